@@ -14,6 +14,7 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGeneric.h"
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "K/KBasic/CLine.h"
 #include "K/KBasic/CSmoothedValue.h"
@@ -705,4 +706,298 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
     a_rState.counters["x0"] = aMovers[0].m_vPosition.x;
 }
 BENCHMARK(BM_HandWrittenHeroDynamicsFrame);
+}  // namespace
+
+// ---- The generic hero: input, IA, animation, moves and effects ----------------------
+// Four heroes with the generic IA, fight and animation tables
+// (KTestHeroGeneric.h) on the flat two-triangle ground: the leader reads a
+// scripted stick circling under a turning camera, the three followers track
+// it with the hook's moves (the plain test group offers no place around the
+// leader: each follower's go-to runs towards where it stands), each runs the
+// full Update with its effects. Beside it a hand-written floor over plain
+// records: the same frame bits; the IA and fight engines as plain loops over
+// the same tables calling the same state functions (the leader's state does
+// the stick transform and speed-mode choice, the followers' the go-to work,
+// the speed-mode state its step); the same dynamics and matrix calls; the
+// water and footstep-mark tests written out. The animation engine's inline
+// steps are used as they are (the states find their base animation through
+// it). The node clock both sides share (what the node's own update does with
+// its time each frame) is the same code.
+namespace
+{
+constexpr float c_fGenericDelta = 1.0f / 60.0f;
+
+struct SGenericHeroes
+{
+    SGenericHeroes() : m_W(true)
+    {
+        m_W.Import();
+        for (int i = 0; i < c_iHeroes; ++i)
+        {
+            CGenericHero& hero = m_aHeroes[i];
+            hero.m_bRecordMoves = false;
+            hero.m_u8HeroIndex = uint8_t(i);
+            hero.m_pHeroGroup = &m_Group;
+            hero.m_apRefs[1] = &m_aNodes[i];
+            m_aNodes[i].WorldMatrix() = HeroIdentity();
+            SetGroundHeroTuning(hero);
+            hero.FirstTimeInitializeDatas();
+            hero.InitializeDatas(true);
+            hero.m_pAnimDictionary = &m_Anims.m_Dictionary;
+            hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
+            hero.m_Angles.m_u8AnimSpeedTolerance = 10;
+            hero.m_Angles.m_u8LeftFootstepMark = 25;
+            hero.m_Angles.m_u8RightFootstepMark = 75;
+            hero.m_Tuning.m_fComfortRadiusOuter = 3.0f;
+            hero.m_Tuning.m_fComfortRadiusInner = 1.0f;
+            hero.m_Tuning.m_fArrivalDistanceMoving = 1.5f;
+            hero.m_Tuning.m_fArrivalDistanceStatic = 0.5f;
+            hero.m_Tuning.m_fCatchUpDistanceFactor = 10.0f;
+            hero.m_Tuning.m_fMinApproachSpeed = 0.5f;
+            hero.m_Tuning.m_fDecelerationStepMoving = 0.1f;
+            for (int r = 0; r < 5; ++r)
+            {
+                hero.m_pSpeedModes[r].m_fAnimNormalHorizontalSpeed = 1.0f + float(r);
+                hero.m_pSpeedModes[r].m_u8StickThreshold = uint8_t(r * 60);
+            }
+            CHeroGroundWorld::Place(hero, Start(i), {0, 0, 1});
+        }
+        m_Group.m_apTable[0] = &m_aHeroes[0];
+        m_Group.m_apTable[1] = &m_aHeroes[1];
+        m_W.m_Time.m_afDeltas[IKTime::eGame] = c_fGenericDelta;
+    }
+    ~SGenericHeroes()
+    {
+        for (CGenericHero& hero : m_aHeroes)
+        {
+            hero.m_apRefs[1] = nullptr;
+            hero.m_pAnimDictionary = nullptr;
+            hero.Destroy();
+        }
+    }
+    static CVector3 Start(int a_i) { return {-6.0f + 3.0f * float(a_i), 0.0f, -5.0f}; }
+    // The stick and the camera of frame a_uFrame, the same for both sides;
+    // back to the start every 512 frames so that both walk the same circles.
+    void Drive(unsigned a_uFrame)
+    {
+        float const a = 0.03f * float(a_uFrame);
+        m_Sticks.m_Hero = {0.6f * std::cos(a), -0.8f};
+        m_W.m_Camera.m_vCurrentAt = CVector3(std::sin(0.01f * float(a_uFrame)), -0.3f,
+                                             std::cos(0.01f * float(a_uFrame)));
+        if ((a_uFrame & 511) == 0)
+        {
+            for (int i = 0; i < c_iHeroes; ++i)
+            {
+                CHeroGroundWorld::Place(m_aHeroes[i], Start(i), {0, 0, 1});
+            }
+        }
+        m_W.m_Time.m_afTotals[IKTime::eGame] += c_fGenericDelta;
+    }
+    // The node's own clock step: the played animation and its wrapped time.
+    static void NodeClock(CAnimatedNode& a_rNode)
+    {
+        float const d = a_rNode.GetCurrentAnimDuration();
+        a_rNode.m_fAnimTime = a_rNode.m_fTime > d ? a_rNode.m_fTime - std::trunc(a_rNode.m_fTime / d) * d
+                                                  : a_rNode.m_fTime;
+        a_rNode.m_pCurrentAnimation = a_rNode.m_pNextAnimation;
+    }
+
+    CHeroSticks m_Sticks;
+    CHeroGroundWorld m_W;
+    CGenericAnims m_Anims;
+    CGenericHeroGroup m_Group;
+    CAnimatedNode m_aNodes[c_iHeroes];
+    CGenericHero m_aHeroes[c_iHeroes];
+};
+
+void BM_GenericHeroFrame(benchmark::State& a_rState)
+{
+    SGenericHeroes s;
+    unsigned uFrame = 0;
+    auto const Frame = [&] {
+        s.Drive(uFrame++);
+        for (int i = 0; i < c_iHeroes; ++i)
+        {
+            s.m_aHeroes[i].Update(&s.m_W.m_Time);
+            SGenericHeroes::NodeClock(s.m_aNodes[i]);
+        }
+    };
+    for (int i = 0; i < 64; ++i)
+    {
+        Frame();
+    }
+    long lAllocations = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+    }
+    benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
+    ReportPerHero(a_rState, lAllocations, 0);
+    a_rState.counters["leader_x"] = s.m_aHeroes[0].m_vPosition.x;
+    a_rState.counters["follower_x"] = s.m_aHeroes[1].m_vPosition.x;
+}
+BENCHMARK(BM_GenericHeroFrame);
+
+struct SPlainGenericEngine
+{
+    FHeroState m_apStates[8];
+    FHeroEvaluate m_apEvaluates[8];
+    uint8_t m_u8Count = 0;
+    uint8_t m_u8Current = 255;
+};
+
+inline void PlainGenericChange(IKHkHero& a_rHero, IKTime* a_pTime, SPlainGenericEngine& a_rEngine, uint8_t a_u8Wanted)
+{
+    a_u8Wanted = a_u8Wanted < a_rEngine.m_u8Count ? a_u8Wanted : 255;
+    if (a_u8Wanted == a_rEngine.m_u8Current)
+    {
+        return;
+    }
+    uint8_t const u8Previous = a_rEngine.m_u8Current;
+    if (u8Previous != 255)
+    {
+        (a_rHero.*a_rEngine.m_apStates[u8Previous])(a_pTime, eStateLeave, a_u8Wanted);
+    }
+    a_rEngine.m_u8Current = a_u8Wanted;
+    if (a_u8Wanted != 255)
+    {
+        (a_rHero.*a_rEngine.m_apStates[a_u8Wanted])(a_pTime, eStateEnter, u8Previous);
+    }
+}
+
+inline uint8_t PlainGenericEvaluate(IKHkHero& a_rHero, IKTime* a_pTime, SPlainGenericEngine const& a_rEngine)
+{
+    for (uint8_t i = 0; i < a_rEngine.m_u8Count; ++i)
+    {
+        if ((a_rHero.*a_rEngine.m_apEvaluates[i])(a_pTime, i))
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
+inline void PlainGenericUpdate(IKHkHero& a_rHero, IKTime* a_pTime, SPlainGenericEngine& a_rEngine)
+{
+    if (a_rEngine.m_u8Current != 255)
+    {
+        uint8_t const u8Current = a_rEngine.m_u8Current;
+        PlainGenericChange(a_rHero, a_pTime, a_rEngine,
+                           (a_rHero.*a_rEngine.m_apStates[u8Current])(a_pTime, eStateUpdate, u8Current));
+    }
+}
+
+void BM_HandWrittenGenericHeroFrame(benchmark::State& a_rState)
+{
+    SGenericHeroes s;
+    SPlainGenericEngine aEngines[c_iHeroes][eEngineCount];
+    for (int h = 0; h < c_iHeroes; ++h)
+    {
+        CGenericHero& hero = s.m_aHeroes[h];
+        CHeroStateEngine const* apEngines[eEngineCount] = {&hero.m_IAEngine, &hero.m_FightEngine, &hero.m_DynamicEngine,
+                                                            &hero.m_AnimEngine};
+        for (int e = 0; e < eEngineCount; ++e)
+        {
+            SPlainGenericEngine& r = aEngines[h][e];
+            r.m_u8Count = apEngines[e]->GetCount();
+            for (int i = 0; i < r.m_u8Count; ++i)
+            {
+                r.m_apStates[i] = apEngines[e]->GetStates()[i];
+                r.m_apEvaluates[i] = e == eIA         ? hero.m_pSortedIAStates[i].m_pfEvaluate
+                                     : e == eFight    ? hero.m_pSortedFightStates[i].m_pfEvaluate
+                                     : e == eDynamics ? hero.m_pSortedDynamicStates[i].m_pfEvaluate
+                                                      : hero.m_pSortedAnimStates[i].m_pfEvaluate;
+            }
+        }
+    }
+    unsigned uFrame = 0;
+    auto const Frame = [&] {
+        s.Drive(uFrame++);
+        IKTime* const pTime = &s.m_W.m_Time;
+        for (int h = 0; h < c_iHeroes; ++h)
+        {
+            CGenericHero& hero = s.m_aHeroes[h];
+            CAnimatedNode& node = s.m_aNodes[h];
+            SPlainGenericEngine* pEngines = aEngines[h];
+            uint32_t& dyn = hero.m_u32DynamicFlags;
+            // The frame's bits and the animation-ends test.
+            hero.m_u16PreviousAnim = hero.m_u16CurrentAnim;
+            dyn &= ~((1u << 1) | (1u << 25) | (1u << 30) | (1u << 15) | (1u << 5));
+            if (node.m_pCurrentAnimation)
+            {
+                float const d = node.m_pCurrentAnimation->duration;
+                float const t = node.m_fAnimTime;
+                if (d > 0.0f && c_fGenericDelta + (t - d * std::trunc(t / d)) >= d)
+                {
+                    dyn |= 1u << 15;
+                }
+            }
+            hero.m_u32ControlFlags &= ~(1u << 31);
+            hero.m_u32StateFlags &= ~((1u << 19) | (1u << 20));
+            hero.m_u8SpeedMode = hero.IKHkHero::ComputeSpeedMode(hero.m_fHorizontalSpeed);
+            hero.TestGroundFlags(pTime);
+            // IA: the leader's state reads the stick itself; the followers' track.
+            SPlainGenericEngine& ia = pEngines[eIA];
+            PlainGenericChange(hero, pTime, ia, PlainGenericEvaluate(hero, pTime, ia));
+            PlainGenericUpdate(hero, pTime, ia);
+            SPlainGenericEngine& fight = pEngines[eFight];
+            PlainGenericChange(hero, pTime, fight, PlainGenericEvaluate(hero, pTime, fight));
+            PlainGenericUpdate(hero, pTime, fight);
+            dyn = (dyn & ~((1u << 3) | (1u << 2))) | ((dyn & 1u) << 3);
+            hero.DynamicManager(pTime);
+            hero.TeleportBehindCamera(true, true);
+            hero.ConstructObjectMatrix(pTime);
+            // The animation states find their own row (their base animation) in
+            // the hook's engine, so this engine's inline steps are the loop here.
+            uint8_t const u8Wanted = hero.m_AnimEngine.Evaluate(&hero, pTime, hero.m_pSortedAnimStates);
+            dyn &= ~(1u << 13);
+            hero.m_AnimEngine.Change(&hero, pTime, u8Wanted);
+            hero.m_AnimEngine.Update(&hero, pTime);
+            // Water and footstep marks.
+            CGround const* pGround = hero.m_GroundContact.m_pMesh;
+            bool const bInWater = pGround && (pGround->m_ui16Flags & IKHkHero::c_u16GroundWater);
+            hero.m_u32ControlFlags = bInWater ? hero.m_u32ControlFlags | IKHkHero::eCtrlFootInWater
+                                              : hero.m_u32ControlFlags & ~IKHkHero::eCtrlFootInWater;
+            dyn &= ~(IKHkHero::eDynLeftFootstep | IKHkHero::eDynRightFootstep);
+            if ((dyn & IKHkHero::eDynSpeedModeAnim) && node.m_pCurrentAnimation)
+            {
+                float const d = node.m_pCurrentAnimation->duration;
+                float const t = node.m_fAnimTime > d ? std::fmod(node.m_fAnimTime, d) : node.m_fAnimTime;
+                float const fNow = t / d * 100.0f;
+                float const fBefore = std::max(0.0f, t - hero.m_fLastAnimStep) / d * 100.0f;
+                if (fBefore <= 25.0f && 25.0f < fNow)
+                {
+                    dyn |= IKHkHero::eDynLeftFootstep;
+                }
+                if ((fBefore <= 75.0f && 75.0f < fNow) || (hero.m_u32ControlFlags & IKHkHero::eCtrlStartedMoving))
+                {
+                    dyn |= IKHkHero::eDynRightFootstep;
+                }
+            }
+            dyn &= ~((1u << 19) | (1u << 20) | (1u << 21) | (1u << 24) | (1u << 12));
+            hero.m_u32ControlFlags &= ~((1u << 5) | (1u << 6) | (1u << 14) | (1u << 15) | (1u << 16) | (0x1Fu << 23));
+            hero.m_u32StateFlags &= ~(1u << 15);
+            hero.m_i8PreviousJumpIndex = hero.m_i8JumpIndex;
+            SGenericHeroes::NodeClock(node);
+        }
+    };
+    for (int i = 0; i < 64; ++i)
+    {
+        Frame();
+    }
+    long lAllocations = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+    }
+    benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
+    ReportPerHero(a_rState, lAllocations, 0);
+    a_rState.counters["leader_x"] = s.m_aHeroes[0].m_vPosition.x;
+    a_rState.counters["follower_x"] = s.m_aHeroes[1].m_vPosition.x;
+}
+BENCHMARK(BM_HandWrittenGenericHeroFrame);
 }  // namespace

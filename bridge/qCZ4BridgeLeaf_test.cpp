@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -534,6 +535,151 @@ TEST_F(qCZ4NodeColorTest, TheMaterialsObjectColourIsReadAnewAndFoundAgainWhenThe
         roData.UpdateColors();
         _ExpectColor(roData.m_vvpColorParams[0][0]->GetValueColor(), ro.m_oWant, ro.m_szWhat);
     }
+}
+
+// The play state's copy refreshes every frame but writes an object colour
+// only when it differs from the one last written: each change must still
+// reach the parameter, a return to an earlier value included, and an
+// unchanged frame writes nothing (the parameter's modified mark stays off).
+TEST_F(qCZ4NodeColorTest, TheCopysRefreshWritesEachChangedObjectColourAndNoOther)
+{
+    CGeometry oGeometry;
+    oGeometry.m_Color = {255, 255, 255, 255};
+    m_oNode.m_pFirstGeometry = &oGeometry;
+    qCColor const oHalf(0.5f, 0.5f, 0.5f, 0.5f);
+    qCTResourcePtr<qCMaterial> const pTinted = _Material(&oHalf);
+    qCTResourcePtr<qCMaterial> const pPlain = _Material(nullptr);
+    qCTResourcePtr<qCGeometry> const pModel = _ModelWith({pTinted});
+    qCZ4NodeAdditionnalData& roData = _Data<qCZ4NodeAdditionnalData>(m_oNode);
+    roData.AddGraphicObject(pModel);
+    qCVec4ShaderParam& roParam = *roData.m_vvpColorParams[0][0];
+    qCVec4ShaderParam& roOwn = *static_cast<qCVec4ShaderParam*>(pTinted->m_oParams._FindParam(qCGfxId("u_objectColor")));
+    struct SStep
+    {
+        char const* m_szWhat;
+        std::function<void()> m_fChange;
+        qCColor m_oWant;
+        bool m_bWritten;
+    };
+    SStep const aSteps[] = {
+        {"first frame", [] {}, oHalf, true},
+        {"unchanged", [] {}, oHalf, false},
+        {"geometry colour", [&] { oGeometry.m_Color = {0, 255, 255, 255}; }, qCColor(0.0f, 0.5f, 0.5f, 0.5f), true},
+        {"material's value", [&] { roOwn.SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f)); }, qCColor(0.0f, 1.0f, 1.0f, 1.0f), true},
+        {"unchanged again", [] {}, qCColor(0.0f, 1.0f, 1.0f, 1.0f), false},
+        {"back to the geometry's first colour", [&] { oGeometry.m_Color = {255, 255, 255, 255}; }, qCColor(1.0f, 1.0f, 1.0f, 1.0f), true},
+        {"material without one", [&] { pModel->m_vpMeshes[0]->m_pMaterial = pPlain; }, qCColor(1.0f, 1.0f, 1.0f, 1.0f), false},
+        {"the first again, halved", [&] { roOwn.SetValueColor(oHalf); pModel->m_vpMeshes[0]->m_pMaterial = pTinted; }, oHalf, true},
+    };
+    for (SStep const& ro : aSteps)
+    {
+        ro.m_fChange();
+        roParam.m_bModified = false;
+        roData._UpdateColors(m_oNode, m_oNode.GetClassID(), true);
+        _ExpectColor(roParam.GetValueColor(), ro.m_oWant, ro.m_szWhat);
+        EXPECT_EQ(roParam.m_bModified, ro.m_bWritten) << ro.m_szWhat;
+    }
+}
+
+// The colour run keeps each model's head with its own meshes when models come
+// and go, whether it lies in the data (two cells) or past it.
+TEST_F(qCZ4NodeColorTest, ModelsRemovedFromAnyPlaceLeaveTheOthersColoursOnTheirOwnMeshes)
+{
+    CGeometry aGeometries[3];
+    aGeometries[0].m_Color = {255, 0, 0, 255};
+    aGeometries[1].m_Color = {0, 255, 0, 255};
+    aGeometries[2].m_Color = {0, 0, 255, 255};
+    aGeometries[0].CSBaseNode<CGeometry*>::m_pNext = &aGeometries[1];
+    aGeometries[1].CSBaseNode<CGeometry*>::m_pNext = &aGeometries[2];
+    m_oNode.m_pFirstGeometry = &aGeometries[0];
+    qCColor const oHalf(0.5f, 0.5f, 0.5f, 0.5f);
+    qCColor const aWant[3] = {qCColor(1.0f, 0.0f, 0.0f, 1.0f), qCColor(0.0f, 1.0f, 0.0f, 1.0f), qCColor(0.0f, 0.0f, 1.0f, 1.0f)};
+    qCZ4NodeAdditionnalData& roData = _Data<qCZ4NodeAdditionnalData>(m_oNode);
+    // Two meshes (the second halved), one, two: three models past the data's cells.
+    qCTResourcePtr<qCGeometry> const apModels[3] = {_ModelWith({qCTResourcePtr<qCMaterial>(), _Material(&oHalf)}),
+                                                    _ModelWith({qCTResourcePtr<qCMaterial>()}),
+                                                    _ModelWith({_Material(&oHalf), qCTResourcePtr<qCMaterial>()})};
+    for (qCTResourcePtr<qCGeometry> const& p : apModels)
+        roData.AddGraphicObject(p);
+    struct SCase
+    {
+        char const* m_szWhat;
+        int m_iRemove;   // the model removed first; -1: none
+        std::vector<unsigned int> m_vuLeft;
+    };
+    SCase const aCases[] = {
+        {"all three", -1, {0, 1, 2}},
+        {"the middle one gone", 1, {0, 2}},
+        {"then the first", 0, {2}},
+    };
+    for (SCase const& r : aCases)
+    {
+        if (r.m_iRemove >= 0)
+            roData.RemoveGraphicObject(apModels[r.m_iRemove]);
+        roData.UpdateColors();
+        ASSERT_EQ(roData.m_vColors.GetLength(), r.m_vuLeft.size()) << r.m_szWhat;
+        for (unsigned int u = 0; u < r.m_vuLeft.size(); ++u)
+        {
+            // Models take the geometries in order: model u the u-th colour.
+            std::string const sWhat = std::string(r.m_szWhat) + ", model " + std::to_string(r.m_vuLeft[u]);
+            ASSERT_EQ(roData.m_vpModels[u].Get(), apModels[r.m_vuLeft[u]].Get()) << sWhat;
+            _ExpectColor(roData.m_vColors[u], aWant[u], sWhat);
+            ASSERT_EQ(roData.m_vvpColorParams[u].GetLength(), 2u - (r.m_vuLeft[u] == 1 ? 1u : 0u)) << sWhat;
+            for (unsigned int m = 0; m < roData.m_vvpColorParams[u].GetLength(); ++m)
+            {
+                bool const bHalved = (r.m_vuLeft[u] == 0 && m == 1) || (r.m_vuLeft[u] == 2 && m == 0);
+                qCColor const o = aWant[u];
+                qCColor const oWant = bHalved ? qCColor(o.m_fR * 0.5f, o.m_fG * 0.5f, o.m_fB * 0.5f, 0.5f) : o;
+                _ExpectColor(roData.m_vvpColorParams[u][m]->GetValueColor(), oWant, sWhat + " mesh " + std::to_string(m));
+            }
+        }
+    }
+}
+
+// Every kind of leaf data starts a cache line (the copy reads fixed lines of
+// it); outside the address sanitizer a freed block is the next one of its size.
+TEST(qCZ4LeafDataBlocks, EveryKindStartsACacheLineAndAFreedBlockIsTakenAgain)
+{
+    std::vector<std::unique_ptr<qCZ4BridgeLeafAdditionnalData>> vp;
+    for (int i = 0; i < 3; ++i)
+    {
+        vp.emplace_back(new qCZ4BridgeLeafAdditionnalData);
+        vp.emplace_back(new qCZ4NodeAdditionnalData);
+        vp.emplace_back(new qCZ4AnimNodeAdditionnalData);
+        vp.emplace_back(new qCZ4SpawnNodeAdditionnalData);
+    }
+    for (auto const& p : vp)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.get()) % 64, 0u);
+#if !defined(__SANITIZE_ADDRESS__)
+    void const* const pFreed = vp[5].get();   // node data
+    vp[5].reset();
+    std::unique_ptr<qCZ4NodeAdditionnalData> const pAgain(new qCZ4NodeAdditionnalData);
+    EXPECT_EQ(static_cast<void const*>(pAgain.get()), pFreed);
+#endif
+}
+
+// What the play state's copy reads of an unchanged node's data lies where its
+// look-ahead asks for it: the node's world matrix fills the third line, its
+// flags and the per-frame fields share the fourth, the colour run follows.
+TEST(qCZ4LeafDataBlocks, TheCopysPerFrameFieldsLieInTheLinesItAsksFor)
+{
+    qCZ4NodeAdditionnalData oData;
+    char const* const pStart = reinterpret_cast<char const*>(&oData);
+    auto const Line = [pStart](void const* a_p) { return size_t(static_cast<char const*>(a_p) - pStart) / 64; };
+    EXPECT_EQ(static_cast<char const*>(static_cast<void const*>(&oData.m_oNode.m_mWorld)) - pStart, 128);
+    struct SField
+    {
+        char const* m_szName;
+        void const* m_p;
+    } const aFields[] = {
+        {"node flags", &oData.m_oNode.m_uFlags},   {"bone index", &oData.m_uBoneIndex},
+        {"visible", &oData.m_bVisible},            {"background known", &oData.m_bBackgroundKnown},
+        {"background", &oData.m_bBackground},      {"shown models", &oData.m_uShownModels},
+        {"cells", &oData.m_uCells},
+    };
+    for (SField const& r : aFields)
+        EXPECT_EQ(Line(r.m_p), 3u) << r.m_szName;
+    EXPECT_EQ(static_cast<char const*>(static_cast<void const*>(oData._Cells())) - pStart, 256);
 }
 
 // The fuzz target's check over its seeds, each record in a block of its own.

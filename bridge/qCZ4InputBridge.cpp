@@ -1,5 +1,7 @@
 #include "bridge/qCZ4InputBridge.h"
 
+#include <algorithm>
+
 #include "Common/Engine/qGameScene.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -143,6 +145,15 @@ bool qCZ4InputBridge::GetJustStroke(unsigned a_uAction) const
 bool qCZ4InputBridge::GetPressed(unsigned a_uAction) const
 {
     return a_uAction < eKeyActionCount && m_aoKeyActions[a_uAction].GetPressed();
+}
+
+float qCZ4InputBridge::GetHeldTime(unsigned a_uAction) const
+{
+    if (a_uAction >= eKeyActionCount || !m_aoKeyActions[a_uAction].GetPressed())
+    {
+        return 0.f;
+    }
+    return std::max(0.f, m_aoKeyActions[a_uAction].m_fHeldTime);
 }
 
 unsigned qCZ4InputBridge::GetComboProgress(unsigned a_uCombo) const

@@ -48,6 +48,7 @@ public:
     CVector2 GetStickPosition(unsigned a_uStick) const override;
     bool GetJustStroke(unsigned a_uAction) const override;
     bool GetPressed(unsigned a_uAction) const override;
+    float GetHeldTime(unsigned a_uAction) const override;  // 0 unless pressed
     unsigned GetComboProgress(unsigned a_uCombo) const override;
     bool GetComboComplete(unsigned a_uCombo) const override;
     // Nothing changes these: the values of normal play.

@@ -16,6 +16,110 @@
 
 unsigned int g_uDebugNum = 0;
 
+namespace
+{
+// The leaf data's blocks: 64-byte multiples cut in turn from 64 KiB slabs,
+// freed blocks kept per size for the next of that size. Slabs are never
+// given back (a level's next load takes the same blocks again) and the pool
+// is never destroyed, so that data freed while the program exits finds it.
+class qCZ4LeafDataPool
+{
+public:
+    static constexpr size_t c_sLine = 64;
+    static constexpr size_t c_sSlab = 64 * 1024;
+    static constexpr size_t c_sLargest = 2048;   // larger blocks are made on their own
+
+    static qCZ4LeafDataPool& Grab()
+    {
+        alignas(qCZ4LeafDataPool) static unsigned char s_aStorage[sizeof(qCZ4LeafDataPool)];
+        static qCZ4LeafDataPool* const s_pPool = new (s_aStorage) qCZ4LeafDataPool();
+        return *s_pPool;
+    }
+
+    void* Allocate(size_t a_sSize)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Each block on its own, so that leaks and late uses stay visible.
+        return qCBasicAllocator::Allocate(a_sSize, c_sLine);
+#else
+        size_t const sBlock = _Block(a_sSize);
+        if (sBlock > c_sLargest)
+            return qCBasicAllocator::Allocate(a_sSize, c_sLine);
+        SFree*& rpFree = m_apFree[sBlock / c_sLine - 1];
+        if (SFree* const p = rpFree)
+        {
+            rpFree = p->m_pNext;
+            return p;
+        }
+        if (m_sLeft < sBlock)
+        {
+            // The old slab's tail, too short for this block, stays unused.
+            char* const pSlab = static_cast<char*>(qCBasicAllocator::Allocate(c_sSlab, c_sLine));
+            m_vpSlabs.AddParam(pSlab);
+            m_pCut = pSlab;
+            m_sLeft = c_sSlab;
+        }
+        void* const p = m_pCut;
+        m_pCut += sBlock;
+        m_sLeft -= sBlock;
+        return p;
+#endif
+    }
+
+    void Deallocate(void* a_pBlock, size_t a_sSize)
+    {
+        if (!a_pBlock)
+            return;
+#if defined(__SANITIZE_ADDRESS__)
+        qCBasicAllocator::Deallocate(a_pBlock, a_sSize, c_sLine);
+#else
+        size_t const sBlock = _Block(a_sSize);
+        if (sBlock > c_sLargest)
+        {
+            qCBasicAllocator::Deallocate(a_pBlock, a_sSize, c_sLine);
+            return;
+        }
+        SFree*& rpFree = m_apFree[sBlock / c_sLine - 1];
+        SFree* const p = static_cast<SFree*>(a_pBlock);
+        p->m_pNext = rpFree;
+        rpFree = p;
+#endif
+    }
+
+private:
+    struct SFree
+    {
+        SFree* m_pNext;
+    };
+    static size_t _Block(size_t a_sSize) { return a_sSize ? (a_sSize + c_sLine - 1) & ~(c_sLine - 1) : c_sLine; }
+
+    SFree* m_apFree[c_sLargest / c_sLine] = {};
+    char* m_pCut = nullptr;
+    size_t m_sLeft = 0;
+    qCTVector<char*> m_vpSlabs;   // every slab made, kept
+};
+} // namespace
+
+void* qCZ4BridgeLeafAdditionnalData::operator new(size_t a_sSize)
+{
+    return qCZ4LeafDataPool::Grab().Allocate(a_sSize);
+}
+
+void* qCZ4BridgeLeafAdditionnalData::operator new(size_t a_sSize, std::align_val_t)
+{
+    return qCZ4LeafDataPool::Grab().Allocate(a_sSize);   // every block starts a cache line
+}
+
+void qCZ4BridgeLeafAdditionnalData::operator delete(void* a_pBlock, size_t a_sSize)
+{
+    qCZ4LeafDataPool::Grab().Deallocate(a_pBlock, a_sSize);
+}
+
+void qCZ4BridgeLeafAdditionnalData::operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t)
+{
+    qCZ4LeafDataPool::Grab().Deallocate(a_pBlock, a_sSize);
+}
+
 qCZ4BridgeLeafAdditionnalData::qCZ4BridgeLeafAdditionnalData() : m_uDebugNum(g_uDebugNum++) {}
 
 qCZ4BridgeLeafAdditionnalData::~qCZ4BridgeLeafAdditionnalData()
@@ -72,8 +176,10 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
 
     qCTVector<qCMaterialOverride*>& rvpOverrides = m_vvpOverrides.Add();
     qCTVector<qCVec4ShaderParam*>& rvpColors = m_vvpColorParams.Add();
-    qCTVector<SColorSource>& rvSources = m_vvColorSources.Add();
-    m_vColors.AddParam(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+    qCTVector<SColorCell> vCells;
+    vCells.InsertCopyRange(0, _Cells(), m_uCells);
+    unsigned int const uHead = vCells.GetLength();
+    vCells.Add().m_oHead = SModelHead{qCColor(1.0f, 1.0f, 1.0f, 1.0f), a_rpModel.Get(), 0};
     unsigned int const uMeshes = a_rpModel->GetMeshCount();
     for (unsigned int u = 0; u < uMeshes; ++u)
     {
@@ -85,9 +191,11 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
             pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
             rvpColors.AddParam(pColor);
             qCMesh const* const pMesh = a_rpModel->m_vpMeshes[u].Get();
-            SColorSource& roSource = rvSources.Add();
+            SColorSource& roSource = vCells.Add().m_oSource;
             roSource.m_pParam = pColor;
+            roSource.m_oWritten = pColor->GetValueColor();
             _FindOwnColor(pMesh ? pMesh->m_pMaterial.Get() : nullptr, roSource);
+            ++vCells[uHead].m_oHead.m_uSources;
         }
         rvpOverrides.AddParam(pOverride);
         // The object's set has room for the first meshes only; the others'
@@ -98,6 +206,31 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
     m_vpLightConfigs.AddParam(new qCRenderLightConfig(a_uLights));
     m_vbVisible.AddParam(true);
     ++m_uShownModels;
+    _StoreCells(vCells);
+}
+
+qCZ4NodeAdditionnalData::SModelHead& qCZ4NodeAdditionnalData::_Head(unsigned int a_uModel)
+{
+    SColorCell* pCell = _Cells();
+    for (unsigned int u = 0; u < a_uModel; ++u)
+        pCell += 1 + pCell->m_oHead.m_uSources;
+    return pCell->m_oHead;
+}
+
+void qCZ4NodeAdditionnalData::_StoreCells(qCTVector<SColorCell> const& a_rvCells)
+{
+    m_uCells = a_rvCells.GetLength();
+    if (m_uCells <= c_uInlineCells)
+    {
+        for (unsigned int u = 0; u < m_uCells; ++u)
+            m_aCells[u] = a_rvCells[u];
+        m_vMoreCells.Clear();
+    }
+    else
+    {
+        m_vMoreCells.SetLength(0, false);
+        m_vMoreCells.InsertCopyRange(0, a_rvCells.GetData(), m_uCells);
+    }
 }
 
 void qCZ4NodeAdditionnalData::RemoveGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel)
@@ -135,10 +268,17 @@ void qCZ4NodeAdditionnalData::_DestroyModel(unsigned int a_uIndex)
     m_vpModels.Remove(a_uIndex);
     m_vvpOverrides.Remove(a_uIndex);
     m_vpLightConfigs.Remove(a_uIndex);
-    m_vColors.Remove(a_uIndex);
     m_vvpColorParams.Remove(a_uIndex);
-    m_vvColorSources.Remove(a_uIndex);
     m_vbVisible.Remove(a_uIndex);
+    // The model's head and sources leave the colour run.
+    qCTVector<SColorCell> vCells;
+    vCells.InsertCopyRange(0, _Cells(), m_uCells);
+    unsigned int uFirst = 0;
+    for (unsigned int u = 0; u < a_uIndex; ++u)
+        uFirst += 1 + vCells[uFirst].m_oHead.m_uSources;
+    for (unsigned int u = 1 + vCells[uFirst].m_oHead.m_uSources; u > 0; --u)
+        vCells.Remove(uFirst);
+    _StoreCells(vCells);
 }
 
 void qCZ4NodeAdditionnalData::UpdateColors()
@@ -148,7 +288,7 @@ void qCZ4NodeAdditionnalData::UpdateColors()
         _UpdateColors(static_cast<CNode const&>(*pOwner), pOwner->GetClassID());
 }
 
-void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId)
+void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId, bool a_bChangedOnly)
 {
     if (a_uClassId == 12 || a_uClassId == 22)   // clones and animated clones
         return;
@@ -158,26 +298,31 @@ void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int
     if (m_uShownModels != 0 && !m_oNode.IsVisible())
         m_oNode.SetVisible(true);
     CGeometry* pGeometry = a_roOwner.m_pFirstGeometry;
-    for (unsigned int u = 0; u < m_vpModels.GetLength(); ++u)
+    // One pass over the colour run: a model's head, then its sources.
+    SColorCell* pCell = _Cells();
+    SColorCell* const pEnd = pCell + m_uCells;
+    while (pCell != pEnd)
     {
+        SModelHead& roHead = pCell->m_oHead;
+        SColorCell* const pSources = pCell + 1;
+        pCell = pSources + roHead.m_uSources;
         // Models may outnumber the geometries (a model added by hand, a
         // geometry detached since): such a colour stays as it is.
         if (pGeometry)
         {
             LwRGBA const& rColor = pGeometry->m_Color;
-            m_vColors[u] = qCColor(rColor.red / 255.0f, rColor.green / 255.0f, rColor.blue / 255.0f,
-                                   rColor.alpha / 255.0f);
+            roHead.m_oColor = qCColor(rColor.red / 255.0f, rColor.green / 255.0f, rColor.blue / 255.0f,
+                                      rColor.alpha / 255.0f);
             pGeometry = pGeometry->CSBaseNode<CGeometry*>::m_pNext;
         }
-        qCGeometry const& roModel = *m_vpModels[u];
-        qCTVector<SColorSource>& rvSources = m_vvColorSources[u];
-        qCColor const oModel = m_vColors[u];
-        for (unsigned int uMesh = 0; uMesh < rvSources.GetLength() && uMesh < roModel.GetMeshCount(); ++uMesh)
+        qCGeometry const& roModel = *roHead.m_pModel;
+        qCColor const oModel = roHead.m_oColor;
+        for (unsigned int uMesh = 0; uMesh < roHead.m_uSources && uMesh < roModel.GetMeshCount(); ++uMesh)
         {
             qCColor oColor = oModel;
             qCMesh const* const pMesh = roModel.m_vpMeshes[uMesh].Get();
             qCMaterial const* const pMaterial = pMesh ? pMesh->m_pMaterial.Get() : nullptr;
-            SColorSource& roSource = rvSources[uMesh];
+            SColorSource& roSource = pSources[uMesh].m_oSource;
             if (pMaterial != roSource.m_pMaterial || (pMaterial && pMaterial->m_oParams.GetLayoutStamp() != roSource.m_uLayout))
                 _FindOwnColor(pMaterial, roSource);
             if (qCVec4ShaderParam const* const pOwn = roSource.m_pOwn)
@@ -186,7 +331,11 @@ void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int
                 oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
                                  oColor.m_fA * oOwn.m_fA);
             }
-            roSource.m_pParam->SetValueColor(oColor);
+            if (!a_bChangedOnly || !(oColor == roSource.m_oWritten))
+            {
+                roSource.m_pParam->SetValueColor(oColor);
+                roSource.m_oWritten = oColor;
+            }
         }
     }
 }

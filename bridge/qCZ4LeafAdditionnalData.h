@@ -8,7 +8,9 @@
 // animated nodes and animated clones the animated data with its bones map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Common/Containers/qVector.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -27,7 +29,12 @@ class qCVec4ShaderParam;
 
 extern unsigned int g_uDebugNum;  // every leaf data made takes the next number
 
-class qCZ4BridgeLeafAdditionnalData : public qCZ4LeafAdditionnalData
+// Laid out for the play state's per-frame copy, which reads of an unchanged
+// leaf the node's world matrix, its flags and what follows them: the data is
+// aligned on a cache line and the node placed so that its world matrix fills
+// the third line and its flags open the fourth, where the per-frame fields of
+// this data and of the node data sit (the node data's colour run follows).
+class alignas(64) qCZ4BridgeLeafAdditionnalData : public qCZ4LeafAdditionnalData
 {
 public:
     static constexpr unsigned int c_uNoBone = 255;
@@ -38,10 +45,18 @@ public:
     ~qCZ4BridgeLeafAdditionnalData() override;
     void Clean() override;  // children detached, the node's objects destroyed
 
-    qCBasic3dGraphNode m_oNode;        // identity, unit scale, at the origin
+    // Every kind's data is cut from shared slabs one after another in the
+    // order made, which is the order the copy walks them; a freed block goes
+    // back to the blocks of its size. Main thread only, as the data is.
+    static void* operator new(size_t a_sSize);
+    static void* operator new(size_t a_sSize, std::align_val_t);
+    static void operator delete(void* a_pBlock, size_t a_sSize);
+    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t);
+
+    unsigned int m_uDebugNum = 0;
+    alignas(32) qCBasic3dGraphNode m_oNode;   // identity, unit scale, at the origin
     unsigned int m_uBoneIndex = c_uNoBone;
     bool m_bVisible = true;            // the last visibility applied
-    unsigned int m_uDebugNum = 0;
 };
 
 class qCZ4NodeAdditionnalData : public qCZ4BridgeLeafAdditionnalData
@@ -65,21 +80,15 @@ public:
     // Each model's colour from the owner's geometry of the same index (its
     // bytes / 255), and each sub-mesh's object colour: that colour times the
     // mesh material's own "u_objectColor" when it has one. Clones keep theirs.
+    // Every object colour is written.
     void UpdateColors();
     // The same for an owner and class id the caller already holds (the play
-    // state's copy has both in hand for every node it visits).
-    void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId);
+    // state's copy has both in hand for every node it visits). With
+    // a_bChangedOnly, an object colour equal to the one this data last wrote
+    // is left alone: only this data writes its overrides' colours, and the
+    // parameters lie apart from the data, a cache miss each.
+    void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId, bool a_bChangedOnly = false);
 
-    // Seven lists, one entry per model in the order added. The overrides and
-    // the light configurations are held by address: the graphic object's
-    // override set borrows them, so they must never move.
-    qCTVector<qCGraphic3dObject*> m_vpGraphicObjects;           // owned
-    qCTVector<qCTResourcePtr<qCGeometry>> m_vpModels;
-    qCTVector<qCTVector<qCMaterialOverride*>> m_vvpOverrides;   // owned; one per sub-mesh
-    qCTVector<qCRenderLightConfig*> m_vpLightConfigs;           // owned
-    qCTVector<qCColor> m_vColors;
-    qCTVector<qCTVector<qCVec4ShaderParam*>> m_vvpColorParams;  // each override's object colour
-    qCTVector<bool> m_vbVisible;
     // Per model and sub-mesh, beside its colour parameter: the mesh
     // material's own object colour as last found. The colours are refreshed
     // every frame; the lookup is made again only when the mesh's material or
@@ -90,13 +99,75 @@ public:
         qCMaterial const* m_pMaterial = nullptr;
         uint64_t m_uLayout = 0;
         qCVec4ShaderParam const* m_pOwn = nullptr;
+        qCColor m_oWritten;                      // what the parameter was last given
     };
-    qCTVector<qCTVector<SColorSource>> m_vvColorSources;
-    unsigned int m_uShownModels = 0;   // models whose object hangs on the node
+    // What the colour refresh reads, in one run of 48-byte cells in model
+    // order: each model's head (its colour, the model, how many of its meshes
+    // have a colour source) followed by one cell per such mesh. A node of one
+    // model with one mesh holds its run in the data, in the two lines after
+    // the per-frame fields.
+    struct SModelHead
+    {
+        qCColor m_oColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+        qCGeometry const* m_pModel = nullptr;   // held by the model list
+        unsigned int m_uSources = 0;
+    };
+    union SColorCell
+    {
+        SColorCell() : m_oSource() {}
+        SModelHead m_oHead;
+        SColorSource m_oSource;
+    };
+    static_assert(sizeof(SColorCell) == 48, "a head and a source in two cache lines");
+
+    // Each model's colour, kept in its head cell: a list's operations over it.
+    class CModelColors
+    {
+    public:
+        explicit CModelColors(qCZ4NodeAdditionnalData& a_roOwner) : m_roOwner(a_roOwner) {}
+        CModelColors(CModelColors const&) = delete;
+        CModelColors& operator=(CModelColors const&) = delete;
+        unsigned int GetLength() const { return m_roOwner.m_vpModels.GetLength(); }
+        qCColor& operator[](unsigned int a_uModel) { return m_roOwner._Head(a_uModel).m_oColor; }
+        qCColor const& operator[](unsigned int a_uModel) const { return m_roOwner._Head(a_uModel).m_oColor; }
+
+    private:
+        qCZ4NodeAdditionnalData& m_roOwner;
+    };
+
+    // The per-frame fields first: they share the line that the node's flags open.
     bool m_bBackgroundKnown = false;
     bool m_bBackground = false;
+    unsigned int m_uShownModels = 0;   // models whose object hangs on the node
+    unsigned int m_uCells = 0;         // in the colour run; none without models
 
 protected:
+    static constexpr unsigned int c_uInlineCells = 2;
+    // The colour run when it fits here: the line after the per-frame fields.
+    alignas(64) SColorCell m_aCells[c_uInlineCells];
+
+public:
+    bool HasModels() const { return m_uCells != 0; }
+    SColorCell* _Cells() { return m_uCells <= c_uInlineCells ? m_aCells : m_vMoreCells.GetData(); }
+
+    // Six lists, one entry per model in the order added, and the colours. The
+    // overrides and the light configurations are held by address: the
+    // graphic object's override set borrows them, so they must never move.
+    qCTVector<qCGraphic3dObject*> m_vpGraphicObjects;           // owned
+    qCTVector<qCTResourcePtr<qCGeometry>> m_vpModels;
+    qCTVector<qCTVector<qCMaterialOverride*>> m_vvpOverrides;   // owned; one per sub-mesh
+    qCTVector<qCRenderLightConfig*> m_vpLightConfigs;           // owned
+    CModelColors m_vColors{*this};
+    qCTVector<qCTVector<qCVec4ShaderParam*>> m_vvpColorParams;  // each override's object colour
+    qCTVector<bool> m_vbVisible;
+
+protected:
+    SModelHead& _Head(unsigned int a_uModel);   // the model's head cell
+    // The run after a change, in the data when it fits, else in its own block.
+    void _StoreCells(qCTVector<SColorCell> const& a_rvCells);
+
+    qCTVector<SColorCell> m_vMoreCells;   // the run when longer than the data holds
+
     // The model's entries appended around the object made for it, which the
     // node takes; with colour parameters or not, and room for that many lights.
     void _AddModel(qCTResourcePtr<qCGeometry> const& a_rpModel, qCGraphic3dObject* a_pObject, bool a_bColorParams,

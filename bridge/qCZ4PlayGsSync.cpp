@@ -156,28 +156,58 @@ void qZ4SyncCarryOnBone(CSGLeaf const& a_roLeaf, qCZ4BridgeLeafAdditionnalData c
 
 // The copy walks sibling lists whose leaves' data lie wherever they were
 // made: the next leaves' data are asked for ahead, so a leaf's copy does not
-// wait on them. Two leaves ahead the data itself; one ahead, once it is
-// there, the lists a node's colour refresh and comparison read.
+// wait on them. Some leaves ahead the lines the copy reads of the data (the
+// node's world matrix, its flags with the per-frame fields, the colour run);
+// nearer, once they are there, the geometry whose colour the refresh reads.
+constexpr unsigned int c_uFirstFrameLine = 128;
+constexpr unsigned int c_uFrameLines = 4;
+constexpr unsigned int c_uRing = 8;          // siblings known ahead of the copy
+constexpr unsigned int c_uDataAhead = 4;     // leaves ahead whose data is asked for
+constexpr unsigned int c_uListsAhead = 2;    // leaves ahead whose colour targets are
+
+// The leaf's own lines: its first (the class, the frame's address) and the
+// two from its sibling link on (the data's address, the flags and, for a
+// node, its first geometry).
+inline void qZ4SyncPrefetchLeaf(CSGLeaf const* a_pLeaf)
+{
+    if (!a_pLeaf)
+        return;
+    char const* const pLinks = reinterpret_cast<char const*>(&a_pLeaf->m_pNext);
+    __builtin_prefetch(a_pLeaf);
+    __builtin_prefetch(pLinks);
+    __builtin_prefetch(pLinks + 64);
+}
+
 inline void qZ4SyncPrefetchData(CSGLeaf const* a_pLeaf)
 {
-    if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData)
+    if (!a_pLeaf)
         return;
-    char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData);
-    for (unsigned int u = 0; u < sizeof(qCZ4NodeAdditionnalData); u += 64)
-        __builtin_prefetch(p + u);
+    // The frame's local matrix, which the copy reads first.
+    char const* const pLocal = reinterpret_cast<char const*>(&a_pLeaf->LocalMatrix());
+    __builtin_prefetch(pLocal);
+    __builtin_prefetch(pLocal + sizeof(LwMatrix) - 1);
+    if (!a_pLeaf->m_pAdditionnalData)
+        return;
+    char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData) + c_uFirstFrameLine;
+    for (unsigned int u = 0; u < c_uFrameLines; ++u)
+        __builtin_prefetch(p + u * 64);
 }
 
 inline void qZ4SyncPrefetchLists(CSGLeaf const* a_pLeaf)
 {
     if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData || !a_pLeaf->IsCNode())
         return;
-    qCZ4NodeAdditionnalData const& ro = static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData);
-    if (ro.m_vpModels.GetLength() == 0)
+    qCZ4NodeAdditionnalData const& roData = static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData);
+    if (!roData.HasModels())
         return;
-    __builtin_prefetch(ro.m_vColors.GetData());
-    __builtin_prefetch(ro.m_vvColorSources.GetData());
-    __builtin_prefetch(ro.m_vvColorSources[0].GetData());
-    __builtin_prefetch(&static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry);
+    // A leaf the game engine moved is lit again: the model lists the
+    // lighting reads come after the colour run.
+    if (a_pLeaf->m_bSyncNeeded)
+    {
+        char const* const pLists = reinterpret_cast<char const*>(&roData.m_vpGraphicObjects);
+        __builtin_prefetch(pLists);
+        __builtin_prefetch(pLists + sizeof(roData.m_vpGraphicObjects) * 4 - 1);
+    }
     if (CGeometry const* const pGeometry = static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry)
         __builtin_prefetch(&pGeometry->m_Color);
 }
@@ -260,13 +290,13 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     // The bridge gives every game-engine node node data (InitLeafAdditionnalData).
     qCZ4NodeAdditionnalData* const pNodeData =
         roLeaf.IsCNode() ? static_cast<qCZ4NodeAdditionnalData*>(roLeaf.m_pAdditionnalData) : nullptr;
-    if (pNodeData && pNodeData->m_vpModels.GetLength() != 0)
+    if (pNodeData && pNodeData->HasModels())
     {
         CNode& roNode = static_cast<CNode&>(roLeaf);
         bool const bHero = qCZ4Bridge::IsCorlanNode(&roNode) || qCZ4Bridge::IsGrummetNode(&roNode);
         unsigned int const m = bHero && qCZ4Bridge::GetHeroesUseNewModel() ? 1u : 0u;
         if (!bHero)
-            pNodeData->_UpdateColors(roNode, uClass);
+            pNodeData->_UpdateColors(roNode, uClass, true);
         unsigned int const uSkeletonModel = bHero ? 1u : 0u;
         qCBasic3dGraphNode& roOut = pNodeData->m_oNode;
         // The data keeps the bridge's answer once known: no lookup per frame.
@@ -341,26 +371,27 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     qI3dGraphNode& roRoot = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roRoot;
     if (roLeaf.IsBranch())
     {
-        // Three leaves ahead the links, two ahead the data, one ahead its
-        // lists; the copy never relinks the game engine's leaves.
-        CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
-        CSGLeaf* p1 = p ? p->m_pNext : nullptr;
-        CSGLeaf* p2 = p1 ? p1->m_pNext : nullptr;
-        CSGLeaf* p3 = p2 ? p2->m_pNext : nullptr;
-        while (p)
+        // The next siblings are kept in a ring: the farthest one's links are
+        // asked for as it is found, the data some leaves ahead once its
+        // pointer is there, what the data points at a little ahead once the
+        // data is there. The copy never relinks the game engine's leaves.
+        CSGLeaf* apRing[c_uRing] = {};
+        CSGLeaf* pFar = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
+        for (unsigned int u = 0; u < c_uRing && pFar; ++u, pFar = pFar->m_pNext)
         {
-            if (p3)
-            {
-                __builtin_prefetch(&p3->m_pNext);
-                __builtin_prefetch(&p3->m_pAdditionnalData);
-            }
-            qZ4SyncPrefetchData(p2);
-            qZ4SyncPrefetchLists(p1);
+            qZ4SyncPrefetchLeaf(pFar);
+            apRing[u] = pFar;
+        }
+        for (unsigned int i = 0; CSGLeaf* const p = apRing[i % c_uRing]; ++i)
+        {
+            qZ4SyncPrefetchData(apRing[(i + c_uDataAhead) % c_uRing]);
+            qZ4SyncPrefetchLists(apRing[(i + c_uListsAhead) % c_uRing]);
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
-            p = p1;
-            p1 = p2;
-            p2 = p3;
-            p3 = p3 ? p3->m_pNext : nullptr;
+            // The slot just copied takes the leaf after the farthest.
+            CSGLeaf* const pLast = apRing[(i + c_uRing - 1) % c_uRing];
+            CSGLeaf* const pNext = pLast ? pLast->m_pNext : nullptr;
+            qZ4SyncPrefetchLeaf(pNext);
+            apRing[i % c_uRing] = pNext;
         }
     }
     if (uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId)
@@ -399,12 +430,16 @@ void qCZ4PlayGsSync::ApplyLightToGeometry(qCZ4NodeAdditionnalData& a_roData, uns
     qCVec3 const vCentre = (pModel->m_oBox.m_v3Min + pModel->m_oBox.m_v3Max) * 0.5f + a_rm4World.GetTranslation();
     qCVec3 const vSize = pModel->m_oBox.m_v3Max - pModel->m_oBox.m_v3Min;
     b3GeoBox = qCBox3(vCentre - vSize, vCentre + vSize);
+    // What the overrides' pointing writes lies apart from the data: asked
+    // for now, it arrives while the light boxes are measured.
+    qCTVector<qCMaterialOverride*> const& rvpOverrides = a_roData.m_vvpOverrides[a_uModel];
+    qCGraphic3dObject* const pObject = a_roData.m_vpGraphicObjects[a_uModel];
+    __builtin_prefetch(rvpOverrides.GetData());
+    __builtin_prefetch(pObject);
     qCZ4GameScene const* const pScene = qCZ4Bridge::GetGameScene();
     static qCTVector<qCZ4LightBlocGo*> const s_vpNoBoxes;
     qZ4ComputeLightBoxLighting(b3GeoBox, a_rm4World.GetTranslation(), pScene ? pScene->m_vpLightBlocs : s_vpNoBoxes,
                                qZ4SyncLightSettings(pScene), *pConfig);
-    qCTVector<qCMaterialOverride*> const& rvpOverrides = a_roData.m_vvpOverrides[a_uModel];
-    qCGraphic3dObject* const pObject = a_roData.m_vpGraphicObjects[a_uModel];
     qCMaterialOverrideSet* const pSlots = pObject ? &pObject->GrabOverrides() : nullptr;
     // The object's override set has one slot per mesh up to its size: meshes
     // past it are drawn with their own materials, unlit by the boxes.

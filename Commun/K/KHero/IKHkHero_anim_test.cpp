@@ -7,16 +7,54 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KHero/KTestHeroGeneric.h"
+#include "K/KModules/KGL/KTestAnimated.h"
+#include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/tool/anim/LtAnim.h"
 
 using namespace khero;
 
 namespace
 {
 constexpr float c_fAnimDt = 0.1f;
+
+// A node whose skeleton plays an animation and has a blend hierarchy, so
+// that a blend really starts (a bare node only takes the next animation).
+class CBlendingNode
+{
+public:
+    CBlendingNode(CAnimatedNode& a_rNode) : m_rNode(a_rNode)
+    {
+        m_pRoot = kgl::MakeTestSkeleton();
+        m_pHierarchy = LpHAnimFrameGetHierarchy(m_pRoot);
+        m_pPlaying = kgl::MakeTestSkeletonAnimation(1.0f, 10.0f, 0.0f);
+        LtAnimInterpolatorSetCurrentAnim(m_pHierarchy->interpolator, m_pPlaying);
+        m_pBlend = LpHAnimHierarchyCreate(3, kgl::c_aiTestBoneFlags, kgl::c_aiTestBoneIds, hAnimHierarchyLocalSpace,
+                                          48);
+        m_rNode.m_pHierarchy = m_pHierarchy;
+        m_rNode.m_pBlendHierarchy = m_pBlend;
+    }
+    ~CBlendingNode()
+    {
+        m_rNode.m_pHierarchy = nullptr;
+        m_rNode.m_pBlendHierarchy = nullptr;
+        LpHAnimHierarchyDestroy(m_pBlend);
+        CAnimatedNode::DestroyHierarchy(m_pHierarchy, m_pRoot);
+        LtAnimAnimationDestroy(m_pPlaying);
+    }
+    CBlendingNode(CBlendingNode const&) = delete;
+    CBlendingNode& operator=(CBlendingNode const&) = delete;
+
+    CAnimatedNode& m_rNode;
+    LwFrame* m_pRoot = nullptr;
+    LpHAnimHierarchy* m_pHierarchy = nullptr;
+    LpHAnimHierarchy* m_pBlend = nullptr;
+    CAnimation* m_pPlaying = nullptr;
+};
 
 void AnimFrame(CGenericHeroes& a_rH, CGenericHero& a_rHero, float a_fDt = c_fAnimDt)
 {
@@ -230,7 +268,6 @@ TEST(IKHkHeroAnimTest, AlternativeStaticDrawsAfterTheDelayAndNeverStartsWithCoun
         hero.m_Tuning.m_fAlternativeStaticDelay = 0.35f;
         hero.m_Angles.m_u8AlternativeStaticChance = c.m_u8Chance;
         hero.m_Angles.m_u8AlternativeStaticCount = c.m_u8Count;
-        std::srand(c.m_uSeed);
         // The draws the hero makes, replayed from the same seed.
         std::srand(c.m_uSeed);
         std::vector<uint32_t> draws;
@@ -336,11 +373,18 @@ TEST(IKHkHeroAnimTest, JumpPhasesFrameByFrame)
         {"moving landing, then moving on: running", c_uEnds, 0, 0, 1, -1, 1, eAnimRowSpeedMode, 7, 0, false},
         {"walking off an edge: falling", c_uAir, 0, -1, 1, 0, -1, eAnimRowJump, 17, 0, false},
     };
+    // The blend of each frame that changes the animation (-1: none changes).
+    float const afBlends[] = {0.04f, -1,    -1,    0.2f,  0.2f,  0.04f, 0.2f, 0.2f,  0.12f, -1,   0.04f,
+                              0.04f, -1,    0.04f, 0.04f, 0.04f, -1,    0.2f, 0.04f, 0.12f, 0.04f};
+    static_assert(std::size(afBlends) == std::size(aFrames));
     CGenericHeroes h;
+    CBlendingNode blending(h.m_LeaderNode);
     CGenericHero& hero = h.m_Leader;
     AnimFrame(h, hero);
+    size_t uFrame = 0;
     for (SFrame const& f : aFrames)
     {
+        float const fBlend = afBlends[uFrame++];
         uint32_t const u32Keep = hero.m_u32DynamicFlags & (c_uStanding | c_uMoving);
         hero.m_u32DynamicFlags = f.m_u32Dyn | u32Keep;
         hero.m_u32StateFlags = f.m_u32State;
@@ -361,6 +405,11 @@ TEST(IKHkHeroAnimTest, JumpPhasesFrameByFrame)
         else if (!(hero.m_u32DynamicFlags & IKHkHero::eDynAnimChanged))
         {
             EXPECT_FLOAT_EQ(h.m_LeaderNode.m_fTime, fBefore + c_fAnimDt) << f.m_szWhat << ": advanced";
+        }
+        EXPECT_EQ((hero.m_u32DynamicFlags & IKHkHero::eDynAnimChanged) != 0, fBlend >= 0.0f) << f.m_szWhat;
+        if (fBlend >= 0.0f)
+        {
+            EXPECT_EQ(h.m_LeaderNode.m_fBlendDuration, fBlend) << f.m_szWhat;
         }
     }
 }
@@ -399,5 +448,56 @@ TEST(IKHkHeroAnimTest, SetCurrentAnimMarksTheChangeForTheRestOfTheFrame)
     EXPECT_NE(hero.m_u32DynamicFlags & IKHkHero::eDynAnimChanged, 0u) << "Static entered";
     AnimFrame(h, hero);
     EXPECT_EQ(hero.m_u32DynamicFlags & IKHkHero::eDynAnimChanged, 0u);
+}
+}  // namespace
+
+namespace
+{
+TEST(IKHkHeroAnimTest, BlendZeroOrJustRestartedSwitchesAtOnceOtherwiseTheNodeBlends)
+{
+    struct SCase
+    {
+        float m_fBlend;
+        bool m_bRestarted;
+        uint32_t m_u32Kind;
+        float m_fDuration;
+    };
+    SCase const aCases[] = {
+        {0.2f, false, CAnimatedNode::eBlendFromFrozenPose, 0.2f},
+        {0.04f, false, CAnimatedNode::eBlendFromFrozenPose, 0.04f},
+        {0.0f, false, CAnimatedNode::eBlendNone, 0.0f},
+        {0.12f, true, CAnimatedNode::eBlendNone, 0.0f},
+    };
+    for (SCase const& c : aCases)
+    {
+        CGenericHeroes h;
+        CBlendingNode blending(h.m_LeaderNode);
+        CGenericHero& hero = h.m_Leader;
+        hero.m_u32DynamicFlags = c.m_bRestarted ? IKHkHero::eDynJustRestarted : 0u;
+        hero.SetCurrentAnim(3, 0.25f, c.m_fBlend);
+        EXPECT_EQ(h.m_LeaderNode.GetBlendingKind(), c.m_u32Kind) << c.m_fBlend << " " << c.m_bRestarted;
+        EXPECT_EQ(h.m_LeaderNode.m_fBlendDuration, c.m_fDuration) << c.m_fBlend << " " << c.m_bRestarted;
+        EXPECT_EQ(h.NodeAnim(hero), 3);
+        EXPECT_EQ(h.m_LeaderNode.m_fTime, 0.25f);
+    }
+    // The states' own blends: Static 0.2, the speed mode 0.12, the jump 0.04.
+    struct SState
+    {
+        float m_fHSpeed;
+        uint32_t m_u32Dyn;
+        float m_fBlend;
+    };
+    for (SState const s : {SState{0.0f, 0u, 0.2f}, SState{1.0f, 0u, 0.12f}, SState{0.0f, IKHkHero::eDynInAir, 0.04f}})
+    {
+        CGenericHeroes h;
+        CBlendingNode blending(h.m_LeaderNode);
+        CGenericHero& hero = h.m_Leader;
+        hero.m_fHorizontalSpeed = s.m_fHSpeed;
+        hero.m_u8SpeedMode = 1;
+        hero.m_u32DynamicFlags = s.m_u32Dyn;
+        AnimFrame(h, hero);
+        EXPECT_EQ(h.m_LeaderNode.GetBlendingKind(), uint32_t(CAnimatedNode::eBlendFromFrozenPose));
+        EXPECT_EQ(h.m_LeaderNode.m_fBlendDuration, s.m_fBlend);
+    }
 }
 }  // namespace

@@ -186,3 +186,76 @@ TEST(IKHkHeroFightTest, AHeroUnableToFightLeavesAtOnceAndAHeldOneStops)
     EXPECT_EQ(hero.m_u8FightStep, 2) << "no state was current";
 }
 }  // namespace
+
+namespace
+{
+// The hook's frame with the generic engines: the IA reads the stick before
+// the dynamics move the hero, and the animation follows what the dynamics
+// did in the same frame.
+TEST(IKHkHeroIATest, UpdateRunsTheIABeforeTheDynamicsAndTheAnimationAfterThem)
+{
+    CHeroSticks sticks;
+    CHeroGroundWorld w;  // its registry is the one the heroes see
+    ASSERT_TRUE(w.Import());
+    CGenericAnims anims;
+    CGenericHeroGroup group;
+    CGenericHero leader, follower;
+    CAnimatedNode leaderNode, followerNode;
+    kil::CTestTime time;
+    group.m_apTable[0] = &leader;
+    group.m_apTable[1] = &follower;
+    follower.m_u8HeroIndex = 1;
+    leader.m_apRefs[1] = &leaderNode;
+    follower.m_apRefs[1] = &followerNode;
+    for (CGenericHero* pHero : {&leader, &follower})
+    {
+        pHero->m_pHeroGroup = &group;
+        SetGroundHeroTuning(*pHero);
+        pHero->FirstTimeInitializeDatas();
+        pHero->InitializeDatas(true);
+        pHero->m_pAnimDictionary = &anims.m_Dictionary;
+        pHero->m_GroundContactIn.m_ui32IncludeMask = 0x1;
+    }
+    leaderNode.WorldMatrix() = HeroIdentity();
+    followerNode.WorldMatrix() = HeroIdentity();
+    CHeroGroundWorld::Place(leader, {0, 0, -10}, {0, 0, 1});
+    CHeroGroundWorld::Place(follower, {-5, 0, -10}, {0, 0, 1});
+    auto const Frame = [&](bool a_bFollower) {
+        time.m_afDeltas[IKTime::eGame] = 1.0f / 30.0f;
+        time.m_afTotals[IKTime::eGame] += 1.0f / 30.0f;
+        leader.Update(&time);
+        if (a_bFollower)
+        {
+            follower.Update(&time);
+        }
+    };
+    // Stick forward with the camera on +X: the leader heads +X and runs.
+    w.m_Camera.m_vCurrentAt = CVector3(1.0f, 0.0f, 0.0f);
+    sticks.m_Hero = {0.0f, -1.0f};
+    for (int f = 0; f < 3; ++f)
+    {
+        Frame(true);
+    }
+    EXPECT_EQ(leader.m_IAEngine.GetCurrent(), eIARowLeader);
+    EXPECT_EQ(leader.m_FightEngine.GetCurrent(), 0);
+    EXPECT_NEAR(leader.m_vWantedDirection.x, 1.0f, 1e-6f);
+    EXPECT_GT(leader.m_vPosition.x, 0.0f) << "the dynamics used the stick";
+    EXPECT_GT(leader.m_fHorizontalSpeed, 0.0f);
+    EXPECT_EQ(leader.m_AnimEngine.GetCurrent(), eAnimRowSpeedMode) << "the animation saw the speed";
+    EXPECT_EQ(follower.m_IAEngine.GetCurrent(), eIARowTracker);
+    EXPECT_EQ(follower.m_Moves.size(), 3u);
+    EXPECT_EQ(follower.m_AnimEngine.GetCurrent(), eAnimRowStatic);
+    // A jump stroke: the take-off animation in the frame the dynamics start it.
+    sticks.m_u32Stroke = 1u << IKVirtualSticks::eKeyJump;
+    Frame(false);
+    EXPECT_NE(leader.m_u32DynamicFlags & IKHkHero::eDynInAir, 0u);
+    EXPECT_EQ(leader.m_AnimEngine.GetCurrent(), eAnimRowJump);
+    EXPECT_EQ(leader.m_u16CurrentAnim, 16);
+    for (CGenericHero* pHero : {&leader, &follower})
+    {
+        pHero->m_apRefs[1] = nullptr;
+        pHero->m_pAnimDictionary = nullptr;
+        pHero->Destroy();
+    }
+}
+}  // namespace

@@ -259,3 +259,69 @@ TEST(IKHkHeroInputTest, FollowersNeverReadTheStick)
     EXPECT_EQ(sticks.m_uStickReads, 1u);
 }
 }  // namespace
+
+namespace
+{
+// The group's "Hero" dictionary as the input module loads it from the game
+// file's record: 250 analog actions, action k on pad control k % 20, no
+// combos. Three players of 100 actions:
+// the third player's entries 200 to 299 pass 255 and the dictionary's count.
+TEST(IKHkHeroInputTest, TheLoadedDictionaryIsReadWideAndNotPressedPastItsCount)
+{
+    kil::CInputWorld input;
+    kil::SRecordSpec spec;
+    spec.m_DicoIds = {GetIdFromString("Hero")};
+    spec.m_u8Configs = 1;
+    spec.m_u32Mappings = 250;
+    spec.m_au8Filters[2] = 250;  // analog
+    std::vector<uint8_t> entries;
+    for (unsigned k = 0; k < 250; ++k)
+    {
+        spec.m_Actions.push_back(kil::Action(2, {kil::E{0, uint8_t(k % 20), 0}}, 1, {1}));
+        entries.push_back(uint8_t(k));
+    }
+    spec.m_ConfigActions = {entries};
+    spec.m_ConfigCombos = {{}};
+    spec.m_Dicos = {{{250, 0}}};
+    ASSERT_EQ(input.Load(spec), 1);
+    input.m_Input.SetActiveInputConfig(0, true);
+    for (uint8_t c = 0; c < 20; ++c)
+    {
+        input.Pad(c) = uint8_t(100 + 5 * c);
+    }
+    input.Frame(0.0f);
+    input.Frame(0.1f);
+
+    CGenericHeroes h;
+    h.m_Graphic.m_World.m_pPages->SetInputModule(&input.m_Input);
+    h.m_Group.m_u8Actions = 100;
+    h.m_Group.m_u8Combos = 0;
+    h.m_Group.m_u8Players = 3;
+    h.m_Group.FirstTimeInitializeDatas();
+    ASSERT_NE(h.m_Group.m_pInputDico, nullptr) << "found by the group's input name";
+    CKInputDico const& dico = *h.m_Group.m_pInputDico;
+    ASSERT_EQ(dico.m_u8ActionCount, 250);
+    h.Free();
+    h.Build();
+    h.m_Leader.m_u8PlayerIndex = 2;
+    h.m_Leader.ScanPad();
+    unsigned uPressed = 0;
+    for (unsigned i = 0; i < 100; ++i)
+    {
+        unsigned const uIndex = 200 + i;
+        uint8_t const u8Expected = uIndex < 250 ? dico.GetAction(uint8_t(uIndex)) : 0;
+        EXPECT_EQ(h.m_Leader.m_pu8InputStates[i], u8Expected) << "action " << i;
+        uPressed += u8Expected != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(uPressed, 50u) << "every entry inside the count reads its control";
+    // Player 0 reads entries 0 to 99.
+    h.m_Leader.m_u8PlayerIndex = 0;
+    h.m_Leader.ScanPad();
+    for (unsigned i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(h.m_Leader.m_pu8InputStates[i], dico.GetAction(uint8_t(i))) << "action " << i;
+    }
+    h.m_Group.m_pInputDico = nullptr;
+    h.m_Graphic.m_World.m_pPages->SetInputModule(nullptr);
+}
+}  // namespace

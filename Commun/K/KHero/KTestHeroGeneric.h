@@ -84,19 +84,24 @@ public:
     bool m_bRecordMoves = true;
     uint8_t m_u8TrackMode = 3;         // what the track-lead test answers
     uint8_t ChildTestTrackLeadMode() override { return m_u8TrackMode; }
-    void TrackLeadWithPF(IKTime*) override
+    // Recording: the moves asked for, none made; otherwise the hook's own moves.
+    void TrackLeadWithPF(IKTime* a_pTime) override
     {
-        if (m_bRecordMoves)
+        if (!m_bRecordMoves)
         {
-            m_Moves.push_back("track " + std::to_string(m_u8TrackLeadMode));
+            IKHkHero::TrackLeadWithPF(a_pTime);
+            return;
         }
+        m_Moves.push_back("track " + std::to_string(m_u8TrackLeadMode));
     }
-    bool GoToStaticPosWithPF(IKTime*, CVector3 const& a_vGoal, CVector3 const&, bool a_bNormal) override
+    bool GoToStaticPosWithPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3 const& a_vDirection,
+                             bool a_bNormal) override
     {
-        if (m_bRecordMoves)
+        if (!m_bRecordMoves)
         {
-            m_Moves.push_back("goto " + std::to_string(int(a_vGoal.x)) + (a_bNormal ? " leader" : " follower"));
+            return IKHkHero::GoToStaticPosWithPF(a_pTime, a_vGoal, a_vDirection, a_bNormal);
         }
+        m_Moves.push_back("goto " + std::to_string(int(a_vGoal.x)) + (a_bNormal ? " leader" : " follower"));
         return m_bArrive;
     }
     // The game's impact state: the generic impact's animations.
