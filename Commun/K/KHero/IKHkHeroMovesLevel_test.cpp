@@ -7,6 +7,7 @@
 // beside this test (written anew with Q_UPDATE_GOLDENS set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>

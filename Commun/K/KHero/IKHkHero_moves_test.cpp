@@ -26,8 +26,11 @@ constexpr float c_fMovesDt = 1.0f / 60.0f;
 struct SMovesWorld
 {
     // a_bTwoNodes: the flat as two nodes split at x = 0, joined both ways by
-    // open walking transitions. a_bFlatOnly: the flat alone, with its border edges.
-    explicit SMovesWorld(bool a_bTwoNodes = false, bool a_bFlatOnly = false) : m_World(a_bFlatOnly)
+    // open walking transitions (with a_u32JumpClass, one complex transition
+    // each way through a portal of that class: a jump).
+    // a_bFlatOnly: the flat alone, with its border edges.
+    explicit SMovesWorld(bool a_bTwoNodes = false, bool a_bFlatOnly = false, uint32_t a_u32JumpClass = 0)
+        : m_World(a_bFlatOnly)
     {
         g_fPFFixedCellSize = 1.0f;
         CKSrvPathFinding::UpdatePFConstant();
@@ -39,10 +42,11 @@ struct SMovesWorld
             m_Graph.AddNode(CVector3(0.0f, -1.0f, -20.0f), half, 2.0f);
             CBBox const west = kpftest::Box({-1, -1, -20}, {0, 1, 20});
             CBBox const east = kpftest::Box({0, -1, -20}, {1, 1, 20});
-            uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen | CKPFGraphTransition::c_u32FlagOpenByDefault;
+            uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen | CKPFGraphTransition::c_u32FlagOpenByDefault |
+                                     (a_u32JumpClass ? CKPFGraphTransition::c_u32FlagComplex : 0u);
             CPFCharacter const anyone{0x7FF, 1.0f};
-            m_Graph.Link(0, 1, u32Open, {kpftest::Portal(west, east, 0u << 7)}, anyone);
-            m_Graph.Link(1, 0, u32Open, {kpftest::Portal(east, west, 1u << 7)}, anyone);
+            m_Graph.Link(0, 1, u32Open, {kpftest::Portal(west, east, a_u32JumpClass | 0u << 7)}, anyone);
+            m_Graph.Link(1, 0, u32Open, {kpftest::Portal(east, west, a_u32JumpClass | 1u << 7)}, anyone);
         }
         else
         {
@@ -415,6 +419,161 @@ TEST(IKHkHeroMovesTest, AFollowerStuckOnAJumpTransitionPastTheTimeLimitIsTelepor
     EXPECT_NEAR(hero.m_vPosition.x, 3.0f, 1e-6f);
 }
 
+TEST(IKHkHeroMovesTest, JumpTransitionsOfOneJumpGoFromTheGroundChainedOnesAlsoAtTheTop)
+{
+    struct SCase
+    {
+        uint32_t m_u32Kind;  // the portal's class: 2, 4, 8 for 1, 2, 3 jumps
+        bool m_bInAir;
+        int8_t m_i8JumpIndex;
+        uint8_t m_u8Rows;  // jump rows enabled
+        float m_fVerticalSpeed;
+        bool m_bTaken;  // the follower crosses
+        bool m_bJumps;
+    };
+    SCase const aCases[] = {
+        {2, false, -1, 3, 0.0f, true, true},  {2, true, 0, 3, -1.0f, true, false},
+        {4, false, -1, 3, 0.0f, true, true},  {4, true, 0, 3, 2.0f, true, false},
+        {4, true, 0, 3, -1.0f, true, true},   {8, true, -1, 3, 0.0f, true, true},
+        // In the first of two jumps no 2-jump transition is taken.
+        {4, true, 0, 2, -1.0f, false, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << k.m_u32Kind << " air " << k.m_bInAir << " vy "
+                                        << k.m_fVerticalSpeed << " rows " << int(k.m_u8Rows));
+        SMovesWorld w(true, false, k.m_u32Kind);
+        ASSERT_TRUE(w.m_bImported);
+        CGroundHero& hero = w.m_World.m_Follower;
+        CHeroGroundWorld::Place(hero, {-0.5f, 0, 0}, {1, 0, 0});
+        hero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 0x70u;  // every jump transition
+        hero.m_PathFindingCpnt.ResetCurrentPosition(hero.m_vPosition);
+        for (uint8_t i = 0; i < 3; ++i)
+        {
+            hero.m_pJumps[i].m_u8Enabled = i < k.m_u8Rows ? 1 : 0;
+        }
+        kgl::CFxClock& time = w.m_World.m_Time;
+        CVector3 vNext, vReachable;
+        bool bJumped = false;
+        // The search runs in the service's updates; the hero waits at the exit.
+        for (int i = 0; i < 10 && !(hero.m_u32PathFollowingFlags & IKHkHero::c_u32PathJumpTransition); ++i)
+        {
+            w.m_Service.Update(&time);
+            if (k.m_bInAir)
+            {
+                hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+                hero.m_i8JumpIndex = k.m_i8JumpIndex;
+                hero.m_fVerticalSpeed = k.m_fVerticalSpeed;
+            }
+            hero.m_afEventTimes[IKHkHero::eTimeEdgeLeft] = -1000.0f;
+            hero.ApplyPF(&time, {3, 0, 0}, vNext, vReachable);
+            bJumped = bJumped || hero.m_fVerticalSpeed != k.m_fVerticalSpeed;
+        }
+        EXPECT_EQ((hero.m_u32PathFollowingFlags & IKHkHero::c_u32PathJumpTransition) != 0, k.m_bTaken)
+            << std::hex << hero.m_u32PathFollowingFlags;
+        if (k.m_bTaken)
+        {
+            EXPECT_EQ(hero.m_PathFindingCpnt.m_u32PortalClassBits, k.m_u32Kind);
+        }
+        EXPECT_EQ(bJumped, k.m_bJumps);
+    }
+}
+
+TEST(IKHkHeroMovesTest, NeighbourNodesOnFootAreJoinedByAnOpenWalkingTransitionTheHeroMayTake)
+{
+    SMovesWorld walk(true);
+    ASSERT_TRUE(walk.m_bImported);
+    CGroundHero& hero = walk.m_World.m_Follower;
+    EXPECT_TRUE(hero.IsNextGrid(0, 1));
+    EXPECT_TRUE(hero.IsNextGrid(1, 0));
+    EXPECT_FALSE(hero.IsNextGrid(0, 0));
+    EXPECT_FALSE(hero.IsNextGrid(-1, 0));
+    EXPECT_FALSE(hero.IsNextGrid(1, -1));
+    EXPECT_FALSE(hero.IsNextGrid(0, 7));
+    // Without the class the transition allows.
+    hero.m_PFCharacter.m_u32Word &= ~CPFCharacter::c_u32ClassMask;
+    EXPECT_FALSE(hero.IsNextGrid(0, 1));
+    hero.m_PFCharacter.m_u32Word |= 1u << 3;
+    // Closed.
+    walk.m_Graph.m_Transitions[0]->MessageProc(CKPFGraphTransition::c_u16MessageClose, nullptr);
+    EXPECT_FALSE(hero.IsNextGrid(0, 1));
+    EXPECT_TRUE(hero.IsNextGrid(1, 0));
+    // A jump.
+    SMovesWorld jump(true, false, 2);
+    ASSERT_TRUE(jump.m_bImported);
+    EXPECT_FALSE(jump.m_World.m_Follower.IsNextGrid(0, 1));
+}
+
+TEST(IKHkHeroMovesTest, APlaceOnGroundIsWalkableInItsNodeAndNotForbidden)
+{
+    SMovesWorld w;
+    ASSERT_TRUE(w.m_bImported);
+    CGroundHero& hero = w.m_World.m_Follower;
+    struct SCase
+    {
+        char const* m_szName;
+        CVector3 m_vPoint;
+        uint16_t m_u16Forbidden;
+        bool m_bSameNode;
+        int16_t m_i16Node;
+        bool m_bPlaced;
+    };
+    SCase const aCases[] = {
+        {"on the flat", {2, 0.5f, 2}, 0, false, -1, true},
+        {"the same node asked, none known", {2, 0.5f, 2}, 0, true, -1, false},
+        {"the same node asked and kept", {2, 0.5f, 2}, 0, true, 0, true},
+        {"forbidden ground", {2, 0.5f, 2}, 0x1, false, -1, false},
+        {"blocked cells", {6, 0.5f, 6}, 0, false, -1, false},
+        {"above the node", {2, 1.5f, 2}, 0, false, -1, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SCOPED_TRACE(k.m_szName);
+        w.m_World.m_Group.m_u16ForbiddenGroundTypes = k.m_u16Forbidden;
+        CGroundContactDatasInOut ground = hero.m_GroundContact;
+        CPFPoint p{k.m_vPoint, k.m_i16Node};
+        uint8_t u8Raised = 7;
+        bool const bPlaced = hero.PutPosOnGroundIfPFAndGroundAreValid(ground, p, hero.m_PFCharacter, k.m_bSameNode,
+                                                                      &u8Raised);
+        EXPECT_EQ(bPlaced, k.m_bPlaced);
+        EXPECT_EQ(u8Raised, 0);
+        if (bPlaced)
+        {
+            EXPECT_EQ(p.m_i16NodeIndex, 0);
+            EXPECT_NEAR(p.m_vPosition.y, 0.001f - 0.01f, 1e-6f);
+            EXPECT_EQ(ground.m_pMesh, w.m_World.m_apGrounds[eGroundFlat]);
+        }
+    }
+    w.m_World.m_Group.m_u16ForbiddenGroundTypes = 0;
+}
+
+TEST(IKHkHeroMovesTest, APlaceInShallowWaterIsRaisedToItsSurface)
+{
+    g_fPFFixedCellSize = 1.0f;
+    CKSrvPathFinding::UpdatePFConstant();
+    CPFGrid::InitializePalette();
+    kpftest::CKTestPFGraph graph;
+    graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), std::vector<std::string>(48, std::string(40, '1')), 2.0f);
+    ASSERT_TRUE(graph.Publish());
+    CKSrvPathFinding service;
+    ASSERT_EQ(service.InitializeService(), 1);
+    service.m_Graph.m_ppNodes = graph.m_Graph.m_ppNodes;
+    service.m_Graph.m_u32Count = graph.m_Graph.m_u32Count;
+    CHeroGroundWorld world(false, false, true);
+    ASSERT_TRUE(world.Import());
+    world.m_W.m_World.m_pPages->SetServicePathFinding(&service);
+    CGroundHero& hero = world.m_Follower;
+    hero.m_bPathFindingGround = true;
+    CGroundContactDatasInOut ground = hero.m_GroundContact;
+    CPFPoint p{{0, 0.5f, 24}, -1};
+    uint8_t u8Raised = 0;
+    EXPECT_TRUE(hero.PutPosOnGroundIfPFAndGroundAreValid(ground, p, hero.m_PFCharacter, false, &u8Raised));
+    EXPECT_EQ(u8Raised, 1);
+    EXPECT_EQ(p.m_vPosition.y, c_fShallowPoolHeight);
+    world.m_W.m_World.m_pPages->SetServicePathFinding(nullptr);
+    service.m_Graph.Initialize();
+}
+
 TEST(IKHkHeroMovesTest, TeleportToAnUnwalkablePlaceFailsAndChangesNothing)
 {
     SMovesWorld w;
@@ -428,9 +587,11 @@ TEST(IKHkHeroMovesTest, TeleportToAnUnwalkablePlaceFailsAndChangesNothing)
         char const* m_szName;
         CVector3 m_vTo;
     };
-    // The blocked square, off the graph, and over no ground (the graph ends with the flat).
+    // The blocked square, off the graph, over no ground (the graph ends with the flat), and no place at all.
+    float const fNaN = std::nanf("");
     for (SCase const& k : {SCase{"blocked cells", {6, 0, 6}}, SCase{"off the graph", {25, 0.3f, 0}},
-                           SCase{"beyond the node", {0, 0, 30}}})
+                           SCase{"beyond the node", {0, 0, 30}}, SCase{"not a number", {fNaN, 0, 0}},
+                           SCase{"infinitely far", {0, 0, -INFINITY}}})
     {
         SCOPED_TRACE(k.m_szName);
         CVector3 const vBefore = hero.m_vPosition;
