@@ -15,6 +15,8 @@
 #include "Common/Render/qFont.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
+#include "Common/Game/qUINavigable.h"
+#include "Common/Ui/qUIScrollPanel.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -73,6 +75,9 @@ protected:
         m_oGame->m_pGameDesktop = m_pKit->m_pGameDesktop;
         m_oGame->m_pGameScene = m_oScene.get();
         m_oGame->AddMenuKeyActions();
+        // The entries' titles come from the game's common texts, as in the program.
+        m_oGame->m_rCommonLocalText = c_rCommonLocalText;
+        m_oGame->m_rCommonLocalText.Load();
     }
     void TearDown() override
     {
@@ -82,6 +87,7 @@ protected:
             {
                 m_oGame->GrabStack().PopAll();
                 m_oGame->RemoveMenuKeyActions();
+                m_oGame->m_rCommonLocalText.Unload();
                 m_oGame->m_pGameScene = nullptr;
                 m_oGame.reset();
             }
