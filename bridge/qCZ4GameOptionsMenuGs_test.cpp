@@ -16,8 +16,10 @@
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIScrollPanel.h"
 #include "Platform/Shell/PfDisplay.h"
+#include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4MenuStates_testutil.h"
 #include "bridge/qCZ4RootGs.h"
+#include "bridge/qZ4Inputs.h"
 
 #include <string>
 
@@ -104,7 +106,7 @@ struct qSZ4OptSaveCount
 class Z4GameOptionsMenu : public qCZ4MenuStateTest
 {
 public:
-    Z4GameOptionsMenu() : qCZ4MenuStateTest(Z4OptionsLevels())
+    Z4GameOptionsMenu() : qCZ4MenuStateTest(Z4OptionsLevels()), m_pPreviousPlayer(qGetSoundDescPlayer())
     {
         qSetSoundDescPlayer(&m_oPlayer);
         m_oGame.GrabLocalSettings().m_oResolution = qCUInt2(1920u, 1080u);
@@ -112,7 +114,7 @@ public:
     ~Z4GameOptionsMenu() override
     {
         m_oGame.GrabStack().PopAll();
-        qSetSoundDescPlayer(nullptr);
+        qSetSoundDescPlayer(m_pPreviousPlayer);
     }
     qCZ4GameOptionsMenuGs& Open()
     {
@@ -134,6 +136,7 @@ public:
 
     qCZ4OptFakeDisplays m_oDisplays;
     qCZ4OptSoundPlayer m_oPlayer;
+    qISoundDescPlayer* m_pPreviousPlayer = nullptr;
 };
 } // namespace
 
@@ -186,8 +189,20 @@ TEST_F(Z4GameOptionsMenu, EntriesInTableOrderBoundToTheLocalSettings)
     EXPECT_FALSE(Shown(roMenu.GetTabPanel(2)));
 }
 
+namespace
+{
+// The recording module for one test; the program's module is the audio singleton again afterwards.
+struct qSZ4OptAudioScope
+{
+    qSZ4OptAudioScope() : m_pPrevious(qGetAudioModule()) {}
+    ~qSZ4OptAudioScope() { *qCTSingleton<qIAudioModule>::_GrabPointer() = m_pPrevious; }
+    qIAudioModule* m_pPrevious;
+};
+} // namespace
+
 TEST_F(Z4GameOptionsMenu, VolumeHeardInTheNextPreUpdate)
 {
+    qSZ4OptAudioScope const oRestore;
     qCRecordingAudioModule oAudio;
     qCZ4LocalSettings& ro = m_oGame.GrabLocalSettings();
     ro.m_fSfxVolume = 0.8f;
@@ -400,4 +415,40 @@ TEST_F(Z4GameOptionsMenu, ResetActsOnTheCurrentTab)
     roMenu.m_pToggleVibration->ManualPress();
     EXPECT_NE(ro.m_bVibration, bBefore);
     EXPECT_FALSE(roMenu.IsOptionsModified());
+}
+
+TEST_F(Z4GameOptionsMenu, ABindingTakenByAnotherControlShowsTheNoKeyPicture)
+{
+    qCGameInputDefList oList;
+    qCGameInputDefList* const pPrevious = g_pCGameInputDefList;
+    g_pCGameInputDefList = &oList;
+    qCZ4FrontEndHost::InstallFor(&m_oGame);
+    qCZ4LocalSettings& ro = m_oGame.GrabLocalSettings();
+    ro.m_aeKeyboardControls[qSZ4KeyboardControl::Punch] = qSInputKey::KEY_P;
+    ro.m_aeKeyboardControls[qSZ4KeyboardControl::Jump] = qSInputKey::KEY_Space;
+    g_oGameInputs.Init(m_oGame);
+    qCZ4GameOptionsMenuGs& roMenu = Open();
+    qCOptionsMenuKeyBindingElementGameUi* const pPunch =
+        Entry<qCOptionsMenuKeyBindingElementGameUi>(roMenu, 4 + qSZ4KeyboardControl::Punch);
+    ASSERT_NE(pPunch, nullptr);
+    qCUIEvent oEvent(*pPunch->m_pMainButton);
+    pPunch->_OnMainButtonPressed(oEvent);
+    Frame();
+    Frame({qSInputKey::KEY_Space});
+    Frame();
+    EXPECT_EQ(m_oGame.GrabStack().GetTop(), &roMenu);
+    EXPECT_EQ(ro.m_aeKeyboardControls[qSZ4KeyboardControl::Punch], qSInputKey::KEY_Space);
+    EXPECT_EQ(ro.m_aeKeyboardControls[qSZ4KeyboardControl::Jump], qSInputKey::KEY_None);
+    // What the jump entry's input display draws from the next frame on: the keyboard atlas's no-key cell.
+    qCGameInputDef const* const pJump = oList.FindInputDef("Hero Jump"_qs);
+    ASSERT_NE(pJump, nullptr);
+    ASSERT_TRUE(oList.IsKeyboardMode());
+    qSInputKey::EType const eShown = pJump->GetCurrentPlatformKey().m_aeKeys[0];
+    ASSERT_LT(unsigned(eShown), unsigned(qSInputKey::KEY_Count));
+    EXPECT_TRUE(oList.GetKeyboardAtlas()->m_aoUvs[eShown] == qCGameInputAtlas::Cell(5, 3));
+    EXPECT_EQ(oList.FindInputDef("Hero Punch"_qs)->GetCurrentPlatformKey().m_aeKeys[0], qSInputKey::KEY_Space);
+    m_oGame.GrabStack().PopAll();
+    qCZ4FrontEndHost::InstallFor(nullptr);
+    oList.Clear();
+    g_pCGameInputDefList = pPrevious;
 }
