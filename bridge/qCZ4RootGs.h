@@ -32,7 +32,11 @@ public:
     // The registered object's credits; null until the settings level has registered it.
     qCGameCredits* GetGameCredits() const;
 
+    // Between the saves manager's saving start and its completion.
+    bool IsSaving() const { return m_bSaving; }
+
     qCZ4GameScene m_oGameScene;
+    bool m_bSaving = false;
     qC2dWindowDescHolder m_oLoadingWindow;
     qCZ4RootSettingGo* m_pRootSettingsGo = nullptr;
 };

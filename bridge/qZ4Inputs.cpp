@@ -49,8 +49,11 @@ qCGameInputCombo Z4KeyboardCombo(unsigned int a_uInput, qCZ4LocalSettings const&
     qSZ4GameInputKeyboard const& r = c_aZ4GameInputKeyboard[a_uInput];
     qSInputKey::EType const eKey =
         r.m_uBinding < qSZ4KeyboardControl::Count ? a_roSettings.m_aeKeyboardControls[r.m_uBinding] : r.m_eFixed;
-    // A cleared binding, or a value past the key table, is no key.
-    if (eKey == qSInputKey::KEY_None || !qSInputKey::IsValid(eKey))
+    // A cleared binding is the key 0, which the keyboard atlas shows as its
+    // no-key picture; a value past the key table is an empty place.
+    if (eKey == qSInputKey::KEY_None)
+        return qCGameInputCombo(qSInputKey::KEY_None);
+    if (!qSInputKey::IsValid(eKey))
         return qCGameInputCombo::None;
     return qCGameInputCombo(eKey);
 }

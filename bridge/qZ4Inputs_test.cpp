@@ -179,7 +179,7 @@ TEST_F(qCZ4InputsTest, RebindingUpdatesTheBoundInputsKeyboardKeyAtOnce)
     } const aCases[] = {
         {Z4InCtl::Punch, Z4InKey::KEY_P, "Hero Punch", Z4InOneKey(Z4InKey::KEY_P)},
         {Z4InCtl::CameraRight, Z4InKey::KEY_N9, "Camera Right", Z4InOneKey(Z4InKey::KEY_N9)},
-        {Z4InCtl::Jump, Z4InKey::KEY_None, "Hero Jump", Z4InOneKey(Z4InKey::KEY_Count)},
+        {Z4InCtl::Jump, Z4InKey::KEY_None, "Hero Jump", Z4InOneKey(Z4InKey::KEY_None)},
         {Z4InCtl::Kick, 200, "Hero Kick", Z4InOneKey(Z4InKey::KEY_Count)},
     };
     for (auto const& c : aCases)

@@ -126,7 +126,7 @@ std::vector<SScreen> MenuScreens()
 
     std::vector<SWindow> vOptions;
     MenusPanel(vOptions, "OPTIONS_FRAME", 0.08f, 0.05f, 0.84f, 0.9f, "MENU_OPTIONS");
-    MenusTabs(vOptions, "OPTIONS_FRAME", "CATEGORY_FRAME", {"OPT_AUDIO", "OPT_DISPLAY", "OPT_CONTROLS"}, 0.15f, 0.04f, 0.92f);
+    MenusTabs(vOptions, "OPTIONS_FRAME", "CATEGORY_FRAME", {"OPT_AUDIO", "OPT_CONTROLS", "OPT_DISPLAY"}, 0.15f, 0.04f, 0.92f);
     for (SWindow const& r : std::vector<SWindow>{
              {"OPTIONS_FRAME", "INPUT_NAVIG_LEFT", F, 0.0f, 0.15f, 0.04f, 0.1f, 0, nullptr, true},
              {"OPTIONS_FRAME", "INPUT_NAVIG_RIGHT", F, 0.96f, 0.15f, 0.04f, 0.1f, 0, nullptr, true},
@@ -141,8 +141,15 @@ std::vector<SScreen> MenuScreens()
     v.push_back({"Menus/OptionMenuUiDesc.level.ot", "OptionMenuDesc", 0.3f, vOptions, {}});
 
     // The options entries: a row a tenth of the page high.
+    // A gauge moves by its side buttons like the other kinds and shows its percentage.
     std::vector<SWindow> vGauge = MenusOptionRow();
-    vGauge.push_back({nullptr, "VALUE_SCROLLBAR", EKind::ScrollBar, 0.55f, 0.3f, 0.4f, 0.4f});
+    for (SWindow const& r : std::vector<SWindow>{
+             {nullptr, "LEFT_BUTTON", B, 0.45f, 0.15f, 0.06f, 0.7f, TextButton, "ARROW_LEFT"},
+             {nullptr, "VALUE_SCROLLBAR", EKind::ScrollBar, 0.52f, 0.3f, 0.3f, 0.4f},
+             {nullptr, "RIGHT_BUTTON", B, 0.83f, 0.15f, 0.06f, 0.7f, TextButton, "ARROW_RIGHT"},
+             {nullptr, "VALUE_LABEL", L, 0.89f, 0.0f, 0.11f, 1.0f, TextBody},
+         })
+        vGauge.push_back(r);
     v.push_back({"Menus/OptionMenuGaugeElementUiDesc.level.ot", "OptionMenuGaugeElementDesc", 0.0f, vGauge, {}, 1.0f, 0.1f});
     std::vector<SWindow> vChoice = MenusOptionRow();
     for (SWindow const& r : std::vector<SWindow>{

@@ -270,7 +270,8 @@ std::vector<qSContentScreenRow> ScreensOfTheMenus()
     vChoice.push_back({"", "VALUE_LABEL", c_pfnScreensLabel});
     vChoice.push_back({"", "LEFT_BUTTON", c_pfnScreensButton});
     vChoice.push_back({"", "RIGHT_BUTTON", c_pfnScreensButton});
-    std::vector<qSContentWindowRow> vGauge = vEntry;
+    // The gauge's value moves by its side buttons and shows in its label too.
+    std::vector<qSContentWindowRow> vGauge = vChoice;
     vGauge.push_back({"", "VALUE_SCROLLBAR", &qContentClassOf<qCUIScrollBar>});
     std::vector<qSContentWindowRow> vKey = vEntry;
     vKey.push_back({"", "INPUT_DISPLAY", c_pfnScreensInput});
