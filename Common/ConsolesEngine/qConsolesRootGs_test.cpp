@@ -1,0 +1,137 @@
+// The generic first state on a real state stack: the press-start screen is
+// pushed once the root level is loaded and the root is alone, its pop tells
+// the game, the auto-level flag skips only the first screen; the language
+// chosen at start.
+#include "Common/ConsolesEngine/qConsolesRootGs.h"
+
+#include "Common/ConsolesEngine/qConsolesStates_testutil.h"
+
+#include <string>
+
+namespace
+{
+class qCConsolesRootTestRoot : public qCConsolesRootGs
+{
+    qDECLARE_CLASS(qCConsolesRootTestRoot, qCConsolesRootGs, 0x7E57A1B0u)
+
+public:
+    void OnEngagementOk() override { m_sLog += "ok;"; }
+    std::string m_sLog;
+};
+
+class ConsolesRoot : public qCConsolesStateTest
+{
+public:
+    ConsolesRoot()
+        : qCConsolesStateTest({{"Press",
+                                [](qCGameLevel& l)
+                                {
+                                    qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "PressDesc", "ROOT");
+                                    qC2dElementDesc* const pPc =
+                                        WindowDescTestAdd<qC2dElementDesc>(ro.m_oRootElement, "PC_FRAME");
+                                    WindowDescTestAdd<qC2dLabelDesc>(*pPc, "PRESS_START_LABEL");
+                                }}})
+    {
+        m_pRoot = NewState<qCConsolesRootTestRoot>();
+        qCEngagementGsConfig o;
+        o.m_pScene = &m_oScene;
+        o.m_pParent = m_pDesktop;
+        o.m_oDesc = WindowDescTestRef("Press");
+        o.m_iRight = 640;
+        o.m_iBottom = 480;
+        m_pRoot->SetEngagementConfig(o);
+        m_oStack.Push(m_tFrame, *m_pRoot);
+    }
+    qIGameState* Top() const { return m_oStack.GetTop(); }
+    bool PressStartOnTop() const { return Top() && Top()->GetMetaClass()->GetId() == qCEngagementGs::c_uClassId; }
+
+    qCConsolesRootTestRoot* m_pRoot = nullptr;
+};
+} // namespace
+
+qIMPLEMENT_CLASS(qCConsolesRootTestRoot);
+
+TEST_F(ConsolesRoot, PressStartWaitsForTheRootLevelThenItsPopTellsTheGame)
+{
+    for (int i = 0; i < 3; ++i)
+        Frame(c_fConsolesTestDt);
+    EXPECT_EQ(m_oStack.GetCount(), 1u) << "nothing before the root level is loaded";
+    m_pRoot->m_bRootLevelLoaded = true;
+    Frame(c_fConsolesTestDt);   // asked
+    Frame(c_fConsolesTestDt);   // pushed
+    ASSERT_TRUE(PressStartOnTop());
+    Frame(c_fConsolesTestDt);
+    Frame(c_fConsolesTestDt);
+    EXPECT_EQ(m_oStack.GetCount(), 2u) << "one screen, no key yet";
+    EXPECT_EQ(m_pRoot->m_sLog, "");
+    Frame(c_fConsolesTestDt, {qSInputKey::KEY_A});
+    Frame(c_fConsolesTestDt);
+    EXPECT_EQ(m_pRoot->m_sLog, "ok;");
+    // Left alone again, the root shows a fresh screen.
+    for (int i = 0; i < 3 && !PressStartOnTop(); ++i)
+        Frame(c_fConsolesTestDt);
+    EXPECT_TRUE(PressStartOnTop());
+    EXPECT_EQ(m_pRoot->m_sLog, "ok;");
+}
+
+TEST_F(ConsolesRoot, AutoLevelSkipsOnlyTheFirstPressStart)
+{
+    m_pRoot->m_bRootLevelLoaded = true;
+    m_pRoot->m_bAutoLevel = true;
+    int iFrames = 0;
+    while (m_pRoot->m_sLog.empty() && iFrames < 10)
+    {
+        Frame(c_fConsolesTestDt);
+        ++iFrames;
+    }
+    EXPECT_EQ(m_pRoot->m_sLog, "ok;") << "popped without a key";
+    EXPECT_LE(iFrames, 4);
+    EXPECT_FALSE(m_pRoot->IsAutoLevel());
+    for (int i = 0; i < 8; ++i)
+        Frame(c_fConsolesTestDt);
+    EXPECT_TRUE(PressStartOnTop()) << "the next screen waits for a key";
+    EXPECT_EQ(m_pRoot->m_sLog, "ok;");
+}
+
+TEST_F(ConsolesRoot, AChildOtherThanPressStartPoppingIsNotItsEnd)
+{
+    qCAutoPopDescGs* const p = NewState<qCAutoPopDescGs>();
+    p->SetDesc(WindowDescTestRef("Press"));
+    m_pRoot->m_bAutoLevel = true;
+    m_oStack.Push(m_tFrame, *p);
+    m_oStack.Pop(m_tFrame);
+    EXPECT_EQ(m_pRoot->m_sLog, "");
+    EXPECT_TRUE(m_pRoot->IsAutoLevel());
+}
+
+TEST(ConsolesRootLanguage, StoreThenSystemThenEnglish)
+{
+    struct Row
+    {
+        char const* m_szName;
+        qSLanguage::EType m_eSystem;
+        std::vector<qSLanguage::EType> m_veKind;
+        bool m_bLogged;
+        char const* m_szStore;
+        qSLanguage::EType m_eExpected;
+    };
+    Row const aRows[] = {
+        {"logged in, store french", qSLanguage::DE, {qSLanguage::EN, qSLanguage::FR, qSLanguage::DE}, true, "french",
+         qSLanguage::FR},
+        {"logged out: the system's", qSLanguage::DE, {qSLanguage::EN, qSLanguage::FR, qSLanguage::DE}, false, "french",
+         qSLanguage::DE},
+        {"the kind lacks it: English", qSLanguage::DE, {qSLanguage::EN, qSLanguage::FR}, false, "", qSLanguage::EN},
+        {"a store name nobody knows: English", qSLanguage::FR, {qSLanguage::EN, qSLanguage::FR}, true, "elvish",
+         qSLanguage::EN},
+    };
+    for (Row const& r : aRows)
+    {
+        g_vLocalKinds.Clear();
+        qLocal::AddKind(qLocal::SystemKindSymbol, r.m_eSystem);
+        qLocal::AddKind("GAM"_qs, qCTBuffer<qSLanguage::EType const>(r.m_veKind.data(),
+                                                                     static_cast<unsigned int>(r.m_veKind.size())));
+        EXPECT_EQ(qCConsolesRootGs::ChooseLanguage("GAM"_qs, r.m_bLogged, qCTStr<char>(r.m_szStore)), r.m_eExpected)
+            << r.m_szName;
+    }
+    g_vLocalKinds.Clear();
+}
