@@ -1,6 +1,7 @@
 // The generic first state.
 #include "Common/ConsolesEngine/qConsolesRootGs.h"
 
+#include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Steam/qSteamApi.h"
 
 qIMPLEMENT_CLASS(qCConsolesRootGs);
@@ -11,6 +12,8 @@ void qCConsolesRootGs::OnEnter(qSTime const& a_rt)
     qCSteamApi* const pStore = qCSteamApi::Get();
     if (pStore)
         pStore->Init();
+    if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
+        pInput->AddPadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
     bool const bLogged = pStore && pStore->IsLogged();
     char const* const szStore = bLogged ? pStore->GetGameLanguage() : nullptr;
     qCTStr<char> const sKind = GetDefaultGameLanguageKind();
@@ -21,6 +24,8 @@ void qCConsolesRootGs::OnEnter(qSTime const& a_rt)
 
 void qCConsolesRootGs::OnExit(qSTime const& a_rt)
 {
+    if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
+        pInput->RemovePadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
     if (qCSteamApi* const pStore = qCSteamApi::Get())
         pStore->ShutDown();
     qIGameState::OnExit(a_rt);
@@ -86,4 +91,16 @@ void qCConsolesRootGs::PostUpdate(qSTime const& a_rt)
         p->Setup(m_oEngagementConfig, m_bAutoLevel);
         AskPushChildState(*p);
     }
+}
+
+void qCConsolesRootGs::OnPadChanged(qSInputPadChange& a_roChange)
+{
+    if (!a_roChange.m_pPrevious || a_roChange.m_pNew || m_pPadDiscoMessage || !GetStack())
+        return;
+    qCModalSystemMessageGs* const p =
+        qCTRegisterClass<qCModalSystemMessageGs>::MetaClass()->CreateObjectPtrT<qCModalSystemMessageGs>();
+    p->Initialize(m_sPadDiscoTitle, m_sPadDiscoMessage, qCModalSystemMessageGs::OkOnly);
+    p->m_oAnswerCall = qCModalSystemMessageGs::tAnswerCall(this, &qCConsolesRootGs::_OnPadMessageAnswered);
+    m_pPadDiscoMessage = p;
+    GetStack()->Push(*p);
 }

@@ -1,13 +1,15 @@
 // The generic first state of the game: it runs the platform store's
 // callbacks, chooses the text language at start, and pushes the press-start
 // screen once the game has loaded its root level and nothing sits above it.
-// When that screen pops the game is told (OnEngagementOk). Main thread only.
+// When that screen pops the game is told (OnEngagementOk). It also tells
+// the player when the pad is unplugged. Main thread only.
 #pragma once
 
 #include "Common/ConsolesEngine/qAutoPopGs.h"
 #include "Common/ConsolesEngine/qEngagementGs.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Engine/qGameState.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qLocal.h"
 #include "Common/Kernel/qString.h"
 
@@ -44,6 +46,11 @@ public:
     static qSLanguage::EType ChooseLanguage(qCTStr<char> const& a_rsKind, bool a_bStoreLogged,
                                             qCTStr<char> const& a_rsStoreLanguage);
 
+    // A pad gone with none in its place: one OK box at once over the top
+    // state, until answered; another loss meanwhile adds none.
+    void OnPadChanged(qSInputPadChange& a_roChange);
+    qCModalSystemMessageGs* GetPadDisconnectedMessage() const { return m_pPadDiscoMessage; }
+
     bool IsAutoLevel() const { return m_bAutoLevel; }
     bool IsRootLevelLoaded() const { return m_bRootLevelLoaded; }
 
@@ -57,4 +64,7 @@ public:
     qCModalSystemMessageGs* m_pPadDiscoMessage = nullptr;
     unsigned int m_uNextIntroScreen = 0;
     bool m_bRootLevelLoaded = false;
+
+private:
+    void _OnPadMessageAnswered(qCModalSystemMessageGs const&, bool) { m_pPadDiscoMessage = nullptr; }
 };

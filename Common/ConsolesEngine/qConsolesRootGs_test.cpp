@@ -5,6 +5,7 @@
 #include "Common/ConsolesEngine/qConsolesRootGs.h"
 
 #include "Common/ConsolesEngine/qConsolesStates_testutil.h"
+#include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 
 #include <string>
 
@@ -134,4 +135,44 @@ TEST(ConsolesRootLanguage, StoreThenSystemThenEnglish)
             << r.m_szName;
     }
     g_vLocalKinds.Clear();
+}
+
+TEST_F(ConsolesRoot, UnpluggingThePadTwiceShowsOneBox)
+{
+    int iPadA = 0, iPadB = 0;
+    qIInputPadDriver* const pA = reinterpret_cast<qIInputPadDriver*>(&iPadA);
+    qIInputPadDriver* const pB = reinterpret_cast<qIInputPadDriver*>(&iPadB);
+    m_pRoot->ConfigurePadDisconnectedMessage("Pad gone"_qs, "Plug it in"_qs);
+    struct Row
+    {
+        char const* m_szName;
+        qIInputPadDriver* m_pPrevious;
+        qIInputPadDriver* m_pNew;
+        unsigned int m_uCount;
+    };
+    Row const aRows[] = {
+        {"a pad plugged in", nullptr, pA, 1u},
+        {"one pad for another", pA, pB, 1u},
+        {"unplugged: the box at once", pB, nullptr, 2u},
+        {"unplugged again while shown", pA, nullptr, 2u},
+        {"plugged back: the box stays", nullptr, pA, 2u},
+    };
+    for (Row const& r : aRows)
+    {
+        qSInputPadChange o{r.m_pPrevious, r.m_pNew};
+        m_pRoot->OnPadChanged(o);
+        EXPECT_EQ(m_oStack.GetCount(), r.m_uCount) << r.m_szName;
+    }
+    qCModalSystemMessageGs* const pBox = m_pRoot->GetPadDisconnectedMessage();
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(m_oStack.GetTop(), pBox);
+    EXPECT_EQ(pBox->GetType(), qCModalSystemMessageGs::OkOnly);
+    pBox->Ok();
+    for (int i = 0; i < 3; ++i)
+        Frame(c_fConsolesTestDt);
+    EXPECT_EQ(m_pRoot->GetPadDisconnectedMessage(), nullptr) << "answered: forgotten";
+    EXPECT_EQ(m_oStack.GetCount(), 1u);
+    qSInputPadChange oAgain{pA, nullptr};
+    m_pRoot->OnPadChanged(oAgain);
+    EXPECT_EQ(m_oStack.GetCount(), 2u) << "a later loss shows it again";
 }
