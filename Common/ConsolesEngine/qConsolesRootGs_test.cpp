@@ -176,3 +176,27 @@ TEST_F(ConsolesRoot, UnpluggingThePadTwiceShowsOneBox)
     m_pRoot->OnPadChanged(oAgain);
     EXPECT_EQ(m_oStack.GetCount(), 2u) << "a later loss shows it again";
 }
+
+TEST_F(ConsolesRoot, IntroScreensComeBeforePressStartOneAtATime)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        qCAutoPopDescInfo& ro = m_pRoot->GrabIntroScreens().Add();
+        ro.Set(WindowDescTestRef("Press"), 0.125f, 0.0625f, 0.0625f);
+    }
+    m_pRoot->m_bRootLevelLoaded = true;
+    std::string sSeen;
+    qIGameState* pLast = nullptr;
+    for (int i = 0; i < 40 && !PressStartOnTop(); ++i)
+    {
+        Frame(c_fConsolesTestDt);
+        EXPECT_LE(m_oStack.GetCount(), 2u) << "one screen above the root at a time";
+        if (Top() != m_pRoot && Top() != pLast)
+        {
+            pLast = Top();
+            sSeen += Top()->GetMetaClass()->GetId() == qCEngagementGs::c_uClassId ? "press;" : "intro;";
+        }
+    }
+    EXPECT_EQ(sSeen, "intro;intro;press;");
+    EXPECT_EQ(m_pRoot->m_uNextIntroScreen, 2u);
+}
