@@ -2,6 +2,7 @@
 #include "Common/ConsolesEngine/qConsolesRootGs.h"
 
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
+#include "Common/Engine/qGameInputDef.h"
 #include "Common/Steam/qSteamApi.h"
 
 qIMPLEMENT_CLASS(qCConsolesRootGs);
@@ -70,6 +71,19 @@ void qCConsolesRootGs::OnChildPoping(qSTime const& a_rt)
 void qCConsolesRootGs::PreUpdate(qSTime const& a_rt)
 {
     qIGameState::PreUpdate(a_rt);
+    // The input mode follows the last kind of control touched.
+    qCInputModule const* const pInput = *qCInputModule::_GrabPointer();
+    qCGameInputDefList* const pDefs = qCGameInputDefList::GrabSingle();
+    if (pInput && pDefs)
+    {
+        bool const bKeyboard = pInput->HasAnyKeyboardKeyPressed() || pInput->HasAnyMouseButtonPressed();
+        bool const bPad = !bKeyboard && pInput->HasAnyPadButtonPressed(false);
+        if (bKeyboard || bPad)
+        {
+            pDefs->SetKeyboardMode(bKeyboard);
+            pDefs->_RecomputeCurrentController();
+        }
+    }
     if (m_uNextIntroScreen < m_vIntroScreens.GetLength() && HasFocus(true) && GetStack())
     {
         qCAutoPopDescInfo const& ro = m_vIntroScreens[m_uNextIntroScreen++];

@@ -6,6 +6,7 @@
 
 #include "Common/ConsolesEngine/qConsolesStates_testutil.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
+#include "Common/Engine/qGameInputDef.h"
 
 #include <string>
 
@@ -199,4 +200,42 @@ TEST_F(ConsolesRoot, IntroScreensComeBeforePressStartOneAtATime)
     }
     EXPECT_EQ(sSeen, "intro;intro;press;");
     EXPECT_EQ(m_pRoot->m_uNextIntroScreen, 2u);
+}
+
+TEST_F(ConsolesRoot, TheInputModeFollowsTheLastControlTouched)
+{
+    qCInputModule oInput;
+    bool const bMade = qCGameInputDefList::GrabSingle() == nullptr;   // the program makes it at start
+    if (bMade)
+        _qZ4CreateGameInputDefSingleton(true);
+    qCGameInputDefList* const pDefs = qCGameInputDefList::GrabSingle();
+    ASSERT_NE(pDefs, nullptr);
+    bool const bWas = pDefs->IsKeyboardMode();
+    struct Row
+    {
+        char const* m_szName;
+        std::vector<uint32_t> m_vuHeld;
+        bool m_bKeyboard;
+    };
+    uint32_t const uPad0 = qSInputKey::KEY_PadButton0, uKeyA = qSInputKey::KEY_A;
+    Row const aRows[] = {
+        {"a pad button", {uPad0}, false},
+        {"nothing held: unchanged", {}, false},
+        {"a key", {uKeyA}, true},
+        {"nothing held: unchanged", {}, true},
+        {"a pad button", {uPad0}, false},
+        {"a key and a pad button: the keyboard", {uKeyA, uPad0}, true},
+    };
+    pDefs->SetKeyboardMode(true);
+    for (Row const& r : aRows)
+    {
+        Frame(c_fConsolesTestDt, r.m_vuHeld);
+        EXPECT_EQ(pDefs->IsKeyboardMode(), r.m_bKeyboard) << r.m_szName;
+    }
+    pDefs->SetKeyboardMode(false);
+    Frame(c_fConsolesTestDt, {qSInputKey::KEY_MouseButtonLeft});
+    EXPECT_TRUE(pDefs->IsKeyboardMode()) << "a mouse button";
+    pDefs->SetKeyboardMode(bWas);
+    if (bMade)
+        _qZ4CreateGameInputDefSingleton(false);
 }
