@@ -1,0 +1,120 @@
+// The generic first state.
+#include "Common/ConsolesEngine/qConsolesRootGs.h"
+
+#include "Common/ConsolesEngine/qModalSystemMessageGs.h"
+#include "Common/Engine/qGameInputDef.h"
+#include "Common/Steam/qSteamApi.h"
+
+qIMPLEMENT_CLASS(qCConsolesRootGs);
+
+void qCConsolesRootGs::OnEnter(qSTime const& a_rt)
+{
+    qIGameState::OnEnter(a_rt);
+    qCSteamApi* const pStore = qCSteamApi::Get();
+    if (pStore)
+        pStore->Init();
+    if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
+        pInput->AddPadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
+    bool const bLogged = pStore && pStore->IsLogged();
+    char const* const szStore = bLogged ? pStore->GetGameLanguage() : nullptr;
+    qCTStr<char> const sKind = GetDefaultGameLanguageKind();
+    if (qLocal::IsKindExisting(sKind))
+        qLocal::ChangeKindCurrentLanguage(
+            sKind, ChooseLanguage(sKind, bLogged, qCTStr<char>(szStore ? szStore : "")));
+}
+
+void qCConsolesRootGs::OnExit(qSTime const& a_rt)
+{
+    if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
+        pInput->RemovePadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
+    if (qCSteamApi* const pStore = qCSteamApi::Get())
+        pStore->ShutDown();
+    qIGameState::OnExit(a_rt);
+}
+
+qSLanguage::EType qCConsolesRootGs::ChooseLanguage(qCTStr<char> const& a_rsKind, bool a_bStoreLogged,
+                                                   qCTStr<char> const& a_rsStoreLanguage)
+{
+    qSLanguage::EType eLanguage = qLocal::GetSystemLanguage();
+    if (a_bStoreLogged)
+        eLanguage = qSLanguage::FindLanguageFromSteamName(a_rsStoreLanguage);
+    if (eLanguage < qSLanguage::GetValuesCount() && qLocal::GetKindAvailableLanguage(a_rsKind, eLanguage))
+        return eLanguage;
+    return static_cast<qSLanguage::EType>(0);
+}
+
+void qCConsolesRootGs::ConfigurePadDisconnectedMessage(qCTStr<char> const& a_rsTitle,
+                                                       qCTStr<char> const& a_rsMessage)
+{
+    m_sPadDiscoTitle = a_rsTitle;
+    m_sPadDiscoMessage = a_rsMessage;
+}
+
+void qCConsolesRootGs::ConfigureX1ProfileDisconnectedMessage(qCTStr<char> const& a_rsTitle,
+                                                             qCTStr<char> const& a_rsMessage)
+{
+    m_sProfileDiscoTitle = a_rsTitle;
+    m_sProfileDiscoMessage = a_rsMessage;
+}
+
+void qCConsolesRootGs::OnChildPoping(qSTime const& a_rt)
+{
+    qIGameState::OnChildPoping(a_rt);
+    qIGameState* const pChild = GetChildState();
+    if (pChild && pChild->GetMetaClass()->GetId() == qCEngagementGs::c_uClassId)
+    {
+        OnEngagementOk();
+        m_bAutoLevel = false;
+    }
+}
+
+void qCConsolesRootGs::PreUpdate(qSTime const& a_rt)
+{
+    qIGameState::PreUpdate(a_rt);
+    // The input mode follows the last kind of control touched.
+    qCInputModule const* const pInput = *qCInputModule::_GrabPointer();
+    qCGameInputDefList* const pDefs = qCGameInputDefList::GrabSingle();
+    if (pInput && pDefs)
+    {
+        bool const bKeyboard = pInput->HasAnyKeyboardKeyPressed() || pInput->HasAnyMouseButtonPressed();
+        bool const bPad = !bKeyboard && pInput->HasAnyPadButtonPressed(false);
+        if (bKeyboard || bPad)
+        {
+            pDefs->SetKeyboardMode(bKeyboard);
+            pDefs->_RecomputeCurrentController();
+        }
+    }
+    if (m_uNextIntroScreen < m_vIntroScreens.GetLength() && HasFocus(true) && GetStack())
+    {
+        qCAutoPopDescInfo const& ro = m_vIntroScreens[m_uNextIntroScreen++];
+        qCAutoPopDescGs* const p = qCTRegisterClass<qCAutoPopDescGs>::MetaClass()->CreateObjectPtrT<qCAutoPopDescGs>();
+        p->m_oInfo = ro;
+        GetStack()->Push(a_rt, *p);
+    }
+}
+
+void qCConsolesRootGs::PostUpdate(qSTime const& a_rt)
+{
+    qIGameState::PostUpdate(a_rt);
+    if (qCSteamApi* const pStore = qCSteamApi::Get())
+        pStore->Update();
+    if (m_bRootLevelLoaded && m_uNextIntroScreen >= m_vIntroScreens.GetLength() && !AskedForPop() &&
+        !GetChildState() && !m_pPendingChild)
+    {
+        qCEngagementGs* const p = qCTRegisterClass<qCEngagementGs>::MetaClass()->CreateObjectPtrT<qCEngagementGs>();
+        p->Setup(m_oEngagementConfig, m_bAutoLevel);
+        AskPushChildState(*p);
+    }
+}
+
+void qCConsolesRootGs::OnPadChanged(qSInputPadChange& a_roChange)
+{
+    if (!a_roChange.m_pPrevious || a_roChange.m_pNew || m_pPadDiscoMessage || !GetStack())
+        return;
+    qCModalSystemMessageGs* const p =
+        qCTRegisterClass<qCModalSystemMessageGs>::MetaClass()->CreateObjectPtrT<qCModalSystemMessageGs>();
+    p->Initialize(m_sPadDiscoTitle, m_sPadDiscoMessage, qCModalSystemMessageGs::OkOnly);
+    p->m_oAnswerCall = qCModalSystemMessageGs::tAnswerCall(this, &qCConsolesRootGs::_OnPadMessageAnswered);
+    m_pPadDiscoMessage = p;
+    GetStack()->Push(*p);
+}
