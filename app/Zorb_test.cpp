@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 // Before the window system's headers, whose macros take names the engine uses.
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qSampleCube_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/Projects/MainCommon/KTestSampleGame.h"
 #include "tools/qClipMaker/qClipEncoder.h"
 
 #include <X11/Xatom.h>
@@ -473,16 +478,62 @@ bool ReadPixel(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, unsigne
 
 namespace
 {
-// The repository's resource tree copied to a fresh folder of the name, with
-// or without its sample game (K/); the caller removes it.
+// The classes and the engine's start-up functions, for the cube game's writers.
+class ZorbWritersStartUp : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true);
+    }
+    void TearDown() override { qCGlobalFunction::InvokeAll(false); }
+};
+testing::Environment* const s_pZorbWritersStartUp = testing::AddGlobalTestEnvironment(new ZorbWritersStartUp);
+
+bool WriteBytes(const std::filesystem::path& a_Path, const kwn::Bytes& a_Bytes)
+{
+    std::filesystem::create_directories(a_Path.parent_path());
+    std::ofstream File(a_Path, std::ios::binary | std::ios::trunc);
+    File.write(reinterpret_cast<const char*>(a_Bytes.data()), std::streamsize(a_Bytes.size()));
+    return File.good();
+}
+
+// The cube game of these tests, written into a tree: the game engine's game
+// with its stage on level 9, whose one node draws the geometry
+// "X:\Work\datazorb\Decor\Sample_Cube.KIF", and the converted unit cube that
+// name finds, in the one colour of the render test kit's sample cube.
+bool WriteCubeGame(const std::filesystem::path& a_Root)
+{
+    CDefaultGameManager Named;   // only names the manager's class
+    if (!WriteBytes(a_Root / "K" / kwn::c_szSampleGameFile, kwn::SampleGameFile(Named)) ||
+        !WriteBytes(a_Root / "K" / kwn::c_szSampleLevelFile, kwn::SampleLevelFile()) || !qAddSampleCubeArchive(a_Root))
+        return false;
+    const std::string sRoot = a_Root.string() + "/";
+    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
+    g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str()));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    const bool bCube = qWriteSampleCube();
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
+    return bCube;
+}
+
+// The repository's resource tree copied to a fresh folder of the name, its
+// game-engine data (K/) replaced by the cube game or left out; the caller
+// removes it. Empty when the cube game cannot be written.
 std::filesystem::path CopyResources(const std::string& a_sName, bool a_bWithGame)
 {
     const std::filesystem::path Source = std::filesystem::path(Q_ZORB_SOURCE_DIR) / "ZorbResources";
     const std::filesystem::path Root = std::filesystem::temp_directory_path() / (a_sName + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(Root);
     std::filesystem::copy(Source, Root, std::filesystem::copy_options::recursive);
-    if (!a_bWithGame)
-        std::filesystem::remove_all(Root / "K");
+    std::filesystem::remove_all(Root / "K");
+    if (a_bWithGame && !WriteCubeGame(Root))
+    {
+        std::filesystem::remove_all(Root);
+        return std::filesystem::path();
+    }
     return Root;
 }
 
@@ -587,14 +638,14 @@ TEST_F(VirtualDesktop, TheWindowOpensCentredAtTheGamesCappedSize)
     std::filesystem::remove_all(Root);
 }
 
-// With the sample game in the tree (the ZorbContent target) the game engine
-// runs in the window: the game's pipeline draws its level's cube in its
-// material's colour around the middle of the view, and black beside it.
+// With the cube game in the tree the game engine runs in the window: the
+// game's pipeline draws its level's cube in its material's colour around the
+// middle of the view, and black beside it.
 TEST_F(VirtualDesktop, TheSampleGamesCubeShowsThroughTheGamesPipeline)
 {
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(Q_ZORB_SOURCE_DIR) / "ZorbResources" / "K" / "GAME.KWN"))
-        << "the sample game is not written (the ZorbContent target)";
-    auto pZorb = StartZorb();
+    const std::filesystem::path Root = CopyResources("zorb-cube", true);
+    ASSERT_FALSE(Root.empty()) << "the cube game cannot be written";
+    auto pZorb = StartZorb({ "-ord=" + Root.string() });
     const Window ZorbWindow = WaitForWindow(*pZorb);
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
@@ -621,6 +672,7 @@ TEST_F(VirtualDesktop, TheSampleGamesCubeShowsThroughTheGamesPipeline)
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
+    std::filesystem::remove_all(Root);
 }
 
 // The game engine's data path goes to it between quotes: a resource folder

@@ -57,6 +57,8 @@ qCMutex* g_pMutexDirtyFramelist = nullptr;
 // Written under g_oQueueLock on the main thread; atomic, so that the sound
 // module may read the sector from any thread.
 std::atomic<unsigned int> g_uNumLevelLoaded{0};
+// Beside the number, since 0 is both a level's number and "no level".
+std::atomic<bool> g_bLevelLoaded{false};
 std::atomic<unsigned int> g_uCurrentSector{0};
 qCTVector<qCTVector<qCGameObject*>> g_vvpSectorGameObject;
 
@@ -260,7 +262,7 @@ bool _IsListed(qCTVector<T*> const& a_rvpList, T const* a_pGroup)
 bool _IsAttachHeld()
 {
     unsigned int const uLevel = g_uNumLevelLoaded.load();
-    return uLevel == 0 || (uLevel <= qCZ4Bridge::c_uLastLevelHeldAtSectorZero && g_uCurrentSector.load() == 0);
+    return !g_bLevelLoaded.load() || (uLevel <= qCZ4Bridge::c_uLastLevelHeldAtSectorZero && g_uCurrentSector.load() == 0);
 }
 } // namespace
 
@@ -695,7 +697,17 @@ void qCZ4Bridge::_SetCurrentNumLevel(unsigned int a_uLevel)
 {
     CQueueLock oLock;
     g_uNumLevelLoaded.store(a_uLevel);
+    g_bLevelLoaded.store(a_uLevel != 0);
 }
+
+void qCZ4Bridge::_SetLevelLoaded(unsigned int a_uLevel)
+{
+    CQueueLock oLock;
+    g_uNumLevelLoaded.store(a_uLevel);
+    g_bLevelLoaded.store(true);
+}
+
+bool qCZ4Bridge::IsLevelLoaded() { return g_bLevelLoaded; }
 
 void qCZ4Bridge::_SetCurrentSector(unsigned int a_uSector)
 {

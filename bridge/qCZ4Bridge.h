@@ -319,7 +319,11 @@ public:
     // ---- Attachments held while no level is ready (qCZ4Bridge.cpp) ----
     // Level and sector are written under the queue lock: the hold reads
     // them there, on any thread.
+    // The number of the level the game engine has loaded; 0 also stands for
+    // none here. _SetLevelLoaded records a level, level 0 included, as loaded.
     static void _SetCurrentNumLevel(unsigned int a_uLevel);
+    static void _SetLevelLoaded(unsigned int a_uLevel);
+    static bool IsLevelLoaded();                            // level 0 is a level
     static void _SetCurrentSector(unsigned int a_uSector);
     static void _TakeHeldAttachments(qCTVector<qSBranchLeafPair>& a_rvOut);   // first held first; the list emptied
     static unsigned int GetHeldAttachmentCount();

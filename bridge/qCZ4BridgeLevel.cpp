@@ -188,7 +188,7 @@ void qCZ4Bridge::OnLevelLoaded(unsigned int a_uLevel)
         _SortSectorObjects(*pScene);
     }
 
-    _SetCurrentNumLevel(a_uLevel);
+    _SetLevelLoaded(a_uLevel);
     if (a_uLevel > c_uLastLevelHeldAtSectorZero || GetCurrentSector() != 0)
         _ReplayHeldAttachments();
 
@@ -276,7 +276,7 @@ void qCZ4Bridge::OnSectorLoad(unsigned int a_uSector)
                 pSpawner->Despawn();
         }
     }
-    if (GetCurrentNumLevel() != 0)
+    if (IsLevelLoaded())
         _ReplayHeldAttachments();
 }
 

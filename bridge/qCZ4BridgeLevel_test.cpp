@@ -378,7 +378,7 @@ TEST_F(qCZ4BridgeLevelTest, AttachmentsWaitForALevelAboveSevenOrASector)
     {
         unsigned int m_uLevel;
         unsigned int m_uHeldAfterLoad;
-    } const aCases[] = {{3, 3}, {7, 3}, {8, 0}, {9, 0}};
+    } const aCases[] = {{0, 3}, {3, 3}, {7, 3}, {8, 0}, {9, 0}};   // level 0 is a level, not the lack of one
     for (auto const& ro : aCases)
     {
         SCOPED_TRACE(ro.m_uLevel);

@@ -252,7 +252,7 @@ TEST_F(qCZ4GameStartTest, InitializeLoadsAndPatchesTheCookedGameFonts)
     oTree.Write(oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
     for (char const* szName : {"Fonts/HalvikTitle~GAM", "Fonts/GrummetPro~GAM"})
     {
-        std::string const sCommand = std::string(Q_FONT_COOK) + " '" + oTree.Path() + "' " + szSource + " 24 Ui '" +
+        std::string const sCommand = std::string(Q_FONT_COOK) + " '" + oTree.Path() + "' " + szSource + " 24 ui '" +
                                      szName + "' > /dev/null";
         ASSERT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
     }

@@ -352,6 +352,25 @@ bool qILibrary::_UseCooking(qIResource const& a_roResource, qCRscRequest const& 
     return !a_rRequest.Has(qCRscRequest::c_uNoCooking) && a_roResource.UsesCooking();
 }
 
+namespace
+{
+qFResourceMissingHook s_pfResourceMissingHook = nullptr;
+void* s_pResourceMissingContext = nullptr;
+
+void _qNotifyResourceMissing(qCResourceRef const& a_rRef, qILibrary const& a_roLibrary)
+{
+    // An empty reference or one of the default archive asks for no file.
+    if (s_pfResourceMissingHook && !a_rRef.IsEmpty() && !a_rRef.IsDefault())
+        s_pfResourceMissingHook(a_rRef, a_roLibrary, s_pResourceMissingContext);
+}
+} // namespace
+
+void qSetResourceMissingHook(qFResourceMissingHook a_pfHook, void* a_pContext)
+{
+    s_pfResourceMissingHook = a_pfHook;
+    s_pResourceMissingContext = a_pContext;
+}
+
 void qILibrary::_RequestResource(qCResourceRef const& a_rRef, qCRscRequest const& a_rRequest, qCResourcePtr& a_rPtr,
                                  qIRscListenerNode* a_pNode)
 {
@@ -370,24 +389,29 @@ void qILibrary::_RequestResource(qCResourceRef const& a_rRef, qCRscRequest const
     if (a_rRef.m_sStreamId.GetLength() != 0 && a_rRef.m_sStreamId.GetLast() == '/')
     {
         a_rPtr._Set(LoadAndReturnDefaultRessource());
+        _qNotifyResourceMissing(a_rRef, *this);
         return;
     }
     // Loaded resources were checked when their entries were made.
     if (qIResource* const pFound = FindResource(a_rRef, a_rRequest))
     {
         a_rPtr._Set(pFound);
+        if (pFound->m_bDefaultLoaded)
+            _qNotifyResourceMissing(a_rRef, *this);
         return;
     }
     // Ids that would leave the root name no file.
     if (!a_rRef.HasSafePath())
     {
         a_rPtr._Set(LoadAndReturnDefaultRessource());
+        _qNotifyResourceMissing(a_rRef, *this);
         return;
     }
     qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_rRef.m_sArchiveId, true);
     if (!pArchive || pArchive == &qCArchiveManager::_GrabDefaultArchive())
     {
         a_rPtr._Set(LoadAndReturnDefaultRessource());
+        _qNotifyResourceMissing(a_rRef, *this);
         return;
     }
     _RequestResource(*pArchive, a_rRef, a_rRequest, a_rPtr, a_pNode);
@@ -444,6 +468,8 @@ void qILibrary::_RequestResource(qCArchive& a_roArchive, qCResourceRef const& a_
     if (!bLoaded)
         rResource.Unlock();
     a_rPtr._Set(&rResource);
+    if (!bLoaded)
+        _qNotifyResourceMissing(a_rRef, *this);
 }
 
 qIResource* qILibrary::LoadAndReturnDefaultRessource()

@@ -229,5 +229,14 @@ public:
 
 extern qCLibraryManager g_oLibraryManager;
 
+// Test hook of the missing-resource path: called for every request of a
+// named resource (not empty, not of the default archive) that ends in a
+// default resource: no such
+// archive, no such entry, an id that leaves the root, a load that failed, or
+// a resource an earlier such request left default. Null (the program's case)
+// costs one test per default served. Main thread only, as requests are.
+typedef void (*qFResourceMissingHook)(qCResourceRef const& a_rRef, qILibrary const& a_roLibrary, void* a_pContext);
+void qSetResourceMissingHook(qFResourceMissingHook a_pfHook, void* a_pContext);
+
 // Ascending priority: -1, 0 or 1.
 int qCompareLibPrio(qILibrary* const& a_rp1, qILibrary* const& a_rp2);

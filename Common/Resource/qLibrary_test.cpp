@@ -223,6 +223,55 @@ TEST_F(qCLibraryTest, DefaultResourceForWhatCannotBeServed)
     EXPECT_EQ(pLevels->GetResourcesList().GetLength(), uEntries);
 }
 
+// The missing-resource hook hears of every request of a named resource that
+// ends in a default one, and of no other; without the hook nothing is called.
+TEST_F(qCLibraryTest, TheMissingResourceHookHearsEachRequestThatEndsInADefault)
+{
+    std::vector<std::string> vHeard;
+    auto const fnHook = [](qCResourceRef const& a_rRef, qILibrary const& a_roLibrary, void* a_pContext) {
+        EXPECT_EQ(&a_roLibrary, &g_oTestLibrary);
+        static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
+                                                                       a_rRef.m_sStreamId.m_sz);
+    };
+    qSetResourceMissingHook(fnHook, &vHeard);
+    struct qSUnhook
+    {
+        ~qSUnhook() { qSetResourceMissingHook(nullptr, nullptr); }   // whatever way the test ends
+    } const oUnhook;
+    struct
+    {
+        char const* m_szArchive;
+        char const* m_szStream;
+        bool m_bMissing;
+    } const aCases[] = {
+        {"Levels", "Menus/Main.level.ot", false},
+        {"levels", "MENUS\\main.level.ot", false},   // the same, found again
+        {"Textures", "Ui/a.tga", false},
+        {"NoSuchArchive", "a.tga", true},             // no archive
+        {"Levels", "Later.ot", true},                 // no entry
+        {"Levels", "Later.ot", true},                 // the default it left, served again
+        {"Levels", "Bad.ot", true},                   // a load that failed
+        {"Levels", "../../etc/passwd", true},         // leaves the root
+        {"Levels", "Menus/", true},                   // a folder
+        {">DEFARCHIVE", ">DEFRSC", false},            // the default asked for
+        {"", "", false},                              // an empty reference
+    };
+    for (auto const& ro : aCases)
+    {
+        size_t const uBefore = vHeard.size();
+        qCResourcePtr const p = _Request(ro.m_szArchive, ro.m_szStream);
+        ASSERT_EQ(vHeard.size(), uBefore + (ro.m_bMissing ? 1u : 0u)) << ro.m_szArchive << "/" << ro.m_szStream;
+        if (!ro.m_bMissing)
+            continue;
+        EXPECT_TRUE(p.m_pObject && p.m_pObject->m_bDefaultLoaded) << ro.m_szArchive << "/" << ro.m_szStream;
+        EXPECT_EQ(vHeard.back(), std::string(ro.m_szArchive) + "/" + ro.m_szStream);
+    }
+    qSetResourceMissingHook(nullptr, nullptr);
+    size_t const uHeard = vHeard.size();
+    (void)_Request("NoSuchArchive", "b.tga");
+    EXPECT_EQ(vHeard.size(), uHeard);
+}
+
 // Shut down, the manager serves nothing, as before its Init (the libraries
 // outlive it): a later request holds no object.
 TEST_F(qCLibraryTest, AfterShutDownARequestHoldsNothing)

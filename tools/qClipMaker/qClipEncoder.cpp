@@ -2,6 +2,7 @@
 // libvorbisenc, pages through libogg.
 #include "tools/qClipMaker/qClipEncoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,49 @@ namespace
 {
 unsigned int _qClipShiftX(unsigned int a_uChroma) { return a_uChroma == 444 ? 0 : 1; }
 unsigned int _qClipShiftY(unsigned int a_uChroma) { return a_uChroma == 420 ? 1 : 0; }
+
+constexpr unsigned int c_uClipAudioRate = 22050;
+
+// The notes summed at a quarter of full scale between them, with short fades
+// so that neither end clicks.
+std::vector<float> _qClipTone(std::vector<float> const& a_vfHz, float a_fSeconds)
+{
+    unsigned int const uSamples = unsigned(a_fSeconds * float(c_uClipAudioRate));
+    unsigned int const uFade = c_uClipAudioRate / 100;
+    std::vector<float> v(uSamples, 0.0f);
+    float const fGain = a_vfHz.empty() ? 0.0f : 0.25f / float(a_vfHz.size());
+    for (unsigned int i = 0; i < uSamples; ++i)
+    {
+        float f = 0.0f;
+        for (float const fHz : a_vfHz)
+            f += std::sin(float(i) * 2.0f * 3.14159265f * fHz / float(c_uClipAudioRate));
+        float const fEdge = std::min({1.0f, float(i) / float(uFade), float(uSamples - i) / float(uFade)});
+        v[i] = f * fGain * fEdge;
+    }
+    return v;
+}
+
+// Feeds the samples and the end of input to the encoder; the packets go into the stream.
+void _qClipEncodeTone(std::vector<float> const& a_vfSamples, vorbis_dsp_state& a_roDsp, vorbis_block& a_roBlock,
+                      ogg_stream_state& a_roStream)
+{
+    for (size_t uAt = 0; uAt < a_vfSamples.size(); uAt += 1024)
+    {
+        size_t const uCount = std::min<size_t>(1024, a_vfSamples.size() - uAt);
+        float** ppfBuffer = vorbis_analysis_buffer(&a_roDsp, int(uCount));
+        std::memcpy(ppfBuffer[0], a_vfSamples.data() + uAt, uCount * sizeof(float));
+        vorbis_analysis_wrote(&a_roDsp, int(uCount));
+    }
+    vorbis_analysis_wrote(&a_roDsp, 0);
+    ogg_packet oPacket;
+    while (vorbis_analysis_blockout(&a_roDsp, &a_roBlock) == 1)
+    {
+        vorbis_analysis(&a_roBlock, nullptr);
+        vorbis_bitrate_addblock(&a_roBlock);
+        while (vorbis_bitrate_flushpacket(&a_roDsp, &oPacket))
+            ogg_stream_packetin(&a_roStream, &oPacket);
+    }
+}
 
 bool _qClipWritePages(FILE* a_pFile, ogg_stream_state& a_roStream, bool a_bFlush)
 {
@@ -102,7 +146,7 @@ bool qClipWrite(std::string const& a_sPath, qSClipOptions const& a_ro)
     if (a_ro.m_bVorbis)
     {
         vorbis_info_init(&oVorbis);
-        vorbis_encode_init_vbr(&oVorbis, 1, 22050, 0.1f);
+        vorbis_encode_init_vbr(&oVorbis, 1, c_uClipAudioRate, 0.1f);
         vorbis_comment oVorbisComment;
         vorbis_comment_init(&oVorbisComment);
         vorbis_analysis_init(&oDsp, &oVorbis);
@@ -122,29 +166,32 @@ bool qClipWrite(std::string const& a_sPath, qSClipOptions const& a_ro)
     th_comment_clear(&oComment);
     if (a_ro.m_bVorbis)
     {
-        // A second of a 440 Hz tone, written ahead of the pictures.
-        unsigned int const uSamples = 22050;
-        float** ppfBuffer = vorbis_analysis_buffer(&oDsp, int(uSamples));
-        for (unsigned int i = 0; i < uSamples; ++i)
-            ppfBuffer[0][i] = 0.25f * std::sin(float(i) * 2.0f * 3.14159265f * 440.0f / 22050.0f);
-        vorbis_analysis_wrote(&oDsp, int(uSamples));
-        vorbis_analysis_wrote(&oDsp, 0);
-        while (vorbis_analysis_blockout(&oDsp, &oBlock) == 1)
-        {
-            vorbis_analysis(&oBlock, nullptr);
-            vorbis_bitrate_addblock(&oBlock);
-            while (vorbis_bitrate_flushpacket(&oDsp, &oPacket))
-                ogg_stream_packetin(&oAudio, &oPacket);
-        }
+        // The tone is written ahead of the pictures.
+        _qClipEncodeTone(_qClipTone(a_ro.m_vfToneHz, a_ro.m_fToneSeconds), oDsp, oBlock, oAudio);
         bOk = bOk && _qClipWritePages(pFile, oAudio, true);
     }
     std::vector<uint8_t> vY, vCb, vCr;
     for (unsigned int i = 0; bOk && i < a_ro.m_uPictures; ++i)
     {
-        qClipMakePicture(a_ro, i, vY, vCb, vCr);
         th_ycbcr_buffer aoPlanes;
         unsigned int const uCw = a_ro.m_uFrameWidth >> _qClipShiftX(a_ro.m_uChroma);
         unsigned int const uCh = a_ro.m_uFrameHeight >> _qClipShiftY(a_ro.m_uChroma);
+        if (a_ro.m_fPicture)
+        {
+            vY.assign(size_t(a_ro.m_uFrameWidth) * a_ro.m_uFrameHeight, 16);
+            vCb.assign(size_t(uCw) * uCh, 128);
+            vCr.assign(size_t(uCw) * uCh, 128);
+            a_ro.m_fPicture(i, vY, vCb, vCr);
+            // A source that resized a plane would send the encoder past its end.
+            if (vY.size() != size_t(a_ro.m_uFrameWidth) * a_ro.m_uFrameHeight || vCb.size() != size_t(uCw) * uCh
+                || vCr.size() != size_t(uCw) * uCh)
+            {
+                bOk = false;
+                break;
+            }
+        }
+        else
+            qClipMakePicture(a_ro, i, vY, vCb, vCr);
         aoPlanes[0] = {int(a_ro.m_uFrameWidth), int(a_ro.m_uFrameHeight), int(a_ro.m_uFrameWidth), vY.data()};
         aoPlanes[1] = {int(uCw), int(uCh), int(uCw), vCb.data()};
         aoPlanes[2] = {int(uCw), int(uCh), int(uCw), vCr.data()};
@@ -163,6 +210,48 @@ bool qClipWrite(std::string const& a_sPath, qSClipOptions const& a_ro)
         vorbis_info_clear(&oVorbis);
     }
     th_encode_free(pEncoder);
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+bool qClipWriteAudio(std::string const& a_sPath, std::vector<float> const& a_vfToneHz, float a_fSeconds)
+{
+    if (a_vfToneHz.empty() || !(a_fSeconds > 0.0f))
+        return false;
+    vorbis_info oVorbis;
+    vorbis_info_init(&oVorbis);
+    if (vorbis_encode_init_vbr(&oVorbis, 1, c_uClipAudioRate, 0.1f) != 0)
+    {
+        vorbis_info_clear(&oVorbis);
+        return false;
+    }
+    FILE* const pFile = std::fopen(a_sPath.c_str(), "wb");
+    if (!pFile)
+    {
+        vorbis_info_clear(&oVorbis);
+        return false;
+    }
+    vorbis_comment oComment;
+    vorbis_comment_init(&oComment);
+    vorbis_dsp_state oDsp;
+    vorbis_analysis_init(&oDsp, &oVorbis);
+    vorbis_block oBlock;
+    vorbis_block_init(&oDsp, &oBlock);
+    ogg_stream_state oAudio;
+    ogg_stream_init(&oAudio, 2);
+    ogg_packet aoHeaders[3];
+    vorbis_analysis_headerout(&oDsp, &oComment, &aoHeaders[0], &aoHeaders[1], &aoHeaders[2]);
+    ogg_stream_packetin(&oAudio, &aoHeaders[0]);
+    bool bOk = _qClipWritePages(pFile, oAudio, true);
+    ogg_stream_packetin(&oAudio, &aoHeaders[1]);
+    ogg_stream_packetin(&oAudio, &aoHeaders[2]);
+    bOk = bOk && _qClipWritePages(pFile, oAudio, true);
+    _qClipEncodeTone(_qClipTone(a_vfToneHz, a_fSeconds), oDsp, oBlock, oAudio);
+    bOk = bOk && _qClipWritePages(pFile, oAudio, true);
+    ogg_stream_clear(&oAudio);
+    vorbis_block_clear(&oBlock);
+    vorbis_dsp_clear(&oDsp);
+    vorbis_comment_clear(&oComment);
+    vorbis_info_clear(&oVorbis);
     return std::fclose(pFile) == 0 && bOk;
 }
 

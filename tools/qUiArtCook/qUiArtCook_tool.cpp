@@ -20,6 +20,9 @@
 //   samples/Lens1.mat.ot      the sample lens material: additive, vertex
 //                             colour, on the "Lens" shader (u_texture times
 //                             the vertex colour)
+//   samples/Materials/default_particle.mat.ot, Textures/default_particle.png
+//                             the particle material the default sphere
+//                             billboard setup names (qWriteParticleSample)
 //   PostFx/LightingFx.mat.ot  the game's full-screen materials, each on its
 //   PostFx/PostFx.mat.ot      shader: the lighting pass ("LightingFx"), the
 //   PostFx/NoPostFx.mat.ot    colour pass ("ColorPostFx") and the colour pass
@@ -39,45 +42,16 @@
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qParticleSample.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResourceCooking.h"
+#include "tools/qUiArtCook/qUiArtPicture.h"
 
 namespace
 {
-struct qSUiArtImage
-{
-    unsigned int m_uWidth, m_uHeight;
-    std::vector<uint8_t> m_vPixels;
-
-    qSUiArtImage(unsigned int a_uWidth, unsigned int a_uHeight)
-        : m_uWidth(a_uWidth), m_uHeight(a_uHeight), m_vPixels(size_t(a_uWidth) * a_uHeight * 4, 0)
-    {
-    }
-    void Fill(unsigned int a_uX, unsigned int a_uY, unsigned int a_uW, unsigned int a_uH, uint32_t a_uRgba)
-    {
-        for (unsigned int y = a_uY; y < a_uY + a_uH && y < m_uHeight; ++y)
-            for (unsigned int x = a_uX; x < a_uX + a_uW && x < m_uWidth; ++x)
-            {
-                uint8_t* const p = &m_vPixels[(size_t(y) * m_uWidth + x) * 4];
-                p[0] = uint8_t(a_uRgba >> 24);
-                p[1] = uint8_t(a_uRgba >> 16);
-                p[2] = uint8_t(a_uRgba >> 8);
-                p[3] = uint8_t(a_uRgba);
-            }
-    }
-    // A flat cell inside a border of the given width in a darker shade.
-    void Cell(unsigned int a_uX, unsigned int a_uY, unsigned int a_uW, unsigned int a_uH, unsigned int a_uBorder,
-              uint32_t a_uRgba)
-    {
-        uint32_t const uDark = ((((a_uRgba >> 24) & 0xFF) / 2) << 24) | ((((a_uRgba >> 16) & 0xFF) / 2) << 16) |
-                               ((((a_uRgba >> 8) & 0xFF) / 2) << 8) | (a_uRgba & 0xFF);
-        Fill(a_uX, a_uY, a_uW, a_uH, uDark);
-        Fill(a_uX + a_uBorder, a_uY + a_uBorder, a_uW - 2 * a_uBorder, a_uH - 2 * a_uBorder, a_uRgba);
-    }
-};
-
 int _qUiArtCookFail(char const* a_szWhat, char const* a_szWhere)
 {
     std::fprintf(stderr, "qUiArtCook: %s %s\n", a_szWhat, a_szWhere);
@@ -142,18 +116,6 @@ qSUiArtImage _qUiArtColorTable()
     return o;
 }
 
-bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, qSUiArtImage const& a_roImage)
-{
-    qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
-    if (!pArchive)
-        return false;
-    if (!pArchive->FindEntry(qCTStr<char>(a_sStream.c_str())))
-        pArchive->AddEntry(qCTStr<char>(), qCTStr<char>(a_sStream.c_str()));
-    qCResourceRef const oRef(qCTStr<char>(a_sArchive.c_str()), qCTStr<char>(a_sStream.c_str()),
-                             qCTRegisterClass<qCTexture>::MetaClass(), false);
-    return qWriteCookedTexture(oRef, qCUInt2(a_roImage.m_uWidth, a_roImage.m_uHeight), qSTexturePixelFormat::RGBA8,
-                               a_roImage.m_vPixels.data(), a_roImage.m_vPixels.size());
-}
 // A soft disc: alpha falls from 1 at the centre to 0 at the rim.
 qSUiArtImage _qUiArtFlare()
 {
@@ -170,24 +132,6 @@ qSUiArtImage _qUiArtFlare()
     return o;
 }
 
-// The material as the cooked data of its entry, where loads look.
-bool _qUiArtWriteMaterial(std::string const& a_sArchive, std::string const& a_sStream, qCMaterial& a_roMaterial)
-{
-    qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
-    if (!pArchive)
-        return false;
-    if (!pArchive->FindEntry(qCTStr<char>(a_sStream.c_str())))
-        pArchive->AddEntry(qCTStr<char>(), qCTStr<char>(a_sStream.c_str()));
-    qCResourceRef const oRef(qCTStr<char>(a_sArchive.c_str()), qCTStr<char>(a_sStream.c_str()),
-                             qCTRegisterClass<qCMaterial>::MetaClass(), false);
-    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
-    if (!pEntry)
-        return false;
-    qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
-                                      "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
-    return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
-           qISerializable::SaveContentToFile(a_roMaterial, oInfo.m_sCookedFilePath.m_sz, true);
-}
 } // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
@@ -210,11 +154,13 @@ int main(int a_iArgc, char** a_aszArgv)
     std::string const sConfig = sRoot + "EngineSettings.ini";
     g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
     g_oArchiveManager.ScanArchives(qCTStr<char>(sConfig.c_str()));
-    if (!_qUiArtWrite("ui", "UI.png", _qUiArtSkin()))
+    // The particle material requests its texture, which the library then holds.
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    if (!qUiArtWriteTexture("ui", "UI.png", _qUiArtSkin()))
         return _qUiArtCookFail("cannot write", "ui/UI.png");
-    if (!_qUiArtWrite("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
+    if (!qUiArtWriteTexture("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
         return _qUiArtCookFail("cannot write", "Editor/Ui/SliderBg.png");
-    if (!_qUiArtWrite("shaders", "RGBTable16x1.png", _qUiArtColorTable()))
+    if (!qUiArtWriteTexture("shaders", "RGBTable16x1.png", _qUiArtColorTable()))
         return _qUiArtCookFail("cannot write", "shaders/RGBTable16x1.png");
     struct
     {
@@ -294,9 +240,9 @@ int main(int a_iArgc, char** a_aszArgv)
          })},
     };
     for (auto const& roIcon : aIcons)
-        if (!_qUiArtWrite("Editor", roIcon.m_szStream, roIcon.m_oImage))
+        if (!qUiArtWriteTexture("Editor", roIcon.m_szStream, roIcon.m_oImage))
             return _qUiArtCookFail("cannot write", roIcon.m_szStream);
-    if (!_qUiArtWrite("samples", "Flare.png", _qUiArtFlare()))
+    if (!qUiArtWriteTexture("samples", "Flare.png", _qUiArtFlare()))
         return _qUiArtCookFail("cannot write", "samples/Flare.png");
     {
         qCMaterial oLens;
@@ -304,9 +250,11 @@ int main(int a_iArgc, char** a_aszArgv)
         oLens.m_uAlphaMode = qCMaterial::AlphaMode::Additive;
         oLens.m_bUsesVertexColor = true;
         oLens.SetFaceCulling(qCMaterial::NoCulling);
-        if (!_qUiArtWriteMaterial("samples", "Lens1.mat.ot", oLens))
+        if (!qUiArtWriteMaterial("samples", "Lens1.mat.ot", oLens))
             return _qUiArtCookFail("cannot write", "samples/Lens1.mat.ot");
     }
+    if (!qWriteParticleSample())
+        return _qUiArtCookFail("cannot write", "samples/Materials/default_particle.mat.ot");
     struct
     {
         char const* m_szStream;
@@ -321,13 +269,14 @@ int main(int a_iArgc, char** a_aszArgv)
         qCMaterial oFx;
         oFx.m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, qCTStr<char>(ro.m_szShader));
         oFx.SetFaceCulling(qCMaterial::NoCulling);
-        if (!_qUiArtWriteMaterial("PostFx", ro.m_szStream, oFx))
+        if (!qUiArtWriteMaterial("PostFx", ro.m_szStream, oFx))
             return _qUiArtCookFail("cannot write", ro.m_szStream);
     }
+    g_oLibraryManager.ShutDown();
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
     std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, "
-                "samples/Lens1.mat.ot, PostFx/LightingFx.mat.ot, PostFx.mat.ot and NoPostFx.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
+                "samples/Lens1.mat.ot, samples/Materials/default_particle.mat.ot with its 4x4 texture, PostFx/LightingFx.mat.ot, PostFx.mat.ot and NoPostFx.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
                 "node box 32x32 and plug 8x8, the bar pictures 8x32 and 32x8, copy and paste 16x16, the document 32x32\n");
     return 0;
 }

@@ -1,0 +1,28 @@
+// The 2D element animation object: a level object that publishes one element
+// animation under its own name while it is registered, so UI-description
+// levels carry the animations their windows play by name. It never copies.
+#pragma once
+
+#include "Common/Engine/qGameObject.h"
+#include "Common/Ui/q2dElementAnim.h"
+
+class qC2dElementAnimGo : public qIImmaterialGo
+{
+    qDECLARE_CLASS(qC2dElementAnimGo, qIImmaterialGo, 263907419)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    qC2dElementAnimGo() = default;
+    qC2dElementAnimGo(qC2dElementAnimGo const&) = delete;
+    qC2dElementAnimGo& operator=(qC2dElementAnimGo const&) = delete;
+    ~qC2dElementAnimGo() override;                          // a published animation leaves the manager
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;  // the game object, then the animation embedded
+    void OnGameRegister() override;                         // named after the object, then published
+    void OnGameUnregister() override;
+
+    qC2dElementAnim m_oAnim;
+
+private:
+    bool m_bPublished = false;
+};

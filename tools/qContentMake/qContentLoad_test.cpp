@@ -1,0 +1,159 @@
+// The generated tree loads as the program loads it, with nothing missing:
+// the game file and level 0 through the bridge, the play state and the
+// screens it builds. Every request that ends in a default resource is
+// counted through the resource system's missing-resource hook.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Kernel/qCommandLine.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qPlatform.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Clone/CCloneManager.h"
+#include "K/KModules/KGL/Main/CBackgroundManager.h"
+#include "K/KModules/KGL/Main/CLightManager.h"
+#include "K/KModules/KGL/Main/CRenderer.h"
+#include "K/KModules/KGL/Main/CSpawnManager.h"
+#include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/Projects/MainCommon/KMain.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4PlayGs.h"
+#include "bridge/qCZ4Video.h"
+#include "cmake/qTestPaths.h"
+
+namespace
+{
+// The names of the requests that ended in a default resource.
+void _qContentLoadHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
+{
+    static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
+                                                                   a_rRef.m_sStreamId.m_sz);
+}
+
+std::string _qContentLoadJoin(std::vector<std::string> const& a_v)
+{
+    std::string s;
+    for (std::string const& ro : a_v)
+        s += ro + "\n";
+    return s;
+}
+} // namespace
+
+// The play state pushed on the generated tree, with a game desktop of the
+// game's UI layers over the UI test's desktop: the game engine starts, loads
+// the game file and its first stage's level 0 with its first stream, the
+// bridge loads level 0's engine levels, and the play state builds its HUD,
+// message boxes and bands; then the level's clip pushes the video state,
+// which builds its screens. Nothing asked for is missing, and the level data
+// put the renderer's six managers into its list.
+class qCContentLoadTest : public qCUiTest
+{
+protected:
+    // Frames of the UI (fades), the states and the scene, until the condition holds.
+    template <class F>
+    bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, F const& a_fnDone)
+    {
+        qSTime t;
+        t.m_fDelta = 1.0f / 60.0f;
+        for (unsigned int u = 0; u < a_uMax; ++u)
+        {
+            Run(qSUiFrame(t.m_fDelta));
+            a_roGame.GrabStack().Update(t);
+            a_roScene.GameUpdate(t);
+            if (a_fnDone())
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingMissing)
+{
+    std::string const sRoot = Q_RESOURCE_ROOT;
+    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
+    std::vector<std::string> vMissing;
+    qSetResourceMissingHook(&_qContentLoadHeard, &vMissing);
+    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
+    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    qPlatform::SetHasFocusFunction([] { return true; });
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCZ4GameScene oScene;
+    qCZ4Bridge::SetupGameScene(oScene);
+    qCZ4PlayGs::_SetZorbInit(false);
+    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
+    m_pDesktop->AddChild(*pGameDesktop);
+    pGameDesktop->SetSize(640, 360, true);
+    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
+        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    bool bLevel = false, bScreens = false, bAsked = false, bVideo = false;
+    std::vector<std::string> vListed;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = pGameDesktop;
+        char const* const aszLine[] = {"Zorb"};
+        auto const pLine = std::make_unique<qCCommandLine>(1, aszLine);
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        // The level's streams load on the game engine's loading thread.
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        bScreens = pPlay->GetHud().GetFrontHolder().GetWindow() && pPlay->GetHud().GetBackHolder().GetWindow() &&
+                   pPlay->GetMessageBoxHud().GetHolder().GetWindow() && pPlay->GetUpperBand();
+        CKGraphic* const pGraphic = g_pYellowPages ? g_pYellowPages->GetGraphicModule<CKGraphic>() : nullptr;
+        CRenderer* const pRenderer = pGraphic ? pGraphic->m_pRenderer : nullptr;
+        if (pRenderer)
+            for (auto const& [p, szName] : std::vector<std::pair<IRendableObject const*, char const*>>{
+                     {pRenderer->m_pVideoManager, "video"}, {pRenderer->m_pSpawnManager, "spawn"},
+                     {pRenderer->m_pBackgroundManager, "background"}, {pRenderer->m_pCloneManager, "clone"},
+                     {pRenderer->m_pManager2d, "2d"}, {pRenderer->m_pLightManager, "light"}})
+                if (p && pRenderer->IsRendableListed(p))
+                    vListed.emplace_back(szName);
+        // The level's cinematic clip, as the game engine's video block asks
+        // for it: the video state builds its screens when it enters. Without a
+        // GL context the clip cannot start, so the state ends on that same
+        // frame; either way it must have been pushed as the play state's child.
+        if (bLevel)
+        {
+            qIGameState const* const pVideo = pPlay->PlayVideo("W_V18.vid"_qs);
+            bAsked = pVideo != nullptr && pPlay->m_pPendingChild == pVideo;
+            bVideo = bAsked && FramesUntil(oGame, oScene, 10, [&] {
+                         return !pPlay->m_pPendingChild &&
+                                (pPlay->GetChildState() == pVideo || pPlay->GetChildState() == nullptr);
+                     });
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    pGameDesktop->DestroyAndDelete();
+    Zorb_Shutdown();
+    qCZ4PlayGs::_SetZorbInit(false);
+    qCZ4Bridge::UnSetupGameScene();
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qPlatform::SetHasFocusFunction(nullptr);
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
+    qSetResourceMissingHook(nullptr, nullptr);
+
+    EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
+    EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
+    EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
+    EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
+        << "the renderer's managers listed after level 0";
+    EXPECT_EQ(_qContentLoadJoin(vMissing), "") << "requests that ended in a default resource";
+}

@@ -1,0 +1,453 @@
+// The screens of the generated tree: for each UI-description level the front
+// end builds, the windows its states look up (in the window they look in, of
+// the class their typed lookup asks for) and the animations they play, as
+// the states name them; written here from what the states ask for, never
+// from the tool's tables, so the manifest test names whatever the tool leaves
+// out. Beside them, checks of the tool's own tables: every text fits its box
+// in every language.
+#include <gtest/gtest.h>
+
+#include "Common/Engine/q2dWindowDesc.h"
+#include "Common/Engine/qUIGameInputDisplay.h"
+#include "Common/Game/qUIGameButton.h"
+#include "Common/Game/qUINavigable.h"
+#include "Common/Ui/qUIGauge.h"
+#include "Common/Ui/qUIScrollBar.h"
+#include "Common/Ui/qUIScrollPanel.h"
+#include "Common/Ui/qUISplitPicture.h"
+#include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUIPicture.h"
+#include "tools/qContentMake/qContentManifest_testutil.h"
+
+namespace
+{
+using qContentScreenWin = qSContentWindowRow;
+constexpr qFContentClass c_pfnScreensAny = nullptr;
+constexpr qFContentClass c_pfnScreensLabel = &qContentClassOf<qCUILabel>;
+constexpr qFContentClass c_pfnScreensPicture = &qContentClassOf<qCUIPicture>;
+constexpr qFContentClass c_pfnScreensButton = &qContentClassOf<qCUIGameButton>;
+constexpr qFContentClass c_pfnScreensGauge = &qContentClassOf<qCUIGauge>;
+constexpr qFContentClass c_pfnScreensInput = &qContentClassOf<qCUIGameInputDisplay>;
+constexpr qFContentClass c_pfnScreensZone = &qContentClassOf<qCUINavigableZone>;
+constexpr qFContentClass c_pfnScreensScroll = &qContentClassOf<qCUIScrollPanel>;
+
+std::string ScreensNumbered(char const* a_szPattern, int a_i)
+{
+    std::string s = a_szPattern;
+    s.replace(s.find("{0}"), 3, std::to_string(a_i));
+    return s;
+}
+
+// Rows of the same kind for identifiers made from a pattern, {0} = first to last.
+void ScreensAddNumbered(std::vector<qSContentWindowRow>& a_rv, char const* a_szParent, char const* a_szPattern, int a_iFirst,
+                        int a_iLast, qFContentClass a_pfnClass)
+{
+    for (int n = a_iFirst; n <= a_iLast; ++n)
+        a_rv.push_back({a_szParent, ScreensNumbered(a_szPattern, n), a_pfnClass});
+}
+
+// A tabbed menu's pages: each "CATEG_{0}_SCROLL" holds its own "NAVIGATION_FRAME".
+void ScreensAddTabs(std::vector<qSContentWindowRow>& a_rv, char const* a_szTabZone, int a_iCount)
+{
+    ScreensAddNumbered(a_rv, a_szTabZone, "CATEG_{0}_BUTTON", 1, a_iCount, c_pfnScreensButton);
+    for (int n = 1; n <= a_iCount; ++n)
+    {
+        std::string const sScroll = ScreensNumbered("CATEG_{0}_SCROLL", n);
+        a_rv.push_back({"", sScroll, c_pfnScreensScroll});
+        a_rv.push_back({sScroll, "NAVIGATION_FRAME", c_pfnScreensZone});
+    }
+}
+
+// The HUD's heart and shield: five pictures each, and the two gauge animations.
+qSContentScreenRow ScreensLifeElement(char const* a_szLevel)
+{
+    qSContentScreenRow o{a_szLevel, "", {}, {{"", "LifeGaugeUp"}, {"", "LifeGaugeDown"}}};
+    for (int k = 0; k < 5; ++k)
+        o.m_vWindows.push_back({"", "LIFE_" + std::to_string(k) + "_FRAME", c_pfnScreensAny});
+    return o;
+}
+
+qSContentScreenRow ScreensVideo(char const* a_szLevel)
+{
+    return {a_szLevel,
+            "",
+            {{"", "VIDEO_PIC", c_pfnScreensPicture},
+             {"", "SUBTITLES_LABEL", c_pfnScreensLabel},
+             {"", "SKIP_FRAME", c_pfnScreensAny},
+             {"SKIP_FRAME", "SCREEN_MODE_FRAME", c_pfnScreensAny}},
+            {}};
+}
+
+qSContentScreenRow ScreensBackHud()
+{
+    qSContentScreenRow o{"InGame/BackHudUiDesc.level.ot",
+                         "",
+                         {{"", "LOCK_FRAME", c_pfnScreensAny},
+                          {"", "LOCK_LABEL", c_pfnScreensLabel},
+                          {"", "POTION_FRAME", c_pfnScreensAny},
+                          {"POTION_FRAME", "POTION_ANIMATED", c_pfnScreensAny},
+                          {"POTION_FRAME", "POTION_GAUGE", c_pfnScreensGauge},
+                          {"", "SPAM_INPUT_FRAME", c_pfnScreensAny},
+                          {"SPAM_INPUT_FRAME", "SPAM_INPUT", c_pfnScreensInput},
+                          {"", "COMBO_GAUGE", c_pfnScreensGauge},
+                          {"", "VIDEO_BLACK_BCKGRND_PICTURE", c_pfnScreensPicture},
+                          {"", "KAL_BLACK_BCKGRND_PICTURE", c_pfnScreensPicture},
+                          {"", "CANON_AIM", c_pfnScreensAny},
+                          {"", "BONUS_TIP_FRAME", c_pfnScreensAny},
+                          {"BONUS_TIP_FRAME", "BONUS_TIP_BUTTON", c_pfnScreensAny},
+                          {"BONUS_TIP_FRAME", "BONUS_TIP_SWITCH", c_pfnScreensAny},
+                          {"BONUS_TIP_FRAME", "BONUS_TIP_BUTTON_MARGIN", c_pfnScreensAny},
+                          {"", "FLAME_LOGO", c_pfnScreensPicture},
+                          {"", "TIMER_FRAME", c_pfnScreensAny},
+                          {"TIMER_FRAME", "TIMER_GAUGE", c_pfnScreensGauge},
+                          {"", "CHALLENGE_GRADE_FRAME", c_pfnScreensAny},
+                          {"CHALLENGE_GRADE_FRAME", "CHEKMARK_PICTURE", c_pfnScreensPicture},
+                          {"CHALLENGE_GRADE_FRAME", "CHALLENGE_REWARD_LABEL", c_pfnScreensLabel},
+                          {"", "CHALLENGE_BASE_FRAME", c_pfnScreensAny},
+                          {"", "CHALLENGE_TITLE_LABEL", c_pfnScreensLabel}},
+                         {{"POTION_ANIMATED", "PotionActiveLoop"}, {"SPAM_INPUT", "SpamInput"}}};
+    for (char const* sz : {"CURRENT_COMBO_SPINNER", "CURRENT_COMBO_MONOLITH", "CURRENT_COMBO_SHIELD", "MULTI_X3", "MULTI_X6",
+                           "MULTI_X9"})
+        o.m_vWindows.push_back({"", sz, c_pfnScreensPicture});
+    for (char const* sz : {"BONUS_TIP_CORLAN", "BONUS_TIP_GRUMMET", "BONUS_TIP_HEALTH", "BONUS_TIP_MULTIPLIER",
+                           "BONUS_TIP_SHIELD", "BONUS_TIP_POTION", "BONUS_TIP_SPHERE", "BONUS_TIP_MONOLITH",
+                           "BONUS_TIP_TORNADO"})
+        o.m_vWindows.push_back({"BONUS_TIP_FRAME", sz, c_pfnScreensPicture});
+    for (char const* sz : {"CHALLENGE_BRONZE_PICTURE", "CHALLENGE_SILVER_PICTURE", "CHALLENGE_GOLD_PICTURE"})
+        o.m_vWindows.push_back({"CHALLENGE_GRADE_FRAME", sz, c_pfnScreensPicture});
+    for (char const* sz : {"CUR_GRADE_BRONZE_PICTURE", "CUR_GRADE_SILVER_PICTURE", "CUR_GRADE_GOLD_PICTURE"})
+        o.m_vWindows.push_back({"CHALLENGE_BASE_FRAME", sz, c_pfnScreensPicture});
+    // Each fury level's frame holds its own flame and gauge.
+    for (char const* sz : {"FLAME1_FRAME", "FLAME2_FRAME", "FLAME3_FRAME"})
+    {
+        o.m_vWindows.push_back({"", sz, c_pfnScreensAny});
+        o.m_vWindows.push_back({sz, "FLAME_ANIM_PIC", c_pfnScreensAny});
+        o.m_vWindows.push_back({sz, "FLAME_GAUGE", c_pfnScreensGauge});
+    }
+    return o;
+}
+
+qCContentManifestAdd const s_oScreensOfTheLandedStates(
+    {},
+    {},
+    {
+        {"Menus/SplashScreenUiDesc.level.ot",
+         "",
+         {{"", "LOADING_FRAME", c_pfnScreensAny},
+          {"LOADING_FRAME", "ROTATING_FRAME", c_pfnScreensAny},
+          {"", "AUTO_SAVE_FRAME", c_pfnScreensAny},
+          {"AUTO_SAVE_FRAME", "AUTOSAVE_PICTURE", c_pfnScreensPicture},
+          // The bridge's loading window, built from this level too.
+          {"", "LOAD_PC", c_pfnScreensAny}},
+         {{"ROTATING_FRAME", "LoadingRotation"}, {"AUTOSAVE_PICTURE", "BouncySmallLoop"}}},
+        {"Menus/NowSavingUiDesc.level.ot",
+         "",
+         {{"", "AUTOSAVE_PICTURE", c_pfnScreensPicture}},
+         {{"AUTOSAVE_PICTURE", "BouncySmallLoop"}}},
+        {"Menus/EngagementUiDesc.level.ot",
+         "",
+         {{"", "ENGAGEMENT_FRAME", c_pfnScreensAny},
+          {"", "XONE_FRAME", c_pfnScreensAny},
+          {"", "PS4_FRAME", c_pfnScreensAny},
+          {"", "SWITCH_FRAME", c_pfnScreensAny},
+          {"", "PC_FRAME", c_pfnScreensAny},
+          {"PC_FRAME", "PRESS_START_LABEL", c_pfnScreensLabel},
+          {"", "XONE_CHANGE_PROFILE_FRAME", c_pfnScreensAny},
+          {"", "XONE_CHANGE_PROFILE_HELPER_FRAME", c_pfnScreensAny},
+          {"", "XONE_AVATAR_PICTURE", c_pfnScreensPicture},
+          {"", "XONE_PSEUDO_LABEL", c_pfnScreensLabel}},
+         {}},
+        {"Menus/SystemMessageUiDesc.level.ot",
+         "",
+         {{"", "TITLE_LABEL", c_pfnScreensLabel},
+          {"", "SUBTITLE_LABEL", c_pfnScreensLabel},
+          {"", "MESSAGE_LABEL", c_pfnScreensLabel},
+          {"", "OK_FRAME", c_pfnScreensAny},
+          {"OK_FRAME", "OK_GAMEBUTTON", c_pfnScreensButton},
+          {"", "CANCEL_FRAME", c_pfnScreensAny},
+          {"CANCEL_FRAME", "CANCEL_GAMEBUTTON", c_pfnScreensButton}},
+         {}},
+        {"Menus/CreditsUiDesc.level.ot",
+         "",
+         {{"", "BACK_BUTTON", c_pfnScreensButton},
+          {"", "MOVING_FRAME", c_pfnScreensAny},
+          {"MOVING_FRAME", "LINE_FRAME", c_pfnScreensAny}},
+         {}},
+        {"Menus/CreditsBigTitleUiDesc.level.ot", "", {{"", "LABEL", c_pfnScreensLabel}}, {}},
+        {"Menus/CreditsTitleUiDesc.level.ot", "", {{"", "LABEL", c_pfnScreensLabel}}, {}},
+        {"Menus/CreditsNameUiDesc.level.ot", "", {{"", "LABEL", c_pfnScreensLabel}}, {}},
+        ScreensVideo("InGame/VideoUiDesc.level.ot"),
+        ScreensVideo("InGame/VideoFullScreenUiDesc.level.ot"),
+        {"Menus/BlackBandsUiDesc.level.ot",
+         "",
+         {{"", "BLACK_BAND_UP_PICTURE", c_pfnScreensPicture}, {"", "BLACK_BAND_DOWN_PICTURE", c_pfnScreensPicture}},
+         {}},
+        {"InGame/FrontHudUiDesc.level.ot",
+         "",
+         {{"", "LIFE_FRAME", c_pfnScreensAny},
+          {"", "HELMET_FRAME", c_pfnScreensAny},
+          {"", "HELMET_LABEL", c_pfnScreensLabel},
+          {"", "SLOW_BLACK_FADE_PICTURE", c_pfnScreensPicture},
+          {"", "FAST_BLACK_FADE_PICTURE", c_pfnScreensPicture}},
+         {{"HELMET_FRAME", "HelmetBounce"}}},
+        ScreensBackHud(),
+        ScreensLifeElement("InGame/HudHeartElementUiDesc.level.ot"),
+        ScreensLifeElement("InGame/HudShieldElementUiDesc.level.ot"),
+        {"InGame/MessageBoxHudUiDesc.level.ot",
+         "",
+         {{"", "MSG_SUBTITLE", c_pfnScreensAny},
+          {"", "MSG_SUBTITLE_TEXT", c_pfnScreensLabel},
+          {"", "MSG_TOBB", c_pfnScreensAny},
+          {"", "MSG_TOBB_TEXT", c_pfnScreensLabel},
+          {"", "MSG_INTERACT", c_pfnScreensAny},
+          {"", "MSG_INTERACT_TEXT", c_pfnScreensLabel},
+          {"", "SKIP_INFO", c_pfnScreensAny},
+          {"", "HIT_CONTROL", c_pfnScreensInput},
+          {"", "MSG_CASQUE", c_pfnScreensAny},
+          {"", "MSG_CASQUE_TEXT", c_pfnScreensLabel}},
+         {}},
+    });
+std::vector<qSContentScreenRow> ScreensOfTheMenus()
+{
+    std::vector<qSContentScreenRow> v;
+    v.push_back({"Menus/BkgMenuUiDesc.level.ot", "", {}, {}});
+
+    qSContentScreenRow oMain{"Menus/MainMenuUiDesc.level.ot",
+                             "",
+                             {{"", "MENU_FRAME", c_pfnScreensAny},
+                              {"", "CONTENT_FRAME", c_pfnScreensAny},
+                              {"", "NAVIGABLE_FRAME", c_pfnScreensZone},
+                              {"", "LOGO", c_pfnScreensAny},
+                              {"", "CREDITS", c_pfnScreensAny},
+                              {"", "CHEATS", c_pfnScreensAny},
+                              {"", "VERSION", c_pfnScreensAny}},
+                             {}};
+    // The language variants: "{}.LOC={}" of the element and each authored language's symbol.
+    for (char const* szElement : {"LOGO", "CREDITS"})
+        for (char const* szLanguage : {"EN", "FR"})
+            oMain.m_vWindows.push_back({"", std::string(szElement) + ".LOC=" + szLanguage, c_pfnScreensAny});
+    for (char const* sz : {"CONTINUE_BUTTON", "NEWGAME_BUTTON", "PROGRESSION_BUTTON", "OPTIONS_BUTTON", "EXIT_BUTTON",
+                           "CREDITS_BUTTON"})
+        oMain.m_vWindows.push_back({"", sz, c_pfnScreensButton});
+    v.push_back(oMain);
+
+    qSContentScreenRow oPause{"Menus/PauseMenuUiDesc.level.ot",
+                              "",
+                              {{"", "PAUSE_FRAME", c_pfnScreensAny},
+                               {"", "NAVIGABLE_FRAME", c_pfnScreensZone},
+                               {"NAVIGABLE_FRAME", "RESUME_BUTTON", c_pfnScreensButton}},
+                              {}};
+    for (char const* sz : {"FAST_TRAVEL_BUTTON", "PROGRESSION_BUTTON", "SKILLS_BUTTON", "SAVE_BUTTON", "RESTART_BUTTON",
+                           "SHOP_BUTTON", "OPTIONS_BUTTON", "DIFFICULTY_BUTTON", "SKIN_BUTTON", "EXIT_BUTTON"})
+        oPause.m_vWindows.push_back({"", sz, c_pfnScreensButton});
+    v.push_back(oPause);
+
+    qSContentScreenRow oOptions{"Menus/OptionMenuUiDesc.level.ot",
+                                "",
+                                {{"", "CATEGORY_FRAME", c_pfnScreensZone},
+                                 {"", "SET_DEFAULT_BUTTON", c_pfnScreensButton},
+                                 {"", "BACK_BUTTON", c_pfnScreensButton},
+                                 {"", "TOGGLE_VIBRATION", c_pfnScreensButton},
+                                 {"", "CONTROLLER_XONE", c_pfnScreensAny},
+                                 {"", "CONTROLLER_PS4", c_pfnScreensAny},
+                                 {"", "BUTTON_RESET", c_pfnScreensAny}},
+                                {}};
+    ScreensAddTabs(oOptions.m_vWindows, "CATEGORY_FRAME", 3);
+    v.push_back(oOptions);
+    // The entries: every kind has the common four, and its own.
+    std::vector<qSContentWindowRow> const vEntry = {{"", "MAIN_BUTTON", c_pfnScreensButton},
+                                                    {"", "TITLE_LABEL", c_pfnScreensLabel}};
+    std::vector<qSContentWindowRow> vChoice = vEntry;
+    vChoice.push_back({"", "VALUE_LABEL", c_pfnScreensLabel});
+    vChoice.push_back({"", "LEFT_BUTTON", c_pfnScreensButton});
+    vChoice.push_back({"", "RIGHT_BUTTON", c_pfnScreensButton});
+    std::vector<qSContentWindowRow> vGauge = vEntry;
+    vGauge.push_back({"", "VALUE_SCROLLBAR", &qContentClassOf<qCUIScrollBar>});
+    std::vector<qSContentWindowRow> vKey = vEntry;
+    vKey.push_back({"", "INPUT_DISPLAY", c_pfnScreensInput});
+    v.push_back({"Menus/OptionMenuGaugeElementUiDesc.level.ot", "", vGauge, {}});
+    v.push_back({"Menus/OptionMenuToggleElementUiDesc.level.ot", "", vChoice, {}});
+    v.push_back({"Menus/OptionMenuStringElementUiDesc.level.ot", "", vChoice, {}});
+    v.push_back({"Menus/OptionMenuKeyBindingElementUiDesc.level.ot", "", vKey, {}});
+
+    qSContentScreenRow oDifficulty{"Menus/DifficultyMenuUiDesc.level.ot",
+                                   "",
+                                   {{"", "MENU_FRAME", c_pfnScreensAny},
+                                    {"", "NAVIGABLE_FRAME", c_pfnScreensZone},
+                                    {"NAVIGABLE_FRAME", "EASY_BUTTON", c_pfnScreensButton},
+                                    {"NAVIGABLE_FRAME", "MEDIUM_BUTTON", c_pfnScreensButton},
+                                    {"NAVIGABLE_FRAME", "HARD_BUTTON", c_pfnScreensButton},
+                                    {"", "BACK_BUTTON", c_pfnScreensButton}},
+                                   {}};
+    for (int n = 1; n <= 3; ++n)
+    {
+        std::string const sFrame = ScreensNumbered("DESC_FRAME_{0}", n);
+        oDifficulty.m_vWindows.push_back({"", sFrame, c_pfnScreensAny});
+        oDifficulty.m_vWindows.push_back({sFrame, "DESC_PICTURE", c_pfnScreensPicture});
+        oDifficulty.m_vWindows.push_back({sFrame, "DESC_LABEL", c_pfnScreensLabel});
+    }
+    v.push_back(oDifficulty);
+
+    qSContentScreenRow oProgress{"Menus/ProgressionMenuUiDesc.level.ot",
+                                 "",
+                                 {{"", "PROGRESSION_FRAME", c_pfnScreensAny},
+                                  {"", "DETAILS_FRAME", c_pfnScreensAny},
+                                  {"", "FIGURINES_FRAME", c_pfnScreensAny},
+                                  {"", "POSTCARDS_FRAME", c_pfnScreensAny},
+                                  {"", "CATEGORY_NAVZONE", c_pfnScreensZone},
+                                  {"CATEGORY_NAVZONE", "PROGRESSION_BUTTON", c_pfnScreensButton},
+                                  {"CATEGORY_NAVZONE", "FIGURINES_BUTTON", c_pfnScreensButton},
+                                  {"CATEGORY_NAVZONE", "POSTCARDS_BUTTON", c_pfnScreensButton},
+                                  {"", "FIGURINE_NAME", c_pfnScreensLabel},
+                                  {"", "GAME_ZONES_NAVZONE", c_pfnScreensZone},
+                                  {"", "GENERAL_PROGRESSION_LABEL", c_pfnScreensLabel},
+                                  {"", "GENERAL_POSTCARD_LABEL", c_pfnScreensLabel},
+                                  {"", "GENERAL_DIAMOND_HELMET_LABEL", c_pfnScreensLabel},
+                                  {"", "FIGURINES_NAVZONE", c_pfnScreensZone},
+                                  {"", "FIGURINE_VIEW_PICTURE", c_pfnScreensPicture},
+                                  {"", "POSTCARDS_NAVZONE", c_pfnScreensZone},
+                                  {"", "POSTCARD_VIEW_PICTURE", c_pfnScreensPicture},
+                                  {"", "BACK_BUTTON", c_pfnScreensButton}},
+                                 {}};
+    ScreensAddNumbered(oProgress.m_vWindows, "GAME_ZONES_NAVZONE", "GAME_ZONE_{0}", 1, 10, c_pfnScreensButton);
+    v.push_back(oProgress);
+    v.push_back({"Menus/ProgressionMenuElementUiDesc.level.ot",
+                 "",
+                 {{"", "LEVEL_NAME_LABEL", c_pfnScreensLabel},
+                  {"", "CHALENGES_FRAME_1", c_pfnScreensAny},
+                  {"", "CHALENGES_FRAME_2", c_pfnScreensAny},
+                  {"", "POSTCARD_FRAME", c_pfnScreensAny},
+                  {"", "DIAMOND_HELMET_LIST_FRAME", c_pfnScreensAny},
+                  {"", "POSTCARD_LABEL", c_pfnScreensLabel},
+                  {"", "DIAMOND_HELMET_LABEL", c_pfnScreensLabel}},
+                 {}});
+    qSContentScreenRow oChallenge{"Menus/ProgressionMenuChalengeElementUiDesc.level.ot", "",
+                                  {{"", "TITLE_LABEL", c_pfnScreensLabel}}, {}};
+    ScreensAddNumbered(oChallenge.m_vWindows, "", "RANK_{0}_FRAME", 0, 3, c_pfnScreensAny);
+    v.push_back(oChallenge);
+    v.push_back({"Menus/ProgressionMenuPostCardElementUiDesc.level.ot", "", {{"", "POSTCARD_PICTURE", c_pfnScreensPicture}},
+                 {}});
+    v.push_back({"Menus/ProgressionMenuDiamondHelmetElementUiDesc.level.ot", "", {{"", "TITLE_LABEL", c_pfnScreensLabel}},
+                 {}});
+    v.push_back({"Menus/ProgressionMenuFigurineButtonElementUiDesc.level.ot",
+                 "",
+                 {{"", "MAIN_BUTTON", c_pfnScreensButton}, {"", "FIGURINE_PICTURE", c_pfnScreensPicture}},
+                 {}});
+    v.push_back({"Menus/ProgressionMenuPostCardButtonElementUiDesc.level.ot",
+                 "",
+                 {{"", "MAIN_BUTTON", c_pfnScreensButton}, {"", "POSTCARD_PICTURE", c_pfnScreensPicture}},
+                 {}});
+
+    qSContentScreenRow oShop{"Menus/ShopMenuUiDesc.level.ot",
+                             "",
+                             {{"", "SHOP_FRAME", c_pfnScreensAny},
+                              {"", "LEFT_CONTENT_FRAME", c_pfnScreensAny},
+                              {"", "RIGHT_CONTENT_FRAME", c_pfnScreensAny},
+                              {"", "LARGE_PICTURE_FRAME", c_pfnScreensAny},
+                              {"", "LARGE_PICTURE", c_pfnScreensPicture},
+                              {"", "TITLE_LABEL", c_pfnScreensLabel},
+                              {"", "DESC_LABEL", c_pfnScreensLabel},
+                              {"", "DESC_INFO_LABEL", c_pfnScreensLabel},
+                              {"", "PRICE_FRAME", c_pfnScreensAny},
+                              {"", "PRICE_LABEL", c_pfnScreensLabel},
+                              {"", "CATEGORY_FRAME", c_pfnScreensZone},
+                              {"", "BACK_BUTTON", c_pfnScreensButton},
+                              {"", "BUY_BUTTON", c_pfnScreensButton}},
+                             {{"LARGE_PICTURE_FRAME", "JustBoughtItem"}}};
+    ScreensAddTabs(oShop.m_vWindows, "CATEGORY_FRAME", 4);
+    v.push_back(oShop);
+    v.push_back({"Menus/ShopMenuElementUiDesc.level.ot",
+                 "",
+                 {{"", "MAIN_BUTTON", c_pfnScreensButton},
+                  {"", "SMALL_PICTURE", c_pfnScreensPicture},
+                  {"", "TITLE_LABEL", c_pfnScreensLabel},
+                  {"", "PRICE_FRAME", c_pfnScreensAny},
+                  {"", "PRICE_LABEL", c_pfnScreensLabel},
+                  {"", "OWNED_FRAME", c_pfnScreensAny}},
+                 {}});
+
+    qSContentScreenRow oSkills{"Menus/SkillMenuUiDesc.level.ot",
+                               "",
+                               {{"", "SKILLS_FRAME", c_pfnScreensAny},
+                                {"", "SKILLS_NAVZONE", c_pfnScreensZone},
+                                {"", "DESC_BACKGROUND_PICTURE", &qContentClassOf<qCUISplitPicture>},
+                                {"", "DESCRIPTIONS_FRAME", c_pfnScreensAny},
+                                {"", "DESCRIPTION_PICTURE", c_pfnScreensPicture},
+                                {"", "DESC_TITLE_LABEL", c_pfnScreensLabel},
+                                {"", "DESC_LABEL", c_pfnScreensLabel},
+                                {"", "DESC_INFO_LABEL", c_pfnScreensLabel},
+                                {"", "STAR_UPGRADE_DESCINFO_PICTURE", c_pfnScreensPicture},
+                                {"", "DESCRIPTION_INPUTS", c_pfnScreensAny},
+                                {"", "BACK_BUTTON", c_pfnScreensButton}},
+                               {}};
+    ScreensAddNumbered(oSkills.m_vWindows, "DESCRIPTION_INPUTS", "INPUT_{0}_PICTURE", 1, 4, c_pfnScreensAny);
+    ScreensAddNumbered(oSkills.m_vWindows, "DESCRIPTION_INPUTS", "ARROW_{0}_PICTURE", 1, 3, c_pfnScreensAny);
+    for (int n = 1; n <= 4; ++n)
+        oSkills.m_vWindows.push_back({ScreensNumbered("INPUT_{0}_PICTURE", n), "SKILL_INPUT", c_pfnScreensInput});
+    ScreensAddNumbered(oSkills.m_vWindows, "SKILLS_NAVZONE", "SKILL_{0}_NAV", 1, 21, c_pfnScreensAny);
+    v.push_back(oSkills);
+    v.push_back({"Menus/SkillMenuElementUiDesc.level.ot",
+                 "",
+                 {{"", "SKILL_PARENT_NAVZONE", c_pfnScreensZone},
+                  {"", "SKILL_BUTTON", c_pfnScreensButton},
+                  {"", "LINK_DISABLE_PICTURE", c_pfnScreensPicture},
+                  {"", "LINK_ENABLE_PICTURE", c_pfnScreensPicture},
+                  {"", "SKILL_PICTURE", c_pfnScreensPicture},
+                  {"", "UPDATE_SKILL_PICTURE", c_pfnScreensPicture},
+                  {"", "UNUPDATE_SKILL_PICTURE", c_pfnScreensPicture},
+                  {"", "OWNED_FRAME", c_pfnScreensAny}},
+                 {}});
+
+    qSContentScreenRow oSkin{"Menus/SkinMenuUiDesc.level.ot",
+                             "",
+                             {{"", "MENU_FRAME", c_pfnScreensAny},
+                              {"", "NAVIGABLE_FRAME", c_pfnScreensZone},
+                              {"", "BACK_BUTTON", c_pfnScreensButton}},
+                             {}};
+    for (char const* sz : {"OLD_BUTTON", "NEW_BUTTON"})
+        oSkin.m_vWindows.push_back({"NAVIGABLE_FRAME", sz, c_pfnScreensButton});
+    for (char const* sz : {"OLD_LABEL", "NEW_LABEL"})
+        oSkin.m_vWindows.push_back({"NAVIGABLE_FRAME", sz, c_pfnScreensLabel});
+    for (char const* sz : {"OLD_PICTURE", "NEW_PICTURE"})
+        oSkin.m_vWindows.push_back({"NAVIGABLE_FRAME", sz, c_pfnScreensPicture});
+    v.push_back(oSkin);
+
+    qSContentScreenRow oTravel{"Menus/FastTravelMenuUiDesc.level.ot",
+                               "",
+                               {{"", "LEVELS_FRAME", c_pfnScreensZone},
+                                {"", "LEVEL_PICTURE", c_pfnScreensPicture},
+                                {"", "LEVEL_TITLE_LABEL", c_pfnScreensLabel},
+                                {"", "HELMET_LABEL", c_pfnScreensLabel},
+                                {"", "POSTCARD_LABEL", c_pfnScreensLabel},
+                                {"", "LEVEL_CHALLENGE_FRAME1", c_pfnScreensAny},
+                                {"", "LEVEL_CHALLENGE_FRAME2", c_pfnScreensAny},
+                                {"", "CONTENT_FRAME", c_pfnScreensAny},
+                                {"CONTENT_FRAME", "LIST_FRAME", c_pfnScreensAny},
+                                {"LIST_FRAME", "SPAWNPOINT_LOCK_PICTURE", c_pfnScreensAny},
+                                {"", "BACK_BUTTON", c_pfnScreensButton}},
+                               {}};
+    ScreensAddNumbered(oTravel.m_vWindows, "LEVELS_FRAME", "LEVEL_{0}_BUTTON", 1, 10, c_pfnScreensButton);
+    // Each zone's page holds its own list, zone and picture.
+    for (int n = 1; n <= 10; ++n)
+    {
+        std::string const sZone = ScreensNumbered("ZONE_{0}_FRAME", n);
+        oTravel.m_vWindows.push_back({"", sZone, c_pfnScreensAny});
+        oTravel.m_vWindows.push_back({sZone, "SCROLL_PANEL", c_pfnScreensScroll});
+        oTravel.m_vWindows.push_back({sZone, "NAVIGATION_FRAME", c_pfnScreensZone});
+        oTravel.m_vWindows.push_back({sZone, "SPAWN_POINT_PICTURE", c_pfnScreensPicture});
+    }
+    v.push_back(oTravel);
+    v.push_back({"Menus/FastTravelMenuElementUiDesc.level.ot",
+                 "",
+                 {{"", "MAIN_BUTTON", c_pfnScreensButton},
+                  {"", "TITLE_LABEL", c_pfnScreensLabel},
+                  {"", "LOCK_PICTURE", c_pfnScreensAny}},
+                 {}});
+    return v;
+}
+
+qCContentManifestAdd const s_oScreensOfTheMenus(
+    {{"Ui", "Scenes/FigurineScene.level.ot", &qContentClassOf<qCGameStream>, "progression menu, figurine viewer"},
+     {"Ui", "Scenes/PostcardScene.level.ot", &qContentClassOf<qCGameStream>, "progression menu, postcard viewer"}},
+    {}, ScreensOfTheMenus());
+} // namespace

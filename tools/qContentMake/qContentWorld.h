@@ -1,0 +1,33 @@
+// The sample world of the resource tree: the game-engine data of the game
+// file and level 0 under K/, the converted models of KModels, and the engine
+// levels of level 0. Names here are shared by the builder and the tests that
+// read what it wrote; the tests keep their own tables of what must be there.
+#pragma once
+
+#include <string>
+
+struct qSContentContext;
+
+namespace qContentWorld
+{
+// The game-engine objects' names: each drops a prefix of its kind's length
+// when the front end takes its short name (4 for a stage, 12 for a game
+// module, 13 for a spawn point).
+inline char const* const c_szStageName = "STG_Niv_Capitale";
+inline char const* const c_szModuleName = "GM_Capitale_ACH_ENTER_DUNMARCH";
+inline char const* const c_szSpawnPointName = "SPW_Capitale_Dunmarch_Gate";
+
+// Where level 0's hero and enemy stand, and the enemy's converted model.
+inline char const* const c_szHeroGeometryName = "X:\\Work\\datazorb\\Personnages\\Heros\\Corlan\\Her_Corlan01.KIF";
+inline char const* const c_szEnemyModel = "Personnages/Ennemis/Soldat/Enn_Soldat01.fbx";
+
+// Writes K/: the game file, level 0, its first stream and the two text files.
+bool WriteGameEngineData(qSContentContext& a_rContext);
+
+// The converted models and their texture, cooked into _Cooking/KModels.
+bool WriteModels(qSContentContext& a_rContext);
+
+// The engine levels of level 0 ("Levels"), written as the level sources the
+// resource system converts when it loads them.
+bool WriteLevels(qSContentContext& a_rContext);
+}  // namespace qContentWorld

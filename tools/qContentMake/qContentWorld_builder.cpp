@@ -1,0 +1,672 @@
+// The sample world: level 0 as the game engine reads it (K/), the converted
+// models its geometries are named for (KModels) and the engine levels the
+// bridge loads beside it (Levels). Everything is written through the game
+// engine's ".KWN" builder and the general engine's own writers; nothing here
+// depends on time or on the order of a hash, so two runs write the same bytes.
+#include "tools/qContentMake/qContentWorld.h"
+
+#include "tools/qContentMake/qContentMake.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameLevelLinks.h"
+#include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Math/qBox3.h"
+#include "Common/Math/qTriangleMesh.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qMesh.h"
+#include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qShader.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Render/qTexture.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qGameLevelIdentifier.h"
+#include "Common/Resource/qResourceCooking.h"
+#include "Common/Serialization/qSerializable.h"
+#include "K/KBasic/CGuid.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/CKGameModule.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKGameStructure.h"
+#include "K/KCore/IKPlayer.h"
+#include "K/KCore/KTestKwn.h"
+#include "K/KCore/KTestLevel.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/Projects/MainCommon/KTestSampleGame.h"
+#include "SceneLib/src/plcore/LwMatrix.h"
+#include "Common/Game/qGameCredits.h"
+#include "Common/GameEntity/qEntity.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
+#include "bridge/qCZ4EntityCpntBonusSettings.h"
+#include "bridge/qCZ4EntityCpntEnemySettings.h"
+#include "bridge/qCZ4EntityCpntHeroSettings.h"
+#include "bridge/qCZ4EntityCpntShopSettings.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RootSettingGo.h"
+
+namespace
+{
+// ---- The game file ---------------------------------------------------------------------
+
+// The shared opening of the game's named objects: name, then flags.
+bool _qWorldNamed(IKFile* a_pFile, char const* a_szName, uint32_t a_u32Flags)
+{
+    auto const i16Length = static_cast<int16_t>(std::strlen(a_szName));
+    return a_pFile->Write(&i16Length, 2) == 2 &&
+           a_pFile->Write(a_szName, static_cast<unsigned>(i16Length)) == static_cast<unsigned>(i16Length) &&
+           a_pFile->Write(&a_u32Flags, 4) == 4;
+}
+
+bool _qWorldPut32(IKFile* a_pFile, uint32_t a_u32)
+{
+    return a_pFile->Write(&a_u32, 4) == 4;
+}
+
+// The manager (only its class is named), the structure, six players sharing
+// the initial state, the one stage on level 0 with its module and its spawn
+// point in sector 1, and the initial state naming that spawn point, with the
+// module not yet done.
+kwn::Bytes _qWorldGameFile()
+{
+    CDefaultGameManager manager;
+    CKDefaultGameStructure structure;
+    CKDefaultPlayer players[6];
+    CKGameStage stage;
+    CKGameState initial;
+    CKGameModule module;
+    CKGameSpawnPoint spawn;
+    stage.m_oGuid = CGuid{{0x4C30, 1, 0, 0}};
+    initial.m_oGuid = CGuid{{0x4C30, 2, 0, 0}};
+    module.m_oGuid = CGuid{{0x4C30, 3, 0, 0}};
+    spawn.m_oGuid = CGuid{{0x4C30, 4, 0, 0}};
+    IKGameManager* pManager = &manager;
+    kwn::SGameRun playerRun{12, 97, false, {}};
+    for (CKDefaultPlayer& rPlayer : players)
+    {
+        playerRun.m_Objects.push_back({&rPlayer, [&initial](IKFile* f) { return KWriteReference(f, &initial); }});
+    }
+    unsigned const uManagerId = manager.GetClassID();
+    uint32_t const u32Level = 0;
+    uint32_t const u32Sector = 1;
+    return kwn::GameFile(
+        uManagerId,
+        {{12, uManagerId, false, {{pManager, [](IKFile* f) { return _qWorldPut32(f, 0); }}}},
+         {12, 213, false, {{&structure, [&](IKFile* f) {
+                                return KWriteReference(f, pManager) && KWriteReference(f, &initial) &&
+                                       _qWorldPut32(f, 1) && KWriteReference(f, &stage) && _qWorldPut32(f, 1) &&
+                                       KWriteReference(f, &initial);
+                            }}}},
+         playerRun,
+         {12, 202, true, {{&stage, [&](IKFile* f) {
+                               CGuid const oLevelGuid{{0x4C30, 0, 0, 0}};
+                               return _qWorldNamed(f, qContentWorld::c_szStageName, c_u32GameObjectResident) &&
+                                      KWriteReference(f, &structure) && _qWorldPut32(f, u32Level) &&
+                                      oLevelGuid.Save(f) == 1 && _qWorldPut32(f, 1) && KWriteReference(f, &module) &&
+                                      _qWorldPut32(f, 1) && KWriteReference(f, &spawn);
+                           }}}},
+         {12, 203, true, {{&initial, [&](IKFile* f) {
+                               uint8_t const u8StageDone = 0, u8ModuleDone = 0;
+                               return _qWorldNamed(f, "initial", c_u32GameObjectResident) &&
+                                      KWriteReference(f, &structure) && KWriteReference(f, &spawn) &&
+                                      _qWorldPut32(f, 1) && KWriteReference(f, &stage) &&
+                                      f->Write(&u8StageDone, 1) == 1 && _qWorldPut32(f, 1) &&
+                                      KWriteReference(f, &module) && f->Write(&u8ModuleDone, 1) == 1;
+                           }}}},
+         {12, 205, true, {{&module, [&](IKFile* f) {
+                               return _qWorldNamed(f, qContentWorld::c_szModuleName, c_u32GameObjectResident) &&
+                                      KWriteReference(f, &stage);
+                           }}}},
+         {12, 198, true, {{&spawn, [&](IKFile* f) {
+                               return _qWorldNamed(f, qContentWorld::c_szSpawnPointName, c_u32GameObjectResident) &&
+                                      KWriteReference(f, &stage) && _qWorldPut32(f, u32Sector);
+                           }}}}});
+}
+
+// ---- Level 0 ---------------------------------------------------------------------------
+
+// One drawn thing of sector 1: where its node stands and the model its
+// geometry is named for.
+struct SWorldThing
+{
+    char const* m_szGeometry;
+    float m_fX, m_fY, m_fZ;
+};
+
+std::vector<SWorldThing> const& _qWorldThings()
+{
+    static std::vector<SWorldThing> const s_Things = {
+        {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Floor.KIF", 0.0f, 0.0f, 0.0f},
+        {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Crate.KIF", -3.0f, 0.0f, -2.0f},
+        {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Pillar.KIF", 3.5f, 0.0f, -4.0f},
+        {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Block.KIF", 1.0f, 0.0f, 3.0f},
+        {qContentWorld::c_szHeroGeometryName, -0.5f, 0.0f, 0.0f},
+        {"X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF", 5.0f, 0.0f, 1.0f},
+    };
+    return s_Things;
+}
+
+// A scene-graph leaf's opening: axes of the identity at the position, parent,
+// flags, no bone, next sibling.
+bool _qWorldLeaf(IKFile* a_pFile, float a_fX, float a_fY, float a_fZ, IKSerializable* a_pParent, IKSerializable* a_pNext)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.pos.x = a_fX;
+    m.pos.y = a_fY;
+    m.pos.z = a_fZ;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    uint32_t const u32Flags = 0;
+    uint8_t const u8Bone = 255;
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+}
+
+// Level 0 and its stream 0 (sector 1). The level holds the graphics module's
+// block listing the renderer's six managers, the root node over the common
+// sector's (empty) root, and the two sectors; stream 0 holds sector 1's root
+// with one plain node per drawn thing, each with one geometry named for its
+// converted model (no atomic: the general engine draws that model).
+void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
+{
+    std::vector<unsigned> const& listed = kgl::RendererManagerIds();
+    CKGraphic graphic;  // names the loaded graphics module's block
+    CSGRootNode root;
+    CSGSectorRoot commonRoot, sectorRoot;
+    std::vector<SWorldThing> const& things = _qWorldThings();
+    std::vector<CNode> nodes(things.size());
+    std::vector<CGeometry> geometries(things.size());
+    CKSector common, sector1;
+    CKLevel level;  // names the engine's current level
+    kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
+        sectors(12, 4), levels(12, 5, 0);
+    kgl::SRendererBlock block;
+    block.m_pRoot = &root;
+    block.m_fFogStart = 0.0f;
+    block.m_Listed = listed;
+    module.m_Level = {{&graphic, [&](IKFile* f) {
+                           uint32_t const u32NoTexture = 0;  // the texture manager's: none, no dictionary
+                           return kgl::WriteTestRendererBlock(f, block) && f->Write(&u32NoTexture, 4) == 4 &&
+                                  KWriteReference(f, nullptr);
+                       }}};
+    roots.m_Level = {{&root, [&](IKFile* f) {
+                          return kwn::WriteSampleLeaf(f, nullptr, nullptr) && KWriteReference(f, &commonRoot);
+                      }}};
+    // A streamed sector's root has no parent in the file: the level hangs it
+    // under the root node when its stream has loaded (and refuses one that
+    // already has a parent).
+    auto const SectorRoot = [](IKSerializable* a_pParent, IKSerializable* a_pFirst, int32_t a_i32Number) {
+        return [a_pParent, a_pFirst, a_i32Number](IKFile* f) {
+            return kwn::WriteSampleLeaf(f, a_pParent, nullptr) && KWriteReference(f, a_pFirst) &&
+                   KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
+        };
+    };
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, nullptr, 0)}};
+    sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
+    for (size_t i = 0; i < things.size(); ++i)
+    {
+        SWorldThing const& t = things[i];
+        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : nullptr;
+        IKSerializable* pGeometry = &geometries[i];
+        nodeClass.m_Streams[0].push_back({&nodes[i], [&sectorRoot, t, pNext, pGeometry](IKFile* f) {
+                                              return _qWorldLeaf(f, t.m_fX, t.m_fY, t.m_fZ, &sectorRoot, pNext) &&
+                                                     KWriteReference(f, nullptr) && KWriteReference(f, pGeometry);
+                                          }});
+        kgl::SGeometryData data;
+        data.m_u32Flags = CGeometry::eFlagNoAtomic;
+        data.m_Color = {255, 255, 255, 255};
+        data.m_sName = t.m_szGeometry;
+        data.m_sSecondName.clear();
+        data.m_i32Index = 0;
+        data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
+        geometryClass.m_Streams[0].push_back({&geometries[i], [data](IKFile* f) { return kgl::WriteTestGeometry(f, data); }});
+    }
+    kwn::SSectorData commonData;
+    commonData.m_pRoot = &commonRoot;
+    kwn::SSectorData sectorData;
+    sectorData.m_pRoot = &sectorRoot;
+    sectorData.m_u16Number = 1;
+    sectors.m_Level = {{&common, kwn::SectorData(commonData)}, {&sector1, kwn::SectorData(sectorData)}};
+    levels.m_Level = {{&level, kwn::LevelData({&common, &sector1}, 1, 0, CGuid{{0x4C30, 0, 0, 0}})}};
+    std::vector<kwn::SLevelClass> classes = kgl::TestRendererManagerClasses(listed);
+    for (kwn::SLevelClass const& c : {module, roots, sectorRoots, nodeClass, geometryClass, sectors, levels})
+    {
+        classes.push_back(c);
+    }
+    kwn::CLevelWriter writer(classes);
+    a_rLevel = writer.Level();
+    a_rStream = writer.Stream(0);
+}
+}  // namespace
+
+bool qContentWorld::WriteGameEngineData(qSContentContext& a_rContext)
+{
+    kwn::Bytes level, stream;
+    _qWorldLevel(level, stream);
+    // The texts of language 0: no text of the game nor of the level yet.
+    kwn::Bytes const texts = kwn::TextFile({}, eSerializationGlobalTexts);
+    kwn::Bytes const levelTexts = kwn::TextFile({}, eSerializationLevelTexts);
+    return qContentWriteFile(a_rContext, "K/GAME.KWN", _qWorldGameFile()) &&
+           qContentWriteFile(a_rContext, "K/LVL000/LVL00.KWN", level) &&
+           qContentWriteFile(a_rContext, "K/LVL000/STR00_00.KWN", stream) &&
+           qContentWriteFile(a_rContext, "K/00GLOC.KWN", texts) &&
+           qContentWriteFile(a_rContext, "K/LVL000/00LLOC00.KWN", levelTexts);
+}
+
+// ---- Converted models ---------------------------------------------------------------------
+
+namespace
+{
+char const* const c_szWorldModels = "KModels";
+char const* const c_szWorldChecker = "Textures/Level0_Checker.png";
+constexpr unsigned int c_uWorldCheckerSide = 64;   // pixels
+constexpr unsigned int c_uWorldCheckerSquare = 8;  // pixels a square
+constexpr float c_fWorldFloorSide = 20.0f;         // metres
+constexpr float c_fWorldFloorRepeat = 2.5f;        // texture repeats across the floor: 1 m squares
+
+// A box of the model: its centre and half extents.
+struct SWorldBox
+{
+    qCVec3 m_vCentre;
+    qCVec3 m_vHalf;
+};
+
+// The box's six faces, flat, counter-clockwise seen from outside.
+void _qWorldAddBox(qSTriangleMesh& a_ro, SWorldBox const& a_rBox)
+{
+    float const afHalf[3] = {a_rBox.m_vHalf.m_fX, a_rBox.m_vHalf.m_fY, a_rBox.m_vHalf.m_fZ};
+    for (int iAxis = 0; iAxis < 3; ++iAxis)
+        for (float const fSign : {1.0f, -1.0f})
+        {
+            float an[3] = {0, 0, 0}, au[3] = {0, 0, 0};
+            an[iAxis] = fSign;
+            au[(iAxis + 1) % 3] = 1.0f;
+            qCVec3 const n(an[0], an[1], an[2]);
+            qCVec3 const u(au[0], au[1], au[2]);
+            qCVec3 const v = n.Cross(u);
+            qCVec3 const vHalf(afHalf[0], afHalf[1], afHalf[2]);
+            auto const Scale = [&vHalf](qCVec3 const& w) {
+                return qCVec3(w.m_fX * vHalf.m_fX, w.m_fY * vHalf.m_fY, w.m_fZ * vHalf.m_fZ);
+            };
+            qCVec3 const c = a_rBox.m_vCentre + Scale(n);
+            qCVec3 const su = Scale(u), sv = Scale(v);
+            qCVec3 const aCorners[4] = {c - su - sv, c + su - sv, c + su + sv, c - su + sv};
+            unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+            for (auto const& t : auTris)
+            {
+                qSVertex* const pV = a_ro.AddTriangleAndVertices();
+                for (unsigned int k = 0; k < 3; ++k)
+                {
+                    pV[k].m_v3Position = aCorners[t[k]];
+                    pV[k].m_v3Normal = n;
+                    pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+                }
+            }
+        }
+}
+
+// The floor: one square at height 0, facing up, its texture repeated.
+void _qWorldAddFloor(qSTriangleMesh& a_ro)
+{
+    float const h = c_fWorldFloorSide * 0.5f, r = c_fWorldFloorRepeat;
+    qCVec3 const aCorners[4] = {qCVec3(-h, 0.0f, h), qCVec3(h, 0.0f, h), qCVec3(h, 0.0f, -h), qCVec3(-h, 0.0f, -h)};
+    qCVec2 const aUv[4] = {qCVec2(0.0f, 0.0f), qCVec2(r, 0.0f), qCVec2(r, r), qCVec2(0.0f, r)};
+    unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (auto const& t : auTris)
+    {
+        qSVertex* const pV = a_ro.AddTriangleAndVertices();
+        for (unsigned int k = 0; k < 3; ++k)
+        {
+            pV[k].m_v3Position = aCorners[t[k]];
+            pV[k].m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
+            pV[k].m_v2TexCoord = aUv[t[k]];
+            pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+        }
+    }
+}
+
+// The archive's entry for the stream (listed first when missing) and the
+// cooked file it stands for.
+qCArchiveEntry const* _qWorldEntry(qCResourceRef const& a_roRef)
+{
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_roRef.m_sArchiveId, false);
+    if (!pArchive)
+        return nullptr;
+    if (!pArchive->FindEntry(a_roRef.m_sStreamId))
+        pArchive->AddEntry(qCTStr<char>(), a_roRef.m_sStreamId);
+    return g_oArchiveManager.FindArchiveEntry(a_roRef);
+}
+
+bool _qWorldWriteChecker()
+{
+    qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldChecker),
+                             qCTRegisterClass<qCTexture>::MetaClass(), false);
+    if (!_qWorldEntry(oRef))
+        return false;
+    // Light and dark grey squares, a light one at the texture's origin.
+    std::vector<unsigned char> vPixels(size_t(c_uWorldCheckerSide) * c_uWorldCheckerSide * 4);
+    for (unsigned int y = 0; y < c_uWorldCheckerSide; ++y)
+        for (unsigned int x = 0; x < c_uWorldCheckerSide; ++x)
+        {
+            bool const bLight = ((x / c_uWorldCheckerSquare) + (y / c_uWorldCheckerSquare)) % 2 == 0;
+            unsigned char* const p = &vPixels[(size_t(y) * c_uWorldCheckerSide + x) * 4];
+            p[0] = bLight ? 200 : 60;
+            p[1] = bLight ? 200 : 70;
+            p[2] = bLight ? 190 : 80;
+            p[3] = 255;
+        }
+    return qWriteCookedTexture(oRef, qCUInt2(c_uWorldCheckerSide, c_uWorldCheckerSide), qSTexturePixelFormat::RGBA8,
+                               vPixels.data(), vPixels.size());
+}
+
+// A converted model: one mesh of the boxes (or the floor), its material lit
+// in white or showing the checker, cooked under its entry.
+bool _qWorldWriteModel(char const* a_szStream, std::vector<SWorldBox> const& a_vBoxes, bool a_bFloor)
+{
+    qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(a_szStream),
+                             qCTRegisterClass<qCGeometry>::MetaClass(), false);
+    qCArchiveEntry const* const pEntry = _qWorldEntry(oRef);
+    if (!pEntry)
+        return false;
+    qCTResourcePtr<qCMaterial> const pMaterial = qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
+    qCTResourcePtr<qCMesh> const pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+    if (!pMaterial.Get() || !pMesh.Get())
+        return false;
+    if (a_bFloor)
+    {
+        pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "TexturedUnlit.px.ot"_qs);
+        qCTextureShaderParam* const pParam = pMaterial->m_oParams.AddParamTexture(qCGfxId("u_texture"));
+        pParam->m_tValue = qCTexture::Request(qCResourceRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldChecker),
+                                                            qCTRegisterClass<qCTexture>::MetaClass(), false),
+                                              qCRscRequest::Default);
+        if (!pParam->m_tValue.Get())
+            return false;
+    }
+    else
+        pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "Lit.px.ot"_qs);
+    pMaterial->m_oCastsShadows = qCTriBool::False;
+    pMaterial->m_oReceivesShadows = qCTriBool::False;
+    std::string const sName = std::filesystem::path(a_szStream).stem().string();
+    pMesh->m_sName = qCTStr<char>(sName.c_str());
+    pMesh->m_pMaterial = pMaterial;
+    pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+    if (!pMesh->m_pMeshBuffer.Get())
+        return false;
+    qSTriangleMesh& roMesh = *pMesh->m_pMeshBuffer->GrabSingle();
+    roMesh.ClearContent();
+    if (a_bFloor)
+        _qWorldAddFloor(roMesh);
+    for (SWorldBox const& rBox : a_vBoxes)
+        _qWorldAddBox(roMesh, rBox);
+    pMesh->m_pMeshBuffer->RecomputeBBox();
+    qCGeometry oGeometry;
+    oGeometry._AddMesh(pMesh);
+    qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs,
+                                      nullptr, &qCCookingPlatform::PfmEditor);
+    bool const bWritten = qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
+                          qISerializable::SaveContentToFile(oGeometry, oInfo.m_sCookedFilePath.m_sz, true);
+    oGeometry.Unload();
+    return bWritten;
+}
+
+// A box figure standing on its origin, a_fHeight tall: legs, body, head;
+// the arms stick out sideways so that a figure is not a plain pillar.
+std::vector<SWorldBox> _qWorldFigure(float a_fHeight, float a_fWidth)
+{
+    float const s = a_fHeight / 1.8f;
+    return {
+        {qCVec3(-0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s)},      // left leg
+        {qCVec3(0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s)},       // right leg
+        {qCVec3(0.0f, 1.15f * s, 0.0f), qCVec3(a_fWidth * 0.5f * s, 0.35f * s, 0.15f * s)}, // body
+        {qCVec3(0.0f, 1.65f * s, 0.0f), qCVec3(0.15f * s, 0.15f * s, 0.15f * s)},          // head
+        {qCVec3(-(a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s)},
+        {qCVec3((a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s)},
+    };
+}
+}  // namespace
+
+bool qContentWorld::WriteModels(qSContentContext& a_rContext)
+{
+    struct SModel
+    {
+        char const* m_szStream;
+        std::vector<SWorldBox> m_vBoxes;
+        bool m_bFloor;
+    };
+    std::vector<SModel> const vModels = {
+        {"Decor/Level0/Level0_Floor.fbx", {}, true},
+        {"Decor/Level0/Level0_Crate.fbx", {{qCVec3(0.0f, 0.5f, 0.0f), qCVec3(0.5f, 0.5f, 0.5f)}}, false},
+        {"Decor/Level0/Level0_Pillar.fbx", {{qCVec3(0.0f, 1.5f, 0.0f), qCVec3(0.4f, 1.5f, 0.4f)}}, false},
+        {"Decor/Level0/Level0_Block.fbx",
+         {{qCVec3(0.0f, 0.3f, 0.0f), qCVec3(1.2f, 0.3f, 0.6f)}, {qCVec3(0.6f, 0.8f, 0.0f), qCVec3(0.4f, 0.2f, 0.4f)}},
+         false},
+        {"Personnages/Heros/Corlan/Her_Corlan01.fbx", _qWorldFigure(1.8f, 0.5f), false},
+        {"Personnages/Heros/Corlan/DLC_Corlan01.fbx", _qWorldFigure(1.9f, 0.6f), false},
+        {"Personnages/Heros/Grummet/Her_Grummet01.fbx", _qWorldFigure(1.3f, 0.7f), false},
+        {"Personnages/Heros/Grummet/DLC_Grummet01.fbx", _qWorldFigure(1.4f, 0.8f), false},
+        {c_szEnemyModel, _qWorldFigure(2.0f, 0.8f), false},
+    };
+    if (!_qWorldWriteChecker())
+    {
+        a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + c_szWorldChecker;
+        return false;
+    }
+    for (SModel const& r : vModels)
+        if (!_qWorldWriteModel(r.m_szStream, r.m_vBoxes, r.m_bFloor))
+        {
+            a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + r.m_szStream;
+            return false;
+        }
+    return true;
+}
+
+// ---- Engine levels ---------------------------------------------------------------------------
+
+namespace
+{
+template <class T>
+T* _qWorldAddGo(qCGameLevel& a_roLevel, char const* a_szName, char const* a_szFolder)
+{
+    T* const p = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+    p->SetGoName(qCTStr<char>(a_szName));
+    p->SetTvFolderName(qCTStr<char>(a_szFolder));
+    a_roLevel.AddGameObject(*p);
+    return p;
+}
+
+bool _qWorldSaveLevel(qCGameLevel& a_roLevel, qSContentContext& a_rContext, char const* a_szArchive, char const* a_szStream)
+{
+    qCGameLevelIdentifier oId;
+    qCGameLevelLinks oLinks;
+    oId.m_oIdentifier.m_oRef = qCResourceRef(qCTStr<char>(a_szArchive), qCTStr<char>(a_szStream), nullptr);
+    oId.m_oIdentifier.m_oId.m_u32Val1 = 1;
+    std::filesystem::path const oPath = std::filesystem::path(a_rContext.m_sRoot) / a_szArchive / a_szStream;
+    std::error_code oError;
+    std::filesystem::create_directories(oPath.parent_path(), oError);
+    if (oError || !a_roLevel.SaveToTextFile(qCTStr<char>(oPath.string().c_str()), false, &oId, &oLinks))
+    {
+        a_rContext.m_sError = "cannot write " + oPath.string();
+        return false;
+    }
+    // The program reads levels cooked: the level in its binary form, without
+    // the source path (the entry gives it at load), so the bytes do not
+    // depend on where the tree lies.
+    qCGameStream oStream;
+    if (!a_roLevel.SaveToBinaryStream(oStream.m_oStream, true, &oId, &oLinks))
+    {
+        a_rContext.m_sError = std::string("cannot convert ") + a_szArchive + "/" + a_szStream;
+        return false;
+    }
+    return qContentSaveCooked(a_rContext, a_szArchive, a_szStream, *qCTRegisterClass<qCGameStream>::MetaClass(), oStream);
+}
+}  // namespace
+
+bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
+{
+    // Level 0's "Sets": the sun, a warm light box over the whole floor (its
+    // main light from high on the left, a cool back light, a grey ambient),
+    // and the level's render settings, all shown with sector 1.
+    qCGameLevel oSets;
+    qCZ4LightBlocGo* const pSun = _qWorldAddGo<qCZ4LightBlocGo>(oSets, "Sun", "Sector1");
+    pSun->SetWorldBox(qCBox3(qCVec3(-10.0f, -1.0f, -10.0f), qCVec3(10.0f, 6.0f, 10.0f)));
+    qSLightConfig oAmbient, oMain, oBack;
+    oAmbient.m_cColor = qCColor(0.25f, 0.25f, 0.28f, 1.0f);
+    oAmbient.m_vDirection = qCVec3(0.0f, -1.0f, 0.0f);
+    oMain.m_cColor = qCColor(0.95f, 0.85f, 0.7f, 1.0f);
+    oMain.m_vDirection = qCVec3(1.0f, -2.0f, -1.5f);
+    oBack.m_cColor = qCColor(0.2f, 0.3f, 0.45f, 1.0f);
+    oBack.m_vDirection = qCVec3(-1.0f, -0.5f, 1.0f);
+    pSun->SetLightConfig(oAmbient, 0);
+    pSun->SetLightConfig(oMain, 1);
+    pSun->SetLightConfig(oBack, 2);
+    _qWorldAddGo<qCRenderSettingsGo>(oSets, "RenderSettings", "Sector1");
+    // The "_All" level is only read while the level loads; it places nothing.
+    qCGameLevel oAll;
+    return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&
+           _qWorldSaveLevel(oAll, a_rContext, "Levels", "Level0/Level0_All.level.ot");
+}
+
+// ---- Settings levels ----------------------------------------------------------------------
+
+namespace
+{
+// The credits lines of the authored credits table, in its order: each id
+// names its style ("BigTitle" before "Title", which it contains).
+bool _qWorldCredits(qSContentContext& a_rContext, qCGameCredits& a_roCredits)
+{
+    std::string const sPath = a_rContext.m_sSourceDir + "Texts/Credits~GAM.tsv";
+    std::ifstream oFile(sPath, std::ios::binary);
+    if (!oFile)
+    {
+        a_rContext.m_sError = "cannot read " + sPath;
+        return false;
+    }
+    qCTResourceRef<qCLocalText> const oTable("Texts"_qs, "Credits~GAM.xls"_qs);
+    a_roCredits.m_rrCreditsText = oTable;
+    std::string sLine;
+    bool bHeader = true;
+    while (std::getline(oFile, sLine))
+    {
+        if (bHeader)
+        {
+            bHeader = false;
+            continue;
+        }
+        std::string const sId = sLine.substr(0, sLine.find('\t'));
+        char const* szKind = sId.find("BigTitle") != std::string::npos ? "BigTitle"
+                             : sId.find("Title") != std::string::npos  ? "Title"
+                             : sId.find("Name") != std::string::npos   ? "Name"
+                                                                       : nullptr;
+        if (!szKind)
+            continue;
+        qCGameCreditsLine* const pLine =
+            qCTRegisterClass<qCGameCreditsLine>::MetaClass()->CreateObjectPtrT<qCGameCreditsLine>();
+        pLine->m_sLineType = qCTStr<char>(szKind);
+        pLine->SetTextId(oTable, qCTStr<char>(sId.c_str()));
+        a_roCredits.m_vpLines.AddParam(pLine);
+    }
+    return true;
+}
+
+// An entity settings object of the level with one component of the kind.
+template <class TCpnt>
+qCEntitySettingsGo* _qWorldEntitySettings(qCGameLevel& a_roLevel, char const* a_szName)
+{
+    qCEntitySettingsGo* const p = _qWorldAddGo<qCEntitySettingsGo>(a_roLevel, a_szName, "EntitySettings");
+    if (qIMetaClass const* const pClass = qCTRegisterClass<TCpnt>::MetaClass())
+    {
+        p->GrabEntitySettings().m_vpCpntSettings.AddParam(pClass->template CreateObjectPtrT<TCpnt>());
+        p->GrabEntitySettings().SetCpntListDirty();
+    }
+    return p;
+}
+
+bool _qWorldSettings(qSContentContext& a_rContext)
+{
+    // The root settings: the credits, and the spawn point the end of the
+    // game sends the profile back to, by its short name.
+    qCGameLevel oRoot;
+    qCZ4RootSettingGo* const pRoot = _qWorldAddGo<qCZ4RootSettingGo>(oRoot, "RootSettings", "Settings");
+    pRoot->m_sSpawnPointName = qCTStr<char>(qContentWorld::c_szSpawnPointName + 13);
+    if (!_qWorldCredits(a_rContext, pRoot->GrabGameCredits()))
+        return false;
+
+    // The play settings: the entity settings the game engine's hooks take,
+    // and zone 0's settings with one descriptor of each kind.
+    qCGameLevel oInGame;
+    qCZ4BridgeSettingsGo* const pBridge = _qWorldAddGo<qCZ4BridgeSettingsGo>(oInGame, "BridgeSettings", "Settings");
+    _qWorldEntitySettings<qCZ4EntityCpntHeroSettings>(oInGame, "Corlan");
+    _qWorldEntitySettings<qCZ4EntityCpntHeroSettings>(oInGame, "Grummet");
+    _qWorldEntitySettings<qCZ4EntityCpntHeroSettings>(oInGame, "Snibbet");
+    _qWorldEntitySettings<qCZ4EntityCpntEnemySettings>(oInGame, "Enemy");
+    _qWorldEntitySettings<qCZ4EntityCpntShopSettings>(oInGame, "Shop");
+    pBridge->m_pCorlanHeroEntitySettingGo.SetTargetName("level:Corlan"_qs);
+    pBridge->m_pGrummetHeroEntitySettingGo.SetTargetName("level:Grummet"_qs);
+    pBridge->m_pSnibbetHeroEntitySettingGo.SetTargetName("level:Snibbet"_qs);
+    pBridge->m_pEnemyEntitySettingsGo.SetTargetName("level:Enemy"_qs);
+    pBridge->m_pShopEntitySettingGo.SetTargetName("level:Shop"_qs);
+    for (unsigned int u = 0; u < qCZ4BridgeSettingsGo::c_uBonusCount; ++u)
+    {
+        std::string const sName = "Bonus" + std::to_string(u);
+        _qWorldEntitySettings<qCZ4EntityCpntBonusSettings>(oInGame, sName.c_str());
+        pBridge->m_apBonusEntitySettingGos[u].SetTargetName(qCTStr<char>(("level:" + sName).c_str()));
+    }
+
+    qCTResourceRef<qCLocalText> const oTexts("Texts"_qs, "World~GAM.xls"_qs);
+    qCTResourceRef<qCTexture> const oPicture{qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldChecker)};
+    qCZ4GameZoneSettingGo* const pZone = _qWorldAddGo<qCZ4GameZoneSettingGo>(oInGame, "Zone0Settings", "Settings");
+    pZone->m_uZoneId = 0;
+    pZone->m_lsTitle.Set(oTexts, "Zone_Capitale_Title"_qs);
+    pZone->m_rPicture = oPicture;
+    pZone->_AddChalenge();
+    pZone->_AddPostCard();
+    pZone->_AddDiamondHelmet();
+    pZone->_AddFastTravel();
+    qCZ4ChalengeDesc& rChallenge = *pZone->m_vpChalenges[0];
+    rChallenge.m_lsTitle.Set(oTexts, "Challenge_Capitale_Title"_qs);
+    rChallenge.m_lsDescription.Set(oTexts, "Challenge_Capitale_Desc"_qs);
+    std::string const sModule = std::string(qContentWorld::c_szModuleName).substr(12);
+    for (unsigned int g = 0; g < 3; ++g)
+    {
+        rChallenge.m_asModuleShortNames[g] = qCTStr<char>(sModule.c_str());
+        rChallenge.m_aiCountToUnlock[g] = 1 + 2 * g;
+        rChallenge.m_aiHelmetReward[g] = 1;
+    }
+    pZone->m_vpPostCards[0]->m_sModuleShortName = qCTStr<char>(sModule.c_str());
+    pZone->m_vpPostCards[0]->m_oPreviewPic = oPicture;
+    pZone->m_vpDiamondHelmets[0]->m_lsTitle.Set(oTexts, "Helmet_Capitale_Gate"_qs);
+    pZone->m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName = "Gate_Helmet"_qs;
+    pZone->m_vpFastTravels[0]->m_lsTitle.Set(oTexts, "Travel_Capitale_Gate"_qs);
+    pZone->m_vpFastTravels[0]->m_rLargePic = oPicture;
+    pZone->m_vpFastTravels[0]->m_sSpawnPointShortName = qCTStr<char>(qContentWorld::c_szSpawnPointName + 13);
+
+    return _qWorldSaveLevel(oRoot, a_rContext, "Settings", "RootSettings.level.ot") &&
+           _qWorldSaveLevel(oInGame, a_rContext, "Settings", "InGameSettings.level.ot");
+}
+
+bool _qContentBuildWorld(qSContentContext& a_rContext)
+{
+    return qContentWorld::WriteGameEngineData(a_rContext) && qContentWorld::WriteModels(a_rContext) &&
+           qContentWorld::WriteLevels(a_rContext) && _qWorldSettings(a_rContext);
+}
+
+qCContentBuilderRegistrar const s_oWorldBuilder("World", 200, &_qContentBuildWorld, {"KModels", "Levels", "Settings"});
+}  // namespace

@@ -1,0 +1,369 @@
+// The sample world of the generated tree: the game-engine files of level 0
+// under the names the file layer asks for, the converted models the level's
+// geometry names find, the engine levels of level 0; level 0 loaded through
+// the bridge as the play state loads it; and what a person sees of it on
+// llvmpipe (testdata/Level0.txt lists it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/Basis/qCamera.h"
+#include "Common/Engine/qGameLevel.h"
+#include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qTime.h"
+#include "Common/Render/q3dLight.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qMesh.h"
+#include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qTexture.h"
+#include "Common/Render/qViewRenderLayer.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/Main/CRenderer.h"
+#include "K/Projects/MainCommon/KMain.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RootSettingGo.h"
+#include "Common/Game/qGameCredits.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "bridge/qCZ4PlayGsSync.h"
+#include "cmake/qTestPaths.h"
+#include "tools/qContentMake/qContentTree_testutil.h"
+#include "tools/qContentMake/qContentWorld.h"
+
+namespace
+{
+// What the tree must hold for level 0, transcribed from the game's own
+// naming rules rather than taken from the builder: the game engine's files
+// by the names its file layer builds for level 0 and language 0.
+char const* const c_aszWorldKFiles[] = {"K/GAME.KWN", "K/LVL000/LVL00.KWN", "K/LVL000/STR00_00.KWN", "K/00GLOC.KWN",
+                                        "K/LVL000/00LLOC00.KWN"};
+
+// The converted models the bridge asks for by name: the four hero models it
+// requests at set-up, and those level 0's geometry names map to.
+char const* const c_aszWorldModels[] = {
+    "Personnages/Heros/Corlan/Her_Corlan01.fbx",   "Personnages/Heros/Corlan/DLC_Corlan01.fbx",
+    "Personnages/Heros/Grummet/Her_Grummet01.fbx", "Personnages/Heros/Grummet/DLC_Grummet01.fbx",
+    "Decor/Level0/Level0_Floor.fbx",               "Decor/Level0/Level0_Crate.fbx",
+    "Decor/Level0/Level0_Pillar.fbx",              "Decor/Level0/Level0_Block.fbx",
+    "Personnages/Ennemis/Soldat/Enn_Soldat01.fbx",
+};
+} // namespace
+
+class qCContentWorldTreeTest : public qCContentTreeTest
+{
+};
+
+TEST_F(qCContentWorldTreeTest, LevelZerosGameEngineFilesAreThereByTheirFileLayerNames)
+{
+    for (char const* sz : c_aszWorldKFiles)
+    {
+        std::error_code oError;
+        EXPECT_TRUE(std::filesystem::is_regular_file(PathOf(sz), oError)) << sz;
+        EXPECT_GE(Read(sz).size(), 4u) << sz << " holds at least its object count";
+    }
+    // The game file names its stage, module and spawn point with the prefixes the front end drops.
+    std::string const sGame = Read("K/GAME.KWN");
+    for (char const* sz : {"STG_Niv_Capitale", "GM_Capitale_ACH_ENTER_DUNMARCH"})
+        EXPECT_NE(sGame.find(sz), std::string::npos) << sz;
+    EXPECT_EQ(std::string(qContentWorld::c_szStageName).substr(4), "Niv_Capitale");
+    EXPECT_EQ(std::string(qContentWorld::c_szModuleName).substr(12), "ACH_ENTER_DUNMARCH");
+}
+
+TEST_F(qCContentWorldTreeTest, EveryModelTheBridgeAsksForLoadsFromItsCookedData)
+{
+    for (char const* sz : c_aszWorldModels)
+    {
+        qCTResourcePtr<qCGeometry> const p =
+            qCGeometry::Request(qCResourceRef("KModels"_qs, qCTStr<char>(sz), nullptr), qCRscRequest(0u));
+        ASSERT_NE(p.Get(), nullptr) << sz;
+        EXPECT_EQ(p->GetResourceState(), qIResource::Loaded) << sz;
+        EXPECT_FALSE(p->m_bDefaultLoaded) << sz << ": the default stands in for a missing model";
+        ASSERT_GE(p->GetMeshCount(), 1u) << sz;
+        EXPECT_GT(p->m_vpMeshes[0]->m_pMeshBuffer->GrabSingle()->GetNbTriangles(), 0u) << sz;
+    }
+}
+
+TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSectorOne)
+{
+    struct SObject
+    {
+        char const* m_szName;
+        char const* m_szClass;
+        char const* m_szFolder;
+    };
+    SObject const aExpected[] = {{"Sun", "qCZ4LightBlocGo", "Sector1"}, {"RenderSettings", "qCRenderSettingsGo", "Sector1"}};
+    qCGameLevel oLevel;
+    std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
+    for (SObject const& r : aExpected)
+    {
+        qCGameObject const* pFound = nullptr;
+        for (qCGameObject const* p : oLevel.GetGameObjects())
+            if (p->GetGoName().Equals(qCTStr<char>(r.m_szName)))
+                pFound = p;
+        ASSERT_NE(pFound, nullptr) << r.m_szName;
+        EXPECT_STREQ(pFound->GetMetaClass()->GetName().m_sz, r.m_szClass) << r.m_szName;
+        EXPECT_STREQ(pFound->GetTvFolderName().m_sz, r.m_szFolder) << r.m_szName;
+    }
+    qCGameLevel oAll;
+    std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
+    EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
+}
+
+namespace
+{
+// The first object of the level of that class, or null.
+template <class T>
+T* _qWorldFind(qCGameLevel const& a_roLevel, char const* a_szName = nullptr)
+{
+    for (qCGameObject* p : a_roLevel.GetGameObjects())
+        if (p->GetMetaClass()->IsKindOf(*qCTRegisterClass<T>::MetaClass()) &&
+            (!a_szName || p->GetGoName().Equals(qCTStr<char>(a_szName))))
+            return static_cast<T*>(p);
+    return nullptr;
+}
+} // namespace
+
+TEST_F(qCContentWorldTreeTest, TheRootSettingsHoldCreditsOfEachStyleAndTheGameFilesSpawnPoint)
+{
+    qCGameLevel oLevel;
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>((Root() + "Settings/RootSettings.level.ot").c_str()), nullptr, nullptr));
+    qCZ4RootSettingGo* const pRoot = _qWorldFind<qCZ4RootSettingGo>(oLevel);
+    ASSERT_NE(pRoot, nullptr);
+    std::set<std::string> sStyles;
+    for (qCGameCreditsLine const* p : pRoot->GrabGameCredits().m_vpLines)
+        sStyles.insert(p->m_sLineType.m_sz);
+    EXPECT_EQ(sStyles, (std::set<std::string>{"BigTitle", "Name", "Title"})) << "at least one line of each style";
+    // The end of the game forces the profile's spawn point by short name: the
+    // game file's spawn point without the 13 characters the rule drops.
+    ASSERT_GT(pRoot->GetSpawnPointName().GetLength(), 0u);
+    std::string const sFull = std::string("SPW_Capitale_") + pRoot->GetSpawnPointName().m_sz;
+    EXPECT_NE(Read("K/GAME.KWN").find(sFull), std::string::npos) << sFull;
+}
+
+TEST_F(qCContentWorldTreeTest, ThePlaySettingsNameEveryEntitySettingAndZoneZerosDescriptors)
+{
+    qCGameLevel oLevel;
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>((Root() + "Settings/InGameSettings.level.ot").c_str()), nullptr, nullptr));
+    qCZ4BridgeSettingsGo* const pBridge = _qWorldFind<qCZ4BridgeSettingsGo>(oLevel);
+    ASSERT_NE(pBridge, nullptr);
+    // Each reference names an entity settings object of the level ("level:<name>").
+    std::vector<qCTString<char> const*> vNames = {
+        &pBridge->m_pCorlanHeroEntitySettingGo.GetTargetName(), &pBridge->m_pGrummetHeroEntitySettingGo.GetTargetName(),
+        &pBridge->m_pSnibbetHeroEntitySettingGo.GetTargetName(), &pBridge->m_pEnemyEntitySettingsGo.GetTargetName(),
+        &pBridge->m_pShopEntitySettingGo.GetTargetName()};
+    for (auto const& r : pBridge->m_apBonusEntitySettingGos)
+        vNames.push_back(&r.GetTargetName());
+    for (qCTString<char> const* p : vNames)
+    {
+        std::string const s(p->m_sz);
+        ASSERT_EQ(s.rfind("level:", 0), 0u) << s;
+        EXPECT_NE(_qWorldFind<qCEntitySettingsGo>(oLevel, s.c_str() + 6), nullptr) << s;
+    }
+    qCZ4GameZoneSettingGo* const pZone = _qWorldFind<qCZ4GameZoneSettingGo>(oLevel);
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_EQ(pZone->m_uZoneId, 0u);
+    ASSERT_EQ(pZone->m_vpChalenges.GetLength(), 1u);
+    EXPECT_EQ(pZone->m_vpPostCards.GetLength(), 1u);
+    EXPECT_EQ(pZone->m_vpDiamondHelmets.GetLength(), 1u);
+    ASSERT_EQ(pZone->FastTravelLength(), 1u);
+    // Matched by short name against the game file's module and spawn point.
+    std::string const sGame = Read("K/GAME.KWN");
+    for (qCTString<char> const& r : pZone->m_vpChalenges[0]->m_asModuleShortNames)
+        EXPECT_NE(sGame.find(std::string("GM_Capitale_") + r.m_sz), std::string::npos) << r.m_sz;
+    EXPECT_NE(sGame.find(std::string("SPW_Capitale_") + pZone->GetFastTravel(0)->m_sSpawnPointShortName.m_sz),
+              std::string::npos);
+}
+
+namespace
+{
+constexpr int c_iWorldFrames = 30;
+constexpr int c_iWorldWidth = 320, c_iWorldHeight = 180;
+
+// The generated tree's parts level 0 reads, copied into the test's own root.
+void _qWorldCopyTree(std::filesystem::path const& a_oTo)
+{
+    std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
+    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels"})
+    {
+        std::filesystem::create_directories(a_oTo / sz);
+        std::filesystem::copy(oFrom / sz, a_oTo / sz,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::create_directories(a_oTo / "KModels");
+}
+
+// A frame whose Z row points along the direction (Y as near world Y as it can be).
+qCMatrix4 _qWorldFrame(qCVec3 const& a_vDir)
+{
+    qCVec3 z = a_vDir / a_vDir.GetNorm();
+    qCVec3 vUp(0.0f, 1.0f, 0.0f);
+    if (z.Cross(vUp).GetSquareNorm() < 1e-4f)
+        vUp = qCVec3(0.0f, 0.0f, 1.0f);
+    qCVec3 x = vUp.Cross(z);
+    x = x / x.GetNorm();
+    qCVec3 const y = z.Cross(x);
+    qCMatrix4 m;
+    m.SetRow(0, x);
+    m.SetRow(1, y);
+    m.SetRow(2, z);
+    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
+    return m;
+}
+} // namespace
+
+class qCContentWorldLevelTest : public qCGlslModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (!HasContext())
+            return;
+        Module().LoadModuleResources();
+        CopyShippedShaders();
+        _qWorldCopyTree(m_oFolder.Path());
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+    }
+    void TearDown() override
+    {
+        if (g_pCurrentGlStates == &m_oStates)
+            g_pCurrentGlStates = nullptr;
+        if (m_pModule)
+        {
+            g_oShaderLibrary.FlushPendingResources();
+            g_oShaderVariantLibrary.FlushPendingResources();
+            g_oMaterialLibrary.FlushPendingResources();
+            qCGeometry::FlushPendingLibraries();
+            g_oRenderTargetLibrary.FlushPendingResources();
+            if (m_bScanned)
+            {
+                g_oLibraryManager.ShutDown();
+                g_oArchiveManager.ShutDown();
+            }
+            m_pModule->FreeModuleResources();
+        }
+        qCGlslModuleTest::TearDown();
+    }
+
+    // The game scene's graph through a "scene" layer from the camera, read back.
+    qSTestImage Draw()
+    {
+        qCRenderPipeline oPipeline;
+        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+        pLayer->SetName("scene"_qs);
+        pLayer->AddDefaultOpaquePass();
+        pLayer->AddDefaultTransparentPass();
+        pLayer->AddDefaultAdditivePass();
+        pLayer->SetEnabled(true);
+        pLayer->SetCamera(&m_oCamera);
+        pLayer->m_bNoColorClear = true;
+        pLayer->m_bNoDepthClear = true;
+        oPipeline.AddLayer(*pLayer);
+        oPipeline._ComputeLayersOrdering();
+        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
+        qCGfxView oView;
+        oView.SetSize(qCUInt2(unsigned(c_iWorldWidth), unsigned(c_iWorldHeight)));
+        m_pModule->BeginRenderingOnView(oView);
+        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
+        m_pModule->EndRenderingOnView(oView);
+        oPipeline.Render(oView);
+        g_oGl.ReadBuffer(GL_BACK);
+        qSTestImage o = qReadFramebuffer(c_iWorldWidth, c_iWorldHeight);
+        oPipeline.SetDefaultSceneGraph(nullptr);
+        return o;
+    }
+
+    qCGlStates m_oStates;
+    bool m_bScanned = false;
+    qCZ4GameScene m_oScene;
+    qCCamera m_oCamera;
+};
+
+TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorOne)
+{
+    if (!HasContext())
+        GTEST_SKIP() << "no GL context";
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCZ4Bridge::SetupGameScene(m_oScene);
+    std::string const sLine = "-Path \"" + m_oFolder.Path() + "/K\\\" ";
+    Zorb_Init(sLine.c_str());
+    qSTime oTime;
+    oTime.m_fDelta = 1.0f / 60.0f;
+    qCZ4PlayGsSync oSync;
+    for (int i = 0; i < c_iWorldFrames; ++i)
+    {
+        Zorb_LoopStep();
+        qCZ4Bridge::ProcessAsync();
+        oSync._SynchronizeSceneGraph();   // the play state's copy of the leaves' transforms
+        m_oScene.GameUpdate(oTime);
+    }
+    // Level 0 with its stream 0, sector 1, and the renderer's six managers listed by the level.
+    EXPECT_EQ(qCZ4Bridge::GetCurrentNumLevel(), 0u);
+    EXPECT_EQ(qCZ4Bridge::GetCurrentSector(), 1u);
+    EXPECT_EQ(qCZ4Bridge::GetHeldAttachmentCount(), 0u) << "sector 1's nodes hang in the mirrored graph";
+    CKGraphic* const pGraphic = g_pYellowPages ? g_pYellowPages->GetGraphicModule<CKGraphic>() : nullptr;
+    ASSERT_NE(pGraphic, nullptr);
+    CRenderer const* const pRenderer = pGraphic->m_pRenderer;
+    ASSERT_NE(pRenderer, nullptr);
+    for (IRendableObject const* p : {static_cast<IRendableObject const*>(pRenderer->m_pLightManager),
+                                     static_cast<IRendableObject const*>(pRenderer->m_pManager2d),
+                                     static_cast<IRendableObject const*>(pRenderer->m_pCloneManager),
+                                     static_cast<IRendableObject const*>(pRenderer->m_pBackgroundManager),
+                                     static_cast<IRendableObject const*>(pRenderer->m_pSpawnManager),
+                                     static_cast<IRendableObject const*>(pRenderer->m_pVideoManager)})
+        EXPECT_TRUE(p && pRenderer->IsRendableListed(p));
+
+    // The level's sun, shown with sector 1, lights the scene as the view layer harvests lights.
+    auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_oScene.FindGameObjectByName("Sun"_qs));
+    ASSERT_NE(pSun, nullptr) << "Level0Sets was loaded with the level";
+    EXPECT_TRUE(pSun->IsVisible()) << "sector 1's objects are shown";
+    qC3dDirectionalLight* const pLight = new qC3dDirectionalLight;
+    qCQuaternion q;
+    q.SetFromMatrix(_qWorldFrame(pSun->GetLightConfig(1).m_vDirection));
+    pLight->SetRotation(q);
+    pLight->m_cColor = pSun->GetLightConfig(1).m_cColor;
+    pLight->m_fAmbientIntensity = 0.3f;
+    pLight->m_fDiffuseIntensity = 0.8f;
+    pLight->m_fSpecularIntensity = 0.0f;
+    m_oScene.GrabSceneGraph().GrabRootNode().AttachChild(*pLight);
+    m_oScene.GrabSceneGraph().StepRun(qSTime());
+
+    m_oCamera.SetPos(qCVec3(0.0f, 6.0f, 12.0f));
+    m_oCamera.SetLookAt(qCVec3(0.0f, 0.5f, 0.0f), true);
+    m_oCamera.SetHeightFovInDegree(50.0f);
+    m_oCamera.SetNear(0.1f);
+    m_oCamera.SetFar(100.0f);
+    qSTestImage const oImage = Draw();
+    pLight->DetachFromParent();
+    delete pLight;
+
+    Zorb_Shutdown();
+    qCZ4Bridge::UnSetupGameScene();
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    EXPECT_TRUE(qMatchesReferencePng(oImage, std::string(Q_TEST_SOURCE_DIR) + "/testdata/Level0.png", "Level0"));
+}
