@@ -1,7 +1,8 @@
-// The shipped particle material drawn on the software rasteriser with the
-// shipped Particle shader, as the default sphere billboard setup finds it in
-// the generated tree, through the default passes a view layer sorts
-// materials into: two overlapping quads in two vertex colours add up.
+// Shipped materials drawn on the software rasteriser with the shipped shaders,
+// as the generated tree holds them: the particle material the default sphere
+// billboard setup finds, through the default passes a view layer sorts
+// materials into (two overlapping quads in two vertex colours add up), and
+// the video decoding material as a UI picture draws it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,15 +10,19 @@
 
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qParticleEffect.h"
+#include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
+#include "bridge/qCZ4Video.h"
 #include "cmake/qTestPaths.h"
 
 namespace
@@ -186,5 +191,74 @@ TEST_F(qCContentParticleDrawTest, TheDefaultSetupsMaterialAddsVertexColoursOverT
         uint8_t const* const p = oFrame.At(ro.m_iX, ro.m_iY);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(p[c], ro.m_aiRgb[c], 2) << "(" << ro.m_iX << ", " << ro.m_iY << ") channel " << c;
+    }
+}
+
+namespace
+{
+// The 2D module's fixture on the generated tree, as the video state draws:
+// a UI picture's quad through the shipped decoding material.
+class qCContentVideoDecodeDrawTest : public qCGl2dModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGl2dModuleTest::SetUp();
+        if (!HasContext())
+            return;
+        g_oArchiveManager.Init(qCTStr<char>(Q_RESOURCE_ROOT));
+        ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((std::string(Q_RESOURCE_ROOT) + "EngineSettings.ini").c_str())));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+    }
+    void TearDown() override
+    {
+        m_pMaterial._Set(nullptr);
+        if (m_bScanned)
+        {
+            g_oShaderVariantLibrary.FlushPendingResources();
+            g_oShaderLibrary.FlushPendingResources();
+            g_oMaterialLibrary.FlushPendingResources();
+            g_oLibraryManager.ShutDown();
+            g_oArchiveManager.ShutDown();
+        }
+        qCGl2dModuleTest::TearDown();
+    }
+
+    qCTResourcePtr<qCMaterial> m_pMaterial;
+    bool m_bScanned = false;
+};
+} // namespace
+
+// A 2 x 2 picture of Y, Cb, Cr bytes (as the decoder leaves them for this
+// material) over the whole frame: each quarter shows the colour the
+// decoder's own conversion to RGBA gives, halved by the picture's tint.
+TEST_F(qCContentVideoDecodeDrawTest, TheDecodingMaterialShowsTheColoursTheDecoderWouldConvert)
+{
+    m_pMaterial = qCMaterial::Request(qCZ4VideoGs::c_rDecodeMaterial, qCRscRequest::Default);
+    ASSERT_NE(m_pMaterial.Get(), nullptr);
+    ASSERT_FALSE(m_pMaterial->m_bDefaultLoaded);
+    // Red, green (top); blue, a light grey (bottom).
+    uint8_t const au8Y[4] = {81, 145, 41, 180}, au8Cb[4] = {90, 54, 240, 128}, au8Cr[4] = {240, 34, 110, 128};
+    std::vector<qCColor4u> vYuv(4), vRgba(4);
+    for (unsigned int u = 0; u < 4; ++u)
+        vYuv[u] = qCColor4u(au8Y[u], au8Cb[u], au8Cr[u], 255);
+    qColorConversion::YUV_TO_RGBA32(vRgba.data(), au8Y, au8Cb, au8Cr, 2, 2, 8, 2, 2, 0, 0, false);
+    qCTexture& rPicture = Texture(2, 2, vYuv);
+    qC2dUvRect oQuad;
+    oQuad.m_fLeft = -1.0f;
+    oQuad.m_fTop = 1.0f;
+    oQuad.m_fRight = 1.0f;
+    oQuad.m_fBottom = -1.0f;
+    oQuad.m_cColor = qCColor(0.5f, 0.5f, 0.5f, 1.0f);
+    m_pModule->Draw2DTexuresIn3d(&rPicture, &oQuad, 1, *m_pMaterial.Get());
+    qSTestImage const oFrame = ReadFrame();
+    int const aiX[4] = {80, 240, 80, 240}, aiY[4] = {45, 45, 135, 135};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        uint8_t const* const p = oFrame.At(aiX[u], aiY[u]);
+        uint8_t const au8Want[3] = {vRgba[u].m_u8R, vRgba[u].m_u8G, vRgba[u].m_u8B};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], au8Want[c] / 2.0, 2.5) << "quarter " << u << " channel " << c;
     }
 }

@@ -33,10 +33,44 @@
 #include "bridge/qCZ4MessageBoxHud.h"
 #include "bridge/qCZ4Video.h"
 #include "bridge/qZ4Inputs.h"
+#include "tools/qContentMake/qContentManifest_testutil.h"
 #include "tools/qContentMake/qContentTree_testutil.h"
 
 namespace
 {
+// What the media builder ships beyond the program's own declarations: the
+// ending video's three tracks (folder "18", base "W_V18", "_MainAudio" or
+// "_" + the symbol of each authored language), KAudio's music and effects as
+// the bridge opens them (sounds and streams), the particle texture, and the
+// files read as they are.
+qCContentManifestAdd const s_oMediaRows(
+    {
+        // Named as the end-game state builds them: the folder ends with a backslash.
+        {"Videos", "18\\W_V18.ogv", &qContentClassOf<qCVideo>, "end-game video"},
+        {"Videos", "18\\W_V18_MainAudio.ogg", &qContentClassOf<qCMusic>, "end-game video"},
+        {"Videos", "18\\W_V18_EN.ogg", &qContentClassOf<qCMusic>, "end-game video, English"},
+        {"Videos", "18\\W_V18_FR.ogg", &qContentClassOf<qCMusic>, "end-game video, French"},
+        {"Videos", "VideoDecode.mat.ot", &qContentClassOf<qCMaterial>, "video state, decoding"},
+        {"KAudio", "Musiques/Theme.ogg", &qContentClassOf<qCMusic>, "bridge, music stream"},
+        {"KAudio", "Sons/Step.wav", &qContentClassOf<qCSound>, "bridge, waves"},
+        {"KAudio", "Sons/Hit.wav", &qContentClassOf<qCSound>, "bridge, waves"},
+        {"KAudio", "Sons/Pickup.wav", &qContentClassOf<qCSound>, "bridge, waves"},
+        {"KAudio", "Voix/EN/0001.wav", &qContentClassOf<qCSound>, "bridge, voices"},
+        {"KAudio", "Voix/EN/0001.wav", &qContentClassOf<qCMusic>, "bridge, voices"},
+        {"KAudio", "Voix/FR/0001.wav", &qContentClassOf<qCSound>, "bridge, voices in French"},
+        {"KAudio", "Voix/FR/0001.wav", &qContentClassOf<qCMusic>, "bridge, voices in French"},
+        {"samples", "Textures/default_particle.png", &qContentClassOf<qCTexture>, "default particle material"},
+        {"ui", "Textures/icon_helm.png", &qContentClassOf<qCTexture>, "message-box HUD, helmet icon"},
+    },
+    {
+        {"Videos/Corvane.ogv", "root state's logo videos"},
+        {"Videos/Vandrel.ogv", "root state's logo videos"},
+        {"Videos/QEngine.ogv", "root state's logo videos"},
+        {"Videos/18/W_V18.ogv", "end-game video"},
+        {"KAudio/Voix/FR/0001.wav", "voices in French"},
+        {"KAudio/Musiques/Theme.ogg", "music stream"},
+    });
+
 enum class EMediaKind { Texture, Material, Video, Music, Sound };
 
 struct qSMediaRow

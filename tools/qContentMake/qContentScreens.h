@@ -105,10 +105,24 @@ struct SScreen
 // A text the screens show, in every authored language.
 struct SText
 {
-    char const* m_szId;
-    char const* m_szEnglish;
-    char const* m_szFrench;
+    std::string m_sId;
+    std::string m_sEnglish;
+    std::string m_sFrench;
 };
+
+// The screens' text table: its source under the authored folder, and the
+// table labels name ("Texts"/"Screens~GAM.xls").
+inline char const* const c_szScreensTextSource = "Texts/Screens~GAM.tsv";
+inline char const* const c_szScreensTextTable = "Screens~GAM.xls";
+
+// What a text look draws with: the font's stream of "ui" (null: the
+// default font, "ui"/"SystemFont.fnt") and its line height over the screen height.
+struct STextLookInfo
+{
+    char const* m_szFont;
+    float m_fSize;
+};
+STextLookInfo TextLookInfo(int a_iLook);
 
 std::vector<SScreen> BootScreens();   // splash, saving, engagement, message box, credits, videos, bands
 std::vector<SScreen> HudScreens();    // the HUD's four screens and the message-box HUD
@@ -118,6 +132,9 @@ std::vector<SScreen> AllScreens();    // all of them, in that order
 // them into their own scenes, which get their meshes at run time.
 std::vector<char const*> SceneLevels();
 
-std::vector<SText> const& Texts();
+// Reads the table from the authored sources folder (ending with '/'); false
+// with the reason when it cannot be read or a row is not an id and two texts.
+bool LoadTexts(std::string const& a_sAuthoredDir, std::string& a_rsError);
+std::vector<SText> const& Texts();   // as last read
 SText const* FindText(std::string const& a_sId);  // null when the id is not authored
 } // namespace qContentScreens

@@ -60,7 +60,8 @@ std::vector<SWindow> MenusOptionRow()
 // A tabbed menu's tab bar and pages: tab n is "CATEG_{n}_BUTTON" in the zone,
 // page n the scroll panel "CATEG_{n}_SCROLL" holding its "NAVIGATION_FRAME".
 void MenusTabs(std::vector<SWindow>& a_rv, char const* a_szParent, char const* a_szZone,
-               std::vector<char const*> const& a_vTitles, float a_fTop, float a_fPageX, float a_fPageW)
+               std::vector<char const*> const& a_vTitles, float a_fTop, float a_fPageX, float a_fPageW,
+               ETextLook a_eTabLook = TextButton)
 {
     a_rv.push_back({a_szParent, a_szZone, Z, 0.04f, a_fTop, 0.92f, 0.1f});
     float const fW = 1.0f / float(a_vTitles.size());
@@ -68,7 +69,7 @@ void MenusTabs(std::vector<SWindow>& a_rv, char const* a_szParent, char const* a
     {
         int const n = int(u) + 1;
         a_rv.push_back({a_szZone, MenusNumbered("CATEG_{0}_BUTTON", n), B, fW * float(u) + 0.01f, 0.0f, fW - 0.02f, 1.0f,
-                        TextButton, a_vTitles[u]});
+                        a_eTabLook, a_vTitles[u]});
         char const* const szScroll = MenusNumbered("CATEG_{0}_SCROLL", n);
         a_rv.push_back({a_szParent, szScroll, EKind::ScrollPanel, a_fPageX, a_fTop + 0.13f, a_fPageW, 0.6f, 0, nullptr, u != 0});
         a_rv.push_back({szScroll, "NAVIGATION_FRAME", Z, 0.0f, 0.0f, 1.0f, 1.0f});
@@ -267,8 +268,9 @@ std::vector<SScreen> MenuScreens()
     std::vector<SWindow> vShop;
     MenusPanel(vShop, "SHOP_FRAME", 0.04f, 0.04f, 0.92f, 0.92f, "MENU_SHOP");
     vShop.push_back({"SHOP_FRAME", "LEFT_CONTENT_FRAME", F, 0.0f, 0.0f, 0.55f, 1.0f});
+    // Four tabs in half the panel: their captions in the small look.
     MenusTabs(vShop, "LEFT_CONTENT_FRAME", "CATEGORY_FRAME", {"SHOP_OBJECTS", "SHOP_TECHNIQUES", "SHOP_UPGRADES", "SHOP_FIGURINES"},
-              0.15f, 0.04f, 0.92f);
+              0.15f, 0.04f, 0.92f, TextSmall);
     for (SWindow const& r : std::vector<SWindow>{
              {"SHOP_FRAME", "RIGHT_CONTENT_FRAME", F, 0.56f, 0.15f, 0.42f, 0.7f},
              {"RIGHT_CONTENT_FRAME", "LARGE_PICTURE_FRAME", F, 0.2f, 0.0f, 0.6f, 0.4f},

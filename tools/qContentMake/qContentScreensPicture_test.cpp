@@ -19,6 +19,7 @@
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/Input/qInputKeyAction.h"
+#include "Common/Kernel/qLocal.h"
 #include "Common/Render/qFont.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
@@ -68,6 +69,10 @@ protected:
         ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTString<char>(sRoot, "EngineSettings.ini")));
         g_oLibraryManager.Init(&g_oArchiveManager);
         m_bTree = true;
+        // The game's language kind, as the game makes it at start: English.
+        if (!qLocal::IsKindExisting("GAM"_qs))
+            qLocal::AddKind("GAM"_qs, qSLanguage::EN);
+        qLocal::ChangeKindCurrentLanguage("GAM"_qs, qSLanguage::EN);
         m_pKit = std::make_unique<qSScreensPictureKit>();
         *qCTSingleton<qI2dRenderModule>::_GrabPointer() = &m_o2d;
         *qCTSingleton<qIRenderModule>::_GrabPointer() = m_pModule.get();

@@ -1,79 +1,70 @@
-// The texts the screens show, English and French, by id. Every label and
-// button of a screen table names one of these; the tests check that both
-// languages fit the boxes they are written in.
+// The texts the screens show, by id, in English and French: the table
+// authored/Texts/Screens~GAM.tsv, which the text builder cooks as the table
+// "Screens~GAM.xls" of "Texts" and labels name by id. Read here as well, so
+// the writer can give each label its English text as a fallback and the
+// tests can check that both languages fit their boxes.
+#include <fstream>
+
 #include "tools/qContentMake/qContentScreens.h"
 
 namespace qContentScreens
 {
+namespace
+{
+std::vector<SText>& TextsStore()
+{
+    static std::vector<SText> s_v;
+    return s_v;
+}
+
+std::vector<std::string> TextsCells(std::string const& a_sLine)
+{
+    std::vector<std::string> v(1);
+    for (char c : a_sLine)
+        if (c == '\t')
+            v.emplace_back();
+        else if (c != '\r')
+            v.back() += c;
+    return v;
+}
+} // namespace
+
+bool LoadTexts(std::string const& a_sAuthoredDir, std::string& a_rsError)
+{
+    std::string const sPath = a_sAuthoredDir + c_szScreensTextSource;
+    std::ifstream oFile(sPath, std::ios::binary);
+    if (!oFile)
+    {
+        a_rsError = "cannot read " + sPath;
+        return false;
+    }
+    std::vector<SText> v;
+    std::string sLine;
+    std::getline(oFile, sLine);
+    std::vector<std::string> const vHeader = TextsCells(sLine);
+    if (vHeader.size() != 3 || vHeader[0] != "ID" || vHeader[1] != "EN" || vHeader[2] != "FR")
+    {
+        a_rsError = sPath + ": the header must be ID, EN, FR";
+        return false;
+    }
+    for (unsigned int uLine = 2; std::getline(oFile, sLine); ++uLine)
+    {
+        if (sLine.empty())
+            continue;
+        std::vector<std::string> const vCells = TextsCells(sLine);
+        if (vCells.size() != 3 || vCells[0].empty())
+        {
+            a_rsError = sPath + ": line " + std::to_string(uLine) + " is not an id and two texts";
+            return false;
+        }
+        v.push_back({vCells[0], vCells[1], vCells[2]});
+    }
+    TextsStore() = std::move(v);
+    return true;
+}
+
 std::vector<SText> const& Texts()
 {
-    static std::vector<SText> const s_v = {
-        {"GAME_TITLE", "ZORB", "ZORB"},
-        {"GAME_SUBTITLE", "A small sample adventure", "Une petite aventure d'exemple"},
-        {"LOADING", "Loading", "Chargement"},
-        {"SAVING", "Saving", "Sauvegarde"},
-        {"PRESS_START", "Press any key", "Appuyez sur une touche"},
-        {"BUTTON_OK", "OK", "OK"},
-        {"BUTTON_CANCEL", "Cancel", "Annuler"},
-        {"BUTTON_BACK", "Back", "Retour"},
-        {"VIDEO_SKIP", "Esc: skip", "Échap : passer"},
-        {"VIDEO_SCREEN_MODE", "Del: screen", "Suppr : écran"},
-        {"HUD_SWITCH", "Switch!", "Changez !"},
-        {"LOGO_EN", "ZORB - the quest", "ZORB - the quest"},
-        {"LOGO_FR", "ZORB - la quête", "ZORB - la quête"},
-        {"CREDITS_LINE", "A sample made by the Zorb team", "A sample made by the Zorb team"},
-        {"CREDITS_LINE_FR", "Un exemple de l'équipe Zorb", "Un exemple de l'équipe Zorb"},
-        {"MENU_CHEATS", "Cheats", "Triches"},
-        {"MENU_CONTINUE", "Continue", "Continuer"},
-        {"MENU_NEW_GAME", "New game", "Nouvelle partie"},
-        {"MENU_PROGRESSION", "Progress", "Progression"},
-        {"MENU_OPTIONS", "Options", "Options"},
-        {"MENU_CREDITS", "Credits", "Crédits"},
-        {"MENU_EXIT", "Quit", "Quitter"},
-        {"MENU_PAUSE", "Pause", "Pause"},
-        {"MENU_RESUME", "Resume", "Reprendre"},
-        {"MENU_FAST_TRAVEL", "Fast travel", "Voyage rapide"},
-        {"MENU_SKILLS", "Skills", "Talents"},
-        {"MENU_SHOP", "Shop", "Boutique"},
-        {"MENU_SKIN", "Look", "Apparence"},
-        {"MENU_DIFFICULTY", "Difficulty", "Difficulté"},
-        {"MENU_SAVE", "Save", "Sauver"},
-        {"MENU_RESTART", "Restart", "Recommencer"},
-        {"OPT_AUDIO", "Audio", "Son"},
-        {"OPT_DISPLAY", "Display", "Affichage"},
-        {"OPT_CONTROLS", "Controls", "Commandes"},
-        {"OPT_RESET", "Reset the keys", "Touches d'origine"},
-        {"OPT_DEFAULT", "Defaults", "Défaut"},
-        {"OPT_VIBRATION", "Vibration", "Vibration"},
-        {"ARROW_LEFT", "<", "<"},
-        {"ARROW_RIGHT", ">", ">"},
-        {"DIFF_EASY", "Easy", "Facile"},
-        {"DIFF_MEDIUM", "Normal", "Normal"},
-        {"DIFF_HARD", "Hard", "Difficile"},
-        {"DIFF_EASY_DESC", "Gentle foes", "Ennemis doux"},
-        {"DIFF_MEDIUM_DESC", "A fair fight", "Combat juste"},
-        {"DIFF_HARD_DESC", "No mercy", "Sans pitié"},
-        {"TAB_FIGURINES", "Figurines", "Figurines"},
-        {"TAB_POSTCARDS", "Postcards", "Cartes"},
-        {"SHOP_OBJECTS", "Items", "Objets"},
-        {"SHOP_TECHNIQUES", "Moves", "Coups"},
-        {"SHOP_UPGRADES", "Upgrades", "Bonus"},
-        {"SHOP_FIGURINES", "Figures", "Figurines"},
-        {"SHOP_BUY", "Buy", "Acheter"},
-        {"SHOP_OWNED", "Owned", "Acquis"},
-        {"SKIN_OLD", "Classic", "Classique"},
-        {"SKIN_NEW", "New look", "Nouveau"},
-        {"ZONE_1", "1", "1"},
-        {"ZONE_2", "2", "2"},
-        {"ZONE_3", "3", "3"},
-        {"ZONE_4", "4", "4"},
-        {"ZONE_5", "5", "5"},
-        {"ZONE_6", "6", "6"},
-        {"ZONE_7", "7", "7"},
-        {"ZONE_8", "8", "8"},
-        {"ZONE_9", "9", "9"},
-        {"ZONE_10", "10", "10"},
-    };
-    return s_v;
+    return TextsStore();
 }
 } // namespace qContentScreens

@@ -41,7 +41,7 @@ std::vector<SScreen> AllScreens()
 SText const* FindText(std::string const& a_sId)
 {
     for (SText const& r : Texts())
-        if (a_sId == r.m_szId)
+        if (a_sId == r.m_sId)
             return &r;
     return nullptr;
 }
@@ -126,6 +126,16 @@ void Look(qCTextStyle& a_ro, int a_iLook)
     a_ro.m_uVAlign = 1;
 }
 
+} // namespace
+
+qContentScreens::STextLookInfo qContentScreens::TextLookInfo(int a_iLook)
+{
+    STextLook const& r = c_aTextLooks[a_iLook >= 0 && a_iLook < TextLookCount ? a_iLook : 0];
+    return {r.m_szFont, r.m_fSize};
+}
+
+namespace
+{
 SPictureLook const& PictureLook(int a_iLook)
 {
     return c_aPictureLooks[a_iLook >= 0 && a_iLook < PicLookCount ? a_iLook : 0];
@@ -138,7 +148,7 @@ std::string English(SWindow const& a_rWindow, std::string& a_rsError)
     SText const* const p = FindText(a_rWindow.m_szText);
     if (!p)
         a_rsError = std::string("no text ") + a_rWindow.m_szText + " for " + (a_rWindow.m_szId ? a_rWindow.m_szId : "?");
-    return p ? p->m_szEnglish : std::string();
+    return p ? p->m_sEnglish : std::string();
 }
 
 template <class T>
@@ -166,6 +176,8 @@ qC2dElementDesc* AddWindow(qC2dElementDesc& a_roParent, SWindow const& a_rWindow
         {
             Look(pLabel->m_oTextStyle, a_rWindow.m_iLook);
             pLabel->m_sText = qCTStr<char>(sText.c_str());
+            if (a_rWindow.m_szText)
+                pLabel->m_oSentence.Set("Texts"_qs, qCTStr<char>(c_szScreensTextTable), qCTStr<char>(a_rWindow.m_szText));
         }
         p = pLabel;
         break;
@@ -202,6 +214,8 @@ qC2dElementDesc* AddWindow(qC2dElementDesc& a_roParent, SWindow const& a_rWindow
         if (pButton)
         {
             pButton->m_sRawText = qCTStr<char>(sText.c_str());
+            if (a_rWindow.m_szText)
+                pButton->m_oText.Set("Texts"_qs, qCTStr<char>(c_szScreensTextTable), qCTStr<char>(a_rWindow.m_szText));
             qCUIGameButtonStyle& rStyle = pButton->m_oStyle;
             Look(rStyle.m_oTextStyle, a_rWindow.m_iLook);
             // Standard, hovered, pressed, active, disabled: blue faces, the active one gold.
@@ -375,6 +389,8 @@ bool WriteScreen(qSContentContext& a_rContext, SScreen const& a_rScreen)
 
 bool _qContentBuildScreens(qSContentContext& a_rContext)
 {
+    if (!LoadTexts(a_rContext.m_sSourceDir, a_rContext.m_sError))
+        return false;
     std::vector<uint8_t> const vFlat(c_uFlatSide * c_uFlatSide * 4, 0xFF);
     if (!qContentWriteTexture(a_rContext, "ui", c_szFlat, c_uFlatSide, c_uFlatSide, vFlat))
         return false;

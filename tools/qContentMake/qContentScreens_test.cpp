@@ -17,7 +17,13 @@
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIPicture.h"
+#include "Common/Engine/qGameScene.h"
+#include "Common/Render/qFont.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Ui/qUi_testutil.h"
+#include "cmake/qTestPaths.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
+#include "tools/qContentMake/qContentScreens.h"
 
 namespace
 {
@@ -451,3 +457,121 @@ qCContentManifestAdd const s_oScreensOfTheMenus(
      {"Ui", "Scenes/PostcardScene.level.ot", &qContentClassOf<qCGameStream>, "progression menu, postcard viewer"}},
     {}, ScreensOfTheMenus());
 } // namespace
+
+namespace
+{
+// The generated tree opened for a test, a desktop to build screens in.
+class qCContentScreensTest : public qCUiTest
+{
+protected:
+    void SetUp() override
+    {
+        qCTString<char> const sRoot(Q_RESOURCE_ROOT);
+        g_oArchiveManager.Init(sRoot);
+        ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTString<char>(sRoot, "EngineSettings.ini")));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bOpen = true;
+        std::string sError;
+        ASSERT_TRUE(qContentScreens::LoadTexts(Q_CONTENT_AUTHORED, sError)) << sError;
+    }
+    void TearDown() override
+    {
+        qSetResourceMissingHook(nullptr, nullptr);
+        if (!m_bOpen)
+            return;
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+    }
+    static void Missing(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
+    {
+        *static_cast<std::string*>(a_pContext) += std::string(a_rRef.m_sArchiveId.m_sz) + "/" + a_rRef.m_sStreamId.m_sz + "\n";
+    }
+
+    bool m_bOpen = false;
+};
+} // namespace
+
+// As the front end shows a screen: its level streamed into a scene, built by
+// a holder into the desktop. Nothing it asks for (fonts, skin, flat picture)
+// may fall back to a default.
+TEST_F(qCContentScreensTest, EveryScreenBuildsWithNoResourceMissing)
+{
+    std::string sMissing;
+    qSetResourceMissingHook(&Missing, &sMissing);
+    unsigned int uBuilt = 0;
+    for (qSContentScreenRow const& ro : qContentManifestScreens())
+    {
+        qCGameScene oScene;
+        qC2dWindowDescHolder oHolder;
+        qCResourceRef const oLevel("Ui"_qs, qCTStr<char>(ro.m_sLevel.c_str()), qCTRegisterClass<qCGameStream>::MetaClass());
+        std::string const sBefore = sMissing;
+        if (oHolder.CreateGameUiFromLevel(oScene, oLevel, *m_pDesktop, m_pDesktop->m_Rect))
+            ++uBuilt;
+        else
+            sMissing += ro.m_sLevel + ": not built\n";
+        oHolder.DestroyGameUi();
+        if (sMissing != sBefore)
+            sMissing.insert(sBefore.size(), "while showing " + ro.m_sLevel + ":\n");
+    }
+    EXPECT_EQ(uBuilt, qContentManifestScreens().size());
+    EXPECT_EQ(sMissing, "");
+}
+
+// Every text of a screen, English and French, fits the box it is written in,
+// on the smallest and the usual screen: as wide as its text, as high as a line.
+TEST_F(qCContentScreensTest, EveryTextFitsItsBoxInEveryLanguage)
+{
+    std::string sFailures;
+    unsigned int uMeasured = 0;
+    for (auto const& [iWidth, iHeight] : {std::pair<int, int>{320, 180}, std::pair<int, int>{1280, 720}})
+    {
+        m_pDesktop->SetSize(iWidth, iHeight, true);
+        for (qContentScreens::SScreen const& rScreen : qContentScreens::AllScreens())
+        {
+            // Element screens are laid out in frames of their hosts; full screens only.
+            if (rScreen.m_fRootW != 1.0f || rScreen.m_fRootH != 1.0f)
+                continue;
+            qCGameScene oScene;
+            qC2dWindowDescHolder oHolder;
+            qCResourceRef const oLevel("Ui"_qs, qCTStr<char>(rScreen.m_szStream), qCTRegisterClass<qCGameStream>::MetaClass());
+            if (!oHolder.CreateGameUiFromLevel(oScene, oLevel, *m_pDesktop, m_pDesktop->m_Rect))
+            {
+                sFailures += std::string(rScreen.m_szStream) + ": not built\n";
+                continue;
+            }
+            for (qContentScreens::SWindow const& rWindow : rScreen.m_vWindows)
+            {
+                qContentScreens::SText const* const pText = rWindow.m_szText ? qContentScreens::FindText(rWindow.m_szText) : nullptr;
+                if (!pText || !rWindow.m_szId)
+                    continue;
+                qCUIWindow const* const pWindow = oHolder.GetWindow()->FindChildByIdentifierRec(qCTStr<char>(rWindow.m_szId));
+                qContentScreens::STextLookInfo const oLook = qContentScreens::TextLookInfo(rWindow.m_iLook);
+                qCTResourcePtr<qCFont> const pFont = qCFont::Request(
+                    qCResourceRef("Ui"_qs, qCTStr<char>(oLook.m_szFont ? oLook.m_szFont : "SystemFont.fnt"), nullptr),
+                    qCRscRequest::Default);
+                if (!pWindow || !pFont.Get() || pFont->GetLineHeightF() <= 0.0f)
+                {
+                    sFailures += std::string(rScreen.m_szStream) + ": " + rWindow.m_szId + ": no window or font\n";
+                    continue;
+                }
+                float const fLine = float(iHeight) * oLook.m_fSize;
+                float const fScale = fLine / pFont->GetLineHeightF();
+                qCInt2 const i2Box = pWindow->m_Rect.m_i2Size;
+                for (std::string const& rs : {pText->m_sEnglish, pText->m_sFrench})
+                {
+                    char const* const sz = rs.c_str();
+                    ++uMeasured;
+                    float const fWidth = pFont->GetStringWidthF(qCTStr<char>(sz), fScale);
+                    if (fWidth > float(i2Box.m_iX) || fLine > float(i2Box.m_iY) + 1.0f)
+                        sFailures += std::string(rScreen.m_szStream) + ": " + rWindow.m_szId + " at " +
+                                     std::to_string(iWidth) + "x" + std::to_string(iHeight) + ": \"" + sz + "\" needs " +
+                                     std::to_string(int(fWidth)) + "x" + std::to_string(int(fLine)) + ", has " +
+                                     std::to_string(i2Box.m_iX) + "x" + std::to_string(i2Box.m_iY) + "\n";
+                }
+            }
+            oHolder.DestroyGameUi();
+        }
+    }
+    EXPECT_GT(uMeasured, 100u) << qContentScreens::Texts().size() << " texts, " << qContentScreens::AllScreens().size() << " screens";
+    EXPECT_EQ(sFailures, "");
+}

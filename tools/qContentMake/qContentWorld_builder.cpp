@@ -61,6 +61,7 @@
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RootSettingGo.h"
+#include "bridge/qCZ4ShopItemDesc.h"
 
 namespace
 {
@@ -657,6 +658,35 @@ bool _qWorldSettings(qSContentContext& a_rContext)
     pZone->m_vpFastTravels[0]->m_lsTitle.Set(oTexts, "Travel_Capitale_Gate"_qs);
     pZone->m_vpFastTravels[0]->m_rLargePic = oPicture;
     pZone->m_vpFastTravels[0]->m_sSpawnPointShortName = qCTStr<char>(qContentWorld::c_szSpawnPointName + 13);
+
+    // The five catalogues: every entry titled from the shop's table, priced,
+    // with a small and a large picture.
+    qCTResourceRef<qCLocalText> const oShop("Texts"_qs, "Shop~GAM.xls"_qs);
+    auto const Fill = [&](auto& a_rItem, char const* a_szKind, unsigned int a_uIndex) {
+        char szId[32];
+        std::snprintf(szId, sizeof szId, "Shop_%s_%02u", a_szKind, a_uIndex);
+        a_rItem.m_lsTitle.Set(oShop, qCTStr<char>(szId));
+        a_rItem.m_lsDesc.Set(oShop, "Shop_Item_Desc"_qs);
+        a_rItem.m_rSmallPic.m_rTexture = oPicture;
+        a_rItem.m_rLargePic.m_rTexture = oPicture;
+        a_rItem.m_uPrice = 10 * (a_uIndex + 1);
+    };
+    auto* const pObjects = _qWorldAddGo<qCZ4ObjectItemDescListGo>(oInGame, "ObjectItems", "Shop");
+    for (unsigned int u = 0; u < qSZ4ObjectItems::Count; ++u)
+        Fill(pObjects->GrabItemDesc(u), "Object", u);
+    auto* const pTechnics = _qWorldAddGo<qCZ4TechnicItemDescListGo>(oInGame, "TechnicItems", "Shop");
+    for (unsigned int u = 0; u < qSZ4TechniqueItems::Count; ++u)
+    {
+        Fill(pTechnics->GrabItemDesc(u), "Technic", u);
+        pTechnics->GrabItemDesc(u).m_bCanBeBought = true;
+    }
+    auto* const pUpgrades = _qWorldAddGo<qCZ4UpgradeItemDescListGo>(oInGame, "UpgradeItems", "Shop");
+    for (unsigned int u = 0; u < qSZ4UpgradeItems::Count; ++u)
+        Fill(pUpgrades->GrabItemDesc(u), "Upgrade", u);
+    auto* const pFigurines = _qWorldAddGo<qCZ4FigurineItemDescListGo>(oInGame, "FigurineItems", "Shop");
+    for (unsigned int u = 0; u < qSZ4FigurineItems::Count; ++u)
+        Fill(pFigurines->GrabItemDesc(u), "Figurine", u);
+    _qWorldAddGo<qCZ4FigurineDescListGo>(oInGame, "FigurineDescs", "Shop");
 
     return _qWorldSaveLevel(oRoot, a_rContext, "Settings", "RootSettings.level.ot") &&
            _qWorldSaveLevel(oInGame, a_rContext, "Settings", "InGameSettings.level.ot");

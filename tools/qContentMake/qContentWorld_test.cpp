@@ -41,6 +41,7 @@
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RootSettingGo.h"
+#include "bridge/qCZ4ShopItemDesc.h"
 #include "Common/Game/qGameCredits.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
 #include "bridge/qCZ4PlayGsSync.h"
@@ -191,6 +192,38 @@ TEST_F(qCContentWorldTreeTest, ThePlaySettingsNameEveryEntitySettingAndZoneZeros
         EXPECT_NE(sGame.find(std::string("GM_Capitale_") + r.m_sz), std::string::npos) << r.m_sz;
     EXPECT_NE(sGame.find(std::string("SPW_Capitale_") + pZone->GetFastTravel(0)->m_sSpawnPointShortName.m_sz),
               std::string::npos);
+}
+
+TEST_F(qCContentWorldTreeTest, EveryEntryOfTheFourShopCataloguesHasATitleAPriceAndPictures)
+{
+    qCGameLevel oLevel;
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>((Root() + "Settings/InGameSettings.level.ot").c_str()), nullptr, nullptr));
+    // The catalogue sizes the shop, skill and progression menus index: objects,
+    // techniques, upgrades, figurine items.
+    struct SCatalogue
+    {
+        qIZ4ShopItemDescListGo const* m_pList;
+        unsigned int m_uCount;
+        char const* m_szName;
+    } const aCatalogues[] = {
+        {_qWorldFind<qCZ4ObjectItemDescListGo>(oLevel), 6, "objects"},
+        {_qWorldFind<qCZ4TechnicItemDescListGo>(oLevel), 13, "techniques"},
+        {_qWorldFind<qCZ4UpgradeItemDescListGo>(oLevel), 8, "upgrades"},
+        {_qWorldFind<qCZ4FigurineItemDescListGo>(oLevel), 23, "figurine items"},
+    };
+    for (SCatalogue const& r : aCatalogues)
+    {
+        ASSERT_NE(r.m_pList, nullptr) << r.m_szName;
+        for (unsigned int u = 0; u < r.m_uCount; ++u)
+        {
+            qIZ4ShopItemDesc const& rItem = r.m_pList->GetItemDesc(u);
+            EXPECT_GT(rItem.GetTitle().GetId().GetLength(), 0u) << r.m_szName << " " << u;
+            EXPECT_GT(rItem.GetPrice(), 0u) << r.m_szName << " " << u;
+            EXPECT_FALSE(rItem.GetSmallTexture().m_rTexture.IsEmpty()) << r.m_szName << " " << u;
+            EXPECT_FALSE(rItem.GetLargeTexture().m_rTexture.IsEmpty()) << r.m_szName << " " << u;
+        }
+    }
+    EXPECT_NE(_qWorldFind<qCZ4FigurineDescListGo>(oLevel), nullptr) << "the figurine descriptions";
 }
 
 namespace
