@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Commun/K/KBonus/KBonusUtil.h"
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KSL/KTestSound.h"
 
 namespace
 {
@@ -448,3 +450,99 @@ TEST(CKHkBasicBonusTest, LoadsItsDataAndRefusesOtherKindsAndOddTimes)
     }
 }
 }  // namespace
+
+// The catch sound through the sound module's recording host: with behaviour
+// bit 9 it plays on the frame the bonus is caught, otherwise once when the
+// effect is applied (a vanishing bonus is silent then); never twice.
+TEST(CKHkBasicBonusTest, TheCatchSoundPlaysAtTheCatchOnlyWithItsBit)
+{
+    enum EWhen
+    {
+        eAtCatch,
+        eAtEffect,
+        eNever
+    };
+    struct SCase
+    {
+        uint32_t m_u32Dynamic;
+        bool m_bSoundAtCatch;
+        EWhen m_eWhen;
+    };
+    SCase const aCases[] = {
+        {B::eDynRise, true, eAtCatch},   {B::eDynRise, false, eAtEffect},  {B::eDynFlyTo, true, eAtCatch},
+        {B::eDynFlyTo, false, eAtEffect}, {B::eDynVanish, true, eAtCatch}, {B::eDynVanish, false, eNever},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.m_u32Dynamic) + (c.m_bSoundAtCatch ? " at the catch" : " at the effect"));
+        CBonusWorld w;
+        ASSERT_TRUE(w.m_bReady);
+        ksl::CSoundHost host;
+        CKSoundManager sound;
+        CKYellowPages* pPages = w.m_World.m_W.m_World.m_pPages;
+        pPages->SetSoundModule(&sound);
+        // The module opens the file systems the loaded world already holds:
+        // handed over here, closed by the world's own teardown.
+        CloseLwFileSystem();
+        ASSERT_EQ(sound.InitializeModule(nullptr), 1);
+        auto* pWaves = new CKSoundDictionary;
+        pWaves->m_pWaves = new CKWave[1];
+        pWaves->m_u32WaveCount = 1;
+        pWaves->m_pWaves[0].m_fDuration = 2.0f;
+        pWaves->m_pWaves[0].m_u16Rate = 22050;
+        sound.m_ppDictionaries = new CKSoundDictionary*[1]{pWaves};
+        sound.m_u32DictionaryCount = 1;
+        CKSound catchSound;
+        catchSound.m_u32Id = 0;
+        catchSound.m_pWave = sound.GetKWaveFromSoundID(0);
+        host.m_Names[&catchSound] = "catch";
+        CKSound* apSounds[1] = {&catchSound};
+        CKSoundDictionaryID sounds;
+        sounds.m_ppSounds = apSounds;
+        sounds.m_u32Count = 1;
+        w.m_Cpnt.m_pSoundDictionary = &sounds;
+        w.m_Cpnt.m_u32Behaviour = (c.m_u32Dynamic << CKBonusCpnt::c_uDynamicTranslationShift) |
+                                  (c.m_bSoundAtCatch ? CKBonusCpnt::c_u32SoundAtCatch : 0u);
+        w.MoveLeader({3, 0, 3});
+        B& b = w.m_Bonuses[0];
+        ASSERT_EQ(w.m_Pool.SpawnBonus({3.2f, 0, 3}), &b);
+        int iCaughtAt = -1, iEffectAt = -1;
+        std::vector<int> playedAt;
+        for (int i = 0; i < 180; ++i)
+        {
+            size_t const uBefore = host.Only("play ").size();
+            w.Frame(1.0f / 60.0f);
+            if (iCaughtAt < 0 && b.IsCatched())
+            {
+                iCaughtAt = i;
+            }
+            if (iEffectAt < 0 && !w.m_Pool.m_Effects.empty())
+            {
+                iEffectAt = i;
+            }
+            for (size_t u = uBefore; u < host.Only("play ").size(); ++u)
+            {
+                playedAt.push_back(i);
+            }
+        }
+        ASSERT_GE(iCaughtAt, 0);
+        ASSERT_GT(iEffectAt, iCaughtAt) << "the effect comes frames after the catch";
+        if (c.m_eWhen == eNever)
+        {
+            EXPECT_TRUE(playedAt.empty());
+        }
+        else
+        {
+            EXPECT_EQ(host.Only("play "), std::vector<std::string>{"play catch"});
+            ASSERT_EQ(playedAt.size(), 1u);
+            EXPECT_EQ(playedAt[0], c.m_eWhen == eAtCatch ? iCaughtAt : iEffectAt);
+        }
+        w.m_Cpnt.m_pSoundDictionary = nullptr;
+        sounds.m_ppSounds = nullptr;
+        sounds.m_u32Count = 0;
+        sound.DestroyModule();
+        sound.Destroy();
+        pPages->SetSoundModule(nullptr);
+        delete pWaves;
+    }
+}
