@@ -144,6 +144,7 @@ private:
 };
 
 class qCZ4FigurineItemDescListGo;
+class qCZ4FigurineItemDesc;
 class qCZ4Profile;
 
 // The progression menu. Only a state and its registry for now: the zone
@@ -182,6 +183,17 @@ public:
     {
         return qCInt2(int(a_uIndex % c_uGridColumns) * a_i2CellSize.m_iX, int(a_uIndex / c_uGridColumns) * a_i2CellSize.m_iY);
     }
+
+    // The registries read with a check: an absent list or zone gives nothing.
+    // Figurine i of the registered list; null without one or past the count.
+    static qCZ4FigurineItemDesc const* GetFigurineDesc(unsigned int a_uIndex);
+    // The mesh figurine i shows: its own when owned, else its not-owned one; null without a description.
+    static qCBasicAnimaticMeshSettings const* GetFigurineMesh(qCZ4Profile const& a_roProfile, unsigned int a_uIndex);
+    // The grid's first current figurine: the one to select when owned, else 0.
+    static unsigned int ChooseFirstFigurine(qCZ4Profile const& a_roProfile, int a_iToSelect);
+    // The postcard grid's entries in place order: for zones 0 to 9 with
+    // registered settings, each description the profile holds a module of.
+    static void CollectPostCardGrid(qCZ4Profile const& a_roProfile, qCTVector<qCZ4PostCardDesc const*>& a_rvpOut);
 
     static qCZ4GameZoneSettingGo* g_apGameZoneSettingsGo[qSZ4GameStages::Count];
     static qCZ4FigurineItemDescListGo* g_pFigurineDescListGo;     // not owned

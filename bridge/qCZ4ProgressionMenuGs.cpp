@@ -1,6 +1,7 @@
 #include "bridge/qCZ4GameStage.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4Profile.h"
+#include "bridge/qCZ4ShopItemDesc.h"
 
 qCZ4ProgressionMenuGs::qSTotals qCZ4ProgressionMenuGs::ComputeTotals(qCZ4Profile const& a_roProfile)
 {
@@ -49,4 +50,36 @@ unsigned int qCZ4ProgressionMenuGs::ComputeChalengeRank(qCZ4Profile const& a_roP
             return g + 1;
     }
     return 0;
+}
+
+qCZ4FigurineItemDesc const* qCZ4ProgressionMenuGs::GetFigurineDesc(unsigned int a_uIndex)
+{
+    if (!g_pFigurineDescListGo || a_uIndex >= qSZ4FigurineItems::Count)
+        return nullptr;
+    return &g_pFigurineDescListGo->GetItemDesc(a_uIndex);
+}
+
+qCBasicAnimaticMeshSettings const* qCZ4ProgressionMenuGs::GetFigurineMesh(qCZ4Profile const& a_roProfile, unsigned int a_uIndex)
+{
+    qCZ4FigurineItemDesc const* const pDesc = GetFigurineDesc(a_uIndex);
+    if (!pDesc)
+        return nullptr;
+    return a_roProfile.m_abFigurineItems[a_uIndex] ? &pDesc->m_oOwnedMesh : &pDesc->m_oNotOwnedMesh;
+}
+
+unsigned int qCZ4ProgressionMenuGs::ChooseFirstFigurine(qCZ4Profile const& a_roProfile, int a_iToSelect)
+{
+    if (a_iToSelect >= 0 && unsigned(a_iToSelect) < qSZ4FigurineItems::Count && a_roProfile.m_abFigurineItems[a_iToSelect])
+        return unsigned(a_iToSelect);
+    return 0;
+}
+
+void qCZ4ProgressionMenuGs::CollectPostCardGrid(qCZ4Profile const& a_roProfile, qCTVector<qCZ4PostCardDesc const*>& a_rvpOut)
+{
+    a_rvpOut.Clear();
+    for (unsigned int z = 0; z < qSZ4GameStages::Count; ++z)
+        if (qCZ4GameZoneSettingGo const* const pZone = GetGameZoneSettingsGo(z))
+            for (qCZ4PostCardDesc const* pDesc : pZone->m_vpPostCards)
+                if (pDesc && a_roProfile.FindPostCard(pDesc->m_sModuleShortName))
+                    a_rvpOut.AddParam(pDesc);
 }

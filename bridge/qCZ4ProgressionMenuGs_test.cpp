@@ -8,6 +8,7 @@
 
 #include "bridge/qCZ4GameStage.h"
 #include "bridge/qCZ4Profile.h"
+#include "bridge/qCZ4ShopItemDesc.h"
 
 namespace
 {
@@ -140,4 +141,72 @@ TEST(qCZ4ProgressionMenuGs, TheGridFillsSixColumnsRowByRow)
         EXPECT_EQ(i2.m_iX, r.m_iX);
         EXPECT_EQ(i2.m_iY, r.m_iY);
     }
+}
+
+TEST(qCZ4ProgressionMenuGs, FigurinesWithoutARegisteredListGiveNothingAndWithOneFollowOwnership)
+{
+    qCZ4Profile o;
+    o.m_abFigurineItems[5] = true;
+    ASSERT_EQ(qCZ4ProgressionMenuGs::g_pFigurineDescListGo, nullptr);
+    for (unsigned int u : {0u, 5u, 22u})
+    {
+        EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineDesc(u), nullptr);
+        EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineMesh(o, u), nullptr);
+    }
+    qCZ4FigurineItemDescListGo oList;
+    qCZ4ProgressionMenuGs::RegisterFigurineDescListGo(&oList);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineDesc(5), &oList.GetItemDesc(5));
+    EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineMesh(o, 5), &oList.GetItemDesc(5).m_oOwnedMesh);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineMesh(o, 4), &oList.GetItemDesc(4).m_oNotOwnedMesh);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineDesc(qCZ4ProgressionMenuGs::c_uFigurineCount), nullptr);
+    qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(&oList);
+}
+
+TEST(qCZ4ProgressionMenuGs, TheFirstCurrentFigurineIsTheOneToSelectOnlyWhenOwned)
+{
+    qCZ4Profile o;
+    o.m_abFigurineItems[5] = true;
+    struct qSRow
+    {
+        int m_iToSelect;
+        unsigned int m_uFirst;
+    };
+    qSRow const aRows[] = {{5, 5}, {4, 0}, {-1, 0}, {23, 0}, {1000, 0}};
+    for (qSRow const& r : aRows)
+        EXPECT_EQ(qCZ4ProgressionMenuGs::ChooseFirstFigurine(o, r.m_iToSelect), r.m_uFirst) << r.m_iToSelect;
+}
+
+TEST(qCZ4ProgressionMenuGs, ThePostcardGridSkipsAbsentZonesAndPostcardsTheProfileLacks)
+{
+    qCZ4Profile o;
+    qCZ4GameStage* const pStage = qZ4NewProfileObject<qCZ4GameStage>();
+    o.m_vpGameStages.AddParam(pStage);
+    for (char const* sz : {"CardA", "CardB", "CardC"})
+        pStage->m_vpPostCards.AddParam(qZ4PmAddModule(pStage->m_vpGameModules, sz, false, false));
+    // Zone 1 holds A and X (no module), zone 3 holds C then B; zones 0, 2 and the rest are absent.
+    qCZ4GameZoneSettingGo oZone1, oZone3;
+    auto qZ4PmCard = [](qCZ4GameZoneSettingGo& a_ro, char const* a_sz)
+    {
+        a_ro._AddPostCard();
+        qCZ4PostCardDesc* const p = a_ro.m_vpPostCards[a_ro.m_vpPostCards.GetLength() - 1];
+        p->m_sModuleShortName = qCTString<char>(a_sz);
+        return p;
+    };
+    qCZ4PostCardDesc const* const pA = qZ4PmCard(oZone1, "CardA");
+    qZ4PmCard(oZone1, "CardX");
+    qCZ4PostCardDesc const* const pC = qZ4PmCard(oZone3, "CardC");
+    qCZ4PostCardDesc const* const pB = qZ4PmCard(oZone3, "CardB");
+
+    qCTVector<qCZ4PostCardDesc const*> vp;
+    qCZ4ProgressionMenuGs::CollectPostCardGrid(o, vp);
+    EXPECT_EQ(vp.GetLength(), 0u);   // no zone registered: an empty tab
+    qCZ4ProgressionMenuGs::RegisterGameZoneSettingsGo(&oZone1, 1);
+    qCZ4ProgressionMenuGs::RegisterGameZoneSettingsGo(&oZone3, 3);
+    qCZ4ProgressionMenuGs::CollectPostCardGrid(o, vp);
+    ASSERT_EQ(vp.GetLength(), 3u);
+    EXPECT_EQ(vp[0], pA);
+    EXPECT_EQ(vp[1], pC);
+    EXPECT_EQ(vp[2], pB);
+    qCZ4ProgressionMenuGs::UnregisterGameZoneSettingsGo(&oZone1, 1);
+    qCZ4ProgressionMenuGs::UnregisterGameZoneSettingsGo(&oZone3, 3);
 }
