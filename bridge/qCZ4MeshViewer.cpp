@@ -25,8 +25,12 @@ constexpr float c_fZ4MeshViewerPi = 3.14159265358979f;
 
 void qCZ4MeshViewerLayer::Render(qCRenderPipeline&, qCGfxView const&)
 {
+    // Inside the game view's frame: the viewer's layers draw into their own targets.
     if (m_pView && m_pView->GetPipeline())
+    {
+        m_pView->GetPipeline()->_Update(*m_pView);
         m_pView->GetPipeline()->_Render(*m_pView);
+    }
 }
 
 qCZ4MeshViewer::qCZ4MeshViewer()
@@ -69,6 +73,7 @@ void qCZ4MeshViewer::Initialize(qIGame* a_pGame, qCRenderPipeline* a_pGamePipeli
 
     m_pLayer = new qCZ4MeshViewerLayer;
     m_pLayer->m_pView = m_pView.Get();
+    m_pLayer->SetEnabled(true);
     m_pGamePipeline = a_pGamePipeline;
     if (m_pGamePipeline)
     {
@@ -79,6 +84,7 @@ void qCZ4MeshViewer::Initialize(qIGame* a_pGame, qCRenderPipeline* a_pGamePipeli
     m_pPipeline = new qCRenderPipeline;
     m_pViewLayer = new qCViewRenderLayer;
     m_pViewLayer->SetName("Mesh Viewer"_qs);
+    m_pViewLayer->SetEnabled(true);
     m_pViewLayer->AddDefaultOpaquePass();
     m_pViewLayer->AddDefaultTransparentPass();
     m_pViewLayer->AddDefaultAdditivePass();

@@ -127,6 +127,10 @@ TEST_F(qSZ4MeshViewerFixture, StartPlacesTheCameraAndHooksTheLayerWhichTheEndTak
     ASSERT_NE(pViewLayer, nullptr);
     ASSERT_NE(pViewLayer->GetRenderTarget().Get(), nullptr);
     EXPECT_EQ(m_oPicture.m_rTexture.Get(), pViewLayer->GetRenderTarget()->GetColor(0).Get());
+    // The game's frame draws the viewer's pipeline once through the layer.
+    unsigned int const uFrames = pOwn->GetFrameCounter();
+    m_pGamePipeline->Render(m_oGameView);
+    EXPECT_EQ(pOwn->GetFrameCounter(), uFrames + 1);
 
     qCTResourcePtr<qCGfxView> const pView = [&] { qCTResourcePtr<qCGfxView> p; p._Set(m_oViewer.GetView()); return p; }();
     m_oViewer.Terminate();
