@@ -194,12 +194,14 @@ TEST_F(qSZ4MeshViewerFixture, ASecondMeshMovesTheCentreAndRemovingAnUnshownOneOn
 {
     ASSERT_TRUE(m_bWritten);
     m_oViewer.Initialize(nullptr, m_pGamePipeline, m_oPicture);
-    qCBasicAnimaticMeshSettings& roA = Settings(0, "Models/Centred.qgeo");
-    qCBasicAnimaticMeshSettings& roB = Settings(1, "Models/Offset.qgeo");
+    qCBasicAnimaticMeshSettings& roA = Settings(0, "Centred.qgeo");
+    qCBasicAnimaticMeshSettings& roB = Settings(1, "Offset.qgeo");
     roB.m_fBaseScale = 2.0f;
-    qCBasicAnimaticMeshSettings& roUnshown = Settings(2, "Models/Centred.qgeo");
+    qCBasicAnimaticMeshSettings& roUnshown = Settings(2, "Centred.qgeo");
     ASSERT_NE(roA.m_rrGeometry.GetResource(), nullptr);
     ASSERT_NE(roB.m_rrGeometry.GetResource(), nullptr);
+    ASSERT_EQ(roA.m_rrGeometry.GetResource()->GetMeshCount(), 1u);   // read from the file, not a default
+    ASSERT_EQ(roB.m_rrGeometry.GetResource()->GetMeshCount(), 1u);
 
     m_oViewer.AddGeometry(roA, qCResourceRef());
     EXPECT_FLOAT_EQ(m_oViewer.GetCenterY(), 0.0f);
@@ -233,7 +235,7 @@ TEST_F(qSZ4MeshViewerFixture, AShaderClonesTheFirst32MaterialsOfALargerGeometry)
 {
     ASSERT_TRUE(m_bWritten);
     m_oViewer.Initialize(nullptr, m_pGamePipeline, m_oPicture);
-    qCBasicAnimaticMeshSettings& ro = Settings(0, "Models/Many.qgeo");
+    qCBasicAnimaticMeshSettings& ro = Settings(0, "Many.qgeo");
     qCGeometry const* const pGeometry = ro.m_rrGeometry.GetResource();
     ASSERT_NE(pGeometry, nullptr);
     ASSERT_EQ(pGeometry->GetMeshCount(), 33u);
@@ -257,7 +259,7 @@ TEST_F(qSZ4MeshViewerFixture, WithoutAShaderTheSettingsOwnMaterialFillsEverySlot
 {
     ASSERT_TRUE(m_bWritten);
     m_oViewer.Initialize(nullptr, m_pGamePipeline, m_oPicture);
-    qCBasicAnimaticMeshSettings& ro = Settings(0, "Models/Many.qgeo");
+    qCBasicAnimaticMeshSettings& ro = Settings(0, "Many.qgeo");
     ro.m_rrMaterial.m_ptrResource = qCMaterial::Request(
         qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
     ASSERT_NE(ro.m_rrMaterial.GetResource(), nullptr);
