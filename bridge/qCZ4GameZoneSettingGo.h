@@ -7,6 +7,7 @@
 
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Containers/qVector.h"
+#include "Common/Math/qInt2.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Localization/qLocalSentence.h"
@@ -143,6 +144,8 @@ private:
 };
 
 class qCZ4FigurineItemDescListGo;
+class qCZ4FigurineItemDesc;
+class qCZ4Profile;
 
 // The progression menu. Only a state and its registry for now: the zone
 // settings of the zones 0 to 9 and the figurine list, shared by every instance.
@@ -159,6 +162,38 @@ public:
     static qCZ4GameZoneSettingGo* GetGameZoneSettingsGo(unsigned int a_uZone);   // null outside 0 to 9
     static void RegisterFigurineDescListGo(qCZ4FigurineItemDescListGo* a_pList) { g_pFigurineDescListGo = a_pList; }
     static void UnregisterFigurineDescListGo(qCZ4FigurineItemDescListGo*) { g_pFigurineDescListGo = nullptr; }
+
+    static constexpr unsigned int c_uGridColumns = 6;
+    static constexpr unsigned int c_uFigurineCount = 23;
+
+    // Progress over every stage of a profile.
+    struct qSTotals
+    {
+        unsigned int m_uModules = 0, m_uModulesDone = 0;     // modules counting toward progress
+        unsigned int m_uPostCards = 0, m_uPostCardsOwned = 0;
+        unsigned int m_uHelmets = 0, m_uHelmetsDone = 0;
+    };
+    static qSTotals ComputeTotals(qCZ4Profile const& a_roProfile);
+    // Helmets weigh 25, modules 50 and postcards 25, truncated; 0 when any total is 0.
+    static unsigned int ComputePercentage(qSTotals const& a_roTotals);
+    // The highest grade (1 to 3) whose module the profile holds as done; 0 for none.
+    static unsigned int ComputeChalengeRank(qCZ4Profile const& a_roProfile, qCZ4ChalengeDesc const& a_roDesc);
+    // Place i of a six-column grid filled row by row, in cells of that size.
+    static qCInt2 GetGridPlace(unsigned int a_uIndex, qCInt2 const& a_i2CellSize)
+    {
+        return qCInt2(int(a_uIndex % c_uGridColumns) * a_i2CellSize.m_iX, int(a_uIndex / c_uGridColumns) * a_i2CellSize.m_iY);
+    }
+
+    // The registries read with a check: an absent list or zone gives nothing.
+    // Figurine i of the registered list; null without one or past the count.
+    static qCZ4FigurineItemDesc const* GetFigurineDesc(unsigned int a_uIndex);
+    // The mesh figurine i shows: its own when owned, else its not-owned one; null without a description.
+    static qCBasicAnimaticMeshSettings const* GetFigurineMesh(qCZ4Profile const& a_roProfile, unsigned int a_uIndex);
+    // The grid's first current figurine: the one to select when owned, else 0.
+    static unsigned int ChooseFirstFigurine(qCZ4Profile const& a_roProfile, int a_iToSelect);
+    // The postcard grid's entries in place order: for zones 0 to 9 with
+    // registered settings, each description the profile holds a module of.
+    static void CollectPostCardGrid(qCZ4Profile const& a_roProfile, qCTVector<qCZ4PostCardDesc const*>& a_rvpOut);
 
     static qCZ4GameZoneSettingGo* g_apGameZoneSettingsGo[qSZ4GameStages::Count];
     static qCZ4FigurineItemDescListGo* g_pFigurineDescListGo;     // not owned
