@@ -556,7 +556,7 @@ qCAnimKeyTr _qWorldTurn(SWorldRig const& a_rRig, unsigned int a_uBone, float a_f
 // Idle: 2 s of breathing, the body swaying a little and the head nodding;
 // walk: 1 s of a stride, legs and arms swinging against each other and the
 // hips bobbing. Every bone has a track and each ends as it begins, so both loop.
-bool _qWorldWriteFigureAnimations(std::string const& a_sModel, SWorldRig const& a_rRig)
+bool _qWorldWriteFigureAnimations(qSContentContext const& a_rContext, std::string const& a_sModel, SWorldRig const& a_rRig)
 {
     auto const Track = [&a_rRig](unsigned int a_uBone, std::vector<std::pair<float, float>> const& a_vTurns, bool a_bX,
                                  float a_fBob = 0.0f) {
@@ -592,12 +592,17 @@ bool _qWorldWriteFigureAnimations(std::string const& a_sModel, SWorldRig const& 
     for (auto const& r : {std::make_pair(&vIdle, qContentWorld::c_szIdleSuffix),
                           std::make_pair(&vWalk, qContentWorld::c_szWalkSuffix)})
     {
+        // Animations are read as they are, from the archive's own folder.
         qCTResourcePtr<qCAnimation> const pAnimation = qAnimRigAnimation(*r.first);
         std::string const sStream = sBase + r.second;
-        if (!pAnimation.Get() ||
-            !_qWorldCook(qCResourceRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(sStream.c_str()),
-                                       qCTRegisterClass<qCAnimation>::MetaClass(), false),
-                         *pAnimation))
+        qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(sStream.c_str()),
+                                 qCTRegisterClass<qCAnimation>::MetaClass(), false);
+        if (!pAnimation.Get() || !_qWorldEntry(oRef))
+            return false;
+        std::filesystem::path const oPath = std::filesystem::path(a_rContext.m_sRoot) / c_szWorldModels / sStream;
+        std::error_code oError;
+        std::filesystem::create_directories(oPath.parent_path(), oError);
+        if (oError || !qISerializable::SaveContentToFile(*pAnimation, oPath.string().c_str(), true))
             return false;
     }
     return true;
@@ -650,7 +655,7 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
         SWorldRig const oRig = _qWorldFigureRig(r.m_fHeight, r.m_fWidth);
         if (!oRig.m_pSkeleton.Get() ||
             !_qWorldWriteModel(r.m_szStream, _qWorldFigure(r.m_fHeight, r.m_fWidth), false, &oRig) ||
-            !_qWorldWriteFigureAnimations(r.m_szStream, oRig))
+            !_qWorldWriteFigureAnimations(a_rContext, r.m_szStream, oRig))
         {
             a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + r.m_szStream;
             return false;
