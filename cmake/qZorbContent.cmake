@@ -33,7 +33,7 @@ q_content_run(${Q_FONT_COOK} ${Q_ROOT} ${q_fonts}/DejaVuSans-Bold.ttf 32 ui Font
 q_content_run(${Q_FONT_COOK} ${Q_ROOT} ${q_fonts}/DejaVuSans.ttf 24 ui Fonts/GrummetPro~GAM)
 # The folders read as they are hold only what the builders write: nothing of
 # an earlier content stays behind.
-foreach(folder K KAudio Levels Settings Videos)
+foreach(folder K KAudio KModels Levels Settings Videos)
   file(REMOVE_RECURSE ${Q_ROOT}${folder})
 endforeach()
 q_content_run(${Q_CONTENT_MAKE} ${Q_ROOT} ${Q_AUTHORED})

@@ -21,6 +21,10 @@ inline char const* const c_szSpawnPointName = "SPW_Capitale_Dunmarch_Gate";
 inline char const* const c_szHeroGeometryName = "X:\\Work\\datazorb\\Personnages\\Heros\\Corlan\\Her_Corlan01.KIF";
 inline char const* const c_szEnemyModel = "Personnages/Ennemis/Soldat/Enn_Soldat01.fbx";
 
+// A hero model's animations sit beside it: its path without ".fbx" and these.
+inline char const* const c_szIdleSuffix = "_Idle.qanm";
+inline char const* const c_szWalkSuffix = "_Walk.qanm";
+
 // Writes K/: the game file, level 0, its first stream and the two text files.
 bool WriteGameEngineData(qSContentContext& a_rContext);
 

@@ -7,6 +7,8 @@
 
 #include "tools/qContentMake/qContentMake.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Common/Engine/qGameLevel.h"
@@ -25,7 +28,11 @@
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMesh.h"
+#include "Common/Render/qAnimRig_testutil.h"
+#include "Common/Render/qAnimation.h"
+#include "Common/Math/qVertexLayer.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qSkeleton.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Render/qTexture.h"
@@ -282,11 +289,13 @@ constexpr unsigned int c_uWorldCheckerSquare = 8;  // pixels a square
 constexpr float c_fWorldFloorSide = 20.0f;         // metres
 constexpr float c_fWorldFloorRepeat = 2.5f;        // texture repeats across the floor: 1 m squares
 
-// A box of the model: its centre and half extents.
+// A box of the model: its centre, half extents and, in a skinned figure, the
+// bone that carries it whole.
 struct SWorldBox
 {
     qCVec3 m_vCentre;
     qCVec3 m_vHalf;
+    unsigned int m_uBone = 0;
 };
 
 // The box's six faces, flat, counter-clockwise seen from outside.
@@ -377,15 +386,33 @@ bool _qWorldWriteChecker()
                                vPixels.data(), vPixels.size());
 }
 
+// Saves the object as the cooked file of the stream's entry in KModels.
+bool _qWorldCook(qCResourceRef const& a_roRef, qISerializable& a_roObject)
+{
+    qCArchiveEntry const* const pEntry = _qWorldEntry(a_roRef);
+    if (!pEntry)
+        return false;
+    qCResourceCookingInfo const oInfo(*a_roRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs,
+                                      nullptr, &qCCookingPlatform::PfmEditor);
+    return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
+           qISerializable::SaveContentToFile(a_roObject, oInfo.m_sCookedFilePath.m_sz, true);
+}
+
+// A skinned figure's bones: each box of the figure hangs whole on one of them.
+struct SWorldRig
+{
+    qCTResourcePtr<qCSkeleton> m_pSkeleton;
+    std::vector<qCVec3> m_vBoneAt;  // each bone's bind position in the model
+};
+
 // A converted model: one mesh of the boxes (or the floor), its material lit
-// in white or showing the checker, cooked under its entry.
-bool _qWorldWriteModel(char const* a_szStream, std::vector<SWorldBox> const& a_vBoxes, bool a_bFloor)
+// in white or showing the checker, cooked under its entry; with a rig, the
+// skeleton goes into the model and every vertex is weighted to its box's bone.
+bool _qWorldWriteModel(char const* a_szStream, std::vector<SWorldBox> const& a_vBoxes, bool a_bFloor,
+                       SWorldRig const* a_pRig = nullptr)
 {
     qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(a_szStream),
                              qCTRegisterClass<qCGeometry>::MetaClass(), false);
-    qCArchiveEntry const* const pEntry = _qWorldEntry(oRef);
-    if (!pEntry)
-        return false;
     qCTResourcePtr<qCMaterial> const pMaterial = qCMaterial::Request(
         qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
     qCTResourcePtr<qCMesh> const pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
@@ -415,18 +442,56 @@ bool _qWorldWriteModel(char const* a_szStream, std::vector<SWorldBox> const& a_v
     roMesh.ClearContent();
     if (a_bFloor)
         _qWorldAddFloor(roMesh);
+    std::vector<unsigned int> vBoneOfVertex;
     for (SWorldBox const& rBox : a_vBoxes)
+    {
         _qWorldAddBox(roMesh, rBox);
-    pMesh->m_pMeshBuffer->RecomputeBBox();
+        vBoneOfVertex.resize(roMesh.GetNbVertices(), rBox.m_uBone);
+    }
     qCGeometry oGeometry;
+    if (a_pRig)
+    {
+        qCSkeleton const& roSkeleton = *a_pRig->m_pSkeleton;
+        for (qCBone const& rBone : roSkeleton.m_vBones)
+            roMesh.m_vsBoneNames.AddParam(rBone.m_sSkinName);  // mesh bone i is skeleton bone i
+        qCSkinningVertexLayer* const pLayer =
+            roMesh.AddVertexLayerT<qCSkinningVertexLayer>(qIVertexLayer::c_sNameSkinning);
+        float fReach = 0.0f;
+        for (unsigned int u = 0; u < roMesh.GetNbVertices(); ++u)
+        {
+            unsigned int const uBone = vBoneOfVertex[u];
+            if (uBone >= roSkeleton.GetBoneCount())
+                return false;
+            qSSkinningWeights& rW = pLayer->m_vtData[u];
+            rW.m_auIndices[0] = uint8_t(uBone);
+            rW.m_afWeights[0] = 1.0f;
+            fReach = std::max(fReach, (roMesh.m_vVertices[u].m_v3Position - a_pRig->m_vBoneAt[uBone]).GetNorm());
+        }
+        pMesh->m_pMeshBuffer->m_fMaxDistanceBoneToVx = fReach;
+        oGeometry.m_pSkeleton = a_pRig->m_pSkeleton;
+    }
+    pMesh->m_pMeshBuffer->RecomputeBBox();
     oGeometry._AddMesh(pMesh);
-    qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs,
-                                      nullptr, &qCCookingPlatform::PfmEditor);
-    bool const bWritten = qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
-                          qISerializable::SaveContentToFile(oGeometry, oInfo.m_sCookedFilePath.m_sz, true);
+    bool const bWritten = _qWorldCook(oRef, oGeometry);
     oGeometry.Unload();
     return bWritten;
 }
+
+// The figure's bones, by index: the hips at the root, legs and spine on
+// them, the head and arms on the spine.
+enum EWorldFigureBone : unsigned int
+{
+    c_uFigureRoot,
+    c_uFigureLeftLeg,
+    c_uFigureRightLeg,
+    c_uFigureSpine,
+    c_uFigureHead,
+    c_uFigureLeftArm,
+    c_uFigureRightArm,
+    c_uFigureBoneCount
+};
+char const* const c_aszFigureBones[c_uFigureBoneCount] = {"Root",  "LeftLeg", "RightLeg", "Spine",
+                                                          "Head", "LeftArm", "RightArm"};
 
 // A box figure standing on its origin, a_fHeight tall: legs, body, head;
 // the arms stick out sideways so that a figure is not a plain pillar.
@@ -434,13 +499,113 @@ std::vector<SWorldBox> _qWorldFigure(float a_fHeight, float a_fWidth)
 {
     float const s = a_fHeight / 1.8f;
     return {
-        {qCVec3(-0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s)},      // left leg
-        {qCVec3(0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s)},       // right leg
-        {qCVec3(0.0f, 1.15f * s, 0.0f), qCVec3(a_fWidth * 0.5f * s, 0.35f * s, 0.15f * s)}, // body
-        {qCVec3(0.0f, 1.65f * s, 0.0f), qCVec3(0.15f * s, 0.15f * s, 0.15f * s)},          // head
-        {qCVec3(-(a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s)},
-        {qCVec3((a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s)},
+        {qCVec3(-0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s), c_uFigureLeftLeg},
+        {qCVec3(0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s), c_uFigureRightLeg},
+        {qCVec3(0.0f, 1.15f * s, 0.0f), qCVec3(a_fWidth * 0.5f * s, 0.35f * s, 0.15f * s), c_uFigureSpine},
+        {qCVec3(0.0f, 1.65f * s, 0.0f), qCVec3(0.15f * s, 0.15f * s, 0.15f * s), c_uFigureHead},
+        {qCVec3(-(a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s), c_uFigureLeftArm},
+        {qCVec3((a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s), c_uFigureRightArm},
     };
+}
+
+// The bones the figure's boxes hang on: hips at the top of the legs,
+// shoulders at the arms' inner ends, the neck at the head's base.
+SWorldRig _qWorldFigureRig(float a_fHeight, float a_fWidth)
+{
+    float const s = a_fHeight / 1.8f, fShoulder = a_fWidth * 0.5f * s;
+    qCVec3 const vHips(0.0f, 0.8f * s, 0.0f);
+    SWorldRig oRig;
+    oRig.m_vBoneAt = {vHips,
+                      vHips + qCVec3(-0.12f * s, 0.0f, 0.0f),
+                      vHips + qCVec3(0.12f * s, 0.0f, 0.0f),
+                      vHips,
+                      qCVec3(0.0f, 1.5f * s, 0.0f),
+                      qCVec3(-fShoulder, 1.35f * s, 0.0f),
+                      qCVec3(fShoulder, 1.35f * s, 0.0f)};
+    auto const At = [&oRig](unsigned int a_uBone, unsigned int a_uParent) {
+        return oRig.m_vBoneAt[a_uBone] - (a_uParent == qCBone::c_uNone ? qCVec3(0, 0, 0) : oRig.m_vBoneAt[a_uParent]);
+    };
+    oRig.m_pSkeleton = qAnimRigSkeleton({
+        {c_aszFigureBones[c_uFigureRoot], qCBone::c_uNone, At(c_uFigureRoot, qCBone::c_uNone)},
+        {c_aszFigureBones[c_uFigureLeftLeg], c_uFigureRoot, At(c_uFigureLeftLeg, c_uFigureRoot)},
+        {c_aszFigureBones[c_uFigureRightLeg], c_uFigureRoot, At(c_uFigureRightLeg, c_uFigureRoot)},
+        {c_aszFigureBones[c_uFigureSpine], c_uFigureRoot, At(c_uFigureSpine, c_uFigureRoot)},
+        {c_aszFigureBones[c_uFigureHead], c_uFigureSpine, At(c_uFigureHead, c_uFigureSpine)},
+        {c_aszFigureBones[c_uFigureLeftArm], c_uFigureSpine, At(c_uFigureLeftArm, c_uFigureSpine)},
+        {c_aszFigureBones[c_uFigureRightArm], c_uFigureSpine, At(c_uFigureRightArm, c_uFigureSpine)},
+    });
+    return oRig;
+}
+
+// A key of the bone at its bind translation, turned by the angle (degrees)
+// about the x axis (a_bX) or the z axis.
+qCAnimKeyTr _qWorldTurn(SWorldRig const& a_rRig, unsigned int a_uBone, float a_fDegrees, bool a_bX,
+                        qCVec3 const& a_vShift = qCVec3(0, 0, 0))
+{
+    qCBone const& rBone = a_rRig.m_pSkeleton->m_vBones[a_uBone];
+    qCVec3 const vBind = a_rRig.m_vBoneAt[a_uBone] -
+                         (rBone.m_uParent == qCBone::c_uNone ? qCVec3(0, 0, 0) : a_rRig.m_vBoneAt[rBone.m_uParent]);
+    float const fHalf = a_fDegrees * 3.14159265f / 360.0f;
+    qCAnimKeyTr o;
+    o.m_v3Translation = vBind + a_vShift;
+    o.m_qRotation = a_bX ? qCQuaternion(std::sin(fHalf), 0.0f, 0.0f, std::cos(fHalf))
+                         : qCQuaternion(0.0f, 0.0f, std::sin(fHalf), std::cos(fHalf));
+    return o;
+}
+
+// Idle: 2 s of breathing, the body swaying a little and the head nodding;
+// walk: 1 s of a stride, legs and arms swinging against each other and the
+// hips bobbing. Every bone has a track and each ends as it begins, so both loop.
+bool _qWorldWriteFigureAnimations(qSContentContext const& a_rContext, std::string const& a_sModel, SWorldRig const& a_rRig)
+{
+    auto const Track = [&a_rRig](unsigned int a_uBone, std::vector<std::pair<float, float>> const& a_vTurns, bool a_bX,
+                                 float a_fBob = 0.0f) {
+        qSAnimRigTrack oTrack{c_aszFigureBones[a_uBone], {}};
+        for (size_t i = 0; i < a_vTurns.size(); ++i)
+            oTrack.vKeys.push_back({a_vTurns[i].first, _qWorldTurn(a_rRig, a_uBone, a_vTurns[i].second, a_bX,
+                                                                    qCVec3(0.0f, (i % 2) ? a_fBob : 0.0f, 0.0f))});
+        return oTrack;
+    };
+    std::vector<std::pair<float, float>> const vStill2 = {{0.0f, 0.0f}, {2.0f, 0.0f}};
+    std::vector<qSAnimRigTrack> const vIdle = {
+        Track(c_uFigureRoot, vStill2, true),
+        Track(c_uFigureLeftLeg, vStill2, true),
+        Track(c_uFigureRightLeg, vStill2, true),
+        Track(c_uFigureSpine, {{0.0f, 0.0f}, {1.0f, 3.0f}, {2.0f, 0.0f}}, false),
+        Track(c_uFigureHead, {{0.0f, 0.0f}, {1.0f, -6.0f}, {2.0f, 0.0f}}, true),
+        Track(c_uFigureLeftArm, {{0.0f, 0.0f}, {1.0f, -4.0f}, {2.0f, 0.0f}}, false),
+        Track(c_uFigureRightArm, {{0.0f, 0.0f}, {1.0f, 4.0f}, {2.0f, 0.0f}}, false),
+    };
+    std::vector<std::pair<float, float>> const vSwing = {{0.0f, 25.0f}, {0.5f, -25.0f}, {1.0f, 25.0f}};
+    std::vector<std::pair<float, float>> const vCounter = {{0.0f, -25.0f}, {0.5f, 25.0f}, {1.0f, -25.0f}};
+    std::vector<qSAnimRigTrack> const vWalk = {
+        Track(c_uFigureRoot, {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.5f, 0.0f}, {0.75f, 0.0f}, {1.0f, 0.0f}}, true,
+              0.04f * (a_rRig.m_vBoneAt[c_uFigureRoot].m_fY / 0.8f)),
+        Track(c_uFigureLeftLeg, vSwing, true),
+        Track(c_uFigureRightLeg, vCounter, true),
+        Track(c_uFigureSpine, {{0.0f, 0.0f}, {1.0f, 0.0f}}, true),
+        Track(c_uFigureHead, {{0.0f, 0.0f}, {1.0f, 0.0f}}, true),
+        Track(c_uFigureLeftArm, vCounter, true),
+        Track(c_uFigureRightArm, vSwing, true),
+    };
+    std::string const sBase = a_sModel.substr(0, a_sModel.size() - std::strlen(".fbx"));
+    for (auto const& r : {std::make_pair(&vIdle, qContentWorld::c_szIdleSuffix),
+                          std::make_pair(&vWalk, qContentWorld::c_szWalkSuffix)})
+    {
+        // Animations are read as they are, from the archive's own folder.
+        qCTResourcePtr<qCAnimation> const pAnimation = qAnimRigAnimation(*r.first);
+        std::string const sStream = sBase + r.second;
+        qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(sStream.c_str()),
+                                 qCTRegisterClass<qCAnimation>::MetaClass(), false);
+        if (!pAnimation.Get() || !_qWorldEntry(oRef))
+            return false;
+        std::filesystem::path const oPath = std::filesystem::path(a_rContext.m_sRoot) / c_szWorldModels / sStream;
+        std::error_code oError;
+        std::filesystem::create_directories(oPath.parent_path(), oError);
+        if (oError || !qISerializable::SaveContentToFile(*pAnimation, oPath.string().c_str(), true))
+            return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -459,10 +624,6 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
         {"Decor/Level0/Level0_Block.fbx",
          {{qCVec3(0.0f, 0.3f, 0.0f), qCVec3(1.2f, 0.3f, 0.6f)}, {qCVec3(0.6f, 0.8f, 0.0f), qCVec3(0.4f, 0.2f, 0.4f)}},
          false},
-        {"Personnages/Heros/Corlan/Her_Corlan01.fbx", _qWorldFigure(1.8f, 0.5f), false},
-        {"Personnages/Heros/Corlan/DLC_Corlan01.fbx", _qWorldFigure(1.9f, 0.6f), false},
-        {"Personnages/Heros/Grummet/Her_Grummet01.fbx", _qWorldFigure(1.3f, 0.7f), false},
-        {"Personnages/Heros/Grummet/DLC_Grummet01.fbx", _qWorldFigure(1.4f, 0.8f), false},
         {c_szEnemyModel, _qWorldFigure(2.0f, 0.8f), false},
     };
     if (!_qWorldWriteChecker())
@@ -476,6 +637,30 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
             a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + r.m_szStream;
             return false;
         }
+    // The heroes: skinned figures of their own sizes, each with its idle and walk.
+    struct SHero
+    {
+        char const* m_szStream;
+        float m_fHeight;
+        float m_fWidth;
+    };
+    SHero const aHeroes[] = {
+        {"Personnages/Heros/Corlan/Her_Corlan01.fbx", 1.8f, 0.5f},
+        {"Personnages/Heros/Corlan/DLC_Corlan01.fbx", 1.9f, 0.6f},
+        {"Personnages/Heros/Grummet/Her_Grummet01.fbx", 1.3f, 0.7f},
+        {"Personnages/Heros/Grummet/DLC_Grummet01.fbx", 1.4f, 0.8f},
+    };
+    for (SHero const& r : aHeroes)
+    {
+        SWorldRig const oRig = _qWorldFigureRig(r.m_fHeight, r.m_fWidth);
+        if (!oRig.m_pSkeleton.Get() ||
+            !_qWorldWriteModel(r.m_szStream, _qWorldFigure(r.m_fHeight, r.m_fWidth), false, &oRig) ||
+            !_qWorldWriteFigureAnimations(a_rContext, r.m_szStream, oRig))
+        {
+            a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + r.m_szStream;
+            return false;
+        }
+    }
     return true;
 }
 

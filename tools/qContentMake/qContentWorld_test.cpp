@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -20,6 +21,10 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Render/q3dLight.h"
+#include "Common/Render/qAnimation.h"
+#include "Common/Render/qAnimationTrack.h"
+#include "Common/Math/qVertexLayer.h"
+#include "Common/Render/qSkeleton.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qMesh.h"
@@ -100,6 +105,119 @@ TEST_F(qCContentWorldTreeTest, EveryModelTheBridgeAsksForLoadsFromItsCookedData)
         ASSERT_GE(p->GetMeshCount(), 1u) << sz;
         EXPECT_GT(p->m_vpMeshes[0]->m_pMeshBuffer->GrabSingle()->GetNbTriangles(), 0u) << sz;
     }
+}
+
+namespace
+{
+// The hero models and the animations each carries beside it.
+struct SWorldHeroCase
+{
+    char const* m_szModel;
+    char const* m_szIdle;
+    char const* m_szWalk;
+};
+SWorldHeroCase const c_aWorldHeroes[] = {
+    {"Personnages/Heros/Corlan/Her_Corlan01.fbx", "Personnages/Heros/Corlan/Her_Corlan01_Idle.qanm",
+     "Personnages/Heros/Corlan/Her_Corlan01_Walk.qanm"},
+    {"Personnages/Heros/Corlan/DLC_Corlan01.fbx", "Personnages/Heros/Corlan/DLC_Corlan01_Idle.qanm",
+     "Personnages/Heros/Corlan/DLC_Corlan01_Walk.qanm"},
+    {"Personnages/Heros/Grummet/Her_Grummet01.fbx", "Personnages/Heros/Grummet/Her_Grummet01_Idle.qanm",
+     "Personnages/Heros/Grummet/Her_Grummet01_Walk.qanm"},
+    {"Personnages/Heros/Grummet/DLC_Grummet01.fbx", "Personnages/Heros/Grummet/DLC_Grummet01_Idle.qanm",
+     "Personnages/Heros/Grummet/DLC_Grummet01_Walk.qanm"},
+};
+
+// The largest turn (radians) a track makes from its first key over the clip.
+float _qWorldHeroLargestTurn(qCAnimationTrack const& a_roTrack, float a_fDuration)
+{
+    qCAnimKeyTr oStart, oNow;
+    if (!a_roTrack.ComputeValueAtTime(0.0f, oStart, false))
+        return 0.0f;
+    float fLargest = 0.0f;
+    for (int i = 1; i <= 8; ++i)
+    {
+        a_roTrack.ComputeValueAtTime(a_fDuration * float(i) / 8.0f, oNow, false);
+        qCQuaternion const& a = oStart.m_qRotation;
+        qCQuaternion const& b = oNow.m_qRotation;
+        float const fDot = std::min(1.0f, std::fabs(a.m_fX * b.m_fX + a.m_fY * b.m_fY + a.m_fZ * b.m_fZ + a.m_fW * b.m_fW));
+        fLargest = std::max(fLargest, 2.0f * std::acos(fDot));
+    }
+    return fLargest;
+}
+} // namespace
+
+TEST_F(qCContentWorldTreeTest, EachHeroModelIsASkinnedFigureWithItsIdleAndWalk)
+{
+    float afHeights[std::size(c_aWorldHeroes)] = {};
+    for (size_t uHero = 0; uHero < std::size(c_aWorldHeroes); ++uHero)
+    {
+        SWorldHeroCase const& r = c_aWorldHeroes[uHero];
+        SCOPED_TRACE(r.m_szModel);
+        qCTResourcePtr<qCGeometry> const p =
+            qCGeometry::Request(qCResourceRef("KModels"_qs, qCTStr<char>(r.m_szModel), nullptr), qCRscRequest(0u));
+        ASSERT_NE(p.Get(), nullptr);
+        ASSERT_EQ(p->GetResourceState(), qIResource::Loaded);
+        ASSERT_FALSE(p->m_bDefaultLoaded);
+        // The model's own mesh, named for its file, not another hero's.
+        ASSERT_EQ(p->GetMeshCount(), 1u);
+        std::string const sStem = std::filesystem::path(r.m_szModel).stem().string();
+        EXPECT_STREQ(p->m_vpMeshes[0]->m_sName.m_sz, sStem.c_str());
+        ASSERT_NE(p->m_pSkeleton.Get(), nullptr) << "a hero is skinned";
+        qCSkeleton const& roSkeleton = *p->m_pSkeleton;
+        ASSERT_GE(roSkeleton.GetBoneCount(), 2u);
+
+        // Every vertex hangs on a bone of the skeleton, and the figure's
+        // vertices are not all on one bone (else nothing could move apart).
+        qCMeshBuffer& roBuffer = *p->m_vpMeshes[0]->m_pMeshBuffer;
+        qSTriangleMesh& roMesh = *roBuffer.GrabSingle();
+        EXPECT_EQ(roMesh.m_vsBoneNames.GetLength(), roSkeleton.GetBoneCount());
+        auto const* const pLayer =
+            dynamic_cast<qCSkinningVertexLayer const*>(roMesh.FindVeryexLayer(qIVertexLayer::c_sNameSkinning));
+        ASSERT_NE(pLayer, nullptr);
+        ASSERT_EQ(pLayer->m_vtData.GetLength(), roMesh.GetNbVertices());
+        std::set<unsigned int> oBonesUsed;
+        for (unsigned int u = 0; u < roMesh.GetNbVertices(); ++u)
+        {
+            qSSkinningWeights const& rW = pLayer->m_vtData[u];
+            float const fSum = rW.m_afWeights[0] + rW.m_afWeights[1] + rW.m_afWeights[2] + rW.m_afWeights[3];
+            ASSERT_NEAR(fSum, 1.0f, 1e-5f) << "vertex " << u;
+            ASSERT_LT(rW.m_auIndices[0], roSkeleton.GetBoneCount()) << "vertex " << u;
+            oBonesUsed.insert(rW.m_auIndices[0]);
+        }
+        EXPECT_GE(oBonesUsed.size(), 4u);
+        EXPECT_GT(roBuffer.m_fMaxDistanceBoneToVx, 0.0f);
+        roBuffer.RecomputeBBox();
+        afHeights[uHero] = roBuffer.GetBBox().m_v3Max.m_fY - roBuffer.GetBBox().m_v3Min.m_fY;
+
+        // Both animations load, drive every bone of the skeleton, loop, and move it.
+        for (char const* szAnimation : {r.m_szIdle, r.m_szWalk})
+        {
+            SCOPED_TRACE(szAnimation);
+            qCTResourcePtr<qCAnimation> const pAnimation =
+                qCAnimation::Request(qCResourceRef("KModels"_qs, qCTStr<char>(szAnimation), nullptr), qCRscRequest(0u));
+            ASSERT_NE(pAnimation.Get(), nullptr);
+            ASSERT_EQ(pAnimation->GetResourceState(), qIResource::Loaded);
+            ASSERT_FALSE(pAnimation->m_bDefaultLoaded);
+            ASSERT_GT(pAnimation->m_fDuration, 0.0f);
+            float fLargest = 0.0f;
+            for (qCBone const& rBone : roSkeleton.m_vBones)
+            {
+                qCAnimationTrack const* const pTrack = pAnimation->FindTrackByName(rBone.m_sName);
+                ASSERT_NE(pTrack, nullptr) << rBone.m_sName.m_sz;
+                qCAnimKeyTr oStart, oEnd;
+                ASSERT_TRUE(pTrack->ComputeValueAtTime(0.0f, oStart, false));
+                ASSERT_TRUE(pTrack->ComputeValueAtTime(pAnimation->m_fDuration, oEnd, false));
+                EXPECT_NEAR(oStart.m_qRotation.m_fX, oEnd.m_qRotation.m_fX, 1e-5f) << "loops: " << rBone.m_sName.m_sz;
+                EXPECT_NEAR(oStart.m_qRotation.m_fZ, oEnd.m_qRotation.m_fZ, 1e-5f) << "loops: " << rBone.m_sName.m_sz;
+                fLargest = std::max(fLargest, _qWorldHeroLargestTurn(*pTrack, pAnimation->m_fDuration));
+            }
+            EXPECT_GT(fLargest, 0.05f) << "some bone turns by more than 3 degrees";
+        }
+    }
+    // Each model is its own figure: no two heroes share a height.
+    for (size_t i = 0; i < std::size(afHeights); ++i)
+        for (size_t j = i + 1; j < std::size(afHeights); ++j)
+            EXPECT_GT(std::fabs(afHeights[i] - afHeights[j]), 0.05f) << c_aWorldHeroes[i].m_szModel << " / " << c_aWorldHeroes[j].m_szModel;
 }
 
 TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSectorOne)
