@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Kernel/qLocal.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
@@ -62,6 +63,10 @@ protected:
         ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTString<char>(sRoot, "EngineSettings.ini")));
         g_oLibraryManager.Init(&g_oArchiveManager);
         m_bTree = true;
+        // The game's language kind, as the game makes it at start: English.
+        if (!qLocal::IsKindExisting("GAM"_qs))
+            qLocal::AddKind("GAM"_qs, qSLanguage::EN);
+        qLocal::ChangeKindCurrentLanguage("GAM"_qs, qSLanguage::EN);
         m_pKit = std::make_unique<qSOptionsPictureKit>();
         *qCTSingleton<qI2dRenderModule>::_GrabPointer() = &m_o2d;
         *qCTSingleton<qIRenderModule>::_GrabPointer() = m_pModule.get();
