@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct qSContentContext;
 
@@ -30,6 +31,17 @@ bool WriteGameEngineData(qSContentContext& a_rContext);
 
 // The converted models and their texture, cooked into _Cooking/KModels.
 bool WriteModels(qSContentContext& a_rContext);
+
+// A box of a converted model: its centre and half extents, in metres.
+struct SModelBox
+{
+    float m_afCentre[3];
+    float m_afHalf[3];
+};
+
+// Cooks one converted model of KModels made of the boxes, lit in white
+// (the other builders' models share the world's way of writing them).
+bool WriteBoxModel(char const* a_szStream, std::vector<SModelBox> const& a_vBoxes);
 
 // The engine levels of level 0 ("Levels"), written as the level sources the
 // resource system converts when it loads them.

@@ -609,6 +609,15 @@ bool _qWorldWriteFigureAnimations(qSContentContext const& a_rContext, std::strin
 }
 }  // namespace
 
+bool qContentWorld::WriteBoxModel(char const* a_szStream, std::vector<SModelBox> const& a_vBoxes)
+{
+    std::vector<SWorldBox> vBoxes;
+    for (SModelBox const& r : a_vBoxes)
+        vBoxes.push_back({qCVec3(r.m_afCentre[0], r.m_afCentre[1], r.m_afCentre[2]),
+                          qCVec3(r.m_afHalf[0], r.m_afHalf[1], r.m_afHalf[2])});
+    return _qWorldWriteModel(a_szStream, vBoxes, false);
+}
+
 bool qContentWorld::WriteModels(qSContentContext& a_rContext)
 {
     struct SModel
