@@ -106,6 +106,20 @@ struct SSquadWorld
     IKHkHero* m_apLeaders[2] = {nullptr, nullptr};
 };
 
+// The test enemy kind, recording the respawn flags it is given.
+class CSquadEnemy : public kenemy::CTestHkEnemy
+{
+public:
+    void RespawnPosition(CVector3 a_vPosition, CVector3 a_vDirection, unsigned char a_u8Flag) override
+    {
+        m_Flags.push_back(a_u8Flag);
+        m_vDirectionGiven = a_vDirection;
+        kenemy::CTestHkEnemy::RespawnPosition(a_vPosition, a_vDirection, a_u8Flag);
+    }
+    std::vector<unsigned> m_Flags;
+    CVector3 m_vDirectionGiven;
+};
+
 // A pool of test enemies, each with its own leaf, sharing one component.
 struct SSquadPool
 {
@@ -123,7 +137,7 @@ struct SSquadPool
     }
     ~SSquadPool()
     {
-        for (kenemy::CTestHkEnemy& e : m_Enemies)
+        for (CSquadEnemy& e : m_Enemies)
         {
             e.m_apRefs[1] = nullptr;
             e.m_pNext = nullptr;
@@ -141,7 +155,7 @@ struct SSquadPool
     }
     CKEnemyCpnt m_Cpnt;
     CKGrpPoolSquad m_Pool;
-    std::vector<kenemy::CTestHkEnemy> m_Enemies;
+    std::vector<CSquadEnemy> m_Enemies;
     std::vector<CSGLeaf> m_Leaves;
 };
 
