@@ -130,6 +130,7 @@ struct SSquadPool
         for (unsigned i = a_uCount; i-- > 0;)
         {
             m_Enemies[i].m_apRefs[1] = &m_Leaves[i];
+            m_Leaves[i].m_ui32Flags |= CSGLeaf::eFlagHidden;
             m_Enemies[i].m_u32Flags |= eLifeAsleep;
             m_Enemies[i].m_u8EnemyType = uint8_t(i % 2);
             m_Pool.AddHookToList(&m_Enemies[i]);
