@@ -219,9 +219,9 @@ inline bool WriteGroupBasics(IKFile* a_pFile)
     return khero::WriteGroupBasics(a_pFile, nullptr);
 }
 
-inline std::vector<unsigned char> SquadFile(SSquadData const& d)
+inline void WriteSquadData(IKFile* a_pFile, SSquadData const& d)
 {
-    CKTestMemFile f;
+    IKFile& f = *a_pFile;
     WriteGroupBasics(&f);
     PutValue(&f, d.m_u32StateCount != 0xFFFFFFFF ? d.m_u32StateCount : uint32_t(d.m_States.size()));
     for (SStateData const& s : d.m_States)
@@ -274,6 +274,12 @@ inline std::vector<unsigned char> SquadFile(SSquadData const& d)
     {
         PutValue(&f, uint32_t(0));  // empty starters
     }
+}
+
+inline std::vector<unsigned char> SquadFile(SSquadData const& d)
+{
+    CKTestMemFile f;
+    WriteSquadData(&f, d);
     return f.m_Bytes;
 }
 
