@@ -356,3 +356,77 @@ TEST(CKGrpSquadSpawnTest, ConstrainedRespawns)
         EXPECT_EQ(p->m_vDirectionGiven, u8Own ? CVector3(1, 0, 0) : CVector3(0, 0, 1));
     }
 }
+
+// Empty: no member and every entry at its limit with none alive; an entry
+// without a limit (total -1) keeps the squad from ever being empty. An empty
+// squad falls asleep in its update and fires its empty trigger.
+TEST(CKGrpSquadSpawnTest, EmptySquads)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        int16_t m_i16Total;
+        bool m_bEmpty;
+    };
+    for (SCase const& c : {SCase{"no limit", -1, false}, SCase{"a limit of 2", 2, true}})
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SSquadRig rig;
+        FillKey(rig.m_Key, SpawnRow(2), 100.0f, 0);
+        ASSERT_EQ(rig.Load(SpawnOneEntry(c.m_i16Total, 2)), 1);
+        rig.Wake();
+        rig.m_Squad.Spawn();
+        for (int i = 0; i < 2; ++i)
+        {
+            rig.Kill(SpawnNthMember(rig.m_Squad, unsigned(i)), true);
+        }
+        bool bSlept = false;
+        for (int f = 0; f < 6 && !bSlept; ++f)
+        {
+            EXPECT_FALSE(rig.m_Empty.Take());
+            rig.Frame();
+            if (rig.Members() == 2)
+            {
+                for (int i = 0; i < 2; ++i)
+                {
+                    rig.Kill(SpawnNthMember(rig.m_Squad, unsigned(i)), true);
+                }
+            }
+            bSlept = rig.m_Squad.IsAsleep();
+        }
+        EXPECT_EQ(bSlept, c.m_bEmpty);
+        EXPECT_EQ(rig.m_Empty.Take(), c.m_bEmpty);
+        EXPECT_EQ(rig.m_Squad.IsSquadEmpty(), c.m_bEmpty);
+    }
+    // A squad with no entry is empty as soon as it has no member.
+    SSquadRig rig;
+    ASSERT_EQ(rig.Load(SpawnOneEntry(-1, 0)), 1);
+    rig.m_Squad.m_u8EntryCount = 0;
+    EXPECT_TRUE(rig.m_Squad.IsSquadEmpty());
+}
+
+// Locks go down from the zone to its squads and from a squad to its members;
+// a despawned member leaves with its lock count cleared.
+TEST(CKGrpSquadSpawnTest, LocksReachTheMembers)
+{
+    SSquadRig rig;
+    FillKey(rig.m_Key, SpawnRow(2), 100.0f, 0);
+    ASSERT_EQ(rig.Load(SpawnOneEntry(-1, 0)), 1);
+    CKGrpFightZone zone;
+    zone.AttachChild(&rig.m_Squad);
+    rig.Wake();
+    rig.m_Squad.Spawn();
+    rig.m_W.m_World.m_Core.KLockLife(&zone, true);
+    EXPECT_NE(rig.m_Squad.m_u32Flags & eLifeLocked, 0u);
+    IKHkEnemy* p = rig.m_Squad.FirstMember();
+    EXPECT_NE(p->m_u32Flags & eLifeLocked, 0u);
+    EXPECT_EQ(p->m_i32LockCount, 1);
+    EXPECT_EQ(rig.m_Squad.MessageProc(CKGrpSquad::eMsgSleep, nullptr), 1u);
+    rig.m_Squad.DeSpawnOneEnemy(p);
+    EXPECT_EQ(p->m_i32LockCount, 0);
+    EXPECT_EQ(p->m_u32Flags & eLifeLocked, 0u);
+    rig.m_W.m_World.m_Core.KLockLife(&zone, false);
+    EXPECT_EQ(rig.m_Squad.m_u32Flags & eLifeLocked, 0u);
+    EXPECT_EQ(rig.m_Squad.FirstMember()->m_u32Flags & eLifeLocked, 0u);
+    zone.m_pFirstChild = nullptr;
+}
