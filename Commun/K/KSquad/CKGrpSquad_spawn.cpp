@@ -312,16 +312,16 @@ void CKGrpSquad::ComputeRespawnPosSelection()
     CVector3 const vView = pCamera ? Normalized(Sub(pCamera->m_vFinalTarget, vCamera)) : CVector3(0, 0, 1);
     float const fFov = pCamera ? pCamera->m_fFinalFieldOfView : 70.0f;
     float const c = std::cos(fFov * 1.5f * 0.01745329f * 0.5f);
-    uint32_t const u32Start = SpawnRandomIndex(n);
-    for (uint32_t k = 0; k < n; ++k)
+    uint32_t i = SpawnRandomIndex(n);
+    for (uint32_t k = 0; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
     {
-        uint32_t const i = (u32Start + k) % n;
         SRespawnPosition const& p = m_RespawnPositions[i];
         CVector3 const vTo = Sub(p.m_vPosition, vCamera);
         float const d = std::sqrt(Dot(vTo, vTo));
-        CVector3 const D = Normalized(vTo);
-        float const a = Dot(D, vView);
-        float const f = Dot(D, p.m_vDirection);
+        // D = vTo / d (null when the position is the camera's): its two dot products.
+        float const fInverse = d > 0.0f ? 1.0f / d : 0.0f;
+        float const a = Dot(vTo, vView) * fInverse;
+        float const f = Dot(vTo, p.m_vDirection) * fInverse;
         bool const bOutside = a < c;
         bool const bFacing = d > 2.5f && f < -0.7f && a >= c;
         bool bSelected = false;
@@ -396,12 +396,14 @@ void CKGrpSquad::DespawnKilled()
     {
         IKHkEnemy* const pNext = static_cast<IKHkEnemy*>(p->m_pNext);
         uint32_t const u32Flags = p->m_u32Flags;
-        uint8_t const u8Entry = p->m_u8PoolIndex;
-        SEntry* pEntry = IsEntry(u8Entry) ? &m_aEntries[u8Entry] : nullptr;
         if (!(u32Flags & IKHkEnemy::eLifeCleared08))
         {
+            p = pNext;
+            continue;
         }
-        else if (u32Flags & IKHkEnemy::eLifeDespawnedKilled)
+        uint8_t const u8Entry = p->m_u8PoolIndex;
+        SEntry* pEntry = IsEntry(u8Entry) ? &m_aEntries[u8Entry] : nullptr;
+        if (u32Flags & IKHkEnemy::eLifeDespawnedKilled)
         {
             DeSpawnOneEnemy(p);
         }
