@@ -312,10 +312,22 @@ void CKGrpSquad::ComputeRespawnPosSelection()
     CVector3 const vView = pCamera ? Normalized(Sub(pCamera->m_vFinalTarget, vCamera)) : CVector3(0, 0, 1);
     float const fFov = pCamera ? pCamera->m_fFinalFieldOfView : 70.0f;
     float const c = std::cos(fFov * 1.5f * 0.01745329f * 0.5f);
+    // Room for every position first: the loop then writes through locals
+    // (a byte store may alias any field, which would reload them all).
+    while (m_RespawnSelection.m_u32Capacity < n)
+    {
+        if (!m_RespawnSelection.Grow())
+        {
+            return;
+        }
+    }
+    uint8_t* const pSelection = m_RespawnSelection.m_pData;
+    SRespawnPosition const* const pPositions = m_RespawnPositions.m_pData;
+    uint32_t u32Selected = 0;
     uint32_t i = SpawnRandomIndex(n);
     for (uint32_t k = 0; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
     {
-        SRespawnPosition const& p = m_RespawnPositions[i];
+        SRespawnPosition const& p = pPositions[i];
         CVector3 const vTo = Sub(p.m_vPosition, vCamera);
         float const d = std::sqrt(Dot(vTo, vTo));
         // D = vTo / d (null when the position is the camera's): its two dot products.
@@ -336,9 +348,10 @@ void CKGrpSquad::ComputeRespawnPosSelection()
         }
         if (bSelected)
         {
-            m_RespawnSelection.Add(uint8_t(i));
+            pSelection[u32Selected++] = uint8_t(i);
         }
     }
+    m_RespawnSelection.m_u32Count = u32Selected;
     if (m_RespawnSelection.m_u32Count == 0)
     {
         uint32_t const u32From = SpawnRandomIndex(n);
