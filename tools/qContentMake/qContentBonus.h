@@ -25,9 +25,10 @@ inline constexpr uint8_t c_u8GemBeaconKind = 7;
 inline constexpr unsigned c_uBonusesPerPool = 8;
 
 // The row of beacons in sector 1 (tenths of a unit), in the level's order:
-// two klusters of four, the first nearer the level's origin.
-inline constexpr int16_t c_aai16Beacons[8][3] = {{-30, 0, 20}, {-20, 0, 20}, {-10, 0, 20}, {0, 0, 20},
-                                                  {10, 0, 20},  {20, 0, 20},  {30, 0, 20},  {40, 0, 20}};
+// two klusters of four in front of the crate and the pillar, the first
+// nearer the level's origin.
+inline constexpr int16_t c_aai16Beacons[8][3] = {{-27, 0, -10}, {-21, 0, -10}, {-15, 0, -10}, {-9, 0, -10},
+                                                  {18, 0, -10},  {24, 0, -10},  {30, 0, -10},  {36, 0, -10}};
 inline constexpr unsigned c_uBeaconsPerKluster = 4;
 
 // Level 0's bonuses: the bonus group the game manager names (its level
