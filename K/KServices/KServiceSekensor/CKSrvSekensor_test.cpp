@@ -656,6 +656,39 @@ TEST_F(CSekensTest, MissingSpeechMarkersReadZero)
     EXPECT_TRUE(sekens.IsEnded());
 }
 
+// Without the input bridge's sticks nothing is ever stroked: a block that
+// waits for the skip waits on.
+TEST_F(CSekensTest, WithoutSticksTheSkipIsNeverStroked)
+{
+    CKSekens sekens;
+    ASSERT_TRUE(m_W.Make(sekens, {{1, -1.0f}, {2, -1.0f}}, 0, true));
+    ASSERT_TRUE(m_W.m_Service.BeginSekens(&sekens));
+    IKVirtualSticks::Install(nullptr);
+    for (int i = 0; i < 20; ++i)
+    {
+        m_W.Frame(0.1f, true);
+    }
+    EXPECT_EQ(sekens.GetCurrentBlock(), 0u);
+    IKVirtualSticks::Install(&m_W.m_Sticks);
+    EXPECT_EQ(m_W.FramesToNextBlock(sekens, 0.1f, 5, true), 1);
+}
+
+// A language change restarts the current sequence's speech from its first part.
+TEST_F(CSekensTest, ALanguageChangeRestartsTheCurrentSpeech)
+{
+    CKSekens sekens;
+    ASSERT_TRUE(m_W.Make(sekens, {{1, 2.0f, 4}, {2, 2.0f, 5}}, 0, false, {1.0f, 1.0f}, 2));
+    ASSERT_TRUE(m_W.m_Service.BeginSekens(&sekens));
+    m_W.m_Host.m_Log.clear();
+    m_W.m_Service.UpdateLocalizedData(false, nullptr);
+    EXPECT_EQ(m_W.m_Host.Only("voice"), Strings({"voice stop 4", "voice start 4"}));
+    EXPECT_EQ(m_W.m_Sound.GetSpeechManager()->m_pSekens, &sekens);
+    m_W.m_Service.EndSekens();
+    m_W.m_Host.m_Log.clear();
+    m_W.m_Service.UpdateLocalizedData(false, nullptr);
+    EXPECT_EQ(Log(), Strings()) << "none current";
+}
+
 // ---- Input configuration ------------------------------------------------------------------
 
 TEST(CSekensInputTest, SetInputConfigTakesTheSekensorDictionaryOrNone)
