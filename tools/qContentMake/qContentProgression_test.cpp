@@ -145,9 +145,9 @@ TEST_F(qCContentProgressionTest, AZonesEntryShowsTwoChallengesTheirRanksAndItsCo
     }
     EXPECT_EQ(ProgressTitle(roZone.m_pPostCardLabel), "1/2");
     EXPECT_EQ(ProgressTitle(roZone.m_pDiamondHelmetLabel), "1/3");
-    // Modules 5 of 11 counted done, postcards 1 of 2, helmets 1 of 3:
-    // 8.33 + 22.7 + 12.5 = 43.6, truncated.
-    EXPECT_EQ(ProgressTitle(ro.m_pGeneralProgressionLabel), "43%");
+    // Helmets 1 of 3, counted modules (nine of the challenges, two of the
+    // postcards) 4 of 11 done, postcards 1 of 2: 8.33 + 18.18 + 12.5 = 39.02.
+    EXPECT_EQ(ProgressTitle(ro.m_pGeneralProgressionLabel), "39%");
     EXPECT_EQ(ProgressTitle(ro.m_pGeneralPostCardLabel), "1/2");
     EXPECT_EQ(ProgressTitle(ro.m_pGeneralDiamondHelmetLabel), "1/3");
 }
@@ -190,17 +190,17 @@ TEST_F(qCContentProgressionTest, FigurinesFillSixColumnsAndTheOnesNotOwnedAreBla
 
 // As the shop opens it after buying figurine 5: the figurine tab with 5
 // current, its name, and its own model in the viewer through the figurine
-// shader; moving right releases 5 (its model goes) and presses 6 (not
-// owned: its not-owned model comes, with no name).
+// shader; moving left releases 5 (its model goes) and presses 4 (not
+// owned: its not-owned model comes, with no name); right brings 5 back.
 TEST_F(qCContentProgressionTest, FigurineFiveFromTheShopIsShownAndMovingSwapsTheModel)
 {
     ASSERT_TRUE(m_bTree);
     Register();
     m_pGame->GrabProfile().m_abFigurineItems[5] = true;
     SetFigurine(5, c_szProgressHeroModel, qContentBonus::c_szGemModel);
-    SetFigurine(6, c_szProgressHeroModel, qContentBonus::c_szGemModel);
+    SetFigurine(4, c_szProgressHeroModel, qContentBonus::c_szGemModel);
     qCZ4FigurineItemDesc const& ro5 = m_pFigurines->GetItemDesc(5);
-    qCZ4FigurineItemDesc const& ro6 = m_pFigurines->GetItemDesc(6);
+    qCZ4FigurineItemDesc const& ro4 = m_pFigurines->GetItemDesc(4);
     qCZ4ProgressionMenuGs& ro = Open(5);
     ASSERT_NE(ro.m_apTabFrames[qCZ4ProgressionMenuGs::TabFigurines], nullptr);
     EXPECT_TRUE(ro.m_apTabFrames[qCZ4ProgressionMenuGs::TabFigurines]->IsVisible());
@@ -217,12 +217,13 @@ TEST_F(qCContentProgressionTest, FigurineFiveFromTheShopIsShownAndMovingSwapsThe
     EXPECT_STREQ(roShader.m_sArchiveId.m_sz, "shaders");
     EXPECT_STREQ(roShader.m_sStreamId.m_sz, "Z4_DiffuseNS_Figurine.px.ot");
 
-    Strike(qSInputKey::KEY_Right);
-    EXPECT_EQ(ro.m_pFigurinesZone->GetCurrent(), ro.m_apFigurineButtons[6]);
-    ASSERT_EQ(ro.m_oFigurineViewer.GetGeoms().GetLength(), 1u);
-    EXPECT_EQ(ro.m_oFigurineViewer.GetGeoms()[0]->m_pSettings, &ro6.m_oNotOwnedMesh);
-    EXPECT_EQ(ProgressTitle(ro.m_pFigurineName), "");
     Strike(qSInputKey::KEY_Left);
+    EXPECT_EQ(ro.m_pFigurinesZone->GetCurrent(), ro.m_apFigurineButtons[4]);
+    ASSERT_EQ(ro.m_oFigurineViewer.GetGeoms().GetLength(), 1u);
+    EXPECT_EQ(ro.m_oFigurineViewer.GetGeoms()[0]->m_pSettings, &ro4.m_oNotOwnedMesh);
+    EXPECT_EQ(ProgressTitle(ro.m_pFigurineName), "");
+    Strike(qSInputKey::KEY_Right);
+    EXPECT_EQ(ro.m_pFigurinesZone->GetCurrent(), ro.m_apFigurineButtons[5]);
     ASSERT_EQ(ro.m_oFigurineViewer.GetGeoms().GetLength(), 1u);
     EXPECT_EQ(ro.m_oFigurineViewer.GetGeoms()[0]->m_pSettings, &ro5.m_oOwnedMesh);
 }
@@ -291,7 +292,8 @@ TEST_F(qCContentProgressionTest, BackPopsTheMenuAndEndsItsViewers)
     EXPECT_TRUE(ro.m_oFigurineViewer.IsInitialized());
     EXPECT_TRUE(ro.m_oPostCardViewer.IsInitialized());
     oLog.m_s.clear();
-    Strike(qSInputKey::KEY_Escape);
+    Strike(qSInputKey::KEY_Esc);
     EXPECT_EQ(m_pGame->GrabStack().GetTop(), pBelow);
     EXPECT_NE(oLog.m_s.find("Below.OnGainFocus"), std::string::npos) << oLog.m_s;
+    m_pGame->GrabStack().PopAll();   // before the log goes
 }

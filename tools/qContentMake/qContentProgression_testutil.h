@@ -12,11 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "cmake/qTestPaths.h"
+
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qLocal.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qShader.h"
+#include "Common/Render/qShaderVariant.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -25,7 +32,6 @@
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZ4ShopMenuGs.h"
-#include "cmake/qTestPaths.h"
 
 // The UI kit as a part, holding the game's desktop with its layers.
 struct qSProgressionKit : qCUiTest
@@ -78,6 +84,10 @@ public:
             m_apZones[z]->m_uZoneId = z;
         }
         m_pFigurines = std::make_unique<qCZ4FigurineItemDescListGo>();
+        // The menu colours as the game sets them at start.
+        m_acColours[0] = c_cZ4Menu_Disabled, m_acColours[1] = c_cZ4Menu_PostCard_NotOwned,
+        m_acColours[2] = c_cZ4Menu_Figurine_NotOwned;
+        _qZ4InitColorsForPs4(true);
     }
     ~qCProgressionWorld()
     {
@@ -98,11 +108,18 @@ public:
         m_pFigurines.reset();
         for (auto& rp : m_apZones)
             rp.reset();
+        // What the viewers and the screens released, freed while the render module is still there.
+        g_oShaderVariantLibrary.FlushPendingResources();
+        g_oShaderLibrary.FlushPendingResources();
+        g_oMaterialLibrary.FlushPendingResources();
+        g_oRenderTargetLibrary.FlushPendingResources();
         qCGeometry::FlushPendingLibraries();
         g_oLibraryManager.ShutDown();
         g_oArchiveManager.ShutDown();
         for (qCInputKeyState& ro : g_aInputKeyStates)
             ro = qCInputKeyState();
+        c_cZ4Menu_Disabled = m_acColours[0], c_cZ4Menu_PostCard_NotOwned = m_acColours[1],
+        c_cZ4Menu_Figurine_NotOwned = m_acColours[2];
     }
 
     // Every zone's settings and the figurine list, in the menu's registry
@@ -228,5 +245,6 @@ public:
     std::unique_ptr<qCZ4GameZoneSettingGo> m_apZones[qSZ4GameStages::Count];
     std::unique_ptr<qCZ4FigurineItemDescListGo> m_pFigurines;
     std::vector<unsigned int> m_vuFigurinesSet;
+    qCColor m_acColours[3];
     qSTime m_tFrame;
 };
