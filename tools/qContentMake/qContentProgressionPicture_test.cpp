@@ -55,10 +55,14 @@ protected:
     }
     ::testing::AssertionResult Draws(char const* a_szName)
     {
+        // As the program's frame: the UI over the main view, after the
+        // viewer's pipeline drew into its own target.
+        m_pModule->BeginRenderingUiOnView(qCUInt2(320u, 180u));
         qCUiDrawer oDrawer;
         oDrawer.m_oUiClip = qCIntRect(0, 0, 320, 180);
         m_pWorld->m_pKit->m_pDesktop->DrawWithChildren(oDrawer);
         m_o2d.Flush2DTextureBuffer();
+        m_pModule->EndRenderingUiOnView();
         std::string const sReference = std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".png";
         return qMatchesReferencePng(ReadFrame(), sReference, a_szName);
     }
@@ -78,9 +82,7 @@ TEST_F(qCContentProgressionPicture, TheFigurineTabWithItsTurningModel)
     w.Register();
     for (unsigned int u : {0u, 2u, 5u, 9u})
         w.m_pGame->GrabProfile().m_abFigurineItems[u] = true;
-    // The gem, four times its size: a point off to one side shows the turn.
-    w.SetFigurine(5, qContentBonus::c_szGemModel, nullptr);
-    w.m_pFigurines->GrabItemDesc(5).m_oOwnedMesh.m_fBaseScale = 4.0f;
+    w.SetFigurine(5, "Personnages/Heros/Grummet/Her_Grummet01.fbx", nullptr);
     qCZ4ProgressionMenuGs& ro = w.Open(5);
     ASSERT_EQ(ro.m_oFigurineViewer.GetGeoms().GetLength(), 1u);
     // The menu's fade in, and the model turning at its drift for 1.5 s.
