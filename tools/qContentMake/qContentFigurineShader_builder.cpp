@@ -3,7 +3,9 @@
 // normal, no specular output) written as the text object file the shaders
 // archive lists. The GL back end compiles the GLSL kept beside it in the
 // same folder ("Z4_DiffuseNS_Figurine.gl.px" and ".gl.vx").
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Common/Kernel/qColor.h"
 #include "Common/Render/q2dGraph.h"
@@ -27,6 +29,9 @@ bool _qContentBuildFigurineShader(qSContentContext& a_rContext)
         pDiffuse->m_tDefaultValue = qCColor(0.8f, 0.55f, 0.25f, 1.0f);
     oGraph.AutoComputePosAndSize();
 
+    // A fresh tree has no shader folder yet.
+    std::error_code oError;
+    std::filesystem::create_directories(a_rContext.m_sRoot + "@shaders", oError);
     std::string const sPath = a_rContext.m_sRoot + "@shaders/" + c_szFigurineShaderStream;
     qCTextSaver oSaver;
     bool const bWritten = oSaver.Open(sPath.c_str()) && oSaver.ProcessObjectAndPointers(oGraph, "ShaderGraph");
