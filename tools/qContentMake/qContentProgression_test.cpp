@@ -23,6 +23,11 @@ std::string ProgressCurrent(qCUINavigableZone const* a_pZone)
     return p ? std::string(p->m_sIdentifier.m_sz) : std::string("<none>");
 }
 
+void ProgressMissing(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
+{
+    *static_cast<std::string*>(a_pContext) += std::string(a_rRef.m_sArchiveId.m_sz) + "/" + a_rRef.m_sStreamId.m_sz + "\n";
+}
+
 std::string ProgressTitle(qCUIWindow const* a_p)
 {
     return a_p ? std::string(a_p->m_sTitle.m_sz) : std::string("<none>");
@@ -201,7 +206,12 @@ TEST_F(qCContentProgressionTest, FigurineFiveFromTheShopIsShownAndMovingSwapsThe
     SetFigurine(4, c_szProgressHeroModel, qContentBonus::c_szGemModel);
     qCZ4FigurineItemDesc const& ro5 = m_pFigurines->GetItemDesc(5);
     qCZ4FigurineItemDesc const& ro4 = m_pFigurines->GetItemDesc(4);
+    // Everything it reads is in the tree: screens, the viewers' scenes of "Ui", the model, the shader.
+    std::string sMissing;
+    qSetResourceMissingHook(&ProgressMissing, &sMissing);
     qCZ4ProgressionMenuGs& ro = Open(5);
+    qSetResourceMissingHook(nullptr, nullptr);
+    EXPECT_EQ(sMissing, "");
     ASSERT_NE(ro.m_apTabFrames[qCZ4ProgressionMenuGs::TabFigurines], nullptr);
     EXPECT_TRUE(ro.m_apTabFrames[qCZ4ProgressionMenuGs::TabFigurines]->IsVisible());
     EXPECT_EQ(ro.m_pFigurinesZone->GetCurrent(), ro.m_apFigurineButtons[5]);
