@@ -19,13 +19,13 @@ class CManager2d;
 class IKNode2d;
 class IKTime;
 
-class CKSekens : public IKSerializable
+// The blocks and the current one, apart from the sequence's behaviour: the
+// sound module's speech follows them without knowing the polymorphic class,
+// whose operations (and type information) live above it.
+class CKSekensBlockList
 {
 public:
-    static constexpr unsigned c_uClassType = 12;
-    static constexpr unsigned c_uClassID = 61;
-    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 3916
-    static constexpr uint32_t c_u32None = 0xFFFFFFFFu;                          // no block, no text, no box
+    static constexpr uint32_t c_u32None = 0xFFFFFFFFu;  // no block, no text, no box
 
     // One text block, the same 16 bytes in memory and in the level data.
     struct SBlock
@@ -36,6 +36,38 @@ public:
         int32_t m_i32Voice = -1;    // negative: none
     };
     static_assert(sizeof(SBlock) == 16, "the level data's block layout");
+
+    uint32_t BlocksCount() const { return m_u32BlockCount; }
+    uint32_t GetTextId(uint32_t a_u32Block) const  // 0xFFFFFFFF outside the blocks
+    {
+        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_u32TextId : c_u32None;
+    }
+    float GetPauseTime(uint32_t a_u32Block) const  // the duration; 0 outside the blocks
+    {
+        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_fDuration : 0.0f;
+    }
+    uint32_t GetCurrentBlock() const { return m_u32CurrentBlock; }  // 0xFFFFFFFF once the sequence has ended
+    bool IsEnded() const { return m_u32CurrentBlock == c_u32None; }
+    float GetDuration() const  // the current block's; 0 once the sequence has ended
+    {
+        return m_pBlocks && m_u32CurrentBlock < m_u32BlockCount ? m_pBlocks[m_u32CurrentBlock].m_fDuration : 0.0f;
+    }
+    int32_t GetBlockVoice(uint32_t a_u32Block) const  // -1 outside the blocks
+    {
+        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_i32Voice : -1;
+    }
+
+    uint32_t m_u32CurrentBlock = c_u32None;
+    SBlock* m_pBlocks = nullptr;  // owned once loaded; a caller's own array otherwise
+    uint32_t m_u32BlockCount = 0;
+};
+
+class CKSekens : public IKSerializable, public CKSekensBlockList
+{
+public:
+    static constexpr unsigned c_uClassType = 12;
+    static constexpr unsigned c_uClassID = 61;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 3916
 
     CKSekens() = default;
     CKSekens(CKSekens const&) = delete;
@@ -91,26 +123,7 @@ public:
     IKNode2d* GetTextBox() const;  // the box node in the 2D scene; null when none
 
     uint32_t GetTextBoxId() const { return m_u32TextBoxId; }
-    uint32_t BlocksCount() const { return m_u32BlockCount; }
-    uint32_t GetTextId(uint32_t a_u32Block) const  // 0xFFFFFFFF outside the blocks
-    {
-        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_u32TextId : c_u32None;
-    }
-    float GetPauseTime(uint32_t a_u32Block) const  // the duration; 0 outside the blocks
-    {
-        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_fDuration : 0.0f;
-    }
-    uint32_t GetCurrentBlock() const { return m_u32CurrentBlock; }  // 0xFFFFFFFF once the sequence has ended
-    bool IsEnded() const { return m_u32CurrentBlock == c_u32None; }
     float GetStartTimer() const { return m_fStartTimer; }
-    float GetDuration() const  // the current block's; 0 once the sequence has ended
-    {
-        return m_pBlocks && m_u32CurrentBlock < m_u32BlockCount ? m_pBlocks[m_u32CurrentBlock].m_fDuration : 0.0f;
-    }
-    int32_t GetBlockVoice(uint32_t a_u32Block) const  // -1 outside the blocks
-    {
-        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_i32Voice : -1;
-    }
     float GetSpeechMarker(uint32_t a_u32Block) const;  // 0 without a marker for the block
     bool IsSkippable() const { return m_bSkippable; }
     bool IsManual() const { return m_bManual; }
@@ -120,7 +133,6 @@ public:
     CManager2d* m_p2dManager = nullptr;
     CKSoundManager* m_pSoundManager = nullptr;
     CKSpeechManager* m_pSpeechManager = nullptr;
-    uint32_t m_u32CurrentBlock = c_u32None;
     uint32_t m_u32TextBoxId = c_u32None;
     CKStreamSpeechParam* m_pSpeechParam = nullptr;
     float m_fStartTimer = 0.0f;  // game time at which the current block began (0 when stepped by its owner)
@@ -129,9 +141,7 @@ public:
     bool m_bSkippable = false;
     int32_t m_i32FrameCounter = 0;  // updates since the current block began
     int32_t m_i32SpeechPart = 0;
-    SBlock* m_pBlocks = nullptr;  // owned once loaded; a caller's own array otherwise
     uint32_t m_u32BlockCapacity = 10;
-    uint32_t m_u32BlockCount = 0;
     bool m_bManual = false;
     bool m_bUsedByFlash = false;
     bool m_bSubtitleOnly = true;

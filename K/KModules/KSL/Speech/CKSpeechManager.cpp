@@ -53,7 +53,7 @@ int CKSpeechManager::RecursiveRegistration(ESerializationType a_eType)
     return 1;
 }
 
-void CKSpeechManager::StartSpeech(uint8_t a_u8Speech, CKSekens* a_pSekens)
+void CKSpeechManager::StartSpeech(uint8_t a_u8Speech, CKSekensBlockList const* a_pSekens)
 {
     m_u8Speech = a_u8Speech;
     m_pSekens = a_pSekens;
