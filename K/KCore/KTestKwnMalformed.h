@@ -2807,6 +2807,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnEnemy.h"
 #include "K/KCore/KTestKwnProjectiles.h"
 #include "K/KCore/KTestKwnBonus.h"
+#include "K/KCore/KTestKwnCorridor.h"
 
 namespace kwnmalformed
 {
@@ -2990,6 +2991,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"bonus pool", BonusPoolSeeds, ReadBonusPool},
         {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
         {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
+        // The corridor enemy's and its component's.
+        {"corridor enemy", CorridorSeeds, ReadCorridor},
+        {"corridor enemy component", CorridorCpntSeeds, ReadCorridorCpnt},
     };
     return s_Rows;
 }

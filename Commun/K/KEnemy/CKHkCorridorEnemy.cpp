@@ -729,7 +729,7 @@ uint8_t CKHkCorridorEnemy::DeadState(IKTime* a_pTime, int a_iEvent, uint8_t)
             }
             m_pTopObject->SetLocalMatrix(&m);
             CSGBranch* pParent = m_aEnds[0].m_pFigure ? m_aEnds[0].m_pFigure->m_pParent : nullptr;
-            if (pParent)
+            if (pParent && pParent != static_cast<CSGBranch*>(m_pTopObject))  // data naming one node twice
             {
                 pParent->AttachChild(m_pTopObject);
             }
@@ -881,13 +881,16 @@ void CKHkCorridorEnemy::ReInitData()
     PlaceStatics();
     if (m_pTopObject)
     {
-        if (m_aEnds[0].m_pFigure && m_pTopObject->m_pParent != m_aEnds[0].m_pFigure)
+        // Data naming the top object as end 0's figure (or its parent) must not hang it from itself.
+        CAnimatedNode* pFigure = m_aEnds[0].m_pFigure;
+        if (pFigure && pFigure != m_pTopObject && pFigure->m_pParent != m_pTopObject &&
+            m_pTopObject->m_pParent != pFigure)
         {
             if (m_pTopObject->m_pParent)
             {
                 m_pTopObject->m_pParent->DetachChild(m_pTopObject);
             }
-            m_aEnds[0].m_pFigure->AttachChild(m_pTopObject);
+            pFigure->AttachChild(m_pTopObject);
         }
         SetObjectAlpha(m_pTopObject, 255);
         ShowLeaf(m_pTopObject, true);
