@@ -13,6 +13,7 @@
 
 #include "Commun/K/KEnemy/KTestCorridor.h"
 #include "Commun/K/KGameManager/IKLeaderPowerState.h"
+#include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKGameManager.h"
@@ -885,4 +886,165 @@ TEST(CKHkCorridorEnemyTest, ZeroAndNaNTuningRunWithoutHanging)
             EXPECT_LE(w.m_C.m_u8CurrentAction, 5) << iField << " " << fValue;
         }
     }
+}
+
+TEST(CKHkCorridorEnemyTest, VolumesSitOnTheFormation)
+{
+    SCorridorWorld w;
+    ASSERT_EQ(w.m_iLoaded, 1);
+    // 4 soldiers 1 apart: half width 2; 3 rows 2 apart: length 6; the top at 1.
+    struct SVolume
+    {
+        char const* m_szWhat;
+        CKAABB const* m_pVolume;
+        CVector3 m_vPosition;
+        CVector3 m_vHalf;
+    };
+    SVolume const aVolumes[] = {
+        {"body", &w.m_Body, {0, 1, 3}, {2, 1, 3}},
+        {"top", &w.m_TopVolume, {0, 1.5f, 1}, {2, 1.5f, 0.5f}},
+        {"spear 0", &w.m_aSpearVolumes[0], {0, 0, 1}, {2, 0.25f, 1}},
+        {"spear 1", &w.m_aSpearVolumes[1], {0, 0, 1}, {2, 0.25f, 1}},
+        {"roof", &w.m_Roof, {0, 1.5f, 1}, {2, 1.5f, 3}},
+    };
+    for (SVolume const& v : aVolumes)
+    {
+        LwV3d const& p = v.m_pVolume->LocalMatrix().pos;
+        EXPECT_EQ(CVector3(p), v.m_vPosition) << v.m_szWhat;
+        EXPECT_EQ(v.m_pVolume->m_v3HalfExtents, v.m_vHalf) << v.m_szWhat;
+        float const fRadius = std::sqrt(v.m_vHalf.x * v.m_vHalf.x + v.m_vHalf.y * v.m_vHalf.y + v.m_vHalf.z * v.m_vHalf.z);
+        EXPECT_FLOAT_EQ(v.m_pVolume->m_fRadius, fRadius) << v.m_szWhat;
+    }
+}
+
+TEST(CKHkCorridorEnemyTest, TheTopObjectFollowsTheLeaderAndTilts)
+{
+    SCorridorWorld w({{0, 0, 100.0f}});
+    ASSERT_EQ(w.m_iLoaded, 1);
+    C& c = w.m_C;
+    struct SCase
+    {
+        float m_fLeaderZ;  // world; the node stands at 2
+        float m_fTarget;   // clamped to the margin 1 .. length 6 - 1
+    };
+    SCase const aCases[] = {{6.0f, 4.0f}, {30.0f, 5.0f}, {-3.0f, 1.0f}};
+    for (SCase const& s : aCases)
+    {
+        c.m_Top.m_fCurrent = 1.0f;
+        c.m_fTiltAngle = c.m_fTiltSpeed = 0.0f;
+        w.m_Manager.m_vLeader = {1.0f, 0.0f, s.m_fLeaderZ};
+        w.Frame();
+        EXPECT_FLOAT_EQ(c.m_Top.m_fTarget, s.m_fTarget) << s.m_fLeaderZ;
+        float const fCurrent = s.m_fTarget > 1.0f ? 1.25f : 1.0f;  // 2 a second for 1/8 s
+        EXPECT_FLOAT_EQ(c.m_Top.m_fCurrent, fCurrent) << s.m_fLeaderZ;
+        EXPECT_FLOAT_EQ(w.m_Top.LocalMatrix().pos.z, fCurrent);
+        if (s.m_fTarget > 1.0f)
+        {
+            // Behind its target: it leans to 2 pi - 0.3; the spring's error, wrapped, is +0.3.
+            EXPECT_FLOAT_EQ(c.m_fTiltTarget, 2.0f * c_fCorrPi - 0.3f);
+            EXPECT_NEAR(c.m_fTiltSpeed, -0.125f * 40.0f * 0.3f, 1e-5f);
+            EXPECT_NEAR(c.m_fTiltAngle, 2.0f * c_fCorrPi - 0.125f * 0.125f * 40.0f * 0.3f, 1e-5f);
+            EXPECT_NEAR(w.m_Top.LocalMatrix().up.y, std::cos(c.m_fTiltAngle), 1e-5f) << "turned about its right axis";
+        }
+        else
+        {
+            EXPECT_EQ(c.m_fTiltTarget, 0.0f);
+            EXPECT_EQ(c.m_fTiltAngle, 0.0f) << "at rest on its target";
+        }
+    }
+    // A small error with no speed snaps onto the target.
+    c.m_fTiltTarget = 1.0f;
+    c.m_fTiltAngle = 1.005f;
+    c.m_fTiltSpeed = 0.005f;
+    c.RunTiltSpring(0.125f);
+    EXPECT_EQ(c.m_fTiltAngle, 1.0f);
+    EXPECT_EQ(c.m_fTiltSpeed, 0.0f);
+}
+
+TEST(CKHkCorridorEnemyTest, HeroesHitByTheTopOrAnEndGetTheirProperties)
+{
+    SCorridorWorld w({{0, 0, 100.0f}});
+    ASSERT_EQ(w.m_iLoaded, 1);
+    khero::CTestHero hero;
+    struct SCase
+    {
+        bool m_bTop;
+        float m_fHeroZ;  // world; the node stands at 2, the margin is 1
+        uint8_t m_u8Reaction;
+        float m_fTiltSpeed;
+        float m_fHitZ;
+    };
+    SCase const aCases[] = {
+        {true, 2.5f, 8, 0.3f * 5.0f, 3.5f},    // on the front part: pushed on along the column
+        {true, 6.0f, 8, 0.3f * -5.0f, 5.0f},   // past the margin: pushed back
+        {false, 1.0f, 7, 0.0f, 2.0f},
+        {false, 9.0f, 7, 0.0f, 8.0f},
+    };
+    for (SCase const& s : aCases)
+    {
+        w.m_C.m_fTiltSpeed = 0.0f;
+        w.m_C.m_u32Flags &= ~uint32_t(C::eLifeTopJustHit);
+        w.m_Collision.AwakeForAllCollisions(&w.m_TopVolume);
+        hero.m_vPosition = {1.0f, 0.0f, s.m_fHeroZ};
+        SHeroHitProperties hit;
+        hit.m_pHero = &hero;
+        hit.m_pVolume = s.m_bTop ? static_cast<IKBoundingVolume*>(&w.m_TopVolume) : &w.m_aSpearVolumes[0];
+        ASSERT_EQ(w.m_C.MessageProc(C::c_u16MsgHeroHit, &hit), 0u);
+        EXPECT_EQ(hit.m_u8Byte0, s.m_u8Reaction) << s.m_fHeroZ;
+        EXPECT_EQ(hit.m_pHero, &hero);
+        EXPECT_FLOAT_EQ(w.m_C.m_fTiltSpeed, s.m_fTiltSpeed) << s.m_fHeroZ;
+        EXPECT_EQ(hit.m_vHitPosition, CVector3(1.0f, 0.0f, s.m_fHitZ)) << s.m_fHeroZ;
+        bool const bAwake = (w.m_TopVolume.m_ui8BVFlags & CKSrvCollision::c_u8FlagAwakeForPairs) != 0;
+        EXPECT_EQ(bAwake, !s.m_bTop) << s.m_fHeroZ;
+        if (s.m_bTop)
+        {
+            EXPECT_EQ(hit.m_u8Byte1, 1);
+            w.m_C.UpdateBoundingPositionAndSize();
+            EXPECT_EQ(w.m_TopVolume.m_ui8BVFlags & CKSrvCollision::c_u8FlagAwakeForPairs, 0) << "asleep once more";
+            w.m_C.UpdateBoundingPositionAndSize();
+            EXPECT_NE(w.m_TopVolume.m_ui8BVFlags & CKSrvCollision::c_u8FlagAwakeForPairs, 0) << "then woken";
+        }
+    }
+}
+
+TEST(CKHkCorridorEnemyTest, HitWavesRunThroughTheRowsAndLeave)
+{
+    SCorridorWorld w({{0, 0, 100.0f}});
+    ASSERT_EQ(w.m_iLoaded, 1);
+    C& c = w.m_C;
+    c.m_u8HitsPerEnd = 10;
+    c.m_aEnds[0].m_u8Hits = c.m_aEnds[1].m_u8Hits = 10;
+    for (uint32_t r = 0; r < 3; ++r)
+    {
+        c.m_pu8RowAnims[r] = C::eAnimIdle;
+    }
+    // From the front at 10 a second: rows 0 and 1 lie within the range of 4, row 2 does not.
+    w.Touch({1.0f, 1.0f, 2.5f});
+    ASSERT_NE(c.m_pWaves, nullptr);
+    EXPECT_FLOAT_EQ(c.m_pWaves->m_fPosition, 1.25f);
+    EXPECT_EQ(c.m_aEnds[0].m_u8Anim, C::eAnimHit);
+    int iFrames = 1;
+    while (c.m_pWaves && iFrames < 20)
+    {
+        w.Frame();
+        ++iFrames;
+    }
+    EXPECT_EQ(iFrames, 5) << "gone at the back, 6 along";
+    EXPECT_EQ(c.m_pu8RowAnims[0], C::eAnimHit);
+    EXPECT_EQ(c.m_pu8RowAnims[1], C::eAnimHit);
+    EXPECT_EQ(c.m_pu8RowAnims[2], C::eAnimIdle);
+    // After the front row fell, a wave from the back stops at the new front.
+    c.DestroyRow(0, {1.0f, 1.0f, 2.5f});
+    ASSERT_EQ(c.m_u8FirstRow, 1);
+    w.Frame();
+    w.Touch({1.0f, 1.0f, 7.5f});
+    ASSERT_NE(c.m_pWaves, nullptr);
+    EXPECT_FLOAT_EQ(c.m_pWaves->m_fPosition, 6.0f - 1.25f);
+    iFrames = 1;
+    while (c.m_pWaves && iFrames < 20)
+    {
+        w.Frame();
+        ++iFrames;
+    }
+    EXPECT_EQ(iFrames, 4) << "gone at row 1, 2 along";
 }
