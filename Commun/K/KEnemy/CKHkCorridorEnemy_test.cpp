@@ -27,6 +27,8 @@
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KIL/KTestInput.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
 namespace
@@ -1047,4 +1049,60 @@ TEST(CKHkCorridorEnemyTest, HitWavesRunThroughTheRowsAndLeave)
         ++iFrames;
     }
     EXPECT_EQ(iFrames, 4) << "gone at row 1, 2 along";
+}
+
+TEST(CKHkCorridorEnemyTest, TheFootprintMarksAShrunkBoxAndClearsIt)
+{
+    SCorridorWorld w({{0, 0, 100.0f}});
+    ASSERT_EQ(w.m_iLoaded, 1);
+    g_fPFFixedCellSize = 1.0f;
+    CKSrvPathFinding::UpdatePFConstant();
+    CPFGrid::InitializePalette();
+    CKSrvPathFinding service;
+    ASSERT_EQ(service.InitializeService(), 1);
+    kpftest::CKTestPFGraph graph;
+    graph.AddNode({-4, 0, -2}, std::vector<std::string>(14, "00000000000000"));
+    ASSERT_TRUE(graph.Publish());
+    service.m_Graph.m_ppNodes = graph.m_Graph.m_ppNodes;
+    service.m_Graph.m_u32Count = graph.m_Graph.m_u32Count;
+    w.m_Graphic.m_World.m_pPages->SetServicePathFinding(&service);
+    auto marked = [&graph]() {
+        std::vector<std::pair<int, int>> cells;
+        CPFGrid const& grid = graph.Node(0).m_Area.m_Grid;
+        for (uint8_t z = 0; z < grid.m_u8Height; ++z)
+        {
+            for (uint8_t x = 0; x < grid.m_u8Width; ++x)
+            {
+                if (grid.GetElement(CPFCellIndex{x, z}) & CPFGrid::c_u8DynamicBit)
+                {
+                    cells.push_back({x, z});
+                }
+            }
+        }
+        return cells;
+    };
+    // Half width 2 about x 1.05, length 6 from z 2.05: without the 0.1 margins
+    // the box would reach cells x 7 and z 10.
+    w.m_C.m_vBasePosition = {1.05f, 0.0f, 2.05f};
+    w.m_C.ReInitData();
+    w.m_C.SectorNowValid();
+    w.Frame();
+    std::vector<std::pair<int, int>> expected;
+    for (int z = 4; z <= 9; ++z)
+    {
+        for (int x = 3; x <= 6; ++x)
+        {
+            expected.push_back({x, z});
+        }
+    }
+    EXPECT_EQ(marked(), expected);
+    EXPECT_EQ(w.m_C.m_i16PathNode, 0);
+    w.m_C.UpdateDynamicPF(false);
+    EXPECT_TRUE(marked().empty());
+    w.Frame();
+    EXPECT_EQ(marked().size(), expected.size());
+    w.m_C.InstantKill();
+    EXPECT_TRUE(marked().empty()) << "a dead formation stands in nobody's way";
+    w.m_Graphic.m_World.m_pPages->SetServicePathFinding(nullptr);
+    service.m_Graph.Initialize();  // the builder owns the array
 }
