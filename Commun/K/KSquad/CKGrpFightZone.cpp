@@ -1,5 +1,7 @@
 // The fight zone: its boxes, its squads woken and spawned as the leader
 // comes in, put to sleep as it leaves, and its accessors.
+#include <cmath>
+
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Commun/K/KSquad/KSquadUtil.h"
@@ -14,12 +16,21 @@ CKCoreManager* ZoneCore()
     return g_pYellowPages ? g_pYellowPages->GetCoreManager() : nullptr;
 }
 
+// False for a short file, a centre that is not finite, or a half-extent
+// that is negative or not a number: such a box would hold a mirrored or no area.
 bool ZoneReadBox(IKFile* a_pFile, CBBox& a_rBox)
 {
     float af[6];
     if (!KFileReadExact(a_pFile, af, sizeof af))
     {
         return false;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(af[i]) || !(af[3 + i] >= 0.0f) || !std::isfinite(af[3 + i]))
+        {
+            return false;
+        }
     }
     a_rBox.SetCenterAndExtent(CVector3(af[0], af[1], af[2]), CVector3(af[3], af[4], af[5]));
     return true;

@@ -76,12 +76,18 @@ void CKGrpSquad::FreeMemory()
 {
     for (uint32_t s = 0; s < m_States.m_u32Count; ++s)
     {
-        CMatrix34::DestroyMatrix(m_States[s].m_pAnchor);
-        m_States[s].m_pAnchor = nullptr;
+        if (m_States[s].m_pAnchor)
+        {
+            CMatrix34::DestroyMatrix(m_States[s].m_pAnchor);
+            m_States[s].m_pAnchor = nullptr;
+        }
     }
     m_States.Free();
-    CMatrix34::DestroyMatrix(m_pAnchor);
-    m_pAnchor = nullptr;
+    if (m_pAnchor)
+    {
+        CMatrix34::DestroyMatrix(m_pAnchor);
+        m_pAnchor = nullptr;
+    }
     m_u8EntryCount = 0;
     m_RespawnPositions.Free();
     m_ConstrainedRespawns.Free();

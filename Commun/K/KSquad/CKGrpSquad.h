@@ -240,7 +240,9 @@ public:
     // Type 0 after the group's: area centre and half-extent, activation
     // centre and half-extent, zone word (52 bytes).
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;
-    int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // 0 when the file ends first
+    // 0, boxes unchanged, when the file ends first, a centre is not finite
+    // or a half-extent is negative or not a finite number.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;                // the life's, then asleep
     int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
     void Start() override {}

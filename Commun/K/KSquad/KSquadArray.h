@@ -1,14 +1,19 @@
 // The squad classes' growable arrays {elements, capacity, count}: elements are
-// plain (never constructed); an array read with count 0 gets a default
-// capacity, a full array grows by 5 elements; Free gives the memory back.
+// plain (never constructed, copied bytewise, zeroed when allocated); an array
+// read with count 0 gets a default capacity, a full array grows by 5
+// elements; Clear keeps the memory, Free gives it back. Memory comes from
+// operator new, so allocation counters see it.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
 template <class T>
 struct TKSquadArray
 {
+    static_assert(std::is_trivially_copyable_v<T>, "plain elements only");
     static constexpr uint32_t c_u32Growth = 5;
 
     TKSquadArray() = default;
@@ -24,11 +29,12 @@ struct TKSquadArray
         {
             return true;
         }
-        m_pData = static_cast<T*>(std::calloc(a_u32Capacity, sizeof(T)));
+        m_pData = static_cast<T*>(::operator new(sizeof(T) * a_u32Capacity, std::nothrow));
         if (!m_pData)
         {
             return false;
         }
+        std::memset(static_cast<void*>(m_pData), 0, sizeof(T) * a_u32Capacity);
         m_u32Capacity = a_u32Capacity;
         return true;
     }
@@ -41,11 +47,16 @@ struct TKSquadArray
     {
         if (m_u32Count == m_u32Capacity)
         {
-            auto* pData = static_cast<T*>(std::realloc(m_pData, sizeof(T) * (m_u32Capacity + c_u32Growth)));
+            auto* pData = static_cast<T*>(::operator new(sizeof(T) * (m_u32Capacity + c_u32Growth), std::nothrow));
             if (!pData)
             {
                 return false;
             }
+            if (m_u32Count)
+            {
+                std::memcpy(static_cast<void*>(pData), m_pData, sizeof(T) * m_u32Count);
+            }
+            ::operator delete(m_pData);
             m_pData = pData;
             m_u32Capacity += c_u32Growth;
         }
@@ -55,7 +66,7 @@ struct TKSquadArray
     void Clear() { m_u32Count = 0; }  // keeps the memory
     void Free()
     {
-        std::free(m_pData);
+        ::operator delete(m_pData);
         m_pData = nullptr;
         m_u32Capacity = 0;
         m_u32Count = 0;
