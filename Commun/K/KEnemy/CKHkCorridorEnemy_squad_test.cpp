@@ -1,16 +1,20 @@
 // The corridor enemy's fallen soldiers jump out through a real squad: how
-// many, from which files, where and facing where.
+// many, from which files, where and facing where; the bonuses its helmet
+// files drop through the game's bonus group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "Commun/K/KBonus/KTestBonus.h"
 #include "Commun/K/KEnemy/CKHkCorridorEnemy.h"
 #include "Commun/K/KEnemy/KTestCorridor.h"
 #include "Commun/K/KSquad/KTestSquad.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KServices/KServiceProjectiles/KTestProjectiles.h"
 
 namespace
 {
@@ -119,4 +123,44 @@ TEST(CKHkCorridorEnemySquadTest, FallenSoldiersJumpOutOutsideTheHitFiles)
         }
         EXPECT_EQ(w.m_Corridor.m_u8FirstRow, 1) << "the row fell all the same";
     }
+}
+
+// The helmets' files drop the game's bonuses of kind 2, thrown up at 3.
+TEST(CKHkCorridorEnemySquadTest, HelmetFilesDropThrownBonuses)
+{
+    kbonus::CBonusWorld bonuses(5);
+    ASSERT_TRUE(bonuses.m_bReady);
+    kprojectiles::CTestProjectileType soldiers, helmets;
+    CNode node;
+    CAnimatedNode rows[2];
+    kcorridor::SCorridorData c;
+    c.m_pLeaf = &node;
+    c.m_apLinks[9] = &soldiers;
+    c.m_apLinks[10] = &helmets;
+    c.m_Tuning = kcorridor::CorridorTuning();
+    c.m_au8Bytes[0] = 6;  // soldiers
+    c.m_au8Bytes[6] = 2;  // spread: the hit file +- 1
+    c.m_Rows = {&rows[0], &rows[1]};
+    c.m_Actions = {{0, 0, 100.0f}};
+    CKTestMemFile out;
+    kcorridor::WriteCorridorData(&out, c);
+    CKTestMemFile in(out.m_Bytes);
+    CKHkCorridorEnemy corridor;
+    ASSERT_EQ(corridor.Load(&in, eSerializationLevel), 1);
+    corridor.Start();
+    corridor.SectorNowValid();
+    // Hit 1 right of the centre line x = 1: file int(3 + 1) = 4, so files 3 to 5.
+    corridor.DestroyRow(0, {2.0f, 1.0f, 2.5f});
+    std::vector<float> xs;
+    for (IKHkBonus const* p = bonuses.m_Pool.m_pActive; p; p = p->m_pNextBonus)
+    {
+        auto const* pBonus = static_cast<CKHkBasicBonus const*>(p);
+        CVector3 const v = CVector3(pBonus->GetSceneLeaf()->LocalMatrix().pos);
+        xs.push_back(v.x);
+        EXPECT_FLOAT_EQ(v.y, 2.0f + 0.5f) << "at the body's height, hovering as the pool says";
+        EXPECT_FLOAT_EQ(v.z, 3.0f) << "half a row into the front row";
+        EXPECT_EQ(pBonus->m_vVelocity, CVector3(0.0f, 3.0f, 0.0f));
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{1.5f, 2.5f, 3.5f})) << "files 3, 4 and 5 about x = 1";
 }
