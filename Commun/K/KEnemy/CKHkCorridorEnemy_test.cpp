@@ -1106,3 +1106,37 @@ TEST(CKHkCorridorEnemyTest, TheFootprintMarksAShrunkBoxAndClearsIt)
     w.m_Graphic.m_World.m_pPages->SetServicePathFinding(nullptr);
     service.m_Graph.Initialize();  // the builder owns the array
 }
+
+TEST(CKHkCorridorEnemyTest, HitRowsBlendByTheirDistanceFromTheHitEnd)
+{
+    struct SCase
+    {
+        float m_fRange;
+        bool m_bFromFront;
+        float m_afWeights[3];
+    };
+    SCase const aCases[] = {
+        {4.0f, true, {0.99f, 0.5f, 0.01f}},   // 1 - rows x 2 / 4, kept within 0.01 .. 0.99
+        {4.0f, false, {0.01f, 0.5f, 0.99f}},  // counted from the back
+        {8.0f, true, {0.99f, 0.75f, 0.5f}},
+        {0.0f, true, {0.99f, 0.99f, 0.99f}},  // no range: no division, the hit pose all but whole
+    };
+    for (SCase const& c : aCases)
+    {
+        SCorridorWorld w({{0, 0, 100.0f}});
+        ASSERT_EQ(w.m_iLoaded, 1);
+        w.m_C.m_Tuning.m_fHitWaveRange = c.m_fRange;
+        w.m_C.m_u32Flags = c.m_bFromFront ? w.m_C.m_u32Flags | C::eLifeHitFromEnd0
+                                          : w.m_C.m_u32Flags & ~uint32_t(C::eLifeHitFromEnd0);
+        for (uint32_t r = 0; r < 3; ++r)
+        {
+            w.m_C.m_pu8RowAnims[r] = C::eAnimHit;
+        }
+        w.Frame();
+        for (int r = 0; r < 3; ++r)
+        {
+            EXPECT_EQ(w.m_aRows[r].GetBlendingKind(), uint32_t(CAnimatedNode::eBlendManual)) << r;
+            EXPECT_FLOAT_EQ(w.m_aRows[r].m_fBlendTime, c.m_afWeights[r]) << c.m_fRange << " row " << r;
+        }
+    }
+}
