@@ -2808,6 +2808,8 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnEnemy.h"
 #include "K/KCore/KTestKwnProjectiles.h"
 #include "K/KCore/KTestKwnBonus.h"
+#include "K/KCore/KTestKwnSquad.h"
+#include "K/KCore/KTestKwnCorridor.h"
 
 namespace kwnmalformed
 {
@@ -2995,6 +2997,16 @@ inline std::vector<SKwnRow> const& Rows()
         {"bonus pool", BonusPoolSeeds, ReadBonusPool},
         {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
         {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
+        // The squad's, the squad pool's, the fight zone's and its sector root's, the choreography's and its key's.
+        {"squad", SquadSeeds, ReadSquad},
+        {"squad pool", SquadPoolSeeds, ReadSquadPool},
+        {"fight zone", FightZoneSeeds, ReadFightZone},
+        {"fight zone sector root", FightZoneRootSeeds, ReadFightZoneRoot},
+        {"choreography", ChoreographySeeds, ReadChoreography},
+        {"choreography key", ChoreoKeySeeds, ReadChoreoKey},
+        // The corridor enemy's and its component's.
+        {"corridor enemy", CorridorSeeds, ReadCorridor},
+        {"corridor enemy component", CorridorCpntSeeds, ReadCorridorCpnt},
     };
     return s_Rows;
 }

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "Commun/K/KEnemy/IKHkEnemy.h"
+#include "Commun/K/KSquad/CKFightZoneSectorGrpRoot.h"
+#include "Commun/K/KSquad/CKGrpSquad.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKBeaconSet.h"
 #include "K/KCore/CKCoreManager.h"
@@ -246,4 +248,34 @@ void IKGrpEnemy::Unlock()
     {
         pCore->KLockLife(m_SectorRoots[i], false);
     }
+}
+
+bool IKGrpEnemy::EnemyTargetHero()
+{
+    for (IKBaseGroup* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
+    {
+        auto* pRoot = KReferenceOfKind<CKFightZoneSectorGrpRoot>(pChild, CKFightZoneSectorGrpRoot::c_uIdent);
+        if (!pRoot || (pRoot->m_u32Flags & eLifeSectorNotLoaded))
+        {
+            continue;
+        }
+        for (IKBaseGroup* p = pRoot->m_pFirstChild; p; p = p->m_pNext)
+        {
+            auto* pZone = KReferenceOfKind<CKGrpFightZone>(p, CKGrpFightZone::c_uIdent);
+            if (!pZone || (pZone->m_u32Flags & eLifeAsleep) || !pZone->IsLeaderInAreaAccessor(0))
+            {
+                continue;
+            }
+            for (IKBaseGroup* q = pZone->m_pFirstChild; q; q = q->m_pNext)
+            {
+                auto* pSquad = KReferenceOfKind<CKGrpSquad>(q, CKGrpSquad::c_uIdent);
+                CKGrpSquad::SState const* pState = pSquad ? pSquad->GetCurrentState() : nullptr;
+                if (pState && pState->m_u8FollowLeader && pSquad->m_pFirstHook)
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }

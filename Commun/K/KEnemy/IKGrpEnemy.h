@@ -78,8 +78,10 @@ public:
     // Once; false when the list is full (49 enemies): the enemy works unlisted.
     bool AddEnemyToList(IKHkEnemy* a_pEnemy);
     void RemoveEnemyToList(IKHkEnemy* a_pEnemy);  // an enemy not listed changes nothing
-    // Needs the squads' states and the fight zones' accessors, which come with the squads.
-    bool EnemyTargetHero() { return false; }
+    // True when a loaded sector root among the children holds an awake zone
+    // with the leader in its area and a squad that follows the leader and
+    // has members; children in list order.
+    bool EnemyTargetHero();
     // The record at the index; out of range only the three values (12, 6,
     // 30) and the two bytes (1, 0), the rest of a_rOut left as it was.
     void GetHitProperties(int a_iIndex, SHeroHitProperties& a_rOut) const;
