@@ -3,6 +3,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKSekens.h"
 #include "K/KCore/CKSrvFx.h"
 #include "K/KCore/IKFile.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
@@ -11,12 +12,14 @@
 #include "K/KServices/KServiceCamera/IKCamera.h"
 #include "K/KServices/KServiceCinematic/KCinematicBlocTools.h"
 #include "K/KServices/KServiceFx/Effects/IKFx.h"
+#include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
 
 K_REGISTER_CLASS(CKParticleCinematicBloc, IKCinematicElement::c_uClassType, CKParticleCinematicBloc::c_uClassID, 1);
 K_REGISTER_CLASS(CKManageCameraCinematicBloc, IKCinematicElement::c_uClassType,
                  CKManageCameraCinematicBloc::c_uClassID, 1);
 K_REGISTER_CLASS(CKLightningCinematicBloc, IKCinematicElement::c_uClassType, CKLightningCinematicBloc::c_uClassID,
                  1);
+K_REGISTER_CLASS(CKSekensorCinematicBloc, IKCinematicElement::c_uClassType, CKSekensorCinematicBloc::c_uClassID, 1);
 K_REGISTER_CLASS(CKPlaySoundCinematicBloc, IKCinematicElement::c_uClassType, CKPlaySoundCinematicBloc::c_uClassID,
                  1);
 
@@ -25,6 +28,10 @@ namespace
 bool WorldRead(IKFile* a_pFile, void* a_p, unsigned a_uSize)
 {
     return KFileReadExact(a_pFile, a_p, a_uSize);
+}
+CKSrvSekensor* WorldSekensor()
+{
+    return g_pYellowPages ? g_pYellowPages->GetServiceSekensor() : nullptr;
 }
 bool WorldWrite(IKFile* a_pFile, void const* a_p, unsigned a_uSize)
 {
@@ -246,9 +253,11 @@ bool CKLightningCinematicBloc::StartEffect()
     return m_pRunning != nullptr;
 }
 
+// Given back to the pool whether it still runs or stopped by itself: a
+// stopped instance kept locked would be lost to the pool for good.
 void CKLightningCinematicBloc::ReleaseRunning()
 {
-    if (m_pRunning && !(m_pRunning->m_u8State & IKFx::eStateStopped))
+    if (m_pRunning)
     {
         m_pRunning->ReleaseFx(this);
     }
@@ -294,9 +303,13 @@ void CKLightningCinematicBloc::UpdateElement(IKTime* a_pTime)
     if (m_fRemaining > 0.0f)
     {
         m_fRemaining -= kbloc::Delta(a_pTime);
-        if ((!m_pRunning || bStopped) && !StartEffect())
+        if (!m_pRunning || bStopped)
         {
-            EndElement();
+            ReleaseRunning();
+            if (!StartEffect())
+            {
+                EndElement();
+            }
         }
         return;
     }
@@ -520,5 +533,96 @@ void CKManageCameraCinematicBloc::Stop()
     if (m_pCamera)
     {
         m_pCamera->ResetCameraData();
+    }
+}
+
+// ---- Sequence -------------------------------------------------------------------------
+
+int CKSekensorCinematicBloc::RecursiveRegistration(ESerializationType a_eType)
+{
+    kbloc::RegisterBloc(this, a_eType);
+    return BasicRecursiveRegistration(a_eType);
+}
+
+int CKSekensorCinematicBloc::Save(IKFile* a_pFile, ESerializationType a_eType)
+{
+    return BasicSaveCinematicElement(a_pFile, a_eType);
+}
+
+int CKSekensorCinematicBloc::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    int iResult = BasicLoadCinematicElement(a_pFile, a_eType);
+    if (iResult == 1 && a_eType == eSerializationLevel)
+    {
+        iResult = WorldRead(a_pFile, &m_u32Sekens, 4) ? 1 : 0;
+    }
+    return iResult;
+}
+
+void CKSekensorCinematicBloc::StartElement()
+{
+    BasicStartElement();
+    if (m_pScene)
+    {
+        m_pScene->StartLowStreamVolumeMode();
+    }
+    CKSrvSekensor* pService = WorldSekensor();
+    if (m_u32Sekens != 0xFFFFFFFF && pService)
+    {
+        pService->BeginSekens(m_u32Sekens);
+    }
+}
+
+void CKSekensorCinematicBloc::UpdateElement(IKTime*)
+{
+    if (!BasicUpdateElement() || m_u32Sekens == 0xFFFFFFFF)
+    {
+        return;
+    }
+    // A sequence the service does not have (or no service) counts as finished.
+    CKSrvSekensor* pService = WorldSekensor();
+    CKSekens const* pSekens = pService ? pService->GetSekens(int32_t(m_u32Sekens)) : nullptr;
+    if (!pSekens || pSekens->IsEnded())
+    {
+        EndElement();
+    }
+}
+
+void CKSekensorCinematicBloc::EndElement()
+{
+    if (m_pScene)
+    {
+        m_pScene->StopLowStreamVolumeMode();
+    }
+    BasicEndElement();
+}
+
+void CKSekensorCinematicBloc::InterruptElement()
+{
+    BasicEndElement();
+    if (m_u32Sekens == 0xFFFFFFFF)
+    {
+        return;
+    }
+    if (CKSrvSekensor* pService = WorldSekensor())
+    {
+        pService->EndSekens();
+    }
+    EndElement();
+}
+
+void CKSekensorCinematicBloc::Stop()
+{
+    m_u32Flags &= ~uint32_t(eActive);
+    if (m_u32Sekens != 0xFFFFFFFF)
+    {
+        if (CKSrvSekensor* pService = WorldSekensor())
+        {
+            pService->EndSekens();
+        }
+    }
+    if (m_pScene)
+    {
+        m_pScene->StopLowStreamVolumeMode();
     }
 }

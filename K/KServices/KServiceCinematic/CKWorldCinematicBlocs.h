@@ -122,3 +122,21 @@ public:
     float m_fDuration = 0.0f;
     float m_fRemaining = 0.0f;
 };
+
+class CKSekensorCinematicBloc : public TKCinematicBloc<20>
+{
+public:
+    void Destroy() override {}
+    int RecursiveRegistration(ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int PostLoad(ESerializationType a_eType) override { return IKCinematicBloc::PostLoad(a_eType); }
+    void PreStart() override {}
+    void StartElement() override;
+    void EndElement() override;
+    void UpdateElement(IKTime* a_pTime) override;
+    void InterruptElement() override;
+    void Stop() override;
+
+    uint32_t m_u32Sekens = 0xFFFFFFFF;
+};
