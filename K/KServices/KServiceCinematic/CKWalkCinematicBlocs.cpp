@@ -555,11 +555,14 @@ void CKFlaggedPathCinematicBloc::UpdateElement(IKTime* a_pTime)
         return;
     }
     UpdatePosition();
-    UpdateAnimation();
+    // The first stand's start is taken before its first evaluation: taken
+    // after it, the evaluation would compare with no start and end the stand
+    // at once.
     if (m_u8State == eStanding && m_fStandingStart == -1.0f)
     {
         m_fStandingStart = kbloc::GameTime(a_pTime);
     }
+    UpdateAnimation();
 }
 
 void CKFlaggedPathCinematicBloc::UpdatePosition()
@@ -646,6 +649,7 @@ void CKFlaggedPathCinematicBloc::UpdatePosition()
         if ((m_u32Flags & c_u32Roll) && m_fRoll != 0.0f)
         {
             CMatrix34 rolled(rMatrix);
+            rolled.flags = 0;  // rows just written: no type the rotation may take for granted
             rolled.RotateAroundAt(m_fRoll * kbloc::c_fDegreesPerRadian);
             rMatrix.right = rolled.right;
             rMatrix.up = rolled.up;
