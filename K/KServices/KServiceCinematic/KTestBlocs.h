@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "K/KCore/CKKluster.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/IKHook.h"
