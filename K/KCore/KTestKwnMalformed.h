@@ -2804,6 +2804,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnHeroGroup.h"
 #include "K/KCore/KTestKwnFxSequencer.h"
 #include "K/KCore/KTestKwnCinematic.h"
+#include "K/KCore/KTestKwnCinematicBlocs.h"
 #include "K/KCore/KTestKwnEnemy.h"
 #include "K/KCore/KTestKwnProjectiles.h"
 #include "K/KCore/KTestKwnBonus.h"
@@ -2974,6 +2975,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"particles sequencer", FxSequencerSeeds, ReadFxSequencer},
         // The cinematic service's.
         {"cinematic service", CinematicSeeds, ReadCinematic},
+        {"cinematic blocs", CinematicBlocSeeds, ReadCinematicBlocs},
         // The enemy hook's, the enemy group's and the enemy component's.
         {"enemy", EnemySeeds, ReadEnemy},
         {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},

@@ -585,23 +585,36 @@ int CKGroupBlocCinematicBloc::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 void CKGroupBlocCinematicBloc::PreStart()
 {
-    if (m_pInnerStart)
+    // Groups naming each other as inner starts must not recurse for ever.
+    if (m_pInnerStart && m_pInnerStart != this && !m_bInPreStart)
     {
+        m_bInPreStart = true;
         m_pInnerStart->PreStart();
+        m_bInPreStart = false;
     }
 }
 
 void CKGroupBlocCinematicBloc::StartElement()
 {
     BasicStartElement();
-    if (!m_pInnerStart || !m_pInnerEnd)
+    if (!m_pInnerStart || !m_pInnerEnd || m_pInnerStart == this)
     {
         // Without its inner graph the group has nothing to run.
         EndElement();
         return;
     }
     m_pInnerEnd->m_u32Flags &= ~uint32_t(ePlayed);
-    m_pInnerStart->StartElement();
+    // Within the scene's budget of nested starts: an inner start that leads
+    // back to this group cannot recurse without end.
+    if (!m_pScene)
+    {
+        m_pInnerStart->StartElement();
+    }
+    else if (m_pScene->EnterNestedStart())
+    {
+        m_pInnerStart->StartElement();
+        m_pScene->LeaveNestedStart();
+    }
     for (uint32_t i = 0; i < m_u32MemberCount; ++i)
     {
         if (m_ppMembers[i])

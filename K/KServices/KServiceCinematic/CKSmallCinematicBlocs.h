@@ -150,6 +150,9 @@ public:
     uint32_t m_u32MemberCount = 0;
     IKCinematicElement* m_pInnerStart = nullptr;
     IKCinematicElement* m_pInnerEnd = nullptr;
+
+private:
+    bool m_bInPreStart = false;
 };
 
 class CKPauseCinematicBloc : public TKCinematicBloc<29>

@@ -369,6 +369,27 @@ TEST_F(CSmallBlocTest, GroupEndsOnceItsInnerEndHasPlayed)
     EXPECT_FALSE(pEmpty->IsActive()) << "a group without inner elements ends";
 }
 
+TEST_F(CSmallBlocTest, GroupsLeadingBackToThemselvesDoNotRecurse)
+{
+    // A group that is its own inner start, and one whose inner start is the
+    // scene's start door, which starts the group again.
+    auto* pSelf = Bloc<CKGroupBlocCinematicBloc>();
+    pSelf->m_pInnerStart = pSelf;
+    pSelf->m_pInnerEnd = pSelf;
+    pSelf->PreStart();
+    pSelf->StartElement();
+    EXPECT_FALSE(pSelf->IsActive());
+
+    auto* pLoop = m_W.Make<CKGroupBlocCinematicBloc>(CKGroupBlocCinematicBloc::c_uIdent);
+    pLoop->m_u32Flags = c_u32SmallFlow;
+    CKCinematicScene* pScene = m_W.Scene({pLoop}, 1);
+    pLoop->m_pInnerStart = pScene->m_pStartDoor;
+    pLoop->m_pInnerEnd = pLoop;
+    pScene->StartCinematic();
+    EXPECT_TRUE(pLoop->IsActive()) << "started, the loop back cut by the scene's budget";
+    pScene->StopCinematic();
+}
+
 // ---- Pause ----------------------------------------------------------------------------
 
 TEST_F(CSmallBlocTest, PauseEndsOnceItsTimeIsNoLongerPositive)
