@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "K/KCore/CTriggerStarter.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KServices/KServiceCinematic/CKWalkCinematicBlocs.h"
@@ -267,6 +268,43 @@ TEST_F(CFlaggedPathBlocTest, WalksThePathLengthThenEnds)
     }
     EXPECT_EQ(iEnd, 17) << "4 units at 0.25 a frame, then the end";
     EXPECT_NEAR(m_Actor.Matrix().at.x, 1.0f, 1e-5f) << "facing along the path";
+}
+
+TEST_F(CFlaggedPathBlocTest, FlagsPassedFireTheirStarters)
+{
+    auto* pLine = m_W.Make<CKLine>(CKLine::c_uIdent);
+    pLine->m_Points = {CVector3(), CVector3(4.0f, 0.0f, 0.0f)};
+    pLine->m_SegmentLengths = {4.0f};
+    pLine->m_ui8SegmentCount = 1;
+    pLine->m_fTotalLength = 4.0f;
+    auto* pFlagged = m_W.Make<CKFlaggedPath>(CKFlaggedPath::c_uIdent);
+    SBytes data;
+    data.U32(m_W.Handle(pLine)).U32(3).F32(0.0f).F32(1.0f).F32(2.5f).F32(3.9f).U32(0).U32(0).U32(0);
+    ASSERT_EQ(m_W.Load(pFlagged, data), 1);
+    CKComparedData aEvents[3];
+    CKComparedData* apEvents[3] = {&aEvents[0], &aEvents[1], &aEvents[2]};
+    for (int i = 0; i < 3; ++i)
+    {
+        pFlagged->m_pTriggerStarters[i].m_ppEvents = &apEvents[i];
+        pFlagged->m_pTriggerStarters[i].m_ui32Count = 1;
+    }
+    m_pBloc->m_pPath = pFlagged;
+    m_pBloc->StartElement();
+    // The events fired after each update, as bits (flag i: bit i), checked by bits, not by order.
+    std::vector<int> fired;
+    for (int i = 1; i <= 16; ++i)
+    {
+        Step();
+        fired.push_back((aEvents[0].HasOccurred() ? 1 : 0) | (aEvents[1].HasOccurred() ? 2 : 0) |
+                        (aEvents[2].HasOccurred() ? 4 : 0));
+    }
+    // Flags at 1.0, 2.5 and 3.9 fire once the walk has passed them: at 1.25, 2.75 and 4.0.
+    EXPECT_EQ(fired, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 7}));
+    for (int i = 0; i < 3; ++i)
+    {
+        pFlagged->m_pTriggerStarters[i].m_ppEvents = nullptr;
+        pFlagged->m_pTriggerStarters[i].m_ui32Count = 0;
+    }
 }
 
 TEST_F(CFlaggedPathBlocTest, GaitAndSpeedMessages)
