@@ -17,6 +17,7 @@
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
 #include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
+#include "K/KModules/KIL/KTestInput.h"
 #include "K/KServices/KServiceCinematic/CKScreenCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/KTestBlocs.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
@@ -391,6 +392,43 @@ TEST_F(CFlashBlocTest, InterruptedWhileWaitingPostsItsExitAndWaitsForTheEnd)
     m_pBloc->StartElement();
     m_pBloc->InterruptElement();
     EXPECT_FALSE(m_pBloc->IsActive()) << "without an interface nothing would send the end";
+}
+
+TEST(CFlashBlocInput, InputConfigurationOneFollowsBit8AndIsGivenBack)
+{
+    kil::CInputWorld input;
+    ASSERT_EQ(input.Load(kil::StandardRecord()), 1);
+    CCinematicWorld w(input.m_World);
+    CKFlashUI ui;
+    CKFlashMessageIn end;
+    auto* pBloc = w.Make<CKFlashUICinematicBloc>(CKFlashUICinematicBloc::c_uIdent);
+    w.Scene({pBloc}, 1);
+    pBloc->m_pInterface = &ui;
+    pBloc->m_pEndMessage = &end;
+    struct SRow
+    {
+        bool m_bBefore, m_bBit8, m_bByStop;
+    };
+    SRow const aRows[] = {{false, true, false}, {true, false, false}, {true, true, true}, {false, false, true}};
+    for (SRow const& row : aRows)
+    {
+        input.m_Input.SetActiveInputConfig(1, row.m_bBefore);
+        pBloc->m_u32Flags = c_u32ScreenFlow | (row.m_bBit8 ? CKFlashUICinematicBloc::c_u32InputConfig : 0u);
+        pBloc->StartElement();
+        EXPECT_EQ(input.m_Input.IsActiveInputConfig(1), row.m_bBit8) << row.m_bBefore << row.m_bBit8;
+        if (row.m_bByStop)
+        {
+            pBloc->Stop();
+        }
+        else
+        {
+            pBloc->InterruptElement();
+            EXPECT_EQ(input.m_Input.IsActiveInputConfig(1), row.m_bBit8) << "kept until the end message";
+            EXPECT_EQ(pBloc->MessageProc(0x2300, &end), 0u);
+        }
+        EXPECT_FALSE(pBloc->IsActive());
+        EXPECT_EQ(input.m_Input.IsActiveInputConfig(1), row.m_bBefore) << row.m_bBefore << row.m_bBit8;
+    }
 }
 
 TEST_F(CFlashBlocTest, SubtitleOptionHidesTheHotSpotsWhileSubtitlesAreOff)
