@@ -150,10 +150,16 @@ inline bool Beacon(uint8_t const (&a_au8Address)[4], CVector3& a_rvPos, float& a
     return true;
 }
 
-// The heading of a direction about Y, within [0, 2pi].
+// The heading of a direction about Y, within [0, 2pi]; applied as
+// (heading + pi/2) about Y it turns the unit Z onto the direction. Straight
+// along -Z it is pi/2: 3pi/2 there would face the actor the other way.
 inline float HeadingOf(CVector3 const& a_v)
 {
-    float a = a_v.x != 0.0f ? std::atan(-a_v.z / a_v.x) : c_fPi / 2.0f;
+    if (a_v.x == 0.0f)
+    {
+        return a_v.z < 0.0f ? c_fPi / 2.0f : 3.0f * c_fPi / 2.0f;
+    }
+    float a = std::atan(-a_v.z / a_v.x);
     if (a_v.x <= 0.0f)
     {
         a += c_fPi;

@@ -12,9 +12,11 @@
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KServices/KServiceCinematic/CKWalkCinematicBlocs.h"
+#include "K/KServices/KServiceCinematic/KCinematicBlocTools.h"
 #include "K/KServices/KServiceCinematic/KTestBlocs.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/CPFPathSlot.h"
+#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
 
 using namespace kcin;
 using namespace kbloctest;
@@ -25,6 +27,33 @@ constexpr uint32_t c_u32WalkFlow = IKCinematicElement::eUpdated | IKCinematicEle
 constexpr float c_fWalkPi = 3.14159265f;
 
 // ---- Path finding ---------------------------------------------------------------------
+
+// The heading of a direction, applied as (heading + pi/2) about Y, turns the
+// unit Z onto that direction, straight along -Z included.
+TEST(CWalkHeading, HeadingTurnsZOntoTheDirection)
+{
+    struct SRow
+    {
+        CVector3 m_vDirection;
+        float m_fHeading;
+    };
+    SRow const aRows[] = {
+        {CVector3(1, 0, 0), 0.0f},
+        {CVector3(0, 0, 1), 1.5f * c_fWalkPi},
+        {CVector3(0, 0, -1), 0.5f * c_fWalkPi},
+        {CVector3(-1, 0, 0), c_fWalkPi},
+        {CVector3(0.70710678f, 0, -0.70710678f), 0.25f * c_fWalkPi},
+        {CVector3(-0.70710678f, 0, 0.70710678f), 1.25f * c_fWalkPi},
+    };
+    for (SRow const& row : aRows)
+    {
+        float const fHeading = kbloc::HeadingOf(row.m_vDirection);
+        EXPECT_NEAR(fHeading, row.m_fHeading, 1e-5f) << row.m_vDirection.x << " " << row.m_vDirection.z;
+        float const fTurn = fHeading + c_fWalkPi / 2.0f;  // about Y: Z goes to (sin, 0, cos)
+        EXPECT_NEAR(std::sin(fTurn), row.m_vDirection.x, 1e-5f) << row.m_vDirection.x << " " << row.m_vDirection.z;
+        EXPECT_NEAR(std::cos(fTurn), row.m_vDirection.z, 1e-5f) << row.m_vDirection.x << " " << row.m_vDirection.z;
+    }
+}
 
 class CPathFindingBlocTest : public ::testing::Test
 {
@@ -109,6 +138,90 @@ TEST_F(CPathFindingBlocTest, WalksTurningSmoothlyAndArrivesFacingTheBeacon)
     EXPECT_NEAR(m_Actor.Matrix().at.x, 1.0f, 1e-3f) << "turned to the beacon's heading";
     EXPECT_EQ(m_pBloc->m_u8Slot, CKPathFindingCinematicBloc::c_u8NoSlot);
     EXPECT_TRUE(m_Service.m_aSlots[7].IsFree()) << "the slot given back at the end";
+}
+
+// Three 4 x 4 nodes in a row along X, each walled at x = 1 from z = 1 up,
+// joined at z = 3 to 4: the route from (0.5, 3.5) to (11.5, 3.5) goes round
+// each wall's foot and through the portals' points (3.5, 3.5) and (7.5, 3.5);
+// its first leg runs straight along -Z.
+TEST(CPathFindingRoute, PassesEachPointAndArrivesAtTheLast)
+{
+    CCinematicWorld w;
+    g_fPFFixedCellSize = 1.0f;
+    CKSrvPathFinding::UpdatePFConstant();
+    CPFGrid::InitializePalette();
+    kpftest::CKTestPFGraph graph;
+    CKSrvPathFinding service;
+    struct SGraphKeeper
+    {
+        CKSrvPathFinding& m_rService;
+        ~SGraphKeeper() { m_rService.m_Graph.Initialize(); }  // the builder owns the nodes' array
+    } keeper{service};
+    ASSERT_EQ(service.InitializeService(), 1);
+    std::vector<std::string> const rows = {"1111", "1711", "1711", "1711"};
+    for (int i = 0; i < 3; ++i)
+    {
+        graph.AddNode(CVector3{4.0f * float(i), 0.0f, 0.0f}, rows);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        float const fX = 4.0f * float(i + 1);
+        graph.Link(size_t(i), size_t(i + 1), CKPFGraphTransition::c_u32FlagOpen,
+                   {kpftest::Portal(kpftest::Box({fX - 0.5f, 0.0f, 3.0f}, {fX, 2.0f, 4.0f}),
+                                    kpftest::Box({fX, 0.0f, 3.0f}, {fX + 0.5f, 2.0f, 4.0f}), 0)});
+    }
+    ASSERT_TRUE(graph.Publish());
+    service.m_Graph.m_ppNodes = graph.m_Graph.m_ppNodes;
+    service.m_Graph.m_u32Count = graph.m_Graph.m_u32Count;
+
+    CBlocBeacons beacons({{115, 0, 35, 0}});
+    CBlocActor actor(w);
+    actor.Matrix().pos = CVector3(0.5f, 0.0f, 3.5f);
+    actor.Matrix().at = CVector3(1.0f, 0.0f, 0.0f);
+    actor.Matrix().up = CVector3(0.0f, 1.0f, 0.0f);
+    auto* pBloc = w.Make<CKPathFindingCinematicBloc>(CKPathFindingCinematicBloc::c_uIdent);
+    w.Scene({pBloc}, 1);
+    pBloc->Load(nullptr, eSerializationActivePlayer);
+    pBloc->m_u32Flags = c_u32WalkFlow;
+    pBloc->m_pActor = actor.m_pData;
+    pBloc->m_fWalkSpeed = 2.0f;
+    pBloc->m_fTurnSpeed = 100.0f;
+    pBloc->m_fArrivalDistance = 0.3f;
+    std::memset(pBloc->m_au8Destination, 0, 4);
+    pBloc->StartElement();
+    ASSERT_TRUE(pBloc->IsActive());
+    CBlocClock clock;
+    std::vector<CVector3> walked;
+    int iEnd = 0;
+    for (int i = 1; i <= 400 && !iEnd; ++i)
+    {
+        service.Update(nullptr);
+        clock.Step(0.1f);
+        pBloc->UpdateElement(&clock);
+        walked.push_back(CVector3(actor.Matrix().pos));
+        iEnd = pBloc->IsActive() ? 0 : i;
+    }
+    ASSERT_NE(iEnd, 0) << "arrives";
+    auto const Nearest = [&walked](float a_fX, float a_fZ) {
+        float fBest = 1e9f;
+        for (CVector3 const& v : walked)
+        {
+            fBest = std::fmin(fBest, std::sqrt((v.x - a_fX) * (v.x - a_fX) + (v.z - a_fZ) * (v.z - a_fZ)));
+        }
+        return fBest;
+    };
+    // A point is passed once one frame's walk (0.2) would overshoot it.
+    EXPECT_LT(Nearest(3.5f, 3.5f), 0.25f);
+    EXPECT_LT(Nearest(7.5f, 3.5f), 0.25f);
+    for (CVector3 const& v : walked)
+    {
+        float const fInNode = v.x - 4.0f * std::floor(v.x / 4.0f);
+        EXPECT_FALSE(fInNode >= 1.0f && fInNode < 2.0f && v.z >= 1.0f) << "through a wall: " << v.x << " " << v.z;
+    }
+    float const fDx = 11.5f - walked.back().x;
+    float const fDz = 3.5f - walked.back().z;
+    EXPECT_LT(std::sqrt(fDx * fDx + fDz * fDz), 0.3f + 0.2f) << "within the arrival distance, give or take a step";
+    EXPECT_TRUE(service.m_aSlots[0].IsFree());
 }
 
 TEST_F(CPathFindingBlocTest, TeleportsWhenNoRouteOrInTeleportMode)
