@@ -121,6 +121,28 @@ TEST_F(CPictureBlocTest, FadesShowHoldAndFadeOutToTheEnd)
     }
 }
 
+TEST_F(CPictureBlocTest, NoFadeTimeSnapsEvenInAFrameWithoutTime)
+{
+    for (float fFade : {0.0f, -1.0f, c_fScreenNaN})
+    {
+        m_pBloc->m_u8AlphaA = 0;
+        m_pBloc->m_u8AlphaB = 100;
+        m_pBloc->m_u8AlphaC = 200;
+        m_pBloc->m_fFadeTime = fFade;
+        m_pBloc->m_u32Flags = c_u32ScreenFlow;
+        m_pBloc->StartElement();
+        for (int i = 0; i < 3 && m_pBloc->IsActive(); ++i)
+        {
+            m_Clock.Step(0.0f);  // a paused game: no time passes
+            m_pBloc->UpdateElement(&m_Clock);
+        }
+        EXPECT_FALSE(m_pBloc->IsActive()) << fFade;
+        EXPECT_EQ(m_pBillboard->m_Color.a, 200) << fFade;
+        EXPECT_EQ(m_pBloc->m_afCurrent[3], 200.0f) << fFade << ": a number, the target";
+        m_Picture.RemoveNode(0u);
+    }
+}
+
 TEST_F(CPictureBlocTest, MoveStopsAtTheEndAndBit10RemovesThePicture)
 {
     struct SRow
