@@ -14,6 +14,8 @@
 #include "K/KServices/KServiceCinematic/CKWorldCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/KTestBlocs.h"
 #include "K/KServices/KServiceFx/Effects/IKFx.h"
+#include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
+#include "K/KCore/CKSekens.h"
 
 using namespace kcin;
 using namespace kbloctest;
@@ -473,5 +475,47 @@ TEST_F(CSoundBlocTest, SequenceBlocLowersTheStreamsUntilItsEnd)
     EXPECT_TRUE(pBloc->IsActive()) << "without a sequence it runs until ended from outside";
     pBloc->Stop();
     EXPECT_FALSE(pStreams->m_bLowMode) << "the stop raises the streams";
+}
+}  // namespace
+
+namespace
+{
+TEST_F(CSoundBlocTest, SequenceBlocRunsUntilItsSequenceEndsAndAnInterruptEndsIt)
+{
+    CKSrvSekensor service;
+    service.InitializeService();
+    CKSekens sekens;
+    service.AddSekens(&sekens);
+    CKSoundStreamManager* pStreams = m_Sound.m_Sound.GetStreamManager();
+    auto* pBloc = m_W.Make<CKSekensorCinematicBloc>(CKSekensorCinematicBloc::c_uIdent);
+    m_W.Scene({pBloc}, 1)->m_u16State |= CKCinematicScene::eLowStreamVolume;
+    pBloc->m_u32Sekens = 0;
+    for (bool bInterrupt : {false, true})
+    {
+        pBloc->m_u32Flags = c_u32WorldFlow;
+        pBloc->StartElement();
+        EXPECT_EQ(service.GetCurrentSekens(), 0) << "begun";
+        EXPECT_TRUE(pStreams->m_bLowMode);
+        sekens.m_u32CurrentBlock = 0;  // the sequence shows its first block
+        for (int i = 0; i < 3; ++i)
+        {
+            pBloc->UpdateElement(nullptr);
+            EXPECT_TRUE(pBloc->IsActive()) << bInterrupt << " " << i;
+        }
+        if (bInterrupt)
+        {
+            pBloc->InterruptElement();
+            EXPECT_EQ(service.GetCurrentSekens(), -1) << "the interrupt ends the service's current sequence";
+        }
+        else
+        {
+            sekens.m_u32CurrentBlock = CKSekens::c_u32None;  // its end
+            pBloc->UpdateElement(nullptr);
+        }
+        EXPECT_FALSE(pBloc->IsActive()) << bInterrupt;
+        EXPECT_FALSE(pStreams->m_bLowMode) << bInterrupt;
+        service.EndSekens();
+    }
+    service.Destroy();
 }
 }  // namespace
