@@ -2805,6 +2805,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFxSequencer.h"
 #include "K/KCore/KTestKwnCinematic.h"
 #include "K/KCore/KTestKwnSekensor.h"
+#include "K/KCore/KTestKwnCinematicBlocs.h"
 #include "K/KCore/KTestKwnEnemy.h"
 #include "K/KCore/KTestKwnProjectiles.h"
 #include "K/KCore/KTestKwnBonus.h"
@@ -2981,6 +2982,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"sequence service", SekensorSeeds, ReadSekensor},
         {"sequence", SekensSeeds, ReadSekens},
         {"sequence speech parameters", SekensSpeechSeeds, ReadSekensSpeech},
+        {"cinematic blocs", CinematicBlocSeeds, ReadCinematicBlocs},
         // The enemy hook's, the enemy group's and the enemy component's.
         {"enemy", EnemySeeds, ReadEnemy},
         {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},
