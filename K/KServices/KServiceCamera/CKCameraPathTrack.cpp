@@ -14,13 +14,6 @@
 
 K_REGISTER_CLASS(CKCameraPathTrack, CKCameraPathTrack::c_uClassType, CKCameraPathTrack::c_uClassID, 8);
 
-namespace
-{
-// Keys are read one by one: a count the file cannot hold fails at its end
-// without a reservation of that size.
-constexpr uint32_t c_u32PathRollReserve = 256;
-}  // namespace
-
 void CKCameraPathTrack::Destroy()
 {
     std::vector<SRollKey>().swap(m_RollKeys);
@@ -74,8 +67,13 @@ int CKCameraPathTrack::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
+    // A count the file cannot hold fails before any reservation.
+    if (!KFileHasBytesLeft(a_pFile, uint64_t(u32Count) * sizeof(SRollKey)))
+    {
+        return 0;
+    }
     std::vector<SRollKey> keys;
-    keys.reserve(u32Count < c_u32PathRollReserve ? u32Count : c_u32PathRollReserve);
+    keys.reserve(u32Count);
     for (uint32_t u = 0; u < u32Count; ++u)
     {
         float afKey[2];
