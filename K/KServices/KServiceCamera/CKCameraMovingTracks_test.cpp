@@ -8,9 +8,12 @@
 #include <limits>
 #include <vector>
 
-#include "K/KCore/KTestLoading.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KIL/CKInput.h"
 #include "K/KModules/KIL/KInputDico/CKInputDico.h"
@@ -35,7 +38,7 @@ void MovingTracksLine(CKLine& a_rLine, float a_fLength = 10.0f)
     a_rLine.m_SegmentLengths = {a_fLength};
 }
 
-class CMovingTracksGame : public kwn::CGameManager
+class CMovingTracksGame : public CDefaultGameManager
 {
 public:
     bool ExtIsPadUpDownInverted() override { return m_bInverted; }
@@ -473,6 +476,48 @@ TEST_F(MovingTracksTest, BallisticRidesTheLeafsFrame)
     track.m_vPosition = {};
     track.Update(0.02f);  // ground contact off: no repair moves it
     EXPECT_EQ(track.m_vPosition, CVector3(5, 2, 19));
+}
+
+TEST_F(MovingTracksTest, BallisticUsesTheLocalMatrixForAccumulatorKindTwo)
+{
+    struct SCase
+    {
+        uint32_t m_u32Accumulator;
+        CVector3 m_vTarget, m_vPosition;
+    };
+    // World: turned a quarter, at (10, 0, 20); local: unturned, at (1, 2, 3).
+    SCase const aCases[] = {
+        {2, {1 + 1, 2 + 2, 3}, {2, 4, 3 - 5}},
+        {1, {10, 2, 19}, {5, 2, 19}},
+        {3, {10, 2, 19}, {5, 2, 19}},
+    };
+    for (SCase const& c : aCases)
+    {
+        CGeometry geometry;
+        geometry.m_ui32RenderingFlags = c.m_u32Accumulator;
+        CNode node;
+        node.AttachGeometry(&geometry);
+        LwMatrix& w = node.WorldMatrix();
+        w.right = {0, 0, -1};
+        w.up = {0, 1, 0};
+        w.at = {1, 0, 0};
+        w.pos = {10, 0, 20};
+        LwMatrix& l = node.LocalMatrix();
+        l.right = {1, 0, 0};
+        l.up = {0, 1, 0};
+        l.at = {0, 0, 1};
+        l.pos = {1, 2, 3};
+        m_Service.m_pTargetLeaf = &node;
+        CKCameraBalistTrack track;
+        track.m_fSideOffset = 1.0f;
+        track.m_fUpOffset = 2.0f;
+        track.m_fForwardDistance = -5.0f;
+        track.Update(0.02f);
+        EXPECT_EQ(track.m_vTarget, c.m_vTarget) << c.m_u32Accumulator;
+        EXPECT_EQ(track.m_vPosition, c.m_vPosition) << c.m_u32Accumulator;
+        m_Service.m_pTargetLeaf = nullptr;
+        node.DetachAllGeometries();
+    }
 }
 
 // ---- First-person track ----
