@@ -10,6 +10,7 @@
 
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/KPath.h"
@@ -113,6 +114,72 @@ TEST_F(MovingTracksTest, PathDistanceRunsBelowZeroWithoutLoopAndWrapsWithIt)
         track.Update(c.m_fDt);
         EXPECT_FLOAT_EQ(track.m_fDistance, c.m_fDistance);
         EXPECT_NEAR(track.m_vPosition.x, c.m_fDistance, 1e-5);
+    }
+}
+
+// A sampled spline in its level layout: 1 segment, length 6, sampling step,
+// a byte, the control points, then the samples (0,0,0) (2,0,0) (2,2,0) (4,2,0).
+kcamera::Bytes MovingTracksSplineBytes()
+{
+    CKTestMemFile file;
+    uint8_t const u8Segments = 1;
+    float const afHead[2] = {6.0f, 0.5f};
+    uint8_t const u8Byte = 0;
+    uint32_t const u32Controls = 1;
+    CVector3 const vControl{1, 1, 1};
+    uint32_t const u32Samples = 4;
+    CVector3 const avSamples[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}};
+    file.Write(&u8Segments, 1);
+    file.Write(afHead, 8);
+    file.Write(&u8Byte, 1);
+    file.Write(&u32Controls, 4);
+    file.Write(&vControl, 12);
+    file.Write(&u32Samples, 4);
+    file.Write(avSamples, sizeof avSamples);
+    return file.m_Bytes;
+}
+
+TEST_F(MovingTracksTest, LoopedPathTrackRidesALoadedSpline)
+{
+    std::vector<IKSerializable*> table;
+    CKSpline4L spline;
+    ASSERT_EQ(kcamera::LoadRecord(spline, MovingTracksSplineBytes(), table), 1);
+    ASSERT_EQ(spline.GetTotalLenght(), 6.0f);
+    struct SCase
+    {
+        float m_fSpeed;
+        std::vector<CVector3> m_Positions;  // after each second
+        std::vector<float> m_Distances;
+    };
+    SCase const aCases[] = {
+        {2.5f, {{2, 0.5f, 0}, {3, 2, 0}, {1.5f, 0, 0}}, {2.5f, 5.0f, 1.5f}},
+        {3.0f, {{2, 1, 0}, {0, 0, 0}}, {3.0f, 0.0f}},     // exactly the length: back to the start
+        {-4.0f, {{2, 0, 0}, {2, 2, 0}}, {6.0f - 4.0f, 6.0f - 2.0f}},  // backwards round the loop
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_fSpeed);
+        CKCameraPathTrack track;
+        track.m_pPath = &spline;
+        track.m_u8Mode = CKCameraPathTrack::eModeLoop | 3;
+        track.m_fSpeed = c.m_fSpeed;
+        track.m_vTargetOffset = {0, 0, 1};
+        track.Start(nullptr);
+        EXPECT_EQ(track.m_vPosition, CVector3(0, 0, 0));
+        for (size_t u = 0; u < c.m_Positions.size(); ++u)
+        {
+            track.Update(1.0f);
+            EXPECT_FLOAT_EQ(track.m_fDistance, c.m_Distances[u]) << u;
+            EXPECT_NEAR(track.m_vPosition.x, c.m_Positions[u].x, 1e-5) << u;
+            EXPECT_NEAR(track.m_vPosition.y, c.m_Positions[u].y, 1e-5) << u;
+            EXPECT_NEAR(track.m_vPosition.z, c.m_Positions[u].z, 1e-5) << u;
+            // The target stands one unit across the path, level with the camera when the path is level.
+            CVector3 const vAcross = Sub(track.m_vTarget, track.m_vPosition);
+            EXPECT_NEAR(Length(vAcross), 1.0f, 1e-5) << u;
+            CVector3 vTangent;
+            spline.GetPositionOnPath(track.m_fDistance, &vTangent);
+            EXPECT_NEAR(Dot(vAcross, vTangent), 0.0f, 1e-5) << u;
+        }
     }
 }
 

@@ -128,8 +128,7 @@ void CKCameraPathTrack::Start(CVector3 const*)
 
 void CKCameraPathTrack::Update(float a_fDt)
 {
-    CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
-    if (!m_pPath || !pService)
+    if (!m_pPath)
     {
         return;
     }
@@ -148,8 +147,11 @@ void CKCameraPathTrack::Update(float a_fDt)
     switch (m_u8Mode & eModeTargetMask)
     {
     case 0:
-        m_vTarget = pService->m_vTargetedPosition;
-        m_vTarget.y += m_fTargetHeight;
+        if (CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+        {
+            m_vTarget = pService->m_vTargetedPosition;
+            m_vTarget.y += m_fTargetHeight;
+        }
         m_pPath->ComputePositionOnPath(&m_vPosition, m_fDistance, nullptr);
         break;
     case 1:
