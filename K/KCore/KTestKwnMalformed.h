@@ -2959,6 +2959,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
         {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
         {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
+        {"rigid camera track", RigidTrackSeeds, ReadServedCameraTrack<CKCameraRigidTrack>},
+        {"fix camera track", FixTrackSeeds, ReadServedCameraTrack<CKCameraFixTrack>},
+        {"axis camera track", AxisTrackSeeds, ReadServedCameraTrack<CKCameraAxisTrack>},
+        {"path camera track", PathTrackSeeds, ReadServedCameraTrack<CKCameraPathTrack>},
+        {"spy camera track", SpyTrackSeeds, ReadServedCameraTrack<CKCameraSpyTrack>},
+        {"ballistic camera track", BalistTrackSeeds, ReadServedCameraTrack<CKCameraBalistTrack>},
+        {"first-person camera track", FirstPersonTrackSeeds, ReadServedCameraTrack<CKCameraFirstPersonTrack>},
         // The hero hook's.
         {"hero", HeroSeeds, ReadHero},
         // The trigger service's.
