@@ -60,9 +60,14 @@ public:
     unsigned int m_uUpdates = 0;
 };
 
+// The identifier the splash and now-saving screens are written without (none when empty).
+std::string g_sZ4RootOmitted;
+
 qC2dElementDesc* _qZ4RootAdd(qC2dElementDesc& a_roParent, char const* a_szName)
 {
-    return WindowDescTestAdd<qC2dElementDesc>(a_roParent, a_szName);
+    // An omitted element's children go with it: they hang under a scrap element.
+    static qC2dElementDesc s_oScrap;
+    return WindowDescTestAdd<qC2dElementDesc>(g_sZ4RootOmitted == a_szName ? s_oScrap : a_roParent, a_szName);
 }
 
 std::vector<qSWindowDescTestLevel> _qZ4RootLevels()
@@ -154,7 +159,11 @@ public:
         std::string const sPath = m_oArchive.m_oTree / "Settings/RootSettings.level.ot";
         std::filesystem::create_directories(std::filesystem::path(sPath).parent_path());
         ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>(sPath.c_str()), false, &oId, &oLinks));
-        qStartLibrariesOnTree(m_oArchive.m_oTree);   // the new archive listed
+        // Clips no decoder reads: each clip state ends at once.
+        for (char const* sz : {"Corvane", "Vandrel", "QEngine"})
+            for (char const* szExtension : {".ogv", ".ogg"})
+                m_oArchive.m_oTree.Add(std::string("Videos/") + sz + szExtension);
+        qStartLibrariesOnTree(m_oArchive.m_oTree);   // the new archives listed
     }
     void SetCommandLine(char const* a_szArgument)
     {
@@ -262,8 +271,13 @@ TEST_F(Z4Root, FocusedBootFramesPushOneClipEachThenTheLoadingFrameWithNothingEls
         bSettingsLoadedInStep = bSettingsLoadedInStep || ro.IsRootLevelLoaded();
         std::string s = "step " + std::to_string(iStep) + ": ";
         if (iStep < qCZ4RootGs::c_iLastBootStep)
-            s += std::string(ro.GetLogoVideo().m_rVideo.m_sStreamId.m_sz) + " + " +
-                 ro.GetLogoVideo().m_rMainTrack.m_sStreamId.m_sz + (ro.m_pPendingChild ? " asked" : " not asked");
+        {
+            // The clip and its track each held by the entry named.
+            qCVideo const* const pVideo = ro.GetLogoVideo().GetVideo();
+            qCMusic const* const pTrack = ro.GetLogoVideo().GetMainTrack();
+            s += std::string(pVideo ? pVideo->GetStreamId().m_sz : "no clip") + " + " +
+                 (pTrack ? pTrack->GetStreamId().m_sz : "no track") + (ro.m_pPendingChild ? " asked" : " not asked");
+        }
         else
             s += std::string(Splash("LOADING_FRAME")->IsVisible() ? "loading frame" : "no loading frame") +
                  (ro.GetLoadingScreen().IsActive() ? ", load waiting" : ", no load");
@@ -567,4 +581,44 @@ TEST_F(Z4Root, ABridgeLevelLoadShowsTheSplashWithItsLoadingPieceAndHidesItAtTheS
     qCZ4Bridge::RequestStopLoadingScreen();
     EXPECT_FALSE(ro.GrabLoadingWindow().IsVisible());
     EXPECT_EQ(Splash("ROTATING_FRAME")->m_pPlayingAnim, nullptr);
+}
+
+// ---- Screens without one of their pieces ------------------------------------------------
+
+namespace
+{
+struct qSZ4RootOmitting : Z4Root
+{
+    void TestBody() override {}
+};
+} // namespace
+
+TEST(Z4RootScreens, EachPieceMissingTurnsOnlyItsPartOff)
+{
+    for (char const* sz : {"LOADING_FRAME", "LOAD_PC", "ROTATING_FRAME", "AUTO_SAVE_FRAME", "AUTOSAVE_PICTURE"})
+    {
+        SCOPED_TRACE(sz);
+        g_sZ4RootOmitted = sz;
+        {
+            qSZ4RootOmitting o;
+            qCZ4RootTestRoot& ro = o.PushRoot();
+            ASSERT_NE(o.Splash(), nullptr);
+            EXPECT_EQ(o.Splash(sz), nullptr);
+            o.BootToPressStart();
+            EXPECT_TRUE(ro.IsRootLevelLoaded());
+            EXPECT_EQ(ro.m_pAutoSaveFrame != nullptr, std::string(sz) != "AUTO_SAVE_FRAME");
+            EXPECT_EQ(ro.m_pAutoSavePicture != nullptr,
+                      std::string(sz) != "AUTO_SAVE_FRAME" && std::string(sz) != "AUTOSAVE_PICTURE");
+            // The bridge's loading window still shows and hides.
+            qCZ4Bridge::RequestStartLoadingScreen();
+            EXPECT_TRUE(ro.GrabLoadingWindow().IsVisible());
+            qCZ4Bridge::RequestStopLoadingScreen();
+            EXPECT_FALSE(ro.GrabLoadingWindow().IsVisible());
+            // The now-saving indicator without its picture still shows.
+            g_oSavesMgr.m_oSavingStartSignal.Call(true);
+            EXPECT_TRUE(ro.GetNowSavingHolder().IsVisible());
+            g_oSavesMgr.m_oSavingCompletedSignal.Call(true);
+        }
+        g_sZ4RootOmitted.clear();
+    }
 }
