@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,17 @@ public:
 
 // The identifier the splash and now-saving screens are written without (none when empty).
 std::string g_sZ4RootOmitted;
+std::unique_ptr<qC2dElementDesc> g_pZ4RootScrap;
 
 qC2dElementDesc* _qZ4RootAdd(qC2dElementDesc& a_roParent, char const* a_szName)
 {
-    // An omitted element's children go with it: they hang under a scrap element.
-    static qC2dElementDesc s_oScrap;
-    return WindowDescTestAdd<qC2dElementDesc>(g_sZ4RootOmitted == a_szName ? s_oScrap : a_roParent, a_szName);
+    // An omitted element's children go with it: they hang under a scrap
+    // element, freed once the level is written.
+    if (g_sZ4RootOmitted != a_szName)
+        return WindowDescTestAdd<qC2dElementDesc>(a_roParent, a_szName);
+    if (!g_pZ4RootScrap)
+        g_pZ4RootScrap = std::make_unique<qC2dElementDesc>();
+    return WindowDescTestAdd<qC2dElementDesc>(*g_pZ4RootScrap, a_szName);
 }
 
 std::vector<qSWindowDescTestLevel> _qZ4RootLevels()
@@ -122,6 +128,7 @@ class Z4Root : public qCZ4MenuStateTest
 public:
     explicit Z4Root(bool a_bSettings = true) : qCZ4MenuStateTest(_qZ4RootLevels())
     {
+        g_pZ4RootScrap.reset();
         if (a_bSettings)
             _WriteSettingsLevel();
         for (char const* sz : {"LoadingRotation", "BouncySmallLoop"})
