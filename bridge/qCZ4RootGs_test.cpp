@@ -7,6 +7,7 @@
 // splash as the bridge's loading window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -321,12 +322,17 @@ TEST_F(Z4Root, TheSettingsLevelLoadsInTheUpdateThatFindsMoreThanTheDelayAccumula
         ++uExpected;
     }
     unsigned int uFrames = 0;
+    long long iLoadFrameMicroseconds = 0;
     while (!ro.IsRootLevelLoaded() && uFrames < 100)
     {
+        auto const oStart = std::chrono::steady_clock::now();
         Frame({}, c_fZ4RootDt);
+        iLoadFrameMicroseconds =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - oStart).count();
         ++uFrames;
     }
     EXPECT_EQ(uFrames, uExpected);
+    EXPECT_GE(iLoadFrameMicroseconds, 100000) << "the load's frame lasts at least 100 ms of wall time";
     ASSERT_NE(ro.GetSettingsLevel(), nullptr);
     EXPECT_TRUE(ro.HasGameCredits()) << "the level's settings object registered itself";
     EXPECT_FALSE(ro.IsAutoLevel()) << "no -autolevel= on the command line";
