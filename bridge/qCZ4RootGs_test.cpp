@@ -635,3 +635,36 @@ TEST(Z4RootScreens, EachPieceMissingTurnsOnlyItsPartOff)
         g_sZ4RootOmitted.clear();
     }
 }
+
+// ---- The language chosen at enter ----------------------------------------------------------
+
+TEST(Z4RootLanguage, TheGameKindTakesTheSystemLanguageOrEnglish)
+{
+    struct Row
+    {
+        char const* m_szName;
+        qSLanguage::EType m_eSystem;
+        std::vector<qSLanguage::EType> m_veKind;
+        qSLanguage::EType m_eExpected;
+    };
+    Row const aRows[] = {
+        {"no store user: the system's", qSLanguage::FR, {qSLanguage::EN, qSLanguage::FR}, qSLanguage::FR},
+        {"the game kind lacks it: English", qSLanguage::DE, {qSLanguage::EN, qSLanguage::FR}, qSLanguage::EN},
+    };
+    for (Row const& r : aRows)
+    {
+        g_vLocalKinds.Clear();
+        qLocal::AddKind(qLocal::SystemKindSymbol, r.m_eSystem);
+        qLocal::AddKind("GAM"_qs, qCTBuffer<qSLanguage::EType const>(r.m_veKind.data(),
+                                                                     static_cast<unsigned int>(r.m_veKind.size())));
+        // Another language current before: the enter changes it.
+        qLocal::ChangeKindCurrentLanguage("GAM"_qs, r.m_veKind.back() == r.m_eExpected ? r.m_veKind.front()
+                                                                                       : r.m_veKind.back());
+        {
+            qSZ4RootOmitting o;
+            o.PushRoot();
+            EXPECT_EQ(qLocal::GetKindCurrentLanguage("GAM"_qs), r.m_eExpected) << r.m_szName;
+        }
+    }
+    g_vLocalKinds.Clear();
+}
