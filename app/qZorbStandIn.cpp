@@ -55,6 +55,13 @@ void qCZorbStandInRootGs::FrameSample(qCCamera& a_roCamera)
     a_roCamera.SetFar(100.0f);
 }
 
+void qCZorbStandInRootGs::OnEnter(qSTime const& a_rt)
+{
+    qCZ4RootGs::OnEnter(a_rt);
+    m_iBootStep = c_iLastBootStep + 1;
+    GrabLoadingWindow().SetVisibleRightNow(false);
+}
+
 void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
 {
     qCZ4RootGs::PreUpdate(a_rt);
@@ -78,20 +85,14 @@ void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
 
 void qCZorbStandInRootGs::PostUpdate(qSTime const& a_rt)
 {
+    if (!IsPlayingVideo() && GetChildState())
+        if (qIGame* const pGame = GetGame(); pGame && IsGameEngineCameraUnplaced())
+            FrameSample(pGame->GrabCamera());
+    // The root's frame work, the scene's update among it: its graph's
+    // transforms and drawable objects for this frame's draw of what play mirrored.
     qCZ4RootGs::PostUpdate(a_rt);
-    if (IsPlayingVideo())
-    {
-        if (!_DrawVideoPicture(a_rt))
-            EndVideo();
-        return;
-    }
-    // The scene's own update: its graph's transforms and drawable objects
-    // for this frame's draw of what play mirrored.
-    if (!GetChildState())
-        return;
-    if (qIGame* const pGame = GetGame(); pGame && IsGameEngineCameraUnplaced())
-        FrameSample(pGame->GrabCamera());
-    GrabGameScene().GameUpdate(a_rt);
+    if (IsPlayingVideo() && !_DrawVideoPicture(a_rt))
+        EndVideo();
 }
 
 void qCZorbStandInRootGs::OnGameStopping()

@@ -24,6 +24,8 @@ class qCZorbStandInRootGs : public qCZ4RootGs
     qDECLARE_CLASS(qCZorbStandInRootGs, qCZ4RootGs, c_uZorbStandInRootGsClassId)
 
 public:
+    // Its own start replaces the root's boot: no logo clips, no splash, no press-start.
+    void OnEnter(qSTime const& a_rt) override;
     // After the clip, once: a play state asked for when the resource tree
     // holds the game engine's data folder. While a clip plays, nothing else.
     void PreUpdate(qSTime const& a_rt) override;
