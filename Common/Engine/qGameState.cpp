@@ -10,6 +10,8 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
+#include <cstdio>
+
 qIMPLEMENT_CLASS(qIGameState);
 
 namespace
@@ -164,6 +166,8 @@ void qCGameStateStack::Push(qSTime const& a_rt, qIGameState& a_roState)
         a_roState.m_pParent = pTop;
         pTop->OnChildPushed(a_rt);
     }
+    if (s_bTrace)
+        std::fprintf(stderr, "state push %s\n", a_roState.GetMetaClass()->GetName().m_sz);
     m_apStates[m_uCount++] = &a_roState;
     a_roState.m_pGame = &m_roGame;
     a_roState.m_pStack = this;
@@ -187,6 +191,8 @@ void qCGameStateStack::Pop(qSTime const& a_rt)
     qIGameState* const pParent = m_uCount > 1 ? m_apStates[m_uCount - 2] : nullptr;
     if (pParent)
         pParent->OnChildPoping(a_rt);
+    if (s_bTrace)
+        std::fprintf(stderr, "state pop %s\n", pTop->GetMetaClass()->GetName().m_sz);
     pTop->SetFocus(false, a_rt);
     pTop->OnExit(a_rt);
     m_apStates[--m_uCount] = nullptr;

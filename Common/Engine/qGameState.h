@@ -79,6 +79,10 @@ class qCGameStateStack
 public:
     static constexpr unsigned int c_uMaxStates = 64;
 
+    // Tests only: each push and pop writes "state push <class>" or "state pop
+    // <class>" on standard error, so a run of the program can be followed.
+    static inline bool s_bTrace = false;
+
     explicit qCGameStateStack(qIGame& a_roGame) : m_roGame(a_roGame) {}
     ~qCGameStateStack();                    // pops what is left, without the engine's time
     qCGameStateStack(qCGameStateStack const&) = delete;

@@ -235,3 +235,27 @@ TEST(qIGame, IsASerializableClassLabelledGameAndStatesARootClass)
     EXPECT_EQ(roState.GetId(), 5790u);
     EXPECT_EQ(roState.GetSuperClass(), nullptr);
 }
+
+// The trace names each pushed and popped state's class, in order; off, nothing.
+TEST_F(qCStackTest, TheTraceNamesEachPushAndPop)
+{
+    struct Case
+    {
+        bool m_bTrace;
+        char const* m_szErr;
+    } const aCases[] = {{true, "state push qCRecordingState\nstate push qCRecordingState\n"
+                               "state pop qCRecordingState\nstate pop qCRecordingState\n"},
+                        {false, ""}};
+    for (Case const& c : aCases)
+    {
+        qCGameStateStack::s_bTrace = c.m_bTrace;
+        testing::internal::CaptureStderr();
+        Push("A");
+        Push("B");
+        m_oGame.GrabStack().PopAll(m_t);
+        std::string const sErr = testing::internal::GetCapturedStderr();
+        qCGameStateStack::s_bTrace = false;
+        EXPECT_EQ(sErr, c.m_szErr);
+        Take();
+    }
+}
