@@ -17,6 +17,7 @@
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4MenuStates_testutil.h"
 #include "bridge/qCZ4PlayGs.h"
+#include "bridge/qCZ4RootGs.h"
 #include "bridge/qZ4Common.h"
 
 #include <memory>
@@ -48,6 +49,13 @@ std::vector<qSWindowDescTestLevel> Z4MainMenuTestLevels()
                  qC2dElementDesc* const pZone = WindowDescTestAdd<qCUINavigableZoneDesc>(*pContent, "NAVIGABLE_FRAME");
                  for (char const* sz : c_aszZ4MainMenuTestButtons)
                      WindowDescTestAdd<qCUIGameButtonDesc>(*pZone, sz);
+             }},
+            {"CreditsUiDesc",
+             [](qCGameLevel& l)
+             {
+                 qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "CreditsDesc", "CREDITS_ROOT");
+                 qC2dElementDesc* const pMoving = WindowDescTestAdd<qC2dElementDesc>(ro.m_oRootElement, "MOVING_FRAME");
+                 WindowDescTestAdd<qC2dElementDesc>(*pMoving, "LINE_FRAME");
              }},
             {"DifficultyMenuUiDesc",
              [](qCGameLevel& l)
@@ -89,6 +97,20 @@ public:
     void SynchronizeSceneGraph(qCZ4PlayGsSync&) override {}
     void CopyFromKR5Structure(qCZ4Profile&) override {}
 };
+
+// The game's root as far as the menu needs it (exit question, credits):
+// none of its boot runs.
+class qCZ4MainMenuTestRoot : public qCZ4RootGs
+{
+    qDECLARE_CLASS(qCZ4MainMenuTestRoot, qCZ4RootGs, 0x7E57B149u)
+
+public:
+    void OnEnter(qSTime const& a_rt) override { qIGameState::OnEnter(a_rt); }
+    void OnExit(qSTime const& a_rt) override { qIGameState::OnExit(a_rt); }
+    void PreUpdate(qSTime const&) override {}
+    void PostUpdate(qSTime const&) override {}
+};
+qIMPLEMENT_CLASS(qCZ4MainMenuTestRoot);
 
 // Which save files load and save, in order, by file name.
 struct qSZ4MainMenuSaveLog
@@ -510,4 +532,60 @@ TEST_F(Z4MainMenu, TheEmptyVariantIsAPlainStateThatChangesNothing)
     m_oGame.GrabStack().Pop();
     Frames(4, 0.25f);
     EXPECT_EQ(Snapshot(), sBefore);
+}
+
+TEST_F(Z4MainMenu, TheExitButtonAsksTheRootAndYesEndsTheRun)
+{
+    struct Case
+    {
+        bool m_bYes;
+        unsigned int m_uLeft;
+    } const aCases[] = {{false, 2}, {true, 0}};
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_bYes ? "yes" : "no");
+        Push<qCZ4MainMenuTestRoot>();
+        qCZ4MainMenuGs& ro = Open();
+        ASSERT_NE(ro.m_pExitButton, nullptr);
+        ro.m_pExitButton->ManualPress();
+        qCModalSystemMessageGs* const pBox = Top<qCModalSystemMessageGs>();
+        ASSERT_NE(pBox, nullptr) << "pushed at once";
+        EXPECT_EQ(pBox->GetParentState(), &ro);
+        EXPECT_EQ(pBox->GetType(), qCModalSystemMessageGs::OkCancel);
+        if (c.m_bYes)
+            pBox->Ok();
+        else
+            pBox->Cancel();
+        for (unsigned int u = 0; u < 20 && m_oGame.GrabStack().GetCount() > c.m_uLeft; ++u)
+            Frame();
+        Frame();
+        EXPECT_EQ(m_oGame.GrabStack().GetCount(), c.m_uLeft);
+        m_oGame.GrabStack().PopAll();
+    }
+}
+
+// Without the settings level no settings object holds credits: the page
+// still opens, shows no line, fades out and leaves.
+TEST_F(Z4MainMenu, CreditsWithoutTheSettingsLevelOpenEmptyAndLeave)
+{
+    qCZ4MainMenuTestRoot& roRoot = Push<qCZ4MainMenuTestRoot>();
+    ASSERT_FALSE(roRoot.HasGameCredits());
+    qCZ4MainMenuGs& ro = Open();
+    ASSERT_NE(ro.m_pCreditsButton, nullptr);
+    ro.m_pCreditsButton->ManualPress();
+    Frame();
+    qCGameCreditsGs* const pCredits = Top<qCGameCreditsGs>();
+    ASSERT_NE(pCredits, nullptr);
+    ASSERT_NE(pCredits->GetPage(), nullptr);
+    ASSERT_NE(pCredits->GetMovingFrame(), nullptr);
+    qCUIWindow const* const pLines = pCredits->GetPage()->FindChildByIdentifierRec("LINE_FRAME"_qs);
+    ASSERT_NE(pLines, nullptr);
+    EXPECT_EQ(pLines->GetFirstChild(), nullptr) << "no line";
+    bool bLeft = false;
+    for (unsigned int u = 0; u < 400 && !bLeft; ++u)
+    {
+        Frame({}, 0.1f);
+        bLeft = m_oGame.GrabStack().GetTop() == &ro;
+    }
+    EXPECT_TRUE(bLeft) << "the credits never left";
 }
