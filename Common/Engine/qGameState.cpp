@@ -68,6 +68,9 @@ void qIGameState::OnLooseFocus(qSTime const&)
 
 void qIGameState::AskPushChildState(qIGameState& a_roChild)
 {
+    // One request at a time: an earlier one still waiting is dropped, not leaked.
+    if (m_pPendingChild && m_pPendingChild != &a_roChild)
+        m_pPendingChild->GetMetaClass()->DestroyObject(m_pPendingChild);
     m_pPendingChild = &a_roChild;
 }
 
@@ -195,6 +198,12 @@ void qCGameStateStack::Pop(qSTime const& a_rt)
         std::fprintf(stderr, "state pop %s\n", pTop->GetMetaClass()->GetName().m_sz);
     pTop->SetFocus(false, a_rt);
     pTop->OnExit(a_rt);
+    // A child it asked for and never got pushed goes with it.
+    if (qIGameState* const pPending = pTop->m_pPendingChild)
+    {
+        pTop->m_pPendingChild = nullptr;
+        pPending->GetMetaClass()->DestroyObject(pPending);
+    }
     m_apStates[--m_uCount] = nullptr;
     pTop->m_pParent = nullptr;
     pTop->m_pGame = nullptr;

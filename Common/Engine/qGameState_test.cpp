@@ -116,6 +116,22 @@ TEST_F(qCStackTest, APendingChildWaitsForItsAskerToHaveTheFocus)
     m_oGame.GrabStack().PopAll(m_t);
 }
 
+// A child asked for but never pushed (the run ended first, or its asker
+// left) goes with its asker, unentered; a later request replaces an earlier
+// one, which goes at once.
+TEST_F(qCStackTest, APendingChildNeverPushedGoesWithItsAsker)
+{
+    qCRecordingState& roA = Push("A");
+    Push("B");
+    Take();
+    roA.AskPushChildState(*qNewRecordingState(&m_oLog, "P"));
+    roA.AskPushChildState(*qNewRecordingState(&m_oLog, "Q"));
+    EXPECT_EQ(Take(), "P.Destroyed ");
+    m_oGame.GrabStack().PopAll(m_t);
+    EXPECT_EQ(Take(), "A.OnChildPoping B.OnLooseFocus B.OnExit B.Destroyed A.OnGainFocus A.OnChildPoped "
+                      "A.OnLooseFocus A.OnExit Q.Destroyed A.Destroyed ");
+}
+
 // During shut-down no state gets the focus back while the stack empties, and
 // the game's update answers false in the frame of the last pop.
 TEST_F(qCStackTest, ShutDownEmptiesTheStackWithoutGivingBackTheFocus)
