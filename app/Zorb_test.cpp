@@ -879,12 +879,17 @@ protected:
             },
             c_StartTime);
     }
-    // Held for 0.8 s, so that a frame sees it down however slow the frames are.
-    void Strike(const char* a_szKey)
+    // Held down until the program shows it took it (or the time is up), then
+    // released: however slow the frames are, one sees it down, and the
+    // screen it opens sees it held, not struck.
+    bool StrikeUntil(const char* a_szKey, const std::function<bool()>& a_fTaken)
     {
-        ZorbProcess Keys({ "xdotool", "keydown", a_szKey, "sleep", "0.8", "keyup", a_szKey },
-                         { { "DISPLAY", m_sDisplay.c_str() } });
-        Keys.WaitForExit(c_StartTime);
+        ZorbProcess Down({ "xdotool", "keydown", a_szKey }, { { "DISPLAY", m_sDisplay.c_str() } });
+        Down.WaitForExit(c_StartTime);
+        const bool bTaken = WaitFor(a_fTaken, c_StartTime);
+        ZorbProcess Up({ "xdotool", "keyup", a_szKey }, { { "DISPLAY", m_sDisplay.c_str() } });
+        Up.WaitForExit(c_StartTime);
+        return bTaken;
     }
     // Waits for the trace to follow the lines, then lets the new screen settle.
     // The clips decode slowly in the sanitizer build: the boot takes its time.
@@ -914,14 +919,14 @@ TEST_F(ScriptedBoot, FromTheLogosToTheMainMenuAndOutThroughTheExitQuestion)
     ASSERT_TRUE(WaitForFocus(ZorbWindow));
     ASSERT_TRUE(Reaches(Run, *pZorb, c_vsBootToPressStart, c_BootTime));
     EXPECT_FALSE(Run.Follows({ "push qCZ4MainMenuGs" })) << "the press-start screen waits for a key";
-    Strike("Return");
     std::vector<std::string> vs = c_vsBootToPressStart;
     vs.insert(vs.end(), { "pop qCEngagementGs", "push qCZ4MainMenuGs" });
+    EXPECT_TRUE(StrikeUntil("Return", [&] { return Run.Follows(vs); }));
     ASSERT_TRUE(Reaches(Run, *pZorb, vs));
-    Strike("Escape");
     vs.push_back("push qCModalSystemMessageGs");
+    EXPECT_TRUE(StrikeUntil("Escape", [&] { return Run.Follows(vs); }));
     ASSERT_TRUE(Reaches(Run, *pZorb, vs));
-    Strike("Return");
+    EXPECT_TRUE(StrikeUntil("Return", [&] { return !pZorb->Running(); }));
     ASSERT_TRUE(pZorb->WaitForExit(c_StartTime)) << "the program did not stop";
     EXPECT_TRUE(WIFEXITED(pZorb->ExitStatus()) && WEXITSTATUS(pZorb->ExitStatus()) == 0)
         << ExitText(pZorb->ExitStatus()) << "\n" << Run.Errors();
@@ -941,14 +946,14 @@ TEST_F(ScriptedBoot, ANewGameFromTheMainMenuPlaysTheSampleLevel)
     ASSERT_TRUE(WaitForFocus(ZorbWindow));
     std::vector<std::string> vs = c_vsBootToPressStart;
     ASSERT_TRUE(Reaches(Run, *pZorb, vs, c_BootTime));
-    Strike("Return");
     vs.insert(vs.end(), { "pop qCEngagementGs", "push qCZ4MainMenuGs" });
+    EXPECT_TRUE(StrikeUntil("Return", [&] { return Run.Follows(vs); }));
     ASSERT_TRUE(Reaches(Run, *pZorb, vs));
-    Strike("Return");
     vs.push_back("push qCZ4DifficultyMenuGs");
+    EXPECT_TRUE(StrikeUntil("Return", [&] { return Run.Follows(vs); }));
     ASSERT_TRUE(Reaches(Run, *pZorb, vs));
-    Strike("Return");
     vs.insert(vs.end(), { "pop qCZ4DifficultyMenuGs", "push qCZ4PlayGs" });
+    EXPECT_TRUE(StrikeUntil("Return", [&] { return Run.Follows(vs); }));
     ASSERT_TRUE(Reaches(Run, *pZorb, vs, c_BootTime));
     // A new game marks the profile changed: play saves it.
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(Run.m_Folder / "_Save" / "Profile.ob"); }, c_StartTime))

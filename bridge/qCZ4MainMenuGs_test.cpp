@@ -102,7 +102,7 @@ public:
 // none of its boot runs.
 class qCZ4MainMenuTestRoot : public qCZ4RootGs
 {
-    qDECLARE_CLASS(qCZ4MainMenuTestRoot, qCZ4RootGs, 0x7E57B149u)
+    qDECLARE_CLASS(qCZ4MainMenuTestRoot, qCZ4RootGs, 0x7E57B14Au)
 
 public:
     void OnEnter(qSTime const& a_rt) override { qIGameState::OnEnter(a_rt); }
