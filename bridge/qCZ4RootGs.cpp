@@ -36,6 +36,18 @@ qCUIWindow* _qZ4RootLayer(qCGameUiDesktop* a_pDesktop, unsigned int a_uLayer)
     return a_pDesktop ? a_pDesktop->GetGameUiLayer(qSZ4GameUiLayer::GetId(a_uLayer)) : nullptr;
 }
 
+// The reference names the entry and holds its resource: the previous
+// logo's goes, the same one already held is kept.
+template <class T>
+void _qZ4RootRequest(qCTResourceRef<T>& a_rRef, qCTStr<char> const& a_rsEntry)
+{
+    if (a_rRef.GetResource() && a_rRef.m_sArchiveId == "Videos"_qs && a_rRef.m_sStreamId == a_rsEntry)
+        return;
+    a_rRef.Unload();
+    a_rRef.Set("Videos"_qs, a_rsEntry);
+    a_rRef.Load();
+}
+
 void _qZ4RootPlayLoop(qCUIWindow* a_pWindow, qCTStr<char> const& a_rsAnimation)
 {
     if (a_pWindow)
@@ -188,12 +200,8 @@ void qCZ4RootGs::_PushLogo(char const* a_szName)
     qCTString<char> sVideo, sTrack;
     sVideo.AddPrint("%s.ogv", a_szName);
     sTrack.AddPrint("%s.ogg", a_szName);
-    m_oLogoVideo.m_rVideo.Set("Videos"_qs, sVideo);
-    m_oLogoVideo.m_rMainTrack.Set("Videos"_qs, sTrack);
-    if (!m_oLogoVideo.GetVideo())
-        m_oLogoVideo.m_rVideo.Load();
-    if (!m_oLogoVideo.GetMainTrack())
-        m_oLogoVideo.m_rMainTrack.Load();
+    _qZ4RootRequest(m_oLogoVideo.m_rVideo, sVideo);
+    _qZ4RootRequest(m_oLogoVideo.m_rMainTrack, sTrack);
     qCZ4VideoGs* const pVideo = qCTRegisterClass<qCZ4VideoGs>::MetaClass()->CreateObjectPtrT<qCZ4VideoGs>();
     pVideo->Setup(m_oGameScene, m_oLogoVideo);
     AskPushChildState(*pVideo);
