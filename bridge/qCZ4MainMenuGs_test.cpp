@@ -589,3 +589,17 @@ TEST_F(Z4MainMenu, CreditsWithoutTheSettingsLevelOpenEmptyAndLeave)
     }
     EXPECT_TRUE(bLeft) << "the credits never left";
 }
+
+TEST_F(Z4MainMenu, TheRootMakesATitleMenuMarkedToPlayAtOnceOnlyWhenAsked)
+{
+    qCZ4MainMenuTestRoot& roRoot = Push<qCZ4MainMenuTestRoot>();
+    EXPECT_EQ(roRoot.GetMainMenuClass(), qCTRegisterClass<qCZ4MainMenuGs>::MetaClass());
+    for (bool bStart : {true, false})
+    {
+        qIGameState* const p = roRoot.CreateMainMenu(bStart);
+        qCZ4MainMenuGs* const pMenu = dynamic_cast<qCZ4MainMenuGs*>(p);
+        ASSERT_NE(pMenu, nullptr);
+        EXPECT_EQ(pMenu->GetStartPlayAtOnce(), bStart);
+        p->GetMetaClass()->DestroyObject(p);
+    }
+}

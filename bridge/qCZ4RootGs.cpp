@@ -247,8 +247,10 @@ qIMetaClass const* qCZ4RootGs::GetMainMenuClass() const
 
 qIGameState* qCZ4RootGs::CreateMainMenu(bool a_bStartPlay)
 {
-    qCZ4MainMenuGs* const p = qCTRegisterClass<qCZ4MainMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4MainMenuGs>();
-    p->SetStartPlayAtOnce(a_bStartPlay);
+    qIMetaClass const* const pClass = GetMainMenuClass();
+    qIGameState* const p = pClass ? pClass->CreateObjectPtrT<qIGameState>() : nullptr;
+    if (qCZ4MainMenuGs* const pMenu = dynamic_cast<qCZ4MainMenuGs*>(p))
+        pMenu->SetStartPlayAtOnce(a_bStartPlay);
     return p;
 }
 
