@@ -12,6 +12,7 @@
 #include "Common/Ui/qUIWindow.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4MainMenuGs.h"
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qZ4Common.h"
 
@@ -241,13 +242,16 @@ bool qCZ4RootGs::_LoadRootLevel(qSTime const&)
 
 qIMetaClass const* qCZ4RootGs::GetMainMenuClass() const
 {
-    return qCMetaClassLister::GrabInstance().TryFindMetaClass(c_uMainMenuClassId);
+    return qCTRegisterClass<qCZ4MainMenuGs>::MetaClass();
 }
 
-qIGameState* qCZ4RootGs::CreateMainMenu(bool)
+qIGameState* qCZ4RootGs::CreateMainMenu(bool a_bStartPlay)
 {
     qIMetaClass const* const pClass = GetMainMenuClass();
-    return pClass ? pClass->CreateObjectPtrT<qIGameState>() : nullptr;
+    qIGameState* const p = pClass ? pClass->CreateObjectPtrT<qIGameState>() : nullptr;
+    if (qCZ4MainMenuGs* const pMenu = dynamic_cast<qCZ4MainMenuGs*>(p))
+        pMenu->SetStartPlayAtOnce(a_bStartPlay);
+    return p;
 }
 
 void qCZ4RootGs::OnEngagementOk()

@@ -56,9 +56,10 @@ public:
     void OnEngagementOk() override;
     qCTStr<char> GetDefaultGameLanguageKind() const override { return qCTStr<char>("GAM"); }
 
-    // The main menu's class, looked up by its id; null while none is registered.
+    // The main menu's class (a test may stand another in).
     virtual qIMetaClass const* GetMainMenuClass() const;
-    // The main menu the engagement's pop asks for; null without its class.
+    // The main menu the engagement's pop asks for, marked to start play at
+    // once when a_bStartPlay.
     virtual qIGameState* CreateMainMenu(bool a_bStartPlay);
 
     qCZ4GameScene& GrabGameScene() { return m_oGameScene; }
