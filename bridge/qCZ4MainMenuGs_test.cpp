@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -29,26 +30,31 @@ char const* const c_aszZ4MainMenuTestButtons[] = {"CONTINUE_BUTTON", "NEWGAME_BU
                                                   "OPTIONS_BUTTON",  "CREDITS_BUTTON", "EXIT_BUTTON"};
 
 // The main screen as the sample lays it out (a column of buttons without
-// links of their own), its background, and the difficulty menu it opens.
-std::vector<qSWindowDescTestLevel> Z4MainMenuTestLevels()
+// links of their own), its background, and the difficulty menu it opens; the
+// element named a_sDrop left out of the title screens.
+std::vector<qSWindowDescTestLevel> Z4MainMenuTestLevels(std::string const& a_sDrop = std::string())
 {
+    auto const Add = [a_sDrop](auto* a_pDesc, qC2dElementDesc* a_pParent, char const* a_sz) {
+        using T = std::remove_pointer_t<decltype(a_pDesc)>;
+        return a_pParent && a_sDrop != a_sz ? WindowDescTestAdd<T>(*a_pParent, a_sz) : nullptr;
+    };
     return {{"BkgMenuUiDesc",
-             [](qCGameLevel& l)
+             [Add](qCGameLevel& l)
              {
                  qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "BkgMenuDesc", "BKG_ROOT");
-                 WindowDescTestAdd<qC2dPictureDesc>(ro.m_oRootElement, "BKG_PICTURE");
+                 Add((qC2dPictureDesc*)nullptr, &ro.m_oRootElement, "BKG_PICTURE");
              }},
             {"MainMenuUiDesc",
-             [](qCGameLevel& l)
+             [Add](qCGameLevel& l)
              {
                  qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "MainMenuDesc", "MAIN_ROOT");
-                 qC2dElementDesc* const pMenu = WindowDescTestAdd<qC2dElementDesc>(ro.m_oRootElement, "MENU_FRAME");
+                 qC2dElementDesc* const pMenu = Add((qC2dElementDesc*)nullptr, &ro.m_oRootElement, "MENU_FRAME");
                  for (char const* sz : {"LOGO", "LOGO.LOC=EN", "LOGO.LOC=FR", "CREDITS", "CREDITS.LOC=FR", "CHEATS", "VERSION"})
-                     WindowDescTestAdd<qC2dLabelDesc>(*pMenu, sz);
-                 qC2dElementDesc* const pContent = WindowDescTestAdd<qC2dElementDesc>(*pMenu, "CONTENT_FRAME");
-                 qC2dElementDesc* const pZone = WindowDescTestAdd<qCUINavigableZoneDesc>(*pContent, "NAVIGABLE_FRAME");
+                     Add((qC2dLabelDesc*)nullptr, pMenu, sz);
+                 qC2dElementDesc* const pContent = Add((qC2dElementDesc*)nullptr, pMenu, "CONTENT_FRAME");
+                 qC2dElementDesc* const pZone = Add((qCUINavigableZoneDesc*)nullptr, pContent, "NAVIGABLE_FRAME");
                  for (char const* sz : c_aszZ4MainMenuTestButtons)
-                     WindowDescTestAdd<qCUIGameButtonDesc>(*pZone, sz);
+                     Add((qCUIGameButtonDesc*)nullptr, pZone, sz);
              }},
             {"CreditsUiDesc",
              [](qCGameLevel& l)
@@ -123,7 +129,8 @@ struct qSZ4MainMenuSaveLog
 class qCZ4MainMenuTest : public qCZ4MenuStateTest
 {
 public:
-    qCZ4MainMenuTest() : qCZ4MenuStateTest(Z4MainMenuTestLevels(), {"Texts/Common~GAM.xls"})
+    explicit qCZ4MainMenuTest(std::string const& a_sDrop = std::string())
+        : qCZ4MenuStateTest(Z4MainMenuTestLevels(a_sDrop), {"Texts/Common~GAM.xls"})
     {
         m_oGame.GrabProfile().Initialize(m_oGame);
         for (qCSaveHelper* p : {&m_oGame.GrabProfile().GrabSaveHelper(), &m_oGame.GrabLocalSettings().GrabSaveHelper()})
@@ -601,5 +608,56 @@ TEST_F(Z4MainMenu, TheRootMakesATitleMenuMarkedToPlayAtOnceOnlyWhenAsked)
         ASSERT_NE(pMenu, nullptr);
         EXPECT_EQ(pMenu->GetStartPlayAtOnce(), bStart);
         p->GetMetaClass()->DestroyObject(p);
+    }
+}
+
+// The title screens written without one element each: the menu opens, moves,
+// goes back to the root and closes without a crash, with only that part off.
+TEST(Z4MainMenuScreen, AScreenWithoutOneIdentifierOpensMovesAndClosesWithThatPartOff)
+{
+    struct qSZ4MainMenuScreenKit : qCZ4MainMenuTest
+    {
+        explicit qSZ4MainMenuScreenKit(std::string const& a_s) : qCZ4MainMenuTest(a_s) {}
+        void TestBody() override {}
+    };
+    char const* const aszDrops[] = {"",          "BKG_PICTURE",    "MENU_FRAME",      "LOGO",
+                                    "CREDITS",   "VERSION",        "CONTENT_FRAME",   "NAVIGABLE_FRAME",
+                                    "CONTINUE_BUTTON", "NEWGAME_BUTTON", "PROGRESSION_BUTTON", "OPTIONS_BUTTON",
+                                    "CREDITS_BUTTON",  "EXIT_BUTTON"};
+    for (char const* szDrop : aszDrops)
+    {
+        SCOPED_TRACE(szDrop);
+        std::string const sDrop = szDrop;
+        auto pKit = std::make_unique<qSZ4MainMenuScreenKit>(sDrop);
+        qCZ4MainMenuGs& ro = pKit->Open();
+        ASSERT_NE(ro.GetWindow(), nullptr);
+        bool const bFrame = sDrop != "MENU_FRAME";
+        bool const bZone = bFrame && sDrop != "CONTENT_FRAME" && sDrop != "NAVIGABLE_FRAME";
+        EXPECT_EQ(ro.m_pMenuFrame != nullptr, bFrame);
+        EXPECT_EQ(ro.m_pZone != nullptr, bZone);
+        struct
+        {
+            char const* m_sz;
+            qCUIGameButton* m_p;
+        } const aButtons[] = {{"CONTINUE_BUTTON", ro.m_pContinueButton}, {"NEWGAME_BUTTON", ro.m_pNewGameButton},
+                              {"PROGRESSION_BUTTON", ro.m_pProgressionButton}, {"OPTIONS_BUTTON", ro.m_pOptionsButton},
+                              {"CREDITS_BUTTON", ro.m_pCreditsButton}, {"EXIT_BUTTON", ro.m_pExitButton}};
+        for (auto const& b : aButtons)
+            EXPECT_EQ(b.m_p != nullptr, bZone && sDrop != b.m_sz) << b.m_sz;
+        // Never onto the missing button; without a save the chain starts at
+        // new game while its four buttons are there (otherwise the zone's own
+        // links, none in this layout, hold the current one).
+        std::string const sWalk = " " + pKit->WalkDown(ro) + " ";
+        EXPECT_EQ(sWalk.find(" " + sDrop + " "), std::string::npos) << sWalk;
+        bool const bChain = bZone && sDrop != "CONTINUE_BUTTON" && sDrop != "NEWGAME_BUTTON" &&
+                            sDrop != "OPTIONS_BUTTON" && sDrop != "CREDITS_BUTTON";
+        if (bChain)
+        {
+            EXPECT_EQ(sWalk, " NEWGAME_BUTTON OPTIONS_BUTTON CREDITS_BUTTON ");
+        }
+        pKit->WalkUp(ro);
+        pKit->m_oGame.GrabStack().PopAll();
+        pKit->Frame();
+        EXPECT_EQ(pKit->m_oGame.GrabStack().GetCount(), 0u);
     }
 }
