@@ -12,12 +12,14 @@
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Ui/qUIWindow.h"
 #include "K/KCore/CKGameModule.h"
+#include "K/KCore/CKSekens.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/qIZ4HudCallback.h"
+#include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/CText2d.h"
-#include "K/KServices/KServiceSekensor/CKSekens.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4GameStage.h"
@@ -322,6 +324,49 @@ struct qSZ4HooksTestSekens
     }
 };
 
+// A text box for the game engine's sequences, which step only with their box:
+// box 0 of a 2D manager's text-box scene, without a dictionary.
+struct qSHooksSekensBox
+{
+    qSHooksSekensBox()
+    {
+        m_oManager.m_pTextBoxScene = &m_oScene;
+        m_oText.m_u8Kind = IKNode2d::c_u8KindTextBox;
+        m_oScene.AddNode(&m_oText);
+    }
+    ~qSHooksSekensBox()
+    {
+        m_oScene.Destroy();
+        m_oManager.m_pTextBoxScene = nullptr;
+    }
+    void Link(CKSekens& a_roSekens)
+    {
+        a_roSekens.m_p2dManager = &m_oManager;
+        a_roSekens.m_u32TextBoxId = 0;
+    }
+    CManager2d m_oManager;
+    CScene2d m_oScene;
+    CText2d m_oText;
+};
+
+// The play state's saving hold: "ready" or "not ready, <n> held"; "no play state".
+std::string HooksSaving()
+{
+    qCZ4PlayGs const* const p = qCZ4Bridge::GetPlayGameState();
+    if (!p)
+        return "no play state";
+    return p->IsReadyForSave() ? "ready" : "not ready, " + std::to_string(p->GetVideoCount()) + " held";
+}
+
+// The play state's message boxes: "allowed", "forbidden"; "no play state".
+std::string HooksAllowed()
+{
+    qCZ4PlayGs* const p = qCZ4Bridge::GetPlayGameState();
+    if (!p)
+        return "no play state";
+    return p->GetMessageBoxHud().IsAllowedToShow() ? "allowed" : "forbidden";
+}
+
 std::string HooksLine(qCTStr<char> const& a_rsText, float a_fDuration, float a_fBegin, float a_fEnd)
 {
     char sz[160];
@@ -442,6 +487,55 @@ TEST_F(qCZ4BridgeHooksTest, HooksActOnThePlayStateAndDoNothingWithoutIt)
         {"skip button hidden", [](qCZ4BridgeHooksTest& t) { t.Set("SKIP_INFO", true); },
          [](qCZ4BridgeHooksTest&) { qCZ4Bridge::OnHideSkipButton(); },
          [](qCZ4BridgeHooksTest& t) { return t.Seen("SKIP_INFO"); }, {"fading out", "none", "none"}},
+        // The game engine's sequences and videos, through the host.
+        {"host shows the skip button", [](qCZ4BridgeHooksTest& t) { t.Set("SKIP_INFO", false); },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.OnShowSkipButton(); },
+         [](qCZ4BridgeHooksTest& t) { return t.Seen("SKIP_INFO"); }, {"fading in", "none", "none"}},
+        {"host hides the skip button", [](qCZ4BridgeHooksTest& t) { t.Set("SKIP_INFO", true); },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.OnHideSkipButton(); },
+         [](qCZ4BridgeHooksTest& t) { return t.Seen("SKIP_INFO"); }, {"fading out", "none", "none"}},
+        {"host holds saving back twice, releases once", Nothing,
+         [&roHost](qCZ4BridgeHooksTest&)
+         {
+             roHost.SetReadyForSave(false);
+             roHost.SetReadyForSave(false);
+             roHost.SetReadyForSave(true);
+         },
+         [](qCZ4BridgeHooksTest&) { return HooksSaving(); },
+         {"not ready, 1 held", "not ready, 1 held", "no play state"}},
+        {"host turns the video background on", [](qCZ4BridgeHooksTest& t) { t.Set("VIDEO_BLACK_BCKGRND_PICTURE", false); },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.ActiveVideoBackgrnd(); },
+         [](qCZ4BridgeHooksTest& t) { return t.Seen("VIDEO_BLACK_BCKGRND_PICTURE"); }, {"shown", "shown", "none"}},
+        {"host turns the video background off", [](qCZ4BridgeHooksTest& t) { t.Set("VIDEO_BLACK_BCKGRND_PICTURE", true); },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.DeactiveVideoBckgrnd(); },
+         [](qCZ4BridgeHooksTest& t) { return t.Seen("VIDEO_BLACK_BCKGRND_PICTURE"); }, {"hidden", "hidden", "none"}},
+        {"host keeps the video background while saving is held",
+         [&roHost](qCZ4BridgeHooksTest& t)
+         {
+             t.Set("VIDEO_BLACK_BCKGRND_PICTURE", true);
+             roHost.SetReadyForSave(false);
+         },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.DeactiveVideoBckgrnd(); },
+         [](qCZ4BridgeHooksTest& t) { return t.Seen("VIDEO_BLACK_BCKGRND_PICTURE"); }, {"shown", "shown", "none"}},
+        {"host forbids message boxes", Nothing, [&roHost](qCZ4BridgeHooksTest&) { roHost.AllowToShow(false); },
+         [](qCZ4BridgeHooksTest&) { return HooksAllowed(); }, {"forbidden", "forbidden", "no play state"}},
+        {"host forbids twice, allows once",
+         [&roHost](qCZ4BridgeHooksTest&)
+         {
+             roHost.AllowToShow(false);
+             roHost.AllowToShow(false);
+         },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.AllowToShow(true); },
+         [](qCZ4BridgeHooksTest&) { return HooksAllowed(); }, {"forbidden", "forbidden", "no play state"}},
+        {"host hides every message box",
+         [](qCZ4BridgeHooksTest& t)
+         {
+             t.Set("MSG_TOBB", true);
+             t.Set("SKIP_INFO", true);
+         },
+         [&roHost](qCZ4BridgeHooksTest&) { roHost.HideAll(); },
+         [](qCZ4BridgeHooksTest& t) { return t.Seen("MSG_TOBB") + " " + t.Seen("SKIP_INFO"); },
+         {"hidden hidden", "none none", "none none"}},
         {"restart",
          [](qCZ4BridgeHooksTest& t)
          {
@@ -604,6 +698,8 @@ TEST(qCZ4BridgeHooks, SequenceBlocksBecomeSubtitleLines)
     // The game engine's own sequence: its start timer, each block's duration and text.
     CKSekens::SBlock aBlocks[3] = {{0xFFFFFFFFu, 2.0f, 2.0f, -1}, {0xFFFFFFFFu, 3.0f, 3.0f, -1}, {0xFFFFFFFFu, 1.0f, 1.0f, -1}};
     CKSekens oSekens;
+    qSHooksSekensBox oBox;
+    oBox.Link(oSekens);
     oSekens.m_pBlocks = aBlocks;
     oSekens.m_u32BlockCount = 3;
     oSekens.m_u32CurrentBlock = 1;
@@ -623,8 +719,12 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoWithoutAPlayStateAnswersZero)
     CKSekens oSekens;
     oSekens.m_pBlocks = aBlocks;
     oSekens.m_u32BlockCount = 1;
+    oSekens.m_u32CurrentBlock = 0;
     EXPECT_EQ(qCZ4Bridge::PlayVideo("Videos\\INTRO12.vid"_qs, &oSekens), 0.0f);
     EXPECT_EQ(qCZ4Bridge::PlayVideo("Videos\\INTRO12.vid"_qs, nullptr), 0.0f);
+    IKMirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    EXPECT_EQ(roHost.PlayVideo("Videos\\INTRO12.vid", &oSekens), 0.0f);
+    EXPECT_EQ(roHost.PlayVideo(nullptr, &oSekens), 0.0f);
     EXPECT_EQ(m_oGame.GrabStack().GetCount(), 0u);
 }
 
@@ -654,8 +754,11 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
     {
         CKSekens::SBlock aBlocks[2] = {{0xFFFFFFFFu, 2.0f, 2.0f, -1}, {0xFFFFFFFFu, 0.5f, 0.5f, -1}};
         CKSekens oSekens;
+        qSHooksSekensBox oBox;
+        oBox.Link(oSekens);
         oSekens.m_pBlocks = aBlocks;
         oSekens.m_u32BlockCount = 2;
+        oSekens.m_u32CurrentBlock = 0;
         oSekens.m_fStartTimer = 1.0f;
         float const fTotal = qCZ4Bridge::PlayVideo(qCTStr<char>(c.m_sPath.c_str(), static_cast<unsigned int>(c.m_sPath.size())),
                                                    &oSekens);
@@ -680,6 +783,23 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
             EXPECT_EQ(static_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild)->GetDialogLines().GetLength(), 0u);
             DropPendingChild(*pPlay);
         }
+    }
+    // The game engine's video bloc asks through the host: the same video and lines.
+    {
+        CKSekens::SBlock aBlocks[2] = {{0xFFFFFFFFu, 2.0f, 2.0f, -1}, {0xFFFFFFFFu, 0.5f, 0.5f, -1}};
+        CKSekens oSekens;
+        qSHooksSekensBox oBox;
+        oBox.Link(oSekens);
+        oSekens.m_pBlocks = aBlocks;
+        oSekens.m_u32BlockCount = 2;
+        oSekens.m_u32CurrentBlock = 0;
+        EXPECT_FLOAT_EQ(qCZ4MirrorEntityHost::Grab().PlayVideo("Videos\\Intro\\INTRO12.vid", &oSekens), 2.5f);
+        qCZ4VideoGs* const pVideo = dynamic_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild);
+        ASSERT_NE(pVideo, nullptr);
+        EXPECT_EQ(pVideo->GetDialogLines().GetLength(), 2u);
+        DropPendingChild(*pPlay);
+        EXPECT_EQ(qCZ4MirrorEntityHost::Grab().PlayVideo("", nullptr), 0.0f);
+        EXPECT_EQ(pPlay->m_pPendingChild, nullptr);
     }
     Leave();
 }

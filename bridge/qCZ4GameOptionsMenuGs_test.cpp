@@ -301,6 +301,7 @@ class qCZ4OptTestRoot : public qCZ4RootGs
     qDECLARE_CLASS(qCZ4OptTestRoot, qCZ4RootGs, 0x7E57B149u)
 
 public:
+    qCZ4OptTestRoot() { m_iBootStep = c_iLastBootStep + 1; }   // booted: no logo clips
     void OnEnter(qSTime const& a_rt) override { qIGameState::OnEnter(a_rt); }
     void OnExit(qSTime const& a_rt) override { qIGameState::OnExit(a_rt); }
 };

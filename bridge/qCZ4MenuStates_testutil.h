@@ -14,12 +14,16 @@
 #include "bridge/qCZ4Game.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class qCZ4MenuStateTest : public qCWindowDescTest
 {
 public:
-    explicit qCZ4MenuStateTest(std::vector<qSWindowDescTestLevel> const& a_rvLevels) : qCWindowDescTest(a_rvLevels)
+    // Other entries (relative paths) are written with one byte each, for tables written later.
+    explicit qCZ4MenuStateTest(std::vector<qSWindowDescTestLevel> const& a_rvLevels,
+                               std::vector<std::string> const& a_rvsOtherEntries = {})
+        : qCWindowDescTest(a_rvLevels, a_rvsOtherEntries)
     {
         for (qCInputKeyState& ro : g_aInputKeyStates)
             ro = qCInputKeyState();

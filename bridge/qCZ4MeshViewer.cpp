@@ -110,7 +110,16 @@ void qCZ4MeshViewer::Initialize(qIGame* a_pGame, qCRenderPipeline* a_pGamePipeli
     }
 
     if (m_pViewLayer && m_pViewLayer->GetRenderTarget().Get())
+    {
         a_roPicture.SetTexture(m_pViewLayer->GetRenderTarget()->GetColor(0).Get());
+        // A render target's rows are stored bottom-up, a picture's texture is
+        // read top row first: the picture reads it upside down so that the
+        // meshes stand upright.
+        a_roPicture.m_Uvs.m_av[0] = qCVec2(0.0f, 1.0f);
+        a_roPicture.m_Uvs.m_av[1] = qCVec2(1.0f, 1.0f);
+        a_roPicture.m_Uvs.m_av[2] = qCVec2(1.0f, 0.0f);
+        a_roPicture.m_Uvs.m_av[3] = qCVec2(0.0f, 0.0f);
+    }
     m_fAngle = 0.0f;
     m_oModifier.m_fTime = 0.0f;
     m_pGame = a_pGame;

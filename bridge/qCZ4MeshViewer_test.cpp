@@ -127,6 +127,10 @@ TEST_F(qSZ4MeshViewerFixture, StartPlacesTheCameraAndHooksTheLayerWhichTheEndTak
     ASSERT_NE(pViewLayer, nullptr);
     ASSERT_NE(pViewLayer->GetRenderTarget().Get(), nullptr);
     EXPECT_EQ(m_oPicture.m_rTexture.Get(), pViewLayer->GetRenderTarget()->GetColor(0).Get());
+    // Read bottom row first, as the target stores it: the picture's top-left corner takes v = 1.
+    qCVec2 const avUpright[4] = {qCVec2(0.0f, 1.0f), qCVec2(1.0f, 1.0f), qCVec2(1.0f, 0.0f), qCVec2(0.0f, 0.0f)};
+    for (unsigned int u = 0; u < 4; ++u)
+        EXPECT_EQ(m_oPicture.m_Uvs.m_av[u], avUpright[u]) << "corner " << u;
     // The game's frame draws the viewer's pipeline once through the layer.
     unsigned int const uFrames = pOwn->GetFrameCounter();
     m_pGamePipeline->Render(m_oGameView);

@@ -15,6 +15,7 @@
 #include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4PlayGs.h"
 #include "bridge/qZ4Common.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/IKHook.h"
@@ -116,6 +117,47 @@ void qCZ4MirrorEntityHost::OnText2dSetTextId(IKText2d& a_roText, unsigned a_uTex
 }
 
 bool qCZ4MirrorEntityHost::IsTheCurrentVideoFinished() { return qCZ4Bridge::IsTheCurrentVideoFinished(); }
+
+void qCZ4MirrorEntityHost::OnShowSkipButton() { qCZ4Bridge::OnShowSkipButton(); }
+
+void qCZ4MirrorEntityHost::OnHideSkipButton() { qCZ4Bridge::OnHideSkipButton(); }
+
+float qCZ4MirrorEntityHost::PlayVideo(char const* a_szName, CKSekens* a_pSekens)
+{
+    if (!a_szName)
+        return 0.0f;
+    return qCZ4Bridge::PlayVideo(qCTStr<char>(a_szName, static_cast<unsigned int>(std::strlen(a_szName))), a_pSekens);
+}
+
+void qCZ4MirrorEntityHost::SetReadyForSave(bool a_bReady)
+{
+    if (qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState())
+        pPlay->SetReadyForSave(a_bReady);
+}
+
+void qCZ4MirrorEntityHost::ActiveVideoBackgrnd()
+{
+    if (qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState())
+        pPlay->ActiveVideoBackgrnd();
+}
+
+void qCZ4MirrorEntityHost::DeactiveVideoBckgrnd()
+{
+    if (qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState())
+        pPlay->DeactiveVideoBckgrnd();
+}
+
+void qCZ4MirrorEntityHost::AllowToShow(bool a_bAllow)
+{
+    if (qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState())
+        pPlay->GetMessageBoxHud().AllowToShow(a_bAllow);
+}
+
+void qCZ4MirrorEntityHost::HideAll()
+{
+    if (qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState())
+        pPlay->GetMessageBoxHud().HideAll();
+}
 
 // ---- The bridge settings object's answers ----
 

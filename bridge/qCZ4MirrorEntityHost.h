@@ -25,6 +25,16 @@ public:
     void OnText2dDisable(CText2d& a_roText) override;
     void OnText2dSetTextId(IKText2d& a_roText, unsigned a_uTextId) override;
     bool IsTheCurrentVideoFinished() override;
+    void OnShowSkipButton() override;
+    void OnHideSkipButton() override;
+    // A null name plays nothing (0).
+    float PlayVideo(char const* a_szName, CKSekens* a_pSekens) override;
+    // To the play state and its HUDs; nothing without a play state.
+    void SetReadyForSave(bool a_bReady) override;
+    void ActiveVideoBackgrnd() override;
+    void DeactiveVideoBckgrnd() override;
+    void AllowToShow(bool a_bAllow) override;
+    void HideAll() override;
 
     // ---- The bridge settings object's answers (null without one) ----
     bool HasBridgeSettingsGo() override;

@@ -24,9 +24,16 @@ class qCZ4TestRootGs : public qCZ4RootGs
     static void StaticConstructor(qCMetaClass&) {}
 
 public:
+    qCZ4TestRootGs() { m_iBootStep = c_iLastBootStep + 1; }   // booted: no logo clips
     void OnEnter(qSTime const& a_rt) override { qIGameState::OnEnter(a_rt); }
     void OnExit(qSTime const& a_rt) override { qIGameState::OnExit(a_rt); }
 };
+
+// The registered object's credits, null while none is registered.
+qCGameCredits const* _qZ4HeldCredits(qCZ4RootGs const& a_ro)
+{
+    return a_ro.HasGameCredits() ? &a_ro.GetGameCredits() : nullptr;
+}
 
 // A credits line that notes, as it registers and unregisters, whether the
 // watched root state answers the credits at that moment.
@@ -38,7 +45,7 @@ public:
     void _Note(char const* a_szWhat)
     {
         m_vsLog.push_back(std::string(a_szWhat) +
-                          (m_pWatched && m_pWatched->GetGameCredits() ? ", root answers" : ", root silent"));
+                          (m_pWatched && m_pWatched->HasGameCredits() ? ", root answers" : ", root silent"));
     }
 
     qCZ4RootGs const* m_pWatched = nullptr;
@@ -185,20 +192,20 @@ TEST(qCZ4RootSettingGo, RegistersItsCreditsAndTellsTheTopmostRootStateAfterThem)
         o.OnPostGameRegister();
         EXPECT_TRUE(o.m_oCredits.m_bRegistered);
         for (qCZ4RootGs const* p : vpRoots)
-            EXPECT_EQ(p->GetGameCredits(), p == pTold ? &o.m_oCredits : nullptr);
-        EXPECT_EQ(pAside->GetGameCredits(), nullptr);
+            EXPECT_EQ(_qZ4HeldCredits(*p), p == pTold ? &o.m_oCredits : nullptr);
+        EXPECT_EQ(_qZ4HeldCredits(*pAside), nullptr);
         if (pTold)
         {
             // Another object's unregistration leaves the registered one in place.
             qCZ4RootSettingGo oOther;
             oOther.SetGame(&oGame);
             oOther.OnGameUnregister();
-            EXPECT_EQ(pTold->GetGameCredits(), &o.m_oCredits);
+            EXPECT_EQ(_qZ4HeldCredits(*pTold), &o.m_oCredits);
         }
         o.OnGameUnregister();
         EXPECT_FALSE(o.m_oCredits.m_bRegistered);
         for (qCZ4RootGs const* p : vpRoots)
-            EXPECT_EQ(p->GetGameCredits(), nullptr);
+            EXPECT_EQ(_qZ4HeldCredits(*p), nullptr);
         // The credits register before the root state is told and unregister after it lets go.
         std::vector<std::string> const vsExpected = {"register, root silent", "unregister, root silent"};
         EXPECT_EQ(oLine.m_vsLog, vsExpected);

@@ -25,6 +25,12 @@ void qCConsolesRootGs::OnEnter(qSTime const& a_rt)
 
 void qCConsolesRootGs::OnExit(qSTime const& a_rt)
 {
+    // A child asked for but never pushed (the run ended first) goes with the root.
+    if (m_pPendingChild)
+    {
+        m_pPendingChild->GetMetaClass()->DestroyObject(m_pPendingChild);
+        m_pPendingChild = nullptr;
+    }
     if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
         pInput->RemovePadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
     if (qCSteamApi* const pStore = qCSteamApi::Get())

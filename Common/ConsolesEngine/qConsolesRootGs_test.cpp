@@ -21,6 +21,20 @@ public:
     std::string m_sLog;
 };
 
+// Tells, as it goes, that it was destroyed.
+class qCConsolesRootTestAsked : public qIGameState
+{
+    qDECLARE_CLASS(qCConsolesRootTestAsked, qIGameState, 0x7E57A1B1u)
+
+public:
+    ~qCConsolesRootTestAsked() override
+    {
+        if (m_pbDestroyed)
+            *m_pbDestroyed = true;
+    }
+    bool* m_pbDestroyed = nullptr;
+};
+
 class ConsolesRoot : public qCConsolesStateTest
 {
 public:
@@ -52,6 +66,7 @@ public:
 } // namespace
 
 qIMPLEMENT_CLASS(qCConsolesRootTestRoot);
+qIMPLEMENT_CLASS(qCConsolesRootTestAsked);
 
 TEST_F(ConsolesRoot, PressStartWaitsForTheRootLevelThenItsPopTellsTheGame)
 {
@@ -238,4 +253,14 @@ TEST_F(ConsolesRoot, TheInputModeFollowsTheLastControlTouched)
     pDefs->SetKeyboardMode(bWas);
     if (bMade)
         _qZ4CreateGameInputDefSingleton(false);
+}
+
+TEST_F(ConsolesRoot, AChildAskedForButNeverPushedGoesWithTheRoot)
+{
+    bool bDestroyed = false;
+    qCConsolesRootTestAsked* const p = NewState<qCConsolesRootTestAsked>();
+    p->m_pbDestroyed = &bDestroyed;
+    m_pRoot->AskPushChildState(*p);
+    m_oStack.PopAll(m_tFrame);
+    EXPECT_TRUE(bDestroyed);
 }

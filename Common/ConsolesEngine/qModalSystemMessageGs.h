@@ -48,6 +48,8 @@ public:
     void Cancel();
     bool GetAnswer() const { return m_bAnswer; }
     EType GetType() const { return m_eType; }
+    qCTString<char> const& GetTitle() const { return m_sTitle; }
+    qCTString<char> const& GetMessage() const { return m_sMessage; }
     qCUIWindow* GetWindow() const { return m_oHolder.GetWindow(); }
 
     tAnswerCall m_oAnswerCall;      // set by the creator before pushing

@@ -178,6 +178,10 @@ public:
     bool m_bSimulateLowFps = false;         // "SimulateLowFps"
     unsigned int m_uLowFps = 8;             // "LowFPS"; 0 = no limit
     unsigned int m_uSlowModeDivisor = 10;   // "SlowMode"; at least 1
+    // Tests only: every frame advances the game by this many microseconds
+    // whatever the clock says (0: the clock's time), so that a run's timed
+    // steps come on the same frames on a busy machine. The limiter still paces.
+    uint32_t m_uFixedFrameDelta = 0;
 
     // Frame time. The engine time is summed in double: a float sum stops
     // taking whole frame deltas after a few hours.

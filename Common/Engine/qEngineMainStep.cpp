@@ -51,6 +51,8 @@ void qIEngine::MainStep()
         iDelta /= m_uSlowModeDivisor;
     if (iDelta > c_iMaxFrameDelta)
         iDelta = c_iMaxFrameDelta;
+    if (m_uFixedFrameDelta != 0)
+        iDelta = m_uFixedFrameDelta;
     m_iPreviousFrameStart = iNow;
     m_iUpTimeGameClock += iDelta;
 

@@ -131,6 +131,23 @@ TEST_F(qCMainStepTest, FrameDeltasAreCappedAndDividedInSlowMode)
     EXPECT_EQ(m_oGame.m_tSeen.m_fDelta, 0.1f);
 }
 
+TEST_F(qCMainStepTest, AFixedFrameDeltaReplacesTheClocksWhateverItSays)
+{
+    m_oEngine.m_uFixedFrameDelta = 16667;
+    // A stall, a quick frame, slow mode: every frame advances the game by the fixed time.
+    for (long long iStep : {200000ll, 3000ll, 40000ll})
+    {
+        qCFakeEngineClock::Set(m_oEngine.m_iPreviousFrameStart + iStep);
+        m_oEngine.MainStep();
+        EXPECT_EQ(m_oGame.m_tSeen.m_fDelta, 16667 * 1e-6f) << iStep;
+    }
+    EXPECT_EQ(m_oEngine.m_iUpTimeGameClock, 3 * 16667);
+    m_oEngine.m_uFixedFrameDelta = 0;
+    qCFakeEngineClock::Set(m_oEngine.m_iPreviousFrameStart + 20000);
+    m_oEngine.MainStep();
+    EXPECT_EQ(m_oGame.m_tSeen.m_fDelta, 20000 * 1e-6f) << "off again: the clock's time";
+}
+
 TEST_F(qCMainStepTest, TheEngineTimeKeepsSmallDeltasAfterHours)
 {
     m_oEngine.m_dEngineTime = 5.0 * 3600.0;

@@ -10,6 +10,8 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
+#include <cstdio>
+
 qIMPLEMENT_CLASS(qIGameState);
 
 namespace
@@ -66,6 +68,9 @@ void qIGameState::OnLooseFocus(qSTime const&)
 
 void qIGameState::AskPushChildState(qIGameState& a_roChild)
 {
+    // One request at a time: an earlier one still waiting is dropped, not leaked.
+    if (m_pPendingChild && m_pPendingChild != &a_roChild)
+        m_pPendingChild->GetMetaClass()->DestroyObject(m_pPendingChild);
     m_pPendingChild = &a_roChild;
 }
 
@@ -164,6 +169,8 @@ void qCGameStateStack::Push(qSTime const& a_rt, qIGameState& a_roState)
         a_roState.m_pParent = pTop;
         pTop->OnChildPushed(a_rt);
     }
+    if (s_bTrace)
+        std::fprintf(stderr, "state push %s\n", a_roState.GetMetaClass()->GetName().m_sz);
     m_apStates[m_uCount++] = &a_roState;
     a_roState.m_pGame = &m_roGame;
     a_roState.m_pStack = this;
@@ -187,8 +194,16 @@ void qCGameStateStack::Pop(qSTime const& a_rt)
     qIGameState* const pParent = m_uCount > 1 ? m_apStates[m_uCount - 2] : nullptr;
     if (pParent)
         pParent->OnChildPoping(a_rt);
+    if (s_bTrace)
+        std::fprintf(stderr, "state pop %s\n", pTop->GetMetaClass()->GetName().m_sz);
     pTop->SetFocus(false, a_rt);
     pTop->OnExit(a_rt);
+    // A child it asked for and never got pushed goes with it.
+    if (qIGameState* const pPending = pTop->m_pPendingChild)
+    {
+        pTop->m_pPendingChild = nullptr;
+        pPending->GetMetaClass()->DestroyObject(pPending);
+    }
     m_apStates[--m_uCount] = nullptr;
     pTop->m_pParent = nullptr;
     pTop->m_pGame = nullptr;

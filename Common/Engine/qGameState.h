@@ -40,7 +40,10 @@ public:
     virtual void PostUpdate(qSTime const&) {}
     virtual void OnGameStopping() {}
 
-    void AskPushChildState(qIGameState& a_roChild);   // applied by the next update once this state is focused
+    // Applied by the next update once this state is focused; an earlier
+    // request still waiting is destroyed, and one never applied goes when
+    // this state is popped.
+    void AskPushChildState(qIGameState& a_roChild);
     void PushChildState(qIGameState& a_roChild);      // now, at the game's last frame time
     void PushChildState(qSTime const&, qIGameState& a_roChild) { PushChildState(a_roChild); }
     void AskPopThisStateRec();                        // the states above first, then this one
@@ -78,6 +81,10 @@ class qCGameStateStack
 {
 public:
     static constexpr unsigned int c_uMaxStates = 64;
+
+    // Tests only: each push and pop writes "state push <class>" or "state pop
+    // <class>" on standard error, so a run of the program can be followed.
+    static inline bool s_bTrace = false;
 
     explicit qCGameStateStack(qIGame& a_roGame) : m_roGame(a_roGame) {}
     ~qCGameStateStack();                    // pops what is left, without the engine's time

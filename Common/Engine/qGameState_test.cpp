@@ -116,6 +116,22 @@ TEST_F(qCStackTest, APendingChildWaitsForItsAskerToHaveTheFocus)
     m_oGame.GrabStack().PopAll(m_t);
 }
 
+// A child asked for but never pushed (the run ended first, or its asker
+// left) goes with its asker, unentered; a later request replaces an earlier
+// one, which goes at once.
+TEST_F(qCStackTest, APendingChildNeverPushedGoesWithItsAsker)
+{
+    qCRecordingState& roA = Push("A");
+    Push("B");
+    Take();
+    roA.AskPushChildState(*qNewRecordingState(&m_oLog, "P"));
+    roA.AskPushChildState(*qNewRecordingState(&m_oLog, "Q"));
+    EXPECT_EQ(Take(), "P.Destroyed ");
+    m_oGame.GrabStack().PopAll(m_t);
+    EXPECT_EQ(Take(), "A.OnChildPoping B.OnLooseFocus B.OnExit B.Destroyed A.OnGainFocus A.OnChildPoped "
+                      "A.OnLooseFocus A.OnExit Q.Destroyed A.Destroyed ");
+}
+
 // During shut-down no state gets the focus back while the stack empties, and
 // the game's update answers false in the frame of the last pop.
 TEST_F(qCStackTest, ShutDownEmptiesTheStackWithoutGivingBackTheFocus)
@@ -234,4 +250,28 @@ TEST(qIGame, IsASerializableClassLabelledGameAndStatesARootClass)
     qIMetaClass const& roState = *qCTRegisterClass<qIGameState>::MetaClass();
     EXPECT_EQ(roState.GetId(), 5790u);
     EXPECT_EQ(roState.GetSuperClass(), nullptr);
+}
+
+// The trace names each pushed and popped state's class, in order; off, nothing.
+TEST_F(qCStackTest, TheTraceNamesEachPushAndPop)
+{
+    struct Case
+    {
+        bool m_bTrace;
+        char const* m_szErr;
+    } const aCases[] = {{true, "state push qCRecordingState\nstate push qCRecordingState\n"
+                               "state pop qCRecordingState\nstate pop qCRecordingState\n"},
+                        {false, ""}};
+    for (Case const& c : aCases)
+    {
+        qCGameStateStack::s_bTrace = c.m_bTrace;
+        testing::internal::CaptureStderr();
+        Push("A");
+        Push("B");
+        m_oGame.GrabStack().PopAll(m_t);
+        std::string const sErr = testing::internal::GetCapturedStderr();
+        qCGameStateStack::s_bTrace = false;
+        EXPECT_EQ(sErr, c.m_szErr);
+        Take();
+    }
 }

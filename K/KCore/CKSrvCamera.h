@@ -337,6 +337,8 @@ public:
     static CQuaternion AxesOrientation(CVector3 const& a_vX, CVector3 const& a_vY, CVector3 const& a_vZ);
     CQuaternion FinalOrientation() const;
     CMatrix34 const* TargetWorldMatrix() const;  // null without a target leaf
+    // Whether the leaf is placed by its local matrix (drawn through an accumulator of kind 2).
+    static bool LeafUsesLocalPosition(CSGLeaf const* a_pLeaf);
 
 protected:
     void SceneOutput(bool a_bInitialize);
@@ -346,7 +348,6 @@ protected:
     void UpdateSectorChoice();  // the frame's sector test (step 3)
     void CopyCalculationToInternal();
     void CopyCalculationToFinal();
-    static bool LeafUsesLocalPosition(CSGLeaf const* a_pLeaf);
     IKCameraSceneOutput* m_pSceneOutput = nullptr;
     IKCameraSceneOutput* m_pScreenOutput = nullptr;  // owned: the screen and its camera node
 };

@@ -21,6 +21,7 @@ class IKText2d;
 class IKHook;
 class INodeFx;
 class IKSerializable;
+class CKSekens;
 class CKSound;
 class CKSoundStream;
 class CKWave;
@@ -109,6 +110,20 @@ public:
     // Whether the full-screen video the host plays for the game has ended;
     // a host that plays none answers true so that nothing waits on it.
     virtual bool IsTheCurrentVideoFinished() { return true; }
+    // The skip button of a skippable text sequence, shown and hidden.
+    virtual void OnShowSkipButton() {}
+    virtual void OnHideSkipButton() {}
+    // Starts the named full-screen video; the sequence (null: none) gives its
+    // blocks as timed subtitle lines. Answers the last line's end, 0 without.
+    virtual float PlayVideo(char const* /*a_szName*/, CKSekens* /*a_pSekens*/) { return 0.0f; }
+    // Saving held back (false nests, each true undoes one) and the video's
+    // background behind the game while a video plays.
+    virtual void SetReadyForSave(bool /*a_bReady*/) {}
+    virtual void ActiveVideoBackgrnd() {}
+    virtual void DeactiveVideoBckgrnd() {}
+    // The message boxes of the host's HUD: allowed or forbidden, all hidden.
+    virtual void AllowToShow(bool /*a_bAllow*/) {}
+    virtual void HideAll() {}
     // ---- The sound module's reports and questions ----
     // Sounds: the host plays each one on its own sound instances, which it
     // makes through CreateSoundInstance and the sound keeps (AddSoundInstance).

@@ -1,5 +1,6 @@
 // The ".KWN" malformed-input harness's rows for the camera tracks: the track
-// base's record, the fixed camera and the classic track, which the harness
+// base's record, the fixed camera, the classic track and the rigid, fix,
+// axis, path, spy, ballistic and first-person tracks, which the harness
 // cuts at each field and mutates (set indexes past their tables, non-finite
 // values, references of another kind). An accepted track is then started, updated and saved.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
@@ -8,8 +9,18 @@
 
 #include <cstring>
 
+#include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceBeacon/Markers/CKMarkerBeacon.h"
 #include "K/KServices/KServiceCamera/CKCamera.h"
+#include "K/KServices/KServiceCamera/CKCameraAxisTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraBalistTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraFirstPersonTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraFixTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraPathTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraRigidTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraSpyTrack.h"
 #include "K/KServices/KServiceCamera/KTestCamera.h"
 
 namespace kwnmalformed
@@ -25,12 +36,26 @@ public:
     void Update(float) override {}
 };
 
-// The objects the records name: a camera and an object of another kind.
+// The objects the records name: a camera, an object of another kind, and the
+// paths, leaf and marker beacon of the tracks that follow one (a handle
+// moved by a mutation names one of another kind).
 struct SKwnCameraObjects
 {
-    SKwnCameraObjects() : m_Table({&m_Next, &m_Other}) {}
+    SKwnCameraObjects() : m_Table({&m_Next, &m_Other, &m_Line, &m_Beacon, &m_Leaf, &m_EmptyLine})
+    {
+        m_Line.m_ui8SegmentCount = 2;
+        m_Line.m_fTotalLength = 7.0f;
+        m_Line.m_Points = {{0, 1, 0}, {3, 1, 4}, {3, 1, 8}};
+        m_Line.m_SegmentLengths = {5.0f, 2.0f};
+        m_Beacon.m_vPosition = {-4, 0, 3};
+        m_Leaf.WorldMatrix().pos = {2, 0, -1};
+    }
     CKCamera m_Next;
     kwn::CItem m_Other;
+    CKLine m_Line;
+    CKMarkerBeacon m_Beacon;
+    CSGLeaf m_Leaf;
+    CKLine m_EmptyLine;  // no segment, length 0
     CKwnObjectTable m_Table;
 };
 
@@ -83,6 +108,71 @@ inline std::vector<Bytes> ClassicTrackSeeds(CKwnWorld&)
     return seeds;
 }
 
+inline std::vector<Bytes> RigidTrackSeeds(CKwnWorld&)
+{
+    return CameraSeeds({0, 2, -5, 0, 1, 0, 0.5f});
+}
+inline std::vector<Bytes> FixTrackSeeds(CKwnWorld&)
+{
+    return CameraSeeds({1.5f, 0.25f});
+}
+inline std::vector<Bytes> SpyTrackSeeds(CKwnWorld&)
+{
+    return CameraSeeds({2, 6, 3, 4, 50, 30});
+}
+inline std::vector<Bytes> BalistTrackSeeds(CKwnWorld&)
+{
+    return CameraSeeds({1, 2, -5, 0.5f});
+}
+inline std::vector<Bytes> FirstPersonTrackSeeds(CKwnWorld&)
+{
+    return CameraSeeds({1.6f, 90, 60});
+}
+
+// The tail after a base record with a next camera, through the table's handles.
+template <class TWrite>
+std::vector<Bytes> CameraSeedsWith(TWrite a_WriteTail)
+{
+    SKwnCameraObjects o;
+    kcamera::SBaseRecord base;
+    base.m_pNext = &o.m_Next;
+    base.m_u32Flags = 0x3000;  // both repairs
+    std::vector<Bytes> seeds;
+    for (int iVariant = 0; iVariant < 2; ++iVariant)
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            base.WriteTo(f);
+            return a_WriteTail(f, o, iVariant);
+        }));
+    }
+    return seeds;
+}
+
+// Secondary target: the marker beacon, then the leaf.
+inline std::vector<Bytes> AxisTrackSeeds(CKwnWorld&)
+{
+    return CameraSeedsWith([](IKFile* f, SKwnCameraObjects& o, int v) {
+        IKSerializable* pTarget = v ? static_cast<IKSerializable*>(&o.m_Leaf) : &o.m_Beacon;
+        return KwnPut(f, 1.0f) && KwnPut(f, 2.0f) && KwnPut(f, 6.0f) && KwnPut(f, 0.5f) &&
+               KWriteReference(f, pTarget) && KwnPut(f, uint8_t(v));
+    });
+}
+
+// A line with two roll keys looping and looking in its frame; the empty line
+// without keys, following the target.
+inline std::vector<Bytes> PathTrackSeeds(CKwnWorld&)
+{
+    return CameraSeedsWith([](IKFile* f, SKwnCameraObjects& o, int v) {
+        bool bWritten = KWriteReference(f, v ? &o.m_EmptyLine : &o.m_Line) && KwnPut(f, 1.0f) && KwnPut(f, 3.0f) &&
+                        KwnPut(f, 1.5f) && KwnPut(f, uint32_t(v ? 0 : 2));
+        if (!v)
+        {
+            bWritten = bWritten && KwnPut(f, 0.5f) && KwnPut(f, 0.1f) && KwnPut(f, 2.0f) && KwnPut(f, -0.3f);
+        }
+        return bWritten && KwnPut(f, CVector3(1, 2, 3)) && KwnPut(f, uint8_t(v ? 0 : 7));
+    });
+}
+
 // A track's Load; a refusal is the loader's 0x20002. An accepted track runs a
 // frame without a service and saves what it read.
 template <class T>
@@ -99,6 +189,41 @@ int ReadCameraTrack(CKwnWorld& a_W, Bytes const& a_Input)
     track.Start(nullptr);
     track.Update(0.02f);
     track.Stop();
+    kwn::CHandleWriter handles;
+    o.m_Table.FillWriter(handles);
+    CKTestMemFile out;
+    out.m_pSavingInterface = &handles;
+    return track.Save(&out, eSerializationLevel) == 1 ? 1 : c_iKErrBadData;
+}
+
+// A track's Load; an accepted track runs 300 frames on a camera service
+// following the table's leaf (which walks), then saves what it read.
+template <class T>
+int ReadServedCameraTrack(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnCameraObjects o;
+    T track;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return track.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult != 1)
+    {
+        return iResult == 0 ? c_iKErrBadData : iResult;
+    }
+    {
+        kcamera::CQuietOutput output;
+        CKSrvCameraService service;
+        service.SetSceneOutput(&output);
+        service.m_pTargetLeaf = &o.m_Leaf;
+        track.Start(nullptr);
+        for (int iFrame = 0; iFrame < 300; ++iFrame)
+        {
+            o.m_Leaf.WorldMatrix().pos = {0.05f * float(iFrame), 0.0f, 1.0f};
+            service.m_vTargetedPosition = service.m_vTargetedPositionFound = CVector3(o.m_Leaf.WorldMatrix().pos);
+            track.Update(0.02f);
+        }
+        track.Stop();
+        service.m_pTargetLeaf = nullptr;
+    }
     kwn::CHandleWriter handles;
     o.m_Table.FillWriter(handles);
     CKTestMemFile out;

@@ -2804,10 +2804,13 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnHeroGroup.h"
 #include "K/KCore/KTestKwnFxSequencer.h"
 #include "K/KCore/KTestKwnCinematic.h"
+#include "K/KCore/KTestKwnSekensor.h"
+#include "K/KCore/KTestKwnCinematicBlocs.h"
 #include "K/KCore/KTestKwnEnemy.h"
 #include "K/KCore/KTestKwnProjectiles.h"
 #include "K/KCore/KTestKwnBonus.h"
 #include "K/KCore/KTestKwnSquad.h"
+#include "K/KCore/KTestKwnCorridor.h"
 
 namespace kwnmalformed
 {
@@ -2956,6 +2959,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
         {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
         {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
+        {"rigid camera track", RigidTrackSeeds, ReadServedCameraTrack<CKCameraRigidTrack>},
+        {"fix camera track", FixTrackSeeds, ReadServedCameraTrack<CKCameraFixTrack>},
+        {"axis camera track", AxisTrackSeeds, ReadServedCameraTrack<CKCameraAxisTrack>},
+        {"path camera track", PathTrackSeeds, ReadServedCameraTrack<CKCameraPathTrack>},
+        {"spy camera track", SpyTrackSeeds, ReadServedCameraTrack<CKCameraSpyTrack>},
+        {"ballistic camera track", BalistTrackSeeds, ReadServedCameraTrack<CKCameraBalistTrack>},
+        {"first-person camera track", FirstPersonTrackSeeds, ReadServedCameraTrack<CKCameraFirstPersonTrack>},
         // The hero hook's.
         {"hero", HeroSeeds, ReadHero},
         // The trigger service's.
@@ -2975,6 +2985,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"particles sequencer", FxSequencerSeeds, ReadFxSequencer},
         // The cinematic service's.
         {"cinematic service", CinematicSeeds, ReadCinematic},
+        // The sequence service's.
+        {"sequence service", SekensorSeeds, ReadSekensor},
+        {"sequence", SekensSeeds, ReadSekens},
+        {"sequence speech parameters", SekensSpeechSeeds, ReadSekensSpeech},
+        {"cinematic blocs", CinematicBlocSeeds, ReadCinematicBlocs},
         // The enemy hook's, the enemy group's and the enemy component's.
         {"enemy", EnemySeeds, ReadEnemy},
         {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},
@@ -2998,6 +3013,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"fight zone sector root", FightZoneRootSeeds, ReadFightZoneRoot},
         {"choreography", ChoreographySeeds, ReadChoreography},
         {"choreography key", ChoreoKeySeeds, ReadChoreoKey},
+        // The corridor enemy's and its component's.
+        {"corridor enemy", CorridorSeeds, ReadCorridor},
+        {"corridor enemy component", CorridorCpntSeeds, ReadCorridorCpnt},
     };
     return s_Rows;
 }

@@ -1,9 +1,58 @@
 // The sample bonuses of level 0: names shared by the bonus builder and the
-// tests that read what it wrote.
+// tests that read what it wrote, and the level's bonus objects that the
+// world's level writer takes in.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "K/KCore/KTestKwn.h"
+
+class IKSerializable;
 
 namespace qContentBonus
 {
-// The gem the bonus pools show, converted into KModels.
+// The gem the bonus pools show, converted into KModels, and the name a bonus
+// node's geometry gives it in the level.
 inline char const* const c_szGemModel = "Objets/Bonus/Bonus_Gem01.fbx";
+inline char const* const c_szGemGeometryName = "X:\\Work\\datazorb\\Objets\\Bonus\\Bonus_Gem01.KIF";
+
+// The two pools' bonus types, the beacon kind the first shows its gems on and
+// how many bonuses each pool has.
+inline constexpr uint32_t c_au32PoolTypes[2] = {0, 2};
+inline constexpr uint8_t c_u8GemBeaconKind = 7;
+inline constexpr unsigned c_uBonusesPerPool = 8;
+
+// The row of beacons in sector 1 (tenths of a unit), in the level's order:
+// two klusters of four in front of the crate and the pillar, the first
+// nearer the level's origin.
+inline constexpr int16_t c_aai16Beacons[8][3] = {{-27, 0, -10}, {-21, 0, -10}, {-15, 0, -10}, {-9, 0, -10},
+                                                  {18, 0, -10},  {24, 0, -10},  {30, 0, -10},  {36, 0, -10}};
+inline constexpr unsigned c_uBeaconsPerKluster = 4;
+
+// Level 0's bonuses: the bonus group the game manager names (its level
+// object 3), its two pools with their components and bonuses (each bonus a
+// hidden node of the common sector showing the gem), the life service's
+// bundle that updates the group, and the beacon service's data with the
+// row's two klusters in sector 1's stream. The objects live as long as this,
+// so the level writer can write them.
+class CLevelBonuses
+{
+public:
+    explicit CLevelBonuses(IKSerializable* a_pCommonRoot);
+    ~CLevelBonuses();
+    CLevelBonuses(CLevelBonuses const&) = delete;
+    CLevelBonuses& operator=(CLevelBonuses const&) = delete;
+
+    IKSerializable* FirstNode() const;     // the common sector root's first child
+    IKSerializable* FirstKluster() const;  // sector 1's first beacon kluster
+    // Adds the nodes and geometries to the level's node (11, 3) and geometry
+    // (10, 2) classes and the bonus, life and beacon classes to the list.
+    void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
+
+private:
+    struct SObjects;
+    std::unique_ptr<SObjects> m_pObjects;
+};
 }  // namespace qContentBonus

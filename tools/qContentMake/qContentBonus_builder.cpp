@@ -1,10 +1,26 @@
 // The sample bonuses: the gem model the level's bonus pools show, cooked
-// into KModels after the world's models (it shares the world's model writer).
+// into KModels after the world's models (it shares the world's model writer),
+// and level 0's bonus objects, written by the world's level writer through
+// the bonus library's own data writers.
 #include "tools/qContentMake/qContentBonus.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Commun/K/KBonus/CKBonusCpnt.h"
+#include "Commun/K/KBonus/CKGrpBonusPool.h"
+#include "Commun/K/KBonus/CKHkBasicBonus.h"
+#include "Commun/K/KBonus/KTestBonus.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/CKKluster.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentWorld.h"
 
@@ -32,4 +48,223 @@ bool _qContentBuildBonus(qSContentContext& a_rContext)
 }
 
 qCContentBuilderRegistrar const s_oBonusBuilder("Bonus", 250, &_qContentBuildBonus, {"KModels"});
+
+// ---- Level 0's bonus objects -------------------------------------------------------------
+
+// Existing objects of the running engine the level gives data to: only their
+// class is written, so these stand in for them.
+using CBonusServiceManager = TKTestClass<0, 1, IKSerializable>;
+using CBonusLifeService = TKTestClass<1, 1, IKSerializable>;
+using CBonusBeaconService = TKTestClass<1, 11, IKSerializable>;
+using CBonusGameManager = TKTestClass<12, 49, IKSerializable>;
+using CBonusBundle = TKTestClass<12, 3, IKSerializable>;
+
+constexpr unsigned c_uBonusCount = 2 * qContentBonus::c_uBonusesPerPool;
+constexpr int32_t c_i32BonusSector = 1;  // the group lives with sector 1, whose loading wakes it
+constexpr int32_t c_i32BonusPriority = 100;
+
+// A bonus node's leaf: hidden until its pool shows it, under the common
+// sector's root, with the identity's axes.
+bool _qBonusLeaf(IKFile* a_pFile, IKSerializable* a_pParent, IKSerializable* a_pNext)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    uint32_t const u32Flags = CSGLeaf::eFlagHidden;
+    uint8_t const u8Bone = 255;
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+}
+
+// The gems hover above their base, bob and turn until caught (behaviour:
+// hover, turning), then are collected at once.
+kbonus::SCpntData _qBonusTuning()
+{
+    kbonus::SCpntData d;
+    d.m_fCatchDistance = 1.0f;
+    d.m_fLifetime = 0.0f;
+    // Rotation, hover height, amplitude, frequency, hop, attraction, smoothing,
+    // rise, caught rotation, scale, catch radius, catch duration.
+    float const af[12] = {0.5f, 0.6f, 0.12f, 0.7f, 0.0f, 20.0f, 0.5f, 2.0f, 180.0f, 1.0f, 0.25f, 0.5f};
+    std::copy(std::begin(af), std::end(af), d.m_af);
+    d.m_u32Behaviour = 1u | 1u << 2;
+    return d;
+}
 }  // namespace
+
+struct qContentBonus::CLevelBonuses::SObjects
+{
+    IKSerializable* m_pCommonRoot = nullptr;
+    CBonusServiceManager m_Services;
+    CBonusLifeService m_Life;
+    CBonusBeaconService m_Beacons;
+    CBonusGameManager m_Manager;
+    CBonusBundle m_Bundle;
+    CKGrpBonus m_Group;
+    CKGrpBonusPool m_aPools[2];
+    CKBonusCpnt m_aCpnts[2];
+    CKHkBasicBonus m_aBonuses[c_uBonusCount];
+    CNode m_aNodes[c_uBonusCount];
+    CGeometry m_aGeometries[c_uBonusCount];
+    CKBeaconKluster m_aKlusters[2];
+};
+
+qContentBonus::CLevelBonuses::CLevelBonuses(IKSerializable* a_pCommonRoot) : m_pObjects(std::make_unique<SObjects>())
+{
+    m_pObjects->m_pCommonRoot = a_pCommonRoot;
+}
+
+qContentBonus::CLevelBonuses::~CLevelBonuses() = default;
+
+IKSerializable* qContentBonus::CLevelBonuses::FirstNode() const
+{
+    return &m_pObjects->m_aNodes[0];
+}
+
+IKSerializable* qContentBonus::CLevelBonuses::FirstKluster() const
+{
+    return &m_pObjects->m_aKlusters[0];
+}
+
+void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
+{
+    SObjects& o = *m_pObjects;
+    kwn::SLevelClass services(0, 1, 0), life(1, 1, 0), beacons(1, 11, 0), manager(12, 49, 0), bundle(12, 3),
+        group(4, CKGrpBonus::c_uClassID), pools(4, CKGrpBonusPool::c_uClassID), cpnts(6, CKBonusCpnt::c_uClassID),
+        bonuses(2, CKHkBasicBonus::c_uClassID), klusters(12, CKBeaconKluster::c_uClassID);
+
+    // The life service updates the bonus group through its bundle, and the
+    // beacon service tells the pools when sector 1 loads.
+    services.m_Level = {{&o.m_Services, [&o](IKFile* f) {
+                             IKSerializable* apServices[2] = {&o.m_Life, &o.m_Beacons};
+                             uint32_t const u32Count = 2;
+                             return f->Write(&u32Count, 4) == 4 && KWriteReferences(f, apServices, 2);
+                         }}};
+    life.m_Level = {{&o.m_Life, [&o](IKFile* f) { return KWriteReference(f, &o.m_Bundle); }}};
+    bundle.m_Level = {{&o.m_Bundle, [&o](IKFile* f) {
+                           return KWriteReference(f, nullptr) && f->Write(&c_i32BonusPriority, 4) == 4 &&
+                                  KWriteReference(f, &o.m_Group) && KWriteReference(f, nullptr) &&
+                                  KWriteReference(f, nullptr);
+                       }}};
+    // The game manager's level objects: the bonus group is its third; no trigger to start.
+    manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
+                            IKSerializable* apObjects[5] = {nullptr, nullptr, nullptr, &o.m_Group, nullptr};
+                            uint32_t const u32NoTrigger = 0;
+                            return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4;
+                        }}};
+
+    kbonus::SGroupLinks groupLinks;
+    groupLinks.m_i32Sector = c_i32BonusSector;
+    groupLinks.m_pBundle = &o.m_Bundle;
+    groupLinks.m_pFirstChild = &o.m_aPools[0];
+    group.m_Level = {{&o.m_Group, [&o, groupLinks](IKFile* f) {
+                          return kbonus::WriteBonusGroupBasics(f, 0, nullptr, groupLinks);
+                      }}};
+
+    kwn::SLevelClass* pNodes = nullptr;
+    kwn::SLevelClass* pGeometries = nullptr;
+    for (kwn::SLevelClass& c : a_rClasses)
+    {
+        pNodes = c.m_uType == 11 && c.m_uId == 3 ? &c : pNodes;
+        pGeometries = c.m_uType == 10 && c.m_uId == 2 ? &c : pGeometries;
+    }
+    for (unsigned p = 0; p < 2; ++p)
+    {
+        kbonus::SPoolData pool;
+        pool.m_u32Type = c_au32PoolTypes[p];
+        pool.m_u32Kind = p == 0 ? c_u8GemBeaconKind : c_u8GemBeaconKind + 1u;  // the second has no beacon
+        pool.m_u32Max = c_uBonusesPerPool;
+        pool.m_fDistance = -1.0f;
+        pool.m_pCpnt = &o.m_aCpnts[p];
+        pool.m_pFirstHook = &o.m_aBonuses[p * c_uBonusesPerPool];
+        pool.m_Links.m_i32Sector = c_i32BonusSector;
+        pool.m_Links.m_pParent = &o.m_Group;
+        pool.m_Links.m_pSibling = p == 0 ? &o.m_aPools[1] : nullptr;
+        pools.m_Level.push_back({&o.m_aPools[p], [pool](IKFile* f) { return kbonus::WritePoolData(f, pool); }});
+        cpnts.m_Level.push_back(
+            {&o.m_aCpnts[p], [](IKFile* f) { return kbonus::WriteCpntData(f, _qBonusTuning()); }});
+        for (unsigned b = p * c_uBonusesPerPool; b < (p + 1) * c_uBonusesPerPool; ++b)
+        {
+            kbonus::SBonusData bonus;
+            bonus.m_pLeaf = &o.m_aNodes[b];
+            bonus.m_pNextHook = b + 1 < (p + 1) * c_uBonusesPerPool ? &o.m_aBonuses[b + 1] : nullptr;
+            bonus.m_pPool = &o.m_aPools[p];
+            bonus.m_pCpnt = &o.m_aCpnts[p];
+            float const af[7] = {0.0f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // unlimited, at hover height
+            std::copy(std::begin(af), std::end(af), bonus.m_af);
+            bonuses.m_Level.push_back({&o.m_aBonuses[b], [bonus](IKFile* f) { return kbonus::WriteBonusData(f, bonus); }});
+        }
+    }
+    for (unsigned b = 0; b < c_uBonusCount && pNodes && pGeometries; ++b)
+    {
+        IKSerializable* pNext = b + 1 < c_uBonusCount ? &o.m_aNodes[b + 1] : nullptr;
+        IKSerializable* pGeometry = &o.m_aGeometries[b];
+        IKSerializable* pRoot = o.m_pCommonRoot;
+        pNodes->m_Level.push_back({&o.m_aNodes[b], [pRoot, pNext, pGeometry](IKFile* f) {
+                                       return _qBonusLeaf(f, pRoot, pNext) && KWriteReference(f, nullptr) &&
+                                              KWriteReference(f, pGeometry);
+                                   }});
+        kgl::SGeometryData data;
+        data.m_u32Flags = CGeometry::eFlagNoAtomic;
+        data.m_Color = {255, 255, 255, 255};
+        data.m_sName = c_szGemGeometryName;
+        data.m_sSecondName.clear();
+        data.m_i32Index = 0;
+        data.m_vPosition = {0.0f, 0.0f, 0.0f};
+        pGeometries->m_Level.push_back({&o.m_aGeometries[b], [data](IKFile* f) { return kgl::WriteTestGeometry(f, data); }});
+    }
+
+    // The beacon service: one kind (the first pool's, slot 0, not kept across
+    // saves) and the level's two sectors, sector 1 with the row's two
+    // klusters, one set of four beacons each, one collected bit a beacon.
+    beacons.m_Level = {{&o.m_Beacons, [&o](IKFile* f) {
+                            uint8_t const u8Cycle = 1;
+                            uint32_t const u32Kinds = 1;
+                            uint8_t const au8Kind[6] = {0, 0, 0, c_u8GemBeaconKind, 0, 0};
+                            uint32_t const u32Sectors = 2;
+                            bool bOk = f->Write(&u8Cycle, 1) == 1 && f->Write(&u32Kinds, 4) == 4 &&
+                                       f->Write(au8Kind, 6) == 6 && KWriteReference(f, &o.m_aPools[0]) &&
+                                       f->Write(&u32Sectors, 4) == 4;
+                            uint32_t const u32Bits = std::size(c_aai16Beacons);
+                            // Sectors from the last: sets, beacon bytes, slot bytes, stored bits.
+                            uint32_t const au32Sector1[4] = {2, u32Bits * 8, 2, u32Bits};
+                            uint8_t const u8NoneCollected = 0;
+                            uint32_t const u32Klusters = 2, u32None = 0;
+                            IKSerializable* apKlusters[2] = {&o.m_aKlusters[0], &o.m_aKlusters[1]};
+                            uint32_t const au32Sector0[4] = {0, 0, 0, 0};
+                            return bOk && f->Write(au32Sector1, 16) == 16 && f->Write(&u8NoneCollected, 1) == 1 &&
+                                   f->Write(&u32Klusters, 4) == 4 && KWriteReferences(f, apKlusters, 2) &&
+                                   f->Write(au32Sector0, 16) == 16 && f->Write(&u32None, 4) == 4;
+                        }}};
+    for (unsigned k = 0; k < 2; ++k)
+    {
+        IKSerializable* pNext = k == 0 ? &o.m_aKlusters[1] : nullptr;
+        IKSerializable* pOwner = &o.m_aPools[0];
+        klusters.m_Streams[0].push_back({&o.m_aKlusters[k], [k, pNext, pOwner](IKFile* f) {
+            unsigned const uFirst = k * c_uBeaconsPerKluster;
+            float afSphere[5] = {0, 0, 0, 0, 0};  // centre and radius of the kluster's beacons
+            for (unsigned i = 0; i < 3; ++i)
+                afSphere[i] = 0.05f * (c_aai16Beacons[uFirst][i] + c_aai16Beacons[uFirst + c_uBeaconsPerKluster - 1][i]);
+            afSphere[3] = 0.05f * float(c_aai16Beacons[uFirst + c_uBeaconsPerKluster - 1][0] - c_aai16Beacons[uFirst][0]) + 0.5f;
+            uint16_t const au16Slots[2] = {1, 1};  // one kind slot, one set
+            uint8_t const u8Present = 1;
+            uint32_t const u32Count = c_uBeaconsPerKluster;
+            uint8_t const au8Head[6] = {8, 1, 5, 0, 0, 0};  // beacon size, bits, flat layout, owner value, byte
+            uint16_t const u16FirstBit = uint16_t(uFirst);
+            uint32_t const u32Skipped = 0;
+            bool bOk = KWriteReference(f, pNext) && f->Write(afSphere, 20) == 20 && f->Write(au16Slots, 4) == 4 &&
+                       f->Write(&u8Present, 1) == 1 && f->Write(&u32Count, 4) == 4 && f->Write(au8Head, 6) == 6 &&
+                       f->Write(&u16FirstBit, 2) == 2 && KWriteReference(f, pOwner) && f->Write(&u32Skipped, 4) == 4;
+            for (unsigned i = uFirst; i < uFirst + c_uBeaconsPerKluster && bOk; ++i)
+            {
+                int16_t const ai16Record[4] = {c_aai16Beacons[i][0], c_aai16Beacons[i][1], c_aai16Beacons[i][2], 0};
+                bOk = f->Write(ai16Record, 8) == 8;
+            }
+            return bOk;
+        }});
+    }
+    for (kwn::SLevelClass const& c : {services, life, beacons, manager, bundle, group, pools, cpnts, bonuses, klusters})
+    {
+        a_rClasses.push_back(c);
+    }
+}

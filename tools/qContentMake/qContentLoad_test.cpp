@@ -1,15 +1,23 @@
 // The generated tree loads as the program loads it, with nothing missing:
 // the game file and level 0 through the bridge, the play state and the
-// screens it builds. Every request that ends in a default resource is
-// counted through the resource system's missing-resource hook.
+// screens it builds; the boot and title screens. Every request that ends in
+// a default resource is counted through the resource system's
+// missing-resource hook.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "Common/ConsolesEngine/qEngagementGs.h"
+#include "Common/ConsolesEngine/qGameCreditsGs.h"
+#include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Game/qSavesManager.h"
+#include "Common/Game/qUIGameButton.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
@@ -27,6 +35,11 @@
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4DifficultyMenuGs.h"
+#include "bridge/qCZ4GameOptionsMenuGs.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4MainMenuGs.h"
+#include "bridge/qCZ4RootGs.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
@@ -155,5 +168,119 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
     EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
         << "the renderer's managers listed after level 0";
+    EXPECT_EQ(_qContentLoadJoin(vMissing), "") << "requests that ended in a default resource";
+}
+
+namespace
+{
+qCUIWindow* _qContentLoadBuilt(qIGameState const* a_pState)
+{
+    if (auto const* p = dynamic_cast<qCZ4MainMenuGs const*>(a_pState))
+        return p->GetWindow() && p->GetBackgroundWindow() ? p->GetWindow() : nullptr;
+    if (auto const* p = dynamic_cast<qCZ4DifficultyMenuGs const*>(a_pState))
+        return p->GetWindow();
+    if (auto const* p = dynamic_cast<qCZ4GameOptionsMenuGs const*>(a_pState))
+        return p->GetWindow();
+    if (auto const* p = dynamic_cast<qCGameCreditsGs const*>(a_pState))
+        return p->GetPage();
+    if (auto const* p = dynamic_cast<qCEngagementGs const*>(a_pState))
+        return p->GetWindow();
+    if (auto const* p = dynamic_cast<qCModalSystemMessageGs const*>(a_pState))
+        return p->GetWindow();
+    return nullptr;
+}
+} // namespace
+
+// The boot and title screens on the generated tree: the game's root enters
+// (splash with its loading frame, now-saving indicator, system message
+// boxes), then each screen is pushed over it in turn: press-start, the title
+// menu with its background, and over the title menu the difficulty, options,
+// progression and credits screens and the exit question. Each builds its
+// window, and nothing asked for is missing.
+TEST_F(qCContentLoadTest, TheBootAndTitleScreensLoadWithNothingMissing)
+{
+    std::string const sRoot = Q_RESOURCE_ROOT;
+    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
+    std::vector<std::string> vMissing;
+    qSetResourceMissingHook(&_qContentLoadHeard, &vMissing);
+    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
+    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    qPlatform::SetHasFocusFunction([] { return true; });
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
+    m_pDesktop->AddChild(*pGameDesktop);
+    pGameDesktop->SetSize(640, 360, true);
+    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
+        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    qCTestFolder oFolder;
+    std::filesystem::create_directories(oFolder / "_Save");
+    g_oSavesMgr.Initialize(qCTStr<char>((oFolder / "_Save/").c_str()));
+    std::vector<std::string> vNotBuilt;
+    bool bRootScreens = false;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameDesktop = pGameDesktop;
+        oGame.AddMenuKeyActions();
+        oGame.GrabLocalSettings().Initialize();
+        oGame.GrabProfile().Initialize(oGame);
+        char const* const aszLine[] = {"Zorb"};
+        auto const pLine = std::make_unique<qCCommandLine>(1, aszLine);
+        qCZ4RootGs* const pRoot = qCTRegisterClass<qCZ4RootGs>::MetaClass()->CreateObjectPtrT<qCZ4RootGs>();
+        oGame.GrabStack().Push(*pRoot);
+        qCZ4GameScene& roScene = pRoot->GrabGameScene();
+        bRootScreens = pRoot->GrabLoadingWindow().GetWindow() && pRoot->GetNowSavingHolder().GetWindow();
+        qCEngagementGs* const pEngagement =
+            qCTRegisterClass<qCEngagementGs>::MetaClass()->CreateObjectPtrT<qCEngagementGs>();
+        pEngagement->Setup(pRoot->m_oEngagementConfig, false);
+        qCZ4MainMenuGs* const pMenu = qCTRegisterClass<qCZ4MainMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4MainMenuGs>();
+        auto const Check = [&](qIGameState* a_pState, char const* a_szName, bool a_bPop) {
+            if (a_pState && oGame.GrabStack().GetTop() != a_pState)
+                oGame.GrabStack().Push(*a_pState);
+            FramesUntil(oGame, roScene, 10, [] { return false; });
+            qIGameState* const pTop = oGame.GrabStack().GetTop();
+            if (!_qContentLoadBuilt(pTop))
+                vNotBuilt.emplace_back(a_szName);
+            if (a_bPop && pTop != pMenu && pTop != pRoot)
+                oGame.GrabStack().Pop();
+        };
+        Check(pEngagement, "press-start", true);
+        Check(pMenu, "title menu", false);
+        auto const Create = [](auto* a_pNull) {
+            using T = std::remove_pointer_t<decltype(a_pNull)>;
+            return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+        };
+        qCZ4DifficultyMenuGs* const pDifficulty = Create(static_cast<qCZ4DifficultyMenuGs*>(nullptr));
+        pDifficulty->SetIsInMainMenu();
+        Check(pDifficulty, "difficulty", true);
+        Check(Create(static_cast<qCZ4GameOptionsMenuGs*>(nullptr)), "options", true);
+        // Its screen comes with its own work; here it must only enter and leave cleanly.
+        oGame.GrabStack().Push(*Create(static_cast<qCZ4ProgressionMenuGs*>(nullptr)));
+        FramesUntil(oGame, roScene, 10, [] { return false; });
+        oGame.GrabStack().Pop();
+        if (pMenu->m_pCreditsButton)
+            pMenu->m_pCreditsButton->ManualPress();
+        FramesUntil(oGame, roScene, 2, [] { return false; });
+        Check(nullptr, "credits", true);
+        pRoot->AskForExitGame();
+        Check(nullptr, "exit question", true);
+        oGame.GrabStack().PopAll();
+        oGame.GrabProfile().Terminate();
+        oGame.GrabLocalSettings().Terminate();
+        oGame.RemoveMenuKeyActions();
+        oGame.m_pGameDesktop = nullptr;
+    }
+    g_oSavesMgr.Terminate();
+    pGameDesktop->DestroyAndDelete();
+    Zorb_Shutdown();
+    qCZ4PlayGs::_SetZorbInit(false);
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qPlatform::SetHasFocusFunction(nullptr);
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
+    qSetResourceMissingHook(nullptr, nullptr);
+
+    EXPECT_TRUE(bRootScreens) << "the root built no splash or now-saving window";
+    EXPECT_EQ(_qContentLoadJoin(vNotBuilt), "") << "screens without their window";
     EXPECT_EQ(_qContentLoadJoin(vMissing), "") << "requests that ended in a default resource";
 }

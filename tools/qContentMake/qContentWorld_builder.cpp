@@ -6,6 +6,7 @@
 #include "tools/qContentMake/qContentWorld.h"
 
 #include "tools/qContentMake/qContentMake.h"
+#include "tools/qContentMake/qContentBonus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +44,12 @@
 #include "K/KBasic/CGuid.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKGameModule.h"
+#include "K/KCore/CKGroupRoot.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/IKPlayer.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KModules/KGL/CKGraphic.h"
@@ -88,12 +91,16 @@ bool _qWorldPut32(IKFile* a_pFile, uint32_t a_u32)
     return a_pFile->Write(&a_u32, 4) == 4;
 }
 
-// The manager (only its class is named), the structure, six players sharing
-// the initial state, the one stage on level 0 with its module and its spawn
-// point in sector 1, and the initial state naming that spawn point, with the
-// module not yet done.
+// The manager (only its class is named), the core manager's roots (the
+// group root and the life service, which the levels' groups live under), the
+// structure, six players sharing the initial state, the one stage on level 0
+// with its module and its spawn point in sector 1, and the initial state
+// naming that spawn point, with the module not yet done.
 kwn::Bytes _qWorldGameFile()
 {
+    TKTestClass<12, 9, IKSerializable> core;  // stand-ins for the running engine's own
+    TKTestClass<1, 1, IKSerializable> life;
+    CKGroupRoot groupRoot;
     CDefaultGameManager manager;
     CKDefaultGameStructure structure;
     CKDefaultPlayer players[6];
@@ -117,6 +124,12 @@ kwn::Bytes _qWorldGameFile()
     return kwn::GameFile(
         uManagerId,
         {{12, uManagerId, false, {{pManager, [](IKFile* f) { return _qWorldPut32(f, 0); }}}},
+         {4, 1, true, {{&groupRoot, [](IKFile*) { return true; }}}},
+         {12, 9, false, {{&core, [&](IKFile* f) {
+                              IKSerializable* apRoots[2] = {&groupRoot, &life};
+                              return KWriteReferences(f, apRoots, 2);
+                          }}}},
+         {1, 1, false, {{&life, [](IKFile* f) { return KWriteReference(f, nullptr); }}}},
          {12, 213, false, {{&structure, [&](IKFile* f) {
                                 return KWriteReference(f, pManager) && KWriteReference(f, &initial) &&
                                        _qWorldPut32(f, 1) && KWriteReference(f, &stage) && _qWorldPut32(f, 1) &&
@@ -203,6 +216,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     std::vector<CGeometry> geometries(things.size());
     CKSector common, sector1;
     CKLevel level;  // names the engine's current level
+    qContentBonus::CLevelBonuses const bonuses(&commonRoot);  // hung under the common sector's root
     kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
         sectors(12, 4), levels(12, 5, 0);
     kgl::SRendererBlock block;
@@ -226,7 +240,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, nullptr, 0)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, bonuses.FirstNode(), 0)}};
     sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
@@ -251,6 +265,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     kwn::SSectorData sectorData;
     sectorData.m_pRoot = &sectorRoot;
     sectorData.m_u16Number = 1;
+    sectorData.m_pBeaconHead = bonuses.FirstKluster();
     sectors.m_Level = {{&common, kwn::SectorData(commonData)}, {&sector1, kwn::SectorData(sectorData)}};
     levels.m_Level = {{&level, kwn::LevelData({&common, &sector1}, 1, 0, CGuid{{0x4C30, 0, 0, 0}})}};
     std::vector<kwn::SLevelClass> classes = kgl::TestRendererManagerClasses(listed);
@@ -258,6 +273,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     {
         classes.push_back(c);
     }
+    bonuses.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);

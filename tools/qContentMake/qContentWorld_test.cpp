@@ -36,6 +36,7 @@
 #include "Common/Resource/qLibrary.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
@@ -463,6 +464,12 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     qCZ4Bridge::SetupGameScene(m_oScene);
     std::string const sLine = "-Path \"" + m_oFolder.Path() + "/K\\\" ";
     Zorb_Init(sLine.c_str());
+    // The level's gems turn and bob with the game clock, which follows the
+    // wall clock: held at its start, the picture does not depend on how fast
+    // the frames ran.
+    EXPECT_NE(g_pTimeManager, nullptr);
+    if (g_pTimeManager)
+        g_pTimeManager->m_fTimeScale = 0.0f;
     qSTime oTime;
     oTime.m_fDelta = 1.0f / 60.0f;
     qCZ4PlayGsSync oSync;
@@ -513,6 +520,8 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     pLight->DetachFromParent();
     delete pLight;
 
+    if (g_pTimeManager)
+        g_pTimeManager->m_fTimeScale = 1.0f;
     Zorb_Shutdown();
     qCZ4Bridge::UnSetupGameScene();
     qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);

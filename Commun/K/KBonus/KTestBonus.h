@@ -44,17 +44,30 @@ inline bool WriteCpntData(IKFile* a_pFile, SCpntData const& d)
            PutValue(a_pFile, d.m_u32Behaviour);
 }
 
+// A group's place in the level's tree: its sector, next sibling, parent,
+// bundle and first child group (all none by default).
+struct SGroupLinks
+{
+    int32_t m_i32Sector = 0;
+    IKSerializable* m_pSibling = nullptr;
+    IKSerializable* m_pParent = nullptr;
+    IKSerializable* m_pBundle = nullptr;
+    IKSerializable* m_pFirstChild = nullptr;
+};
+
 // A group's basic data with its life flags (a pool keeps its respawn mode there).
-inline bool WriteBonusGroupBasics(IKFile* a_pFile, uint32_t a_u32Flags, IKSerializable* a_pFirstHook)
+inline bool WriteBonusGroupBasics(IKFile* a_pFile, uint32_t a_u32Flags, IKSerializable* a_pFirstHook,
+                                  SGroupLinks const& a_Links = {})
 {
     using khero::PutValue;
-    bool bOk = PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-               KWriteReference(a_pFile, nullptr);
-    for (int i = 0; i < 3; ++i)
+    IKSerializable* apRefs[3] = {a_Links.m_pParent, nullptr, a_Links.m_pBundle};  // parent, group life, bundle
+    bool bOk = PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, a_Links.m_i32Sector) &&
+               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_Links.m_pSibling);
+    for (IKSerializable* p : apRefs)
     {
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
+        bOk = bOk && KWriteReference(a_pFile, p);
     }
-    return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
+    return bOk && KWriteReference(a_pFile, a_Links.m_pFirstChild) && KWriteReference(a_pFile, a_pFirstHook);
 }
 
 struct SPoolData
@@ -68,12 +81,14 @@ struct SPoolData
     IKSerializable* m_pCpnt = nullptr;
     IKSerializable* m_pTrail = nullptr;
     IKSerializable* m_pCatch = nullptr;
+    IKSerializable* m_pFirstHook = nullptr;
+    SGroupLinks m_Links;
 };
 
 inline bool WritePoolData(IKFile* a_pFile, SPoolData const& d)
 {
     using khero::PutValue;
-    bool bOk = WriteBonusGroupBasics(a_pFile, d.m_u32Flags, nullptr) && PutValue(a_pFile, d.m_u32Type) &&
+    bool bOk = WriteBonusGroupBasics(a_pFile, d.m_u32Flags, d.m_pFirstHook, d.m_Links) && PutValue(a_pFile, d.m_u32Type) &&
                PutValue(a_pFile, d.m_u32Kind) && PutValue(a_pFile, d.m_u32Max) && PutValue(a_pFile, d.m_fDistance);
     for (IKSerializable* p : d.m_apLists)
     {
@@ -90,12 +105,13 @@ struct SBonusData
     IKSerializable* m_pPool = nullptr;
     IKSerializable* m_pCpnt = nullptr;
     IKSerializable* m_pCatcher = nullptr;
+    IKSerializable* m_pNextHook = nullptr;  // the next of the pool's hooks
     float m_af[7] = {5.0f, 0.5f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f};  // lifetime, height, age, delay, velocity
 };
 
 inline bool WriteBonusData(IKFile* a_pFile, SBonusData const& d)
 {
-    return khero::WriteHookBasics(a_pFile, d.m_pLeaf) && KWriteReference(a_pFile, d.m_pNext) &&
+    return khero::WriteHookBasics(a_pFile, d.m_pLeaf, d.m_pNextHook) && KWriteReference(a_pFile, d.m_pNext) &&
            KWriteReference(a_pFile, d.m_pPool) && KWriteReference(a_pFile, d.m_pCpnt) &&
            KWriteReference(a_pFile, d.m_pCatcher) && khero::Put(a_pFile, d.m_af, sizeof(d.m_af));
 }

@@ -594,10 +594,10 @@ bool PutValue(IKFile* a_pFile, T const& a_Value)
 }
 
 // The hook's basic data: life flags, sector, next life, next hook, hook life, scene leaf.
-inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf)
+inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf, IKSerializable* a_pNextHook = nullptr)
 {
     return PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
+           KWriteReference(a_pFile, a_pNextHook) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
 }
 
 // Row 16's base interval and maximum speed: where they sit in the rows.

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKSekens.h"
 #include "K/KCore/IKError.h"
 #include "K/KModules/KSL/KTestSound.h"
-#include "K/KServices/KServiceSekensor/CKSekens.h"
 
 namespace
 {
@@ -346,6 +346,7 @@ TEST_F(CSoundManagerTest, TheHostUpdatesManagedSoundsThatPlayOrWaitThenStreamsTh
     CKSekens sekens;
     sekens.m_pBlocks = blocks;
     sekens.m_u32BlockCount = 2;
+    sekens.m_u32CurrentBlock = 0;  // as begun
     m_S.m_Sound.GetSpeechManager()->StartSpeech(1, &sekens);
     sekens.m_u32CurrentBlock = 1;
     m_S.m_Host.m_Log.clear();

@@ -46,6 +46,10 @@ inline SInstance const* Instance(qC3dSoundInstance const* a_p)
 // "wave name", "stream play <table index> <name>", "stream update/stop/pause/
 // resume/unload <table index>", "voice start/stop/pause/resume <n>" and
 // "instance destroyed"; sounds read by the names given in m_Names ("?" else).
+// The screen calls of sequences and videos are logged by their names:
+// "OnShowSkipButton", "OnHideSkipButton", "PlayVideo(<name>, sequence|null)",
+// "SetReadyForSave(true|false)", "ActiveVideoBackgrnd", "DeactiveVideoBckgrnd",
+// "AllowToShow(true|false)", "HideAll".
 class CSoundHost : public IKMirrorEntityHost
 {
 public:
@@ -157,6 +161,19 @@ public:
         }
     }
     bool IsSoundInstancePlaying(qC3dSoundInstance const* a_p) override { return a_p && Instance(a_p)->m_bPlaying; }
+    void OnShowSkipButton() override { m_Log.push_back("OnShowSkipButton"); }
+    void OnHideSkipButton() override { m_Log.push_back("OnHideSkipButton"); }
+    float PlayVideo(char const* a_szName, CKSekens* a_pSekens) override
+    {
+        m_Log.push_back(std::string("PlayVideo(") + (a_szName ? a_szName : "") + (a_pSekens ? ", sequence)" : ", null)"));
+        return m_fVideoEnd;
+    }
+    void SetReadyForSave(bool a_b) override { m_Log.push_back(std::string("SetReadyForSave(") + Bool(a_b) + ")"); }
+    void ActiveVideoBackgrnd() override { m_Log.push_back("ActiveVideoBackgrnd"); }
+    void DeactiveVideoBckgrnd() override { m_Log.push_back("DeactiveVideoBckgrnd"); }
+    void AllowToShow(bool a_b) override { m_Log.push_back(std::string("AllowToShow(") + Bool(a_b) + ")"); }
+    void HideAll() override { m_Log.push_back("HideAll"); }
+    bool IsTheCurrentVideoFinished() override { return m_bVideoFinished; }
 
     // The host's playback of the sound ends (a one-shot played out).
     void Finish(CKSound& a_rSound)
@@ -184,10 +201,13 @@ public:
     std::map<CKSound const*, std::string> m_Names;
     int m_iCurrentSector = 0;
     unsigned m_uPlayingVoice = 0xFFFFFFFF;
+    float m_fVideoEnd = 0.0f;        // PlayVideo's answer
+    bool m_bVideoFinished = true;    // IsTheCurrentVideoFinished's answer
     std::vector<SInstance*> m_Live;
     std::vector<SInstance*> m_Paused;
 
 private:
+    static char const* Bool(bool a_b) { return a_b ? "true" : "false"; }
     void Stream(char const* a_szWhat, CKSoundStream& a_rStream)
     {
         m_Log.push_back(std::string("stream ") + a_szWhat + " " + std::to_string(a_rStream.m_u32TableIndex));

@@ -226,8 +226,13 @@ int CKSrvBeacon::DoLoad(IKFile* a_pFile, ESerializationType a_eType)
         m_u32NbBundles = i + 1;
     }
     uint32_t u32NbSectors = 0;
+    // A level file holds its services before the level itself, so the level
+    // whose beacons these are has not read its sectors yet: only a level that
+    // already has sectors can tell a record that is not its own. Every use of
+    // the sectors stays within the service's own count.
     CKLevel* pLevel = BeaconLevel();
-    if (!KFileReadExact(a_pFile, &u32NbSectors, 4) || (pLevel && u32NbSectors != pLevel->m_ui32NbSectors) ||
+    bool const bLevelKnown = pLevel && pLevel->m_ui32NbSectors != 0;
+    if (!KFileReadExact(a_pFile, &u32NbSectors, 4) || (bLevelKnown && u32NbSectors != pLevel->m_ui32NbSectors) ||
         !KFileHasBytesLeft(a_pFile, uint64_t(u32NbSectors) * 20))
     {
         DoDestroy();

@@ -346,6 +346,33 @@ TEST_F(CBeaconTest, SetsOutsideTheirRoomOrUnreadFailTheLoad)
     second.Destroy();
 }
 
+// A level file holds its services before the level: while the service reads
+// its record the level has not read its sectors yet, and a record of any
+// sector count is taken as the level's own.
+TEST_F(CBeaconTest, AServiceRecordReadBeforeTheLevelsSectorsIsTaken)
+{
+    CKSector** ppSectors = m_Level.m_vpSectors;
+    m_Level.m_vpSectors = nullptr;
+    m_Level.m_ui32NbSectors = 0;
+    struct Case
+    {
+        char const* m_szWhat;
+        size_t m_uSectors;
+    };
+    Case const cases[] = {{"one sector", 1}, {"two sectors", 2}, {"three sectors", 3}};
+    for (Case const& c : cases)
+    {
+        std::vector<SSectorSizes> sectors(c.m_uSectors);
+        sectors.back().m_u32Bits = 8;
+        sectors.back().m_Bits = {0x5A};
+        EXPECT_EQ(LoadService(ServiceRecord(0, {{0, 7, 0, &m_Service}}, sectors)), 1) << c.m_szWhat;
+        ASSERT_EQ(m_Service.m_u32NbSectors, c.m_uSectors) << c.m_szWhat;
+        EXPECT_EQ(m_Service.m_pSectors[c.m_uSectors - 1].m_pLiveBits[0], 0x5A) << c.m_szWhat;
+    }
+    m_Level.m_vpSectors = ppSectors;
+    m_Level.m_ui32NbSectors = 2;
+}
+
 TEST_F(CBeaconTest, ServiceRecordsThatCannotBeTheLevelsFail)
 {
     Bytes const good = ServiceRecord(2, {{0, 1, 0, nullptr}}, {{}, {}});

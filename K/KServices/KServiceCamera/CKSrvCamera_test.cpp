@@ -199,6 +199,13 @@ TEST(CameraRegistrationTest, FactoryMakesEachClassUnderItsIdentAndName)
         {12, 8, 524, "CKCameraSector", {524, 12}},
         {12, 217, 13900, "CKCameraQuakeDatas", {13900, 12}},
         {7, 3, 199, "CKCameraClassicTrack", {199, 839, 12}},
+        {7, 2, 135, "CKCameraRigidTrack", {135, 839, 12}},
+        {7, 4, 263, "CKCameraPathTrack", {263, 839, 12}},
+        {7, 6, 391, "CKCameraFixTrack", {391, 839, 12}},
+        {7, 7, 455, "CKCameraAxisTrack", {455, 839, 12}},
+        {7, 8, 519, "CKCameraSpyTrack", {519, 839, 12}},
+        {7, 11, 711, "CKCameraBalistTrack", {711, 839, 12}},
+        {7, 15, 967, "CKCameraFirstPersonTrack", {967, 839, 12}},
     };
     for (SRow const& row : rows)
     {

@@ -144,6 +144,20 @@ int IKCamera::Load(IKFile* a_pFile, ESerializationType a_eType)
     return 1;
 }
 
+bool IKCamera::ReadFiniteFloats(IKFile* a_pFile, float* a_pfOut, unsigned a_uCount)
+{
+    if (!KFileReadExact(a_pFile, a_pfOut, a_uCount * 4))
+    {
+        return false;
+    }
+    return std::all_of(a_pfOut, a_pfOut + a_uCount, [](float a_f) { return std::isfinite(a_f); });
+}
+
+bool IKCamera::WriteFloats(IKFile* a_pFile, float const* a_pfValues, unsigned a_uCount)
+{
+    return a_pFile->Write(a_pfValues, a_uCount * 4) == a_uCount * 4;
+}
+
 void IKCamera::GetFreezeYSpringStiffnessAndFriction(float& a_rfStiffness, float& a_rfFriction) const
 {
     CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;

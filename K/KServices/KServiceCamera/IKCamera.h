@@ -89,6 +89,10 @@ public:
     CVector3 m_vTarget;
 
 protected:
+    // a_uCount floats of the track's record; false when cut or one is not finite.
+    static bool ReadFiniteFloats(IKFile* a_pFile, float* a_pfOut, unsigned a_uCount);
+    static bool WriteFloats(IKFile* a_pFile, float const* a_pfValues, unsigned a_uCount);
+
     // The base repair, or the classic track's variant of it (its first slide
     // and final sight test also weigh the slide's second output).
     void RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_rvPosition, bool a_bClassicRules);

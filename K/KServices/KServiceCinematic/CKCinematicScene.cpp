@@ -22,6 +22,8 @@
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KSL/CKSoundManager.h"
+#include "K/KModules/KSL/CKSoundStreamManager.h"
 #include "K/KServices/KServiceCinematic/IKCinematicElement.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceDetect/CKDetectors.h"
@@ -813,6 +815,33 @@ void CKCinematicScene::PutLikeMarker(CKCinematicSceneData* a_pActor)
         rMatrix.up = CVector3(0.0f, 1.0f, 0.0f);
         rMatrix.right = vRight;
         FrameUpdateObjects(pLeaf->m_pFrame);
+    }
+}
+
+namespace
+{
+CKSoundStreamManager* SceneStreams()
+{
+    CKSoundManager* pSound = g_pYellowPages ? g_pYellowPages->GetSoundModule<CKSoundManager>() : nullptr;
+    return pSound ? pSound->GetStreamManager() : nullptr;
+}
+}  // namespace
+
+void CKCinematicScene::StartLowStreamVolumeMode()
+{
+    CKSoundStreamManager* pStreams = SceneStreams();
+    if ((m_u16State & eLowStreamVolume) && pStreams)
+    {
+        pStreams->StartLowStreamVolumeMode(pStreams->GetLowVolumeFactor(), pStreams->GetLowVolumeFadeOutTime());
+    }
+}
+
+void CKCinematicScene::StopLowStreamVolumeMode()
+{
+    CKSoundStreamManager* pStreams = SceneStreams();
+    if ((m_u16State & eLowStreamVolume) && pStreams)
+    {
+        pStreams->StopLowStreamVolumeMode(pStreams->GetLowVolumeFadeInTime());
     }
 }
 

@@ -146,6 +146,10 @@ public:
     void LockGroupLife(bool a_bLock);
     void RestoreCameraAndTargetIfNecessary();
     void PutLikeMarker(CKCinematicSceneData* a_pActor);  // the actor stands at its marker, on the ground
+    // With the low-stream-volume bit: the streams lowered, respectively
+    // raised back, with the stream manager's own settings.
+    void StartLowStreamVolumeMode();
+    void StopLowStreamVolumeMode();
 
     // Bands and fades (CKCinematicScene_bands.cpp).
     void StartBlackBand();

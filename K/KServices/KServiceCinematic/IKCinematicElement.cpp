@@ -4,13 +4,13 @@
 
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKSekens.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
-#include "K/KServices/KServiceSekensor/CKSekens.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
 
 K_REGISTER_CLASS(CKStartDoor, IKCinematicElement::c_uClassType, CKStartDoor::c_uClassID, 1);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "K/KCore/CKSekens.h"
 #include "K/KCore/IKHook.h"
 #include "K/KCore/IKLife.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
-#include "K/KServices/KServiceSekensor/CKSekens.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
 #include "K/KServices/KServiceCinematic/KTestCinematic.h"
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKSekens.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKMirrorEntityHost.h"
@@ -13,7 +14,6 @@
 #include "K/KModules/KSL/CKSoundManager.h"
 #include "K/KModules/KSL/CKSoundStreamManager.h"
 #include "K/KModules/KSL/Speech/CKStreamSpeechParam.h"
-#include "K/KServices/KServiceSekensor/CKSekens.h"
 
 K_REGISTER_CLASS(CKSpeechManager, CKSpeechManager::c_uClassType, CKSpeechManager::c_uClassID, 1);
 
@@ -53,7 +53,7 @@ int CKSpeechManager::RecursiveRegistration(ESerializationType a_eType)
     return 1;
 }
 
-void CKSpeechManager::StartSpeech(uint8_t a_u8Speech, CKSekens* a_pSekens)
+void CKSpeechManager::StartSpeech(uint8_t a_u8Speech, CKSekensBlockList const* a_pSekens)
 {
     m_u8Speech = a_u8Speech;
     m_pSekens = a_pSekens;

@@ -8,7 +8,7 @@
 
 #include "K/KCore/IKBaseClass.h"
 
-class CKSekens;
+class CKSekensBlockList;
 class CKSoundManager;
 class CKSoundStreamManager;
 class CKStreamSpeechParam;
@@ -35,7 +35,7 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // type 0: Initialize; nothing read
     virtual int Initialize();  // the registered sound module and its streams; idle
 
-    void StartSpeech(uint8_t a_u8Speech, CKSekens* a_pSekens);
+    void StartSpeech(uint8_t a_u8Speech, CKSekensBlockList const* a_pSekens);
     void PauseCurrentSpeech();
     void ResumeCurrentSpeech();
     void StopCurrentSpeech();
@@ -57,7 +57,7 @@ public:
 
     CKSoundManager* m_pSoundModule = nullptr;
     CKSoundStreamManager* m_pStreams = nullptr;
-    CKSekens* m_pSekens = nullptr;
+    CKSekensBlockList const* m_pSekens = nullptr;
     float m_fVolume = 1.0f;
     uint32_t m_u32StreamSlot = 255;
     uint8_t m_u8Speech = c_u8NoSpeech;

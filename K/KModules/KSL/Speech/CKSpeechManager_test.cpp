@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "K/KCore/CKSekens.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KModules/KSL/Speech/CKStreamSpeechParam.h"
-#include "K/KServices/KServiceSekensor/CKSekens.h"
 
 namespace
 {
@@ -19,6 +19,7 @@ protected:
         m_p = m_S.m_Sound.GetSpeechManager();
         m_Sekens.m_pBlocks = m_aBlocks;
         m_Sekens.m_u32BlockCount = 3;
+        m_Sekens.m_u32CurrentBlock = 0;  // as begun
     }
     void At(uint32_t a_u32Block)
     {
