@@ -85,7 +85,7 @@ IKHkEnemy* CKGrpSquad::SpawnOneEnemy(uint32_t a_u32Entry)
         return nullptr;
     }
     SEntry const& e = m_aEntries[a_u32Entry];
-    pEnemy->m_pEnemyCpnt = e.m_pPool->GetComponent(e.m_u8Component);
+    pEnemy->m_pEnemyCpnt = e.m_pPool->EntryComponent(e.m_u8Component);
     pEnemy->m_u8PoolIndex = uint8_t(a_u32Entry);
     pEnemy->m_i32SquadPlaceIndex = -1;
     pEnemy->m_u32SquadFlags = (pEnemy->m_u32SquadFlags & ~3u) | 1u;
