@@ -198,9 +198,9 @@ struct SLevelSquad
         return bLoaded;
     }
     // The squad's counters and accessors, then each member: where it stands and the place it holds.
-    std::string Line(SSquadPool const& a_Pool) const
+    std::string Line(SSquadPool const& a_Pool)
     {
-        CKGrpSquad& q = const_cast<CKGrpSquad&>(m_Squad);
+        CKGrpSquad& q = m_Squad;
         CKGrpSquad::SEntry const& e = q.m_aEntries[0];
         char sz[256];
         std::snprintf(sz, sizeof sz, " | %c %d %u %u %u %u %d %d %d %d %d %d %.4f %.4f %d %d %d %d", m_cName,
