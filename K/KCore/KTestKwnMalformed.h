@@ -2946,6 +2946,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"water splash data", WaterSplashDataSeeds, ReadWaterSplashData},
         {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
         {"water nodes", WaterNodeSeeds, ReadWaterNodes},
+        {"power ball data", PowerBallDataSeeds, ReadPowerBallData},
+        {"power ball node", PowerBallNodeSeeds, ReadPowerBallNode},
         {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
         {"blur data", BlurDataSeeds, ReadBlurData},
         {"screen tint data", ScreenDescriptionSeeds<CKScreenColorFxData>,
