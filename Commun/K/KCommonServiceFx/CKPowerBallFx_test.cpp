@@ -366,6 +366,92 @@ TEST(CKPowerBallFxTest, KeyCountsWithoutKeysAreWorthZeroAndCountsPastTheBytesFai
     }
 }
 
+// Records what registers itself for saving.
+class CPowerBallRecordingSaver : public kwn::CHandleWriter
+{
+public:
+    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
+    {
+        m_Registered.push_back(a_pObject);
+        return 1;
+    }
+    std::vector<IKSerializable*> m_Registered;
+};
+
+// The node's record, raw pointers (a file without loading interface): the
+// ball, then the gathering emitter, the ring, the burst emitter and the
+// spinning part.
+TEST(CKPowerBallFxTest, NodeReadsItsFourPartsOfTheirKindsWritesItsNodeAndRegistersItsParts)
+{
+    SPowerBallScene s;
+    auto Record = [](std::initializer_list<IKSerializable*> a_Refs) {
+        kwn::COut out(nullptr);
+        for (IKSerializable* pRef : a_Refs)
+        {
+            out.Put(pRef);
+        }
+        return out.Take();
+    };
+    kwn::Bytes const record = Record({&s.ball, &s.gathering, &s.ring, &s.burst, &s.spinner});
+    CKPowerBallNodeFx fx;
+    auto Load = [](CKPowerBallNodeFx& a_rFx, kwn::Bytes const& a_Bytes) {
+        return kgl::FxRead(a_Bytes, [&](IKFile* a_pFile) { return a_rFx.Load(a_pFile, eSerializationLevel); });
+    };
+    ASSERT_EQ(Load(fx, record), 1);
+    EXPECT_EQ(fx.m_pNode, &s.ball);
+    EXPECT_EQ(fx.m_pGatheringEmitter, &s.gathering);
+    EXPECT_EQ(fx.m_pRing, &s.ring);
+    EXPECT_EQ(fx.m_pBurstEmitter, &s.burst);
+    EXPECT_EQ(fx.m_pSpinningPart, &s.spinner);
+    kwn::Bytes const saved =
+        kgl::FxWrite([&](IKFile* a_pFile) { return fx.Save(a_pFile, eSerializationLevel) == 1; });
+    EXPECT_EQ(saved, kwn::Bytes(record.begin(), record.begin() + 8)) << "the node part only";
+    EXPECT_EQ(fx.Load(nullptr, eSerializationActivePlayer), 1) << "level data only";
+
+    for (size_t uCut = 1; uCut < record.size(); ++uCut)
+    {
+        CKPowerBallNodeFx other;
+        EXPECT_EQ(Load(other, kwn::Bytes(record.begin(), record.begin() + long(uCut))), 0) << uCut;
+        EXPECT_EQ(other.m_pSpinningPart, nullptr) << uCut;
+    }
+    // Null parts load; an emitter that is no particle node does not.
+    CKPowerBallNodeFx bare;
+    EXPECT_EQ(Load(bare, Record({&s.ball, nullptr, nullptr, nullptr, nullptr})), 1);
+    EXPECT_EQ(bare.m_pRing, nullptr);
+    for (int iWrong = 0; iWrong < 2; ++iWrong)
+    {
+        CKPowerBallNodeFx wrong;
+        kwn::Bytes const bytes = iWrong == 0 ? Record({&s.ball, &s.ring, &s.ring, &s.burst, &s.spinner})
+                                             : Record({&s.ball, &s.gathering, &s.ring, &s.spinner, &s.spinner});
+        EXPECT_EQ(Load(wrong, bytes), 0) << iWrong;
+        EXPECT_EQ(wrong.m_pGatheringEmitter, nullptr);
+        EXPECT_EQ(wrong.m_pRing, nullptr);
+    }
+
+    CPowerBallRecordingSaver saver;
+    s.w.m_World.m_pPages->SetSavingInterface(&saver);
+    struct SCase
+    {
+        ESerializationType m_eType;
+        std::vector<IKSerializable*> m_Expected;
+    };
+    SCase const aCases[] = {
+        {eSerializationLevel, {&fx, &s.spinner, &s.gathering, &s.burst}},
+        {eSerializationActivePlayer, {}},
+        {eSerializationSaveSlots, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        saver.m_Registered.clear();
+        EXPECT_EQ(fx.RecursiveRegistration(c.m_eType), 1);
+        EXPECT_EQ(saver.m_Registered, c.m_Expected) << int(c.m_eType);
+    }
+    saver.m_Registered.clear();
+    EXPECT_EQ(bare.RecursiveRegistration(eSerializationLevel), 1);
+    EXPECT_EQ(saver.m_Registered, std::vector<IKSerializable*>{&bare}) << "parts when set";
+    s.w.m_World.m_pPages->SetSavingInterface(nullptr);
+}
+
 TEST(CKPowerBallFxTest, CurvesInterpolateInTheirFirstIntervalAndStretchWithTheTimeScale)
 {
     CKPowerBallFxData data;
