@@ -23,7 +23,6 @@ K_REGISTER_CLASS(CKPowerBallNodeFx, 12, CKPowerBallNodeFx::c_uClassID, 1);
 namespace
 {
 constexpr float c_fPowerBallDegreesPerRadian = 57.29577951f;
-constexpr uint32_t c_u32PowerBallKillFlag = 0x100;  // the gathering emitter's: kill what lives before hiding
 
 void PowerBallShow(CSGLeaf* a_pLeaf, bool a_bShow)
 {
@@ -501,7 +500,8 @@ void CKPowerBallNodeFx::StopFx()
     m_u8State |= eStateStopped;
     if (m_pGatheringEmitter)
     {
-        if (m_pGatheringEmitter->m_ui32Flags & c_u32PowerBallKillFlag)
+        // An emitter still emitting has its particles killed before it hides.
+        if (m_pGatheringEmitter->m_ui32Flags & CParticlesNodeFx::eFlagEmitting)
         {
             m_pGatheringEmitter->KillParticlesStillAlive();
         }
