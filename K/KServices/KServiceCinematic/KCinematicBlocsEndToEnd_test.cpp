@@ -33,6 +33,7 @@
 #include "K/KModules/KSL/CKSoundStreamManager.h"
 #include "K/KServices/KServiceCamera/CKCameraFixTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
+#include "K/KServices/KServiceCamera/KTestCamera.h"
 #include "K/KServices/KServiceCinematic/CKScreenCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/CKWalkCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/CKWorldCinematicBlocs.h"
@@ -110,6 +111,7 @@ public:
 
 // A camera service whose one mode holds one sector around the origin with
 // its own fix track; the pending camera becomes the active one in its frame.
+// The scene's fix track is the level's.
 class CBlocsE2eCamera : public CKSrvCamera
 {
 public:
@@ -146,10 +148,12 @@ public:
     }
     char const* Active() const
     {
-        return m_pActiveCamera == &m_SectorTrack ? "sector" : m_pActiveCamera == &m_SceneTrack ? "fix" : "other";
+        return m_pActiveCamera == &m_SectorTrack                    ? "sector"
+               : m_pActiveCamera && m_pActiveCamera == m_pSceneTrack ? "fix"
+                                                                      : "other";
     }
     CKCameraFixTrack m_SectorTrack;
-    CKCameraFixTrack m_SceneTrack;
+    IKCamera const* m_pSceneTrack = nullptr;
     CKCameraSector m_Sector;
     SSectorNode m_Node;
     SSectorMode m_Mode;
@@ -387,7 +391,16 @@ struct SBlocsE2eLevel
             walks(CKPathFindingCinematicBloc::c_uIdent & 63, CKPathFindingCinematicBloc::c_uIdent >> 6),
             cameras(CKManageCameraCinematicBloc::c_uIdent & 63, CKManageCameraCinematicBloc::c_uIdent >> 6),
             sekens(CKSekensorCinematicBloc::c_uIdent & 63, CKSekensorCinematicBloc::c_uIdent >> 6),
-            pictures(CKDisplayPictureCinematicBloc::c_uIdent & 63, CKDisplayPictureCinematicBloc::c_uIdent >> 6);
+            pictures(CKDisplayPictureCinematicBloc::c_uIdent & 63, CKDisplayPictureCinematicBloc::c_uIdent >> 6),
+            tracks(CKCameraFixTrack::c_uIdent & 63, CKCameraFixTrack::c_uIdent >> 6);
+        // The fix track: placed above the beacon's side of the room, looking 0.5 above its target.
+        tracks.m_Level = {{&m_FixTrack, [](IKFile* f) {
+                               kcamera::SBaseRecord base;
+                               base.m_vPosition = CVector3(6.0f, 3.0f, 6.0f);
+                               base.m_vTarget = CVector3(3.5f, 0.0f, 3.0f);
+                               base.WriteTo(f);
+                               return SBlocsE2eRecord{f}.F32(0.5f).F32(0.0f).m_bOk;
+                           }}};
         scenes.m_Level = {{&m_Scene, [&](IKFile* f) {
                                SBlocsE2eRecord r{f};
                                r.U16(CKCinematicScene::eLowStreamVolume).U32(1).Ref(&m_Actor);
@@ -426,12 +439,12 @@ struct SBlocsE2eLevel
                                   .U32(0)
                                   .m_bOk;
                           }}};
-        // The fix track comes at run time; aimed at the walker for 8 s.
+        // The level's fix track, aimed at the walker for 8 s.
         cameras.m_Level = {{&m_CameraBloc, [&, u32Flow](IKFile* f) {
                                 return SBlocsE2eRecord{f}
                                     .Bloc(0xFFFF, 0, &m_Actor, u32Flow | CKManageCameraCinematicBloc::c_u32Timed,
                                           &m_Scene)
-                                    .Ref(nullptr)
+                                    .Ref(&m_FixTrack)
                                     .F32(0.5f)
                                     .U8(0)
                                     .Ref(nullptr)
@@ -467,7 +480,7 @@ struct SBlocsE2eLevel
 
         kwn::CLevelWriter writer({serviceManager, triggerService, detectService, cinematicService, sectors, level,
                                   sectorDetectors, detectors, zones, movables, domains, triggers, comparators, data,
-                                  scenes, actors, doors, walks, cameras, sekens, pictures});
+                                  scenes, actors, doors, walks, cameras, sekens, pictures, tracks});
         m_W.Put("LVL006\\LVL06.KWN", writer.Level());
     }
 
@@ -536,7 +549,7 @@ struct SBlocsE2eLevel
             m_W.m_Loading.GetInstance(CKCinematicSceneData::c_uClassType, CKCinematicSceneData::c_uClassID, 0));
         auto* pCameraBloc = Instance<CKManageCameraCinematicBloc>();
         auto* pPictureBloc = Instance<CKDisplayPictureCinematicBloc>();
-        if (!m_pMovable || !m_pScene || !pActor || !pCameraBloc || !pPictureBloc || !Instance<CKSekensorCinematicBloc>() ||
+        if (!m_pMovable || !m_pScene || !pActor || !pCameraBloc || !pCameraBloc->m_pCamera || pCameraBloc->m_pCamera != Instance<CKCameraFixTrack>() || !pPictureBloc || !Instance<CKSekensorCinematicBloc>() ||
             !Instance<CKPathFindingCinematicBloc>() || !m_pHeroLeaf->m_pFrame || !m_pWalkerNode->m_pFrame)
         {
             return false;
@@ -553,7 +566,7 @@ struct SBlocsE2eLevel
         m_WalkerHook.m_pShadow = &m_Shadow;
         pActor->m_pHook = &m_WalkerHook;
         pActor->m_pShadow = m_WalkerHook.GetComponent(CKCinematicSceneData::c_uShadowIdent);
-        pCameraBloc->m_pCamera = &m_pCamera->m_SceneTrack;
+        m_pCamera->m_pSceneTrack = Instance<CKCameraFixTrack>();
         m_Logo.SetColor(CColor{1, 2, 3, 4});
         pPictureBloc->m_pPicture = &m_Logo;
         m_Level.m_i32CurrentSector = 0;
@@ -666,6 +679,7 @@ struct SBlocsE2eLevel
     CKManageCameraCinematicBloc m_CameraBloc;
     CKSekensorCinematicBloc m_SekensBloc;
     CKDisplayPictureCinematicBloc m_PictureBloc;
+    CKCameraFixTrack m_FixTrack;
     // Run time.
     std::unique_ptr<CSGLeaf> m_pHeroLeaf;  // made once the scene library is open
     std::unique_ptr<CAnimatedNode> m_pWalkerNode;
