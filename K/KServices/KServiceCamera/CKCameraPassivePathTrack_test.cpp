@@ -460,7 +460,8 @@ TEST_F(PassivePathTest, LoopWrapEndsForAnyLengthOrTarget)
         uint8_t m_u8Mode;
     };
     SCase const aCases[] = {
-        {0.0f, {3, 0, 0}, 4}, {-5.0f, {3, 0, 0}, 4}, {0.0f, {30, 0, 0}, 1}, {-5.0f, {30, 0, 0}, 3},
+        {0.0f, {3, 0, 0}, 4}, {-5.0f, {3, 0, 0}, 4}, {0.0f, {30, 0, 30}, 1}, {-5.0f, {30, 0, 30}, 1},
+        {-5.0f, {30, 0, 0}, 3},
         {40.0f, {fInf, 0, 0}, 4}, {40.0f, {std::nanf(""), 0, 0}, 3}, {40.0f, {-fInf, 0, 0}, 1},
     };
     for (SCase const& c : aCases)
