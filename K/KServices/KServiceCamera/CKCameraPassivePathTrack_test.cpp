@@ -21,7 +21,7 @@
 
 namespace
 {
-using Track = CKCameraPassivePathTrack;
+using PassiveTrack = CKCameraPassivePathTrack;
 
 // Along +x from the origin, one sample per unit, 10 long.
 void PassiveOpenSpline(CKSpline4L& a_rSpline)
@@ -84,7 +84,7 @@ struct PassivePathTest : ::testing::Test
     ~PassivePathTest() override { m_Graphics.m_World.m_pPages->SetKGameManager(nullptr); }
 
     // A track on a path with a band of [1, 3] and a stiff spring.
-    static void Configure(Track& a_rTrack, CKSpline4L* a_pPath, uint8_t a_u8Flags)
+    static void Configure(PassiveTrack& a_rTrack, CKSpline4L* a_pPath, uint8_t a_u8Flags)
     {
         a_rTrack.m_pPath = a_pPath;
         a_rTrack.m_u8Flags = a_u8Flags;
@@ -137,12 +137,12 @@ TEST_F(PassivePathTest, StartTakesItsParameterByMode)
     for (SCase const& c : aCases)
     {
         SCOPED_TRACE(c.m_szWhat);
-        Track track;
-        Configure(track, c.m_bLoop ? &m_Loop : &m_Open, uint8_t(c.m_u8Mode | (c.m_bLoop ? Track::eFlagLoop : 0)));
+        PassiveTrack track;
+        Configure(track, c.m_bLoop ? &m_Loop : &m_Open, uint8_t(c.m_u8Mode | (c.m_bLoop ? PassiveTrack::eFlagLoop : 0)));
         track.m_fMaxDistance2 = c.m_fMaxDistance2;
         // Start decides the side in the projected modes and leaves the bit alone in the others.
         bool const bProjected = c.m_u8Mode >= 3;
-        track.m_u8Flags |= bProjected && c.m_bLeadAhead ? 0 : Track::eFlagLeadAhead;
+        track.m_u8Flags |= bProjected && c.m_bLeadAhead ? 0 : PassiveTrack::eFlagLeadAhead;
         track.m_fSpeed = 3.0f;
         track.m_fLastDirection = -1.0f;
         Target(c.m_vTarget);
@@ -150,7 +150,7 @@ TEST_F(PassivePathTest, StartTakesItsParameterByMode)
         m_Service.m_vCurrentPosition = c.m_vFinalCamera;
         track.Start(nullptr);
         EXPECT_NEAR(track.m_fParameter, c.m_fParameter, 1e-5f);
-        EXPECT_EQ((track.m_u8Flags & Track::eFlagLeadAhead) != 0, bProjected ? c.m_bLeadAhead : true);
+        EXPECT_EQ((track.m_u8Flags & PassiveTrack::eFlagLeadAhead) != 0, bProjected ? c.m_bLeadAhead : true);
         CVector3 vOnPath;
         (c.m_bLoop ? m_Loop : m_Open).ComputePositionOnPath(&vOnPath, track.m_fParameter, nullptr);
         EXPECT_NEAR(track.m_vPosition.x, vOnPath.x, 1e-5f);
@@ -172,7 +172,7 @@ TEST_F(PassivePathTest, StillModesAndNoPathLeaveTheCameraWhereItIs)
     for (SCase const& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << int(c.m_u8Flags) << " " << c.m_bPath);
-        Track track;
+        PassiveTrack track;
         Configure(track, c.m_bPath ? &m_Open : nullptr, c.m_u8Flags);
         track.m_vPosition = CVector3(3, 4, 5);
         Target({20, 0, 0});
@@ -205,7 +205,7 @@ TEST_F(PassivePathTest, SpringFollowsWithinItsLimitsAndOnlyDistanceModesStopAtTh
     for (SCase const& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << int(c.m_u8Mode) << " " << c.m_fTargetX);
-        Track track;
+        PassiveTrack track;
         Configure(track, &m_Open, c.m_u8Mode);
         track.m_fMaxDistance2 = c.m_fMaxDistance2;
         Target({5, 0, 0});
@@ -235,15 +235,15 @@ TEST_F(PassivePathTest, SpringFollowsWithinItsLimitsAndOnlyDistanceModesStopAtTh
 
 TEST_F(PassivePathTest, SpringGapStaysBelowItsLimit)
 {
-    Track track;
-    Configure(track, &m_Open, 4 | Track::eFlagLeadAhead);
+    PassiveTrack track;
+    Configure(track, &m_Open, 4 | PassiveTrack::eFlagLeadAhead);
     track.m_fMaxDistance2 = 1e12f;  // a lead of 1e6
     track.m_fMaxPathSpeed = 1e9f;
     track.m_fStiffness = 1.0f;
     track.m_fDamping = 0.0f;
     Target({5, 0, 0});
     track.Update(0.02f);
-    EXPECT_EQ(track.m_fGap, Track::c_fGapLimit);
+    EXPECT_EQ(track.m_fGap, PassiveTrack::c_fGapLimit);
     EXPECT_FLOAT_EQ(track.m_fParameter, 1e6f + 5.0f - 1e5f);
 }
 
@@ -254,8 +254,8 @@ TEST_F(PassivePathTest, InsideTheBandTheCameraCoastsToAStop)
     for (bool bLoop : {false, true})
     {
         SCOPED_TRACE(bLoop);
-        Track track;
-        Configure(track, bLoop ? &m_Loop : &m_Open, uint8_t(1 | (bLoop ? Track::eFlagLoop : 0)));
+        PassiveTrack track;
+        Configure(track, bLoop ? &m_Loop : &m_Open, uint8_t(1 | (bLoop ? PassiveTrack::eFlagLoop : 0)));
         track.m_fStiffness = 4.0f;
         track.m_fDamping = 1.0f;
         Target({0, 0, 0.5f});
@@ -308,7 +308,7 @@ TEST_F(PassivePathTest, AReversalStopsTheSpringAtOnce)
     for (SCase const& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << int(c.m_u8Mode) << " " << c.m_fSecondX);
-        Track track;
+        PassiveTrack track;
         Configure(track, &m_Open, c.m_u8Mode);
         track.m_fMaxDistance2 = c.m_u8Mode == 4 ? 0.0f : 1.0f;
         track.m_fMinDistance2 = 0.25f;
@@ -347,8 +347,8 @@ TEST_F(PassivePathTest, OnALoopTheProjectedSpringGoesTheShorterWay)
     for (SCase const& c : aCases)
     {
         SCOPED_TRACE(c.m_fStart);
-        Track track;
-        Configure(track, &m_Loop, 4 | Track::eFlagLoop);
+        PassiveTrack track;
+        Configure(track, &m_Loop, 4 | PassiveTrack::eFlagLoop);
         track.m_fMaxDistance2 = 0.0f;
         Target(c.m_vTarget);
         track.Start(nullptr);
@@ -373,7 +373,7 @@ TEST_F(PassivePathTest, HeightOffsetStopsAtItsBound)
         {1.0f, 0.0f, 1.0f},  {1.0f, 2.5f, 3.0f},  {1.0f, 3.0f, 3.0f}, {1.0f, 7.0f, 7.0f}, {0.0f, 1.0f, 1.0f},
         {-1.0f, 5.0f, 4.0f}, {-1.0f, 4.0f, 3.0f}, {-1.0f, 3.5f, 3.0f}, {-1.0f, 1.0f, 1.0f},
     };
-    Track track;
+    PassiveTrack track;
     track.m_fHeightBound = 2.0f;
     for (SCase const& c : aCases)
     {
@@ -417,8 +417,8 @@ TEST_F(PassivePathTest, SideOffsetFollowsTheLeaderOnly)
     for (SCase const& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << c.m_bLeader << " " << c.m_fDt);
-        Track track;
-        Configure(track, &m_Open, 1 | Track::eFlagSideOffset);
+        PassiveTrack track;
+        Configure(track, &m_Open, 1 | PassiveTrack::eFlagSideOffset);
         track.m_fSideOffsetFactor = 0.5f;
         track.m_fSideOffsetSpeed = 2.0f;
         m_Service.m_pTargetLeaf = &leaf;
@@ -434,8 +434,8 @@ TEST_F(PassivePathTest, SideOffsetFollowsTheLeaderOnly)
         EXPECT_EQ(vLookAt.z, 4.0f);
         // Start applies it at once; the camera moves with the look-at point and stays on the path.
         m_Service.m_vTargetedPosition = CVector3(5, 0, 4);
-        Track started;
-        Configure(started, &m_Open, 1 | Track::eFlagSideOffset);
+        PassiveTrack started;
+        Configure(started, &m_Open, 1 | PassiveTrack::eFlagSideOffset);
         started.m_fSideOffsetFactor = 0.5f;
         started.m_fSideOffsetSpeed = 2.0f;
         started.Start(nullptr);
@@ -470,8 +470,8 @@ TEST_F(PassivePathTest, LoopWrapEndsForAnyLengthOrTarget)
         CKSpline4L path;
         PassiveLoopSpline(path);
         path.m_fTotalLength = c.m_fLength;
-        Track track;
-        Configure(track, &path, uint8_t(c.m_u8Mode | Track::eFlagLoop));
+        PassiveTrack track;
+        Configure(track, &path, uint8_t(c.m_u8Mode | PassiveTrack::eFlagLoop));
         Target(c.m_vTarget);
         track.Start(nullptr);
         for (int i = 0; i < 300; ++i)
@@ -494,7 +494,7 @@ TEST_F(PassivePathTest, RecordRoundTripsAndRefusesBadFields)
     CKSpline4L spline;
     PassiveOpenSpline(spline);
     std::vector<IKSerializable*> table = {&spline, &notASpline};
-    Track saved;
+    PassiveTrack saved;
     Configure(saved, &spline, 0x6B);
     saved.m_fLookAtHeight = 1.5f;
     saved.m_fCameraHeightOffset = -0.5f;
@@ -502,7 +502,7 @@ TEST_F(PassivePathTest, RecordRoundTripsAndRefusesBadFields)
     saved.m_fSideOffsetSpeed = 0.7f;
     saved.m_fRollAngle = 0.25f;
     kcamera::Bytes const bytes = kcamera::SaveRecord(saved, table);
-    Track loaded;
+    PassiveTrack loaded;
     ASSERT_EQ(kcamera::LoadRecord(loaded, bytes, table), 1);
     EXPECT_EQ(loaded.m_pPath, &spline);
     EXPECT_EQ(loaded.m_u8Flags, 0x6B);
@@ -511,7 +511,7 @@ TEST_F(PassivePathTest, RecordRoundTripsAndRefusesBadFields)
     EXPECT_EQ(kcamera::SaveRecord(loaded, table), bytes);
     for (size_t uCut = 0; uCut < bytes.size(); ++uCut)
     {
-        Track cut;
+        PassiveTrack cut;
         EXPECT_EQ(kcamera::LoadRecord(cut, kcamera::Bytes(bytes.begin(), bytes.begin() + long(uCut)), table), 0)
             << uCut;
     }
@@ -541,16 +541,16 @@ TEST_F(PassivePathTest, RecordRoundTripsAndRefusesBadFields)
         SCOPED_TRACE(c.m_szWhat);
         kcamera::Bytes bad = bytes;
         std::memcpy(bad.data() + c.m_uAt, &c.m_fValue, 4);
-        Track track;
+        PassiveTrack track;
         EXPECT_EQ(kcamera::LoadRecord(track, bad, table), c.m_iLoaded);
     }
     // The path's reference: another kind of path fails, none loads a track that does nothing.
     kcamera::Bytes other = bytes;
     uint32_t const u32Line = 1;  // the handle of the table's line
     std::memcpy(other.data() + uFloats - 4, &u32Line, 4);
-    Track onALine;
+    PassiveTrack onALine;
     EXPECT_EQ(kcamera::LoadRecord(onALine, other, table), 0);
-    Track none, noPath;
+    PassiveTrack none, noPath;
     ASSERT_EQ(kcamera::LoadRecord(none, kcamera::SaveRecord(noPath, table), table), 1);
     EXPECT_EQ(none.m_pPath, nullptr);
 }
