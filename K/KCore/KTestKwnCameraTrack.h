@@ -1,6 +1,6 @@
 // The ".KWN" malformed-input harness's rows for the camera tracks: the track
 // base's record, the fixed camera, the classic track and the rigid, fix,
-// axis, path, spy, ballistic and first-person tracks, which the harness
+// axis, path, spy, ballistic, first-person and passive path tracks, which the harness
 // cuts at each field and mutates (set indexes past their tables, non-finite
 // values, references of another kind). An accepted track is then started, updated and saved.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
@@ -18,6 +18,7 @@
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraFirstPersonTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraFixTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraPassivePathTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraPathTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraRigidTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraSpyTrack.h"
@@ -41,7 +42,9 @@ public:
 // moved by a mutation names one of another kind).
 struct SKwnCameraObjects
 {
-    SKwnCameraObjects() : m_Table({&m_Next, &m_Other, &m_Line, &m_Beacon, &m_Leaf, &m_EmptyLine})
+    SKwnCameraObjects()
+        : m_Table({&m_Next, &m_Other, &m_Line, &m_Beacon, &m_Leaf, &m_EmptyLine, &m_Spline, &m_LoopSpline,
+                   &m_EmptySpline})
     {
         m_Line.m_ui8SegmentCount = 2;
         m_Line.m_fTotalLength = 7.0f;
@@ -49,6 +52,11 @@ struct SKwnCameraObjects
         m_Line.m_SegmentLengths = {5.0f, 2.0f};
         m_Beacon.m_vPosition = {-4, 0, 3};
         m_Leaf.WorldMatrix().pos = {2, 0, -1};
+        m_Spline.m_fTotalLength = 6.0f;
+        m_Spline.m_Samples = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}};
+        m_LoopSpline.m_fTotalLength = 8.0f;
+        m_LoopSpline.m_Samples = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}, {0, 0, 0}};
+        m_EmptySpline.m_fTotalLength = 0.0f;  // a length of 0, looped: the wrap must end
     }
     CKCamera m_Next;
     kwn::CItem m_Other;
@@ -56,6 +64,9 @@ struct SKwnCameraObjects
     CKMarkerBeacon m_Beacon;
     CSGLeaf m_Leaf;
     CKLine m_EmptyLine;  // no segment, length 0
+    CKSpline4L m_Spline;
+    CKSpline4L m_LoopSpline;
+    CKSpline4L m_EmptySpline;
     CKwnObjectTable m_Table;
 };
 
@@ -171,6 +182,33 @@ inline std::vector<Bytes> PathTrackSeeds(CKwnWorld&)
         }
         return bWritten && KwnPut(f, CVector3(1, 2, 3)) && KwnPut(f, uint8_t(v ? 0 : 7));
     });
+}
+
+// The passive path track on the open spline keeping its distance with the
+// side shift, on the loop leading with its spring, and every flag on the
+// empty spline.
+inline std::vector<Bytes> PassivePathTrackSeeds(CKwnWorld&)
+{
+    SKwnCameraObjects o;
+    kcamera::SBaseRecord base;
+    base.m_pNext = &o.m_Next;
+    std::vector<Bytes> seeds;
+    struct SVariant
+    {
+        IKSerializable* m_pPath;
+        uint8_t m_u8Flags;
+    };
+    SVariant const aVariants[] = {{&o.m_Spline, 0x29}, {&o.m_LoopSpline, 0xC4}, {&o.m_EmptySpline, 0xFF}};
+    for (SVariant const& v : aVariants)
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            base.WriteTo(f);
+            return KWriteReference(f, v.m_pPath) && KwnPut(f, 1.5f) && KwnPut(f, 2.0f) && KwnPut(f, 9.0f) &&
+                   KwnPut(f, 1.0f) && KwnPut(f, 30.0f) && KwnPut(f, 8.0f) && KwnPut(f, 5.0f) && KwnPut(f, 0.5f) &&
+                   KwnPut(f, 0.3f) && KwnPut(f, 1.0f) && KwnPut(f, 0.1f) && KwnPut(f, v.m_u8Flags);
+        }));
+    }
+    return seeds;
 }
 
 // A track's Load; a refusal is the loader's 0x20002. An accepted track runs a

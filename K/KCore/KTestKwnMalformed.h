@@ -2968,6 +2968,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"spy camera track", SpyTrackSeeds, ReadServedCameraTrack<CKCameraSpyTrack>},
         {"ballistic camera track", BalistTrackSeeds, ReadServedCameraTrack<CKCameraBalistTrack>},
         {"first-person camera track", FirstPersonTrackSeeds, ReadServedCameraTrack<CKCameraFirstPersonTrack>},
+        {"passive path camera track", PassivePathTrackSeeds, ReadServedCameraTrack<CKCameraPassivePathTrack>},
         // The hero hook's.
         {"hero", HeroSeeds, ReadHero},
         // The trigger service's.

@@ -7,6 +7,7 @@
 
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentCameraSectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +217,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     std::vector<CGeometry> geometries(things.size());
     CKSector common, sector1;
     CKLevel level;  // names the engine's current level
-    qContentBonus::CLevelBonuses const bonuses(&commonRoot);  // hung under the common sector's root
+    qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
+    qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
+    bonuses.AddService(cameras.Service());
     kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
         sectors(12, 4), levels(12, 5, 0);
     kgl::SRendererBlock block;
@@ -240,7 +243,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, bonuses.FirstNode(), 0)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, cameras.TargetNode(), 0)}};
     sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
@@ -274,6 +277,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
         classes.push_back(c);
     }
     bonuses.AddTo(classes);
+    cameras.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);
