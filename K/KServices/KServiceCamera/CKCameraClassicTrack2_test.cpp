@@ -463,6 +463,86 @@ TEST_F(Track2Test, RecoverySpringStepLimitAndSnap)
     }
 }
 
+// The walled ground's edge seen by the sight lines (ground type 8 added):
+// the camera stands beyond the edge (x = 60, ground at 0, wall up to 5) at
+// (65, 4, 10). From a low target (y = -3), line A meets the edge and the
+// camera comes down onto the line from the eye through the edge's top
+// (0.02), at its own horizontal distance; from a target on the ground that
+// point would be under the target, which the wall's height range refuses.
+// A camera the player moved this frame skips both lines.
+TEST_F(Track2Test, SightLinesLowerTheCameraUnderTheEdgeUnlessThePlayerMovedIt)
+{
+    CKSrvCamera& s = Service();
+    CKMeshKluster* pKluster = m_World.m_Level.GetSector(0)->m_pMeshKlusters;
+    ASSERT_TRUE(pKluster && pKluster->m_ui16NbGrounds == kcamera::CCameraWorld::eGroundCount);
+    pKluster->m_ppGrounds[kcamera::CCameraWorld::eWalled]->m_ui16Flags |= 8;
+    float fHalfWidth = 0.0f, h = 0.0f;
+    m_Track.ComputeFrustrum(1.0f, fHalfWidth, h);
+    float const fEyeLow = -3 + h + 0.2f;  // the eye over the low target (margin 0.2)
+    struct SCase
+    {
+        char const* m_szName;
+        float m_fTargetY;
+        bool m_bMoved;
+        float m_fExpectedY;
+        bool m_bLimited;
+    };
+    SCase const aCases[] = {
+        {"low target", -3, false, -3 + 10 * (0.02f - fEyeLow) / 5, true},
+        {"low target, player moved", -3, true, 4, false},
+        {"target on the ground: under it, refused", 0, false, 4, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        m_Track.m_u32Flags = IKCamera::eFlagOcclusionRepair | (c.m_bMoved ? Track2::eCameraPlayerMoved : 0u);
+        s.m_u8OcclusionState = 0;
+        CVector3 v{65, 4, 10};
+        m_Track.m_vPosition = v;
+        s.m_vTrackPosition = v;
+        m_Track.FindAndRepairOcclusion(0.02f, {55, c.m_fTargetY, 10}, v);
+        ExpectNearVector(v, {65, c.m_fExpectedY, 10}, 1e-4f, "camera");
+        EXPECT_EQ((s.m_u8OcclusionState & CKSrvCamera::eOcclusionHeightLimited) != 0, c.m_bLimited);
+    }
+}
+
+// Over the hole (no ground): the sight from the look-at point to the camera
+// meets the ceiling mesh (y = 3, normal +y) at x = -28.5, and the camera goes
+// there, h above it. Without that hit it keeps its place (no edge or face on
+// the way from its own previous position), and the ground bits are set.
+TEST_F(Track2Test, NoGroundPutsTheCameraOnTheLookAtsSightOfAMesh)
+{
+    CKSrvCamera& s = Service();
+    m_Track.m_u32Flags = IKCamera::eFlagGroundContact;
+    float fHalfWidth = 0.0f, fHalfHeight = 0.0f;
+    m_Track.ComputeFrustrum(1.0f, fHalfWidth, fHalfHeight);
+    float const h = std::max(fHalfHeight + 0.1f, 0.4f) + 0.1f;
+    constexpr uint32_t c_u32Repaired = CKSrvCamera::eFlagGroundRepaired | CKSrvCamera::eFlagGroundRepairedUp;
+    struct SCase
+    {
+        char const* m_szName;
+        CVector3 m_vTarget;
+        CVector3 m_vExpected;
+    };
+    SCase const aCases[] = {
+        {"the sight meets the ceiling", {-12, 4, 10}, {-28.5f, 3 + h, 10}},
+        {"nothing on the way", {-50, 4, 10}, {-45, 2, 10}},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        s.m_u32Flags = 0;
+        Target(c.m_vTarget);
+        m_Track.m_fCurrentTargetHeight = 0.0f;
+        m_Track.m_vPosition = {-45, 2, 10};
+        s.m_vTrackPosition = {10, 2, 10};  // the service's: not the one this track reads
+        CVector3 v{-45, 2, 10};
+        m_Track.FindGroundContact(c.m_vTarget, v);
+        ExpectNearVector(v, c.m_vExpected, 1e-3f, "camera");
+        EXPECT_EQ(s.m_u32Flags & c_u32Repaired, c_u32Repaired);
+    }
+}
+
 // A camera over the wall edge (x = 60, wall up to 5) from a target at
 // (55, 0, 10): the final sight test slides, which leaves the camera where
 // it is this frame; the spring then carries it to the free point, and it
