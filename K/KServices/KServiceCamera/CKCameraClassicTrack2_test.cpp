@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -86,7 +87,7 @@ protected:
     Track2 m_Track;
 };
 
-void ExpectNearVector(CVector3 const& a_vActual, CVector3 const& a_vExpected, float a_fTolerance, char const* a_szWhat)
+void Track2ExpectNear(CVector3 const& a_vActual, CVector3 const& a_vExpected, float a_fTolerance, char const* a_szWhat)
 {
     EXPECT_NEAR(a_vActual.x, a_vExpected.x, a_fTolerance) << a_szWhat;
     EXPECT_NEAR(a_vActual.y, a_vExpected.y, a_fTolerance) << a_szWhat;
@@ -141,17 +142,17 @@ TEST_F(Track2Test, StartPlacesAtTheDefaultFramingBehindTheFinalCameraOrFromTheSt
 {
     Target({1, 2, 3});
     m_Track.Start(nullptr);
-    ExpectNearVector(m_Track.m_vPosition, {1, 4.5f, -3}, 1e-5f, "behind along the final camera's forward axis");
-    ExpectNearVector(CVector3(M().pos), m_Track.m_vPosition, 0.0f, "matrix position");
+    Track2ExpectNear(m_Track.m_vPosition, {1, 4.5f, -3}, 1e-5f, "behind along the final camera's forward axis");
+    Track2ExpectNear(CVector3(M().pos), m_Track.m_vPosition, 0.0f, "matrix position");
     CVector3 const vAt = Normalized(Sub({1, 3, 3}, m_Track.m_vPosition));
-    ExpectNearVector(CVector3(M().at), vAt, 1e-5f, "aimed at the look-at point");
-    ExpectNearVector(Offsets(), {1, 6, 2.5f}, 1e-5f, "offsets of the default framing");
+    Track2ExpectNear(CVector3(M().at), vAt, 1e-5f, "aimed at the look-at point");
+    Track2ExpectNear(Offsets(), {1, 6, 2.5f}, 1e-5f, "offsets of the default framing");
     EXPECT_EQ(m_Track.m_vLastTargetedPosition, CVector3(1, 2 - 0.00001f, 3));
     EXPECT_EQ(m_Track.m_u8State, Track2::c_u8StateExplore);
 
     CVector3 const vStart{4, 9, 7};  // d = (-0.6, 0, -0.8) towards the target
     m_Track.Start(&vStart);
-    ExpectNearVector(m_Track.m_vPosition, {1 + 3.6f, 4.5f, 3 + 4.8f}, 1e-5f, "from the start position");
+    Track2ExpectNear(m_Track.m_vPosition, {1 + 3.6f, 4.5f, 3 + 4.8f}, 1e-5f, "from the start position");
 }
 
 // The target has not moved, yet the first update after Start places the
@@ -262,7 +263,7 @@ TEST_F(Track2Test, ZoomAlwaysMovesTheHeightsAndTheDistanceOnlyBeyondThePositions
         m_Track.m_fZoomSpeed = 0.0f;
         m_Sticks.m_Camera = {0.0f, c.m_fStickY};
         m_Track.ExploreComputeOffsetsAndRotationFromInputs(0.1f, M());
-        ExpectNearVector(Offsets(), c.m_vExpected, 1e-5f, "offsets");
+        Track2ExpectNear(Offsets(), c.m_vExpected, 1e-5f, "offsets");
     }
 }
 
@@ -270,14 +271,14 @@ TEST_F(Track2Test, MovedOffsetsArriveTogetherAndPositionThreesCameraHeightIsNeve
 {
     SetOffsets({1, 6, 2.5f});  // far is (2, 10, 5): gaps 1, 4, 2.5
     EXPECT_TRUE(m_Track.AdaptTargetAndCameraCurrentOffset(1.0f, Track2::eCT2PositionFar, Track2::eOffsetAll));
-    ExpectNearVector(Offsets(), {1.25f, 7, 3.125f}, 1e-5f, "a quarter of each gap");
+    Track2ExpectNear(Offsets(), {1.25f, 7, 3.125f}, 1e-5f, "a quarter of each gap");
     EXPECT_TRUE(m_Track.AdaptTargetAndCameraCurrentOffset(-100.0f, Track2::eCT2PositionFar, Track2::eOffsetAll));
-    ExpectNearVector(Offsets(), {2, 10, 5}, 0.0f, "all arrive, none passes");
+    Track2ExpectNear(Offsets(), {2, 10, 5}, 0.0f, "all arrive, none passes");
     EXPECT_FALSE(m_Track.AdaptTargetAndCameraCurrentOffset(1.0f, Track2::eCT2PositionFar, Track2::eOffsetAll));
 
     SetOffsets({1, 6, 2.5f});  // close is (0.8, 4, -)
     EXPECT_TRUE(m_Track.AdaptTargetAndCameraCurrentOffset(1.0f, Track2::eCT2PositionClose, Track2::eOffsetAll));
-    ExpectNearVector(Offsets(), {0.9f, 5, 2.5f}, 1e-5f, "the camera height stays");
+    Track2ExpectNear(Offsets(), {0.9f, 5, 2.5f}, 1e-5f, "the camera height stays");
     SetOffsets({0.8f, 4, 2.5f});
     EXPECT_FALSE(m_Track.AdaptTargetAndCameraCurrentOffset(1.0f, Track2::eCT2PositionClose, Track2::eOffsetAll));
     EXPECT_EQ(m_Track.m_fCurrentCameraHeight, 2.5f);
@@ -320,7 +321,7 @@ TEST_F(Track2Test, TargetMotionReframesTowardsDefaultOrCloseAndDuringTheZoomDela
         m_Track.m_fZoomDelayTimer = c.m_fTimer;
         m_Track.m_u32Flags = c.m_bPlayerMoved ? Track2::eCameraPlayerMoved : 0u;
         EXPECT_EQ(m_Track.ExploreComputeOffsetsFromTargetedPositionMove(M()), c.m_bMoved);
-        ExpectNearVector(Offsets(), c.m_vExpected, 1e-5f, "offsets");
+        Track2ExpectNear(Offsets(), c.m_vExpected, 1e-5f, "offsets");
     }
 }
 
@@ -340,7 +341,7 @@ TEST_F(Track2Test, ForcedOffsetsClampOnlyTheCameraHeightAndLimitTheDistance)
     for (SCase const& c : aCases)
     {
         m_Track.ForceCurrentOffsetsFromPosition(c.m_vLookAt, c.m_vCamera);
-        ExpectNearVector(Offsets(), c.m_vExpected, 1e-5f, "offsets");
+        Track2ExpectNear(Offsets(), c.m_vExpected, 1e-5f, "offsets");
     }
 }
 
@@ -501,7 +502,7 @@ TEST_F(Track2Test, SightLinesLowerTheCameraUnderTheEdgeUnlessThePlayerMovedIt)
         m_Track.m_vPosition = v;
         s.m_vTrackPosition = v;
         m_Track.FindAndRepairOcclusion(0.02f, {55, c.m_fTargetY, 10}, v);
-        ExpectNearVector(v, {65, c.m_fExpectedY, 10}, 1e-4f, "camera");
+        Track2ExpectNear(v, {65, c.m_fExpectedY, 10}, 1e-4f, "camera");
         EXPECT_EQ((s.m_u8OcclusionState & CKSrvCamera::eOcclusionHeightLimited) != 0, c.m_bLimited);
     }
 }
@@ -538,7 +539,7 @@ TEST_F(Track2Test, NoGroundPutsTheCameraOnTheLookAtsSightOfAMesh)
         s.m_vTrackPosition = {10, 2, 10};  // the service's: not the one this track reads
         CVector3 v{-45, 2, 10};
         m_Track.FindGroundContact(c.m_vTarget, v);
-        ExpectNearVector(v, c.m_vExpected, 1e-3f, "camera");
+        Track2ExpectNear(v, c.m_vExpected, 1e-3f, "camera");
         EXPECT_EQ(s.m_u32Flags & c_u32Repaired, c_u32Repaired);
     }
 }
