@@ -544,6 +544,43 @@ TEST_F(Track2Test, NoGroundPutsTheCameraOnTheLookAtsSightOfAMesh)
     }
 }
 
+// The first slide sweeps the camera's body from the track position lowered
+// by l = margin + h - 0.09, l + the final-test height (1) tall. From under
+// the edge's level (the walled ground at 0) that body reaches the edge from
+// a track position l + 0.2 down (a body 2l tall would pass under it) and
+// passes under it from l + 1.2 down.
+TEST_F(Track2Test, FirstSlideBodyReachesTheFinalTestHeightAboveItsBase)
+{
+    CKSrvCamera& s = Service();
+    float fHalfWidth = 0.0f, h = 0.0f;
+    m_Track.ComputeFrustrum(1.0f, fHalfWidth, h);
+    float const fLow = 0.2f + h - 0.09f;
+    struct SCase
+    {
+        float m_fDepth;
+        bool m_bStopped;
+    };
+    for (SCase const& c : {SCase{fLow + 0.2f, true}, SCase{fLow + 1.2f, false}})
+    {
+        SCOPED_TRACE(c.m_fDepth);
+        m_Track.m_u32Flags = IKCamera::eFlagOcclusionRepair | uint32_t(Track2::eCameraPlayerMoved);  // no sight lines
+        s.m_u8OcclusionState = 0;
+        m_Track.m_vPosition = {58, -c.m_fDepth, 10};
+        s.m_vTrackPosition = m_Track.m_vPosition;
+        CVector3 v{62, -c.m_fDepth, 10};
+        m_Track.FindAndRepairOcclusion(0.02f, {55, 0, 10}, v);
+        if (c.m_bStopped)
+        {
+            EXPECT_LT(v.x, 60.0f);
+        }
+        else
+        {
+            EXPECT_EQ(v.x, 62.0f);
+        }
+        EXPECT_EQ((s.m_u8OcclusionState & CKSrvCamera::eOcclusionSlid) != 0, c.m_bStopped);
+    }
+}
+
 // A camera over the wall edge (x = 60, wall up to 5) from a target at
 // (55, 0, 10): the final sight test slides, which leaves the camera where
 // it is this frame; the spring then carries it to the free point, and it
