@@ -168,6 +168,32 @@ TEST_F(Track2Test, FirstUpdateAfterStartReaims)
     EXPECT_NEAR(LengthXZ(m_Track.m_vPosition), 4.0f, 1e-5);
 }
 
+// In the service's frame with both repairs, on the flat ground: the target
+// walks away along +z for 3 s; the final camera follows behind it, looks at
+// the point above it, and the framing keeps the default distance.
+TEST_F(Track2Test, FollowsAWalkingTargetInTheServicesFrame)
+{
+    CKSrvCamera& s = Service();
+    m_Track.m_u32Flags = IKCamera::eFlagGroundContact | IKCamera::eFlagOcclusionRepair;
+    m_Leaf.WorldMatrix().pos = {10, 0, 2};
+    s.m_vCurrentPosition = {10, 3, -4};
+    s.m_vCurrentAt = g_unitZVector;
+    s.m_pPendingCamera = &m_Track;
+    for (int iFrame = 0; iFrame < 150; ++iFrame)
+    {
+        m_Leaf.WorldMatrix().pos = {10, 0, 2 + 0.05f * float(iFrame)};
+        s.UpdateFrame(0.02f);
+    }
+    ASSERT_EQ(s.m_pActiveCamera, &m_Track);
+    CVector3 const t = CVector3(m_Leaf.WorldMatrix().pos);
+    EXPECT_NEAR(m_Track.m_fCurrentDistance, 6.0f, 1e-3);
+    EXPECT_NEAR(m_Track.m_vPosition.x, 10.0f, 1e-3);
+    EXPECT_NEAR(t.z - m_Track.m_vPosition.z, 6.0f, 0.1f) << "behind the target at the default distance";
+    EXPECT_GT(m_Track.m_vPosition.y, t.y);
+    CVector3 const vLookAt{t.x, t.y + m_Track.m_fCurrentTargetHeight, t.z};
+    EXPECT_GT(Dot(s.m_vCurrentAt, Normalized(Sub(vLookAt, s.m_vCurrentPosition))), 0.9999f) << "looks at the look-at point";
+}
+
 // ---- Turn and zoom ------------------------------------------------------------------------
 
 // Acceleration 180°/s² over 0.1 s: 18°/s a step. The stick's x is negated
