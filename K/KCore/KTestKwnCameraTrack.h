@@ -1,5 +1,5 @@
 // The ".KWN" malformed-input harness's rows for the camera tracks: the track
-// base's record, the fixed camera, the classic track and the rigid, fix,
+// base's record, the fixed camera, the two classic tracks and the rigid, fix,
 // axis, path, spy, ballistic and first-person tracks, which the harness
 // cuts at each field and mutates (set indexes past their tables, non-finite
 // values, references of another kind). An accepted track is then started, updated and saved.

@@ -490,6 +490,19 @@ TEST_F(Track2Test, RecoverySpringStepLimitAndSnap)
     }
 }
 
+// The service's collision reset stops the spring (its length and speed);
+// the points it keeps are only read while a spring runs.
+TEST_F(Track2Test, CollisionResetZeroesTheSpring)
+{
+    CKSrvCamera& s = Service();
+    s.m_Track2Spring = {0, 3, -2};
+    s.m_u8OcclusionState = CKSrvCamera::eOcclusionRepaired;
+    s.InitializeCollisionDatas();
+    EXPECT_EQ(s.m_Track2Spring.m_fValue, 0.0f);
+    EXPECT_EQ(s.m_Track2Spring.m_fVelocity, 0.0f);
+    EXPECT_EQ(s.m_u8OcclusionState, 0);
+}
+
 // The walled ground's edge seen by the sight lines (ground type 8 added):
 // the camera stands beyond the edge (x = 60, ground at 0, wall up to 5) at
 // (65, 4, 10). From a low target (y = -3), line A meets the edge and the
