@@ -1,5 +1,5 @@
 // The ".KWN" malformed-input harness's rows for the camera tracks: the track
-// base's record, the fixed camera, the classic track and the rigid, fix,
+// base's record, the fixed camera, the two classic tracks and the rigid, fix,
 // axis, path, spy, ballistic, first-person and passive path tracks, which the harness
 // cuts at each field and mutates (set indexes past their tables, non-finite
 // values, references of another kind). An accepted track is then started, updated and saved.
@@ -16,6 +16,7 @@
 #include "K/KServices/KServiceCamera/CKCameraAxisTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraBalistTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraClassicTrack2.h"
 #include "K/KServices/KServiceCamera/CKCameraFirstPersonTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraFixTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraPassivePathTrack.h"
@@ -138,6 +139,42 @@ inline std::vector<Bytes> BalistTrackSeeds(CKwnWorld&)
 inline std::vector<Bytes> FirstPersonTrackSeeds(CKwnWorld&)
 {
     return CameraSeeds({1.6f, 90, 60});
+}
+
+// The second follow track: its framing as the tests use it, all distances 0,
+// all four positions alike; base flags 5 to 7 and 0xFF, and both repairs
+// with the player-moved bit. NaN fields come from the harness's mutations
+// (the track's record test holds them).
+inline std::vector<Bytes> ClassicTrack2Seeds(CKwnWorld&)
+{
+    std::vector<float> const fields = {4, 8, 90, 180, 0.5f, 2, 1, 0.8f, 3, 1, 10, 5, 6, 2.5f, 4, 9, 0.5f, 1, 3, 0.4f, 1};
+    std::vector<float> zero = fields;
+    for (int i = 8; i < 16; i += 2)
+    {
+        zero[size_t(i)] = 0.0f;
+    }
+    std::vector<float> alike = fields;
+    for (int i = 0; i < 4; ++i)
+    {
+        alike[size_t(4 + i)] = 1.0f;
+        alike[size_t(8 + 2 * i)] = 5.0f;
+        alike[size_t(9 + 2 * i)] = 2.0f;
+    }
+    SKwnCameraObjects o;
+    std::vector<Bytes> seeds;
+    uint32_t const au32Flags[] = {0x13000, 5, 6, 7, 0xFF};
+    for (size_t i = 0; i < 7; ++i)
+    {
+        std::vector<float> const& tail = i == 5 ? zero : i == 6 ? alike : fields;
+        kcamera::SBaseRecord base;
+        base.m_pNext = &o.m_Next;
+        base.m_u32Flags = i < 5 ? au32Flags[i] : 0x13000;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            base.WriteTo(f);
+            return f->Write(tail.data(), unsigned(tail.size() * 4)) == tail.size() * 4;
+        }));
+    }
+    return seeds;
 }
 
 // The tail after a base record with a next camera, through the table's handles.
@@ -267,5 +304,45 @@ int ReadServedCameraTrack(CKwnWorld& a_W, Bytes const& a_Input)
     CKTestMemFile out;
     out.m_pSavingInterface = &handles;
     return track.Save(&out, eSerializationLevel) == 1 ? 1 : c_iKErrBadData;
+}
+
+// A track whose level data needs PostLoad (and Destroy after): loaded, then
+// 300 frames on a camera service following the walking leaf, then saved.
+template <class T>
+int ReadPostLoadedCameraTrack(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnCameraObjects o;
+    T track;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return track.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult != 1)
+    {
+        return iResult == 0 ? c_iKErrBadData : iResult;
+    }
+    track.PostLoad(eSerializationLevel);
+    {
+        kcamera::CQuietOutput output;
+        CKSrvCameraService service;
+        service.SetSceneOutput(&output);
+        service.m_pTargetLeaf = &o.m_Leaf;
+        kcamera::CScriptedSticks sticks;
+        track.Start(nullptr);
+        for (int iFrame = 0; iFrame < 300; ++iFrame)
+        {
+            o.m_Leaf.WorldMatrix().pos = {0.05f * float(iFrame), 0.02f * float(iFrame % 50), 1.0f};
+            service.m_vTargetedPosition = service.m_vTargetedPositionFound = CVector3(o.m_Leaf.WorldMatrix().pos);
+            sticks.m_Camera = {iFrame % 60 < 20 ? 1.0f : 0.0f, iFrame % 90 < 30 ? -1.0f : (iFrame % 90 < 45 ? 1.0f : 0.0f)};
+            track.Update(0.02f);
+        }
+        track.Stop();
+        service.m_pTargetLeaf = nullptr;
+    }
+    kwn::CHandleWriter handles;
+    o.m_Table.FillWriter(handles);
+    CKTestMemFile out;
+    out.m_pSavingInterface = &handles;
+    int const iSaved = track.Save(&out, eSerializationLevel) == 1 ? 1 : c_iKErrBadData;
+    track.Destroy();
+    return iSaved;
 }
 }  // namespace kwnmalformed

@@ -2961,6 +2961,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
         {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
         {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
+        {"second classic camera track", ClassicTrack2Seeds, ReadPostLoadedCameraTrack<CKCameraClassicTrack2>},
         {"rigid camera track", RigidTrackSeeds, ReadServedCameraTrack<CKCameraRigidTrack>},
         {"fix camera track", FixTrackSeeds, ReadServedCameraTrack<CKCameraFixTrack>},
         {"axis camera track", AxisTrackSeeds, ReadServedCameraTrack<CKCameraAxisTrack>},

@@ -51,7 +51,7 @@ CLine Track2Line(CVector3 const& a_vOrigin, CVector3 const& a_vDirection)
     return line;
 }
 
-CVector3 Raised(CVector3 a_v, float a_fHeight)
+CVector3 Track2Raised(CVector3 a_v, float a_fHeight)
 {
     a_v.y += a_fHeight;
     return a_v;
@@ -229,7 +229,7 @@ void CKCameraClassicTrack2::ForceCurrentTargetOffsetYFromPosition(E_CT2_CAMERA_P
 
 void CKCameraClassicTrack2::ComputeTargetFromOffsets()
 {
-    m_vTarget = Raised(GetTargetedPositionReferenceForTarget(), m_fCurrentTargetHeight);
+    m_vTarget = Track2Raised(GetTargetedPositionReferenceForTarget(), m_fCurrentTargetHeight);
 }
 
 float CKCameraClassicTrack2::ClampCameraHeight(float a_fHeight) const
@@ -256,7 +256,7 @@ void CKCameraClassicTrack2::Start(CVector3 const* a_pStartPosition)
 
     CVector3 const t = s.m_vTargetedPosition;
     m_vLastTargetedPosition = t;
-    CVector3 const vLookAt = Raised(t, m_fCurrentTargetHeight);
+    CVector3 const vLookAt = Track2Raised(t, m_fCurrentTargetHeight);
     CVector3 d;
     if (a_pStartPosition)
     {
@@ -369,7 +369,7 @@ void CKCameraClassicTrack2::ExploreUpdate(float a_fDt)
         bStopZoom = true;
     }
 
-    CVector3 vLookAt = Raised(t, m_fCurrentTargetHeight);
+    CVector3 vLookAt = Track2Raised(t, m_fCurrentTargetHeight);
     if (bChanged || t.y + m_fCurrentCameraHeight != m.pos.y)
     {
         ComputeCameraFromOffsets(vLookAt, m);
@@ -597,7 +597,7 @@ void CKCameraClassicTrack2::FindAndRepairOcclusionOnStart(CVector3 const& a_vTar
         return;
     }
     float const* r = pService->m_aafCollisionSets[m_u8CollisionSet];
-    CVector3 const vFrom = Raised(a_vTargetedPosition, r[2]);
+    CVector3 const vFrom = Track2Raised(a_vTargetedPosition, r[2]);
     CSlideGroundEdgeDatasOut out;
     int const iResult = pCollision->SlideOnGroundEdges(Track2Line(vFrom, Sub(a_rvPosition, vFrom)), r[1], r[3], out,
                                                        nullptr, &c_Track2GroundMasks, true);
@@ -624,7 +624,7 @@ void CKCameraClassicTrack2::FindAndRepairOcclusion(float a_fDt, CVector3 const& 
     }
     float const* r = s.m_aafCollisionSets[m_u8CollisionSet];
     CVector3 const& t = a_vTargetedPosition;
-    CVector3 const vRaised = Raised(t, r[2]);
+    CVector3 const vRaised = Track2Raised(t, r[2]);
     CVector3 const& p = s.m_vTrackPosition;
     CVector3& c = a_rvPosition;
     float fHalfWidth = 0.0f, h = 0.0f;
@@ -712,7 +712,7 @@ void CKCameraClassicTrack2::FindAndRepairOcclusion(float a_fDt, CVector3 const& 
     {
         float const fLow = r[5] + h - 0.09f;
         CSlideGroundEdgeDatasOut out;
-        int const iResult = pCollision->SlideOnGroundEdges(Track2Line(Raised(p, -fLow), Sub(c, p)), r[1], fLow + r[3],
+        int const iResult = pCollision->SlideOnGroundEdges(Track2Line(Track2Raised(p, -fLow), Sub(c, p)), r[1], fLow + r[3],
                                                            out, nullptr, &c_Track2GroundMasks, true);
         if (iResult == 2 || iResult == 3)
         {
@@ -803,7 +803,7 @@ void CKCameraClassicTrack2::RepairSight(CKSrvCamera& a_rService, CVector3 const&
     }
     CVector3 const& t = a_vTargetedPosition;
     CVector3& c = a_rvPosition;
-    CVector3 const vEye = Raised(a_vRaised, a_fEye);
+    CVector3 const vEye = Track2Raised(a_vRaised, a_fEye);
     float const fDistance = LengthXZ(Sub(c, t));
     bool bLowered = false;
     // The candidate under the crossing's edge top, or c when the edge's height range leaves it at or below the target.
@@ -829,7 +829,7 @@ void CKCameraClassicTrack2::RepairSight(CKSrvCamera& a_rService, CVector3 const&
         return;
     }
     CVector3 const vA = Candidate(lineA, hitA);
-    CLine const lineB = Track2Line(Raised(vA, a_fEye), Sub(a_vRaised, vA));
+    CLine const lineB = Track2Line(Track2Raised(vA, a_fEye), Sub(a_vRaised, vA));
     CGroundEdgeDatasOut hitB;
     CVector3 vB = c;
     if (pCollision->FindBestIntersectionWithGroundEdges(lineB, 0.0f, hitB, false, &c_Track2SightMasks, true))
@@ -888,7 +888,7 @@ void CKCameraClassicTrack2::FindGroundContact(CVector3 a_vTarget, CVector3& a_rv
     if (contact.m_i32State == CGroundContactDatasInOut::eStateNoGround || !contact.m_pMesh)
     {
         // No ground: first the sight from the look-at point to the camera against the meshes.
-        CVector3 const vLookAt = Raised(s.m_vTargetedPosition, m_fCurrentTargetHeight);
+        CVector3 const vLookAt = Track2Raised(s.m_vTargetedPosition, m_fCurrentTargetHeight);
         CLineCollisionDatas hit;
         CVector3 vNormal;
         CLine const sight = Track2Line(vLookAt, Sub(c, vLookAt));
