@@ -7,6 +7,7 @@
 
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentCorridor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +217,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     std::vector<CGeometry> geometries(things.size());
     CKSector common, sector1;
     CKLevel level;  // names the engine's current level
-    qContentBonus::CLevelBonuses const bonuses(&commonRoot);  // hung under the common sector's root
+    qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
+    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the things of sector 1
+    bonuses.ChainBundle(corridor.Bundle());
+    bonuses.AddService(corridor.ProjectileService());
     kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
         sectors(12, 4), levels(12, 5, 0);
     kgl::SRendererBlock block;
@@ -245,7 +249,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     for (size_t i = 0; i < things.size(); ++i)
     {
         SWorldThing const& t = things[i];
-        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : nullptr;
+        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : corridor.FirstNode();
         IKSerializable* pGeometry = &geometries[i];
         nodeClass.m_Streams[0].push_back({&nodes[i], [&sectorRoot, t, pNext, pGeometry](IKFile* f) {
                                               return _qWorldLeaf(f, t.m_fX, t.m_fY, t.m_fZ, &sectorRoot, pNext) &&
@@ -274,6 +278,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
         classes.push_back(c);
     }
     bonuses.AddTo(classes);
+    corridor.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);
