@@ -27,6 +27,7 @@
 #include "Common/Ui/qUi_testutil.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/Projects/MainCommon/KMain.h"
@@ -84,7 +85,7 @@ SCorridorLevelFrame _qCorridorLevelLook(CCorridor const& a_r)
         o.m_afSpearZ[e] = pSpear ? pSpear->LocalMatrix().pos.z : 0.0f;
         o.m_abSpearsOut[e] = a_r.m_aEnds[e].m_bSpearsOut;
     }
-    o.m_u8RowAnim = a_r.m_pu8RowAnims ? a_r.m_pu8RowAnims[a_r.m_u8FirstRow] : CCorridor::eAnimNone;
+    o.m_u8RowAnim = a_r.m_pu8RowAnims ? a_r.m_pu8RowAnims[a_r.m_u8FirstRow] : uint8_t(CCorridor::eAnimNone);
     return o;
 }
 
