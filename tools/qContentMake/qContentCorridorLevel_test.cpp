@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KEnemy/CKHkCorridorEnemy.h"
@@ -35,7 +36,6 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
-#include "cmake/qTestPaths.h"
 #include "tools/qContentMake/qContentCorridor.h"
 
 namespace
