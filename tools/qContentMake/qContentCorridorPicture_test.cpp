@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cmake/qTestPaths.h"  // first: the GL test kit reads the paths it defines
 #include "Commun/K/KEnemy/CKHkCorridorEnemy.h"
 #include "Common/Basis/qCamera.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
@@ -31,7 +32,6 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGsSync.h"
-#include "cmake/qTestPaths.h"
 #include "tools/qContentMake/qContentCorridor.h"
 
 namespace
