@@ -296,7 +296,13 @@ public:
     float m_fQuakeSignX = 1.0f;
     float m_fQuakeSignY = 1.0f;
     float m_fResetFactor = 1.0f;  // read by the classic track
-    uint32_t m_au32ClassicTrack2State[2] = {0, 0};
+    // The second classic track's occlusion spring: the free point it found
+    // (x, z), the point the spring carries towards it (x, z), the distance the
+    // free point keeps from the target, and the spring's length and speed.
+    CVector3 m_vTrack2IdealPoint;
+    CVector3 m_vTrack2SpringPoint;
+    float m_fTrack2SpringDistance = 0.0f;
+    SSpring m_Track2Spring;
 
     // The current camera, kept up to date by the service each frame: its
     // position and its right, up and at axes (the final camera).

@@ -1,8 +1,10 @@
 // The ".KWN" malformed-input harness's rows for the common characters' data:
 // the water splash and water wave data (their curves and key counts), both
-// water nodes (their emitters, outer column, ids and state byte), the
-// extended marker beacon's switch word and the three screen-effect data (the
-// blur's source and keys, the tint's and the distortion's descriptions).
+// water nodes (their emitters, outer column, ids and state byte), the power
+// ball's data (its three curves, growth and alpha share) and node (its four
+// handles), the extended marker beacon's switch word and the three
+// screen-effect data (the blur's source and keys, the tint's and the
+// distortion's descriptions).
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
@@ -10,11 +12,13 @@
 #include <type_traits>
 
 #include "Commun/K/KCommonServiceFx/CKCommonScreenFx.h"
+#include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Commun/K/KCommonServiceFx/CKWaterFx.h"
 #include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/Main/ScreenFx/CDistortionScreenFx.h"
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace kwnmalformed
@@ -251,5 +255,146 @@ int ReadScreenDescriptionData(CKwnWorld& a_W, Bytes const& a_Input)
             return data.Load(f, eSerializationLevel) == 1 && data.PostLoad(eSerializationLevel) == 1 ? 1 : 0;
         },
         &o.m_Table);
+}
+
+// ---- The power ball ----------------------------------------------------------------------
+
+// A running clock of 1/30 s frames.
+class CKwnPowerBallClock : public IKTime
+{
+public:
+    CKwnPowerBallClock()
+    {
+        m_i32State = eRunning;
+        m_afDeltas[0] = m_afDeltas[1] = m_afDeltas[2] = 1.0f / 30.0f;
+    }
+    double KGetExactTime() const override { return 0.0; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+};
+
+// A power-ball record: ten head fields (a_fGrowth tenth), the scale curve of
+// a_u32Scale keys, ring and spin speeds, the Z and Y curves, the options and
+// the alpha share.
+inline Bytes KwnPowerBallRecord(uint32_t a_u32Scale, uint32_t a_u32Z, uint32_t a_u32Y, float a_fGrowth,
+                                uint8_t a_u8Options, float a_fShare)
+{
+    return KwnWritten([&](IKFile* f) {
+        float const afHead[10] = {1.0f, 2.0f, 0.2f, 0.5f, 0.25f, -0.5f, 1.5f, 0.3f, 2.0f, a_fGrowth};
+        float const afRing[3] = {3.0f, 1.0f, 2.0f};
+        return KwnCommonFxHeader(f) && KwnCommonPut(f, afHead, sizeof afHead) &&
+               KwnCommonCurve(f, a_u32Scale, a_u32Scale) && KwnCommonPut(f, afRing, sizeof afRing) &&
+               KwnCommonCurve(f, a_u32Z, a_u32Z) && KwnCommonCurve(f, a_u32Y, a_u32Y) &&
+               KwnCommonPut(f, &a_u8Options, 1) && KwnCommonPut(f, &a_fShare, 4);
+    });
+}
+
+// Whole curves; a growth of 0 with a share of 0 and curves without keys;
+// a share of 0 under a growth (no fade-in). The mutations set every count to
+// 0, 0xFFFFFFFF and past the bytes left as well.
+inline std::vector<Bytes> PowerBallDataSeeds(CKwnWorld&)
+{
+    return {KwnPowerBallRecord(3, 2, 2, 1.0f, 0x0, 0.5f), KwnPowerBallRecord(0, 0, 0, 0.0f, 0x2, 0.0f),
+            KwnPowerBallRecord(2, 0, 3, 0.5f, 0x1, 0.0f)};
+}
+
+// What loads plays on a bare ball for 300 frames: every value the record
+// gives (NaN, infinities, no keys) must run without a fault or a hang.
+inline int ReadPowerBallData(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKPowerBallFxData data;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return data.Load(f, eSerializationLevel); });
+    if (iResult == 1)
+    {
+        CNode ball;
+        CKPowerBallNodeFx fx;
+        fx.m_pNode = &ball;
+        fx.SetFxData(&data);
+        fx.StartFx();
+        CKwnPowerBallClock clock;
+        for (int i = 0; i < 300 && !(fx.m_u8State & IKFx::eStateStopped); ++i)
+        {
+            fx.UpdateFx(&clock);
+        }
+        fx.StopFx();
+        fx.Destroy();
+        ball.Destroy();
+    }
+    data.Destroy();
+    return iResult;
+}
+
+// What the node names: its ball, emitters, a ring, a spinning part, and a
+// marker beacon that is none of those, for a mutated handle to name.
+struct SKwnPowerBall
+{
+    SKwnPowerBall() : m_Table({&m_Ball, &m_aEmitters[0], &m_Ring, &m_aEmitters[1], &m_Spinner, &m_Marker}) {}
+    ~SKwnPowerBall()
+    {
+        m_Ball.Destroy();
+        m_Ring.Destroy();
+    }
+    CNode m_Ball, m_Ring;
+    CParticlesNodeFx m_aEmitters[2];
+    CSGLeaf m_Spinner;
+    CKMarkerBeacon m_Marker;
+    CKwnObjectTable m_Table;
+};
+
+// Every handle set; then the node alone with the other four null.
+inline std::vector<Bytes> PowerBallNodeSeeds(CKwnWorld&)
+{
+    SKwnPowerBall o;
+    return {KwnWrittenWithHandles(o.m_Table,
+                                  [&](IKFile* f) {
+                                      return KWriteReference(f, &o.m_Ball) && KWriteReference(f, &o.m_aEmitters[0]) &&
+                                             KWriteReference(f, &o.m_Ring) && KWriteReference(f, &o.m_aEmitters[1]) &&
+                                             KWriteReference(f, &o.m_Spinner);
+                                  }),
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+                bool bOk = KWriteReference(f, &o.m_Ball);
+                for (int i = 0; bOk && i < 4; ++i)
+                {
+                    bOk = KWriteReference(f, nullptr);
+                }
+                return bOk;
+            })};
+}
+
+// A node that loads starts and plays a few frames with whatever its handles
+// name (the same object twice, the ball as its own spinning part).
+inline int ReadPowerBallNode(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPowerBall o;
+    CKPowerBallNodeFx fx;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return fx.Load(f, eSerializationLevel) == 1 && fx.PostLoad(eSerializationLevel) == 1 ? 1 : 0;
+        },
+        &o.m_Table);
+    if (iResult == 1)
+    {
+        CKPowerBallFxData data;
+        data.m_fRadius = 1.0f;
+        data.m_fGrowthTime = 0.1f;
+        data.m_fGatheringPeriod = 0.01f;
+        data.m_fGatheringRadiusFactor = 2.0f;
+        fx.SetFxData(&data);
+        fx.StartFx();
+        CKwnPowerBallClock clock;
+        for (int i = 0; i < 10; ++i)
+        {
+            fx.UpdateFx(&clock);
+        }
+        fx.StopFx();
+        if (fx.m_pSpinningPart && fx.m_pSpinningPart->m_pParent)
+        {
+            fx.m_pSpinningPart->m_pParent->DetachChild(fx.m_pSpinningPart);
+        }
+    }
+    fx.Destroy();
+    return iResult;
 }
 }  // namespace kwnmalformed

@@ -2946,6 +2946,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"water splash data", WaterSplashDataSeeds, ReadWaterSplashData},
         {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
         {"water nodes", WaterNodeSeeds, ReadWaterNodes},
+        {"power ball data", PowerBallDataSeeds, ReadPowerBallData},
+        {"power ball node", PowerBallNodeSeeds, ReadPowerBallNode},
         {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
         {"blur data", BlurDataSeeds, ReadBlurData},
         {"screen tint data", ScreenDescriptionSeeds<CKScreenColorFxData>,
@@ -2959,6 +2961,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
         {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
         {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
+        {"second classic camera track", ClassicTrack2Seeds, ReadPostLoadedCameraTrack<CKCameraClassicTrack2>},
         {"rigid camera track", RigidTrackSeeds, ReadServedCameraTrack<CKCameraRigidTrack>},
         {"fix camera track", FixTrackSeeds, ReadServedCameraTrack<CKCameraFixTrack>},
         {"axis camera track", AxisTrackSeeds, ReadServedCameraTrack<CKCameraAxisTrack>},
@@ -2966,6 +2969,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"spy camera track", SpyTrackSeeds, ReadServedCameraTrack<CKCameraSpyTrack>},
         {"ballistic camera track", BalistTrackSeeds, ReadServedCameraTrack<CKCameraBalistTrack>},
         {"first-person camera track", FirstPersonTrackSeeds, ReadServedCameraTrack<CKCameraFirstPersonTrack>},
+        {"passive path camera track", PassivePathTrackSeeds, ReadServedCameraTrack<CKCameraPassivePathTrack>},
         // The hero hook's.
         {"hero", HeroSeeds, ReadHero},
         // The trigger service's.

@@ -47,6 +47,11 @@ public:
 
     IKSerializable* FirstNode() const;     // the common sector root's first child
     IKSerializable* FirstKluster() const;  // sector 1's first beacon kluster
+    // Other level objects sharing the life and service lists written here:
+    // a bundle the life service walks after the bonus group's, and services
+    // run after the life and beacon services.
+    void ChainBundle(IKSerializable* a_pNextBundle);
+    void AddService(IKSerializable* a_pService);
     // Adds the nodes and geometries to the level's node (11, 3) and geometry
     // (10, 2) classes and the bonus, life and beacon classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;

@@ -107,6 +107,8 @@ struct qContentBonus::CLevelBonuses::SObjects
     CNode m_aNodes[c_uBonusCount];
     CGeometry m_aGeometries[c_uBonusCount];
     CKBeaconKluster m_aKlusters[2];
+    IKSerializable* m_pNextBundle = nullptr;
+    std::vector<IKSerializable*> m_vMoreServices;
 };
 
 qContentBonus::CLevelBonuses::CLevelBonuses(IKSerializable* a_pCommonRoot) : m_pObjects(std::make_unique<SObjects>())
@@ -126,6 +128,16 @@ IKSerializable* qContentBonus::CLevelBonuses::FirstKluster() const
     return &m_pObjects->m_aKlusters[0];
 }
 
+void qContentBonus::CLevelBonuses::ChainBundle(IKSerializable* a_pNextBundle)
+{
+    m_pObjects->m_pNextBundle = a_pNextBundle;
+}
+
+void qContentBonus::CLevelBonuses::AddService(IKSerializable* a_pService)
+{
+    m_pObjects->m_vMoreServices.push_back(a_pService);
+}
+
 void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
@@ -136,13 +148,14 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     // The life service updates the bonus group through its bundle, and the
     // beacon service tells the pools when sector 1 loads.
     services.m_Level = {{&o.m_Services, [&o](IKFile* f) {
-                             IKSerializable* apServices[2] = {&o.m_Life, &o.m_Beacons};
-                             uint32_t const u32Count = 2;
-                             return f->Write(&u32Count, 4) == 4 && KWriteReferences(f, apServices, 2);
+                             std::vector<IKSerializable*> vServices = {&o.m_Life, &o.m_Beacons};
+                             vServices.insert(vServices.end(), o.m_vMoreServices.begin(), o.m_vMoreServices.end());
+                             auto const u32Count = static_cast<uint32_t>(vServices.size());
+                             return f->Write(&u32Count, 4) == 4 && KWriteReferences(f, vServices.data(), u32Count);
                          }}};
     life.m_Level = {{&o.m_Life, [&o](IKFile* f) { return KWriteReference(f, &o.m_Bundle); }}};
     bundle.m_Level = {{&o.m_Bundle, [&o](IKFile* f) {
-                           return KWriteReference(f, nullptr) && f->Write(&c_i32BonusPriority, 4) == 4 &&
+                           return KWriteReference(f, o.m_pNextBundle) && f->Write(&c_i32BonusPriority, 4) == 4 &&
                                   KWriteReference(f, &o.m_Group) && KWriteReference(f, nullptr) &&
                                   KWriteReference(f, nullptr);
                        }}};

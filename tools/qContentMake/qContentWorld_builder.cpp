@@ -7,6 +7,8 @@
 
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentCameraSectors.h"
+#include "tools/qContentMake/qContentCorridor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +218,12 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     std::vector<CGeometry> geometries(things.size());
     CKSector common, sector1;
     CKLevel level;  // names the engine's current level
-    qContentBonus::CLevelBonuses const bonuses(&commonRoot);  // hung under the common sector's root
+    qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
+    qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
+    bonuses.AddService(cameras.Service());
+    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the things of sector 1
+    bonuses.ChainBundle(corridor.Bundle());
+    bonuses.AddService(corridor.ProjectileService());
     kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
         sectors(12, 4), levels(12, 5, 0);
     kgl::SRendererBlock block;
@@ -240,12 +247,12 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, bonuses.FirstNode(), 0)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, cameras.TargetNode(), 0)}};
     sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
         SWorldThing const& t = things[i];
-        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : nullptr;
+        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : corridor.FirstNode();
         IKSerializable* pGeometry = &geometries[i];
         nodeClass.m_Streams[0].push_back({&nodes[i], [&sectorRoot, t, pNext, pGeometry](IKFile* f) {
                                               return _qWorldLeaf(f, t.m_fX, t.m_fY, t.m_fZ, &sectorRoot, pNext) &&
@@ -274,6 +281,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
         classes.push_back(c);
     }
     bonuses.AddTo(classes);
+    cameras.AddTo(classes);
+    corridor.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);

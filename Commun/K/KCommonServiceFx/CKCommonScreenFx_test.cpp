@@ -169,7 +169,8 @@ TEST(CKCommonScreenFxTest, RegistrationTableRowsAreEachRegisteredOnceWithTheirKi
     };
     SRow const aRows[] = {
         {12, 229, "CKDistortionFxData", 1},  {12, 240, "CKWaterSplashFxData", 1},
-        {12, 238, "CKWaterWaveFxData", 1},   {12, 242, "CKPowerBallFxData", 0},  // comes with its own effect
+        {12, 238, "CKWaterWaveFxData", 1},   {12, 242, "CKPowerBallFxData", 1},
+        {12, 243, "CKPowerBallNodeFx", 1},
         {12, 10, "CKBlurFxData", 1},         {12, 12, "CKBlurNodeFx", 1},
         {12, 65, "CKScreenColorFxData", 1},  {12, 67, "CKScreenColorNodeFx", 1},
         {12, 227, "CKDistortionNodeFx", 1},  {4, 89, "CKGrpLevelManager", 1},

@@ -15,6 +15,7 @@ namespace kcorridor
 struct SCorridorData
 {
     uint32_t m_u32LifeFlags = 0;
+    int32_t m_i32Sector = 0;  // the sector whose loading makes the formation valid
     IKSerializable* m_pLeaf = nullptr;
     IKSerializable* m_apLinks[11] = {};  // row, end, top animations, sounds, top object, volumes, squad, projectiles
     IKSerializable* m_pComponent = nullptr;
@@ -32,7 +33,7 @@ inline bool WriteCorridorData(IKFile* a_pFile, SCorridorData const& d)
 {
     using khero::Put;
     using khero::PutValue;
-    bool bOk = PutValue(a_pFile, d.m_u32LifeFlags) && PutValue(a_pFile, int32_t(0)) &&
+    bool bOk = PutValue(a_pFile, d.m_u32LifeFlags) && PutValue(a_pFile, d.m_i32Sector) &&
                KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
                KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, d.m_pLeaf);
     for (IKSerializable* p : d.m_apLinks)

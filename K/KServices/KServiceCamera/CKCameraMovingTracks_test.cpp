@@ -198,7 +198,7 @@ TEST_F(MovingTracksTest, PathWrapEndsForAnyLengthOrDistance)
     };
     for (SCase const& c : aCases)
     {
-        float const f = CKCameraPathTrack::WrapDistance(c.m_fDistance, c.m_fLength);
+        float const f = KCam::WrapOnLoop(c.m_fDistance, c.m_fLength);
         EXPECT_FLOAT_EQ(f, c.m_fWrapped) << c.m_fDistance << " " << c.m_fLength;
     }
     // A looped track on a path of length 0 keeps parameter 0 and its start point.

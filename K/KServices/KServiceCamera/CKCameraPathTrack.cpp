@@ -99,22 +99,6 @@ int CKCameraPathTrack::Load(IKFile* a_pFile, ESerializationType a_eType)
     return 1;
 }
 
-float CKCameraPathTrack::WrapDistance(float a_fDistance, float a_fLength)
-{
-    // Adding or taking the length away until in range never ends for a length
-    // of 0 or a distance that is not finite.
-    if (!(a_fLength > 0.0f) || !std::isfinite(a_fLength) || !std::isfinite(a_fDistance))
-    {
-        return 0.0f;
-    }
-    float fWrapped = std::fmod(a_fDistance, a_fLength);
-    if (fWrapped < 0.0f)
-    {
-        fWrapped += a_fLength;
-    }
-    return fWrapped < a_fLength ? fWrapped : 0.0f;  // a tiny negative rounds up to the length
-}
-
 void CKCameraPathTrack::Start(CVector3 const*)
 {
     if (!m_pPath)
@@ -137,7 +121,7 @@ void CKCameraPathTrack::Update(float a_fDt)
     float const fLength = m_pPath->GetTotalLenght();
     if (m_u8Mode & eModeLoop)
     {
-        m_fDistance = WrapDistance(m_fDistance, fLength);
+        m_fDistance = KCam::WrapOnLoop(m_fDistance, fLength);
     }
     else if (m_fDistance > fLength)
     {

@@ -47,10 +47,6 @@ public:
     void ResetCameraData() override { m_fDistance = 0.0f; }
     float GetRollAngle() const override;
 
-    // The distance kept on a looped path: in [0, length); 0 for a length
-    // that is not positive or a distance that is not finite.
-    static float WrapDistance(float a_fDistance, float a_fLength);
-
     IKPath* m_pPath = nullptr;
     float m_fDistance = 0.0f;
     float m_fSpeed = 0.0f;  // per second, may be negative

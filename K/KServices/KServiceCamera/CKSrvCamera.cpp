@@ -650,8 +650,7 @@ void CKSrvCamera::InitializeCollisionDatas()
     m_TrackGroundInOut = CGroundContactDatasInOut{};
     m_FinalGroundInOut = CGroundContactDatasInOut{};
     m_u8OcclusionState = 0;
-    m_au32ClassicTrack2State[0] = 0;
-    m_au32ClassicTrack2State[1] = 0;
+    m_Track2Spring.Zero();
 }
 
 void CKSrvCamera::InitializeSmoothAndSafeDatas()

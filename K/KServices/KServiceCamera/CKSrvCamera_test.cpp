@@ -206,6 +206,8 @@ TEST(CameraRegistrationTest, FactoryMakesEachClassUnderItsIdentAndName)
         {7, 8, 519, "CKCameraSpyTrack", {519, 839, 12}},
         {7, 11, 711, "CKCameraBalistTrack", {711, 839, 12}},
         {7, 15, 967, "CKCameraFirstPersonTrack", {967, 839, 12}},
+        {7, 10, 647, "CKCameraPassivePathTrack", {647, 839, 12}},
+        {7, 12, 775, "CKCameraClassicTrack2", {775, 839, 12}},
     };
     for (SRow const& row : rows)
     {

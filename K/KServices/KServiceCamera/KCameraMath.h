@@ -29,6 +29,23 @@ inline CVector3 NormalizedXZ(CVector3 const& a)  // the horizontal part, normali
     return f > 0.0f ? CVector3{a.x / f, 0.0f, a.z / f} : CVector3{a.x, 0.0f, a.z};
 }
 
+// A distance along a looped path, in [0, length): 0 for a length that is not
+// positive or a distance or length that is not finite. Adding or taking the
+// length away until in range would never end on those.
+inline float WrapOnLoop(float a_fDistance, float a_fLength)
+{
+    if (!(a_fLength > 0.0f) || !std::isfinite(a_fLength) || !std::isfinite(a_fDistance))
+    {
+        return 0.0f;
+    }
+    float fWrapped = std::fmod(a_fDistance, a_fLength);
+    if (fWrapped < 0.0f)
+    {
+        fWrapped += a_fLength;
+    }
+    return fWrapped < a_fLength ? fWrapped : 0.0f;  // a tiny negative rounds up to the length
+}
+
 // cos 1 degree: closer than this to the vertical, the previous right axis guides the basis.
 inline constexpr float c_fLookAtVerticalLimit = 0.9998477f;
 inline constexpr float c_fDegToRad = 0.01745329f;

@@ -69,6 +69,12 @@ CKSekens::~CKSekens()
 
 void CKSekens::Destroy()
 {
+    // A speech still following this sequence would read it once it is freed.
+    if (m_pSpeechManager && m_pSpeechManager->m_pSekens == this)
+    {
+        m_pSpeechManager->StopCurrentSpeech();
+        m_bSpeechActive = false;
+    }
     m_p2dManager = nullptr;
     m_pSoundManager = nullptr;
     m_pSpeechManager = nullptr;

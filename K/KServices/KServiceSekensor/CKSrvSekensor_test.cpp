@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -687,6 +688,59 @@ TEST_F(CSekensTest, ALanguageChangeRestartsTheCurrentSpeech)
     m_W.m_Host.m_Log.clear();
     m_W.m_Service.UpdateLocalizedData(false, nullptr);
     EXPECT_EQ(Log(), Strings()) << "none current";
+}
+
+// A sequence destroyed while its speech still follows it stops that speech,
+// which forgets it: the sound module's next updates never read the freed
+// sequence. A sequence the speech does not follow leaves the speech alone.
+TEST_F(CSekensTest, DestroyingASpokenSequenceStopsTheSpeechThatFollowsIt)
+{
+    struct SCase
+    {
+        bool m_bDestroyTheSpokenOne;
+        Strings m_Voices;  // the voice calls from the destruction on
+    };
+    SCase const aCases[] = {{true, {"voice stop 4"}}, {false, {}}};
+    for (SCase const& c : aCases)
+    {
+        auto pSpoken = std::make_unique<CKSekens>();
+        auto pSilent = std::make_unique<CKSekens>();
+        ASSERT_TRUE(m_W.Make(*pSpoken, {{1, 2.0f, 4}, {2, 2.0f, 5}}, 0, false, {1.0f, 1.0f}, 2));
+        ASSERT_TRUE(m_W.Make(*pSilent, {{3, 2.0f}}, 1, false));
+        ASSERT_TRUE(m_W.m_Service.BeginSekens(pSpoken.get()));
+        m_W.m_Host.m_uPlayingVoice = 4;
+        m_W.Frame();
+        CKSpeechManager const* pSpeech = m_W.m_Sound.GetSpeechManager();
+        ASSERT_EQ(pSpeech->m_pSekens, pSpoken.get());
+        // The service is unloaded first and forgets its sequences without ending them.
+        m_W.m_Service.Destroy();
+        m_W.m_Host.m_Log.clear();
+        (c.m_bDestroyTheSpokenOne ? pSpoken : pSilent).reset();
+        EXPECT_EQ(m_W.m_Host.Only("voice"), c.m_Voices) << c.m_bDestroyTheSpokenOne;
+        if (c.m_bDestroyTheSpokenOne)
+        {
+            EXPECT_EQ(pSpeech->m_pSekens, nullptr);
+            EXPECT_EQ(pSpeech->m_u8Speech, CKSpeechManager::c_u8NoSpeech);
+        }
+        else
+        {
+            EXPECT_EQ(pSpeech->m_pSekens, pSpoken.get());
+            EXPECT_NE(pSpeech->m_u8Speech, CKSpeechManager::c_u8NoSpeech);
+        }
+        // The sound module keeps running over what is left.
+        for (int i = 0; i < 3; ++i)
+        {
+            m_W.Frame();
+        }
+        m_W.m_Host.m_uPlayingVoice = 0xFFFFFFFF;
+        if (pSpoken)
+        {
+            pSpoken->EndSekens();
+        }
+        pSpoken.reset();
+        pSilent.reset();
+        EXPECT_EQ(pSpeech->m_pSekens, nullptr) << "every sequence gone";
+    }
 }
 
 // ---- Input configuration ------------------------------------------------------------------

@@ -97,6 +97,7 @@ void CKSpeechManager::StopCurrentSpeech()
     }
     m_u8Flags = 0;
     m_u8Speech = c_u8NoSpeech;
+    m_pSekens = nullptr;  // a stopped speech follows nothing the sequence's owner may free
 }
 
 void CKSpeechManager::Update(IKTime* a_pTime)
@@ -128,6 +129,7 @@ void CKSpeechManager::Update(IKTime* a_pTime)
     {
         m_u8Flags = 0;
         m_u8Speech = c_u8NoSpeech;
+        m_pSekens = nullptr;
     }
 }
 

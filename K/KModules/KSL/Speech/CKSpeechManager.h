@@ -38,7 +38,7 @@ public:
     void StartSpeech(uint8_t a_u8Speech, CKSekensBlockList const* a_pSekens);
     void PauseCurrentSpeech();
     void ResumeCurrentSpeech();
-    void StopCurrentSpeech();
+    void StopCurrentSpeech();  // the voice stopped; follows no sequence any more
     void Update(IKTime* a_pTime);
     void SetSpeechVolume(float a_fVolume);  // clamped to 0..1
     float GetSpeechVolume() const { return m_fVolume; }

@@ -1,0 +1,193 @@
+// Level 0's camera as the program loads it: the game file and level 0
+// through the bridge give the camera service its two sectors, following the
+// stand-in target. Walked through them, the target is seen from the floor's
+// overview camera, then, inside the props sector, from the passive path track
+// riding the spline over the props (entering from the near side) or from the
+// fix track in the far corner (entering by that corner). Nothing asked for is
+// missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qPlatform.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceCamera/CKCameraPassivePathTrack.h"
+#include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/Projects/MainCommon/KMain.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4PlayGs.h"
+#include "cmake/qTestPaths.h"
+#include "tools/qContentMake/qContentCameraSectors.h"
+
+namespace
+{
+void _qCameraSectorsHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
+{
+    static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
+                                                                   a_rRef.m_sStreamId.m_sz);
+}
+
+CKSrvCamera* _qCameraSectorsService()
+{
+    return g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+}
+
+unsigned _qCameraSectorsActiveId()
+{
+    CKSrvCamera const* const p = _qCameraSectorsService();
+    return p && p->m_pActiveCamera ? p->m_pActiveCamera->GetClassID() : 0;
+}
+
+// What one stop of the walk saw once its camera had settled.
+struct SCameraSectorsStop
+{
+    unsigned m_uTrack = 0;  // class id of the active track
+    CVector3 m_vTrackPosition;
+    CVector3 m_vFinalPosition;
+    float m_fParameter = -1.0f;  // the passive path track's, when it is on
+};
+}  // namespace
+
+class qCContentCameraSectorsTest : public qCUiTest
+{
+protected:
+    template <class F>
+    bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, F const& a_fnDone)
+    {
+        qSTime t;
+        t.m_fDelta = 1.0f / 60.0f;
+        for (unsigned int u = 0; u < a_uMax; ++u)
+        {
+            Run(qSUiFrame(t.m_fDelta));
+            a_roGame.GrabStack().Update(t);
+            a_roScene.GameUpdate(t);
+            if (a_fnDone())
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(qCContentCameraSectorsTest, TheStandInTargetWalksFromTheOverviewIntoThePathAndCornerCameras)
+{
+    std::string const sRoot = Q_RESOURCE_ROOT;
+    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
+    std::vector<std::string> vMissing;
+    qSetResourceMissingHook(&_qCameraSectorsHeard, &vMissing);
+    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
+    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    qPlatform::SetHasFocusFunction([] { return true; });
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCZ4GameScene oScene;
+    qCZ4Bridge::SetupGameScene(oScene);
+    qCZ4PlayGs::_SetZorbInit(false);
+    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
+    m_pDesktop->AddChild(*pGameDesktop);
+    pGameDesktop->SetSize(640, 360, true);
+    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
+        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    bool bLevel = false, bTarget = false;
+    CVector3 vTargetStart;
+    std::vector<SCameraSectorsStop> vStops;
+    std::vector<unsigned> vOrder;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0 &&
+                   _qCameraSectorsActiveId() != 0;
+        });
+        CKSrvCamera* const pService = _qCameraSectorsService();
+        CSGLeaf* const pTarget = pService ? pService->m_pTargetLeaf : nullptr;
+        bTarget = pTarget && pTarget == static_cast<IKSerializable*>(pService->m_pDefaultTarget);
+        if (bLevel && bTarget)
+        {
+            vTargetStart = CVector3(pTarget->WorldMatrix().pos);
+            vOrder.push_back(_qCameraSectorsActiveId());
+            // The game engine keeps the clock's time: frames a sixtieth of a second apart.
+            auto const Paced = [&vOrder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(17));
+                if (_qCameraSectorsActiveId() != vOrder.back())
+                    vOrder.push_back(_qCameraSectorsActiveId());
+                return false;
+            };
+            // Stops of the walk: into the props sector from the near side, along
+            // the props, out by the east, round to the far corner and in by it.
+            CVector3 const aStops[] = {{0, 0, 8}, {0, 0, 3}, {-6, 0, 0}, {9, 0, 0}, {9, 0, -6}, {6, 0, -6}};
+            for (CVector3 const& v : aStops)
+            {
+                pTarget->LocalMatrix().pos = v;
+                pTarget->WorldMatrix().pos = v;
+                FramesUntil(oGame, oScene, 45, Paced);
+                SCameraSectorsStop o;
+                o.m_uTrack = _qCameraSectorsActiveId();
+                o.m_vTrackPosition = pService->m_vTrackPosition;
+                o.m_vFinalPosition = pService->m_vCurrentPosition;
+                if (auto const* pPassive = dynamic_cast<CKCameraPassivePathTrack const*>(pService->m_pActiveCamera))
+                    o.m_fParameter = pPassive->m_fParameter;
+                vStops.push_back(o);
+            }
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    pGameDesktop->DestroyAndDelete();
+    Zorb_Shutdown();
+    qCZ4PlayGs::_SetZorbInit(false);
+    qCZ4Bridge::UnSetupGameScene();
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qPlatform::SetHasFocusFunction(nullptr);
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
+    qSetResourceMissingHook(nullptr, nullptr);
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded, or its camera service has no track on";
+    ASSERT_TRUE(bTarget) << "the camera does not follow the level's stand-in target";
+    using namespace qContentCameraSectors;
+    EXPECT_EQ(vTargetStart, CVector3(c_afTargetStart[0], c_afTargetStart[1], c_afTargetStart[2]));
+    // The overview (a fixed camera), the passive path track, the overview
+    // again, then the fix track.
+    EXPECT_EQ(vOrder, (std::vector<unsigned>{1, 10, 1, 6}));
+    ASSERT_EQ(vStops.size(), 6u);
+    unsigned const auTracks[6] = {1, 10, 10, 1, 1, 6};
+    for (size_t u = 0; u < vStops.size(); ++u)
+        EXPECT_EQ(vStops[u].m_uTrack, auTracks[u]) << "stop " << u;
+    // The overview camera stays where the level put it.
+    EXPECT_EQ(vStops[0].m_vTrackPosition,
+              CVector3(c_afOverviewPosition[0], c_afOverviewPosition[1], c_afOverviewPosition[2]));
+    // On the spline (0.5 above it), the camera follows the target along it:
+    // from over the middle to the west as the target walks west.
+    for (size_t u : {size_t(1), size_t(2)})
+    {
+        EXPECT_NEAR(vStops[u].m_vTrackPosition.z, c_fSplineZ, 1e-4f) << "stop " << u;
+        EXPECT_NEAR(vStops[u].m_vTrackPosition.y, c_fSplineHeight + 0.5f, 1e-4f) << "stop " << u;
+        EXPECT_NEAR(vStops[u].m_vTrackPosition.x, vStops[u].m_fParameter - c_fSplineHalfLength, 1e-3f) << "stop " << u;
+    }
+    EXPECT_NEAR(vStops[1].m_vTrackPosition.x, 0.0f, 0.5f);
+    EXPECT_LT(vStops[2].m_vTrackPosition.x, vStops[1].m_vTrackPosition.x - 1.0f) << "it rode west with the target";
+    // The fix track in the far corner; the smoothed final camera has come to it.
+    EXPECT_EQ(vStops[5].m_vTrackPosition, CVector3(c_afFarCorner[0], c_afFarCorner[1], c_afFarCorner[2]));
+    EXPECT_LT(std::fabs(vStops[5].m_vFinalPosition.x - c_afFarCorner[0]) +
+                  std::fabs(vStops[5].m_vFinalPosition.z - c_afFarCorner[2]),
+              0.5f);
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, first: " << (vMissing.empty() ? "" : vMissing[0]);
+}

@@ -1,0 +1,213 @@
+// Level 0's corridor formation as the general engine draws it through the
+// bridge: the game clock held, the formation is run by a clock of its own
+// through its wait, its march of two rows and its thrust, and the picture
+// taken with both ends' spears out (the spears of the front end reach out
+// toward -x, those of the back end toward +x, the roof figure on its roof).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cmake/qTestPaths.h"  // first: the GL test kit reads the paths it defines
+#include "Commun/K/KEnemy/CKHkCorridorEnemy.h"
+#include "Common/Basis/qCamera.h"
+#include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qTime.h"
+#include "Common/Render/q3dLight.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qViewRenderLayer.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "K/KCore/CKLoadingManager.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/Projects/MainCommon/KMain.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4PlayGsSync.h"
+#include "tools/qContentMake/qContentCorridor.h"
+
+namespace
+{
+constexpr int c_iCorridorPictureWidth = 320, c_iCorridorPictureHeight = 180;
+
+// The generated tree's parts level 0 reads, copied into the test's own root.
+void _qCorridorPictureCopyTree(std::filesystem::path const& a_oTo)
+{
+    std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
+    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels"})
+    {
+        std::filesystem::create_directories(a_oTo / sz);
+        std::filesystem::copy(oFrom / sz, a_oTo / sz,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::create_directories(a_oTo / "KModels");
+}
+
+// A light's frame: its Z row along the direction.
+qCMatrix4 _qCorridorPictureLightFrame(qCVec3 const& a_vDir)
+{
+    qCVec3 const z = a_vDir / a_vDir.GetNorm();
+    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
+    x = x / x.GetNorm();
+    qCMatrix4 m;
+    m.SetRow(0, x);
+    m.SetRow(1, z.Cross(x));
+    m.SetRow(2, z);
+    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
+    return m;
+}
+}  // namespace
+
+class qCContentCorridorPictureTest : public qCGlslModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (!HasContext())
+            return;
+        Module().LoadModuleResources();
+        CopyShippedShaders();
+        _qCorridorPictureCopyTree(m_oFolder.Path());
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+    }
+    void TearDown() override
+    {
+        if (g_pCurrentGlStates == &m_oStates)
+            g_pCurrentGlStates = nullptr;
+        if (m_pModule)
+        {
+            g_oShaderLibrary.FlushPendingResources();
+            g_oShaderVariantLibrary.FlushPendingResources();
+            g_oMaterialLibrary.FlushPendingResources();
+            qCGeometry::FlushPendingLibraries();
+            g_oRenderTargetLibrary.FlushPendingResources();
+            if (m_bScanned)
+            {
+                g_oLibraryManager.ShutDown();
+                g_oArchiveManager.ShutDown();
+            }
+            m_pModule->FreeModuleResources();
+        }
+        qCGlslModuleTest::TearDown();
+    }
+
+    // One frame of the game engine mirrored into the game scene.
+    void Step(qCZ4PlayGsSync& a_roSync)
+    {
+        qSTime oTime;
+        oTime.m_fDelta = 1.0f / 60.0f;
+        Zorb_LoopStep();
+        qCZ4Bridge::ProcessAsync();
+        a_roSync._SynchronizeSceneGraph();
+        m_oScene.GameUpdate(oTime);
+    }
+
+    // The game scene's graph through a "scene" layer from the camera, read back.
+    qSTestImage Draw()
+    {
+        qCRenderPipeline oPipeline;
+        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+        pLayer->SetName("scene"_qs);
+        pLayer->AddDefaultOpaquePass();
+        pLayer->AddDefaultTransparentPass();
+        pLayer->AddDefaultAdditivePass();
+        pLayer->SetEnabled(true);
+        pLayer->SetCamera(&m_oCamera);
+        pLayer->m_bNoColorClear = true;
+        pLayer->m_bNoDepthClear = true;
+        oPipeline.AddLayer(*pLayer);
+        oPipeline._ComputeLayersOrdering();
+        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
+        qCGfxView oView;
+        oView.SetSize(qCUInt2(unsigned(c_iCorridorPictureWidth), unsigned(c_iCorridorPictureHeight)));
+        m_pModule->BeginRenderingOnView(oView);
+        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
+        m_pModule->EndRenderingOnView(oView);
+        oPipeline.Render(oView);
+        g_oGl.ReadBuffer(GL_BACK);
+        qSTestImage o = qReadFramebuffer(c_iCorridorPictureWidth, c_iCorridorPictureHeight);
+        oPipeline.SetDefaultSceneGraph(nullptr);
+        return o;
+    }
+
+    qCGlStates m_oStates;
+    bool m_bScanned = false;
+    qCZ4GameScene m_oScene;
+    qCCamera m_oCamera;
+};
+
+TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSpears)
+{
+    if (!HasContext())
+        GTEST_SKIP() << "no GL context";
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCZ4Bridge::SetupGameScene(m_oScene);
+    std::string const sLine = "-Path \"" + m_oFolder.Path() + "/K\\\" ";
+    Zorb_Init(sLine.c_str());
+    // The game clock follows the wall clock: held, so that only the
+    // formation's own clock below moves it.
+    ASSERT_NE(g_pTimeManager, nullptr);
+    g_pTimeManager->m_fTimeScale = 0.0f;
+    qCZ4PlayGsSync oSync;
+    for (int i = 0; i < 30; ++i)
+        Step(oSync);
+    CKLoadingManager const* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    auto* const pCorridor =
+        pLoading ? dynamic_cast<CKHkCorridorEnemy*>(pLoading->GetInstance(2, CKHkCorridorEnemy::c_uClassID, 0)) : nullptr;
+    ASSERT_NE(pCorridor, nullptr) << "level 0 has no corridor formation";
+    ASSERT_EQ(pCorridor->m_u8State, CKHkCorridorEnemy::eStateWait) << "sector 1 is loaded";
+    // Frames of a sixtieth of a second until the spears are all out, then a
+    // few while they wait out there.
+    kgl::CFxClock oClock(IKTime::eRunning, 1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f);
+    int iFrames = 0;
+    for (; iFrames < 600 && pCorridor->m_u8State != CKHkCorridorEnemy::eStateEndAttack; ++iFrames)
+        pCorridor->Update(&oClock);
+    for (int i = 0; i < 6; ++i)
+        pCorridor->Update(&oClock);
+    EXPECT_EQ(pCorridor->m_u8State, CKHkCorridorEnemy::eStateEndAttack) << "after " << iFrames << " frames";
+    EXPECT_EQ(pCorridor->m_fOffset, qContentCorridor::c_fMoveRows * qContentCorridor::c_fRowSpacing);
+    EXPECT_TRUE(pCorridor->m_aEnds[0].m_bSpearsOut && pCorridor->m_aEnds[1].m_bSpearsOut);
+    Step(oSync);
+
+    qC3dDirectionalLight* const pLight = new qC3dDirectionalLight;
+    qCQuaternion q;
+    q.SetFromMatrix(_qCorridorPictureLightFrame(qCVec3(1.0f, -2.0f, -1.5f)));
+    pLight->SetRotation(q);
+    pLight->m_cColor = qCColor(0.95f, 0.85f, 0.7f, 1.0f);
+    pLight->m_fAmbientIntensity = 0.3f;
+    pLight->m_fDiffuseIntensity = 0.8f;
+    pLight->m_fSpecularIntensity = 0.0f;
+    m_oScene.GrabSceneGraph().GrabRootNode().AttachChild(*pLight);
+    m_oScene.GrabSceneGraph().StepRun(qSTime());
+    // From the front and above, the formation across the view.
+    m_oCamera.SetPos(qCVec3(-1.0f, 2.6f, -1.2f));
+    m_oCamera.SetLookAt(qCVec3(-1.0f, 1.0f, -6.0f), true);
+    m_oCamera.SetHeightFovInDegree(50.0f);
+    m_oCamera.SetNear(0.1f);
+    m_oCamera.SetFar(100.0f);
+    qSTestImage const oImage = Draw();
+    pLight->DetachFromParent();
+    delete pLight;
+
+    g_pTimeManager->m_fTimeScale = 1.0f;
+    Zorb_Shutdown();
+    qCZ4Bridge::UnSetupGameScene();
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    EXPECT_TRUE(qMatchesReferencePng(oImage, std::string(Q_TEST_SOURCE_DIR) + "/testdata/Level0Corridor.png",
+                                     "Level0Corridor"));
+}
