@@ -1,0 +1,301 @@
+// The game flow's entry points: the first state of a level, start, restart
+// and stop, the loading and demo videos, the menu and chapter loads, a
+// cinematic with black bands, the level registration, the accessors and
+// the release of the level's data.
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/Main/Video/IKVideo.h"
+#include "K/KServices/KServiceCinematic/CKCinematicScene.h"
+#include "K/KCore/CKSrvCinematic.h"
+
+namespace
+{
+class CR5FlowClock : public IKTime
+{
+public:
+    CR5FlowClock() { m_i32State = eRunning; }
+    double KGetExactTime() const override { return 0.0; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+};
+
+class CR5FlowStage : public CKR5GameStage
+{
+public:
+    bool GetMatchesThisLevel() override { return m_bCurrent; }
+    bool m_bCurrent = false;
+};
+
+// Counts the registrations forwarded to it.
+class CR5FlowRegistered : public TKTestClass<12, 1558, IKSerializable>
+{
+public:
+    int RecursiveRegistration(ESerializationType a_eType) override
+    {
+        m_Types.push_back(a_eType);
+        return 1;
+    }
+    std::vector<int> m_Types;
+};
+
+// The usable object of the black-band test.
+class CR5FlowUsable : public TKTestClass<12, 1559, IKSerializable>
+{
+public:
+    unsigned MessageProc(unsigned short a_u16Id, void*) override
+    {
+        m_iAsked += a_u16Id == CKR5GameManager::c_u16MsgContextualAction;
+        return 0;
+    }
+    int m_iAsked = 0;
+};
+
+struct SR5Flow
+{
+    SR5Flow()
+    {
+        EXPECT_EQ(m_Manager.InitializeManager(), 1);
+        m_pStructure = m_Manager.GetR5GameStructure();
+        m_pStructure->m_aStages.Add(&m_Menu);
+        m_pStructure->m_aStages.Add(&m_Level);
+        m_Menu.m_i32Level = 0;
+        m_Level.m_i32Level = 3;
+        m_Manager.m_apLevelStages[0] = &m_Menu;
+        m_Manager.m_apLevelStages[4] = &m_Level;
+    }
+    ~SR5Flow()
+    {
+        m_pStructure->m_aStages.m_u32Count = 0;
+        m_pStructure->SetCurrentSpawnPoint(nullptr);
+        m_Manager.DestroyManager();
+    }
+    CKTestWorld m_World;
+    CKR5GameManager m_Manager;
+    CKR5GameStructure* m_pStructure = nullptr;
+    CR5FlowStage m_Menu;
+    CR5FlowStage m_Level;
+};
+
+TEST(CKR5GameManagerFlow, TheFirstStateOfALevel)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bMenu;
+        EMenuOutGameOpeningState m_eOpening;
+        uint8_t m_u8Expected;
+    };
+    SCase const aCases[] = {
+        {"menu at boot", true, eMenuOpeningTitle, eR5GMIdle},
+        {"menu after a game", true, eMenuOpeningGame, eR5GMOpening},
+        {"menu after a shop", true, eMenuOpeningSouvenirs, eR5GMOpening},
+        {"a game level", false, eMenuOpeningTitle, eR5GMInGame},
+    };
+    for (SCase const& c : aCases)
+    {
+        SR5Flow f;
+        f.m_Menu.m_bCurrent = c.m_bMenu;
+        f.m_Level.m_bCurrent = !c.m_bMenu;
+        f.m_Manager.m_eMenuOutGameOpeningState = c.m_eOpening;
+        f.m_Manager.Start();
+        EXPECT_EQ(f.m_Manager.GetCurrentState(), c.m_u8Expected) << c.m_szWhat;
+        EXPECT_EQ(f.m_Manager.IsMenuLevel(), c.m_bMenu) << c.m_szWhat;
+    }
+}
+
+TEST(CKR5GameManagerFlow, StartClearsTheRequestsAndTheMultiplier)
+{
+    SR5Flow f;
+    f.m_Level.m_bCurrent = true;
+    f.m_pStructure->m_u16Multiplier = 9;
+    f.m_Manager.m_u32RequestFlags |= R5GMFlag::c_u32TheEndRequested | R5GMFlag::c_u32HelpRequested |
+                                     R5GMFlag::c_u32SuppressedNow | R5GMFlag::c_u32SuppressedLast |
+                                     IKGameManager::c_u32RequestLoadGame | IKGameManager::c_u32RequestSaveOptions |
+                                     R5GMFlag::c_u32LanguageChosen;
+    f.m_Manager.m_fContextualActionTime = 7.0f;
+    f.m_Manager.Start();
+    EXPECT_EQ(f.m_pStructure->m_u16Multiplier, 0);
+    EXPECT_EQ(f.m_Manager.m_u32RequestFlags, R5GMFlag::c_u32LanguageChosen) << "only the bits it does not own stay";
+    EXPECT_EQ(f.m_Manager.m_fContextualActionTime, 0.0f);
+    EXPECT_EQ(f.m_Manager.m_pInputDico, nullptr) << "no input module";
+}
+
+TEST(CKR5GameManagerFlow, RestartResetsHealthAndPlaysOnStopIdles)
+{
+    SR5Flow f;
+    f.m_Level.m_bCurrent = true;
+    f.m_Manager.ChangeState(eR5GMDead);
+    f.m_pStructure->m_uPlayerHealth = 0;
+    f.m_pStructure->m_u16Multiplier = 6;
+    f.m_Manager.m_u32RequestFlags |= R5GMFlag::c_u32TheEndRequested;
+    f.m_Manager.Restart();
+    EXPECT_EQ(f.m_Manager.GetCurrentState(), eR5GMInGame);
+    EXPECT_EQ(f.m_pStructure->m_uPlayerHealth, 16u) << "difficulty 1 without a host";
+    EXPECT_EQ(f.m_pStructure->m_u16Multiplier, 0);
+    EXPECT_EQ(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32TheEndRequested, 0u);
+    f.m_Manager.Stop();
+    EXPECT_EQ(f.m_Manager.GetCurrentState(), eR5GMIdle);
+}
+
+TEST(CKR5GameManagerFlow, LoadingVideosSearchTheStagesFromTheLast)
+{
+    SR5Flow f;
+    WIN32_CKVideo boot, menu, level, repeated;
+    f.m_Manager.m_pBootLoadingVideo = &boot;
+    f.m_Manager.m_apLoadingVideos[0] = &menu;
+    f.m_Manager.m_apLoadingVideos[4] = &level;
+    CR5FlowStage again;
+    again.m_i32Level = 3;
+    f.m_Manager.m_apLevelStages[9] = &again;
+    f.m_Manager.m_apLoadingVideos[9] = &repeated;
+    f.m_Manager.m_eMenuOutGameOpeningState = eMenuOpeningTitle;
+    EXPECT_EQ(f.m_Manager.GetLoadingLevelVideo(0), &boot) << "the menu at boot";
+    EXPECT_EQ(f.m_Manager.GetLoadingLevelVideo(3), &repeated) << "from entry 10 down";
+    EXPECT_EQ(f.m_Manager.GetLoadingLevelVideo(8), nullptr);
+    f.m_Manager.m_eMenuOutGameOpeningState = eMenuOpeningGame;
+    EXPECT_EQ(f.m_Manager.GetLoadingLevelVideo(0), &menu);
+}
+
+TEST(CKR5GameManagerFlow, DemoVideosPlayInTurn)
+{
+    SR5Flow f;
+    EXPECT_EQ(f.m_Manager.GetNextDemoVideo(), nullptr);
+    WIN32_CKVideo a, b;
+    f.m_Manager.m_vDemoVideos.Add(&a);
+    f.m_Manager.m_vDemoVideos.Add(&b);
+    IKSerializable* apExpected[] = {&a, &b, &a, &b};
+    for (IKSerializable* p : apExpected)
+    {
+        EXPECT_EQ(f.m_Manager.GetNextDemoVideo(), p);
+    }
+}
+
+TEST(CKR5GameManagerFlow, MenuAndChapterLoads)
+{
+    SR5Flow f;
+    CKR5GameState menuState;
+    CKR5SpawnPoint spawn;
+    spawn.m_pStage = &f.m_Level;
+    spawn.m_i32Sector = 4;
+    menuState.m_pSpawnPoint = &spawn;
+    f.m_Manager.m_pMenuOutGameState = &menuState;
+    f.m_Manager.LoadMenuOutGameLevel(eMenuOpeningSouvenirs);
+    EXPECT_EQ(f.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningSouvenirs);
+    EXPECT_EQ(f.m_Manager.m_i32NumNextLevel, 3);
+    EXPECT_EQ(f.m_Manager.m_i32InitialSector, 4);
+    // Without a stage nothing is asked to load.
+    f.m_Manager.m_i32NumNextLevel = -1;
+    spawn.m_pStage = nullptr;
+    f.m_Manager.LoadMenuOutGameLevel(eMenuOpeningGame);
+    EXPECT_EQ(f.m_Manager.m_i32NumNextLevel, -1);
+    // A chapter without a state still starts the current level.
+    f.m_Manager.ChangeState(eR5GMOpening);
+    f.m_Manager.LoadAndStartChapter(3);
+    EXPECT_EQ(f.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningGame);
+    EXPECT_EQ(f.m_Manager.GetCurrentState(), eR5GMIdle);
+    f.m_Manager.LoadAndStartChapter(200);
+    EXPECT_EQ(f.m_Manager.GetCurrentState(), eR5GMIdle);
+}
+
+TEST(CKR5GameManagerFlow, ABlackBandCinematicSuppressesTheContextualAction)
+{
+    SR5Flow f;
+    CKSrvCinematic cinematics;
+    CKCinematicScene scene;
+    cinematics.m_ppScenes = new CKCinematicScene*[1]{&scene};
+    cinematics.m_u32SceneCount = 1;
+    CR5FlowClock clock;
+    CR5FlowUsable usable;
+    f.m_Manager.ChangeState(eR5GMInGame);
+    struct SStep
+    {
+        char const* m_szWhat;
+        bool m_bPlaying;
+        bool m_bBands;
+        float m_fClock;
+        int m_iAsked;
+    };
+    SStep const aSteps[] = {
+        {"no scene runs", false, true, 1.0f, 1},
+        {"a scene without bands", true, false, 2.0f, 1},
+        {"a scene with bands", true, true, 3.0f, 0},
+        {"it ended: the delay", false, true, 4.0f, 0},
+        {"after the delay", false, true, 4.1f, 1},
+    };
+    for (SStep const& s : aSteps)
+    {
+        scene.m_u16State = s.m_bPlaying ? CKCinematicScene::ePlaying : 0;
+        scene.m_u8BandFlags = s.m_bBands ? CKCinematicScene::eBandsOn : 0;
+        clock.m_afTotals[IKTime::ePlay] = s.m_fClock;
+        usable.m_iAsked = 0;
+        f.m_Manager.m_pUsableObject = &usable;
+        f.m_Manager.Update(&clock);
+        EXPECT_EQ(usable.m_iAsked, s.m_iAsked) << s.m_szWhat;
+    }
+    // The scene's start message is handled whatever its bands.
+    EXPECT_EQ(f.m_Manager.MessageProc(0x0500, &scene), 0u);
+    EXPECT_EQ(f.m_Manager.MessageProc(0x0500, nullptr), 0u);
+}
+
+TEST(CKR5GameManagerFlow, TheLevelRegistrationReachesTheRegisteredObjectWhenThereIsOne)
+{
+    SR5Flow f;
+    EXPECT_EQ(f.m_Manager.RecursiveRegistration(eSerializationLevel), 1) << "a level without one";
+    CR5FlowRegistered registered;
+    f.m_Manager.m_pLevelRegisteredObject = &registered;
+    EXPECT_EQ(f.m_Manager.RecursiveRegistration(eSerializationLevel), 1);
+    EXPECT_EQ(f.m_Manager.RecursiveRegistration(eSerializationGame), 1);
+    EXPECT_EQ(registered.m_Types, std::vector<int>{eSerializationLevel}) << "level registrations only";
+}
+
+TEST(CKR5GameManagerFlow, TheEventLogicsTwoAccessors)
+{
+    SR5Flow f;
+    for (uint32_t u32Id : {200u, 201u})
+    {
+        CKAccessorPointerInfoData info(u32Id);
+        EXPECT_EQ(f.m_Manager.GetInfo(&info, eGetInfoAccessor), 0) << u32Id;
+        EXPECT_NE(info.m_pfAccessor, nullptr) << u32Id;
+    }
+    CKAccessorPointerInfoData other(202);
+    EXPECT_EQ(f.m_Manager.GetInfo(&other, eGetInfoAccessor), 1);
+    EXPECT_EQ(other.m_pfAccessor, nullptr);
+}
+
+TEST(CKR5GameManagerFlow, DestroyReleasesTheLevelsDataAndTheInterfaces)
+{
+    SR5Flow f;
+    TKTestClass<12, 1558, IKSerializable> object;
+    WIN32_CKVideo video;
+    f.m_Manager.m_pBossGroup = &object;
+    f.m_Manager.m_pLevelPotionGroup = &object;
+    f.m_Manager.m_pDeathHook = &object;
+    f.m_Manager.m_pWeatherCenter = &object;
+    f.m_Manager.m_pFlashMenuOutGame = &object;
+    f.m_Manager.m_pFlashInGameBoss = &object;
+    f.m_Manager.m_aFUIMessageIds[7] = 9;
+    f.m_Manager.m_vDemoVideos.Add(&video);
+    f.m_Manager.m_pNewGameState = nullptr;
+    f.m_Manager.m_apLevelStages[1] = &f.m_Level;
+    f.m_Manager.Destroy();
+    EXPECT_EQ(f.m_Manager.m_pBossGroup, nullptr);
+    EXPECT_EQ(f.m_Manager.m_pLevelPotionGroup, nullptr);
+    EXPECT_EQ(f.m_Manager.m_pDeathHook, nullptr);
+    EXPECT_EQ(f.m_Manager.m_pWeatherCenter, nullptr);
+    EXPECT_EQ(f.m_Manager.m_pFlashMenuOutGame, nullptr);
+    EXPECT_EQ(f.m_Manager.m_pFlashInGameBoss, nullptr);
+    EXPECT_EQ(f.m_Manager.m_aFUIMessageIds[7], 0u);
+    EXPECT_EQ(f.m_Manager.m_vDemoVideos.m_u32Count, 0u);
+    EXPECT_EQ(f.m_Manager.m_apLevelStages[1], &f.m_Level) << "the game's data stays";
+}
+}  // namespace
