@@ -13,6 +13,7 @@
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"

@@ -4,6 +4,8 @@
 // by name to the host, and the game flow's entry points.
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 
+#include <iterator>
+
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KCore/CKCoreManager.h"
@@ -464,18 +466,19 @@ unsigned CKR5GameManager::BaseMessageProc(unsigned short a_u16Id, void* a_pData)
 
 unsigned CKR5GameManager::MessageProc(unsigned short a_u16Id, void* a_pData)
 {
-    unsigned const uBase = BaseMessageProc(a_u16Id, a_pData);
-    if (uBase == 2 || uBase == 3)
-    {
-        return uBase;
-    }
-    bool bHandled = true;
+    // The level logic's messages reach the host by name before anything acts on them.
     uint8_t const u8Class = uint8_t(a_u16Id >> 8);
     uint8_t const u8Number = uint8_t(a_u16Id & 0xFF);
     if (u8Class == 0x26)
     {
         KR5HostGameManagerMessage(R5GmGetInfoName(u8Number));
     }
+    unsigned const uBase = BaseMessageProc(a_u16Id, a_pData);
+    if (uBase == 2 || uBase == 3)
+    {
+        return uBase;
+    }
+    bool bHandled = true;
     switch (a_u16Id)
     {
     case 0x0500:

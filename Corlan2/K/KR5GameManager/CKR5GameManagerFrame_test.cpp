@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -405,16 +408,24 @@ TEST(CKR5GameManagerMessages, ClassTwentySixIsForwardedByNameFirst)
         {0x2604, "!", 1},   // the common manager's alone (no spawn point here: nothing saved)
         {0x2669, "!", 1},
         {0x267c, "!", 1},
+        {0x0500, nullptr, 0},
         {0x0501, nullptr, 0},
         {0x2300, nullptr, 0},
+        {0x2501, nullptr, 0},
         {0x2502, nullptr, 0},
         {0x0900, nullptr, 1},
     };
+    WIN32_CKVideo video;
     for (SCase const& c : aCases)
     {
         f.m_Host.m_Log.clear();
         uint64_t u64Argument = 0;  // wide enough for the save message's spawn point
-        EXPECT_EQ(f.m_Manager.MessageProc(c.m_u16Id, &u64Argument), c.m_uAnswer) << std::hex << c.m_u16Id;
+        // The scene, video and interface messages carry their object itself.
+        uint8_t const u8Class = uint8_t(c.m_u16Id >> 8);
+        void* pData = u8Class == 0x26 ? static_cast<void*>(&u64Argument)
+                      : u8Class == 0x25 ? static_cast<void*>(static_cast<IKSerializable*>(&video))
+                                        : nullptr;
+        EXPECT_EQ(f.m_Manager.MessageProc(c.m_u16Id, pData), c.m_uAnswer) << std::hex << c.m_u16Id;
         std::vector<std::string> expected;
         if (c.m_szName)
         {
@@ -435,8 +446,11 @@ TEST(CKR5GameManagerMessages, TheCommonManagersSpecialAnswersPassUnchanged)
     for (unsigned uBase : {2u, 3u})
     {
         f.m_Manager.m_uBaseAnswer = uBase;
+        f.m_Host.m_Log.clear();
         EXPECT_EQ(f.m_Manager.MessageProc(0x266f, nullptr), uBase);
         EXPECT_EQ(f.m_Manager.MessageProc(0x0900, nullptr), uBase);
+        EXPECT_EQ(f.m_Host.m_Log, std::vector<std::string>{"gm KMSG_R5_GM_THE_END"}) << "forwarded first all the same";
+        EXPECT_EQ(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32TheEndRequested, 0u) << "nothing else done";
     }
     f.m_Manager.m_uBaseAnswer = 0;
     EXPECT_EQ(f.m_Manager.MessageProc(0x0900, nullptr), 0u) << "handled by the common manager";

@@ -1,9 +1,11 @@
 // The game manager's options (defaults, copies, applying them to the
 // modules) and its message boxes (the 2D manager's modal box through the
 // game loop's services).
-#include <cmath>
-
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+
+#include <cmath>
+#include <iterator>
+
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
