@@ -11,6 +11,7 @@
 
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
@@ -297,5 +298,93 @@ TEST(CKR5GameManagerFlow, DestroyReleasesTheLevelsDataAndTheInterfaces)
     EXPECT_EQ(f.m_Manager.m_aFUIMessageIds[7], 0u);
     EXPECT_EQ(f.m_Manager.m_vDemoVideos.m_u32Count, 0u);
     EXPECT_EQ(f.m_Manager.m_apLevelStages[1], &f.m_Level) << "the game's data stays";
+}
+// A camera service with three sector modes, doing nothing else.
+class CR5FlowCamera : public CKSrvCamera
+{
+public:
+    CR5FlowCamera() { m_u32NbModes = 3; }
+    ~CR5FlowCamera() override { m_u32NbModes = 0; }
+    unsigned GetClassType() const override { return 1; }
+    unsigned GetClassID() const override { return 1561; }
+    void Destroy() override {}
+    unsigned MessageProc(unsigned short, void*) override { return 1; }
+    int RecursiveRegistration(ESerializationType) override { return 1; }
+    int Save(IKFile*, ESerializationType) override { return 1; }
+    int Load(IKFile*, ESerializationType) override { return 1; }
+    int PostLoad(ESerializationType) override { return 1; }
+    void SetDefaultState(bool) override {}
+    void Start() override {}
+    void Restart() override {}
+    void Stop() override {}
+    void Pause() override {}
+    void Resume() override {}
+    void Update(IKTime*) override {}
+    CSGLeaf* GetTarget() override { return nullptr; }
+    void SetTarget(CSGLeaf*, float, bool) override {}
+    void SetInputConfig(uint8_t) override {}
+};
+
+TEST(CKR5GameManagerFlow, ASectorModeIsMadeCurrentOnlyWhenTheCameraHasIt)
+{
+    SR5Flow f;
+    f.m_Manager.ExtActivateCameraSectorMode(1);  // no camera service: nothing
+    CR5FlowCamera camera;
+    f.m_World.m_pPages->SetServiceCamera(&camera);
+    struct SCase
+    {
+        uint8_t m_u8Mode;
+        uint32_t m_u32Current;
+    };
+    SCase const aCases[] = {{2, 2}, {3, 2}, {0, 0}, {255, 0}, {1, 1}};
+    for (SCase const& c : aCases)
+    {
+        f.m_Manager.ExtActivateCameraSectorMode(c.m_u8Mode);
+        EXPECT_EQ(camera.m_u32CurrentMode, c.m_u32Current) << int(c.m_u8Mode);
+    }
+    // The menu level's first state sets mode 0.
+    f.m_Menu.m_bCurrent = true;
+    f.m_Manager.InitializeState();
+    EXPECT_EQ(camera.m_u32CurrentMode, 0u);
+    f.m_World.m_pPages->SetServiceCamera(nullptr);
+}
+
+TEST(CKR5GameManagerFlow, TheSlotSelectorWaitsForASlotOrACancel)
+{
+    SR5Flow f;
+    f.m_Manager.m_i32SlotSelection = 3;
+    f.m_Manager.m_u32RequestFlags |= R5GMFlag::c_u32SelectionCancelled;
+    f.m_Manager.StartSlotSelector(true);
+    EXPECT_EQ(f.m_Manager.m_i32SlotSelection, -1);
+    EXPECT_EQ(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32SelectionCancelled, 0u);
+    uint32_t u32Slot = 99;
+    EXPECT_TRUE(f.m_Manager.UpdateSlotSelector(true, &u32Slot)) << "nothing chosen yet";
+    EXPECT_EQ(u32Slot, 0xFFFFFFFFu);
+    f.m_Manager.m_i32SlotSelection = 2;
+    EXPECT_FALSE(f.m_Manager.UpdateSlotSelector(true, &u32Slot));
+    EXPECT_EQ(u32Slot, 2u);
+    f.m_Manager.m_i32SlotSelection = -1;
+    f.m_Manager.m_u32RequestFlags |= R5GMFlag::c_u32SelectionCancelled;
+    EXPECT_FALSE(f.m_Manager.UpdateSlotSelector(false, &u32Slot)) << "cancelled";
+    EXPECT_EQ(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32SelectionCancelled, 0u);
+    EXPECT_TRUE(f.m_Manager.UpdateSlotSelector(false, &u32Slot)) << "the cancel is taken once";
+    // A loaded game opens the game menu; a failed load leaves it.
+    f.m_Manager.m_eMenuOutGameOpeningState = eMenuOpeningTitle;
+    f.m_Manager.PostLoadGameFromMemcard(eMCNoSave);
+    EXPECT_EQ(f.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningTitle);
+    f.m_Manager.PostLoadGameFromMemcard(eMCDone);
+    EXPECT_EQ(f.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningGame);
+}
+
+TEST(CKR5GameManagerFlow, StartGameEntersOnBootInTheMenuLevelOnly)
+{
+    for (bool bMenu : {true, false})
+    {
+        SR5Flow f;
+        f.m_Menu.m_bCurrent = bMenu;
+        f.m_Level.m_bCurrent = !bMenu;
+        f.m_Manager.StartGame();
+        EXPECT_EQ(f.m_Manager.GetCurrentState(), bMenu ? eR5GMOnBoot : eR5GMNoState) << bMenu;
+    }
 }
 }  // namespace
