@@ -12,12 +12,14 @@
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKHook.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KIL/CKInput.h"
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 
@@ -611,9 +613,30 @@ void CKR5GameManager::ExtActivateCameraSectorMode(unsigned char a_u8Mode)
     }
 }
 
+// The camera follows the first leader, or the hook that controls it when the
+// camera already follows that hook. True when the camera was already right.
 bool CKR5GameManager::CheckAndRepairServiceCameraTargetedLeaf()
 {
-    return IKCommonGameManager::CheckAndRepairServiceCameraTargetedLeaf();
+    IKGrpHero* pGroup = GetHeroGroup();
+    IKHkHero* pLeader = GetFirstLeader();
+    CSGLeaf* pLeaf = pLeader ? pLeader->GetSceneLeaf() : nullptr;
+    if (!pGroup || !pLeaf)
+    {
+        return true;
+    }
+    IKSerializable* pController = pLeader->ExtGetExternController();
+    CKSrvCamera* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    if (pController && pController->IsKindOfClass(eIdentIKHook) && pCamera)
+    {
+        CSGLeaf* pHookLeaf = static_cast<IKHook*>(pController)->GetSceneLeaf();
+        if (pHookLeaf && pCamera->GetTarget() == pHookLeaf)
+        {
+            return true;
+        }
+    }
+    bool const bRight = pCamera && pCamera->GetTarget() == pLeaf;
+    pGroup->ExtChangeCameraAndListenerTarget(pLeaf, false);
+    return bRight;
 }
 
 // The boss's class comes later; until then there is no boss to hurt.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Commun/K/KHero/KTestHero.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KCore/CKSrvCamera.h"
@@ -16,6 +17,7 @@
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 #include "K/KCore/CKSrvCinematic.h"
 
@@ -320,9 +322,15 @@ public:
     void Pause() override {}
     void Resume() override {}
     void Update(IKTime*) override {}
-    CSGLeaf* GetTarget() override { return nullptr; }
-    void SetTarget(CSGLeaf*, float, bool) override {}
+    CSGLeaf* GetTarget() override { return m_pTarget; }
+    void SetTarget(CSGLeaf* a_pLeaf, float, bool) override
+    {
+        m_pTarget = a_pLeaf;
+        ++m_iSet;
+    }
     void SetInputConfig(uint8_t) override {}
+    CSGLeaf* m_pTarget = nullptr;
+    int m_iSet = 0;
 };
 
 TEST(CKR5GameManagerFlow, ASectorModeIsMadeCurrentOnlyWhenTheCameraHasIt)
@@ -386,5 +394,55 @@ TEST(CKR5GameManagerFlow, StartGameEntersOnBootInTheMenuLevelOnly)
         f.m_Manager.StartGame();
         EXPECT_EQ(f.m_Manager.GetCurrentState(), bMenu ? eR5GMOnBoot : eR5GMNoState) << bMenu;
     }
+}
+TEST(CKR5GameManagerFlow, TheCameraIsPutBackOnTheLeaderUnlessItFollowsItsController)
+{
+    SR5Flow f;
+    CR5FlowCamera camera;
+    f.m_World.m_pPages->SetServiceCamera(&camera);
+    EXPECT_TRUE(f.m_Manager.CheckAndRepairServiceCameraTargetedLeaf()) << "no hero group";
+    khero::CTestHeroGroup group;
+    khero::CTestHero leader;
+    khero::CTestHero controller;  // a hook that takes the leader over
+    group.m_apTable[0] = &leader;
+    leader.m_pHeroGroup = &group;
+    leader.FirstTimeInitializeDatas();
+    leader.InitializeDatas(true);
+    group.FirstTimeInitializeDatas();
+    group.UpdateLeadersAndTrackersLists();
+    f.m_Manager.m_apLevelObjects[1] = &group;
+    EXPECT_TRUE(f.m_Manager.CheckAndRepairServiceCameraTargetedLeaf()) << "a leader without a leaf";
+    CSGBranch leaderLeaf, controllerLeaf, elsewhere;
+    leader.m_apRefs[1] = &leaderLeaf;
+    controller.m_apRefs[1] = &controllerLeaf;
+    struct SCase
+    {
+        char const* m_szWhat;
+        CSGLeaf* m_pTarget;
+        bool m_bControlled;
+        bool m_bAnswer;
+        CSGLeaf* m_pAfter;
+    };
+    SCase const aCases[] = {
+        {"on something else", &elsewhere, false, false, &leaderLeaf},
+        {"already on the leader", &leaderLeaf, false, true, &leaderLeaf},
+        {"on the controlling hook", &controllerLeaf, true, true, &controllerLeaf},
+        {"controlled, the camera elsewhere", &elsewhere, true, false, &leaderLeaf},
+        {"on a hook that no longer controls", &controllerLeaf, false, false, &leaderLeaf},
+    };
+    for (SCase const& c : aCases)
+    {
+        camera.m_pTarget = c.m_pTarget;
+        leader.m_pController = c.m_bControlled ? &controller : nullptr;
+        EXPECT_EQ(f.m_Manager.CheckAndRepairServiceCameraTargetedLeaf(), c.m_bAnswer) << c.m_szWhat;
+        EXPECT_EQ(camera.m_pTarget, c.m_pAfter) << c.m_szWhat;
+    }
+    leader.m_pController = nullptr;
+    leader.m_apRefs[1] = nullptr;
+    controller.m_apRefs[1] = nullptr;
+    f.m_Manager.m_apLevelObjects[1] = nullptr;
+    leader.Destroy();
+    controller.Destroy();
+    f.m_World.m_pPages->SetServiceCamera(nullptr);
 }
 }  // namespace
