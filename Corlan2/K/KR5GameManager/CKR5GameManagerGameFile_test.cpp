@@ -150,4 +150,67 @@ TEST(CKR5GameManagerGameFile, AManagerRecordCutShortFailsTheImport)
         pAfter->DestroyManager();
     }
 }
+// The level the manager loads first: the manager's level record (the
+// common manager's five objects and trigger, its 29 items, the interface
+// half's 996 bytes and 4 references) read from a level file over the game.
+kwn::Bytes R5LevelFile(IKGameManager& a_rManager)
+{
+    auto Put32 = [](IKFile* f, uint32_t a_u32) { return f->Write(&a_u32, 4) == 4; };
+    kwn::SLevelClass manager(12, a_rManager.GetClassID(), 0);
+    manager.m_Level.push_back({&a_rManager, [Put32](IKFile* f) {
+                                   IKSerializable* apNone[5] = {};
+                                   bool bOk = KWriteReferences(f, apNone, 5) && Put32(f, 0);  // the common manager's
+                                   bOk = bOk && KWriteReferences(f, apNone, 3) && Put32(f, 0) && Put32(f, 0) &&
+                                         Put32(f, 0) && KWriteReferences(f, apNone, 3);
+                                   float const afTimes[2] = {20.0f, 4.5f};
+                                   bOk = bOk && f->Write(afTimes, 8) == 8 && Put32(f, 11) && Put32(f, 12);
+                                   bOk = bOk && Put32(f, 0) && Put32(f, 0) && Put32(f, 0);  // demo, logo videos, textures
+                                   for (uint32_t u = 0; u < 9; ++u)
+                                   {
+                                       bOk = bOk && Put32(f, 30 + u);
+                                   }
+                                   bOk = bOk && KWriteReferences(f, apNone, 3) && Put32(f, 0) &&
+                                         KWriteReference(f, nullptr) && Put32(f, 41) && Put32(f, 42) && Put32(f, 43);
+                                   int16_t const i16NoName = 0;
+                                   bOk = bOk && f->Write(&i16NoName, 2) == 2 && f->Write(&i16NoName, 2) == 2;
+                                   for (uint32_t u = 0; u < 24; ++u)
+                                   {
+                                       bOk = bOk && Put32(f, 5 * u);
+                                   }
+                                   bOk = bOk && KWriteReference(f, nullptr) && Put32(f, 0) && Put32(f, 0) &&
+                                         KWriteReferences(f, apNone, 2);
+                                   for (uint32_t u = 0; u < CKR5GameManager::c_uFUIMessageIdCount; ++u)
+                                   {
+                                       bOk = bOk && Put32(f, 7 * u);
+                                   }
+                                   return bOk && KWriteReferences(f, apNone, 4);
+                               }});
+    return kwn::CLevelWriter({manager}).Level();
+}
+
+TEST(CKR5GameManagerGameFile, TheFirstLevelFileGivesTheManagerItsLevelRecord)
+{
+    kwn::CLoadingWorld w;
+    w.Put("GAME.KWN", R5GameFile(false));
+    ASSERT_EQ(w.m_Loading.ImportKGame(), 1);
+    auto* pManager = static_cast<CKR5GameManager*>(w.m_World.m_pPages->GetKGameManager());
+    ASSERT_TRUE(pManager && pManager->IsKindOfClass(CKR5GameManager::c_uIdent));
+    pManager->m_vDemoVideos.Free();  // made again by the record, with room for one
+    w.Put("LVL000\\LVL00.KWN", R5LevelFile(*pManager));
+    ASSERT_TRUE(pManager->LoadNextLevel());
+    EXPECT_EQ(pManager->m_i32CurrentLevel, 0);
+    EXPECT_EQ(pManager->m_fAttractDelay, 20.0f);
+    EXPECT_EQ(pManager->m_fPressStartDuration, 4.5f);
+    EXPECT_EQ(pManager->m_au32LevelKept[1], 12u);
+    EXPECT_EQ(pManager->m_vDemoVideos.m_u32Count, 0u);
+    EXPECT_EQ(pManager->m_vDemoVideos.m_u32Capacity, 1u);
+    EXPECT_EQ(pManager->m_auChapterTitleTextIds[8], 38u);
+    EXPECT_EQ(pManager->m_auPostCardTextIds[2], 43u);
+    EXPECT_EQ(pManager->m_auPostCardCosts[23], 115u);
+    EXPECT_EQ(pManager->m_aFUIMessageIds[248], 7u * 248);
+    EXPECT_EQ(pManager->m_pFlashInGame, nullptr);
+    w.m_Loading.UnloadStream(-1);
+    w.m_Loading.UnloadKGame();
+    pManager->DestroyManager();
+}
 }  // namespace
