@@ -571,7 +571,7 @@ void CKR5GameManager::StartCurrentLevel()
     ChangeState(eR5GMIdle);
     if (CKGameSpawnPoint* pSpawnPoint = GetCurrentGameSpawnPoint())
     {
-        pSpawnPoint->MessageProc(eGameMessageSpawnMakeCurrent, nullptr);
+        pSpawnPoint->MessageProc(eGameMessageSpawnGoTo, nullptr);  // 0x0203: current, and the next level and sector
     }
 }
 

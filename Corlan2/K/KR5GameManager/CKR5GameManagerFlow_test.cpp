@@ -445,4 +445,23 @@ TEST(CKR5GameManagerFlow, TheCameraIsPutBackOnTheLeaderUnlessItFollowsItsControl
     controller.Destroy();
     f.m_World.m_pPages->SetServiceCamera(nullptr);
 }
+TEST(CKR5GameManagerFlow, StartingTheCurrentLevelSendsTheGameToTheCurrentSpawnPoint)
+{
+    SR5Flow f;
+    CKR5SpawnPoint spawn;
+    f.m_Level.m_pStructure = f.m_pStructure;
+    spawn.m_pStage = &f.m_Level;
+    spawn.m_i32Sector = 5;
+    f.m_pStructure->SetCurrentSpawnPoint(&spawn);
+    f.m_Manager.m_i32NumNextLevel = -1;
+    f.m_Manager.m_i32InitialSector = -2;
+    f.m_Manager.ChangeState(eR5GMOpening);
+    f.m_Manager.StartCurrentLevel();
+    EXPECT_EQ(f.m_Manager.GetCurrentState(), eR5GMIdle);
+    EXPECT_EQ(f.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningGame);
+    EXPECT_EQ(f.m_Manager.m_i32NumNextLevel, 3) << "the spawn point's stage's level";
+    EXPECT_EQ(f.m_Manager.m_i32InitialSector, 5);
+    EXPECT_EQ(f.m_pStructure->GetCurrentSpawnPoint(), &spawn);
+    f.m_pStructure->SetCurrentSpawnPoint(nullptr);
+}
 }  // namespace
