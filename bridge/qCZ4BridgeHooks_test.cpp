@@ -830,3 +830,43 @@ TEST_F(qCZ4BridgeHooksTest, TheGameEnginesTextsAndSpawnPointsReachTheHooks)
     Leave();
     IKMirrorEntityHost::Install(pPrevious);
 }
+
+// The game's manager asks the installed host for the difficulty and the
+// profile's hearts, health and shield, and hands it its messages by name.
+TEST_F(qCZ4BridgeHooksTest, TheGameManagersHostCallsReachTheProfileAndTheListeners)
+{
+    IKMirrorEntityHost* const pPrevious = IKMirrorEntityHost::Get();
+    IKMirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    IKMirrorEntityHost::Install(&roHost);
+    m_oGame.GrabLocalSettings().m_uDifficulty = 2;
+    Profile().m_uLifeContainers = 6;
+    Profile().m_uHealth = 19;
+    Profile().m_uShield = 7;
+    EXPECT_EQ(roHost.GetCurrentDifficultyLvl(), 2u);
+    EXPECT_EQ(roHost.GetHeartCount(), 6u);
+    EXPECT_EQ(roHost.GetStoredHealth(), 19u);
+    EXPECT_EQ(roHost.GetStoredShield(), 7u);
+    struct SHeard
+    {
+        std::vector<std::string> m_v;
+        void Message(qCTStr<char> const& a_rs) { m_v.push_back(std::string(a_rs.m_sz, a_rs.GetLength())); }
+    } oHeard;
+    auto& roMessages = qCZ4Bridge::GrabGameManagerMessageCall();
+    roMessages.Add(&oHeard, &SHeard::Message);
+    roHost.OnGameManagerMessage("KMSG_R5_GM_THE_END");
+    roHost.OnGameManagerMessage("!");
+    roMessages.Remove(qCTCall1<qCTStr<char> const&>(&oHeard, &SHeard::Message));
+    EXPECT_EQ(oHeard.m_v, (std::vector<std::string>{"KMSG_R5_GM_THE_END", "!"}));
+    IKMirrorEntityHost::Install(pPrevious);
+}
+
+// Without a game scene the bridge's own answers stand: difficulty 0, and the
+// host interface's 4 hearts and nothing stored.
+TEST(qCZ4BridgeHooks, TheGameManagersHostCallsWithoutAGame)
+{
+    IKMirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    EXPECT_EQ(roHost.GetCurrentDifficultyLvl(), 0u);
+    EXPECT_EQ(roHost.GetHeartCount(), 4u);
+    EXPECT_EQ(roHost.GetStoredHealth(), 0u);
+    EXPECT_EQ(roHost.GetStoredShield(), 0u);
+}

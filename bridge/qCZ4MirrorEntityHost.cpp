@@ -16,6 +16,7 @@
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
+#include "bridge/qCZ4Profile.h"
 #include "bridge/qZ4Common.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/IKHook.h"
@@ -94,6 +95,31 @@ void qCZ4MirrorEntityHost::OnLocVarValueModified() { qCZ4Bridge::OnLocVarValueMo
 // ---- The game's flow, text boxes and videos ----
 
 void qCZ4MirrorEntityHost::OnRestart() { qCZ4Bridge::OnRestart(); }
+
+void qCZ4MirrorEntityHost::OnGameManagerMessage(char const* a_szName)
+{
+    qCZ4Bridge::OnGameManagerMessage(a_szName ? qCTStr<char>(a_szName) : qCTStr<char>());
+}
+
+unsigned qCZ4MirrorEntityHost::GetCurrentDifficultyLvl() { return qCZ4Bridge::GetCurrentDifficultyLvl(); }
+
+unsigned qCZ4MirrorEntityHost::GetHeartCount()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uLifeContainers : IKMirrorEntityHost::GetHeartCount();
+}
+
+unsigned qCZ4MirrorEntityHost::GetStoredHealth()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uHealth : IKMirrorEntityHost::GetStoredHealth();
+}
+
+unsigned qCZ4MirrorEntityHost::GetStoredShield()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uShield : IKMirrorEntityHost::GetStoredShield();
+}
 void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
 
 void qCZ4MirrorEntityHost::OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind)

@@ -18,6 +18,12 @@ public:
 
     // ---- The game's flow, text boxes and videos: to the bridge's game hooks ----
     void OnRestart() override;
+    // ---- The game's manager: to the bridge, and the profile's values (the defaults without one) ----
+    void OnGameManagerMessage(char const* a_szName) override;
+    unsigned GetCurrentDifficultyLvl() override;
+    unsigned GetHeartCount() override;
+    unsigned GetStoredHealth() override;
+    unsigned GetStoredShield() override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;

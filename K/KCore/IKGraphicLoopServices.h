@@ -51,5 +51,11 @@ public:
     {
         return a_iDefaultButton;
     }
+    // The same with a text of its own (UTF-16, terminated) in place of a text id.
+    virtual int ModalPromptText(uint16_t const* /*a_pText*/, int /*a_iCombine*/, int a_iDefaultButton,
+                                bool (*/*a_pfClose*/)(), float /*a_fValue*/)
+    {
+        return a_iDefaultButton;
+    }
     virtual void ActivateMappingConfig(int /*a_iMapping*/) {}
 };

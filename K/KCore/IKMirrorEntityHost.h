@@ -184,6 +184,17 @@ public:
     virtual void ActivateFxEntity(qCSpawnable*, bool /*a_bOn*/) {}
     virtual void FxEntityImpulse(qCSpawnable*) {}  // restarts the effect where the entity stands
 
+    // ---- The game's manager ----
+    // A game-manager message by name, for the engine's listeners.
+    virtual void OnGameManagerMessage(char const* /*a_szName*/) {}
+    // The difficulty chosen and the profile's heart count, stored health and
+    // stored shield. These defaults (also the answers without a host) start
+    // a bare game alive: difficulty 1, 4 hearts, nothing stored.
+    virtual unsigned GetCurrentDifficultyLvl() { return 1; }
+    virtual unsigned GetHeartCount() { return 4; }
+    virtual unsigned GetStoredHealth() { return 0; }
+    virtual unsigned GetStoredShield() { return 0; }
+
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();
 };

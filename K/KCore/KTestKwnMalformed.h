@@ -2811,6 +2811,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnBonus.h"
 #include "K/KCore/KTestKwnSquad.h"
 #include "K/KCore/KTestKwnCorridor.h"
+#include "K/KCore/KTestKwnR5GameManager.h"
 
 namespace kwnmalformed
 {
@@ -3020,6 +3021,10 @@ inline std::vector<SKwnRow> const& Rows()
         // The corridor enemy's and its component's.
         {"corridor enemy", CorridorSeeds, ReadCorridor},
         {"corridor enemy component", CorridorCpntSeeds, ReadCorridorCpnt},
+        // The game's own game manager's three records.
+        {"game manager level record", R5GameManagerLevelSeeds, ReadR5GameManagerLevel},
+        {"game manager game record", R5GameManagerGameSeeds, ReadR5GameManagerGame},
+        {"game manager options record", R5GameManagerOptionsSeeds, ReadR5GameManagerOptions},
     };
     return s_Rows;
 }

@@ -6,7 +6,9 @@
 
 IKLeaderPowerState* IKLeaderPowerState::Get()
 {
-    return g_pYellowPages ? dynamic_cast<IKLeaderPowerState*>(g_pYellowPages->GetKGameManager()) : nullptr;
+    IKLeaderPowerState* p =
+        g_pYellowPages ? dynamic_cast<IKLeaderPowerState*>(g_pYellowPages->GetKGameManager()) : nullptr;
+    return p && p->IsLeaderPowerInstalled() ? p : nullptr;
 }
 
 bool IKLeaderPowerState::PotionPowerOn()

@@ -14,8 +14,10 @@ public:
     virtual bool IsPotionPowerOn() const = 0;
     virtual bool IsLeaderUnderCombo() const = 0;
     virtual void SetLeaderFightFlags(uint32_t a_u32Bits) = 0;  // or-ed into the leader's word
+    // A manager that offers the seam only for part of its life answers false outside it.
+    virtual bool IsLeaderPowerInstalled() const { return true; }
 
-    // The installed game manager's, null when it has none.
+    // The installed game manager's, null when it has none or has not installed it.
     static IKLeaderPowerState* Get();
     static bool PotionPowerOn();
     static bool LeaderUnderCombo();

@@ -505,6 +505,8 @@ public:
     bool ExtJumpToStaticPos() const;
     void ExtTeleport(CVector3 const& a_vPosition, CVector3 const& a_vDirection);
     bool ExtIsLeader() const { return IsLeader(); }
+    // Whether a combo runs: the game's hero knows its fight action; a plain hero never runs one.
+    virtual bool ExtIsUnderCombo() const { return false; }
     int ExtGetPlayer() const { return IsLeader() ? int(m_u8PlayerIndex) : -1; }
     uint8_t ExtGetIndex() const { return m_u8HeroIndex; }
     CVector3 ExtGetPos() const;

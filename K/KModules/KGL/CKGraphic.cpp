@@ -519,6 +519,19 @@ int CKGraphic::ModalPromptMessage(uint32_t a_u32TextId, int a_iCombine, int a_iD
                                     a_fValue);
 }
 
+int CKGraphic::ModalPromptText(uint16_t const* a_pText, int a_iCombine, int a_iDefaultButton, bool (*a_pfClose)(),
+                               float a_fValue)
+{
+    CFlashMessageBox2d* pBox = graphic::MessageBox(m_pRenderer);
+    if (!pBox)
+    {
+        return IKGraphicLoopServices::ModalPromptText(a_pText, a_iCombine, a_iDefaultButton, a_pfClose, a_fValue);
+    }
+    return pBox->ModalPromptMessage(a_pText, static_cast<CFlashMessageBox2d::EMsgBoxCombineType>(a_iCombine),
+                                    static_cast<CFlashMessageBox2d::EMsgBoxButton>(a_iDefaultButton), a_pfClose,
+                                    a_fValue);
+}
+
 void CKGraphic::StartCurrentLoadingVideo(IKSerializable* a_pVideo)
 {
     if (CVideoManager* pVideo = CKGraphicManager(m_pRenderer, &CRenderer::m_pVideoManager))

@@ -77,6 +77,8 @@ public:
     void HideMessageBox() override;
     int ModalPromptMessage(uint32_t a_u32TextId, int a_iCombine, int a_iDefaultButton, bool (*a_pfClose)(),
                            float a_fValue) override;
+    int ModalPromptText(uint16_t const* a_pText, int a_iCombine, int a_iDefaultButton, bool (*a_pfClose)(),
+                        float a_fValue) override;
     void SyncAllFileSystems() override;
     void CloseLwFileSystem() override;
     void PurgeAllFreeList() override;  // the library's unused free-list blocks and its resource arena

@@ -353,6 +353,11 @@ TEST(CFlashMessageBox2d, TheGraphicsModuleReachesTheBox)
         s.m_iPressIndex = 1;
         EXPECT_EQ(rGraphic.ModalPromptMessage(0, 3, 5, nullptr, 1.0f), 6) << bOwn;
         EXPECT_EQ(s.Presses(), 1);
+        // The same with a text of the caller's own.
+        s.m_iPressFrame = s.m_iFrames + 3;
+        s.m_iPressIndex = 1;
+        EXPECT_EQ(rGraphic.ModalPromptText(W(u"Quit?"), 3, 5, nullptr, 1.0f), 6) << bOwn;
+        EXPECT_EQ(s.Presses(), 2);
 
         // A requirement message declared: the modal frame shows the box and hides it after.
         CKTrcManager trc;

@@ -1,0 +1,357 @@
+// The game's own game manager (12, 167): the level, game and options
+// records, the frame update around the common manager's, the game flow's
+// state table, the level logic's messages (forwarded by name to the host),
+// message boxes, options, and the player interface through which every other
+// object reaches the player's values. Main thread only. Interfaces and
+// objects whose classes come later are held as plain object references.
+#pragma once
+
+#include <cstdint>
+
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KGameManager/IKLeaderPowerState.h"
+#include "Commun/K/Tools/TStateTable.h"
+#include "Corlan2/K/KR5GameManager/KR5GameManagerTypes.h"
+#include "K/KCore/CTriggerStarter.h"
+#include "K/KCore/IKGameObject.h"
+
+class CKBeaconAccessor;
+class CKInputDico;
+class CKR5GameStage;
+class CKR5GameState;
+class CKR5GameStructure;
+class CKR5SpawnPoint;
+class CTexture;
+class IKHook;
+class IKVideo;
+
+// The modules the options reach: language, subtitles, volumes, vibration,
+// sound output and screen offset. The manager's own reaches the engine's
+// modules through the yellow pages (a missing module is skipped); a test
+// installs a double.
+class IKR5OptionTargets
+{
+public:
+    virtual ~IKR5OptionTargets() = default;
+    virtual void ChangeCurrentLanguage(uint32_t a_uLanguage) = 0;
+    virtual void ActivateSubTitles(bool a_bOn) = 0;
+    virtual void SetAllVolume(float a_fOutput, float a_fStreams, float a_fSpeech, float a_fSounds) = 0;
+    virtual bool ActiveVibration(bool a_bOn) = 0;  // answers the state the input module then reports
+    virtual void SetSoundOutputProperties(uint32_t a_uConfig) = 0;
+    virtual bool GetSoundOutputProperties(uint32_t& a_ruConfig) = 0;  // false: nothing reported
+    virtual void SetScreenOffsetPosition(int a_iX, int a_iY) = 0;
+    virtual void GetScreenOffsetPosition(int& a_riX, int& a_riY) = 0;  // unchanged without a module
+};
+
+class CKR5GameManager : public IKCommonGameManager, public IKLeaderPowerState
+{
+public:
+    static constexpr unsigned c_uClassType = 12;
+    static constexpr unsigned c_uClassID = 167;
+    static constexpr unsigned c_uIdent = R5Ident::c_uGameManager;  // 10700
+    static constexpr unsigned c_uLevelStageCount = 11;
+    static constexpr unsigned c_uChapterCount = 9;
+    static constexpr unsigned c_uTextureCount = 18;
+    static constexpr unsigned c_uTextIdCount = 18;
+    static constexpr unsigned c_uTextIdContextualValue = 11;
+    static constexpr unsigned c_uTextIdWithdrawn = 15;
+    static constexpr unsigned c_uFUIMessageIdCount = 249;
+    static constexpr unsigned c_uMessageBoxTextLength = 1024;  // UTF-16 units, terminator included
+    // Message-box kinds and answers.
+    static constexpr unsigned c_uMsgBoxKindOk = 107;
+    static constexpr unsigned c_uMsgBoxKindYesNo = 108;
+    static constexpr unsigned c_uMsgBoxOk = 0;
+    static constexpr unsigned c_uMsgBoxYes = 5;
+    static constexpr unsigned c_uMsgBoxNo = 6;
+    static constexpr unsigned c_uMsgBoxNotABox = 8;
+    static constexpr unsigned short c_u16MsgContextualAction = 0x2603;
+    static constexpr float c_fContextualActionDelay = 0.06f;
+    static constexpr float c_fNeverTime = 3.4028235e38f;
+
+    struct SSouvenirVideo
+    {
+        IKSerializable* m_pEntry;
+        CTexture* m_pSelected;
+        CTexture* m_pUnselected;
+    };
+
+    CKR5GameManager();
+    ~CKR5GameManager() override;
+    CKR5GameManager(CKR5GameManager const&) = delete;
+    CKR5GameManager& operator=(CKR5GameManager const&) = delete;
+
+    // ---- K object model ----
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKCommonGameManager::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    void DestroyGame() override;
+    void Destroy() override;
+    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override;
+    int RecursiveRegistration(ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // type 6: the options record
+    // Types 0, 1, 6; 0 at the first read that falls short (nothing sized from it).
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int PostLoad(ESerializationType a_eType) override;
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
+    void Start() override;
+    void Restart() override;
+    void Stop() override;
+    void Pause() override;
+    void Resume() override;
+    void Update(IKTime* a_pTime) override;
+    int InitializeManager() override;  // the base's, then the state table
+    void DestroyManager() override;
+    void StartGame() override;
+    void ExitLevel(uint32_t a_u32Level) override;
+    void ExitGame() override;
+    void NewGame() override;
+    void StartSlotSelector(bool a_bLoad) override;
+    bool UpdateSlotSelector(bool a_bLoad, uint32_t* a_pu32Slot) override;
+    void StopSlotSelector(bool a_bLoad) override;
+    unsigned GetPlayerClassIndent() override { return R5Ident::c_uPlayer; }
+    IKSerializable* GetLoadingLevelVideo(int a_iLevel) override;
+    void ApplyDefaultOptions() override;
+    bool CheckAndRepairServiceCameraTargetedLeaf() override;
+    unsigned GetGameStructureClassIdent() override { return R5Ident::c_uGameStructure; }
+    unsigned GetGameSpawnPointClassIdent() override { return R5Ident::c_uSpawnPoint; }
+    unsigned GetGameStageClassIdent() override { return R5Ident::c_uGameStage; }
+    unsigned GetGameModuleClassIdent() override { return R5Ident::c_uGameModule; }
+    unsigned GetGameStateClassIdent() override { return R5Ident::c_uGameState; }
+    bool ExtIsPadUpDownInverted() override { return m_oOptionsData.m_u8PadUpDownInverted != 0; }
+    bool ExtIsPadLeftRightInverted() override { return m_oOptionsData.m_u8PadLeftRightInverted != 0; }
+    float GetPathFindingFixedCellSize() override { return 2.0f; }
+    void PreSaveGameOnMemcard() override {}
+    void PostSaveGameOnMemcard(EMCReturnState) override {}
+    void PreLoadGameFromMemcard() override {}
+    void PostLoadGameFromMemcard(EMCReturnState a_eResult) override;
+    void PostSaveOptionsOnMemcard(EMCReturnState a_eResult) override;
+    virtual void PreSaveOnMemcard() {}
+
+    // ---- Player interface (slots 67-80, 82) ----
+    void ExtPlayerKillPlayer() override;
+    void ExtPlayerTakeDamage(unsigned char a_u8Amount) override;
+    bool ExtPlayerIsDead() const override;                   // health + shield is 0; false without structure
+    unsigned char ExtPlayerGetTotalHealth() const override;  // health + shield; 255 without structure
+    void ExtPlayerWithdrawMoney(unsigned int a_uAmount) override;
+    unsigned int ExtPlayerGetMoney() const override;
+    void ExtAnEnemyHasBeenKilled(unsigned char a_u8Kind) override;
+    SHeroInitialState const* ExtGetHeroInitialState(unsigned char a_u8Hero) const override;
+    void ExtShowLock(unsigned int a_uValue) override;
+    void ExtHideLock(bool a_bFlag) override;
+    bool ExtIsLockHidden() const override;
+    void ExtRefreshLockValue(unsigned int a_uValue) override;
+    void ExtPlayerShowHealth() const override;
+    void ExtPlayerShowMoney() const override;
+    virtual void ExtPlayerTakeDamage(unsigned char a_u8Amount, bool a_bKeepFull);
+    virtual void ExtActivateCameraSectorMode(unsigned char a_u8Mode);
+
+    // The rest of the player interface (not virtual).
+    void ExtPlayerTakeHealth();
+    void ExtPlayerTakeShield();
+    void ExtPlayerTakeHelmet();
+    void ExtPlayerTakeHelmet(unsigned int a_uCount);
+    void ExtPlayerTakeMegaHelmet();
+    void ExtPlayerDeacreaseHelmet(unsigned int a_uCount);
+    bool ExtPlayerHelmetTiltReached() const;
+    void ExtPlayerTakeMultiplier();
+    void ExtPlayerTakeMegaMultiplier();
+    void ExtPlayerResetMultiplier();
+    unsigned int ExtPlayerGetMultipliers() const;
+    void ExtPlayerTakeDiamondHelmet(CKBeaconAccessor& a_rAccessor);
+    bool ExtIsComboAcquired(unsigned int a_uCombo) const;
+    bool ExtPlayerIsUnderCombo() const;
+    bool ExtPlayerIsOnValidGround(unsigned int) const;
+    bool ExtPlayerIsCorlanLeader(unsigned int) const;
+    void ExtShowContextualAction(int a_iAction);
+    void ExtHideContextualAction();
+    bool ExtIsContextualActionHidden() const;
+    void ExtRefreshContextualActionValue(unsigned int a_uValue);  // text variable of text id 11
+    void ExtPlayerBurstIntoFlame();
+    void ExtNotifyPunchLevel(unsigned int a_uLevel, float a_fRatio);
+    void ExtBossShowHealth();
+    void ExtBossHideHealth();
+    void ExtBossHurt();
+    void ExtBossOpenIris();
+    void ExtBossCloseIris();
+    void ExtPlayerRoundBashHitEnemy(IKHook const* a_pHook);
+    void ExtPlayerPowerHammerCrashEnemy(IKHook const* a_pHook);
+    void ExtPlayerWhipEnemy(IKHook const* a_pHook);
+    void ExtPlayerSmashEnemy(IKHook const* a_pHook);
+    void ExtSnibbetBitEnemy(IKHook const* a_pHook);
+    bool ExtIsTipsBonusSnibbet() const;
+    void ExtPlayerStartFlamingRoundBash();
+
+    // ---- Leader power seam (live between InitializeManager and DestroyManager) ----
+    bool IsLeaderPowerInstalled() const override { return m_bLeaderPowerInstalled; }
+    bool IsPotionPowerOn() const override;
+    bool IsLeaderUnderCombo() const override { return ExtPlayerIsUnderCombo(); }
+    void SetLeaderFightFlags(uint32_t a_u32Bits) override;
+
+    // ---- Game flow ----
+    void InitializeState();
+    void LoadMenuOutGameLevel(EMenuOutGameOpeningState a_eState);
+    void LoadAndStartChapter(unsigned int a_uChapter);
+    void StartCurrentLevel();
+    IKSerializable* GetNextDemoVideo();
+    void CheatHurtBoss();
+    void ExtShoppingAreaVisit(IKSerializable* a_pArea);
+    bool IsMenuLevel();  // the current stage is entry 0 of the level stages
+    CKR5GameStructure* GetR5GameStructure() const;
+    void ChangeState(uint8_t a_u8State);  // exit(new), store, enter(old)
+    uint8_t GetCurrentState() const { return m_oStates.GetCurrent(); }
+    uint8_t GetStateCount() const { return m_oStates.GetCount(); }
+
+    // The game-flow states (filled by the states' own work; update answers the current one).
+    virtual uint8_t StateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateLogos(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateOnBoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateLanguageUI(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateVideoSouvenir(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StatePostCardSouvenir(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StatePause(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateDead(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateTheEnd(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateTipsBonusHelp(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t StateIdle(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+
+    // ---- Message boxes ----
+    unsigned ExtShowMessageBox(unsigned int a_uKind, unsigned int a_uDefaultButton, unsigned int a_uTextId);
+    unsigned ExtShowMessageBox(unsigned int a_uKind, unsigned int a_uDefaultButton, unsigned short const* a_pText);
+
+    // ---- Options ----
+    void InitializeDefaultOptionsData();
+    void InitializeDefaultTempOptionsData();
+    void CopyTempToOptionsData() { m_oOptionsData = m_oTempOptionsData; }
+    void CopyOptionsDataToTemp() { m_oTempOptionsData = m_oOptionsData; }
+    void ApplyTempOptionsData() { InternApplyOptions(m_oTempOptionsData, false); }
+    void ApplyOptionsData() { InternApplyOptions(m_oOptionsData, true); }
+    void InternApplyOptions(SOptionsData& a_rData, bool a_bApplyVibration);
+
+    // ---- Tips bonus (its work comes with its own class) ----
+    void TipsBonusStop() {}
+
+    // ---- The interface half ----
+    int FUILoad(IKFile* a_pFile, ESerializationType a_eType);
+    int FUISave(IKFile*, ESerializationType) { return 1; }
+    void FUIDestroy();
+    int FUIRecursiveRegistration(ESerializationType) { return 1; }
+    int FUIPostLoad(ESerializationType) { return 1; }
+    void FUIStart() {}
+    void FUIRestart() {}
+    void FUIUpdate() {}
+    void FUIStop() {}
+    void FUIApplyHelmetTiltState() {}
+    void FUIMessageProc(IKSerializable*) {}
+    IKSerializable* FUIGetUIParent() const;
+    void FUIPostMessage(IKSerializable*, char const*) {}  // the interfaces' messages come with them
+
+    // ---- Level record ----
+    IKSerializable* m_pBossGroup = nullptr;
+    IKSerializable* m_pLevelPotionGroup = nullptr;
+    IKSerializable* m_pDeathHook = nullptr;
+    IKSerializable* m_pWeatherCenter = nullptr;
+    // ---- Game record ----
+    uint32_t m_auTextIds[c_uTextIdCount] = {};
+    CKInputDico* m_pInputDico = nullptr;
+    TStateTable<CKR5GameManager> m_oStates;
+    IKTime* m_pStateTime = nullptr;  // the time the state functions are given
+    uint32_t m_uDiamondHelmetTextId = 0;
+    CTriggerStarter m_oMsgBoxOkTrigger;
+    CTriggerStarter m_oMsgBoxYesTrigger;
+    CTriggerStarter m_oMsgBoxNoTrigger;
+    CTriggerStarter m_oDeathTrigger;
+    CTriggerStarter m_oFlamingRoundBashTrigger;
+    IKSerializable* m_pLevelRegisteredObject = nullptr;
+    // Interface half: message ids and the four interfaces.
+    uint32_t m_aFUIMessageIds[c_uFUIMessageIdCount] = {};
+    IKSerializable* m_pFlashMenuOutGame = nullptr;
+    IKSerializable* m_pFlashMenuInGame = nullptr;
+    IKSerializable* m_pFlashInGame = nullptr;
+    IKSerializable* m_pFlashInGameBoss = nullptr;
+    uint32_t m_aOutputConfigTextIds[6] = {};
+    uint32_t m_aHitsTextIds[14] = {};
+    uint32_t m_uPageIndex = 0;
+    int32_t m_aSavedScreenOffset[2] = {};
+    // Videos of the level record.
+    TKGameArray<IKVideo*> m_vLogoVideos;
+    IKVideo* m_pPressStartVideo = nullptr;
+    IKVideo* m_pMenuVideo = nullptr;
+    IKVideo* m_pMenuButtonVideo = nullptr;
+    TKGameArray<IKVideo*> m_vDemoVideos;
+    float m_fAttractDelay = 0.0f;
+    float m_fPressStartDuration = 0.0f;
+    uint32_t m_au32LevelKept[2] = {};
+    IKVideo* m_pHitsVideo = nullptr;
+    IKVideo* m_pTipsBonusHelpVideo = nullptr;
+    uint8_t m_u8TipsBonusHelpReturnState = 0;
+    SR5HelpCaption m_aTipsBonusHelpCaptions[3] = {};  // the file's order reversed
+    uint32_t m_au32GameKept[4] = {};                   // the game record's two kept pairs
+    float m_fContextualActionTime = 0.0f;
+    int32_t m_i32SlotSelection = -1;
+    uint8_t m_bAttractAllowed = 0;
+    float m_fIdleTime = 0.0f;
+    IKVideo* m_pNextVideo = nullptr;
+    IKVideo* m_pCurrentVideo = nullptr;
+    IKVideo* m_pPreviousVideo = nullptr;
+    uint8_t m_u8DemoVideoIndex = 0;
+    uint8_t m_u8VideoReturnState = eR5GMIdle;
+    EMenuOutGameOpeningState m_eMenuOutGameOpeningState = eMenuOpeningTitle;
+    uint32_t m_uKeyFrameIndex = 0;
+    SOptionsData m_oOptionsData;
+    SOptionsData m_oTempOptionsData;
+    CKR5GameState* m_pNewGameState = nullptr;
+    CKR5GameState* m_pMenuOutGameState = nullptr;
+    IKSerializable* m_pGameSpareRef = nullptr;
+    CKR5GameState* m_apChapterStates[c_uChapterCount] = {};
+    CTexture* m_apTextures[c_uTextureCount] = {};
+    uint32_t m_auChapterTitleTextIds[c_uChapterCount] = {};
+    CKR5GameStage* m_apLevelStages[c_uLevelStageCount] = {};
+    IKVideo* m_apLoadingVideos[c_uLevelStageCount] = {};
+    IKVideo* m_pBootLoadingVideo = nullptr;
+    // Souvenirs (level record).
+    IKSerializable* m_apSouvenirs[3] = {};
+    TKGameArray<SSouvenirVideo> m_vSouvenirVideos;
+    IKVideo* m_pCharactersVideo = nullptr;
+    CTexture* m_apLockedVideoTextures[2] = {};
+    uint32_t m_auPostCardCosts[24] = {};
+    uint32_t m_auPostCardTextIds[3] = {};
+    IKVideo* m_pPostCardVideo = nullptr;
+    uint32_t m_uShoppingFirstVisitTextId = 0;
+    uint32_t m_uShoppingContextualAction = 0;
+    uint32_t m_uShoppingQuestionTextId = 0;
+    uint32_t m_auTipsBonusHitTextIds[7] = {};
+    // Tips bonus: the enemy it chose (its state comes with its own class).
+    IKHook* m_pTipsBonusedEnemy = nullptr;
+    bool m_bLeaderPowerInstalled = false;
+    IKR5OptionTargets* m_pOptionTargets = nullptr;  // null: the engine's modules
+
+protected:
+    // The common manager's answer to a message (its own handling included).
+    virtual unsigned BaseMessageProc(unsigned short a_u16Id, void* a_pData);
+
+private:
+    int LoadLevelRecord(IKFile* a_pFile);
+    int LoadGameRecord(IKFile* a_pFile);
+    int LoadOptionsRecord(IKFile* a_pFile);
+    void FreeLevelLists();
+    void FadeIn();
+    void ShowInGameInterfaces(bool a_bShow);
+    void ClearRequestsAndSuppression();
+};
+
+// The name a game-manager message is forwarded under: the table's for
+// numbers 106 to 123, "!" for any other.
+char const* R5GmGetInfoName(uint8_t a_u8Number);
+
+// The host's answers (IKMirrorEntityHost); without a host: difficulty 1,
+// 4 hearts, no stored health or shield.
+unsigned KR5HostDifficultyLvl();
+unsigned KR5HostHeartCount();
+unsigned KR5HostStoredHealth();
+unsigned KR5HostStoredShield();
+void KR5HostGameManagerMessage(char const* a_szName);
