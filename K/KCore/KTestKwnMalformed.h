@@ -2811,6 +2811,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnBonus.h"
 #include "K/KCore/KTestKwnSquad.h"
 #include "K/KCore/KTestKwnCorridor.h"
+#include "K/KCore/KTestKwnR5Structure.h"
 
 namespace kwnmalformed
 {
@@ -3016,6 +3017,11 @@ inline std::vector<SKwnRow> const& Rows()
         // The corridor enemy's and its component's.
         {"corridor enemy", CorridorSeeds, ReadCorridor},
         {"corridor enemy component", CorridorCpntSeeds, ReadCorridorCpnt},
+        // The game's stage, game state and spawn point.
+        {"game stage", R5StageSeeds, ReadR5Stage},
+        {"game state", R5StateSeeds, ReadR5State},
+        {"game state save", R5StateSaveSeeds, ReadR5StateSave},
+        {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
     };
     return s_Rows;
 }

@@ -106,12 +106,12 @@ inline std::vector<Bytes> R5StageSeeds(CKwnWorld&)
             return KwnR5Common(f, "stage") && KWriteReference(f, &o.m_Structure) && KwnR5Put32(f, 2) &&
                    guid.Save(f) == 1 && KwnR5List(f, u32Count, {&o.m_Module}) &&
                    KwnR5List(f, u32Count, {&o.m_Spawn}) &&
-                   // The game's lists and the name text.
-                   KwnR5List(f, u32Count, helmets) && KwnR5List(f, u32Count, {&o.m_Video}) &&
-                   KwnR5List(f, u32Count, {&o.m_Area}) && KwnR5Put32(f, 0x1234) &&
-                   // The level part: the base's, then ours.
+                   // The base's level part.
                    KwnR5List(f, u32Count, {&o.m_Module}) && KwnR5List(f, 0, {&o.m_Spawn}) &&
-                   KWriteReference(f, nullptr) && KwnR5List(f, u32Count, helmets) &&
+                   KWriteReference(f, nullptr) &&
+                   // The game's lists and the name text, then the level's.
+                   KwnR5List(f, u32Count, helmets) && KwnR5List(f, u32Count, {&o.m_Video}) &&
+                   KwnR5List(f, u32Count, {&o.m_Area}) && KwnR5Put32(f, 0x1234) && KwnR5List(f, u32Count, helmets) &&
                    KwnR5List(f, u32Count, {&o.m_Video}) && KwnR5List(f, u32Count, {&o.m_Area});
         }));
     }
@@ -142,9 +142,10 @@ inline int ReadR5Stage(CKwnWorld& a_W, Bytes const& a_Input)
 
 // ---- The game state ----
 
-// Its whole level record: the common block, the game-data part with the
-// combo flags, then the level entries, one of them a helmet the game-data
-// part listed (its flag skipped to its end position).
+// Its whole level record: the base's common block, game-data part and level
+// part, then ours: the game-data part with the combo flags, then the level
+// entries, one of them a helmet the game-data part listed (its flag skipped
+// to its end position).
 inline std::vector<Bytes> R5StateSeeds(CKwnWorld&)
 {
     SKwnR5Structure o;
@@ -155,6 +156,8 @@ inline std::vector<Bytes> R5StateSeeds(CKwnWorld&)
             bool bOk = KwnR5Common(f, "state") && KWriteReference(f, &o.m_Structure) && KWriteReference(f, &o.m_Spawn) &&
                        KwnR5Put32(f, 1) && KWriteReference(f, &o.m_Stage) && KwnR5Put8(f, 1) && KwnR5Put32(f, 1) &&
                        KWriteReference(f, &o.m_Module) && KwnR5Put8(f, 0) &&
+                       // The base's level entries: none.
+                       KwnR5Put32(f, 0) && KwnR5Put32(f, 0) &&
                        // Helmets, videos, areas with their flags.
                        KwnR5Put32(f, 1) && KWriteReference(f, &o.m_aHelmets[0]) && KwnR5Put8(f, 1) &&
                        KwnR5Put32(f, 1) && KWriteReference(f, &o.m_Video) && KwnR5Put8(f, 0) && KwnR5Put32(f, 1) &&
@@ -169,8 +172,8 @@ inline std::vector<Bytes> R5StateSeeds(CKwnWorld&)
             {
                 bOk = KwnR5Put8(f, uint8_t(u % 2));
             }
-            // The base's level entries (none), then ours: the listed helmet, then a new one.
-            bOk = bOk && KwnR5Put32(f, 0) && KwnR5Put32(f, 0) && KwnR5Put32(f, 2) &&
+            // The level entries: the listed helmet, then a new one.
+            bOk = bOk && KwnR5Put32(f, 2) &&
                   KWriteReference(f, &o.m_aHelmets[0]);
             int const iEnd = f->Tell() + 4 + 1;
             bOk = bOk && KwnR5Put32(f, uint32_t(iEnd)) && KwnR5Put8(f, 0) && KWriteReference(f, &o.m_aHelmets[1]);
