@@ -152,7 +152,7 @@ inline int ReadSquadPool(CKwnWorld& a_W, Bytes const& a_Input)
     {
         for (uint32_t i : {0u, 1u, 2u, 0xFFFFFFFFu})
         {
-            pool.GetComponent(i);
+            pool.EntryComponent(i);
         }
     }
     pool.Destroy();

@@ -77,10 +77,11 @@ float WrapAngle(float a_f)
     return f < 0.0f ? f + c_fTwoPi : f;
 }
 
-// Turns the angle toward the wanted one at the rate; true when it arrived.
-bool TurnToward(float& a_rfAngle, float a_fWanted, float a_fRate, float a_fDt)
+// Turns the angle toward the wanted one at the rate, by the signed turn
+// already measured between them; true when it arrived.
+bool TurnBy(float& a_rfAngle, float a_fWanted, float a_fTurn, float a_fRate, float a_fDt)
 {
-    float const fTurn = SignedTurn(a_rfAngle, a_fWanted);
+    float const fTurn = a_fTurn;
     float const fStep = a_fRate * a_fDt;
     // A NaN step or turn falls to the snap: the angle stays a number.
     bool const bArrived = !(fStep < std::fabs(fTurn));
@@ -90,6 +91,11 @@ bool TurnToward(float& a_rfAngle, float a_fWanted, float a_fRate, float a_fDt)
         a_rfAngle = 0.0f;
     }
     return bArrived;
+}
+
+bool TurnToward(float& a_rfAngle, float a_fWanted, float a_fRate, float a_fDt)
+{
+    return TurnBy(a_rfAngle, a_fWanted, SignedTurn(a_rfAngle, a_fWanted), a_fRate, a_fDt);
 }
 
 // A divisor of 0 (or not a positive number) gives the rate 1.
@@ -261,7 +267,8 @@ void CKHkMoveCpnt::Move(CVector3& a_rvPosition, float& a_rfAngle, CVector3& a_rv
                                  a_rvVelocity.z * a_rvVelocity.z);
     // The heading of V's direction: V itself is shorter than 1 under a weak drive.
     float const fWantedHeading = fDrive > 0.0f ? Heading(vx / fDrive, vz / fDrive) : Heading(vx, vz);
-    float const fDelta = std::fabs(SignedTurn(a_rfAngle, fWantedHeading));
+    float const fWantedTurn = SignedTurn(a_rfAngle, fWantedHeading);
+    float const fDelta = std::fabs(fWantedTurn);
     // 8. The target speed.
     float const fTop = a_u8Mode == 2 ? t.m_fFastRunSpeed : t.m_fRunSpeed;
     float fTarget = 0.0f;
@@ -303,23 +310,14 @@ void CKHkMoveCpnt::Move(CVector3& a_rvPosition, float& a_rfAngle, CVector3& a_rv
         float const fLength = std::sqrt(vx * vx + vz * vz);
         fDirX = fLength > 0.0f ? vx / fLength : 0.0f;
         fDirZ = fLength > 0.0f ? vz / fLength : 0.0f;
-        float const fFacing = Heading(a_vFacing.x, a_vFacing.z);
-        if (WalksLeg(a_pFollower))
-        {
-            fTurnTo = fWantedHeading;
-        }
-        else if (fCur > 0.0f)
-        {
-            fTurnTo = fDist > t.m_fArrivalRadius ? fWantedHeading : fFacing;
-        }
-        else
-        {
-            fTurnTo = fFacing;
-        }
+        // The facing's heading only when the body turns to it.
+        bool const bToWanted = WalksLeg(a_pFollower) || (fCur > 0.0f && fDist > t.m_fArrivalRadius);
+        fTurnTo = bToWanted ? fWantedHeading : Heading(a_vFacing.x, a_vFacing.z);
         m_u32MvtAnim = GetMvtAnimFromFloatAngle(fWantedHeading, a_rfAngle);
     }
     // 11. Turning; an exact arrival with a weak drive stands idle.
-    if (TurnToward(a_rfAngle, fTurnTo, fTurnRate, a_fDt) && fDrive < t.m_fWalkThreshold)
+    float const fTurn = fTurnTo == fWantedHeading ? fWantedTurn : SignedTurn(a_rfAngle, fTurnTo);
+    if (TurnBy(a_rfAngle, fTurnTo, fTurn, fTurnRate, a_fDt) && fDrive < t.m_fWalkThreshold)
     {
         m_u32MvtAnim = eAnimIdle;
     }
@@ -556,17 +554,17 @@ void CKHkMoveCpnt::ComputeStaticAvoidForce(CVector3 const& a_vPosition, CVector3
     {
         return;
     }
-    float fDx = 0.0f;
-    float fDz = 0.0f;
-    CPFCellIndex cell{};
-    pService->FindCellIndexAndInfos(point, fDx, fDz, cell);
+    // The cell and the position in it, as the service's cell query gives them, from the node in hand.
+    CPFSector const& area = pNode->m_Area;
+    CPFCellIndex const cell = area.FindIndexFromVector(point.m_vPosition);
+    float const fDx = point.m_vPosition.x - area.m_Bounds.m_vMin.x - cell.x * g_fPFFixedCellSize;
+    float const fDz = point.m_vPosition.z - area.m_Bounds.m_vMin.z - cell.z * g_fPFFixedCellSize;
     float const h = g_fPFHalfFixedCellSize;
     // The block's low cell and the position in it, along world z (X) and x (Y).
     int const iLowZ = fDz >= h ? int(cell.z) : int(cell.z) - 1;
     int const iLowX = fDx >= h ? int(cell.x) : int(cell.x) - 1;
     float const fX = fDz >= h ? (fDz - h) / h : (fDz + h) / h;
     float const fY = fDx >= h ? (fDx - h) / h : (fDx + h) / h;
-    CPFSector const& area = pNode->m_Area;
     CPFGrid& grid = pNode->m_Area.m_Grid;
     grid.SetForCharacter(a_rFollower.m_BaseCharacter.m_u32Word);
     auto free = [&](int a_iX, int a_iZ) {

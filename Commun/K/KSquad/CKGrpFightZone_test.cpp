@@ -305,7 +305,7 @@ TEST(CKGrpPoolSquadTest, LevelData)
         {
             EXPECT_EQ(pool.m_Components.m_u32Count, c.m_u32Count);
             EXPECT_EQ(pool.m_u8PoolByte, 0x77u);
-            EXPECT_EQ(pool.GetComponent(c.m_u32Count), nullptr);
+            EXPECT_EQ(pool.EntryComponent(c.m_u32Count), nullptr);
             for (size_t n = 0; n < f.m_Bytes.size(); ++n)
             {
                 CKGrpPoolSquad shorter;

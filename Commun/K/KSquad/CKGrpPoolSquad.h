@@ -30,7 +30,9 @@ public:
     // when the file ends first or a component is null or of another kind.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
 
-    CKEnemyCpnt* GetComponent(uint32_t a_u32Index) const  // null out of range
+    // The entry's component by its index in the pool; null out of range (not
+    // the hook's query by class ident, which a pool answers with null).
+    CKEnemyCpnt* EntryComponent(uint32_t a_u32Index) const
     {
         return a_u32Index < m_Components.m_u32Count ? m_Components[a_u32Index] : nullptr;
     }

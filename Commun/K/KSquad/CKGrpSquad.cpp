@@ -537,11 +537,18 @@ IKGrpEnemy* CKGrpSquad::GetGroupEnemy()
     return IKHkEnemy::GetGroupEnemy();
 }
 
-IKHkHero* CKGrpSquad::GetLeader()
+IKGrpHero* CKGrpSquad::GetHeroGroup()
 {
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    IKGrpHero* pGroup = pManager ? KReferenceOfKind<IKGrpHero>(pManager->m_apLevelObjects[1], IKGrpHero::c_uIdent)
-                                 : nullptr;
+    IKSerializable* pObject = pManager ? pManager->m_apLevelObjects[1] : nullptr;
+    // The kind test makes the cast safe; it spares a search of the class
+    // graph that every squad would pay each frame.
+    return pObject && pObject->IsKindOfClass(IKGrpHero::c_uIdent) ? static_cast<IKGrpHero*>(pObject) : nullptr;
+}
+
+IKHkHero* CKGrpSquad::GetLeader()
+{
+    IKGrpHero* pGroup = GetHeroGroup();
     IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
     return ppLeaders ? ppLeaders[0] : nullptr;
 }

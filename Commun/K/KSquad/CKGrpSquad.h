@@ -20,6 +20,7 @@ class CKChoreography;
 class CKChoreoKey;
 class CKGrpPoolSquad;
 class IKGrpEnemy;
+class IKGrpHero;
 class IKHkHero;
 
 class CKGrpSquad : public IKGroup<IKHkEnemy>
@@ -141,7 +142,8 @@ public:
     }
     CKChoreoKey* GetCurrentKey() const;  // null without a key
     static IKGrpEnemy* GetGroupEnemy();
-    static IKHkHero* GetLeader();  // the first of the hero group's leaders; null without one
+    static IKGrpHero* GetHeroGroup();  // the game manager's; null without one
+    static IKHkHero* GetLeader();      // the first of the hero group's leaders; null without one
     bool IsAsleep() const { return (m_u32Flags & eLifeAsleep) != 0; }
 
     // Spawning (CKGrpSquad_spawn.cpp).
@@ -210,6 +212,15 @@ public:
     CTriggerStarter m_EmptyTrigger;
 
 private:
+    // What the placement of every member of one frame shares.
+    struct SPlaceContext
+    {
+        CKChoreoKey* m_pKey = nullptr;
+        bool m_bFaceLeader = false;
+        IKHkHero* m_pLeader = nullptr;
+    };
+    SPlaceContext PlaceContext() const;
+    void PlaceMember(IKHkEnemy* a_pEnemy, SPlaceContext const& a_Context);
     void FreeMemory();
     bool IsEntry(uint32_t a_u32Entry) const { return a_u32Entry < m_u8EntryCount; }
     uint32_t QueuedCount(uint32_t a_u32Entry) const;

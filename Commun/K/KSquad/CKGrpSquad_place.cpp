@@ -15,11 +15,25 @@ namespace
 {
 constexpr uint32_t c_u32PlaceMatrixIdentity = 0x20000;
 constexpr uint32_t c_u32PlaceStackMembers = 64;
+CMatrix34 const c_PlaceIdentity(LwMatrix{{1, 0, 0}, 0, {0, 1, 0}, 0, {0, 0, 1}, 0, {0, 0, 0}, 0});
 
-bool PlaceHasHeroGroup()
+IKGrpHero* PlaceHeroGroup()
 {
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return pManager && KReferenceOfKind<IKGrpHero>(pManager->m_apLevelObjects[1], IKGrpHero::c_uIdent);
+    return CKGrpSquad::GetHeroGroup();
+}
+
+// The anchor's transforms written out: a call per member into the matrix
+// library costs more than the arithmetic.
+CVector3 PlacePoint(CMatrix34 const& m, CVector3 const& v)
+{
+    return {v.x * m.right.x + v.y * m.up.x + v.z * m.at.x + m.pos.x,
+            v.x * m.right.y + v.y * m.up.y + v.z * m.at.y + m.pos.y,
+            v.x * m.right.z + v.y * m.up.z + v.z * m.at.z + m.pos.z};
+}
+CVector3 PlaceVector(CMatrix34 const& m, CVector3 const& v)
+{
+    return {v.x * m.right.x + v.y * m.up.x + v.z * m.at.x, v.x * m.right.y + v.y * m.up.y + v.z * m.at.y,
+            v.x * m.right.z + v.y * m.up.z + v.z * m.at.z};
 }
 }  // namespace
 
@@ -36,11 +50,13 @@ void CKGrpSquad::FaceAnchorTowards(CVector3 const& a_vPoint)
 void CKGrpSquad::Move()
 {
     SState const* pState = GetCurrentState();
-    if (!pState || !m_pAnchor || !PlaceHasHeroGroup())
+    IKGrpHero* pHeroes = pState && m_pAnchor ? PlaceHeroGroup() : nullptr;
+    if (!pHeroes)
     {
         return;
     }
-    IKHkHero* pLeader = GetLeader();
+    IKHkHero* const* ppLeaders = pHeroes->ExtGetLeadersList();
+    IKHkHero* pLeader = ppLeaders ? ppLeaders[0] : nullptr;
     if (!pState->m_u8FollowLeader && pState->m_pAnchor)
     {
         *m_pAnchor = *pState->m_pAnchor;
@@ -83,39 +99,55 @@ void CKGrpSquad::UpdateMembersPos()
     // From the last member of the list to the first: the list is singly linked.
     IKHkEnemy* apMembers[c_u32PlaceStackMembers];
     uint32_t u32Count = 0;
-    for (IKHkEnemy* p = FirstMember(); p; p = static_cast<IKHkEnemy*>(p->m_pNext))
+    IKHkEnemy* p = FirstMember();
+    for (; p && u32Count < c_u32PlaceStackMembers; p = static_cast<IKHkEnemy*>(p->m_pNext))
     {
-        ++u32Count;
+        apMembers[u32Count++] = p;
     }
-    if (u32Count <= c_u32PlaceStackMembers)
+    SPlaceContext const context = PlaceContext();
+    if (!p)
     {
-        uint32_t i = 0;
-        for (IKHkEnemy* p = FirstMember(); p; p = static_cast<IKHkEnemy*>(p->m_pNext))
+        while (u32Count-- > 0)
         {
-            apMembers[i++] = p;
-        }
-        while (i-- > 0)
-        {
-            UpdateChoreoPos(apMembers[i]);
+            PlaceMember(apMembers[u32Count], context);
         }
         return;
     }
+    // Past the stack's room: walk to each member from the last.
+    for (; p; p = static_cast<IKHkEnemy*>(p->m_pNext))
+    {
+        ++u32Count;
+    }
     for (uint32_t k = u32Count; k-- > 0;)
     {
-        IKHkEnemy* p = FirstMember();
+        IKHkEnemy* q = FirstMember();
         for (uint32_t j = 0; j < k; ++j)
         {
-            p = static_cast<IKHkEnemy*>(p->m_pNext);
+            q = static_cast<IKHkEnemy*>(q->m_pNext);
         }
-        UpdateChoreoPos(p);
+        PlaceMember(q, context);
     }
+}
+
+CKGrpSquad::SPlaceContext CKGrpSquad::PlaceContext() const
+{
+    SPlaceContext c;
+    c.m_pKey = GetCurrentKey();
+    SState const* pState = GetCurrentState();
+    c.m_bFaceLeader = pState && pState->m_u8FaceLeader;
+    c.m_pLeader = c.m_bFaceLeader ? GetLeader() : nullptr;
+    return c;
 }
 
 void CKGrpSquad::UpdateChoreoPos(IKHkEnemy* a_pEnemy)
 {
+    PlaceMember(a_pEnemy, PlaceContext());
+}
+
+void CKGrpSquad::PlaceMember(IKHkEnemy* a_pEnemy, SPlaceContext const& a_Context)
+{
     using namespace ksquad;
-    CKChoreoKey* pKey = GetCurrentKey();
-    SState const* pState = GetCurrentState();
+    CKChoreoKey* pKey = a_Context.m_pKey;
     uint32_t const n = pKey ? pKey->m_Positions.m_u32Count : 0;
     int32_t p = a_pEnemy->m_i32SquadPlaceIndex;
     uint32_t u32Best = 255;
@@ -129,10 +161,12 @@ void CKGrpSquad::UpdateChoreoPos(IKHkEnemy* a_pEnemy)
         p = -1;
     }
     // Strictly lower replaces: equal orders go to the highest-numbered position.
+    uint8_t const u8Entry = a_pEnemy->m_u8PoolIndex;
+    SChoreoPosition const* pPositions = pKey ? pKey->m_Positions.m_pData : nullptr;
     for (uint32_t i = n; u32Best != 0 && i-- > 0;)
     {
-        SChoreoPosition const& pos = pKey->m_Positions[i];
-        if (!pos.m_u8Occupied && pos.m_u8Entry == a_pEnemy->m_u8PoolIndex && pos.m_u8Order < u32Best)
+        SChoreoPosition const& pos = pPositions[i];
+        if (!pos.m_u8Occupied && pos.m_u8Entry == u8Entry && pos.m_u8Order < u32Best)
         {
             p = int32_t(i);
             u32Best = pos.m_u8Order;
@@ -140,16 +174,16 @@ void CKGrpSquad::UpdateChoreoPos(IKHkEnemy* a_pEnemy)
     }
     CVector3 vTarget;
     CVector3 vDirection;
-    CMatrix34 const anchor = m_pAnchor ? *m_pAnchor : CMatrix34();
-    bool const bFaceLeader = pState && pState->m_u8FaceLeader;
+    CMatrix34 const& anchor = m_pAnchor ? *m_pAnchor : c_PlaceIdentity;
+    bool const bFaceLeader = a_Context.m_bFaceLeader;
     if (p >= 0)
     {
         SChoreoPosition& pos = pKey->m_Positions[uint32_t(p)];
         pos.m_u8Occupied = 1;
-        anchor.TransformPoints(&vTarget, &pos.m_vPoint, 1);
+        vTarget = PlacePoint(anchor, pos.m_vPoint);
         if (!bFaceLeader)
         {
-            anchor.TransformVectors(&vDirection, &pos.m_vDirection, 1);
+            vDirection = PlaceVector(anchor, pos.m_vDirection);
         }
     }
     else
@@ -159,7 +193,7 @@ void CKGrpSquad::UpdateChoreoPos(IKHkEnemy* a_pEnemy)
     }
     if (bFaceLeader)
     {
-        if (IKHkHero* pLeader = GetLeader())
+        if (IKHkHero* pLeader = a_Context.m_pLeader)
         {
             CVector3 const vLeader = pLeader->ExtGetPos();
             CVector3 const d(vLeader.x - vTarget.x, 0.0f, vLeader.z - vTarget.z);

@@ -85,7 +85,7 @@ IKHkEnemy* CKGrpSquad::SpawnOneEnemy(uint32_t a_u32Entry)
         return nullptr;
     }
     SEntry const& e = m_aEntries[a_u32Entry];
-    pEnemy->m_pEnemyCpnt = e.m_pPool->GetComponent(e.m_u8Component);
+    pEnemy->m_pEnemyCpnt = e.m_pPool->EntryComponent(e.m_u8Component);
     pEnemy->m_u8PoolIndex = uint8_t(a_u32Entry);
     pEnemy->m_i32SquadPlaceIndex = -1;
     pEnemy->m_u32SquadFlags = (pEnemy->m_u32SquadFlags & ~3u) | 1u;
@@ -312,16 +312,28 @@ void CKGrpSquad::ComputeRespawnPosSelection()
     CVector3 const vView = pCamera ? Normalized(Sub(pCamera->m_vFinalTarget, vCamera)) : CVector3(0, 0, 1);
     float const fFov = pCamera ? pCamera->m_fFinalFieldOfView : 70.0f;
     float const c = std::cos(fFov * 1.5f * 0.01745329f * 0.5f);
-    uint32_t const u32Start = SpawnRandomIndex(n);
-    for (uint32_t k = 0; k < n; ++k)
+    // Room for every position first: the loop then writes through locals
+    // (a byte store may alias any field, which would reload them all).
+    while (m_RespawnSelection.m_u32Capacity < n)
     {
-        uint32_t const i = (u32Start + k) % n;
-        SRespawnPosition const& p = m_RespawnPositions[i];
+        if (!m_RespawnSelection.Grow())
+        {
+            return;
+        }
+    }
+    uint8_t* const pSelection = m_RespawnSelection.m_pData;
+    SRespawnPosition const* const pPositions = m_RespawnPositions.m_pData;
+    uint32_t u32Selected = 0;
+    uint32_t i = SpawnRandomIndex(n);
+    for (uint32_t k = 0; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
+    {
+        SRespawnPosition const& p = pPositions[i];
         CVector3 const vTo = Sub(p.m_vPosition, vCamera);
         float const d = std::sqrt(Dot(vTo, vTo));
-        CVector3 const D = Normalized(vTo);
-        float const a = Dot(D, vView);
-        float const f = Dot(D, p.m_vDirection);
+        // D = vTo / d (null when the position is the camera's): its two dot products.
+        float const fInverse = d > 0.0f ? 1.0f / d : 0.0f;
+        float const a = Dot(vTo, vView) * fInverse;
+        float const f = Dot(vTo, p.m_vDirection) * fInverse;
         bool const bOutside = a < c;
         bool const bFacing = d > 2.5f && f < -0.7f && a >= c;
         bool bSelected = false;
@@ -336,9 +348,10 @@ void CKGrpSquad::ComputeRespawnPosSelection()
         }
         if (bSelected)
         {
-            m_RespawnSelection.Add(uint8_t(i));
+            pSelection[u32Selected++] = uint8_t(i);
         }
     }
+    m_RespawnSelection.m_u32Count = u32Selected;
     if (m_RespawnSelection.m_u32Count == 0)
     {
         uint32_t const u32From = SpawnRandomIndex(n);
@@ -396,12 +409,14 @@ void CKGrpSquad::DespawnKilled()
     {
         IKHkEnemy* const pNext = static_cast<IKHkEnemy*>(p->m_pNext);
         uint32_t const u32Flags = p->m_u32Flags;
-        uint8_t const u8Entry = p->m_u8PoolIndex;
-        SEntry* pEntry = IsEntry(u8Entry) ? &m_aEntries[u8Entry] : nullptr;
         if (!(u32Flags & IKHkEnemy::eLifeCleared08))
         {
+            p = pNext;
+            continue;
         }
-        else if (u32Flags & IKHkEnemy::eLifeDespawnedKilled)
+        uint8_t const u8Entry = p->m_u8PoolIndex;
+        SEntry* pEntry = IsEntry(u8Entry) ? &m_aEntries[u8Entry] : nullptr;
+        if (u32Flags & IKHkEnemy::eLifeDespawnedKilled)
         {
             DeSpawnOneEnemy(p);
         }

@@ -45,22 +45,27 @@ struct TKSquadArray
     }
     bool Add(T const& a_Value)  // grows by 5 when full
     {
-        if (m_u32Count == m_u32Capacity)
+        if (m_u32Count == m_u32Capacity && !Grow())
         {
-            auto* pData = static_cast<T*>(::operator new(sizeof(T) * (m_u32Capacity + c_u32Growth), std::nothrow));
-            if (!pData)
-            {
-                return false;
-            }
-            if (m_u32Count)
-            {
-                std::memcpy(static_cast<void*>(pData), m_pData, sizeof(T) * m_u32Count);
-            }
-            ::operator delete(m_pData);
-            m_pData = pData;
-            m_u32Capacity += c_u32Growth;
+            return false;
         }
         m_pData[m_u32Count++] = a_Value;
+        return true;
+    }
+    bool Grow()  // 5 more elements, the count kept; false without memory
+    {
+        auto* pData = static_cast<T*>(::operator new(sizeof(T) * (m_u32Capacity + c_u32Growth), std::nothrow));
+        if (!pData)
+        {
+            return false;
+        }
+        if (m_u32Count)
+        {
+            std::memcpy(static_cast<void*>(pData), m_pData, sizeof(T) * m_u32Count);
+        }
+        ::operator delete(m_pData);
+        m_pData = pData;
+        m_u32Capacity += c_u32Growth;
         return true;
     }
     void Clear() { m_u32Count = 0; }  // keeps the memory

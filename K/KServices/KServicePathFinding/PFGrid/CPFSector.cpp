@@ -18,23 +18,6 @@ bool IsOrdered(CVector3 const& a_vMin, CVector3 const& a_vMax)
     return a_vMin.x <= a_vMax.x && a_vMin.y <= a_vMax.y && a_vMin.z <= a_vMax.z;
 }
 
-// Truncated in int, not in a byte: out-of-range values and NaN would wrap
-// into the grid. Below 0, past the size or NaN gives the size (outside); the
-// maximum edge itself belongs to the last cell.
-uint8_t CellOf(float a_fUnits, uint8_t a_u8Size)
-{
-    if (!(a_fUnits > -1.0f) || !(a_fUnits < float(a_u8Size) + 1.0f))
-    {
-        return a_u8Size;
-    }
-    int const iCell = int(a_fUnits);
-    if (iCell < 0 || iCell > a_u8Size)
-    {
-        return a_u8Size;
-    }
-    return uint8_t(iCell == a_u8Size && a_u8Size > 0 ? iCell - 1 : iCell);
-}
-
 bool WriteVector(IKFile* a_pFile, CVector3 const& a_v)
 {
     float const af[3] = {a_v.x, a_v.y, a_v.z};
@@ -78,23 +61,10 @@ void CPFSector::Destroy()
     m_Bounds = CBBox{};
 }
 
-CPFCellIndex CPFSector::FindIndexFromVector(CVector3 const& a_vPosition) const
-{
-    return CPFCellIndex{CellOf((a_vPosition.x - m_Bounds.m_vMin.x) * g_fPFInvertFixedCellSize, m_Grid.m_u8Width),
-                        CellOf((a_vPosition.z - m_Bounds.m_vMin.z) * g_fPFInvertFixedCellSize, m_Grid.m_u8Height)};
-}
-
 CVector3 CPFSector::FindVectorFromIndex(CPFCellIndex a_Cell) const
 {
     return CVector3{m_Bounds.m_vMin.x + (a_Cell.x + 0.5f) * g_fPFFixedCellSize, m_Bounds.m_vMin.y + 0.01f,
                     m_Bounds.m_vMin.z + (a_Cell.z + 0.5f) * g_fPFFixedCellSize};
-}
-
-bool CPFSector::IsInside(CVector3 const& a_v) const
-{
-    CBBox const& b = m_Bounds;
-    return a_v.x >= b.m_vMin.x && a_v.x <= b.m_vMax.x && a_v.z >= b.m_vMin.z && a_v.z <= b.m_vMax.z &&
-           a_v.y >= b.m_vMin.y && a_v.y <= b.m_vMax.y;
 }
 
 CVector2 CPFSector::ToCellUnits(CVector3 const& a_v) const

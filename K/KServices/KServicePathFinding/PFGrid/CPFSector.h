@@ -28,10 +28,19 @@ public:
     // Truncated cell units; the maximum edge belongs to the last cell. A
     // point before the minimum corner, past the maximum or NaN gives the
     // width (height): outside, which callers test.
-    CPFCellIndex FindIndexFromVector(CVector3 const& a_vPosition) const;
+    CPFCellIndex FindIndexFromVector(CVector3 const& a_vPosition) const
+    {
+        return CPFCellIndex{CellOf((a_vPosition.x - m_Bounds.m_vMin.x) * g_fPFInvertFixedCellSize, m_Grid.m_u8Width),
+                            CellOf((a_vPosition.z - m_Bounds.m_vMin.z) * g_fPFInvertFixedCellSize, m_Grid.m_u8Height)};
+    }
     CVector3 FindVectorFromIndex(CPFCellIndex a_Cell) const;  // the cell centre at min.y + 0.01
     bool IsPointInGrid(int a_iX, int a_iZ) const { return m_Grid.IsInside(a_iX, a_iZ); }
-    bool IsInside(CVector3 const& a_vPoint) const;  // bounds included on all three axes
+    bool IsInside(CVector3 const& a_v) const  // bounds included on all three axes
+    {
+        CBBox const& b = m_Bounds;
+        return a_v.x >= b.m_vMin.x && a_v.x <= b.m_vMax.x && a_v.z >= b.m_vMin.z && a_v.z <= b.m_vMax.z &&
+               a_v.y >= b.m_vMin.y && a_v.y <= b.m_vMax.y;
+    }
     CVector2 ToCellUnits(CVector3 const& a_vPoint) const;  // relative to the minimum corner
 
     // Grid algorithms (PFTools). Points as CVector2 are in cell units.
@@ -65,4 +74,23 @@ public:
 
     CBBox m_Bounds;
     CPFGrid m_Grid;
+
+private:
+    // Truncated in int, not in a byte: out-of-range values and NaN would wrap
+    // into the grid. Below 0, past the size or NaN gives the size (outside);
+    // the maximum edge itself belongs to the last cell. Inline: the movers
+    // ask for a cell every frame.
+    static uint8_t CellOf(float a_fUnits, uint8_t a_u8Size)
+    {
+        if (!(a_fUnits > -1.0f) || !(a_fUnits < float(a_u8Size) + 1.0f))
+        {
+            return a_u8Size;
+        }
+        int const iCell = int(a_fUnits);
+        if (iCell < 0 || iCell > a_u8Size)
+        {
+            return a_u8Size;
+        }
+        return uint8_t(iCell == a_u8Size && a_u8Size > 0 ? iCell - 1 : iCell);
+    }
 };
