@@ -33,6 +33,7 @@ struct SSoakResult
     uint32_t m_u32AllocatingFrames = 0;
     uint32_t m_u32FirstAllocatingFrame = 0;
     double m_dChecksum = 0.0;
+    double m_dTrace = 0.0;  // the heroes' and walkers' places summed over every frame
 };
 
 long SoakAllocations()
@@ -45,7 +46,14 @@ void SoakFrame(SBusyLevel& a_rLevel, SBusyInput const& a_rInput, SSoakResult& a_
 {
     long const lBefore = SoakAllocations();
     a_rLevel.Frame(a_rInput);
-    if (a_rResult.m_u32Frames >= c_uSoakWarmFrames && SoakAllocations() != lBefore)
+    long const lAfter = SoakAllocations();
+    for (int i = 0; i < kbenchhero::c_iGenericHeroes; ++i)
+    {
+        CVector3 const& v = a_rLevel.m_Heroes.m_aHeroes[i].m_vPosition;
+        a_rResult.m_dTrace += double(v.x) + double(v.y) + double(v.z);
+    }
+    a_rResult.m_dTrace += double(a_rLevel.m_Squads.WalkersChecksum());
+    if (a_rResult.m_u32Frames >= c_uSoakWarmFrames && lAfter != lBefore)
     {
         if (a_rResult.m_u32AllocatingFrames++ == 0)
         {
@@ -150,7 +158,7 @@ int SoakRun(uint32_t a_u32Seed, double a_dSeconds, char const* a_szRecord)
                 dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
         }
-        result.m_dChecksum = level.Checksum();
+        result.m_dChecksum = level.Checksum() + result.m_dTrace;
     }
     if (pRecord)
     {
@@ -219,7 +227,7 @@ int SoakReplay(char const* a_szFile)
             std::memcpy(&in.m_u32Bits, p + 8, 4);
             SoakFrame(level, in, result);
         }
-        result.m_dChecksum = level.Checksum();
+        result.m_dChecksum = level.Checksum() + result.m_dTrace;
     }
     int const iStatus = SoakReport(result, "replay");
     if (result.m_dChecksum != dChecksum)
