@@ -2,6 +2,9 @@
 // program is counted, through operator new and through the scene library's
 // memory functions (g_oCountingLwMemory), so a frame can show it makes none.
 // The replaced operators pair malloc with free, which the compiler cannot see.
+// Every form of new and delete is replaced, the array and no-throw ones too:
+// under the address sanitizer, whose run-time library brings its own forms,
+// a form left out would be counted by no one or freed by the wrong side.
 #pragma once
 
 #include <atomic>
@@ -22,6 +25,36 @@ void* operator new(size_t a_uSize)
         return p;
     }
     throw std::bad_alloc();
+}
+void* operator new[](size_t a_uSize)
+{
+    return operator new(a_uSize);
+}
+void* operator new(size_t a_uSize, std::nothrow_t const&) noexcept
+{
+    ++g_lCountedAllocations;
+    return std::malloc(a_uSize ? a_uSize : 1);
+}
+void* operator new[](size_t a_uSize, std::nothrow_t const&) noexcept
+{
+    ++g_lCountedAllocations;
+    return std::malloc(a_uSize ? a_uSize : 1);
+}
+void operator delete[](void* a_p) noexcept
+{
+    std::free(a_p);
+}
+void operator delete[](void* a_p, size_t) noexcept
+{
+    std::free(a_p);
+}
+void operator delete(void* a_p, std::nothrow_t const&) noexcept
+{
+    std::free(a_p);
+}
+void operator delete[](void* a_p, std::nothrow_t const&) noexcept
+{
+    std::free(a_p);
 }
 void operator delete(void* a_p) noexcept
 {
