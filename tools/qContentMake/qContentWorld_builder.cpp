@@ -8,6 +8,7 @@
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
+#include "tools/qContentMake/qContentScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +221,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
     qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
     bonuses.AddService(cameras.Service());
+    qContentScene::CLevelScene const scene(cameras.FixTrack());
+    bonuses.AddService(scene.CinematicService());
+    bonuses.AddService(scene.SekensorService());
     kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
         sectors(12, 4), levels(12, 5, 0);
     kgl::SRendererBlock block;
@@ -278,6 +282,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     }
     bonuses.AddTo(classes);
     cameras.AddTo(classes);
+    scene.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);

@@ -1,0 +1,47 @@
+// The sample scene of level 0: names shared by the scene builder and the
+// tests that read what it wrote, and the level's scene objects that the
+// world's level writer takes in.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "K/KCore/KTestKwn.h"
+
+class IKSerializable;
+
+namespace qContentScene
+{
+// The scene's timing: the camera bloc holds the fix track this long, each of
+// the sequence's two lines shows this long.
+inline constexpr float c_fCameraSeconds = 4.0f;
+inline constexpr float c_fLineSeconds = 2.0f;
+// The picture after the lines: shown at once, held, then faded out.
+inline constexpr float c_fPictureHoldSeconds = 0.5f;
+inline constexpr float c_fPictureFadeSeconds = 1.0f;
+inline constexpr float c_fParticleSeconds = 0.5f;
+inline constexpr float c_fBandHeight = 0.125f;
+
+// Level 0's skippable scene, started by its stage at level start: bands, a
+// camera bloc on the level's fix track, a sequence bloc showing two lines,
+// then a picture bloc, and a particle burst beside them. The cinematic and
+// sequence services hold it. The objects live as long as this.
+class CLevelScene
+{
+public:
+    explicit CLevelScene(IKSerializable* a_pFixTrack);
+    ~CLevelScene();
+    CLevelScene(CLevelScene const&) = delete;
+    CLevelScene& operator=(CLevelScene const&) = delete;
+
+    IKSerializable* CinematicService() const;  // for the level's list of running services
+    IKSerializable* SekensorService() const;
+    // Adds the services, the scene, its door and blocs, the sequence and the
+    // stage's level record (by its GUID, naming the scene) to the list.
+    void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
+
+private:
+    struct SObjects;
+    std::unique_ptr<SObjects> m_pObjects;
+};
+}  // namespace qContentScene
