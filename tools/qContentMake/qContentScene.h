@@ -4,11 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "K/KCore/KTestKwn.h"
 
 class IKSerializable;
+struct qSContentContext;
 
 namespace qContentScene
 {
@@ -21,6 +23,20 @@ inline constexpr float c_fPictureHoldSeconds = 0.5f;
 inline constexpr float c_fPictureFadeSeconds = 1.0f;
 inline constexpr float c_fParticleSeconds = 0.5f;
 inline constexpr float c_fBandHeight = 0.125f;
+
+// The game engine's languages: its text files 00 and 01, in English and
+// French, each text at the index its id in "KTexts~GAM.xls" gives.
+inline constexpr unsigned c_uGameLanguageCount = 2;
+
+// The game-engine texts of the authored "KTexts~GAM" table, by language
+// (English, French); ids without a row are empty. False with a_rsError set
+// when the table cannot be read or an id is not a number below 4096.
+bool ReadGameEngineTexts(qSContentContext const& a_rContext, std::vector<std::u16string> (&a_avTexts)[c_uGameLanguageCount],
+                         std::string& a_rsError);
+// A language's global-text file for the game engine's localisation, whose
+// game data (written in the game file) gives a_u32Count texts.
+kwn::Bytes GameEngineTextFile(std::vector<std::u16string> const& a_vTexts);
+kwn::SGameRun GameEngineTextRun(uint32_t a_u32Count);
 
 // Level 0's skippable scene, started by its stage at level start: bands, a
 // camera bloc on the level's fix track, a sequence bloc showing two lines,

@@ -5,10 +5,18 @@
 #include "tools/qContentMake/qContentScene.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKSekens.h"
 #include "K/KCore/CKSrvCinematic.h"
+#include "K/KCore/CLocManager.h"
+#include "K/KCore/KTestLevel.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -17,6 +25,7 @@
 #include "K/KServices/KServiceCinematic/CKWorldCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/IKCinematicElement.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
+#include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentTexts.h"
 
 namespace
@@ -82,6 +91,102 @@ struct SSceneRecord
     }
 };
 }  // namespace
+
+// ---- The game engine's texts -----------------------------------------------------------
+
+namespace
+{
+constexpr unsigned c_uSceneTextIdLimit = 4096;
+// The table's languages in the game engine's order, and the system language
+// codes the game engine picks them by (its English is code 1, French 0).
+constexpr qSLanguage::EType c_aeSceneLanguages[qContentScene::c_uGameLanguageCount] = {qSLanguage::EN, qSLanguage::FR};
+constexpr uint32_t c_au32SceneLanguageCodes[qContentScene::c_uGameLanguageCount] = {1, 0};
+
+using CSceneLocManager = TKTestClass<CLocManager::c_uClassType, CLocManager::c_uClassID, IKSerializable>;
+
+std::wstring _qSceneCell(qCTVector<qCTString<wchar_t>> const& a_vCells, unsigned a_uRow)
+{
+    std::wstring s;
+    if (a_uRow < a_vCells.GetLength())
+    {
+        for (unsigned u = 0; u < a_vCells[a_uRow].GetLength(); ++u)
+        {
+            s.push_back(a_vCells[a_uRow][u]);
+        }
+    }
+    return s;
+}
+
+CSceneLocManager& _qSceneLocManager()
+{
+    static CSceneLocManager s_Loc;
+    return s_Loc;
+}
+}  // namespace
+
+bool qContentScene::ReadGameEngineTexts(qSContentContext const& a_rContext,
+                                        std::vector<std::u16string> (&a_avTexts)[c_uGameLanguageCount],
+                                        std::string& a_rsError)
+{
+    std::filesystem::path const oSource =
+        std::filesystem::path(a_rContext.m_sSourceDir) / c_szContentTextSourceFolder / "KTexts~GAM.tsv";
+    std::ifstream oFile(oSource, std::ios::binary);
+    std::string const sText((std::istreambuf_iterator<char>(oFile)), std::istreambuf_iterator<char>());
+    qCLocalTextCookingContent oContent;
+    if (!oFile.is_open())
+    {
+        a_rsError = "cannot read " + oSource.string();
+        return false;
+    }
+    if (!qContentReadTextTable(sText, oContent, a_rsError))
+    {
+        a_rsError = oSource.filename().string() + ", " + a_rsError;
+        return false;
+    }
+    for (std::vector<std::u16string>& v : a_avTexts)
+    {
+        v.clear();
+    }
+    for (unsigned uRow = 0; uRow < oContent.GetRowsCount(); ++uRow)
+    {
+        std::wstring const sId = _qSceneCell(oContent.GetContent(c_uLocalTextColumnId), uRow);
+        wchar_t* pEnd = nullptr;
+        unsigned long const ulId = sId.empty() ? c_uSceneTextIdLimit : std::wcstoul(sId.c_str(), &pEnd, 10);
+        if (ulId >= c_uSceneTextIdLimit || !pEnd || *pEnd)
+        {
+            a_rsError = "KTexts~GAM.tsv, row " + std::to_string(uRow + 2) + ": the id is no number below 4096";
+            return false;
+        }
+        for (unsigned uLanguage = 0; uLanguage < c_uGameLanguageCount; ++uLanguage)
+        {
+            std::vector<std::u16string>& v = a_avTexts[uLanguage];
+            v.resize(std::max<size_t>(v.size(), ulId + 1));
+            std::u16string s;
+            for (wchar_t const c : _qSceneCell(oContent.GetContent(c_aeSceneLanguages[uLanguage]), uRow))
+            {
+                s.push_back(c <= 0xFFFF ? char16_t(c) : u'?');  // the game engine's texts are 16-bit
+            }
+            v[ulId] = s;
+        }
+    }
+    return true;
+}
+
+kwn::Bytes qContentScene::GameEngineTextFile(std::vector<std::u16string> const& a_vTexts)
+{
+    std::vector<uint32_t> const vValues = {0, 1};
+    std::vector<uint32_t> const vCodes(std::begin(c_au32SceneLanguageCodes), std::end(c_au32SceneLanguageCodes));
+    return kwn::TextFile({{&_qSceneLocManager(), kwn::LocGlobalTexts(vValues, vCodes, {}, a_vTexts)}},
+                         eSerializationGlobalTexts);
+}
+
+kwn::SGameRun qContentScene::GameEngineTextRun(uint32_t a_u32Count)
+{
+    return {CLocManager::c_uClassType, CLocManager::c_uClassID, false,
+            {{&_qSceneLocManager(), kwn::LocGameData(0, 0, a_u32Count, {})}}};
+}
+
+// ---- The scene ----------------------------------------------------------------------------
 
 struct qContentScene::CLevelScene::SObjects
 {
