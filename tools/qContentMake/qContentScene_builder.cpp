@@ -19,12 +19,20 @@
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CScene2d.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 #include "K/KServices/KServiceCinematic/CKScreenCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/CKWorldCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/IKCinematicElement.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/tool/2d/Lt2dBrush.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -43,6 +51,7 @@ using CSceneCamera = TKTestClass<IKCinematicElement::c_uClassType, CKManageCamer
 using CSceneSekensBloc = TKTestClass<IKCinematicElement::c_uClassType, CKSekensorCinematicBloc::c_uIdent / 64, IKSerializable>;
 
 constexpr uint16_t c_u16SceneNoLink = 0xFFFF;
+constexpr uint8_t c_u8SceneBandsFading = 0x0B;  // bands on, faded in at the start and out at the end
 constexpr uint32_t c_u32SceneNone = 0xFFFFFFFF;
 
 // The scene's link table: the start door starts the first three, the
@@ -186,11 +195,75 @@ kwn::SGameRun qContentScene::GameEngineTextRun(uint32_t a_u32Count)
             {{&_qSceneLocManager(), kwn::LocGameData(0, 0, a_u32Count, {})}}};
 }
 
+// ---- The scene's 2D objects --------------------------------------------------------------
+
+namespace
+{
+// The scene library's engine, which the 2D objects' writers need for their
+// brush chunks: started for the writing unless something runs it already.
+struct SSceneEngine
+{
+    bool m_bRunning = _lwEngineHead()->m_iEngineStatus == lwENGINESTATUSSTARTED;
+    bool m_bOwned = !m_bRunning && LwEngineInit(nullptr, lwENGINEFLAG_FREELISTSOFF, 0x100000);
+    bool m_bOpen = false;
+    bool m_bStarted = false;
+    SSceneEngine()
+    {
+        LwEngineOpenParams oParams = {nullptr};
+        m_bOpen = m_bOwned && LwEngineOpen(&oParams);
+        m_bStarted = m_bOpen && LwEngineStart();
+    }
+    ~SSceneEngine()
+    {
+        if (m_bStarted)
+            LwEngineStop();
+        if (m_bOpen)
+            LwEngineClose();
+        if (m_bOwned)
+            LwEngineTerm();
+    }
+    bool Ready() const { return m_bRunning || m_bStarted; }
+    SSceneEngine(SSceneEngine const&) = delete;
+    SSceneEngine& operator=(SSceneEngine const&) = delete;
+};
+
+LwBool _qSceneStreamWrite(void* a_pData, void const* a_pBuffer, LwUInt32 a_uLength)
+{
+    return static_cast<IKFile*>(a_pData)->Write(a_pBuffer, a_uLength) == a_uLength;
+}
+LwBool _qSceneStreamClose(void*)
+{
+    return 1;
+}
+
+// An object's own Save, its chunks written in place through a stream over the file.
+bool _qSceneSaveWithChunks(IKFile* a_pFile, IKSerializable& a_rObject)
+{
+    LwStreamCustom oCustom = {&_qSceneStreamClose, nullptr, &_qSceneStreamWrite, nullptr, a_pFile};
+    LwStream* const pStream = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMWRITE, &oCustom);
+    if (!pStream)
+        return false;
+    LwStream* const pBefore = a_pFile->m_pLwStream;
+    a_pFile->m_pLwStream = pStream;
+    bool const bSaved = a_rObject.Save(a_pFile, eSerializationLevel) == 1;
+    a_pFile->m_pLwStream = pBefore;
+    LwStreamClose(pStream, nullptr);
+    return bSaved;
+}
+}  // namespace
+
 // ---- The scene ----------------------------------------------------------------------------
 
 struct qContentScene::CLevelScene::SObjects
 {
+    SSceneEngine m_Engine;  // first made, last gone: the 2D objects' brushes need it
     IKSerializable* m_pFixTrack = nullptr;
+    CLocManager m_Loc;  // names the game engine's localisation, which the text box reads
+    CScene2d m_BackScene;
+    CScene2d m_BoxScene;
+    CBillboard2d m_aBands[3];  // the two bands and the fade band, in the back scene
+    CBillboard2d m_PictureBoard;  // put in the back scene by its bloc
+    CText2d m_Box;
     CSceneCinematicService m_Cinematic;
     CSceneSekensorService m_Sekensor;
     CSceneScene m_Scene;
@@ -207,6 +280,22 @@ qContentScene::CLevelScene::CLevelScene(IKSerializable* a_pFixTrack) : m_pObject
 {
     m_pObjects->m_pFixTrack = a_pFixTrack;
     m_pObjects->m_Stage.m_oGuid = CGuid{{0x4C30, 1, 0, 0}};
+    SObjects& o = *m_pObjects;
+    if (!o.m_Engine.Ready())
+        return;  // no brush: the 2D objects' writers fail, and so does the level
+    for (CBillboard2d* p : {&o.m_aBands[0], &o.m_aBands[1], &o.m_aBands[2], &o.m_PictureBoard})
+    {
+        p->m_pBrush = Lt2dBrushCreate();
+        p->SetColor(CColor{0, 0, 0, 0});  // unseen until the scene colours it
+    }
+    o.m_aBands[2].SetBillboardSize(CVector2{1.0f, 1.0f});
+    o.m_PictureBoard.SetColor(CColor{255, 255, 255, 0});
+    o.m_Box.m_pBrush = Lt2dBrushCreate();
+    o.m_Box.m_pLocManager = &o.m_Loc;
+    o.m_Box.m_vBoxSize = CVector2{0.8f, 0.15f};
+    o.m_Box.m_fSizeFactor = 25.6f;
+    o.m_Box.m_i32FontId = 0;
+    o.m_Box.SetColor(CColor{255, 255, 255, 255});
 }
 
 qContentScene::CLevelScene::~CLevelScene() = default;
@@ -234,13 +323,21 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
         pictures(IKCinematicElement::c_uClassType, CKDisplayPictureCinematicBloc::c_uIdent / 64),
         stages(12, 202, 1, 1, 0);
 
-    // One scene, no band billboards of the level's own, no listener.
+    // One scene, its bands and fade band, no listener.
     cinematic.m_Level = {{&o.m_Cinematic, [&o](IKFile* f) {
-                              return SSceneRecord{f}.U32(1).Ref(&o.m_Scene).Ref(nullptr).Ref(nullptr).Ref(nullptr).U32(0).U32(0).m_bOk;
+                              return SSceneRecord{f}
+                                  .U32(1)
+                                  .Ref(&o.m_Scene)
+                                  .Ref(&o.m_aBands[0])
+                                  .Ref(&o.m_aBands[1])
+                                  .Ref(&o.m_aBands[2])
+                                  .U32(0)
+                                  .U32(0)
+                                  .m_bOk;
                           }}};
     sekensor.m_Level = {{&o.m_Sekensor, [&o](IKFile* f) { return SSceneRecord{f}.U32(1).Ref(&o.m_Sekens).m_bOk; }}};
-    // The two lines, unvoiced, each shown for its time, over the 2D manager
-    // (no sound manager: no speech), no text box of the level's, skippable.
+    // The two lines, unvoiced, each shown for its time in the text-box
+    // scene's box 0 (no sound manager: no speech), skippable.
     sekens.m_Level = {{&o.m_Sekens, [](IKFile* f) {
                            SSceneRecord r{f};
                            r.Ref(kgl::RendererManagerName(16)).Ref(nullptr).U32(2);
@@ -248,7 +345,7 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
                            {
                                r.U32(u32Text).F32(c_fLineSeconds).F32(0.0f).U32(c_u32SceneNone);
                            }
-                           return r.U32(c_u32SceneNone).U8(1).m_bOk;
+                           return r.U32(0).U8(1).m_bOk;
                        }}};
     // Skippable, bands on (faded in and out in 0.5 s), no actor.
     scenes.m_Level = {{&o.m_Scene, [&o](IKFile* f) {
@@ -256,7 +353,7 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
                            r.U16(CKCinematicScene::eSkippable).U32(0);
                            r.U32(eSceneLinkCount).Ref(&o.m_Camera).Ref(&o.m_SekensBloc).Ref(&o.m_Particle).Ref(&o.m_Picture);
                            r.Ref(&o.m_Door);
-                           r.U8(CKCinematicScene::eBandsOn).U32(0xFF000000).F32(c_fBandHeight);
+                           r.U8(c_u8SceneBandsFading).U32(0xFF000000).F32(c_fBandHeight);
                            r.F32(0.5f).F32(0.5f).F32(0.5f).F32(0.5f).F32(0.5f);
                            return r.U32(0).U32(0).U32(0).Ref(nullptr).U8(0).F32(0.5f).m_bOk;
                        }}};
@@ -300,10 +397,9 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
                              return SSceneRecord{f}
                                  .Bloc(c_u16SceneNoLink, 0,
                                        u32Flow | CKDisplayPictureCinematicBloc::c_u32Hold |
-                                           CKDisplayPictureCinematicBloc::c_u32FadeOut |
                                            CKDisplayPictureCinematicBloc::c_u32RemoveAtEnd,
                                        &o.m_Scene)
-                                 .Ref(nullptr)
+                                 .Ref(&o.m_PictureBoard)
                                  .Raw(au8Colour, 4)
                                  .F32(0.5f)
                                  .F32(0.25f)
@@ -322,8 +418,54 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
     // The stage's level part: no module nor spawn point of the level's own, the scene.
     stages.m_GuidObjects = {{&o.m_Stage, [&o](IKFile* f) { return SSceneRecord{f}.U32(0).U32(0).Ref(&o.m_Scene).m_bOk; }}};
 
-    for (kwn::SLevelClass const& c :
-         {cinematic, sekensor, scenes, doors, sekens, cameras, sekensBlocs, particles, pictures, stages})
+    // The 2D manager's scenes: none main, the back scene with the bands (the
+    // picture joins it), the text-box scene with the sequence's box.
+    for (kwn::SLevelClass& c : a_rClasses)
+    {
+        if (c.m_uType == CManager2d::c_uIdent % 64 && c.m_uId == CManager2d::c_uClassID && !c.m_Level.empty())
+        {
+            c.m_Level[0].m_Write = [&o](IKFile* f) {
+                return SSceneRecord{f}.Ref(nullptr).Ref(nullptr).U32(0).Ref(nullptr).Ref(nullptr).Ref(&o.m_BackScene).Ref(&o.m_BoxScene).m_bOk;
+            };
+        }
+    }
+    kwn::SLevelClass locs(CLocManager::c_uClassType, CLocManager::c_uClassID, 0), scenes2d(13, CScene2d::c_uClassID),
+        billboards(13, CBillboard2d::c_uClassID), texts(13, CText2d::c_uClassID);
+    locs.m_Level = {{&o.m_Loc, [](IKFile*) { return true; }}};
+    uint8_t const u8Enabled = 1;
+    scenes2d.m_Level = {{&o.m_BackScene, [&o, u8Enabled](IKFile* f) {
+                             return SSceneRecord{f}.Ref(&o.m_aBands[0]).Ref(&o.m_aBands[2]).U32(3).U8(u8Enabled).m_bOk;
+                         }},
+                        {&o.m_BoxScene, [&o, u8Enabled](IKFile* f) {
+                             return SSceneRecord{f}.Ref(&o.m_Box).Ref(&o.m_Box).U32(1).U8(u8Enabled).m_bOk;
+                         }}};
+    for (unsigned u = 0; u < 3; ++u)
+    {
+        kgl::SNode2dData node;
+        node.m_u8Flags = IKNode2d::c_u8Enabled;
+        node.m_pOwner = &o.m_BackScene;
+        node.m_pPrevious = u > 0 ? &o.m_aBands[u - 1] : nullptr;
+        node.m_pNext = u < 2 ? &o.m_aBands[u + 1] : nullptr;
+        node.m_fX = node.m_fY = 0.5f;
+        CBillboard2d* const pBand = &o.m_aBands[u];
+        billboards.m_Level.push_back(
+            {pBand, [node, pBand](IKFile* f) { return kgl::WriteTestNode2d(f, node) && _qSceneSaveWithChunks(f, *pBand); }});
+    }
+    kgl::SNode2dData picture;
+    picture.m_u8Flags = IKNode2d::c_u8Enabled;
+    billboards.m_Level.push_back({&o.m_PictureBoard, [&o, picture](IKFile* f) {
+                                      return kgl::WriteTestNode2d(f, picture) && _qSceneSaveWithChunks(f, o.m_PictureBoard);
+                                  }});
+    // The box low on the screen, above the lower band; shown by its sequence.
+    kgl::SNode2dData box;
+    box.m_u8Kind = IKNode2d::c_u8KindTextBox;
+    box.m_pOwner = &o.m_BoxScene;
+    box.m_fX = 0.5f;
+    box.m_fY = 0.8f;
+    texts.m_Level = {{&o.m_Box, [&o, box](IKFile* f) { return kgl::WriteTestNode2d(f, box) && _qSceneSaveWithChunks(f, o.m_Box); }}};
+
+    for (kwn::SLevelClass const& c : {cinematic, sekensor, scenes, doors, sekens, cameras, sekensBlocs, particles,
+                                      pictures, stages, locs, scenes2d, billboards, texts})
     {
         a_rClasses.push_back(c);
     }
