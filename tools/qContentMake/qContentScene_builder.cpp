@@ -30,9 +30,13 @@
 #include "K/KServices/KServiceCinematic/CKWorldCinematicBlocs.h"
 #include "K/KServices/KServiceCinematic/IKCinematicElement.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
+#include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/LwRaster.h"
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
+#include "SceneLib/tool/2d/Lt2dDevice.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -199,22 +203,49 @@ kwn::SGameRun qContentScene::GameEngineTextRun(uint32_t a_u32Count)
 
 namespace
 {
-// The scene library's engine, which the 2D objects' writers need for their
-// brush chunks: started for the writing unless something runs it already.
+// The scene library's engine and its 2D toolkit, which the 2D objects'
+// writers need for their brushes and brush chunks: started for the writing
+// (the toolkit on a small camera) unless something runs the engine already.
 struct SSceneEngine
 {
     bool m_bRunning = _lwEngineHead()->m_iEngineStatus == lwENGINESTATUSSTARTED;
     bool m_bOwned = !m_bRunning && LwEngineInit(nullptr, lwENGINEFLAG_FREELISTSOFF, 0x100000);
     bool m_bOpen = false;
     bool m_bStarted = false;
+    LwFrame* m_pFrame = nullptr;
+    LwCamera* m_pCamera = nullptr;
+    LwRaster* m_pRaster = nullptr;
+    bool m_b2dOpen = false;
     SSceneEngine()
     {
         LwEngineOpenParams oParams = {nullptr};
         m_bOpen = m_bOwned && LwEngineOpen(&oParams);
         m_bStarted = m_bOpen && LwEngineStart();
+        if (!m_bStarted)
+            return;
+        m_pFrame = LwFrameCreate();
+        m_pCamera = LwCameraCreate();
+        m_pRaster = LwRasterCreate(64, 64, 0, 2);  // a camera raster
+        if (!m_pFrame || !m_pCamera || !m_pRaster)
+            return;
+        LwCameraSetFrame(m_pCamera, m_pFrame);
+        LwCameraSetRaster(m_pCamera, m_pRaster);
+        m_b2dOpen = Lt2dOpen(m_pCamera) != 0;
     }
     ~SSceneEngine()
     {
+        if (m_b2dOpen)
+            Lt2dClose();
+        if (m_pCamera)
+        {
+            LwCameraSetRaster(m_pCamera, nullptr);
+            LwCameraSetFrame(m_pCamera, nullptr);
+            LwCameraDestroy(m_pCamera);
+        }
+        if (m_pRaster)
+            LwRasterDestroy(m_pRaster);
+        if (m_pFrame)
+            LwFrameDestroy(m_pFrame);
         if (m_bStarted)
             LwEngineStop();
         if (m_bOpen)
@@ -222,7 +253,7 @@ struct SSceneEngine
         if (m_bOwned)
             LwEngineTerm();
     }
-    bool Ready() const { return m_bRunning || m_bStarted; }
+    bool Ready() const { return m_bRunning || m_b2dOpen; }
     SSceneEngine(SSceneEngine const&) = delete;
     SSceneEngine& operator=(SSceneEngine const&) = delete;
 };
