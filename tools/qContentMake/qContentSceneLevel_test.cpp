@@ -241,9 +241,9 @@ TEST_F(qCContentSceneLevelTest, TheStageStartsTheSceneAtLevelStartAndItRunsToIts
     {
         std::vector<SSceneLevelFrame> const& v = *c.m_pv;
         ASSERT_GE(v.size(), 2u);
-        // The box: hidden, the two lines in turn, hidden again.
+        // The box: the two lines in turn from the scene's start, then hidden.
         EXPECT_EQ(_qSceneLevelChanges<std::u16string>(v, [](SSceneLevelFrame const& r) { return r.m_sBox; }),
-                  (std::vector<std::u16string>{u"", _qSceneLevelU16(c.m_szFirst), _qSceneLevelU16(c.m_szSecond), u""}))
+                  (std::vector<std::u16string>{_qSceneLevelU16(c.m_szFirst), _qSceneLevelU16(c.m_szSecond), u""}))
             << c.m_szFirst;
         // The camera: the fix track (class 6) while its bloc holds it, then the level's own again.
         std::vector<unsigned> const vCameras =
