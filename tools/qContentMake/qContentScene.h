@@ -40,7 +40,7 @@ kwn::SGameRun GameEngineTextRun(uint32_t a_u32Count);
 
 // Level 0's skippable scene, started by its stage at level start: bands, a
 // camera bloc on the level's fix track, a sequence bloc showing two lines,
-// then a picture bloc, and a particle burst beside them. The cinematic and
+// then a picture bloc, and a particle burst bloc beside them (no emitter yet: the sample has no particle entity). The cinematic and
 // sequence services hold it. The objects live as long as this.
 class CLevelScene
 {

@@ -414,7 +414,7 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
     sekensBlocs.m_Level = {{&o.m_SekensBloc, [&o, u32Flow](IKFile* f) {
                                 return SSceneRecord{f}.Bloc(eSceneLinkPicture, 1, u32Flow, &o.m_Scene).U32(0).m_bOk;
                             }}};
-    // A burst: the emitters get one impulse, the bloc ends.
+    // A burst: its emitters (none yet: the sample has no particle entity) get one impulse, the bloc ends.
     particles.m_Level = {{&o.m_Particle, [&o, u32Flow](IKFile* f) {
                               return SSceneRecord{f}
                                   .Bloc(c_u16SceneNoLink, 0, u32Flow | CKParticleCinematicBloc::c_u32Burst, &o.m_Scene)
