@@ -40,8 +40,9 @@ kwn::SGameRun GameEngineTextRun(uint32_t a_u32Count);
 
 // Level 0's skippable scene, started by its stage at level start: bands, a
 // camera bloc on the level's fix track, a sequence bloc showing two lines,
-// then a picture bloc, and a particle burst bloc beside them (no emitter yet: the sample has no particle entity). The cinematic and
-// sequence services hold it. The objects live as long as this.
+// then a picture bloc, and a particle burst bloc beside them (no emitter
+// yet: the sample has no particle entity). The cinematic and sequence
+// services hold it. The objects live as long as this.
 class CLevelScene
 {
 public:
