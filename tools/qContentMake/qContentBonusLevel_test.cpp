@@ -27,8 +27,10 @@
 #include "Common/Ui/qUi_testutil.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
@@ -63,6 +65,18 @@ struct SBonusLevelSeen
     std::vector<SBonusLevelPool> m_vPools;
     CVector3 m_vSortPoint;  // where the beacon service measures nearness from
 };
+
+// The level's scene that its stage starts, while it plays.
+CKCinematicScene* _qBonusLevelPlayingScene()
+{
+    CKSrvCinematic* const p = g_pYellowPages ? g_pYellowPages->GetServiceCinematic() : nullptr;
+    unsigned uCount = 0;
+    CKCinematicScene** const pp = p ? p->GetSceneList(uCount) : nullptr;
+    for (unsigned u = 0; pp && u < uCount; ++u)
+        if (pp[u] && pp[u]->IsPlaying())
+            return pp[u];
+    return nullptr;
+}
 
 SBonusLevelSeen _qBonusLevelLook()
 {
@@ -163,6 +177,16 @@ TEST_F(qCContentBonusLevelTest, LevelZerosGemsHoverAndTurnOnTheRowOfBeaconsNeare
             std::this_thread::sleep_for(std::chrono::milliseconds(17));
             return false;
         };
+        // The level's own scene holds the camera at start: skipped, the game goes on.
+        if (CKCinematicScene* const pScene = bLevel ? _qBonusLevelPlayingScene() : nullptr)
+        {
+            pScene->InterruptCinematic();
+            bLevel = FramesUntil(oGame, oScene, 180, [] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(17));
+                return !_qBonusLevelPlayingScene();
+            });
+            FramesUntil(oGame, oScene, 60, Paced);  // the camera's way back to the level's own
+        }
         FramesUntil(oGame, oScene, 10, Paced);
         oFirst = _qBonusLevelLook();
         FramesUntil(oGame, oScene, 20, Paced);
@@ -181,7 +205,7 @@ TEST_F(qCContentBonusLevelTest, LevelZerosGemsHoverAndTurnOnTheRowOfBeaconsNeare
     g_oArchiveManager.ShutDown();
     qSetResourceMissingHook(nullptr, nullptr);
 
-    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded, or its scene did not end";
     ASSERT_TRUE(oFirst.m_bGroup) << "the game manager has no bonus group";
     ASSERT_EQ(oFirst.m_vPools.size(), 2u);
     for (size_t p = 0; p < 2; ++p)

@@ -42,6 +42,7 @@ public:
 
     IKSerializable* TargetNode() const;  // first under the common sector's root, before a_pNextSibling
     IKSerializable* Service() const;     // for the level's list of running services
+    IKSerializable* FixTrack() const;    // the far corner's fix track
     // Adds the target to the level's node class (11, 3) and the camera classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 

@@ -21,10 +21,12 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServiceCamera/CKCameraPassivePathTrack.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
@@ -44,6 +46,18 @@ void _qCameraSectorsHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a
 CKSrvCamera* _qCameraSectorsService()
 {
     return g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+}
+
+// The level's scene that its stage starts, while it plays.
+CKCinematicScene* _qCameraSectorsPlayingScene()
+{
+    CKSrvCinematic* const p = g_pYellowPages ? g_pYellowPages->GetServiceCinematic() : nullptr;
+    unsigned uCount = 0;
+    CKCinematicScene** const pp = p ? p->GetSceneList(uCount) : nullptr;
+    for (unsigned u = 0; pp && u < uCount; ++u)
+        if (pp[u] && pp[u]->IsPlaying())
+            return pp[u];
+    return nullptr;
 }
 
 unsigned _qCameraSectorsActiveId()
@@ -115,6 +129,16 @@ TEST_F(qCContentCameraSectorsTest, TheStandInTargetWalksFromTheOverviewIntoThePa
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0 &&
                    _qCameraSectorsActiveId() != 0;
         });
+        // The level's own scene holds the camera at start: skipped, it gives the camera back.
+        if (CKCinematicScene* const pScene = bLevel ? _qCameraSectorsPlayingScene() : nullptr)
+        {
+            pScene->InterruptCinematic();
+            bLevel = FramesUntil(oGame, oScene, 180, [] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(17));
+                return !_qCameraSectorsPlayingScene();
+            });
+            FramesUntil(oGame, oScene, 2, [] { return false; });
+        }
         CKSrvCamera* const pService = _qCameraSectorsService();
         CSGLeaf* const pTarget = pService ? pService->m_pTargetLeaf : nullptr;
         bTarget = pTarget && pTarget == static_cast<IKSerializable*>(pService->m_pDefaultTarget);
@@ -160,7 +184,7 @@ TEST_F(qCContentCameraSectorsTest, TheStandInTargetWalksFromTheOverviewIntoThePa
     g_oArchiveManager.ShutDown();
     qSetResourceMissingHook(nullptr, nullptr);
 
-    ASSERT_TRUE(bLevel) << "level 0 was not loaded, or its camera service has no track on";
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded, its camera service has no track on, or its scene did not end";
     ASSERT_TRUE(bTarget) << "the camera does not follow the level's stand-in target";
     using namespace qContentCameraSectors;
     EXPECT_EQ(vTargetStart, CVector3(c_afTargetStart[0], c_afTargetStart[1], c_afTargetStart[2]));

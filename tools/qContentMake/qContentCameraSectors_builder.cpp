@@ -133,6 +133,11 @@ IKSerializable* qContentCameraSectors::CLevelCameras::Service() const
     return &m_pObjects->m_Service;
 }
 
+IKSerializable* qContentCameraSectors::CLevelCameras::FixTrack() const
+{
+    return &m_pObjects->m_Fix;
+}
+
 void qContentCameraSectors::CLevelCameras::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;

@@ -9,6 +9,7 @@
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentCorridor.h"
+#include "tools/qContentMake/qContentScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ bool _qWorldPut32(IKFile* a_pFile, uint32_t a_u32)
 // structure, six players sharing the initial state, the one stage on level 0
 // with its module and its spawn point in sector 1, and the initial state
 // naming that spawn point, with the module not yet done.
-kwn::Bytes _qWorldGameFile()
+kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
 {
     TKTestClass<12, 9, IKSerializable> core;  // stand-ins for the running engine's own
     TKTestClass<1, 1, IKSerializable> life;
@@ -138,6 +139,7 @@ kwn::Bytes _qWorldGameFile()
                                        KWriteReference(f, &initial);
                             }}}},
          playerRun,
+         qContentScene::GameEngineTextRun(a_u32Texts),
          {12, 202, true, {{&stage, [&](IKFile* f) {
                                CGuid const oLevelGuid{{0x4C30, 0, 0, 0}};
                                return _qWorldNamed(f, qContentWorld::c_szStageName, c_u32GameObjectResident) &&
@@ -224,6 +226,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the things of sector 1
     bonuses.ChainBundle(corridor.Bundle());
     bonuses.AddService(corridor.ProjectileService());
+    qContentScene::CLevelScene const scene(cameras.FixTrack());
+    bonuses.AddService(scene.CinematicService());
+    bonuses.AddService(scene.SekensorService());
     kwn::SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodeClass(11, 3), geometryClass(10, 2),
         sectors(12, 4), levels(12, 5, 0);
     kgl::SRendererBlock block;
@@ -283,6 +288,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     bonuses.AddTo(classes);
     cameras.AddTo(classes);
     corridor.AddTo(classes);
+    scene.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);
@@ -293,14 +299,18 @@ bool qContentWorld::WriteGameEngineData(qSContentContext& a_rContext)
 {
     kwn::Bytes level, stream;
     _qWorldLevel(level, stream);
-    // The texts of language 0: no text of the game nor of the level yet.
-    kwn::Bytes const texts = kwn::TextFile({}, eSerializationGlobalTexts);
+    // The game's texts in its two languages (those of "KTexts~GAM"); no text of the level yet.
+    std::vector<std::u16string> avTexts[qContentScene::c_uGameLanguageCount];
+    if (!qContentScene::ReadGameEngineTexts(a_rContext, avTexts, a_rContext.m_sError))
+        return false;
     kwn::Bytes const levelTexts = kwn::TextFile({}, eSerializationLevelTexts);
-    return qContentWriteFile(a_rContext, "K/GAME.KWN", _qWorldGameFile()) &&
+    return qContentWriteFile(a_rContext, "K/GAME.KWN", _qWorldGameFile(uint32_t(avTexts[0].size()))) &&
            qContentWriteFile(a_rContext, "K/LVL000/LVL00.KWN", level) &&
            qContentWriteFile(a_rContext, "K/LVL000/STR00_00.KWN", stream) &&
-           qContentWriteFile(a_rContext, "K/00GLOC.KWN", texts) &&
-           qContentWriteFile(a_rContext, "K/LVL000/00LLOC00.KWN", levelTexts);
+           qContentWriteFile(a_rContext, "K/00GLOC.KWN", qContentScene::GameEngineTextFile(avTexts[0])) &&
+           qContentWriteFile(a_rContext, "K/01GLOC.KWN", qContentScene::GameEngineTextFile(avTexts[1])) &&
+           qContentWriteFile(a_rContext, "K/LVL000/00LLOC00.KWN", levelTexts) &&
+           qContentWriteFile(a_rContext, "K/LVL000/01LLOC00.KWN", levelTexts);
 }
 
 // ---- Converted models ---------------------------------------------------------------------

@@ -59,9 +59,10 @@ namespace
 {
 // What the tree must hold for level 0, transcribed from the game's own
 // naming rules rather than taken from the builder: the game engine's files
-// by the names its file layer builds for level 0 and language 0.
-char const* const c_aszWorldKFiles[] = {"K/GAME.KWN", "K/LVL000/LVL00.KWN", "K/LVL000/STR00_00.KWN", "K/00GLOC.KWN",
-                                        "K/LVL000/00LLOC00.KWN"};
+// by the names its file layer builds for level 0 and languages 0 and 1.
+char const* const c_aszWorldKFiles[] = {"K/GAME.KWN",   "K/LVL000/LVL00.KWN",    "K/LVL000/STR00_00.KWN",
+                                        "K/00GLOC.KWN", "K/LVL000/00LLOC00.KWN", "K/01GLOC.KWN",
+                                        "K/LVL000/01LLOC00.KWN"};
 
 // The converted models the bridge asks for by name: the four hero models it
 // requests at set-up, and those level 0's geometry names map to.
