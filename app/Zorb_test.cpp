@@ -44,6 +44,7 @@ namespace
 {
 using namespace std::chrono_literals;
 constexpr auto c_StartTime = 60s;   // the sanitizer build starts slowly on a busy machine
+constexpr auto c_BootTime = 240s;   // three clips and the settings level in the sanitizer build
 
 // A child process started with the current environment plus changes (a null
 // value unsets the variable); killed and reaped if the test leaves it running.
@@ -697,13 +698,14 @@ TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    // The play state's first frame says why; from then on no cube shows.
+    // The play state's first frame, past the logo clips, says why; from then
+    // on no cube shows.
     auto const ReadErrors = [&] {
         std::ifstream ErrorsFile(sErrors);
         return std::string((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
     };
     ASSERT_TRUE(WaitFor([&] { return ReadErrors().find("the game engine is not started") != std::string::npos; },
-                        c_StartTime))
+                        c_BootTime))
         << ReadErrors();
     for (int i = 0; i < 10; ++i)
     {
@@ -852,8 +854,6 @@ public:
     std::string m_sErrors;
     bool m_bReady = false;
 };
-
-constexpr auto c_BootTime = 240s;   // three clips and the settings level in the sanitizer build
 
 const std::vector<std::string> c_vsBootToPressStart = {
     "push qCZ4RootGs",      "push qCZ4VideoGs",      "pop qCZ4VideoGs", "push qCZ4VideoGs", "pop qCZ4VideoGs",
