@@ -958,8 +958,9 @@ protected:
                                                  << (a_roZorb.Running() ? "" : "(the program ended)");
         // The trace names a state as its entry starts; its screen fades in
         // and counts its opening delay in frames before a key counts (a key
-        // already down then is never struck).
-        if (!WaitForFrames(a_roZorb, c_iSettleFrames, c_StartTime))
+        // already down then is never struck). Its first frames may wait for
+        // its level as long as the trace did.
+        if (!WaitForFrames(a_roZorb, c_iSettleFrames, a_Timeout))
             return ::testing::AssertionFailure() << "the window showed no " << c_iSettleFrames << " frames"
                                                  << (a_roZorb.Running() ? "" : " (the program ended)");
         return ::testing::AssertionSuccess();
