@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 
 #include <cerrno>
@@ -43,6 +44,7 @@ namespace
 {
 using namespace std::chrono_literals;
 constexpr auto c_StartTime = 60s;   // the sanitizer build starts slowly on a busy machine
+constexpr auto c_BootTime = 240s;   // three clips and the settings level in the sanitizer build
 
 // A child process started with the current environment plus changes (a null
 // value unsets the variable); killed and reaped if the test leaves it running.
@@ -63,11 +65,14 @@ public:
                 setenv(Variable.first.c_str(), Variable.second, 1);
             else
                 unsetenv(Variable.first.c_str());
+        // Only the standard streams and the descriptor asked for go on: the
+        // test runner's log and pipes stay with the runner.
+        close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
         if (a_iKeepFd >= 0)
             fcntl(a_iKeepFd, F_SETFD, 0);
         if (!a_sErrors.empty())
         {
-            const int iErrors = open(a_sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int iErrors = open(a_sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (iErrors >= 0)
                 dup2(iErrors, 2);
         }
@@ -184,7 +189,7 @@ protected:
         int aiPipe[2];
         ASSERT_EQ(pipe2(aiPipe, O_CLOEXEC), 0);
         m_pServer = std::make_unique<ZorbProcess>(
-            std::vector<std::string>{ "Xvfb", "-displayfd", std::to_string(aiPipe[1]), "-screen", "0", "1280x1024x24",
+            std::vector<std::string>{ "Xvfb", "-displayfd", std::to_string(aiPipe[1]), "-screen", "0", m_sScreen,
                                       "-nolisten", "tcp" },
             std::vector<std::pair<std::string, const char*>>{}, aiPipe[1]);
         close(aiPipe[1]);
@@ -267,6 +272,7 @@ protected:
         XFlush(m_pDisplay);
     }
 
+    std::string m_sScreen = "1280x1024x24";   // the virtual screen, set before SetUp
     std::unique_ptr<ZorbProcess> m_pServer;
     std::string m_sDisplay;
     Display* m_pDisplay = nullptr;
@@ -692,13 +698,14 @@ TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    // The play state's first frame says why; from then on no cube shows.
+    // The play state's first frame, past the logo clips, says why; from then
+    // on no cube shows.
     auto const ReadErrors = [&] {
         std::ifstream ErrorsFile(sErrors);
         return std::string((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
     };
     ASSERT_TRUE(WaitFor([&] { return ReadErrors().find("the game engine is not started") != std::string::npos; },
-                        c_StartTime))
+                        c_BootTime))
         << ReadErrors();
     for (int i = 0; i < 10; ++i)
     {
@@ -848,8 +855,6 @@ public:
     bool m_bReady = false;
 };
 
-constexpr auto c_BootTime = 240s;   // three clips and the settings level in the sanitizer build
-
 const std::vector<std::string> c_vsBootToPressStart = {
     "push qCZ4RootGs",      "push qCZ4VideoGs",      "pop qCZ4VideoGs", "push qCZ4VideoGs", "pop qCZ4VideoGs",
     "push qCZ4VideoGs",     "pop qCZ4VideoGs",       "push qCEngagementGs",
@@ -857,26 +862,38 @@ const std::vector<std::string> c_vsBootToPressStart = {
 } // namespace
 
 // Keys as a player strikes them, on the program's window once it has the focus.
+// The program's screens count time in frames (fixed frame time), while a frame
+// of the sanitizer build on the software renderer takes from a tenth of a
+// second to several on a busy machine: the test waits for frames the program
+// shows, never for a span of wall time.
 class ScriptedBoot : public VirtualDesktop
 {
 protected:
+    // A small screen keeps the window (and each frame's software rendering)
+    // small; nothing here looks at pixels.
+    ScriptedBoot() { m_sScreen = "640x480x24"; }
     void SetUp() override
     {
-        // Under CTest the exit question's Return does not end the run in time,
-        // while the same runs pass when the program is started by hand; until
-        // that is understood the scripted runs are asked for explicitly.
-        if (std::getenv("Q_SCRIPTED_BOOT") == nullptr)
-            GTEST_SKIP() << "set Q_SCRIPTED_BOOT=1 to run the scripted boot";
         VirtualDesktop::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         if (!OnPath("xdotool"))
             GTEST_FAIL() << "xdotool is missing: scripts/setup.sh installs it";
+        int iError = 0;
+        ASSERT_TRUE(XDamageQueryExtension(m_pDisplay, &m_iDamageEvent, &iError)) << "no damage extension";
+    }
+    void TearDown() override
+    {
+        if (m_Damage)
+            XDamageDestroy(m_pDisplay, m_Damage);
+        VirtualDesktop::TearDown();
     }
     // The pointer parked in the screen's corner, off the window: resting on a
-    // menu it would make the button under it current.
+    // menu it would make the button under it current. From then on the
+    // window's frames are counted.
     bool WaitForFocus(Window a_Window)
     {
+        m_Damage = XDamageCreate(m_pDisplay, a_Window, XDamageReportNonEmpty);
         ZorbProcess Park({ "xdotool", "mousemove", "0", "0" }, { { "DISPLAY", m_sDisplay.c_str() } });
         Park.WaitForExit(c_StartTime);
         return WaitFor(
@@ -900,6 +917,37 @@ protected:
         Up.WaitForExit(c_StartTime);
         return bTaken;
     }
+    // True once the window has shown a_iFrames more frames. Each new damage
+    // after the last is cleared is one frame at least (several frames shown
+    // between two looks count once, so the wait is never short).
+    bool WaitForFrames(ZorbProcess& a_roZorb, int a_iFrames, std::chrono::seconds a_Timeout)
+    {
+        if (!m_Damage)
+            return false;
+        XDamageSubtract(m_pDisplay, m_Damage, None, None);
+        XSync(m_pDisplay, False);
+        while (XPending(m_pDisplay))
+        {
+            XEvent Event;
+            XNextEvent(m_pDisplay, &Event);
+        }
+        int iSeen = 0;
+        return WaitFor(
+            [&] {
+                while (XPending(m_pDisplay))
+                {
+                    XEvent Event;
+                    XNextEvent(m_pDisplay, &Event);
+                    if (Event.type == m_iDamageEvent + XDamageNotify)
+                    {
+                        XDamageSubtract(m_pDisplay, m_Damage, None, None);
+                        ++iSeen;
+                    }
+                }
+                return iSeen >= a_iFrames || !a_roZorb.Running();
+            },
+            a_Timeout) && iSeen >= a_iFrames;
+    }
     // Waits for the trace to follow the lines, then lets the new screen settle.
     // The clips decode slowly in the sanitizer build: the boot takes its time.
     ::testing::AssertionResult Reaches(BootRun& a_roRun, ZorbProcess& a_roZorb, const std::vector<std::string>& a_vs,
@@ -908,11 +956,19 @@ protected:
         if (!WaitFor([&] { return !a_roZorb.Running() || a_roRun.Follows(a_vs); }, a_Timeout) || !a_roRun.Follows(a_vs))
             return ::testing::AssertionFailure() << "the trace so far:\n" << BootRun::Join(a_roRun.Trace())
                                                  << (a_roZorb.Running() ? "" : "(the program ended)");
-        // The trace names a state as its entry starts; its screen is built and
-        // its first frames run (slowly in the sanitizer build) before a key counts.
-        std::this_thread::sleep_for(3s);
+        // The trace names a state as its entry starts; its screen fades in
+        // and counts its opening delay in frames before a key counts (a key
+        // already down then is never struck). Its first frames may wait for
+        // its level as long as the trace did.
+        if (!WaitForFrames(a_roZorb, c_iSettleFrames, a_Timeout))
+            return ::testing::AssertionFailure() << "the window showed no " << c_iSettleFrames << " frames"
+                                                 << (a_roZorb.Running() ? "" : " (the program ended)");
         return ::testing::AssertionSuccess();
     }
+
+    static constexpr int c_iSettleFrames = 10;   // a second at the fixed frame time, past every opening fade
+    int    m_iDamageEvent = 0;
+    Damage m_Damage = 0;
 };
 
 // Start: three logo clips, the loading frame, press-start; Return: the main
@@ -935,8 +991,8 @@ TEST_F(ScriptedBoot, FromTheLogosToTheMainMenuAndOutThroughTheExitQuestion)
     vs.push_back("push qCModalSystemMessageGs");
     EXPECT_TRUE(StrikeUntil("Escape", [&] { return Run.Follows(vs); }));
     ASSERT_TRUE(Reaches(Run, *pZorb, vs));
-    EXPECT_TRUE(StrikeUntil("Return", [&] { return !pZorb->Running(); }));
-    ASSERT_TRUE(pZorb->WaitForExit(c_StartTime)) << "the program did not stop";
+    EXPECT_TRUE(StrikeUntil("Return", [&] { return !pZorb->Running(); })) << Run.Errors();
+    ASSERT_TRUE(pZorb->WaitForExit(c_StartTime)) << "the program did not stop\n" << Run.Errors();
     EXPECT_TRUE(WIFEXITED(pZorb->ExitStatus()) && WEXITSTATUS(pZorb->ExitStatus()) == 0)
         << ExitText(pZorb->ExitStatus()) << "\n" << Run.Errors();
     EXPECT_TRUE(Run.Follows({ "pop qCModalSystemMessageGs", "pop qCZ4MainMenuGs", "pop qCZ4RootGs" }))
@@ -979,7 +1035,9 @@ TEST_F(ScriptedBoot, AutoLevelReachesPlayWithNoKey)
     BootRun Run("zorb-boot-auto");
     ASSERT_TRUE(Run.m_bReady);
     auto pZorb = Run.Start(m_sDisplay, { "-autolevel=0" });
-    ASSERT_NE(WaitForWindow(*pZorb), 0u) << Run.Errors();
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << Run.Errors();
+    ASSERT_TRUE(WaitForFocus(ZorbWindow));
     std::vector<std::string> vs = c_vsBootToPressStart;
     vs.insert(vs.end(), { "pop qCEngagementGs", "push qCZ4MainMenuGs", "push qCZ4PlayGs" });
     ASSERT_TRUE(Reaches(Run, *pZorb, vs, c_BootTime));

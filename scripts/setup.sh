@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libutfcpp-dev libogg-dev libvorbis-dev libtheora-dev libsamplerate0-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
-  xvfb xauth x11-utils xdotool libx11-dev
+  xvfb xauth x11-utils xdotool libx11-dev libxdamage-dev
   zlib1g-dev libglm-dev rapidjson-dev libmeshoptimizer-dev libimgui-dev libnoise-dev
   libpng-dev libglu1-mesa-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
