@@ -309,6 +309,8 @@ public:
     static void UnlockEverySpawnPoints();
     static void OnFastTravelEvent(CKGameSpawnPoint const& a_roPoint, qEZ4FastTravelEvent::EType a_eEvent);
     static void SetAchievementStun10Soldiers();
+    // The registered game manager's boss cheat when it is the game's own; else nothing.
+    static void TryHurtCurrentBoss();
     // No level potion yet: false, and nothing to stop or pause.
     static bool IsPlayerUnderPotionEffect();
     static void StopPotionSounds();

@@ -8,6 +8,8 @@
 
 #include "Common/Engine/qGameState.h"
 #include "Common/Ui/qUIWindow.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKSekens.h"
 #include "K/KCore/qIZ4HudCallback.h"
@@ -204,6 +206,15 @@ void qCZ4Bridge::SetAchievementStun10Soldiers()
 {
     if (qCZ4Profile* const pProfile = GetZ4Profile())
         pProfile->m_oAchievementProgress.SetAchievementComplete(c_uStun10SoldiersAchievement);
+}
+
+// ---- The game manager's cheat ----
+
+void qCZ4Bridge::TryHurtCurrentBoss()
+{
+    IKGameManager* const pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    if (pManager && pManager->IsKindOfClass(CKR5GameManager::c_uIdent))
+        static_cast<CKR5GameManager*>(pManager)->CheatHurtBoss();
 }
 
 // ---- Potions: the level potion comes with the game's mechanisms ----

@@ -2812,6 +2812,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnSquad.h"
 #include "K/KCore/KTestKwnCorridor.h"
 #include "K/KCore/KTestKwnR5GameManager.h"
+#include "K/KCore/KTestKwnR5Structure.h"
 
 namespace kwnmalformed
 {
@@ -3025,6 +3026,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"game manager level record", R5GameManagerLevelSeeds, ReadR5GameManagerLevel},
         {"game manager game record", R5GameManagerGameSeeds, ReadR5GameManagerGame},
         {"game manager options record", R5GameManagerOptionsSeeds, ReadR5GameManagerOptions},
+        // The game's stage, game state and spawn point.
+        {"game stage", R5StageSeeds, ReadR5Stage},
+        {"game state", R5StateSeeds, ReadR5State},
+        {"game state save", R5StateSaveSeeds, ReadR5StateSave},
+        {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
     };
     return s_Rows;
 }

@@ -66,6 +66,16 @@ public:
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
 
+    // After the base's record: the game data's three lists (replaced, the
+    // name text id after them) and the level's (appended). 0 at the first
+    // short read or a bad reference.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int RecursiveRegistration(ESerializationType a_eType) override;
+    void InitializeGameData() override;
+    void InitializeLevelData() override;
+    void DestroyLevelData() override;
+    void DestroyGameData() override;
+
     CKR5DiamondHelmet* GetDiamondHelmet(CKBeaconAccessor& a_rAccessor);
     bool SetVideoUnlocked(IKVideo* a_pVideo);
     uint32_t GetCountForProgressModuleTotalNb();
@@ -102,6 +112,22 @@ public:
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
 
+    ~CKR5GameState() override { FreeR5Lists(); }
+    // After the base's record: the game data's entries with their flags and
+    // running values, the level's entries (known ones skipped by their end
+    // position), or the memory-card values and flags. 0 at the first short
+    // read; a memory-card read that fails leaves the state as it was.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // type 5
+    int PostLoad(ESerializationType a_eType) override;
+    void InitializeGameData() override;
+    void DestroyLevelData() override;
+    void DestroyGameData() override;
+    void ApplyToStructure() override;
+    void CopyFromStructure() override;
+    void CopyFromState(CKGameState const* a_pOther) override;
+    void RemoveGameStage(uint32_t a_u32Index) override;
+
     uint32_t AddDiamondHelmet(CKR5DiamondHelmet* a_pHelmet);
     uint32_t AddVideo(CKR5Video* a_pVideo);
     uint32_t AddShoppingArea(CKR5ShoppingArea* a_pArea);
@@ -122,4 +148,10 @@ public:
     float m_fPlayTime = 0.0f;
     uint8_t m_abCombosAcquired[CKR5GameStructure::c_uComboCount] = {};
     uint8_t m_abPostCardsBought[CKR5GameStructure::c_uPostCardCount] = {};
+
+private:
+    void FreeR5Lists();
+    bool ReadR5GameBlock(IKFile* a_pFile);
+    bool ReadR5LevelPart(IKFile* a_pFile);
+    bool ReadR5SaveSlot(IKFile* a_pFile);
 };

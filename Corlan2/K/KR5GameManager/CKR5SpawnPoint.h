@@ -21,7 +21,19 @@ public:
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
 
-    // The hero's placement from its beacon; null without one.
+    // Type 0, after the base's level record: the hero beacons, the leader
+    // and player index pairs (last hero first; pairs beyond the three heroes
+    // read and dropped) and the weather preset. 0 at the first short read,
+    // the spawn point's own fields then unchanged.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    void InitializeLevelData() override;
+    void DestroyLevelData() override;
+    void DestroyGameData() override { IKGameObject::DestroyGameData(); }
+    // Nothing in the menu level (answers false); elsewhere the base's.
+    bool ApplyToLevel() override;
+
+    // The hero's placement from its beacon; null for a hero past the three,
+    // without a beacon or when the beacon service cannot find it.
     SHeroInitialState const* ExtGetHeroInitialState(unsigned char a_u8Hero);
 
     uint8_t m_auHeroBeacons[c_uHeroCount][4] = {{0xFF, 0xFF, 0xFF, 0xFF},
