@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commun/K/KBonus/CKBonusCpnt.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KBonus/KTestBonus.h"
@@ -56,12 +57,37 @@ qCContentBuilderRegistrar const s_oBonusBuilder("Bonus", 250, &_qContentBuildBon
 using CBonusServiceManager = TKTestClass<0, 1, IKSerializable>;
 using CBonusLifeService = TKTestClass<1, 1, IKSerializable>;
 using CBonusBeaconService = TKTestClass<1, 11, IKSerializable>;
-using CBonusGameManager = TKTestClass<12, 49, IKSerializable>;
+using CBonusGameManager = TKTestClass<CKR5GameManager::c_uClassType, CKR5GameManager::c_uClassID, IKSerializable>;
 using CBonusBundle = TKTestClass<12, 3, IKSerializable>;
 
 constexpr unsigned c_uBonusCount = 2 * qContentBonus::c_uBonusesPerPool;
 constexpr int32_t c_i32BonusSector = 1;  // the group lives with sector 1, whose loading wakes it
 constexpr int32_t c_i32BonusPriority = 100;
+
+// The game's manager's own level record after the common manager's: no
+// objects, videos, textures nor texts, and the interface half's words and
+// references all empty.
+bool _qBonusManagerLevelRecord(IKFile* a_pFile)
+{
+    IKSerializable* apNone[4] = {};
+    auto const Zeros = [a_pFile](unsigned a_uCount) {
+        bool bOk = true;
+        for (unsigned u = 0; u < a_uCount && bOk; ++u)
+        {
+            uint32_t const u32Zero = 0;
+            bOk = a_pFile->Write(&u32Zero, 4) == 4;
+        }
+        return bOk;
+    };
+    float const afTimes[2] = {0.0f, 0.0f};
+    int16_t const i16NoName = 0;
+    return KWriteReferences(a_pFile, apNone, 3) && Zeros(3) && KWriteReferences(a_pFile, apNone, 3) &&
+           a_pFile->Write(afTimes, 8) == 8 && Zeros(2 + 3 + 9) && KWriteReferences(a_pFile, apNone, 3) && Zeros(1) &&
+           KWriteReference(a_pFile, nullptr) && Zeros(3) && a_pFile->Write(&i16NoName, 2) == 2 &&
+           a_pFile->Write(&i16NoName, 2) == 2 && Zeros(24) && KWriteReference(a_pFile, nullptr) && Zeros(2) &&
+           KWriteReferences(a_pFile, apNone, 2) && Zeros(CKR5GameManager::c_uFUIMessageIdCount) &&
+           KWriteReferences(a_pFile, apNone, 4);
+}
 
 // A bonus node's leaf: hidden until its pool shows it, under the common
 // sector's root, with the identity's axes.
@@ -141,7 +167,8 @@ void qContentBonus::CLevelBonuses::AddService(IKSerializable* a_pService)
 void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
-    kwn::SLevelClass services(0, 1, 0), life(1, 1, 0), beacons(1, 11, 0), manager(12, 49, 0), bundle(12, 3),
+    kwn::SLevelClass services(0, 1, 0), life(1, 1, 0), beacons(1, 11, 0),
+        manager(CKR5GameManager::c_uClassType, CKR5GameManager::c_uClassID, 0), bundle(12, 3),
         group(4, CKGrpBonus::c_uClassID), pools(4, CKGrpBonusPool::c_uClassID), cpnts(6, CKBonusCpnt::c_uClassID),
         bonuses(2, CKHkBasicBonus::c_uClassID), klusters(12, CKBeaconKluster::c_uClassID);
 
@@ -163,7 +190,8 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
                             IKSerializable* apObjects[5] = {nullptr, nullptr, nullptr, &o.m_Group, nullptr};
                             uint32_t const u32NoTrigger = 0;
-                            return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4;
+                            return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
+                                   _qBonusManagerLevelRecord(f);
                         }}};
 
     kbonus::SGroupLinks groupLinks;

@@ -24,6 +24,10 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/CKR5Player.h"
+#include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/CKGraphic.h"
@@ -111,8 +115,9 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     pGameDesktop->SetSize(640, 360, true);
     for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
         pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
-    bool bLevel = false, bScreens = false, bAsked = false, bVideo = false;
+    bool bLevel = false, bScreens = false, bAsked = false, bVideo = false, bGameObjects = false;
     std::vector<std::string> vListed;
+    std::string sGameObjects;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -136,6 +141,34 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                      {pRenderer->m_pManager2d, "2d"}, {pRenderer->m_pLightManager, "light"}})
                 if (p && pRenderer->IsRendableListed(p))
                     vListed.emplace_back(szName);
+        // The game file's objects are the game's own: its manager with six
+        // players and its structure, the stage in entry 1 of the level stages
+        // (none in the menu level's entry 0), the new game's state naming the
+        // stage's spawn point.
+        std::vector<std::string> vGameObjects;
+        IKGameManager* const pMade = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        if (pMade && pMade->IsKindOfClass(CKR5GameManager::c_uIdent))
+        {
+            auto* const pManager = static_cast<CKR5GameManager*>(pMade);
+            vGameObjects.emplace_back("manager");
+            if (pManager->GetR5GameStructure())
+                vGameObjects.emplace_back("structure");
+            unsigned int uPlayers = 0;
+            for (unsigned int u = 0; u < 6; ++u)
+                uPlayers += pManager->GetPlayer(u) && pManager->GetPlayer(u)->IsKindOfClass(CKR5Player::c_uIdent);
+            vGameObjects.emplace_back(std::to_string(uPlayers) + " players");
+            CKR5GameStage const* const pStage = pManager->m_apLevelStages[1];
+            if (!pManager->m_apLevelStages[0] && pStage && pStage->IsKindOfClass(CKR5GameStage::c_uIdent))
+                vGameObjects.emplace_back("stage 1");
+            CKR5GameState const* const pNew = pManager->m_pNewGameState;
+            if (pNew && pNew->IsKindOfClass(CKR5GameState::c_uIdent))
+                vGameObjects.emplace_back("new-game state");
+            if (pNew && pNew->m_pSpawnPoint && pNew->m_pSpawnPoint->IsKindOfClass(CKR5SpawnPoint::c_uIdent))
+                vGameObjects.emplace_back("spawn point");
+        }
+        bGameObjects = vGameObjects == std::vector<std::string>{"manager", "structure", "6 players", "stage 1",
+                                                                 "new-game state", "spawn point"};
+        sGameObjects = _qContentLoadJoin(vGameObjects);
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -165,6 +198,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
 
     EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
+    EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
     EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
         << "the renderer's managers listed after level 0";

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKSekens.h"
 #include "K/KCore/CKSrvCinematic.h"
@@ -304,7 +305,7 @@ struct qContentScene::CLevelScene::SObjects
     CSceneSekensBloc m_SekensBloc;
     CSceneParticle m_Particle;
     CScenePicture m_Picture;
-    CKGameStage m_Stage;  // named by its GUID: the game file's stage
+    CKR5GameStage m_Stage;  // named by its GUID: the game file's stage
 };
 
 qContentScene::CLevelScene::CLevelScene(IKSerializable* a_pFixTrack) : m_pObjects(std::make_unique<SObjects>())
@@ -352,7 +353,7 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
         sekensBlocs(IKCinematicElement::c_uClassType, CKSekensorCinematicBloc::c_uIdent / 64),
         particles(IKCinematicElement::c_uClassType, CKParticleCinematicBloc::c_uIdent / 64),
         pictures(IKCinematicElement::c_uClassType, CKDisplayPictureCinematicBloc::c_uIdent / 64),
-        stages(12, 202, 1, 1, 0);
+        stages(CKR5GameStage::c_uClassType, CKR5GameStage::c_uClassID, 1, 1, 0);
 
     // One scene, its bands and fade band, no listener.
     cinematic.m_Level = {{&o.m_Cinematic, [&o](IKFile* f) {
@@ -446,8 +447,11 @@ void qContentScene::CLevelScene::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
                                  .U8(0)
                                  .m_bOk;
                          }}};
-    // The stage's level part: no module nor spawn point of the level's own, the scene.
-    stages.m_GuidObjects = {{&o.m_Stage, [&o](IKFile* f) { return SSceneRecord{f}.U32(0).U32(0).Ref(&o.m_Scene).m_bOk; }}};
+    // The stage's level part: no module nor spawn point of the level's own, the
+    // scene; then no diamond helmets, videos nor shopping areas of the level's own.
+    stages.m_GuidObjects = {{&o.m_Stage, [&o](IKFile* f) {
+                                 return SSceneRecord{f}.U32(0).U32(0).Ref(&o.m_Scene).U32(0).U32(0).U32(0).m_bOk;
+                             }}};
 
     // The 2D manager's scenes: none main, the back scene with the bands (the
     // picture joins it), the text-box scene with the sequence's box.

@@ -44,6 +44,10 @@
 #include "Common/Resource/qGameLevelIdentifier.h"
 #include "Common/Resource/qResourceCooking.h"
 #include "Common/Serialization/qSerializable.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/CKR5Player.h"
+#include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KBasic/CGuid.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKGameModule.h"
@@ -94,75 +98,115 @@ bool _qWorldPut32(IKFile* a_pFile, uint32_t a_u32)
     return a_pFile->Write(&a_u32, 4) == 4;
 }
 
-// The manager (only its class is named), the core manager's roots (the
-// group root and the life service, which the levels' groups live under), the
-// structure, six players sharing the initial state, the one stage on level 0
-// with its module and its spawn point in sector 1, and the initial state
+// A run of u32 words of one value.
+bool _qWorldPutMany32(IKFile* a_pFile, unsigned a_uCount, uint32_t a_u32)
+{
+    bool bOk = true;
+    for (unsigned u = 0; u < a_uCount && bOk; ++u)
+    {
+        bOk = _qWorldPut32(a_pFile, a_u32);
+    }
+    return bOk;
+}
+
+// The game manager's game record: the common manager's first level and
+// usable classes (none), the new-game state, no menu state, the chapters
+// and the level stages (the stage in entry 1: entry 0 is the menu level's,
+// and a game without one starts in play), no videos, no texts, and the
+// interface half's 24 + 56 bytes.
+bool _qWorldManagerRecord(IKFile* a_pFile, IKSerializable* a_pNewGame, IKSerializable* a_pStage)
+{
+    IKSerializable* apStages[CKR5GameManager::c_uLevelStageCount] = {};
+    apStages[1] = a_pStage;
+    IKSerializable* apNone[CKR5GameManager::c_uChapterCount + 11 + 1] = {};  // chapters, loading videos, boot video
+    return _qWorldPut32(a_pFile, 0) && _qWorldPut32(a_pFile, 0) && KWriteReference(a_pFile, a_pNewGame) &&
+           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReferences(a_pFile, apNone, CKR5GameManager::c_uChapterCount) &&
+           KWriteReferences(a_pFile, apStages, CKR5GameManager::c_uLevelStageCount) &&
+           KWriteReferences(a_pFile, apNone, 11 + 1) &&
+           // Texts, the helmet's text, no hits video; shop texts, kept words, tips texts, no help video.
+           _qWorldPutMany32(a_pFile, 18 + 1, 0) && KWriteReference(a_pFile, nullptr) &&
+           _qWorldPutMany32(a_pFile, 3 + 4 + 7, 0) && KWriteReference(a_pFile, nullptr) &&
+           _qWorldPutMany32(a_pFile, 9, 0) && _qWorldPutMany32(a_pFile, (24 + 56) / 4, 0);  // captions, interface half
+}
+
+// The game's manager, the core manager's roots (the group root and the life
+// service, which the levels' groups live under), the structure, six players
+// sharing the initial state, the one stage on level 0 with its module and
+// its spawn point in sector 1, and the initial state (the new game's)
 // naming that spawn point, with the module not yet done.
 kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
 {
     TKTestClass<12, 9, IKSerializable> core;  // stand-ins for the running engine's own
     TKTestClass<1, 1, IKSerializable> life;
     CKGroupRoot groupRoot;
-    CDefaultGameManager manager;
-    CKDefaultGameStructure structure;
-    CKDefaultPlayer players[6];
-    CKGameStage stage;
-    CKGameState initial;
+    CKR5GameManager manager;
+    CKR5GameStructure structure;
+    CKR5Player players[6];
+    CKR5GameStage stage;
+    CKR5GameState initial;
     CKGameModule module;
-    CKGameSpawnPoint spawn;
+    CKR5SpawnPoint spawn;
     stage.m_oGuid = CGuid{{0x4C30, 1, 0, 0}};
     initial.m_oGuid = CGuid{{0x4C30, 2, 0, 0}};
     module.m_oGuid = CGuid{{0x4C30, 3, 0, 0}};
     spawn.m_oGuid = CGuid{{0x4C30, 4, 0, 0}};
     IKGameManager* pManager = &manager;
-    kwn::SGameRun playerRun{12, 97, false, {}};
-    for (CKDefaultPlayer& rPlayer : players)
+    kwn::SGameRun playerRun{CKR5Player::c_uClassType, CKR5Player::c_uClassID, false, {}};
+    for (CKR5Player& rPlayer : players)
     {
         playerRun.m_Objects.push_back({&rPlayer, [&initial](IKFile* f) { return KWriteReference(f, &initial); }});
     }
-    unsigned const uManagerId = manager.GetClassID();
     uint32_t const u32Level = 0;
     uint32_t const u32Sector = 1;
     return kwn::GameFile(
-        uManagerId,
-        {{12, uManagerId, false, {{pManager, [](IKFile* f) { return _qWorldPut32(f, 0); }}}},
+        CKR5GameManager::c_uClassID,
+        {{CKR5GameManager::c_uClassType, CKR5GameManager::c_uClassID, false,
+          {{pManager, [&](IKFile* f) { return _qWorldManagerRecord(f, &initial, &stage); }}}},
          {4, 1, true, {{&groupRoot, [](IKFile*) { return true; }}}},
          {12, 9, false, {{&core, [&](IKFile* f) {
                               IKSerializable* apRoots[2] = {&groupRoot, &life};
                               return KWriteReferences(f, apRoots, 2);
                           }}}},
          {1, 1, false, {{&life, [](IKFile* f) { return KWriteReference(f, nullptr); }}}},
-         {12, 213, false, {{&structure, [&](IKFile* f) {
-                                return KWriteReference(f, pManager) && KWriteReference(f, &initial) &&
-                                       _qWorldPut32(f, 1) && KWriteReference(f, &stage) && _qWorldPut32(f, 1) &&
-                                       KWriteReference(f, &initial);
-                            }}}},
+         {CKR5GameStructure::c_uClassType, CKR5GameStructure::c_uClassID, false,
+          {{&structure, [&](IKFile* f) {
+                return KWriteReference(f, pManager) && KWriteReference(f, &initial) && _qWorldPut32(f, 1) &&
+                       KWriteReference(f, &stage) && _qWorldPut32(f, 1) && KWriteReference(f, &initial);
+            }}}},
          playerRun,
          qContentScene::GameEngineTextRun(a_u32Texts),
-         {12, 202, true, {{&stage, [&](IKFile* f) {
-                               CGuid const oLevelGuid{{0x4C30, 0, 0, 0}};
-                               return _qWorldNamed(f, qContentWorld::c_szStageName, c_u32GameObjectResident) &&
-                                      KWriteReference(f, &structure) && _qWorldPut32(f, u32Level) &&
-                                      oLevelGuid.Save(f) == 1 && _qWorldPut32(f, 1) && KWriteReference(f, &module) &&
-                                      _qWorldPut32(f, 1) && KWriteReference(f, &spawn);
-                           }}}},
-         {12, 203, true, {{&initial, [&](IKFile* f) {
-                               uint8_t const u8StageDone = 0, u8ModuleDone = 0;
-                               return _qWorldNamed(f, "initial", c_u32GameObjectResident) &&
-                                      KWriteReference(f, &structure) && KWriteReference(f, &spawn) &&
-                                      _qWorldPut32(f, 1) && KWriteReference(f, &stage) &&
-                                      f->Write(&u8StageDone, 1) == 1 && _qWorldPut32(f, 1) &&
-                                      KWriteReference(f, &module) && f->Write(&u8ModuleDone, 1) == 1;
-                           }}}},
+         {CKR5GameStage::c_uClassType, CKR5GameStage::c_uClassID, true,
+          {{&stage, [&](IKFile* f) {
+                CGuid const oLevelGuid{{0x4C30, 0, 0, 0}};
+                uint32_t const u32NoName = 0;
+                // The common stage's part, then no helmets, videos nor shopping areas, and no name text.
+                return _qWorldNamed(f, qContentWorld::c_szStageName, c_u32GameObjectResident) &&
+                       KWriteReference(f, &structure) && _qWorldPut32(f, u32Level) && oLevelGuid.Save(f) == 1 &&
+                       _qWorldPut32(f, 1) && KWriteReference(f, &module) && _qWorldPut32(f, 1) &&
+                       KWriteReference(f, &spawn) && _qWorldPutMany32(f, 3, 0) && _qWorldPut32(f, u32NoName);
+            }}}},
+         {CKR5GameState::c_uClassType, CKR5GameState::c_uClassID, true,
+          {{&initial, [&](IKFile* f) {
+                uint8_t const u8StageDone = 0, u8ModuleDone = 0;
+                uint8_t const au8PostCards[CKR5GameStructure::c_uPostCardCount] = {};
+                // The common state's part, then no helmet, video nor area
+                // entries, no helmets, no combos, the unused word, no post cards.
+                return _qWorldNamed(f, "initial", c_u32GameObjectResident) && KWriteReference(f, &structure) &&
+                       KWriteReference(f, &spawn) && _qWorldPut32(f, 1) && KWriteReference(f, &stage) &&
+                       f->Write(&u8StageDone, 1) == 1 && _qWorldPut32(f, 1) && KWriteReference(f, &module) &&
+                       f->Write(&u8ModuleDone, 1) == 1 && _qWorldPutMany32(f, 3 + 1 + 1 + 1, 0) &&
+                       f->Write(au8PostCards, sizeof au8PostCards) == sizeof au8PostCards;
+            }}}},
          {12, 205, true, {{&module, [&](IKFile* f) {
                                return _qWorldNamed(f, qContentWorld::c_szModuleName, c_u32GameObjectResident) &&
                                       KWriteReference(f, &stage);
                            }}}},
-         {12, 198, true, {{&spawn, [&](IKFile* f) {
-                               return _qWorldNamed(f, qContentWorld::c_szSpawnPointName, c_u32GameObjectResident) &&
-                                      KWriteReference(f, &stage) && _qWorldPut32(f, u32Sector);
-                           }}}}});
+         {CKR5SpawnPoint::c_uClassType, CKR5SpawnPoint::c_uClassID, true,
+          {{&spawn, [&](IKFile* f) {
+                return _qWorldNamed(f, qContentWorld::c_szSpawnPointName, c_u32GameObjectResident) &&
+                       KWriteReference(f, &stage) && _qWorldPut32(f, u32Sector);
+            }}}}});
 }
 
 // ---- Level 0 ---------------------------------------------------------------------------
