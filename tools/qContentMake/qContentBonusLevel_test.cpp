@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Commun/K/KBonus/CKBonusCpnt.h"
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
@@ -36,17 +37,11 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
-#include "cmake/qTestPaths.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentLevel_testutil.h"
 
 namespace
 {
-void _qBonusLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
-{
-    static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
-                                                                   a_rRef.m_sStreamId.m_sz);
-}
-
 // What a pool held in one frame: its type, hooks, components and the world
 // positions and axes of its beacon bonuses in the order they were placed.
 struct SBonusLevelPool
@@ -121,51 +116,21 @@ float _qBonusLevelManhattan(CVector3 const& a, float x, float y, float z)
 }
 }  // namespace
 
-class qCContentBonusLevelTest : public qCUiTest
+class qCContentBonusLevelTest : public qCContentLevelTest
 {
-protected:
-    template <class F>
-    bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, F const& a_fnDone)
-    {
-        qSTime t;
-        t.m_fDelta = 1.0f / 60.0f;
-        for (unsigned int u = 0; u < a_uMax; ++u)
-        {
-            Run(qSUiFrame(t.m_fDelta));
-            a_roGame.GrabStack().Update(t);
-            a_roScene.GameUpdate(t);
-            if (a_fnDone())
-                return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(qCContentBonusLevelTest, LevelZerosGemsHoverAndTurnOnTheRowOfBeaconsNearestKlusterFirst)
 {
-    std::string const sRoot = Q_RESOURCE_ROOT;
-    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
     std::vector<std::string> vMissing;
-    qSetResourceMissingHook(&_qBonusLevelHeard, &vMissing);
-    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
-    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
-    g_oLibraryManager.Init(&g_oArchiveManager);
-    qPlatform::SetHasFocusFunction([] { return true; });
-    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
     qCZ4GameScene oScene;
-    qCZ4Bridge::SetupGameScene(oScene);
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
-    m_pDesktop->AddChild(*pGameDesktop);
-    pGameDesktop->SetSize(640, 360, true);
-    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
-        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false;
     SBonusLevelSeen oFirst, oLater;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
-        oGame.m_pGameDesktop = pGameDesktop;
+        oGame.m_pGameDesktop = m_pGameDesktop;
         qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
         oGame.GrabStack().Push(*pPlay);
         bLevel = FramesUntil(oGame, oScene, 600, [] {
@@ -195,15 +160,7 @@ TEST_F(qCContentBonusLevelTest, LevelZerosGemsHoverAndTurnOnTheRowOfBeaconsNeare
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
     }
-    pGameDesktop->DestroyAndDelete();
-    Zorb_Shutdown();
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCZ4Bridge::UnSetupGameScene();
-    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
-    qPlatform::SetHasFocusFunction(nullptr);
-    g_oLibraryManager.ShutDown();
-    g_oArchiveManager.ShutDown();
-    qSetResourceMissingHook(nullptr, nullptr);
+    CloseGameRun();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded, or its scene did not end";
     ASSERT_TRUE(oFirst.m_bGroup) << "the game manager has no bonus group";

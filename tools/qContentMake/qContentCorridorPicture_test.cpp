@@ -33,24 +33,10 @@
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGsSync.h"
 #include "tools/qContentMake/qContentCorridor.h"
+#include "tools/qContentMake/qContentLevelPicture_testutil.h"
 
 namespace
 {
-constexpr int c_iCorridorPictureWidth = 320, c_iCorridorPictureHeight = 180;
-
-// The generated tree's parts level 0 reads, copied into the test's own root.
-void _qCorridorPictureCopyTree(std::filesystem::path const& a_oTo)
-{
-    std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
-    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels"})
-    {
-        std::filesystem::create_directories(a_oTo / sz);
-        std::filesystem::copy(oFrom / sz, a_oTo / sz,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::create_directories(a_oTo / "KModels");
-}
-
 // A light's frame: its Z row along the direction.
 qCMatrix4 _qCorridorPictureLightFrame(qCVec3 const& a_vDir)
 {
@@ -66,46 +52,9 @@ qCMatrix4 _qCorridorPictureLightFrame(qCVec3 const& a_vDir)
 }
 }  // namespace
 
-class qCContentCorridorPictureTest : public qCGlslModuleTest
+class qCContentCorridorPictureTest : public qCContentLevelPictureTest
 {
 protected:
-    void SetUp() override
-    {
-        qCGlslModuleTest::SetUp();
-        if (!HasContext())
-            return;
-        Module().LoadModuleResources();
-        CopyShippedShaders();
-        _qCorridorPictureCopyTree(m_oFolder.Path());
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
-        m_oStates.Init();
-        g_pCurrentGlStates = &m_oStates;
-    }
-    void TearDown() override
-    {
-        if (g_pCurrentGlStates == &m_oStates)
-            g_pCurrentGlStates = nullptr;
-        if (m_pModule)
-        {
-            g_oShaderLibrary.FlushPendingResources();
-            g_oShaderVariantLibrary.FlushPendingResources();
-            g_oMaterialLibrary.FlushPendingResources();
-            qCGeometry::FlushPendingLibraries();
-            g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
-            m_pModule->FreeModuleResources();
-        }
-        qCGlslModuleTest::TearDown();
-    }
-
     // One frame of the game engine mirrored into the game scene.
     void Step(qCZ4PlayGsSync& a_roSync)
     {
@@ -116,39 +65,6 @@ protected:
         a_roSync._SynchronizeSceneGraph();
         m_oScene.GameUpdate(oTime);
     }
-
-    // The game scene's graph through a "scene" layer from the camera, read back.
-    qSTestImage Draw()
-    {
-        qCRenderPipeline oPipeline;
-        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
-        pLayer->SetName("scene"_qs);
-        pLayer->AddDefaultOpaquePass();
-        pLayer->AddDefaultTransparentPass();
-        pLayer->AddDefaultAdditivePass();
-        pLayer->SetEnabled(true);
-        pLayer->SetCamera(&m_oCamera);
-        pLayer->m_bNoColorClear = true;
-        pLayer->m_bNoDepthClear = true;
-        oPipeline.AddLayer(*pLayer);
-        oPipeline._ComputeLayersOrdering();
-        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
-        qCGfxView oView;
-        oView.SetSize(qCUInt2(unsigned(c_iCorridorPictureWidth), unsigned(c_iCorridorPictureHeight)));
-        m_pModule->BeginRenderingOnView(oView);
-        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
-        m_pModule->EndRenderingOnView(oView);
-        oPipeline.Render(oView);
-        g_oGl.ReadBuffer(GL_BACK);
-        qSTestImage o = qReadFramebuffer(c_iCorridorPictureWidth, c_iCorridorPictureHeight);
-        oPipeline.SetDefaultSceneGraph(nullptr);
-        return o;
-    }
-
-    qCGlStates m_oStates;
-    bool m_bScanned = false;
-    qCZ4GameScene m_oScene;
-    qCCamera m_oCamera;
 };
 
 TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSpears)

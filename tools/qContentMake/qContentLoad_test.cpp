@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/ConsolesEngine/qEngagementGs.h"
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
@@ -48,17 +49,10 @@
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
 #include "bridge/qCZ4Video.h"
-#include "cmake/qTestPaths.h"
+#include "tools/qContentMake/qContentLevel_testutil.h"
 
 namespace
 {
-// The names of the requests that ended in a default resource.
-void _qContentLoadHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
-{
-    static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
-                                                                   a_rRef.m_sStreamId.m_sz);
-}
-
 std::string _qContentLoadJoin(std::vector<std::string> const& a_v)
 {
     std::string s;
@@ -75,53 +69,22 @@ std::string _qContentLoadJoin(std::vector<std::string> const& a_v)
 // message boxes and bands; then the level's clip pushes the video state,
 // which builds its screens. Nothing asked for is missing, and the level data
 // put the renderer's six managers into its list.
-class qCContentLoadTest : public qCUiTest
+class qCContentLoadTest : public qCContentLevelTest
 {
-protected:
-    // Frames of the UI (fades), the states and the scene, until the condition holds.
-    template <class F>
-    bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, F const& a_fnDone)
-    {
-        qSTime t;
-        t.m_fDelta = 1.0f / 60.0f;
-        for (unsigned int u = 0; u < a_uMax; ++u)
-        {
-            Run(qSUiFrame(t.m_fDelta));
-            a_roGame.GrabStack().Update(t);
-            a_roScene.GameUpdate(t);
-            if (a_fnDone())
-                return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingMissing)
 {
-    std::string const sRoot = Q_RESOURCE_ROOT;
-    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
     std::vector<std::string> vMissing;
-    qSetResourceMissingHook(&_qContentLoadHeard, &vMissing);
-    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
-    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
-    g_oLibraryManager.Init(&g_oArchiveManager);
-    qPlatform::SetHasFocusFunction([] { return true; });
-    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
     qCZ4GameScene oScene;
-    qCZ4Bridge::SetupGameScene(oScene);
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
-    m_pDesktop->AddChild(*pGameDesktop);
-    pGameDesktop->SetSize(640, 360, true);
-    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
-        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false, bScreens = false, bAsked = false, bVideo = false, bGameObjects = false;
     std::vector<std::string> vListed;
     std::string sGameObjects;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
-        oGame.m_pGameDesktop = pGameDesktop;
+        oGame.m_pGameDesktop = m_pGameDesktop;
         char const* const aszLine[] = {"Zorb"};
         auto const pLine = std::make_unique<qCCommandLine>(1, aszLine);
         qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
@@ -186,15 +149,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
     }
-    pGameDesktop->DestroyAndDelete();
-    Zorb_Shutdown();
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCZ4Bridge::UnSetupGameScene();
-    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
-    qPlatform::SetHasFocusFunction(nullptr);
-    g_oLibraryManager.ShutDown();
-    g_oArchiveManager.ShutDown();
-    qSetResourceMissingHook(nullptr, nullptr);
+    CloseGameRun();
 
     EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
@@ -233,20 +188,8 @@ qCUIWindow* _qContentLoadBuilt(qIGameState const* a_pState)
 // window, and nothing asked for is missing.
 TEST_F(qCContentLoadTest, TheBootAndTitleScreensLoadWithNothingMissing)
 {
-    std::string const sRoot = Q_RESOURCE_ROOT;
-    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
     std::vector<std::string> vMissing;
-    qSetResourceMissingHook(&_qContentLoadHeard, &vMissing);
-    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
-    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
-    g_oLibraryManager.Init(&g_oArchiveManager);
-    qPlatform::SetHasFocusFunction([] { return true; });
-    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
-    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
-    m_pDesktop->AddChild(*pGameDesktop);
-    pGameDesktop->SetSize(640, 360, true);
-    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
-        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, nullptr));
     qCTestFolder oFolder;
     std::filesystem::create_directories(oFolder / "_Save");
     g_oSavesMgr.Initialize(qCTStr<char>((oFolder / "_Save/").c_str()));
@@ -254,7 +197,7 @@ TEST_F(qCContentLoadTest, TheBootAndTitleScreensLoadWithNothingMissing)
     bool bRootScreens = false;
     {
         qCZ4Game oGame;
-        oGame.m_pGameDesktop = pGameDesktop;
+        oGame.m_pGameDesktop = m_pGameDesktop;
         oGame.AddMenuKeyActions();
         oGame.GrabLocalSettings().Initialize();
         oGame.GrabProfile().Initialize(oGame);
@@ -305,14 +248,7 @@ TEST_F(qCContentLoadTest, TheBootAndTitleScreensLoadWithNothingMissing)
         oGame.m_pGameDesktop = nullptr;
     }
     g_oSavesMgr.Terminate();
-    pGameDesktop->DestroyAndDelete();
-    Zorb_Shutdown();
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
-    qPlatform::SetHasFocusFunction(nullptr);
-    g_oLibraryManager.ShutDown();
-    g_oArchiveManager.ShutDown();
-    qSetResourceMissingHook(nullptr, nullptr);
+    CloseGameRun();
 
     EXPECT_TRUE(bRootScreens) << "the root built no splash or now-saving window";
     EXPECT_EQ(_qContentLoadJoin(vNotBuilt), "") << "screens without their window";

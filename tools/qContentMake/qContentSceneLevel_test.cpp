@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
@@ -38,18 +39,12 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
-#include "cmake/qTestPaths.h"
+#include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
 namespace
 {
-void _qSceneLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
-{
-    static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
-                                                                   a_rRef.m_sStreamId.m_sz);
-}
-
 CKCinematicScene* _qSceneLevelScene()
 {
     CKSrvCinematic* const p = g_pYellowPages ? g_pYellowPages->GetServiceCinematic() : nullptr;
@@ -115,26 +110,15 @@ std::u16string _qSceneLevelU16(char const* a_szUtf8)
 }
 }  // namespace
 
-class qCContentSceneLevelTest : public qCUiTest
+class qCContentSceneLevelTest : public qCContentLevelTest
 {
 protected:
     template <class F>
     bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, bool a_bPaced, F const& a_fnDone)
     {
-        qSTime t;
-        t.m_fDelta = 1.0f / 60.0f;
-        for (unsigned int u = 0; u < a_uMax; ++u)
-        {
-            // The game engine keeps the clock's time: paced frames are a sixtieth of a second apart.
-            if (a_bPaced)
-                std::this_thread::sleep_for(std::chrono::milliseconds(17));
-            Run(qSUiFrame(t.m_fDelta));
-            a_roGame.GrabStack().Update(t);
-            a_roScene.GameUpdate(t);
-            if (a_fnDone())
-                return true;
-        }
-        return false;
+        // The game engine keeps the clock's time: paced frames are a sixtieth of a second apart.
+        m_uFrameSleepMs = a_bPaced ? 17 : 0;
+        return qCContentLevelTest::FramesUntil(a_roGame, a_roScene, a_uMax, a_fnDone);
     }
 
     // Paced frames until the scene ends (at most 20 s), one record each.
@@ -169,29 +153,15 @@ protected:
 
 TEST_F(qCContentSceneLevelTest, TheStageStartsTheSceneAtLevelStartAndItRunsToItsEndInBothLanguages)
 {
-    std::string const sRoot = Q_RESOURCE_ROOT;
-    ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
     std::vector<std::string> vMissing;
-    qSetResourceMissingHook(&_qSceneLevelHeard, &vMissing);
-    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
-    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
-    g_oLibraryManager.Init(&g_oArchiveManager);
-    qPlatform::SetHasFocusFunction([] { return true; });
-    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
     qCZ4GameScene oScene;
-    qCZ4Bridge::SetupGameScene(oScene);
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
-    m_pDesktop->AddChild(*pGameDesktop);
-    pGameDesktop->SetSize(640, 360, true);
-    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
-        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bStarted = false, bEnglishRun = false, bFrenchRun = false;
     std::vector<SSceneLevelFrame> vEnglish, vFrench;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
-        oGame.m_pGameDesktop = pGameDesktop;
+        oGame.m_pGameDesktop = m_pGameDesktop;
         qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
         oGame.GrabStack().Push(*pPlay);
         // Nothing starts the scene but the stage, once the level is there.
@@ -215,15 +185,7 @@ TEST_F(qCContentSceneLevelTest, TheStageStartsTheSceneAtLevelStartAndItRunsToIts
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
     }
-    pGameDesktop->DestroyAndDelete();
-    Zorb_Shutdown();
-    qCZ4PlayGs::_SetZorbInit(false);
-    qCZ4Bridge::UnSetupGameScene();
-    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
-    qPlatform::SetHasFocusFunction(nullptr);
-    g_oLibraryManager.ShutDown();
-    g_oArchiveManager.ShutDown();
-    qSetResourceMissingHook(nullptr, nullptr);
+    CloseGameRun();
 
     ASSERT_TRUE(bStarted) << "level 0 was not loaded, or its stage did not start its scene";
     ASSERT_TRUE(bEnglishRun) << "the scene, its blocs or its 2D objects are missing, or it did not end";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
@@ -51,7 +52,7 @@
 #include "Common/Game/qGameCredits.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
 #include "bridge/qCZ4PlayGsSync.h"
-#include "cmake/qTestPaths.h"
+#include "tools/qContentMake/qContentLevelPicture_testutil.h"
 #include "tools/qContentMake/qContentTree_testutil.h"
 #include "tools/qContentMake/qContentWorld.h"
 
@@ -349,20 +350,6 @@ TEST_F(qCContentWorldTreeTest, EveryEntryOfTheFourShopCataloguesHasATitleAPriceA
 namespace
 {
 constexpr int c_iWorldFrames = 30;
-constexpr int c_iWorldWidth = 320, c_iWorldHeight = 180;
-
-// The generated tree's parts level 0 reads, copied into the test's own root.
-void _qWorldCopyTree(std::filesystem::path const& a_oTo)
-{
-    std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
-    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels"})
-    {
-        std::filesystem::create_directories(a_oTo / sz);
-        std::filesystem::copy(oFrom / sz, a_oTo / sz,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::create_directories(a_oTo / "KModels");
-}
 
 // A frame whose Z row points along the direction (Y as near world Y as it can be).
 qCMatrix4 _qWorldFrame(qCVec3 const& a_vDir)
@@ -383,78 +370,8 @@ qCMatrix4 _qWorldFrame(qCVec3 const& a_vDir)
 }
 } // namespace
 
-class qCContentWorldLevelTest : public qCGlslModuleTest
+class qCContentWorldLevelTest : public qCContentLevelPictureTest
 {
-protected:
-    void SetUp() override
-    {
-        qCGlslModuleTest::SetUp();
-        if (!HasContext())
-            return;
-        Module().LoadModuleResources();
-        CopyShippedShaders();
-        _qWorldCopyTree(m_oFolder.Path());
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
-        m_oStates.Init();
-        g_pCurrentGlStates = &m_oStates;
-    }
-    void TearDown() override
-    {
-        if (g_pCurrentGlStates == &m_oStates)
-            g_pCurrentGlStates = nullptr;
-        if (m_pModule)
-        {
-            g_oShaderLibrary.FlushPendingResources();
-            g_oShaderVariantLibrary.FlushPendingResources();
-            g_oMaterialLibrary.FlushPendingResources();
-            qCGeometry::FlushPendingLibraries();
-            g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
-            m_pModule->FreeModuleResources();
-        }
-        qCGlslModuleTest::TearDown();
-    }
-
-    // The game scene's graph through a "scene" layer from the camera, read back.
-    qSTestImage Draw()
-    {
-        qCRenderPipeline oPipeline;
-        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
-        pLayer->SetName("scene"_qs);
-        pLayer->AddDefaultOpaquePass();
-        pLayer->AddDefaultTransparentPass();
-        pLayer->AddDefaultAdditivePass();
-        pLayer->SetEnabled(true);
-        pLayer->SetCamera(&m_oCamera);
-        pLayer->m_bNoColorClear = true;
-        pLayer->m_bNoDepthClear = true;
-        oPipeline.AddLayer(*pLayer);
-        oPipeline._ComputeLayersOrdering();
-        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
-        qCGfxView oView;
-        oView.SetSize(qCUInt2(unsigned(c_iWorldWidth), unsigned(c_iWorldHeight)));
-        m_pModule->BeginRenderingOnView(oView);
-        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
-        m_pModule->EndRenderingOnView(oView);
-        oPipeline.Render(oView);
-        g_oGl.ReadBuffer(GL_BACK);
-        qSTestImage o = qReadFramebuffer(c_iWorldWidth, c_iWorldHeight);
-        oPipeline.SetDefaultSceneGraph(nullptr);
-        return o;
-    }
-
-    qCGlStates m_oStates;
-    bool m_bScanned = false;
-    qCZ4GameScene m_oScene;
-    qCCamera m_oCamera;
 };
 
 TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorOne)

@@ -1,0 +1,114 @@
+// The content tests' pictures of level 0 on llvmpipe: a GL module with the
+// generated tree's parts level 0 reads copied into the test's own root and
+// scanned there, the bridge's game scene, and its graph drawn from a camera
+// through a "scene" layer and read back. The test sets up the scene and the
+// game engine itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cmake/qTestPaths.h"  // first: the GL test kit reads the paths it defines
+#include "Common/Basis/qCamera.h"
+#include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Kernel/qStr.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qViewRenderLayer.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "bridge/qCZ4GameScene.h"
+
+// The generated tree's parts level 0 reads, copied into the test's own root.
+inline void qContentLevelPictureCopyTree(std::filesystem::path const& a_oTo)
+{
+    std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
+    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels"})
+    {
+        std::filesystem::create_directories(a_oTo / sz);
+        std::filesystem::copy(oFrom / sz, a_oTo / sz,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::create_directories(a_oTo / "KModels");
+}
+
+class qCContentLevelPictureTest : public qCGlslModuleTest
+{
+protected:
+    static constexpr int c_iWidth = 320, c_iHeight = 180;  // of the picture Draw reads back
+
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (!HasContext())
+            return;
+        Module().LoadModuleResources();
+        CopyShippedShaders();
+        qContentLevelPictureCopyTree(m_oFolder.Path());
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+    }
+    void TearDown() override
+    {
+        if (g_pCurrentGlStates == &m_oStates)
+            g_pCurrentGlStates = nullptr;
+        if (m_pModule)
+        {
+            g_oShaderLibrary.FlushPendingResources();
+            g_oShaderVariantLibrary.FlushPendingResources();
+            g_oMaterialLibrary.FlushPendingResources();
+            qCGeometry::FlushPendingLibraries();
+            g_oRenderTargetLibrary.FlushPendingResources();
+            if (m_bScanned)
+            {
+                g_oLibraryManager.ShutDown();
+                g_oArchiveManager.ShutDown();
+            }
+            m_pModule->FreeModuleResources();
+        }
+        qCGlslModuleTest::TearDown();
+    }
+
+    // The game scene's graph through a "scene" layer from the camera, read back.
+    qSTestImage Draw()
+    {
+        qCRenderPipeline oPipeline;
+        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+        pLayer->SetName("scene"_qs);
+        pLayer->AddDefaultOpaquePass();
+        pLayer->AddDefaultTransparentPass();
+        pLayer->AddDefaultAdditivePass();
+        pLayer->SetEnabled(true);
+        pLayer->SetCamera(&m_oCamera);
+        pLayer->m_bNoColorClear = true;
+        pLayer->m_bNoDepthClear = true;
+        oPipeline.AddLayer(*pLayer);
+        oPipeline._ComputeLayersOrdering();
+        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
+        qCGfxView oView;
+        oView.SetSize(qCUInt2(unsigned(c_iWidth), unsigned(c_iHeight)));
+        m_pModule->BeginRenderingOnView(oView);
+        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
+        m_pModule->EndRenderingOnView(oView);
+        oPipeline.Render(oView);
+        g_oGl.ReadBuffer(GL_BACK);
+        qSTestImage o = qReadFramebuffer(c_iWidth, c_iHeight);
+        oPipeline.SetDefaultSceneGraph(nullptr);
+        return o;
+    }
+
+    qCGlStates m_oStates;
+    bool m_bScanned = false;
+    qCZ4GameScene m_oScene;
+    qCCamera m_oCamera;
+};

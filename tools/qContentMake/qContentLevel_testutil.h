@@ -1,0 +1,107 @@
+// The content tests' game run on the generated tree (ZorbResources/): the
+// tree opened with a missing-resource hook, the game's global functions, the
+// bridge's game scene and a game desktop of the game's UI layers over the UI
+// test's desktop; frames of the UI, the game states and the scene. Each test
+// opens and closes the run itself, closing before its checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qPlatform.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Ui/qUi_testutil.h"
+#include "K/Projects/MainCommon/KMain.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4PlayGs.h"
+
+// The names ("archive/stream") of the requests that ended in a default resource.
+inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
+{
+    static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
+                                                                   a_rRef.m_sStreamId.m_sz);
+}
+
+class qCContentLevelTest : public qCUiTest
+{
+protected:
+    // Opens the run; a_pScene, when given, is set up as the bridge's game
+    // scene. Asserts: call it inside ASSERT_NO_FATAL_FAILURE.
+    void OpenGameRun(std::vector<std::string>& a_rvMissing, qCZ4GameScene* a_pScene)
+    {
+        std::string const sRoot = Q_RESOURCE_ROOT;
+        ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
+        qSetResourceMissingHook(&qContentLevelHeard, &a_rvMissing);
+        g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
+        ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        qPlatform::SetHasFocusFunction([] { return true; });
+        qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+        if (a_pScene)
+        {
+            qCZ4Bridge::SetupGameScene(*a_pScene);
+            qCZ4PlayGs::_SetZorbInit(false);
+            m_bSceneSetUp = true;
+        }
+        m_pGameDesktop = new qCGameUiDesktop;
+        m_pDesktop->AddChild(*m_pGameDesktop);
+        m_pGameDesktop->SetSize(640, 360, true);
+        for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
+            m_pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    }
+
+    // Closes what OpenGameRun opened, once the test's game is gone.
+    void CloseGameRun()
+    {
+        m_pGameDesktop->DestroyAndDelete();
+        m_pGameDesktop = nullptr;
+        Zorb_Shutdown();
+        qCZ4PlayGs::_SetZorbInit(false);
+        if (m_bSceneSetUp)
+            qCZ4Bridge::UnSetupGameScene();
+        m_bSceneSetUp = false;
+        qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+        qPlatform::SetHasFocusFunction(nullptr);
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+        qSetResourceMissingHook(nullptr, nullptr);
+    }
+
+    // Frames of the UI (fades), the states and the scene, until the condition
+    // holds; each frame first sleeps m_uFrameSleepMs, for the tests where the
+    // game engine must see the clock's time pass.
+    template <class F>
+    bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, F const& a_fnDone)
+    {
+        qSTime t;
+        t.m_fDelta = 1.0f / 60.0f;
+        for (unsigned int u = 0; u < a_uMax; ++u)
+        {
+            if (m_uFrameSleepMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_uFrameSleepMs));
+            Run(qSUiFrame(t.m_fDelta));
+            a_roGame.GrabStack().Update(t);
+            a_roScene.GameUpdate(t);
+            if (a_fnDone())
+                return true;
+        }
+        return false;
+    }
+
+    qCGameUiDesktop* m_pGameDesktop = nullptr;  // the game's UI layers, while the run is open
+    unsigned int m_uFrameSleepMs = 0;           // wall-clock pause before each frame
+
+private:
+    bool m_bSceneSetUp = false;
+};
