@@ -286,8 +286,14 @@ TEST(CKR5GameManagerScript, OneLoadedLevelFor120FramesMatchesTheGoldenTrace)
 
     // The loop starts the level; the profile then gives its stored health and shield.
     manager.Start();
-    std::string sTrace = "start: level " + std::to_string(manager.m_i32CurrentLevel) + ", stage entry 1, state " +
-                         std::to_string(manager.GetCurrentState()) + "\n";
+    unsigned uStageEntry = CKR5GameManager::c_uLevelStageCount;
+    for (unsigned u = 0; u < CKR5GameManager::c_uLevelStageCount; ++u)
+    {
+        uStageEntry = manager.m_apLevelStages[u] == pStructure->GetCurrentLevelGameStage() ? u : uStageEntry;
+    }
+    std::string sTrace = "start: level " + std::to_string(manager.m_i32CurrentLevel) + ", its stage in entry " +
+                         std::to_string(uStageEntry) + ", sector " + std::to_string(world.level.m_i32CurrentSector) +
+                         " current, state " + std::to_string(manager.GetCurrentState()) + "\n";
     sTrace += "start: health " + std::to_string(pStructure->m_uPlayerHealth) + " shield " +
               std::to_string(pStructure->m_uPlayerShield) + " before the profile's\n";
     pStructure->ExtSetPlayerHealth(8);
