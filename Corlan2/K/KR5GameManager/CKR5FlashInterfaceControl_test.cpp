@@ -7,6 +7,8 @@
 
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/KTestFlash.h"
 #include "K/KModules/KIL/KTestInput.h"
 
 namespace
@@ -43,6 +45,36 @@ TEST(CKR5FlashInterfaceControl, StartAndStopTurnTheInterfaceInputConfigurationWi
     input.m_Input.SetActiveInputConfig(1, true);
     ui.StopInterface();
     EXPECT_TRUE(input.m_Input.IsActiveInputConfig(1)) << "no player: nothing";
+}
+
+TEST(CKR5FlashInterfaceControl, PostMessageOutPostsAListedOutgoingMessageOnly)
+{
+    kgl::CFlashWorld w;
+    ASSERT_EQ(w.Load(), 1);
+    w.m_UI.StartInterface(true);
+    CKR5FlashInterface ui;
+    ui.m_pFlashUI = &w.m_UI;
+    ui.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[2]{{GetIdFromString("SCORE"), &w.m_Text},
+                                                                      {GetIdFromString("LAYOUT3"), &w.m_aOut[3]}};
+    ui.m_uFlashObjectCount = 2;
+    struct SCase
+    {
+        char const* m_szName;
+        std::vector<std::vector<int>> m_Posted;
+    };
+    SCase const aCases[] = {
+        {"LAYOUT3", {{13, 0, kgl::c_iFlashLabelLayout0 + 3, 128}}},
+        {"LAYOUT4", {}},  // a message of the player the list does not name
+        {"SCORE", {}},    // a text is not posted
+        {"", {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        w.m_UI.m_pMaestro->messageQueue->count = w.m_UI.m_pMaestro->messageQueue->readIndex = 0;
+        ui.PostMessageOut(c.m_szName);
+        EXPECT_EQ(w.Queue(), c.m_Posted) << c.m_szName;
+    }
+    w.m_UI.StopInterface(true);
 }
 
 TEST(CKR5FlashInterfaceControl, PostLoadClearsTheFlagsAndLooksUpTheNamedObjectsOfALevelOnly)
