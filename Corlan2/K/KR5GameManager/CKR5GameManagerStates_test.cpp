@@ -1,7 +1,7 @@
 // The game flow's states on a test clock: every row of the transition table
 // scripted over frames, with what each state starts, stops, plays, posts and
 // sends; scripted videos (frame counter, playing flag), recording interfaces
-// over bare players, a recording host, a scripted message box, a game loop
+// over bare players, a recording host, a game loop
 // whose clock the pause requests stop, and level groups that log the death
 // messages.
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
@@ -21,10 +21,8 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/IKBaseGroup.h"
-#include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/IKLifeService.h"
 #include "K/KCore/IKMirrorEntityHost.h"
-#include "K/KCore/IKModule.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestClasses.h"
@@ -145,37 +143,6 @@ public:
     SR5StLog* m_pLog;
 };
 
-// The loop's services: the boot check's prompts are logged and answered 0.
-class CR5StBox : public TKTestClass<0, 1580, IKModule>, public IKGraphicLoopServices
-{
-public:
-    explicit CR5StBox(SR5StLog* a_pLog) : m_pLog(a_pLog) {}
-    int InitializeModule(CKParams*) override { return 1; }
-    void DestroyModule() override {}
-    void PreUpdate(IKTime*) override {}
-    void PostUpdate(IKTime*) override {}
-    IKSerializable* CreateRender(CKParams*) override { return nullptr; }
-    uint32_t* GetRendererFlags() override { return nullptr; }
-    void UpdateAllWorldMatrices() override {}
-    void InitializeVideoModule() override {}
-    void TrcModalBox(uint32_t, bool, float) override {}
-    void HideMessageBox() override {}
-    void SyncAllFileSystems() override {}
-    void CloseLwFileSystem() override {}
-    void PurgeAllFreeList() override {}
-    bool AttachSectorRoot(IKSerializable*) override { return false; }
-    void DetachSectorRoot(IKSerializable*) override {}
-    void RecursiveNodeReach(unsigned char, void*) override {}
-    int ModalPromptMessage(uint32_t a_u32TextId, int, int a_iDefault, bool (*)(), float) override
-    {
-        char sz[32];
-        std::snprintf(sz, sizeof sz, "prompt 0x%08X", unsigned(a_u32TextId));
-        m_pLog->push_back(sz);
-        return a_iDefault;
-    }
-    SR5StLog* m_pLog;
-};
-
 // A group that logs the messages it is sent.
 class CR5StGroup : public TKTestClass<1, 1581, IKGroup<IKHook>>
 {
@@ -253,18 +220,19 @@ public:
 class CR5StManager : public CKR5GameManager
 {
 public:
-    uint8_t Logged(uint8_t a_u8Row, STATE_EVENT a_eEvent, uint8_t a_u8State, uint8_t a_u8Answer)
+    // An entry is logged before the state's own enter work.
+    void Note(uint8_t a_u8Row, STATE_EVENT a_eEvent, uint8_t a_u8State)
     {
         if (a_eEvent == eStateEnter && m_pLog)
         {
             m_pLog->push_back("enter " + R5StName(a_u8Row) + " from " + R5StName(a_u8State));
         }
-        return a_u8Answer;
     }
-#define R5_ST_ROW(Name, Index)                                                                      \
-    uint8_t Name(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State) override                 \
-    {                                                                                               \
-        return Logged(Index, a_eEvent, a_u8State, CKR5GameManager::Name(a_pTime, a_eEvent, a_u8State)); \
+#define R5_ST_ROW(Name, Index)                                                      \
+    uint8_t Name(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State) override \
+    {                                                                               \
+        Note(Index, a_eEvent, a_u8State);                                           \
+        return CKR5GameManager::Name(a_pTime, a_eEvent, a_u8State);                 \
     }
     R5_ST_ROW(StateOpening, 0)
     R5_ST_ROW(StateVideo, 1)
@@ -322,7 +290,7 @@ struct SR5StInput
 };
 
 // The world of the states: yellow pages with a game loop and its clock, the
-// input, sounds, languages and message box; the host; the manager with its
+// input, sounds and languages; the host; the manager with its
 // structure, the menu stage (entry 0) and a play stage; the four interfaces;
 // the scripted videos; the five base groups and the boss group.
 struct SR5States
@@ -337,7 +305,6 @@ struct SR5States
         m_World.m_pPages->SetInputModule(&m_Input.m_Input);
         m_World.m_pPages->SetSoundModule(&m_Sounds);
         m_World.m_pPages->SetLocManager(&m_Loc);
-        m_World.m_pPages->SetGraphicModule(&m_Box);
         m_World.m_Core.m_apRoots[1] = &m_Lives;
         EXPECT_EQ(m_Manager.InitializeManager(), 1);
         m_pStructure = m_Manager.GetR5GameStructure();
@@ -391,7 +358,6 @@ struct SR5States
         m_pStructure->m_aStages.m_u32Count = 0;
         m_Manager.DestroyManager();
         m_World.m_Core.m_apRoots[1] = nullptr;
-        m_World.m_pPages->SetGraphicModule(nullptr);
         m_World.m_pPages->SetLocManager(nullptr);
         m_World.m_pPages->SetSoundModule(nullptr);
         m_World.m_pPages->SetInputModule(nullptr);
@@ -433,7 +399,6 @@ struct SR5States
     SR5StInput m_Input;
     CKSoundManager m_Sounds;
     CLocManager m_Loc;
-    CR5StBox m_Box{&m_Log};
     CR5StLives m_Lives{&m_Log};
     CR5StHost m_Host{&m_Log};
     CR5StClock m_Clock;
@@ -518,8 +483,17 @@ TEST(CKR5GameManagerStates, EveryRowOfTheTransitionTable)
              f.m_Log.push_back("after the first frame: " + f.State());
              f.Frame();
          },
-         "enter OnBoot from none\nafter the first frame: OnBoot\nprompt 0x4000013B\nenter Logos from OnBoot\n"
-         "play logo 1\n"},
+         "enter OnBoot from none\nafter the first frame: OnBoot\nenter Logos from OnBoot\nplay logo 1\n"},
+        {"OnBoot stays outside the menu level",
+         [](SR5States& f)
+         {
+             f.InMenuLevel(false);
+             f.m_Manager.ChangeState(eR5GMOnBoot);
+             f.Frame();
+             f.Frame();
+             f.m_Log.push_back(f.State());
+         },
+         "enter OnBoot from none\nOnBoot\n"},
         {"OnBoot -> LanguageUI: 2 languages and none known",
          [](SR5States& f)
          {
@@ -529,7 +503,7 @@ TEST(CKR5GameManagerStates, EveryRowOfTheTransitionTable)
              f.Frame();
              f.Frame();
          },
-         "enter OnBoot from none\nprompt 0x4000013B\nenter LanguageUI from OnBoot\nstart main\n"},
+         "enter OnBoot from none\nenter LanguageUI from OnBoot\nstart main\n"},
         {"LanguageUI -> Idle, then Logos: a language was chosen",
          [](SR5States& f)
          {
@@ -644,6 +618,7 @@ TEST(CKR5GameManagerStates, EveryRowOfTheTransitionTable)
         {"InGame -> Dead: the player's health reaches zero",
          [](SR5States& f)
          {
+             f.m_pStructure->m_uPlayerHealth = 16;
              f.m_Manager.ChangeState(eR5GMInGame);
              f.m_Log.clear();
              f.m_Manager.ExtPlayerTakeDamage(255);
