@@ -32,7 +32,10 @@
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
 #include "K/KModules/KIL/CKInput.h"
 #include "K/KModules/KIL/KInputDico/CKInputDico.h"
+#include "K/KModules/KSL/CKSound.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKSoundManager.h"
+#include "K/KModules/KSL/CKWave.h"
 
 namespace
 {
@@ -135,6 +138,8 @@ public:
     void OnSectorChange(unsigned) override {}
     void OnLocVarValueModified() override {}
     void UnlockEverySpawnPoints() override { m_pLog->push_back("host unlocks every spawn point"); }
+    void OnSoundPlay(CKSound&) override { m_pLog->push_back("host plays a sound"); }
+    void OnSoundStop(CKSound&) override { m_pLog->push_back("host stops a sound"); }
     void LaunchEndGameGs() override { m_pLog->push_back("host launches the end game"); }
     void UpdateScreenColorization(CColor a_Color) override
     {
@@ -1006,6 +1011,44 @@ TEST(CKR5GameManagerStates, WithoutDemoVideosTheTitleMenuNeverAttracts)
     f.Frame(10.0f);
     EXPECT_EQ(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32AttractStarted, 0u);
     EXPECT_EQ(f.m_Manager.m_fIdleTime, 0.0f);
+}
+
+// The menu music is sound 0 of the main interface's dictionary.
+TEST(CKR5GameManagerStates, TheMenuMusicPlaysOnceAndStopsWithTheMenu)
+{
+    SR5States f;
+    CKWave wave;
+    CKSound music;
+    music.m_u32Id = 1;
+    music.m_pWave = &wave;
+    CKSoundDictionaryID dictionary;
+    dictionary.m_ppSounds = new CKSound*[1]{&music};
+    dictionary.m_u32Count = 1;
+    f.m_Main.m_pSoundDictionary = &dictionary;
+    f.InMenuLevel(true);
+    auto const sounds = [&f]()
+    {
+        std::string s;
+        for (std::string const& r : f.m_Log)
+        {
+            s += r.find("sound") != std::string::npos ? r + "\n" : "";
+        }
+        f.m_Log.clear();
+        return s;
+    };
+    f.m_Manager.ChangeState(eR5GMOpening);
+    EXPECT_EQ(sounds(), "host plays a sound\n");
+    f.m_Manager.ChangeState(eR5GMTipsBonusHelp);
+    f.m_Manager.ChangeState(eR5GMOpening);
+    EXPECT_EQ(sounds(), "") << "the help keeps it; still active, it is not played again";
+    f.m_Manager.ChangeState(eR5GMVideoSouvenir);
+    EXPECT_EQ(sounds(), "host stops a sound\n");
+    music.SetFlags(CKSound::eFlagLoop);
+    f.m_Manager.ChangeState(eR5GMOpening);
+    EXPECT_EQ(sounds(), "") << "flag bit 1 set";
+    f.m_Manager.ChangeState(eR5GMIdle);
+    EXPECT_EQ(sounds(), "host stops a sound\n");
+    f.m_Main.m_pSoundDictionary = nullptr;
 }
 
 }  // namespace
