@@ -221,14 +221,19 @@ struct qSCatalogue
 class qCKit : public qCZ4MenuStateTest
 {
 public:
-    explicit qCKit(std::string const& a_sDrop = "") : qCZ4MenuStateTest(AllLevels(a_sDrop))
+    // The menu colours as the game's start-up sets them, so that each look differs from white.
+    explicit qCKit(std::string const& a_sDrop = "")
+        : qCZ4MenuStateTest(AllLevels(a_sDrop)), m_cDisabled(c_cZ4Menu_Disabled), m_cUnaffordable(c_cZ4Menu_Unafordable)
     {
+        _qZ4InitColorsForPs4(true);
         m_oGame.GrabProfile().Initialize(m_oGame);
     }
     ~qCKit() override
     {
         m_oGame.GrabStack().PopAll();
         m_oGame.GrabProfile().Terminate();
+        c_cZ4Menu_Disabled = m_cDisabled;
+        c_cZ4Menu_Unafordable = m_cUnaffordable;
     }
     void TestBody() override {}
     qCZ4Profile& Profile() { return m_oGame.GrabProfile(); }
@@ -250,6 +255,7 @@ public:
     }
     static bool Shown(qCUIWindow const* a_p) { return a_p && a_p->IsVisible(); }
 
+    qCColor const m_cDisabled, m_cUnaffordable;
     qCPlayCalls m_oPlayCalls;
     qSCatalogue m_oCatalogue;
 };

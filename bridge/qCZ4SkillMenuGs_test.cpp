@@ -91,13 +91,15 @@ TEST_F(Z4SkillMenu, EachItemHasItsSlotAndTheNewItemHasTheFocusAndTheDescription)
 
 TEST_F(Z4SkillMenu, TheAbsentNewItemMatchesNoSlot)
 {
-    qCZ4SkillMenuGs* const p = qCTRegisterClass<qCZ4SkillMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4SkillMenuGs>();
-    EXPECT_EQ(p->m_uNewItemIndex, 0xFFFFFFFFu);
-    EXPECT_EQ(p->m_eNewItemCategory, qSZ4CategoryItems::Count);
+    qCZ4SkillMenuGs const oFresh;
+    EXPECT_EQ(oFresh.m_uNewItemIndex, 0xFFFFFFFFu);
+    EXPECT_EQ(oFresh.m_eNewItemCategory, qSZ4CategoryItems::Count);
+    unsigned int const uNone = qCZ4SkillMenuGs::GetSlot(oFresh.m_uNewItemIndex, oFresh.m_eNewItemCategory);
+    EXPECT_EQ(uNone, qCZ4SkillMenuGs::c_uNoItem);
+    for (unsigned int u = 0; u < qSZ4UpgradeItems::Count; ++u)
+        EXPECT_NE(uNone, qCZ4SkillMenuGs::GetSlot(u, qSZ4CategoryItems::Upgrade));
     for (unsigned int u = 0; u < qSZ4TechniqueItems::Count; ++u)
-        for (auto e : {qSZ4CategoryItems::Upgrade, qSZ4CategoryItems::Technic})
-            EXPECT_NE(qCZ4SkillMenuGs::GetSlot(p->m_uNewItemIndex, p->m_eNewItemCategory), qCZ4SkillMenuGs::GetSlot(u, e));
-    delete p;
+        EXPECT_NE(uNone, qCZ4SkillMenuGs::GetSlot(u, qSZ4CategoryItems::Technic));
     // Opened on the zone's own choice, the first placeholder, which is not taken as the new item.
     Profile().m_abTechnicItems[0] = true;
     qCZ4SkillMenuGs& ro = Open();
@@ -252,7 +254,7 @@ TEST(qCZ4SkillMenuScreen, AScreenWithoutOneIdentifierOpensNavigatesAndClosesWith
         }
         bool const bNavigates = uSlots != 0 && sDrop != "SKILL_BUTTON";
         EXPECT_EQ(p->GetFocusedSlot(), bNavigates ? 13u : qCZ4SkillMenuGs::c_uNoItem);
-        EXPECT_EQ(p->GetDescribedSlot(), 13u);
+        EXPECT_EQ(p->GetDescribedSlot(), uSlots ? 13u : 0u) << "without slots the new item has none";
         for (uint32_t uKey : {qSInputKey::KEY_Left, qSInputKey::KEY_Left, qSInputKey::KEY_Right, qSInputKey::KEY_Return})
             pKit->Strike(uKey);
         if (bNavigates && sDrop != "DESCRIPTION_PICTURE" && sDrop != "DESCRIPTIONS_FRAME")
