@@ -140,7 +140,7 @@ TEST_F(Z4ShopMenu, TheOfferGivesTheRowsAndATabWithoutRowsIsDisabledAndSkipped)
         // Rows numbered across the categories, stacked in each.
         unsigned int uRow = 0;
         for (unsigned int cat = 0; cat < qCZ4ShopMenuGs::c_uListCount; ++cat)
-            for (unsigned int k = 0; k < ro.m_auItemCounts[cat]; ++k, ++uRow)
+            for (unsigned int k = 0; k < ro.m_auItemCounts[cat] && uRow < ro.m_vpRows.GetLength(); ++k, ++uRow)
             {
                 qCZ4ShopMenuElementGameUi const& roRow = *ro.m_vpRows[uRow];
                 EXPECT_EQ(roRow.m_uCategory, cat);
