@@ -271,6 +271,8 @@ void qCZ4ShopMenuGs::OnEnter(qSTime const& a_rt)
             }
             pRow->SetupFrom(*pList, roGame.GrabProfile(), i, static_cast<qSZ4CategoryItems::EType>(c));
             pRow->m_pMainButton->m_oOnActivated = qCTCall1<qCUIEvent&>(this, &qCZ4ShopMenuGs::_OnItemBtnPressed);
+            if (qCUINavigableZone* const pOwn = pRow->m_pMainButton->m_pRegisteredIn)
+                pOwn->UnregisterNavigable(*pRow->m_pMainButton);
             pZone->RegisterNavigable(*pRow->m_pMainButton);
             qCUIWindow& roRow = *pRow->GetWindow();
             roRow._SetPosition(qCInt2(roRow.GetPos().m_iX, int(pZone->m_vpNavigables.GetLength() - 1) * roRow.GetHeight()));

@@ -94,8 +94,9 @@ inline void AddSkillLevels(std::vector<qSWindowDescTestLevel>& a_rv, std::string
                     }});
     a_rv.push_back({"SkillMenuElementUiDesc", [a_sDrop](qCGameLevel& l) {
                         qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "SkillMenuElement", "SLOT_ROOT");
-                        Add<qCUINavigableZoneDesc>(a_sDrop, ro.m_oRootElement, "SKILL_PARENT_NAVZONE");
-                        Add<qCUIGameButtonDesc>(a_sDrop, ro.m_oRootElement, "SKILL_BUTTON");
+                        // The button in the slot's own zone, as the game's screens have it.
+                        qC2dElementDesc* const pOwn = Add<qCUINavigableZoneDesc>(a_sDrop, ro.m_oRootElement, "SKILL_PARENT_NAVZONE");
+                        Add<qCUIGameButtonDesc>(a_sDrop, pOwn ? *pOwn : ro.m_oRootElement, "SKILL_BUTTON");
                         for (char const* sz : {"LINK_DISABLE_PICTURE", "LINK_ENABLE_PICTURE", "SKILL_PICTURE", "UPDATE_SKILL_PICTURE",
                                                "UNUPDATE_SKILL_PICTURE"})
                             Add<qC2dPictureDesc>(a_sDrop, ro.m_oRootElement, sz);
@@ -139,7 +140,9 @@ inline void AddShopLevels(std::vector<qSWindowDescTestLevel>& a_rv, std::string 
                         qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "ShopMenuElement", "ROW_ROOT");
                         // A row a tenth of the zone high.
                         ro.m_oRootElement.m_fSizeY = 0.1f;
-                        Add<qCUIGameButtonDesc>(a_sDrop, ro.m_oRootElement, "MAIN_BUTTON");
+                        // The button in a zone of the row's own, which the shop's zone takes it from.
+                        qC2dElementDesc* const pOwn = WindowDescTestAdd<qCUINavigableZoneDesc>(ro.m_oRootElement, "ROW_NAVZONE");
+                        Add<qCUIGameButtonDesc>(a_sDrop, *pOwn, "MAIN_BUTTON");
                         Add<qC2dPictureDesc>(a_sDrop, ro.m_oRootElement, "SMALL_PICTURE");
                         Add<qC2dLabelDesc>(a_sDrop, ro.m_oRootElement, "TITLE_LABEL");
                         qC2dElementDesc* const pPrice = Add<qC2dElementDesc>(a_sDrop, ro.m_oRootElement, "PRICE_FRAME");

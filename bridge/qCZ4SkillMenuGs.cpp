@@ -232,6 +232,9 @@ bool qCZ4SkillMenuGs::_CreateSkillUiElement(unsigned int a_uIndex, qSZ4CategoryI
         pButton->m_oOnActivated = qCTCall1<qCUIEvent&>(this, &qCZ4SkillMenuGs::_OnItemBtnPressed);
         pButton->SetIdentifier(pPlace->m_sIdentifier);
         pButton->CopyNeighboursNamesFrom(*pPlace);
+        // Out of the slot's own zone first: a zone keeps its navigables until it goes.
+        if (qCUINavigableZone* const pOwn = pButton->m_pRegisteredIn)
+            pOwn->UnregisterNavigable(*pButton);
         bool bReplaced = false;
         for (qCUINavigable*& rp : a_roZone.m_vpNavigables)
             if (rp == pPlace)
