@@ -260,10 +260,22 @@ TEST_F(Z4ShopMenu, EveryAttemptPlaysTheAnimationAndASuccessOpensTheNextMenu)
         ASSERT_EQ(Selection(ro), std::to_string(c.m_uTabs) + ":" + std::to_string(c.m_uRows)) << sCase;
         ASSERT_NE(ro.m_pLargePictureFrame, nullptr);
         ro.m_pLargePictureFrame->StopAnimation();
+        auto const Snapshot = [this] {
+            std::string s = std::to_string(Profile().m_uHelmets) + " " + std::to_string(Profile().m_uHealth) + " ";
+            for (bool b : Profile().m_abTechnicItems)
+                s += b ? "1" : "0";
+            for (bool b : Profile().m_abUpgradeItems)
+                s += b ? "1" : "0";
+            for (bool b : Profile().m_abFigurineItems)
+                s += b ? "1" : "0";
+            return s;
+        };
+        std::string const sBefore = Snapshot();
         unsigned int const uHelmets = Profile().m_uHelmets;
         ro.m_pBuyButton->ManualPress();
         EXPECT_EQ(ro.m_pLargePictureFrame->m_pPlayingAnim, &m_oAnim) << sCase;
         EXPECT_EQ(Profile().m_uHelmets == uHelmets, !c.m_bBought) << sCase;
+        EXPECT_EQ(Snapshot() == sBefore, !c.m_bBought) << sCase << ": a refused attempt changes nothing";
         Frame();
         std::string sNext;
         if (auto const* p = Top<qCZ4SkillMenuGs>())
