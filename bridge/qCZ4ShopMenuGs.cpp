@@ -1,8 +1,10 @@
-// The shop menu's offer and its table of catalogue lists.
+// The shop menu's offer and its table of catalogue lists; the item states.
+// The screens and purchases are in qCZ4ShopMenuGs_screen.cpp.
 #include "bridge/qCZ4ShopMenuGs.h"
 
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 
 qIMPLEMENT_CLASS(qCZ4ShopMenuGs);
@@ -57,6 +59,33 @@ void qCZ4ShopMenuGs::SetAvailableUpgradeItems(qCTArrayBase<bool, qSZ4UpgradeItem
 void qCZ4ShopMenuGs::SetAvailableFigurineItems(qCTArrayBase<bool, qSZ4FigurineItems::Count> const& a_rab)
 {
     m_auItemCounts[qSZ4CategoryItems::Figurine] = _CopyFlags(m_abAvailableFigurineItems, a_rab);
+}
+
+bool qCZ4ShopMenuGs::IsItemOwned(qCZ4Profile const& a_roProfile, unsigned int a_uCategory, unsigned int a_uIndex)
+{
+    switch (a_uCategory)
+    {
+    case qSZ4CategoryItems::Object: return a_uIndex < qSZ4ObjectItems::Count && !a_roProfile.IsShopObjectCanBeBought(a_uIndex);
+    case qSZ4CategoryItems::Technic: return a_uIndex < qSZ4TechniqueItems::Count && a_roProfile.m_abTechnicItems[a_uIndex];
+    case qSZ4CategoryItems::Upgrade: return a_uIndex < qSZ4UpgradeItems::Count && a_roProfile.m_abUpgradeItems[a_uIndex];
+    case qSZ4CategoryItems::Figurine: return a_uIndex < qSZ4FigurineItems::Count && a_roProfile.m_abFigurineItems[a_uIndex];
+    default: return false;
+    }
+}
+
+bool qCZ4ShopMenuGs::IsItemLocked(qCZ4Profile const& a_roProfile, unsigned int a_uCategory, qIZ4ShopItemDesc const& a_roDesc)
+{
+    unsigned int const uDependence = a_roDesc.GetDependence();
+    if (a_uCategory == qSZ4CategoryItems::Technic)
+        return uDependence < qSZ4TechniqueItems::Count && !a_roProfile.m_abTechnicItems[uDependence];
+    if (a_uCategory == qSZ4CategoryItems::Upgrade)
+        return uDependence < qSZ4UpgradeItems::Count && !a_roProfile.m_abUpgradeItems[uDependence];
+    return false;
+}
+
+bool qCZ4ShopMenuGs::IsItemUnaffordable(qCZ4Profile const& a_roProfile, qIZ4ShopItemDesc const& a_roDesc)
+{
+    return a_roDesc.GetPrice() > a_roProfile.m_uHelmets;
 }
 
 qIZ4ShopItemDescListGo* qCZ4ShopMenuGs::ms_apItemDescListGos[c_uListCount] = {};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -45,6 +46,9 @@
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4MainMenuGs.h"
 #include "bridge/qCZ4RootGs.h"
+#include "bridge/qCZ4ShopMenuGs.h"
+#include "bridge/qCZ4SkillMenuGs.h"
+#include "bridge/qCZ4SkinMenuGs.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
@@ -79,7 +83,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     qCZ4GameScene oScene;
     ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false, bScreens = false, bAsked = false, bVideo = false, bGameObjects = false;
-    std::vector<std::string> vListed;
+    std::vector<std::string> vListed, vMenusNotBuilt;
     std::string sGameObjects;
     {
         qCZ4Game oGame;
@@ -145,6 +149,30 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                 (pPlay->GetChildState() == pVideo || pPlay->GetChildState() == nullptr);
                      });
         }
+        // The shop, skill and skin menus over play, on the sample screens and
+        // the catalogue the level registered: each builds its screen (the
+        // shop its rows, the skill menu its 21 slots) and leaves.
+        if (bLevel)
+        {
+            auto const Menu = [&](qIGameState* a_pMenu, char const* a_szName, std::function<bool()> const& a_fnBuilt) {
+                while (oGame.GrabStack().GetTop() && oGame.GrabStack().GetTop() != pPlay)
+                    oGame.GrabStack().Pop();
+                pPlay->PushChildState(*a_pMenu);
+                FramesUntil(oGame, oScene, 4, [] { return false; });
+                if (oGame.GrabStack().GetTop() != a_pMenu || !a_fnBuilt())
+                    vMenusNotBuilt.emplace_back(a_szName);
+                while (oGame.GrabStack().GetTop() && oGame.GrabStack().GetTop() != pPlay)
+                    oGame.GrabStack().Pop();
+            };
+            auto* const pShop = qCTRegisterClass<qCZ4ShopMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4ShopMenuGs>();
+            Menu(pShop, "shop", [pShop] { return pShop->GetWindow() && pShop->GetBackgroundWindow() && pShop->m_vpRows.GetLength(); });
+            auto* const pSkill = qCTRegisterClass<qCZ4SkillMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4SkillMenuGs>();
+            Menu(pSkill, "skill", [pSkill] {
+                return pSkill->GetWindow() && pSkill->m_vpSlots.GetLength() == qCZ4SkillMenuGs::c_uSlotCount;
+            });
+            auto* const pSkin = qCTRegisterClass<qCZ4SkinMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4SkinMenuGs>();
+            Menu(pSkin, "skin", [pSkin] { return pSkin->GetWindow() && pSkin->m_pOldButton && pSkin->m_pNewButton; });
+        }
         oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
@@ -152,6 +180,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     CloseGameRun();
 
     EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
+    EXPECT_EQ(_qContentLoadJoin(vMenusNotBuilt), "") << "menus over play without their screen";
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
