@@ -8,6 +8,8 @@
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/IKGameObject.h"
 
+class IKVideo;
+
 class CKR5DiamondHelmet : public IKGameObject
 {
 public:
@@ -21,6 +23,8 @@ public:
     }
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
+
+    uint32_t m_uNameTextId = 0xFFFFFFFF;
 };
 
 class CKR5Video : public IKGameObject
@@ -36,6 +40,9 @@ public:
     }
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
+
+    IKVideo* m_pVideo = nullptr;
+    uint32_t m_uTitleTextId = 0xFFFFFFFF;
 };
 
 class CKR5ShoppingArea : public IKGameObject
