@@ -8,6 +8,7 @@
 
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInterface.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5Player.h"
@@ -155,9 +156,23 @@ bool R5VideoLoaded(IKVideo const* a_pVideo)
     return a_pVideo && (a_pVideo->m_ui32Flags & IKVideo::eFlagLoaded);
 }
 
-bool R5EntryUnlocked(IKSerializable const* a_pEntry)
+IKGameObject* R5GameObject(IKSerializable* a_pEntry)
 {
-    return a_pEntry && (a_pEntry->m_u32Flags & c_u32SouvenirUnlocked);
+    return a_pEntry && a_pEntry->IsKindOfClass(IKGameObject::c_uIdent) ? static_cast<IKGameObject*>(a_pEntry) : nullptr;
+}
+
+bool R5EntryUnlocked(IKSerializable* a_pEntry)
+{
+    IKGameObject const* pEntry = R5GameObject(a_pEntry);
+    return pEntry && (pEntry->m_u32Flags & c_u32SouvenirUnlocked);
+}
+
+void R5MarkSeen(IKSerializable* a_pEntry)
+{
+    if (IKGameObject* pEntry = R5GameObject(a_pEntry))
+    {
+        pEntry->m_u32Flags |= c_u32SouvenirSeen;
+    }
 }
 
 CKR5Video* R5VideoEntry(IKSerializable* a_pEntry)
@@ -497,7 +512,7 @@ void CKR5GameManager::FUIGroupMenus(int a_iSlot)
         {
             R5PostOn(pMenu, "BtnSouvenirsUI_GotoVideos");
             m_uKeyFrameIndex = m_uPageIndex = 0;
-            m_apSouvenirs[eR5SouvenirVideos]->m_u32Flags |= c_u32SouvenirSeen;
+            R5MarkSeen(m_apSouvenirs[eR5SouvenirVideos]);
         }
         else
         {
@@ -509,7 +524,7 @@ void CKR5GameManager::FUIGroupMenus(int a_iSlot)
         {
             R5PostOn(pMenu, "BtnSouvenirsUI_GotoPerso");
             FUIUpdatePersosUI();
-            m_apSouvenirs[eR5SouvenirCharacters]->m_u32Flags |= c_u32SouvenirSeen;
+            R5MarkSeen(m_apSouvenirs[eR5SouvenirCharacters]);
         }
         else
         {
@@ -541,7 +556,7 @@ void CKR5GameManager::FUIGroupMenus(int a_iSlot)
         {
             R5PostOn(pMenu, "BtnSouvenirsUI_GotoPostCard");
             FUIUpdatePostCardsUI();
-            m_apSouvenirs[eR5SouvenirPostCards]->m_u32Flags |= c_u32SouvenirSeen;
+            R5MarkSeen(m_apSouvenirs[eR5SouvenirPostCards]);
         }
         else
         {
