@@ -525,3 +525,49 @@ TEST(CKR5GameManagerFlashUI, StatisticsFromTheStructure)
     }
     EXPECT_EQ(vars, (std::vector<uint32_t>{17, 1, 2, 5, 2, 5, 42}));
 }
+
+// Every slot's name as an incoming message in every state, over menus with
+// partly filled pairs, souvenir videos without entries or videos, save slots
+// without saves and a helmet-less stage: nothing reads outside its tables.
+TEST(CKR5GameManagerFlashUI, EverySlotInEveryStateIsSafe)
+{
+    SR5FuiStage stage(0, 0);
+    CR5FuiKit k;
+    ASSERT_TRUE(k.m_bWorld && k.m_bManager);
+    for (unsigned u : {0u, 1u, 7u, 12u, 18u, 21u, 25u, 30u, 31u, 33u, 38u, 43u})
+    {
+        k.TextPair(&k.m_Out, u);
+    }
+    for (unsigned u : {0u, 1u, 6u, 8u})
+    {
+        k.TextPair(&k.m_In, u);
+    }
+    k.AddAnimation(&k.m_Out, "/grOptionsUI_SoundVol/", 11);
+    k.AddAnimation(&k.m_In, "/grOptionsUI_SoundVol/", 11);
+    k.AddAnimation(&k.m_Out, "/grOptionsUI_SpeechVol/", 1);
+    k.Install();
+    r5fui::CR5FuiVideo video;
+    CKR5Video noVideo;
+    k.m_Manager.m_vSouvenirVideos.Add({nullptr, nullptr, nullptr});
+    k.m_Manager.m_vSouvenirVideos.Add({&noVideo, nullptr, nullptr});
+    k.m_Manager.m_vDemoVideos.Add(&video);
+    k.m_Manager.m_pHitsVideo = &video;
+    k.m_Manager.m_pMenuVideo = &video;
+    k.m_Manager.m_apLevelStages[1] = &stage.m_Stage;
+    k.m_Loc.m_ui16NbLanguages = 0;
+    for (unsigned uState = 0; uState <= eR5GMStateCount; ++uState)
+    {
+        uint8_t const u8State = uState == eR5GMStateCount ? uint8_t(eR5GMNoState) : uint8_t(uState);
+        for (unsigned uSlot = 0; uSlot < CKR5GameManager::c_uFUIMessageIdCount; ++uSlot)
+        {
+            k.m_Manager.ChangeState(u8State);
+            k.m_Manager.m_uKeyFrameIndex = uSlot % 40;  // columns, characters and cards past their ends too
+            k.m_Manager.m_uPageIndex = uSlot % 7;
+            k.m_Manager.m_i32SlotSelection = -1;
+            EXPECT_EQ(k.SendSlot(uSlot), 0u) << int(u8State) << " " << uSlot;
+        }
+    }
+    k.m_Manager.m_vSouvenirVideos.m_u32Count = 0;
+    k.m_Manager.m_vDemoVideos.m_u32Count = 0;
+    k.m_Manager.m_pHitsVideo = k.m_Manager.m_pMenuVideo = nullptr;
+}
