@@ -857,6 +857,14 @@ TEST_F(qCZ4BridgeHooksTest, TheGameManagersHostCallsReachTheProfileAndTheListene
     roHost.OnGameManagerMessage("!");
     roMessages.Remove(qCTCall1<qCTStr<char> const&>(&oHeard, &SHeard::Message));
     EXPECT_EQ(oHeard.m_v, (std::vector<std::string>{"KMSG_R5_GM_THE_END", "!"}));
+    // The end of the game through the host: the profile's spawn points all
+    // unlocked; the end-game launch leaves the state stack as it is.
+    Profile().m_bAllSpawnPointsUnlocked = false;
+    unsigned const uStates = m_oGame.GrabStack().GetCount();
+    roHost.UnlockEverySpawnPoints();
+    roHost.LaunchEndGameGs();
+    EXPECT_TRUE(Profile().m_bAllSpawnPointsUnlocked);
+    EXPECT_EQ(m_oGame.GrabStack().GetCount(), uStates);
     IKMirrorEntityHost::Install(pPrevious);
 }
 

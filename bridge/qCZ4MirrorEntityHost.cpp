@@ -103,6 +103,9 @@ void qCZ4MirrorEntityHost::OnGameManagerMessage(char const* a_szName)
 
 unsigned qCZ4MirrorEntityHost::GetCurrentDifficultyLvl() { return qCZ4Bridge::GetCurrentDifficultyLvl(); }
 
+void qCZ4MirrorEntityHost::UnlockEverySpawnPoints() { qCZ4Bridge::UnlockEverySpawnPoints(); }
+void qCZ4MirrorEntityHost::LaunchEndGameGs() { qCZ4Bridge::LaunchEndGameGs(); }
+
 unsigned qCZ4MirrorEntityHost::GetHeartCount()
 {
     qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();

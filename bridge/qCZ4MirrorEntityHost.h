@@ -24,6 +24,8 @@ public:
     unsigned GetHeartCount() override;
     unsigned GetStoredHealth() override;
     unsigned GetStoredShield() override;
+    void UnlockEverySpawnPoints() override;
+    void LaunchEndGameGs() override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;

@@ -194,6 +194,10 @@ public:
     virtual unsigned GetHeartCount() { return 4; }
     virtual unsigned GetStoredHealth() { return 0; }
     virtual unsigned GetStoredShield() { return 0; }
+    // The end of the game: every spawn point of the player's fast-travel
+    // list unlocked, then the host's end-game state launched.
+    virtual void UnlockEverySpawnPoints() {}
+    virtual void LaunchEndGameGs() {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

@@ -250,22 +250,6 @@ void CKR5GameManager::ChangeState(uint8_t a_u8State)
     m_oStates.Change(this, m_pStateTime, a_u8State);
 }
 
-// Each state's own work comes with the game-flow states; until then a state
-// keeps itself current.
-uint8_t CKR5GameManager::StateOpening(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateVideo(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateLogos(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateOnBoot(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateLanguageUI(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateVideoSouvenir(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StatePostCardSouvenir(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StatePause(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateInGame(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateDead(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateTheEnd(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateTipsBonusHelp(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-uint8_t CKR5GameManager::StateIdle(IKTime*, STATE_EVENT, uint8_t a_u8State) { return a_u8State; }
-
 // ---- Level start, restart, stop ---------------------------------------------------
 
 void CKR5GameManager::ClearRequestsAndSuppression()

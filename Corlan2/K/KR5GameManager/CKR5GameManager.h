@@ -224,6 +224,30 @@ public:
     virtual uint8_t StateTipsBonusHelp(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
     virtual uint8_t StateIdle(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
 
+    // ---- Game-flow states: their shared work (CKR5GameManagerStates.cpp) ----
+    // Key-frame segments of a loaded video (frames numbered from 1): start
+    // at key·frames + 1; loop back there at frames·(key + 1) + 1 or the last
+    // frame; pause past frames/2 + frames·key + 1. A video that reports no
+    // frames never loops nor pauses.
+    void FUIStartVideoKeyFrame(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey);
+    void FUIUpdateVideoKeyFrame(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey);
+    void FUIUpdateVideoKeyFrameWithPause(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey);
+    // The help caption of a frame: the first range in file order (the array
+    // walked from its last entry) holding it, else text 29.
+    uint32_t GetTipsBonusHelpCaption(unsigned a_uFrame) const;
+    // The death hook still plays the death: a hook of the death effect's
+    // class whose effect is active; false without one.
+    bool IsDeathHookActive() const;
+    // Sends a_u16Id to the five base groups (fifth first) and the boss
+    // group, each to the group, its hooks and its sub-groups in depth.
+    void SendToLevelGroups(unsigned short a_u16Id);
+    static constexpr uint32_t c_uDefaultCaptionTextId = 29;
+    // The help captions' text on the main and the pause interface (our name:
+    // the interfaces' records name no caption of their own).
+    static constexpr char const* c_szTipsBonusHelpCaption = "txtTipBonusUI_Caption";
+    static constexpr unsigned short c_u16MsgPlayerDied = 0x2601;
+    static constexpr unsigned short c_u16MsgDeathEnded = 0x2602;
+
     // ---- Message boxes ----
     unsigned ExtShowMessageBox(unsigned int a_uKind, unsigned int a_uDefaultButton, unsigned int a_uTextId);
     unsigned ExtShowMessageBox(unsigned int a_uKind, unsigned int a_uDefaultButton, unsigned short const* a_pText);

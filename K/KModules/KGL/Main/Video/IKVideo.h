@@ -124,8 +124,10 @@ public:
     void InitializeData();
     void GotoFrame(unsigned int);
     void ForceGotoFrame(unsigned int a_uFrame);
-    unsigned GetCurVideoFrame() const { return 0; }
-    unsigned GetVideoFrameNb() const { return 0; }
+    // Virtual so that a player that knows its frames can answer them; this
+    // platform's videos have no decoder and answer 0.
+    virtual unsigned GetCurVideoFrame() const { return 0; }
+    virtual unsigned GetVideoFrameNb() const { return 0; }
     float GetVideoLength() const { return 0.0f; }
     float GetVideoCurrentTime() const { return 0.0f; }
     void UpdateLocalizedData() {}
