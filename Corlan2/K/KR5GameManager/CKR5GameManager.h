@@ -293,9 +293,6 @@ public:
     void FUIUpdateOptionsUIPadUDInv();
     void FUIUpdateOptionsUIPadLRInv();
     void FUIUpdateOptionsUICentring();
-    void FUIStartVideoKeyFrame(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey);
-    void FUIUpdateVideoKeyFrame(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey);
-    void FUIUpdateVideoKeyFrameWithPause(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey);
     bool FUICanUseChapterUI() const;  // the out-of-game menu with its chapter pairs 1-12 set
     void FUIUpdateChapterUI(unsigned a_uSelected, bool a_bNextPage);
     bool FUICanUseVideosUI() const;  // the out-of-game menu with its video pairs 19-30 set

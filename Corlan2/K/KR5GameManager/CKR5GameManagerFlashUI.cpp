@@ -151,11 +151,6 @@ CKInput* R5Input()
     return g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr;
 }
 
-bool R5VideoLoaded(IKVideo const* a_pVideo)
-{
-    return a_pVideo && (a_pVideo->m_ui32Flags & IKVideo::eFlagLoaded);
-}
-
 IKGameObject* R5GameObject(IKSerializable* a_pEntry)
 {
     return a_pEntry && a_pEntry->IsKindOfClass(IKGameObject::c_uIdent) ? static_cast<IKGameObject*>(a_pEntry) : nullptr;
@@ -800,43 +795,6 @@ bool CKR5GameManager::FUIVolumeStep(char const* a_szAnimation, bool a_bUp, float
     CKFlashAnimation* pAnimation = pMenu ? pMenu->GetFlashAnimation(a_szAnimation) : nullptr;
     return pAnimation && R5FlashUI::VolumeStep(pAnimation->GetAnimationCurrentFrameIndex(),
                                                pAnimation->GetAnimationFrameNb(), a_bUp, a_rfVolume);
-}
-
-// ---- Key-framed videos ------------------------------------------------------------------
-
-void CKR5GameManager::FUIStartVideoKeyFrame(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey)
-{
-    if (!R5VideoLoaded(a_pVideo))
-    {
-        return;
-    }
-    if (a_pVideo->IsPlaying())
-    {
-        a_pVideo->Resume();
-    }
-    a_pVideo->ForceGotoFrame(a_uKey * a_uFrames + 1);
-}
-
-void CKR5GameManager::FUIUpdateVideoKeyFrame(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey)
-{
-    if (!R5VideoLoaded(a_pVideo))
-    {
-        return;
-    }
-    unsigned const uFrame = a_pVideo->GetCurVideoFrame();
-    unsigned const uCount = a_pVideo->GetVideoFrameNb();
-    if (uFrame >= a_uFrames * (a_uKey + 1) + 1 || (uCount != 0 && uFrame == uCount - 1))
-    {
-        a_pVideo->ForceGotoFrame(a_uFrames * a_uKey + 1);
-    }
-}
-
-void CKR5GameManager::FUIUpdateVideoKeyFrameWithPause(IKVideo* a_pVideo, unsigned a_uFrames, unsigned a_uKey)
-{
-    if (R5VideoLoaded(a_pVideo) && a_pVideo->GetCurVideoFrame() > a_uFrames / 2 + a_uFrames * a_uKey + 1)
-    {
-        a_pVideo->Pause();
-    }
 }
 
 // ---- Chapters and videos screens ----------------------------------------------------------
