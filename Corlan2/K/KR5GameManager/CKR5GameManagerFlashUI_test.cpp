@@ -478,10 +478,17 @@ TEST(CKR5GameManagerFlashUI, OptionsScreenEditsTheTemporaryOptions)
     EXPECT_EQ(k.Posted(), std::vector<std::string>{"BtnOptionsUI_StartPS2"});
     EXPECT_EQ(k.m_Manager.m_oTempOptionsData.m_uLanguage, 1u) << "the options copied";
     EXPECT_EQ(CR5FuiKit::Frame(pVibration), 1u) << "vibration off";
-    k.SendSlot(55);
-    EXPECT_EQ(k.m_Manager.m_oTempOptionsData.m_uLanguage, 0u) << "two languages: wraps";
-    k.SendSlot(54);
-    EXPECT_EQ(k.m_Manager.m_oTempOptionsData.m_uLanguage, 1u);
+    k.m_Loc.m_ui16NbLanguages = 3;
+    struct SLanguage
+    {
+        unsigned m_uSlot;
+        uint32_t m_uLanguage;
+    };
+    for (SLanguage const& c : std::vector<SLanguage>{{55, 2}, {55, 0}, {54, 2}, {54, 1}})
+    {
+        k.SendSlot(c.m_uSlot);
+        EXPECT_EQ(k.m_Manager.m_oTempOptionsData.m_uLanguage, c.m_uLanguage) << c.m_uSlot;
+    }
     k.m_Loc.m_ui16NbLanguages = 0;
     k.SendSlot(55);
     EXPECT_EQ(k.m_Manager.m_oTempOptionsData.m_uLanguage, 1u) << "no languages: no move";
