@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKSrvCamera.h"

@@ -17,6 +17,10 @@
 
 class CKBeaconAccessor;
 class CKInputDico;
+class CKR5FlashInGame;
+class CKR5FlashInGameBoss;
+class CKR5FlashMenuInGame;
+class CKR5FlashMenuOutGame;
 class CKR5GameStage;
 class CKR5GameState;
 class CKR5GameStructure;
@@ -267,12 +271,13 @@ public:
     CTriggerStarter m_oDeathTrigger;
     CTriggerStarter m_oFlamingRoundBashTrigger;
     IKSerializable* m_pLevelRegisteredObject = nullptr;
-    // Interface half: message ids and the four interfaces.
+    // Interface half: message ids and the four interfaces (a reference of
+    // another class loads as null).
     uint32_t m_aFUIMessageIds[c_uFUIMessageIdCount] = {};
-    IKSerializable* m_pFlashMenuOutGame = nullptr;
-    IKSerializable* m_pFlashMenuInGame = nullptr;
-    IKSerializable* m_pFlashInGame = nullptr;
-    IKSerializable* m_pFlashInGameBoss = nullptr;
+    CKR5FlashMenuOutGame* m_pFlashMenuOutGame = nullptr;
+    CKR5FlashMenuInGame* m_pFlashMenuInGame = nullptr;
+    CKR5FlashInGame* m_pFlashInGame = nullptr;
+    CKR5FlashInGameBoss* m_pFlashInGameBoss = nullptr;
     uint32_t m_aOutputConfigTextIds[6] = {};
     uint32_t m_aHitsTextIds[14] = {};
     uint32_t m_uPageIndex = 0;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KCore/CKSrvCamera.h"
@@ -279,13 +281,15 @@ TEST(CKR5GameManagerFlow, DestroyReleasesTheLevelsDataAndTheInterfaces)
 {
     SR5Flow f;
     TKTestClass<12, 1558, IKSerializable> object;
+    CKR5FlashMenuOutGame menu;
+    CKR5FlashInGameBoss boss;
     WIN32_CKVideo video;
     f.m_Manager.m_pBossGroup = &object;
     f.m_Manager.m_pLevelPotionGroup = &object;
     f.m_Manager.m_pDeathHook = &object;
     f.m_Manager.m_pWeatherCenter = &object;
-    f.m_Manager.m_pFlashMenuOutGame = &object;
-    f.m_Manager.m_pFlashInGameBoss = &object;
+    f.m_Manager.m_pFlashMenuOutGame = &menu;
+    f.m_Manager.m_pFlashInGameBoss = &boss;
     f.m_Manager.m_aFUIMessageIds[7] = 9;
     f.m_Manager.m_vDemoVideos.Add(&video);
     f.m_Manager.m_pNewGameState = nullptr;

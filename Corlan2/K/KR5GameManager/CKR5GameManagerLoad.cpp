@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CTexture.h"
@@ -302,8 +304,10 @@ int CKR5GameManager::FUILoad(IKFile* a_pFile, ESerializationType a_eType)
     {
     case eSerializationLevel:
         return KFileReadExact(a_pFile, m_aFUIMessageIds, sizeof m_aFUIMessageIds) &&
-                       KReadReference(a_pFile, m_pFlashMenuOutGame) && KReadReference(a_pFile, m_pFlashMenuInGame) &&
-                       KReadReference(a_pFile, m_pFlashInGame) && KReadReference(a_pFile, m_pFlashInGameBoss)
+                       KReadReferenceOfKind(a_pFile, m_pFlashMenuOutGame, CKR5FlashMenuOutGame::c_uIdent, false) &&
+                       KReadReferenceOfKind(a_pFile, m_pFlashMenuInGame, CKR5FlashMenuInGame::c_uIdent, false) &&
+                       KReadReferenceOfKind(a_pFile, m_pFlashInGame, CKR5FlashInGame::c_uIdent, false) &&
+                       KReadReferenceOfKind(a_pFile, m_pFlashInGameBoss, CKR5FlashInGameBoss::c_uIdent, false)
                    ? 1
                    : 0;
     case eSerializationGame:

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
@@ -72,12 +74,12 @@ struct SR5LoadBytes
 constexpr uint32_t c_uR5Null = 0xFFFFFFFF;
 
 // The objects references name: handles 0 to 2 videos, 3 and 4 game states,
-// 5 a stage, 6 a plain object.
+// 5 a stage, 6 a plain object, 7 an out-of-game menu, 8 a HUD.
 struct SR5LoadFixture
 {
     SR5LoadFixture()
     {
-        m_Objects = {&m_aVideos[0], &m_aVideos[1], &m_aVideos[2], &m_aStates[0], &m_aStates[1], &m_Stage, &m_Plain};
+        m_Objects = {&m_aVideos[0], &m_aVideos[1], &m_aVideos[2], &m_aStates[0], &m_aStates[1], &m_Stage, &m_Plain, &m_Menu, &m_Hud};
         m_Loading.m_pObjects = &m_Objects;
     }
     int Load(std::vector<unsigned char> const& a_rBytes, ESerializationType a_eType, size_t* a_pConsumed = nullptr)
@@ -95,6 +97,8 @@ struct SR5LoadFixture
     CKR5GameState m_aStates[2];
     CKR5GameStage m_Stage;
     TKTestClass<12, 1555, IKSerializable> m_Plain;
+    CKR5FlashMenuOutGame m_Menu;
+    CKR5FlashInGame m_Hud;
     std::vector<IKSerializable*> m_Objects;
     CR5LoadTextureReader m_Loading;
     CKR5GameManager m_Manager;
@@ -139,7 +143,7 @@ SR5LoadBytes R5LevelRecord(uint32_t a_uDemo = 2, uint32_t a_uTextures = 2)
     {
         b.U32(u * 3 + 1);
     }
-    b.Ref(6).Ref(c_uR5Null).Ref(6).Ref(c_uR5Null);  // the four interfaces
+    b.Ref(7).Ref(6).Ref(8).Ref(7);                  // the four interfaces, two of the wrong class
     return b;
 }
 
@@ -238,10 +242,10 @@ TEST(CKR5GameManagerLoad, TheLevelRecordFillsEveryItemThenTheInterfaceHalf)
     EXPECT_EQ(m.m_pWeatherCenter, &f.m_Plain);
     EXPECT_EQ(m.m_aFUIMessageIds[0], 1u);
     EXPECT_EQ(m.m_aFUIMessageIds[248], 248u * 3 + 1);
-    EXPECT_EQ(m.m_pFlashMenuOutGame, &f.m_Plain);
-    EXPECT_EQ(m.m_pFlashMenuInGame, nullptr);
-    EXPECT_EQ(m.m_pFlashInGame, &f.m_Plain);
-    EXPECT_EQ(m.m_pFlashInGameBoss, nullptr);
+    EXPECT_EQ(m.m_pFlashMenuOutGame, &f.m_Menu);
+    EXPECT_EQ(m.m_pFlashMenuInGame, nullptr) << "a plain object is not a menu";
+    EXPECT_EQ(m.m_pFlashInGame, &f.m_Hud);
+    EXPECT_EQ(m.m_pFlashInGameBoss, nullptr) << "a menu is not a boss interface";
 }
 
 TEST(CKR5GameManagerLoad, TheGameRecordReversesTheCaptionsAndTypesItsStates)

@@ -1,5 +1,7 @@
 // The class factory's rows of the game manager and the game's objects.
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5Player.h"
@@ -16,3 +18,7 @@ K_REGISTER_CLASS(CKR5GameModule, CKR5GameModule::c_uClassType, CKR5GameModule::c
 K_REGISTER_CLASS(CKR5DiamondHelmet, CKR5DiamondHelmet::c_uClassType, CKR5DiamondHelmet::c_uClassID, 1);
 K_REGISTER_CLASS(CKR5Video, CKR5Video::c_uClassType, CKR5Video::c_uClassID, 1);
 K_REGISTER_CLASS(CKR5ShoppingArea, CKR5ShoppingArea::c_uClassType, CKR5ShoppingArea::c_uClassID, 1);
+K_REGISTER_CLASS(CKR5FlashMenuOutGame, CKR5FlashMenuOutGame::c_uClassType, CKR5FlashMenuOutGame::c_uClassID, 1);
+K_REGISTER_CLASS(CKR5FlashMenuInGame, CKR5FlashMenuInGame::c_uClassType, CKR5FlashMenuInGame::c_uClassID, 1);
+K_REGISTER_CLASS(CKR5FlashInGame, CKR5FlashInGame::c_uClassType, CKR5FlashInGame::c_uClassID, 1);
+K_REGISTER_CLASS(CKR5FlashInGameBoss, CKR5FlashInGameBoss::c_uClassType, CKR5FlashInGameBoss::c_uClassID, 1);

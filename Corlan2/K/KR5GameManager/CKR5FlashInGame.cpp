@@ -1,0 +1,84 @@
+// The HUD's record: the base's, then its challenge timers, sound
+// dictionary, diamond-helmet text and three acknowledgement messages.
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+
+#include <new>
+
+#include "K/KBasic/KReference.h"
+#include "K/KCore/IKFile.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+
+CKR5FlashInGame::~CKR5FlashInGame()
+{
+    FreeTimers();
+}
+
+void CKR5FlashInGame::FreeTimers()
+{
+    delete[] m_ppChallengeTimers;
+    m_ppChallengeTimers = nullptr;
+    m_uChallengeTimerCount = 0;
+}
+
+void CKR5FlashInGame::Destroy()
+{
+    CKR5FlashInterface::Destroy();
+    FreeTimers();
+}
+
+int CKR5FlashInGame::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    FreeTimers();
+    m_pSoundDictionary = nullptr;
+    m_pDiamondHelmetText = nullptr;
+    for (CKFlashMessageIn*& rpAck : m_apAcknowledgements)
+    {
+        rpAck = nullptr;
+    }
+    if (CKR5FlashInterface::Load(a_pFile, a_eType) != 1)
+    {
+        return 0;
+    }
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    uint32_t uCount = 0;
+    if (!KFileReadExact(a_pFile, &uCount, 4))
+    {
+        return 0;
+    }
+    if (uCount != 0)
+    {
+        // Nothing is sized beyond what the bytes left can hold.
+        if (!KReferencesFit(a_pFile, uCount))
+        {
+            return 0;
+        }
+        m_ppChallengeTimers = new (std::nothrow) IKSerializable*[uCount]();
+        if (!m_ppChallengeTimers)
+        {
+            return 0;
+        }
+        m_uChallengeTimerCount = uCount;
+        if (!KReadReferences(a_pFile, m_ppChallengeTimers, uCount))
+        {
+            return 0;
+        }
+    }
+    if (!KReadReferenceOfKind(a_pFile, m_pSoundDictionary, CKSoundDictionaryID::c_uIdent, false) ||
+        !KReadReferenceOfKind(a_pFile, m_pDiamondHelmetText, CText2d::c_uIdent, false))
+    {
+        return 0;
+    }
+    for (CKFlashMessageIn*& rpAck : m_apAcknowledgements)
+    {
+        if (!KReadReferenceOfKind(a_pFile, rpAck, CKFlashMessageIn::c_uIdent, false))
+        {
+            return 0;
+        }
+    }
+    return a_pFile->HasReadError() ? 0 : 1;
+}
