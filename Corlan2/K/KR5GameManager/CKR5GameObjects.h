@@ -150,3 +150,8 @@ public:
     virtual ~IKR5ShoppingSpot() = default;
     virtual CKGameSpawnPoint* GetShoppingSpawnPoint() const = 0;
 };
+
+// The caption shown for a caught helmet: the caption text, then the
+// helmet's name text in double quotation marks ("NO_TEXT" for a text the
+// localisation lacks), cut to a_uSize units with its terminator.
+void KR5DiamondHelmetText(uint32_t a_uCaptionTextId, uint32_t a_uNameTextId, uint16_t* a_pOut, unsigned a_uSize);
