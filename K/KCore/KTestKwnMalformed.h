@@ -3031,6 +3031,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"game state", R5StateSeeds, ReadR5State},
         {"game state save", R5StateSaveSeeds, ReadR5StateSave},
         {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
+        // The game's collectables and its module.
+        {"diamond helmet", R5HelmetSeeds, ReadR5Helmet},
+        {"diamond helmet level", R5HelmetLevelSeeds, ReadR5HelmetLevel},
+        {"game module", R5ModuleSeeds, ReadR5Module},
+        {"unlockable video", R5VideoSeeds, ReadR5Video},
+        {"shopping area", R5AreaSeeds, ReadR5Area},
     };
     return s_Rows;
 }
