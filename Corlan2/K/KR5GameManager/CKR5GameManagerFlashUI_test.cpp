@@ -578,3 +578,162 @@ TEST(CKR5GameManagerFlashUI, EverySlotInEveryStateIsSafe)
     k.m_Manager.m_vDemoVideos.m_u32Count = 0;
     k.m_Manager.m_pHitsVideo = k.m_Manager.m_pMenuVideo = nullptr;
 }
+
+TEST(CKR5GameManagerFlashUI, ComboVideosAndTheirTexts)
+{
+    CR5FuiKit k;
+    ASSERT_TRUE(k.m_bWorld && k.m_bManager);
+    std::vector<CKFlashAnimation*> shields;
+    for (char const* sz : {"/grHitsUI_BouclierCombo01/", "/grHitsUI_BouclierCombo02/", "/grHitsUI_BouclierCombo03/"})
+    {
+        shields.push_back(k.AddAnimation(&k.m_Out, sz, 2));
+    }
+    CKFlashText* pHits = k.TextPair(&k.m_Out, 18);
+    k.Install();
+    r5fui::CR5FuiVideo hits, menu;
+    hits.m_ui32Flags |= IKVideo::eFlagLoaded;
+    k.m_Manager.m_pHitsVideo = &hits;
+    k.m_Manager.m_pMenuVideo = &menu;
+    for (unsigned u = 0; u < 14; ++u)
+    {
+        k.m_Manager.m_aHitsTextIds[u] = 600 + u;
+    }
+    k.m_pStructure->m_abCombosAcquired[0] = 1;  // combo 03
+    k.m_Manager.ChangeState(eR5GMOpening);
+    menu.m_Log.clear();  // the title menu's own video
+    pHits->m_i32TextId = 4242;
+    k.SendSlot(90);
+    EXPECT_EQ(hits.m_Log, std::vector<std::string>{"play 6501"});
+    EXPECT_EQ(menu.m_Log, std::vector<std::string>{"pause"});
+    EXPECT_EQ(R5FuiText(pHits), -1);
+    EXPECT_EQ((std::vector<uint32_t>{CR5FuiKit::Frame(shields[0]), CR5FuiKit::Frame(shields[1]),
+                                     CR5FuiKit::Frame(shields[2])}),
+              (std::vector<uint32_t>{0, 0, 1}));
+    struct SCase
+    {
+        unsigned m_uSlot;
+        uint32_t m_uKey;
+    };
+    // 97-106 the keys 0-9; 107-109 the combos 01-03 when acquired, else key 13.
+    for (SCase const& c : std::vector<SCase>{{97, 0}, {106, 9}, {107, 13}, {108, 13}, {109, 12}})
+    {
+        k.SendSlot(c.m_uSlot);
+        EXPECT_EQ(k.m_Manager.m_uKeyFrameIndex, c.m_uKey) << c.m_uSlot;
+        EXPECT_EQ(hits.m_i32GotoTarget, int32_t(500 * c.m_uKey + 1)) << c.m_uSlot;
+        EXPECT_EQ(R5FuiText(pHits), int32_t(600 + c.m_uKey)) << c.m_uSlot;
+    }
+    hits.m_Log.clear();
+    menu.m_Log.clear();
+    k.SendSlot(91);
+    EXPECT_EQ(hits.m_Log, std::vector<std::string>{"stop"});
+    EXPECT_EQ(menu.m_Log, std::vector<std::string>{"resume"});
+    k.m_Manager.m_pHitsVideo = k.m_Manager.m_pMenuVideo = nullptr;
+}
+
+TEST(CKR5GameManagerFlashUI, SouvenirScreensFollowTheirLocks)
+{
+    struct SCase
+    {
+        bool m_bUnlocked;
+        std::vector<int32_t> m_Texts;  // captions 38-40, lock texts 41-43
+        std::vector<std::string> m_Posted;
+    };
+    std::vector<SCase> const cases = {
+        {true,
+         {653, 652, 651, 29, 29, 29},
+         {"BtnSouvenirsUI_GotoVideos", "BtnSouvenirsUI_GotoPerso", "BtnSouvenirsUI_GotoPostCard"}},
+        {false,
+         {29, 29, 29, 741, 742, 743},
+         {"BtnSouvenirsUI_ShowLockedVideos", "BtnSouvenirsUI_ShowLockedPerso", "BtnSouvenirsUI_ShowLockedPostCard"}},
+    };
+    for (SCase const& c : cases)
+    {
+        CR5FuiKit k;
+        ASSERT_TRUE(k.m_bWorld && k.m_bManager);
+        std::vector<CKFlashText*> texts;
+        for (unsigned u = 38; u <= 43; ++u)
+        {
+            texts.push_back(k.TextPair(&k.m_Out, u));
+        }
+        for (std::string const& s : c.m_Posted)
+        {
+            k.AddPost(&k.m_Out, s.c_str());
+        }
+        k.Install();
+        CKR5Video aEntries[3];
+        for (unsigned u = 0; u < 3; ++u)
+        {
+            aEntries[u].m_u32Flags = c_u32GameObjectResident | (c.m_bUnlocked ? 0x2u : 0u);
+            k.m_Manager.m_apSouvenirs[u] = &aEntries[u];
+        }
+        k.m_Manager.ChangeState(eR5GMOpening);
+        k.SendSlot(36);
+        std::vector<int32_t> shown;
+        for (CKFlashText const* p : texts)
+        {
+            shown.push_back(R5FuiText(p));
+        }
+        EXPECT_EQ(shown, c.m_Texts) << c.m_bUnlocked;
+        for (unsigned uSlot : {122u, 123u, 126u})
+        {
+            k.SendSlot(uSlot);
+        }
+        EXPECT_EQ(k.Posted(), c.m_Posted) << c.m_bUnlocked;
+        for (unsigned u = 0; u < 3; ++u)
+        {
+            EXPECT_EQ((aEntries[u].m_u32Flags & 0x4) != 0, c.m_bUnlocked) << "seen " << u;
+            k.m_Manager.m_apSouvenirs[u] = nullptr;
+        }
+    }
+}
+
+TEST(CKR5GameManagerFlashUI, VideosScreenStartsOnlyUnlockedVideos)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_uPage, m_uColumn;
+        std::vector<std::string> m_Boxes, m_Posted;
+        bool m_bNext;
+    };
+    std::vector<SCase> const cases = {
+        {"unlocked", 0, 1, {}, {"BtnVideoUI_StartVideo"}, true},
+        {"locked", 0, 2, {"ok T639"}, {}, true},
+        {"no entry", 1, 0, {"ok T639"}, {}, false},
+        {"past the list", 1, 1, {}, {}, false},
+    };
+    for (SCase const& c : cases)
+    {
+        CR5FuiKit k;
+        ASSERT_TRUE(k.m_bWorld && k.m_bManager);
+        k.AddPost(&k.m_Out, "BtnVideoUI_StartVideo");
+        k.Install();
+        r5fui::CR5FuiVideo video;
+        CKR5Video aEntries[3];
+        for (CKR5Video& r : aEntries)
+        {
+            r.m_pVideo = &video;
+            k.m_Manager.m_vSouvenirVideos.Add({&r, nullptr, nullptr});
+        }
+        aEntries[1].m_u32Flags |= 0x2;  // only the second is unlocked
+        k.m_Manager.m_vSouvenirVideos.Add({nullptr, nullptr, nullptr});
+        k.m_Manager.ChangeState(eR5GMOpening);
+        k.m_Manager.m_uPageIndex = c.m_uPage;
+        k.m_Manager.m_uKeyFrameIndex = c.m_uColumn;
+        k.SendSlot(139);
+        EXPECT_EQ(k.m_Box.m_Boxes, c.m_Boxes) << c.m_szWhat;
+        EXPECT_EQ(k.Posted(), c.m_Posted) << c.m_szWhat;
+        k.m_Manager.m_uPageIndex = c.m_uPage;
+        k.m_Manager.m_uKeyFrameIndex = c.m_uColumn;
+        k.SendSlot(140);
+        EXPECT_EQ(k.m_Manager.m_pNextVideo, c.m_bNext ? static_cast<IKVideo*>(&video) : nullptr) << c.m_szWhat;
+        EXPECT_EQ(k.m_Manager.GetCurrentState(), c.m_bNext ? eR5GMVideoSouvenir : eR5GMOpening) << c.m_szWhat;
+        k.m_Manager.ChangeState(eR5GMNoState);
+        k.m_Manager.m_pNextVideo = nullptr;
+        for (CKR5Video& r : aEntries)
+        {
+            r.m_pVideo = nullptr;
+        }
+        k.m_Manager.m_vSouvenirVideos.m_u32Count = 0;
+    }
+}
