@@ -4,6 +4,7 @@
 // gauges, check marks and text variables). A refresh without a menu of the
 // current state does nothing; so does one whose object is missing.
 #include <cstdio>
+#include <iterator>
 #include <strings.h>
 
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"

@@ -8,6 +8,7 @@
 // 36-byte record with the walk's values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 // scripted message box and a recording of the option targets. Tests only.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
