@@ -4,8 +4,8 @@
 // gauges, check marks and text variables). A refresh without a menu of the
 // current state does nothing; so does one whose object is missing.
 #include <cstdio>
+#include <cctype>
 #include <iterator>
-#include <strings.h>
 
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInterface.h"
@@ -54,6 +54,19 @@ constexpr unsigned c_uPairSouvenirLock = 41;
 constexpr uint32_t c_uTextNone = 29;
 constexpr uint32_t c_uTextVideoLocked = 639;
 constexpr uint32_t c_uTextCharacterLockedBase = 705;
+
+// Names compared as the interfaces' authors typed them: case does not matter.
+bool R5SameNameNoCase(char const* a_szA, char const* a_szB)
+{
+    for (; *a_szA && *a_szB; ++a_szA, ++a_szB)
+    {
+        if (std::tolower(static_cast<unsigned char>(*a_szA)) != std::tolower(static_cast<unsigned char>(*a_szB)))
+        {
+            return false;
+        }
+    }
+    return *a_szA == *a_szB;
+}
 
 IKSerializable* R5PairNode(CKR5FlashInterface const* a_pMenu, unsigned a_uPair)
 {
@@ -1027,7 +1040,7 @@ void CKR5GameManager::FUIUpdatePersosVideo(char const* a_szName)
     {
         char szName[32];
         std::snprintf(szName, sizeof szName, "onPersosUI_Perso%02u", n);
-        if (strcasecmp(a_szName, szName) != 0)
+        if (!R5SameNameNoCase(a_szName, szName))
         {
             continue;
         }
@@ -1086,7 +1099,7 @@ void CKR5GameManager::FUIUpdatePostCards(char const* a_szName)
     {
         char szName[40];
         std::snprintf(szName, sizeof szName, "onPostCardUI_PostCard%02u", i + 1);
-        if (strcasecmp(a_szName, szName) != 0)
+        if (!R5SameNameNoCase(a_szName, szName))
         {
             continue;
         }
