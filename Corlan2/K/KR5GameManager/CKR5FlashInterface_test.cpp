@@ -429,28 +429,35 @@ TEST(CKR5FlashInterface, UpdateAdvancesTheClockAlwaysAndEndsEffectsOnlyWhileTheP
 
 TEST(CKR5FlashInterface, DecorationsTurnBySinesScaleByTheirPulseAndKeepTheirPosition)
 {
-    // amplitude, frequency, phase, peak speed, speed rate, peak scale, scale rate, base scale
+    // Decoration values: amplitude, frequency, phase (per axis), peak speed,
+    // speed rate, peak scale, scale rate, base scale. One axis at a time, so
+    // that the expected frame is that axis's turn by a·sin(f·t − p), made by
+    // the scene node's own orientation call, then scaled by (s, s, −s).
     struct SCase
     {
         char const* m_szCase;
-        float m_afValues[14];
-        float m_fTurned;  // expected turn about x at decoration time 0.5 (radians), from the values
+        int m_iAxis;        // the wobbling axis
+        float m_fAmplitude;
+        float m_fFrequency;
+        bool m_bHidden;
+        bool m_bTurns;
     };
-    float const fTurn = 0.8f * std::sin(2.0f * 0.5f - 0.25f);
     SCase const aCases[] = {
-        {"turns about x", {0.8f, 0, 0, 2.0f, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, 1.5f}, fTurn},
-        {"null amplitude", {0, 0, 0, 2.0f, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, 1.5f}, 0.0f},
-        {"null frequency", {0.8f, 0, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, 1.5f}, 0.0f},
-        {"hidden hot spot", {0.8f, 0, 0, 2.0f, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, 1.5f}, 0.0f},
+        {"turns about x", 0, 0.8f, 2.0f, false, true},    {"turns about y", 1, 0.8f, 2.0f, false, true},
+        {"turns about z", 2, -0.6f, 3.0f, false, true},   {"null amplitude", 0, 0.0f, 2.0f, false, false},
+        {"null frequency", 1, 0.8f, 0.0f, false, false},  {"hidden hot spot", 0, 0.8f, 2.0f, true, false},
     };
+    constexpr float c_fPhase = 0.25f, c_fTime = 0.5f, c_fScale = 1.5f;
     for (SCase const& c : aCases)
     {
-        bool const bHidden = std::string(c.m_szCase) == "hidden hot spot";
         SFuiWorld w;
         SFuiRecord r;
         SFuiRecord::SDecoration d;
-        std::memcpy(d.m_afValues, c.m_afValues, sizeof d.m_afValues);
-        d.m_uHotSpot = bHidden ? 7 : c_uFuiNull;
+        d.m_afValues[c.m_iAxis] = c.m_fAmplitude;
+        d.m_afValues[3 + c.m_iAxis] = c.m_fFrequency;
+        d.m_afValues[6 + c.m_iAxis] = c_fPhase;
+        d.m_afValues[13] = c_fScale;
+        d.m_uHotSpot = c.m_bHidden ? 7 : c_uFuiNull;
         r.m_Decorations = {d};
         CKR5FlashInterface ui;
         ASSERT_EQ(w.Load(ui, r.Bytes()), 1) << c.m_szCase;
@@ -460,29 +467,37 @@ TEST(CKR5FlashInterface, DecorationsTurnBySinesScaleByTheirPulseAndKeepTheirPosi
         m.at = {-1.0f, 0.0f, 0.0f};
         m.pos = {3.0f, 4.0f, 5.0f};
         w.m_aNodes[0].SetLocalMatrix(&m);
+        w.m_aNodes[1].SetLocalMatrix(&m);
         w.m_UI.StartInterface(true);
         ui.Start();
-        w.Step(0.5f);
+        w.Step(c_fTime);
         ui.Update();
-        EXPECT_EQ(ui.m_aHotSpotDecorations[0].m_fTime, bHidden ? 0.0f : 0.5f) << c.m_szCase;
-        LwMatrix const& l = w.m_aNodes[0].LocalMatrix();
-        EXPECT_EQ(l.pos.x, 3.0f) << c.m_szCase;
-        EXPECT_EQ(l.pos.y, 4.0f) << c.m_szCase;
-        EXPECT_EQ(l.pos.z, 5.0f) << c.m_szCase;
-        if (bHidden)
+        EXPECT_EQ(ui.m_aHotSpotDecorations[0].m_fTime, c.m_bHidden ? 0.0f : c_fTime) << c.m_szCase;
+        // The expected frame on the second node.
+        CSGMovable& ref = w.m_aNodes[1];
+        if (!c.m_bHidden)
         {
-            EXPECT_EQ(l.right.z, 1.0f) << "left as it was";
-            w.m_UI.StopInterface(true);
-            continue;
+            float const fRadians = c.m_bTurns ? c.m_fAmplitude * std::sin(c.m_fFrequency * c_fTime - c_fPhase) : 0.0f;
+            CVector3 vAxis(0.0f, 0.0f, 0.0f);
+            (c.m_iAxis == 0 ? vAxis.x : c.m_iAxis == 1 ? vAxis.y : vAxis.z) = 1.0f;
+            ref.SetLocalOrientation(vAxis, fRadians * 57.29578f);
+            ref.LocalScale(c_fScale, c_fScale, -c_fScale);
         }
-        // Right = (s, 0, 0); up and at turned about x by the angle, at negated.
-        float const s = 1.5f;
-        EXPECT_NEAR(l.right.x, s, 1e-5f) << c.m_szCase;
-        EXPECT_NEAR(l.right.y, 0.0f, 1e-5f) << c.m_szCase;
-        EXPECT_NEAR(l.up.y, s * std::cos(c.m_fTurned), 1e-5f) << c.m_szCase;
-        EXPECT_NEAR(std::fabs(l.up.z), s * std::fabs(std::sin(c.m_fTurned)), 1e-5f) << c.m_szCase;
-        EXPECT_NEAR(l.at.z, -s * std::cos(c.m_fTurned), 1e-5f) << c.m_szCase;
-        EXPECT_NEAR(l.up.z, l.at.y, 1e-5f) << c.m_szCase << ": at = -(right x up) after the negated scale";
+        LwMatrix const& l = w.m_aNodes[0].LocalMatrix();
+        LwMatrix const& e = ref.LocalMatrix();
+        LwV3d const* const apGot[] = {&l.right, &l.up, &l.at, &l.pos};
+        LwV3d const* const apExpected[] = {&e.right, &e.up, &e.at, &e.pos};
+        for (int iRow = 0; iRow < 4; ++iRow)
+        {
+            EXPECT_NEAR(apGot[iRow]->x, apExpected[iRow]->x, 1e-5f) << c.m_szCase << " row " << iRow;
+            EXPECT_NEAR(apGot[iRow]->y, apExpected[iRow]->y, 1e-5f) << c.m_szCase << " row " << iRow;
+            EXPECT_NEAR(apGot[iRow]->z, apExpected[iRow]->z, 1e-5f) << c.m_szCase << " row " << iRow;
+        }
+        EXPECT_EQ(l.pos.x, 3.0f) << c.m_szCase << ": the position kept";
+        if (c.m_bTurns)
+        {
+            EXPECT_GT(std::fabs(l.up.z) + std::fabs(l.right.y) + std::fabs(l.at.x), 0.1f) << c.m_szCase << ": turned";
+        }
         w.m_UI.StopInterface(true);
     }
 }
