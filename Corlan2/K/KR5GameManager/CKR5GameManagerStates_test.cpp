@@ -28,10 +28,14 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashText.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
+#include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
 #include "K/KModules/KIL/CKInput.h"
 #include "K/KModules/KIL/KInputDico/CKInputDico.h"
+#include "K/KModules/KSL/CKSound.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKSoundManager.h"
+#include "K/KModules/KSL/CKWave.h"
 
 namespace
 {
@@ -134,6 +138,8 @@ public:
     void OnSectorChange(unsigned) override {}
     void OnLocVarValueModified() override {}
     void UnlockEverySpawnPoints() override { m_pLog->push_back("host unlocks every spawn point"); }
+    void OnSoundPlay(CKSound&) override { m_pLog->push_back("host plays a sound"); }
+    void OnSoundStop(CKSound&) override { m_pLog->push_back("host stops a sound"); }
     void LaunchEndGameGs() override { m_pLog->push_back("host launches the end game"); }
     void UpdateScreenColorization(CColor a_Color) override
     {
@@ -959,6 +965,91 @@ TEST(CKR5GameManagerStates, OpeningLeavesByWhereItGoes)
         f.m_Manager.StateOpening(nullptr, eStateLeave, c.m_u8To);
         EXPECT_EQ(f.Take(), c.m_szLog) << int(c.m_u8To);
     }
+}
+
+TEST(CKR5GameManagerStates, TheFullScreenStatesKeepTheBackgroundBlack)
+{
+    struct SCase
+    {
+        uint8_t m_u8State;
+        bool m_bBlack;
+    };
+    SCase const aCases[] = {
+        {eR5GMOpening, true},          {eR5GMVideo, true},  {eR5GMLogos, true}, {eR5GMVideoSouvenir, true},
+        {eR5GMPostCardSouvenir, true}, {eR5GMPause, false}, {eR5GMInGame, false}, {eR5GMIdle, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SR5States f;
+        CScreen screen;
+        f.InMenuLevel(true);
+        f.m_Manager.m_pNextVideo = &f.m_Demo1;
+        f.m_Manager.ChangeState(c.m_u8State);
+        screen.m_ClearColor = CColor{10, 20, 30, 40};
+        f.Frame();
+        CColor const expected = c.m_bBlack ? CColor{0, 0, 0, 0} : CColor{10, 20, 30, 40};
+        EXPECT_EQ(screen.m_ClearColor, expected) << R5StName(c.m_u8State);
+        EXPECT_EQ(f.m_Manager.GetCurrentState(), c.m_u8State) << "still there";
+    }
+}
+
+TEST(CKR5GameManagerStates, WithoutDemoVideosTheTitleMenuNeverAttracts)
+{
+    SR5States f;
+    f.InMenuLevel(true);
+    f.m_Manager.m_vDemoVideos.m_u32Count = 0;
+    f.m_Manager.ChangeState(eR5GMOpening);
+    f.m_Manager.m_u32RequestFlags |= R5GMFlag::c_u32DemoReady;
+    for (int i = 0; i < 5; ++i)
+    {
+        f.Frame(1.0f);
+    }
+    EXPECT_EQ(f.State(), "Opening");
+    EXPECT_NE(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32AttractStarted, 0u) << "the attract did start";
+    // A game menu never starts it.
+    f.m_Manager.m_eMenuOutGameOpeningState = eMenuOpeningGame;
+    f.m_Manager.ChangeState(eR5GMOpening);
+    f.Frame(10.0f);
+    EXPECT_EQ(f.m_Manager.m_u32RequestFlags & R5GMFlag::c_u32AttractStarted, 0u);
+    EXPECT_EQ(f.m_Manager.m_fIdleTime, 0.0f);
+}
+
+// The menu music is sound 0 of the main interface's dictionary.
+TEST(CKR5GameManagerStates, TheMenuMusicPlaysOnceAndStopsWithTheMenu)
+{
+    SR5States f;
+    CKWave wave;
+    CKSound music;
+    music.m_u32Id = 1;
+    music.m_pWave = &wave;
+    CKSoundDictionaryID dictionary;
+    dictionary.m_ppSounds = new CKSound*[1]{&music};
+    dictionary.m_u32Count = 1;
+    f.m_Main.m_pSoundDictionary = &dictionary;
+    f.InMenuLevel(true);
+    auto const sounds = [&f]()
+    {
+        std::string s;
+        for (std::string const& r : f.m_Log)
+        {
+            s += r.find("sound") != std::string::npos ? r + "\n" : "";
+        }
+        f.m_Log.clear();
+        return s;
+    };
+    f.m_Manager.ChangeState(eR5GMOpening);
+    EXPECT_EQ(sounds(), "host plays a sound\n");
+    f.m_Manager.ChangeState(eR5GMTipsBonusHelp);
+    f.m_Manager.ChangeState(eR5GMOpening);
+    EXPECT_EQ(sounds(), "") << "the help keeps it; still active, it is not played again";
+    f.m_Manager.ChangeState(eR5GMVideoSouvenir);
+    EXPECT_EQ(sounds(), "host stops a sound\n");
+    music.SetFlags(CKSound::eFlagLoop);
+    f.m_Manager.ChangeState(eR5GMOpening);
+    EXPECT_EQ(sounds(), "") << "flag bit 1 set";
+    f.m_Manager.ChangeState(eR5GMIdle);
+    EXPECT_EQ(sounds(), "host stops a sound\n");
+    f.m_Main.m_pSoundDictionary = nullptr;
 }
 
 }  // namespace
