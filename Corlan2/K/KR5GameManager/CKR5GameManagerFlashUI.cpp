@@ -984,6 +984,10 @@ void CKR5GameManager::FUIUpdateHitsUI()
 void CKR5GameManager::FUIUpdateHitsUIVideo(unsigned a_uKey)
 {
     CKR5FlashInterface* pMenu = FUIMenu();
+    if (!pMenu)
+    {
+        return;
+    }
     m_uKeyFrameIndex = a_uKey;
     FUIStartVideoKeyFrame(m_pHitsVideo, R5FlashUI::c_uKeyFrames, a_uKey);
     if (a_uKey < std::size(m_aHitsTextIds))
@@ -1032,7 +1036,7 @@ void CKR5GameManager::FUIUpdatePersosUI()
 
 void CKR5GameManager::FUIUpdatePersosVideo(char const* a_szName)
 {
-    if (!a_szName)
+    if (!a_szName || !FUIMenu())
     {
         return;
     }
@@ -1091,7 +1095,7 @@ void CKR5GameManager::FUIUpdatePostCardsUI()
 void CKR5GameManager::FUIUpdatePostCards(char const* a_szName)
 {
     CKR5FlashInterface* pMenu = FUIMenu();
-    if (!a_szName)
+    if (!a_szName || !pMenu)
     {
         return;
     }

@@ -428,6 +428,9 @@ TEST(CKR5GameManagerFlashUI, RefreshesWithoutAMenuDoNothing)
         k.m_Manager.FUIUpdateSelector(0, true);
         k.m_Manager.FUIUpdateDHelmUI(1);
         k.m_Manager.FUIUpdateSouvenirUI();
+        k.m_Manager.FUIUpdateHitsUIVideo(3);
+        k.m_Manager.FUIUpdatePersosVideo("onPersosUI_Perso01");
+        k.m_Manager.FUIUpdatePostCards("onPostCardUI_PostCard01");
         for (CKFlashAnimation const* p : animations)
         {
             EXPECT_EQ(CR5FuiKit::Frame(p), 7u) << p->m_szName << " in state " << int(u8State);
