@@ -3032,6 +3032,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"game state", R5StateSeeds, ReadR5State},
         {"game state save", R5StateSaveSeeds, ReadR5StateSave},
         {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
+        // The game's collectables and its module.
+        {"diamond helmet", R5HelmetSeeds, ReadR5Helmet},
+        {"diamond helmet level", R5HelmetLevelSeeds, ReadR5HelmetLevel},
+        {"game module", R5ModuleSeeds, ReadR5Module},
+        {"unlockable video", R5VideoSeeds, ReadR5Video},
+        {"shopping area", R5AreaSeeds, ReadR5Area},
         // The game's Flash interfaces.
         {"flash interface base", R5FlashBaseSeeds, ReadR5Flash<CKR5FlashInterface>},
         {"out-of-game menu", R5FlashMenuOutGameSeeds, ReadR5Flash<CKR5FlashMenuOutGame>},

@@ -1,5 +1,6 @@
 // The ".KWN" malformed-input harness's rows for the game's stage, game state
-// and spawn point: their level records (read whole, as for objects a level
+// and spawn point, and for the collectables and the game's module (game
+// records; the helmet's level record too): their level records (read whole, as for objects a level
 // holds: the common block, the game-data part and the level part), the
 // state's memory-card record over a state that lists what the game data
 // gave it, read over a table of what they name (a structure, two diamond
@@ -284,6 +285,171 @@ inline int ReadR5Spawn(CKwnWorld& a_W, Bytes const& a_Input)
         spawn.DestroyLevelData();
     }
     spawn.Destroy();
+    return iResult;
+}
+
+// ---- The collectables and the game's module ----
+
+// Their game records (type 1, as the game file gives them), the helmet's
+// level record too (the whole game record first, for a helmet only its
+// level knows). Seeds name the right classes and the wrong ones (read as
+// none); an accepted object is asked what the game asks of it.
+inline std::vector<Bytes> R5HelmetSeeds(CKwnWorld&)
+{
+    SKwnR5Structure o;
+    std::vector<Bytes> seeds;
+    for (IKSerializable* pOwner : {static_cast<IKSerializable*>(&o.m_Stage), static_cast<IKSerializable*>(&o.m_Video)})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return KwnR5Common(f, "helmet") && KwnR5Put32(f, 17) && KWriteReference(f, pOwner);
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadR5Helmet(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnR5Structure o;
+    CKR5DiamondHelmet helmet;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return helmet.Load(f, eSerializationGame); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        helmet.GetMatchesThisLevel();
+        helmet.ExtCatched();
+        helmet.ApplyGameStateToLevel();
+    }
+    helmet.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> R5HelmetLevelSeeds(CKwnWorld&)
+{
+    SKwnR5Structure o;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Beacon : {0x00000000u, 0x03020100u, 0xFFFFFFFFu})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return KwnR5Common(f, "helmet") && KwnR5Put32(f, 17) && KWriteReference(f, &o.m_Stage) &&
+                   KwnR5Put32(f, u32Beacon) && KwnR5Put32(f, u32Beacon == 0 ? 1 : 0) &&
+                   (u32Beacon != 0 || KWriteReference(f, nullptr));
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadR5HelmetLevel(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnR5Structure o;
+    CKR5DiamondHelmet helmet;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return helmet.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        helmet.PostLoad(eSerializationLevel);
+        o.m_Stage.m_vDiamondHelmets.Add(&helmet);
+        CKBeaconAccessor accessor = helmet.m_BeaconAccessor;
+        o.m_Stage.GetDiamondHelmet(accessor);
+        helmet.ExtCatched();
+        o.m_Stage.ApplyGameStateToLevel();
+        o.m_Stage.m_vDiamondHelmets.m_u32Count = 0;
+        helmet.DestroyLevelData();
+    }
+    helmet.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> R5ModuleSeeds(CKwnWorld&)
+{
+    SKwnR5Structure o;
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Progress : {uint8_t(0), uint8_t(1), uint8_t(0xFF)})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return KwnR5Common(f, "module") && KWriteReference(f, &o.m_Stage) && KwnR5Put8(f, u8Progress);
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadR5Module(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnR5Structure o;
+    CKR5GameModule module;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return module.Load(f, eSerializationGame); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        module.m_u32Flags |= c_u32GameObjectResident;
+        o.m_Stage.m_aModules.Add(&module);
+        o.m_Stage.GetCountForProgressModuleTotalNb();
+        o.m_Stage.GetCountForProgressModuleCurrentNb();
+        o.m_Stage.m_aModules.m_u32Count = 0;
+    }
+    module.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> R5VideoSeeds(CKwnWorld&)
+{
+    SKwnR5Structure o;
+    std::vector<Bytes> seeds;
+    // No video object in the table: the first reference names another class (read as none) or nothing.
+    for (IKSerializable* pVideo : {static_cast<IKSerializable*>(&o.m_Area), static_cast<IKSerializable*>(nullptr)})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return KwnR5Common(f, "video") && KWriteReference(f, pVideo) && KWriteReference(f, &o.m_Stage) &&
+                   KwnR5Put32(f, 3);
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadR5Video(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnR5Structure o;
+    CKR5Video video;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return video.Load(f, eSerializationGame); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        video.GetMatchesThisLevel();
+        video.MessageProc(CKR5Video::c_u16MsgPlayAndUnlock, nullptr);
+        video.MessageProc(CKR5Video::c_u16MsgUnlock, nullptr);
+        o.m_Stage.m_vVideos.Add(&video);
+        o.m_Stage.SetVideoUnlocked(video.m_pVideo);
+        o.m_Stage.ApplyGameStateToLevel();
+        o.m_Stage.m_vVideos.m_u32Count = 0;
+    }
+    video.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> R5AreaSeeds(CKwnWorld&)
+{
+    SKwnR5Structure o;
+    std::vector<Bytes> seeds;
+    for (IKSerializable* pOwner : {static_cast<IKSerializable*>(&o.m_Stage), static_cast<IKSerializable*>(&o.m_Structure)})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return KwnR5Common(f, "area") && KWriteReference(f, pOwner);
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadR5Area(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnR5Structure o;
+    CKR5ShoppingArea area;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return area.Load(f, eSerializationGame); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        area.GetMatchesThisLevel();
+        area.MessageProc(CKR5Video::c_u16MsgPlayAndUnlock, nullptr);
+    }
+    area.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

@@ -20,6 +20,7 @@ class CKInputDico;
 class CKR5FlashInGame;
 class CKR5FlashInGameBoss;
 class CKR5FlashMenuInGame;
+class CKR5FlashInterface;
 class CKR5FlashMenuOutGame;
 class CKR5GameStage;
 class CKR5GameState;
@@ -270,13 +271,46 @@ public:
     void FUIDestroy();
     int FUIRecursiveRegistration(ESerializationType) { return 1; }
     int FUIPostLoad(ESerializationType) { return 1; }
-    void FUIStart() {}
-    void FUIRestart() {}
-    void FUIUpdate() {}
-    void FUIStop() {}
+    void FUIStart();    // each interface that exists: out-of-game menu, in-game menu, HUD, boss HUD
+    void FUIRestart();
+    void FUIUpdate();
+    void FUIStop();
     void FUIApplyHelmetTiltState() {}
-    void FUIMessageProc(IKSerializable*) {}
+    void FUIUpdateOptionsUILanguage() {}
+    void FUIMessageProc(IKSerializable* a_pObject);  // an incoming interface message; anything else is ignored
     IKSerializable* FUIGetUIParent() const;
+
+    // ==== Interface messages and menu refreshes (CKR5GameManagerFlashUI.cpp) ====
+    // Every refresh works on the menu of the current state and does nothing
+    // without one; a missing animation, text or picture is skipped.
+    void FUIStartOptionsUI();
+    void FUIUpdateOptionsUI();
+    void FUIUpdateOptionsUISubtitles();
+    void FUIUpdateOptionsUIAudio();
+    void FUIUpdateOptionsUISoundVol();
+    void FUIUpdateOptionsUISpeechVol();
+    void FUIUpdateOptionsUIMusicVol();
+    void FUIUpdateOptionsUIVibration();
+    void FUIUpdateOptionsUIPadUDInv();
+    void FUIUpdateOptionsUIPadLRInv();
+    void FUIUpdateOptionsUICentring();
+    bool FUICanUseChapterUI() const;  // the out-of-game menu with its chapter pairs 1-12 set
+    void FUIUpdateChapterUI(unsigned a_uSelected, bool a_bNextPage);
+    bool FUICanUseVideosUI() const;  // the out-of-game menu with its video pairs 19-30 set
+    void FUIUpdateVideosUI(unsigned a_uSelected, bool a_bNextPage);
+    void FUIUpdateStatisticsUI();
+    void FUIUpdateSelector(unsigned a_uSlot, bool a_bLoading);
+    void FUIUpdateSouvenirUI();
+    void FUIUpdateHitsUI();
+    void FUIUpdateHitsUIVideo(unsigned a_uKey);
+    bool FUIGetPersosUnLocked(unsigned a_uCharacter, uint32_t a_uFound, uint32_t a_uTotal);
+    void FUIUpdatePersosUI();
+    void FUIUpdatePersosVideo(char const* a_szName);
+    void FUIUpdatePostCardsUI();
+    void FUIUpdatePostCards(char const* a_szName);
+    void FUIBuyPostCard();
+    void FUIUpdateDHelmUI(unsigned a_uStage);
+    // ==== end of the interface messages ====
     void FUIPostMessage(IKSerializable*, char const*) {}  // the interfaces' messages come with them
 
     // ---- Level record ----
@@ -372,6 +406,26 @@ private:
     void FadeIn();
     void ShowInGameInterfaces(bool a_bShow);
     void ClearRequestsAndSuppression();
+    // ==== Interface messages: helpers ====
+    template <class TCall>
+    void FUIForEachInterface(TCall a_Call);
+    CKR5FlashInterface* FUIMenu() const;
+    CKR5FlashInterface* FUIMenuOutGame() const;
+    bool FUIMenuIsInGame(CKR5FlashInterface const* a_pMenu) const;
+    void FUIGroupMenus(int a_iSlot);
+    void FUIGroupMenusLate(int a_iSlot);
+    void FUIGroupEveryState(int a_iSlot);
+    bool FUIVolumeStep(char const* a_szAnimation, bool a_bUp, float& a_rfVolume);
+    void FUIShowVolume(char const* a_szAnimation, float a_fVolume);
+    void FUISetStatistics(uint32_t a_uEnemies, uint32_t a_uCurrent, uint32_t a_uTotal, float a_fPlayTime,
+                          uint32_t a_uMoney, uint32_t a_uHelmetsFound, uint32_t a_uHelmetsInAll);
+    CKR5GameState* FUISlotState(unsigned a_uSlot) const;  // null when the slot holds no save
+    bool FUISlotHoldsSave(unsigned a_uSlot) const;
+    void FUIHelmetCounts(uint32_t& a_ruFound, uint32_t& a_ruTotal);
+    bool FUIPostCardBought(unsigned a_uCard) const;
+    bool FUIPostCardBuyable(unsigned a_uCard) const;
+    void FUIShowPostCard(unsigned a_uCard, uint32_t a_uFrame);
+    // ==== end ====
 };
 
 // The name a game-manager message is forwarded under: the table's for

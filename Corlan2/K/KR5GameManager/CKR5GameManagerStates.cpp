@@ -555,6 +555,7 @@ uint8_t CKR5GameManager::StatePostCardSouvenir(IKTime*, STATE_EVENT a_eEvent, ui
     {
         R5StStop(m_pCurrentVideo);
         R5StPost(m_pFlashMenuOutGame, "BtnPostCardUI_QuitPostCard");
+        FUIUpdatePostCardsUI();
         return a_u8State;
     }
     if (!m_pCurrentVideo)

@@ -690,7 +690,8 @@ TEST(CKR5GameManagerStates, EveryRowOfTheTransitionTable)
              f.m_Manager.ChangeState(eR5GMOpening);
              f.m_Manager.StartCurrentLevel();
          },
-         "enter Pause from none\nstart pause\nstop pause\nenter Idle from Pause\nenter Opening from Idle\n"
+         "enter Pause from none\nstart pause\nstop pause\nenter Idle from Pause\n"
+         "stop main\nstop pause\nstop hud\nstop boss hud\nenter Opening from Idle\n"
          "start main\nplay menu 1\nhost colorization 255 255 255 0\nstop main\nstop menu\nenter Idle from Opening\n"},
     };
     for (SR5StRow const& r : aRows)

@@ -154,3 +154,81 @@ uint32_t CKR5GameStage::GetNbShoppingArea(bool const* a_pbPresent)
 {
     return KGameCountResident(m_vShoppingAreas, a_pbPresent);
 }
+
+namespace
+{
+// The module's progress byte when it is the game's own module and present; 0 otherwise.
+uint8_t R5StageProgressByte(CKGameModule* a_pModule)
+{
+    return a_pModule && a_pModule->IsGameResident() && a_pModule->IsKindOfClass(CKR5GameModule::c_uIdent)
+               ? static_cast<CKR5GameModule*>(a_pModule)->m_bProgressModule
+               : 0;
+}
+}  // namespace
+
+CKR5DiamondHelmet* CKR5GameStage::GetDiamondHelmet(CKBeaconAccessor& a_rAccessor)
+{
+    uint32_t const u32Id = KBeaconAccessorId(a_rAccessor);
+    if (u32Id == CKR5DiamondHelmet::c_u32NoBeacon)
+    {
+        return nullptr;
+    }
+    for (uint32_t u = m_vDiamondHelmets.m_u32Count; u-- > 0;)
+    {
+        if (m_vDiamondHelmets[u]->GetBeaconId() == u32Id)
+        {
+            return m_vDiamondHelmets[u];
+        }
+    }
+    return nullptr;
+}
+
+bool CKR5GameStage::SetVideoUnlocked(IKVideo* a_pVideo)
+{
+    for (uint32_t u = m_vVideos.m_u32Count; a_pVideo && u-- > 0;)
+    {
+        if (m_vVideos[u]->m_pVideo == a_pVideo)
+        {
+            m_vVideos[u]->SetStateBit(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t CKR5GameStage::GetCountForProgressModuleTotalNb()
+{
+    uint32_t u32Sum = 0;
+    for (uint32_t u = 0; u < m_aModules.m_u32Count; ++u)
+    {
+        u32Sum += R5StageProgressByte(m_aModules[u]);
+    }
+    return u32Sum;
+}
+
+uint32_t CKR5GameStage::GetCountForProgressModuleCurrentNb()
+{
+    uint32_t u32Count = 0;
+    for (uint32_t u = 0; u < m_aModules.m_u32Count; ++u)
+    {
+        u32Count += R5StageProgressByte(m_aModules[u]) != 0 && m_aModules[u]->IsDone();
+    }
+    return u32Count;
+}
+
+void CKR5GameStage::ApplyGameStateToLevel()
+{
+    CKGameStage::ApplyGameStateToLevel();
+    for (uint32_t u = m_vDiamondHelmets.m_u32Count; u-- > 0;)
+    {
+        m_vDiamondHelmets[u]->ApplyGameStateToLevel();
+    }
+    for (uint32_t u = m_vVideos.m_u32Count; u-- > 0;)
+    {
+        m_vVideos[u]->ApplyGameStateToLevel();
+    }
+    for (uint32_t u = m_vShoppingAreas.m_u32Count; u-- > 0;)
+    {
+        m_vShoppingAreas[u]->ApplyGameStateToLevel();
+    }
+}

@@ -220,6 +220,37 @@ uint32_t CKR5GameState::AddShoppingArea(CKR5ShoppingArea* a_pArea)
     return R5StateAdd(m_vShoppingAreas, a_pArea, m_vShoppingAreaVisited, &m_vShoppingAreaSeen);
 }
 
+// Over the state's modules: the present game modules' progress bytes, and
+// those with a progress byte that the state has done.
+uint32_t CKR5GameState::ExtGetCountForProgressModuleTotalNb()
+{
+    uint32_t u32Sum = 0;
+    for (uint32_t u = 0; u < m_aModules.m_u32Count; ++u)
+    {
+        CKGameModule* pModule = m_aModules[u];
+        if (pModule && pModule->IsGameResident() && pModule->IsKindOfClass(CKR5GameModule::c_uIdent))
+        {
+            u32Sum += static_cast<CKR5GameModule*>(pModule)->m_bProgressModule;
+        }
+    }
+    return u32Sum;
+}
+
+uint32_t CKR5GameState::ExtGetCountForProgressModuleCurrentNb()
+{
+    uint32_t u32Count = 0;
+    for (uint32_t u = 0; u < m_aModules.m_u32Count && u < m_aModuleBytes.m_u32Count; ++u)
+    {
+        CKGameModule* pModule = m_aModules[u];
+        if (pModule && pModule->IsGameResident() && pModule->IsKindOfClass(CKR5GameModule::c_uIdent) &&
+            static_cast<CKR5GameModule*>(pModule)->m_bProgressModule != 0)
+        {
+            u32Count += m_aModuleBytes[u] != 0;
+        }
+    }
+    return u32Count;
+}
+
 uint32_t CKR5GameState::ExtGetDiamondHelmetTotalNb()
 {
     return m_vDiamondHelmets.m_u32Count;

@@ -40,13 +40,6 @@ void CKR5GameStructure::SetVideoUnlocked(IKVideo* a_pVideo)
     }
 }
 
-// The video entries' own record (the video each wraps) comes with their
-// class: until then no entry wraps a video.
-bool CKR5GameStage::SetVideoUnlocked(IKVideo*)
-{
-    return false;
-}
-
 void CKR5GameStructure::ExtSetPlayerHealth(unsigned int a_uHealth)
 {
     uint32_t const uMax = KR5HostHeartCount() * 4;
@@ -108,4 +101,14 @@ uint32_t CKR5GameStructure::GetNbVideo(bool const* a_pbPresent)
 uint32_t CKR5GameStructure::GetNbShoppingArea(bool const* a_pbPresent)
 {
     return R5StructureSumStages(m_aStages, [a_pbPresent](CKR5GameStage& a_r) { return a_r.GetNbShoppingArea(a_pbPresent); });
+}
+
+uint32_t CKR5GameStructure::GetCountForProgressModuleTotalNb()
+{
+    return R5StructureSumStages(m_aStages, [](CKR5GameStage& a_r) { return a_r.GetCountForProgressModuleTotalNb(); });
+}
+
+uint32_t CKR5GameStructure::GetCountForProgressModuleCurrentNb()
+{
+    return R5StructureSumStages(m_aStages, [](CKR5GameStage& a_r) { return a_r.GetCountForProgressModuleCurrentNb(); });
 }

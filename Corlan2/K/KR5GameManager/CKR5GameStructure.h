@@ -7,7 +7,7 @@
 #include "Corlan2/K/KR5GameManager/KR5GameManagerTypes.h"
 #include "K/KCore/IKGameStructure.h"
 
-class CKBeaconAccessor;
+struct CKBeaconAccessor;
 class IKVideo;
 
 class CKR5GameStructure : public IKGameStructure
@@ -75,9 +75,12 @@ public:
     void InitializeLevelData() override;
     void DestroyLevelData() override;
     void DestroyGameData() override;
+    void ApplyGameStateToLevel() override;  // the base's, then each helmet, video and area, last first
 
+    // The helmet, from the last, whose beacon is the accessor's; null when
+    // none is (a helmet without a beacon is never found).
     CKR5DiamondHelmet* GetDiamondHelmet(CKBeaconAccessor& a_rAccessor);
-    bool SetVideoUnlocked(IKVideo* a_pVideo);
+    bool SetVideoUnlocked(IKVideo* a_pVideo);  // the last entry wrapping the video; whether one did
     uint32_t GetCountForProgressModuleTotalNb();
     uint32_t GetCountForProgressModuleCurrentNb();
     uint32_t ExtGetDiamondHelmetTotalNb();
