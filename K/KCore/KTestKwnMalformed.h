@@ -2813,6 +2813,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCorridor.h"
 #include "K/KCore/KTestKwnR5GameManager.h"
 #include "K/KCore/KTestKwnR5Structure.h"
+#include "K/KCore/KTestKwnR5Hero.h"
 
 namespace kwnmalformed
 {
@@ -3031,6 +3032,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"game state", R5StateSeeds, ReadR5State},
         {"game state save", R5StateSaveSeeds, ReadR5StateSave},
         {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
+        // The game's hero.
+        {"game hero", R5HeroSeeds, ReadR5Hero},
     };
     return s_Rows;
 }
