@@ -650,3 +650,23 @@ TEST(CKHkR5HeroTest, FightFlagsOfTheGameManagerGoToTheFirstLeader)
     EXPECT_EQ(h.m_Other.ui32FightFlags, 0x210u);
     h.m_Group.m_ppLeaders = nullptr;
 }
+
+TEST(CKHkR5HeroTest, StartForgetsTheNodesItHeldThenRestarts)
+{
+    SR5Heroes h;
+    CTestR5Hero& r = h.m_Hero;
+    std::vector<std::string> log;
+    CR5LoggedFx wave(&log, "wave");
+    CR5LoggedFx fire(&log, "fire ball");
+    r.apShockWaveFx[3] = &wave;
+    r.pFireBallFx = &fire;
+    r.ui8FuryLevel = 3;
+    r.m_bLogSteps = true;
+    r.Start();
+    EXPECT_TRUE(log.empty());  // a fresh start holds nothing to give back
+    EXPECT_EQ(r.apShockWaveFx[3], nullptr);
+    EXPECT_EQ(r.pFireBallFx, nullptr);
+    EXPECT_EQ(r.ui8FuryLevel, 0);
+    EXPECT_EQ(r.m_Log, (std::vector<std::string>{"InitializeBoundings", "NotifyPunchLevel 0 0",
+                                                 "CameraModeManager none"}));
+}
