@@ -162,11 +162,24 @@ TEST(CKHkR5HeroTest, LoadAnswersZeroAtTheFirstShortRead)
 {
     SR5Heroes h;
     std::vector<unsigned char> const full = R5RecordBytes(SR5RecordData());
+    // Where fields 16 and 57 end: nothing derived from them before they are whole.
+    constexpr size_t c_uField16End = 10 + 60 + 9;
+    constexpr size_t c_uField57End = c_uField16End + 7 * 9 + 40 + 56 + 32 * 4;
     for (size_t uLength = 0; uLength < full.size(); ++uLength)
     {
+        h.m_Hero.ui8FuryLevel2Bonus = 77;
+        h.m_Hero.fDiveShootRadius = -5.0f;
         CKTestMemFile in(std::vector<unsigned char>(full.begin(), full.begin() + long(uLength)));
         EXPECT_EQ(h.m_Hero.LoadR5Record(&in), 0) << "cut at " << uLength;
         EXPECT_LE(in.m_uPosition, uLength);
+        if (uLength < c_uField16End)
+        {
+            EXPECT_EQ(h.m_Hero.ui8FuryLevel2Bonus, 77) << "cut at " << uLength;
+        }
+        if (uLength < c_uField57End)
+        {
+            EXPECT_EQ(h.m_Hero.fDiveShootRadius, -5.0f) << "cut at " << uLength;
+        }
     }
     CKTestMemFile in(full);
     EXPECT_EQ(h.m_Hero.LoadR5Record(&in), 1);
