@@ -591,6 +591,17 @@ TEST_F(qCZ4BridgeHooksTest, HooksActOnThePlayStateAndDoNothingWithoutIt)
              return s + "completed";
          },
          {"16 completed", "16 completed", "16 completed"}},
+        {"ten soldiers stunned, told by the game engine", Nothing,
+         [&roHost](qCZ4BridgeHooksTest&) { static_cast<IKMirrorEntityHost&>(roHost).SetAchievementStun10Soldiers(); },
+         [](qCZ4BridgeHooksTest& t)
+         {
+             std::string s;
+             for (unsigned int u = 0; u < qSZ4Achievement::Count; ++u)
+                 if (t.Profile().m_oAchievementProgress.m_abCompleted[u])
+                     s += std::to_string(u) + " ";
+             return s + "completed";
+         },
+         {"16 completed", "16 completed", "16 completed"}},
         // Venice's module A is on in the profile, off in the structure; the
         // profile's first stage (Louxor, M off) is no stage of the structure.
         {"game structure loaded", Nothing, [&roHost](qCZ4BridgeHooksTest&) { roHost.OnPlateformPostLoad(); },

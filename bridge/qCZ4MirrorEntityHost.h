@@ -26,6 +26,7 @@ public:
     unsigned GetStoredShield() override;
     void UnlockEverySpawnPoints() override;
     void LaunchEndGameGs() override;
+    void SetAchievementStun10Soldiers() override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;

@@ -198,6 +198,8 @@ public:
     // list unlocked, then the host's end-game state launched.
     virtual void UnlockEverySpawnPoints() {}
     virtual void LaunchEndGameGs() {}
+    // Ten enemies stunned at once: the platform's achievement (granted once).
+    virtual void SetAchievementStun10Soldiers() {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

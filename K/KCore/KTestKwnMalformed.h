@@ -2814,6 +2814,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5GameManager.h"
 #include "K/KCore/KTestKwnR5Structure.h"
 #include "K/KCore/KTestKwnR5Flash.h"
+#include "K/KCore/KTestKwnR5Hero.h"
 
 namespace kwnmalformed
 {
@@ -3044,6 +3045,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"in-game menu", R5FlashMenuInGameSeeds, ReadR5Flash<CKR5FlashMenuInGame>},
         {"in-game HUD", R5FlashInGameSeeds, ReadR5Flash<CKR5FlashInGame>},
         {"boss HUD", R5FlashInGameBossSeeds, ReadR5Flash<CKR5FlashInGameBoss>},
+        // The game's hero.
+        {"game hero", R5HeroSeeds, ReadR5Hero},
     };
     return s_Rows;
 }
