@@ -120,6 +120,8 @@ unsigned qCZ4MirrorEntityHost::GetStoredShield()
     qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
     return pProfile ? pProfile->m_uShield : IKMirrorEntityHost::GetStoredShield();
 }
+
+void qCZ4MirrorEntityHost::SetAchievementStun10Soldiers() { qCZ4Bridge::SetAchievementStun10Soldiers(); }
 void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
 
 void qCZ4MirrorEntityHost::OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind)

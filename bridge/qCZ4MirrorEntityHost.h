@@ -24,6 +24,7 @@ public:
     unsigned GetHeartCount() override;
     unsigned GetStoredHealth() override;
     unsigned GetStoredShield() override;
+    void SetAchievementStun10Soldiers() override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;

@@ -194,6 +194,8 @@ public:
     virtual unsigned GetHeartCount() { return 4; }
     virtual unsigned GetStoredHealth() { return 0; }
     virtual unsigned GetStoredShield() { return 0; }
+    // Ten enemies stunned at once: the platform's achievement (granted once).
+    virtual void SetAchievementStun10Soldiers() {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

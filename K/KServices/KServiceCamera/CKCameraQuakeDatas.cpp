@@ -121,6 +121,21 @@ int CKCameraQuakeDatas::Load(IKFile* a_pFile, ESerializationType a_eType)
     return 1;
 }
 
+int CKCameraQuakeDatas::Save(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    auto const write = [a_pFile](void const* a_pData, unsigned a_uSize) { return a_pFile->Write(a_pData, a_uSize) == a_uSize; };
+    unsigned const uAmplitude = unsigned(m_u32NbAmplitudeKeys * sizeof(SKey));
+    unsigned const uFrequency = unsigned(m_u32NbFrequencyKeys * sizeof(SKey));
+    bool const bOk = write(&m_u32NbAmplitudeKeys, 4) && (uAmplitude == 0 || write(m_pAmplitudeKeys, uAmplitude)) &&
+                     write(&m_u32NbFrequencyKeys, 4) && (uFrequency == 0 || write(m_pFrequencyKeys, uFrequency)) &&
+                     write(&m_fAmplitudeScale, 4);
+    return bOk ? 1 : 0;
+}
+
 float CKCameraQuakeDatas::ComputeAmplitudeAtTime(float a_fTime) const
 {
     return ValueAtTime(m_pAmplitudeKeys, m_u32NbAmplitudeKeys, a_fTime) * m_fAmplitudeScale;

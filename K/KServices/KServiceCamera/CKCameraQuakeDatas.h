@@ -34,7 +34,7 @@ public:
     // 0x601 starts a quake with this data, 0x602 stops the running one.
     unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
     int RecursiveRegistration(ESerializationType) override { return 1; }
-    int Save(IKFile*, ESerializationType) override { return 1; }
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // as Load reads it
     // Level pass; 0 leaving the data as it was when the record is cut short.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType) override { return 1; }

@@ -1,0 +1,360 @@
+// The game's hero hook (2, 218): one class for Corlan, Grummet and the dog
+// Snibbet. It adds to the hero base the tuning record of moves and fury, the
+// four state tables the base's engines run, the queries mechanisms, combos
+// and the game manager put to a hero, and the frame's flag-word bookkeeping.
+// The moves' own states come with their own work: their rows exist with
+// their priorities and first animations, their evaluations answer false.
+#pragma once
+
+#include <cstdint>
+
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KHero/KHeroData.h"
+#include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
+#include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+
+class CKBeacon;
+class CKHkR5Enemy;
+class CKGrpR5Enemy;
+class CKSoundDictionaryID;
+class IKHkEnemy;
+struct SHitProperties;
+struct SR5EnemyHitProperties;
+
+// The hero index.
+enum ER5Heros : uint8_t
+{
+    ER5Heros_Corlan = 0,
+    ER5Heros_Grummet = 1,
+    ER5Heros_Snibbet = 2,
+};
+
+// What a move does to an enemy: 9 bytes in the file.
+struct SR5HeroEnemyHitProperties
+{
+    float m_fKnockBack1 = 0.0f;
+    float m_fKnockBack2 = 0.0f;
+    uint8_t m_u8Damage = 0;
+};
+// One fury level's punch: 8 bytes in the file; the copy and the half of the
+// bonus are set at load.
+struct SR5HeroPunchProperties
+{
+    float m_fAnimSpeedBonus = 0.0f;
+    float m_fSoundPitch = 0.0f;
+    float m_fBonusCopy = 0.0f;
+    float m_fHalfBonus = 0.0f;
+};
+// A pad vibration: 7 bytes in the file.
+struct SR5HeroVibrationProperties
+{
+    uint8_t m_u8On = 0;
+    uint8_t m_u8Motor1 = 0;
+    uint8_t m_u8Motor2 = 0;
+    float m_fDuration = 0.0f;
+};
+
+// Fields 26 to 75, in file order (f32 each).
+struct SR5HeroTuning
+{
+    float fPunchChainWindow;
+    float fPunchRadius;
+    float fFuryDecayLow;
+    float fFuryPulseTime;
+    float fFuryDecayLevel3;
+    float fFuryDecayLevel3Hit;
+    float fPotionPunchRadius;
+    float fPunchPitchMin;
+    float fPunchPitchMax;
+    float fCatchApproachSpeed;
+    float fCatchRadius;
+    float fHoldDurationStart;
+    float fHoldDurationMax;
+    float fHoldDurationStep;
+    float fWhipPhaseStart;
+    float fWhipPhaseEnd;
+    float fWhipAnimBlend;
+    float fSendLockDistance;
+    float fUnused44;
+    float fHoldAnimSpeedIdle;
+    float fHoldAnimSpeedActive;
+    float fHoldHitWindow;
+    float fHoldAnimSpeedRate;
+    float fUnused49;
+    float fFrontShootRadius;
+    float fUnused51;
+    float fFrontShootAttackRadius;
+    float fFrontShootMaxSpeed;
+    float fFrontShootAttackStart;
+    float fFrontShootAttackEnd;
+    float fDiveShootValue;
+    float fDiveShootAttackRadius;
+    float fDiveShootMinHeight;
+    float fFlamingRoundBashHeight;
+    float fSmashRadius;
+    float fSmashBodyRadius;
+    float fSmashAttackRadius;
+    float fPowerHammerJumpHeight;
+    float fPowerHammerRiseSpeed;
+    float fPowerHammerDropSpeed;
+    float fPowerHammerLandValue;
+    float fBiteRadius;
+    float fBiteDistance;
+    float fTrackerPunchRadius;
+    float fTrackerPunchLeaderRadius;
+    float fTrackerFightMemory;
+    float fFightFollowDistance;
+    float fShowBeaconDistance;
+    float fSoundRandomScale;
+    float fAvoidanceRadius;
+};
+static_assert(sizeof(SR5HeroTuning) == 50 * 4, "read field by field as stored");
+
+// Fields 76 to 89, in file order.
+struct SR5HeroBytes
+{
+    uint8_t ui8PunchAngle;
+    uint8_t ui8CatchAngle;
+    uint8_t ui8SendAngleA;
+    uint8_t ui8SendAngleB;
+    uint8_t ui8PunchChainLength;
+    uint8_t ui8PunchChainLengthAir;
+    uint8_t ui8FuryHitsPerLevel;
+    uint8_t ui8WhipMax;
+    uint8_t ui8FrontShootAngle;
+    uint8_t ui8DiveShootAngle;
+    uint8_t ui8Unused86;
+    uint8_t ui8ShowBeaconSearch;
+    uint8_t ui8PotionDamageFactor;
+    uint8_t ui8Unused89;
+};
+static_assert(sizeof(SR5HeroBytes) == 14, "read field by field as stored");
+
+// Fields 1 to 89 of the hero's level record (the embedded effect records
+// and the dictionary follow in the hook itself).
+struct SR5HeroRecord
+{
+    uint8_t bPunchAllowed = 0;
+    uint8_t bPunchRecovery = 0;
+    uint8_t bCatchAllowed = 0;
+    uint8_t bFrontShootAllowed = 0;
+    uint8_t bSmashAllowed = 0;
+    uint8_t bDiveShootAllowed = 0;
+    uint8_t bPowerHammerAllowed = 0;
+    uint8_t bBiteAllowed = 0;
+    uint8_t au8Unused[2] = {};
+    SHeroImpulse sPunchImpulse = {};
+    SHeroImpulse sFrontShootImpulse = {};
+    SHeroImpulse sUnusedImpulse = {};
+    SHeroImpulse sDiveShootImpulse = {};
+    SHeroImpulse sDiveShootBounceImpulse = {};
+    SR5HeroEnemyHitProperties sPunchHit;
+    SR5HeroEnemyHitProperties sFrontShootHit;
+    SR5HeroEnemyHitProperties sFrontShootShieldHit;
+    SR5HeroEnemyHitProperties sDiveShootHit;
+    SR5HeroEnemyHitProperties sDiveShootShieldHit;
+    SR5HeroEnemyHitProperties sFlamingRoundBashHit;
+    SR5HeroEnemyHitProperties sShockWaveHit;
+    SR5HeroEnemyHitProperties sSecondShockWaveHit;
+    SR5HeroPunchProperties asPunchLevel[5];
+    SR5HeroVibrationProperties asVibration[8];
+    SR5HeroTuning t = {};
+    SR5HeroBytes b = {};
+};
+
+class CKHkR5Hero : public IKHkHero
+{
+public:
+    static constexpr unsigned c_uClassType = 2;
+    static constexpr unsigned c_uClassID = 218;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 13954
+    static constexpr unsigned c_uShockWaveCount = 5;
+    static constexpr uint8_t c_u8NoTrail = 255;
+    // Messages the hero answers beyond the base's.
+    static constexpr unsigned short c_u16MsgHitQuery = 0x0403;
+    static constexpr unsigned short c_u16MsgHitDescription = 0x1303;
+    static constexpr unsigned short c_u16MsgR5HitDescription = 0x1304;
+    static constexpr unsigned short c_u16MsgMonolithCrash1 = 0x2801;
+    static constexpr unsigned short c_u16MsgMonolithCrash2 = 0x2802;
+    // The take-control priorities the hero ranks.
+    static constexpr uint32_t c_u32PriorityIdle = 0;
+    static constexpr uint32_t c_u32PriorityNoHold = 1;
+    static constexpr uint32_t c_u32PriorityNoCombo = 2;
+    // Stunned enemies at once for the achievement.
+    static constexpr unsigned c_uStunnedForAchievement = 10;
+
+    // ui32ActionFlags bits cleared by Update.
+    static constexpr uint32_t c_u32ActionClearedAtStart = (0x1FFu << 9) | (0x7u << 24);  // 9-17, 24-26
+    static constexpr uint32_t c_u32ActionClearedAtEnd = (0xFu << 4) | (1u << 19);        // 4-7, 19
+    static constexpr uint32_t c_u32ActionDiveBounced = 1u << 21;
+    static constexpr uint32_t c_u32ActionSmashPowerHammer = 1u << 18;
+    static constexpr uint32_t c_u32ActionDead = 1u << 22;
+    static constexpr uint32_t c_u32ActionFallDeath = 1u << 23;
+    // ui32FightFlags bits cleared by Update.
+    static constexpr uint32_t c_u32FightClearedAtStart = 1u << 2;
+    static constexpr uint32_t c_u32FightClearedAtEnd = (1u << 3) | (0xFu << 6);  // 3, 6-9
+
+    CKHkR5Hero();
+    ~CKHkR5Hero() override;
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKHkHero::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    void Destroy() override;
+    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override;
+    int RecursiveRegistration(ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;
+    // The base's record, then (level data only) the record above. 0 at the
+    // first field the file cannot give, through the loader's error path.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
+    void Start() override;
+    void Restart() override;
+    void Update(IKTime* a_pTime) override;
+    void Lock() override;
+    void Unlock() override;
+    void LockCount() override { ++m_i32LockCount; }
+    void UnlockCount() override { --m_i32LockCount; }
+    SKMirrorEntitySettings const* GetMirrorEntitySettings() const override;
+
+    // ---- The base's calls back ----
+    void ChildFirstTimeInitializeDatas() override {}
+    void ChildInitializeLeaderTracker() override {}
+    bool ChildIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const override;
+    void ChildTransformPadActions() override {}
+    uint8_t ChildTestGroundMaterial() override { return m_u8GroundMaterial; }
+    bool ChildTestImpactFlag() override;
+    uint8_t ChildTestTrackLeadMode() override;
+    void ChildUpdateBoundings() override {}
+    void ChildParticleManager(IKTime*) override {}
+    void ChildTrailManager(IKTime*) override {}
+    void ChildVibrationManager(IKTime*) override {}
+    void ChildSoundManager(IKTime*) override {}
+    void ChildOtherFxManager(IKTime*) override {}
+    void ChildReleaseControl() override {}
+    // The ground-flag mask a landing must avoid (the base's boolean carries it).
+    bool GetChildGroundDontLandFlag() const override { return GroundDontLandMask() != 0; }
+    uint16_t GroundDontLandMask() const;
+    void GetChildTargetPosition(STargetPosition* a_pTarget) const override;
+
+    // ---- Queries other objects put to the hero ----
+    uint8_t GetFightAction() const { return m_u8FightStep; }
+    void SetFightAction(uint8_t a_u8Action) { m_u8FightStep = a_u8Action; }
+    bool ExtIsUnderCombo() const override;
+    bool ExtIsUnderSpecificCombo(uint8_t a_u8Combo) const;
+    bool ExtHasEnemyInHand() const;
+    bool ExtIsPowerHammering() const { return m_u8FightStep == 13; }
+    bool ExtIsSmashPowerHammering() const { return ui32ActionFlags & c_u32ActionSmashPowerHammer; }
+    bool ExtIsTrackerLost() const;
+    // An index at or past the hero's trail count changes nothing.
+    void ExtActivateTrailFx(uint8_t a_u8Index, bool a_bOn);
+    bool ExtIsPointReachable(CVector3 const& a_vPoint, bool a_bBothWays, int16_t a_i16NodeHint);
+    CKHkR5Hero* GetLeaderHook() const;
+
+    // The level's enemy list (ended by null), null without an enemy group.
+    static IKHkEnemy* const* GetEnemiesList();
+
+    void InitializeDatas(bool a_bRestart);
+
+    // ---- The tables the group hands the base ----
+    static SHeroIAStateProperties const* IAStateTable();
+    static SHeroFightStateProperties const* FightStateTable();
+    static SHeroDynamicStateProperties const* DynamicStateTable();
+    static SHeroAnimStateProperties const* AnimStateTable();
+    static constexpr uint8_t c_u8IAStateCount = 11;
+    static constexpr uint8_t c_u8FightStateCount = 12;
+    static constexpr uint8_t c_u8DynamicStateCount = 8;
+    static constexpr uint8_t c_u8AnimStateCount = 21;
+
+    // ---- This game's rows ----
+    // Evaluations of the rows whose work comes later answer false; their
+    // states stay where they are.
+    bool EvaluateLater(IKTime*, uint8_t) { return false; }
+    uint8_t StateLater(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+    {
+        return a_eEvent == eStateUpdate ? a_u8Index : 0;
+    }
+    bool EvaluateIAStateGroundDeath(IKTime*, uint8_t)
+    {
+        return (ui32ActionFlags & (c_u32ActionDead | c_u32ActionFallDeath)) == c_u32ActionDead;
+    }
+    bool EvaluateIAStateDoNothing(IKTime*, uint8_t) { return m_u8FightStep >= 14 && m_u8FightStep <= 17; }
+    bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
+    // The fight engine's "none" row also sets the fight action back to 0.
+    uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+
+    // ---- Hit descriptions (filled by the fight's own work) ----
+    virtual void SetEnemyHitProperties(SHitProperties*) {}
+    virtual void SetR5EnemyHitProperties(SR5EnemyHitProperties*) {}
+
+    // ---- Run time ----
+    CKHkR5Enemy* pFightTarget = nullptr;
+    CKHkR5Enemy* pPreviousFightTarget = nullptr;
+    IKHook* pThrownEnemy = nullptr;
+    IKHook* pPunchContactEnemy = nullptr;
+    IKHook* pSentEnemy = nullptr;
+    IKHook* pSendTarget = nullptr;
+    CKHkR5Enemy* pStonedEnemy = nullptr;
+    IKFx* pFireBallFx = nullptr;
+    IKFx* apShockWaveFx[c_uShockWaveCount] = {};
+    float fLastPunchTime = -1000.0f;
+    float fFuryTime = -1000.0f;
+    float fHoldStartTime = -1000.0f;
+    float fHoldAnimSpeed = 1.0f;
+    float fHoldHitTime = -1000.0f;
+    float fHoldDuration = 0.0f;
+    float fDiveStartHeight = 0.0f;
+    float fLeaderFightTime = -1000.0f;
+    float fPreviousYaw = 0.0f;
+    float fBiteTime = -1000.0f;
+    uint8_t ui8PunchIndex = 0;
+    uint8_t ui8FuryLevel = 0;
+    uint8_t ui8PreviousFuryLevel = 0;
+    uint8_t ui8FuryHits = 0;
+    uint8_t ui8WhipCount = 0;
+    uint8_t ui8ActiveTrail = c_u8NoTrail;
+    CKBeacon* pShowBeacon = nullptr;
+    // ---- Loaded ----
+    SR5HeroRecord m_Record;
+    uint8_t ui8FuryLevel2Bonus = 1;
+    uint8_t ui8FuryLevel3Bonus = 2;
+    float fDiveShootRadius = 0.0f;
+    float fDiveShootHeight = 0.0f;
+    uint32_t ui32ActionFlags = 0;
+    uint32_t ui32FightFlags = 0;
+    CKFireBallFxData FireBallFx;
+    CKShockWaveFxData aShockWaveFx[c_uShockWaveCount];  // ShockWaveFx1 to ShockWaveFx5
+    CKCameraQuakeDatas aCameraQuake[2];
+    CKExplosionFxData aExplosionFx[2];
+    CKSoundDictionaryID* pSoundDictionary = nullptr;
+    CKAvoidanceCpnt AvoidanceCpnt;
+
+    // The fury bonuses of a punch damage: (max(1, d/4), d/2 unless 0 or equal, then one more).
+    static void ComputeFuryBonuses(uint8_t a_u8Damage, uint8_t& a_ru8Level2, uint8_t& a_ru8Level3);
+
+protected:
+    // Steps 2 to 4 of Update: filled by the dynamics, fight and effects' own work.
+    virtual void UpdateDynamic(IKTime*) {}
+    virtual void UpdateFight(IKTime*) {}
+    virtual void VibrationManager(IKTime*) override {}
+    virtual void CameraModeManager(IKTime*) {}
+    virtual void TimeScaleManager(IKTime*) {}
+    virtual void KGLObjectVisibilityManager(IKTime*) {}
+    virtual void InitializeBoundings() {}
+    // The game manager's fury display.
+    virtual void NotifyPunchLevel(unsigned a_uLevel, float a_fRatio);
+    // The achievement, through the host.
+    virtual void ReportStun10Soldiers();
+    // Step 7: ten stunned enemies at once.
+    void CheckStunnedAchievement();
+
+private:
+    template <class TIO>
+    bool SerializeRecord(TIO& a_IO);
+};

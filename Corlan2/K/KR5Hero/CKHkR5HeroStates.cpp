@@ -1,0 +1,93 @@
+// The four state tables this game's hero hands the base's engines, in
+// table order. The base sorts its copies by priority.
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+
+namespace
+{
+using H = IKHkHero;
+using R = CKHkR5Hero;
+
+// This game's rows whose states come with their own work.
+FHeroState R5Later() { return KHeroState(&R::StateLater); }
+FHeroEvaluate R5LaterEvaluate() { return KHeroEvaluate(&R::EvaluateLater); }
+}  // namespace
+
+SHeroIAStateProperties const* CKHkR5Hero::IAStateTable()
+{
+    static SHeroIAStateProperties const s_a[c_u8IAStateCount] = {
+        {&H::IAStateNone, &H::EvaluateIAStateNone, 0},
+        {&H::IAStateLeader, &H::EvaluateIAStateLeader, 10},
+        {&H::IAStateTracker, &H::EvaluateIAStateTracker, 20},
+        {&H::IAStateGoToStaticPos, &H::EvaluateIAStateGoToStaticPos, 38},
+        {&H::IAStateWait, &H::EvaluateIAStateWait, 30},
+        {R5Later(), R5LaterEvaluate(), 35},                                           // tracker fight
+        {R5Later(), KHeroEvaluate(&R::EvaluateIAStateGroundDeath), 40},               // ground death
+        {R5Later(), R5LaterEvaluate(), 45},                                           // fall death
+        {R5Later(), R5LaterEvaluate(), 22},                                           // tracker show
+        {R5Later(), R5LaterEvaluate(), 15},                                           // first-person camera
+        {R5Later(), KHeroEvaluate(&R::EvaluateIAStateDoNothing), 32},                 // do nothing
+    };
+    return s_a;
+}
+
+SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
+{
+    static SHeroFightStateProperties const s_a[c_u8FightStateCount] = {
+        {&H::FightStateNone, &H::EvaluateFightStateNone, 0},
+        {R5Later(), R5LaterEvaluate(), 10},  // punch
+        {R5Later(), R5LaterEvaluate(), 12},  // potion punch
+        {R5Later(), R5LaterEvaluate(), 15},  // smash
+        {R5Later(), R5LaterEvaluate(), 20},  // front shoot
+        {R5Later(), R5LaterEvaluate(), 22},  // dive shoot
+        {R5Later(), R5LaterEvaluate(), 25},  // catch
+        {R5Later(), R5LaterEvaluate(), 5},   // bite
+        {R5Later(), R5LaterEvaluate(), 30},  // power hammer
+        {R5Later(), R5LaterEvaluate(), 40},  // twister
+        {R5Later(), R5LaterEvaluate(), 39},  // monolith rain
+        {R5Later(), R5LaterEvaluate(), 38},  // lightning
+    };
+    return s_a;
+}
+
+SHeroDynamicStateProperties const* CKHkR5Hero::DynamicStateTable()
+{
+    static SHeroDynamicStateProperties const s_a[c_u8DynamicStateCount] = {
+        {&H::DynamicStateGround, &H::EvaluateDynamicStateGround, 0},
+        {&H::DynamicStateImpulse, KHeroEvaluate(&R::EvaluateDynamicStateImpulse), 10},
+        {&H::DynamicStateSlopeSlide, &H::EvaluateDynamicStateSlopeSlide, 15},
+        {&H::DynamicStateCurve, &H::EvaluateDynamicStateCurve, 25},
+        {&H::DynamicStateBounce, &H::EvaluateDynamicStateBounce, 20},
+        {&H::DynamicStateSwim, &H::EvaluateDynamicStateSwim, 30},
+        {R5Later(), R5LaterEvaluate(), 35},  // monolith rain
+        {R5Later(), R5LaterEvaluate(), 40},  // straight fly
+    };
+    return s_a;
+}
+
+SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
+{
+    static SHeroAnimStateProperties const s_a[c_u8AnimStateCount] = {
+        {&H::AnimStateStatic, &H::EvaluateAnimStateStatic, 0, 0},
+        {&H::AnimStateAlternativeStatic, &H::EvaluateAnimStateAlternativeStatic, 1, 5},
+        {&H::AnimStateStaticTurn, &H::EvaluateAnimStateStaticTurn, 6, 10},
+        {&H::AnimStateSpeedMode, &H::EvaluateAnimStateSpeedMode, 7, 15},
+        {&H::AnimStateJump, &H::EvaluateAnimStateJump, 16, 20},
+        {&H::AnimStateSkid, &H::EvaluateAnimStateSkid, 28, 25},
+        {&H::AnimStateImpact, &H::EvaluateAnimStateImpact, 26, 80},
+        {&H::AnimStateSwim, &H::EvaluateAnimStateSwim, 29, 22},
+        {R5Later(), R5LaterEvaluate(), 31, 30},  // punch
+        {R5Later(), R5LaterEvaluate(), 41, 31},  // potion punch
+        {R5Later(), R5LaterEvaluate(), 42, 40},  // catch
+        {R5Later(), R5LaterEvaluate(), 47, 35},  // front shoot
+        {R5Later(), R5LaterEvaluate(), 48, 37},  // dive shoot
+        {R5Later(), R5LaterEvaluate(), 50, 32},  // smash
+        {R5Later(), R5LaterEvaluate(), 57, 28},  // bite
+        {R5Later(), R5LaterEvaluate(), 52, 45},  // power hammer
+        {R5Later(), R5LaterEvaluate(), 58, 50},  // twister
+        {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain
+        {R5Later(), R5LaterEvaluate(), 60, 48},  // lightning
+        {R5Later(), R5LaterEvaluate(), 61, 60},  // ground death
+        {R5Later(), R5LaterEvaluate(), 64, 7},   // show
+    };
+    return s_a;
+}

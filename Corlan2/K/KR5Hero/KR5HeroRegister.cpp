@@ -1,0 +1,5 @@
+// The class factory's rows of the game's heroes.
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "K/KCore/CKCoreFactory.h"
+
+K_REGISTER_CLASS(CKHkR5Hero, CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID, 1);
