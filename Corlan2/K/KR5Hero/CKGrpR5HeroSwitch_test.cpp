@@ -38,16 +38,24 @@ public:
 
 class CKGrpR5HeroSwitchTest : public kherolevel::CHeroLevelFixture
 {
-protected:
+public:
     using FEvent = std::function<void(int, CKGrpR5HeroSwitchTest&)>;
 
     void SetUp() override
     {
         kherolevel::CHeroLevelFixture::SetUp();
-        if (HasFatalFailure())
+        if (!HasFatalFailure())
         {
-            return;
+            MakeHeroes();
         }
+    }
+    void TearDown() override
+    {
+        DropHeroes();
+        kherolevel::CHeroLevelFixture::TearDown();
+    }
+    void MakeHeroes()
+    {
         m_aR5 = std::make_unique<CKHkR5Hero[]>(3);
         m_pGroup = std::make_unique<CR5SwitchGroup>();
         m_pGroup->m_ppHeros = new IKHkHero*[3]{&m_aR5[0], &m_aR5[1], &m_aR5[2]};
@@ -75,7 +83,7 @@ protected:
         m_aR5[0].fFuryTime = 1.25f;
         m_aR5[0].fLeaderFightTime = 0.75f;
     }
-    void TearDown() override
+    void DropHeroes()
     {
         if (m_pGroup)
         {
@@ -88,7 +96,6 @@ protected:
         }
         m_pGroup.reset();
         m_aR5.reset();
-        kherolevel::CHeroLevelFixture::TearDown();
     }
 
     static std::string Bits(IKHkHero const& a_Hero)
@@ -117,6 +124,12 @@ protected:
             if (a_Event)
             {
                 a_Event(i, *this);
+            }
+            // Each sound of the last frame has ended: every stroke may sound.
+            for (CKSound& rSound : m_aSounds)
+            {
+                m_Host.Finish(rSound);
+                rSound.Stop();
             }
             m_Host.m_Log.clear();
             m_pGroup->m_sMessages.clear();
@@ -209,8 +222,8 @@ TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
     for (SScenario const& s : scenarios)
     {
         SCOPED_TRACE(s.m_szName);
-        TearDown();
-        SetUp();
+        DropHeroes();
+        MakeHeroes();
         ASSERT_FALSE(HasFatalFailure());
         sTrace += std::string("# ") + s.m_szName + "\n" + Run(s.m_Presses, s.m_Event);
     }
