@@ -228,6 +228,7 @@ void CKR5GameManager::ExtShowLock(unsigned int) {}
 void CKR5GameManager::ExtHideLock(bool) {}
 bool CKR5GameManager::ExtIsLockHidden() const { return true; }
 void CKR5GameManager::ExtRefreshLockValue(unsigned int) {}
+void CKR5GameManager::ExtNotifyPunchLevel(unsigned int, float) {}
 void CKR5GameManager::ExtPlayerShowHealth() const {}
 void CKR5GameManager::ExtPlayerShowMoney() const {}
 void CKR5GameManager::ExtNotifyPunchLevel(unsigned int, float) {}

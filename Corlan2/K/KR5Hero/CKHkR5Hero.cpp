@@ -221,6 +221,11 @@ int CKHkR5Hero::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
+    return LoadR5Record(a_pFile);
+}
+
+int CKHkR5Hero::LoadR5Record(IKFile* a_pFile)
+{
     CR5HeroReader reader(a_pFile);
     if (!SerializeRecord(reader))
     {
@@ -228,6 +233,12 @@ int CKHkR5Hero::Load(IKFile* a_pFile, ESerializationType a_eType)
         return 0;  // the loader reports the file as corrupted
     }
     return 1;
+}
+
+int CKHkR5Hero::SaveR5Record(IKFile* a_pFile)
+{
+    CR5HeroWriter writer(a_pFile);
+    return SerializeRecord(writer) ? 1 : 0;
 }
 
 int CKHkR5Hero::Save(IKFile* a_pFile, ESerializationType a_eType)
@@ -240,8 +251,7 @@ int CKHkR5Hero::Save(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
-    CR5HeroWriter writer(a_pFile);
-    return SerializeRecord(writer) ? 1 : 0;
+    return SaveR5Record(a_pFile);
 }
 
 int CKHkR5Hero::RecursiveRegistration(ESerializationType a_eType)
@@ -487,15 +497,7 @@ unsigned CKHkR5Hero::MessageProc(unsigned short a_u16Id, void* a_pData)
     default:
         break;
     }
-    if (uBase == 3)
-    {
-        return 3;
-    }
-    if (uBase == 2 || bHitWithoutData)
-    {
-        return 2;
-    }
-    return uBase == 0 || bTaken ? 0 : 1;
+    return CombineMessageAnswers(uBase, bTaken, bHitWithoutData);
 }
 
 // ---- Queries ----

@@ -208,11 +208,21 @@ public:
     unsigned GetClassID() const override { return c_uClassID; }
     void Destroy() override;
     unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override;
+    // 3 if the base answered 3; else 2 if it answered 2 or a hit came without
+    // data; else 0 when either took the message, 1 when neither did.
+    static unsigned CombineMessageAnswers(unsigned a_uBase, bool a_bTaken, bool a_bHitWithoutData)
+    {
+        return a_uBase == 3 ? 3 : a_uBase == 2 || a_bHitWithoutData ? 2 : a_uBase == 0 || a_bTaken ? 0 : 1;
+    }
     int RecursiveRegistration(ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;
     // The base's record, then (level data only) the record above. 0 at the
     // first field the file cannot give, through the loader's error path.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    // The record after the base's: 1, or 0 at the first field the file
+    // cannot give (the fields read so far stay).
+    int LoadR5Record(IKFile* a_pFile);
+    int SaveR5Record(IKFile* a_pFile);
     int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
     void Start() override;
     void Restart() override;

@@ -1,0 +1,575 @@
+// The game's hero: registration, its record, its state tables, queries,
+// messages, the frame's order, restart and lock, on the test doubles of
+// KTestR5Hero.h.
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
+
+using namespace kr5hero;
+
+namespace
+{
+// Two of the game's heroes over the test group, their engines built.
+struct SR5Heroes
+{
+    SR5Heroes()
+    {
+        m_Group.m_apTable[0] = &m_Hero;
+        m_Group.m_apTable[1] = &m_Other;
+        m_Other.m_u8HeroIndex = 1;
+        m_Other.m_InitialState.m_u8LeaderIndex = 0;
+        for (CTestR5Hero* pHero : {&m_Hero, &m_Other})
+        {
+            pHero->m_pHeroGroup = &m_Group;
+            pHero->FirstTimeInitializeDatas();
+            pHero->InitializeDatas(true);
+            pHero->m_Log.clear();
+        }
+    }
+    ~SR5Heroes()
+    {
+        m_Hero.Destroy();
+        m_Other.Destroy();
+    }
+    kgl::CGraphicWorld m_Graphic;
+    CR5HeroHost m_Host;
+    CTestR5HeroGroup m_Group;
+    CTestR5Hero m_Hero;   // hero 0, the leader
+    CTestR5Hero m_Other;  // hero 1
+    kgl::CFxClock m_Time{IKTime::eRunning, 0.125f, 0.125f, 0.125f};
+};
+
+std::vector<unsigned char> R5RecordBytes(SR5RecordData const& a_D)
+{
+    CKTestMemFile file;
+    EXPECT_TRUE(WriteR5Record(&file, a_D));
+    return file.m_Bytes;
+}
+
+// An effect node that logs its release.
+class CR5LoggedFx : public CKQuadNodeFx
+{
+public:
+    CR5LoggedFx(std::vector<std::string>* a_pLog, char const* a_szName) : m_pLog(a_pLog), m_szName(a_szName) {}
+    void ReleaseFx(IKSerializable* a_pOwner) override
+    {
+        m_pLog->push_back(std::string("release ") + m_szName + (a_pOwner ? " by owner" : ""));
+    }
+    std::vector<std::string>* m_pLog;
+    char const* m_szName;
+};
+}  // namespace
+
+TEST(CKHkR5HeroTest, RegistrationIdentsAndKinds)
+{
+    SR5Heroes h;
+    EXPECT_EQ(CKHkR5Hero::c_uIdent, 13954u);
+    struct SCase
+    {
+        unsigned m_uIdent;
+        bool m_bKind;
+    };
+    SCase const aCases[] = {{13954, true}, {13890, true}, {2, true}, {12, true}, {766, true},
+                            {1022, true},  {5444, false}, {5508, false}, {14594, false}};
+    IKBaseClass* pCreated = InternKCreateClassTI(2, 218);
+    ASSERT_NE(pCreated, nullptr);
+    for (SCase const& c : aCases)
+    {
+        EXPECT_EQ(h.m_Hero.IsKindOfClass(c.m_uIdent), c.m_bKind) << c.m_uIdent;
+        EXPECT_EQ(pCreated->IsKindOfClass(c.m_uIdent), c.m_bKind) << c.m_uIdent;
+    }
+    EXPECT_EQ(pCreated->GetClassType(), 2u);
+    EXPECT_EQ(pCreated->GetClassID(), 218u);
+    KDeleteClass(pCreated);
+}
+
+// ---- Record ---------------------------------------------------------------------
+
+TEST(CKHkR5HeroTest, RecordLoadsFieldByFieldAndSavesByteIdentical)
+{
+    SR5Heroes h;
+    CKSoundDictionaryID dictionary;
+    SR5RecordData d;
+    d.m_pDictionary = &dictionary;
+    CKTestMemFile in(R5RecordBytes(d));
+    ASSERT_EQ(h.m_Hero.LoadR5Record(&in), 1);
+    EXPECT_EQ(in.m_uPosition, in.m_Bytes.size());
+    SR5HeroRecord const& r = h.m_Hero.m_Record;
+    EXPECT_EQ(r.bPunchAllowed, d.m_au8Head[0]);
+    EXPECT_EQ(r.bBiteAllowed, d.m_au8Head[7]);
+    EXPECT_EQ(r.au8Unused[1], d.m_au8Head[9]);
+    EXPECT_EQ(r.sPunchImpulse.m_fHorizontalSpeed, d.m_afImpulses[0]);
+    EXPECT_EQ(r.sDiveShootBounceImpulse.m_fDeceleration, d.m_afImpulses[14]);
+    EXPECT_EQ(r.sPunchHit.m_u8Damage, d.m_aHits[0].m_u8Damage);
+    EXPECT_EQ(r.sSecondShockWaveHit.m_fKnockBack2, d.m_aHits[7].m_fKnockBack2);
+    EXPECT_EQ(r.sSecondShockWaveHit.m_u8Damage, d.m_aHits[7].m_u8Damage);
+    EXPECT_EQ(r.asPunchLevel[4].m_fSoundPitch, d.m_afPunch[9]);
+    EXPECT_EQ(r.asPunchLevel[2].m_fBonusCopy, d.m_afPunch[4]);
+    EXPECT_EQ(r.asPunchLevel[2].m_fHalfBonus, d.m_afPunch[4] * 0.5f);
+    EXPECT_EQ(r.asVibration[7].m_u8Motor2, d.m_aVibrations[7].m_u8Motor2);
+    EXPECT_EQ(r.asVibration[7].m_fDuration, d.m_aVibrations[7].m_fDuration);
+    EXPECT_EQ(r.t.fPunchChainWindow, d.m_afTuning[0]);
+    EXPECT_EQ(r.t.fAvoidanceRadius, d.m_afTuning[49]);
+    EXPECT_EQ(r.b.ui8PunchAngle, d.m_au8Bytes[0]);
+    EXPECT_EQ(r.b.ui8ShowBeaconSearch, d.m_au8Bytes[11]);
+    EXPECT_EQ(r.b.ui8Unused89, d.m_au8Bytes[13]);
+    EXPECT_EQ(h.m_Hero.pSoundDictionary, &dictionary);
+    // The shock waves come in the order 2, 1, 4, 5, 3.
+    float const afHeldDurations[5] = {11.0f, 10.0f, 14.0f, 12.0f, 13.0f};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(h.m_Hero.aShockWaveFx[i].m_fDuration, afHeldDurations[i]) << "wave " << i + 1;
+    }
+    CKTestMemFile out;
+    ASSERT_EQ(h.m_Hero.SaveR5Record(&out), 1);
+    EXPECT_EQ(out.m_Bytes, in.m_Bytes);
+}
+
+TEST(CKHkR5HeroTest, RecordOfAnotherTypeReadsOnlyTheBase)
+{
+    SR5Heroes h;
+    CKTestMemFile base;
+    ASSERT_EQ(h.m_Other.Save(&base, eSerializationGame), 1);
+    size_t const uBase = base.m_Bytes.size();
+    std::vector<unsigned char> bytes = base.m_Bytes;
+    std::vector<unsigned char> const record = R5RecordBytes(SR5RecordData());
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    CKTestMemFile in(bytes);
+    uint8_t const u8Before = h.m_Hero.m_Record.b.ui8PunchAngle;
+    ASSERT_EQ(h.m_Hero.Load(&in, eSerializationGame), 1);
+    EXPECT_EQ(in.m_uPosition, uBase);
+    EXPECT_EQ(h.m_Hero.m_Record.b.ui8PunchAngle, u8Before);
+}
+
+TEST(CKHkR5HeroTest, LoadAnswersZeroAtTheFirstShortRead)
+{
+    SR5Heroes h;
+    std::vector<unsigned char> const full = R5RecordBytes(SR5RecordData());
+    for (size_t uLength = 0; uLength < full.size(); ++uLength)
+    {
+        CKTestMemFile in(std::vector<unsigned char>(full.begin(), full.begin() + long(uLength)));
+        EXPECT_EQ(h.m_Hero.LoadR5Record(&in), 0) << "cut at " << uLength;
+        EXPECT_LE(in.m_uPosition, uLength);
+    }
+    CKTestMemFile in(full);
+    EXPECT_EQ(h.m_Hero.LoadR5Record(&in), 1);
+}
+
+TEST(CKHkR5HeroTest, FuryBonusesDerivedFromThePunchDamage)
+{
+    SR5Heroes h;
+    struct SCase
+    {
+        uint8_t m_u8Damage, m_u8Level2, m_u8Level3;
+    };
+    SCase const aCases[] = {{0, 1, 2}, {1, 1, 2}, {2, 1, 2},  {3, 1, 2},  {4, 1, 2},
+                            {6, 1, 3}, {8, 2, 4}, {12, 3, 6}, {255, 63, 127}};
+    for (SCase const& c : aCases)
+    {
+        SR5RecordData d;
+        d.m_aHits[0].m_u8Damage = c.m_u8Damage;
+        CKTestMemFile in(R5RecordBytes(d));
+        ASSERT_EQ(h.m_Hero.LoadR5Record(&in), 1);
+        EXPECT_EQ(h.m_Hero.ui8FuryLevel2Bonus, c.m_u8Level2) << int(c.m_u8Damage);
+        EXPECT_EQ(h.m_Hero.ui8FuryLevel3Bonus, c.m_u8Level3) << int(c.m_u8Damage);
+    }
+}
+
+TEST(CKHkR5HeroTest, DiveShootCopiesAreKeptAndNotSaved)
+{
+    SR5Heroes h;
+    SR5RecordData d;
+    std::vector<unsigned char> const bytes = R5RecordBytes(d);
+    CKTestMemFile in(bytes);
+    ASSERT_EQ(h.m_Hero.LoadR5Record(&in), 1);
+    EXPECT_EQ(h.m_Hero.fDiveShootRadius, d.m_afTuning[56 - 26]);
+    EXPECT_EQ(h.m_Hero.fDiveShootHeight, d.m_afTuning[57 - 26]);
+    // A dive shoot rescales the fields; the copies stay and Save writes the fields.
+    h.m_Hero.m_Record.t.fDiveShootValue *= 1.3f;
+    h.m_Hero.m_Record.t.fDiveShootAttackRadius *= 1.3f;
+    EXPECT_EQ(h.m_Hero.fDiveShootRadius, d.m_afTuning[56 - 26]);
+    d.m_afTuning[56 - 26] = h.m_Hero.m_Record.t.fDiveShootValue;
+    d.m_afTuning[57 - 26] = h.m_Hero.m_Record.t.fDiveShootAttackRadius;
+    CKTestMemFile out;
+    ASSERT_EQ(h.m_Hero.SaveR5Record(&out), 1);
+    EXPECT_EQ(out.m_Bytes, R5RecordBytes(d));
+}
+
+// ---- State tables ---------------------------------------------------------------
+
+TEST(CKHkR5HeroTest, StateTablesSortByPriorityWithTheirFirstAnimations)
+{
+    SR5Heroes h;
+    CKHkR5Hero const& r = h.m_Hero;
+    ASSERT_EQ(r.m_IAEngine.GetCount(), 11);
+    ASSERT_EQ(r.m_FightEngine.GetCount(), 12);
+    ASSERT_EQ(r.m_DynamicEngine.GetCount(), 8);
+    ASSERT_EQ(r.m_AnimEngine.GetCount(), 21);
+    std::vector<int> ia, fight, dynamics;
+    for (int i = 0; i < 11; ++i)
+    {
+        ia.push_back(r.m_pSortedIAStates[i].m_u8Priority);
+    }
+    for (int i = 0; i < 12; ++i)
+    {
+        fight.push_back(r.m_pSortedFightStates[i].m_u8Priority);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        dynamics.push_back(r.m_pSortedDynamicStates[i].m_u8Priority);
+    }
+    EXPECT_EQ(ia, (std::vector<int>{45, 40, 38, 35, 32, 30, 22, 20, 15, 10, 0}));
+    EXPECT_EQ(fight, (std::vector<int>{40, 39, 38, 30, 25, 22, 20, 15, 12, 10, 5, 0}));
+    EXPECT_EQ(dynamics, (std::vector<int>{40, 35, 30, 25, 20, 15, 10, 0}));
+    // Animation rows: (priority, first animation) in sorted order.
+    std::vector<std::pair<int, int>> anim;
+    for (int i = 0; i < 21; ++i)
+    {
+        anim.emplace_back(r.m_pSortedAnimStates[i].m_u8Priority, r.m_pSortedAnimStates[i].m_u16BaseAnim);
+    }
+    EXPECT_EQ(anim, (std::vector<std::pair<int, int>>{{80, 26}, {60, 61}, {50, 58}, {49, 59}, {48, 60}, {45, 52},
+                                                       {40, 42}, {37, 48}, {35, 47}, {32, 50}, {31, 41}, {30, 31},
+                                                       {28, 57}, {25, 28}, {22, 29}, {20, 16}, {15, 7},  {10, 6},
+                                                       {7, 64},  {5, 1},   {0, 0}}));
+    // The base's rows keep the base's functions.
+    EXPECT_TRUE(CKHkR5Hero::IAStateTable()[3].m_pfState == &IKHkHero::IAStateGoToStaticPos);
+    EXPECT_TRUE(CKHkR5Hero::AnimStateTable()[4].m_pfState == &IKHkHero::AnimStateJump);
+    EXPECT_TRUE(CKHkR5Hero::DynamicStateTable()[5].m_pfEvaluate == &IKHkHero::EvaluateDynamicStateSwim);
+}
+
+TEST(CKHkR5HeroTest, ThisGamesIAEvaluationsReadTheFlagsAndFightAction)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    struct SCase
+    {
+        uint32_t m_u32Action;
+        uint8_t m_u8Fight;
+        bool m_bGroundDeath, m_bDoNothing;
+    };
+    SCase const aCases[] = {{0, 0, false, false},       {1u << 22, 13, true, false}, {3u << 22, 14, false, true},
+                            {1u << 23, 17, false, true}, {1u << 22, 18, true, false}};
+    for (SCase const& c : aCases)
+    {
+        r.ui32ActionFlags = c.m_u32Action;
+        r.SetFightAction(c.m_u8Fight);
+        EXPECT_EQ(r.EvaluateIAStateGroundDeath(nullptr, 6), c.m_bGroundDeath) << c.m_u32Action;
+        EXPECT_EQ(r.EvaluateIAStateDoNothing(nullptr, 10), c.m_bDoNothing) << int(c.m_u8Fight);
+    }
+}
+
+// ---- Queries --------------------------------------------------------------------
+
+TEST(CKHkR5HeroTest, TakeControlByPriorityFightActionAndImpact)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    // For each fight action: whether priorities 0, 1, 2, 3 are allowed without impact.
+    for (int iAction = 0; iAction <= 24; ++iAction)
+    {
+        r.SetFightAction(uint8_t(iAction));
+        bool const bCombo = iAction >= 18;
+        bool const bHolding = iAction >= 5 && iAction <= 7;
+        bool const abWant[4] = {iAction == 0, !bCombo && !bHolding, !bCombo, true};
+        for (uint32_t uImpact : {0u, uint32_t(IKHkHero::eDynImpact)})
+        {
+            r.m_u32DynamicFlags = uImpact;
+            for (uint32_t uPriority = 0; uPriority < 4; ++uPriority)
+            {
+                bool const bWant = uPriority == 3 || (abWant[uPriority] && uImpact == 0);
+                EXPECT_EQ(r.ChildIsExternCanTakeControl(EHeroTakeControlPriority(uPriority)), bWant)
+                    << "action " << iAction << " priority " << uPriority << " impact " << (uImpact != 0);
+            }
+        }
+    }
+    // Held already: never.
+    r.SetFightAction(0);
+    r.m_u32DynamicFlags = 0;
+    r.m_u32ControlFlags = IKHkHero::eCtrlHeld;
+    for (uint32_t uPriority = 0; uPriority < 4; ++uPriority)
+    {
+        EXPECT_FALSE(r.ChildIsExternCanTakeControl(EHeroTakeControlPriority(uPriority)));
+    }
+}
+
+TEST(CKHkR5HeroTest, ComboAndHandQueriesByFightAction)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    for (int iAction = 0; iAction <= 24; ++iAction)
+    {
+        r.SetFightAction(uint8_t(iAction));
+        bool const abCombo[3] = {iAction == 18 || iAction == 19, iAction >= 20 && iAction <= 22,
+                                 iAction == 23 || iAction == 24};
+        for (uint8_t u8Combo = 0; u8Combo < 3; ++u8Combo)
+        {
+            EXPECT_EQ(r.ExtIsUnderSpecificCombo(u8Combo), abCombo[u8Combo]) << iAction << " " << int(u8Combo);
+        }
+        EXPECT_FALSE(r.ExtIsUnderSpecificCombo(3)) << iAction;
+        EXPECT_FALSE(r.ExtIsUnderSpecificCombo(255)) << iAction;
+        EXPECT_EQ(r.ExtIsUnderCombo(), abCombo[0] || abCombo[1] || abCombo[2]) << iAction;
+        bool const bHand = iAction == 5 || iAction == 6 || iAction == 7 || iAction == 13;
+        EXPECT_EQ(r.ExtHasEnemyInHand(), bHand) << iAction;
+        EXPECT_EQ(r.ExtIsPowerHammering(), iAction == 13) << iAction;
+        uint16_t const u16Mask = iAction == 10 ? 112 : iAction == 9 ? 48 : 16;
+        EXPECT_EQ(r.GroundDontLandMask(), u16Mask) << iAction;
+    }
+}
+
+TEST(CKHkR5HeroTest, ActivateTrailResetsOnceAndIgnoresAnIndexPastTheTrails)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    CTrailNodeFx node;
+    node.m_ui32Flags |= 1u << 7;  // fixed anchors
+    node.m_ppTrails = new STrailNodeData*[1];
+    node.m_ui32TrailCount = 1;
+    STrailNodeData* pTrail = new STrailNodeData;
+    node.m_ppTrails[0] = pTrail;
+    pTrail->m_ui32PointsPerSide = 3;
+    pTrail->m_pCtrlPts = new CVector3[6];
+    pTrail->m_vFixedA = CVector3(1.0f, 2.0f, 3.0f);
+    IKSerializable* apTrails[1] = {&node};
+    r.m_ppTrails = apTrails;  // the group gives one trail
+    auto const scramble = [pTrail] {
+        for (int k = 0; k < 6; ++k)
+        {
+            pTrail->m_pCtrlPts[k] = CVector3(99.0f, 99.0f, 99.0f);
+        }
+        pTrail->m_ui8FadeCounter = 0;
+    };
+    scramble();
+    r.ExtActivateTrailFx(0, true);
+    EXPECT_EQ(pTrail->m_ui8Flags & CTrailNodeFx::c_u8Emitting, CTrailNodeFx::c_u8Emitting);
+    EXPECT_EQ(pTrail->m_pCtrlPts[0].x, 1.0f);
+    EXPECT_EQ(pTrail->m_ui8FadeCounter, 3);
+    EXPECT_EQ(r.ui8ActiveTrail, 0);
+    scramble();
+    r.ExtActivateTrailFx(0, true);  // already on: no second reset
+    EXPECT_EQ(pTrail->m_pCtrlPts[0].x, 99.0f);
+    EXPECT_EQ(pTrail->m_ui8FadeCounter, 0);
+    EXPECT_EQ(r.ui8ActiveTrail, 0);
+    // Indices at or past the trail count change nothing (nor read past the table).
+    for (uint8_t u8Index : {uint8_t(1), uint8_t(7), uint8_t(255)})
+    {
+        r.ExtActivateTrailFx(u8Index, false);
+        EXPECT_EQ(pTrail->m_ui8Flags & CTrailNodeFx::c_u8Emitting, CTrailNodeFx::c_u8Emitting);
+        EXPECT_EQ(r.ui8ActiveTrail, 0) << int(u8Index);
+    }
+    r.ExtActivateTrailFx(0, false);
+    EXPECT_EQ(pTrail->m_ui8Flags & CTrailNodeFx::c_u8Emitting, 0);
+    EXPECT_EQ(pTrail->m_ui8FadeCounter, 3);
+    EXPECT_EQ(r.ui8ActiveTrail, CKHkR5Hero::c_u8NoTrail);
+    r.m_ppTrails = nullptr;
+}
+
+TEST(CKHkR5HeroTest, MirrorSettingsFollowTheHeroIndex)
+{
+    SR5Heroes h;
+    EXPECT_EQ(h.m_Hero.GetMirrorEntitySettings(), h.m_Host.GetHeroEntitySettings(0));
+    EXPECT_EQ(h.m_Other.GetMirrorEntitySettings(), h.m_Host.GetHeroEntitySettings(1));
+    EXPECT_NE(h.m_Hero.GetMirrorEntitySettings(), h.m_Other.GetMirrorEntitySettings());
+}
+
+// ---- Messages -------------------------------------------------------------------
+
+TEST(CKHkR5HeroTest, HitAndMonolithMessagesWithoutDataAnswerTwoAndChangeNothing)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    r.ui32ActionFlags = 0x12345678;
+    r.ui32FightFlags = 0x0F0;
+    r.SetFightAction(9);
+    for (unsigned short u16Id : {0x0403, 0x1303, 0x1304, 0x2801, 0x2802})
+    {
+        EXPECT_EQ(r.MessageProc(u16Id, nullptr), 2u) << std::hex << u16Id;
+        EXPECT_EQ(r.ui32ActionFlags, 0x12345678u);
+        EXPECT_EQ(r.ui32FightFlags, 0x0F0u);
+        EXPECT_EQ(r.GetFightAction(), 9);
+    }
+    // With data the hit messages are taken.
+    uint8_t au8Record[64] = {};
+    for (unsigned short u16Id : {0x0403, 0x1303, 0x1304})
+    {
+        EXPECT_EQ(r.MessageProc(u16Id, au8Record), 0u) << std::hex << u16Id;
+    }
+    // Neither handler takes another id.
+    EXPECT_EQ(r.MessageProc(0x0977, nullptr), 1u);
+}
+
+TEST(CKHkR5HeroTest, MessageAnswerCombinesTheBaseAndTheHero)
+{
+    struct SCase
+    {
+        unsigned m_uBase;
+        bool m_bTaken, m_bHitWithoutData;
+        unsigned m_uWant;
+    };
+    SCase const aCases[] = {
+        {0, false, false, 0}, {0, true, false, 0}, {0, false, true, 2}, {1, false, false, 1}, {1, true, false, 0},
+        {1, false, true, 2},  {2, false, false, 2}, {2, true, false, 2}, {3, false, true, 3}, {3, true, false, 3},
+    };
+    for (SCase const& c : aCases)
+    {
+        EXPECT_EQ(CKHkR5Hero::CombineMessageAnswers(c.m_uBase, c.m_bTaken, c.m_bHitWithoutData), c.m_uWant)
+            << c.m_uBase << " " << c.m_bTaken << " " << c.m_bHitWithoutData;
+    }
+}
+
+// ---- Frame ----------------------------------------------------------------------
+
+TEST(CKHkR5HeroTest, UpdateRunsItsStepsInOrderAndClearsTheFlagWords)
+{
+    SR5Heroes h;
+    SR5EnemyLevel level;
+    level.List(10, 10);
+    CTestR5Hero& r = h.m_Hero;
+    r.m_bLogSteps = true;
+    r.ui32ActionFlags = 0xFFFFFFFF;
+    r.ui32FightFlags = 0xFFFFFFFF;
+    r.m_u32DynamicFlags &= ~IKHkHero::eDynInAir;
+    r.Update(&h.m_Time);
+    // Step 1 cleared 9-17 and 24-26 (action) and 2 (fight) before step 2;
+    // step 6 cleared 4-7, 19 and 21 (on the ground), and 3, 6-9 (fight).
+    EXPECT_EQ(r.m_Log, (std::vector<std::string>{
+                           "UpdateDynamic action=f8fc01ff fight=fffffffb",
+                           "UpdateFight",
+                           "VibrationManager",
+                           "CameraModeManager",
+                           "TimeScaleManager",
+                           "KGLObjectVisibilityManager",
+                           "IAManager",
+                           "AnimationManager action=f8fc01ff fight=fffffffb",
+                           "ReportStun10Soldiers",
+                       }));
+    EXPECT_EQ(r.ui32ActionFlags, 0xF8FC01FFu & ~((0xFu << 4) | (1u << 19) | (1u << 21)));
+    EXPECT_EQ(r.ui32FightFlags, 0xFFFFFFFBu & ~((1u << 3) | (0xFu << 6)));
+    // Airborne, bit 21 stays.
+    r.ui32ActionFlags = 1u << 21;
+    r.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    r.m_bLogSteps = false;
+    r.Update(&h.m_Time);
+    EXPECT_EQ(r.ui32ActionFlags & (1u << 21), 1u << 21);
+}
+
+TEST(CKHkR5HeroTest, AchievementReportedAtTenStunnedEnemiesOncePerFrame)
+{
+    struct SCase
+    {
+        unsigned m_uListed, m_uStunned, m_uFrames, m_uWant;
+    };
+    SCase const aCases[] = {{0, 0, 1, 0}, {9, 9, 2, 0}, {12, 9, 2, 0}, {10, 10, 1, 1},
+                            {10, 10, 3, 3}, {12, 12, 2, 2}, {12, 11, 1, 1}};
+    for (SCase const& c : aCases)
+    {
+        SR5Heroes h;
+        SR5EnemyLevel level;
+        level.List(c.m_uListed, c.m_uStunned);
+        for (unsigned i = 0; i < c.m_uFrames; ++i)
+        {
+            h.m_Hero.Update(&h.m_Time);
+        }
+        EXPECT_EQ(h.m_Host.m_uAchievements, c.m_uWant) << c.m_uListed << " " << c.m_uStunned;
+    }
+    // Without an enemy group: nothing.
+    SR5Heroes h;
+    h.m_Hero.Update(&h.m_Time);
+    EXPECT_EQ(h.m_Host.m_uAchievements, 0u);
+}
+
+TEST(CKHkR5HeroTest, RestartReleasesHeldNodesInOrderThenReinitialises)
+{
+    SR5Heroes h;
+    CTestR5Hero& r = h.m_Hero;
+    std::vector<std::string> log;
+    CR5LoggedFx aWaves[5] = {{&log, "wave 1"}, {&log, "wave 2"}, {&log, "wave 3"}, {&log, "wave 4"}, {&log, "wave 5"}};
+    CR5LoggedFx fire(&log, "fire ball");
+    for (int i = 0; i < 5; ++i)
+    {
+        r.apShockWaveFx[i] = &aWaves[i];
+    }
+    r.pFireBallFx = &fire;
+    // Every runtime field away from its initial value.
+    r.m_Record.t.fHoldDurationStart = 4.5f;
+    r.fLastPunchTime = r.fFuryTime = r.fHoldStartTime = r.fHoldHitTime = r.fLeaderFightTime = r.fBiteTime = 3.0f;
+    r.fHoldAnimSpeed = 2.0f;
+    r.fHoldDuration = 9.0f;
+    r.fDiveStartHeight = r.fPreviousYaw = 5.0f;
+    r.ui8PunchIndex = r.ui8FuryLevel = r.ui8PreviousFuryLevel = r.ui8FuryHits = r.ui8WhipCount = 3;
+    r.ui8ActiveTrail = 1;
+    r.ui32ActionFlags = r.ui32FightFlags = 0xFF;
+    r.pThrownEnemy = r.pPunchContactEnemy = r.pSentEnemy = r.pSendTarget = &r;
+    r.m_bLogSteps = true;
+    r.Restart();
+    EXPECT_EQ(log, (std::vector<std::string>{"release wave 4 by owner", "release wave 5 by owner",
+                                             "release wave 1 by owner", "release wave 2 by owner",
+                                             "release wave 3 by owner", "release fire ball by owner"}));
+    EXPECT_EQ(r.m_Log, (std::vector<std::string>{"InitializeBoundings", "NotifyPunchLevel 0 0",
+                                                 "CameraModeManager none"}));
+    for (IKFx* pFx : r.apShockWaveFx)
+    {
+        EXPECT_EQ(pFx, nullptr);
+    }
+    EXPECT_EQ(r.pFireBallFx, nullptr);
+    for (float f : {r.fLastPunchTime, r.fFuryTime, r.fHoldStartTime, r.fHoldHitTime, r.fLeaderFightTime, r.fBiteTime})
+    {
+        EXPECT_EQ(f, -1000.0f);
+    }
+    EXPECT_EQ(r.fHoldAnimSpeed, 1.0f);
+    EXPECT_EQ(r.fHoldDuration, 4.5f);
+    EXPECT_EQ(r.fDiveStartHeight, 0.0f);
+    EXPECT_EQ(r.fPreviousYaw, 0.0f);
+    for (uint8_t u8 : {r.ui8PunchIndex, r.ui8FuryLevel, r.ui8PreviousFuryLevel, r.ui8FuryHits, r.ui8WhipCount})
+    {
+        EXPECT_EQ(u8, 0);
+    }
+    EXPECT_EQ(r.ui8ActiveTrail, 255);
+    EXPECT_EQ(r.ui32ActionFlags, 0u);
+    EXPECT_EQ(r.ui32FightFlags, 0u);
+    for (IKHook* p : {r.pThrownEnemy, r.pPunchContactEnemy, r.pSentEnemy, r.pSendTarget})
+    {
+        EXPECT_EQ(p, nullptr);
+    }
+    // Nothing held: nothing released.
+    log.clear();
+    r.Restart();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(CKHkR5HeroTest, TwoLocksAndOneUnlockKeepTheDataTheSecondUnlockResetsIt)
+{
+    SR5Heroes h;
+    CTestR5Hero& r = h.m_Hero;
+    r.ui8FuryLevel = 2;
+    r.ui32ActionFlags = 0x40;
+    r.Lock();
+    r.Lock();
+    EXPECT_EQ(r.m_i32LockCount, 2);
+    r.Unlock();
+    EXPECT_EQ(r.m_i32LockCount, 1);
+    EXPECT_EQ(r.ui8FuryLevel, 2);
+    EXPECT_EQ(r.ui32ActionFlags, 0x40u);
+    r.Unlock();
+    EXPECT_EQ(r.m_i32LockCount, 0);
+    EXPECT_EQ(r.ui8FuryLevel, 0);
+    EXPECT_EQ(r.ui32ActionFlags, 0u);
+    // The count alone.
+    r.LockCount();
+    r.LockCount();
+    r.UnlockCount();
+    EXPECT_EQ(r.m_i32LockCount, 1);
+}
