@@ -231,7 +231,6 @@ void CKR5GameManager::ExtRefreshLockValue(unsigned int) {}
 void CKR5GameManager::ExtNotifyPunchLevel(unsigned int, float) {}
 void CKR5GameManager::ExtPlayerShowHealth() const {}
 void CKR5GameManager::ExtPlayerShowMoney() const {}
-void CKR5GameManager::ExtNotifyPunchLevel(unsigned int, float) {}
 bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const { return false; }
 bool CKR5GameManager::ExtPlayerIsCorlanLeader(unsigned int) const { return false; }
 
