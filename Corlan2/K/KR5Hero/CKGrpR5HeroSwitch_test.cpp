@@ -1,8 +1,8 @@
-// The leader switch of the game's hero group, scripted on the hero level
-// fixture: three of the game's heroes stand on its flat, the switch key is
-// stroked through the virtual sticks, and each frame's leader, countdown,
-// cooldown, freeze bits, fury meters, group messages and sounds are traced
-// against the reviewed golden file beside this test.
+// The leader switch and the beacon search of the game's hero group on the
+// hero level fixture: three of the game's heroes stand on its flat, the
+// switch key is stroked through the virtual sticks, and each frame's leader,
+// countdown, cooldown, freeze bits, fury meters, group messages and sounds
+// are traced against the reviewed golden file beside this test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,12 @@
 #include "Common/Kernel/qFile_testutil.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
+#include "K/KBasic/KReference.h"
+#include "K/KBasic/KVector3Ops.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestFile.h"
 #include "cmake/qTestPaths.h"
 
 namespace
@@ -251,4 +257,113 @@ TEST_F(CKGrpR5HeroSwitchTest, NoNextLeaderAfterTheDelayReleasesTheLeaderSilently
         ++uSounds;
     }
     EXPECT_EQ(uSounds, 1u) << "only the accepted request's sound:\n" << sTrace;
+}
+
+namespace
+{
+// The group's record with the fixture's heroes and a_Beacons, as the content writes it.
+std::vector<unsigned char> BeaconGroupFile(std::vector<IKSerializable*> const& a_Heroes,
+                                           std::vector<IKSerializable*> const& a_Beacons)
+{
+    CKTestMemFile file;
+    khero::SGroupRecord base;
+    base.m_u8Places = 0;
+    base.m_Heroes = a_Heroes;
+    float const af[4] = {0.6f, 0.3f, 0.5f, 2.0f};
+    uint32_t const u32Count = uint32_t(a_Beacons.size());
+    bool bOk = khero::WriteGroupBasics(&file, nullptr) && khero::WriteGroupRecord(&file, base, 3) &&
+               KWriteReference(&file, nullptr) && KWriteReference(&file, nullptr) && file.Write(af, 16) == 16;
+    for (int i = 0; i < 3; ++i)
+    {
+        bOk = bOk && KWriteReference(&file, nullptr);
+    }
+    bOk = bOk && file.Write(&u32Count, 4) == 4;
+    for (IKSerializable* p : a_Beacons)
+    {
+        bOk = bOk && KWriteReference(&file, p);
+    }
+    EXPECT_TRUE(bOk);
+    return file.m_Bytes;
+}
+}  // namespace
+
+TEST_F(CKGrpR5HeroSwitchTest, NearestSnibbetBeaconIsActiveSeenFacingFreeAndReachable)
+{
+    // The camera a little behind the search point, looking along +z with a
+    // 60 degree view: cos 60 = 0.5 bounds the beacons seen.
+    CKSrvCamera* pCamera = g_pYellowPages->GetServiceCamera();
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->m_vCurrentPosition = CVector3(-17.0f, 3.0f, -8.0f);
+    pCamera->m_vCurrentAt = CVector3(0.0f, 0.0f, 1.0f);
+    pCamera->m_fFinalFieldOfView = 60.0f;
+    CVector3 const vSearch(-17.0f, 0.0f, -6.0f);
+    // Snibbet stands on the fixture's graph; Grummet beside beacon 4.
+    m_aR5[2].m_PFPoint = m_aHeroes[2].m_PFPoint;
+    m_aR5[2].m_PFCharacter = m_aHeroes[2].m_PFCharacter;
+    m_aR5[1].m_vPosition = CVector3(-18.5f, 0.0f, -5.5f);
+    CVector3 const avBeacons[7] = {
+        {-17.0f, 0.0f, -5.0f},  // 0 switched off
+        {-17.0f, 0.0f, -2.0f},  // 1 seen, facing the camera's way, free, reachable
+        {-17.0f, 0.0f, -9.0f},  // 2 behind the camera
+        {-16.0f, 0.0f, -4.0f},  // 3 facing the camera
+        {-18.0f, 0.0f, -5.5f},  // 4 Grummet stands at it
+        {-20.5f, 0.0f, -6.0f},  // 5 off the path-finding graph
+        {-17.0f, 0.0f, 3.0f},   // 6 as 1, farther
+    };
+    CKExtendedMarkerBeacon aBeacons[7];
+    for (int i = 0; i < 7; ++i)
+    {
+        aBeacons[i].m_vPosition = avBeacons[i];
+        aBeacons[i].m_u32Switch = i == 0 ? 0u : CKExtendedMarkerBeacon::c_u32On;
+    }
+    aBeacons[3].m_qOrientation.SetRotation(CVector3(0.0f, 1.0f, 0.0f), 180.0f);
+    struct SCase
+    {
+        char const* m_szCase;
+        std::vector<int> m_Beacons;
+        bool m_bInView;
+        float m_fFacing;
+        int m_iExpected;  // -1 none
+    };
+    SCase const aCases[] = {
+        {"no beacon", {}, true, 90.0f, -1},
+        {"a switched-off beacon is skipped", {0, 1}, false, -1.0f, 1},
+        {"behind the camera, seeing asked", {2, 1}, true, -1.0f, 1},
+        {"behind the camera, seeing not asked", {2, 1}, false, -1.0f, 2},
+        {"facing the camera, facing asked", {3, 1}, true, 90.0f, 1},
+        {"facing the camera, facing angle 0 is no test", {3, 1}, true, 0.0f, 3},
+        {"facing the camera, no facing angle", {3, 1}, true, -1.0f, 3},
+        {"a human hero stands at it", {4, 1}, false, -1.0f, 1},
+        {"Snibbet cannot reach it", {5, 1}, false, -1.0f, 1},
+        {"Snibbet cannot reach the only one", {5}, false, -1.0f, -1},
+        {"the nearest, listed first", {1, 6}, true, 90.0f, 1},
+        {"the nearest, listed last", {6, 1}, true, 90.0f, 1},
+    };
+    std::vector<IKSerializable*> const heroes = {&m_aR5[0], &m_aR5[1], &m_aR5[2]};
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        std::vector<IKSerializable*> beacons;
+        for (int i : c.m_Beacons)
+        {
+            beacons.push_back(&aBeacons[i]);
+        }
+        CKGrpR5Hero group;
+        CKTestMemFile file(BeaconGroupFile(heroes, beacons));
+        ASSERT_EQ(group.Load(&file, eSerializationLevel), 1);
+        ASSERT_EQ(group.ExtGetHero(2), &m_aR5[2]);
+        CKExtendedMarkerBeacon* pFound = &aBeacons[0];
+        float const fDistance = group.GetNearestSnibbetBeacon(vSearch, pFound, c.m_bInView, c.m_fFacing);
+        if (c.m_iExpected < 0)
+        {
+            EXPECT_EQ(pFound, nullptr);
+            EXPECT_EQ(fDistance, 1.0e5f);
+        }
+        else
+        {
+            EXPECT_EQ(pFound, &aBeacons[c.m_iExpected]);
+            EXPECT_FLOAT_EQ(fDistance, KVec::Length(KVec::Sub(avBeacons[c.m_iExpected], vSearch)));
+        }
+        group.Destroy();
+    }
 }

@@ -399,12 +399,20 @@ TEST(CKGrpR5HeroTest, ALeaderChangeStartsTheNewLeadersParticleOnlyForTheHumanHer
     EXPECT_EQ(Impulsed(), (VP{{1, 8}}));
     g.m_Group.ChildChangeLeader(2);
     EXPECT_EQ(Impulsed(), VP{});
-    // Outside the table: nothing, and no read past it.
+    // Outside the game's three, even when the data lists a fourth hero:
+    // nothing, and no read past the tables.
+    CKHkR5Hero fourth;
+    fourth.m_u8HeroIndex = 3;
+    fourth.m_ppParticles = aapParticles[2];
+    delete[] g.m_Group.m_ppHeros;
+    g.m_Group.m_ppHeros = new IKHkHero*[4]{&g.m_aHeroes[0], &g.m_aHeroes[1], &g.m_aHeroes[2], &fourth};
+    g.m_Group.m_u8HeroCount = 4;
     for (uint8_t u8 : {3, 200, 255})
     {
         g.m_Group.ChildChangeLeader(u8);
         EXPECT_EQ(Impulsed(), VP{}) << int(u8);
     }
+    fourth.m_ppParticles = nullptr;
     // A hero whose leader index is outside the table has no leader hook.
     g.m_aHeroes[1].m_u8LeaderIndex = 9;
     EXPECT_EQ(g.m_aHeroes[1].GetLeaderHook(), nullptr);
