@@ -507,6 +507,8 @@ public:
     bool ExtIsLeader() const { return IsLeader(); }
     // Whether a combo runs: the game's hero knows its fight action; a plain hero never runs one.
     virtual bool ExtIsUnderCombo() const { return false; }
+    // Bits or-ed into the game's fight flag word; a plain hero keeps none.
+    virtual void ExtAddFightFlags(uint32_t) {}
     int ExtGetPlayer() const { return IsLeader() ? int(m_u8PlayerIndex) : -1; }
     uint8_t ExtGetIndex() const { return m_u8HeroIndex; }
     CVector3 ExtGetPos() const;

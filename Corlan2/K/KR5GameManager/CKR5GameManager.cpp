@@ -699,5 +699,11 @@ bool CKR5GameManager::IsPotionPowerOn() const
     return false;
 }
 
-// The leader's fight flag word comes with the game's hero.
-void CKR5GameManager::SetLeaderFightFlags(uint32_t) {}
+// The first leader's fight flag word; a hero that keeps none ignores it.
+void CKR5GameManager::SetLeaderFightFlags(uint32_t a_u32Bits)
+{
+    if (IKHkHero* pLeader = GetFirstLeader())
+    {
+        pLeader->ExtAddFightFlags(a_u32Bits);
+    }
+}

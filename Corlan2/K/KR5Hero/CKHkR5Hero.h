@@ -257,6 +257,7 @@ public:
     uint8_t GetFightAction() const { return m_u8FightStep; }
     void SetFightAction(uint8_t a_u8Action) { m_u8FightStep = a_u8Action; }
     bool ExtIsUnderCombo() const override;
+    void ExtAddFightFlags(uint32_t a_u32Bits) override { ui32FightFlags |= a_u32Bits; }
     bool ExtIsUnderSpecificCombo(uint8_t a_u8Combo) const;
     bool ExtHasEnemyInHand() const;
     bool ExtIsPowerHammering() const { return m_u8FightStep == 13; }

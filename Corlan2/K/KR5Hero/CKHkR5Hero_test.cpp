@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
@@ -572,4 +573,70 @@ TEST(CKHkR5HeroTest, TwoLocksAndOneUnlockKeepTheDataTheSecondUnlockResetsIt)
     r.LockCount();
     r.UnlockCount();
     EXPECT_EQ(r.m_i32LockCount, 1);
+}
+
+TEST(CKHkR5HeroTest, LockFromANegativeCountOnlyCounts)
+{
+    SR5Heroes h;
+    CTestR5Hero& r = h.m_Hero;
+    r.m_bLogSteps = true;
+    r.m_i32LockCount = -1;
+    r.Lock();
+    EXPECT_EQ(r.m_i32LockCount, 0);
+    EXPECT_TRUE(r.m_Log.empty());
+    r.Lock();
+    EXPECT_EQ(r.m_i32LockCount, 1);
+    EXPECT_EQ(r.m_Log, (std::vector<std::string>{"LockFxAndSound"}));
+}
+
+// ---- The base's calls back ------------------------------------------------------
+
+TEST(CKHkR5HeroTest, ImpactAndTrackLeadTests)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    struct SCase
+    {
+        uint32_t m_u32Dynamic, m_u32State;
+        bool m_bImpact;
+    };
+    uint32_t const u32AirImpact = IKHkHero::eDynInAir | IKHkHero::eDynImpact;
+    SCase const aCases[] = {{0, 0, false},
+                            {IKHkHero::eDynInAir, 0, false},
+                            {IKHkHero::eDynImpact, 0, false},
+                            {u32AirImpact, 0, true},
+                            {u32AirImpact, 1u << 9, false},
+                            {u32AirImpact, 1u << 8, true}};
+    for (SCase const& c : aCases)
+    {
+        r.m_u32DynamicFlags = c.m_u32Dynamic;
+        r.m_u32StateFlags = c.m_u32State;
+        EXPECT_EQ(r.ChildTestImpactFlag(), c.m_bImpact) << std::hex << c.m_u32Dynamic << " " << c.m_u32State;
+    }
+    // Followers track in fight mode while the leader (hero 0) has a move.
+    for (uint8_t u8Action : {uint8_t(0), uint8_t(1), uint8_t(18)})
+    {
+        r.SetFightAction(u8Action);
+        EXPECT_EQ(h.m_Other.ChildTestTrackLeadMode(), u8Action != 0 ? 1 : 0) << int(u8Action);
+        EXPECT_EQ(r.ChildTestTrackLeadMode(), u8Action != 0 ? 1 : 0) << int(u8Action);
+    }
+    EXPECT_EQ(h.m_Other.GetLeaderHook(), &h.m_Hero);
+    EXPECT_EQ(h.m_Hero.GetInfo(nullptr, EGetInfoRequestType(0)), 1);
+}
+
+TEST(CKHkR5HeroTest, FightFlagsOfTheGameManagerGoToTheFirstLeader)
+{
+    SR5Heroes h;
+    CKR5GameManager manager;
+    IKHkHero* apLeaders[2] = {&h.m_Other, nullptr};
+    h.m_Group.m_ppLeaders = apLeaders;
+    manager.m_apLevelObjects[1] = &h.m_Group;
+    h.m_Other.ui32FightFlags = 0x10;
+    manager.SetLeaderFightFlags(0x200);
+    EXPECT_EQ(h.m_Other.ui32FightFlags, 0x210u);
+    EXPECT_EQ(h.m_Hero.ui32FightFlags, 0u);
+    manager.m_apLevelObjects[1] = nullptr;
+    manager.SetLeaderFightFlags(0x1);  // no group: nowhere
+    EXPECT_EQ(h.m_Other.ui32FightFlags, 0x210u);
+    h.m_Group.m_ppLeaders = nullptr;
 }
