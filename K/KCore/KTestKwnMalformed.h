@@ -2811,6 +2811,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnBonus.h"
 #include "K/KCore/KTestKwnSquad.h"
 #include "K/KCore/KTestKwnCorridor.h"
+#include "K/KCore/KTestKwnR5HeroGroup.h"
 #include "K/KCore/KTestKwnR5GameManager.h"
 #include "K/KCore/KTestKwnR5Structure.h"
 
@@ -3029,6 +3030,7 @@ inline std::vector<SKwnRow> const& Rows()
         // The game's stage, game state and spawn point.
         {"game stage", R5StageSeeds, ReadR5Stage},
         {"game state", R5StateSeeds, ReadR5State},
+        {"game hero group", R5GroupSeeds, ReadR5Group},
         {"game state save", R5StateSaveSeeds, ReadR5StateSave},
         {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
     };
