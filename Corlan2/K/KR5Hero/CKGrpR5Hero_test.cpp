@@ -18,6 +18,8 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KCore/IKVirtualSticks.h"
+#include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 
 namespace
@@ -306,6 +308,22 @@ struct SR5GroupOfThree
     CKHkR5Hero m_aHeroes[3];
     CKGrpR5Hero m_Group;
 };
+
+// The switch key, stroked or not.
+class CHeroSticksForGroup : public IKVirtualSticks
+{
+public:
+    CHeroSticksForGroup() : m_pPrevious(IKVirtualSticks::Get()) { IKVirtualSticks::Install(this); }
+    ~CHeroSticksForGroup() override { IKVirtualSticks::Install(m_pPrevious); }
+    CHeroSticksForGroup(CHeroSticksForGroup const&) = delete;
+    CHeroSticksForGroup& operator=(CHeroSticksForGroup const&) = delete;
+    CVector2 GetStickPosition(unsigned) const override { return {}; }
+    bool GetJustStroke(unsigned a_uAction) const override { return m_bSwitch && a_uAction == eKeySwitchHero; }
+    bool m_bSwitch = false;
+
+private:
+    IKVirtualSticks* m_pPrevious;
+};
 }  // namespace
 
 TEST(CKGrpR5HeroTest, MessagesReleaseTheFreezeMarkDeathAndPassSpecialAnswersOn)
@@ -420,4 +438,48 @@ TEST(CKGrpR5HeroTest, ALeaderChangeStartsTheNewLeadersParticleOnlyForTheHumanHer
     EXPECT_EQ(g.m_aHeroes[1].GetLeaderHook(), nullptr);
     g.m_aHeroes[1].m_u8LeaderIndex = 0;
     EXPECT_EQ(g.m_aHeroes[1].GetLeaderHook(), &g.m_aHeroes[0]);
+}
+
+TEST(CKGrpR5HeroTest, LifecycleResetsTheSwitchMakesTheRefusal2DAndResetsTheBeacons)
+{
+    CKSound aSounds[2];
+    CKSound* apSounds[2] = {&aSounds[0], &aSounds[1]};
+    CKSoundDictionaryID sounds;
+    sounds.m_ppSounds = apSounds;
+    sounds.m_u32Count = 2;
+    CKExtendedMarkerBeacon aBeacons[2];
+    aBeacons[0].m_u32Switch = CKExtendedMarkerBeacon::c_u32InitiallyOn;  // off, on at first
+    aBeacons[1].m_u32Switch = CKExtendedMarkerBeacon::c_u32On;           // on, off at first
+    SR5GroupRecordFields f;
+    f.m_pSounds = &sounds;
+    f.m_u32Count = 2;
+    f.m_Beacons = {&aBeacons[0], &aBeacons[1]};
+    CKGrpR5Hero group;
+    CKTestMemFile in(R5GroupFile(f));
+    ASSERT_EQ(group.Load(&in, eSerializationLevel), 1);
+    ASSERT_EQ(group.PostLoad(eSerializationLevel), 1);
+    EXPECT_EQ(aSounds[1].GetFlags() & CKSound::eFlag2D, uint32_t(CKSound::eFlag2D)) << "the refusal";
+    EXPECT_EQ(aSounds[0].GetFlags() & CKSound::eFlag2D, 0u) << "the accepted switch keeps its place";
+    group.SetDefaultState(false);
+    EXPECT_TRUE(aBeacons[0].IsOn());
+    EXPECT_FALSE(aBeacons[1].IsOn());
+    group.Destroy();
+    sounds.m_ppSounds = nullptr;  // the test's own array
+    sounds.m_u32Count = 0;
+    // A switch pending and a cooldown running: Start (through Restart) and
+    // Restart both end them.
+    SR5GroupOfThree g;
+    CHeroSticksForGroup sticks;
+    g.m_Group.m_fSwitchDelay = 0.5f;
+    g.m_Group.m_fSwitchCooldown = 0.5f;
+    for (void (CKGrpR5Hero::*pfReset)() : {&CKGrpR5Hero::Start, &CKGrpR5Hero::Restart})
+    {
+        g.m_aHeroes[0].m_u32DynamicFlags |= IKHkHero::eDynInAir;  // airborne: taken without a ground
+        sticks.m_bSwitch = true;
+        g.m_Group.TransformLeaderPadActions();
+        ASSERT_EQ(g.m_Group.GetSwitchCountdown(), 0.5f);
+        (g.m_Group.*pfReset)();
+        EXPECT_EQ(g.m_Group.GetSwitchCountdown(), 0.0f);
+        EXPECT_EQ(g.m_Group.GetSwitchCooldownLeft(), 0.0f);
+    }
 }
