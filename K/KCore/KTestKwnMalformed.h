@@ -2814,6 +2814,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5HeroGroup.h"
 #include "K/KCore/KTestKwnR5GameManager.h"
 #include "K/KCore/KTestKwnR5Structure.h"
+#include "K/KCore/KTestKwnR5Hero.h"
 
 namespace kwnmalformed
 {
@@ -3033,6 +3034,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"game hero group", R5GroupSeeds, ReadR5Group},
         {"game state save", R5StateSaveSeeds, ReadR5StateSave},
         {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
+        // The game's hero.
+        {"game hero", R5HeroSeeds, ReadR5Hero},
     };
     return s_Rows;
 }

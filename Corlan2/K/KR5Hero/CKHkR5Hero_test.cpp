@@ -135,6 +135,8 @@ TEST(CKHkR5HeroTest, RecordLoadsFieldByFieldAndSavesByteIdentical)
     {
         EXPECT_EQ(h.m_Hero.aShockWaveFx[i].m_fDuration, afHeldDurations[i]) << "wave " << i + 1;
     }
+    EXPECT_EQ(h.m_Hero.aCameraQuake[1].m_u32NbAmplitudeKeys, 2u);
+    EXPECT_EQ(h.m_Hero.aCameraQuake[1].m_fAmplitudeScale, 1.5f);
     CKTestMemFile out;
     ASSERT_EQ(h.m_Hero.SaveR5Record(&out), 1);
     EXPECT_EQ(out.m_Bytes, in.m_Bytes);
@@ -514,6 +516,9 @@ TEST(CKHkR5HeroTest, RestartReleasesHeldNodesInOrderThenReinitialises)
     r.ui8ActiveTrail = 1;
     r.ui32ActionFlags = r.ui32FightFlags = 0xFF;
     r.pThrownEnemy = r.pPunchContactEnemy = r.pSentEnemy = r.pSendTarget = &r;
+    CTestR5Enemy enemy;
+    r.pFightTarget = r.pPreviousFightTarget = r.pStonedEnemy = &enemy;
+    r.pShowBeacon = reinterpret_cast<CKBeacon*>(&enemy);  // only compared
     r.m_bLogSteps = true;
     r.Restart();
     EXPECT_EQ(log, (std::vector<std::string>{"release wave 4 by owner", "release wave 5 by owner",
@@ -545,6 +550,11 @@ TEST(CKHkR5HeroTest, RestartReleasesHeldNodesInOrderThenReinitialises)
     {
         EXPECT_EQ(p, nullptr);
     }
+    for (CKHkR5Enemy* p : {r.pFightTarget, r.pPreviousFightTarget, r.pStonedEnemy})
+    {
+        EXPECT_EQ(p, nullptr);
+    }
+    EXPECT_EQ(r.pShowBeacon, nullptr);
     // Nothing held: nothing released.
     log.clear();
     r.Restart();

@@ -85,7 +85,8 @@ inline constexpr unsigned c_uR5FieldsSize = 10 + 60 + 8 * 9 + 40 + 8 * 7 + 200 +
 
 // The embedded effect records (as empty descriptions save them, the shock
 // waves with one key per curve, told apart by their durations: 10, 11, ... in
-// file order), then the dictionary reference.
+// file order, the quakes with keys of their own), then the dictionary
+// reference.
 inline bool WriteR5RecordTail(IKFile* a_pFile, SR5RecordData const& a_D)
 {
     CKFireBallFxData fire;
@@ -104,8 +105,19 @@ inline bool WriteR5RecordTail(IKFile* a_pFile, SR5RecordData const& a_D)
         fDuration += 1.0f;
         bOk = bOk && wave.Save(a_pFile, eSerializationLevel) == 1;
     }
-    for (CKCameraQuakeDatas& quake : aQuakes)
+    for (int q = 0; q < 2; ++q)
     {
+        // Quake q: q + 1 amplitude keys, one frequency key, its own scale.
+        CKCameraQuakeDatas& quake = aQuakes[q];
+        quake.m_u32NbAmplitudeKeys = uint32_t(q + 1);
+        quake.m_pAmplitudeKeys = new CKCameraQuakeDatas::SKey[q + 1];
+        for (int k = 0; k <= q; ++k)
+        {
+            quake.m_pAmplitudeKeys[k] = {0.5f * float(k + 1), 2.0f + float(q)};
+        }
+        quake.m_u32NbFrequencyKeys = 1;
+        quake.m_pFrequencyKeys = new CKCameraQuakeDatas::SKey[1]{{1.0f, 8.0f + float(q)}};
+        quake.m_fAmplitudeScale = 0.5f + float(q);
         bOk = bOk && quake.Save(a_pFile, eSerializationLevel) == 1;
     }
     for (CKExplosionFxData& explosion : aExplosions)
