@@ -2811,7 +2811,6 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnBonus.h"
 #include "K/KCore/KTestKwnSquad.h"
 #include "K/KCore/KTestKwnCorridor.h"
-#include "K/KCore/KTestKwnR5HeroGroup.h"
 #include "K/KCore/KTestKwnR5GameManager.h"
 #include "K/KCore/KTestKwnR5Structure.h"
 #include "K/KCore/KTestKwnR5Hero.h"
@@ -3031,11 +3030,11 @@ inline std::vector<SKwnRow> const& Rows()
         // The game's stage, game state and spawn point.
         {"game stage", R5StageSeeds, ReadR5Stage},
         {"game state", R5StateSeeds, ReadR5State},
-        {"game hero group", R5GroupSeeds, ReadR5Group},
         {"game state save", R5StateSaveSeeds, ReadR5StateSave},
         {"game spawn point", R5SpawnSeeds, ReadR5Spawn},
         // The game's hero.
         {"game hero", R5HeroSeeds, ReadR5Hero},
+        {"game hero group", R5GroupSeeds, ReadR5Group},
     };
     return s_Rows;
 }
