@@ -3047,6 +3047,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"boss HUD", R5FlashInGameBossSeeds, ReadR5Flash<CKR5FlashInGameBoss>},
         // The game's hero.
         {"game hero", R5HeroSeeds, ReadR5Hero},
+        {"game hero group", R5GroupSeeds, ReadR5Group},
     };
     return s_Rows;
 }

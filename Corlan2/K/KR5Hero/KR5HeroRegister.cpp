@@ -1,5 +1,7 @@
-// The class factory's rows of the game's heroes.
+// The class factory's rows of the game's heroes and their group.
+#include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KCore/CKCoreFactory.h"
 
 K_REGISTER_CLASS(CKHkR5Hero, CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID, 1);
+K_REGISTER_CLASS(CKGrpR5Hero, CKGrpR5Hero::c_uClassType, CKGrpR5Hero::c_uClassID, 1);

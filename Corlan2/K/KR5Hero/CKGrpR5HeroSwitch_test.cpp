@@ -1,0 +1,369 @@
+// The leader switch and the beacon search of the game's hero group on the
+// hero level fixture: three of the game's heroes stand on its flat, the
+// switch key is stroked through the virtual sticks, and each frame's leader,
+// countdown, cooldown, freeze bits, fury meters, group messages and sounds
+// are traced against the reviewed golden file beside this test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commun/K/KHero/KTestHeroLevel.h"
+#include "Common/Kernel/qFile_testutil.h"
+#include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
+#include "K/KBasic/KReference.h"
+#include "K/KBasic/KVector3Ops.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestFile.h"
+#include "cmake/qTestPaths.h"
+
+namespace
+{
+constexpr int c_iSwitchFrames = 60;
+constexpr unsigned c_uSwitchKey = 1u << IKVirtualSticks::eKeySwitchHero;
+
+// The group with its own messages logged, as it sends them to itself.
+class CR5SwitchGroup : public CKGrpR5Hero
+{
+public:
+    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
+    {
+        char sz[48];
+        std::snprintf(sz, sizeof sz, " msg %04X %u", unsigned(a_u16Id), unsigned(reinterpret_cast<uintptr_t>(a_pData)));
+        m_sMessages += sz;
+        return CKGrpR5Hero::MessageProc(a_u16Id, a_pData);
+    }
+    std::string m_sMessages;
+};
+
+class CKGrpR5HeroSwitchTest : public kherolevel::CHeroLevelFixture
+{
+public:
+    using FEvent = std::function<void(int, CKGrpR5HeroSwitchTest&)>;
+
+    void SetUp() override
+    {
+        kherolevel::CHeroLevelFixture::SetUp();
+        if (!HasFatalFailure())
+        {
+            MakeHeroes();
+        }
+    }
+    void TearDown() override
+    {
+        DropHeroes();
+        kherolevel::CHeroLevelFixture::TearDown();
+    }
+    void MakeHeroes()
+    {
+        m_aR5 = std::make_unique<CKHkR5Hero[]>(3);
+        m_pGroup = std::make_unique<CR5SwitchGroup>();
+        m_pGroup->m_ppHeros = new IKHkHero*[3]{&m_aR5[0], &m_aR5[1], &m_aR5[2]};
+        m_pGroup->m_u8HeroCount = 3;
+        m_pGroup->m_pSoundDictionary = &m_SoundDictionary;  // "0" accepted, "1" refused
+        m_pGroup->m_fSwitchDelay = 0.3f;
+        m_pGroup->m_fSwitchDelayFight = 0.6f;
+        m_pGroup->m_fSwitchCooldown = 0.5f;
+        for (uint8_t i = 0; i < 3; ++i)
+        {
+            CKHkR5Hero& hero = m_aR5[i];
+            hero.m_u8HeroIndex = i;
+            hero.m_u8LeaderIndex = 0;
+            hero.m_pHeroGroup = m_pGroup.get();
+            hero.m_Abilities.m_u8CanBecomeLeader = i < 2 ? 1 : 0;
+            // Where the fixture's own heroes stand, on its flat.
+            hero.m_vPosition = m_aHeroes[i].m_vPosition;
+            hero.m_GroundContact = m_aHeroes[i].m_GroundContact;
+        }
+        ASSERT_NE(m_aR5[0].ExtGetGround(), nullptr) << "the fixture's flat";
+        m_pGroup->FirstTimeInitializeDatas();
+        m_pGroup->Restart();
+        m_aR5[0].ui8FuryLevel = 2;
+        m_aR5[0].ui8FuryHits = 3;
+        m_aR5[0].fFuryTime = 1.25f;
+        m_aR5[0].fLeaderFightTime = 0.75f;
+    }
+    void DropHeroes()
+    {
+        if (m_pGroup)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                m_aR5[i].m_pHeroGroup = nullptr;
+                m_aR5[i].m_GroundContact = CGroundContactDatasInOut();
+            }
+            m_pGroup->Destroy();
+        }
+        m_pGroup.reset();
+        m_aR5.reset();
+    }
+
+    static std::string Bits(IKHkHero const& a_Hero)
+    {
+        char sz[8];
+        std::snprintf(sz, sizeof sz, "%d%d%d%d", (a_Hero.m_u32DynamicFlags >> 4) & 1, (a_Hero.m_u32DynamicFlags >> 11) & 1,
+                      (a_Hero.m_u32ControlFlags >> 11) & 1, (a_Hero.m_u32ControlFlags >> 12) & 1);
+        return sz;
+    }
+
+    // 60 frames: strokes of the switch key on a_Presses, a_Event before each
+    // frame's group update. One row a frame.
+    std::string Run(std::vector<int> const& a_Presses, FEvent const& a_Event)
+    {
+        std::string sTrace;
+        for (int i = 0; i < c_iSwitchFrames; ++i)
+        {
+            m_W.m_Time.m_afDeltas[IKTime::eGame] = kherolevel::c_fLevelDt;
+            m_W.m_Time.m_afTotals[IKTime::eGame] += kherolevel::c_fLevelDt;
+            bool bPress = false;
+            for (int iPress : a_Presses)
+            {
+                bPress |= iPress == i;
+            }
+            m_Sticks.m_u32Stroke = bPress ? c_uSwitchKey : 0u;
+            if (a_Event)
+            {
+                a_Event(i, *this);
+            }
+            // Each sound of the last frame has ended: every stroke may sound.
+            for (CKSound& rSound : m_aSounds)
+            {
+                m_Host.Finish(rSound);
+                rSound.Stop();
+            }
+            m_Host.m_Log.clear();
+            m_pGroup->m_sMessages.clear();
+            m_pGroup->Update(&m_W.m_Time);
+            IKHkHero const* pLeader = m_pGroup->ExtGetLeadersList() ? m_pGroup->ExtGetLeadersList()[0] : nullptr;
+            char sz[200];
+            std::snprintf(sz, sizeof sz, "%2d %s L%d cd %.3f cool %.3f c %s g %s fury %d/%d/%.2f/%.2f %d/%d/%.2f/%.2f", i,
+                          bPress ? "key" : "   ", pLeader ? int(pLeader->m_u8HeroIndex) : -1,
+                          double(m_pGroup->GetSwitchCountdown()), double(m_pGroup->GetSwitchCooldownLeft()),
+                          Bits(m_aR5[0]).c_str(), Bits(m_aR5[1]).c_str(), m_aR5[0].ui8FuryLevel, m_aR5[0].ui8FuryHits,
+                          double(m_aR5[0].fFuryTime), double(m_aR5[0].fLeaderFightTime), m_aR5[1].ui8FuryLevel,
+                          m_aR5[1].ui8FuryHits, double(m_aR5[1].fFuryTime), double(m_aR5[1].fLeaderFightTime));
+            sTrace += sz;
+            sTrace += m_pGroup->m_sMessages;
+            for (std::string const& s : m_Host.Only("play "))
+            {
+                sTrace += " sound " + s.substr(5);
+            }
+            sTrace += '\n';
+        }
+        return sTrace;
+    }
+
+    std::unique_ptr<CKHkR5Hero[]> m_aR5;
+    std::unique_ptr<CR5SwitchGroup> m_pGroup;
+};
+
+void SetAirborne(CKHkR5Hero& a_rHero, bool a_bAirborne)
+{
+    a_rHero.m_u32DynamicFlags =
+        a_bAirborne ? a_rHero.m_u32DynamicFlags | IKHkHero::eDynInAir : a_rHero.m_u32DynamicFlags & ~IKHkHero::eDynInAir;
+}
+}  // namespace
+
+TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
+{
+    using T = CKGrpR5HeroSwitchTest;
+    struct SScenario
+    {
+        char const* m_szName;
+        std::vector<int> m_Presses;
+        FEvent m_Event;
+    };
+    std::vector<SScenario> const scenarios = {
+        {"delay, then presses during the delay and the cooldown", {2, 6, 14, 40}, nullptr},
+        {"a hero in fight mode: the longer delay", {2}, [](int i, T& t) {
+             if (i == 0)
+             {
+                 t.m_aR5[1].ui32FightFlags |= 1u << 5;
+             }
+         }},
+        {"airborne leader retried until it lands", {2}, [](int i, T& t) { SetAirborne(t.m_aR5[0], i < 20); }},
+        {"holding an enemy switches at once", {2, 5}, [](int i, T& t) {
+             if (i == 0)
+             {
+                 t.m_aR5[0].SetFightAction(6);
+             }
+         }},
+        {"switching disabled cancels and refuses", {2, 10, 30}, [](int i, T& t) {
+             if (i == 5)
+             {
+                 t.m_pGroup->MessageProc(0x0C06, reinterpret_cast<void*>(uintptr_t(1)));
+             }
+             if (i == 20)
+             {
+                 t.m_pGroup->MessageProc(0x0C06, nullptr);
+             }
+         }},
+        {"no next leader while holding an enemy", {2}, [](int i, T& t) {
+             if (i == 0)
+             {
+                 t.m_aR5[0].SetFightAction(6);
+                 t.m_aR5[1].m_Abilities.m_u8CanBecomeLeader = 0;
+             }
+         }},
+        {"no next leader after the delay", {2}, [](int i, T& t) {
+             if (i == 5)
+             {
+                 t.m_aR5[1].m_Abilities.m_u8CanBecomeLeader = 0;
+             }
+         }},
+        {"ground that forbids switching", {2}, [](int i, T& t) {
+             if (i == 0)
+             {
+                 t.m_aR5[1].m_GroundContact.m_pMesh = nullptr;
+             }
+         }},
+    };
+    std::string sTrace;
+    for (SScenario const& s : scenarios)
+    {
+        SCOPED_TRACE(s.m_szName);
+        DropHeroes();
+        MakeHeroes();
+        ASSERT_FALSE(HasFatalFailure());
+        sTrace += std::string("# ") + s.m_szName + "\n" + Run(s.m_Presses, s.m_Event);
+    }
+    std::string const sGolden = std::string(qTestSourceDir()) + "/CKGrpR5HeroSwitch_golden.txt";
+    EXPECT_EQ(sTrace, qReferenceText(sGolden, sTrace)) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";
+}
+
+// The faults the trace would hide in its width: a leader left frozen when
+// nobody can take over, and sounds where none belong.
+TEST_F(CKGrpR5HeroSwitchTest, NoNextLeaderAfterTheDelayReleasesTheLeaderSilently)
+{
+    std::string const sTrace = Run({2}, [](int i, CKGrpR5HeroSwitchTest& t) {
+        if (i == 5)
+        {
+            t.m_aR5[1].m_Abilities.m_u8CanBecomeLeader = 0;
+        }
+    });
+    EXPECT_EQ(m_pGroup->ExtGetLeadersList()[0], &m_aR5[0]);
+    EXPECT_EQ(Bits(m_aR5[0]), "0000") << "released from the freeze";
+    EXPECT_EQ(Bits(m_aR5[1]), "0000");
+    EXPECT_EQ(m_pGroup->GetSwitchCountdown(), 0.0f);
+    size_t uSounds = 0;
+    for (size_t u = sTrace.find(" sound "); u != std::string::npos; u = sTrace.find(" sound ", u + 1))
+    {
+        ++uSounds;
+    }
+    EXPECT_EQ(uSounds, 1u) << "only the accepted request's sound:\n" << sTrace;
+}
+
+namespace
+{
+// The group's record with the fixture's heroes and a_Beacons, as the content writes it.
+std::vector<unsigned char> BeaconGroupFile(std::vector<IKSerializable*> const& a_Heroes,
+                                           std::vector<IKSerializable*> const& a_Beacons)
+{
+    CKTestMemFile file;
+    khero::SGroupRecord base;
+    base.m_u8Places = 0;
+    base.m_Heroes = a_Heroes;
+    float const af[4] = {0.6f, 0.3f, 0.5f, 2.0f};
+    uint32_t const u32Count = uint32_t(a_Beacons.size());
+    bool bOk = khero::WriteGroupBasics(&file, nullptr) && khero::WriteGroupRecord(&file, base, 3) &&
+               KWriteReference(&file, nullptr) && KWriteReference(&file, nullptr) && file.Write(af, 16) == 16;
+    for (int i = 0; i < 3; ++i)
+    {
+        bOk = bOk && KWriteReference(&file, nullptr);
+    }
+    bOk = bOk && file.Write(&u32Count, 4) == 4;
+    for (IKSerializable* p : a_Beacons)
+    {
+        bOk = bOk && KWriteReference(&file, p);
+    }
+    EXPECT_TRUE(bOk);
+    return file.m_Bytes;
+}
+}  // namespace
+
+TEST_F(CKGrpR5HeroSwitchTest, NearestSnibbetBeaconIsActiveSeenFacingFreeAndReachable)
+{
+    // The camera a little behind the search point, looking along +z with a
+    // 60 degree view: cos 60 = 0.5 bounds the beacons seen.
+    CKSrvCamera* pCamera = g_pYellowPages->GetServiceCamera();
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->m_vCurrentPosition = CVector3(-17.0f, 3.0f, -8.0f);
+    pCamera->m_vCurrentAt = CVector3(0.0f, 0.0f, 1.0f);
+    pCamera->m_fFinalFieldOfView = 60.0f;
+    CVector3 const vSearch(-17.0f, 0.0f, -6.0f);
+    // Snibbet stands on the fixture's graph; Grummet beside beacon 4.
+    m_aR5[2].m_PFPoint = m_aHeroes[2].m_PFPoint;
+    m_aR5[2].m_PFCharacter = m_aHeroes[2].m_PFCharacter;
+    m_aR5[1].m_vPosition = CVector3(-18.5f, 0.0f, -5.5f);
+    CVector3 const avBeacons[7] = {
+        {-17.0f, 0.0f, -5.0f},  // 0 switched off
+        {-17.0f, 0.0f, -2.0f},  // 1 seen, facing the camera's way, free, reachable
+        {-17.0f, 0.0f, -9.0f},  // 2 behind the camera
+        {-16.0f, 0.0f, -4.0f},  // 3 facing the camera
+        {-18.0f, 0.0f, -5.5f},  // 4 Grummet stands at it
+        {-20.5f, 0.0f, -6.0f},  // 5 off the path-finding graph
+        {-17.0f, 0.0f, 3.0f},   // 6 as 1, farther
+    };
+    CKExtendedMarkerBeacon aBeacons[7];
+    for (int i = 0; i < 7; ++i)
+    {
+        aBeacons[i].m_vPosition = avBeacons[i];
+        aBeacons[i].m_u32Switch = i == 0 ? 0u : CKExtendedMarkerBeacon::c_u32On;
+    }
+    aBeacons[3].m_qOrientation.SetRotation(CVector3(0.0f, 1.0f, 0.0f), 180.0f);
+    struct SCase
+    {
+        char const* m_szCase;
+        std::vector<int> m_Beacons;
+        bool m_bInView;
+        float m_fFacing;
+        int m_iExpected;  // -1 none
+    };
+    SCase const aCases[] = {
+        {"no beacon", {}, true, 90.0f, -1},
+        {"a switched-off beacon is skipped", {0, 1}, false, -1.0f, 1},
+        {"behind the camera, seeing asked", {2, 1}, true, -1.0f, 1},
+        {"behind the camera, seeing not asked", {2, 1}, false, -1.0f, 2},
+        {"facing the camera, facing asked", {3, 1}, true, 90.0f, 1},
+        {"facing the camera, facing angle 0 is no test", {3, 1}, true, 0.0f, 3},
+        {"facing the camera, no facing angle", {3, 1}, true, -1.0f, 3},
+        {"a human hero stands at it", {4, 1}, false, -1.0f, 1},
+        {"Snibbet cannot reach it", {5, 1}, false, -1.0f, 1},
+        {"Snibbet cannot reach the only one", {5}, false, -1.0f, -1},
+        {"the nearest, listed first", {1, 6}, true, 90.0f, 1},
+        {"the nearest, listed last", {6, 1}, true, 90.0f, 1},
+    };
+    std::vector<IKSerializable*> const heroes = {&m_aR5[0], &m_aR5[1], &m_aR5[2]};
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        std::vector<IKSerializable*> beacons;
+        for (int i : c.m_Beacons)
+        {
+            beacons.push_back(&aBeacons[i]);
+        }
+        CKGrpR5Hero group;
+        CKTestMemFile file(BeaconGroupFile(heroes, beacons));
+        ASSERT_EQ(group.Load(&file, eSerializationLevel), 1);
+        ASSERT_EQ(group.ExtGetHero(2), &m_aR5[2]);
+        CKExtendedMarkerBeacon* pFound = &aBeacons[0];
+        float const fDistance = group.GetNearestSnibbetBeacon(vSearch, pFound, c.m_bInView, c.m_fFacing);
+        if (c.m_iExpected < 0)
+        {
+            EXPECT_EQ(pFound, nullptr);
+            EXPECT_EQ(fDistance, 1.0e5f);
+        }
+        else
+        {
+            EXPECT_EQ(pFound, &aBeacons[c.m_iExpected]);
+            EXPECT_FLOAT_EQ(fDistance, KVec::Length(KVec::Sub(avBeacons[c.m_iExpected], vSearch)));
+        }
+        group.Destroy();
+    }
+}
