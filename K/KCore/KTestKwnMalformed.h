@@ -2813,6 +2813,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCorridor.h"
 #include "K/KCore/KTestKwnR5GameManager.h"
 #include "K/KCore/KTestKwnR5Structure.h"
+#include "K/KCore/KTestKwnR5Flash.h"
 
 namespace kwnmalformed
 {
@@ -3037,6 +3038,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"game module", R5ModuleSeeds, ReadR5Module},
         {"unlockable video", R5VideoSeeds, ReadR5Video},
         {"shopping area", R5AreaSeeds, ReadR5Area},
+        // The game's Flash interfaces.
+        {"flash interface base", R5FlashBaseSeeds, ReadR5Flash<CKR5FlashInterface>},
+        {"out-of-game menu", R5FlashMenuOutGameSeeds, ReadR5Flash<CKR5FlashMenuOutGame>},
+        {"in-game menu", R5FlashMenuInGameSeeds, ReadR5Flash<CKR5FlashMenuInGame>},
+        {"in-game HUD", R5FlashInGameSeeds, ReadR5Flash<CKR5FlashInGame>},
+        {"boss HUD", R5FlashInGameBossSeeds, ReadR5Flash<CKR5FlashInGameBoss>},
     };
     return s_Rows;
 }

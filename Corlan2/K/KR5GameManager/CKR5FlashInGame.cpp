@@ -45,40 +45,50 @@ int CKR5FlashInGame::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
+    if (!LoadOwnRecord(a_pFile) || a_pFile->HasReadError())
+    {
+        FreeTimers();  // a refused record keeps no list
+        return 0;
+    }
+    return 1;
+}
+
+bool CKR5FlashInGame::LoadOwnRecord(IKFile* a_pFile)
+{
     uint32_t uCount = 0;
     if (!KFileReadExact(a_pFile, &uCount, 4))
     {
-        return 0;
+        return false;
     }
     if (uCount != 0)
     {
         // Nothing is sized beyond what the bytes left can hold.
         if (!KReferencesFit(a_pFile, uCount))
         {
-            return 0;
+            return false;
         }
         m_ppChallengeTimers = new (std::nothrow) IKSerializable*[uCount]();
         if (!m_ppChallengeTimers)
         {
-            return 0;
+            return false;
         }
         m_uChallengeTimerCount = uCount;
         if (!KReadReferences(a_pFile, m_ppChallengeTimers, uCount))
         {
-            return 0;
+            return false;
         }
     }
     if (!KReadReferenceOfKind(a_pFile, m_pSoundDictionary, CKSoundDictionaryID::c_uIdent, false) ||
         !KReadReferenceOfKind(a_pFile, m_pDiamondHelmetText, CText2d::c_uIdent, false))
     {
-        return 0;
+        return false;
     }
     for (CKFlashMessageIn*& rpAck : m_apAcknowledgements)
     {
         if (!KReadReferenceOfKind(a_pFile, rpAck, CKFlashMessageIn::c_uIdent, false))
         {
-            return 0;
+            return false;
         }
     }
-    return a_pFile->HasReadError() ? 0 : 1;
+    return true;
 }

@@ -93,6 +93,7 @@ public:
     CKFlashMessageIn* m_apAcknowledgements[3] = {};  // A, B, C
 
 private:
+    bool LoadOwnRecord(IKFile* a_pFile);
     void FreeTimers();
 };
 

@@ -119,20 +119,30 @@ int CKR5FlashInterface::Load(IKFile* a_pFile, ESerializationType a_eType)
         return 1;
     }
     FreeLists();
+    if (!LoadRecord(a_pFile) || a_pFile->HasReadError())
+    {
+        FreeLists();  // a refused record keeps no list
+        return 0;
+    }
+    return 1;
+}
+
+bool CKR5FlashInterface::LoadRecord(IKFile* a_pFile)
+{
     uint64_t const u64Ref = R5FuiRefBytes(a_pFile);
     // 1-2: the player, the named objects.
     uint32_t uCount = 0;
     if (!KReadReferenceOfKind(a_pFile, m_pFlashUI, CKFlashUI::c_uIdent, false) ||
         !KFileReadExact(a_pFile, &uCount, 4))
     {
-        return 0;
+        return false;
     }
     if (uCount != 0)
     {
         m_aFlashObjects = R5FuiAllocateList<SFlashObjectEntry>(a_pFile, uCount, 4 + u64Ref);
         if (!m_aFlashObjects)
         {
-            return 0;
+            return false;
         }
         m_uFlashObjectCount = uCount;
         for (uint32_t i = uCount; i-- > 0;)
@@ -141,7 +151,7 @@ int CKR5FlashInterface::Load(IKFile* a_pFile, ESerializationType a_eType)
             if (!KFileReadExact(a_pFile, &r.m_u32NameId, 4) ||
                 !KReadReferenceOfKind(a_pFile, r.m_pObject, IKFlashObject::c_uIdent, false))
             {
-                return 0;
+                return false;
             }
         }
     }
@@ -150,27 +160,27 @@ int CKR5FlashInterface::Load(IKFile* a_pFile, ESerializationType a_eType)
     SCompAttObj* const pPairs = GetCompAttObjArray();
     if (uPairs != 0 && (!pPairs || !KReferencesFit(a_pFile, uint64_t(uPairs) * 2)))
     {
-        return 0;
+        return false;
     }
     for (uint32_t i = uPairs; i-- > 0;)
     {
         if (!KReadReferenceOfKind(a_pFile, pPairs[i].m_pHotSpot, CFlashHotSpot::c_uIdent, false) ||
             !KReadReference(a_pFile, pPairs[i].m_pNode))
         {
-            return 0;
+            return false;
         }
     }
     // 4: the decorations.
     if (!KFileReadExact(a_pFile, &uCount, 4))
     {
-        return 0;
+        return false;
     }
     if (uCount != 0)
     {
         m_aHotSpotDecorations = R5FuiAllocateList<SHotSpotDecoration>(a_pFile, uCount, 2 * u64Ref + 14 * 4);
         if (!m_aHotSpotDecorations)
         {
-            return 0;
+            return false;
         }
         m_uHotSpotDecorationCount = uCount;
         for (uint32_t i = uCount; i-- > 0;)
@@ -183,21 +193,21 @@ int CKR5FlashInterface::Load(IKFile* a_pFile, ESerializationType a_eType)
                 !R5FuiReadF32(a_pFile, r.m_oSpeed.m_fSpeed) || !R5FuiReadF32(a_pFile, r.m_fPeakScale) ||
                 !R5FuiReadF32(a_pFile, r.m_oScale.m_fSpeed) || !R5FuiReadF32(a_pFile, r.m_fBaseScale))
             {
-                return 0;
+                return false;
             }
         }
     }
     // 5: the particle triggers.
     if (!KFileReadExact(a_pFile, &uCount, 4))
     {
-        return 0;
+        return false;
     }
     if (uCount != 0)
     {
         m_aParticleTriggers = R5FuiAllocateList<SParticleTrigger>(a_pFile, uCount, 4 * u64Ref + 4);
         if (!m_aParticleTriggers)
         {
-            return 0;
+            return false;
         }
         m_uParticleTriggerCount = uCount;
         for (uint32_t i = uCount; i-- > 0;)
@@ -209,11 +219,11 @@ int CKR5FlashInterface::Load(IKFile* a_pFile, ESerializationType a_eType)
                 !R5FuiReadF32(a_pFile, r.m_fDuration) ||
                 !KReadReferenceOfKind(a_pFile, r.m_pHotSpot, CFlashHotSpot::c_uIdent, false))
             {
-                return 0;
+                return false;
             }
         }
     }
-    return a_pFile->HasReadError() ? 0 : 1;
+    return true;
 }
 
 int CKR5FlashInterface::PostLoad(ESerializationType a_eType)

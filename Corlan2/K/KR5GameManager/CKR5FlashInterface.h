@@ -133,5 +133,6 @@ protected:
     void ResetRuntime();
 
 private:
+    bool LoadRecord(IKFile* a_pFile);
     void FreeLists();
 };
