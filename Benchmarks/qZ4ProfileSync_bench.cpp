@@ -45,6 +45,7 @@ public:
     void SetHelmetCount(unsigned int a_uCount) override { m_uHelmets = a_uCount; }
     void ExtSetPlayerHealth(unsigned int) override {}
     void ExtSetPlayerShield(unsigned int) override {}
+    void ApplyGameStateToLevel() override {}
     unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) override
     {
         return static_cast<unsigned int>(m_vvpHelmets[static_cast<unsigned int>(a_roStage.m_i32Level)].size());

@@ -175,6 +175,12 @@ void qCZ4FrontEndHost::ExtSetPlayerShield(unsigned int a_uShield)
         pStructure->ExtSetPlayerShield(a_uShield);
 }
 
+void qCZ4FrontEndHost::ApplyGameStateToLevel()
+{
+    if (CKR5GameManager* const pManager = qZ4FrontEndGameManager())
+        pManager->ApplyGameStateToLevel();
+}
+
 unsigned int qCZ4FrontEndHost::GetDiamondHelmetCount(CKGameStage const& a_roStage)
 {
     if (!qZ4FrontEndGameManager() || !a_roStage.IsKindOfClass(CKR5GameStage::c_uIdent))

@@ -41,6 +41,7 @@ public:
     void SetHelmetCount(unsigned int a_uCount) override;
     void ExtSetPlayerHealth(unsigned int a_uHealth) override;
     void ExtSetPlayerShield(unsigned int a_uShield) override;
+    void ApplyGameStateToLevel() override;
     unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) override;         // 0 for another stage class
     IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex) override;  // null past the list
     unsigned char GetCountForProgress(CKGameModule const& a_roModule) override;  // 0 for another module class

@@ -94,6 +94,37 @@ TEST(qCZ4FrontEndHost, PlayerEntriesReachOnlyTheGamesOwnManager)
     }
 }
 
+// A stage of the game that counts the times the saved state reaches it.
+class qCZ4FehCountingStage : public CKR5GameStage
+{
+public:
+    void ApplyGameStateToLevel() override
+    {
+        CKR5GameStage::ApplyGameStateToLevel();
+        ++m_uApplied;
+    }
+    unsigned int m_uApplied = 0;
+};
+
+TEST(qCZ4FrontEndHost, TheSavedStateReachesTheLevelOnlyThroughTheGamesOwnManager)
+{
+    for (qEZ4FehManager eManager : {qEZ4FehGame, qEZ4FehOther, qEZ4FehNone})
+    {
+        qSZ4FehWorld w(eManager);
+        ASSERT_TRUE(w.m_bReady);
+        qCZ4FehCountingStage stage;
+        CKGameSpawnPoint spawnPoint;
+        spawnPoint.m_pStage = &stage;
+        w.Structure().SetCurrentSpawnPoint(&spawnPoint);
+        // The other manager holds the same structure: only the kind decides.
+        w.m_Other.m_pGameStructure = &w.Structure();
+        qZ4FrontEnd::ApplyGameStateToLevel();
+        EXPECT_EQ(stage.m_uApplied, eManager == qEZ4FehGame ? 1u : 0u) << "manager " << eManager;
+        w.m_Other.m_pGameStructure = nullptr;
+        w.Structure().SetCurrentSpawnPoint(nullptr);
+    }
+}
+
 TEST(qCZ4FrontEndHost, QuestionsAnswerFromTheGamesOwnManagerElseAsWithoutAHost)
 {
     for (qEZ4FehManager eManager : {qEZ4FehGame, qEZ4FehOther, qEZ4FehNone})

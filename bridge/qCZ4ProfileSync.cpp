@@ -364,7 +364,7 @@ void qCZ4Profile::ApplyToKR5Structure()
     if (pFound)
         pStructure->SetCurrentSpawnPoint(pFound);
     qZ4FrontEnd::SetHelmetCount(m_uHelmets);
-    pStructure->ApplyGameStateToLevel();
+    qZ4FrontEnd::ApplyGameStateToLevel();
 }
 
 void qCZ4Profile::CopyFromKR5Structure()

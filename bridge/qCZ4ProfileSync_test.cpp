@@ -258,8 +258,9 @@ TEST(qCZ4ProfileSync, EdgeCases)
              EXPECT_FALSE(w.Stage(0).m_aModules[1]->GetStateBit());
              EXPECT_TRUE(w.Helmet(0, 0).GetStateBit());
              EXPECT_EQ(w.m_oStructure.GetCurrentSpawnPoint(), w.SpawnPoint("Gate"));
-             EXPECT_EQ(w.m_oHost.m_vCalls, std::vector<std::string>{"SetHelmetCount 0"});   // restart health 0
-             EXPECT_EQ(w.m_oStructure.m_uApplied, 1u);
+             // Restart health 0; the level takes the state through the game's own manager, never directly.
+             EXPECT_EQ(w.m_oHost.m_vCalls, (std::vector<std::string>{"SetHelmetCount 0", "ApplyGameStateToLevel"}));
+             EXPECT_EQ(w.m_oStructure.m_uApplied, 0u);
              EXPECT_EQ(o.m_vpGameStages[0]->m_vChallengeRows.GetLength(), 1u);
              EXPECT_TRUE(o.m_vpGameStages[0]->m_vChallengeRows[0].m_apModules[2]->m_oStateChangedCall.IsSet());
              EXPECT_FALSE(o.m_vpGameStages[0]->m_vpGameModules[0]->m_oStateChangedCall.IsSet());
@@ -298,7 +299,8 @@ TEST(qCZ4ProfileSync, EdgeCases)
              EXPECT_EQ(w.m_oStructure.GetCurrentSpawnPoint(), w.SpawnPoint("Dock"));
              EXPECT_EQ(o.m_uHealth, 8u);
              EXPECT_EQ(w.m_oHost.m_vCalls,
-                       (std::vector<std::string>{"ExtSetPlayerHealth 8", "ExtSetPlayerShield 2", "SetHelmetCount 42"}));
+                       (std::vector<std::string>{"ExtSetPlayerHealth 8", "ExtSetPlayerShield 2", "SetHelmetCount 42",
+                                                 "ApplyGameStateToLevel"}));
          }},
         {"a restart writes the profile back with the restored helmets and rebuilds nothing",
          [](qCZ4SyncWorld& w, qCZ4Profile& o)
@@ -311,8 +313,8 @@ TEST(qCZ4ProfileSync, EdgeCases)
              o.OnRestart();
              EXPECT_EQ(o.m_vpGameStages[0], pVenice);
              EXPECT_TRUE(w.Stage(0).m_aModules[0]->GetStateBit());
-             EXPECT_EQ(w.m_oHost.m_vCalls, std::vector<std::string>{"SetHelmetCount 5"});
-             EXPECT_EQ(w.m_oStructure.m_uApplied, 1u);
+             EXPECT_EQ(w.m_oHost.m_vCalls, (std::vector<std::string>{"SetHelmetCount 5", "ApplyGameStateToLevel"}));
+             EXPECT_EQ(w.m_oStructure.m_uApplied, 0u);
          }},
         {"postcards and the cable car boss change state without a flag; other modules set one",
          [Flip](qCZ4SyncWorld& w, qCZ4Profile& o)

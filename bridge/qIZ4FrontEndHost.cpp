@@ -115,6 +115,12 @@ void ExtSetPlayerShield(unsigned int a_uShield)
         s_pHost->ExtSetPlayerShield(a_uShield);
 }
 
+void ApplyGameStateToLevel()
+{
+    if (s_pHost)
+        s_pHost->ApplyGameStateToLevel();
+}
+
 unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage)
 {
     return s_pHost ? s_pHost->GetDiamondHelmetCount(a_roStage) : 0;

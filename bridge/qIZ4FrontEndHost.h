@@ -49,6 +49,8 @@ public:
     // Health limited to 4 per life container, the shield to 12.
     virtual void ExtSetPlayerHealth(unsigned int a_uHealth) = 0;
     virtual void ExtSetPlayerShield(unsigned int a_uShield) = 0;
+    // The game structure's saved state written into the loaded level.
+    virtual void ApplyGameStateToLevel() = 0;
     // A stage's diamond helmets in order (flags bit 1: found); an entry may be null.
     virtual unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) = 0;
     virtual IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex) = 0;
@@ -96,6 +98,7 @@ unsigned int GetHelmetCount();
 void SetHelmetCount(unsigned int a_uCount);
 void ExtSetPlayerHealth(unsigned int a_uHealth);
 void ExtSetPlayerShield(unsigned int a_uShield);
+void ApplyGameStateToLevel();
 unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage);
 IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex);
 unsigned char GetCountForProgress(CKGameModule const& a_roModule);

@@ -58,7 +58,7 @@ public:
     // ---- Profile synchronisation with the game engine: the structure's values
     // are answered from the fields; what is set or shown is recorded
     // ("SetHelmetCount 3", "ExtSetPlayerHealth 8", "ExtSetPlayerShield 2",
-    // "DisplayChallengeNewGrade 2 3.0") ----
+    // "ApplyGameStateToLevel", "DisplayChallengeNewGrade 2 3.0") ----
     unsigned int GetPlayerHealth() override { return m_uHealth; }
     unsigned int GetPlayerShield() override { return m_uShield; }
     unsigned short GetComboMultiplier() override { return m_u16ComboMultiplier; }
@@ -76,6 +76,7 @@ public:
     {
         m_vCalls.push_back("ExtSetPlayerShield " + std::to_string(a_uShield));
     }
+    void ApplyGameStateToLevel() override { m_vCalls.push_back("ApplyGameStateToLevel"); }
     unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) override
     {
         auto const it = m_mDiamondHelmets.find(&a_roStage);

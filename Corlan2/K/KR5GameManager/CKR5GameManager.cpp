@@ -243,6 +243,14 @@ CKR5GameStructure* CKR5GameManager::GetR5GameStructure() const
                : nullptr;
 }
 
+void CKR5GameManager::ApplyGameStateToLevel()
+{
+    if (m_pGameStructure)
+    {
+        m_pGameStructure->ApplyGameStateToLevel();
+    }
+}
+
 // ---- State table ----------------------------------------------------------------
 
 void CKR5GameManager::ChangeState(uint8_t a_u8State)

@@ -204,6 +204,7 @@ public:
     void ExtShoppingAreaVisit(IKSerializable* a_pArea);
     bool IsMenuLevel();  // the current stage is entry 0 of the level stages
     CKR5GameStructure* GetR5GameStructure() const;
+    void ApplyGameStateToLevel();  // the game structure's, reaching the current stage's collectables
     void ChangeState(uint8_t a_u8State);  // exit(new), store, enter(old)
     uint8_t GetCurrentState() const { return m_oStates.GetCurrent(); }
     uint8_t GetStateCount() const { return m_oStates.GetCount(); }

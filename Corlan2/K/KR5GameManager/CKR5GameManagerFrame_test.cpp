@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -17,6 +18,7 @@
 
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KCore/CKLevel.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/CTriggerStarter.h"
@@ -313,23 +315,41 @@ TEST(CKR5GameManagerFrame, RequestsAreTakenAfterTheRegularChange)
     EXPECT_EQ(f.m_Manager.m_u32RequestFlags & (R5GMFlag::c_u32HelpHeld | R5GMFlag::c_u32HelpRequested), 0u);
 }
 
-TEST(CKR5GameManagerFrame, ADeathEndingInIdleRestartsTheLevel)
+TEST(CKR5GameManagerFrame, ADeathEndingInIdleRestartsTheLevelInTheSpawnPointsSector)
 {
     SR5Frame f;
+    // A level of four sectors, current for the frame; the current spawn point stands in sector 3.
+    CKLevel level;
+    CKSector aSectors[4];
+    level.m_vpSectors = static_cast<CKSector**>(std::calloc(4, sizeof(CKSector*)));
+    for (unsigned u = 0; u < 4; ++u)
+    {
+        level.m_vpSectors[u] = &aSectors[u];
+    }
+    level.m_ui32NbSectors = 4;
+    f.m_World.m_pPages->SetCurrentLevel(&level);
+    CKR5SpawnPoint spawn;
+    spawn.m_i32Sector = 3;
     struct SCase
     {
         uint8_t m_u8Before;
         uint8_t m_u8Next;
+        bool m_bSpawnPoint;
         bool m_bRestart;
+        int32_t m_i32Sector;  // the sector the level is asked for; -2: none
     };
     SCase const aCases[] = {
-        {eR5GMDead, eR5GMIdle, true},
-        {eR5GMDead, eR5GMInGame, false},
-        {eR5GMInGame, eR5GMIdle, false},
-        {eR5GMDead, 255, false},
+        {eR5GMDead, eR5GMIdle, true, true, 3},
+        {eR5GMDead, eR5GMIdle, false, true, -2},  // no spawn point: the sector stays
+        {eR5GMDead, eR5GMInGame, true, false, -2},
+        {eR5GMInGame, eR5GMIdle, true, false, -2},
+        {eR5GMDead, 255, true, false, -2},
     };
     for (SCase const& c : aCases)
     {
+        f.m_Manager.GetR5GameStructure()->SetCurrentSpawnPoint(c.m_bSpawnPoint ? &spawn : nullptr);
+        level.m_i32WantedSector = CKLevel::c_i32NoSector;
+        level.m_i32LoadingSector = CKLevel::c_i32NoSector;
         f.m_Manager.ChangeState(c.m_u8Before);
         f.m_Manager.m_au8Next[c.m_u8Before] = c.m_u8Next;
         f.m_Host.m_Log.clear();
@@ -337,7 +357,13 @@ TEST(CKR5GameManagerFrame, ADeathEndingInIdleRestartsTheLevel)
         f.m_Manager.m_au8Next[c.m_u8Before] = 255;
         EXPECT_EQ(f.m_Host.m_Log == std::vector<std::string>{"restart"}, c.m_bRestart)
             << int(c.m_u8Before) << " -> " << int(c.m_u8Next);
+        EXPECT_EQ(level.m_i32WantedSector.load(), c.m_i32Sector) << int(c.m_u8Before) << " -> " << int(c.m_u8Next);
     }
+    f.m_Manager.GetR5GameStructure()->SetCurrentSpawnPoint(nullptr);
+    f.m_World.m_pPages->SetCurrentLevel(nullptr);
+    std::free(level.m_vpSectors);
+    level.m_vpSectors = nullptr;
+    level.m_ui32NbSectors = 0;
 }
 
 TEST(CKR5GameManagerFrame, TheMenuLevelFollowsLanguageWithLogosAndLogosWithPressStart)
