@@ -195,6 +195,13 @@ IKGameObject* qCZ4FrontEndHost::GetDiamondHelmet(CKGameStage const& a_roStage, u
     return static_cast<CKR5GameStage const&>(a_roStage).m_vDiamondHelmets[a_uIndex];
 }
 
+unsigned char qCZ4FrontEndHost::GetCountForProgress(CKGameModule const& a_roModule)
+{
+    if (!qZ4FrontEndGameManager() || !a_roModule.IsKindOfClass(CKR5GameModule::c_uIdent))
+        return 0;
+    return static_cast<CKR5GameModule const&>(a_roModule).m_bProgressModule;
+}
+
 int qCZ4FrontEndHost::GetHeroLeader()
 {
     CKR5GameManager* const pManager = qZ4FrontEndGameManager();

@@ -44,7 +44,7 @@ public:
     void ApplyGameStateToLevel() override;
     unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) override;         // 0 for another stage class
     IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex) override;  // null past the list
-    unsigned char GetCountForProgress(CKGameModule const&) override { return 0; }
+    unsigned char GetCountForProgress(CKGameModule const& a_roModule) override;  // 0 for another module class
     bool IsAnActiveChallenge() override;                                // the play state's HUD
     void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration) override;
 

@@ -148,6 +148,9 @@ TEST(qCZ4FrontEndHost, QuestionsAnswerFromTheGamesOwnManagerElseAsWithoutAHost)
         stage.m_vDiamondHelmets.Add(&aHelmets[0]);
         stage.m_vDiamondHelmets.Add(&aHelmets[1]);
         CKGameStage plainStage;
+        CKR5GameModule module;
+        module.m_bProgressModule = 3;
+        CKGameModule plainModule;
 
         struct SRow
         {
@@ -170,6 +173,8 @@ TEST(qCZ4FrontEndHost, QuestionsAnswerFromTheGamesOwnManagerElseAsWithoutAHost)
             {"its flag word", qZ4FrontEnd::GetDiamondHelmet(stage, 1) ? qZ4FrontEnd::GetDiamondHelmet(stage, 1)->m_u32Flags : 0, 2, 0},
             {"GetDiamondHelmet 2", qZ4FrontEnd::GetDiamondHelmet(stage, 2) != nullptr, 0, 0},
             {"GetHeroLeader without a group", qZ4FrontEnd::GetHeroLeader(), -1, -1},
+            {"GetCountForProgress", qZ4FrontEnd::GetCountForProgress(module), 3, 0},
+            {"GetCountForProgress of a plain module", qZ4FrontEnd::GetCountForProgress(plainModule), 0, 0},
         };
         for (SRow const& r : aRows)
         {

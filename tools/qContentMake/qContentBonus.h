@@ -30,6 +30,10 @@ inline constexpr unsigned c_uBonusesPerPool = 8;
 inline constexpr int16_t c_aai16Beacons[8][3] = {{-27, 0, -10}, {-21, 0, -10}, {-15, 0, -10}, {-9, 0, -10},
                                                   {18, 0, -10},  {24, 0, -10},  {30, 0, -10},  {36, 0, -10}};
 inline constexpr unsigned c_uBeaconsPerKluster = 4;
+// The beacon the stage's first diamond helmet stands on: sector 1, the
+// second kluster, kind slot 0, its third beacon (row entry 6).
+inline constexpr uint8_t c_au8HelmetBeacon[4] = {1, 1, 0, 2};
+inline constexpr unsigned c_uHelmetRowEntry = 6;
 
 // Level 0's bonuses: the bonus group the game manager names (its level
 // object 3), its two pools with their components and bonuses (each bonus a

@@ -11,6 +11,7 @@
 
 #include "Commun/K/KBonus/CKBonusCpnt.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KBonus/KTestBonus.h"
@@ -133,6 +134,7 @@ struct qContentBonus::CLevelBonuses::SObjects
     CNode m_aNodes[c_uBonusCount];
     CGeometry m_aGeometries[c_uBonusCount];
     CKBeaconKluster m_aKlusters[2];
+    CKR5DiamondHelmet m_Helmet;  // named by its GUID: the game file's first helmet
     IKSerializable* m_pNextBundle = nullptr;
     std::vector<IKSerializable*> m_vMoreServices;
 };
@@ -140,6 +142,7 @@ struct qContentBonus::CLevelBonuses::SObjects
 qContentBonus::CLevelBonuses::CLevelBonuses(IKSerializable* a_pCommonRoot) : m_pObjects(std::make_unique<SObjects>())
 {
     m_pObjects->m_pCommonRoot = a_pCommonRoot;
+    m_pObjects->m_Helmet.m_oGuid = CGuid{{0x4C30, qContentWorld::c_uPlacedHelmetGuidWord, 0, 0}};
 }
 
 qContentBonus::CLevelBonuses::~CLevelBonuses() = default;
@@ -170,7 +173,8 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     kwn::SLevelClass services(0, 1, 0), life(1, 1, 0), beacons(1, 11, 0),
         manager(CKR5GameManager::c_uClassType, CKR5GameManager::c_uClassID, 0), bundle(12, 3),
         group(4, CKGrpBonus::c_uClassID), pools(4, CKGrpBonusPool::c_uClassID), cpnts(6, CKBonusCpnt::c_uClassID),
-        bonuses(2, CKHkBasicBonus::c_uClassID), klusters(12, CKBeaconKluster::c_uClassID);
+        bonuses(2, CKHkBasicBonus::c_uClassID), klusters(12, CKBeaconKluster::c_uClassID),
+        helmets(CKR5DiamondHelmet::c_uClassType, CKR5DiamondHelmet::c_uClassID, 1, 1, 0);
 
     // The life service updates the bonus group through its bundle, and the
     // beacon service tells the pools when sector 1 loads.
@@ -304,7 +308,16 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
             return bOk;
         }});
     }
-    for (kwn::SLevelClass const& c : {services, life, beacons, manager, bundle, group, pools, cpnts, bonuses, klusters})
+    // The game file's first diamond helmet stands on a beacon of the row; no trigger fires on its catch.
+    helmets.m_GuidObjects = {{&o.m_Helmet, [](IKFile* f) {
+                                  uint32_t u32Beacon = 0;
+                                  for (unsigned u = 0; u < 4; ++u)
+                                      u32Beacon |= uint32_t(c_au8HelmetBeacon[u]) << (8 * u);
+                                  uint32_t const u32NoTrigger = 0;
+                                  return f->Write(&u32Beacon, 4) == 4 && f->Write(&u32NoTrigger, 4) == 4;
+                              }}};
+    for (kwn::SLevelClass const& c :
+         {services, life, beacons, manager, bundle, group, pools, cpnts, bonuses, klusters, helmets})
     {
         a_rClasses.push_back(c);
     }

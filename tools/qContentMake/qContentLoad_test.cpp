@@ -5,8 +5,10 @@
 // missing-resource hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -27,9 +29,11 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5Player.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/CKGraphic.h"
@@ -43,6 +47,7 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4DifficultyMenuGs.h"
 #include "bridge/qCZ4GameOptionsMenuGs.h"
+#include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4MainMenuGs.h"
 #include "bridge/qCZ4RootGs.h"
@@ -52,7 +57,9 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
+#include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4Video.h"
+#include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
 namespace
@@ -63,6 +70,78 @@ std::string _qContentLoadJoin(std::vector<std::string> const& a_v)
     for (std::string const& ro : a_v)
         s += ro + "\n";
     return s;
+}
+
+// What the running game holds of the stage's collectables: its helmets with
+// their name texts and the beacon each stands on (as the beacon service
+// places it), its module's progress count, its video and shopping area;
+// then the first helmet caught through the game manager with three helmets
+// taken, the state applied to the level (the beacon's state bit), and what
+// a profile made from the game structure then carries.
+std::vector<std::string> _qContentLoadCollectables()
+{
+    std::vector<std::string> v;
+    IKGameManager* const pMade = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    if (!pMade || !pMade->IsKindOfClass(CKR5GameManager::c_uIdent))
+        return {"no game manager"};
+    auto* const pManager = static_cast<CKR5GameManager*>(pMade);
+    CKR5GameStructure* const pStructure = pManager->GetR5GameStructure();
+    CKR5GameStage* const pStage = pManager->m_apLevelStages[1];
+    CKSrvBeacon* const pBeacons = g_pYellowPages->GetServiceBeacon();
+    if (!pStructure || !pStage || !pBeacons)
+        return {"no structure, stage or beacon service"};
+    for (uint32_t u = 0; u < pStage->m_vDiamondHelmets.m_u32Count; ++u)
+    {
+        CKR5DiamondHelmet const* const pHelmet = pStage->m_vDiamondHelmets[u];
+        std::string s = "helmet " + std::to_string(u) + " " + pHelmet->GetName() + " text " +
+                        std::to_string(pHelmet->m_uNameTextId);
+        int16_t ai16Position[3] = {};
+        if (pHelmet->GetBeaconId() == CKR5DiamondHelmet::c_u32NoBeacon)
+            s += " no beacon";
+        else if (!pBeacons->GetBeaconPosition(pHelmet->m_BeaconAccessor.m_au8Indices, ai16Position))
+            s += " on no loaded beacon";
+        else
+            for (unsigned b = 0; b < std::size(qContentBonus::c_aai16Beacons); ++b)
+                if (std::equal(ai16Position, ai16Position + 3, qContentBonus::c_aai16Beacons[b]))
+                    s += " on row beacon " + std::to_string(b);
+        v.push_back(s);
+    }
+    v.push_back("module progress " + std::to_string(pStage->GetCountForProgressModuleTotalNb()) + " of " +
+                std::to_string(pStage->m_aModules.m_u32Count));
+    for (uint32_t u = 0; u < pStage->m_vVideos.m_u32Count; ++u)
+        v.push_back("video title " + std::to_string(pStage->m_vVideos[u]->m_uTitleTextId) +
+                    (pStage->m_vVideos[u]->GetMatchesThisLevel() ? " matches level" : " elsewhere"));
+    for (uint32_t u = 0; u < pStage->m_vShoppingAreas.m_u32Count; ++u)
+        v.push_back(std::string("area") + (pStage->m_vShoppingAreas[u]->GetMatchesThisLevel() ? " matches level" : " elsewhere"));
+    if (pStage->m_vDiamondHelmets.m_u32Count != 2)
+        return v;
+
+    // A profile made from the structure, then kept in step as the overlay
+    // does; the front end's questions answered by the game's host.
+    qCZ4FrontEndHost oHost;
+    bool const bOwnHost = qIZ4FrontEndHost::Get() == nullptr;
+    if (bOwnHost)
+        qIZ4FrontEndHost::Install(&oHost);
+    qCZ4Profile oProfile;
+    oProfile.InitFromKR5Structure();
+    CKBeaconAccessor oCaught = pStage->m_vDiamondHelmets[0]->m_BeaconAccessor;
+    pManager->ExtPlayerTakeDiamondHelmet(oCaught);
+    pManager->ExtPlayerTakeHelmet(3u);
+    pStage->ApplyGameStateToLevel();
+    CKSrvBeacon::CKBeaconSector const& roSector = pBeacons->m_pSectors[qContentBonus::c_au8HelmetBeacon[0]];
+    unsigned int const uBit = qContentBonus::c_uHelmetRowEntry;  // one state bit a beacon, in row order
+    bool const bBeaconBit = roSector.m_pLiveBits && (roSector.m_pLiveBits[uBit / 8] >> (uBit % 8) & 1) != 0;
+    v.push_back("caught: helmet 0 " + std::to_string(pStage->m_vDiamondHelmets[0]->IsCollected()) + ", helmet 1 " +
+                std::to_string(pStage->m_vDiamondHelmets[1]->IsCollected()) + ", beacon bit " + std::to_string(bBeaconBit));
+    oProfile.CopyFromKR5Structure();
+    std::string s = "profile: " + std::to_string(oProfile.m_uHelmets) + " helmets";
+    for (qCZ4GameStage const* p : oProfile.m_vpGameStages)
+        for (qCZ4Module const* pHelmet : p->m_vpDiamondHelmets)
+            s += ", " + std::string(pHelmet->m_sShortName.m_sz) + " " + std::to_string(pHelmet->m_bState);
+    v.push_back(s);
+    if (bOwnHost)
+        qIZ4FrontEndHost::Install(nullptr);
+    return v;
 }
 } // namespace
 
@@ -85,6 +164,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     bool bLevel = false, bScreens = false, bAsked = false, bVideo = false, bGameObjects = false;
     std::vector<std::string> vListed, vMenusNotBuilt;
     std::string sGameObjects;
+    std::vector<std::string> vCollectables;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -136,6 +216,8 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
         bGameObjects = vGameObjects == std::vector<std::string>{"manager", "structure", "6 players", "stage 1",
                                                                  "new-game state", "spawn point"};
         sGameObjects = _qContentLoadJoin(vGameObjects);
+        if (bLevel)
+            vCollectables = _qContentLoadCollectables();
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -183,6 +265,17 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_EQ(_qContentLoadJoin(vMenusNotBuilt), "") << "menus over play without their screen";
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
+    // The stage's collectables as level 0 completes them, one helmet caught,
+    // and the profile kept in step with them.
+    EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({
+                                                    "helmet 0 DHelmet01_Gate_Helmet text 23 on row beacon 6",
+                                                    "helmet 1 DHelmet02_Crate_Helmet text 24 no beacon",
+                                                    "module progress 1 of 1",
+                                                    "video title 25 matches level",
+                                                    "area matches level",
+                                                    "caught: helmet 0 1, helmet 1 0, beacon bit 1",
+                                                    "profile: 3 helmets, Gate_Helmet 1, Crate_Helmet 0",
+                                                }));
     EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
     EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
         << "the renderer's managers listed after level 0";

@@ -19,6 +19,9 @@ inline constexpr unsigned int c_uContentKTextDialogue = 2;        // a talking c
 inline constexpr unsigned int c_uContentKTextInteraction = 3;     // the contextual interaction text
 inline constexpr unsigned int c_uContentKTextSkip = 4;            // the cinematic skip prompt
 inline constexpr unsigned int c_uContentKTextHelmetNotice = 22;   // the diamond-helmet notice's lead text
+inline constexpr unsigned int c_uContentKTextHelmetGate = 23;     // the stage's first diamond helmet's name
+inline constexpr unsigned int c_uContentKTextHelmetCrate = 24;    // and its second's
+inline constexpr unsigned int c_uContentKTextVideoTitle = 25;     // the stage's unlockable video's title
 inline constexpr unsigned int c_uContentKTextSceneFirst = 30;     // level 0's scene: its first line
 inline constexpr unsigned int c_uContentKTextSceneSecond = 31;    // and its second
 

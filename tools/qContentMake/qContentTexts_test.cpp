@@ -146,7 +146,7 @@ TEST_F(qCContentTextTest, EveryTableHasItsRowsInEnglishAndFrench)
     } const aCases[] = {
         {"Platform_Specific~GAM.xls", {"PROFILE_DISCO_Consoles"}},
         {"Langs~GAM.xls", {"EN", "FR", "ES", "IT", "DE", "RU", "KO", "ZH-T"}},
-        {"KTexts~GAM.xls", {"1", "2", "3", "4", "22", "30", "31"}},
+        {"KTexts~GAM.xls", {"1", "2", "3", "4", "22", "23", "24", "25", "30", "31"}},
     };
     for (auto const& ro : aCases)
         for (qSLanguage::EType e : {qSLanguage::EN, qSLanguage::FR})

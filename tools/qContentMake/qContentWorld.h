@@ -17,6 +17,14 @@ namespace qContentWorld
 inline char const* const c_szStageName = "STG_Niv_Capitale";
 inline char const* const c_szModuleName = "GM_Capitale_ACH_ENTER_DUNMARCH";
 inline char const* const c_szSpawnPointName = "SPW_Capitale_Dunmarch_Gate";
+// The stage's two diamond helmets (their short names drop 10 characters),
+// its unlockable video and its shopping area; the first helmet is placed on
+// a bonus beacon of level 0 (qContentBonus::c_au8HelmetBeacon).
+inline char const* const c_aszHelmetNames[2] = {"DHelmet01_Gate_Helmet", "DHelmet02_Crate_Helmet"};
+inline char const* const c_szVideoName = "VID_Capitale_Dawn";
+inline char const* const c_szShoppingAreaName = "SHA_Capitale_Market";
+// The second word of the placed helmet's GUID, which level 0 names it by.
+inline constexpr unsigned c_uPlacedHelmetGuidWord = 5;
 
 // Where level 0's hero and enemy stand, and the enemy's converted model.
 inline char const* const c_szHeroGeometryName = "X:\\Work\\datazorb\\Personnages\\Heros\\Corlan\\Her_Corlan01.KIF";

@@ -10,6 +10,7 @@
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentScene.h"
+#include "tools/qContentMake/qContentTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,7 @@
 #include "Common/Resource/qResourceCooking.h"
 #include "Common/Serialization/qSerializable.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5Player.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
@@ -124,17 +126,20 @@ bool _qWorldManagerRecord(IKFile* a_pFile, IKSerializable* a_pNewGame, IKSeriali
            KWriteReferences(a_pFile, apNone, CKR5GameManager::c_uChapterCount) &&
            KWriteReferences(a_pFile, apStages, CKR5GameManager::c_uLevelStageCount) &&
            KWriteReferences(a_pFile, apNone, 11 + 1) &&
-           // Texts, the helmet's text, no hits video; shop texts, kept words, tips texts, no help video.
-           _qWorldPutMany32(a_pFile, 18 + 1, 0) && KWriteReference(a_pFile, nullptr) &&
+           // Texts, the helmet's notice text, no hits video; shop texts, kept words, tips texts, no help video.
+           _qWorldPutMany32(a_pFile, 18, 0) && _qWorldPut32(a_pFile, c_uContentKTextHelmetNotice) &&
+           KWriteReference(a_pFile, nullptr) &&
            _qWorldPutMany32(a_pFile, 3 + 4 + 7, 0) && KWriteReference(a_pFile, nullptr) &&
            _qWorldPutMany32(a_pFile, 9, 0) && _qWorldPutMany32(a_pFile, (24 + 56) / 4, 0);  // captions, interface half
 }
 
 // The game's manager, the core manager's roots (the group root and the life
 // service, which the levels' groups live under), the structure, six players
-// sharing the initial state, the one stage on level 0 with its module and
-// its spawn point in sector 1, and the initial state (the new game's)
-// naming that spawn point, with the module not yet done.
+// sharing the initial state, the one stage on level 0 with its module (one
+// that counts for progress), its spawn point in sector 1, its two diamond
+// helmets, its video and its shopping area, and the initial state (the new
+// game's) naming that spawn point, with nothing done, collected, unlocked
+// or visited.
 kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
 {
     TKTestClass<12, 9, IKSerializable> core;  // stand-ins for the running engine's own
@@ -145,12 +150,28 @@ kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
     CKR5Player players[6];
     CKR5GameStage stage;
     CKR5GameState initial;
-    CKGameModule module;
+    CKR5GameModule module;
     CKR5SpawnPoint spawn;
+    CKR5DiamondHelmet helmets[2];
+    CKR5Video video;
+    CKR5ShoppingArea area;
     stage.m_oGuid = CGuid{{0x4C30, 1, 0, 0}};
     initial.m_oGuid = CGuid{{0x4C30, 2, 0, 0}};
     module.m_oGuid = CGuid{{0x4C30, 3, 0, 0}};
     spawn.m_oGuid = CGuid{{0x4C30, 4, 0, 0}};
+    helmets[0].m_oGuid = CGuid{{0x4C30, qContentWorld::c_uPlacedHelmetGuidWord, 0, 0}};
+    helmets[1].m_oGuid = CGuid{{0x4C30, 6, 0, 0}};
+    video.m_oGuid = CGuid{{0x4C30, 7, 0, 0}};
+    area.m_oGuid = CGuid{{0x4C30, 8, 0, 0}};
+    uint32_t const au32HelmetTexts[2] = {c_uContentKTextHelmetGate, c_uContentKTextHelmetCrate};
+    kwn::SGameRun helmetRun{CKR5DiamondHelmet::c_uClassType, CKR5DiamondHelmet::c_uClassID, true, {}};
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        helmetRun.m_Objects.push_back({&helmets[u], [&, u](IKFile* f) {
+                                           return _qWorldNamed(f, qContentWorld::c_aszHelmetNames[u], c_u32GameObjectResident) &&
+                                                  _qWorldPut32(f, au32HelmetTexts[u]) && KWriteReference(f, &stage);
+                                       }});
+    }
     IKGameManager* pManager = &manager;
     kwn::SGameRun playerRun{CKR5Player::c_uClassType, CKR5Player::c_uClassID, false, {}};
     for (CKR5Player& rPlayer : players)
@@ -180,28 +201,51 @@ kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
           {{&stage, [&](IKFile* f) {
                 CGuid const oLevelGuid{{0x4C30, 0, 0, 0}};
                 uint32_t const u32NoName = 0;
-                // The common stage's part, then no helmets, videos nor shopping areas, and no name text.
+                IKSerializable* apHelmets[2] = {&helmets[0], &helmets[1]};
+                // The common stage's part, then its helmets, video and shopping area, and no name text.
                 return _qWorldNamed(f, qContentWorld::c_szStageName, c_u32GameObjectResident) &&
                        KWriteReference(f, &structure) && _qWorldPut32(f, u32Level) && oLevelGuid.Save(f) == 1 &&
                        _qWorldPut32(f, 1) && KWriteReference(f, &module) && _qWorldPut32(f, 1) &&
-                       KWriteReference(f, &spawn) && _qWorldPutMany32(f, 3, 0) && _qWorldPut32(f, u32NoName);
+                       KWriteReference(f, &spawn) && _qWorldPut32(f, 2) && KWriteReferences(f, apHelmets, 2) &&
+                       _qWorldPut32(f, 1) && KWriteReference(f, &video) && _qWorldPut32(f, 1) &&
+                       KWriteReference(f, &area) && _qWorldPut32(f, u32NoName);
             }}}},
          {CKR5GameState::c_uClassType, CKR5GameState::c_uClassID, true,
           {{&initial, [&](IKFile* f) {
                 uint8_t const u8StageDone = 0, u8ModuleDone = 0;
                 uint8_t const au8PostCards[CKR5GameStructure::c_uPostCardCount] = {};
-                // The common state's part, then no helmet, video nor area
-                // entries, no helmets, no combos, the unused word, no post cards.
+                uint8_t const u8NotYet = 0;
+                // The common state's part, then the two helmets, the video and
+                // the area, none yet; no helmets, no combos, the unused word, no post cards.
                 return _qWorldNamed(f, "initial", c_u32GameObjectResident) && KWriteReference(f, &structure) &&
                        KWriteReference(f, &spawn) && _qWorldPut32(f, 1) && KWriteReference(f, &stage) &&
                        f->Write(&u8StageDone, 1) == 1 && _qWorldPut32(f, 1) && KWriteReference(f, &module) &&
-                       f->Write(&u8ModuleDone, 1) == 1 && _qWorldPutMany32(f, 3 + 1 + 1 + 1, 0) &&
+                       f->Write(&u8ModuleDone, 1) == 1 && _qWorldPut32(f, 2) && KWriteReference(f, &helmets[0]) &&
+                       f->Write(&u8NotYet, 1) == 1 && KWriteReference(f, &helmets[1]) && f->Write(&u8NotYet, 1) == 1 &&
+                       _qWorldPut32(f, 1) && KWriteReference(f, &video) && f->Write(&u8NotYet, 1) == 1 &&
+                       _qWorldPut32(f, 1) && KWriteReference(f, &area) && f->Write(&u8NotYet, 1) == 1 &&
+                       _qWorldPutMany32(f, 1 + 1 + 1, 0) &&
                        f->Write(au8PostCards, sizeof au8PostCards) == sizeof au8PostCards;
             }}}},
-         {12, 205, true, {{&module, [&](IKFile* f) {
-                               return _qWorldNamed(f, qContentWorld::c_szModuleName, c_u32GameObjectResident) &&
-                                      KWriteReference(f, &stage);
-                           }}}},
+         {CKR5GameModule::c_uClassType, CKR5GameModule::c_uClassID, true,
+          {{&module, [&](IKFile* f) {
+                uint8_t const u8CountsForProgress = 1;
+                return _qWorldNamed(f, qContentWorld::c_szModuleName, c_u32GameObjectResident) &&
+                       KWriteReference(f, &stage) && f->Write(&u8CountsForProgress, 1) == 1;
+            }}}},
+         helmetRun,
+         {CKR5Video::c_uClassType, CKR5Video::c_uClassID, true,
+          {{&video, [&](IKFile* f) {
+                // No clip of its own yet: the entry is listed and titled.
+                return _qWorldNamed(f, qContentWorld::c_szVideoName, c_u32GameObjectResident) &&
+                       KWriteReference(f, nullptr) && KWriteReference(f, &stage) &&
+                       _qWorldPut32(f, c_uContentKTextVideoTitle);
+            }}}},
+         {CKR5ShoppingArea::c_uClassType, CKR5ShoppingArea::c_uClassID, true,
+          {{&area, [&](IKFile* f) {
+                return _qWorldNamed(f, qContentWorld::c_szShoppingAreaName, c_u32GameObjectResident) &&
+                       KWriteReference(f, &stage);
+            }}}},
          {CKR5SpawnPoint::c_uClassType, CKR5SpawnPoint::c_uClassID, true,
           {{&spawn, [&](IKFile* f) {
                 return _qWorldNamed(f, qContentWorld::c_szSpawnPointName, c_u32GameObjectResident) &&
@@ -913,6 +957,7 @@ bool _qWorldSettings(qSContentContext& a_rContext)
     pZone->_AddChalenge();
     pZone->_AddPostCard();
     pZone->_AddDiamondHelmet();
+    pZone->_AddDiamondHelmet();
     pZone->_AddFastTravel();
     qCZ4ChalengeDesc& rChallenge = *pZone->m_vpChalenges[0];
     rChallenge.m_lsTitle.Set(oTexts, "Challenge_Capitale_Title"_qs);
@@ -927,7 +972,9 @@ bool _qWorldSettings(qSContentContext& a_rContext)
     pZone->m_vpPostCards[0]->m_sModuleShortName = qCTStr<char>(sModule.c_str());
     pZone->m_vpPostCards[0]->m_oPreviewPic = oPicture;
     pZone->m_vpDiamondHelmets[0]->m_lsTitle.Set(oTexts, "Helmet_Capitale_Gate"_qs);
-    pZone->m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName = "Gate_Helmet"_qs;
+    pZone->m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName = qCTStr<char>(qContentWorld::c_aszHelmetNames[0] + 10);
+    pZone->m_vpDiamondHelmets[1]->m_lsTitle.Set(oTexts, "Helmet_Capitale_Crate"_qs);
+    pZone->m_vpDiamondHelmets[1]->m_sDiamondHelmetShortName = qCTStr<char>(qContentWorld::c_aszHelmetNames[1] + 10);
     pZone->m_vpFastTravels[0]->m_lsTitle.Set(oTexts, "Travel_Capitale_Gate"_qs);
     pZone->m_vpFastTravels[0]->m_rLargePic = oPicture;
     pZone->m_vpFastTravels[0]->m_sSpawnPointShortName = qCTStr<char>(qContentWorld::c_szSpawnPointName + 13);

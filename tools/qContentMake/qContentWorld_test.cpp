@@ -305,7 +305,7 @@ TEST_F(qCContentWorldTreeTest, ThePlaySettingsNameEveryEntitySettingAndZoneZeros
     EXPECT_EQ(pZone->m_uZoneId, 0u);
     ASSERT_EQ(pZone->m_vpChalenges.GetLength(), 1u);
     EXPECT_EQ(pZone->m_vpPostCards.GetLength(), 1u);
-    EXPECT_EQ(pZone->m_vpDiamondHelmets.GetLength(), 1u);
+    ASSERT_EQ(pZone->m_vpDiamondHelmets.GetLength(), 2u);
     ASSERT_EQ(pZone->FastTravelLength(), 1u);
     // Matched by short name against the game file's module and spawn point.
     std::string const sGame = Read("K/GAME.KWN");
@@ -313,6 +313,12 @@ TEST_F(qCContentWorldTreeTest, ThePlaySettingsNameEveryEntitySettingAndZoneZeros
         EXPECT_NE(sGame.find(std::string("GM_Capitale_") + r.m_sz), std::string::npos) << r.m_sz;
     EXPECT_NE(sGame.find(std::string("SPW_Capitale_") + pZone->GetFastTravel(0)->m_sSpawnPointShortName.m_sz),
               std::string::npos);
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        std::string const sHelmet = "DHelmet0" + std::to_string(u + 1) + "_" +
+                                    pZone->m_vpDiamondHelmets[u]->m_sDiamondHelmetShortName.m_sz;
+        EXPECT_NE(sGame.find(sHelmet), std::string::npos) << sHelmet;
+    }
 }
 
 TEST_F(qCContentWorldTreeTest, EveryEntryOfTheFourShopCataloguesHasATitleAPriceAndPictures)

@@ -6,6 +6,7 @@
 
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -27,6 +28,10 @@ TEST(CKR5FlashRegister, TheFactoryMakesEachRegisteredClassFromItsIdent)
         {14476, "CKR5FlashMenuInGame", {14028, 12}, 9},
         {14412, "CKR5FlashInGame", {14028, 12}, 31},
         {2508, "CKR5FlashInGameBoss", {14028, 12}, 0},
+        {14860, "CKR5DiamondHelmet", {13068, 12}, c_iNoPairs},
+        {14604, "CKR5GameModule", {13132, 13068, 12}, c_iNoPairs},
+        {14796, "CKR5Video", {13068, 12}, c_iNoPairs},
+        {2444, "CKR5ShoppingArea", {13068, 12}, c_iNoPairs},
     };
     for (SRow const& r : aRows)
     {
@@ -58,5 +63,13 @@ TEST(CKR5FlashRegister, TheFactoryMakesEachRegisteredClassFromItsIdent)
     EXPECT_FALSE(in.IsKindOfClass(14348));
     EXPECT_FALSE(hud.IsKindOfClass(2508));
     EXPECT_FALSE(boss.IsKindOfClass(14412));
+    // Nor does a collectable answer another's, nor a module's.
+    CKR5DiamondHelmet helmet;
+    CKR5Video video;
+    CKR5ShoppingArea area;
+    EXPECT_FALSE(helmet.IsKindOfClass(13132));
+    EXPECT_FALSE(helmet.IsKindOfClass(14796));
+    EXPECT_FALSE(video.IsKindOfClass(2444));
+    EXPECT_FALSE(area.IsKindOfClass(14860));
 }
 }  // namespace

@@ -11,6 +11,8 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KCore/CKKluster.h"
+#include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGraphicLoopServices.h"
@@ -116,6 +118,75 @@ TEST(CKR5GameManagerCollect, ACaughtBeaconCollectsTheCurrentStagesHelmet)
     m.m_Manager.ExtPlayerTakeDiamondHelmet(accessor);
     EXPECT_FALSE(current.IsCollected());
     m.m_aStages[0].m_vDiamondHelmets.Free();
+    m.m_aStages[1].m_vDiamondHelmets.Free();
+}
+
+// A beacon service whose sector 0 has one kluster with one set (slot 0) of
+// four beacons, one state bit each from bit 0.
+struct SR5coBeacons
+{
+    SR5coBeacons()
+    {
+        m_Set.m_pBeacons = m_au8Beacons;
+        m_Set.m_u32NbBeacons = 4;
+        m_Set.m_u8BeaconSize = 8;
+        m_Set.m_u8BitsPerBeacon = 1;
+        m_Kluster.m_pBeaconSets = &m_Set;
+        m_Kluster.m_pSetIndex = m_acIndex;
+        m_Kluster.m_ui16NbSetSlots = 1;
+        m_Kluster.m_ui16SetParam = 1;
+        m_apKlusters[0] = &m_Kluster;
+        m_Sector.m_ppKlusters = m_apKlusters;
+        m_Sector.m_u32NbKlusters = 1;
+        m_Sector.m_pLiveBits = &m_u8Bits;
+        m_Sector.m_u32NbLiveBits = 8;
+        m_Service.m_pSectors = &m_Sector;
+        m_Service.m_u32NbSectors = 1;
+    }
+    ~SR5coBeacons()
+    {
+        m_Kluster.m_pBeaconSets = nullptr;
+        m_Kluster.m_pSetIndex = nullptr;
+        m_Service.m_pSectors = nullptr;
+        m_Service.m_u32NbSectors = 0;
+    }
+    SR5coBeacons(SR5coBeacons const&) = delete;
+    SR5coBeacons& operator=(SR5coBeacons const&) = delete;
+
+    CKSrvBeacon m_Service;
+    CKSrvBeacon::CKBeaconSector m_Sector;
+    CKBeaconKluster m_Kluster;
+    CKBeaconKluster* m_apKlusters[1] = {nullptr};
+    CKBeaconSet m_Set;
+    char m_acIndex[1] = {0};
+    uint8_t m_au8Beacons[4 * 8] = {};
+    uint8_t m_u8Bits = 0;
+};
+
+TEST(CKR5GameManagerCollect, ApplyingTheGameStateMarksTheCaughtHelmetsBeaconsTakenAndClearsTheOthers)
+{
+    SR5coManager m;
+    ASSERT_TRUE(m.m_bReady);
+    SR5coBeacons b;
+    CKR5SpawnPoint spawn;
+    spawn.m_pStage = &m.m_aStages[1];
+    m.Structure().SetCurrentSpawnPoint(&spawn);
+    CKR5DiamondHelmet aHelmets[2];
+    aHelmets[0].m_BeaconAccessor = CKBeaconAccessor{{0, 0, 0, 1}};
+    aHelmets[1].m_BeaconAccessor = CKBeaconAccessor{{0, 0, 0, 3}};
+    ASSERT_TRUE(m.m_aStages[1].m_vDiamondHelmets.Add(&aHelmets[0]));
+    ASSERT_TRUE(m.m_aStages[1].m_vDiamondHelmets.Add(&aHelmets[1]));
+    b.m_u8Bits = 0x08;  // helmet 1's beacon read as taken, helmet 1 not collected
+    CKBeaconAccessor caught{{0, 0, 0, 1}};
+    m.m_Manager.ExtPlayerTakeDiamondHelmet(caught);
+    EXPECT_EQ(b.m_u8Bits, 0x08) << "catching alone writes no state bit";
+    m.m_Manager.ApplyGameStateToLevel();
+    EXPECT_EQ(b.m_u8Bits, 0x02);
+    aHelmets[0].InitializeGameData();
+    aHelmets[1].ExtCatched();
+    m.m_Manager.ApplyGameStateToLevel();
+    EXPECT_EQ(b.m_u8Bits, 0x08);
+    m.Structure().SetCurrentSpawnPoint(nullptr);
     m.m_aStages[1].m_vDiamondHelmets.Free();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KCore/CKKluster.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKYellowPages.h"
@@ -563,5 +564,31 @@ TEST(CKR5GameStage, SetVideoUnlockedMarksTheLastEntryWrappingTheVideo)
     EXPECT_FALSE(aEntries[1].IsUnlocked());
     EXPECT_TRUE(aEntries[2].IsUnlocked());
     stage.m_vVideos.Free();
+}
+}  // namespace
+
+namespace
+{
+TEST(CKR5GameStructure, ApplyingTheGameStateToTheLevelBringsTheCurrentStagesBeaconsInLine)
+{
+    SR5obBeacons b;
+    CKR5GameStructure structure;
+    CKR5GameStage stage;
+    CKR5SpawnPoint spawn;
+    spawn.m_pStage = &stage;
+    CKR5DiamondHelmet helmet;
+    helmet.m_BeaconAccessor = R5obAccessor(0, 0, 1, 1);  // bit 8
+    ASSERT_TRUE(stage.m_vDiamondHelmets.Add(&helmet));
+    structure.ApplyGameStateToLevel();
+    EXPECT_EQ(R5obBits(b)[1], 0x00) << "no current spawn point: no stage applied";
+    structure.SetCurrentSpawnPoint(&spawn);
+    helmet.ExtCatched();
+    structure.ApplyGameStateToLevel();
+    EXPECT_EQ(R5obBits(b), (std::vector<uint8_t>{0, 0x01, 0, 0, 0, 0, 0, 0}));
+    helmet.InitializeGameData();
+    structure.ApplyGameStateToLevel();
+    EXPECT_EQ(R5obBits(b), std::vector<uint8_t>(8, 0));
+    structure.SetCurrentSpawnPoint(nullptr);
+    stage.m_vDiamondHelmets.Free();
 }
 }  // namespace
