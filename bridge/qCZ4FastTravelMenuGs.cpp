@@ -190,6 +190,8 @@ bool qCZ4FastTravelMenuUiZoneInfo::Setup(qCGameScene& a_roScene, qCZ4Profile con
                 p->m_pMainButton->ButtonDisable();
         }
         p->SetLockPictureAvailable(!bUnlocked);
+        if (p->m_pMainButton && !m_pNavigationFrame->HasRegisterNavigable(*p->m_pMainButton))
+            m_pNavigationFrame->RegisterNavigable(*p->m_pMainButton);
         qCUIWindow& roRow = *p->GetWindow();
         roRow._SetPosition(qCInt2(roRow.GetPos().m_iX, iTop));
         iTop += roRow.GetHeight();
