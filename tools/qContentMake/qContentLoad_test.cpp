@@ -43,7 +43,9 @@
 #include "bridge/qCZ4DifficultyMenuGs.h"
 #include "bridge/qCZ4GameOptionsMenuGs.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4FastTravelMenuGs.h"
 #include "bridge/qCZ4MainMenuGs.h"
+#include "bridge/qCZ4PauseMenuGs.h"
 #include "bridge/qCZ4RootGs.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
@@ -79,7 +81,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     qCZ4GameScene oScene;
     ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false, bScreens = false, bAsked = false, bVideo = false, bGameObjects = false;
-    std::vector<std::string> vListed;
+    std::vector<std::string> vListed, vPauseMenusNotBuilt;
     std::string sGameObjects;
     {
         qCZ4Game oGame;
@@ -145,6 +147,33 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                 (pPlay->GetChildState() == pVideo || pPlay->GetChildState() == nullptr);
                      });
         }
+        // The pause and fast-travel menus over play, on the sample screens:
+        // each builds its screen and leaves.
+        if (bLevel)
+        {
+            auto const Over = [&](qIGameState* a_pMenu, char const* a_szName, bool (*a_pfnBuilt)(qIGameState const&)) {
+                while (oGame.GrabStack().GetTop() && oGame.GrabStack().GetTop() != pPlay)
+                    oGame.GrabStack().Pop();
+                pPlay->PushChildState(*a_pMenu);
+                FramesUntil(oGame, oScene, 4, [] { return false; });
+                if (oGame.GrabStack().GetTop() != a_pMenu || !a_pfnBuilt(*a_pMenu))
+                    vPauseMenusNotBuilt.emplace_back(a_szName);
+                while (oGame.GrabStack().GetTop() && oGame.GrabStack().GetTop() != pPlay)
+                    oGame.GrabStack().Pop();
+            };
+            Over(qCTRegisterClass<qCZ4PauseMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4PauseMenuGs>(), "pause",
+                 [](qIGameState const& a_ro) {
+                     auto const& ro = static_cast<qCZ4PauseMenuGs const&>(a_ro);
+                     return ro.GetWindow() && ro.m_oBkgHolder.GetWindow() && ro.m_pZone &&
+                            ro.m_apButtons[qCZ4PauseMenuGs::Resume] && ro.m_apButtons[qCZ4PauseMenuGs::Exit];
+                 });
+            Over(qCTRegisterClass<qCZ4FastTravelMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4FastTravelMenuGs>(),
+                 "fast travel", [](qIGameState const& a_ro) {
+                     auto const& ro = static_cast<qCZ4FastTravelMenuGs const&>(a_ro);
+                     return ro.GetWindow() && ro.m_pTabZone && ro.m_pBackButton &&
+                            ro.m_vpZoneInfos.GetLength() == qCZ4FastTravelMenuGs::c_uZoneCount;
+                 });
+        }
         oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
@@ -152,6 +181,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     CloseGameRun();
 
     EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
+    EXPECT_EQ(_qContentLoadJoin(vPauseMenusNotBuilt), "") << "pause menus over play without their screen";
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
