@@ -63,6 +63,7 @@ public:
     void StopPotionSounds() override {}
     void SetTribalPotionInPause(bool) override {}
     int GetHeroLeader() override { return -1; }
+    void SetTravelTarget(int, int) override {}
 
     std::vector<std::vector<IKGameObject*>> m_vvpHelmets;
     unsigned int m_uHelmets = 77;

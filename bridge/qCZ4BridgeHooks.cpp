@@ -15,12 +15,14 @@
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4FastTravelMenuGs.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4Hud.h"
 #include "bridge/qCZ4MessageBoxHud.h"
 #include "bridge/qCZ4PlayGs.h"
 #include "bridge/qCZ4Profile.h"
+#include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4Video.h"
 
 namespace
@@ -147,8 +149,16 @@ void qCZ4Bridge::OnPlayerDeath()
     qIZ4HudCallback* const pCallback = qCZ4HudBridge::GetHudCallback();
     pCallback->OnKHideCanonAim();
     pCallback->OnKHidePotion();
-    // The shop and fast-travel menus are left by their own request, which
-    // comes with their screens.
+    // The shop and fast-travel menus leave at the next update.
+    if (qCGameStateStack* const pStack = pPlay->GetStack())
+        for (unsigned int u = 0; u < pStack->GetCount(); ++u)
+        {
+            qIGameState* const pState = pStack->GetState(u);
+            qIMetaClass const* const pClass = pState ? pState->GetMetaClass() : nullptr;
+            if (pClass && (pClass->IsKindOf(*qCTRegisterClass<qCZ4FastTravelMenuGs>::MetaClass()) ||
+                           pClass->IsKindOf(*qCTRegisterClass<qCZ4ShopMenuGs>::MetaClass())))
+                pState->AskPopThisStateRec();
+        }
     pCallback->OnFailureBonusTip();
     if (qCUIWindow* const pFade = _FindPlayHudWindow("SLOW_BLACK_FADE_PICTURE"_qs))
         pFade->Show();

@@ -5,6 +5,8 @@
 // sequence into subtitle lines; the video question; the loading screen's
 // fade. The HUD callback records what reaches it.
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4FastTravelMenuGs.h"
+#include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4Hud_testutil.h"
 
 #include "Common/Engine/q2dWindowDesc_testutil.h"
@@ -79,6 +81,29 @@ public:
     void PostUpdate(qSTime const&) override {}
 };
 qIMPLEMENT_CLASS(qCZ4HooksTestVideoGs);
+
+// A fast-travel menu and a shop menu that only stand on the stack.
+class qCZ4HooksTestTravelGs : public qCZ4FastTravelMenuGs
+{
+    qDECLARE_CLASS(qCZ4HooksTestTravelGs, qCZ4FastTravelMenuGs, 0x7E57F15Bu)
+
+public:
+    void OnEnter(qSTime const& a_rt) override { qIGameState::OnEnter(a_rt); }
+    void OnExit(qSTime const& a_rt) override { qIGameState::OnExit(a_rt); }
+    void PreUpdate(qSTime const&) override {}
+};
+qIMPLEMENT_CLASS(qCZ4HooksTestTravelGs);
+
+class qCZ4HooksTestShopGs : public qCZ4ShopMenuGs
+{
+    qDECLARE_CLASS(qCZ4HooksTestShopGs, qCZ4ShopMenuGs, 0x7E57F15Cu)
+
+public:
+    void OnEnter(qSTime const& a_rt) override { qIGameState::OnEnter(a_rt); }
+    void OnExit(qSTime const& a_rt) override { qIGameState::OnExit(a_rt); }
+    void PreUpdate(qSTime const&) override {}
+};
+qIMPLEMENT_CLASS(qCZ4HooksTestShopGs);
 
 class qCZ4HooksRecordingCallback : public qIZ4HudCallback
 {
@@ -664,6 +689,41 @@ TEST_F(qCZ4BridgeHooksTest, LoadingScreenFadesThePlayStatesBlackPicture)
     EXPECT_EQ(qCZ4Bridge::GetLoadingScreenRequestCount(), 1u);
     qCZ4Bridge::RequestStopLoadingScreen();
     EXPECT_EQ(qCZ4Bridge::GetLoadingScreenRequestCount(), 0u);
+}
+
+// A death closes every fast-travel and shop menu on the stack (with what is
+// above them) at the next update, and leaves other states.
+TEST_F(qCZ4BridgeHooksTest, PlayerDeathClosesTheFastTravelAndShopMenusAtTheNextUpdate)
+{
+    enum EZ4Above : char { Travel = 't', Shop = 's', Video = 'v' };
+    struct qSCase
+    {
+        char const* m_szAbove;      // the states above play, bottom up
+        unsigned int m_uLeft;       // states left after the update, play included
+    } const aCases[] = {{"t", 1}, {"s", 1}, {"ts", 1}, {"st", 1}, {"sv", 1}, {"v", 2}, {"vt", 2}, {"", 1}};
+    for (qSCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szAbove);
+        Enter(HooksWithBoth);
+        qCGameStateStack& roStack = m_oGame.GrabStack();
+        for (char const* p = c.m_szAbove; *p; ++p)
+        {
+            if (*p == Travel)
+                roStack.Push(*qCTRegisterClass<qCZ4HooksTestTravelGs>::MetaClass()->CreateObjectPtrT<qCZ4HooksTestTravelGs>());
+            else if (*p == Shop)
+                roStack.Push(*qCTRegisterClass<qCZ4HooksTestShopGs>::MetaClass()->CreateObjectPtrT<qCZ4HooksTestShopGs>());
+            else
+                roStack.Push(*qCTRegisterClass<qCZ4HooksTestVideoGs>::MetaClass()->CreateObjectPtrT<qCZ4HooksTestVideoGs>());
+        }
+        unsigned int const uBefore = roStack.GetCount();
+        qCZ4Bridge::OnPlayerDeath();
+        EXPECT_EQ(roStack.GetCount(), uBefore) << "nothing pops during the hook";
+        qSTime t;
+        t.Increment(0.05f);
+        roStack.Update(t);
+        EXPECT_EQ(roStack.GetCount(), c.m_uLeft);
+        Leave();
+    }
 }
 
 // The video question, through the host as the cinematic service asks it.

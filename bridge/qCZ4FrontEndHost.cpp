@@ -208,3 +208,9 @@ int qCZ4FrontEndHost::GetHeroLeader()
     IKHkHero const* const pLeader = pManager ? pManager->GetFirstLeader() : nullptr;
     return pLeader ? pLeader->ExtGetIndex() : -1;
 }
+
+void qCZ4FrontEndHost::SetTravelTarget(int a_iStage, int a_iSpawn)
+{
+    if (CKR5GameManager* const pManager = qZ4FrontEndGameManager())
+        pManager->SetTravelTarget(a_iStage, a_iSpawn);
+}

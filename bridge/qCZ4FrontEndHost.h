@@ -51,6 +51,7 @@ public:
     void StopPotionSounds() override;
     void SetTribalPotionInPause(bool a_bPause) override;
     int GetHeroLeader() override;  // the first leader's hero index
+    void SetTravelTarget(int a_iStage, int a_iSpawn) override;
 
     qCZ4PlayGs* GetPlay() const;                                        // the top-most play state; null without one
 

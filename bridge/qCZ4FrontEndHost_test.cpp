@@ -197,4 +197,17 @@ TEST(qCZ4FrontEndHost, QuestionsAnswerFromTheGamesOwnManagerElseAsWithoutAHost)
     }
 }
 
+TEST(qCZ4FrontEndHost, TravelTargetReachesOnlyTheGamesOwnManager)
+{
+    for (qEZ4FehManager eManager : {qEZ4FehGame, qEZ4FehOther, qEZ4FehNone})
+    {
+        qSZ4FehWorld w(eManager);
+        ASSERT_TRUE(w.m_bReady);
+        qZ4FrontEnd::SetTravelTarget(3, 7);
+        bool const bGame = eManager == qEZ4FehGame;
+        EXPECT_EQ(w.m_Game.m_i32TravelStage, bGame ? 3 : -1) << "manager " << eManager;
+        EXPECT_EQ(w.m_Game.m_i32TravelSpawn, bGame ? 7 : -2) << "manager " << eManager;
+    }
+}
+
 }  // namespace

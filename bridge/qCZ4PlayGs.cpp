@@ -39,7 +39,6 @@
 #include "bridge/qZ4Common.h"
 
 qIMPLEMENT_CLASS(qCZ4PlayGs);
-qIMPLEMENT_CLASS(qCZ4PauseMenuGs);
 
 qCResourceRef const c_rrInGameSettingsLevel("Settings"_qs, "InGameSettings.level.ot"_qs, nullptr);
 qCResourceRef const c_rrBlackBandsLevelUI("Ui"_qs, "Menus/BlackBandsUiDesc.level.ot"_qs, nullptr);

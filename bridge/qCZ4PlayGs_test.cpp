@@ -808,13 +808,13 @@ TEST_F(Z4PlayGsPause, EscapeOpensOnePauseMenuThatPausesTheGameUntilItGoes)
     EXPECT_EQ(Calls(m_oCalls.Take()), std::vector<std::string>{"PauseGameLoop"});
     EXPECT_EQ(PauseMenus(), 1u);
     EXPECT_NE(dynamic_cast<qCZ4PauseMenuGs*>(m_oGame.GrabStack().GetTop()), nullptr);
-    // Escape again under the menu: the play state has no focus.
+    // Escape again: the menu takes it and closes; the play state, without
+    // the focus then, does not open another.
     Frame(-1);
     Frame(+1);
     Frame();
-    EXPECT_EQ(PauseMenus(), 1u);
+    EXPECT_EQ(PauseMenus(), 0u);
     EXPECT_EQ(m_uAsks, 1u);
-    m_oGame.GrabStack().Pop();
     EXPECT_EQ(Calls(m_oCalls.Take()), std::vector<std::string>{"ResumeGameLoop"});
 }
 

@@ -164,4 +164,10 @@ int GetHeroLeader()
 {
     return s_pHost ? s_pHost->GetHeroLeader() : -1;
 }
+
+void SetTravelTarget(int a_iStage, int a_iSpawn)
+{
+    if (s_pHost)
+        s_pHost->SetTravelTarget(a_iStage, a_iSpawn);
+}
 } // namespace qZ4FrontEnd

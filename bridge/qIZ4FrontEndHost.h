@@ -67,6 +67,10 @@ public:
     // The leader of the game manager's hero group, 0 or 1; -1 without a group.
     virtual int GetHeroLeader() = 0;
 
+    // ---- Fast travel ----
+    // The game manager's two travel targets: the stage's number and the spawn point's.
+    virtual void SetTravelTarget(int a_iStage, int a_iSpawn) = 0;
+
     static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
     static qIZ4FrontEndHost* Get();
 };
@@ -109,4 +113,7 @@ void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration);
 void StopPotionSounds();
 void SetTribalPotionInPause(bool a_bPause);
 int GetHeroLeader();                                        // -1 without a host
+
+// ---- Fast travel ----
+void SetTravelTarget(int a_iStage, int a_iSpawn);
 } // namespace qZ4FrontEnd

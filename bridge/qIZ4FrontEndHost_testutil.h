@@ -112,6 +112,12 @@ public:
     int GetHeroLeader() override { return m_iHeroLeader; }
     int m_iHeroLeader = -1;
 
+    // ---- Fast travel ("SetTravelTarget 3 5") ----
+    void SetTravelTarget(int a_iStage, int a_iSpawn) override
+    {
+        m_vCalls.push_back("SetTravelTarget " + std::to_string(a_iStage) + " " + std::to_string(a_iSpawn));
+    }
+
     std::vector<std::string> m_vCalls;
     qCZ4LocalSettings const* m_pLastSettings = nullptr;
     bool m_bUnderPotion = false;

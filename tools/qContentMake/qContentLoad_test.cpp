@@ -49,7 +49,9 @@
 #include "bridge/qCZ4GameOptionsMenuGs.h"
 #include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4FastTravelMenuGs.h"
 #include "bridge/qCZ4MainMenuGs.h"
+#include "bridge/qCZ4PauseMenuGs.h"
 #include "bridge/qCZ4RootGs.h"
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkillMenuGs.h"
@@ -231,9 +233,10 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                 (pPlay->GetChildState() == pVideo || pPlay->GetChildState() == nullptr);
                      });
         }
-        // The shop, skill and skin menus over play, on the sample screens and
-        // the catalogue the level registered: each builds its screen (the
-        // shop its rows, the skill menu its 21 slots) and leaves.
+        // The pause, fast-travel, shop, skill and skin menus over play, on the
+        // sample screens and the catalogue the level registered: each builds
+        // its screen (the shop its rows, the skill menu its 21 slots) and
+        // leaves.
         if (bLevel)
         {
             auto const Menu = [&](qIGameState* a_pMenu, char const* a_szName, std::function<bool()> const& a_fnBuilt) {
@@ -246,6 +249,17 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                 while (oGame.GrabStack().GetTop() && oGame.GrabStack().GetTop() != pPlay)
                     oGame.GrabStack().Pop();
             };
+            auto* const pPause = qCTRegisterClass<qCZ4PauseMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4PauseMenuGs>();
+            Menu(pPause, "pause", [pPause] {
+                return pPause->GetWindow() && pPause->m_oBkgHolder.GetWindow() && pPause->m_pZone &&
+                       pPause->m_apButtons[qCZ4PauseMenuGs::Resume] && pPause->m_apButtons[qCZ4PauseMenuGs::Exit];
+            });
+            auto* const pTravel =
+                qCTRegisterClass<qCZ4FastTravelMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4FastTravelMenuGs>();
+            Menu(pTravel, "fast travel", [pTravel] {
+                return pTravel->GetWindow() && pTravel->m_pTabZone && pTravel->m_pBackButton &&
+                       pTravel->m_vpZoneInfos.GetLength() == qCZ4FastTravelMenuGs::c_uZoneCount;
+            });
             auto* const pShop = qCTRegisterClass<qCZ4ShopMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4ShopMenuGs>();
             Menu(pShop, "shop", [pShop] { return pShop->GetWindow() && pShop->GetBackgroundWindow() && pShop->m_vpRows.GetLength(); });
             auto* const pSkill = qCTRegisterClass<qCZ4SkillMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4SkillMenuGs>();

@@ -393,6 +393,15 @@ public:
     IKHook* m_pTipsBonusedEnemy = nullptr;
     bool m_bLeaderPowerInstalled = false;
     IKR5OptionTargets* m_pOptionTargets = nullptr;  // null: the engine's modules
+    // Fast travel: where the front end's travel menu sends the game (the
+    // stage's level number and the spawn point's sector; -1 / -2 none yet).
+    int32_t m_i32TravelStage = -1;
+    int32_t m_i32TravelSpawn = -2;
+    void SetTravelTarget(int32_t a_i32Stage, int32_t a_i32Spawn)
+    {
+        m_i32TravelStage = a_i32Stage;
+        m_i32TravelSpawn = a_i32Spawn;
+    }
 
 protected:
     // The common manager's answer to a message (its own handling included).
