@@ -33,6 +33,7 @@ namespace
 using namespace khero;
 constexpr int c_iR5Heroes = 3;
 constexpr float c_fR5Delta = 1.0f / 60.0f;
+constexpr int c_iR5Warm = 200;
 
 struct SR5BenchHeroes
 {
@@ -51,23 +52,18 @@ struct SR5BenchHeroes
             hero.m_u8HeroIndex = uint8_t(i);
             hero.m_u8LeaderIndex = 0;
             hero.m_pHeroGroup = &m_Group;
-            hero.m_Abilities.m_u8CanBecomeLeader = i < 2 ? 1 : 0;
             hero.m_apRefs[1] = &m_aNodes[i];
             m_aNodes[i].WorldMatrix() = HeroIdentity();
+            hero.FirstTimeInitializeDatas();
+            Tune(hero, uint8_t(i));
+            hero.InitializeDatas(true);
         }
         m_Group.FirstTimeInitializeDatas();
         m_Group.Restart();
         for (int i = 0; i < c_iR5Heroes; ++i)
         {
-            CKHkR5Hero& hero = m_aHeroes[i];
-            SetGroundHeroTuning(hero);
-            hero.m_pAnimDictionary = &m_Anims.m_Dictionary;
-            hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
-            hero.m_Tuning.m_fComfortRadiusOuter = 3.0f;
-            hero.m_Tuning.m_fComfortRadiusInner = 1.0f;
-            hero.m_Tuning.m_fArrivalDistanceMoving = 1.5f;
-            hero.m_Tuning.m_fArrivalDistanceStatic = 0.5f;
-            CHeroGroundWorld::Place(hero, Start(i), {0, 0, 1});
+            m_aHeroes[i].m_GroundContactIn.m_ui32IncludeMask = 0x1;  // the restart cleared it
+            CHeroGroundWorld::Place(m_aHeroes[i], Start(i), {0, 0, 1});
         }
         m_W.m_Time.m_afDeltas[IKTime::eGame] = c_fR5Delta;
     }
@@ -84,6 +80,45 @@ struct SR5BenchHeroes
         for (CKHkR5Hero& hero : m_aHeroes)
         {
             hero.Destroy();
+        }
+    }
+    // The ground heroes' tuning, with rows as many as the group counts for
+    // this hero: still, walk, run, sprint, then the swim rows (out of reach).
+    void Tune(CKHkR5Hero& a_rHero, uint8_t a_u8Index)
+    {
+        SetGroundHeroTuning(a_rHero);
+        a_rHero.m_Abilities.m_u8CanBecomeLeader = a_u8Index < 2 ? 1 : 0;
+        a_rHero.m_pAnimDictionary = &m_Anims.m_Dictionary;
+        a_rHero.m_Tuning.m_fComfortRadiusOuter = 3.0f;
+        a_rHero.m_Tuning.m_fComfortRadiusInner = 1.0f;
+        a_rHero.m_Tuning.m_fArrivalDistanceMoving = 1.5f;
+        a_rHero.m_Tuning.m_fArrivalDistanceStatic = 0.5f;
+        a_rHero.m_Tuning.m_fCatchUpDistanceFactor = 10.0f;
+        a_rHero.m_Tuning.m_fMinApproachSpeed = 0.5f;
+        a_rHero.m_Tuning.m_fDecelerationStepMoving = 0.1f;
+        uint8_t const u8Rows = m_Group.GetChildNumberOfSpeedModes(a_u8Index);
+        uint8_t const u8Swim = m_Group.GetChildSwimFirstSpeedMode(a_u8Index);
+        delete[] a_rHero.m_pSpeedModes;
+        a_rHero.m_pSpeedModes = new SHeroSpeedMode[u8Rows]();
+        float const afEntry[4] = {0.0f, 1.0f, 4.0f, 6.0f};
+        for (uint8_t r = 0; r < u8Rows; ++r)
+        {
+            SHeroSpeedMode& mode = a_rHero.m_pSpeedModes[r];
+            float const fEntry = r < 4 ? afEntry[r] : r >= u8Swim ? afEntry[r - u8Swim < 2 ? r - u8Swim : 1] : 6.0f;
+            mode.m_afEntrySpeeds[0] = mode.m_afEntrySpeeds[1] = mode.m_afEntrySpeeds[2] = fEntry;
+            mode.m_au16TurnRates[0] = 180;
+            mode.m_au16TurnRates[1] = 90;
+            mode.m_u8InitiallyEnabled = r < 4 ? 1 : 0;
+            mode.m_fAnimNormalHorizontalSpeed = 1.0f + float(r);
+            mode.m_u8StickThreshold = uint8_t(r < 4 ? r * 60 : 0);
+        }
+        uint8_t const u8Jumps = m_Group.GetChildNumberOfJumps(a_u8Index);
+        delete[] a_rHero.m_pJumps;
+        a_rHero.m_pJumps = new SHeroJump[u8Jumps]();
+        for (uint8_t j = 0; j < u8Jumps; ++j)
+        {
+            a_rHero.m_pJumps[j].m_fInitialVerticalSpeed = 8.0f - 2.0f * float(j);
+            a_rHero.m_pJumps[j].m_u8InitiallyEnabled = 1;
         }
     }
     static CVector3 Start(int a_i) { return {-6.0f + 3.0f * float(a_i), 0.0f, -5.0f}; }
@@ -121,15 +156,27 @@ struct SR5BenchHeroes
     CKHkR5Hero m_aHeroes[c_iR5Heroes];
 };
 
-void ReportR5PerHero(benchmark::State& a_rState, long a_lAllocations, SR5BenchHeroes const& a_S)
+// Where the heroes stand after the warm-up frames: both sides must walk the
+// same way.
+struct SR5Warm
+{
+    float m_fLeaderX = 0.0f, m_fLeaderZ = 0.0f, m_fFollowerX = 0.0f;
+    explicit SR5Warm(SR5BenchHeroes const& a_S)
+        : m_fLeaderX(a_S.m_aHeroes[0].m_vPosition.x),
+          m_fLeaderZ(a_S.m_aHeroes[0].m_vPosition.z),
+          m_fFollowerX(a_S.m_aHeroes[1].m_vPosition.x)
+    {
+    }
+};
+
+void ReportR5PerHero(benchmark::State& a_rState, long a_lAllocations, SR5Warm const& a_Warm)
 {
     a_rState.counters["allocations"] = double(a_lAllocations);
-    a_rState.counters["us_per_hero"] = benchmark::Counter(double(c_iR5Heroes) * 1.0e-6,
-                                                          benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
-    // Where the heroes went: both sides must walk the same way.
-    a_rState.counters["leader_x"] = a_S.m_aHeroes[0].m_vPosition.x;
-    a_rState.counters["follower_x"] = a_S.m_aHeroes[1].m_vPosition.x;
+    a_rState.counters["per_hero"] = benchmark::Counter(double(c_iR5Heroes), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                 benchmark::Counter::kInvert);
+    a_rState.counters["leader_x"] = a_Warm.m_fLeaderX;
+    a_rState.counters["leader_z"] = a_Warm.m_fLeaderZ;
+    a_rState.counters["follower_x"] = a_Warm.m_fFollowerX;
 }
 
 void BM_R5HeroFrame(benchmark::State& a_rState)
@@ -145,10 +192,11 @@ void BM_R5HeroFrame(benchmark::State& a_rState)
             SR5BenchHeroes::NodeClock(s.m_aNodes[i]);
         }
     };
-    for (int i = 0; i < 64; ++i)  // into the steady state
+    for (int i = 0; i < c_iR5Warm; ++i)  // into the steady state
     {
         Frame();
     }
+    SR5Warm const warm(s);
     long lAllocations = 0;
     for (auto _ : a_rState)
     {
@@ -157,7 +205,7 @@ void BM_R5HeroFrame(benchmark::State& a_rState)
         lAllocations += g_lCountedAllocations - lBefore;
     }
     benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
-    ReportR5PerHero(a_rState, lAllocations, s);
+    ReportR5PerHero(a_rState, lAllocations, warm);
 }
 BENCHMARK(BM_R5HeroFrame);
 
@@ -359,10 +407,11 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
             SR5BenchHeroes::NodeClock(node);
         }
     };
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < c_iR5Warm; ++i)
     {
         Frame();
     }
+    SR5Warm const warm(s);
     long lAllocations = 0;
     for (auto _ : a_rState)
     {
@@ -372,7 +421,7 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
     }
     benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
     benchmark::DoNotOptimize(fCooldown);
-    ReportR5PerHero(a_rState, lAllocations, s);
+    ReportR5PerHero(a_rState, lAllocations, warm);
 }
 BENCHMARK(BM_HandWrittenR5HeroFrame);
 }  // namespace
