@@ -172,8 +172,8 @@ struct SR5Warm
 void ReportR5PerHero(benchmark::State& a_rState, long a_lAllocations, SR5Warm const& a_Warm)
 {
     a_rState.counters["allocations"] = double(a_lAllocations);
-    a_rState.counters["per_hero"] = benchmark::Counter(double(c_iR5Heroes), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                 benchmark::Counter::kInvert);
+    a_rState.counters["per_hero"] = benchmark::Counter(
+        double(c_iR5Heroes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     a_rState.counters["leader_x"] = a_Warm.m_fLeaderX;
     a_rState.counters["leader_z"] = a_Warm.m_fLeaderZ;
     a_rState.counters["follower_x"] = a_Warm.m_fFollowerX;
@@ -309,7 +309,10 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
         }
         // The level's enemy list, once per hero as each hero counts.
         IKGameManager* const pManager = g_pYellowPages->GetKGameManager();
-        IKHkEnemy* const* const ppList = static_cast<CKGrpR5Enemy*>(pManager->m_apLevelObjects[0])->GetEnemiesList();
+        IKSerializable* const pEnemies = pManager->m_apLevelObjects[0];
+        IKHkEnemy* const* const ppList = pEnemies->IsKindOfClass(CKGrpR5Enemy::c_uIdent)
+                                             ? static_cast<CKGrpR5Enemy*>(pEnemies)->GetEnemiesList()
+                                             : nullptr;
         for (int h = 0; h < c_iR5Heroes; ++h)
         {
             CKHkR5Hero& hero = s.m_aHeroes[h];
@@ -396,9 +399,13 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
             }
             hero.ui32FightFlags &= ~((1u << 3) | (0xFu << 6));
             unsigned uStunned = 0;
-            for (IKHkEnemy* const* pp = ppList; *pp && uStunned <= 10; ++pp)
+            for (IKHkEnemy* const* pp = ppList; pp && *pp && uStunned <= 10; ++pp)
             {
-                uStunned += static_cast<CKHkR5Enemy const*>(*pp)->ExtIsInStoneState() ? 1u : 0u;
+                IKHkEnemy const* pEnemy = *pp;
+                uStunned += pEnemy->IsKindOfClass(CKHkR5Enemy::c_uIdent) &&
+                                    static_cast<CKHkR5Enemy const*>(pEnemy)->ExtIsInStoneState()
+                                ? 1u
+                                : 0u;
             }
             if (uStunned >= 10)
             {
