@@ -1,7 +1,8 @@
 // The game's hero frame: three of the game's heroes (the leader and two
 // followers) with the game's hero group on the flat of the hero ground world,
 // twelve enemies listed (four stunned), the leader driven by a scripted
-// stick. Beside it a hand-written floor doing the same required work: the
+// stick under a turning camera (the followers, without a path-finding graph,
+// track in place). Beside it a hand-written floor doing the same required work: the
 // group's switch countdown and cooldown and the switch-key test; per hero the
 // flag-word clears at the start and the end of the frame, the four tables'
 // evaluations in priority order through plain arrays of the same evaluation
@@ -128,6 +129,8 @@ struct SR5BenchHeroes
     {
         float const a = 0.03f * float(a_uFrame);
         m_Sticks.m_Hero = {0.6f * std::cos(a), -0.8f};
+        m_W.m_Camera.m_vCurrentAt = CVector3(std::sin(0.01f * float(a_uFrame)), -0.3f,
+                                             std::cos(0.01f * float(a_uFrame)));
         if ((a_uFrame & 511) == 0)
         {
             for (int i = 0; i < c_iR5Heroes; ++i)
