@@ -1,8 +1,8 @@
 // The game's hero frame: three of the game's heroes (the leader and two
 // followers) with the game's hero group on the flat of the hero ground world,
-// twelve enemies listed (four stunned), the leader driven by a scripted
-// stick under a turning camera (the followers, without a path-finding graph,
-// track in place). Beside it a hand-written floor doing the same required work: the
+// twelve enemies listed (four stunned), the leader driven by a scripted stick
+// under a turning camera (the followers, without a path-finding graph, track
+// in place). Beside it a hand-written floor doing the same required work: the
 // group's switch countdown and cooldown and the switch-key test; per hero the
 // flag-word clears at the start and the end of the frame, the four tables'
 // evaluations in priority order through plain arrays of the same evaluation
@@ -10,9 +10,10 @@
 // which both sides call as it is; the animation engine's change and update
 // steps, through which the states find their base animation), the base
 // frame's bit work and calls written out, and the stun count over the level's
-// enemy list. A steady frame allocates nothing.
+// enemy list. Both sides count the allocations of a steady frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
