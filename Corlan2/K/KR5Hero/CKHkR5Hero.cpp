@@ -407,9 +407,12 @@ void CKHkR5Hero::ReportStun10Soldiers()
 IKHkEnemy* const* CKHkR5Hero::GetEnemiesList()
 {
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    CKGrpR5Enemy* pGroup =
-        pManager ? KReferenceOfKind<CKGrpR5Enemy>(pManager->m_apLevelObjects[0], CKGrpR5Enemy::c_uIdent) : nullptr;
-    return pGroup ? pGroup->GetEnemiesList() : nullptr;
+    IKSerializable* pObject = pManager ? pManager->m_apLevelObjects[0] : nullptr;
+    // Asked by every hero every frame: the class ident is the kind test, no
+    // run-time type search.
+    return pObject && pObject->IsKindOfClass(CKGrpR5Enemy::c_uIdent)
+               ? static_cast<CKGrpR5Enemy*>(pObject)->GetEnemiesList()
+               : nullptr;
 }
 
 void CKHkR5Hero::CheckStunnedAchievement()
@@ -422,8 +425,10 @@ void CKHkR5Hero::CheckStunnedAchievement()
     unsigned uStunned = 0;
     for (; *ppEnemy && uStunned <= c_uStunnedForAchievement; ++ppEnemy)
     {
-        CKHkR5Enemy const* pEnemy = KReferenceOfKind<CKHkR5Enemy>(*ppEnemy, CKHkR5Enemy::c_uIdent);
-        if (pEnemy && pEnemy->ExtIsInStoneState())
+        // The class ident is the kind test: no run-time type search per enemy.
+        IKHkEnemy const* pEnemy = *ppEnemy;
+        if (pEnemy->IsKindOfClass(CKHkR5Enemy::c_uIdent) &&
+            static_cast<CKHkR5Enemy const*>(pEnemy)->ExtIsInStoneState())
         {
             ++uStunned;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -505,6 +506,27 @@ TEST(CKHkR5HeroTest, AchievementReportedAtTenStunnedEnemiesOncePerFrame)
     SR5Heroes h;
     h.m_Hero.Update(&h.m_Time);
     EXPECT_EQ(h.m_Host.m_uAchievements, 0u);
+}
+
+TEST(CKHkR5HeroTest, EnemiesOfAnotherKindAreNotCounted)
+{
+    // Nine of the game's enemies stunned among enemies of another kind: the
+    // others are neither counted nor read as the game's.
+    SR5Heroes h;
+    SR5EnemyLevel level;
+    level.List(12, 9);
+    kenemy::CTestHkEnemy aOthers[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        level.m_apList[9 + i] = &aOthers[i];
+    }
+    h.m_Hero.Update(&h.m_Time);
+    EXPECT_EQ(h.m_Host.m_uAchievements, 0u);
+    // One more of the game's stunned: ten.
+    level.m_apList[11] = &level.m_aEnemies[9];
+    level.m_aEnemies[9].m_bStone = true;
+    h.m_Hero.Update(&h.m_Time);
+    EXPECT_EQ(h.m_Host.m_uAchievements, 1u);
 }
 
 TEST(CKHkR5HeroTest, RestartReleasesHeldNodesInOrderThenReinitialises)
