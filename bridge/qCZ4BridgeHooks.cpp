@@ -15,6 +15,7 @@
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4EndGameGs.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4Hud.h"
@@ -179,7 +180,13 @@ void qCZ4Bridge::OnPlateformPostLoad()
     pProfile->ApplyToKR5Structure();
 }
 
-void qCZ4Bridge::LaunchEndGameGs() {}
+void qCZ4Bridge::LaunchEndGameGs()
+{
+    qCZ4PlayGs* const pPlay = GetPlayGameState();
+    if (!pPlay)
+        return;
+    pPlay->AskPushChildState(*qCTRegisterClass<qCZ4EndGameGs>::MetaClass()->CreateObjectPtrT<qCZ4EndGameGs>());
+}
 
 void qCZ4Bridge::UnlockEverySpawnPoints()
 {
