@@ -305,7 +305,7 @@ public:
     static void FadeOutPlayerDeath();
     static void OnRestart();
     static void OnPlateformPostLoad();                      // the profile from the structure, then back into it
-    static void LaunchEndGameGs();                          // no end-game state yet: nothing
+    static void LaunchEndGameGs();                          // the top play state asked to push the end of the game; nothing without one
     static void UnlockEverySpawnPoints();
     static void OnFastTravelEvent(CKGameSpawnPoint const& a_roPoint, qEZ4FastTravelEvent::EType a_eEvent);
     static void SetAchievementStun10Soldiers();

@@ -16,6 +16,7 @@
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4FastTravelMenuGs.h"
+#include "bridge/qCZ4EndGameGs.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4Hud.h"
@@ -189,7 +190,13 @@ void qCZ4Bridge::OnPlateformPostLoad()
     pProfile->ApplyToKR5Structure();
 }
 
-void qCZ4Bridge::LaunchEndGameGs() {}
+void qCZ4Bridge::LaunchEndGameGs()
+{
+    qCZ4PlayGs* const pPlay = GetPlayGameState();
+    if (!pPlay)
+        return;
+    pPlay->AskPushChildState(*qCTRegisterClass<qCZ4EndGameGs>::MetaClass()->CreateObjectPtrT<qCZ4EndGameGs>());
+}
 
 void qCZ4Bridge::UnlockEverySpawnPoints()
 {
