@@ -66,6 +66,24 @@ bool PlaceBefore(IKGrpHero::SPlace const& a, IKGrpHero::SPlace const& b)
     }
     return a.m_fScore < b.m_fScore;
 }
+
+// The lists sorted here hold a few heroes or places: an in-place insertion
+// sort keeps the frame free of the temporary buffer a library stable sort
+// asks for.
+template <class T, class TLess>
+void GrpHeroStableSort(T* a_pFirst, T* a_pLast, TLess a_fnLess)
+{
+    for (T* p = a_pFirst + 1; p < a_pLast; ++p)
+    {
+        T oValue = *p;
+        T* q = p;
+        for (; q > a_pFirst && a_fnLess(oValue, *(q - 1)); --q)
+        {
+            *q = *(q - 1);
+        }
+        *q = oValue;
+    }
+}
 }  // namespace
 
 IKGrpHero::IKGrpHero() = default;
@@ -321,8 +339,8 @@ void IKGrpHero::UpdateLeadersAndTrackersLists()
     }
     m_ppLeaders[u8Listed] = nullptr;
     m_ppTrackers[m_u8TrackerCount] = nullptr;
-    std::stable_sort(m_ppLeaders, m_ppLeaders + u8Listed,
-                     [](IKHkHero* a, IKHkHero* b) { return a->m_u8PlayerIndex < b->m_u8PlayerIndex; });
+    GrpHeroStableSort(m_ppLeaders, m_ppLeaders + u8Listed,
+                      [](IKHkHero* a, IKHkHero* b) { return a->m_u8PlayerIndex < b->m_u8PlayerIndex; });
 }
 
 unsigned IKGrpHero::MessageProc(unsigned short a_u16Id, void* a_pData)
@@ -597,7 +615,7 @@ void IKGrpHero::PlaceAroundLeader(IKHkHero* a_pLeader, CVector3 const& a_vBase, 
                                       2.0f * std::min(0.0f, KVec::Dot(vDirection, m_vCameraAxis)));
         }
     }
-    std::stable_sort(pPlaces, pPlaces + u8Count, PlaceBefore);
+    GrpHeroStableSort(pPlaces, pPlaces + u8Count, PlaceBefore);
     // 2. The character the places must suit: the widest follower's.
     uint32_t u32Flags = c_u32PlacementCharacter;
     float fRadius = 0.0f;
@@ -646,7 +664,7 @@ void IKGrpHero::PlaceAroundLeader(IKHkHero* a_pLeader, CVector3 const& a_vBase, 
         place.m_vPosition = point.m_vPosition;
         ++u8Usable;
     }
-    std::stable_sort(pPlaces, pPlaces + u8Count, PlaceBefore);
+    GrpHeroStableSort(pPlaces, pPlaces + u8Count, PlaceBefore);
     // 4. Not enough: extra places on the leader's own node, at most what the block holds.
     unsigned const uWanted = std::min<unsigned>(uFollowers > u8Usable ? uFollowers - u8Usable : 0u,
                                                 unsigned(u8Count - u8Usable));
