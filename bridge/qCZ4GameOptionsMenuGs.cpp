@@ -17,6 +17,7 @@
 #include "bridge/qCZ4PlayGs.h"
 #include "bridge/qCZ4RootGs.h"
 #include "bridge/qZ4Common.h"
+#include "bridge/qZ4MenuWidgets.h"
 
 qIMPLEMENT_CLASS(qCZ4GameOptionsMenuGs);
 
@@ -32,12 +33,6 @@ qCResourceRef const c_rrOptionsMenuKeyBindingUiDescLevel("Ui"_qs, "Menus/OptionM
 
 namespace
 {
-void Z4OptionsShow(qCUIWindow* a_pWindow, bool a_bVisible)
-{
-    if (a_pWindow)
-        a_pWindow->_SetVisible(a_bVisible, true);
-}
-
 qCIntRect Z4OptionsEntryRect(qCUINavigableZone const& a_roZone)
 {
     return qCIntRect(0, 0, a_roZone.GetWidth(), a_roZone.GetHeight());
@@ -116,8 +111,8 @@ void qCZ4GameOptionsMenuGs::OnEnter(qSTime const& a_rt)
         }
         else
         {
-            Z4OptionsShow(pWindow->FindChildByIdentifierRec("INPUT_NAVIG_LEFT"_qs), false);
-            Z4OptionsShow(pWindow->FindChildByIdentifierRec("INPUT_NAVIG_RIGHT"_qs), false);
+            qZ4MenuShow(pWindow->FindChildByIdentifierRec("INPUT_NAVIG_LEFT"_qs), false);
+            qZ4MenuShow(pWindow->FindChildByIdentifierRec("INPUT_NAVIG_RIGHT"_qs), false);
         }
         m_oHolder.SetVisibleRightNow(false);
         m_oHolder.SetVisible(true);
@@ -338,7 +333,7 @@ void qCZ4GameOptionsMenuGs::_OnTabBtnPressed(qCUIEvent& a_roEvent)
             uPressed = u;
     for (unsigned int u = 0; u < c_uTabs; ++u)
     {
-        Z4OptionsShow(m_apTabPanels[u], u == uPressed);
+        qZ4MenuShow(m_apTabPanels[u], u == uPressed);
         if (u == TabControls)
         {
             qCGameInputDefList const* const pList = qCGameInputDefList::GetSingle();
@@ -379,13 +374,13 @@ void qCZ4GameOptionsMenuGs::_ApplyController(qCGameInputAtlas const* a_pAtlas)
     qCUIScrollPanel* const pPanel = m_apTabPanels[TabControls];
     if (!pPanel || !pPanel->IsVisible())
         return;
-    Z4OptionsShow(m_pSetDefaultButton, m_bKeyboard);
-    Z4OptionsShow(m_pToggleVibration, m_bXPad);
-    Z4OptionsShow(m_pButtonReset, m_bKeyboard || m_bXPad);
-    Z4OptionsShow(m_apTabZones[TabControls], m_bKeyboard);
+    qZ4MenuShow(m_pSetDefaultButton, m_bKeyboard);
+    qZ4MenuShow(m_pToggleVibration, m_bXPad);
+    qZ4MenuShow(m_pButtonReset, m_bKeyboard || m_bXPad);
+    qZ4MenuShow(m_apTabZones[TabControls], m_bKeyboard);
     pPanel->SetScrollBarVisible(m_bKeyboard);
-    Z4OptionsShow(m_pControllerXOne, m_bGenericPad);
-    Z4OptionsShow(m_pControllerPs4, m_bDualShock);
+    qZ4MenuShow(m_pControllerXOne, m_bGenericPad);
+    qZ4MenuShow(m_pControllerPs4, m_bDualShock);
 }
 
 void qCZ4GameOptionsMenuGs::_OnSetDefaultPresset(qCUIEvent&)

@@ -20,6 +20,7 @@
 #include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZ4ShopMenuGs.h"
+#include "bridge/qZ4MenuWidgets.h"
 
 qCZ4ProgressionMenuGs::qSTotals qCZ4ProgressionMenuGs::ComputeTotals(qCZ4Profile const& a_roProfile)
 {
@@ -127,22 +128,9 @@ char const* const c_aszZ4ProgressTabFrames[qCZ4ProgressionMenuGs::TabCount] = {"
 char const* const c_aszZ4ProgressTabButtons[qCZ4ProgressionMenuGs::TabCount] = {"PROGRESSION_BUTTON", "FIGURINES_BUTTON",
                                                                                 "POSTCARDS_BUTTON"};
 
-template <class T>
-T* Z4ProgressFind(qCUIWindow* a_pWindow, char const* a_szId)
-{
-    return a_pWindow ? a_pWindow->FindChildByIdentifierRecT<T>(qCTStr<char>(a_szId)) : nullptr;
-}
-
 qCUIWindow* Z4ProgressFindWindow(qCUIWindow* a_pWindow, qCTStr<char> const& a_rsId)
 {
     return a_pWindow ? a_pWindow->FindChildByIdentifierRec(a_rsId) : nullptr;
-}
-
-qCTString<char> Z4ProgressNumbered(char const* a_szPattern, unsigned int a_u)
-{
-    qCTString<char> s;
-    qStringBlindFormat(s, a_szPattern, a_u);
-    return s;
 }
 
 void Z4ProgressSetText(qCUILabel* a_pLabel, qCTStr<char> const& a_rs)
@@ -158,12 +146,6 @@ void Z4ProgressSetCount(qCUILabel* a_pLabel, unsigned int a_uDone, unsigned int 
     qCTString<char> s;
     qStringBlindFormat(s, "{0}/{1}", a_uDone, a_uAll);
     a_pLabel->SetTitle(s);
-}
-
-void Z4ProgressShow(qCUIWindow* a_pWindow, bool a_bVisible)
-{
-    if (a_pWindow)
-        a_pWindow->_SetVisible(a_bVisible, true);
 }
 
 // A child screen built into the parent's area; null (and nothing left behind) when it cannot be.
@@ -205,7 +187,7 @@ void qCZ4ProgressionMenuChalengeElementGameUi::GameUiCreated(qCUIWindow& a_roWin
 {
     qCConsolesUiHolder::GameUiCreated(a_roWindow);
     for (unsigned int u = 0; u <= c_uRanks; ++u)
-        m_apRankFrames[u] = a_roWindow.FindChildByIdentifierRec(Z4ProgressNumbered("RANK_{0}_FRAME", u));
+        m_apRankFrames[u] = a_roWindow.FindChildByIdentifierRec(qZ4MenuNumbered("RANK_{0}_FRAME", u));
     m_pTitleLabel = a_roWindow.FindChildByIdentifierRecT<qCUILabel>("TITLE_LABEL"_qs);
 }
 
@@ -221,7 +203,7 @@ void qCZ4ProgressionMenuChalengeElementGameUi::SetupChalengeFrom(qCZ4Profile con
 {
     m_uRank = qCZ4ProgressionMenuGs::ComputeChalengeRank(a_roProfile, a_roDesc);
     for (unsigned int u = 0; u <= c_uRanks; ++u)
-        Z4ProgressShow(m_apRankFrames[u], u == m_uRank);
+        qZ4MenuShow(m_apRankFrames[u], u == m_uRank);
     Z4ProgressSetText(m_pTitleLabel, a_roDesc.m_lsTitle.GetSentenceIfSet());
 }
 
@@ -237,7 +219,7 @@ void qCZ4ProgressionMenuElementGameUi::GameUiCreated(qCUIWindow& a_roWindow)
     qCConsolesUiHolder::GameUiCreated(a_roWindow);
     m_pLevelNameLabel = a_roWindow.FindChildByIdentifierRecT<qCUILabel>("LEVEL_NAME_LABEL"_qs);
     for (unsigned int u = 0; u < c_uChalenges; ++u)
-        m_apChalengeFrames[u] = a_roWindow.FindChildByIdentifierRec(Z4ProgressNumbered("CHALENGES_FRAME_{0}", u + 1));
+        m_apChalengeFrames[u] = a_roWindow.FindChildByIdentifierRec(qZ4MenuNumbered("CHALENGES_FRAME_{0}", u + 1));
     m_pPostCardFrame = a_roWindow.FindChildByIdentifierRec("POSTCARD_FRAME"_qs);
     m_pDiamondHelmetListFrame = a_roWindow.FindChildByIdentifierRec("DIAMOND_HELMET_LIST_FRAME"_qs);
     m_pPostCardLabel = a_roWindow.FindChildByIdentifierRecT<qCUILabel>("POSTCARD_LABEL"_qs);
@@ -301,7 +283,7 @@ void qCZ4ProgressionMenuElementGameUi::SetupFrom(qCGameScene& a_roScene, qCZ4Pro
                     qCUIWindow& roWindow = *p->GetWindow();
                     roWindow._SetPosition(qCInt2(int(j) * roWindow.GetWidth(), roWindow.GetPos().m_iY));
                     if (!a_roProfile.IsPostcardItemOwned(a_uStage, j))
-                        if (qCUIPicture* const pPicture = Z4ProgressFind<qCUIPicture>(&roWindow, "POSTCARD_PICTURE"))
+                        if (qCUIPicture* const pPicture = qZ4MenuFind<qCUIPicture>(&roWindow, "POSTCARD_PICTURE"))
                             pPicture->m_cTint = c_cZ4Menu_Disabled;
                     m_vpPostCards.AddParam(p);
                 }
@@ -321,7 +303,7 @@ void qCZ4ProgressionMenuElementGameUi::SetupFrom(qCGameScene& a_roScene, qCZ4Pro
                 {
                     qCUIWindow& roWindow = *p->GetWindow();
                     roWindow._SetPosition(qCInt2(roWindow.GetPos().m_iX, int(i) * roWindow.GetHeight()));
-                    if (qCUILabel* const pTitle = Z4ProgressFind<qCUILabel>(&roWindow, "TITLE_LABEL"))
+                    if (qCUILabel* const pTitle = qZ4MenuFind<qCUILabel>(&roWindow, "TITLE_LABEL"))
                     {
                         qCTStr<char> const& rsTitle = pDesc->m_lsTitle.GetSentenceIfSet();
                         pTitle->SetTitle(rsTitle.GetLength() ? rsTitle : qCTStr<char>(pDesc->m_sDiamondHelmetShortName));
@@ -395,16 +377,16 @@ void qCZ4ProgressionMenuGs::_SetupTabs(ETab a_eInitial)
     for (unsigned int u = 0; u < TabCount; ++u)
     {
         m_apTabFrames[u] = Z4ProgressFindWindow(pWindow, qCTStr<char>(c_aszZ4ProgressTabFrames[u]));
-        Z4ProgressShow(m_apTabFrames[u], false);
+        qZ4MenuShow(m_apTabFrames[u], false);
     }
     m_pDetailsFrame = Z4ProgressFindWindow(pWindow, "DETAILS_FRAME"_qs);
-    m_pBackButton = Z4ProgressFind<qCUIGameButton>(pWindow, "BACK_BUTTON");
+    m_pBackButton = qZ4MenuFind<qCUIGameButton>(pWindow, "BACK_BUTTON");
     if (m_pBackButton)
         m_pBackButton->m_oOnActivated = qCTCall1<qCUIEvent&>(this, &qCZ4ProgressionMenuGs::_OnBackBtnPressed);
-    m_pTabZone = Z4ProgressFind<qCUINavigableZone>(pWindow, "CATEGORY_NAVZONE");
+    m_pTabZone = qZ4MenuFind<qCUINavigableZone>(pWindow, "CATEGORY_NAVZONE");
     for (unsigned int u = 0; u < TabCount; ++u)
     {
-        m_apTabButtons[u] = Z4ProgressFind<qCUIGameButton>(m_pTabZone, c_aszZ4ProgressTabButtons[u]);
+        m_apTabButtons[u] = qZ4MenuFind<qCUIGameButton>(m_pTabZone, c_aszZ4ProgressTabButtons[u]);
         if (m_apTabButtons[u])
             m_apTabButtons[u]->m_oOnActivated = qCTCall1<qCUIEvent&>(this, &qCZ4ProgressionMenuGs::_OnTabBtnPressed);
     }
@@ -416,10 +398,10 @@ void qCZ4ProgressionMenuGs::_SetupTabs(ETab a_eInitial)
 void qCZ4ProgressionMenuGs::_SetupProgressionTab(qCGameScene& a_roScene, qCZ4Profile const& a_roProfile)
 {
     qCUIWindow* const pWindow = m_oHolder.GetWindow();
-    m_pGameZonesZone = Z4ProgressFind<qCUINavigableZone>(pWindow, "GAME_ZONES_NAVZONE");
-    m_pGeneralProgressionLabel = Z4ProgressFind<qCUILabel>(pWindow, "GENERAL_PROGRESSION_LABEL");
-    m_pGeneralPostCardLabel = Z4ProgressFind<qCUILabel>(pWindow, "GENERAL_POSTCARD_LABEL");
-    m_pGeneralDiamondHelmetLabel = Z4ProgressFind<qCUILabel>(pWindow, "GENERAL_DIAMOND_HELMET_LABEL");
+    m_pGameZonesZone = qZ4MenuFind<qCUINavigableZone>(pWindow, "GAME_ZONES_NAVZONE");
+    m_pGeneralProgressionLabel = qZ4MenuFind<qCUILabel>(pWindow, "GENERAL_PROGRESSION_LABEL");
+    m_pGeneralPostCardLabel = qZ4MenuFind<qCUILabel>(pWindow, "GENERAL_POSTCARD_LABEL");
+    m_pGeneralDiamondHelmetLabel = qZ4MenuFind<qCUILabel>(pWindow, "GENERAL_DIAMOND_HELMET_LABEL");
     if (!m_pGameZonesZone || !m_pDetailsFrame)
         return;
     for (unsigned int i = 0; i < c_uZoneCount; ++i)
@@ -432,7 +414,7 @@ void qCZ4ProgressionMenuGs::_SetupProgressionTab(qCGameScene& a_roScene, qCZ4Pro
             roZone.SetVisibleRightNow(false);
         }
         m_apGameZoneButtons[i] =
-            m_pGameZonesZone->FindChildByIdentifierRecT<qCUIGameButton>(Z4ProgressNumbered("GAME_ZONE_{0}", i + 1));
+            m_pGameZonesZone->FindChildByIdentifierRecT<qCUIGameButton>(qZ4MenuNumbered("GAME_ZONE_{0}", i + 1));
         if (!m_apGameZoneButtons[i])
             continue;
         m_apGameZoneButtons[i]->m_oOnActivated = qCTCall1<qCUIEvent&>(this, &qCZ4ProgressionMenuGs::_OnGameZoneBtnPressed);
@@ -445,9 +427,9 @@ void qCZ4ProgressionMenuGs::_SetupProgressionTab(qCGameScene& a_roScene, qCZ4Pro
 void qCZ4ProgressionMenuGs::_SetupFigurinesTab(qCGameScene& a_roScene, qCZ4Profile const& a_roProfile)
 {
     qCUIWindow* const pWindow = m_oHolder.GetWindow();
-    m_pFigurinesZone = Z4ProgressFind<qCUINavigableZone>(pWindow, "FIGURINES_NAVZONE");
-    m_pFigurineName = Z4ProgressFind<qCUILabel>(pWindow, "FIGURINE_NAME");
-    m_pFigurineViewPicture = Z4ProgressFind<qCUIPicture>(pWindow, "FIGURINE_VIEW_PICTURE");
+    m_pFigurinesZone = qZ4MenuFind<qCUINavigableZone>(pWindow, "FIGURINES_NAVZONE");
+    m_pFigurineName = qZ4MenuFind<qCUILabel>(pWindow, "FIGURINE_NAME");
+    m_pFigurineViewPicture = qZ4MenuFind<qCUIPicture>(pWindow, "FIGURINE_VIEW_PICTURE");
     if (!m_pFigurinesZone)
         return;
     qCUIGameButton* pFirst = nullptr;
@@ -499,8 +481,8 @@ void qCZ4ProgressionMenuGs::_SetupFigurinesTab(qCGameScene& a_roScene, qCZ4Profi
 void qCZ4ProgressionMenuGs::_SetupPostCardsTab(qCGameScene& a_roScene, qCZ4Profile const& a_roProfile)
 {
     qCUIWindow* const pWindow = m_oHolder.GetWindow();
-    m_pPostCardsZone = Z4ProgressFind<qCUINavigableZone>(pWindow, "POSTCARDS_NAVZONE");
-    m_pPostCardViewPicture = Z4ProgressFind<qCUIPicture>(pWindow, "POSTCARD_VIEW_PICTURE");
+    m_pPostCardsZone = qZ4MenuFind<qCUINavigableZone>(pWindow, "POSTCARDS_NAVZONE");
+    m_pPostCardViewPicture = qZ4MenuFind<qCUIPicture>(pWindow, "POSTCARD_VIEW_PICTURE");
     if (!m_pPostCardsZone)
         return;
     qCTVector<qCZ4PostCardDesc const*> vpDescs;
@@ -565,7 +547,7 @@ void qCZ4ProgressionMenuGs::_SetupTotals(qCZ4Profile const& a_roProfile)
 void qCZ4ProgressionMenuGs::_OnTabBtnPressed(qCUIEvent& a_roEvent)
 {
     for (qCUIWindow* p : m_apTabFrames)
-        Z4ProgressShow(p, false);
+        qZ4MenuShow(p, false);
     for (unsigned int u = 0; u < TabCount; ++u)
         if (m_apTabButtons[u] && a_roEvent.m_pWindow == m_apTabButtons[u] && m_apTabFrames[u])
         {

@@ -19,6 +19,7 @@
 #include "bridge/qCZ4ProgressionMenuGs.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZ4SkillMenuGs.h"
+#include "bridge/qZ4MenuWidgets.h"
 
 qCResourceRef const c_rrBkgMenuUiDescLevel("Ui"_qs, "Menus/BkgMenuUiDesc.level.ot"_qs, nullptr);
 qCResourceRef const c_rrShopMenuUiDescLevel("Ui"_qs, "Menus/ShopMenuUiDesc.level.ot"_qs, nullptr);
@@ -26,25 +27,6 @@ qCResourceRef const c_rrShopMenuElementUiDescLevel("Ui"_qs, "Menus/ShopMenuEleme
 
 namespace
 {
-template <class T>
-T* Z4ShopFind(qCUIWindow* a_pWindow, char const* a_szId)
-{
-    return a_pWindow ? a_pWindow->FindChildByIdentifierRecT<T>(qCTStr<char>(a_szId)) : nullptr;
-}
-
-qCTString<char> Z4ShopNumbered(char const* a_szPattern, unsigned int a_u)
-{
-    qCTString<char> s;
-    qStringBlindFormat(s, a_szPattern, a_u);
-    return s;
-}
-
-void Z4ShopShow(qCUIWindow* a_pWindow, bool a_bVisible)
-{
-    if (a_pWindow)
-        a_pWindow->_SetVisible(a_bVisible, true);
-}
-
 // Hidden at once, then faded in.
 void Z4ShopFadeIn(qCUIWindow* a_pWindow)
 {
@@ -148,8 +130,8 @@ void qCZ4ShopMenuElementGameUi::SetupFrom(qIZ4ShopItemDescListGo const& a_roList
     Z4ShopLabelColour(m_pTitleLabel, qColors::White);
     Z4ShopPictureColour(m_pSmallPicture, qColors::White);
     Z4ShopLabelColour(m_pPriceLabel, qColors::White);
-    Z4ShopShow(m_pPriceFrame, true);
-    Z4ShopShow(m_pOwnedFrame, false);
+    qZ4MenuShow(m_pPriceFrame, true);
+    qZ4MenuShow(m_pOwnedFrame, false);
     if (qCZ4ShopMenuGs::IsItemLocked(a_roProfile, m_uCategory, roDesc))
     {
         Z4ShopLabelColour(m_pTitleLabel, c_cZ4Menu_Disabled);
@@ -160,8 +142,8 @@ void qCZ4ShopMenuElementGameUi::SetupFrom(qIZ4ShopItemDescListGo const& a_roList
     {
         Z4ShopLabelColour(m_pTitleLabel, c_cZ4Menu_Disabled);
         Z4ShopPictureColour(m_pSmallPicture, c_cZ4Menu_Disabled);
-        Z4ShopShow(m_pPriceFrame, false);
-        Z4ShopShow(m_pOwnedFrame, true);
+        qZ4MenuShow(m_pPriceFrame, false);
+        qZ4MenuShow(m_pOwnedFrame, true);
         if (m_pMainButton)
             m_pMainButton->m_bLocked = true;
     }
@@ -213,17 +195,17 @@ void qCZ4ShopMenuGs::OnEnter(qSTime const& a_rt)
         return;
     Z4ShopFadeIn(pWindow->FindChildByIdentifierRec("SHOP_FRAME"_qs));
     m_pLargePictureFrame = pWindow->FindChildByIdentifierRec("LARGE_PICTURE_FRAME"_qs);
-    m_pLargePicture = Z4ShopFind<qCUIPicture>(pWindow, "LARGE_PICTURE");
-    m_pTitleLabel = Z4ShopFind<qCUILabel>(pWindow, "TITLE_LABEL");
-    m_pDescLabel = Z4ShopFind<qCUILabel>(pWindow, "DESC_LABEL");
-    m_pDescInfoLabel = Z4ShopFind<qCUILabel>(pWindow, "DESC_INFO_LABEL");
-    m_pPriceLabel = Z4ShopFind<qCUILabel>(pWindow, "PRICE_LABEL");
+    m_pLargePicture = qZ4MenuFind<qCUIPicture>(pWindow, "LARGE_PICTURE");
+    m_pTitleLabel = qZ4MenuFind<qCUILabel>(pWindow, "TITLE_LABEL");
+    m_pDescLabel = qZ4MenuFind<qCUILabel>(pWindow, "DESC_LABEL");
+    m_pDescInfoLabel = qZ4MenuFind<qCUILabel>(pWindow, "DESC_INFO_LABEL");
+    m_pPriceLabel = qZ4MenuFind<qCUILabel>(pWindow, "PRICE_LABEL");
     m_pPriceFrame = pWindow->FindChildByIdentifierRec("PRICE_FRAME"_qs);
     m_pRightContentFrame = pWindow->FindChildByIdentifierRec("RIGHT_CONTENT_FRAME"_qs);
     m_pLeftContentFrame = pWindow->FindChildByIdentifierRec("LEFT_CONTENT_FRAME"_qs);
-    m_pTabZone = Z4ShopFind<qCUINavigableZone>(pWindow, "CATEGORY_FRAME");
-    m_pBackButton = Z4ShopFind<qCUIGameButton>(pWindow, "BACK_BUTTON");
-    m_pBuyButton = Z4ShopFind<qCUIGameButton>(pWindow, "BUY_BUTTON");
+    m_pTabZone = qZ4MenuFind<qCUINavigableZone>(pWindow, "CATEGORY_FRAME");
+    m_pBackButton = qZ4MenuFind<qCUIGameButton>(pWindow, "BACK_BUTTON");
+    m_pBuyButton = qZ4MenuFind<qCUIGameButton>(pWindow, "BUY_BUTTON");
     if (m_pBackButton)
         m_pBackButton->m_oOnDeactivated = qCTCall1<qCUIEvent&>(this, &qCZ4ShopMenuGs::_OnBackBtnPressed);
     if (m_pBuyButton)
@@ -233,8 +215,8 @@ void qCZ4ShopMenuGs::OnEnter(qSTime const& a_rt)
     // scrolling layer.
     for (unsigned int c = 0; m_pTabZone && c < c_uListCount; ++c)
     {
-        m_apScrollPanels[c] = Z4ShopFind<qCUIScrollPanel>(pWindow, Z4ShopNumbered("CATEG_{0}_SCROLL", c + 1).m_sz);
-        m_apItemZones[c] = Z4ShopFind<qCUINavigableZone>(m_apScrollPanels[c], "NAVIGATION_FRAME");
+        m_apScrollPanels[c] = qZ4MenuFind<qCUIScrollPanel>(pWindow, qZ4MenuNumbered("CATEG_{0}_SCROLL", c + 1).m_sz);
+        m_apItemZones[c] = qZ4MenuFind<qCUINavigableZone>(m_apScrollPanels[c], "NAVIGATION_FRAME");
         qCUINavigableZone* const pZone = m_apItemZones[c];
         qCUILayoutWindow* const pLayer = m_apScrollPanels[c] ? m_apScrollPanels[c]->GetScrollingLayer() : nullptr;
         if (!pZone)
@@ -288,7 +270,7 @@ void qCZ4ShopMenuGs::OnEnter(qSTime const& a_rt)
     // its neighbours linked past it.
     for (unsigned int c = 0; m_pTabZone && c < c_uListCount; ++c)
     {
-        qCUIGameButton* const pTab = Z4ShopFind<qCUIGameButton>(m_pTabZone, Z4ShopNumbered("CATEG_{0}_BUTTON", c + 1).m_sz);
+        qCUIGameButton* const pTab = qZ4MenuFind<qCUIGameButton>(m_pTabZone, qZ4MenuNumbered("CATEG_{0}_BUTTON", c + 1).m_sz);
         m_apTabButtons[c] = pTab;
         if (!pTab)
             continue;
@@ -304,13 +286,13 @@ void qCZ4ShopMenuGs::OnEnter(qSTime const& a_rt)
         for (unsigned int l = c; l-- > 0;)
             if (m_auItemCounts[l])
             {
-                pTab->SetLeftNeighbourName(Z4ShopNumbered("CATEG_{0}_BUTTON", l + 1));
+                pTab->SetLeftNeighbourName(qZ4MenuNumbered("CATEG_{0}_BUTTON", l + 1));
                 break;
             }
         for (unsigned int r = c + 1; r < c_uListCount; ++r)
             if (m_auItemCounts[r])
             {
-                pTab->SetRightNeighbourName(Z4ShopNumbered("CATEG_{0}_BUTTON", r + 1));
+                pTab->SetRightNeighbourName(qZ4MenuNumbered("CATEG_{0}_BUTTON", r + 1));
                 break;
             }
         pTab->m_oOnActivated = qCTCall1<qCUIEvent&>(this, &qCZ4ShopMenuGs::_OnTabBtnPressed);
@@ -406,7 +388,7 @@ void qCZ4ShopMenuGs::_SetupSelection(bool a_bJustBought)
     Z4ShopPictureColour(m_pLargePicture, qColors::White);
     for (qCUILabel* p : {m_pTitleLabel, m_pPriceLabel, m_pDescLabel, m_pDescInfoLabel})
         Z4ShopLabelColour(p, qColors::White);
-    Z4ShopShow(m_pPriceFrame, true);
+    qZ4MenuShow(m_pPriceFrame, true);
     qCZ4Profile const& roProfile = qZ4GetGame(*this).GrabProfile();
     if (IsItemLocked(roProfile, uCategory, roDesc))
     {
@@ -419,7 +401,7 @@ void qCZ4ShopMenuGs::_SetupSelection(bool a_bJustBought)
         Z4ShopPictureColour(m_pLargePicture, c_cZ4Menu_Disabled);
         for (qCUILabel* p : {m_pTitleLabel, m_pDescLabel, m_pDescInfoLabel})
             Z4ShopLabelColour(p, c_cZ4Menu_Disabled);
-        Z4ShopShow(m_pPriceFrame, false);
+        qZ4MenuShow(m_pPriceFrame, false);
     }
     else if (IsItemUnaffordable(roProfile, roDesc))
     {
@@ -439,7 +421,7 @@ void qCZ4ShopMenuGs::_OnTabBtnPressed(qCUIEvent& a_roEvent)
     Z4ShopFadeIn(m_pLeftContentFrame);
     Z4ShopFadeIn(m_pRightContentFrame);
     for (unsigned int u = 0; u < c_uListCount; ++u)
-        Z4ShopShow(m_apScrollPanels[u], u == c);
+        qZ4MenuShow(m_apScrollPanels[u], u == c);
     _SetupSelection(false);
 }
 

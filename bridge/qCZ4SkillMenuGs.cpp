@@ -19,6 +19,7 @@
 #include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qZ4GameInputDef.h"
+#include "bridge/qZ4MenuWidgets.h"
 
 qIMPLEMENT_CLASS(qCZ4SkillMenuGs);
 
@@ -27,25 +28,6 @@ qCResourceRef const c_rrSkillMenuElementUiDescLevel("Ui"_qs, "Menus/SkillMenuEle
 
 namespace
 {
-template <class T>
-T* Z4SkillFind(qCUIWindow* a_pWindow, char const* a_szId)
-{
-    return a_pWindow ? a_pWindow->FindChildByIdentifierRecT<T>(qCTStr<char>(a_szId)) : nullptr;
-}
-
-qCTString<char> Z4SkillNumbered(char const* a_szPattern, unsigned int a_u)
-{
-    qCTString<char> s;
-    qStringBlindFormat(s, a_szPattern, a_u);
-    return s;
-}
-
-void Z4SkillShow(qCUIWindow* a_pWindow, bool a_bVisible)
-{
-    if (a_pWindow)
-        a_pWindow->_SetVisible(a_bVisible, true);
-}
-
 void Z4SkillText(qCUILabel* a_pLabel, qCTStr<char> const& a_rs)
 {
     if (a_pLabel)
@@ -88,7 +70,7 @@ void qCZ4SkillMenuElementGameUi::_Common(qCTexture* a_pSmall, unsigned int a_uIn
         m_pSkillPicture->SetTexture(a_pSmall);
     for (qCUIWindow* p : {static_cast<qCUIWindow*>(m_pUpdatePicture), static_cast<qCUIWindow*>(m_pUnupdatePicture),
                           static_cast<qCUIWindow*>(m_pLinkDisablePicture), static_cast<qCUIWindow*>(m_pLinkEnablePicture)})
-        Z4SkillShow(p, false);
+        qZ4MenuShow(p, false);
     m_uItemIndex = a_uIndex;
 }
 
@@ -96,7 +78,7 @@ void qCZ4SkillMenuElementGameUi::_Link(bool a_bOwned, bool a_bShown)
 {
     if (m_pSkillPicture)
         m_pSkillPicture->m_cTint = a_bOwned ? qColors::White : c_cZ4Menu_Disabled;
-    Z4SkillShow(a_bOwned ? m_pLinkEnablePicture : m_pLinkDisablePicture, a_bShown);
+    qZ4MenuShow(a_bOwned ? m_pLinkEnablePicture : m_pLinkDisablePicture, a_bShown);
 }
 
 void qCZ4SkillMenuElementGameUi::SetupFrom(qCZ4UpgradeItemDescListGo const& a_roList, qCZ4Profile const& a_roProfile,
@@ -125,13 +107,13 @@ void qCZ4SkillMenuElementGameUi::SetupFrom(qCZ4TechnicItemDescListGo const& a_ro
     unsigned int const uLinked = roDesc.m_eLinkedTechnicItem;
     if (roDesc.m_bHasUpgrade)
     {
-        Z4SkillShow(m_pUnupdatePicture, true);
+        qZ4MenuShow(m_pUnupdatePicture, true);
         if (uLinked >= qSZ4TechniqueItems::Count)
             return;
         if (a_roProfile.m_abTechnicItems[uLinked])
         {
-            Z4SkillShow(m_pUpdatePicture, true);
-            Z4SkillShow(m_pUnupdatePicture, false);
+            qZ4MenuShow(m_pUpdatePicture, true);
+            qZ4MenuShow(m_pUnupdatePicture, false);
         }
     }
     // The combo techniques 0-1-2 are chained like the upgrades.
@@ -200,7 +182,7 @@ bool qCZ4SkillMenuGs::_CreateSkillUiElement(unsigned int a_uIndex, qSZ4CategoryI
                                             qCUINavigableZone& a_roZone, unsigned int& a_ruSlot)
 {
     unsigned int const uSlot = GetSlot(a_uIndex, a_eCategory);
-    qCUINavigable* const pPlace = a_roZone.FindChildByIdentifierRecT<qCUINavigable>(Z4SkillNumbered("SKILL_{0}_NAV", uSlot + 1));
+    qCUINavigable* const pPlace = a_roZone.FindChildByIdentifierRecT<qCUINavigable>(qZ4MenuNumbered("SKILL_{0}_NAV", uSlot + 1));
     qCGameScene* const pScene = _Game().GetGameScene();
     if (!pPlace || !pScene)
         return false;
@@ -279,10 +261,10 @@ void qCZ4SkillMenuGs::OnEnter(qSTime const& a_rt)
         m_pSkillsFrame->_SetVisible(false, true);
         m_pSkillsFrame->Show();
     }
-    m_pSkillsZone = Z4SkillFind<qCUINavigableZone>(pWindow, "SKILLS_NAVZONE");
-    m_pDescBackground = Z4SkillFind<qCUISplitPicture>(pWindow, "DESC_BACKGROUND_PICTURE");
+    m_pSkillsZone = qZ4MenuFind<qCUINavigableZone>(pWindow, "SKILLS_NAVZONE");
+    m_pDescBackground = qZ4MenuFind<qCUISplitPicture>(pWindow, "DESC_BACKGROUND_PICTURE");
     m_pDescriptionsFrame = pWindow->FindChildByIdentifierRec("DESCRIPTIONS_FRAME"_qs);
-    m_pBackButton = Z4SkillFind<qCUIGameButton>(pWindow, "BACK_BUTTON");
+    m_pBackButton = qZ4MenuFind<qCUIGameButton>(pWindow, "BACK_BUTTON");
     if (m_pBackButton)
         m_pBackButton->m_oOnDeactivated = qCTCall1<qCUIEvent&>(this, &qCZ4SkillMenuGs::_OnBackBtnPressed);
 
@@ -299,18 +281,18 @@ void qCZ4SkillMenuGs::OnEnter(qSTime const& a_rt)
 
     if (m_pDescriptionsFrame)
     {
-        m_pDescPicture = Z4SkillFind<qCUIPicture>(m_pDescriptionsFrame, "DESCRIPTION_PICTURE");
-        m_pDescTitleLabel = Z4SkillFind<qCUILabel>(m_pDescriptionsFrame, "DESC_TITLE_LABEL");
-        m_pDescLabel = Z4SkillFind<qCUILabel>(m_pDescriptionsFrame, "DESC_LABEL");
-        m_pDescInfoLabel = Z4SkillFind<qCUILabel>(m_pDescriptionsFrame, "DESC_INFO_LABEL");
-        m_pStarPicture = Z4SkillFind<qCUIPicture>(m_pDescriptionsFrame, "STAR_UPGRADE_DESCINFO_PICTURE");
+        m_pDescPicture = qZ4MenuFind<qCUIPicture>(m_pDescriptionsFrame, "DESCRIPTION_PICTURE");
+        m_pDescTitleLabel = qZ4MenuFind<qCUILabel>(m_pDescriptionsFrame, "DESC_TITLE_LABEL");
+        m_pDescLabel = qZ4MenuFind<qCUILabel>(m_pDescriptionsFrame, "DESC_LABEL");
+        m_pDescInfoLabel = qZ4MenuFind<qCUILabel>(m_pDescriptionsFrame, "DESC_INFO_LABEL");
+        m_pStarPicture = qZ4MenuFind<qCUIPicture>(m_pDescriptionsFrame, "STAR_UPGRADE_DESCINFO_PICTURE");
         m_pDescInputs = m_pDescriptionsFrame->FindChildByIdentifierRec("DESCRIPTION_INPUTS"_qs);
         for (unsigned int k = 0; m_pDescInputs && k < c_uInputs; ++k)
         {
-            m_apInputPictures[k] = Z4SkillFind<qCUIPicture>(m_pDescInputs, Z4SkillNumbered("INPUT_{0}_PICTURE", k + 1).m_sz);
-            m_apInputDisplays[k] = Z4SkillFind<qCUIGameInputDisplay>(m_apInputPictures[k], "SKILL_INPUT");
+            m_apInputPictures[k] = qZ4MenuFind<qCUIPicture>(m_pDescInputs, qZ4MenuNumbered("INPUT_{0}_PICTURE", k + 1).m_sz);
+            m_apInputDisplays[k] = qZ4MenuFind<qCUIGameInputDisplay>(m_apInputPictures[k], "SKILL_INPUT");
             if (k > 0)
-                m_apArrows[k - 1] = Z4SkillFind<qCUIPicture>(m_pDescInputs, Z4SkillNumbered("ARROW_{0}_PICTURE", k).m_sz);
+                m_apArrows[k - 1] = qZ4MenuFind<qCUIPicture>(m_pDescInputs, qZ4MenuNumbered("ARROW_{0}_PICTURE", k).m_sz);
         }
     }
     _SetupSelection(uNewSlot != c_uNoItem ? uNewSlot : 0);
@@ -320,7 +302,7 @@ void qCZ4SkillMenuGs::OnEnter(qSTime const& a_rt)
 void qCZ4SkillMenuGs::_SetupSelection(unsigned int a_uSlot)
 {
     m_uDescribedSlot = a_uSlot;
-    Z4SkillShow(m_pStarPicture, false);
+    qZ4MenuShow(m_pStarPicture, false);
     qCZ4SkillMenuElementGameUi const* const pSlot = _GetSlot(a_uSlot);
     qCZ4Profile const& roProfile = _Game().GrabProfile();
     unsigned int const uItem = pSlot ? pSlot->m_uItemIndex : c_uNoItem;
@@ -346,7 +328,7 @@ void qCZ4SkillMenuGs::_SetupSelection(unsigned int a_uSlot)
     {
         if (qIZ4ShopItemDesc::IsSentenceSet(pDesc->GetDescriptionInfo()))
             sInfo = Z4SkillSentence(pDesc->GetDescriptionInfo());
-        Z4SkillShow(m_pDescInputs, false);
+        qZ4MenuShow(m_pDescInputs, false);
     }
     else if (pTechnic)
     {
@@ -360,7 +342,7 @@ void qCZ4SkillMenuGs::_SetupSelection(unsigned int a_uSlot)
         else if (roProfile.m_abTechnicItems[uItem])
         {
             sInfo = Z4SkillSentence(pTechnic->GetUpgradeDescriptionInfo());
-            Z4SkillShow(m_pStarPicture, true);
+            qZ4MenuShow(m_pStarPicture, true);
         }
         bool bAnyInput = false;
         for (unsigned int k = 0; k < c_uInputs; ++k)
@@ -370,11 +352,11 @@ void qCZ4SkillMenuGs::_SetupSelection(unsigned int a_uSlot)
                 m_apInputDisplays[k]->SetInputId(qSZ4GameInputDef::GetLabel(iInput));
             bool const bSet = iInput != -1;
             bAnyInput = bAnyInput || bSet;
-            Z4SkillShow(m_apInputPictures[k], bSet);
+            qZ4MenuShow(m_apInputPictures[k], bSet);
             if (k > 0)
-                Z4SkillShow(m_apArrows[k - 1], bSet);
+                qZ4MenuShow(m_apArrows[k - 1], bSet);
         }
-        Z4SkillShow(m_pDescInputs, bAnyInput);
+        qZ4MenuShow(m_pDescInputs, bAnyInput);
     }
     Z4SkillText(m_pDescTitleLabel, sTitle);
     Z4SkillText(m_pDescLabel, sDesc);
