@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -2821,6 +2822,17 @@ namespace kwnmalformed
 // The Flash interfaces' rows, written over this file's world and helpers.
 #include "K/KModules/KGL/KTestFlashKwn.h"  // IWYU pragma: keep
 
+// The seeds [B, E) of a row's seed maker: a reader whose seeds each cost
+// seconds of mutations is split over several rows, so over several tests.
+template <std::vector<Bytes> (*FSeeds)(CKwnWorld&), size_t B, size_t E>
+std::vector<Bytes> KwnSeedsFrom(CKwnWorld& a_W)
+{
+    static_assert(B < E);
+    std::vector<Bytes> const seeds = FSeeds(a_W);
+    return {seeds.begin() + std::ptrdiff_t(std::min(B, seeds.size())),
+            seeds.begin() + std::ptrdiff_t(std::min(E, seeds.size()))};
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2975,7 +2987,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"first-person camera track", FirstPersonTrackSeeds, ReadServedCameraTrack<CKCameraFirstPersonTrack>},
         {"passive path camera track", PassivePathTrackSeeds, ReadServedCameraTrack<CKCameraPassivePathTrack>},
         // The hero hook's.
-        {"hero", HeroSeeds, ReadHero},
+        {"hero", KwnSeedsFrom<HeroSeeds, 0, 5>, ReadHero},
+        {"hero part 2", KwnSeedsFrom<HeroSeeds, 5, 10>, ReadHero},
+        {"hero part 3", KwnSeedsFrom<HeroSeeds, 10, 15>, ReadHero},
+        {"hero part 4", KwnSeedsFrom<HeroSeeds, 15, 20>, ReadHero},
+        {"hero part 5", KwnSeedsFrom<HeroSeeds, 20, 25>, ReadHero},
         // The trigger service's.
         {"trigger service", TriggerSeeds, ReadTriggers},
         // The fire ball's, the explosion's and the shock wave's.
@@ -3046,7 +3062,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"in-game HUD", R5FlashInGameSeeds, ReadR5Flash<CKR5FlashInGame>},
         {"boss HUD", R5FlashInGameBossSeeds, ReadR5Flash<CKR5FlashInGameBoss>},
         // The game's hero.
-        {"game hero", R5HeroSeeds, ReadR5Hero},
+        {"game hero", KwnSeedsFrom<R5HeroSeeds, 0, 3>, ReadR5Hero},
+        {"game hero floats", KwnSeedsFrom<R5HeroSeeds, 3, 5>, ReadR5Hero},
+        {"game hero dictionary", KwnSeedsFrom<R5HeroSeeds, 5, 7>, ReadR5Hero},
+        {"game hero dictionary handle", KwnSeedsFrom<R5HeroSeeds, 7, 9>, ReadR5Hero},
         {"game hero group", R5GroupSeeds, ReadR5Group},
     };
     return s_Rows;
