@@ -15,7 +15,7 @@
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KCore/IKGameObject.h"
 
-class CKBeaconAccessor;
+struct CKBeaconAccessor;
 class CKInputDico;
 class CKR5FlashInGame;
 class CKR5FlashInGameBoss;
