@@ -8,6 +8,7 @@
 #include "Common/Render/qLightsParams.h"
 
 class qCBox3;
+class qCColor;
 class qCMaterial;
 class qCMaterialOverride;
 class qCMatrix4;
@@ -41,6 +42,9 @@ public:
     qCMeshToSkeletonMapping const* m_pBonePalette = nullptr;   // the mesh's bone map
     qCSkeleton const* m_pSkeleton = nullptr;
     unsigned int m_uInstanceCount = 0;      // non-zero: drawn instanced
+    // Instanced: m_pWorldMatrix points at m_uInstanceCount matrices and these
+    // at as many colours (null: white).
+    qCColor const* m_pInstanceColors = nullptr;
     bool m_bUnlit = false;                  // no lights are searched for it
     bool m_bReceiveShadows = false;
     bool m_bCastShadows = false;            // shadow layers take it

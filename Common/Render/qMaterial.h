@@ -142,4 +142,5 @@ class qCMaterialOverride
     qCShaderParamSet m_oPxParams;
     qCTResourcePtr<qCMaterial> m_pMaterial;
     qCRenderLightConfig const* m_pLightConfig = nullptr;   // null: the lights of the pass's layer
+    unsigned int m_uUserFlags = 0;          // bit i: the shader's user flag i forced on
 };

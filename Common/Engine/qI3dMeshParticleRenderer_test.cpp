@@ -1,0 +1,304 @@
+// The mesh particle renderer: instancing or a primitive per particle and mesh,
+// the per-particle transforms, the shader mappings and user flags through
+// overrides, meshes without material, stops, and the settings' stored form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Common/Engine/qI3dMeshParticleRenderer.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
+#include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qSceneGraph_testutil.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+namespace
+{
+qCTResourcePtr<qCMaterial> _qMeshRendMaterial()
+{
+    return qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false),
+        qCRscRequest(4u));
+}
+
+// A geometry of unit boxes; mesh i has a material unless its bit is set in a_uBare.
+qCTResourcePtr<qCGeometry> _qMeshRendGeometry(unsigned int a_uMeshes, unsigned int a_uBare = 0)
+{
+    qCTResourcePtr<qCGeometry> p = qCGeometry::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCGeometry>::MetaClass(), false),
+        qCRscRequest(0u));
+    for (unsigned int i = 0; i < a_uMeshes; ++i)
+    {
+        qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+        pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+        pMesh->m_pMeshBuffer->LoadDefault();
+        pMesh->m_pMeshBuffer->RecomputeBBox();
+        if (!(a_uBare & (1u << i)))
+            pMesh->m_pMaterial = _qMeshRendMaterial();
+        p->_AddMesh(pMesh);
+    }
+    return p;
+}
+
+// An emitter object on a node of a graph with one mesh renderer; the tank is filled by hand.
+struct qSMeshRendFixture
+{
+    qSMeshRendFixture()
+    {
+        m_pSettings = static_cast<qI3dMeshParticleRendererSettings*>(
+            qCTRegisterClass<qI3dMeshParticleRendererSettings>::MetaClass()->CreateObject());
+        m_oSettings.m_oRenderSettings.AddSetting(*m_pSettings);
+        m_oSettings.SynchronizeRuntimePool(m_oObject.m_oEffect);
+        m_pNode = new qCMatrix3dGraphNode();
+        m_oGraph.GrabRootNode().AttachChild(*m_pNode);
+        m_pNode->ComputeWorldTransform();
+        m_pNode->AttachObject(m_oObject);
+        m_oObject.m_bLocalSpace = false;
+    }
+    ~qSMeshRendFixture() { m_pNode->DetachAllObject(); }
+    void SetGeometry(unsigned int a_uMeshes, unsigned int a_uBare = 0)
+    {
+        m_pSettings->m_pGeometry = _qMeshRendGeometry(a_uMeshes, a_uBare);
+        Renderer().OnSettingsChanged();
+    }
+    void Fill(unsigned int a_uCount)
+    {
+        m_oObject.m_pTank->ClearParticles();
+        for (unsigned int u = 0; u < a_uCount; ++u)
+        {
+            unsigned int const i = m_oObject.m_pTank->RequestParticle(qCVec3(float(u), 0, 0), 0.5f);
+            qCParticleTankSprite& r = m_oObject.m_pTank->m_vSprites[i];
+            r.m_fLife = 1.0f;
+            r.m_fLifeTime = 4.0f;
+            r.m_cColor = qCColor(0.25f * float(u), 0.5f, 1.0f, 1.0f);
+        }
+    }
+    qI3dMeshParticleRenderer& Renderer()
+    {
+        return static_cast<qI3dMeshParticleRenderer&>(m_oObject.m_oEffect.m_oRenderers.Get(0));
+    }
+    void Draw()
+    {
+        m_oHandler.m_vPrimitives.clear();
+        m_oObject.InsertToPipeline2(m_oHandler, *m_pNode);
+    }
+
+    qC3dParticleEffectSetting m_oSettings;
+    qI3dMeshParticleRendererSettings* m_pSettings = nullptr;
+    qCParticlesEmitter3dObject m_oObject;
+    qCSceneGraph m_oGraph;
+    qCMatrix3dGraphNode* m_pNode = nullptr;
+    qCTestPrimitiveHandler m_oHandler;
+};
+
+void _qMeshRendExpectRows(qCMatrix4 const& a_m, qCVec3 const (&a_av)[4])
+{
+    for (unsigned int r = 0; r < 4; ++r)
+        for (unsigned int c = 0; c < 3; ++c)
+            EXPECT_NEAR(a_m.m_af[r][c], (&a_av[r].m_fX)[c], 1e-5f) << "row " << r << " column " << c;
+}
+} // namespace
+
+TEST(qI3dMeshParticleRenderer, InstancedOnlyWithoutPerParticleWork)
+{
+    struct qSCase
+    {
+        char const* m_szName;
+        unsigned int m_uParticles, m_uMeshes;
+        char const* m_szColor;
+        char const* m_szLife;
+        qCTriBool::EType m_aeFlags[4];
+        size_t m_uPrimitives;
+        unsigned int m_uInstances;          // of every primitive
+        bool m_bOverrides;
+    };
+    constexpr qCTriBool::EType D = qCTriBool::Default, T = qCTriBool::True, F = qCTriBool::False;
+    qSCase const aCases[] = {
+        {"one particle is never instanced", 1, 1, "", "", {D, D, D, D}, 1, 0, false},
+        {"two particles: one instanced primitive", 2, 1, "", "", {D, D, D, D}, 1, 2, false},
+        {"two meshes: a primitive per particle and mesh", 2, 2, "", "", {D, D, D, D}, 4, 0, false},
+        {"a colour mapping: a primitive per particle", 2, 1, "u_color", "", {D, D, D, D}, 2, 0, true},
+        {"only a life mapping changes nothing", 2, 1, "", "u_life", {D, D, D, D}, 1, 2, false},
+        {"user flags: a primitive per particle", 2, 1, "", "", {D, T, D, F}, 2, 0, true},
+        {"an empty tank draws nothing", 0, 1, "", "", {D, D, D, D}, 0, 0, false},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qSMeshRendFixture o;
+        o.SetGeometry(r.m_uMeshes);
+        o.m_pSettings->UiSetMapColorToShader(qCTString<char>(r.m_szColor));
+        o.m_pSettings->UiSetMapLifeToShader(qCTString<char>(r.m_szLife));
+        qCTArrayBase<qCTriBool, 4> aFlags;
+        for (unsigned int u = 0; u < 4; ++u)
+            aFlags[u] = r.m_aeFlags[u];
+        o.m_pSettings->UiSetShaderUserFlags(aFlags);
+        o.Fill(r.m_uParticles);
+        o.Draw();
+        ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), r.m_uPrimitives);
+        for (qCDrawPrimitive const& rP : o.m_oHandler.m_vPrimitives)
+        {
+            EXPECT_EQ(rP.m_uInstanceCount, r.m_uInstances);
+            EXPECT_EQ(rP.m_pMaterialOverride != nullptr, r.m_bOverrides);
+            EXPECT_NE(rP.m_pMaterial, nullptr);
+        }
+        EXPECT_EQ(o.Renderer().m_vpOverrides.GetLength(), r.m_bOverrides ? r.m_uParticles : 0u);
+        if (r.m_uInstances != 0)
+        {
+            // The instance arrays are the renderer's per-particle lists.
+            qCDrawPrimitive const& rP = o.m_oHandler.m_vPrimitives[0];
+            EXPECT_EQ(rP.m_pWorldMatrix, &o.Renderer().m_vTransforms[0]);
+            ASSERT_NE(rP.m_pInstanceColors, nullptr);
+            EXPECT_EQ(rP.m_pInstanceColors[1], qCColor(0.25f, 0.5f, 1.0f, 1.0f));
+            EXPECT_EQ(rP.m_pWorldMatrix[1].GetTranslation(), qCVec3(1, 0, 0));
+            EXPECT_EQ(rP.m_pWorldBox, &o.m_oObject.GetWorldBounds());
+        }
+    }
+}
+
+TEST(qI3dMeshParticleRenderer, OverridesCarryColourLifeSizeAndTheFlagMask)
+{
+    qSMeshRendFixture o;
+    o.SetGeometry(1);
+    o.m_pSettings->UiSetMapColorToShader("u_tint"_qs);
+    o.m_pSettings->UiSetMapLifeToShader("u_life"_qs);
+    o.m_pSettings->UiSetMapSizeToShader("u_size"_qs);
+    qCTArrayBase<qCTriBool, 4> aFlags;
+    aFlags[0] = qCTriBool::Default;
+    aFlags[1] = qCTriBool::True;
+    aFlags[2] = qCTriBool::Default;
+    aFlags[3] = qCTriBool::False;
+    o.m_pSettings->UiSetShaderUserFlags(aFlags);
+    o.Fill(3);
+    o.m_oObject.m_pTank->m_vSprites[2].m_fLife = 1.0f;
+    o.m_oObject.m_pTank->m_vSprites[2].m_fLifeTime = 4.0f;
+    o.m_oObject.m_pTank->m_vSprites[2].m_fSizeScale = 3.0f;
+    o.Draw();
+    ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 3u);
+    qCMaterialOverride const* const p = o.m_oHandler.m_vPrimitives[2].m_pMaterialOverride;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_uUserFlags, 0b0010u);
+    qCVec4ShaderParam const* const pColor =
+        dynamic_cast<qCVec4ShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_tint")));
+    qCFloatShaderParam const* const pLife =
+        dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_life")));
+    qCFloatShaderParam const* const pSize =
+        dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_size")));
+    ASSERT_TRUE(pColor && pLife && pSize);
+    EXPECT_EQ(pColor->GetValue(), qCVec4(qCColor(0.5f, 0.5f, 1.0f, 1.0f)));
+    EXPECT_FLOAT_EQ(pLife->GetValue(), 0.25f);    // remaining over initial life
+    EXPECT_FLOAT_EQ(pSize->GetValue(), 3.0f);     // width 1, scaled 3
+
+    // A soft stop keeps the overrides, a hard one releases them.
+    o.Renderer().Stop(false);
+    EXPECT_EQ(o.Renderer().m_vpOverrides.GetLength(), 3u);
+    o.Renderer().Stop(true);
+    EXPECT_EQ(o.Renderer().m_vpOverrides.GetLength(), 0u);
+    EXPECT_EQ(o.Renderer().m_vpColorParams.GetLength(), 0u);
+    // Dropping the colour name and the flags drops the overrides at the next render.
+    o.Draw();
+    EXPECT_EQ(o.Renderer().m_vpOverrides.GetLength(), 3u);
+    o.m_pSettings->UiSetMapColorToShader(qCTString<char>());
+    o.m_pSettings->UiSetShaderUserFlags(qCTArrayBase<qCTriBool, 4>());
+    o.Draw();
+    EXPECT_EQ(o.Renderer().m_vpOverrides.GetLength(), 0u);
+    ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 1u);
+    EXPECT_EQ(o.m_oHandler.m_vPrimitives[0].m_uInstanceCount, 3u);
+}
+
+TEST(qI3dMeshParticleRenderer, AMeshWithoutMaterialIsSkipped)
+{
+    struct qSCase
+    {
+        char const* m_szName;
+        unsigned int m_uParticles, m_uMeshes, m_uBare;
+        bool m_bOverride;
+        size_t m_uPrimitives;
+    };
+    qSCase const aCases[] = {
+        {"second of two meshes bare", 2, 2, 0b10, false, 2},
+        {"instanced, bare", 3, 1, 0b1, false, 0},
+        {"single, bare", 1, 1, 0b1, false, 0},
+        {"bare meshes take the override", 2, 2, 0b11, true, 4},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qSMeshRendFixture o;
+        o.SetGeometry(r.m_uMeshes, r.m_uBare);
+        if (r.m_bOverride)
+            o.m_pSettings->m_pMaterial = _qMeshRendMaterial();
+        o.Fill(r.m_uParticles);
+        o.Draw();
+        ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), r.m_uPrimitives);
+        for (qCDrawPrimitive const& rP : o.m_oHandler.m_vPrimitives)
+        {
+            ASSERT_NE(rP.m_pMaterial, nullptr);
+            if (r.m_bOverride)
+                EXPECT_EQ(rP.m_pMaterial, o.m_pSettings->m_pMaterial.Get());
+        }
+    }
+}
+
+TEST(qI3dMeshParticleRenderer, TransformRows)
+{
+    float const fHalfPi = 1.57079632679f;
+    qCMatrix4 mMoved = qCMatrix4::Identity;
+    mMoved.SetRow(3, qCVec3(10, 0, 0));
+    qCMatrix4 mTurn;                        // a quarter turn about z, for the axis cases
+    mTurn.SetRotation(qCVec3(0, 0, fHalfPi));
+    struct qSCase
+    {
+        char const* m_szName;
+        qCVec3 m_vSpeed, m_vUp, m_vSide;
+        float m_fAngle;
+        qCVec3 m_vAxis;
+        bool m_bOrient, m_bScale, m_bLocal;
+        qCMatrix4 const* m_pBase;
+        qCVec3 m_avRows[4];
+    };
+    qCVec3 const v0;
+    qSCase const aCases[] = {
+        {"straight up: left (1, 0, 0)", {0, 5, 0}, v0, v0, 0, v0, true, false, false, &qCMatrix4::Identity,
+         {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 2, 3}}},
+        {"level velocity", {3, 0, 4}, v0, v0, 0, v0, true, false, false, &qCMatrix4::Identity,
+         {{0.8f, 0, -0.6f}, {0, 1, 0}, {0.6f, 0, 0.8f}, {1, 2, 3}}},
+        {"squared speed 2e-6 falls back to the base rows", {0.001f, 0, 0.001f}, v0, v0, 0, v0, true, false, false,
+         &qCMatrix4::Identity, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}}},
+        {"own axes", v0, {0, 1, 0}, {1, 0, 0}, 0, v0, false, false, false, &qCMatrix4::Identity,
+         {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {1, 2, 3}}},
+        {"scaled by the size (width 2)", {0, 5, 0}, v0, v0, 0, v0, true, true, false, &qCMatrix4::Identity,
+         {{2, 0, 0}, {0, 0, -2}, {0, 2, 0}, {1, 2, 3}}},
+        {"axis with angle 0: no turn", v0, v0, v0, 0, {0, 0, 1}, false, false, false, &qCMatrix4::Identity,
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}}},
+        {"axis z, a quarter turn", v0, v0, v0, fHalfPi, {0, 0, 1}, false, false, false, &qCMatrix4::Identity,
+         {mTurn.GetRow(0), mTurn.GetRow(1), mTurn.GetRow(2), {1, 2, 3}}},
+        {"local space moves the position", v0, v0, v0, 0, v0, false, false, true, &mMoved,
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {11, 2, 3}}},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qCParticleTankSprite o;
+        o.m_v3Pos = qCVec3(1, 2, 3);
+        o.m_v3Speed = r.m_vSpeed;
+        o.m_v3UpAxis = r.m_vUp;
+        o.m_v3SideAxis = r.m_vSide;
+        o.m_fAngle = r.m_fAngle;
+        qCMatrix4 m;
+        qI3dMeshParticleRenderer::ComputeTransform(o, *r.m_pBase, r.m_bLocal, r.m_bOrient, r.m_vAxis, r.m_bScale, m);
+        _qMeshRendExpectRows(m, r.m_avRows);
+    }
+    // The turn about the axis comes before the velocity frame: straight up,
+    // a quarter turn about z maps left to the velocity frame's up.
+    qCParticleTankSprite o;
+    o.m_v3Speed = qCVec3(0, 5, 0);
+    o.m_fAngle = fHalfPi;
+    qCMatrix4 m;
+    qI3dMeshParticleRenderer::ComputeTransform(o, qCMatrix4::Identity, false, true, qCVec3(0, 0, 1), false, m);
+    EXPECT_NEAR(m.m_af[0][2], -1.0f, 1e-5f);
+}
