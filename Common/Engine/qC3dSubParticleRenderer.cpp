@@ -15,14 +15,31 @@ qIMPLEMENT_CLASS(qC3dSubParticleRenderer);
 
 namespace qSubParticleRendererImpl
 {
-// How many sub-effect settings are being read on this thread, this one included.
-thread_local unsigned int t_uLoadDepth = 0;
-
-struct qSLoadDepth
+// Levels of sub-effect settings from a_ro down, a_ro included, as far as the
+// objects read so far tell; past a_uLimit levels the walk stops, so a loop in
+// hostile data ends too. A loop back to a_pRoot is reported.
+unsigned int NestingBelow(qC3dSubParticleRendererSettings const& a_ro, qC3dSubParticleRendererSettings const* a_pRoot,
+                          unsigned int a_uLimit, bool& a_rbLoop)
 {
-    qSLoadDepth() { ++t_uLoadDepth; }
-    ~qSLoadDepth() { --t_uLoadDepth; }
-};
+    unsigned int uMax = 1;
+    if (a_uLimit <= 1)
+        return uMax;
+    qCTVector<qIRsSettings*> const& rv = a_ro.m_oParticleSetting.m_oRenderSettings.m_vpSettings;
+    for (unsigned int u = 0; u < rv.GetLength(); ++u)
+    {
+        qC3dSubParticleRendererSettings const* const pInner = dynamic_cast<qC3dSubParticleRendererSettings const*>(rv[u]);
+        if (!pInner)
+            continue;
+        if (pInner == a_pRoot)
+        {
+            a_rbLoop = true;
+            return uMax;
+        }
+        unsigned int const uBelow = 1 + NestingBelow(*pInner, a_pRoot, a_uLimit - 1, a_rbLoop);
+        uMax = uBelow > uMax ? uBelow : uMax;
+    }
+    return uMax;
+}
 
 void DestroyEmitter(qCParticlesEmitter3dObject* a_p)
 {
@@ -61,10 +78,23 @@ bool qC3dSubParticleRendererSettings::Serialize(qISerializer& s)
     unsigned int const uMinor = s.IsSaving() ? 1u : s.GetLoadedClassInfo(c_uClassId).m_uMinor;
     if (uMinor >= 1 && !s.Serialize(m_bForceAttachToWorld, ""))
         return false;
-    qSLoadDepth const oDepth;
-    if (!s.IsSaving() && t_uLoadDepth > c_uMaxNesting)
+    if (!s.Serialize(static_cast<qISerializable&>(m_oParticleSetting), ""))
         return false;
-    return s.Serialize(static_cast<qISerializable&>(m_oParticleSetting), "");
+    if (s.IsSaving() || s.IsGatheringObjects())
+        return true;
+    // The inner settings are objects of their own, read before or after this
+    // one: the levels above travel down as they are learned, the levels below
+    // are counted from what is read already, and the two together stay bounded.
+    bool bLoop = false;
+    unsigned int const uBelow = NestingBelow(*this, this, c_uMaxNesting + 1, bLoop);
+    if (bLoop || m_uNestingAbove + uBelow > c_uMaxNesting)
+        return false;
+    qCTVector<qIRsSettings*> const& rv = m_oParticleSetting.m_oRenderSettings.m_vpSettings;
+    for (unsigned int u = 0; u < rv.GetLength(); ++u)
+        if (qC3dSubParticleRendererSettings* const pInner = dynamic_cast<qC3dSubParticleRendererSettings*>(rv[u]))
+            if (pInner->m_uNestingAbove < m_uNestingAbove + 1)
+                pInner->m_uNestingAbove = m_uNestingAbove + 1;
+    return true;
 }
 
 qC3dSubParticleRenderer::qC3dSubParticleRenderer(qC3dSubParticleRenderer const& a_ro)

@@ -26,6 +26,7 @@ public:
 
     bool m_bForceAttachToWorld = false;     // emitters hang under the graph's root, placed in world space
     qC3dParticleEffectSetting m_oParticleSetting;
+    unsigned int m_uNestingAbove = 0;       // sub-effect levels around this one, as loading learned them
 };
 
 class qC3dSubParticleRenderer : public qI3dParticleRenderer

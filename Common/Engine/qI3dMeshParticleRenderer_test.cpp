@@ -18,6 +18,15 @@
 
 namespace
 {
+// The geometries, meshes, buffers and materials the tests release wait in
+// their libraries; they go before the program's exit.
+class qCMeshRendFlushAtEnd : public testing::Environment
+{
+public:
+    void TearDown() override { qCGeometry::FlushPendingLibraries(); }
+};
+testing::Environment* const s_pMeshRendFlushAtEnd = testing::AddGlobalTestEnvironment(new qCMeshRendFlushAtEnd);
+
 qCTResourcePtr<qCMaterial> _qMeshRendMaterial()
 {
     return qCMaterial::Request(
@@ -239,7 +248,9 @@ TEST(qI3dMeshParticleRenderer, AMeshWithoutMaterialIsSkipped)
         {
             ASSERT_NE(rP.m_pMaterial, nullptr);
             if (r.m_bOverride)
+            {
                 EXPECT_EQ(rP.m_pMaterial, o.m_pSettings->m_pMaterial.Get());
+            }
         }
     }
 }
