@@ -313,3 +313,85 @@ TEST(qI3dMeshParticleRenderer, TransformRows)
     qI3dMeshParticleRenderer::ComputeTransform(o, qCMatrix4::Identity, false, true, qCVec3(0, 0, 1), false, m);
     EXPECT_NEAR(m.m_af[0][2], -1.0f, 1e-5f);
 }
+
+namespace
+{
+// Cuts from the first a_sFrom up to (not including) the first a_sTo after it.
+std::string _qMeshRendCut(std::string const& a_s, std::string const& a_sFrom, std::string const& a_sTo)
+{
+    size_t const uFrom = a_s.find(a_sFrom);
+    size_t const uTo = uFrom == std::string::npos ? std::string::npos : a_s.find(a_sTo, uFrom);
+    if (uTo == std::string::npos)
+        return a_s;
+    return a_s.substr(0, uFrom) + a_s.substr(uTo);
+}
+} // namespace
+
+TEST(qI3dMeshParticleRenderer, StoredFormAtEachMinor)
+{
+    qI3dMeshParticleRendererSettings oSettings;
+    oSettings.m_bActive = false;
+    oSettings.m_bOrientWithSpeed = true;
+    oSettings.m_vRotationAxis = qCVec3(0, 0, 1);
+    oSettings.m_rrMaterial = qCTResourceRef<qCMaterial>("nowhere"_qs, "Materials/none.mat.ot"_qs);
+    oSettings.m_oColorId.SetName("u_tint"_qs);
+    oSettings.m_oLifeId.SetName("u_life"_qs);
+    oSettings.m_oSizeId.SetName("u_size"_qs);
+    oSettings.m_bScaleWithSize = true;
+    oSettings.m_aShaderUserFlag[0] = qCTriBool::True;
+    oSettings.m_aShaderUserFlag[1] = qCTriBool::False;
+    oSettings.m_aShaderUserFlag[3] = qCTriBool::True;
+    std::string const s = SaveText(oSettings);
+    std::string const sHead = "qI3dMeshParticleRendererSettings[79652064](1.4)";
+    std::string const sFlags = "u|=4\nu|=1\nu|=0\nu|=2\nu|=1\n";
+    std::string const sTail = "s|=u_life\ns|=u_size\nb|=1\n";
+    ASSERT_NE(s.find(sFlags), std::string::npos) << s;
+    std::string const s3 = Replace(Replace(s, sHead, "qI3dMeshParticleRendererSettings[79652064](1.3)"), sTail, "");
+    std::string const s2 = Replace(Replace(s3, "(1.3)", "(1.2)"), sFlags, "");
+    std::string const s1 = Replace(Replace(s2, "(1.2)", "(1.1)"), "s|=u_tint\n", "");
+    std::string const s0 = _qMeshRendCut(Replace(s1, "(1.1)", "(1.0)"), "f|=0\nf|=0\nf|=1\n", "qI3dMeshParticleRendererSettings[");
+    struct qSCase
+    {
+        char const* m_szName;
+        std::string m_sData;
+        bool m_bLoads;
+        unsigned int m_uMinor;
+        qCTriBool::EType m_aeFlags[4];
+    };
+    constexpr qCTriBool::EType D = qCTriBool::Default, T = qCTriBool::True, F = qCTriBool::False;
+    qSCase const aCases[] = {
+        {"minor 4", s, true, 4, {T, F, D, T}},
+        {"minor 3", s3, true, 3, {T, F, D, T}},
+        {"minor 2", s2, true, 2, {D, D, D, D}},
+        {"minor 1", s1, true, 1, {D, D, D, D}},
+        {"minor 0", s0, true, 0, {D, D, D, D}},
+        {"former class name", Replace(s, "qI3dMeshParticleRendererSettings[", "qI3dParticleRendererMeshSettings["), true, 4,
+         {T, F, D, T}},
+        {"no flag stored: all Default", Replace(s, sFlags, "u|=0\n"), true, 4, {D, D, D, D}},
+        {"five flags: the fifth read and dropped", Replace(s, sFlags, "u|=5\nu|=1\nu|=0\nu|=2\nu|=1\nu|=1\n"), true, 4,
+         {T, F, D, T}},
+        {"two flags: the rest Default", Replace(s, sFlags, "u|=2\nu|=1\nu|=0\n"), true, 4, {T, F, D, D}},
+        {"a flag count of 0xFFFFFFFF", Replace(s, sFlags, "u|=4294967295\nu|=1\n"), false, 4, {D, D, D, D}},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        ASSERT_NE(r.m_sData.find("qI3d"), std::string::npos);
+        qI3dMeshParticleRendererSettings oLoaded;
+        bool const bLoaded = LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(r.m_sData.data()), r.m_sData.size(), oLoaded);
+        ASSERT_EQ(bLoaded, r.m_bLoads) << r.m_sData;
+        if (!bLoaded)
+            continue;
+        EXPECT_FALSE(oLoaded.m_bActive);
+        EXPECT_TRUE(oLoaded.m_bOrientWithSpeed);
+        EXPECT_EQ(oLoaded.m_vRotationAxis, r.m_uMinor >= 1 ? qCVec3(0, 0, 1) : qCVec3());
+        EXPECT_EQ(oLoaded.m_rrMaterial.IsEmpty(), r.m_uMinor == 0);
+        EXPECT_EQ(oLoaded.m_oColorId, r.m_uMinor >= 2 ? qCGfxId("u_tint") : qCGfxId());
+        EXPECT_EQ(oLoaded.m_oLifeId, r.m_uMinor >= 4 ? qCGfxId("u_life") : qCGfxId());
+        EXPECT_EQ(oLoaded.m_oSizeId.GetId(), r.m_uMinor >= 4 ? qCGfxId("u_size").GetId() : 0u);
+        EXPECT_EQ(oLoaded.m_bScaleWithSize, r.m_uMinor >= 4);
+        for (unsigned int u = 0; u < 4; ++u)
+            EXPECT_EQ(oLoaded.m_aShaderUserFlag[u], qCTriBool(r.m_aeFlags[u])) << u;
+        EXPECT_EQ(oLoaded.m_pMaterial.Get(), nullptr);   // a reference to nowhere loads nothing
+    }
+}
