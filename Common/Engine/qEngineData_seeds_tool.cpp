@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "Common/Engine/q2dWindowDesc_fuzz.h"
+#include "Common/Engine/qC3dLightParticleRenderer.h"
+#include "Common/Engine/qC3dSubParticleRenderer.h"
+#include "Common/Engine/qI3dMeshParticleRenderer.h"
 #include "Common/Engine/qEngineData_fuzz.h"
 #include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
@@ -739,11 +742,100 @@ void WriteParticleKindSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "particle-burst-huge.ot", Replace(s, "u|=3\n", "u|=4000000000\n"));
 }
 
+// Mesh, light and sub-effect renderers: the mesh settings at each minor, with
+// flag counts 0, 5 and 0xFFFFFFFF and the former class name; the light
+// settings at minors 0 and 1; sub-effects nested 1 to 5 deep; NaN and
+// infinite sizes and axes.
+void WriteParticleRendererKindSeeds(std::string const& a_sFolder)
+{
+    qC3dParticleEffectSetting oEffect;
+    qI3dMeshParticleRendererSettings& rMesh = ParticleSeedNew<qI3dMeshParticleRendererSettings>();
+    rMesh.m_rrGeometry = qCTResourceRef<qCGeometry>("KModels"_qs, "Decor/Sample_Cube.fbx"_qs);
+    rMesh.m_bOrientWithSpeed = true;
+    rMesh.m_vRotationAxis = qCVec3(0.0f, 0.25f, 1.0f);
+    rMesh.m_oColorId.SetName("u_tint"_qs);
+    rMesh.m_oLifeId.SetName("u_life"_qs);
+    rMesh.m_aShaderUserFlag[0] = qCTriBool::True;
+    rMesh.m_aShaderUserFlag[1] = qCTriBool::False;
+    oEffect.m_oRenderSettings.AddSetting(rMesh);
+    qC3dLightParticleRendererSettings& rLight = ParticleSeedNew<qC3dLightParticleRendererSettings>();
+    rLight.m_fRadiusFactor = 2.5f;
+    rLight.m_fInnerRadiusRatio = 0.125f;
+    rLight.m_iMaxLightCount = 3;
+    rLight.m_bDeferred = false;
+    oEffect.m_oRenderSettings.AddSetting(rLight);
+    RuntimeSeedsWrite(a_sFolder, "particle-renderers", oEffect, true);
+    std::string const s = SaveText(oEffect);
+    std::string const sMesh = "qI3dMeshParticleRendererSettings[79652064](1.4)";
+    for (char const* szMinor : {"0", "1", "2", "3"})
+        Write(a_sFolder, std::string("particle-mesh-1.") + szMinor + ".ot",
+              Replace(s, sMesh, std::string("qI3dMeshParticleRendererSettings[79652064](1.") + szMinor + ")"));
+    Write(a_sFolder, "particle-mesh-former-name.ot",
+          Replace(s, sMesh, "qI3dParticleRendererMeshSettings[79652064](1.4)"));
+    std::string const sFlags = "u|=4\nu|=1\nu|=0\nu|=2\nu|=2\n";
+    Write(a_sFolder, "particle-mesh-flags-0.ot", Replace(s, sFlags, "u|=0\n"));
+    Write(a_sFolder, "particle-mesh-flags-5.ot", Replace(s, sFlags, "u|=5\nu|=1\nu|=0\nu|=2\nu|=2\nu|=1\n"));
+    Write(a_sFolder, "particle-mesh-flags-huge.ot", Replace(s, sFlags, "u|=4294967295\nu|=1\n"));
+    std::string const sBinary = SaveBinary(oEffect);
+    // The binary count sits before the four flags 1, 0, 2, 2.
+    std::string const sWords = Word(4) + Word(1) + Word(0) + Word(2) + Word(2);
+    for (unsigned int uCount : {0u, 5u, 0xFFFFFFFFu})
+        if (size_t const u = sBinary.find(sWords); u != std::string::npos)
+        {
+            std::string sCount = sBinary;
+            sCount.replace(u, 4, Word(uCount));
+            Write(a_sFolder, "particle-mesh-flags-" + std::to_string(uCount) + ".ob", sCount);
+        }
+    std::string const sLight = "qC3dLightParticleRendererSettings[114431041](1.2)";
+    for (char const* szMinor : {"0", "1"})
+        Write(a_sFolder, std::string("particle-light-1.") + szMinor + ".ot",
+              Replace(s, sLight, std::string("qC3dLightParticleRendererSettings[114431041](1.") + szMinor + ")"));
+    for (char const* szValue : {"nan", "inf", "-inf"})
+    {
+        std::string const sValue = std::string("f|=") + szValue + "\n";
+        Write(a_sFolder, std::string("particle-light-radius-") + szValue + ".ot", Replace(s, "f|=2.5\n", sValue));
+        Write(a_sFolder, std::string("particle-light-inner-") + szValue + ".ot", Replace(s, "f|=0.125\n", sValue));
+        Write(a_sFolder, std::string("particle-mesh-axis-") + szValue + ".ot", Replace(s, "f|=0.25\n", sValue));
+    }
+    Write(a_sFolder, "particle-light-count-negative.ot", Replace(s, "i|=3\n", "i|=-5\n"));
+    // Sub-effects, each inside the previous one's effect; past three deep the load fails.
+    for (unsigned int uDepth = 1; uDepth <= 5; ++uDepth)
+    {
+        qC3dParticleEffectSetting oNested;
+        qC3dSubParticleRendererSettings* p = &ParticleSeedNew<qC3dSubParticleRendererSettings>();
+        oNested.m_oRenderSettings.AddSetting(*p);
+        p->m_bForceAttachToWorld = true;
+        for (unsigned int u = 1; u < uDepth; ++u)
+        {
+            qC3dSubParticleRendererSettings* const pInner = &ParticleSeedNew<qC3dSubParticleRendererSettings>();
+            p->m_oParticleSetting.m_oRenderSettings.AddSetting(*pInner);
+            p = pInner;
+        }
+        qC3dParticleEmitterPointSettings& rPoint = ParticleSeedNew<qC3dParticleEmitterPointSettings>();
+        rPoint.m_oSize = qCFloatInterval{0.125f, 0.375f};
+        p->m_oParticleSetting.m_oEmitSettings.AddSetting(rPoint);
+        std::string const sName = "particle-sub-depth" + std::to_string(uDepth);
+        std::string const sText = SaveText(oNested);
+        Write(a_sFolder, sName + ".ot", sText);
+        Write(a_sFolder, sName + ".ob", SaveBinary(oNested));
+        if (uDepth == 1)
+        {
+            Write(a_sFolder, "particle-sub-1.0.ot",
+                  Replace(sText, "qC3dSubParticleRendererSettings[114442595](1.1)",
+                          "qC3dSubParticleRendererSettings[114442595](1.0)"));
+            for (char const* szValue : {"nan", "inf", "-inf"})
+                Write(a_sFolder, std::string("particle-sub-size-") + szValue + ".ot",
+                      Replace(sText, "f|=0.375\n", std::string("f|=") + szValue + "\n"));
+        }
+    }
+}
+
 void WriteRuntimeSeeds(std::string const& a_sFolder)
 {
     WriteLensFlareSeeds(a_sFolder);
     WriteParticleEffectSeeds(a_sFolder);
     WriteParticleKindSeeds(a_sFolder);
+    WriteParticleRendererKindSeeds(a_sFolder);
     qCEngineRuntimeFuzzGroup oGroup;
     for (int i : {3, -4})
     {
