@@ -98,7 +98,7 @@ void BM_qI3dMeshParticleRenderer_OrientWithSpeedInstanced(benchmark::State& a_rS
         rRenderer.Render(oHandler, oScene.m_oNode, oScene.m_oObject);
         benchmark::ClobberMemory();
     }
-    if (oHandler.m_uInstances != c_uMeshParticles * a_rState.iterations())
+    if (oHandler.m_uInstances != static_cast<unsigned long long>(c_uMeshParticles) * static_cast<unsigned long long>(a_rState.iterations()))
         a_rState.SkipWithError("not one instanced primitive of every particle");
     a_rState.SetItemsProcessed(a_rState.iterations() * c_uMeshParticles);
 }

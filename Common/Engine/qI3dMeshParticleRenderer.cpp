@@ -258,59 +258,62 @@ void qI3dMeshParticleRenderer::ClearAll()
     m_vpSizeParams.Clear();
 }
 
-void qI3dMeshParticleRenderer::ComputeTransform(qCParticleTankSprite const& a_roParticle, qCMatrix4 const& a_roBase,
-                                                bool a_bLocal, bool a_bOrientWithSpeed, qCVec3 const& a_vAxis,
-                                                bool a_bScaleWithSize, qCMatrix4& a_rmOut)
+namespace qMeshParticleRendererImpl
 {
-    qCVec3 const vPos = a_roBase.TransformPoint(a_roParticle.m_v3Pos);
-    bool const bAxis = !(a_vAxis.m_fX == 0.0f && a_vAxis.m_fY == 0.0f && a_vAxis.m_fZ == 0.0f);
+inline void SetRows(qCMatrix4& a_rm, qCVec3 const& a_vLeft, qCVec3 const& a_vUp, qCVec3 const& a_vFront)
+{
+    float(&m)[4][4] = a_rm.m_af;
+    m[0][0] = a_vLeft.m_fX, m[0][1] = a_vLeft.m_fY, m[0][2] = a_vLeft.m_fZ, m[0][3] = 0.0f;
+    m[1][0] = a_vUp.m_fX, m[1][1] = a_vUp.m_fY, m[1][2] = a_vUp.m_fZ, m[1][3] = 0.0f;
+    m[2][0] = a_vFront.m_fX, m[2][1] = a_vFront.m_fY, m[2][2] = a_vFront.m_fZ, m[2][3] = 0.0f;
+}
+
+// One particle's transform, written in place. The world-space case (an
+// identity base) skips the base's products: it is the common one, and this
+// runs for every particle of every view.
+inline void Transform(qCParticleTankSprite const& a_roParticle, qCMatrix4 const& a_roBase, bool a_bIdentityBase,
+                      bool a_bLocal, bool a_bOrientWithSpeed, qCVec3 const& a_vAxis, bool a_bAxis, bool a_bScaleWithSize,
+                      qCMatrix4& a_rmOut)
+{
+    constexpr float c_fMin = qI3dMeshParticleRenderer::c_fMinSquaredSpeed;
+    qCVec3 const vPos = a_bIdentityBase ? a_roParticle.m_v3Pos : a_roBase.TransformPoint(a_roParticle.m_v3Pos);
     qCVec3 const& v = a_roParticle.m_v3Speed;
     float const fAngle = a_roParticle.m_fAngle;
-    qCMatrix4 m;
-    if (a_bOrientWithSpeed && v.m_fX * v.m_fX + v.m_fY * v.m_fY + v.m_fZ * v.m_fZ > c_fMinSquaredSpeed)
+    if (a_bOrientWithSpeed && v.m_fX * v.m_fX + v.m_fY * v.m_fY + v.m_fZ * v.m_fZ > c_fMin)
     {
-        qCVec3 d = a_roBase.TransformVector(v);
-        float const fLength = std::sqrt(d.m_fX * d.m_fX + d.m_fY * d.m_fY + d.m_fZ * d.m_fZ);
-        d = qCVec3(d.m_fX / fLength, d.m_fY / fLength, d.m_fZ / fLength);
+        qCVec3 d = a_bIdentityBase ? v : a_roBase.TransformVector(v);
+        float const fInvLength = 1.0f / std::sqrt(d.m_fX * d.m_fX + d.m_fY * d.m_fY + d.m_fZ * d.m_fZ);
+        d = qCVec3(d.m_fX * fInvLength, d.m_fY * fInvLength, d.m_fZ * fInvLength);
         float const fFlat = d.m_fX * d.m_fX + d.m_fZ * d.m_fZ;
         qCVec3 vLeft(1.0f, 0.0f, 0.0f);
-        if (fFlat > c_fMinSquaredSpeed)
+        if (fFlat > c_fMin)
         {
             float const fInv = 1.0f / std::sqrt(fFlat);
             vLeft = qCVec3(d.m_fZ * fInv, 0.0f, -d.m_fX * fInv);
         }
         qCVec3 const vUp(d.m_fY * vLeft.m_fZ - d.m_fZ * vLeft.m_fY, d.m_fZ * vLeft.m_fX - d.m_fX * vLeft.m_fZ,
                          d.m_fX * vLeft.m_fY - d.m_fY * vLeft.m_fX);
-        m.SetRow(0, vLeft);
-        m.SetRow(1, vUp);
-        m.SetRow(2, d);
-        if (bAxis && fAngle != 0.0f)
+        SetRows(a_rmOut, vLeft, vUp, d);
+        if (a_bAxis && fAngle != 0.0f)
         {
             qCMatrix4 mRotation;
             mRotation.SetRotation(a_vAxis * fAngle);
-            qCMatrix4 mTurned;
-            mTurned.Mul(m, mRotation);      // the turn first, then the velocity frame
-            m = mTurned;
+            qCMatrix4 const mFrame = a_rmOut;
+            a_rmOut.Mul(mFrame, mRotation);     // the turn first, then the velocity frame
         }
     }
-    else if (!bAxis)
+    else if (!a_bAxis)
     {
         qCVec3 const& vFirst = a_roParticle.m_v3UpAxis;
         qCVec3 const& vSecond = a_roParticle.m_v3SideAxis;
         qCVec3 const vZero;
         if (vFirst == vZero && vSecond == vZero)
-        {
-            for (unsigned int r = 0; r < 3; ++r)
-                m.SetRow(r, a_roBase.GetRow(r));
-        }
+            SetRows(a_rmOut, a_roBase.GetRow(0), a_roBase.GetRow(1), a_roBase.GetRow(2));
         else
-        {
-            m.SetRow(0, qCVec3(-vSecond.m_fX, -vSecond.m_fY, -vSecond.m_fZ));
-            m.SetRow(1, vFirst);
-            m.SetRow(2, qCVec3(vFirst.m_fY * vSecond.m_fZ - vFirst.m_fZ * vSecond.m_fY,
-                               vFirst.m_fZ * vSecond.m_fX - vFirst.m_fX * vSecond.m_fZ,
-                               vFirst.m_fX * vSecond.m_fY - vFirst.m_fY * vSecond.m_fX));
-        }
+            SetRows(a_rmOut, qCVec3(-vSecond.m_fX, -vSecond.m_fY, -vSecond.m_fZ), vFirst,
+                    qCVec3(vFirst.m_fY * vSecond.m_fZ - vFirst.m_fZ * vSecond.m_fY,
+                           vFirst.m_fZ * vSecond.m_fX - vFirst.m_fX * vSecond.m_fZ,
+                           vFirst.m_fX * vSecond.m_fY - vFirst.m_fY * vSecond.m_fX));
     }
     else if (fAngle != 0.0f)
     {
@@ -320,19 +323,67 @@ void qI3dMeshParticleRenderer::ComputeTransform(qCParticleTankSprite const& a_ro
         {
             qCMatrix4 mBase = a_roBase;
             mBase.SetRow(3, qCVec3());
-            m.Mul(mBase, mRotation);        // the turn first, then the node's frame
+            a_rmOut.Mul(mBase, mRotation);      // the turn first, then the node's frame
         }
         else
-            m = mRotation;
+            a_rmOut = mRotation;
     }
+    else
+        SetRows(a_rmOut, qCVec3(1.0f, 0.0f, 0.0f), qCVec3(0.0f, 1.0f, 0.0f), qCVec3(0.0f, 0.0f, 1.0f));
     if (a_bScaleWithSize)
     {
         float const fSize = a_roParticle.m_v2HalfSize.m_fX * 2.0f * a_roParticle.m_fSizeScale;
         for (unsigned int r = 0; r < 3; ++r)
-            m.SetRow(r, m.GetRow(r) * fSize);
+            for (unsigned int c = 0; c < 3; ++c)
+                a_rmOut.m_af[r][c] *= fSize;
     }
-    m.SetRow(3, vPos);
-    a_rmOut = m;
+    float(&m)[4][4] = a_rmOut.m_af;
+    m[3][0] = vPos.m_fX, m[3][1] = vPos.m_fY, m[3][2] = vPos.m_fZ, m[3][3] = 1.0f;
+}
+
+// Transform's case of a world-space particle turned by its speed, with no axis.
+inline void OrientWithSpeedInWorld(qCParticleTankSprite const& a_roParticle, bool a_bScaleWithSize, qCMatrix4& a_rmOut)
+{
+    constexpr float c_fMin = qI3dMeshParticleRenderer::c_fMinSquaredSpeed;
+    float const x = a_roParticle.m_v3Speed.m_fX, y = a_roParticle.m_v3Speed.m_fY, z = a_roParticle.m_v3Speed.m_fZ;
+    float const fSquared = x * x + y * y + z * z;
+    float(&m)[4][4] = a_rmOut.m_af;
+    float const fSize = a_bScaleWithSize ? a_roParticle.m_v2HalfSize.m_fX * 2.0f * a_roParticle.m_fSizeScale : 1.0f;
+    if (fSquared > c_fMin)
+    {
+        float const fInvLength = 1.0f / std::sqrt(fSquared);
+        float const dx = x * fInvLength, dy = y * fInvLength, dz = z * fInvLength;
+        float const fFlat = dx * dx + dz * dz;
+        float lx = 1.0f, lz = 0.0f;
+        if (fFlat > c_fMin)
+        {
+            float const fInv = 1.0f / std::sqrt(fFlat);
+            lx = dz * fInv;
+            lz = -dx * fInv;
+        }
+        // up = d x left, with left.y = 0
+        m[0][0] = lx * fSize, m[0][1] = 0.0f, m[0][2] = lz * fSize, m[0][3] = 0.0f;
+        m[1][0] = dy * lz * fSize, m[1][1] = (dz * lx - dx * lz) * fSize, m[1][2] = -dy * lx * fSize, m[1][3] = 0.0f;
+        m[2][0] = dx * fSize, m[2][1] = dy * fSize, m[2][2] = dz * fSize, m[2][3] = 0.0f;
+    }
+    else
+    {
+        // Too slow to turn: the particle's own axes or the world's.
+        Transform(a_roParticle, qCMatrix4::Identity, true, false, false, qCVec3(), false, a_bScaleWithSize, a_rmOut);
+        return;
+    }
+    m[3][0] = a_roParticle.m_v3Pos.m_fX, m[3][1] = a_roParticle.m_v3Pos.m_fY, m[3][2] = a_roParticle.m_v3Pos.m_fZ;
+    m[3][3] = 1.0f;
+}
+} // namespace qMeshParticleRendererImpl
+
+void qI3dMeshParticleRenderer::ComputeTransform(qCParticleTankSprite const& a_roParticle, qCMatrix4 const& a_roBase,
+                                                bool a_bLocal, bool a_bOrientWithSpeed, qCVec3 const& a_vAxis,
+                                                bool a_bScaleWithSize, qCMatrix4& a_rmOut)
+{
+    bool const bAxis = !(a_vAxis.m_fX == 0.0f && a_vAxis.m_fY == 0.0f && a_vAxis.m_fZ == 0.0f);
+    qMeshParticleRendererImpl::Transform(a_roParticle, a_roBase, a_roBase == qCMatrix4::Identity, a_bLocal,
+                                         a_bOrientWithSpeed, a_vAxis, bAxis, a_bScaleWithSize, a_rmOut);
 }
 
 bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dGraphNode& a_roNode,
@@ -341,7 +392,8 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
     using namespace qMeshParticleRendererImpl;
     qI3dMeshParticleRendererSettings const* const pSettings = GetMeshSettings();
     qCParticleTank const& rTank = *a_roObject.m_pTank;
-    unsigned int const n = rTank.m_uLivingCount <= rTank.m_vSprites.GetLength() ? rTank.m_uLivingCount : 0u;
+    unsigned int const uLiving = rTank.m_uLivingCount <= rTank.m_vSprites.GetLength() ? rTank.m_uLivingCount : 0u;
+    unsigned int n = uLiving;
     qCGeometry const* const pGeometry = m_pGeometry.Get();
     if (n == 0 || !pGeometry || !pSettings)
         return false;
@@ -408,12 +460,33 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
     bool const bOrient = pSettings->m_bOrientWithSpeed;
     bool const bScale = pSettings->m_bScaleWithSize;
     qCVec3 const vAxis = pSettings->m_vRotationAxis;
+    bool const bAxis = !(vAxis.m_fX == 0.0f && vAxis.m_fY == 0.0f && vAxis.m_fZ == 0.0f);
+    bool const bIdentityBase = rBase == qCMatrix4::Identity;
+    bool const bLocal = a_roObject.m_bLocalSpace;
     qCParticleTankSprite const* const pParticles = &rTank.m_vSprites[0];
+    qCMatrix4* const pTransforms = &m_vTransforms[0];
+    qCColor* const pColors = &m_vColors[0];
+    // The transforms and colours first, in a loop of their own: world-space
+    // particles turned by their speed alone take the short form.
+    if (bOrient && !bAxis && bIdentityBase)
+        for (unsigned int i = 0; i < n; ++i)
+        {
+            qCParticleTankSprite const& r = pParticles[i];
+            pColors[i] = r.m_cColor;
+            OrientWithSpeedInWorld(r, bScale, pTransforms[i]);
+        }
+    else
+        for (unsigned int i = 0; i < n; ++i)
+        {
+            qCParticleTankSprite const& r = pParticles[i];
+            pColors[i] = r.m_cColor;
+            Transform(r, rBase, bIdentityBase, bLocal, bOrient, vAxis, bAxis, bScale, pTransforms[i]);
+        }
+    if (bInstanced)
+        n = 0;                              // nothing per particle is left to do
     for (unsigned int i = 0; i < n; ++i)
     {
         qCParticleTankSprite const& r = pParticles[i];
-        m_vColors[i] = r.m_cColor;
-        ComputeTransform(r, rBase, a_roObject.m_bLocalSpace, bOrient, vAxis, bScale, m_vTransforms[i]);
         if (bOverrides)
         {
             if (i < m_vpColorParams.GetLength() && m_vpColorParams[i])
@@ -423,8 +496,6 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
             if (i < m_vpSizeParams.GetLength() && m_vpSizeParams[i])
                 m_vpSizeParams[i]->SetValue(r.m_v2HalfSize.m_fX * 2.0f * r.m_fSizeScale);
         }
-        if (bInstanced)
-            continue;
         for (unsigned int s = 0; s < w; ++s)
         {
             qCMesh const* const pMesh = pGeometry->m_vpMeshes[s].Get();
@@ -449,7 +520,7 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
     }
     if (bInstancedReady)
     {
-        oInstanced.m_uInstanceCount = n;
+        oInstanced.m_uInstanceCount = uLiving;
         bInserted = a_roHandler.InsertPrimitive(oInstanced);
     }
     return bInserted;

@@ -395,3 +395,44 @@ TEST(qI3dMeshParticleRenderer, StoredFormAtEachMinor)
         EXPECT_EQ(oLoaded.m_pMaterial.Get(), nullptr);   // a reference to nowhere loads nothing
     }
 }
+
+TEST(qI3dMeshParticleRenderer, RenderedTransformsAreTheParticlesOwn)
+{
+    qCVec3 const avSpeeds[] = {{0, 5, 0}, {3, 0, 4}, {0.001f, 0, 0.001f}, {-2, 1, 0.5f}, {0, 0, 0}, {0, -1, 1e-4f}};
+    for (bool bScale : {false, true})
+        for (bool bLocal : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "scale " << bScale << " local " << bLocal);
+            qSMeshRendFixture o;
+            o.SetGeometry(1);
+            o.m_pSettings->m_bOrientWithSpeed = true;
+            o.m_pSettings->m_bScaleWithSize = bScale;
+            o.m_oObject.m_bLocalSpace = bLocal;
+            qCMatrix4 m = qCMatrix4::Identity;
+            m.SetRow(3, qCVec3(0, 0, 5));
+            o.m_pNode->SetLocalTransform(m);
+            o.m_pNode->ComputeWorldTransform();
+            o.Fill(6);
+            for (unsigned int u = 0; u < 6; ++u)
+            {
+                o.m_oObject.m_pTank->m_vSprites[u].m_v3Speed = avSpeeds[u];
+                o.m_oObject.m_pTank->m_vSprites[u].m_v2HalfSize = qCVec2(0.25f * float(u + 1), 1.0f);
+            }
+            o.m_oObject.m_pTank->m_vSprites[4].m_v3UpAxis = qCVec3(0, 0, 1);   // at rest: its own axes
+            o.m_oObject.m_pTank->m_vSprites[4].m_v3SideAxis = qCVec3(0, 1, 0);
+            o.Draw();
+            ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 1u);
+            qCMatrix4 const& rBase = bLocal ? o.m_pNode->GetWorldTransform() : qCMatrix4::Identity;
+            for (unsigned int u = 0; u < 6; ++u)
+            {
+                qCMatrix4 mExpected;
+                qI3dMeshParticleRenderer::ComputeTransform(o.m_oObject.m_pTank->m_vSprites[u], rBase, bLocal, true,
+                                                           qCVec3(), bScale, mExpected);
+                for (unsigned int r = 0; r < 4; ++r)
+                    for (unsigned int c = 0; c < 4; ++c)
+                        EXPECT_NEAR(o.Renderer().m_vTransforms[u].m_af[r][c], mExpected.m_af[r][c], 1e-6f)
+                            << u << " " << r << " " << c;
+            }
+            EXPECT_NEAR(o.Renderer().m_vTransforms[0].m_af[3][2], bLocal ? 5.0f : 0.0f, 1e-6f);
+        }
+}
