@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/Engine/qC3dLightParticleRenderer.h"
 #include "Common/Engine/qC3dSubParticleRenderer.h"

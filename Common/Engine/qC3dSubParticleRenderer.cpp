@@ -7,6 +7,7 @@
 
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Reflection/qIcons.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Serialization/qSerializer.h"
 
