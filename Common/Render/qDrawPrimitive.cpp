@@ -47,14 +47,22 @@ void qCDrawPrimitiveBatch::Render(qCRenderContext& a_roContext)
                 else if (bReapply)
                     pModule->ApplyMaterial(roMaterial, oEffect);
                 pModule->ApplyPrimitiveParams(roMaterial, roPrimitive, a_roContext, oEffect);
-                // An instanced primitive's arrays reach the module through the context, for its draw only.
-                a_roContext.m_uInstanceCount = roPrimitive.m_uInstanceCount;
-                a_roContext.m_pInstanceWorldMatrices = roPrimitive.m_uInstanceCount ? roPrimitive.m_pWorldMatrix : nullptr;
-                a_roContext.m_pInstanceColors = roPrimitive.m_uInstanceCount ? roPrimitive.m_pInstanceColors : nullptr;
-                pModule->DrawPrimitive(roPrimitive, &a_roContext, &oEffect);
-                a_roContext.m_uInstanceCount = 0;
-                a_roContext.m_pInstanceWorldMatrices = nullptr;
-                a_roContext.m_pInstanceColors = nullptr;
+                if (roPrimitive.m_uInstanceCount == 0)
+                    pModule->DrawPrimitive(roPrimitive, &a_roContext, &oEffect);
+                else
+                {
+                    // An instanced primitive's arrays reach the module through the context, for its draw only.
+                    unsigned int const uKeptCount = a_roContext.m_uInstanceCount;
+                    qCMatrix4 const* const pKeptMatrices = a_roContext.m_pInstanceWorldMatrices;
+                    qCColor const* const pKeptColors = a_roContext.m_pInstanceColors;
+                    a_roContext.m_uInstanceCount = roPrimitive.m_uInstanceCount;
+                    a_roContext.m_pInstanceWorldMatrices = roPrimitive.m_pWorldMatrix;
+                    a_roContext.m_pInstanceColors = roPrimitive.m_pInstanceColors;
+                    pModule->DrawPrimitive(roPrimitive, &a_roContext, &oEffect);
+                    a_roContext.m_uInstanceCount = uKeptCount;
+                    a_roContext.m_pInstanceWorldMatrices = pKeptMatrices;
+                    a_roContext.m_pInstanceColors = pKeptColors;
+                }
                 pModule->UnApplyPrimitiveParams(roMaterial, roPrimitive, oEffect);
                 // The override's pixel values replaced the material's: the next
                 // primitive of the same material needs them back.
