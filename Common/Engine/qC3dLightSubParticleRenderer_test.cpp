@@ -404,3 +404,43 @@ TEST(qParticleRendererKinds, Registration)
         }
     }
 }
+
+TEST(qCParticleTankSerialEmission, EmittedParticlesEachGetTheirOwnSerial)
+{
+    // Every emitter kind's series and the start's burst take slots through
+    // their own paths: each particle they make carries a fresh serial.
+    qC3dParticleEffectSetting oSettings;
+    qC3dParticleEmitterPointSettings* const pPoint = static_cast<qC3dParticleEmitterPointSettings*>(
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObject());
+    pPoint->m_fEmissionRate = 300.0f;
+    pPoint->m_uEmissionBurst = 4;
+    oSettings.m_oEmitSettings.AddSetting(*pPoint);
+    qC3dParticleEmitterSphereSettings* const pSphere = static_cast<qC3dParticleEmitterSphereSettings*>(
+        qCTRegisterClass<qC3dParticleEmitterSphereSettings>::MetaClass()->CreateObject());
+    pSphere->m_fEmissionRate = 200.0f;
+    oSettings.m_oEmitSettings.AddSetting(*pSphere);
+    oSettings.m_uSeed = 7;
+    qCParticlesEmitter3dObject oObject;
+    oSettings.SynchronizeRuntimePool(oObject.m_oEffect);
+    qSTime oTime;
+    oObject.m_oEffect.StartEmit(oObject, oTime);
+    oTime.Increment(0.1f);
+    oObject.m_oEffect.Emit(oObject, oTime);
+    qCParticleTank& rTank = *oObject.m_pTank;
+    ASSERT_GT(rTank.m_uLivingCount, 40u);
+    // Freed slots are taken again by the series' own path.
+    while (rTank.m_uLivingCount > 10)
+        rTank.KillParticle(0);
+    oTime.Increment(0.1f);
+    oObject.m_oEffect.Emit(oObject, oTime);
+    ASSERT_GT(rTank.m_uLivingCount, 40u);
+    std::vector<unsigned int> vSeen;
+    for (unsigned int u = 0; u < rTank.m_uLivingCount; ++u)
+    {
+        unsigned int const uSerial = rTank.GetParticleSerial(u);
+        EXPECT_NE(uSerial, 0u) << u;
+        for (unsigned int uOther : vSeen)
+            EXPECT_NE(uSerial, uOther) << u;
+        vSeen.push_back(uSerial);
+    }
+}
