@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qI3dMeshParticleRenderer.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
@@ -435,4 +436,29 @@ TEST(qI3dMeshParticleRenderer, RenderedTransformsAreTheParticlesOwn)
             }
             EXPECT_NEAR(o.Renderer().m_vTransforms[0].m_af[3][2], bLocal ? 5.0f : 0.0f, 1e-6f);
         }
+}
+
+TEST(qI3dMeshParticleRenderer, GeometryTraverserSwapsEveryMeshRendererOnly)
+{
+    qSMeshRendFixture o;
+    o.SetGeometry(1);
+    // A second mesh renderer and a renderer of another kind in the same effect.
+    o.m_oSettings.m_oRenderSettings.AddSetting(*static_cast<qIRsSettings*>(
+        qCTRegisterClass<qI3dMeshParticleRendererSettings>::MetaClass()->CreateObject()));
+    o.m_oSettings.m_oRenderSettings.AddSetting(*static_cast<qIRsSettings*>(
+        qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObject()));
+    o.m_oSettings.SynchronizeRuntimePool(o.m_oObject.m_oEffect);
+    ASSERT_EQ(o.m_oObject.m_oEffect.m_oRenderers.GetCount(), 3u);
+    qCTResourcePtr<qCGeometry> const pOther = _qMeshRendGeometry(2);
+    qC3dMeshParticleRendererGeomTraverser oTraverser(pOther);
+    EXPECT_TRUE(o.m_oObject.m_oEffect.TraverseRuntimes(oTraverser));
+    for (unsigned int u = 0; u < 2; ++u)
+        EXPECT_EQ(static_cast<qI3dMeshParticleRenderer&>(o.m_oObject.m_oEffect.m_oRenderers.Get(u)).m_pGeometry.Get(),
+                  pOther.Get())
+            << u;
+    // The swapped geometry draws: two meshes, a primitive per particle and mesh.
+    o.Fill(2);
+    o.m_oHandler.m_vPrimitives.clear();
+    o.Renderer().Render(o.m_oHandler, *o.m_pNode, o.m_oObject);
+    EXPECT_EQ(o.m_oHandler.m_vPrimitives.size(), 4u);
 }
