@@ -385,8 +385,8 @@ TEST_F(qCContentPauseRunPicture, PauseThenShopSkinAndExitToTheTitleMenu)
     EXPECT_EQ(roProfile.m_uHelmets, c_uPauseRunHelmets - uPrice);
     Frames(2);
     ASSERT_NE(pShop->m_pLargePictureFrame, nullptr);
-    ASSERT_NE(pShop->m_pLargePictureFrame->m_pPlayingAnim, nullptr);
-    EXPECT_EQ(_qPauseRunStr(pShop->m_pLargePictureFrame->m_pPlayingAnim->m_sName), "JustBoughtItem");
+    qC2dElementAnim const* const pAnim = pShop->m_pLargePictureFrame->m_pPlayingAnim;
+    EXPECT_EQ(pAnim ? _qPauseRunStr(pAnim->m_sName) : std::string("none"), "JustBoughtItem");
     EXPECT_TRUE(Draws("ContentShopBought"));
 
     // Back: the pause menu again; down to the skins, the other model.
@@ -481,8 +481,11 @@ TEST_F(qCContentPauseRunPicture, TheEndingPlaysItsClipAndCreditsAndSavesTheRootS
     EXPECT_TRUE(bClipSeen) << "the ending clip never played";
     qCGameCreditsGs* const pCredits = Top<qCGameCreditsGs>();
     ASSERT_NE(pCredits, nullptr);
-    // The credits a second in, over the black screen.
+    // The credits a second in; under their page play's HUD is held black.
     Frames(16);
+    qCUIWindow* const pBack = m_pPlay->GetHud().GetBackHolder().GetWindow();
+    qCUIWindow const* const pBlack = pBack ? pBack->FindChildByIdentifierRec("VIDEO_BLACK_BCKGRND_PICTURE"_qs) : nullptr;
+    EXPECT_TRUE(pBlack && pBlack->IsVisible()) << "play's HUD is not black under the credits";
     EXPECT_TRUE(Draws("ContentEndingCredits"));
 
     // Back: the credits fade out, and the ending leaves play for the title menu.
