@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
@@ -56,7 +57,6 @@
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkinMenuGs.h"
 #include "bridge/qCZ4Video.h"
-#include "cmake/qTestPaths.h"
 #include "tools/qContentMake/qContentWorld.h"
 
 namespace
