@@ -803,8 +803,15 @@ void WriteParticleEffectorSeeds(std::string const& a_sFolder)
     qC3dParticleEffectorSelfRotateSettings& rSpin = ParticleSeedNew<qC3dParticleEffectorSelfRotateSettings>();
     rSpin.m_fSpeed = 1.875f;
     rList.AddSetting(rSpin);
-    RuntimeSeedsWrite(a_sFolder, "particle-effectors", oEffect, true);
+    RuntimeSeedsWrite(a_sFolder, "particle-effectors", oEffect, false);
     std::string const s = SaveText(oEffect);
+    // Cut after every word: a small list, so that the cuts stay few.
+    qC3dParticleEffectSetting oSmall;
+    qC3dParticleEffectorRandomForceSettings& rSmallRandom = ParticleSeedNew<qC3dParticleEffectorRandomForceSettings>();
+    rSmallRandom.m_fAverageTime = 0.0f;
+    oSmall.m_oEffectorSettings.AddSetting(rSmallRandom);
+    oSmall.m_oEffectorSettings.AddSetting(ParticleSeedNew<qC3dParticleEffectorSizeRampSettings>());
+    RuntimeSeedsWrite(a_sFolder, "particle-effectors-small", oSmall, true);
     // Each kind of version 1.1 at minor 0: its later fields are then read as
     // the next setting's, which the reader must survive; the force field's
     // proper minor 0 carries a float ramp in place of its switch.

@@ -47,7 +47,7 @@ void qC3dParticleEffectorFadeNearCam::UpdateTank(qCParticleTank& a_roTank, qIPar
     float const fLo = p->m_oFadeInterval.m_fMin;
     float const fHi = p->m_oFadeInterval.m_fMax;
     float const fInvRange = 1.0f / (fHi - fLo);
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         float const d2 = (r.m_v3Pos - vCamera).GetSquareNorm();
         if (!(d2 < fHi * fHi))
             return;

@@ -1,6 +1,7 @@
 // The force and motion effectors: registration, stored forms and updates.
 #include "Common/Engine/qParticleEffectorForces.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/Engine/qParticleEffectorKit.h"
@@ -85,7 +86,7 @@ void qC3dParticleEffectorGravityPoint::UpdateTank(qCParticleTank& a_roTank, qIPa
     qCVec3 const vCentre = m_v3Translation + p->m_v3PointPosition;
     float const fForceDt = p->m_fForce * a_roCtx.m_oTime.m_fDelta;
     float const fLimit = m_fSpeedLimit;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         qCVec3 const d = r.m_v3Pos - vCentre;
         float const k = d.GetSquareNorm() * fForceDt;
         r.m_v3Speed = r.m_v3Speed - d * k;
@@ -157,7 +158,7 @@ void qC3dParticleEffectorForceField::SetTransform(qCMatrix4 const& a_m)
 void qC3dParticleEffectorForceField::UpdateTank(qCParticleTank& a_roTank, qIPartEffectorCtx const& a_roCtx)
 {
     qCVec3 const v = m_v3Force * a_roCtx.m_oTime.m_fDelta;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) { r.m_v3Speed += v; });
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) { r.m_v3Speed += v; });
 }
 
 // ----------------------------------------------------------------- random force
@@ -271,7 +272,7 @@ void qC3dParticleEffectorForcePosition::UpdateTank(qCParticleTank& a_roTank, qIP
         return;
     qCVec3 const v = m_v3Translation + p->m_v3PointPosition;
     bool const bHeal = p->m_bHealWhileUpdated;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         r.m_v3Pos = v;
         if (!bHeal)
             r.m_fLife = r.m_fLifeTime;
@@ -311,7 +312,7 @@ void qC3dParticleEffectorForceSpeedNorm::UpdateTank(qCParticleTank& a_roTank, qI
     if (!p)
         return;
     float const fNorm = p->m_fNorm;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         float const s = r.m_v3Speed.GetSquareNorm();
         if (s > 3e-6f)
             r.m_v3Speed = r.m_v3Speed * (fNorm / std::sqrt(s));
@@ -357,7 +358,7 @@ void qC3dParticleEffectorDamping::UpdateTank(qCParticleTank& a_roTank, qIPartEff
         return;
     float const f = std::max(0.0f, 1.0f - k);
     qCVec3 const vFactor(p->m_bApplyX ? f : 1.0f, p->m_bApplyY ? f : 1.0f, p->m_bApplyZ ? f : 1.0f);
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) { r.m_v3Speed = r.m_v3Speed * vFactor; });
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) { r.m_v3Speed = r.m_v3Speed * vFactor; });
 }
 
 // --------------------------------------------------------------- move to origin
@@ -377,7 +378,7 @@ qIMetaClass* qC3dParticleEffectorMoveToOriginSettings::GetRuntimeClass() const
 void qC3dParticleEffectorMoveToOrigin::UpdateTank(qCParticleTank& a_roTank, qIPartEffectorCtx const&)
 {
     qCVec3 const v = m_v3Translation;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) { r.m_v3Pos = v; });
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) { r.m_v3Pos = v; });
 }
 
 // ----------------------------------------------------------- apply parent speed
@@ -413,7 +414,7 @@ void qC3dParticleEffectorApplyParentSpeed::UpdateTank(qCParticleTank& a_roTank, 
         return;
     qCVec3 const v = a_roCtx.m_pParentParticle->m_v3Speed * p->m_fFactor;
     bool const bAdd = p->m_bAdd;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         if (!qIsFreshParticle(r))
             return;
         r.m_v3Speed = bAdd ? r.m_v3Speed + v : v;
@@ -459,7 +460,7 @@ void qC3dParticleEffectorCollisionPlane::UpdateTank(qCParticleTank& a_roTank, qI
     qCVec3 vPoint, vNormal;
     ComputePlane(vPoint, vNormal);
     float const fPlane = vPoint.Dot(vNormal);
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         if (r.m_v3Pos.Dot(vNormal) <= fPlane)
         {
             r.m_v3Speed = qCVec3();
@@ -509,8 +510,10 @@ void qC3dParticleEffectorConstraintZone::UpdateTank(qCParticleTank& a_roTank, qI
     if (!p)
         return;
     float const fDt = a_roCtx.m_oTime.m_fDelta;
+    qCMatrix4 const& m = m_mTransform;
+    qCExtentUnion const& rExtent = p->m_oExtent;
     qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        if (p->m_oExtent.ContainsPoint(m_mTransform.OrthoInvTransformPoint(r.m_v3Pos)))
+        if (rExtent.ContainsPoint(m.OrthoInvTransformPoint(r.m_v3Pos)))
             return;
         r.m_v3Pos = r.m_v3Pos - r.m_v3Speed * fDt;
         r.m_v3Speed = -r.m_v3Speed;

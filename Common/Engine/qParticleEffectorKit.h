@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Kernel/qUnit.h"
+#include "Common/Math/qRamp.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qParticleTank.h"
@@ -40,6 +41,37 @@ inline float qParticleAgeRatio(qCParticleTankSprite const& a_r) { return 1.0f - 
 
 namespace qParticleEffectorKit
 {
+// The ramps' own blend, written out so that the two-key loop below gives
+// the same bits as the ramp's evaluator.
+inline float RampMix(float a_fA, float a_fB, float a_fS) { return (1.0f - a_fS) * a_fA + a_fS * a_fB; }
+inline qCColor RampMix(qCColor const& a_a, qCColor const& a_b, float a_fS)
+{
+    return qCColor(RampMix(a_a.m_fR, a_b.m_fR, a_fS), RampMix(a_a.m_fG, a_b.m_fG, a_fS),
+                   RampMix(a_a.m_fB, a_b.m_fB, a_fS), RampMix(a_a.m_fA, a_b.m_fA, a_fS));
+}
+
+// a_fn(particle, the ramp's value at a_fnAge(particle)) for every living
+// particle. The common ramp of two keys covering its range is evaluated in
+// the loop, not through the ramp's stored evaluator: the same values, with
+// no call per particle.
+template <class T, class FAge, class F>
+inline void ForEachRampValue(qCParticleTank& a_roTank, qCTRamp<T> const& a_roRamp, FAge&& a_fnAge, F&& a_fn)
+{
+    if (a_roRamp.GetEvaluator() == &qCTRamp<T>::_Eval2Covered)
+    {
+        float const fKey0 = a_roRamp.GetData()[0].m_Key;
+        float const fRange = a_roRamp.GetData()[1].m_Key - fKey0;
+        T const t0 = a_roRamp.GetData()[0].m_Value;
+        T const t1 = a_roRamp.GetData()[1].m_Value;
+        // Captured by value: the particle's stores cannot alias them, so they stay in registers.
+        qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
+            a_fn(r, RampMix(t0, t1, (a_fnAge(r) - fKey0) / fRange));
+        });
+        return;
+    }
+    qTForEachLivingParticle(a_roTank, [&, a_fnAge](qCParticleTankSprite& r) { a_fn(r, a_roRamp.EvalAt(a_fnAge(r))); });
+}
+
 // A member published under its own name; a null label leaves none. The
 // offset is taken on an object: the settings classes are not standard-layout.
 template <class C, class T>

@@ -89,7 +89,7 @@ void qC3dParticleEffectorColorConstant::OnSettingsChanged()
 void qC3dParticleEffectorColorConstant::UpdateTank(qCParticleTank& a_roTank, qIPartEffectorCtx const&)
 {
     qCColor const c = m_cColor;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) { r.m_cColor = c; });
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) { r.m_cColor = c; });
 }
 
 // ------------------------------------------------------------------ colour ramp
@@ -126,9 +126,8 @@ void qC3dParticleEffectorColorRamp::UpdateTank(qCParticleTank& a_roTank, qIPartE
         static_cast<qC3dParticleEffectorColorRampSettings const*>(m_pSettings);
     if (!p)
         return;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        r.m_cColor = p->ColorAtLife(qParticleEffectorLooksImpl::RampAge(r));
-    });
+    qParticleEffectorKit::ForEachRampValue(a_roTank, p->m_oColorOverTime, qParticleEffectorLooksImpl::RampAge,
+                                           [](qCParticleTankSprite& r, qCColor const& c) { r.m_cColor = c; });
 }
 
 // ------------------------------------------------------------------- alpha ramp
@@ -164,9 +163,8 @@ void qC3dParticleEffectorAlphaRamp::UpdateTank(qCParticleTank& a_roTank, qIPartE
         static_cast<qC3dParticleEffectorAlphaRampSettings const*>(m_pSettings);
     if (!p)
         return;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        r.m_cColor.m_fA = p->GetAlphaAtLife(qParticleEffectorLooksImpl::RampAge(r));
-    });
+    qParticleEffectorKit::ForEachRampValue(a_roTank, p->m_oAlphaOverTime, qParticleEffectorLooksImpl::RampAge,
+                                           [](qCParticleTankSprite& r, float f) { r.m_cColor.m_fA = f; });
 }
 
 // -------------------------------------------------------------- sub-image index
@@ -202,9 +200,8 @@ void qC3dParticleEffectorSubImageIndex::UpdateTank(qCParticleTank& a_roTank, qIP
         static_cast<qC3dParticleEffectorSubImageIndexSettings const*>(m_pSettings);
     if (!p)
         return;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        r.m_fSubImage = p->GetIndexAtLife(qParticleEffectorLooksImpl::RampAge(r));
-    });
+    qParticleEffectorKit::ForEachRampValue(a_roTank, p->m_oIndexOverTime, qParticleEffectorLooksImpl::RampAge,
+                                           [](qCParticleTankSprite& r, float f) { r.m_fSubImage = f; });
 }
 
 // ----------------------------------------------------------------- size constant
@@ -234,7 +231,7 @@ void qC3dParticleEffectorSizeConstant::UpdateTank(qCParticleTank& a_roTank, qIPa
     if (!p)
         return;
     float const fSize = p->m_fSize;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         float const s = r.m_fSizeScale * fSize;
         r.m_v2HalfSize = qCVec2(s, s);
     });
@@ -285,10 +282,11 @@ void qC3dParticleEffectorSizeRamp::UpdateTank(qCParticleTank& a_roTank, qIPartEf
     if (!p)
         return;
     float const fAspect = p->m_fAspectRatio;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        float const s = p->GetSizeAtLife(qParticleEffectorLooksImpl::RampAge(r)) * r.m_fSizeScale;
-        r.m_v2HalfSize = qCVec2(s, fAspect * s);
-    });
+    qParticleEffectorKit::ForEachRampValue(a_roTank, p->m_oSizeOverTime, qParticleEffectorLooksImpl::RampAge,
+                                           [fAspect](qCParticleTankSprite& r, float f) {
+                                               float const s = f * r.m_fSizeScale;
+                                               r.m_v2HalfSize = qCVec2(s, fAspect * s);
+                                           });
 }
 
 // --------------------------------------------------------------- fade with life
@@ -329,7 +327,7 @@ void qC3dParticleEffectorApplyParentColor::UpdateTank(qCParticleTank& a_roTank, 
     if (!a_roCtx.m_pParentParticle)
         return;
     qCColor const c = a_roCtx.m_pParentParticle->m_cColor;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         r.m_cColor.m_fR *= c.m_fR;
         r.m_cColor.m_fG *= c.m_fG;
         r.m_cColor.m_fB *= c.m_fB;
@@ -343,11 +341,11 @@ void qC3dParticleEffectorColorRampOld::UpdateTank(qCParticleTank& a_roTank, qIPa
 {
     if (!m_pRamp)
         return;
-    qCColorRamp const& rRamp = *m_pRamp;
+    qCColorRamp const* const pRamp = m_pRamp;
     float const fInv = m_fInvLife;
     bool const bAlpha = m_bApplyAlpha;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        qCColor const c = rRamp.EvalAt(qParticleEffectorLooksImpl::LegacyAge(r, fInv));
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
+        qCColor const c = pRamp->EvalAt(qParticleEffectorLooksImpl::LegacyAge(r, fInv));
         if (bAlpha)
             r.m_cColor = c;
         else
@@ -363,20 +361,20 @@ void qC3dParticleEffectorSizeRampOld::UpdateTank(qCParticleTank& a_roTank, qIPar
 {
     if (!m_pRamp)
         return;
-    qCFloatRamp const& rRamp = *m_pRamp;
-    float const fInv = m_fInvLife;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
-        float const s = rRamp.EvalAt(qParticleEffectorLooksImpl::LegacyAge(r, fInv)) * m_fSize * r.m_fSizeScale;
-        r.m_v2HalfSize = qCVec2(s, m_fAspectRatio * s);
+    qCFloatRamp const* const pRamp = m_pRamp;
+    float const fInv = m_fInvLife, fSize = m_fSize, fAspect = m_fAspectRatio;
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
+        float const s = pRamp->EvalAt(qParticleEffectorLooksImpl::LegacyAge(r, fInv)) * fSize * r.m_fSizeScale;
+        r.m_v2HalfSize = qCVec2(s, fAspect * s);
     });
 }
 
 void qC3dParticleModSizeWithLifeOld::UpdateTank(qCParticleTank& a_roTank, qIPartEffectorCtx const&)
 {
-    float const f = m_fInvLife * m_fSize;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    float const f = m_fInvLife * m_fSize, fAspect = m_fAspectRatio;
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         float const s = r.m_fLife * f * r.m_fSizeScale;
-        r.m_v2HalfSize = qCVec2(s, s * m_fAspectRatio);
+        r.m_v2HalfSize = qCVec2(s, s * fAspect);
     });
 }
 

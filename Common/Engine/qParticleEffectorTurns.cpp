@@ -84,7 +84,7 @@ void qC3dParticleEffectorOrientWithSpeed::UpdateTank(qCParticleTank& a_roTank, q
         return;
     float const fRatio = m_fSpeedRatio;
     float const fAspect = m_fAspectRatio;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         r.m_uOrientMode = 1;
         float fLength = r.m_v3Speed.GetNorm();
         if (fLength > 3e-6f)
@@ -145,7 +145,7 @@ void qC3dParticleEffectorForceOrient::UpdateTank(qCParticleTank& a_roTank, qIPar
     qCVec3 const vUp = m_qOrientation.ComputeAt();
     if (!p || !p->m_bLocalOnInit)
     {
-        qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+        qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
             r.m_uOrientMode = 2;
             r.m_v3SideAxis = vSide * r.m_v2HalfSize.m_fX;
             r.m_v3UpAxis = vUp * r.m_v2HalfSize.m_fY;
@@ -154,7 +154,7 @@ void qC3dParticleEffectorForceOrient::UpdateTank(qCParticleTank& a_roTank, qIPar
     }
     qCVec3 const vSideNow = m_mTransform.TransformVector(vSide);
     qCVec3 const vUpNow = m_mTransform.TransformVector(vUp);
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         if (qIsFreshParticle(r))
         {
             r.m_uOrientMode = 2;
@@ -266,7 +266,7 @@ void qC3dParticleEffectorSelfRotate::UpdateTank(qCParticleTank& a_roTank, qIPart
     float const fDt = a_roCtx.m_oTime.m_fDelta;
     float const fAngle = m_fSpeed * fDt;
     float const fSpin = m_fAcceleration * fDt;
-    qTForEachLivingParticle(a_roTank, [&](qCParticleTankSprite& r) {
+    qTForEachLivingParticle(a_roTank, [=](qCParticleTankSprite& r) {
         r.m_fAngle += fAngle;
         r.m_fAngleSpeed += fSpin;
     });
