@@ -112,6 +112,9 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
         for (unsigned int u = 0; u < oLoaded.m_oRenderSettings.GetCount(); ++u)
             if (!dynamic_cast<qI3dParticleRendererSetting*>(oLoaded.m_oRenderSettings.m_vpSettings[u]))
                 std::abort();
+        for (unsigned int u = 0; u < oLoaded.m_oEffectorSettings.GetCount(); ++u)
+            if (!dynamic_cast<qI3dParticleEffectorSetting*>(oLoaded.m_oEffectorSettings.m_vpSettings[u]))
+                std::abort();
         // A few updates on a node of a graph and one draw. Only bounded
         // emission runs here: the caps allow 65,536 particles an update, too
         // many for a fuzzer's memory over many emitters.
