@@ -81,6 +81,7 @@ class qCParticleTank : public qIResource
         {
             m_uLivingCount = uIndex + 1;
             m_vSprites[uIndex].m_fLife = 1.0f;
+            _StampSerial(uIndex);
         }
         else
             uIndex = RequestParticle();
@@ -99,6 +100,29 @@ class qCParticleTank : public qIResource
         m_oBox.m_v3Max = qCVec3(std::max(m_oBox.m_v3Max.m_fX, a_v.m_fX), std::max(m_oBox.m_v3Max.m_fY, a_v.m_fY),
                                 std::max(m_oBox.m_v3Max.m_fZ, a_v.m_fZ));
     }
+    // Particle serials, for owners that keep state per particle (sub-effects,
+    // trails): the tank's own emission counter, not stored. Every slot taken
+    // (a request, an appended or a loaded record) gets the next one; 0 is
+    // never given, so past 0xFFFFFFFF the counter goes on at 1. A record's
+    // serial moves with it whenever the tank moves the record.
+    unsigned int GetParticleSerial(unsigned int a_uIndex) const     // 0: a slot the tank never stamped
+    {
+        return a_uIndex < m_vSerials.GetLength() ? m_vSerials[a_uIndex] : 0u;
+    }
+    unsigned int _TakeSerial()
+    {
+        m_uSerialCounter = m_uSerialCounter == 0xFFFFFFFFu ? 1u : m_uSerialCounter + 1;
+        return m_uSerialCounter;
+    }
+    // Slots hand-filled by a writer of m_vSprites get a serial vector that catches up here.
+    void _StampSerial(unsigned int a_uIndex)
+    {
+        if (m_vSerials.GetLength() <= a_uIndex)
+            m_vSerials.SetLength(m_vSprites.GetLength() > a_uIndex ? m_vSprites.GetLength() : a_uIndex + 1, false);
+        m_vSerials[a_uIndex] = _TakeSerial();
+    }
+    void _SetSerialCounterForTest(unsigned int a_uLastGiven) { m_uSerialCounter = a_uLastGiven; }
+
     bool KillParticle(unsigned int a_uIndex);                        // true: the tank is now empty
     void ClearParticles();
     void AddParticles(qCParticleTank const& a_roOther);
@@ -131,6 +155,16 @@ class qCParticleTank : public qIResource
     qCVec3 m_v3LastCamFront;                // the camera's axes and the counter of the last build
     qCVec3 m_v3LastCamUp;
     unsigned int m_uLastBuiltCounter = 0;
+    qCTVector<unsigned int> m_vSerials;     // beside m_vSprites, slot for slot
+    unsigned int m_uSerialCounter = 0;      // the last serial given
+
+private:
+    void _MoveSerial(unsigned int a_uFrom, unsigned int a_uTo)
+    {
+        if (a_uFrom < m_vSerials.GetLength() && a_uTo < m_vSerials.GetLength())
+            m_vSerials[a_uTo] = m_vSerials[a_uFrom];
+    }
+    void _StampSerials(unsigned int a_uStart, unsigned int a_uCount);
 };
 
 // Every tank is a dynamic resource of this library; released ones wait for its flush.
