@@ -240,3 +240,37 @@ TEST(qC3dTrailParticleRenderer, SettingsStoredFormAtEachMinor)
     EXPECT_EQ(oOld.m_fPersistence, 4.0f);
     EXPECT_EQ(oOld.m_fSizeFactor, 1.0f);
 }
+
+TEST(qC3dTrailParticleRenderer, Registration)
+{
+    struct qSRow
+    {
+        qCMetaClass* m_pClass;
+        unsigned int m_uId;
+        qIMetaClass* m_pSuper;
+        unsigned int m_uMinor;
+        char const* m_szLabel;
+    };
+    qSRow const aRows[] = {
+        {static_cast<qCMetaClass*>(qCTRegisterClass<qC3dTrailParticleRendererSettings>::MetaClass()), 133007409,
+         qCTRegisterClass<qI3dParticleRendererSetting>::MetaClass(), 1, "Trail Fx"},
+        {static_cast<qCMetaClass*>(qCTRegisterClass<qC3dTrailParticleRenderer>::MetaClass()), 133007405,
+         qCTRegisterClass<qI3dParticleRenderer>::MetaClass(), 0, "qC3dTrailParticleRenderer"},
+    };
+    for (qSRow const& r : aRows)
+    {
+        ASSERT_NE(r.m_pClass, nullptr);
+        SCOPED_TRACE(r.m_uId);
+        EXPECT_EQ(r.m_pClass->GetId(), r.m_uId);
+        EXPECT_EQ(r.m_pClass->GetSuperClass(), r.m_pSuper);
+        EXPECT_EQ(qSClassInfo(r.m_pClass->GetVersion()).m_uMinor, r.m_uMinor);
+        EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
+        EXPECT_NE(r.m_pClass->m_pfDefaultConstruct, nullptr);
+        EXPECT_EQ(r.m_pClass->m_pfCopyConstruct, nullptr) << "copies trap";
+    }
+    qC3dTrailParticleRendererSettings oSettings;
+    EXPECT_EQ(oSettings.GetRuntimeClass(), qCTRegisterClass<qC3dTrailParticleRenderer>::MetaClass());
+    EXPECT_NE(qCTRegisterClass<qC3dTrailParticleRendererSettings>::MetaClass()->FindPropertyByName(
+                  "Ui_GetMaterial/Ui_SetMaterial", false),
+              nullptr);
+}

@@ -282,3 +282,34 @@ TEST(qITrailGraphic3dObject, StepsWhileAttachedAndThePrimitive)
     EXPECT_EQ(rScheduler.FindSingleStepByPriorityAndId(-20000, 82212200), nullptr);
     oGraph.GrabRootNode().DetachChild(oNode);
 }
+
+TEST(qITrailGraphic3dObject, Registration)
+{
+    struct qSRow
+    {
+        qCMetaClass* m_pClass;
+        unsigned int m_uId;
+        qIMetaClass* m_pSuper;
+    };
+    qSRow const aRows[] = {
+        {static_cast<qCMetaClass*>(qCTRegisterClass<qITrailGraphic3dObject>::MetaClass()), 82205956, qCTRegisterClass<qI3dObject>::MetaClass()},
+        {static_cast<qCMetaClass*>(qCTRegisterClass<qCTrailGraphic3dObject>::MetaClass()), 4803, qCTRegisterClass<qITrailGraphic3dObject>::MetaClass()},
+        {static_cast<qCMetaClass*>(qCTRegisterClass<qCRopeTrail3dObject>::MetaClass()), 82212200, qCTRegisterClass<qITrailGraphic3dObject>::MetaClass()},
+    };
+    for (qSRow const& r : aRows)
+    {
+        ASSERT_NE(r.m_pClass, nullptr);
+        SCOPED_TRACE(r.m_uId);
+        EXPECT_EQ(r.m_pClass->GetId(), r.m_uId);
+        EXPECT_EQ(r.m_pClass->GetSuperClass(), r.m_pSuper);
+        EXPECT_NE(r.m_pClass->m_pfDefaultConstruct, nullptr) << "reflection builds one";
+        EXPECT_EQ(r.m_pClass->m_pfCopyConstruct, nullptr) << "copies trap";
+    }
+    // A reflected trail object comes with its mesh buffer.
+    qITrailGraphic3dObject* const p =
+        static_cast<qITrailGraphic3dObject*>(qCTRegisterClass<qITrailGraphic3dObject>::MetaClass()->CreateObject());
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->m_pMeshBuffer.Get(), nullptr);
+    EXPECT_EQ(p->m_pMeshBuffer->m_oRequest.m_uWord, 5u);
+    delete p;
+}
