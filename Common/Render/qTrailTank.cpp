@@ -192,17 +192,36 @@ void qCTrailTank::BuildTriangleMesh(qSTriangleMesh& a_roMesh, qCBox3& a_roBox) c
 {
     using namespace qTrailTankImpl;
     ResetBox(a_roBox);
-    a_roMesh.ClearContent();
+    unsigned int uVertices = 0, uTriangles = 0;
+    for (unsigned int t = 0; t < m_vpTrails.GetLength(); ++t)
+        if (unsigned int const n = m_vpTrails[t]->m_vPoints.GetLength(); n >= 2)
+        {
+            uVertices += 2 * n;
+            uTriangles += 4 * (n - 1);
+        }
+    // The mesh's content is replaced by one two-faced strip per trail, as
+    // AddStrip lays them out. The mesh is rebuilt every frame: its vectors are
+    // sized once to the total and written in place, so that a steady frame
+    // neither allocates nor constructs vertices it then overwrites.
+    if (a_roMesh.m_vpVertexLayers.GetLength() > 0)
+        a_roMesh.DeleteAllVertexLayers();
+    a_roMesh.SetVertexCount(uVertices);
+    a_roMesh.SetTriangleCount(uTriangles);
+    qSVertex* pV = a_roMesh.m_vVertices.GetData();
+    qSTriangle* pT = a_roMesh.m_vTriangles.GetData();
+    unsigned int uFirst = 0;
     for (unsigned int t = 0; t < m_vpTrails.GetLength(); ++t)
     {
         qCTrail const& rTrail = *m_vpTrails[t];
         unsigned int const n = rTrail.m_vPoints.GetLength();
         if (n < 2)
             continue;
+        qSTriangleMesh::_FillStripTriangles(pT, uFirst, n - 1, true);
+        pT += 4 * (n - 1);
+        uFirst += 2 * n;
         qCTrailPoint const* const p = rTrail.m_vPoints.GetData();
-        qSVertex* pV = a_roMesh.AddStrip(n - 1, true);
         float const fInvLife = 1.0f / rTrail.m_fLifeTime;
-        unsigned int uFirst = 0;
+        unsigned int u = 0;
         if (p[0].m_fLife <= -c_fClipEpsilon)
         {
             // The tail starts where life crosses 0 between the first two points.
@@ -213,9 +232,9 @@ void qCTrailTank::BuildTriangleMesh(qSTriangleMesh& a_roMesh, qCBox3& a_roBox) c
             SetPair(pV, p[0].m_v3Pos + (p[1].m_v3Pos - p[0].m_v3Pos) * fT,
                     p[0].m_v3Side + (p[1].m_v3Side - p[0].m_v3Side) * fT, 0.0f, cColor);
             pV += 2;
-            uFirst = 1;
+            u = 1;
         }
-        for (unsigned int u = uFirst; u < n; ++u, pV += 2)
+        for (; u < n; ++u, pV += 2)
             SetPair(pV, p[u].m_v3Pos, p[u].m_v3Side, p[u].m_fLife * fInvLife, p[u].m_cColor);
         a_roBox.Extend(rTrail.m_oBounds);
     }
