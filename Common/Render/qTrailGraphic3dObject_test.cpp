@@ -242,9 +242,24 @@ TEST(qITrailGraphic3dObject, StepsWhileAttachedAndThePrimitive)
     EXPECT_EQ(oRope.m_pMeshBuffer->GetVertexCount(), 6u);
     EXPECT_EQ(oTrail.m_pMeshBuffer->m_oInstances.GetSingle()->GetNbTriangles(), 4u);
     EXPECT_EQ(oTrail.GetLocalBounds().m_v3Max, qCVec3(1, 1, 0));
+    // The rebuild wrote the trail vertex format; no render module installs
+    // the buffers here, so the unlock keeps what was written.
+    for (qITrailGraphic3dObject const* p : {static_cast<qITrailGraphic3dObject const*>(&oTrail),
+                                            static_cast<qITrailGraphic3dObject const*>(&oRope)})
+    {
+        ASSERT_EQ(p->m_pMeshBuffer->m_uInstallState, 0u);
+        EXPECT_EQ(p->m_pMeshBuffer->m_uChangeFlags, 45u);
+    }
 
-    // No material yet: nothing drawn, through the object or the render cache.
+    // No vertex: nothing drawn, whatever the material.
     qCTestPrimitiveHandler oHandler;
+    {
+        qCTrailGraphic3dObject oEmpty;
+        oEmpty.SetMaterial(_qTrailObjectMaterial());
+        oEmpty.InsertToPipeline(oHandler, oNode);
+        EXPECT_TRUE(oHandler.m_vPrimitives.empty());
+    }
+    // No material yet: nothing drawn, through the object or the render cache.
     qCSceneGraphRenderCache::tInsertPf const pfKept = qCSceneGraphRenderCache::GetInsertFunction(0);
     qCSceneGraphRenderCache::SetInsertFunction(0, &qITrailGraphic3dObject::_InsertFromRenderCache);
     oTrail.InsertToPipeline(oHandler, oNode);
