@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Common/Engine/q2dWindowDesc_fuzz.h"
+#include "Common/Engine/qC3dTrailParticleRenderer.h"
 #include "Common/Engine/qEngineData_fuzz.h"
 #include "Common/Engine/qEngineParticleEffectors.h"
 #include "Common/Engine/qEngineRuntime_fuzz.h"
@@ -861,12 +862,41 @@ void WriteParticleEffectorSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "particle-effector-foreign.ob", SaveBinary(oForeign));
 }
 
+// An effect with a trail renderer: its minors 0 and 1, NaN and infinite
+// lengths, persistences, size factors and fronts.
+void WriteTrailRendererSeeds(std::string const& a_sFolder)
+{
+    qC3dParticleEffectSetting oEffect;
+    oEffect.m_oEmitSettings.AddSetting(ParticleSeedNew<qC3dParticleEmitterPointSettings>());
+    qC3dTrailParticleRendererSettings& rTrail = ParticleSeedNew<qC3dTrailParticleRendererSettings>();
+    rTrail.m_rrMaterial = qCTResourceRef<qCMaterial>("samples"_qs, "Materials/default_particle.mat.ot"_qs);
+    rTrail.m_fSegmentLengthMax = 2.5f;
+    rTrail.m_v3TrailFront = qCVec3(0, 0, 3);
+    rTrail.m_fPersistence = 1.5f;
+    rTrail.m_fSizeFactor = 0.75f;
+    oEffect.m_oRenderSettings.AddSetting(rTrail);
+    RuntimeSeedsWrite(a_sFolder, "particle-trail", oEffect, true);
+    std::string const s = SaveText(oEffect);
+    Write(a_sFolder, "particle-trail-1.0.ot",
+          Replace(Replace(s, "qC3dTrailParticleRendererSettings[133007409](1.1)", "qC3dTrailParticleRendererSettings[133007409](1.0)"),
+                  "f|=0.75\n", ""));
+    for (char const* szValue : {"nan", "inf", "-inf", "0", "-1"})
+    {
+        std::string const sValue = std::string("f|=") + szValue + "\n";
+        Write(a_sFolder, std::string("particle-trail-segment-") + szValue + ".ot", Replace(s, "f|=2.5\n", sValue));
+        Write(a_sFolder, std::string("particle-trail-persistence-") + szValue + ".ot", Replace(s, "f|=1.5\n", sValue));
+        Write(a_sFolder, std::string("particle-trail-size-") + szValue + ".ot", Replace(s, "f|=0.75\n", sValue));
+        Write(a_sFolder, std::string("particle-trail-front-") + szValue + ".ot", Replace(s, "f|=3\n", sValue));
+    }
+}
+
 void WriteRuntimeSeeds(std::string const& a_sFolder)
 {
     WriteParticleEffectorSeeds(a_sFolder);
     WriteLensFlareSeeds(a_sFolder);
     WriteParticleEffectSeeds(a_sFolder);
     WriteParticleKindSeeds(a_sFolder);
+    WriteTrailRendererSeeds(a_sFolder);
     qCEngineRuntimeFuzzGroup oGroup;
     for (int i : {3, -4})
     {

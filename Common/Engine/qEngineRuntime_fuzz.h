@@ -17,6 +17,7 @@
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/qDrawPrimitiveHandler.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Engine/qRsSettings.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -159,6 +160,7 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
         oGraph.GrabRootNode().DetachAllObject();
         delete pObject;
         g_oParticleTankLibrary.FlushPendingResources();
+        g_oMeshBufferLibrary.FlushPendingResources();   // a trail renderer's mesh
     }
     if constexpr (std::is_same_v<T, qCEngineRuntimeFuzzAchievements>)
     {

@@ -86,6 +86,7 @@ public:
         else
         {
             --m_uFree;
+            m_rTank._StampSerial(m_uLiving);
             m_pNext = m_pSlots + m_uLiving++;
         }
         qCParticleTankSprite& r = *m_pNext;

@@ -16,7 +16,6 @@
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCParticleTank);
-qIMPLEMENT_CLASS(qCTrailTank);
 
 qCTLibrary<qCParticleTank> g_oParticleTankLibrary;
 
@@ -148,6 +147,7 @@ unsigned int qCParticleTank::RequestParticle()
     }
     ++m_uLivingCount;
     m_vSprites[uIndex].m_fLife = 1.0f;
+    _StampSerial(uIndex);
     return uIndex;
 }
 
@@ -165,7 +165,10 @@ bool qCParticleTank::KillParticle(unsigned int a_uIndex)
     if (m_iCompact != 0 && uLast < m_vSprites.GetLength())
     {
         if (uLast != a_uIndex)
+        {
             std::memcpy(&m_vSprites[a_uIndex], &m_vSprites[uLast], sizeof(qCParticleTankSprite));
+            _MoveSerial(uLast, a_uIndex);
+        }
         uMarked = uLast;
     }
     m_vSprites[uMarked].m_fLife = 0.0f;
@@ -179,8 +182,21 @@ bool qCParticleTank::KillParticle(unsigned int a_uIndex)
 void qCParticleTank::ClearParticles()
 {
     m_vSprites.Clear();
+    m_vSerials.Clear();
     m_uLivingCount = 0;
     qParticleTankImpl::ResetBox(m_oBox);
+}
+
+void qCParticleTank::_StampSerials(unsigned int a_uStart, unsigned int a_uCount)
+{
+    if (a_uCount == 0)
+        return;
+    if (m_vSerials.GetLength() < a_uStart + a_uCount)
+        m_vSerials.SetLength(m_vSprites.GetLength() > a_uStart + a_uCount ? m_vSprites.GetLength() : a_uStart + a_uCount,
+                             false);
+    unsigned int* const p = &m_vSerials[a_uStart];
+    for (unsigned int u = 0; u < a_uCount; ++u)
+        p[u] = _TakeSerial();
 }
 
 void qCParticleTank::AddParticles(qCParticleTank const& a_roOther)
@@ -193,6 +209,7 @@ void qCParticleTank::AddParticles(qCParticleTank const& a_roOther)
     if (m_vSprites.GetLength() < m_uLivingCount)
         m_vSprites.SetLength(m_uLivingCount, true);
     std::memcpy(&m_vSprites[uStart], &a_roOther.m_vSprites[0], n * sizeof(qCParticleTankSprite));
+    _StampSerials(uStart, n);
     m_oBox.Extend(a_roOther.m_oBox);
 }
 
@@ -207,6 +224,7 @@ void qCParticleTank::AddParticles(qCParticleTank const& a_roOther, qCMatrix4 con
         m_vSprites.SetLength(m_uLivingCount, true);
     qCParticleTankSprite* const pOut = &m_vSprites[uStart];
     std::memcpy(pOut, &a_roOther.m_vSprites[0], n * sizeof(qCParticleTankSprite));
+    _StampSerials(uStart, n);
     for (unsigned int u = 0; u < n; ++u)
     {
         pOut[u].m_v3Pos = a_roMatrix.TransformPoint(pOut[u].m_v3Pos);
@@ -274,7 +292,10 @@ void qCParticleTank::UpdateParticlePositionAndLife(qSTime const& a_roTime)
             {
                 unsigned int const uLast = m_uLivingCount - 1;
                 if (uLast != u)
+                {
                     std::memcpy(&r, &p[uLast], sizeof(qCParticleTankSprite));
+                    _MoveSerial(uLast, u);
+                }
                 p[uLast].m_fLife = 0.0f;
                 m_uLivingCount = uLast;
                 continue;
@@ -345,6 +366,8 @@ bool qCParticleTank::SerializeParticles(qISerializer& s)
         {
             m_uLivingCount = uKept;
             m_vSprites.SetLength(uKept, true);
+            m_vSerials.Clear();
+            _StampSerials(0, uKept);
             _ComputeParticlesBounds();
             return false;
         }
@@ -354,6 +377,8 @@ bool qCParticleTank::SerializeParticles(qISerializer& s)
     }
     m_vSprites.SetLength(uKept, true);
     m_uLivingCount = uKept;
+    m_vSerials.Clear();
+    _StampSerials(0, uKept);
     _ComputeParticlesBounds();
     return true;
 }
@@ -372,22 +397,4 @@ bool qCParticleTank::Serialize(qISerializer& s)
         return false;
     }
     return SerializeParticles(s);
-}
-
-void qCTrailTank::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.SetLabel("RenderTarget"_qs);
-    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
-}
-
-bool qCTrailTank::Install()
-{
-    qIRenderModule* const pModule = qIRenderModule::Get();
-    return pModule && pModule->InstallTrailTank(*this);
-}
-
-bool qCTrailTank::Uninstall()
-{
-    qIRenderModule* const pModule = qIRenderModule::Get();
-    return !pModule || pModule->UninstallTrailTank(*this);
 }

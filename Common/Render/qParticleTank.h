@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Common/Containers/qNodeList.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
@@ -80,6 +81,7 @@ class qCParticleTank : public qIResource
         {
             m_uLivingCount = uIndex + 1;
             m_vSprites[uIndex].m_fLife = 1.0f;
+            _StampSerial(uIndex);
         }
         else
             uIndex = RequestParticle();
@@ -98,6 +100,29 @@ class qCParticleTank : public qIResource
         m_oBox.m_v3Max = qCVec3(std::max(m_oBox.m_v3Max.m_fX, a_v.m_fX), std::max(m_oBox.m_v3Max.m_fY, a_v.m_fY),
                                 std::max(m_oBox.m_v3Max.m_fZ, a_v.m_fZ));
     }
+    // Particle serials, for owners that keep state per particle (sub-effects,
+    // trails): the tank's own emission counter, not stored. Every slot taken
+    // (a request, an appended or a loaded record) gets the next one; 0 is
+    // never given, so past 0xFFFFFFFF the counter goes on at 1. A record's
+    // serial moves with it whenever the tank moves the record.
+    unsigned int GetParticleSerial(unsigned int a_uIndex) const     // 0: a slot the tank never stamped
+    {
+        return a_uIndex < m_vSerials.GetLength() ? m_vSerials[a_uIndex] : 0u;
+    }
+    unsigned int _TakeSerial()
+    {
+        m_uSerialCounter = m_uSerialCounter == 0xFFFFFFFFu ? 1u : m_uSerialCounter + 1;
+        return m_uSerialCounter;
+    }
+    // Slots hand-filled by a writer of m_vSprites get a serial vector that catches up here.
+    void _StampSerial(unsigned int a_uIndex)
+    {
+        if (m_vSerials.GetLength() <= a_uIndex)
+            m_vSerials.SetLength(m_vSprites.GetLength() > a_uIndex ? m_vSprites.GetLength() : a_uIndex + 1, false);
+        m_vSerials[a_uIndex] = _TakeSerial();
+    }
+    void _SetSerialCounterForTest(unsigned int a_uLastGiven) { m_uSerialCounter = a_uLastGiven; }
+
     bool KillParticle(unsigned int a_uIndex);                        // true: the tank is now empty
     void ClearParticles();
     void AddParticles(qCParticleTank const& a_roOther);
@@ -130,12 +155,63 @@ class qCParticleTank : public qIResource
     qCVec3 m_v3LastCamFront;                // the camera's axes and the counter of the last build
     qCVec3 m_v3LastCamUp;
     unsigned int m_uLastBuiltCounter = 0;
+    qCTVector<unsigned int> m_vSerials;     // beside m_vSprites, slot for slot
+    unsigned int m_uSerialCounter = 0;      // the last serial given
+
+private:
+    void _MoveSerial(unsigned int a_uFrom, unsigned int a_uTo)
+    {
+        if (a_uFrom < m_vSerials.GetLength() && a_uTo < m_vSerials.GetLength())
+            m_vSerials[a_uTo] = m_vSerials[a_uFrom];
+    }
+    void _StampSerials(unsigned int a_uStart, unsigned int a_uCount);
 };
 
 // Every tank is a dynamic resource of this library; released ones wait for its flush.
 extern qCTLibrary<qCParticleTank> g_oParticleTankLibrary;
 
-// The trail tank as a device resource; its trails come with the trail system.
+// One point of a trail: the ribbon's edges pass through position +/- side.
+struct qCTrailPoint
+{
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);   // velocity is not stored
+
+    qCVec3 m_v3Pos;
+    qCVec3 m_v3Side = qCVec3(0.0f, 1.0f, 0.0f);   // the ribbon's half-width vector
+    qCVec3 m_v3Speed;                             // units per second
+    qCColor m_cColor;
+    float m_fLife = 1.0f;                         // seconds left; life / lifetime is the texture's u
+};
+
+// A polyline of points, oldest first, with the box of its ribbon kept as
+// points come and go: recomputed only when a point on the box's border leaves.
+class qCTrail : public qCTNodeListNode<qCTrail>
+{
+public:
+    void InsertLastPoint(qCTrailPoint const& a_roPoint);
+    void SetLastPoint(qCTrailPoint const& a_roPoint);           // all fields; the trail holds a point
+    void RecycleFirstPointToLast(qCTrailPoint const& a_roPoint);   // the count kept
+    void RemoveFirstPoint();
+    void ComputeBounds();
+    void RemoveAllPoints();                                     // the bounds empty
+    qCTVector<qCTrailPoint>& GrabPoints() { return m_vPoints; }
+    qCTVector<qCTrailPoint> const& GetPoints() const { return m_vPoints; }
+
+    qCTVector<qCTrailPoint> m_vPoints;
+    qCBox3 m_oBounds = qCBox3(qCVec3(3.402823466e+38f), qCVec3(-3.402823466e+38f));
+    float m_fLifeTime = 1.0f;
+    float m_fDrag = 1.0f;                   // per second
+
+private:
+    bool _IsOnBorder(qCTrailPoint const& a_roPoint) const;   // a ribbon corner on a face of the bounds
+    void _Extend(qCTrailPoint const& a_roPoint);
+};
+
+class qSTriangleMesh;
+
+// Every trail of one owner, built into one ribbon mesh per frame. Released
+// trails wait in the recycle list, still drawn, until they are empty and
+// taken again. Main thread only; the owner locks the tank while it edits
+// point lists directly.
 class qCTrailTank : public qIResource
 {
     qDECLARE_CLASS(qCTrailTank, qIResource, 5715)
@@ -144,12 +220,33 @@ class qCTrailTank : public qIResource
 
     qCTrailTank() = default;
     qCTrailTank(qCTrailTank const&) = delete;
-    ~qCTrailTank() override = default;
+    ~qCTrailTank() override { ClearAllTrails(); }
 
+    // Bounds, the trail count, then each trail's points. Loaded trails are
+    // fresh (lifetime and drag 1) and outside the recycle list.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    bool ReinstallAfterHardwareContextRestored() override;
     bool Install() override;
     bool Uninstall() override;
     void LoadDefault() override {}          // a tank has no default form; nothing loads one
+
+    qCTrail* AddTrail();
+    qCTrail* AddOrRecycleTrail();           // the first empty released trail, else a new one
+    void RecycleTrail(qCTrail& a_roTrail);  // to the front of the recycle list; its points stay
+    void RemoveTrail(qCTrail& a_roTrail);
+    void ClearAllTrails();
+    // One strip per trail of two points or more, the tail clipped where life
+    // crosses 0; the box is the union of the trails' bounds.
+    void BuildTriangleMesh(qSTriangleMesh& a_roMesh, qCBox3& a_roBox) const;
+    unsigned int GetTrailCount() const { return m_vpTrails.GetLength(); }
+    qCTrail& GrabTrail(unsigned int a_u) const { return *m_vpTrails[a_u]; }
+
+    qCTNodeList<qCTrail> m_lRecycled;
+    qCTVector<qCTrail*> m_vpTrails;         // owned, in creation order
+    qCBox3 m_oBounds = qCBox3(qCVec3(3.402823466e+38f), qCVec3(-3.402823466e+38f));
 };
+
+extern qCTLibrary<qCTrailTank> g_oTrailTankLibrary;
 
 // What a particle primitive's m_pParticleData points at: the tank and the
 // renderer's settings for it.
