@@ -15,6 +15,7 @@
 #include "Common/Kernel/qFile_testutil.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
 #include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
 #include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
@@ -76,12 +77,8 @@ public:
             CKHkR5Hero& hero = m_aR5[i];
             hero.m_u8HeroIndex = i;
             hero.m_pHeroGroup = m_pGroup.get();
-            // The ground tuning of the fixture's heroes, with the speed modes
-            // and jumps the game's group gives each hero (the modes past the
-            // fixture's still, walk and run out of reach).
-            khero::SetGroundHeroTuning(hero);
+            kr5hero::SetR5GroundTuning(hero);
             hero.m_Abilities.m_u8CanBecomeLeader = i < 2 ? 1 : 0;
-            SizeHeroRows(hero);
             hero.m_InitialState = {m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f), 0, 0};
             hero.FirstTimeInitializeDatas();
             hero.InitializeDatas(true);
@@ -114,32 +111,6 @@ public:
         }
         m_pGroup.reset();
         m_aR5.reset();
-    }
-
-    // Speed modes and jumps as many as the game's group gives the hero:
-    // still, walk and run on the ground, the others locked out of reach.
-    void SizeHeroRows(CKHkR5Hero& a_rHero)
-    {
-        uint8_t const u8Modes = m_pGroup->GetChildNumberOfSpeedModes(a_rHero.m_u8HeroIndex);
-        uint8_t const u8Jumps = m_pGroup->GetChildNumberOfJumps(a_rHero.m_u8HeroIndex);
-        delete[] a_rHero.m_pSpeedModes;
-        delete[] a_rHero.m_pJumps;
-        a_rHero.m_pSpeedModes = new SHeroSpeedMode[u8Modes]();
-        a_rHero.m_pJumps = new SHeroJump[u8Jumps]();
-        float const afEntry[3] = {0.0f, 1.0f, 4.0f};
-        for (uint8_t k = 0; k < u8Modes; ++k)
-        {
-            SHeroSpeedMode& mode = a_rHero.m_pSpeedModes[k];
-            mode.m_afEntrySpeeds[0] = mode.m_afEntrySpeeds[1] = mode.m_afEntrySpeeds[2] = k < 3 ? afEntry[k] : 1000.0f;
-            mode.m_au16TurnRates[0] = 180;
-            mode.m_au16TurnRates[1] = 90;
-            mode.m_u8InitiallyEnabled = k < 3 ? 1 : 0;
-        }
-        for (uint8_t k = 0; k < u8Jumps; ++k)
-        {
-            a_rHero.m_pJumps[k].m_fInitialVerticalSpeed = 6.0f;
-            a_rHero.m_pJumps[k].m_u8InitiallyEnabled = 1;
-        }
     }
 
     static std::string Bits(IKHkHero const& a_Hero)
