@@ -56,6 +56,8 @@ public:
     // run after the life and beacon services.
     void ChainBundle(IKSerializable* a_pNextBundle);
     void AddService(IKSerializable* a_pService);
+    // The hero group the game manager names as its second level object.
+    void SetHeroGroup(IKSerializable* a_pGroup);
     // Adds the nodes and geometries to the level's node (11, 3) and geometry
     // (10, 2) classes and the bonus, life and beacon classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;

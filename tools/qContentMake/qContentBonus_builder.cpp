@@ -136,6 +136,7 @@ struct qContentBonus::CLevelBonuses::SObjects
     CKBeaconKluster m_aKlusters[2];
     CKR5DiamondHelmet m_Helmet;  // named by its GUID: the game file's first helmet
     IKSerializable* m_pNextBundle = nullptr;
+    IKSerializable* m_pHeroGroup = nullptr;
     std::vector<IKSerializable*> m_vMoreServices;
 };
 
@@ -167,6 +168,11 @@ void qContentBonus::CLevelBonuses::AddService(IKSerializable* a_pService)
     m_pObjects->m_vMoreServices.push_back(a_pService);
 }
 
+void qContentBonus::CLevelBonuses::SetHeroGroup(IKSerializable* a_pGroup)
+{
+    m_pObjects->m_pHeroGroup = a_pGroup;
+}
+
 void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
@@ -190,9 +196,10 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                   KWriteReference(f, &o.m_Group) && KWriteReference(f, nullptr) &&
                                   KWriteReference(f, nullptr);
                        }}};
-    // The game manager's level objects: the bonus group is its third; no trigger to start.
+    // The game manager's level objects: the hero group is its second, the
+    // bonus group its fourth; no trigger to start.
     manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
-                            IKSerializable* apObjects[5] = {nullptr, nullptr, nullptr, &o.m_Group, nullptr};
+                            IKSerializable* apObjects[5] = {nullptr, o.m_pHeroGroup, nullptr, &o.m_Group, nullptr};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
                                    _qBonusManagerLevelRecord(f);

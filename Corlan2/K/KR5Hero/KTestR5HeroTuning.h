@@ -1,6 +1,5 @@
-// The ground tuning of the hero tests sized for the game's heroes: the
-// sample content's heroes and the leader-switch traces start from it.
-// Tests and the content tool only.
+// The ground tuning of the hero tests sized for the game's heroes, which the
+// leader-switch traces start from. Tests only.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@ namespace kr5hero
 // The ground tuning of the hero tests, with as many speed modes, jumps and
 // volume radii as the hero's group gives the hero (its group and index set
 // first): still, walk and run on the ground, the other modes locked out of
-// reach. Tests and the sample content's heroes.
+// reach.
 inline void SetR5GroundTuning(CKHkR5Hero& a_rHero)
 {
     khero::SetGroundHeroTuning(a_rHero);
