@@ -1,8 +1,9 @@
 // Level 0's heroes as the program loads them: the game file and level 0
 // through the bridge give one hero group of the game with Corlan, Grummet
 // and Snibbet, each on its node at its start, the group named by the game
-// manager; the heroes run their own frames (Corlan leads, the others
-// follow). Snibbet's model loads from its cooked data.
+// manager, the game's spawn point with a beacon at each hero's start; the
+// heroes run their own frames (Corlan leads, the others follow). Snibbet's
+// model loads from its cooked data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/KHeroData.h"
 #include "Common/Render/qGeometry.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
@@ -65,6 +67,9 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
     bool abListed[3] = {};
     float aafNode[3][3] = {};
     bool abLeader[3] = {};
+    bool abSpawn[3] = {};
+    float aafSpawn[3][3] = {};
+    float afSpawnFacingZ[3] = {};
     uint8_t au8IAState[3] = {255, 255, 255};
     {
         qCZ4Game oGame;
@@ -95,6 +100,14 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
                 abLeader[h] = p->IsLeader();
                 au8IAState[h] = p->m_IAEngine.GetCurrent();
                 abListed[h] = pGroup->ExtGetHero(uint8_t(h)) == p;
+                if (SHeroInitialState const* pStart = pManager ? pManager->ExtGetHeroInitialState(uint8_t(h)) : nullptr)
+                {
+                    abSpawn[h] = true;
+                    aafSpawn[h][0] = pStart->m_vPosition.x;
+                    aafSpawn[h][1] = pStart->m_vPosition.y;
+                    aafSpawn[h][2] = pStart->m_vPosition.z;
+                    afSpawnFacingZ[h] = pStart->m_vDirection.z;
+                }
                 if (CSGLeaf const* pNode = p->GetSceneLeaf())
                 {
                     LwMatrix const& m = pNode->LocalMatrix();
@@ -121,6 +134,11 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
         EXPECT_TRUE(abListed[h]);
         for (unsigned k = 0; k < 3; ++k)
             EXPECT_NEAR(aafNode[h][k], qch::c_aafStart[h][k], 0.01f) << "on its node at its start";
+        // The spawn point's beacon of the hero: the same start, facing +z.
+        ASSERT_TRUE(abSpawn[h]) << "the spawn point has no beacon for the hero";
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_NEAR(aafSpawn[h][k], qch::c_aafStart[h][k], 0.01f);
+        EXPECT_NEAR(afSpawnFacingZ[h], 1.0f, 1e-5f);
     }
     // Each hero ran its own frames: its IA engine picked a state, Corlan's
     // (he leads) another than his followers'.

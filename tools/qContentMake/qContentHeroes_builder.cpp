@@ -14,12 +14,15 @@
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KBasic/CGuid.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
+#include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentWorld.h"
 
@@ -95,6 +98,7 @@ struct qContentHeroes::CLevelHeroes::SObjects
     CHeroesBundle m_Bundle;
     CNode m_aNodes[3];
     CGeometry m_aGeometries[3];
+    CKR5SpawnPoint m_Spawn;  // named by its GUID: the game file's spawn point
 
     ~SObjects() { m_Group.Destroy(); }
 };
@@ -120,6 +124,7 @@ qContentHeroes::CLevelHeroes::CLevelHeroes(IKSerializable* a_pSectorRoot, IKSeri
     o.m_Group.m_fSwitchDelayFight = 0.6f;
     o.m_Group.m_fSwitchCooldown = 0.5f;
     o.m_Group.m_fBiteMaxTime = 2.0f;
+    o.m_Spawn.m_oGuid = CGuid{{0x4C30, qContentWorld::c_uSpawnPointGuidWord, 0, 0}};
 }
 
 qContentHeroes::CLevelHeroes::~CLevelHeroes() = default;
@@ -148,7 +153,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
 {
     SObjects& o = *m_pObjects;
     // Room for every class added below: references into the list stay valid.
-    a_rClasses.reserve(a_rClasses.size() + 5);
+    a_rClasses.reserve(a_rClasses.size() + 6);
 
     // The group in sector 1, with its bundle and its first hero; its record
     // after the basics is its own writer's.
@@ -197,6 +202,25 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                              kr5hero::WriteR5Record(f, kr5hero::SR5RecordData());
                                   }});
     }
+
+    // The game file's spawn point in level 0: no camera beacon, effect nor
+    // trigger; each hero's start beacon (sector, kluster, kind slot, beacon),
+    // the leaders and players as the heroes' records give them, no weather.
+    kwn::SLevelClass spawn(CKR5SpawnPoint::c_uClassType, CKR5SpawnPoint::c_uClassID, 1, 1, 0);
+    spawn.m_GuidObjects = {{&o.m_Spawn, [](IKFile* f) {
+                                uint32_t const u32NoCameraBeacon = 0xFFFFFFFF, u32NoTrigger = 0;
+                                uint8_t au8Beacons[3][4];
+                                for (uint8_t h = 0; h < 3; ++h)
+                                {
+                                    std::memcpy(au8Beacons[h], qContentBonus::c_au8HeroBeaconSet, 3);
+                                    au8Beacons[h][3] = h;
+                                }
+                                uint8_t const u8NoPairs = 0;
+                                return f->Write(&u32NoCameraBeacon, 4) == 4 && KWriteReference(f, nullptr) &&
+                                       f->Write(&u32NoTrigger, 4) == 4 && f->Write(au8Beacons, 12) == 12 &&
+                                       f->Write(&u8NoPairs, 1) == 1 && KWriteReference(f, nullptr);
+                            }}};
+    a_rClasses.push_back(spawn);
 
     // Sector 1's hero nodes, each showing its hero's model.
     kwn::SLevelClass& nodes = _qHeroesClass(a_rClasses, 11, 3);

@@ -14,6 +14,7 @@
 #include "tools/qContentMake/qContentTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,7 +160,7 @@ kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
     stage.m_oGuid = CGuid{{0x4C30, 1, 0, 0}};
     initial.m_oGuid = CGuid{{0x4C30, 2, 0, 0}};
     module.m_oGuid = CGuid{{0x4C30, 3, 0, 0}};
-    spawn.m_oGuid = CGuid{{0x4C30, 4, 0, 0}};
+    spawn.m_oGuid = CGuid{{0x4C30, qContentWorld::c_uSpawnPointGuidWord, 0, 0}};
     helmets[0].m_oGuid = CGuid{{0x4C30, qContentWorld::c_uPlacedHelmetGuidWord, 0, 0}};
     helmets[1].m_oGuid = CGuid{{0x4C30, 6, 0, 0}};
     video.m_oGuid = CGuid{{0x4C30, 7, 0, 0}};
@@ -316,6 +317,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     bonuses.ChainBundle(heroes.Bundle());
     heroes.ChainBundle(corridor.Bundle());
     bonuses.SetHeroGroup(heroes.Group());
+    std::vector<std::array<float, 3>> vStarts;
+    for (float const(&af)[3] : qContentHeroes::c_aafStart)
+        vStarts.push_back({af[0], af[1], af[2]});
+    bonuses.SetHeroBeacons(vStarts);  // the spawn point's beacons of the heroes
     bonuses.AddService(corridor.ProjectileService());
     qContentScene::CLevelScene const scene(cameras.FixTrack());
     bonuses.AddService(scene.CinematicService());
