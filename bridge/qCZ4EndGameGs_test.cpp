@@ -7,7 +7,9 @@
 
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/Kernel/qLocal.h"
+#include "Common/Theora/qTheoraVideoDecoder.h"
 #include "Common/Ui/qUIWindow.h"
+#include "Common/Video/qVideo.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
@@ -24,6 +26,7 @@
 #include "bridge/qCZ4RootGs.h"
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qZ4Common.h"
+#include "tools/qClipMaker/qClipEncoder.h"
 
 #include <cstring>
 #include <list>
@@ -75,9 +78,19 @@ public:
 };
 qIMPLEMENT_CLASS(qCZ4EndGameTestRootGs);
 
-std::vector<qSWindowDescTestLevel> EndGameTestLevels()
+// The HUD's screens and the credits page; with a_bVideoScreens the video
+// state's two screens too (picture and skip frame), so that a clip can play.
+std::vector<qSWindowDescTestLevel> EndGameTestLevels(bool a_bVideoScreens)
 {
     std::vector<qSWindowDescTestLevel> v = qZ4HudTest::HudLevels("");
+    if (a_bVideoScreens)
+        for (char const* sz : {"InGame/VideoUiDesc", "InGame/VideoFullScreenUiDesc"})
+            v.push_back({sz, [](qCGameLevel& l)
+                         {
+                             qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "VideoDesc", "VIDEO_ROOT");
+                             WindowDescTestAdd<qC2dPictureDesc>(ro.m_oRootElement, "VIDEO_PIC");
+                             WindowDescTestAdd<qC2dElementDesc>(ro.m_oRootElement, "SKIP_FRAME");
+                         }});
     v.push_back({"CreditsUiDesc", [](qCGameLevel& l)
                  {
                      qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "CreditsDesc", "CREDITS_ROOT");
@@ -106,8 +119,8 @@ enum EZ4EndGameRoot : unsigned int { EndGameRootWithSettings, EndGameRootWithout
 class qCZ4EndGameTest : public qCZ4MenuStateTest
 {
 public:
-    qCZ4EndGameTest(std::vector<std::string> const& a_rvsVideos, EZ4EndGameRoot a_eRoot)
-        : qCZ4MenuStateTest(EndGameTestLevels(), a_rvsVideos), m_oHost(&m_oGame)
+    qCZ4EndGameTest(std::vector<std::string> const& a_rvsVideos, EZ4EndGameRoot a_eRoot, bool a_bVideoScreens = false)
+        : qCZ4MenuStateTest(EndGameTestLevels(a_bVideoScreens), a_rvsVideos), m_oHost(&m_oGame)
     {
         if (qLocal::IsKindExisting(c_sZ4DefaultGameKind))
         {
@@ -369,4 +382,96 @@ TEST(qCZ4EndGame, TheHostCallWithoutAPlayStateDoesNothing)
     EXPECT_EQ(t.m_pMenu->m_pPendingChild, nullptr);
     t.Frame();
     EXPECT_EQ(t.TopName(), "main menu");
+}
+
+namespace
+{
+// The ending clip made playable: a real 2 s clip (50 pictures at 25 a
+// second) in place of the one-byte entry, the clip decoder alone registered,
+// and the video library reading the tree as it is (no cooked data).
+class qCZ4EndGamePlayableClip
+{
+public:
+    explicit qCZ4EndGamePlayableClip(qCZ4EndGameTest& a_ro)
+        : m_vpDecoders(g_vpVideoDecoderNew), m_vsExt(g_vsVideoDecoderExt), m_viPrio(g_vsVideoDecoderPrio),
+          m_oRequest(g_oCVideoLibrary.m_oDefaultRequest)
+    {
+        qIVideoDecoder::_qInitTermVideoDecoders(false);
+        qIVideoDecoder::RegisterImplementation(&_qNewTheoraVideoDecoder, ".ogv"_qs, 0);
+        g_oCVideoLibrary.m_oDefaultRequest = qCRscRequest(9);
+        m_bWritten = qClipWrite(a_ro.m_oArchive.m_oTree / "Videos/18/W_V18.ogv", qSClipOptions());
+    }
+    ~qCZ4EndGamePlayableClip()
+    {
+        g_oCVideoLibrary.m_oDefaultRequest = m_oRequest;
+        g_vpVideoDecoderNew = m_vpDecoders;
+        g_vsVideoDecoderExt = m_vsExt;
+        g_vsVideoDecoderPrio = m_viPrio;
+    }
+    bool m_bWritten = false;
+
+private:
+    qCTVector<qIVideoDecoder::tFactory> m_vpDecoders;
+    qCTVector<qCTString<char>> m_vsExt;
+    qCTVector<int> m_viPrio;
+    qCRscRequest m_oRequest;
+};
+} // namespace
+
+// The clip really plays: left alone it stays on the stack for its 2 s; with
+// the skip prompt shown (validate held) the skip key ends it, and the next
+// steps follow at once: spawn point, then credits, long before the clip's end.
+TEST(qCZ4EndGame, TheSkipKeyDuringThePlayingClipContinuesToTheNextStep)
+{
+    struct
+    {
+        char const* m_szCase;
+        bool m_bSkip;
+    } const aRows[] = {{"left to play", false}, {"skipped", true}};
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCZ4EndGameTest t(c_vsZ4EndGameAllTracks, EndGameRootWithSettings, true);
+        qCZ4EndGamePlayableClip const oClip(t);
+        ASSERT_TRUE(oClip.m_bWritten);
+        t.Frame();
+        qCZ4MirrorEntityHost::Grab().LaunchEndGameGs();
+        float const fDt = 0.0625f;
+        float fTime = 0.0f;
+        for (unsigned int u = 0; u < 3 && t.TopName() != "video"; ++u, fTime += fDt)
+            t.Frame({}, fDt);
+        ASSERT_EQ(t.TopName(), "video");
+        float const fVideoAt = fTime;
+        // A quarter of a second into the clip: still playing, nothing further.
+        for (unsigned int u = 0; u < 4; ++u, fTime += fDt)
+            t.Frame({}, fDt);
+        ASSERT_EQ(t.TopName(), "video") << "the clip stopped by itself";
+        EXPECT_EQ(t.CurrentSpawnPoint(), "Temple");
+        if (r.m_bSkip)
+        {
+            t.Frame({qSInputKey::KEY_Space}, fDt);          // validate held: the prompt
+            t.Frame({}, fDt);
+            t.Frame({qSInputKey::KEY_Esc}, fDt);            // skip
+            t.Frame({}, fDt);
+            fTime += 4 * fDt;
+        }
+        while (t.TopName() == "video" && fTime < 5.0f)
+        {
+            t.Frame({}, fDt);
+            fTime += fDt;
+        }
+        float const fVideoFor = fTime - fVideoAt;
+        if (r.m_bSkip)
+            EXPECT_LT(fVideoFor, 0.75f) << "the skip did not end the clip";
+        else
+            EXPECT_GE(fVideoFor, 1.9f) << "left alone the clip plays its 2 s";
+        // The steps after the clip: the spawn point at once, then the credits.
+        for (unsigned int u = 0; u < 3 && t.TopName() != "credits"; ++u)
+            t.Frame({}, fDt);
+        EXPECT_EQ(t.TopName(), "credits");
+        EXPECT_EQ(t.CurrentSpawnPoint(), "Dock");
+        ASSERT_NE(t.EndGame(), nullptr);
+        EXPECT_TRUE(t.EndGame()->IsVideoShown());
+        EXPECT_TRUE(t.EndGame()->IsSpawnPointSet());
+    }
 }

@@ -8,6 +8,9 @@
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Game/qUINavigable.h"
 #include "Common/Input/qInputKey.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
 #include "bridge/qCZ4GameStage.h"
 #include "bridge/qCZ4MenuStates_testutil.h"
 #include "bridge/qCZ4PlayGs.h"
@@ -15,6 +18,7 @@
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4DifficultyMenuGs.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -299,6 +303,51 @@ TEST_F(Z4PauseMenu, ExitQuestionYesReturnsToTheMenuBelowPlay)
             m_oGame.GrabStack().Pop();
             Frame();
         }
+    }
+}
+
+// Restart asks the game engine's manager to start again with the number its
+// current level record holds: the running level is asked to change to that
+// sector (here a level of four sectors with no loading manager, so the
+// request stays where it can be read). Without a manager the menu only closes.
+TEST_F(Z4PauseMenu, RestartAsksTheGameManagerToStartWithItsCurrentLevelNumber)
+{
+    struct Case
+    {
+        char const* m_szCase;
+        bool m_bManager;
+        int32_t m_i32CurrentLevel;
+        int32_t m_i32Wanted;                                // the sector the level is asked for
+    } const aCases[] = {
+        {"level 1", true, 1, 1},
+        {"level 3", true, 3, 3},
+        {"no game manager", false, 3, CKLevel::c_i32NoSector},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        CKYellowPages oPages;
+        CDefaultGameManager oManager;
+        oManager.m_i32CurrentLevel = c.m_i32CurrentLevel;
+        CKSector aoSectors[4];
+        CKLevel oLevel;
+        oLevel.m_vpSectors = static_cast<CKSector**>(std::calloc(4, sizeof(CKSector*)));
+        for (unsigned int u = 0; u < 4; ++u)
+            oLevel.m_vpSectors[u] = &aoSectors[u];
+        oLevel.m_ui32NbSectors = 4;
+        oPages.SetCurrentLevel(&oLevel);
+        if (c.m_bManager)
+            oPages.SetKGameManager(&oManager);
+
+        qCZ4PauseMenuGs& ro = Open();
+        ASSERT_NE(ro.m_apButtons[qCZ4PauseMenuGs::Restart], nullptr);
+        ro.m_apButtons[qCZ4PauseMenuGs::Restart]->ManualPress();
+        Frame();
+        EXPECT_EQ(oLevel.m_i32WantedSector.load(), c.m_i32Wanted);
+        EXPECT_EQ(Count(), 2u) << "closed";
+        EXPECT_FALSE(m_oScene.IsPaused());
+        oPages.SetKGameManager(nullptr);
+        oPages.SetCurrentLevel(nullptr);
     }
 }
 

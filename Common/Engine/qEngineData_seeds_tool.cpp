@@ -14,12 +14,17 @@
 #include "Common/Engine/qC3dLightParticleRenderer.h"
 #include "Common/Engine/qC3dSubParticleRenderer.h"
 #include "Common/Engine/qI3dMeshParticleRenderer.h"
+#include "Common/Engine/qC3dTrailParticleRenderer.h"
 #include "Common/Engine/qEngineData_fuzz.h"
+#include "Common/Engine/qEngineParticleEffectors.h"
 #include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Engine/qGameSave_fuzz.h"
 #include "Common/Engine/qMonoStateStore.h"
 #include "Common/Engine/qMultiStateStore.h"
+#include "Common/Engine/qParticleEffectorForces.h"
+#include "Common/Engine/qParticleEffectorLooks.h"
+#include "Common/Engine/qParticleEffectorTurns.h"
 #include "Common/Engine/qPhysics_fuzz.h"
 #include "Common/Engine/qWorldGameCalls.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -830,12 +835,160 @@ void WriteParticleRendererKindSeeds(std::string const& a_sFolder)
     }
 }
 
+// An effect with one emitter and every effector setting (distinct values to
+// aim at): each kind at each minor (the force field's minor 0 with the ramp
+// it dropped), NaN and infinite forces, times and sizes, an emitter setting
+// where an effector setting belongs, and each setting on its own.
+void WriteParticleEffectorSeeds(std::string const& a_sFolder)
+{
+    qC3dParticleEffectSetting oEffect;
+    qC3dParticleEmitterPointSettings& rPoint = ParticleSeedNew<qC3dParticleEmitterPointSettings>();
+    rPoint.m_fEmissionRate = 12.0f;
+    rPoint.m_oLife = qCFloatInterval{0.5f, 1.0f};
+    oEffect.m_oEmitSettings.AddSetting(rPoint);
+    qCParticleModifiersSettings& rList = oEffect.m_oEffectorSettings;
+    qC3dParticleEffectorGravityPointSettings& rGravity = ParticleSeedNew<qC3dParticleEffectorGravityPointSettings>();
+    rGravity.m_fForce = 6.25f;
+    rList.AddSetting(rGravity);
+    qC3dParticleEffectorForceFieldSettings& rField = ParticleSeedNew<qC3dParticleEffectorForceFieldSettings>();
+    rField.m_v3Force = qCVec3(0.0f, -9.5f, 0.0f);
+    rField.m_bLocal = true;
+    rList.AddSetting(rField);
+    qC3dParticleEffectorRandomForceSettings& rRandom = ParticleSeedNew<qC3dParticleEffectorRandomForceSettings>();
+    rRandom.m_fAverageTime = 0.3125f;
+    rRandom.m_v3Force = qCVec3(1.0f, 2.0f, 3.0f);
+    rRandom.m_fRotationSpeed = 1.5f;
+    rRandom.m_fRotationSpeedBias = 0.5f;
+    rList.AddSetting(rRandom);
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorForcePositionSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorForceSpeedNormSettings>());
+    qC3dParticleEffectorDampingSettings& rDamping = ParticleSeedNew<qC3dParticleEffectorDampingSettings>();
+    rDamping.m_fForce = 0.625f;
+    rDamping.m_bApplyY = false;
+    rList.AddSetting(rDamping);
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorMoveToOriginSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorApplyParentSpeedSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorCollisionPlaneSettings>());
+    qC3dParticleEffectorConstraintZoneSettings& rZone = ParticleSeedNew<qC3dParticleEffectorConstraintZoneSettings>();
+    rZone.m_oExtent.SetBox(qCVec3(2.0f, 3.0f, 4.0f));
+    rList.AddSetting(rZone);
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorColorConstantSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorColorRampSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorAlphaRampSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorSubImageIndexSettings>());
+    qC3dParticleEffectorSizeConstantSettings& rSize = ParticleSeedNew<qC3dParticleEffectorSizeConstantSettings>();
+    rSize.m_fSize = 2.75f;
+    rList.AddSetting(rSize);
+    qC3dParticleEffectorSizeRampSettings& rSizeRamp = ParticleSeedNew<qC3dParticleEffectorSizeRampSettings>();
+    rSizeRamp.m_fAspectRatio = 1.25f;
+    rList.AddSetting(rSizeRamp);
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorFadeWithLifeSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorApplyParentColorSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorFadeNearCamSettings>());
+    rList.AddSetting(ParticleSeedNew<qC3dParticleEffectorOrientWithSpeedSettings>());
+    qC3dParticleEffectorForceOrientSettings& rOrient = ParticleSeedNew<qC3dParticleEffectorForceOrientSettings>();
+    rOrient.m_bLocalOnInit = true;
+    rList.AddSetting(rOrient);
+    qC3dParticleEffectorRandomOrientSettings& rTurn = ParticleSeedNew<qC3dParticleEffectorRandomOrientSettings>();
+    rTurn.m_v3AngleMax = qCVec3(1.0f, 2.0f, 3.0f);
+    rList.AddSetting(rTurn);
+    qC3dParticleEffectorSelfRotateSettings& rSpin = ParticleSeedNew<qC3dParticleEffectorSelfRotateSettings>();
+    rSpin.m_fSpeed = 1.875f;
+    rList.AddSetting(rSpin);
+    RuntimeSeedsWrite(a_sFolder, "particle-effectors", oEffect, false);
+    std::string const s = SaveText(oEffect);
+    // Cut after every word: a small list, so that the cuts stay few.
+    qC3dParticleEffectSetting oSmall;
+    qC3dParticleEffectorRandomForceSettings& rSmallRandom = ParticleSeedNew<qC3dParticleEffectorRandomForceSettings>();
+    rSmallRandom.m_fAverageTime = 0.0f;
+    oSmall.m_oEffectorSettings.AddSetting(rSmallRandom);
+    oSmall.m_oEffectorSettings.AddSetting(ParticleSeedNew<qC3dParticleEffectorSizeRampSettings>());
+    RuntimeSeedsWrite(a_sFolder, "particle-effectors-small", oSmall, true);
+    // Each kind of version 1.1 at minor 0: its later fields are then read as
+    // the next setting's, which the reader must survive; the force field's
+    // proper minor 0 carries a float ramp in place of its switch.
+    for (char const* szClass :
+         {"qC3dParticleEffectorApplyParentSpeedSettings[114445298]", "qC3dParticleEffectorDampingSettings[116200116]",
+          "qC3dParticleEffectorForceFieldSettings[79442187]", "qC3dParticleEffectorForceOrientSettings[136803776]",
+          "qC3dParticleEffectorForcePositionSettings[216731616]", "qC3dParticleEffectorRandomForceSettings[143407326]",
+          "qC3dParticleEffectorSizeRampSettings[79641475]"})
+    {
+        std::string const sClass = szClass;
+        std::string const sName = sClass.substr(std::string("qC3dParticleEffector").size(),
+                                                sClass.find("Settings[") - std::string("qC3dParticleEffector").size());
+        Write(a_sFolder, "particle-effector-" + sName + "-1.0.ot", Replace(s, sClass + "(1.1)", sClass + "(1.0)"));
+    }
+    qC3dParticleEffectSetting oField;
+    qC3dParticleEffectorForceFieldSettings& rOld = ParticleSeedNew<qC3dParticleEffectorForceFieldSettings>();
+    rOld.m_v3Force = qCVec3(0.0f, -9.5f, 0.0f);
+    rOld.m_bLocal = true;
+    oField.m_oEffectorSettings.AddSetting(rOld);
+    std::string const sField = SaveText(oField);
+    std::string const sRamp = "u|=0\nf|=0\nf|=1\n// typeof(_qCVector)\nu|Vector.Length=2\nf|=0\nf|=1\nf|=1\nf|=1\n";
+    std::string const sFieldOld = Replace(Replace(sField, "qC3dParticleEffectorForceFieldSettings[79442187](1.1)",
+                                                  "qC3dParticleEffectorForceFieldSettings[79442187](1.0)"),
+                                          "f|=-9.5\nf|=0\nb|=1\n", "f|=-9.5\nf|=0\n" + sRamp);
+    Write(a_sFolder, "particle-effector-ForceField-1.0-ramp.ot", sFieldOld);
+    qC3dParticleEffectSetting oCheck;
+    if (!LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sFieldOld.data()), sFieldOld.size(), oCheck) ||
+        oCheck.m_oEffectorSettings.GetCount() != 1)
+        std::fprintf(stderr, "seed particle-effector-ForceField-1.0-ramp does not load\n");
+    // Forces, times and sizes out of the finite.
+    for (char const* szValue : {"nan", "inf", "-inf", "0", "-1", "1e+30"})
+    {
+        std::string const sValue = std::string("=") + szValue + "\n";
+        std::string const sSuffix = std::string("-") + szValue + ".ot";
+        Write(a_sFolder, "particle-effector-gravity" + sSuffix, Replace(s, "=6.25\n", sValue));
+        Write(a_sFolder, "particle-effector-field" + sSuffix, Replace(s, "=-9.5\n", sValue));
+        Write(a_sFolder, "particle-effector-average-time" + sSuffix, Replace(s, "=0.3125\n", sValue));
+        Write(a_sFolder, "particle-effector-damping" + sSuffix, Replace(s, "=0.625\n", sValue));
+        Write(a_sFolder, "particle-effector-size" + sSuffix, Replace(s, "=2.75\n", sValue));
+        Write(a_sFolder, "particle-effector-aspect" + sSuffix, Replace(s, "=1.25\n", sValue));
+        Write(a_sFolder, "particle-effector-spin" + sSuffix, Replace(s, "=1.875\n", sValue));
+    }
+    // An emitter setting in the effector list: the group's load fails.
+    qC3dParticleEffectSetting oForeign;
+    oForeign.m_oEffectorSettings.AddSetting(ParticleSeedNew<qC3dParticleEmitterBoxSettings>());
+    Write(a_sFolder, "particle-effector-foreign.ot", SaveText(oForeign));
+    Write(a_sFolder, "particle-effector-foreign.ob", SaveBinary(oForeign));
+}
+
+// An effect with a trail renderer: its minors 0 and 1, NaN and infinite
+// lengths, persistences, size factors and fronts.
+void WriteTrailRendererSeeds(std::string const& a_sFolder)
+{
+    qC3dParticleEffectSetting oEffect;
+    oEffect.m_oEmitSettings.AddSetting(ParticleSeedNew<qC3dParticleEmitterPointSettings>());
+    qC3dTrailParticleRendererSettings& rTrail = ParticleSeedNew<qC3dTrailParticleRendererSettings>();
+    rTrail.m_rrMaterial = qCTResourceRef<qCMaterial>("samples"_qs, "Materials/default_particle.mat.ot"_qs);
+    rTrail.m_fSegmentLengthMax = 2.5f;
+    rTrail.m_v3TrailFront = qCVec3(0, 0, 3);
+    rTrail.m_fPersistence = 1.5f;
+    rTrail.m_fSizeFactor = 0.75f;
+    oEffect.m_oRenderSettings.AddSetting(rTrail);
+    RuntimeSeedsWrite(a_sFolder, "particle-trail", oEffect, true);
+    std::string const s = SaveText(oEffect);
+    Write(a_sFolder, "particle-trail-1.0.ot",
+          Replace(Replace(s, "qC3dTrailParticleRendererSettings[133007409](1.1)", "qC3dTrailParticleRendererSettings[133007409](1.0)"),
+                  "f|=0.75\n", ""));
+    for (char const* szValue : {"nan", "inf", "-inf", "0", "-1"})
+    {
+        std::string const sValue = std::string("f|=") + szValue + "\n";
+        Write(a_sFolder, std::string("particle-trail-segment-") + szValue + ".ot", Replace(s, "f|=2.5\n", sValue));
+        Write(a_sFolder, std::string("particle-trail-persistence-") + szValue + ".ot", Replace(s, "f|=1.5\n", sValue));
+        Write(a_sFolder, std::string("particle-trail-size-") + szValue + ".ot", Replace(s, "f|=0.75\n", sValue));
+        Write(a_sFolder, std::string("particle-trail-front-") + szValue + ".ot", Replace(s, "f|=3\n", sValue));
+    }
+}
+
 void WriteRuntimeSeeds(std::string const& a_sFolder)
 {
+    WriteParticleEffectorSeeds(a_sFolder);
     WriteLensFlareSeeds(a_sFolder);
     WriteParticleEffectSeeds(a_sFolder);
     WriteParticleKindSeeds(a_sFolder);
     WriteParticleRendererKindSeeds(a_sFolder);
+    WriteTrailRendererSeeds(a_sFolder);
     qCEngineRuntimeFuzzGroup oGroup;
     for (int i : {3, -4})
     {

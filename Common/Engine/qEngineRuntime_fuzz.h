@@ -17,6 +17,7 @@
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/qDrawPrimitiveHandler.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Engine/qRsSettings.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -112,6 +113,9 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
         for (unsigned int u = 0; u < oLoaded.m_oRenderSettings.GetCount(); ++u)
             if (!dynamic_cast<qI3dParticleRendererSetting*>(oLoaded.m_oRenderSettings.m_vpSettings[u]))
                 std::abort();
+        for (unsigned int u = 0; u < oLoaded.m_oEffectorSettings.GetCount(); ++u)
+            if (!dynamic_cast<qI3dParticleEffectorSetting*>(oLoaded.m_oEffectorSettings.m_vpSettings[u]))
+                std::abort();
         // A few updates on a node of a graph and one draw. Only bounded
         // emission runs here: the caps allow 65,536 particles an update, too
         // many for a fuzzer's memory over many emitters.
@@ -156,6 +160,7 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
         oGraph.GrabRootNode().DetachAllObject();
         delete pObject;
         g_oParticleTankLibrary.FlushPendingResources();
+        g_oMeshBufferLibrary.FlushPendingResources();   // a trail renderer's mesh
     }
     if constexpr (std::is_same_v<T, qCEngineRuntimeFuzzAchievements>)
     {

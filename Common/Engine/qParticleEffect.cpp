@@ -256,6 +256,21 @@ void qI3dParticleEmitter::DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo con
     p->DebugDrawAt(m, a_r, a_o);
 }
 
+qCRandom qI3dParticleEffector::ms_oSharedRandom{1u, true};
+
+void qI3dParticleEffectorSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    using C = qI3dParticleEffectorSetting;
+    qParticleReflection::AddProperty<C>(a_roMetaClass, "GetActive/UiSetActive", &C::GetActive, &C::UiSetActive,
+                                        "Active");
+}
+
+void qI3dParticleEffectorSetting::UiSetActive(bool a_b)
+{
+    m_bActive = a_b;
+    NotifyValueModified();
+}
+
 bool qI3dParticleEffectorSetting::Serialize(qISerializer& s)
 {
     return qIRsSettings::Serialize(s) && s.Serialize(m_bActive, "");

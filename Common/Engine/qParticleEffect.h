@@ -170,11 +170,13 @@ class qI3dParticleEffectorSetting : public qIRsSettings
     qDECLARE_CLASS(qI3dParticleEffectorSetting, qIRsSettings, 79442090)
 
 public:
-    static void StaticConstructor(qCMetaClass&) {}
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Serialize(qISerializer& a_roSerializer) override;   // the active switch
     virtual void DebugDrawAt(qCMatrix4 const&, qCImRenderer const&, qCDebugDrawInfo const&) const {}
     virtual float ModifyParticlesHalfSizeMargin(float a_fMargin) const { return a_fMargin; }
+    bool GetActive() const { return m_bActive; }
+    void UiSetActive(bool a_b);             // the owner rebinds its runtimes on the notice
 
     bool m_bActive = true;
 
@@ -191,17 +193,33 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     void OnSettingsChanged() override;      // the active switch follows the settings
     virtual void UpdateTank(qCParticleTank& a_roTank, qIPartEffectorCtx const& a_roCtx) = 0;
-    virtual void SetRandom(qCRandom* a_pRandom) { m_pRandom = a_pRandom; }
+    // Null selects the shared generator.
+    virtual void SetRandom(qCRandom* a_pRandom) { m_pRandom = a_pRandom ? a_pRandom : &ms_oSharedRandom; }
+    qCRandom* GetRandom() const { return m_pRandom; }
     virtual void SetTransform(qCMatrix4 const&) {}
     virtual void Stop(bool) {}
     virtual bool UpdateCanBeMultithreaded() const { return true; }
     virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
+    qI3dParticleEffectorSetting const* GetEffectorSettings() const
+    {
+        return static_cast<qI3dParticleEffectorSetting const*>(m_pSettings);
+    }
+
+    // Unseeded effects' effectors, drawn from parallel steps: a concurrent
+    // generator, state 1 at start-up, never reseeded but by the tests' reset.
+    static qCRandom ms_oSharedRandom;
 
     bool m_bActive = true;
-    qCRandom* m_pRandom = nullptr;
+    qCRandom* m_pRandom = &ms_oSharedRandom;
 
 protected:
     qI3dParticleEffector() = default;
+    // For the kinds' reflected copies: member by member, the generator's owner kept.
+    qI3dParticleEffector(qI3dParticleEffector const& a_ro)
+        : qIRsRuntime(), m_bActive(a_ro.m_bActive), m_pRandom(a_ro.m_pRandom)
+    {
+        m_pSettings = a_ro.m_pSettings;
+    }
 };
 
 class qI3dParticleRendererSetting : public qIRsSettings

@@ -41,6 +41,7 @@ qCRandVec3 qC3dParticleEmitterSphere::ms_oAuxRandom = qParticleEmitterShapesImpl
 void _qResetParticleEmitterGenerators()
 {
     qI3dParticleEmitter::ms_oSharedRandom.m_uSeed = 1u;
+    qI3dParticleEffector::ms_oSharedRandom.m_uSeed = 1u;
     qC3dParticleEmitterPoint::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
     qC3dParticleEmitterCylinder::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
     qC3dParticleEmitterSphere::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;

@@ -16,7 +16,6 @@
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCParticleTank);
-qIMPLEMENT_CLASS(qCTrailTank);
 
 qCTLibrary<qCParticleTank> g_oParticleTankLibrary;
 
@@ -398,22 +397,4 @@ bool qCParticleTank::Serialize(qISerializer& s)
         return false;
     }
     return SerializeParticles(s);
-}
-
-void qCTrailTank::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.SetLabel("RenderTarget"_qs);
-    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
-}
-
-bool qCTrailTank::Install()
-{
-    qIRenderModule* const pModule = qIRenderModule::Get();
-    return pModule && pModule->InstallTrailTank(*this);
-}
-
-bool qCTrailTank::Uninstall()
-{
-    qIRenderModule* const pModule = qIRenderModule::Get();
-    return !pModule || pModule->UninstallTrailTank(*this);
 }

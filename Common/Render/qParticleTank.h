@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Common/Containers/qNodeList.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
@@ -169,7 +170,48 @@ private:
 // Every tank is a dynamic resource of this library; released ones wait for its flush.
 extern qCTLibrary<qCParticleTank> g_oParticleTankLibrary;
 
-// The trail tank as a device resource; its trails come with the trail system.
+// One point of a trail: the ribbon's edges pass through position +/- side.
+struct qCTrailPoint
+{
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);   // velocity is not stored
+
+    qCVec3 m_v3Pos;
+    qCVec3 m_v3Side = qCVec3(0.0f, 1.0f, 0.0f);   // the ribbon's half-width vector
+    qCVec3 m_v3Speed;                             // units per second
+    qCColor m_cColor;
+    float m_fLife = 1.0f;                         // seconds left; life / lifetime is the texture's u
+};
+
+// A polyline of points, oldest first, with the box of its ribbon kept as
+// points come and go: recomputed only when a point on the box's border leaves.
+class qCTrail : public qCTNodeListNode<qCTrail>
+{
+public:
+    void InsertLastPoint(qCTrailPoint const& a_roPoint);
+    void SetLastPoint(qCTrailPoint const& a_roPoint);           // all fields; the trail holds a point
+    void RecycleFirstPointToLast(qCTrailPoint const& a_roPoint);   // the count kept
+    void RemoveFirstPoint();
+    void ComputeBounds();
+    void RemoveAllPoints();                                     // the bounds empty
+    qCTVector<qCTrailPoint>& GrabPoints() { return m_vPoints; }
+    qCTVector<qCTrailPoint> const& GetPoints() const { return m_vPoints; }
+
+    qCTVector<qCTrailPoint> m_vPoints;
+    qCBox3 m_oBounds = qCBox3(qCVec3(3.402823466e+38f), qCVec3(-3.402823466e+38f));
+    float m_fLifeTime = 1.0f;
+    float m_fDrag = 1.0f;                   // per second
+
+private:
+    bool _IsOnBorder(qCTrailPoint const& a_roPoint) const;   // a ribbon corner on a face of the bounds
+    void _Extend(qCTrailPoint const& a_roPoint);
+};
+
+class qSTriangleMesh;
+
+// Every trail of one owner, built into one ribbon mesh per frame. Released
+// trails wait in the recycle list, still drawn, until they are empty and
+// taken again. Main thread only; the owner locks the tank while it edits
+// point lists directly.
 class qCTrailTank : public qIResource
 {
     qDECLARE_CLASS(qCTrailTank, qIResource, 5715)
@@ -178,12 +220,33 @@ class qCTrailTank : public qIResource
 
     qCTrailTank() = default;
     qCTrailTank(qCTrailTank const&) = delete;
-    ~qCTrailTank() override = default;
+    ~qCTrailTank() override { ClearAllTrails(); }
 
+    // Bounds, the trail count, then each trail's points. Loaded trails are
+    // fresh (lifetime and drag 1) and outside the recycle list.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    bool ReinstallAfterHardwareContextRestored() override;
     bool Install() override;
     bool Uninstall() override;
     void LoadDefault() override {}          // a tank has no default form; nothing loads one
+
+    qCTrail* AddTrail();
+    qCTrail* AddOrRecycleTrail();           // the first empty released trail, else a new one
+    void RecycleTrail(qCTrail& a_roTrail);  // to the front of the recycle list; its points stay
+    void RemoveTrail(qCTrail& a_roTrail);
+    void ClearAllTrails();
+    // One strip per trail of two points or more, the tail clipped where life
+    // crosses 0; the box is the union of the trails' bounds.
+    void BuildTriangleMesh(qSTriangleMesh& a_roMesh, qCBox3& a_roBox) const;
+    unsigned int GetTrailCount() const { return m_vpTrails.GetLength(); }
+    qCTrail& GrabTrail(unsigned int a_u) const { return *m_vpTrails[a_u]; }
+
+    qCTNodeList<qCTrail> m_lRecycled;
+    qCTVector<qCTrail*> m_vpTrails;         // owned, in creation order
+    qCBox3 m_oBounds = qCBox3(qCVec3(3.402823466e+38f), qCVec3(-3.402823466e+38f));
 };
+
+extern qCTLibrary<qCTrailTank> g_oTrailTankLibrary;
 
 // What a particle primitive's m_pParticleData points at: the tank and the
 // renderer's settings for it.

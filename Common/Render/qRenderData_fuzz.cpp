@@ -4,7 +4,7 @@
 // geometry (meshes, locators, skeleton), of a skeleton, of an animation
 // (plain and 16-bit tracks), of pipeline settings, of shader graphs of each
 // kind (generated), of a file graph node, of the manual-mesh settings and of
-// a particle tank; each
+// a particle tank and of a trail tank; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -278,6 +278,25 @@ void _qRenderDataUseTank(qCParticleTank const& a_ro)
     oTime.Increment(0.1f);
     oCopy.UpdateParticlePositionAndLife(oTime);
 }
+void _qRenderDataUseTrails(qCTrailTank const& a_ro)
+{
+    // The loader's promises: bounded counts, loaded trails outside the recycle list.
+    if (a_ro.GetTrailCount() > 1000000 || a_ro.m_lRecycled.GetLength() != 0)
+        std::abort();
+    unsigned int uPairs = 0;
+    for (unsigned int t = 0; t < a_ro.GetTrailCount(); ++t)
+    {
+        unsigned int const n = a_ro.GrabTrail(t).m_vPoints.GetLength();
+        if (n > 1000000)
+            std::abort();
+        uPairs += n >= 2 ? n : 0;
+    }
+    qSTriangleMesh oMesh;
+    qCBox3 oBox;
+    a_ro.BuildTriangleMesh(oMesh, oBox);
+    if (oMesh.GetNbVertices() != 2 * uPairs)
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -305,6 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCFlatCircleMeshSettings>(a_pData, a_sSize, &_qRenderDataUseRingSettings);
     _qRenderDataFuzzOne<qCWidthColorMeshSettings>(a_pData, a_sSize, &_qRenderDataUseWidthSettings);
     _qRenderDataFuzzOne<qCParticleTank>(a_pData, a_sSize, &_qRenderDataUseTank);
+    _qRenderDataFuzzOne<qCTrailTank>(a_pData, a_sSize, &_qRenderDataUseTrails);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

@@ -4,6 +4,7 @@
 //   qRenderData_seeds <corpus folder>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
@@ -397,6 +398,46 @@ int main(int a_iArgc, char** a_aszArgv)
             Write(sFolder, std::string("text-tank-life-") + szLife, Replace(sText, "f|=1\nf|=7\n", std::string("f|=") + szLife + "\nf|=7\n"));
         Write(sFolder, "text-tank-size-nan", Replace(sText, "f|=-1\n", "f|=nan\n"));
         Write(sFolder, "binary-tank-living-huge", ReplaceWord(sBinary, 1, 0xFFFFFFFFu, false));
+    }
+    {
+        // Trail tanks: no trail, an empty trail, points with a clipped tail,
+        // impossible trail and point counts, non-finite values.
+        qCTrailTank oTank;
+        Write(sFolder, "text-trails-0", SaveText(oTank));
+        Write(sFolder, "binary-trails-0", SaveBinary(oTank));
+        oTank.AddTrail();
+        Write(sFolder, "text-trails-empty", SaveText(oTank));
+        qCTrailTank oOne;
+        qCTrail& rTrail = *oOne.AddTrail();
+        qCTrailPoint oPoint;
+        oPoint.m_fLife = -0.5f;
+        rTrail.InsertLastPoint(oPoint);
+        oPoint.m_v3Pos = qCVec3(1, 2, 3);
+        oPoint.m_fLife = 0.5f;
+        rTrail.InsertLastPoint(oPoint);
+        std::string const sText = SaveText(oOne);
+        std::string const sBinary = SaveBinary(oOne);
+        _qSeedsCuts(sFolder, "trails", sText, sBinary);
+        for (char const* szCount : {"0", "1", "1000001", "4294967295"})
+        {
+            Write(sFolder, std::string("text-trails-count-") + szCount,
+                  Replace(sText, "u|=1\n", std::string("u|=") + szCount + "\n"));
+            Write(sFolder, std::string("text-trails-points-") + szCount,
+                  Replace(sText, "u|Vector.Length=2\n", std::string("u|Vector.Length=") + szCount + "\n"));
+        }
+        Write(sFolder, "binary-trails-count-huge", ReplaceWord(sBinary, 1, 0xFFFFFFFFu, false));
+        Write(sFolder, "binary-trails-points-huge", ReplaceWord(sBinary, 2, 0xFFFFFFFFu, false));
+        for (char const* szLife : {"nan", "inf", "-inf"})
+            Write(sFolder, std::string("text-trails-life-") + szLife,
+                  Replace(sText, "f|=0.5\n", std::string("f|=") + szLife + "\n"));
+        float const fNan = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+        oPoint.m_v3Pos = qCVec3(fNan, fInf, -fInf);
+        oPoint.m_fLife = fNan;
+        rTrail.InsertLastPoint(oPoint);
+        oPoint.m_v3Side = qCVec3(fInf, 0, 0);
+        oPoint.m_fLife = -fInf;
+        rTrail.InsertLastPoint(oPoint);
+        Write(sFolder, "binary-trails-non-finite", SaveBinary(oOne));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // world's level writer takes in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +35,10 @@ inline constexpr unsigned c_uBeaconsPerKluster = 4;
 // second kluster, kind slot 0, its third beacon (row entry 6).
 inline constexpr uint8_t c_au8HelmetBeacon[4] = {1, 1, 0, 2};
 inline constexpr unsigned c_uHelmetRowEntry = 6;
+// The heroes' start beacons: their kind, and where they are (sector 1, the
+// third kluster, kind slot 1, a beacon per hero).
+inline constexpr uint8_t c_u8HeroBeaconKind = 10;
+inline constexpr uint8_t c_au8HeroBeaconSet[3] = {1, 2, 1};
 
 // Level 0's bonuses: the bonus group the game manager names (its level
 // object 3), its two pools with their components and bonuses (each bonus a
@@ -56,6 +61,11 @@ public:
     // run after the life and beacon services.
     void ChainBundle(IKSerializable* a_pNextBundle);
     void AddService(IKSerializable* a_pService);
+    // The hero group the game manager names as its second level object.
+    void SetHeroGroup(IKSerializable* a_pGroup);
+    // The heroes' start beacons: a third kluster of sector 1 whose kind slot
+    // 1 (the spawn kind) holds one beacon per start (x, y, z), facing +z.
+    void SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts);
     // Adds the nodes and geometries to the level's node (11, 3) and geometry
     // (10, 2) classes and the bonus, life and beacon classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;

@@ -5,6 +5,8 @@
 #include "tools/qContentMake/qContentBonus.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -136,6 +138,9 @@ struct qContentBonus::CLevelBonuses::SObjects
     CKBeaconKluster m_aKlusters[2];
     CKR5DiamondHelmet m_Helmet;  // named by its GUID: the game file's first helmet
     IKSerializable* m_pNextBundle = nullptr;
+    IKSerializable* m_pHeroGroup = nullptr;
+    CKBeaconKluster m_HeroKluster;
+    std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
 };
 
@@ -167,6 +172,16 @@ void qContentBonus::CLevelBonuses::AddService(IKSerializable* a_pService)
     m_pObjects->m_vMoreServices.push_back(a_pService);
 }
 
+void qContentBonus::CLevelBonuses::SetHeroGroup(IKSerializable* a_pGroup)
+{
+    m_pObjects->m_pHeroGroup = a_pGroup;
+}
+
+void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
+{
+    m_pObjects->m_vHeroStarts = a_vStarts;
+}
+
 void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
@@ -190,9 +205,10 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                   KWriteReference(f, &o.m_Group) && KWriteReference(f, nullptr) &&
                                   KWriteReference(f, nullptr);
                        }}};
-    // The game manager's level objects: the bonus group is its third; no trigger to start.
+    // The game manager's level objects: the hero group is its second, the
+    // bonus group its fourth; no trigger to start.
     manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
-                            IKSerializable* apObjects[5] = {nullptr, nullptr, nullptr, &o.m_Group, nullptr};
+                            IKSerializable* apObjects[5] = {nullptr, o.m_pHeroGroup, nullptr, &o.m_Group, nullptr};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
                                    _qBonusManagerLevelRecord(f);
@@ -262,28 +278,66 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     // The beacon service: one kind (the first pool's, slot 0, not kept across
     // saves) and the level's two sectors, sector 1 with the row's two
     // klusters, one set of four beacons each, one collected bit a beacon.
-    beacons.m_Level = {{&o.m_Beacons, [&o](IKFile* f) {
+    // With the heroes' starts, a second kind (the spawn kind, read by the
+    // service itself) and a third kluster with their set, not collected.
+    bool const bHeroes = !o.m_vHeroStarts.empty();
+    beacons.m_Level = {{&o.m_Beacons, [&o, bHeroes](IKFile* f) {
                             uint8_t const u8Cycle = 1;
-                            uint32_t const u32Kinds = 1;
+                            uint32_t const u32Kinds = bHeroes ? 2 : 1;
                             uint8_t const au8Kind[6] = {0, 0, 0, c_u8GemBeaconKind, 0, 0};
+                            uint8_t const au8HeroKind[6] = {0, 0, 0, c_u8HeroBeaconKind, 0, 0};
                             uint32_t const u32Sectors = 2;
                             bool bOk = f->Write(&u8Cycle, 1) == 1 && f->Write(&u32Kinds, 4) == 4 &&
                                        f->Write(au8Kind, 6) == 6 && KWriteReference(f, &o.m_aPools[0]) &&
+                                       (!bHeroes || (f->Write(au8HeroKind, 6) == 6 && KWriteReference(f, nullptr))) &&
                                        f->Write(&u32Sectors, 4) == 4;
                             uint32_t const u32Bits = std::size(c_aai16Beacons);
+                            uint32_t const u32Heroes = uint32_t(o.m_vHeroStarts.size());
                             // Sectors from the last: sets, beacon bytes, slot bytes, stored bits.
-                            uint32_t const au32Sector1[4] = {2, u32Bits * 8, 2, u32Bits};
+                            uint32_t const au32Sector1[4] = {bHeroes ? 3u : 2u, (u32Bits + u32Heroes) * 8,
+                                                             bHeroes ? 4u : 2u, u32Bits};
                             uint8_t const u8NoneCollected = 0;
-                            uint32_t const u32Klusters = 2, u32None = 0;
-                            IKSerializable* apKlusters[2] = {&o.m_aKlusters[0], &o.m_aKlusters[1]};
+                            uint32_t const u32Klusters = bHeroes ? 3 : 2, u32None = 0;
+                            IKSerializable* apKlusters[3] = {&o.m_aKlusters[0], &o.m_aKlusters[1], &o.m_HeroKluster};
                             uint32_t const au32Sector0[4] = {0, 0, 0, 0};
                             return bOk && f->Write(au32Sector1, 16) == 16 && f->Write(&u8NoneCollected, 1) == 1 &&
-                                   f->Write(&u32Klusters, 4) == 4 && KWriteReferences(f, apKlusters, 2) &&
+                                   f->Write(&u32Klusters, 4) == 4 && KWriteReferences(f, apKlusters, u32Klusters) &&
                                    f->Write(au32Sector0, 16) == 16 && f->Write(&u32None, 4) == 4;
                         }}};
+    if (bHeroes)
+    {
+        IKSerializable* pService = &o.m_Beacons;
+        klusters.m_Streams[0].push_back({&o.m_HeroKluster, [&o, pService](IKFile* f) {
+            std::vector<std::array<float, 3>> const& v = o.m_vHeroStarts;
+            float afSphere[5] = {0, 0, 0, 0, 0};  // centre and radius of the starts
+            for (std::array<float, 3> const& a : v)
+                for (unsigned i = 0; i < 3; ++i)
+                    afSphere[i] += a[i] / float(v.size());
+            for (std::array<float, 3> const& a : v)
+                afSphere[3] = std::max(afSphere[3], std::fabs(a[0] - afSphere[0]) + std::fabs(a[2] - afSphere[2]) + 0.5f);
+            uint16_t const au16Slots[2] = {2, 1};  // two kind slots, one set: none for the gems
+            uint8_t const au8Present[2] = {0, 1};
+            uint32_t const u32Count = uint32_t(v.size());
+            uint8_t const au8Head[6] = {8, 0, 5, 0, 0, 0};  // beacon size, no bits, flat layout, owner value, byte
+            uint16_t const u16FirstBit = 0;
+            uint32_t const u32Skipped = 0;
+            bool bOk = KWriteReference(f, nullptr) && f->Write(afSphere, 20) == 20 && f->Write(au16Slots, 4) == 4 &&
+                       f->Write(&au8Present[0], 1) == 1 && f->Write(&au8Present[1], 1) == 1 &&
+                       f->Write(&u32Count, 4) == 4 && f->Write(au8Head, 6) == 6 && f->Write(&u16FirstBit, 2) == 2 &&
+                       KWriteReference(f, pService) && f->Write(&u32Skipped, 4) == 4;
+            for (std::array<float, 3> const& a : v)
+            {
+                // Tenths of a unit; heading 0 faces +z.
+                int16_t const ai16Record[4] = {int16_t(std::lround(a[0] * 10.0f)), int16_t(std::lround(a[1] * 10.0f)),
+                                               int16_t(std::lround(a[2] * 10.0f)), 0};
+                bOk = bOk && f->Write(ai16Record, 8) == 8;
+            }
+            return bOk;
+        }});
+    }
     for (unsigned k = 0; k < 2; ++k)
     {
-        IKSerializable* pNext = k == 0 ? &o.m_aKlusters[1] : nullptr;
+        IKSerializable* pNext = k == 0 ? &o.m_aKlusters[1] : bHeroes ? &o.m_HeroKluster : nullptr;
         IKSerializable* pOwner = &o.m_aPools[0];
         klusters.m_Streams[0].push_back({&o.m_aKlusters[k], [k, pNext, pOwner](IKFile* f) {
             unsigned const uFirst = k * c_uBeaconsPerKluster;

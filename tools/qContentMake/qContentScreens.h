@@ -71,6 +71,8 @@ struct SWindow
     int m_iLook = 0;         // ETextLook for labels and buttons, EPictureLook for pictures and gauges
     char const* m_szText = nullptr;  // a text id of c_aTexts (labels, buttons), or null
     bool m_bHidden = false;
+    // A button's neighbours for the keys (identifiers in its zone): up, down, left, right; null for none.
+    char const* m_aszNeighbours[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 enum class EAnim : std::uint8_t

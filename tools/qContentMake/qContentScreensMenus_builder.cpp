@@ -42,9 +42,15 @@ void MenusPanel(std::vector<SWindow>& a_rv, char const* a_szFrame, float a_fX, f
 void MenusColumn(std::vector<SWindow>& a_rv, char const* a_szZone, std::vector<std::pair<char const*, char const*>> const& a_v,
                  float a_fTop, float a_fStep, float a_fHeight)
 {
+    // Each button names the ones above and below it, so the keys walk the column.
     for (size_t u = 0; u < a_v.size(); ++u)
-        a_rv.push_back({a_szZone, a_v[u].first, B, 0.1f, a_fTop + a_fStep * float(u), 0.8f, a_fHeight, TextButton,
-                        a_v[u].second});
+    {
+        SWindow oButton{a_szZone, a_v[u].first, B, 0.1f, a_fTop + a_fStep * float(u), 0.8f, a_fHeight, TextButton,
+                        a_v[u].second};
+        oButton.m_aszNeighbours[0] = u ? a_v[u - 1].first : nullptr;
+        oButton.m_aszNeighbours[1] = u + 1 < a_v.size() ? a_v[u + 1].first : nullptr;
+        a_rv.push_back(oButton);
+    }
 }
 
 // The common parts of one options entry: the main button over the row, its
@@ -363,7 +369,9 @@ std::vector<SScreen> MenuScreens()
     for (int k = 0; k < 2; ++k)
     {
         float const fX = 0.06f + 0.5f * float(k);
-        vSkin.push_back({"NAVIGABLE_FRAME", aszSkins[k][0], B, fX, 0.0f, 0.38f, 1.0f, TextButton});
+        SWindow oButton{"NAVIGABLE_FRAME", aszSkins[k][0], B, fX, 0.0f, 0.38f, 1.0f, TextButton};
+        oButton.m_aszNeighbours[k == 0 ? 3 : 2] = aszSkins[1 - k][0];   // the two models side by side
+        vSkin.push_back(oButton);
         vSkin.push_back({"NAVIGABLE_FRAME", aszSkins[k][2], P, fX + 0.07f, 0.08f, 0.24f, 0.6f, PicWhite});
         vSkin.push_back({"NAVIGABLE_FRAME", aszSkins[k][1], L, fX, 0.74f, 0.38f, 0.2f, TextBody, aszSkins[k][3]});
     }

@@ -214,6 +214,11 @@ qC2dElementDesc* AddWindow(qC2dElementDesc& a_roParent, SWindow const& a_rWindow
         if (pButton)
         {
             pButton->m_sRawText = qCTStr<char>(sText.c_str());
+            qCTString<char>* const apsNeighbours[4] = {&pButton->m_sUpNeighbourName, &pButton->m_sDownNeighbourName,
+                                                       &pButton->m_sLeftNeighbourName, &pButton->m_sRightNeighbourName};
+            for (unsigned int k = 0; k < 4; ++k)
+                if (a_rWindow.m_aszNeighbours[k])
+                    *apsNeighbours[k] = qCTStr<char>(a_rWindow.m_aszNeighbours[k]);
             if (a_rWindow.m_szText)
                 pButton->m_oText.Set("Texts"_qs, qCTStr<char>(c_szScreensTextTable), qCTStr<char>(a_rWindow.m_szText));
             qCUIGameButtonStyle& rStyle = pButton->m_oStyle;

@@ -25,6 +25,8 @@ inline char const* const c_szVideoName = "VID_Capitale_Dawn";
 inline char const* const c_szShoppingAreaName = "SHA_Capitale_Market";
 // The second word of the placed helmet's GUID, which level 0 names it by.
 inline constexpr unsigned c_uPlacedHelmetGuidWord = 5;
+// The second word of the spawn point's GUID, which level 0 names it by.
+inline constexpr unsigned c_uSpawnPointGuidWord = 4;
 
 // Where level 0's hero and enemy stand, and the enemy's converted model.
 inline char const* const c_szHeroGeometryName = "X:\\Work\\datazorb\\Personnages\\Heros\\Corlan\\Her_Corlan01.KIF";

@@ -9,10 +9,12 @@
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentCorridor.h"
+#include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -158,7 +160,7 @@ kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
     stage.m_oGuid = CGuid{{0x4C30, 1, 0, 0}};
     initial.m_oGuid = CGuid{{0x4C30, 2, 0, 0}};
     module.m_oGuid = CGuid{{0x4C30, 3, 0, 0}};
-    spawn.m_oGuid = CGuid{{0x4C30, 4, 0, 0}};
+    spawn.m_oGuid = CGuid{{0x4C30, qContentWorld::c_uSpawnPointGuidWord, 0, 0}};
     helmets[0].m_oGuid = CGuid{{0x4C30, qContentWorld::c_uPlacedHelmetGuidWord, 0, 0}};
     helmets[1].m_oGuid = CGuid{{0x4C30, 6, 0, 0}};
     video.m_oGuid = CGuid{{0x4C30, 7, 0, 0}};
@@ -270,7 +272,6 @@ std::vector<SWorldThing> const& _qWorldThings()
         {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Crate.KIF", -3.0f, 0.0f, -2.0f},
         {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Pillar.KIF", 3.5f, 0.0f, -4.0f},
         {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Block.KIF", 1.0f, 0.0f, 3.0f},
-        {qContentWorld::c_szHeroGeometryName, -0.5f, 0.0f, 0.0f},
         {"X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF", 5.0f, 0.0f, 1.0f},
     };
     return s_Things;
@@ -311,8 +312,15 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
     qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
     bonuses.AddService(cameras.Service());
-    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the things of sector 1
-    bonuses.ChainBundle(corridor.Bundle());
+    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the heroes of sector 1
+    qContentHeroes::CLevelHeroes heroes(&sectorRoot, corridor.FirstNode());  // after the things of sector 1
+    bonuses.ChainBundle(heroes.Bundle());
+    heroes.ChainBundle(corridor.Bundle());
+    bonuses.SetHeroGroup(heroes.Group());
+    std::vector<std::array<float, 3>> vStarts;
+    for (float const(&af)[3] : qContentHeroes::c_aafStart)
+        vStarts.push_back({af[0], af[1], af[2]});
+    bonuses.SetHeroBeacons(vStarts);  // the spawn point's beacons of the heroes
     bonuses.AddService(corridor.ProjectileService());
     qContentScene::CLevelScene const scene(cameras.FixTrack());
     bonuses.AddService(scene.CinematicService());
@@ -345,7 +353,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     for (size_t i = 0; i < things.size(); ++i)
     {
         SWorldThing const& t = things[i];
-        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : corridor.FirstNode();
+        IKSerializable* pNext = i + 1 < things.size() ? &nodes[i + 1] : heroes.FirstNode();
         IKSerializable* pGeometry = &geometries[i];
         nodeClass.m_Streams[0].push_back({&nodes[i], [&sectorRoot, t, pNext, pGeometry](IKFile* f) {
                                               return _qWorldLeaf(f, t.m_fX, t.m_fY, t.m_fZ, &sectorRoot, pNext) &&
@@ -376,6 +384,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     bonuses.AddTo(classes);
     cameras.AddTo(classes);
     corridor.AddTo(classes);
+    heroes.AddTo(classes);
     scene.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();

@@ -15,9 +15,11 @@
 #include "Common/Kernel/qFile_testutil.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
 #include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
 #include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestFile.h"
@@ -74,12 +76,19 @@ public:
         {
             CKHkR5Hero& hero = m_aR5[i];
             hero.m_u8HeroIndex = i;
-            hero.m_u8LeaderIndex = 0;
             hero.m_pHeroGroup = m_pGroup.get();
+            kr5hero::SetR5GroundTuning(hero);
             hero.m_Abilities.m_u8CanBecomeLeader = i < 2 ? 1 : 0;
+            hero.m_InitialState = {m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f), 0, 0};
+            hero.FirstTimeInitializeDatas();
+            hero.InitializeDatas(true);
+            hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
+            hero.m_PFCharacter.m_u32Word |= 1u << 3;
+            hero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 1u << 3;
             // Where the fixture's own heroes stand, on its flat.
-            hero.m_vPosition = m_aHeroes[i].m_vPosition;
-            hero.m_GroundContact = m_aHeroes[i].m_GroundContact;
+            khero::CHeroGroundWorld::Place(hero, m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f));
+            hero.m_PFPoint = m_aHeroes[i].m_PFPoint;
+            hero.m_PathFindingCpnt.ResetCurrentPosition(hero.m_vPosition);
         }
         ASSERT_NE(m_aR5[0].ExtGetGround(), nullptr) << "the fixture's flat";
         m_pGroup->FirstTimeInitializeDatas();
@@ -139,15 +148,27 @@ public:
             }
             m_Host.m_Log.clear();
             m_pGroup->m_sMessages.clear();
+            // The life service's order: the group, then its heroes, each
+            // through its own frame.
             m_pGroup->Update(&m_W.m_Time);
+            for (int h = 0; h < 3; ++h)
+            {
+                m_aR5[h].Update(&m_W.m_Time);
+            }
             IKHkHero const* pLeader = m_pGroup->ExtGetLeadersList() ? m_pGroup->ExtGetLeadersList()[0] : nullptr;
-            char sz[200];
-            std::snprintf(sz, sizeof sz, "%2d %s L%d cd %.3f cool %.3f c %s g %s fury %d/%d/%.2f/%.2f %d/%d/%.2f/%.2f", i,
+            // Each hero's IA state (its own frame picks leader or tracker)
+            // and Corlan's height, in the air or not.
+            char sz[240];
+            std::snprintf(sz, sizeof sz,
+                          "%2d %s L%d cd %.3f cool %.3f c %s g %s fury %d/%d/%.2f/%.2f %d/%d/%.2f/%.2f ia %d%d%d y %.3f%s", i,
                           bPress ? "key" : "   ", pLeader ? int(pLeader->m_u8HeroIndex) : -1,
                           double(m_pGroup->GetSwitchCountdown()), double(m_pGroup->GetSwitchCooldownLeft()),
                           Bits(m_aR5[0]).c_str(), Bits(m_aR5[1]).c_str(), m_aR5[0].ui8FuryLevel, m_aR5[0].ui8FuryHits,
                           double(m_aR5[0].fFuryTime), double(m_aR5[0].fLeaderFightTime), m_aR5[1].ui8FuryLevel,
-                          m_aR5[1].ui8FuryHits, double(m_aR5[1].fFuryTime), double(m_aR5[1].fLeaderFightTime));
+                          m_aR5[1].ui8FuryHits, double(m_aR5[1].fFuryTime), double(m_aR5[1].fLeaderFightTime),
+                          int(m_aR5[0].m_IAEngine.GetCurrent()), int(m_aR5[1].m_IAEngine.GetCurrent()),
+                          int(m_aR5[2].m_IAEngine.GetCurrent()), double(m_aR5[0].m_vPosition.y),
+                          (m_aR5[0].m_u32DynamicFlags & IKHkHero::eDynInAir) ? " air" : "");
             sTrace += sz;
             sTrace += m_pGroup->m_sMessages;
             for (std::string const& s : m_Host.Only("play "))
@@ -163,10 +184,32 @@ public:
     std::unique_ptr<CR5SwitchGroup> m_pGroup;
 };
 
-void SetAirborne(CKHkR5Hero& a_rHero, bool a_bAirborne)
+// Holding an enemy is the catch state's fight action, which that state keeps
+// while it runs: until then each hero's own frame puts it back to none, so
+// the scenario holds it before every group frame while a_bHeld.
+void HoldEnemy(CKHkR5Hero& a_rHero, bool a_bHeld)
 {
-    a_rHero.m_u32DynamicFlags =
-        a_bAirborne ? a_rHero.m_u32DynamicFlags | IKHkHero::eDynInAir : a_rHero.m_u32DynamicFlags & ~IKHkHero::eDynInAir;
+    if (a_bHeld)
+    {
+        a_rHero.SetFightAction(6);
+    }
+}
+
+// The ground's type flag that forbids the switch (the flat every hero stands on).
+void SetSwitchForbidden(CGround* a_pGround, bool a_bForbidden)
+{
+    constexpr uint16_t c_u16NoSwitch = 0x80;
+    if (a_pGround)
+    {
+        a_pGround->m_ui16Flags = a_bForbidden ? a_pGround->m_ui16Flags | c_u16NoSwitch : a_pGround->m_ui16Flags & ~c_u16NoSwitch;
+    }
+}
+
+// The hero leaves the ground upwards; its own frames bring it down again.
+void Jump(CKHkR5Hero& a_rHero)
+{
+    a_rHero.m_fVerticalSpeed = 6.0f;
+    a_rHero.m_u32DynamicFlags |= IKHkHero::eDynInAir | IKHkHero::eDynJumped;
 }
 }  // namespace
 
@@ -187,13 +230,13 @@ TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
                  t.m_aR5[1].ui32FightFlags |= 1u << 5;
              }
          }},
-        {"airborne leader retried until it lands", {2}, [](int i, T& t) { SetAirborne(t.m_aR5[0], i < 20); }},
-        {"holding an enemy switches at once", {2, 5}, [](int i, T& t) {
-             if (i == 0)
+        {"airborne leader retried until it lands", {2}, [](int i, T& t) {
+             if (i == 1)
              {
-                 t.m_aR5[0].SetFightAction(6);
+                 Jump(t.m_aR5[0]);
              }
          }},
+        {"holding an enemy switches at once", {2, 5}, [](int i, T& t) { HoldEnemy(t.m_aR5[0], i < 3); }},
         {"switching disabled cancels and refuses", {2, 10, 30}, [](int i, T& t) {
              if (i == 5)
              {
@@ -205,9 +248,9 @@ TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
              }
          }},
         {"no next leader while holding an enemy", {2}, [](int i, T& t) {
+             HoldEnemy(t.m_aR5[0], i < 3);
              if (i == 0)
              {
-                 t.m_aR5[0].SetFightAction(6);
                  t.m_aR5[1].m_Abilities.m_u8CanBecomeLeader = 0;
              }
          }},
@@ -220,7 +263,7 @@ TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
         {"ground that forbids switching", {2}, [](int i, T& t) {
              if (i == 0)
              {
-                 t.m_aR5[1].m_GroundContact.m_pMesh = nullptr;
+                 SetSwitchForbidden(t.m_aR5[1].ExtGetGround(), true);
              }
          }},
     };
@@ -232,6 +275,7 @@ TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
         MakeHeroes();
         ASSERT_FALSE(HasFatalFailure());
         sTrace += std::string("# ") + s.m_szName + "\n" + Run(s.m_Presses, s.m_Event);
+        SetSwitchForbidden(m_aR5[1].ExtGetGround(), false);
     }
     std::string const sGolden = std::string(qTestSourceDir()) + "/CKGrpR5HeroSwitch_golden.txt";
     EXPECT_EQ(sTrace, qReferenceText(sGolden, sTrace)) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "K/KBasic/CColor.h"
 #include "K/KBasic/CMatrix34.h"

@@ -1,0 +1,246 @@
+// The sample heroes: Snibbet's box model, cooked into KModels after the
+// world's models (it shares the world's model writer), and level 0's hero
+// group with Corlan, Grummet and Snibbet, written by the world's level writer:
+// each hero's base rows and game record by the heroes' record writers, the
+// group's record by the group's own writer.
+#include "tools/qContentMake/qContentHeroes.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Commun/K/KBonus/KTestBonus.h"
+#include "Commun/K/KHero/KTestHero.h"
+#include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "K/KBasic/CGuid.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "SceneLib/src/plcore/LwMatrix.h"
+#include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentMake.h"
+#include "tools/qContentMake/qContentWorld.h"
+
+namespace
+{
+namespace qch = qContentHeroes;
+
+// The dog: a long low body on four legs, its head forward (+z) and its tail
+// up behind, so that a turning dog is seen to turn.
+std::vector<qContentWorld::SModelBox> _qHeroesDog()
+{
+    return {
+        {{0.0f, 0.42f, 0.0f}, {0.14f, 0.12f, 0.34f}},     // body
+        {{0.0f, 0.62f, 0.42f}, {0.11f, 0.11f, 0.13f}},    // head
+        {{-0.09f, 0.15f, 0.24f}, {0.04f, 0.15f, 0.04f}},  // legs
+        {{0.09f, 0.15f, 0.24f}, {0.04f, 0.15f, 0.04f}},
+        {{-0.09f, 0.15f, -0.24f}, {0.04f, 0.15f, 0.04f}},
+        {{0.09f, 0.15f, -0.24f}, {0.04f, 0.15f, 0.04f}},
+        {{0.0f, 0.62f, -0.38f}, {0.03f, 0.12f, 0.03f}},   // tail
+    };
+}
+
+bool _qContentBuildHeroes(qSContentContext& a_rContext)
+{
+    if (!qContentWorld::WriteBoxModel(qch::c_szSnibbetModel, _qHeroesDog()))
+    {
+        a_rContext.m_sError = std::string("cannot write KModels/") + qch::c_szSnibbetModel;
+        return false;
+    }
+    return true;
+}
+
+qCContentBuilderRegistrar const s_oHeroesBuilder("Heroes", 255, &_qContentBuildHeroes, {"KModels"});
+
+// ---- Level 0's hero objects ---------------------------------------------------------------
+
+using CHeroesBundle = TKTestClass<12, 3, IKSerializable>;
+
+constexpr int32_t c_i32HeroesPriority = 105;  // after the bonus group's bundle, before the corridor's
+
+kwn::SLevelClass& _qHeroesClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId)
+{
+    for (kwn::SLevelClass& c : a_rClasses)
+        if (c.m_uType == a_uType && c.m_uId == a_uId)
+            return c;
+    a_rClasses.emplace_back(a_uType, a_uId);
+    return a_rClasses.back();
+}
+
+// A hero node's leaf: facing +z at the hero's start, under sector 1's root.
+bool _qHeroesLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.pos.x = a_afAt[0];
+    m.pos.y = a_afAt[1];
+    m.pos.z = a_afAt[2];
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    uint32_t const u32Flags = 0;
+    uint8_t const u8Bone = 255;
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+}
+}  // namespace
+
+struct qContentHeroes::CLevelHeroes::SObjects
+{
+    IKSerializable* m_pSectorRoot = nullptr;
+    IKSerializable* m_pNextNode = nullptr;
+    IKSerializable* m_pNextBundle = nullptr;
+    CKGrpR5Hero m_Group;
+    CKHkR5Hero m_aHeroes[3];
+    CHeroesBundle m_Bundle;
+    CNode m_aNodes[3];
+    CGeometry m_aGeometries[3];
+    CKR5SpawnPoint m_Spawn;  // named by its GUID: the game file's spawn point
+
+    ~SObjects() { m_Group.Destroy(); }
+};
+
+qContentHeroes::CLevelHeroes::CLevelHeroes(IKSerializable* a_pSectorRoot, IKSerializable* a_pNextNode)
+    : m_pObjects(std::make_unique<SObjects>())
+{
+    SObjects& o = *m_pObjects;
+    o.m_pSectorRoot = a_pSectorRoot;
+    o.m_pNextNode = a_pNextNode;
+    // The group: three heroes, one leader with eight places, the switch's
+    // delays and cooldown, no sounds, combos nor beacons yet.
+    o.m_Group.m_ppHeros = new IKHkHero*[3]{&o.m_aHeroes[0], &o.m_aHeroes[1], &o.m_aHeroes[2]};
+    o.m_Group.m_u8HeroCount = 3;
+    o.m_Group.m_fCameraSmoothSwitchDistance = 12.5f;
+    o.m_Group.m_fCameraSwitchTime = 0.75f;
+    o.m_Group.m_fLoadedPlacementRadius = 2.0f;
+    o.m_Group.m_fPlaceKeepingMargin = 0.25f;
+    o.m_Group.m_fMaxPlaceHeightDifference = 1.0f;
+    o.m_Group.m_u16LeaderViewAngle = 90;
+    o.m_Group.m_u8PlacesPerLeader = 8;
+    o.m_Group.m_fSwitchDelay = 0.3f;
+    o.m_Group.m_fSwitchDelayFight = 0.6f;
+    o.m_Group.m_fSwitchCooldown = 0.5f;
+    o.m_Group.m_fBiteMaxTime = 2.0f;
+    o.m_Spawn.m_oGuid = CGuid{{0x4C30, qContentWorld::c_uSpawnPointGuidWord, 0, 0}};
+}
+
+qContentHeroes::CLevelHeroes::~CLevelHeroes() = default;
+
+IKSerializable* qContentHeroes::CLevelHeroes::FirstNode() const
+{
+    return &m_pObjects->m_aNodes[0];
+}
+
+IKSerializable* qContentHeroes::CLevelHeroes::Group() const
+{
+    return &m_pObjects->m_Group;
+}
+
+IKSerializable* qContentHeroes::CLevelHeroes::Bundle() const
+{
+    return &m_pObjects->m_Bundle;
+}
+
+void qContentHeroes::CLevelHeroes::ChainBundle(IKSerializable* a_pNextBundle)
+{
+    m_pObjects->m_pNextBundle = a_pNextBundle;
+}
+
+void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
+{
+    SObjects& o = *m_pObjects;
+    // Room for every class added below: references into the list stay valid.
+    a_rClasses.reserve(a_rClasses.size() + 6);
+
+    // The group in sector 1, with its bundle and its first hero; its record
+    // after the basics is its own writer's.
+    kbonus::SGroupLinks links;
+    links.m_i32Sector = qch::c_i32Sector;
+    links.m_pBundle = &o.m_Bundle;
+    _qHeroesClass(a_rClasses, CKGrpR5Hero::c_uClassType, CKGrpR5Hero::c_uClassID)
+        .m_Level.push_back({&o.m_Group, [&o, links](IKFile* f) {
+                                return kbonus::WriteBonusGroupBasics(f, 0, &o.m_aHeroes[0], links) &&
+                                       o.m_Group.Save(f, eSerializationLevel) == 1;
+                            }});
+    _qHeroesClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
+        return KWriteReference(f, o.m_pNextBundle) && f->Write(&c_i32HeroesPriority, 4) == 4 &&
+               KWriteReference(f, &o.m_Group) && KWriteReference(f, &o.m_aHeroes[0]) && KWriteReference(f, nullptr);
+    }});
+
+    // The heroes, each the next one's life and hook: the basics, the base's
+    // rows and the game hero's record by the heroes' record writers. Corlan
+    // leads player 0, Grummet and Snibbet follow him; Snibbet never leads.
+    kwn::SLevelClass& heroes = _qHeroesClass(a_rClasses, CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID);
+    for (uint8_t h = 0; h < 3; ++h)
+    {
+        khero::SHeroRowsData rows;
+        rows.m_pGroup = &o.m_Group;
+        rows.m_au8Indices[0] = h;
+        rows.m_au8Indices[1] = 0;
+        rows.m_au8Indices[2] = 0;
+        float const(&af)[3] = qch::c_aafStart[h];
+        rows.m_Initial = {CVector3(af[0], af[1], af[2]), CVector3(0.0f, 0.0f, 1.0f), 0, 0};
+        rows.m_au8Feet[0] = rows.m_au8Feet[1] = 0xFF;  // no hot spots yet
+        rows.m_i8BodyHotSpot = -1;
+        SHeroAbilities abilities = {};
+        abilities.m_u8CanBecomeLeader = h < 2 ? 1 : 0;
+        abilities.m_u8CanMove = 1;
+        abilities.m_u8CanJump = 1;
+        abilities.m_u8SlopeTest = 1;
+        std::memcpy(rows.m_au8Abilities, &abilities, sizeof abilities);
+        rows.m_u8SpeedModes = o.m_Group.GetChildNumberOfSpeedModes(h);
+        rows.m_u8Jumps = o.m_Group.GetChildNumberOfJumps(h);
+        rows.m_u8Radii = o.m_Group.GetChildNumberOfBoundings(h);
+        IKSerializable* const pNext = h + 1 < 3 ? &o.m_aHeroes[h + 1] : nullptr;
+        IKSerializable* const pNode = &o.m_aNodes[h];
+        heroes.m_Level.push_back({&o.m_aHeroes[h], [rows, pNode, pNext](IKFile* f) {
+                                      return khero::WriteHookBasics(f, pNode, pNext, qch::c_i32Sector, pNext) &&
+                                             khero::WriteHeroRows(f, rows) &&
+                                             kr5hero::WriteR5Record(f, kr5hero::SR5RecordData());
+                                  }});
+    }
+
+    // The game file's spawn point in level 0: no camera beacon, effect nor
+    // trigger; each hero's start beacon (sector, kluster, kind slot, beacon),
+    // the leaders and players as the heroes' records give them, no weather.
+    kwn::SLevelClass spawn(CKR5SpawnPoint::c_uClassType, CKR5SpawnPoint::c_uClassID, 1, 1, 0);
+    spawn.m_GuidObjects = {{&o.m_Spawn, [](IKFile* f) {
+                                uint32_t const u32NoCameraBeacon = 0xFFFFFFFF, u32NoTrigger = 0;
+                                uint8_t au8Beacons[3][4];
+                                for (uint8_t h = 0; h < 3; ++h)
+                                {
+                                    std::memcpy(au8Beacons[h], qContentBonus::c_au8HeroBeaconSet, 3);
+                                    au8Beacons[h][3] = h;
+                                }
+                                uint8_t const u8NoPairs = 0;
+                                return f->Write(&u32NoCameraBeacon, 4) == 4 && KWriteReference(f, nullptr) &&
+                                       f->Write(&u32NoTrigger, 4) == 4 && f->Write(au8Beacons, 12) == 12 &&
+                                       f->Write(&u8NoPairs, 1) == 1 && KWriteReference(f, nullptr);
+                            }}};
+    a_rClasses.push_back(spawn);
+
+    // Sector 1's hero nodes, each showing its hero's model.
+    kwn::SLevelClass& nodes = _qHeroesClass(a_rClasses, 11, 3);
+    kwn::SLevelClass& geometries = _qHeroesClass(a_rClasses, 10, 2);
+    for (unsigned h = 0; h < 3; ++h)
+    {
+        IKSerializable* const pNext = h + 1 < 3 ? &o.m_aNodes[h + 1] : o.m_pNextNode;
+        IKSerializable* const pGeometry = &o.m_aGeometries[h];
+        IKSerializable* const pRoot = o.m_pSectorRoot;
+        nodes.m_Streams[0].push_back({&o.m_aNodes[h], [h, pRoot, pNext, pGeometry](IKFile* f) {
+                                          return _qHeroesLeaf(f, qch::c_aafStart[h], pRoot, pNext) &&
+                                                 KWriteReference(f, nullptr) && KWriteReference(f, pGeometry);
+                                      }});
+        kgl::SGeometryData data;
+        data.m_u32Flags = CGeometry::eFlagNoAtomic;
+        data.m_Color = {255, 255, 255, 255};
+        data.m_sName = qch::c_aszGeometryNames[h];
+        data.m_sSecondName.clear();
+        data.m_i32Index = 0;
+        data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
+        geometries.m_Streams[0].push_back({&o.m_aGeometries[h], [data](IKFile* f) { return kgl::WriteTestGeometry(f, data); }});
+    }
+}
