@@ -3,6 +3,7 @@
 #include "Common/Engine/qGameLevelDatabase.h"
 #include "Common/Engine/qGameSave.h"
 #include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Serialization/qBinarySaver.h"
 #include "Common/Serialization/qTextSaver.h"
 
 #include <filesystem>
