@@ -14,8 +14,12 @@
 class qCSoundDescRig
 {
 public:
-    explicit qCSoundDescRig(std::initializer_list<char const*> a_lStreams)
+    // Other files (relative paths, one byte each) go into the tree as given.
+    explicit qCSoundDescRig(std::initializer_list<char const*> a_lStreams,
+                            std::initializer_list<char const*> a_lOtherFiles = {})
     {
+        for (char const* sz : a_lOtherFiles)
+            m_oTree.Add(sz);
         for (char const* sz : a_lStreams)
         {
             m_oTree.Add(std::string("snd/") + sz);
