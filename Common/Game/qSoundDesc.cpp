@@ -108,11 +108,13 @@ void qCSoundDesc::Play2d(float a_fTime, unsigned int a_uLoopCount, qCSoundInstan
 void qCSoundDesc::Play2d(float a_fTime, unsigned int a_uLoopCount, float a_fVolumeFactor,
                          qCSoundInstance* a_pInstance) const
 {
+    // A given instance stops even when the throttle holds the new play back.
+    if (a_pInstance)
+        a_pInstance->Stop();
     if (!_Throttle(a_fTime))
         return;
     std::optional<qCSoundInstance> oTemporary;
     qCSoundInstance& r = a_pInstance ? *a_pInstance : oTemporary.emplace();
-    r.Stop();
     r.Init2d(m_ptrSound, a_fVolumeFactor * m_fVolume);
     r.SetPitch(g_oCSoundDescPitchRand.GetFloatAround(m_fPitch, m_fPitchRandom));
     r.SetLoopCount(a_uLoopCount);
@@ -122,11 +124,13 @@ void qCSoundDesc::Play2d(float a_fTime, unsigned int a_uLoopCount, float a_fVolu
 void qCSoundDesc::Play3d(qCVec3 const& a_vPosition, float a_fTime, unsigned int a_uLoopCount,
                          qC3dSoundInstance* a_pInstance) const
 {
+    // A given instance stops even when the throttle holds the new play back.
+    if (a_pInstance)
+        a_pInstance->Stop();
     if (!_Throttle(a_fTime))
         return;
     std::optional<qC3dSoundInstance> oTemporary;
     qC3dSoundInstance& r = a_pInstance ? *a_pInstance : oTemporary.emplace();
-    r.Stop();
     r.Init3d(m_ptrSound, m_fVolume, m_fMinDistance, m_fMaxDistance, a_vPosition, qCVec3::Null);
     r.SetPitch(g_oCSoundDescPitchRand.GetFloatAround(m_fPitch, m_fPitchRandom));
     r.SetLoopCount(a_uLoopCount);

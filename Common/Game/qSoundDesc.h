@@ -39,7 +39,8 @@ public:
 
     // Plays when loaded and the throttle lets it: both times 0, the clock went
     // back, or at least the gasp duration since the last play. A given instance
-    // is stopped and reused; without one a temporary plays on by itself.
+    // is stopped (also when the throttle holds the play back) and reused;
+    // without one a temporary plays on by itself.
     void Play2d(float a_fTime, unsigned int a_uLoopCount, qCSoundInstance* a_pInstance) const;
     void Play2d(float a_fTime, unsigned int a_uLoopCount, float a_fVolumeFactor, qCSoundInstance* a_pInstance) const;
     void Play3d(qCVec3 const& a_vPosition, float a_fTime, unsigned int a_uLoopCount,
