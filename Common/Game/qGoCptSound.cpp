@@ -3,6 +3,9 @@
 #include "Common/Game/qGoCptSound.h"
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCGoCptSound);
@@ -16,6 +19,8 @@ void qCGoCptSound::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Sound component"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/speaker-yellow.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 9));
+    qCGoCptSound const o;
+    qTRegisterAttribute<qCSoundDesc>(a_roMetaClass, 151948983, "m_oSound"_qs, qLogicGoOffset(o, o.m_oSound));
 }
 
 bool qCGoCptSound::Serialize(qISerializer& s)
@@ -90,6 +95,10 @@ void qCGoCptSoundDelay::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Sound SubFx"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/speaker-yellow.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    qCGoCptSoundDelay const o;
+    qTRegisterAttribute<float>(a_roMetaClass, 96756533, "m_fDelay"_qs, qLogicGoOffset(o, o.m_fDelay)).SetUnit(qCUnit::S);
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 102256800, "m_sUiName"_qs, qLogicGoOffset(o, o.m_sUiName))
+        .SetLabel("Name"_qs);
 }
 
 bool qCGoCptSoundDelay::Serialize(qISerializer& s)
@@ -119,6 +128,10 @@ void qCGoCptMusic::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Music component"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/music-orange.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    qCGoCptMusic const o;
+    qTRegisterAttribute<float>(a_roMetaClass, 34968557, "m_fVolumeMultiplier"_qs,
+                               qLogicGoOffset(o, o.m_fVolumeMultiplier))
+        .SetLabel("Volume multiplier"_qs);
 }
 
 qCGoCptMusic::qCGoCptMusic() : m_rrMusic(qCTRegisterClass<qCMusic>::MetaClass()) {}
