@@ -438,7 +438,7 @@ void qCZ4GameOptionsMenuGs::_SoundChanged(qCOptionsMenuElementGameUi& a_roEntry)
     if (pTab && pTab->m_pActivateSound && roRatio.m_pfValue)
     {
         qCGameScene const* const pScene = _Game().GetGameScene();
-        pTab->m_pActivateSound->Play2d(pScene ? pScene->GetTime().m_fTime : 0.0f, 0, *roRatio.m_pfValue);
+        pTab->m_pActivateSound->Play2d(pScene ? pScene->GetTime().m_fTime : 0.0f, 0, *roRatio.m_pfValue, nullptr);
     }
 }
 

@@ -75,15 +75,6 @@ std::vector<qSWindowDescTestLevel> Z4OptionsLevels()
     };
 }
 
-class qCZ4OptSoundPlayer : public qISoundDescPlayer
-{
-public:
-    bool Load(qCSoundDesc const&) override { return true; }
-    void Unload(qCSoundDesc const&) override {}
-    void Play2d(qCSoundDesc const&, float, unsigned int, float a_fVolume) override { m_vfVolumes.push_back(a_fVolume); }
-    std::vector<float> m_vfVolumes;
-};
-
 class qCZ4OptFakeDisplays
 {
 public:
@@ -106,15 +97,14 @@ struct qSZ4OptSaveCount
 class Z4GameOptionsMenu : public qCZ4MenuStateTest
 {
 public:
-    Z4GameOptionsMenu() : qCZ4MenuStateTest(Z4OptionsLevels()), m_pPreviousPlayer(qGetSoundDescPlayer())
+    // The tab sound's file, source and cooked, for the sound tests.
+    Z4GameOptionsMenu() : qCZ4MenuStateTest(Z4OptionsLevels(), {"Sounds/Tab.wav", "_Cooking/Sounds/Tab.wav.Sound.gen"})
     {
-        qSetSoundDescPlayer(&m_oPlayer);
         m_oGame.GrabLocalSettings().m_oResolution = qCUInt2(1920u, 1080u);
     }
     ~Z4GameOptionsMenu() override
     {
         m_oGame.GrabStack().PopAll();
-        qSetSoundDescPlayer(m_pPreviousPlayer);
     }
     qCZ4GameOptionsMenuGs& Open()
     {
@@ -135,8 +125,6 @@ public:
     }
 
     qCZ4OptFakeDisplays m_oDisplays;
-    qCZ4OptSoundPlayer m_oPlayer;
-    qISoundDescPlayer* m_pPreviousPlayer = nullptr;
 };
 } // namespace
 
@@ -210,13 +198,16 @@ TEST_F(Z4GameOptionsMenu, VolumeHeardInTheNextPreUpdate)
     qCSoundDesc oPress;
     oPress.m_rrSound = qCResourceRef("Sounds"_qs, "Tab.wav"_qs, nullptr);
     oPress.GameRegister();
+    ASSERT_TRUE(oPress.IsLoaded());
+    std::vector<float> vfVolumes;
+    oAudio.m_fOnPlay = [&vfVolumes](qCSoundInstance const& a_ro) { vfVolumes.push_back(a_ro.m_fVolume); };
     roMenu.m_apTabButtons[0]->m_pActivateSound = &oPress;
     EXPECT_FLOAT_EQ(oAudio.GetGlobalSoundVolume(), 0.8f);
 
     Frame({qSInputKey::KEY_Right});
     EXPECT_FLOAT_EQ(ro.m_fSfxVolume, 0.85f);
-    ASSERT_EQ(m_oPlayer.m_vfVolumes.size(), 1u);
-    EXPECT_FLOAT_EQ(m_oPlayer.m_vfVolumes[0], 0.85f * oPress.m_fVolume);
+    ASSERT_EQ(vfVolumes.size(), 1u);
+    EXPECT_FLOAT_EQ(vfVolumes[0], 0.85f * oPress.m_fVolume);
     EXPECT_FLOAT_EQ(oAudio.GetGlobalSoundVolume(), 0.8f);   // applied before the post-update
     Frame();
     EXPECT_FLOAT_EQ(oAudio.GetGlobalSoundVolume(), 0.85f);

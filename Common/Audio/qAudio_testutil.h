@@ -1,7 +1,12 @@
 // Test help for the audio interface and its users: a module that records every
-// back-end call it gets as "<call> <arguments>" and answers as told.
+// back-end call it gets as "<call> <arguments>" and answers as told. Beside
+// that log, each instance play is described with what the instance carries
+// (sound, volume, pitch, loop count, fade, distances, position), and a test may
+// watch plays as they happen.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,11 +70,19 @@ public:
     {
         _Log("Play2d");
         a_roInstance.m_pChannel = m_pNextChannel;
+        _Describe(a_roInstance, nullptr);
     }
     void _PlaySound3d(qC3dSoundInstance& a_roInstance) override
     {
         _Log("Play3d");
         a_roInstance.m_pChannel = m_pNextChannel;
+        _Describe(a_roInstance, &a_roInstance);
+    }
+    std::vector<std::string> TakePlays()
+    {
+        std::vector<std::string> v;
+        v.swap(m_vsPlays);
+        return v;
     }
     void _SetMusicPaused(qCMusic&, bool a_bPaused) override { _Log("MusicPaused " + std::to_string(a_bPaused)); }
     void _SetMusicVolume(qCMusic&, float a_fVolume) override { _Log("MusicVolume " + std::to_string(a_fVolume)); }
@@ -85,6 +98,10 @@ public:
 
     std::vector<std::string> m_vsCalls;
     std::vector<float> m_vfVolumes;
+    // "2d <stream> vol <v> pitch <p> loop <n> fade <in> <out>", and for 3D
+    // plays " dist <min> <max> pos <x> <y> <z> vel <x> <y> <z>" after it.
+    std::vector<std::string> m_vsPlays;
+    std::function<void(qCSoundInstance const&)> m_fOnPlay;
     bool m_bAnswer = true;
     float m_fDuration = 0.0f;
     uint32_t m_uMusicPosition = 0;
@@ -96,6 +113,24 @@ private:
     {
         _Log(a_s);
         return m_bAnswer;
+    }
+    void _Describe(qCSoundInstance const& a_ro, qC3dSoundInstance const* a_p3d)
+    {
+        qCSound const* const pSound = a_ro.GetSound();
+        char sz[512];
+        int n = std::snprintf(sz, sizeof(sz), "%s %s vol %g pitch %g loop %u fade %g %g", a_p3d ? "3d" : "2d",
+                              pSound ? pSound->GetStreamId().m_sz : "(none)", double(a_ro.m_fVolume),
+                              double(a_ro.m_fPitch), a_ro.m_uLoopCount, double(a_ro.m_oFade.m_fFadeIn),
+                              double(a_ro.m_oFade.m_fFadeOut));
+        if (a_p3d && n > 0 && size_t(n) < sizeof(sz))
+            std::snprintf(sz + n, sizeof(sz) - size_t(n), " dist %g %g pos %g %g %g vel %g %g %g",
+                          double(a_p3d->m_fMinDistance), double(a_p3d->m_fMaxDistance), double(a_p3d->m_vPosition.m_fX),
+                          double(a_p3d->m_vPosition.m_fY), double(a_p3d->m_vPosition.m_fZ),
+                          double(a_p3d->m_vVelocity.m_fX), double(a_p3d->m_vVelocity.m_fY),
+                          double(a_p3d->m_vVelocity.m_fZ));
+        m_vsPlays.push_back(sz);
+        if (m_fOnPlay)
+            m_fOnPlay(a_ro);
     }
     static std::string _Channel(void* a_p) { return std::to_string(uintptr_t(a_p)); }
 };

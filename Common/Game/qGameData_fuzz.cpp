@@ -19,6 +19,8 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Game/qAnimTesterGO.h"
+#include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qSoundCall.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptGeometry.h"
@@ -446,6 +448,34 @@ void GameDataFuzzAvoidanceTests(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzUpdatedTest<qCSteeringTestGo>(a_pData, a_sSize);
 }
 
+// The sound kinds: loaded and named; no audio module and no
+// sound library, so nothing is requested or played.
+template <class T>
+void GameDataFuzzSoundKind(uint8_t const* a_pData, size_t a_sSize)
+{
+    T o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCTString<char> s;
+    o.BuildShortName(s);
+
+}
+
+void GameDataFuzzSounds(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzSoundKind<qCSoundDesc>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCGoCptSound>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCGoCptSoundDelay>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCGoCptMusic>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCBasicSoundGo>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCBasicMusicGo>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCSoundCall>(a_pData, a_sSize);
+    GameDataFuzzSoundKind<qCSpatiatializedEventGameCall>(a_pData, a_sSize);
+    qCSpatiatializedEventReceiverGo oReceiver;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oReceiver))
+        oReceiver.OnMessage(qCVec3::Null, oReceiver.m_fRadius, "x"_qs);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -458,6 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzServiceTests(a_pData, a_sSize);
     GameDataFuzzGeometryTests(a_pData, a_sSize);
     GameDataFuzzAvoidanceTests(a_pData, a_sSize);
+    GameDataFuzzSounds(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -17,6 +17,8 @@
 
 #include "Common/Engine/qGameCallKinds.h"
 #include "Common/Game/qAnimTesterGO.h"
+#include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qSoundCall.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
@@ -585,6 +587,84 @@ void GameSeedsAvoidanceTests(std::string const& a_sFolder)
     GameSeedsBoth(a_sFolder, "test-steering", oSteering);
 }
 
+// The sound kinds: the description; the sound component at every minor (the
+// inline fields of minors 0 to 8, cut short once); the delayed sound at
+// minors 0 and 1; the music component; the basic sound object at minors 0 to
+// 2 and the music object at 0 and 1; the sound call, the spatialized event
+// call and its receiver.
+void GameSeedsSounds(std::string const& a_sFolder)
+{
+    qCSoundDesc oDesc;
+    oDesc.m_rrSound.Set("snd"_qs, "ui/a.wav"_qs);
+    oDesc.m_oFade = qCSoundFade{0.5f, 2.0f};
+    oDesc.m_bCanLoop = true;
+    GameSeedsBoth(a_sFolder, "sound-desc", oDesc);
+
+    qCGoCptSound oCpt;
+    oCpt.m_oSound.m_rrSound.Set("snd"_qs, "ui/a.wav"_qs);
+    GameSeedsBoth(a_sFolder, "sound-cpt-minor-9", oCpt);
+    std::string const sCpt = SaveText(oCpt);
+    size_t const uBegin = sCpt.find("=C5\n{\n");
+    size_t const uEnd = sCpt.find("}\n", uBegin) + 2;
+    // The inline fields each minor reads, in order.
+    char const* const aszFields[9] = {
+        "", "f|=0.5\nf|=0.75\n", "f|=0.5\nf|=0.75\nb|=1\n", "f|=0.5\nf|=0.75\nf|=2\nf|=9\nb|=1\n",
+        "f|=0.5\nf|=0.75\nf|=2\nf|=9\nf|=1.5\nf|=0.2\nb|=0\n",
+        "f|=0.5\nf|=0.75\nf|=2\nf|=9\nf|=1.5\nf|=0.2\nb|=0\nf|=0.5\nf|=3\n",
+        "f|=0.5\nf|=0.75\nf|=2\nf|=9\nf|=1.5\nf|=0.2\nf|=0.5\nf|=3\n",
+        "f|=0.5\nf|=0.75\nf|=2\nf|=9\nf|=1.5\nf|=0.2\nf|=0.5\nf|=3\nb|=1\n",
+        "f|=0.5\nf|=0.75\nf|=2\nf|=9\nf|=1.5\nf|=0.2\nf|=0.5\nf|=3\nb|=1\nb|=1\n"};
+    for (unsigned int u = 0; u < 9; ++u)
+    {
+        std::string const sOld = Replace(sCpt.substr(0, uBegin), "qCGoCptSound[3842226](1.9)",
+                                         "qCGoCptSound[3842226](1." + std::to_string(u) + ")") +
+                                 "s|=snd\ns|=ui/a.wav\n" + aszFields[u] + sCpt.substr(uEnd);
+        Write(a_sFolder, "sound-cpt-minor-" + std::to_string(u) + ".ot", sOld);
+        GameSeedsCheckAs<qCGoCptSound>("sound-cpt-minor-" + std::to_string(u), sOld);
+        if (u == 3)
+            Write(a_sFolder, "sound-cpt-minor-3-short.ot", Replace(sOld, "b|=1\n", ""));
+    }
+
+    qCGoCptSoundDelay oDelay;
+    oDelay.m_fDelay = 0.5f;
+    oDelay.m_sUiName = "Boom";
+    GameSeedsBoth(a_sFolder, "sound-delay-minor-1", oDelay);
+    Write(a_sFolder, "sound-delay-minor-0.ot",
+          Replace(Replace(SaveText(oDelay), "[96756479](1.1)", "[96756479](1.0)"), "s|=Boom\n", ""));
+
+    qCGoCptMusic oMusic;
+    oMusic.m_rrMusic.Set("mus"_qs, "a.ogg"_qs);
+    GameSeedsBoth(a_sFolder, "music-cpt", oMusic);
+
+    qCBasicSoundGo oSound;
+    oSound.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oSound.m_bPlayOnStart = true;
+    GameSeedsBoth(a_sFolder, "basic-sound-minor-2", oSound);
+    std::string const sSound = SaveText(oSound);
+    std::string sSound1 = Replace(sSound, "[43622535](1.2)", "[43622535](1.1)");
+    sSound1.erase(sSound1.rfind("b|=1\nb|=0\n"), 10);
+    Write(a_sFolder, "basic-sound-minor-1.ot", sSound1);
+    Write(a_sFolder, "basic-sound-minor-0.ot", Replace(sSound1, "[43622535](1.1)", "[43622535](1.0)"));
+
+    qCBasicMusicGo oMusicGo;
+    oMusicGo.SetInitialPos(qCVec3(0.0f, 1.0f, 0.0f));
+    GameSeedsBoth(a_sFolder, "basic-music-minor-1", oMusicGo);
+    Write(a_sFolder, "basic-music-minor-0.ot", Replace(SaveText(oMusicGo), "[43623200](1.1)", "[43623200](1.0)"));
+
+    qCSoundCall oCall;
+    oCall.m_oSound.m_rrSound.Set("snd"_qs, "ui/a.wav"_qs);
+    GameSeedsBoth(a_sFolder, "sound-call", oCall);
+    qCSpatiatializedEventGameCall oEvent;
+    oEvent.m_sMessage = "Open";
+    oEvent.m_fRadius = 3.0f;
+    oEvent.m_pForcePosition.SetTargetName("level:Door"_qs);
+    GameSeedsBoth(a_sFolder, "spatialized-event-call", oEvent);
+    qCSpatiatializedEventReceiverGo oReceiver;
+    oReceiver.m_sMessageFilter = "Open";
+    oReceiver.SetInitialPos(qCVec3(1.0f, 0.0f, 0.0f));
+    GameSeedsBoth(a_sFolder, "spatialized-receiver", oReceiver);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -598,6 +678,7 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteBoneAndNoteSeeds(sFolder);
     WriteServiceTestSeeds(sFolder);
     GameSeedsRenderSettings(sFolder);
+    GameSeedsSounds(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);

@@ -148,7 +148,7 @@ float qCUIGameButton::_GetSoundTime() const { return m_pSceneTime ? m_pSceneTime
 void qCUIGameButton::_Play(qCSoundDesc const* a_pSound) const
 {
     if (a_pSound)
-        a_pSound->Play2d(_GetSoundTime(), 0);
+        a_pSound->Play2d(_GetSoundTime(), 0, nullptr);
 }
 
 void qCUIGameButton::PlayRefusedSound() const { _Play(m_pRefusedSound); }

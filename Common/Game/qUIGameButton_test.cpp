@@ -2,6 +2,7 @@
 // manual presses), callbacks and sounds with their scene times, locking,
 // pad and mouse together, a disabled parent; the sprite sheet's cells and
 // times; layout sizes; the stored forms of its style and descriptor.
+#include "Common/Game/qSoundDesc_testutil.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -13,26 +14,31 @@
 
 namespace
 {
-// Loads every sound and logs each play with its scene time, beside the
-// button's callbacks, into one list.
-class qCButtonSoundLog : public qISoundDescPlayer
+// Loads the style's sounds and logs each play, beside the button's callbacks,
+// into one list with the time it was played at (the last play time the
+// style's description of that file keeps).
+class qCButtonSoundLog : public qCSoundDescRig
 {
 public:
-    explicit qCButtonSoundLog(std::vector<std::string>& a_rv) : m_rv(a_rv) { qSetSoundDescPlayer(this); }
-    ~qCButtonSoundLog() override { qSetSoundDescPlayer(nullptr); }
-    bool Load(qCSoundDesc const&) override { return true; }
-    void Unload(qCSoundDesc const&) override {}
-    void Play2d(qCSoundDesc const& a_ro, float a_fTime, unsigned int, float) override
+    qCButtonSoundLog(std::vector<std::string>& a_rv, qCUIGameButtonStyle const& a_roStyle)
+        : qCSoundDescRig{"ui/act.wav", "ui/ref.wav", "ui/hov.wav"}
     {
-        m_rv.push_back(qUiFormat("sound %s %.2f", a_ro.m_rrSound.GetFileName().m_sz, a_fTime));
+        m_oModule.m_fOnPlay = [&a_rv, &a_roStyle](qCSoundInstance const& a_ro)
+        {
+            std::string const sFile = FileOf(a_ro);
+            float fTime = -1.0f;
+            for (qCSoundDesc const* p : {&a_roStyle.m_oActivateSound, &a_roStyle.m_oRefusedSound, &a_roStyle.m_oHoverSound})
+                if (sFile == p->m_rrSound.GetFileName().m_sz)
+                    fTime = p->m_fLastPlayTime;
+            a_rv.push_back(qUiFormat("sound %s %.2f", sFile.c_str(), fTime));
+        };
     }
-    std::vector<std::string>& m_rv;
 };
 
 class qCGameButtonTest : public qCUiTest
 {
 public:
-    qCGameButtonTest() : m_oSounds(m_vLog)
+    qCGameButtonTest() : m_oSounds(m_vLog, m_oStyle)
     {
         m_oStyle.m_oActivateSound.m_rrSound.Set("snd"_qs, "ui/act.wav"_qs);
         m_oStyle.m_oRefusedSound.m_rrSound.Set("snd"_qs, "ui/ref.wav"_qs);

@@ -4,6 +4,7 @@
 // by navigation, its hover sounds played with the scene's time (and held
 // back while the scene is paused).
 #include "Common/Game/qLogicGo_testutil.h"
+#include "Common/Game/qSoundDesc_testutil.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Game/qUIStyleGo.h"
 #include "Common/Ui/qUiStored_testutil.h"
@@ -11,16 +12,14 @@
 
 namespace
 {
-class qCMenuLevelSounds : public qISoundDescPlayer
+// The hover sound's plays with the scene time they were played at.
+class qCMenuLevelSounds : public qCSoundDescRig
 {
 public:
-    qCMenuLevelSounds() { qSetSoundDescPlayer(this); }
-    ~qCMenuLevelSounds() override { qSetSoundDescPlayer(nullptr); }
-    bool Load(qCSoundDesc const&) override { return true; }
-    void Unload(qCSoundDesc const&) override {}
-    void Play2d(qCSoundDesc const& a_ro, float a_fTime, unsigned int, float) override
+    explicit qCMenuLevelSounds(qSTime const& a_rtScene) : qCSoundDescRig{"ui/hover.wav"}
     {
-        m_vPlays.push_back(qUiFormat("%s %.2f", a_ro.m_rrSound.GetFileName().m_sz, a_fTime));
+        m_oModule.m_fOnPlay = [this, &a_rtScene](qCSoundInstance const& a_ro)
+        { m_vPlays.push_back(qUiFormat("%s %.2f", FileOf(a_ro).c_str(), a_rtScene.m_fTime)); };
     }
     std::vector<std::string> m_vPlays;
 };
@@ -40,8 +39,8 @@ T* MenuLevelChild(qC2dElementDesc& a_roParent, char const* a_szName, float a_fY)
 
 TEST_F(qCUiTest, MenuLevelBuildsNavigatesAndPlaysWithTheSceneTime)
 {
-    qCMenuLevelSounds oSounds;
     qCLogicTestScene oScene;
+    qCMenuLevelSounds oSounds(oScene.GetTime());
 
     // The level as written: a style object and a zone of two buttons and a navigable.
     qCUIGameButtonStyleGo oStyleWritten;

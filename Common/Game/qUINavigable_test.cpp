@@ -3,6 +3,7 @@
 // grids and the old stored class name, and the weak links on destruction.
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Game/qUINavigable.h"
+#include "Common/Game/qSoundDesc_testutil.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -36,17 +37,13 @@ public:
     std::vector<std::string> m_vChanges;
 };
 
-// Records the refused and other plays of game buttons.
-class qCNavigableSoundLog : public qISoundDescPlayer
+// Records the refused and other plays of game buttons by file name.
+class qCNavigableSoundLog : public qCSoundDescRig
 {
 public:
-    qCNavigableSoundLog() { qSetSoundDescPlayer(this); }
-    ~qCNavigableSoundLog() override { qSetSoundDescPlayer(nullptr); }
-    bool Load(qCSoundDesc const&) override { return true; }
-    void Unload(qCSoundDesc const&) override {}
-    void Play2d(qCSoundDesc const& a_ro, float, unsigned int, float) override
+    qCNavigableSoundLog() : qCSoundDescRig{"ui/refused.wav"}
     {
-        m_vPlays.push_back(a_ro.m_rrSound.GetFileName().m_sz);
+        m_oModule.m_fOnPlay = [this](qCSoundInstance const& a_ro) { m_vPlays.push_back(FileOf(a_ro)); };
     }
     std::vector<std::string> m_vPlays;
 };

@@ -1,0 +1,69 @@
+// One table of the sound classes: ids, super classes, labels, versions, the
+// game objects' category and option flag, copy traps, reflected member ids
+// and script-method ids.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Common/Engine/qGameObjectCategory.h"
+#include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qSoundCall.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaMethod.h"
+
+TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
+{
+    struct Row
+    {
+        qIMetaClass const* pClass;
+        unsigned int uId;
+        qIMetaClass const* pSuper;
+        char const* szLabel;
+        unsigned short uMajor, uMinor;
+        qCGameObjectMetaClassCategory const* pCategory;   // game objects only
+        std::vector<unsigned int> vAttributes, vMethods;
+    };
+    auto Meta = [](auto* p) { return qCTRegisterClass<std::remove_pointer_t<decltype(p)>>::ms_pMetaClass; };
+    Row const aRows[] = {
+        {Meta((qCSoundDesc*)nullptr), 151943977, Meta((qISerializable*)nullptr), "Sound component", 1, 8, nullptr, {}, {}},
+        {Meta((qCGoCptSound*)nullptr), 3842226, Meta((qCGoComponent*)nullptr), "Sound component", 1, 9, nullptr,
+         {151948983}, {}},
+        {Meta((qCGoCptSoundDelay*)nullptr), 96756479, Meta((qCGoCptSound*)nullptr), "Sound SubFx", 1, 1, nullptr,
+         {96756533, 102256800}, {}},
+        {Meta((qCGoCptMusic*)nullptr), 34968648, Meta((qCGoComponent*)nullptr), "Music component", 1, 0, nullptr,
+         {34968557}, {}},
+        {Meta((qCBasicSoundGo*)nullptr), 43622535, Meta((qCGameObject*)nullptr), "Basic 3d sound", 1, 2,
+         &qGameObjectMetaClassCategory::Audio(), {173289437, 173289438},
+         {43623156, 173288821, 173288822, 43623157, 43623158}},
+        {Meta((qCBasicMusicGo*)nullptr), 43623200, Meta((qCGameObject*)nullptr), "Basic music", 1, 1,
+         &qGameObjectMetaClassCategory::Audio(), {43623119}, {64503834, 64503953}},
+        {Meta((qCSoundCall*)nullptr), 206885100, Meta((qIGameCall*)nullptr), "Play sound", 1, 0, nullptr, {}, {}},
+        {Meta((qCSpatiatializedEventReceiverGo*)nullptr), 202310629, Meta((qCGameObject*)nullptr),
+         "Basic spatialized event receiver", 1, 0, &qGameObjectMetaClassCategory::Code(),
+         {239197327, 239197326, 239197325}, {}},
+        {Meta((qCSpatiatializedEventGameCall*)nullptr), 202310188, Meta((qIGameCall*)nullptr), "Spatialized Event", 1, 0,
+         nullptr, {202310247, 202310248, 202310249}, {}},
+    };
+    for (Row const& r : aRows)
+    {
+        ASSERT_NE(r.pClass, nullptr);
+        SCOPED_TRACE(r.pClass->GetName().m_sz);
+        EXPECT_EQ(r.pClass->GetId(), r.uId);
+        EXPECT_EQ(qCMetaClassLister::GrabInstance().TryFindMetaClass(r.uId), r.pClass);
+        EXPECT_EQ(r.pClass->GetSuperClass(), r.pSuper);
+        EXPECT_STREQ(r.pClass->GetLabel().m_sz, r.szLabel);
+        EXPECT_EQ(qGetClassInfo(*r.pClass), qSClassInfo(r.uMajor, r.uMinor));
+        EXPECT_EQ(static_cast<qCMetaClass const*>(r.pClass)->m_pfCopyConstruct, nullptr) << "copies trap";
+        for (unsigned int u : r.vAttributes)
+            EXPECT_NE(r.pClass->FindAttribute(u, false), nullptr) << u;
+        for (unsigned int u : r.vMethods)
+            EXPECT_NE(r.pClass->FindMethod(u, false), nullptr) << u;
+        if (!r.pCategory)
+            continue;
+        EXPECT_TRUE(qIGameObject::GetMetaClassCategory(*r.pClass) == *r.pCategory);
+        EXPECT_TRUE(r.pClass->HasFlag(qIMetaItem::c_uFlagOption2));
+    }
+    EXPECT_EQ(qCTRegisterClass<qCBasicSoundGo>::ms_pMetaClass->FindMethod(43623157, false)->GetName(),
+              "Sc_SetGaspDuration"_qs);
+}
