@@ -3,12 +3,14 @@
 // list, the overrides and their slots, sliding texture coordinates, the
 // transform setters, boxes, the ray and frustum tests and the level check.
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qGoCptGeometry_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameScene_testutil.h"
@@ -22,6 +24,7 @@
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Render/qSkinnedStrip_testutil.h"
 #include "Common/Render/qTexture.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 
@@ -89,9 +92,7 @@ protected:
         ASSERT_TRUE(GeoWriteBoxes(m_oTree, "Models/Box.qgeo", 1));
         ASSERT_TRUE(GeoWriteBoxes(m_oTree, "Models/Boxes.qgeo", 3));
         m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oTree / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
+        ASSERT_TRUE(qGeometryCptStartTree(m_oTree, {"Strip.qgeo", "Box.qgeo", "Boxes.qgeo"}));
         m_pOwner = q2dGraphCreate<qCGeoSceneTestGo>();
         m_pOwner->SetGoName("Owner"_qs);
         m_pOwner->m_vInit = qCVec3(1.0f, 2.0f, 3.0f);
@@ -106,11 +107,10 @@ protected:
         for (qCTResourceRef<qCMaterial>& rr : m_arrExternal)
             rr.Unload();
         m_oGeometry.m_rrGeometry.Unload();
+        m_pHeld._Set(nullptr);
         for (unsigned int u = 0; u < qCGoCptGeometry::c_uMatOverrides; ++u)
             m_oGeometry.GrabMaterialOverride(u).m_pMaterial._Set(nullptr);
-        qCGeometry::FlushPendingLibraries();
-        g_oLibraryManager.ShutDown();
-        g_oArchiveManager.ShutDown();
+        qGeometryCptStopTree();
     }
     void Register()
     {
@@ -127,6 +127,36 @@ protected:
     {
         a_rr.Set("Mats"_qs, qCTStr<char>(a_szName));
     }
+    // Meshes a file names load by reference: the registered geometry's
+    // meshes are replaced in place by box i from (2i, 0, 0) to (2i + 1, 1, 1),
+    // and the component registers again on the geometry so changed.
+    void BoxesInPlace()
+    {
+        Register();
+        m_pHeld = m_oGeometry.m_rrGeometry.m_ptrResource;
+        ASSERT_NE(m_pHeld.Get(), nullptr);
+        for (unsigned int u = 0; u < m_pHeld->GetMeshCount(); ++u)
+        {
+            qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+            pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+            float const fX = 2.0f * static_cast<float>(u);
+            pMesh->m_pMeshBuffer->GrabSingle()->AddBox(qCVec3(fX, 0, 0), qCVec3(fX + 1, 1, 1), qCColor(1, 1, 1, 1), false);
+            pMesh->m_pMeshBuffer->RecomputeBBox();
+            m_pHeld->m_vpMeshes[u] = pMesh;
+        }
+        m_pHeld->RecomputeBBox();
+        Unregister();
+        Register();
+        ASSERT_EQ(m_oGeometry.m_rrGeometry.GetResource(), m_pHeld.Get());
+        m_oScene.GrabSceneGraph().ForceUpdateAllNodes();
+        m_oGeometry.GetGraphic3dObject()->UpdateWorldBounds(true);
+    }
+    // A material of its own, made in memory.
+    static qCTResourcePtr<qCMaterial> NewMaterial()
+    {
+        return qCMaterial::Request(qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass()),
+                                   qCRscRequest(4u));
+    }
     qCMaterialOverride* Slot(unsigned int a_u) const
     {
         return m_oGeometry.GetGraphic3dObject()->GetOverrides().m_apOverrides[a_u];
@@ -134,6 +164,7 @@ protected:
     qCMaterialOverride* Own(unsigned int a_u) { return &m_oGeometry.GrabMaterialOverride(a_u); }
 
     qCTestResourceTree m_oTree;
+    qCTResourcePtr<qCGeometry> m_pHeld;
     qCGoCptGeometry m_oGeometry;                        // outlives its owner in the level
     qCTResourceRef<qCMaterial> m_arrExternal[16];
     qCSceneTestScene m_oScene;
@@ -329,14 +360,13 @@ TEST_F(GeoScene, OverridesAndExternalEntries)
     m_oGeometry.m_vrrMaterials.SetLength(3, true);
     Material(m_oGeometry.m_vrrMaterials[0], "Own0.mat.ot");
     Material(m_oGeometry.m_vrrMaterials[1], "Own1.mat.ot");
-    Material(m_arrExternal[1], "Ext1.mat.ot");
-    Material(m_arrExternal[2], "Ext2.mat.ot");
-    Material(m_arrExternal[4], "Ext4.mat.ot");
-    for (qCTResourceRef<qCMaterial>& rr : m_arrExternal)
-        rr.Load();
+    for (unsigned int u : {1u, 2u, 4u})
+    {
+        Material(m_arrExternal[u], ("Ext" + std::to_string(u) + ".mat.ot").c_str());
+        m_arrExternal[u].m_ptrResource = NewMaterial();
+    }
     qCTResourceRef<qCMaterial> rrKept;
-    Material(rrKept, "Kept.mat.ot");
-    rrKept.Load();
+    rrKept.m_ptrResource = NewMaterial();
     Own(5)->m_pMaterial = rrKept.m_ptrResource;
     m_oGeometry.OverrideShaderParam(6, qCGfxId("u_Tint"), 1.0f);
     Register();
@@ -382,45 +412,45 @@ TEST_F(GeoScene, ShaderParamsOfEveryKind)
     struct
     {
         char const* m_szKind;
-        void (*m_pfWrite)(qCGoCptGeometry&, unsigned int, qCGfxId const&, int, qCTexture* a_pTexture);
-        bool (*m_pfCheck)(qIShaderParam const*, int, qCTexture* a_pTexture);
+        void (*m_pfWrite)(qCGoCptGeometry&, unsigned int, qCGfxId const&, int, qCTResourcePtr<qCTexture> const&);
+        bool (*m_pfCheck)(qIShaderParam const*, int, qCTResourcePtr<qCTexture> const&);
     } const aCases[] = {
-        {"int", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture*) { o.OverrideShaderParam(u, id, i); },
-         [](qIShaderParam const* p, int i, qCTexture*) {
+        {"int", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const&) { o.OverrideShaderParam(u, id, i); },
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const&) {
              auto const* q = dynamic_cast<qCIntShaderParam const*>(p);
              return q && q->GetValue() == i;
          }},
-        {"float", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture*) { o.OverrideShaderParam(u, id, float(i)); },
-         [](qIShaderParam const* p, int i, qCTexture*) {
+        {"float", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const&) { o.OverrideShaderParam(u, id, float(i)); },
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const&) {
              auto const* q = dynamic_cast<qCFloatShaderParam const*>(p);
              return q && q->GetValue() == float(i);
          }},
-        {"vec2", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture*) { o.OverrideShaderParam(u, id, qCVec2(float(i), 1)); },
-         [](qIShaderParam const* p, int i, qCTexture*) {
+        {"vec2", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const&) { o.OverrideShaderParam(u, id, qCVec2(float(i), 1)); },
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const&) {
              auto const* q = dynamic_cast<qCVec2ShaderParam const*>(p);
              return q && q->GetValue() == qCVec2(float(i), 1);
          }},
-        {"vec3", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture*) { o.OverrideShaderParam(u, id, qCVec3(float(i), 1, 2)); },
-         [](qIShaderParam const* p, int i, qCTexture*) {
+        {"vec3", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const&) { o.OverrideShaderParam(u, id, qCVec3(float(i), 1, 2)); },
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const&) {
              auto const* q = dynamic_cast<qCVec3ShaderParam const*>(p);
              return q && q->GetValue() == qCVec3(float(i), 1, 2);
          }},
-        {"vec4", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture*) { o.OverrideShaderParam(u, id, qCVec4(float(i), 1, 2, 3)); },
-         [](qIShaderParam const* p, int i, qCTexture*) {
+        {"vec4", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const&) { o.OverrideShaderParam(u, id, qCVec4(float(i), 1, 2, 3)); },
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const&) {
              auto const* q = dynamic_cast<qCVec4ShaderParam const*>(p);
              return q && q->GetValue() == qCVec4(float(i), 1, 2, 3);
          }},
-        {"colour", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture*) { o.OverrideShaderParam(u, id, qCColor(float(i), 0.5f, 0.25f, 1)); },
-         [](qIShaderParam const* p, int i, qCTexture*) {
+        {"colour", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const&) { o.OverrideShaderParam(u, id, qCColor(float(i), 0.5f, 0.25f, 1)); },
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const&) {
              auto const* q = dynamic_cast<qCVec4ShaderParam const*>(p);
              return q && q->GetValue() == qCVec4(float(i), 0.5f, 0.25f, 1);
          }},
-        {"texture", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTexture* a_pTexture) {
-             o.OverrideShaderParam(u, id, i == 1 ? qCTResourcePtr<qCTexture>() : qCTResourcePtr<qCTexture>(a_pTexture));
+        {"texture", [](qCGoCptGeometry& o, unsigned int u, qCGfxId const& id, int i, qCTResourcePtr<qCTexture> const& a_rp) {
+             o.OverrideShaderParam(u, id, i == 1 ? qCTResourcePtr<qCTexture>() : a_rp);
          },
-         [](qIShaderParam const* p, int i, qCTexture* a_pTexture) {
+         [](qIShaderParam const* p, int i, qCTResourcePtr<qCTexture> const& a_rp) {
              auto const* q = dynamic_cast<qCTextureShaderParam const*>(p);
-             return q && q->GetValue().Get() == (i == 1 ? nullptr : a_pTexture);
+             return q && q->GetValue().Get() == (i == 1 ? nullptr : a_rp.Get());
          }},
     };
     ASSERT_NE(rrTexture.GetResource(), nullptr);
@@ -431,16 +461,16 @@ TEST_F(GeoScene, ShaderParamsOfEveryKind)
         unsigned int const uSub = k + 1;
         qCShaderParamSet const& roSet = Own(uSub)->m_oPxParams;
         EXPECT_EQ(Slot(uSub), nullptr);
-        r.m_pfWrite(m_oGeometry, uSub, oId, 1, rrTexture.GetResource());
+        r.m_pfWrite(m_oGeometry, uSub, oId, 1, rrTexture.m_ptrResource);
         ASSERT_EQ(roSet.GetParamCount(), 1u);
         qIShaderParam const* const pFirst = roSet._FindParam(oId);
-        EXPECT_TRUE(r.m_pfCheck(pFirst, 1, rrTexture.GetResource()));
+        EXPECT_TRUE(r.m_pfCheck(pFirst, 1, rrTexture.m_ptrResource));
         EXPECT_TRUE(pFirst->m_bModified);
         EXPECT_EQ(Slot(uSub), Own(uSub)) << "an empty slot takes the override";
-        r.m_pfWrite(m_oGeometry, uSub, oId, 2, rrTexture.GetResource());
+        r.m_pfWrite(m_oGeometry, uSub, oId, 2, rrTexture.m_ptrResource);
         EXPECT_EQ(roSet.GetParamCount(), 1u);
         EXPECT_EQ(roSet._FindParam(oId), pFirst) << "updated, not made again";
-        EXPECT_TRUE(r.m_pfCheck(pFirst, 2, rrTexture.GetResource()));
+        EXPECT_TRUE(r.m_pfCheck(pFirst, 2, rrTexture.m_ptrResource));
 
         // Another kind under the same id on sub-mesh 0: the parameter there
         // is replaced by one of this kind, which holds the value.
@@ -448,12 +478,12 @@ TEST_F(GeoScene, ShaderParamsOfEveryKind)
         if (k == 0)
             m_oGeometry.OverrideShaderParam(0, oId, 3);
         else
-            r.m_pfWrite(m_oGeometry, 0, oId, 3, rrTexture.GetResource());
+            r.m_pfWrite(m_oGeometry, 0, oId, 3, rrTexture.m_ptrResource);
         ASSERT_EQ(Own(0)->m_oPxParams.GetParamCount(), 1u);
-        EXPECT_TRUE(r.m_pfCheck(Own(0)->m_oPxParams._FindParam(oId), 3, rrTexture.GetResource()));
+        EXPECT_TRUE(r.m_pfCheck(Own(0)->m_oPxParams._FindParam(oId), 3, rrTexture.m_ptrResource));
         Own(0)->m_oPxParams.Clear();
 
-        r.m_pfWrite(m_oGeometry, 16, oId, 1, rrTexture.GetResource());
+        r.m_pfWrite(m_oGeometry, 16, oId, 1, rrTexture.m_ptrResource);
     }
     for (unsigned int u = 9; u < 16; ++u)
         EXPECT_EQ(Own(u)->m_oPxParams.GetParamCount(), 0u) << u;
@@ -577,7 +607,9 @@ TEST_F(GeoScene, TranslationAndRotationMarkTheNodeOnlyWhenTheyDiffer)
             m_oGeometry.SetRotation(r.m_q);
         EXPECT_EQ(roNode.IsWorldDirty(), r.m_bDirty);
         if (r.m_bDirty && r.m_bTranslation)
+        {
             EXPECT_EQ(roNode.m_vTranslation.m_fZ, r.m_v.m_fZ);
+        }
     }
 }
 
@@ -606,9 +638,7 @@ TEST_F(GeoScene, RayTests)
     Geometry("Boxes.qgeo");
     m_pOwner->m_qInit = qCQuaternion::Identity;
     m_pOwner->m_vInit = qCVec3(10.0f, 0.0f, 0.0f);
-    Register();
-    m_oScene.GrabSceneGraph().ForceUpdateAllNodes();
-    m_oGeometry.GetGraphic3dObject()->UpdateWorldBounds(true);
+    BoxesInPlace();
     struct
     {
         char const* m_szWhat;
@@ -629,7 +659,9 @@ TEST_F(GeoScene, RayTests)
         float fFraction = -1.0f;
         EXPECT_EQ(m_oGeometry.IntersectsRay(r.m_vStart, r.m_vEnd, fFraction), r.m_bHit);
         if (r.m_bHit)
+        {
             EXPECT_NEAR(fFraction, r.m_fFraction, 1e-5f);
+        }
     }
 
     // Sheared axes: the world box's entry answers, even between the boxes.
@@ -659,9 +691,7 @@ TEST_F(GeoScene, FrustumTests)
     Geometry("Box.qgeo");                              // (0, 0, 0) to (1, 1, 1)
     m_pOwner->m_qInit = qCQuaternion::Identity;
     m_pOwner->m_vInit = qCVec3(0.0f, 0.0f, 0.0f);
-    Register();
-    m_oScene.GrabSceneGraph().ForceUpdateAllNodes();
-    m_oGeometry.GetGraphic3dObject()->UpdateWorldBounds(true);
+    BoxesInPlace();
     struct
     {
         char const* m_szWhat;
