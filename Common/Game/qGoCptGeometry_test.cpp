@@ -366,3 +366,34 @@ TEST(qCGoCptGeometry, MinorTwelveCountIsBoundedByTheInputLeft)
         EXPECT_LT(oLoader.m_uStrings, r.m_bLoads ? 2 * r.m_uCount + 10 : 10u) << "strings read";
     }
 }
+
+// The old class name is this class only under this class's id: the same
+// name stored under another class's id is not taken for it.
+TEST(qCGoCptGeometry, OldAnimatedNameRenamedOnlyUnderItsOwnId)
+{
+    qCGoCptGeometryAnim o;
+    o.m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    std::string const s = GeometryCptText(o);
+    ASSERT_NE(s.find("qCGoCptGeometryAnim[5159192]"), std::string::npos) << s;
+    struct
+    {
+        char const* m_szClass;
+        bool m_bLoads;
+    } const aCases[] = {
+        {"qCGoCptGeometryAnm[5159192]", true},
+        {"qCGoCptGeometryAnm[9192]", false},
+        {"qCGoCptGeometryAnim[5159192]", true},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szClass);
+        std::string sOld = s;
+        sOld.replace(sOld.find("qCGoCptGeometryAnim[5159192]"), 28, r.m_szClass);
+        qCGoCptGeometryAnim oLoaded;
+        EXPECT_EQ(GeometryCptLoad(oLoaded, sOld), r.m_bLoads);
+        if (r.m_bLoads)
+        {
+            EXPECT_STREQ(oLoaded.m_rrAnimation.m_sStreamId.m_sz, "Bend.qanm");
+        }
+    }
+}
