@@ -397,3 +397,32 @@ TEST(qCGoCptGeometry, OldAnimatedNameRenamedOnlyUnderItsOwnId)
         }
     }
 }
+
+TEST(qCGoCptGeometry, ReflectionRowsAndRoundTrip)
+{
+    qIMetaClass const& ro = *qCTRegisterClass<qCGoCptGeometry>::MetaClass();
+    EXPECT_EQ(ro.GetId(), 3862826u);
+    EXPECT_STREQ(ro.GetLabel().m_sz, "Geometry component");
+    EXPECT_EQ(ro.GetVersion(), qMakeClassVersion(1, 13));
+    EXPECT_TRUE(ro.IsKindOf(*qCTRegisterClass<qCGoComponent>::MetaClass()));
+
+    qCGoCptGeometry o;
+    o.m_rrGeometry.Set("Models"_qs, "Rock.qgeo"_qs);
+    o.m_vScale = qCVec3(1.5f, 2.0f, 2.5f);
+    o.m_bReceivesShadow = false;
+    o.m_sRenderPassName = "Glow";
+    o.m_vSlidingUvSpeed = qCVec2(0.25f, 0.5f);
+    o.m_vrrMaterials.SetLength(2, true);
+    o.m_vrrMaterials[1].Set("Mats"_qs, "B"_qs);
+    std::string const s = GeometryCptText(o);
+    qCMemoryBinaryStream oStream;
+    ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(o, oStream));
+    qCGoCptGeometry oText, oBinary;
+    ASSERT_TRUE(GeometryCptLoad(oText, s));
+    ASSERT_TRUE(qISerializable::LoadContentFromBinaryStream(oBinary, oStream));
+    for (qCGoCptGeometry* p : {&oText, &oBinary})
+    {
+        EXPECT_EQ(GeometryCptText(*p), s);
+        EXPECT_EQ(GeometryCptNames(*p), "-,B");
+    }
+}
