@@ -519,6 +519,8 @@ void WriteGeometryComponentSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "geometry-vector-count.ot",
           GeometrySeedOld(sHead, 13, "// typeof(_qCVector)\nu|Vector.Length=1000001\n" + GeometrySeedRefs(3)));
 
+    // Numbers that are none: binary as saved, text written in by hand (the
+    // text saver refuses them).
     qCGoCptGeometry oNaN;
     oNaN.m_rrGeometry.Set("Models"_qs, "Missing.qgeo"_qs);
     oNaN.m_vScale = qCVec3(std::nanf(""), 1.0f, -0.0f);
@@ -527,7 +529,11 @@ void WriteGeometryComponentSeeds(std::string const& a_sFolder)
     oNaN.m_vrrMaterials.SetLength(17, true);
     oNaN.m_vrrMaterials[0].Set("Mats"_qs, "Missing.mat.ot"_qs);
     oNaN.m_vrrMaterials[16].Set("Mats"_qs, "Beyond.mat.ot"_qs);
-    GameSeedsBoth(a_sFolder, "geometry-nan", oNaN);
+    Write(a_sFolder, "geometry-nan.ob", SaveBinary(oNaN));
+    Write(a_sFolder, "geometry-nan.ot",
+          Replace(Replace(GeometrySeedOld(sHead, 13, "// typeof(_qCVector)\nu|Vector.Length=1\n" + GeometrySeedRefs(1)),
+                          "f|=2\nf|=3\nf|=4\n", "f|=nan\nf|=1\nf|=-0\n"),
+                  "f|=0.5\nf|=-1\n", "f|=nan\nf|=inf\n"));
 }
 
 // The input test object at minors 1 and 0 (no display-on-play-only flag),
