@@ -674,8 +674,9 @@ bool qCGoCptGeometry::Serialize(qISerializer& s)
         if (!s.Serialize(uCount, ""))
             return false;
         // Every stored reference takes at least one byte: a count above the
-        // input left is damaged data, refused before any loop runs on it.
-        if (uCount > s.GetRemainingInput())
+        // input left, or above what the vector form accepts, is damaged data,
+        // refused before any loop runs on it.
+        if (uCount > c_uMaxSerializedVectorLength || uCount > s.GetRemainingInput())
             return false;
         for (unsigned int u = 0; u < uCount; ++u)
         {
