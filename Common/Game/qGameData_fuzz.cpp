@@ -24,6 +24,8 @@
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Math/qPlane.h"
+#include "Common/Render/qGfxId.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
@@ -319,6 +321,22 @@ void GameDataFuzzComponents(uint8_t const* a_pData, size_t a_sSize)
         (void)o.ComputeViewRelatedPosition();
         (void)o.ComputeObjectRelatedFlatPosition(a_roGame.m_oCamera, 1.0f);
         a_roGame.m_bFreeCam = !a_roGame.m_bFreeCam;
+    });
+    GameDataFuzzComponent<qCGoCptGeometry>(a_pData, a_sSize, [](qCGoCptGeometry& o, qIGame&)
+    {
+        qCOBox3 oBox;
+        o.GetWorldOBox(oBox);
+        (void)o.GetWorldBox();
+        float fFraction = 0.0f;
+        (void)o.IntersectsRay(qCVec3(0.0f, 10.0f, 0.0f), qCVec3(0.0f, -10.0f, 0.0f), fFraction);
+        (void)o.IntersectsFrustum(qCFrustum());
+        o.OverrideShaderParam(3, qCGfxId("u_Tint"), 0.5f);
+        o.OverrideShaderParam(3, qCGfxId("u_Tint"), 2);
+        o.SetRestrictedToUniformScale(!o.m_bRestrictedUniformScale);
+        o.SetTranslation(qCVec3(1.0f, 2.0f, 3.0f));
+        o.ApplyOverrideToMaterial();
+        qCTString<char> sName;
+        o.BuildShortName(sName);
     });
 }
 } // namespace
