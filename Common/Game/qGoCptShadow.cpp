@@ -27,10 +27,7 @@ void qCGoCptShadow::OnGameRegister()
     qCGoCptGeometry::OnGameRegister();
     qIGame const* const pGame = GetGame();
     if (qCPhysicEngine* const pEngine = pGame ? pGame->_GetPhysicEngine() : nullptr)
-    {
         m_pRayCastAgent = pEngine->CreateRayCastAgent();
-        m_pAgentEngine = m_pRayCastAgent ? pEngine : nullptr;
-    }
     m_bDirty = true;
 }
 
@@ -43,9 +40,8 @@ void qCGoCptShadow::OnGameUnregister()
 void qCGoCptShadow::_ReleaseAgent()
 {
     if (m_pRayCastAgent)
-        m_pAgentEngine->DestroyRayCastAgent(m_pRayCastAgent);
+        m_pRayCastAgent->m_pEngine->DestroyRayCastAgent(m_pRayCastAgent);
     m_pRayCastAgent = nullptr;
-    m_pAgentEngine = nullptr;
 }
 
 void qCGoCptShadow::SetCasterPos(qCVec3 const& a_v)

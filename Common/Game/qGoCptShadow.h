@@ -41,8 +41,7 @@ public:
 private:
     void _ReleaseAgent();
 
-    qCRayCastAgent* m_pRayCastAgent = nullptr;                  // the engine's, held while registered
-    qCPhysicEngine* m_pAgentEngine = nullptr;                   // which engine to give it back to
+    qCRayCastAgent* m_pRayCastAgent = nullptr;                  // its engine's, held while registered
     qCVec3 m_vCasterPos;
     qCVec3 m_vLastCasterPos;
     bool m_bDirty = false;
