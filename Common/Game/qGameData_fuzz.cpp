@@ -6,7 +6,9 @@
 // a loaded render settings object its registration and profile changes;
 // a loaded logic object its registration, script methods, a few scene
 // updates and its state record; a loaded component a few frames on an owner
-// in a scene, its queries and checks; a loaded prefab or prefab state a scene
+// in a scene, its queries and checks (the anim track's drawing, the
+// geometry animated component's bone query, a blob shadow's caster move);
+// a loaded solid object its game cycle; a loaded prefab or prefab state a scene
 // holding a prefab level of two named children; a loaded input test object
 // its game cycle and updates; a loaded geometry or frustum test its drawing;
 // a loaded avoidance, finder or steering test a few frames and its drawing.
@@ -23,9 +25,12 @@
 #include "Common/Game/qSoundCall.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
+#include "Common/Game/qGoCptAnimTrack.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Math/qPlane.h"
 #include "Common/Render/qGfxId.h"
+#include "Common/Game/qGoCptShadow.h"
+#include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
@@ -338,6 +343,27 @@ void GameDataFuzzComponents(uint8_t const* a_pData, size_t a_sSize)
         qCTString<char> sName;
         o.BuildShortName(sName);
     });
+    GameDataFuzzComponent<qCGoCptAnimTrack>(a_pData, a_sSize, [](qCGoCptAnimTrack& o, qIGame&)
+    {
+        qCRecordingImRenderer oRenderer;
+        o.DebugDraw(oRenderer, qCDebugDrawInfo());
+    });
+    GameDataFuzzComponent<qCGoCptGeometryAnim>(a_pData, a_sSize, [](qCGoCptGeometryAnim& o, qIGame&)
+    {
+        qCMatrix4 m;
+        (void)o.ComputeBoneMatrixInWorld("Mid"_qs, m);
+    });
+    GameDataFuzzComponent<qCGoCptShadow>(a_pData, a_sSize, [](qCGoCptShadow& o, qIGame&)
+    {
+        o.SetCasterPos(o.GetCasterPos() + qCVec3(0.5f, 1.0f, 0.0f));
+    });
+    qCPosRotSolidGO* const pSolid = qCTRegisterClass<qCPosRotSolidGO>::ms_pMetaClass->CreateObjectPtrT<qCPosRotSolidGO>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pSolid))
+    {
+        GameDataFuzzCycle(*pSolid);
+        pSolid->GameUpdate(qSTime());
+    }
+    qISerializer::_DestroyObject(pSolid);
 }
 } // namespace
 

@@ -10,7 +10,8 @@
 // NaNs, an unknown target); the input test object at minors 0 and 1; the
 // geometry-intersection, frustum, avoidance, finder and steering tests; the
 // geometry component at every minor, its counted materials, NaNs and missing
-// files. Run by
+// files; the anim track, the geometry animated component, the blob shadow and
+// the solid object. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -30,7 +31,10 @@
 #include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Render/qDofRenderBloc.h"
 #include "Common/Render/qSsaoRenderBloc.h"
+#include "Common/Game/qGoCptAnimTrack.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qGoCptShadow.h"
+#include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -756,6 +760,79 @@ void GameSeedsSounds(std::string const& a_sFolder)
     GameSeedsBoth(a_sFolder, "spatialized-receiver", oReceiver);
 }
 
+// The anim track (minors 0 and 1 share one form), the geometry animated
+// component at its minors 0 and 1 and under its old name with its own and
+// the animatic component's class ids, the blob shadow and the solid object
+// with their geometry part at every minor, not-a-number scales, speeds and
+// places, missing files, and each cut short.
+void WriteAnimShadowSolidSeeds(std::string const& a_sFolder)
+{
+    std::string const sGeometryClass = "qCGoCptGeometry[3862826](1.13)";
+    auto const fEveryGeometryMinor = [&](std::string const& a_sName, std::string const& a_sText)
+    {
+        for (unsigned int uMinor = 0; uMinor <= 13; ++uMinor)
+            Write(a_sFolder, a_sName + "-geometry-minor-" + std::to_string(uMinor) + ".ot",
+                  Replace(a_sText, sGeometryClass, "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
+    };
+    auto const fCut = [&](std::string const& a_sName, std::string const& a_sText, std::string const& a_sBinary)
+    {
+        Write(a_sFolder, a_sName + "-short.ot", a_sText.substr(0, a_sText.size() * 2 / 3));
+        Write(a_sFolder, a_sName + "-short.ob", a_sBinary.substr(0, a_sBinary.size() - 5));
+    };
+
+    qCGoCptAnimTrack oTrack;
+    oTrack.m_rrAnimation.Set("Anims"_qs, "Path.qanm"_qs);
+    GameSeedsBoth(a_sFolder, "anim-track", oTrack);
+    std::string const sTrack = SaveText(oTrack);
+    Write(a_sFolder, "anim-track-minor-0.ot", Replace(sTrack, "qCGoCptAnimTrack[5159821](1.1)", "qCGoCptAnimTrack[5159821](1.0)"));
+    Write(a_sFolder, "anim-track-missing.ot", Replace(sTrack, "Path.qanm", "Missing.qanm"));
+    fCut("anim-track", sTrack, SaveBinary(oTrack));
+
+    qCGoCptGeometryAnim oAnim;
+    oAnim.m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+    oAnim.m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    oAnim.m_bFlag = true;
+    GameSeedsBoth(a_sFolder, "geometry-anim-flag", oAnim);
+    std::string const sAnim = SaveText(oAnim);
+    std::string const sAnimClass = "qCGoCptGeometryAnim[5159192](1.1)";
+    Write(a_sFolder, "geometry-anim-own-minor-0.ot",
+          Replace(Replace(sAnim, sAnimClass, "qCGoCptGeometryAnim[5159192](1.0)"), "b|=1\n}", "}"));
+    Write(a_sFolder, "geometry-anim-old-name.ot", Replace(sAnim, sAnimClass, "qCGoCptGeometryAnm[5159192](1.1)"));
+    Write(a_sFolder, "geometry-anim-old-name-animatic-id.ot", Replace(sAnim, sAnimClass, "qCGoCptGeometryAnm[9192](1.1)"));
+    Write(a_sFolder, "geometry-anim-missing.ot", Replace(Replace(sAnim, "Strip.qgeo", "Missing.qgeo"), "Bend.qanm", "Missing.qanm"));
+    fEveryGeometryMinor("geometry-anim", sAnim);
+    fCut("geometry-anim-flag", sAnim, SaveBinary(oAnim));
+
+    qCGoCptShadow oShadow;
+    oShadow.m_rrGeometry.Set("Models"_qs, "Blob.qgeo"_qs);
+    oShadow.m_vrrMaterials.SetLength(1, true);
+    oShadow.m_vrrMaterials[0].Set("Materials"_qs, "Blob.qmat"_qs);
+    GameSeedsBoth(a_sFolder, "shadow", oShadow);
+    std::string const sShadow = SaveText(oShadow);
+    fEveryGeometryMinor("shadow", sShadow);
+    fCut("shadow", sShadow, SaveBinary(oShadow));
+    Write(a_sFolder, "shadow-missing.ot", Replace(sShadow, "Blob.qgeo", "Missing.qgeo"));
+    oShadow.m_vScale = qCVec3(std::nanf(""), 1.0f, std::nanf(""));
+    oShadow.m_vSlidingUvSpeed = qCVec2(std::nanf(""), 0.5f);
+    Write(a_sFolder, "shadow-nan.ob", SaveBinary(oShadow));
+
+    qCPosRotSolidGO* const pSolid = qCTRegisterClass<qCPosRotSolidGO>::ms_pMetaClass->CreateObjectPtrT<qCPosRotSolidGO>();
+    pSolid->SetGoName("Solid"_qs);
+    pSolid->SetInitialPos(qCVec3(1.0f, 0.0f, -2.0f));
+    pSolid->GrabMesh().m_rrGeometry.Set("Models"_qs, "Rock.qgeo"_qs);
+    pSolid->GrabMesh().m_vSlidingUvSpeed = qCVec2(0.25f, 0.0f);
+    GameSeedsBoth(a_sFolder, "solid", *pSolid);
+    std::string const sSolid = SaveText(*pSolid);
+    fEveryGeometryMinor("solid", sSolid);
+    fCut("solid", sSolid, SaveBinary(*pSolid));
+    Write(a_sFolder, "solid-missing.ot", Replace(sSolid, "Rock.qgeo", "Missing.qgeo"));
+    pSolid->SetInitialPos(qCVec3(std::nanf(""), 0.0f, std::nanf("")));
+    pSolid->GrabMesh().m_vScale = qCVec3(std::nanf(""), std::nanf(""), std::nanf(""));
+    pSolid->GrabMesh().m_vSlidingUvSpeed = qCVec2(std::nanf(""), std::nanf(""));
+    Write(a_sFolder, "solid-nan.ob", SaveBinary(*pSolid));
+    qISerializer::_DestroyObject(pSolid);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -819,5 +896,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsComponents(sFolder);
     GameSeedsGeometryTests(sFolder);
     GameSeedsAvoidanceTests(sFolder);
+    WriteAnimShadowSolidSeeds(sFolder);
     return 0;
 }

@@ -47,6 +47,7 @@ void qCGoCptGeometryAnim::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Geometry animated component"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    a_roMetaClass.SetIcon(qIcons::Geometry);
 }
 
 qCGoCptGeometry::~qCGoCptGeometry()

@@ -177,6 +177,8 @@ private:
     bool m_bInSlidingUvStep = false;
 };
 
+class qCAnimGraphic3dObject;
+
 class qCGoCptGeometryAnim : public qCGoCptGeometry
 {
     qDECLARE_CLASS(qCGoCptGeometryAnim, qCGoCptGeometry, 5159192)
@@ -184,6 +186,20 @@ class qCGoCptGeometryAnim : public qCGoCptGeometry
 
 public:
     unsigned int GetClassId() const override { return c_uClassId; }
+
+    // The geometry component's registration, then a named animation loaded;
+    // unregistration lets the animation go first.
+    void OnGameRegister() override;
+    void OnGameUnregister() override;
+    // The 3D object as the animated kind; null while the component is not animated.
+    qCAnimGraphic3dObject* GrabAnim3dObject();
+    qCAnimGraphic3dObject const* GetAnim3dObject() const;
+    // The bone's model-space matrix in the drawn pose (the lent one when set);
+    // false, the output untouched, without a skeleton, such a bone or its matrix.
+    bool ComputeBoneMatrixLocal(qCTStr<char> const& a_rsBone, qCMatrix4& a_rOut) const;
+    // The same through the node's world matrix; false without a node.
+    bool ComputeBoneMatrixInWorld(qCTStr<char> const& a_rsBone, qCMatrix4& a_rOut) const;
+
     qCTResourceRef<qCAnimation> m_rrAnimation;
     bool m_bFlag = false;
 

@@ -19,6 +19,7 @@
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Kernel/qFile_testutil.h"
@@ -167,6 +168,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::vector<std::string> vListed, vMenusNotBuilt;
     std::string sGameObjects;
     std::vector<std::string> vCollectables;
+    unsigned int uSolidNodes = 0;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -220,6 +222,11 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
         sGameObjects = _qContentLoadJoin(vGameObjects);
         if (bLevel)
             vCollectables = _qContentLoadCollectables();
+        // The engine sets' solid objects, each shown by a node of the scene graph.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pSolid = dynamic_cast<qCPosRotSolidGO const*>(p); pSolid && pSolid->GetMesh().GetNode())
+                    ++uSolidNodes;
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -279,6 +286,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_EQ(_qContentLoadJoin(vMenusNotBuilt), "") << "menus over play without their screen";
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
+    EXPECT_EQ(uSolidNodes, 1u) << "level 0's solid objects with a node";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({

@@ -31,6 +31,9 @@ inline constexpr unsigned c_uSpawnPointGuidWord = 4;
 // Where level 0's hero and enemy stand, and the enemy's converted model.
 inline char const* const c_szHeroGeometryName = "X:\\Work\\datazorb\\Personnages\\Heros\\Corlan\\Her_Corlan01.KIF";
 inline char const* const c_szEnemyModel = "Personnages/Ennemis/Soldat/Enn_Soldat01.fbx";
+// The crate model, which level 0's engine sets also show as a solid object, and where.
+inline char const* const c_szSolidCrateModel = "Decor/Level0/Level0_Crate.fbx";
+inline constexpr float c_afSolidCratePos[3] = {-3.0f, 0.0f, 2.5f};
 
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";

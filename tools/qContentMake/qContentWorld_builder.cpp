@@ -28,6 +28,7 @@
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameLevelLinks.h"
+#include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
@@ -760,7 +761,7 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
     };
     std::vector<SModel> const vModels = {
         {"Decor/Level0/Level0_Floor.fbx", {}, true},
-        {"Decor/Level0/Level0_Crate.fbx", {{qCVec3(0.0f, 0.5f, 0.0f), qCVec3(0.5f, 0.5f, 0.5f)}}, false},
+        {c_szSolidCrateModel, {{qCVec3(0.0f, 0.5f, 0.0f), qCVec3(0.5f, 0.5f, 0.5f)}}, false},
         {"Decor/Level0/Level0_Pillar.fbx", {{qCVec3(0.0f, 1.5f, 0.0f), qCVec3(0.4f, 1.5f, 0.4f)}}, false},
         {"Decor/Level0/Level0_Block.fbx",
          {{qCVec3(0.0f, 0.3f, 0.0f), qCVec3(1.2f, 0.3f, 0.6f)}, {qCVec3(0.6f, 0.8f, 0.0f), qCVec3(0.4f, 0.2f, 0.4f)}},
@@ -850,7 +851,7 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
 {
     // Level 0's "Sets": the sun, a warm light box over the whole floor (its
     // main light from high on the left, a cool back light, a grey ambient),
-    // and the level's render settings, all shown with sector 1.
+    // the level's render settings and a solid crate, all shown with sector 1.
     qCGameLevel oSets;
     qCZ4LightBlocGo* const pSun = _qWorldAddGo<qCZ4LightBlocGo>(oSets, "Sun", "Sector1");
     pSun->SetWorldBox(qCBox3(qCVec3(-10.0f, -1.0f, -10.0f), qCVec3(10.0f, 6.0f, 10.0f)));
@@ -865,6 +866,13 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     pSun->SetLightConfig(oMain, 1);
     pSun->SetLightConfig(oBack, 2);
     _qWorldAddGo<qCRenderSettingsGo>(oSets, "RenderSettings", "Sector1");
+    // A crate shown through the general engine alone, turned a twelfth of a turn.
+    qCPosRotSolidGO* const pSolid = _qWorldAddGo<qCPosRotSolidGO>(oSets, "SolidCrate", "Sector1");
+    pSolid->SetInitialPos(qCVec3(c_afSolidCratePos[0], c_afSolidCratePos[1], c_afSolidCratePos[2]));
+    qCQuaternion qTurn;
+    qTurn.SetFromEuler(qCVec3(0.0f, 0.5235988f, 0.0f));
+    pSolid->SetInitialRot(qTurn);
+    pSolid->GrabMesh().m_rrGeometry.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szSolidCrateModel));
     // The "_All" level is only read while the level loads; it places nothing.
     qCGameLevel oAll;
     return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&

@@ -16,6 +16,7 @@
 #include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
+#include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
@@ -231,7 +232,9 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
         char const* m_szClass;
         char const* m_szFolder;
     };
-    SObject const aExpected[] = {{"Sun", "qCZ4LightBlocGo", "Sector1"}, {"RenderSettings", "qCRenderSettingsGo", "Sector1"}};
+    SObject const aExpected[] = {{"Sun", "qCZ4LightBlocGo", "Sector1"},
+                                 {"RenderSettings", "qCRenderSettingsGo", "Sector1"},
+                                 {"SolidCrate", "qCPosRotSolidGO", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
@@ -245,6 +248,16 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
         EXPECT_STREQ(pFound->GetMetaClass()->GetName().m_sz, r.m_szClass) << r.m_szName;
         EXPECT_STREQ(pFound->GetTvFolderName().m_sz, r.m_szFolder) << r.m_szName;
     }
+    // The solid crate shows the crate model at its place.
+    for (qCGameObject const* p : oLevel.GetGameObjects())
+        if (p->GetGoName().Equals("SolidCrate"_qs) && p->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCPosRotSolidGO>::MetaClass()))
+        {
+            qCPosRotSolidGO const& ro = *static_cast<qCPosRotSolidGO const*>(p);
+            EXPECT_STREQ(ro.GetMesh().m_rrGeometry.m_sArchiveId.m_sz, "KModels");
+            EXPECT_STREQ(ro.GetMesh().m_rrGeometry.m_sStreamId.m_sz, qContentWorld::c_szSolidCrateModel);
+            EXPECT_EQ(ro.GetInitialPos(), qCVec3(qContentWorld::c_afSolidCratePos[0], qContentWorld::c_afSolidCratePos[1],
+                                                 qContentWorld::c_afSolidCratePos[2]));
+        }
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
