@@ -143,7 +143,7 @@ void qCAnimTesterGO::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo
                                     qColors::Purple);
 }
 
-void qCAnimTesterGO::GetWorldOBox(qCOBox3& a_roBox) const { a_roBox = qCOBox3(qCMatrix4(), m_oGeometry.GetWorldBox()); }
+void qCAnimTesterGO::GetWorldOBox(qCOBox3& a_roBox) const { m_oGeometry.GetWorldOBox(a_roBox); }
 
 void qCAnimTesterGO::SetInitialPos(qCVec3 const& a_v)
 {
@@ -160,13 +160,13 @@ void qCAnimTesterGO::SetInitialRot(qCQuaternion const& a_q)
 void qCAnimTesterGO::SetPos(qCVec3 const& a_v)
 {
     m_vPos = a_v;
-    m_oGeometry.m_vTranslation = a_v;
+    m_oGeometry.SetTranslation(a_v);
 }
 
 void qCAnimTesterGO::SetRot(qCQuaternion const& a_q)
 {
     m_qRot = a_q;
-    m_oGeometry.m_qRotation = a_q;
+    m_oGeometry.SetRotation(a_q);
 }
 
 void qCAnimTesterGO::SetScale(qCVec3 const& a_v)
