@@ -273,7 +273,7 @@ qCTVector<qCMesh*> qCStaticMeshGO::UiGetMeshes() const
 
 qCAnimGraphic3dObject* qCStaticMeshGO::_GetAnimGraphic() const
 {
-    return dynamic_cast<qCAnimGraphic3dObject*>(m_oGeometry.GetGraphic3dObject());
+    return m_oGeometry.IsAnimated() ? static_cast<qCAnimGraphic3dObject*>(m_oGeometry.GetGraphic3dObject()) : nullptr;
 }
 
 void qCStaticMeshGO::_PlayAnim(qCTStr<char> const& a_rsName, qCAnimPlayParam const& a_roParam, float a_fBlendTime)
