@@ -15,9 +15,9 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Game/qAnimatedMeshGo.h"
+#include "Common/Game/qStaticMesh_testutil.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dGraphNode.h"
-#include "Common/Render/qSkinnedStrip_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResourceCooking.h"
@@ -343,103 +343,8 @@ TEST(qCStaticMeshGO, ScaleGoesThroughTheConstraintAndTheExchangeEnds)
     StaticMeshDelete(p);
 }
 
-namespace
-{
-// The skinned strip (with a 2 s animation of Mid) and an unskinned box,
-// written into a temporary tree; static and animated meshes registered in a
-// game scene.
-class StaticMeshScene : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        qCGeometry oBox;
-        qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
-        pMesh->m_sName = "Box"_qs;
-        pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
-        pMesh->m_pMeshBuffer->GrabSingle()->AddBox(qCVec3(-0.5f, -0.5f, -0.5f), qCVec3(0.5f, 0.5f, 0.5f), qColors::White, false);
-        pMesh->m_pMeshBuffer->RecomputeBBox();
-        oBox._AddMesh(pMesh);
-        oBox.RecomputeBBox();
-        ASSERT_FALSE(qCSkinnedStripFixture::Write(m_oTree, "Models/Box.qgeo", oBox).empty());
-        oBox.Unload();
-        ASSERT_TRUE(qCSkinnedStripFixture::WriteGeometry(m_oTree, "Models/Strip.qgeo"));
-        qCSkinnedStripFixture::tKeysPerBone const oLong = {
-            {"Mid",
-             {{0.0f, qCSkinnedStripFixture::ZTurn(0.0f, qCSkinnedStripFixture::BindTranslation(1))},
-              {2.0f, qCSkinnedStripFixture::ZTurn(90.0f, qCSkinnedStripFixture::BindTranslation(1))}}}};
-        ASSERT_TRUE(qCSkinnedStripFixture::WriteAnimation(m_oTree, "Anims/Long.qanm", oLong, qSAnimationKeyFormat::Plain));
-        ASSERT_TRUE(qCSkinnedStripFixture::WriteAnimation(m_oTree, "Anims/Bend.qanm", qCSkinnedStripFixture::Bend(),
-                                                          qSAnimationKeyFormat::Plain));
-        m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oTree / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bLibraries = true;
-        // Geometries are read cooked by the default request: each written
-        // file is also the cooked one, as the cooking tools write it.
-        for (char const* sz : {"Box.qgeo", "Strip.qgeo"})
-        {
-            qCResourceRef const oRef("Models"_qs, qCTStr<char>(sz), qCTRegisterClass<qCGeometry>::MetaClass(), false);
-            qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
-            ASSERT_NE(pEntry, nullptr) << sz;
-            qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
-                                              "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
-            ASSERT_TRUE(qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath));
-            std::filesystem::copy_file(m_oTree / (std::string("Models/") + sz), oInfo.m_sCookedFilePath.m_sz,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
-    }
-    void TearDown() override
-    {
-        if (m_bStarted)
-            m_oScene.GameStop();
-        if (m_bIn)
-            m_oScene.RemoveLevel(m_oLevel);
-        if (m_bLibraries)
-        {
-            qCGeometry::FlushPendingLibraries();
-            g_oAnimationLibrary.FlushPendingResources();
-            g_oLibraryManager.ShutDown();
-            g_oArchiveManager.ShutDown();
-        }
-    }
-    template <class T>
-    T* Add(char const* a_szGeometry)
-    {
-        T* const p = q2dGraphCreate<T>();
-        if (a_szGeometry)
-            p->Ui_GetGeoCpt().m_rrGeometry.Set("Models"_qs, qCTStr<char>(a_szGeometry));
-        m_oLevel.AddGameObject(*p);
-        return p;
-    }
-    void Register()
-    {
-        m_oScene.AddLevel(m_oLevel, true);
-        m_bIn = true;
-    }
-    void Start()
-    {
-        m_oScene.GameStart();
-        m_bStarted = true;
-    }
-    static qCTResourcePtr<qCAnimation> Anim(char const* a_szName)
-    {
-        return qCAnimation::Request(
-            qCResourceRef(qCTStr<char>("Anims"), qCTStr<char>(a_szName), qCTRegisterClass<qCAnimation>::MetaClass()),
-            qCRscRequest::Default);
-    }
 
-    qCTestResourceTree m_oTree;
-    bool m_bLibraries = false;
-    qCGameScene m_oScene;
-    qCGameLevel m_oLevel;
-    bool m_bIn = false;
-    bool m_bStarted = false;
-};
-}   // namespace
-
-TEST_F(StaticMeshScene, RegistrationPlacesTheNodeAtTheInitialTransform)
+TEST_F(qCStaticMeshSceneTest, RegistrationPlacesTheNodeAtTheInitialTransform)
 {
     qCStaticMeshGO* const p = Add<qCStaticMeshGO>("Box.qgeo");
     p->SetInitialPos(qCVec3(3.0f, 0.0f, -1.0f));
@@ -464,7 +369,7 @@ TEST_F(StaticMeshScene, RegistrationPlacesTheNodeAtTheInitialTransform)
     EXPECT_STREQ(sName.m_sz, "Box.qgeo");
 }
 
-TEST_F(StaticMeshScene, WithoutGeometryTheWorldBoxIsAPointAtTheInitialPosition)
+TEST_F(qCStaticMeshSceneTest, WithoutGeometryTheWorldBoxIsAPointAtTheInitialPosition)
 {
     qCStaticMeshGO* const pEmpty = Add<qCStaticMeshGO>(nullptr);
     pEmpty->SetInitialPos(qCVec3(4.0f, 5.0f, 6.0f));
@@ -485,7 +390,7 @@ TEST_F(StaticMeshScene, WithoutGeometryTheWorldBoxIsAPointAtTheInitialPosition)
     EXPECT_EQ(o.m_m4Transform.GetRow(3), qCVec3(-2.0f, 0.0f, 0.0f));
 }
 
-TEST_F(StaticMeshScene, GoStateRoundTripAndSelfIllumination)
+TEST_F(qCStaticMeshSceneTest, GoStateRoundTripAndSelfIllumination)
 {
     qCStaticMeshGO* const p = Add<qCStaticMeshGO>("Box.qgeo");
     p->SetInitialPos(qCVec3(1.0f, 0.0f, 0.0f));
@@ -552,7 +457,7 @@ TEST_F(StaticMeshScene, GoStateRoundTripAndSelfIllumination)
     EXPECT_TRUE(c.GetNode()->IsVisible());
 }
 
-TEST_F(StaticMeshScene, PlaysOnlyOnASkinnedGeometry)
+TEST_F(qCStaticMeshSceneTest, PlaysOnlyOnASkinnedGeometry)
 {
     qCStaticMeshGO* const pBox = Add<qCStaticMeshGO>("Box.qgeo");
     qCStaticMeshGO* const pStrip = Add<qCStaticMeshGO>("Strip.qgeo");
