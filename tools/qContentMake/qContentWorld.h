@@ -30,6 +30,11 @@ inline constexpr unsigned c_uPlacedHelmetGuidWord = 5;
 inline char const* const c_szHeroGeometryName = "X:\\Work\\datazorb\\Personnages\\Heros\\Corlan\\Her_Corlan01.KIF";
 inline char const* const c_szEnemyModel = "Personnages/Ennemis/Soldat/Enn_Soldat01.fbx";
 
+// Level 0's own meshes in its "Sets" level: a pool of water whose texture
+// scrolls, and a small box figure playing its idle from the start.
+inline char const* const c_szWaterModel = "Decor/Level0/Level0_Water.fbx";
+inline char const* const c_szFigureModel = "Decor/Level0/Level0_Figure.fbx";
+
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";
 inline char const* const c_szWalkSuffix = "_Walk.qanm";
