@@ -10,12 +10,15 @@
 
 #include "Common/Engine/qGameScene_testutil.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qGoCptGeometry_testutil.h"
 #include "Common/Game/qLocalTransformGo.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qSkinnedStrip_testutil.h"
 #include "Common/Kernel/qStream.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 namespace
 {
@@ -67,13 +70,12 @@ protected:
     void SetUp() override
     {
         g_vsBoneAttachLog.clear();
-        // The strip's skeleton, posed with Mid bent 90 degrees about z:
-        // Root at the origin, Mid at (0, 1, 0) turned, Tip at (-1, 1, 0).
-        m_pGraphic = new qCAnimGraphic3dObject();
-        m_pGraphic->m_pSkeleton = qCSkeleton::Request(
-            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCSkeleton>::MetaClass(), false),
-            qCRscRequest::Default);
-        qCSkinnedStripFixture::BuildSkeleton(*m_pGraphic->m_pSkeleton);
+        // The owner's geometry is the skinned strip, registered for real;
+        // its skeleton is posed at the start with Mid bent 90 degrees about
+        // z: Root at the origin, Mid at (0, 1, 0) turned, Tip at (-1, 1, 0).
+        ASSERT_TRUE(qCSkinnedStripFixture::WriteGeometry(m_oTree, "Models/Strip.qgeo"));
+        m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        ASSERT_TRUE(qGeometryCptStartTree(m_oTree, {"Strip.qgeo"}));
         qCMatrix4 mRoot, mMid, mTip;
         qCQuaternion const q = BoneAttachZTurn(90.0f);
         mMid.SetRow(0, q.ComputeRight());
@@ -85,17 +87,13 @@ protected:
         m_oPose.m_vMatrices.AddParam(mRoot);
         m_oPose.m_vMatrices.AddParam(mMid);
         m_oPose.m_vMatrices.AddParam(mTip);
-        m_pGraphic->UpdateManualWorldPose(m_oPose);
-        m_oNode.SetTranslation(qCVec3(5.0f, 0.0f, 0.0f));
-        m_oNode.AttachObject(*m_pGraphic);
-        m_oNode.ComputeWorldTransform();
 
         m_pOwner = q2dGraphCreate<qCBoneAttachTestGo>();
         m_pOwner->SetGoName("Owner"_qs);
         m_pOwner->m_vPos = qCVec3(5.0f, 0.0f, 0.0f);
+        m_pOwner->m_vInit = qCVec3(5.0f, 0.0f, 0.0f);
         m_pGeometry = &m_oGeometry;
-        m_pGeometry->m_pGraphic = m_pGraphic;
-        m_pGeometry->m_bGraphicReady = true;
+        m_pGeometry->m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
         m_pOwner->AddExistingComponent(*m_pGeometry, "Geometry"_qs);
         m_oLevel.AddGameObject(*m_pOwner);
         m_pTarget = q2dGraphCreate<qCBoneAttachTestGo>();
@@ -113,15 +111,24 @@ protected:
     {
         if (m_oScene.IsStarted())
             m_oScene.GameStop();
+        if (m_pGraphic)
+            m_pGraphic->ClearManualPose();
         if (m_bIn)
             m_oScene.RemoveLevel(m_oLevel);
-        m_pGraphic->ClearManualPose();
+        m_oGeometry.m_rrGeometry.Unload();
+        qGeometryCptStopTree();
         g_vsBoneAttachLog.clear();
     }
+    // Registration builds the owner's animated graphic at (5, 0, 0); the
+    // pose is lent to it before the game starts.
     void Start()
     {
         m_oScene.AddLevel(m_oLevel, true);
         m_bIn = true;
+        m_pGraphic = dynamic_cast<qCAnimGraphic3dObject*>(m_pGeometry->GetGraphic3dObject());
+        ASSERT_NE(m_pGraphic, nullptr);
+        m_pGraphic->UpdateManualWorldPose(m_oPose);
+        m_oScene.GrabSceneGraph().ForceUpdateAllNodes();
         m_oScene.GameStart();
     }
     void Frame() { m_oScene.GrabScheduler().Run(m_oScene.GetTime()); }
@@ -137,13 +144,13 @@ protected:
         EXPECT_NEAR(f, 1.0f, 1e-5f) << a_szWhat;
     }
 
+    qCTestResourceTree m_oTree;
     qCGoCptGeometryAnim m_oGeometry;                    // outlives its owner in the level
     qCSceneTestScene m_oScene;
     qCGameLevel m_oLevel;
     bool m_bIn = false;
     qCWorldAnimPose m_oPose;
-    qCBasic3dGraphNode m_oNode;                         // owns the graphic
-    qCAnimGraphic3dObject* m_pGraphic = nullptr;
+    qCAnimGraphic3dObject* m_pGraphic = nullptr;        // the geometry component's
     qCGoCptGeometryAnim* m_pGeometry = nullptr;
     qCBoneAttachTestGo* m_pOwner = nullptr;
     qCBoneAttachTestGo* m_pTarget = nullptr;

@@ -447,6 +447,89 @@ void WriteBoneAndNoteSeeds(std::string const& a_sFolder)
               Replace(sTester, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
 }
 
+// The geometry component at every minor in that minor's own form (scale
+// absent, one float, then three; the dropped items of minors 4-5 and 7-10;
+// materials from none to four, the counted array of minor 12, the vector),
+// minor 12 with counts 0, 16, 17 and 0xFFFFFFFF, a vector count above
+// 1,000,000, NaN scale and speed, and references to missing files.
+std::string GeometrySeedOld(std::string const& a_sHead, unsigned int a_uMinor, std::string const& a_sMaterials)
+{
+    std::string s = Replace(a_sHead, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(a_uMinor) + ")");
+    s += "s|=Models\ns|=Missing.qgeo\n";
+    if (a_uMinor >= 8)
+        s += "f|=2\nf|=3\nf|=4\n";
+    else if (a_uMinor >= 1)
+        s += "f|=2\n";
+    if (a_uMinor >= 2)
+        s += "b|=0\nb|=1\nb|=1\ns|=Glow\n";
+    if (a_uMinor >= 3)
+        s += "f|=0.5\nf|=-1\n";
+    if (a_uMinor == 4 || a_uMinor == 5)
+        s += "i|=2\ns|=scene:Crate\ns|=dropped\n";
+    s += a_sMaterials;
+    if (a_uMinor >= 7 && a_uMinor <= 10)
+        s += "b|=1\n";
+    if (a_uMinor >= 8)
+        s += "b|=0\n";
+    if (a_uMinor >= 9)
+        s += "b|=1\n";
+    if (a_uMinor >= 10)
+        s += "b|=0\n";
+    return s + "}\n";
+}
+
+std::string GeometrySeedRefs(unsigned int a_uCount)
+{
+    std::string s;
+    for (unsigned int u = 0; u < a_uCount; ++u)
+        s += u % 2 ? "s|=\ns|=\n" : "s|=Mats\ns|=Missing" + std::to_string(u) + ".mat.ot\n";
+    return s;
+}
+
+void WriteGeometryComponentSeeds(std::string const& a_sFolder)
+{
+    qCGoCptGeometry oEmpty;
+    oEmpty.m_rrGeometry.Set("Models"_qs, "Missing.qgeo"_qs);
+    std::string const sSaved = SaveText(oEmpty);
+    std::string const sHead = sSaved.substr(0, sSaved.find("s|=Models\n"));
+    for (unsigned int uMinor = 0; uMinor <= 13; ++uMinor)
+    {
+        std::string sMaterials;
+        if (uMinor == 5)
+            sMaterials = GeometrySeedRefs(1);
+        else if (uMinor >= 6 && uMinor <= 11)
+            sMaterials = GeometrySeedRefs(4);
+        else if (uMinor == 12)
+            sMaterials = "u|=3\n" + GeometrySeedRefs(3);
+        else if (uMinor == 13)
+            sMaterials = "// typeof(_qCVector)\nu|Vector.Length=3\n" + GeometrySeedRefs(3);
+        std::string const sName = "geometry-minor-" + std::to_string(uMinor);
+        std::string const s = GeometrySeedOld(sHead, uMinor, sMaterials);
+        Write(a_sFolder, sName + ".ot", s);
+        GameSeedsCheckAs<qCGoCptGeometry>(sName, s);
+    }
+    for (unsigned int uCount : {0u, 16u, 17u, 0xFFFFFFFFu})
+    {
+        std::string const sName = "geometry-minor-12-count-" + std::to_string(uCount);
+        std::string const s = GeometrySeedOld(sHead, 12, "u|=" + std::to_string(uCount) + "\n" + GeometrySeedRefs(uCount > 17 ? 17 : uCount));
+        Write(a_sFolder, sName + ".ot", s);
+        if (uCount <= 17)
+            GameSeedsCheckAs<qCGoCptGeometry>(sName, s);
+    }
+    Write(a_sFolder, "geometry-vector-count.ot",
+          GeometrySeedOld(sHead, 13, "// typeof(_qCVector)\nu|Vector.Length=1000001\n" + GeometrySeedRefs(3)));
+
+    qCGoCptGeometry oNaN;
+    oNaN.m_rrGeometry.Set("Models"_qs, "Missing.qgeo"_qs);
+    oNaN.m_vScale = qCVec3(std::nanf(""), 1.0f, -0.0f);
+    oNaN.m_vSlidingUvSpeed = qCVec2(std::nanf(""), INFINITY);
+    oNaN.m_sRenderPassName = "Missing pass";
+    oNaN.m_vrrMaterials.SetLength(17, true);
+    oNaN.m_vrrMaterials[0].Set("Mats"_qs, "Missing.mat.ot"_qs);
+    oNaN.m_vrrMaterials[16].Set("Mats"_qs, "Beyond.mat.ot"_qs);
+    GameSeedsBoth(a_sFolder, "geometry-nan", oNaN);
+}
+
 // The input test object at minors 1 and 0 (no display-on-play-only flag),
 // with a delegate call on its second button's signal.
 void WriteServiceTestSeeds(std::string const& a_sFolder)
@@ -701,6 +784,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::InvokeAll(true);
     std::string const sFolder = a_aszArgv[1];
     WriteBoneAndNoteSeeds(sFolder);
+    WriteGeometryComponentSeeds(sFolder);
     WriteServiceTestSeeds(sFolder);
     GameSeedsRenderSettings(sFolder);
 

@@ -71,12 +71,12 @@ void qCGoCptGeometry::OnGameRegister()
         _RegisterTransformCallbacks(true);
     if (m_rrGeometry.IsEmpty())
         return;
-    m_rrGeometry.Load();
+    m_rrGeometry.Load(&qCRscRequest::Default);
     unsigned int const uMeshes = GetMeshCount();
     m_vrrMaterials.SetLength(uMeshes, true);
     for (unsigned int u = 0; u < uMeshes; ++u)
         if (!m_vrrMaterials[u].IsEmpty())
-            m_vrrMaterials[u].Load();
+            m_vrrMaterials[u].Load(&qCRscRequest::DefaultMaterial);
     _HandleGeometryLoad();
     ApplyOverrideToMaterial();
     if (qCGameObject const* const pOwner = GetOwnerGo())
@@ -595,7 +595,7 @@ void qCGoCptGeometry::GameCheck(qSGameCheck::EType a_eCheck, qCGameReport& a_roR
     if (a_eCheck != qSGameCheck::PreStart || m_rrGeometry.IsEmpty())
         return;
     qCTResourceRef<qCGeometry> rr(m_rrGeometry);
-    rr.Load();
+    rr.Load(&qCRscRequest::Default);
     qCGeometry const* const p = rr.GetResource();
     if (p && !p->m_bDefaultLoaded)
         return;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/Kernel/qStream.h"
+#include "Common/Serialization/qSynchronizable.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Render/qMaterial.h"
@@ -139,4 +141,228 @@ TEST(qCGoCptGeometry, ShaderParamOverridesPerSubMesh)
         EXPECT_EQ(oGraphic.GrabOverrides().m_apOverrides[u], nullptr) << "past 15 nothing: " << u;
     o.OnGameUnregister();
     o.m_pGraphic = nullptr;
+}
+
+namespace
+{
+// Older data of one minor, written by hand after the component part a saved
+// component gives (its class line set to that minor). The materials part
+// is given whole.
+std::string GeometryCptOld(unsigned int a_uMinor, std::string const& a_sMaterials)
+{
+    qCGoCptGeometry o;
+    o.m_rrGeometry.Set("Models"_qs, "Box.qgeo"_qs);
+    std::string const sSaved = GeometryCptText(o);
+    std::string s = sSaved.substr(0, sSaved.find("s|=Models\n"));
+    s.replace(s.find("qCGoCptGeometry[3862826](1.13)"), 30,
+              "qCGoCptGeometry[3862826](1." + std::to_string(a_uMinor) + ")");
+    s += "s|=Models\ns|=Box.qgeo\n";
+    if (a_uMinor >= 8)
+        s += "f|=2\nf|=3\nf|=4\n";
+    else if (a_uMinor >= 1)
+        s += "f|=2\n";
+    if (a_uMinor >= 2)
+        s += "b|=0\nb|=1\nb|=1\ns|=Glow\n";
+    if (a_uMinor >= 3)
+        s += "f|=0.5\nf|=-1\n";
+    if (a_uMinor == 4 || a_uMinor == 5)
+        s += "i|=2\ns|=scene:Crate\ns|=dropped\n";
+    s += a_sMaterials;
+    if (a_uMinor >= 7 && a_uMinor <= 10)
+        s += "b|=1\n";
+    if (a_uMinor >= 8)
+        s += "b|=0\n";
+    if (a_uMinor >= 9)
+        s += "b|=1\n";
+    if (a_uMinor >= 10)
+        s += "b|=0\n";
+    return s + "}\n";
+}
+
+std::string GeometryCptRefs(std::initializer_list<char const*> a_lsNames)
+{
+    std::string s;
+    for (char const* sz : a_lsNames)
+        s += *sz ? std::string("s|=Mats\ns|=") + sz + "\n" : std::string("s|=\ns|=\n");
+    return s;
+}
+
+std::string GeometryCptNames(qCGoCptGeometry const& a_ro)
+{
+    std::string s;
+    for (unsigned int u = 0; u < a_ro.m_vrrMaterials.GetLength(); ++u)
+        s += std::string(u ? "," : "") + (a_ro.m_vrrMaterials[u].IsEmpty() ? "-" : a_ro.m_vrrMaterials[u].m_sStreamId.m_sz);
+    return s;
+}
+}   // namespace
+
+// Every minor: the scale's three forms, the items each minor lacks left at
+// their defaults, the dropped items read past, the material forms.
+TEST(qCGoCptGeometry, EveryOlderMinorReads)
+{
+    for (unsigned int uMinor = 0; uMinor <= 13; ++uMinor)
+    {
+        SCOPED_TRACE(uMinor);
+        std::string sMaterials;
+        char const* szExpected = "";
+        if (uMinor == 5)
+            sMaterials = GeometryCptRefs({"A"}), szExpected = "A";
+        else if (uMinor >= 6 && uMinor <= 11)
+            sMaterials = GeometryCptRefs({"A", "", "B", ""}), szExpected = "A,-,B";
+        else if (uMinor == 12)
+            sMaterials = "u|=4\n" + GeometryCptRefs({"A", "", "B", ""}), szExpected = "A,-,B";
+        else if (uMinor == 13)
+            sMaterials = "// typeof(_qCVector)\nu|Vector.Length=3\n" + GeometryCptRefs({"A", "", "B"}), szExpected = "A,-,B";
+        std::string const s = GeometryCptOld(uMinor, sMaterials);
+        qCGoCptGeometry o;
+        ASSERT_TRUE(GeometryCptLoad(o, s)) << s;
+        qCVec3 const vScale = uMinor >= 8 ? qCVec3(2, 3, 4) : (uMinor >= 1 ? qCVec3(2, 2, 2) : qCVec3(1, 1, 1));
+        EXPECT_EQ(o.m_vScale, vScale);
+        EXPECT_EQ(o.m_bCastsShadow, uMinor < 2);
+        EXPECT_TRUE(o.m_bReceivesShadow);
+        EXPECT_EQ(o.m_bSelfIllum, uMinor >= 2);
+        EXPECT_STREQ(o.m_sRenderPassName.m_sz ? o.m_sRenderPassName.m_sz : "", uMinor >= 2 ? "Glow" : "");
+        EXPECT_EQ(o.m_vSlidingUvSpeed, uMinor >= 3 ? qCVec2(0.5f, -1.0f) : qCVec2());
+        EXPECT_EQ(GeometryCptNames(o), szExpected);
+        EXPECT_EQ(o.m_bConstrainedUniformScale, uMinor < 8);
+        EXPECT_EQ(o.m_bRestrictedUniformScale, uMinor >= 9);
+        EXPECT_EQ(o.m_bReserved, uMinor < 10);
+        // The last item missing fails (a string at the end reads as empty
+        // text: only the minors ending on a flag or a number are tried).
+        std::string const sBody = s.substr(0, s.size() - 2);
+        size_t const uLast = sBody.rfind('\n', sBody.size() - 2) + 1;
+        if (sBody.compare(uLast, 2, "s|") != 0)
+        {
+            qCGoCptGeometry oCut;
+            EXPECT_FALSE(GeometryCptLoad(oCut, sBody.substr(0, uLast) + "}\n")) << sBody.substr(uLast);
+        }
+    }
+}
+
+// Minor 12: at most 16 entries kept at their positions, the rest read and
+// dropped; the items after the array still read.
+TEST(qCGoCptGeometry, MinorTwelveKeepsSixteenEntries)
+{
+    std::string sSixteen, sSeventeen;
+    for (unsigned int u = 0; u < 17; ++u)
+    {
+        char const* const sz = u == 0 ? "A" : (u == 15 ? "P" : (u == 16 ? "Q" : ""));
+        (u < 16 ? sSixteen : sSeventeen) += GeometryCptRefs({sz});
+    }
+    sSeventeen = sSixteen + sSeventeen;
+    struct
+    {
+        unsigned int m_uCount;
+        std::string m_sRefs;
+        char const* m_szExpected;
+    } const aCases[] = {
+        {0, "", ""},
+        {3, GeometryCptRefs({"A", "", "B"}), "A,-,B"},
+        {16, sSixteen, "A,-,-,-,-,-,-,-,-,-,-,-,-,-,-,P"},
+        {17, sSeventeen, "A,-,-,-,-,-,-,-,-,-,-,-,-,-,-,P"},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_uCount);
+        qCGoCptGeometry o;
+        ASSERT_TRUE(GeometryCptLoad(o, GeometryCptOld(12, "u|=" + std::to_string(r.m_uCount) + "\n" + r.m_sRefs)));
+        EXPECT_EQ(GeometryCptNames(o), r.m_szExpected);
+        EXPECT_TRUE(o.m_bRestrictedUniformScale) << "the items after the array read in place";
+        EXPECT_FALSE(o.m_bReserved);
+    }
+}
+
+// Trailing empty entries are not written: (A, empty, empty) stores one.
+TEST(qCGoCptGeometry, SavingDropsTrailingEmptyEntries)
+{
+    qCGoCptGeometry o;
+    o.m_vrrMaterials.SetLength(3, true);
+    o.m_vrrMaterials[0].Set("Mats"_qs, "A"_qs);
+    std::string const s = GeometryCptText(o);
+    EXPECT_NE(s.find("u|Vector.Length=1\ns|=Mats\ns|=A\nb|="), std::string::npos) << s;
+    qCGoCptGeometry oLoaded;
+    ASSERT_TRUE(GeometryCptLoad(oLoaded, s));
+    EXPECT_EQ(GeometryCptNames(oLoaded), "A");
+}
+
+namespace
+{
+// Answers every read of a minor-12 component: the class versions as given,
+// unsigned values from a list (0 past it), every other value its default,
+// and a fixed amount of input left. Counts the strings asked for and fails
+// once far too many were.
+class qCGeometryCptCountingLoader : public qISerializer
+{
+public:
+    qCGeometryCptCountingLoader(std::initializer_list<unsigned int> a_lsCounts, unsigned long long a_uLeft)
+        : m_vuCounts(a_lsCounts), m_uLeft(a_uLeft)
+    {
+        m_bUseLoadInfoStack = true;
+        PushLoadInfo();
+        AddLoadedClassInfo(qCGoCptGeometry::c_uClassId, "qCGoCptGeometry"_qs, qSClassInfo(1, 12));
+        AddLoadedClassInfo(qCGoComponent::c_uClassId, "qCGoComponent"_qs, qSClassInfo(1, 3));
+        AddLoadedClassInfo(qIGameAtom::c_uClassId, "qIGameAtom"_qs, qSClassInfo(1, 1));
+        AddLoadedClassInfo(qISynchronizable::c_uClassId, "qISynchronizable"_qs, qSClassInfo(1, 1));
+    }
+    bool IsSaving() const override { return false; }
+    unsigned long long GetRemainingInput() override { return m_uLeft; }
+    using qISerializer::Serialize;
+    bool Serialize(qISerializable*&, char const*) override { return false; }
+    bool Serialize(qISerializable& a_ro, char const*) override { return a_ro.Serialize(*this); }
+    bool Serialize(int&, char const*) override { return true; }
+    bool Serialize(unsigned int& a_ru, char const*) override
+    {
+        a_ru = m_uNext < m_vuCounts.size() ? m_vuCounts[m_uNext] : 0u;
+        ++m_uNext;
+        return true;
+    }
+    bool Serialize(long long&, char const*) override { return true; }
+    bool Serialize(unsigned long long&, char const*) override { return true; }
+    bool Serialize(float&, char const*) override { return true; }
+    bool Serialize(bool& a_rb, char const*) override
+    {
+        a_rb = false;
+        return true;
+    }
+    bool Serialize(unsigned char&, char const*) override { return true; }
+    bool Serialize(qCTString<char>& a_rs, char const*) override
+    {
+        a_rs.Clear();
+        return ++m_uStrings < 100000;
+    }
+    bool Serialize(qCTString<wchar_t>&, char const*) override { return true; }
+    bool Serialize(char*, unsigned int, char const*) override { return true; }
+    bool Serialize(wchar_t*, unsigned int, char const*) override { return true; }
+    bool Serialize(void*, unsigned int, char const*) override { return true; }
+
+    std::vector<unsigned int> m_vuCounts;
+    unsigned long long m_uLeft;
+    size_t m_uNext = 0;
+    unsigned int m_uStrings = 0;
+};
+}   // namespace
+
+// A minor-12 count beyond the input left is refused at once: no loop runs
+// on it (reads that never fail would otherwise go on for the whole count).
+TEST(qCGoCptGeometry, MinorTwelveCountIsBoundedByTheInputLeft)
+{
+    struct
+    {
+        unsigned int m_uCount;
+        unsigned long long m_uLeft;
+        bool m_bLoads;
+    } const aCases[] = {
+        {3, 1000, true},
+        {0xFFFFFFFFu, 1000, false},
+        {1001, 1000, false},
+        {1000, 1000, true},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_uCount);
+        qCGeometryCptCountingLoader oLoader({r.m_uCount}, r.m_uLeft);
+        qCGoCptGeometry o;
+        EXPECT_EQ(o.Serialize(oLoader), r.m_bLoads);
+        EXPECT_LT(oLoader.m_uStrings, r.m_bLoads ? 2 * r.m_uCount + 10 : 10u) << "strings read";
+    }
 }

@@ -549,6 +549,21 @@ void qCGlslRenderModule::BindShaderVariant(qCShaderVariant& a_roVariant)
         g_oGl.UseProgram(pInfo->m_uProgram);
         m_uCurrentProgram = pInfo->m_uProgram;
         m_pCurrentInfo = pInfo;
+        // Every sampler starts on the white texture: one that no parameter of
+        // the draw sets samples white, as a missing texture does, never
+        // whatever an earlier draw left on its unit.
+        qCTexture const* const pWhite = BuildSafeTexture(nullptr);
+        qCGlTexture const* const pRecord = pWhite ? static_cast<qCGlTexture const*>(pWhite->m_pApi) : nullptr;
+        if (!pRecord)
+            return;
+        for (qIShaderParam const* const pParam : a_roVariant.m_oParams.m_vpParams)
+            if (pParam->GetClassId() == qCTextureShaderParam::c_uClassId && pParam->m_au64BackEnd[0])
+            {
+                GLint const iLocation = static_cast<GLint>(pParam->m_au64BackEnd[0] - 1);
+                int const iUnit = m_oTextureUnits.GetUnit(iLocation);
+                if (iUnit >= 0)
+                    pRecord->BindAndSet(static_cast<unsigned int>(iUnit), iLocation);
+            }
         return;
     }
     m_uCurrentProgram = 0;
