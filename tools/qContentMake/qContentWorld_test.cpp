@@ -439,7 +439,9 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
         EXPECT_TRUE(p && pRenderer->IsRendableListed(p));
 
     // The Sets level's meshes hang their nodes under the scene's root: the
-    // water drifting along x, the figure playing its idle, looped.
+    // water drifting along x, the figure skinned with its idle loaded (this
+    // scene is never started, so nothing plays it here; the play on start
+    // is the animated mesh's own test).
     std::vector<qCStaticMeshGO const*> vpMeshes;
     for (char const* sz : {"Water", "Figure"})
     {
@@ -454,10 +456,10 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     EXPECT_FALSE(vpMeshes[0]->GetGeoCpt().IsAnimated());
     auto const* const pFigure = static_cast<qCAnimatedMeshGo const*>(vpMeshes[1]);
     ASSERT_NE(pFigure->_GetAnimObject(), nullptr);
-    qCAnimation const* const pIdle = pFigure->_GetAnimObject()->m_oBlendNode.GetCurAnimation();
-    ASSERT_NE(pIdle, nullptr) << "the figure plays on start";
-    EXPECT_EQ(pIdle, pFigure->m_rrAnim.GetResource());
-    EXPECT_TRUE(pFigure->_GetAnimObject()->m_oBlendNode.m_oCur.m_oParam.m_bLoop);
+    ASSERT_NE(pFigure->m_rrAnim.GetResource(), nullptr);
+    EXPECT_FALSE(pFigure->m_rrAnim.GetResource()->m_bDefaultLoaded) << "the idle is there";
+    EXPECT_GT(pFigure->m_rrAnim.GetResource()->m_fDuration, 0.0f);
+    EXPECT_TRUE(pFigure->m_bPlayOnStart);
 
     // The level's sun, shown with sector 1, lights the scene as the view layer harvests lights.
     auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_oScene.FindGameObjectByName("Sun"_qs));
