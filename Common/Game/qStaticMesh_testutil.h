@@ -1,21 +1,18 @@
 // Test support (never in the program): the skinned strip (with a 2 s
 // animation of Mid beside the strip's 1 s bend) and an unskinned unit box,
-// written into a temporary tree with their cooked copies; static and
+// written into a temporary tree and cooked there; static and
 // animated meshes added to a level and registered in a game scene.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Render/qSkinnedStrip_testutil.h"
-#include "Common/Resource/qArchiveManager.h"
-#include "Common/Resource/qLibrary.h"
-#include "Common/Resource/qResourceCooking.h"
+#include "Common/Game/qGoCptGeometry_testutil.h"
 
 class qCStaticMeshSceneTest : public testing::Test
 {
@@ -41,23 +38,8 @@ protected:
         ASSERT_TRUE(qCSkinnedStripFixture::WriteAnimation(m_oTree, "Anims/Bend.qanm", qCSkinnedStripFixture::Bend(),
                                                           qSAnimationKeyFormat::Plain));
         m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oTree / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
         m_bLibraries = true;
-        // Geometries are read cooked by the default request: each written
-        // file is also the cooked one, as the cooking tools write it.
-        for (char const* sz : {"Box.qgeo", "Strip.qgeo"})
-        {
-            qCResourceRef const oRef("Models"_qs, qCTStr<char>(sz), qCTRegisterClass<qCGeometry>::MetaClass(), false);
-            qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
-            ASSERT_NE(pEntry, nullptr) << sz;
-            qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
-                                              "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
-            ASSERT_TRUE(qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath));
-            std::filesystem::copy_file(m_oTree / (std::string("Models/") + sz), oInfo.m_sCookedFilePath.m_sz,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        ASSERT_TRUE(qGeometryCptStartTree(m_oTree, {"Box.qgeo", "Strip.qgeo"}));
     }
     void TearDown() override
     {
@@ -67,10 +49,8 @@ protected:
             m_oScene.RemoveLevel(m_oLevel);
         if (m_bLibraries)
         {
-            qCGeometry::FlushPendingLibraries();
             g_oAnimationLibrary.FlushPendingResources();
-            g_oLibraryManager.ShutDown();
-            g_oArchiveManager.ShutDown();
+            qGeometryCptStopTree();
         }
     }
     template <class T>
