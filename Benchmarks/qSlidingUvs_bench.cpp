@@ -26,6 +26,7 @@
 #include "Common/Render/qShaderParam.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qResourceCooking.h"
 
 namespace
 {
@@ -54,8 +55,6 @@ struct qSBenchSlidingRig
 {
     qSBenchSlidingRig()
     {
-        qCGlobalFunction::Sort();
-        qCGlobalFunction::InvokeAll(true);
         m_oRoot = std::filesystem::temp_directory_path() / ("qSlidingUvs_bench." + std::to_string(getpid()));
         std::filesystem::create_directories(m_oRoot / "Models");
         qCGeometry oGeometry;
@@ -70,6 +69,19 @@ struct qSBenchSlidingRig
         g_oArchiveManager.Init(qCTStr<char>(m_oRoot.string().c_str()));
         g_oArchiveManager.ScanArchives(qCTStr<char>((m_oRoot / "EngineSettings.ini").string().c_str()));
         g_oLibraryManager.Init(&g_oArchiveManager);
+        // The components load with the default request, which reads cooked
+        // data: the source goes where the editor platform's cooked data lies.
+        qCResourceRef const oRef("Models"_qs, "Box.qgeo"_qs, qCTRegisterClass<qCGeometry>::MetaClass(), false);
+        if (qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef))
+        {
+            qCConfigFileSet oSet;
+            qCResourceCookingInfo::ConfigureConfigFileSet(pEntry->m_sSourcePath, oSet, &qCCookingPlatform::PfmEditor);
+            qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
+                                              "_Cooking"_qs, &oSet, &qCCookingPlatform::PfmEditor);
+            if (qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath))
+                std::filesystem::copy_file(pEntry->m_sSourcePath.m_sz, oInfo.m_sCookedFilePath.m_sz,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
         for (unsigned int u = 0; u < c_uComponents; ++u)
         {
             qCBenchSlidingGo* const p = qCTRegisterClass<qCBenchSlidingGo>::MetaClass()->CreateObjectPtrT<qCBenchSlidingGo>();
@@ -83,6 +95,12 @@ struct qSBenchSlidingRig
             qCGoCptGeometry::c_iSlidingUvPriority, qCGoCptGeometry::c_uSlidingUvStepId));
     }
 
+    ~qSBenchSlidingRig()
+    {
+        std::error_code oError;
+        std::filesystem::remove_all(m_oRoot, oError);
+    }
+
     std::filesystem::path m_oRoot;
     qCGameScene m_oScene;
     qCGameLevel m_oLevel;
@@ -92,6 +110,9 @@ struct qSBenchSlidingRig
 
 qSBenchSlidingRig& BenchSlidingRig()
 {
+    // The registrations first: the rig's scene and level make objects by class.
+    static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
+    (void)s_bStarted;
     static qSBenchSlidingRig s_o;
     return s_o;
 }

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameScene.h"
+#include "Common/Game/qGoCptGeometry_testutil.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qStream.h"
 #include "Common/Math/qImRenderer_testutil.h"
@@ -137,21 +140,29 @@ TEST(qCAnimTesterGO, RegistrationAndStoredFormsByMinor)
 
 namespace
 {
-// The strip's skeleton in an animated graphic, with the strip's bend (Mid
-// from 0 to 90 degrees about z over 1 s) built in memory as the held animation.
+// The skinned strip registered for real (its animated graphic built by the
+// tester's geometry component) on a model a quarter turn about y at
+// (10, 0, 0), with the strip's bend (Mid from 0 to 90 degrees about z over
+// 1 s) built in memory as the held animation.
 class AnimTesterPlay : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_pGraphic = new qCAnimGraphic3dObject();
-        m_pGraphic->m_pSkeleton = qCSkeleton::Request(
-            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCSkeleton>::MetaClass(), false),
-            qCRscRequest::Default);
-        qCSkinnedStripFixture::BuildSkeleton(*m_pGraphic->m_pSkeleton);
+        ASSERT_TRUE(qCSkinnedStripFixture::WriteGeometry(m_oTree, "Models/Strip.qgeo"));
+        m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        ASSERT_TRUE(qGeometryCptStartTree(m_oTree, {"Strip.qgeo"}));
         m_pTester = AnimTesterNew();
-        m_pTester->m_oGeometry.m_pGraphic = m_pGraphic;
-        m_pTester->m_oGeometry.m_bGraphicReady = true;
+        m_pTester->SetGoName("Tester"_qs);
+        m_pTester->SetInitialPos(qCVec3(10.0f, 0.0f, 0.0f));
+        m_pTester->SetInitialRot(qCQuaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+        m_pTester->m_oGeometry.m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+        m_oLevel.AddGameObject(*m_pTester);
+        m_oScene.AddLevel(m_oLevel, true);
+        m_bIn = true;
+        m_oScene.GrabSceneGraph().ForceUpdateAllNodes();
+        m_pGraphic = dynamic_cast<qCAnimGraphic3dObject*>(m_pTester->m_oGeometry.GetGraphic3dObject());
+        ASSERT_NE(m_pGraphic, nullptr);
         m_pTester->m_rrAnimation.m_ptrResource = qCAnimation::Request(
             qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
             qCRscRequest::Default);
@@ -167,8 +178,11 @@ protected:
     }
     void TearDown() override
     {
-        delete m_pTester;                                // lets go of the graphic's pose first
-        delete m_pGraphic;
+        if (m_pTester)
+            m_pTester->m_rrAnimation.Unload();
+        if (m_bIn)
+            m_oScene.RemoveLevel(m_oLevel);           // the tester lets go of the graphic's pose first
+        qGeometryCptStopTree();
     }
     // The tip's model-space position after one step at the given time.
     qCVec3 TipAfterStep(float a_fTime)
@@ -182,8 +196,12 @@ protected:
         return m_pTester->m_oWorldPose.m_vMatrices[2].GetRow(3);
     }
 
-    qCAnimGraphic3dObject* m_pGraphic = nullptr;
-    qCAnimTesterGO* m_pTester = nullptr;
+    qCTestResourceTree m_oTree;
+    qCGameScene m_oScene;
+    qCGameLevel m_oLevel;
+    bool m_bIn = false;
+    qCAnimGraphic3dObject* m_pGraphic = nullptr;        // the tester's geometry component's
+    qCAnimTesterGO* m_pTester = nullptr;                // the level's
 };
 
 // Mid at (0, 1, 0) turned by the angle; the tip one unit along its y.
@@ -234,7 +252,7 @@ TEST_F(AnimTesterPlay, FrozenTimeClampsAndTwistsTurnAboutZ)
     t.SetCurrent(10.0f);
     t.SetCurrent(10.5f);                                 // a delta of 0.5 s at half speed: time 0.25
     m_pTester->ApplySettingsToAnim();
-    m_pTester->StepRun(t);
+    m_pTester->UpdateAnim(t);                            // the scene's own time stands still here
     ASSERT_EQ(m_pTester->m_oWorldPose.m_vMatrices.GetLength(), 3u);
     EXPECT_NEAR(m_pTester->m_oWorldPose.m_vMatrices[2].GetRow(3).m_fX, AnimTesterTip(fQuarter * 0.25f).m_fX, 1e-4f);
 }
@@ -329,16 +347,13 @@ public:
 // The geometry box's largest half-extent is 1 and its centre (0, 1, 0).
 TEST_F(AnimTesterPlay, DebugDrawingShowsPosesAndBoxesAtTheModelsPlace)
 {
-    qCBasic3dGraphNode oNode;
-    oNode.SetTranslation(qCVec3(10.0f, 0.0f, 0.0f));
-    oNode.SetRotation(qCQuaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f));
-    oNode.AttachObject(*m_pGraphic);
-    oNode.ComputeWorldTransform();
+    qCTResourcePtr<qCGeometry> const pStrip = m_pGraphic->m_pGeometry;
     qCTResourcePtr<qCGeometry> const pGeometry = qCGeometry::Request(
         qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCGeometry>::MetaClass(), false),
         qCRscRequest::Default);
     pGeometry->m_oBox = qCBox3(qCVec3(-0.5f, 0.0f, -0.25f), qCVec3(0.5f, 2.0f, 0.25f));
     m_pGraphic->m_pGeometry = pGeometry;
+    m_pGraphic->_RecomputeMaxDistanceBoneToVx();        // a box without meshes: no reach
     m_pTester->m_bFrozen = true;
     m_pTester->m_fFixedTime = 0.5f;
     TipAfterStep(3.0f);
@@ -428,6 +443,5 @@ TEST_F(AnimTesterPlay, DebugDrawingShowsPosesAndBoxesAtTheModelsPlace)
     r.m_oGeometry.m_bActive = false;
     EXPECT_EQ(Draw(), "");
     r.m_oGeometry.m_bActive = true;
-
-    oNode.DetachObject(*m_pGraphic);
+    m_pGraphic->m_pGeometry = pStrip;
 }

@@ -9,7 +9,9 @@
 // (paths of 0, 1 and 3 points, a speed that is no number, a transform of
 // NaNs, an unknown target); the input test object at minors 0 and 1; the
 // geometry-intersection, frustum, avoidance, finder and steering tests; the
-// static and animated meshes, their states and the lightmap object. Run by
+// geometry component at every minor, its counted materials, NaNs and missing
+// files; the static and animated meshes, their states and the lightmap
+// object. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>

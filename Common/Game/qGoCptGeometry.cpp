@@ -609,13 +609,13 @@ void qCGoCptGeometry::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInf
     if (!(a_roInfo.m_bEmphasis || a_roInfo.m_bSecondaryEmphasis) || !a_roInfo.HasFlag(qSDebugDrawFlag::Graphic) ||
         !m_pNode || !m_rrGeometry.GetResource())
         return;
-    qCImDrawOpt oOptions(a_roInfo.m_oDefaultOptions, a_roInfo.m_cColor);
-    oOptions.m_m4Transform = m_pNode->GetWorldTransform();
+    qCImDrawOpt const oOptions(a_roInfo.m_oDefaultOptions, a_roInfo.m_cColor);
+    qCMatrix4 const& mWorld = m_pNode->GetWorldTransform();
     qCGeometry const& roGeometry = *m_rrGeometry.GetResource();
     for (unsigned int uMesh = 0; uMesh < roGeometry.GetMeshCount(); ++uMesh)
         if (qCMesh const* const pMesh = roGeometry.m_vpMeshes[uMesh].Get())
             if (pMesh->m_pMeshBuffer.Get())
-                a_roRenderer.DrawMeshBuffer(pMesh->m_pMeshBuffer, oOptions);
+                a_roRenderer.DrawMeshBuffer(pMesh->m_pMeshBuffer, mWorld, oOptions);
 }
 
 namespace qGoCptGeometryLocal

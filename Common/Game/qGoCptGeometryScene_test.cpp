@@ -12,14 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qEngine_testutil.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameScene_testutil.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
+#include "Common/Math/qDebugDrawFlags.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qPlane.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qGfxId.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderPass.h"
+#include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Render/qSkinnedStrip_testutil.h"
@@ -739,4 +748,100 @@ TEST(qCGoCptGeometry, ShortNameDropsEveryFbx)
         o.BuildShortName(s);
         EXPECT_STREQ(s.m_sz ? s.m_sz : "", r.m_szName) << r.m_szStream;
     }
+}
+
+// The forced pass is the main window's pipeline's pass of that name: every
+// override of sub-meshes 0 to 15 carries it (and so takes its slot); a name
+// the pipeline lacks forces nothing.
+TEST_F(GeoScene, PassNameFindsThePipelinesPass)
+{
+    qSEngineCallLog oLog;
+    qCTestEngine oEngine{oLog};
+    qSRenderCallLog oRenderLog;
+    qCRecordingRenderWindow oWindow{oRenderLog};
+    qCGfxView oView;
+    qCRenderPipeline oPipeline;
+    qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+    pLayer->SetName("scene"_qs);
+    qCRenderPass* const pPass = pLayer->AddDefaultOpaquePass();
+    pPass->SetName("Glow"_qs);
+    oPipeline.AddLayer(*pLayer);
+    oView.SetPipeline(&oPipeline);
+    oWindow.m_pView = &oView;
+    oEngine.m_pMainRenderWindow = &oWindow;
+
+    Geometry("Box.qgeo");
+    struct
+    {
+        char const* m_szPass;
+        bool m_bFound;
+    } const aCases[] = {{"Glow", true}, {"scene.Glow", true}, {"Missing", false}, {"", false}};
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szPass);
+        m_oGeometry.m_sRenderPassName = r.m_szPass;
+        Register();
+        EXPECT_EQ(m_oGeometry.GetRenderPass(), r.m_bFound ? pPass : nullptr);
+        for (unsigned int u : {0u, 7u, 15u})
+        {
+            EXPECT_EQ(Own(u)->m_pSecond, r.m_bFound ? static_cast<void*>(pPass) : nullptr) << u;
+            EXPECT_EQ(Slot(u), r.m_bFound ? Own(u) : nullptr) << u;
+        }
+        Unregister();
+    }
+    oEngine.m_pMainRenderWindow = nullptr;
+    oView.m_pPipeline = nullptr;
+}
+
+// With either emphasis and the "Graphic" flag on, every mesh buffer is drawn
+// with the node's world matrix in the info's colour; otherwise nothing.
+TEST_F(GeoScene, DebugDrawShowsEachMeshAtTheNode)
+{
+    Geometry("Boxes.qgeo");
+    m_pOwner->m_qInit = qCQuaternion::Identity;
+    m_pOwner->m_vInit = qCVec3(10.0f, 0.0f, 0.0f);
+    // The built-in flag, registered here when this program has not.
+    bool const bRegistered = g_oDebugDrawFlagMgr.IsFlagRegistered(qSDebugDrawFlag::Graphic);
+    qCDebugDrawFlag* const pFlag = bRegistered ? g_oDebugDrawFlagMgr._FindFlag(qSDebugDrawFlag::Graphic)
+                                               : &g_oDebugDrawFlagMgr.RegisterFlag(qSDebugDrawFlag::Graphic, "Graphic"_qs, qCTStr<char>());
+    bool const bWasActive = pFlag->m_bActive;
+    qCRecordingImRenderer oBefore;
+    qCDebugDrawInfo oOn;
+    oOn.m_bEmphasis = true;
+    pFlag->m_bActive = true;
+    m_oGeometry.DebugDraw(oBefore, oOn);
+    EXPECT_EQ(oBefore.Log(), "") << "not registered: no node";
+    BoxesInPlace();
+    struct
+    {
+        char const* m_szCase;
+        bool m_bEmphasis, m_bSecondary, m_bFlag;
+        bool m_bDrawn;
+    } const aCases[] = {
+        {"emphasis", true, false, true, true},
+        {"second emphasis", false, true, true, true},
+        {"no emphasis", false, false, true, false},
+        {"flag off", true, true, false, false},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        pFlag->m_bActive = r.m_bFlag;
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = r.m_bEmphasis;
+        oInfo.m_bSecondaryEmphasis = r.m_bSecondary;
+        oInfo.m_cColor = qCColor(1.0f, 0.5f, 0.0f, 1.0f);
+        qCRecordingImRenderer oRenderer;
+        m_oGeometry.DebugDraw(oRenderer, oInfo);
+        std::string const sLine = "MeshBuffer at (10|0|0) c(1 0.5 0 1)";
+        std::string const sLog = oRenderer.Log();
+        size_t uCount = 0;
+        for (size_t u = sLog.find(sLine); u != std::string::npos; u = sLog.find(sLine, u + 1))
+            ++uCount;
+        EXPECT_EQ(uCount, r.m_bDrawn ? 3u : 0u) << sLog;
+        EXPECT_EQ(sLog.empty(), !r.m_bDrawn) << sLog;
+    }
+    pFlag->m_bActive = bWasActive;
+    if (!bRegistered)
+        g_oDebugDrawFlagMgr.UnregisterFlag(qSDebugDrawFlag::Graphic);
 }

@@ -366,3 +366,63 @@ TEST(qCGoCptGeometry, MinorTwelveCountIsBoundedByTheInputLeft)
         EXPECT_LT(oLoader.m_uStrings, r.m_bLoads ? 2 * r.m_uCount + 10 : 10u) << "strings read";
     }
 }
+
+// The old class name is this class only under this class's id: the same
+// name stored under another class's id is not taken for it.
+TEST(qCGoCptGeometry, OldAnimatedNameRenamedOnlyUnderItsOwnId)
+{
+    qCGoCptGeometryAnim o;
+    o.m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    std::string const s = GeometryCptText(o);
+    ASSERT_NE(s.find("qCGoCptGeometryAnim[5159192]"), std::string::npos) << s;
+    struct
+    {
+        char const* m_szClass;
+        bool m_bLoads;
+    } const aCases[] = {
+        {"qCGoCptGeometryAnm[5159192]", true},
+        {"qCGoCptGeometryAnm[9192]", false},
+        {"qCGoCptGeometryAnim[5159192]", true},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szClass);
+        std::string sOld = s;
+        sOld.replace(sOld.find("qCGoCptGeometryAnim[5159192]"), 28, r.m_szClass);
+        qCGoCptGeometryAnim oLoaded;
+        EXPECT_EQ(GeometryCptLoad(oLoaded, sOld), r.m_bLoads);
+        if (r.m_bLoads)
+        {
+            EXPECT_STREQ(oLoaded.m_rrAnimation.m_sStreamId.m_sz, "Bend.qanm");
+        }
+    }
+}
+
+TEST(qCGoCptGeometry, ReflectionRowsAndRoundTrip)
+{
+    qIMetaClass const& ro = *qCTRegisterClass<qCGoCptGeometry>::MetaClass();
+    EXPECT_EQ(ro.GetId(), 3862826u);
+    EXPECT_STREQ(ro.GetLabel().m_sz, "Geometry component");
+    EXPECT_EQ(ro.GetVersion(), qMakeClassVersion(1, 13));
+    EXPECT_TRUE(ro.IsKindOf(*qCTRegisterClass<qCGoComponent>::MetaClass()));
+
+    qCGoCptGeometry o;
+    o.m_rrGeometry.Set("Models"_qs, "Rock.qgeo"_qs);
+    o.m_vScale = qCVec3(1.5f, 2.0f, 2.5f);
+    o.m_bReceivesShadow = false;
+    o.m_sRenderPassName = "Glow";
+    o.m_vSlidingUvSpeed = qCVec2(0.25f, 0.5f);
+    o.m_vrrMaterials.SetLength(2, true);
+    o.m_vrrMaterials[1].Set("Mats"_qs, "B"_qs);
+    std::string const s = GeometryCptText(o);
+    qCMemoryBinaryStream oStream;
+    ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(o, oStream));
+    qCGoCptGeometry oText, oBinary;
+    ASSERT_TRUE(GeometryCptLoad(oText, s));
+    ASSERT_TRUE(qISerializable::LoadContentFromBinaryStream(oBinary, oStream));
+    for (qCGoCptGeometry* p : {&oText, &oBinary})
+    {
+        EXPECT_EQ(GeometryCptText(*p), s);
+        EXPECT_EQ(GeometryCptNames(*p), "-,B");
+    }
+}

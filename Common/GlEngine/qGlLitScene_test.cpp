@@ -23,6 +23,9 @@
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qTexture.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderSettings.h"
@@ -589,4 +592,79 @@ TEST_F(qCGlLitSceneTest, FiveLightsOverOneQuadLeaveTheFirstAttachedOut)
                                          "LitFiveLights"));
         m_pGraph.reset();
     }
+}
+
+// A quad facing the camera under a directional light of ambient 1 and no
+// diffuse share, so a pixel is its texel: an 8 x 8 texture, red on its
+// left half, blue on its right, read through "u_diffuse"; "UvSlide" in the
+// vertex parameters of the quad's override moves it by half a texture.
+// Beside it a quad whose material names no texture stays white.
+TEST_F(qCGlLitSceneTest, TextureAndItsSlidingCoordinates)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    qCTResourcePtr<qCMeshBuffer> const pQuad = _Buffer([](qSTriangleMesh& r) {
+        r.ClearContent();
+        r.SetVertexCount(4);
+        qCVec2 const av[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (unsigned int k = 0; k < 4; ++k)
+        {
+            qSVertex& v = r.m_vVertices[k];
+            v.m_v3Position = qCVec3(av[k].m_fX, av[k].m_fY, 0.0f);
+            v.m_v3Normal = qCVec3(0.0f, 0.0f, 1.0f);
+            v.m_v2TexCoord = qCVec2((av[k].m_fX + 1.0f) * 0.5f, (av[k].m_fY + 1.0f) * 0.5f);
+        }
+        r.m_vTriangles.Add().Set(0, 1, 2);
+        r.m_vTriangles.Add().Set(2, 3, 0);
+    });
+    qCTResourcePtr<qCTexture> const pTexture = qCTexture::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCTexture>::MetaClass(), false),
+        qCRscRequest(37));
+    pTexture->Lock();
+    pTexture->SetDimensions(qCUInt2(8, 8));
+    auto* const pTexels = static_cast<qCColor4u*>(pTexture->GetOrAllocPixelsRaw(4, 4));
+    for (unsigned int y = 0; y < 8; ++y)
+        for (unsigned int x = 0; x < 8; ++x)
+            pTexels[y * 8 + x] = x < 4 ? qCColor4u(255, 0, 0, 255) : qCColor4u(0, 0, 255, 255);
+    pTexture->Unlock();
+    ASSERT_TRUE(m_pModule->InstallTexture(*pTexture));
+
+    struct
+    {
+        char const* m_szCase;
+        float m_fSlide;
+        qCVec3 m_vLeft, m_vRight;
+    } const aCases[] = {
+        {"no slide", 0.0f, qCVec3(1, 0, 0), qCVec3(0, 0, 1)},
+        {"half a texture", 0.5f, qCVec3(0, 0, 1), qCVec3(1, 0, 0)},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        m_oCamera.SetPos(qCVec3(0.0f, 0.0f, 4.0f));
+        m_oCamera.SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+        qCGraphic3dObject& rTextured = _Object(pQuad, qCVec3(-1.2f, 0.0f, 0.0f));
+        qCMaterial& rMaterial = *rTextured.GetGeometry()->m_vpMeshes[0]->m_pMaterial;
+        rMaterial.SetFaceCulling(qCMaterial::NoCulling);
+        rMaterial.m_oParams.AddParamTexture(qCGfxId("u_diffuse"))->SetValue(pTexture);
+        qCMaterialOverride oOverride;
+        oOverride.m_oVxParams.AddParamVec2(qCGfxId("UvSlide"))->SetValue(qCVec2(c.m_fSlide, 0.0f));
+        rTextured.GrabOverrides().m_apOverrides[0] = &oOverride;
+        _Object(pQuad, qCVec3(1.2f, 0.0f, 0.0f)).GetGeometry()->m_vpMeshes[0]->m_pMaterial->SetFaceCulling(qCMaterial::NoCulling);
+        qSLitLight oLight;
+        oLight.m_iType = 2;
+        oLight.m_vPos = qCVec3(0.0f, 0.0f, 10.0f);
+        oLight.m_vDir = qCVec3(0.0f, 0.0f, -1.0f);
+        oLight.m_fAmbient = 1.0f;
+        oLight.m_fDiffuse = 0.0f;
+        _Light<qC3dDirectionalLight>(oLight);
+        qSTestImage const oFrame = Draw(160, 90);
+        EXPECT_TRUE(HasColor(oFrame, qCVec3(-1.7f, 0.0f, 0.0f), c.m_vLeft)) << "left half";
+        EXPECT_TRUE(HasColor(oFrame, qCVec3(-0.7f, 0.0f, 0.0f), c.m_vRight)) << "right half";
+        EXPECT_TRUE(HasColor(oFrame, qCVec3(1.2f, 0.0f, 0.0f), qCVec3(1, 1, 1))) << "no texture: white";
+        rTextured.GrabOverrides().m_apOverrides[0] = nullptr;
+        m_pGraph.reset();
+    }
+    m_pModule->UninstallTexture(*pTexture);
+    m_pModule->UninstallMeshBuffer(*pQuad);
 }
