@@ -23,6 +23,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptAnimTrack.h"
@@ -520,6 +521,51 @@ void GameDataFuzzSounds(uint8_t const* a_pData, size_t a_sSize)
         oReceiver.OnMessage(qCVec3::Null, oReceiver.m_fRadius, "x"_qs);
 }
 
+// Static and animated meshes, their states and the lightmap object of any
+// minor: loaded, through a game cycle outside any scene (so no node), their
+// scripts, boxes and states; a state of either kind loaded onto them.
+void GameDataFuzzMeshes(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCAnimatedMeshGo* const pMesh = qCTRegisterClass<qCAnimatedMeshGo>::ms_pMetaClass->CreateObjectPtrT<qCAnimatedMeshGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pMesh))
+    {
+        qCTString<char> sName;
+        pMesh->BuildShortName(sName);
+        pMesh->OnGameRegister();
+        pMesh->GameStart();
+        pMesh->Sc_PlayAnimationLoop();
+        pMesh->Sc_PlayAnimOnce("Anims/Missing.qanm", 0.5f, -1.0f);
+        pMesh->Sc_ToggleSelfIllum();
+        pMesh->Sc_HideMesh();
+        pMesh->SetScale(pMesh->GetScale() * 2.0f);
+        qCOBox3 oBox;
+        pMesh->GetWorldOBox(oBox);
+        (void)pMesh->UiGetMeshes();
+        qCAnimatedMeshGoState oState;
+        pMesh->SaveGoState(oState);
+        pMesh->LoadGoState(oState);
+        pMesh->GameStop();
+        pMesh->OnGameUnregister();
+    }
+    qISerializer::_DestroyObject(pMesh);
+    qCStaticMeshGO* const pStatic = qCTRegisterClass<qCStaticMeshGO>::ms_pMetaClass->CreateObjectPtrT<qCStaticMeshGO>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pStatic))
+        GameDataFuzzCycle(*pStatic);
+    qISerializer::_DestroyObject(pStatic);
+    qCLightmapGO* const pLightmap = qCTRegisterClass<qCLightmapGO>::ms_pMetaClass->CreateObjectPtrT<qCLightmapGO>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pLightmap))
+        GameDataFuzzCycle(*pLightmap);
+    qISerializer::_DestroyObject(pLightmap);
+    qCAnimatedMeshGoState oAnimatedState;
+    qCGoStateStaticMesh oState;
+    qCAnimatedMeshGo* const pTarget = qCTRegisterClass<qCAnimatedMeshGo>::ms_pMetaClass->CreateObjectPtrT<qCAnimatedMeshGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, oAnimatedState))
+        pTarget->LoadGoState(oAnimatedState);
+    if (LoadObjectFileBytes(a_pData, a_sSize, oState))
+        pTarget->qCStaticMeshGO::LoadGoState(oState);
+    qISerializer::_DestroyObject(pTarget);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -533,6 +579,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzGeometryTests(a_pData, a_sSize);
     GameDataFuzzAvoidanceTests(a_pData, a_sSize);
     GameDataFuzzSounds(a_pData, a_sSize);
+    GameDataFuzzMeshes(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

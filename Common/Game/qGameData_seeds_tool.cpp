@@ -11,7 +11,8 @@
 // geometry-intersection, frustum, avoidance, finder and steering tests; the
 // geometry component at every minor, its counted materials, NaNs and missing
 // files; the anim track, the geometry animated component, the blob shadow and
-// the solid object. Run by
+// the solid object; the static and animated meshes, their states and the
+// lightmap object. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
@@ -833,6 +835,109 @@ void WriteAnimShadowSolidSeeds(std::string const& a_sFolder)
     qISerializer::_DestroyObject(pSolid);
 }
 
+// The static and animated meshes and their states, at every minor: the mesh's
+// older fields inserted after its initial rotation, the embedded geometry at
+// minors 0 to 13 inside meshes of minors 9 to 12, scales and speeds that are
+// no number, references to files that do not exist; the lightmap object.
+namespace
+{
+std::string GameSeedsMeshMinor(std::string const& a_sText, unsigned int a_uMinor)
+{
+    std::string const sRotation = "s|=\ns|=\nf|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0\nf|=1\n";
+    size_t const uAfter = a_sText.find(sRotation) + sRotation.size();
+    size_t const uCptStart = a_sText.find("=C", uAfter);
+    size_t const uCptEnd = a_sText.find("}\n", uCptStart) + 2;
+    if (a_sText.find(sRotation) == std::string::npos || uCptStart == std::string::npos)
+    {
+        std::fprintf(stderr, "static mesh text not as expected\n");
+        return a_sText;
+    }
+    std::string s = Replace(a_sText.substr(0, uAfter), "qCStaticMeshGO[5722](1.12)", "qCStaticMeshGO[5722](1." + std::to_string(a_uMinor) + ")");
+    s = Replace(s, sRotation, "s|=Models\ns|=Missing.qgeo\nf|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0\nf|=1\n");
+    if (a_uMinor <= 10)
+    {
+        char const* const aszOld[] = {"f|=2\nf|=nan\nf|=2\n", "b|=1\n", "s|=Anims\ns|=Missing.qanm\n", "s|=\ns|=\n",
+                                      "f|=nan\nf|=0.5\n", "s|=NoSuchPass\n", "b|=0\n"};
+        for (unsigned int u = 1; u <= 7 && u <= a_uMinor; ++u)
+            s += aszOld[u - 1];
+    }
+    if (a_uMinor >= 8)
+        s += "b|=1\n";
+    if (a_uMinor >= 9)
+        s += a_sText.substr(uCptStart, uCptEnd - uCptStart);
+    if (a_uMinor >= 10)
+        s += "b|=1\nb|=0\n";
+    if (a_uMinor >= 12)
+        s += "u|=2\n";
+    return s + "}\n";
+}
+}   // namespace
+
+void GameSeedsMeshes(std::string const& a_sFolder)
+{
+    qCAnimatedMeshGo* const pAnimated = qCTRegisterClass<qCAnimatedMeshGo>::ms_pMetaClass->CreateObjectPtrT<qCAnimatedMeshGo>();
+    pAnimated->SetGoName("Figure"_qs);
+    pAnimated->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    pAnimated->Ui_GetGeoCpt().m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+    pAnimated->Ui_GetGeoCpt().m_vSlidingUvSpeed = qCVec2(0.5f, 0.0f);
+    pAnimated->m_rrAnim.Set("Anims"_qs, "Bend.qanm"_qs);
+    pAnimated->m_bPlayOnStart = true;
+    GameSeedsBoth(a_sFolder, "animated-mesh", *pAnimated);
+    pAnimated->m_fSpeed = std::nanf("");
+    pAnimated->m_rrAnim.Set("Anims"_qs, "Missing.qanm"_qs);
+    Write(a_sFolder, "animated-mesh-nan-speed.ob", SaveBinary(*pAnimated));   // the text saver refuses NaN
+    qISerializer::_DestroyObject(pAnimated);
+
+    qCStaticMeshGO* const pMesh = qCTRegisterClass<qCStaticMeshGO>::ms_pMetaClass->CreateObjectPtrT<qCStaticMeshGO>();
+    pMesh->SetGoName("Rock"_qs);
+    pMesh->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    qCGoCptGeometry& roCpt = pMesh->Ui_GetGeoCpt();
+    roCpt.m_rrGeometry.Set("Models"_qs, "Rock.qgeo"_qs);
+    roCpt.m_vSlidingUvSpeed = qCVec2(0.25f, 0.0f);
+    roCpt.m_vrrMaterials.SetLength(2, true);
+    roCpt.m_vrrMaterials[1].Set("Materials"_qs, "Missing.qmat"_qs);
+    pMesh->m_bSaveRuntimePosition = true;
+    GameSeedsBoth(a_sFolder, "static-mesh", *pMesh);
+    std::string const sMesh = SaveText(*pMesh);
+    for (unsigned int uMinor = 0; uMinor < 12; ++uMinor)
+        Write(a_sFolder, "static-mesh-minor-" + std::to_string(uMinor) + ".ot", GameSeedsMeshMinor(sMesh, uMinor));
+    for (unsigned int uMesh = 9; uMesh <= 12; ++uMesh)
+        for (unsigned int uCpt = 0; uCpt <= 13; ++uCpt)
+            Write(a_sFolder, "static-mesh-minor-" + std::to_string(uMesh) + "-geometry-" + std::to_string(uCpt) + ".ot",
+                  Replace(GameSeedsMeshMinor(sMesh, uMesh), "qCGoCptGeometry[3862826](1.13)",
+                          "qCGoCptGeometry[3862826](1." + std::to_string(uCpt) + ")"));
+    roCpt.m_vScale = qCVec3(std::nanf(""), 1.0f, 1.0f);
+    roCpt.m_vSlidingUvSpeed = qCVec2(std::nanf(""), 1.0f);
+    roCpt.m_rrGeometry.Set("Models"_qs, "Missing.qgeo"_qs);
+    Write(a_sFolder, "static-mesh-nan.ob", SaveBinary(*pMesh));
+    qISerializer::_DestroyObject(pMesh);
+
+    qCAnimatedMeshGoState oState;
+    oState.m_bSelfIllumActivated = qCTriBool(true);
+    oState.m_bSaveRuntimePosition = true;
+    oState.m_v3RuntimePosition = qCVec3(std::nanf(""), 0.0f, 0.0f);
+    oState.m_rrAnim.Set("Anims"_qs, "Missing.qanm"_qs);
+    oState.m_fAnimTime = std::nanf("");
+    Write(a_sFolder, "animated-mesh-state-nan.ob", SaveBinary(oState));
+    oState.m_v3RuntimePosition = qCVec3(1.0f, 0.0f, 0.0f);
+    oState.m_fAnimTime = 0.5f;
+    GameSeedsBoth(a_sFolder, "animated-mesh-state", oState);
+    qCGoStateStaticMesh oMeshState;
+    oMeshState.m_bSaveRuntimeOrientation = true;
+    oMeshState.m_qRuntimeOrientation = qCQuaternion(0.0f, 0.0f, 0.6f, 0.8f);
+    GameSeedsBoth(a_sFolder, "static-mesh-state", oMeshState);
+    std::string const sState = SaveText(oMeshState);
+    size_t const uBody = sState.find("{\n") + 2;
+    Write(a_sFolder, "static-mesh-state-minor-1.ot",
+          Replace(sState, "(1.2)", "(1.1)").substr(0, uBody) + "b|=1\nu|=1\n}\n");
+    Write(a_sFolder, "static-mesh-state-minor-0.ot", Replace(sState, "(1.2)", "(1.0)").substr(0, uBody) + "b|=0\n}\n");
+
+    qCLightmapGO* const pLightmap = qCTRegisterClass<qCLightmapGO>::ms_pMetaClass->CreateObjectPtrT<qCLightmapGO>();
+    pLightmap->SetGoName("Bake"_qs);
+    GameSeedsBoth(a_sFolder, "lightmaps", *pLightmap);
+    qISerializer::_DestroyObject(pLightmap);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -897,5 +1002,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsGeometryTests(sFolder);
     GameSeedsAvoidanceTests(sFolder);
     WriteAnimShadowSolidSeeds(sFolder);
+    GameSeedsMeshes(sFolder);
     return 0;
 }

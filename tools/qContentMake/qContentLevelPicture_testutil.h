@@ -24,11 +24,12 @@
 #include "Common/Resource/qLibrary.h"
 #include "bridge/qCZ4GameScene.h"
 
-// The generated tree's parts level 0 reads, copied into the test's own root.
+// The generated tree's parts level 0 reads, copied into the test's own root
+// (of the models' sources, only the decor's animations, read uncooked).
 inline void qContentLevelPictureCopyTree(std::filesystem::path const& a_oTo)
 {
     std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
-    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels"})
+    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels", "KModels/Decor"})
     {
         std::filesystem::create_directories(a_oTo / sz);
         std::filesystem::copy(oFrom / sz, a_oTo / sz,

@@ -35,6 +35,11 @@ inline char const* const c_szEnemyModel = "Personnages/Ennemis/Soldat/Enn_Soldat
 inline char const* const c_szSolidCrateModel = "Decor/Level0/Level0_Crate.fbx";
 inline constexpr float c_afSolidCratePos[3] = {-3.0f, 0.0f, 2.5f};
 
+// Level 0's own meshes in its "Sets" level: a pool of water whose texture
+// scrolls, and a small box figure playing its idle from the start.
+inline char const* const c_szWaterModel = "Decor/Level0/Level0_Water.fbx";
+inline char const* const c_szFigureModel = "Decor/Level0/Level0_Figure.fbx";
+
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";
 inline char const* const c_szWalkSuffix = "_Walk.qanm";

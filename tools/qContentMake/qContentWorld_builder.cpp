@@ -29,6 +29,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameLevelLinks.h"
 #include "Common/Game/qPosRotSolidGo.h"
+#include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
@@ -417,6 +418,8 @@ namespace
 {
 char const* const c_szWorldModels = "KModels";
 char const* const c_szWorldChecker = "Textures/Level0_Checker.png";
+char const* const c_szWorldWater = "Textures/Level0_Water.png";
+constexpr float c_fWorldWaterHalfX = 1.5f, c_fWorldWaterHalfZ = 1.0f;   // metres
 constexpr unsigned int c_uWorldCheckerSide = 64;   // pixels
 constexpr unsigned int c_uWorldCheckerSquare = 8;  // pixels a square
 constexpr float c_fWorldFloorSide = 20.0f;         // metres
@@ -519,6 +522,28 @@ bool _qWorldWriteChecker()
                                vPixels.data(), vPixels.size());
 }
 
+// Water: stripes of deep and light blue across u, so that a scroll along u shows.
+bool _qWorldWriteWaterTexture()
+{
+    qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldWater),
+                             qCTRegisterClass<qCTexture>::MetaClass(), false);
+    if (!_qWorldEntry(oRef))
+        return false;
+    std::vector<unsigned char> vPixels(size_t(c_uWorldCheckerSide) * c_uWorldCheckerSide * 4);
+    for (unsigned int y = 0; y < c_uWorldCheckerSide; ++y)
+        for (unsigned int x = 0; x < c_uWorldCheckerSide; ++x)
+        {
+            bool const bLight = (x / c_uWorldCheckerSquare) % 2 == 0;
+            unsigned char* const p = &vPixels[(size_t(y) * c_uWorldCheckerSide + x) * 4];
+            p[0] = bLight ? 90 : 20;
+            p[1] = bLight ? 170 : 60;
+            p[2] = bLight ? 230 : 140;
+            p[3] = 255;
+        }
+    return qWriteCookedTexture(oRef, qCUInt2(c_uWorldCheckerSide, c_uWorldCheckerSide), qSTexturePixelFormat::RGBA8,
+                               vPixels.data(), vPixels.size());
+}
+
 // Saves the object as the cooked file of the stream's entry in KModels.
 bool _qWorldCook(qCResourceRef const& a_roRef, qISerializable& a_roObject)
 {
@@ -529,6 +554,56 @@ bool _qWorldCook(qCResourceRef const& a_roRef, qISerializable& a_roObject)
                                       nullptr, &qCCookingPlatform::PfmEditor);
     return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
            qISerializable::SaveContentToFile(a_roObject, oInfo.m_sCookedFilePath.m_sz, true);
+}
+
+// The water: one flat rectangle just above the floor, facing up, the stripe
+// texture repeated twice across it, lit with the forward-lit shader.
+bool _qWorldWriteWater()
+{
+    qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(qContentWorld::c_szWaterModel),
+                             qCTRegisterClass<qCGeometry>::MetaClass(), false);
+    qCTResourcePtr<qCMaterial> const pMaterial = qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
+    qCTResourcePtr<qCMesh> const pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+    if (!pMaterial.Get() || !pMesh.Get())
+        return false;
+    pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "Lit.px.ot"_qs);
+    qCTextureShaderParam* const pParam = pMaterial->m_oParams.AddParamTexture(qCGfxId("u_diffuse"));
+    pParam->m_tValue = qCTexture::Request(
+        qCResourceRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldWater), qCTRegisterClass<qCTexture>::MetaClass(), false),
+        qCRscRequest::Default);
+    if (!pParam->m_tValue.Get())
+        return false;
+    pMaterial->m_oCastsShadows = qCTriBool::False;
+    pMaterial->m_oReceivesShadows = qCTriBool::False;
+    pMesh->m_sName = "Level0_Water"_qs;
+    pMesh->m_pMaterial = pMaterial;
+    pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+    if (!pMesh->m_pMeshBuffer.Get())
+        return false;
+    qSTriangleMesh& roMesh = *pMesh->m_pMeshBuffer->GrabSingle();
+    roMesh.ClearContent();
+    float const x = c_fWorldWaterHalfX, z = c_fWorldWaterHalfZ;
+    qCVec3 const aCorners[4] = {qCVec3(-x, 0.0f, z), qCVec3(x, 0.0f, z), qCVec3(x, 0.0f, -z), qCVec3(-x, 0.0f, -z)};
+    qCVec2 const aUv[4] = {qCVec2(0.0f, 0.0f), qCVec2(2.0f, 0.0f), qCVec2(2.0f, 1.0f), qCVec2(0.0f, 1.0f)};
+    unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (auto const& t : auTris)
+    {
+        qSVertex* const pV = roMesh.AddTriangleAndVertices();
+        for (unsigned int k = 0; k < 3; ++k)
+        {
+            pV[k].m_v3Position = aCorners[t[k]];
+            pV[k].m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
+            pV[k].m_v2TexCoord = aUv[t[k]];
+            pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+        }
+    }
+    pMesh->m_pMeshBuffer->RecomputeBBox();
+    qCGeometry oGeometry;
+    oGeometry._AddMesh(pMesh);
+    bool const bWritten = _qWorldCook(oRef, oGeometry);
+    oGeometry.Unload();
+    return bWritten;
 }
 
 // A skinned figure's bones: each box of the figure hangs whole on one of them.
@@ -768,9 +843,14 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
          false},
         {c_szEnemyModel, _qWorldFigure(2.0f, 0.8f), false},
     };
-    if (!_qWorldWriteChecker())
+    if (!_qWorldWriteChecker() || !_qWorldWriteWaterTexture())
     {
-        a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + c_szWorldChecker;
+        a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/Textures";
+        return false;
+    }
+    if (!_qWorldWriteWater())
+    {
+        a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + c_szWaterModel;
         return false;
     }
     for (SModel const& r : vModels)
@@ -779,7 +859,7 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
             a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/" + r.m_szStream;
             return false;
         }
-    // The heroes: skinned figures of their own sizes, each with its idle and walk.
+    // The heroes and level 0's figure: skinned figures of their own sizes, each with its idle and walk.
     struct SHero
     {
         char const* m_szStream;
@@ -787,6 +867,7 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
         float m_fWidth;
     };
     SHero const aHeroes[] = {
+        {c_szFigureModel, 1.2f, 0.9f},                      // level 0's own animated mesh, not a hero
         {"Personnages/Heros/Corlan/Her_Corlan01.fbx", 1.8f, 0.5f},
         {"Personnages/Heros/Corlan/DLC_Corlan01.fbx", 1.9f, 0.6f},
         {"Personnages/Heros/Grummet/Her_Grummet01.fbx", 1.3f, 0.7f},
@@ -851,7 +932,8 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
 {
     // Level 0's "Sets": the sun, a warm light box over the whole floor (its
     // main light from high on the left, a cool back light, a grey ambient),
-    // the level's render settings and a solid crate, all shown with sector 1.
+    // the level's render settings, a solid crate, the water and the figure,
+    // all shown with sector 1.
     qCGameLevel oSets;
     qCZ4LightBlocGo* const pSun = _qWorldAddGo<qCZ4LightBlocGo>(oSets, "Sun", "Sector1");
     pSun->SetWorldBox(qCBox3(qCVec3(-10.0f, -1.0f, -10.0f), qCVec3(10.0f, 6.0f, 10.0f)));
@@ -873,6 +955,19 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     qTurn.SetFromEuler(qCVec3(0.0f, 0.5235988f, 0.0f));
     pSolid->SetInitialRot(qTurn);
     pSolid->GrabMesh().m_rrGeometry.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szSolidCrateModel));
+    // Front left, a pool of water drifting along x; front right, a small
+    // figure breathing in its idle, turned a little toward the centre.
+    qCStaticMeshGO* const pWater = _qWorldAddGo<qCStaticMeshGO>(oSets, "Water", "Sector1");
+    pWater->SetInitialPos(qCVec3(-4.0f, 0.01f, 5.0f));
+    pWater->Ui_GetGeoCpt().m_rrGeometry.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWaterModel));
+    pWater->Ui_GetGeoCpt().m_vSlidingUvSpeed = qCVec2(0.25f, 0.0f);
+    qCAnimatedMeshGo* const pFigure = _qWorldAddGo<qCAnimatedMeshGo>(oSets, "Figure", "Sector1");
+    pFigure->SetInitialPos(qCVec3(2.5f, 0.0f, 5.0f));
+    pFigure->SetInitialRot(qCQuaternion(0.0f, -0.2588190f, 0.0f, 0.9659258f));
+    pFigure->Ui_GetGeoCpt().m_rrGeometry.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szFigureModel));
+    std::string const sIdle = std::string(c_szFigureModel).substr(0, std::strlen(c_szFigureModel) - std::strlen(".fbx")) + c_szIdleSuffix;
+    pFigure->m_rrAnim.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(sIdle.c_str()));
+    pFigure->m_bPlayOnStart = true;
     // The "_All" level is only read while the level loads; it places nothing.
     qCGameLevel oAll;
     return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&

@@ -50,10 +50,14 @@
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZ4ShopItemDesc.h"
+#include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qGameCredits.h"
+#include "Common/Render/q3dAnimGraphicObject.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
 #include "bridge/qCZ4PlayGsSync.h"
 #include "tools/qContentMake/qContentLevelPicture_testutil.h"
+#include "tools/qContentMake/qContentManifest_testutil.h"
 #include "tools/qContentMake/qContentTree_testutil.h"
 #include "tools/qContentMake/qContentWorld.h"
 
@@ -224,6 +228,17 @@ TEST_F(qCContentWorldTreeTest, EachHeroModelIsASkinnedFigureWithItsIdleAndWalk)
             EXPECT_GT(std::fabs(afHeights[i] - afHeights[j]), 0.05f) << c_aWorldHeroes[i].m_szModel << " / " << c_aWorldHeroes[j].m_szModel;
 }
 
+namespace
+{
+// The Sets level's own meshes, their texture and the figure's idle.
+qCContentManifestAdd const s_oWorldSetsMeshes({
+    {"KModels", "Decor/Level0/Level0_Water.fbx", &qContentClassOf<qCGeometry>, "level 0's water"},
+    {"KModels", "Textures/Level0_Water.png", &qContentClassOf<qCTexture>, "level 0's water"},
+    {"KModels", "Decor/Level0/Level0_Figure.fbx", &qContentClassOf<qCGeometry>, "level 0's figure"},
+    {"KModels", "Decor/Level0/Level0_Figure_Idle.qanm", &qContentClassOf<qCAnimation>, "level 0's figure"},
+});
+} // namespace
+
 TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSectorOne)
 {
     struct SObject
@@ -234,7 +249,9 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     };
     SObject const aExpected[] = {{"Sun", "qCZ4LightBlocGo", "Sector1"},
                                  {"RenderSettings", "qCRenderSettingsGo", "Sector1"},
-                                 {"SolidCrate", "qCPosRotSolidGO", "Sector1"}};
+                                 {"SolidCrate", "qCPosRotSolidGO", "Sector1"},
+                                 {"Water", "qCStaticMeshGO", "Sector1"},
+                                 {"Figure", "qCAnimatedMeshGo", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
@@ -432,6 +449,29 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
                                      static_cast<IRendableObject const*>(pRenderer->m_pSpawnManager),
                                      static_cast<IRendableObject const*>(pRenderer->m_pVideoManager)})
         EXPECT_TRUE(p && pRenderer->IsRendableListed(p));
+
+    // The Sets level's meshes hang their nodes under the scene's root: the
+    // water drifting along x, the figure skinned with its idle loaded (this
+    // scene is never started, so nothing plays it here; the play on start
+    // is the animated mesh's own test).
+    std::vector<qCStaticMeshGO const*> vpMeshes;
+    for (char const* sz : {"Water", "Figure"})
+    {
+        auto const* const p = dynamic_cast<qCStaticMeshGO const*>(m_oScene.FindGameObjectByName(qCTStr<char>(sz)));
+        ASSERT_NE(p, nullptr) << sz;
+        ASSERT_NE(p->GetGeoCpt().GetNode(), nullptr) << sz;
+        EXPECT_EQ(p->GetGeoCpt().GetNode()->GetParent(), &m_oScene.GrabSceneGraph().GrabRootNode()) << sz;
+        EXPECT_TRUE(p->GetGeoCpt().GetNode()->IsVisible()) << sz;
+        vpMeshes.push_back(p);
+    }
+    EXPECT_TRUE(vpMeshes[0]->GetGeoCpt().IsInSlidingUvStep());
+    EXPECT_FALSE(vpMeshes[0]->GetGeoCpt().IsAnimated());
+    auto const* const pFigure = static_cast<qCAnimatedMeshGo const*>(vpMeshes[1]);
+    ASSERT_NE(pFigure->_GetAnimObject(), nullptr);
+    ASSERT_NE(pFigure->m_rrAnim.GetResource(), nullptr);
+    EXPECT_FALSE(pFigure->m_rrAnim.GetResource()->m_bDefaultLoaded) << "the idle is there";
+    EXPECT_GT(pFigure->m_rrAnim.GetResource()->m_fDuration, 0.0f);
+    EXPECT_TRUE(pFigure->m_bPlayOnStart);
 
     // The level's sun, shown with sector 1, lights the scene as the view layer harvests lights.
     auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_oScene.FindGameObjectByName("Sun"_qs));
