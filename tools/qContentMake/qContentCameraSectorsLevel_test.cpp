@@ -1,10 +1,12 @@
 // Level 0's camera as the program loads it: the game file and level 0
-// through the bridge give the camera service its two sectors, following the
-// stand-in target. Walked through them, the target is seen from the floor's
-// overview camera, then, inside the props sector, from the passive path track
-// riding the spline over the props (entering from the near side) or from the
-// fix track in the far corner (entering by that corner). Nothing asked for is
-// missing.
+// through the bridge give the camera service its two sectors; once the
+// level's scene ends the camera follows the leader hero. The leader's node is
+// the hero's own to move, so the walk hands the camera the service's stand-in
+// target through its own target-setting operation. Walked through the
+// sectors, the target is seen from the floor's overview camera, then, inside
+// the props sector, from the passive path track riding the spline over the
+// props (entering from the near side) or from the fix track in the far corner
+// (entering by that corner). Nothing asked for is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServiceCamera/CKCameraPassivePathTrack.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
@@ -80,7 +83,8 @@ TEST_F(qCContentCameraSectorsTest, TheStandInTargetWalksFromTheOverviewIntoThePa
     std::vector<std::string> vMissing;
     qCZ4GameScene oScene;
     ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
-    bool bLevel = false, bTarget = false;
+    bool bLevel = false, bLeader = false, bTarget = false;
+    unsigned uTargetLost = 0;  // frames of the walk the camera followed something else
     CVector3 vTargetStart;
     std::vector<SCameraSectorsStop> vStops;
     std::vector<unsigned> vOrder;
@@ -105,15 +109,25 @@ TEST_F(qCContentCameraSectorsTest, TheStandInTargetWalksFromTheOverviewIntoThePa
             FramesUntil(oGame, oScene, 2, [] { return false; });
         }
         CKSrvCamera* const pService = _qCameraSectorsService();
-        CSGLeaf* const pTarget = pService ? pService->m_pTargetLeaf : nullptr;
-        bTarget = pTarget && pTarget == static_cast<IKSerializable*>(pService->m_pDefaultTarget);
+        IKGameManager* const pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        CSGLeaf* const pLeader = pManager ? pManager->GetLeaderLeaf() : nullptr;
+        bLeader = pService && pLeader && pService->GetTarget() == pLeader;
+        CSGLeaf* const pTarget = pService ? pService->m_pDefaultTarget : nullptr;
+        if (bLevel && pTarget)
+        {
+            pService->SetTarget(pTarget, 0.0f, false);
+            FramesUntil(oGame, oScene, 2, [] { return false; });
+            bTarget = pService->GetTarget() == pTarget;
+        }
         if (bLevel && bTarget)
         {
             vTargetStart = CVector3(pTarget->WorldMatrix().pos);
             vOrder.push_back(_qCameraSectorsActiveId());
             // The game engine keeps the clock's time: frames a sixtieth of a second apart.
-            auto const Paced = [&vOrder] {
+            auto const Paced = [&vOrder, &uTargetLost, pService, pTarget] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(17));
+                if (pService->GetTarget() != pTarget)
+                    ++uTargetLost;
                 if (_qCameraSectorsActiveId() != vOrder.back())
                     vOrder.push_back(_qCameraSectorsActiveId());
                 return false;
@@ -142,7 +156,9 @@ TEST_F(qCContentCameraSectorsTest, TheStandInTargetWalksFromTheOverviewIntoThePa
     CloseGameRun();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded, its camera service has no track on, or its scene did not end";
-    ASSERT_TRUE(bTarget) << "the camera does not follow the level's stand-in target";
+    EXPECT_TRUE(bLeader) << "once the level's scene ended, the camera does not follow the leader hero";
+    ASSERT_TRUE(bTarget) << "the camera does not take the level's stand-in target";
+    EXPECT_EQ(uTargetLost, 0u) << "the camera left the stand-in target during the walk";
     using namespace qContentCameraSectors;
     EXPECT_EQ(vTargetStart, CVector3(c_afTargetStart[0], c_afTargetStart[1], c_afTargetStart[2]));
     // The overview (a fixed camera), the passive path track, the overview

@@ -2,7 +2,8 @@
 // bridge: the game clock held, the formation is run by a clock of its own
 // through its wait, its march of two rows and its thrust, and the picture
 // taken with both ends' spears out (the spears of the front end reach out
-// toward -x, those of the back end toward +x, the roof figure on its roof).
+// toward -x, those of the back end toward +x, the roof figure on its roof,
+// kept over the leader hero).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "Common/Resource/qLibrary.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/Projects/MainCommon/KMain.h"
@@ -98,6 +100,14 @@ TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSp
     EXPECT_EQ(pCorridor->m_u8State, CKHkCorridorEnemy::eStateEndAttack) << "after " << iFrames << " frames";
     EXPECT_EQ(pCorridor->m_fOffset, qContentCorridor::c_fMoveRows * qContentCorridor::c_fRowSpacing);
     EXPECT_TRUE(pCorridor->m_aEnds[0].m_bSpearsOut && pCorridor->m_aEnds[1].m_bSpearsOut);
+    // The roof figure keeps over the leader hero along the column (inside the
+    // roof's margins): where it stands in the picture is the leader's place.
+    IKGameManager* const pManager = g_pYellowPages->GetKGameManager();
+    ASSERT_TRUE(pManager && pManager->GetLeaderLeaf()) << "level 0's hero group has no leader";
+    float const fOverLeader = pManager->GetLeaderPosition().x - (qContentCorridor::c_afBase[0] + pCorridor->m_fOffset);
+    EXPECT_GT(fOverLeader, 0.5f);
+    EXPECT_LT(fOverLeader, qContentCorridor::c_uRows * qContentCorridor::c_fRowSpacing - 0.5f);
+    EXPECT_NEAR(pCorridor->m_Top.m_fCurrent, fOverLeader, 1e-3f);
     Step(oSync);
 
     qC3dDirectionalLight* const pLight = new qC3dDirectionalLight;

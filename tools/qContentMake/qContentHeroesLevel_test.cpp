@@ -18,6 +18,7 @@
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
@@ -45,6 +46,16 @@ std::vector<T*> _qHeroesLevelInstances(unsigned a_uType, unsigned a_uId)
     }
     return v;
 }
+// The player's controls with the switch key held down while asked to: the
+// group reads its stroke through the sticks the bridge installs.
+class CHeroesSwitchKey : public IKVirtualSticks
+{
+public:
+    CVector2 GetStickPosition(unsigned) const override { return {}; }
+    bool GetJustStroke(unsigned a_uAction) const override { return m_bDown && a_uAction == eKeySwitchHero; }
+    bool GetPressed(unsigned a_uAction) const override { return GetJustStroke(a_uAction); }
+    bool m_bDown = false;
+};
 }  // namespace
 
 class qCContentHeroesLevelTest : public qCContentLevelTest
@@ -71,7 +82,15 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
     float aafSpawn[3][3] = {};
     float afSpawnFacingZ[3] = {};
     uint8_t au8IAState[3] = {255, 255, 255};
+    bool abOnGround[3] = {};
+    int aiLeaders[2] = {-1, -1};  // the group's listed leader before and after the switch key
+    unsigned auLeaderCounts[2] = {}, auTrackerCounts[2] = {};
+    bool bCountdown = false, bSwitched = false, abLeaderAfter[3] = {};
     {
+        // The controls scripted from the start: the sticks at rest.
+        CHeroesSwitchKey oKey;
+        IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
+        IKVirtualSticks::Install(&oKey);
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
         oGame.m_pGameDesktop = m_pGameDesktop;
@@ -115,11 +134,30 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
                     aafNode[h][1] = m.pos.y;
                     aafNode[h][2] = m.pos.z;
                 }
+                abOnGround[h] = p->ExtGetGroundIfOnGround() != nullptr;
             }
+            auto const Listed = [&](unsigned a_uWhen) {
+                IKHkHero* const* ppLeaders = pGroup->ExtGetLeadersList();
+                aiLeaders[a_uWhen] = ppLeaders && ppLeaders[0] ? ppLeaders[0]->m_u8HeroIndex : -1;
+                auLeaderCounts[a_uWhen] = pGroup->ExtGetNumberOfLeaders();
+                auTrackerCounts[a_uWhen] = pGroup->ExtGetNumberOfTrackers();
+            };
+            Listed(0);
+            // Key action 5 pressed until the group takes it; the switch
+            // follows after its delay.
+            oKey.m_bDown = true;
+            bCountdown = FramesUntil(oGame, oScene, 30, [&] { return pGroup->GetSwitchCountdown() > 0.0f; });
+            oKey.m_bDown = false;
+            bSwitched = FramesUntil(oGame, oScene, 120, [&] { return vHeroes[1]->IsLeader(); });
+            FramesUntil(oGame, oScene, 2, [] { return false; });
+            Listed(1);
+            for (unsigned h = 0; h < 3; ++h)
+                abLeaderAfter[h] = vHeroes[h]->IsLeader();
         }
         oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
+        IKVirtualSticks::Install(pBridge);
     }
     CloseGameRun();
 
@@ -133,7 +171,7 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
         EXPECT_EQ(aiIndex[h], int(h));
         EXPECT_TRUE(abListed[h]);
         for (unsigned k = 0; k < 3; ++k)
-            EXPECT_NEAR(aafNode[h][k], qch::c_aafStart[h][k], 0.01f) << "on its node at its start";
+            EXPECT_NEAR(aafNode[h][k], qch::c_aafStart[h][k], 0.01f) << "on its node at its start, axis " << k;
         // The spawn point's beacon of the hero: the same start, facing +z.
         ASSERT_TRUE(abSpawn[h]) << "the spawn point has no beacon for the hero";
         for (unsigned k = 0; k < 3; ++k)
@@ -149,5 +187,21 @@ TEST_F(qCContentHeroesLevelTest, LevelZerosThreeHeroesStandAtTheirStartsInTheGro
         EXPECT_NE(au8IAState[h], 255) << "hero " << h << " ran no frame of its own";
     EXPECT_NE(au8IAState[0], au8IAState[1]);
     EXPECT_EQ(au8IAState[1], au8IAState[2]) << "both follow";
+    for (unsigned h = 0; h < 3; ++h)
+        EXPECT_TRUE(abOnGround[h]) << "hero " << h << " stands on the level's ground";
+    // The group was made ready by its load: Corlan listed as the one
+    // player's leader, the other two following.
+    EXPECT_EQ(aiLeaders[0], 0);
+    EXPECT_EQ(auLeaderCounts[0], 1u);
+    EXPECT_EQ(auTrackerCounts[0], 2u);
+    // The switch key: a pending switch, then Grummet leads after the delay.
+    EXPECT_TRUE(bCountdown) << "the switch key started no switch";
+    EXPECT_TRUE(bSwitched) << "the leader did not change after the delay";
+    EXPECT_FALSE(abLeaderAfter[0]);
+    EXPECT_TRUE(abLeaderAfter[1]);
+    EXPECT_FALSE(abLeaderAfter[2]);
+    EXPECT_EQ(aiLeaders[1], 1);
+    EXPECT_EQ(auLeaderCounts[1], 1u);
+    EXPECT_EQ(auTrackerCounts[1], 2u);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -194,6 +194,9 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         rows.m_u8SpeedModes = o.m_Group.GetChildNumberOfSpeedModes(h);
         rows.m_u8Jumps = o.m_Group.GetChildNumberOfJumps(h);
         rows.m_u8Radii = o.m_Group.GetChildNumberOfBoundings(h);
+        // The writer's floats count up from here: speed mode 0, the one a
+        // stick at rest picks, enters at 0, so a hero left alone stands.
+        rows.m_fFirst = 0.0f;
         IKSerializable* const pNext = h + 1 < 3 ? &o.m_aHeroes[h + 1] : nullptr;
         IKSerializable* const pNode = &o.m_aNodes[h];
         heroes.m_Level.push_back({&o.m_aHeroes[h], [rows, pNode, pNext](IKFile* f) {

@@ -65,6 +65,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KCore/KTestLevel.h"
+#include "K/KCore/KTestMeshes.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
@@ -259,6 +260,15 @@ kwn::Bytes _qWorldGameFile(uint32_t a_u32Texts)
 
 // ---- Level 0 ---------------------------------------------------------------------------
 
+constexpr float c_fWorldFloorSide = 20.0f;         // metres
+
+constexpr float c_fWorldSectorHeight = 10.0f;  // metres above the floor that sector 1 holds
+
+// Stand-ins for the level's ground and its mesh kluster: the writer needs
+// only their classes.
+using CGroundStandIn = TKTestClass<12, 18, IKSerializable>;
+using CMeshKlusterStandIn = TKTestClass<12, 66, IKSerializable>;
+
 // One drawn thing of sector 1: where its node stands and the model its
 // geometry is named for.
 struct SWorldThing
@@ -372,14 +382,34 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     }
     kwn::SSectorData commonData;
     commonData.m_pRoot = &commonRoot;
+    // The floor's ground, in one mesh kluster of sector 1, whose box holds
+    // the floor (the ground search looks only in sectors holding the point).
+    float const fHalf = c_fWorldFloorSide * 0.5f;
+    CGroundStandIn ground;
+    CMeshKlusterStandIn kluster;
+    kwn::SMeshData floor;
+    floor.m_Vertices = {{-fHalf, 0.0f, -fHalf}, {-fHalf, 0.0f, fHalf}, {fHalf, 0.0f, fHalf}, {fHalf, 0.0f, -fHalf}};
+    floor.m_Faces = {{0, 1, 2}, {0, 2, 3}};
+    floor.m_vMin = {-fHalf, 0.0f, -fHalf};
+    floor.m_vMax = {fHalf, 0.0f, fHalf};
+    floor.m_u16Flags = 0x1;  // an active ground, of the type heroes accept
+    floor.m_pSector = &sector1;
+    kwn::SLevelClass groundClass(12, 18), klusterClass(12, 66);
+    groundClass.m_Level = {{&ground, kwn::GroundData(floor)}};
+    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground}, {}, {}, nullptr, {-fHalf, -1.0f, -fHalf},
+                                                            {fHalf, c_fWorldSectorHeight, fHalf})}};
     kwn::SSectorData sectorData;
     sectorData.m_pRoot = &sectorRoot;
     sectorData.m_u16Number = 1;
     sectorData.m_pBeaconHead = bonuses.FirstKluster();
+    sectorData.m_pMeshHead = &kluster;
+    float const afSectorBox[6] = {fHalf, c_fWorldSectorHeight, fHalf, -fHalf, -1.0f, -fHalf};  // max corner first
+    std::copy(afSectorBox, afSectorBox + 6, sectorData.m_afBox);
     sectors.m_Level = {{&common, kwn::SectorData(commonData)}, {&sector1, kwn::SectorData(sectorData)}};
     levels.m_Level = {{&level, kwn::LevelData({&common, &sector1}, 1, 0, CGuid{{0x4C30, 0, 0, 0}})}};
     std::vector<kwn::SLevelClass> classes = kgl::TestRendererManagerClasses(listed);
-    for (kwn::SLevelClass const& c : {module, roots, sectorRoots, nodeClass, geometryClass, sectors, levels})
+    for (kwn::SLevelClass const& c :
+         {module, roots, sectorRoots, nodeClass, geometryClass, sectors, levels, groundClass, klusterClass})
     {
         classes.push_back(c);
     }
@@ -422,7 +452,6 @@ char const* const c_szWorldWater = "Textures/Level0_Water.png";
 constexpr float c_fWorldWaterHalfX = 1.5f, c_fWorldWaterHalfZ = 1.0f;   // metres
 constexpr unsigned int c_uWorldCheckerSide = 64;   // pixels
 constexpr unsigned int c_uWorldCheckerSquare = 8;  // pixels a square
-constexpr float c_fWorldFloorSide = 20.0f;         // metres
 constexpr float c_fWorldFloorRepeat = 2.5f;        // texture repeats across the floor: 1 m squares
 
 // A box of the model: its centre, half extents and, in a skinned figure, the

@@ -159,6 +159,18 @@ int CKWaterWaveFxData::Load(IKFile* a_pFile, ESerializationType a_eType)
                : 0;
 }
 
+int CKWaterWaveFxData::Save(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (!IKFxData::Save(a_pFile, a_eType))
+    {
+        return 0;
+    }
+    return a_eType != eSerializationLevel ||
+                   (a_pFile->Write(&m_fBaseInterval, 4) == 4 && a_pFile->Write(&m_fMaxSpeed, 4) == 4)
+               ? 1
+               : 0;
+}
+
 float CKWaterWaveFxData::GetImpulseTimer(float a_fSpeed) const
 {
     if (a_fSpeed < 0.01f)

@@ -41,8 +41,8 @@ class CKWaterWaveFxData : public TKFxData<238, KMakeIdent(12, 239)>
 public:
     // Level pass after the header: base interval, maximum speed.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
-    // The header only: the interval and the speed are not written back.
-    int Save(IKFile* a_pFile, ESerializationType a_eType) override { return IKFxData::Save(a_pFile, a_eType); }
+    // What Load reads, so that a saved wave (a hero's) loads back.
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;
 
     // Seconds between bursts at a speed: the base interval nearly still, 0
     // past the maximum speed, in between base + speed x slope.

@@ -262,7 +262,7 @@ TEST(CKWaterFxTest, SplashDataRoundTripsAndRefusesCountsPastItsBytes)
     EXPECT_EQ(data.m_OuterHeight.m_pfKeys, nullptr);
 }
 
-TEST(CKWaterFxTest, WaveDataReadsIntervalAndSpeedWritesItsHeaderOnlyAndTimesBursts)
+TEST(CKWaterFxTest, WaveDataReadsIntervalAndSpeedWritesWhatItReadsAndTimesBursts)
 {
     kwn::Bytes const record = WaveRecord(0.3f, 4.0f);
     CKWaterWaveFxData data;
@@ -271,7 +271,11 @@ TEST(CKWaterFxTest, WaveDataReadsIntervalAndSpeedWritesItsHeaderOnlyAndTimesBurs
     EXPECT_EQ(data.m_fMaxSpeed, 4.0f);
     kwn::Bytes const saved =
         kgl::FxWrite([&](IKFile* a_pFile) { return data.Save(a_pFile, eSerializationLevel) == 1; });
-    EXPECT_EQ(saved, kwn::Bytes(record.begin(), record.end() - 8));
+    EXPECT_EQ(saved, record) << "what Load reads, so that the saved data loads back";
+    CKWaterWaveFxData reloaded;
+    ASSERT_EQ(kgl::FxRead(saved, [&](IKFile* a_pFile) { return reloaded.Load(a_pFile, eSerializationLevel); }), 1);
+    EXPECT_EQ(reloaded.m_fBaseInterval, 0.3f);
+    EXPECT_EQ(reloaded.m_fMaxSpeed, 4.0f);
     for (size_t uCut = 1; uCut < record.size(); ++uCut)
     {
         CKWaterWaveFxData other;

@@ -186,7 +186,9 @@ int IKGrpHero::PostLoad(ESerializationType a_eType)
     {
         return 0;
     }
-    if (a_eType == eSerializationGame)
+    // The hero table and the places come with level data: the lists and
+    // places are sized once they have been read (the game file carries none).
+    if (a_eType == eSerializationGame || a_eType == eSerializationLevel)
     {
         FirstTimeInitializeDatas();
     }

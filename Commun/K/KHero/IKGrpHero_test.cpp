@@ -227,6 +227,30 @@ TEST(IKGrpHeroTest, RecordRoundTripsAndBadRecordsLeaveNothing)
     none.Destroy();
 }
 
+// The group's record comes with level data: its post-load sizes the lists
+// and places for the heroes it read, so its first frame lists them.
+TEST(IKGrpHeroTest, LevelDataPostLoadSizesTheListsForTheHeroesRead)
+{
+    SGroup g(3);
+    SGroupRecord r;
+    r.m_Heroes = {&g.Hero(0), &g.Hero(1), &g.Hero(2)};
+    r.m_pMovable = &g.m_VirtualMovable;
+    CTestGrpHero group;
+    group.m_Counts.m_u8Heros = 3;
+    group.m_Counts.m_u8Players = 1;
+    CKTestMemFile file(GroupFile(RecordBytes(r, 3)));
+    ASSERT_EQ(group.Load(&file, eSerializationLevel), 1);
+    ASSERT_EQ(group.PostLoad(eSerializationLevel), 1);
+    group.Restart();
+    group.Update(nullptr);
+    EXPECT_EQ(Indices(group.ExtGetLeadersList()), std::vector<int>{0});
+    EXPECT_EQ(Indices(group.ExtGetTrackersList()), (std::vector<int>{1, 2}));
+    EXPECT_EQ(group.ExtGetNumberOfLeaders(), 1);
+    EXPECT_EQ(group.ExtGetNumberOfTrackers(), 2);
+    group.m_pVirtualMovable = nullptr;
+    group.Destroy();
+}
+
 TEST(IKGrpHeroTest, ListsSkipNullHeroesAndSortLeadersByPlayer)
 {
     SGroup g(5, 2);

@@ -461,6 +461,7 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     m_afOtherTimes[0] = m_afOtherTimes[1] = -1000.0f;
     m_fJumpTransitionStartTime = -1000.0f;
     m_GroundContactIn = CGroundContactDatasIn();
+    m_GroundContactIn.m_ui32IncludeMask = c_u32GroundTypesAccepted;
     m_GroundContact = CGroundContactDatasInOut();
     m_fBodyHeight = m_Tuning.m_fDefaultBodyHeight;
     m_fEdgeSlideRadius = m_Tuning.m_fEdgeSlideRadius;

@@ -101,6 +101,10 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 13890
     static constexpr unsigned c_uKindIdent = c_uIdent;  // what the hero group accepts
     static constexpr unsigned c_uShadowCpntIdent = KMakeIdent(6, 18);  // 1158
+    // The ground types a hero's ground query accepts: every active ground
+    // (flag bit 0), as the camera's and the projectiles' queries; the group's
+    // forbidden types are tested on the found ground instead.
+    static constexpr uint32_t c_u32GroundTypesAccepted = 1u << 0;
 
     // Dynamic flags word.
     enum : uint32_t

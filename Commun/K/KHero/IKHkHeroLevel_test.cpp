@@ -173,7 +173,7 @@ TEST(IKHkHeroLevelTest, EveryRowLandsInItsField)
     EXPECT_EQ(h.m_Log, (std::vector<std::string>{"ChildFirstTimeInitializeDatas"}));
 }
 
-TEST(IKHkHeroLevelTest, SaveWritesTheRowsItReadButTheWavesOwnFields)
+TEST(IKHkHeroLevelTest, SaveWritesTheRowsItRead)
 {
     SHeroLevel level;
     ASSERT_EQ(level.Import(), 1);
@@ -197,12 +197,8 @@ TEST(IKHkHeroLevelTest, SaveWritesTheRowsItReadButTheWavesOwnFields)
     rows.m_aRefs[4] = {nullptr};
     kwn::COut expected(&written);
     ASSERT_TRUE(WriteHeroRows(expected.File(), rows));
-    kwn::Bytes want = expected.Take();
-    // The water wave's data saves its effect-data part only: its base
-    // interval and maximum speed (8 bytes) are not written back.
-    size_t const uWave = WaveFieldsOffset(rows, 4);
-    want.erase(want.begin() + long(uWave), want.begin() + long(uWave) + 8);
-    EXPECT_EQ(saved.Take(), want);
+    // The water wave's interval and speed with the rest: the saved hero loads back.
+    EXPECT_EQ(saved.Take(), expected.Take());
 }
 
 TEST(IKHkHeroLevelTest, ReferencesAreClassChecked)

@@ -214,7 +214,6 @@ TEST(IKHkHeroIATest, UpdateRunsTheIABeforeTheDynamicsAndTheAnimationAfterThem)
         pHero->FirstTimeInitializeDatas();
         pHero->InitializeDatas(true);
         pHero->m_pAnimDictionary = &anims.m_Dictionary;
-        pHero->m_GroundContactIn.m_ui32IncludeMask = 0x1;
     }
     leaderNode.WorldMatrix() = HeroIdentity();
     followerNode.WorldMatrix() = HeroIdentity();

@@ -394,7 +394,6 @@ TEST_F(CHeroStatesTest, DynamicsSurviveTuningThatIsNoNumberOrHuge)
             SCOPED_TRACE(std::to_string(fValue) + " at " + std::to_string(vStart.x));
             SetGroundHeroTuning(m_Hero);
             m_Hero.InitializeDatas(true);
-            m_Hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
             auto* pf = reinterpret_cast<float*>(&m_Hero.m_Tuning);
             for (size_t i = 0; i < sizeof m_Hero.m_Tuning / sizeof(float); ++i)
             {

@@ -555,6 +555,7 @@ TEST(IKHkHeroTest, InitializeDatasResetsEveryFieldFromTheStartPose)
     hero.m_u8StickIntensity = hero.m_u8StickSpeedMode = hero.m_u8TrackLeadMode = hero.m_u8SpeedMode = 9;
     hero.m_fGoToTimeout = hero.m_fGoToStartTime = 9.0f;
     hero.m_GroundContact.m_i32State = 0;
+    hero.m_GroundContactIn.m_ui32IncludeMask = hero.m_GroundContactIn.m_ui32ExcludeMask = 0x80;
     hero.m_u32SlopeModifier = 9;
     hero.m_i8JumpIndex = 1;
     hero.m_IAEngine.Change(&hero, &h.m_Time, 0);
@@ -599,6 +600,9 @@ TEST(IKHkHeroTest, InitializeDatasResetsEveryFieldFromTheStartPose)
         {"dynamics", hero.m_vDisplayOffset == vNull && hero.m_vJumpStartPosition == vStart &&
                          hero.m_fGoToTimeout == 0.0f && hero.m_fGoToStartTime == -1000.0f},
         {"contact", hero.m_GroundContact.m_i32State == 4 && !hero.m_GroundContact.m_pMesh},
+        // A query accepting no ground type would never find the level's ground.
+        {"ground query", hero.m_GroundContactIn.m_ui32IncludeMask == IKHkHero::c_u32GroundTypesAccepted &&
+                             hero.m_GroundContactIn.m_ui32ExcludeMask == 0},
         {"body height", hero.m_fBodyHeight == 1.5f && hero.m_fEdgeSlideRadius == 0.4f},
         {"speeds", hero.m_fHorizontalSpeed == 0.0f && hero.m_fVerticalSpeed == 0.0f},
         {"position", hero.m_vPosition == vStart && hero.m_vDirection == vDir && hero.m_vPositionOnGround == vStart},

@@ -601,17 +601,6 @@ inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf, IKSerializ
            KWriteReference(a_pFile, a_pNextHook) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
 }
 
-// Row 16's base interval and maximum speed: where they sit in the rows.
-inline size_t WaveFieldsOffset(SHeroRowsData const& a_D, size_t a_uReferenceSize)
-{
-    size_t uOffset = a_uReferenceSize + 3 + 26;
-    for (auto const& refs : a_D.m_aRefs)
-    {
-        uOffset += 1 + refs.size() * a_uReferenceSize;
-    }
-    return uOffset + 3 * a_uReferenceSize + 2 + 6;
-}
-
 // The 76 rows of a hero's level data.
 inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
 {

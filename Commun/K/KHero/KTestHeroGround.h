@@ -526,7 +526,6 @@ public:
             SetGroundHeroTuning(*pHero);
             pHero->FirstTimeInitializeDatas();
             pHero->InitializeDatas(true);
-            pHero->m_GroundContactIn.m_ui32IncludeMask = 0x1;
         }
         Place(m_Leader, {0, 0, -10}, {0, 0, 1});
         Place(m_Follower, {-10, 0, -10}, {0, 0, 1});

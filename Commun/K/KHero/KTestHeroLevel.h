@@ -182,7 +182,6 @@ protected:
         {
             hero.FirstTimeInitializeDatas();
             hero.InitializeDatas(true);
-            hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
             hero.m_PFCharacter.m_u32Word |= 1u << 3;
             hero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 1u << 3;
         }

@@ -82,7 +82,6 @@ public:
             hero.m_InitialState = {m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f), 0, 0};
             hero.FirstTimeInitializeDatas();
             hero.InitializeDatas(true);
-            hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
             hero.m_PFCharacter.m_u32Word |= 1u << 3;
             hero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 1u << 3;
             // Where the fixture's own heroes stand, on its flat.
