@@ -56,11 +56,14 @@
 #include "Common/Ui/qUi_testutil.h"
 #include "Common/Video/qVideo.h"
 #include "K/KCore/CKGameModule.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
@@ -556,7 +559,7 @@ TEST_F(qCContentPauseRunLevelPicture, PauseThenShopSkinAndExitToTheTitleMenu)
 
     // Escape: the pause menu over the paused play.
     Strike(qSInputKey::KEY_Esc, 8);
-    qCZ4PauseMenuGs* const pPause = Top<qCZ4PauseMenuGs>();
+    qCZ4PauseMenuGs* pPause = Top<qCZ4PauseMenuGs>();
     ASSERT_NE(pPause, nullptr);
     EXPECT_TRUE(m_pScene->IsPaused());
     ASSERT_NE(pPause->m_pZone, nullptr);
@@ -630,17 +633,36 @@ TEST_F(qCContentPauseRunLevelPicture, PauseThenShopSkinAndExitToTheTitleMenu)
     qCZ4SkinMenuGs* const pSkin = Top<qCZ4SkinMenuGs>();
     ASSERT_NE(pSkin, nullptr);
     EXPECT_FALSE(qCZ4Bridge::GetHeroesUseNewModel());
+    // Corlan's and Grummet's nodes are the hero node kind: the bridge gave
+    // each both models.
+    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    for (unsigned int h = 0; h < 2; ++h)
+    {
+        auto* const pHero = pLoading ? dynamic_cast<CKHkR5Hero*>(
+                                           pLoading->GetInstance(CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID, h))
+                                     : nullptr;
+        CNode* const pNode = pHero ? dynamic_cast<CNode*>(pHero->GetSceneLeaf()) : nullptr;
+        EXPECT_TRUE(h == 0 ? qCZ4Bridge::IsCorlanNode(pNode) : qCZ4Bridge::IsGrummetNode(pNode)) << "hero " << h;
+    }
     Strike(qSInputKey::KEY_Right);
     Strike(qSInputKey::KEY_Return, 8);
     EXPECT_TRUE(qCZ4Bridge::GetHeroesUseNewModel()) << "the heroes' model did not switch";
     EXPECT_TRUE(roProfile.m_bHeroesUseNewModel);
     ASSERT_EQ(Top<qCZ4PauseMenuGs>(), pPause) << "the skin menu stays";
 
-    // The save the switch asked for is written a second later; then down to
-    // exit, Return, and Return on the question.
+    // The save the switch asked for is written a second later.
     Frames(20);
     EXPECT_TRUE(roProfile.GrabSaveHelper().m_bExists);
-    for (unsigned int u = 0; u < 4; ++u)
+    // Resumed: the level again, its heroes in their other model.
+    Strike(qSInputKey::KEY_Esc, 8);
+    ASSERT_EQ(Top<qCZ4PlayGs>(), m_pPlay);
+    EXPECT_TRUE(Draws("ContentSkinSwitched"));
+    // Paused again, down to exit (fast travel skipped), Return, and Return
+    // on the question.
+    Strike(qSInputKey::KEY_Esc, 8);
+    pPause = Top<qCZ4PauseMenuGs>();
+    ASSERT_NE(pPause, nullptr);
+    for (unsigned int u = 0; u < 9; ++u)
         Strike(qSInputKey::KEY_Down);
     ASSERT_EQ(Current(pPause->m_pZone), "EXIT_BUTTON");
     Strike(qSInputKey::KEY_Return, 8);
