@@ -50,7 +50,7 @@ public:
     IKSerializable* Bundle() const;     // the group's bundle, for the life service's list
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after it
     // Adds the spawn point's level record (its beacon per hero, the
-    // bonuses' c_au8HeroBeaconSet), the nodes and geometries to the level's node (11, 3) and geometry
+    // bonuses' c_au8HeroBeaconSet), the nodes and geometries to the level's animated node (11, 21) and geometry
     // (10, 2) classes and the hero, group and bundle classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 

@@ -20,6 +20,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentBonus.h"
@@ -96,7 +97,7 @@ struct qContentHeroes::CLevelHeroes::SObjects
     CKGrpR5Hero m_Group;
     CKHkR5Hero m_aHeroes[3];
     CHeroesBundle m_Bundle;
-    CNode m_aNodes[3];
+    CAnimatedNode m_aNodes[3];  // the hero node kind: the bridge gives Corlan's and Grummet's both models
     CGeometry m_aGeometries[3];
     CKR5SpawnPoint m_Spawn;  // named by its GUID: the game file's spawn point
 
@@ -225,8 +226,9 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                             }}};
     a_rClasses.push_back(spawn);
 
-    // Sector 1's hero nodes, each showing its hero's model.
-    kwn::SLevelClass& nodes = _qHeroesClass(a_rClasses, 11, 3);
+    // Sector 1's hero nodes, each showing its hero's model: animated nodes
+    // without a skeleton (no first bone child, no bones, no bone names).
+    kwn::SLevelClass& nodes = _qHeroesClass(a_rClasses, 11, 21);
     kwn::SLevelClass& geometries = _qHeroesClass(a_rClasses, 10, 2);
     for (unsigned h = 0; h < 3; ++h)
     {
@@ -234,8 +236,12 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         IKSerializable* const pGeometry = &o.m_aGeometries[h];
         IKSerializable* const pRoot = o.m_pSectorRoot;
         nodes.m_Streams[0].push_back({&o.m_aNodes[h], [h, pRoot, pNext, pGeometry](IKFile* f) {
+                                          int32_t const i32NoBones = 0;
+                                          uint32_t const u32NoNames = 0;
                                           return _qHeroesLeaf(f, qch::c_aafStart[h], pRoot, pNext) &&
-                                                 KWriteReference(f, nullptr) && KWriteReference(f, pGeometry);
+                                                 KWriteReference(f, nullptr) && KWriteReference(f, pGeometry) &&
+                                                 KWriteReference(f, nullptr) && f->Write(&i32NoBones, 4) == 4 &&
+                                                 f->Write(&u32NoNames, 4) == 4;
                                       }});
         kgl::SGeometryData data;
         data.m_u32Flags = CGeometry::eFlagNoAtomic;

@@ -1,23 +1,27 @@
 // What a person sees of play's menus on the generated screens, drawn on the
 // software rasteriser at 320 x 180 through the GL 2D module, the keys struck
-// frame by frame as a player strikes them: the play state (its game-engine
-// calls answered by a quiet stand-in, so no level streams) over the title
-// menu and a root. Escape opens the pause menu, the shop buys an object, the
-// skin menu switches the heroes' model, the exit question returns to the
-// title menu; and the ending runs its clip, the credits and returns to the
-// title menu with the profile saved on the root settings' spawn point.
-// Compared with reviewed PNGs of testdata/, whose content is listed beside
-// them.
+// frame by frame as a player strikes them: the play state over the title
+// menu and a root. Over level 0 run by the game engine (its opening scene
+// watched to its end), Escape opens the pause menu over the paused level,
+// the shop buys an object, the skin menu switches the heroes' model, the
+// exit question returns to the title menu. The ending (play's game-engine
+// calls answered by a quiet stand-in, so no level streams) runs its clip,
+// the credits and returns to the title menu with the profile saved on the
+// root settings' spawn point. Compared with reviewed PNGs of testdata/,
+// whose content is listed beside them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
+#include "Common/Basis/qCamera.h"
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
@@ -26,6 +30,18 @@
 #include "Common/Game/qUINavigable.h"
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qPlatform.h"
+#include "Common/Render/q3dLight.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qShader.h"
+#include "Common/Render/qShaderVariant.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qLocal.h"
@@ -34,18 +50,28 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Theora/qTheoraVideoDecoder.h"
 #include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "Common/Video/qVideo.h"
 #include "K/KCore/CKGameModule.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "K/KCore/CKLoadingManager.h"
+#include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KServices/KServiceCinematic/CKCinematicScene.h"
+#include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4GameStage.h"
+#include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4MainMenuGs.h"
 #include "bridge/qCZ4MirrorEntityHost.h"
 #include "bridge/qCZ4PauseMenuGs.h"
@@ -56,6 +82,7 @@
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkinMenuGs.h"
+#include "bridge/qZ4Common.h"
 #include "bridge/qCZ4Video.h"
 #include "tools/qContentMake/qContentWorld.h"
 
@@ -125,6 +152,62 @@ void _qPauseRunName(IKGameObject& a_ro, char const* a_sz)
     a_ro.m_i16NameLength = static_cast<int16_t>(std::strlen(a_sz));
 }
 
+// A light's frame: its Z row along the direction.
+qCMatrix4 _qPauseRunLightFrame(qCVec3 const& a_vDir)
+{
+    qCVec3 const z = a_vDir / a_vDir.GetNorm();
+    qCVec3 vUp(0.0f, 1.0f, 0.0f);
+    if (z.Cross(vUp).GetSquareNorm() < 1e-4f)
+        vUp = qCVec3(0.0f, 0.0f, 1.0f);
+    qCVec3 x = vUp.Cross(z);
+    x = x / x.GetNorm();
+    qCMatrix4 m;
+    m.SetRow(0, x);
+    m.SetRow(1, z.Cross(x));
+    m.SetRow(2, z);
+    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
+    return m;
+}
+
+// A shop row's look from its colours and frames: "owned", "unaffordable",
+// "plain", "?" for any other mix (no object row is ever locked).
+std::string _qPauseRunRowLook(qCZ4ShopMenuGs const& a_ro, unsigned int a_uItem)
+{
+    for (qCZ4ShopMenuElementGameUi const* p : a_ro.m_vpRows)
+    {
+        if (p->m_uCategory != unsigned(qSZ4CategoryItems::Object) || p->m_uItemIndex != a_uItem)
+            continue;
+        if (!p->m_pTitleLabel || !p->m_pSmallPicture || !p->m_pPriceLabel || !p->m_pMainButton)
+            return "?";
+        qCColor const oTitle = p->m_pTitleLabel->m_cTextColor, oPicture = p->m_pSmallPicture->m_cTint,
+                      oPrice = p->m_pPriceLabel->m_cTextColor;
+        bool const bPrice = p->m_pPriceFrame && p->m_pPriceFrame->IsVisible();
+        bool const bOwned = p->m_pOwnedFrame && p->m_pOwnedFrame->IsVisible();
+        bool const bRefused = p->m_pMainButton->m_bLocked;
+        qCColor const W = qColors::White, D = c_cZ4Menu_Disabled, U = c_cZ4Menu_Unafordable;
+        if (oTitle == D && oPicture == D && oPrice == W && !bPrice && bOwned && bRefused)
+            return "owned";
+        if (oTitle == D && oPicture == W && oPrice == U && bPrice && !bOwned && bRefused)
+            return "unaffordable";
+        if (oTitle == W && oPicture == W && oPrice == W && bPrice && !bOwned && !bRefused)
+            return "plain";
+        return "?";
+    }
+    return "no row";
+}
+
+// Whether the game engine plays a scene of its cinematic service.
+bool _qPauseRunScenePlaying()
+{
+    CKSrvCinematic* const p = g_pYellowPages ? g_pYellowPages->GetServiceCinematic() : nullptr;
+    unsigned uCount = 0;
+    CKCinematicScene** const pp = p ? p->GetSceneList(uCount) : nullptr;
+    for (unsigned u = 0; pp && u < uCount; ++u)
+        if (pp[u] && pp[u]->IsPlaying())
+            return true;
+    return false;
+}
+
 // The clip decoder alone registered while it lives, whatever the process
 // registered before.
 class qCContentPauseRunClipDecoder
@@ -159,6 +242,8 @@ protected:
     }
     void SetUp() override
     {
+        if (!m_bLevel)
+            m_pCalls = std::make_unique<qCContentPauseRunCalls>();
         qCGl2dModuleTest::SetUp();
         if (!HasContext())
             return;
@@ -170,6 +255,13 @@ protected:
         ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTString<char>(sRoot, "EngineSettings.ini")));
         g_oLibraryManager.Init(&g_oArchiveManager);
         m_bTree = true;
+        if (m_bLevel)
+        {
+            // The window has the focus (play pauses when it loses it), and
+            // the game engine's classes are registered.
+            qPlatform::SetHasFocusFunction([] { return true; });
+            qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+        }
         if (!qLocal::IsKindExisting("GAM"_qs))
             qLocal::AddKind("GAM"_qs, qSLanguage::EN);
         qLocal::ChangeKindCurrentLanguage("GAM"_qs, qSLanguage::EN);
@@ -210,6 +302,12 @@ protected:
             if (m_pGame)
             {
                 m_pGame->GrabStack().PopAll();
+                if (m_bLevel)
+                {
+                    if (g_pTimeManager)
+                        g_pTimeManager->m_fTimeScale = 1.0f;
+                    Zorb_Shutdown();
+                }
                 if (m_pSettingsLevel)
                     m_pScene->GrabStreamer().RemoveMasterLevel(*m_pSettingsLevel);
                 qIZ4FrontEndHost::Install(m_pPreviousHost);
@@ -231,6 +329,16 @@ protected:
             m_pHost.reset();
             m_o2d.Flush2DTextureBuffer();
             m_pKit.reset();
+            if (m_bLevel)
+            {
+                qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+                qPlatform::SetHasFocusFunction(nullptr);
+                g_oShaderLibrary.FlushPendingResources();
+                g_oShaderVariantLibrary.FlushPendingResources();
+                g_oMaterialLibrary.FlushPendingResources();
+                qCGeometry::FlushPendingLibraries();
+                g_oRenderTargetLibrary.FlushPendingResources();
+            }
             if (m_bTree)
             {
                 g_oLibraryManager.ShutDown();
@@ -265,6 +373,48 @@ protected:
         EXPECT_FALSE(m_pMenu->IsContinueEnabled()) << "no save yet";
         m_pPlay = &Push<qCZ4PlayGs>();
         Frames(8);
+        if (m_bLevel)
+        {
+            // Level 0 streams in and its stage starts its scene; the player
+            // watches it to its end (the sample game binds no skip key). The
+            // game engine runs on the clock's time: those frames are paced.
+            ASSERT_TRUE(FramesUntil(600, 0, [] {
+                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0 &&
+                       _qPauseRunScenePlaying();
+            })) << "level 0 was not loaded, or its stage did not start its scene";
+            ASSERT_TRUE(FramesUntil(1200, 16, [] { return !_qPauseRunScenePlaying(); })) << "the scene did not end";
+            // The camera goes back from the scene's track to the level's:
+            // paced frames until it stands still for a quarter second. The
+            // game clock follows the wall clock: held from there, the level's
+            // pictures do not depend on how fast the frames ran.
+            qCCamera const& roCamera = m_pGame->GrabCamera();
+            qCVec3 vLast = roCamera.m_vPos, vLastTarget = roCamera.m_vTarget;
+            unsigned int uStill = 0;
+            ASSERT_TRUE(FramesUntil(600, 16, [&] {
+                bool const bStill = roCamera.m_vPos == vLast && roCamera.m_vTarget == vLastTarget;
+                uStill = bStill ? uStill + 1 : 0;
+                vLast = roCamera.m_vPos;
+                vLastTarget = roCamera.m_vTarget;
+                return uStill >= 15;
+            })) << "the camera never stood still";
+            ASSERT_NE(g_pTimeManager, nullptr);
+            g_pTimeManager->m_fTimeScale = 0.0f;
+            Frames(8);
+        }
+    }
+    // Frames until the condition holds, each after a_uSleepMs of the wall clock.
+    template <class F>
+    bool FramesUntil(unsigned int a_uMax, unsigned int a_uSleepMs, F const& a_fnDone)
+    {
+        for (unsigned int u = 0; u < a_uMax; ++u)
+        {
+            if (a_uSleepMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(a_uSleepMs));
+            Frame();
+            if (a_fnDone())
+                return true;
+        }
+        return false;
     }
     // One frame as the program runs it: the keys held now, the key actions,
     // the states, the scene, the UI, then the saves manager.
@@ -310,6 +460,8 @@ protected:
     }
     ::testing::AssertionResult Draws(char const* a_szName)
     {
+        if (m_bLevel)
+            DrawLevel();
         m_pModule->BeginRenderingUiOnView(qCUInt2(320u, 180u));
         qCUiDrawer oDrawer;
         oDrawer.m_oUiClip = qCIntRect(0, 0, 320, 180);
@@ -318,6 +470,51 @@ protected:
         m_pModule->EndRenderingUiOnView();
         std::string const sReference = std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".png";
         return qMatchesReferencePng(ReadFrame(), sReference, a_szName);
+    }
+
+    // The game scene's graph from the game's camera (the play state keeps it
+    // on the game engine's), lit by level 0's sun, under the UI.
+    void DrawLevel()
+    {
+        auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_pScene->FindGameObjectByName("Sun"_qs));
+        qC3dDirectionalLight* const pLight = pSun ? new qC3dDirectionalLight : nullptr;
+        if (pLight)
+        {
+            qCQuaternion q;
+            q.SetFromMatrix(_qPauseRunLightFrame(pSun->GetLightConfig(1).m_vDirection));
+            pLight->SetRotation(q);
+            pLight->m_cColor = pSun->GetLightConfig(1).m_cColor;
+            pLight->m_fAmbientIntensity = 0.3f;
+            pLight->m_fDiffuseIntensity = 0.8f;
+            pLight->m_fSpecularIntensity = 0.0f;
+            m_pScene->GrabSceneGraph().GrabRootNode().AttachChild(*pLight);
+        }
+        m_pScene->GrabSceneGraph().StepRun(qSTime());
+        qCRenderPipeline oPipeline;
+        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+        pLayer->SetName("scene"_qs);
+        pLayer->AddDefaultOpaquePass();
+        pLayer->AddDefaultTransparentPass();
+        pLayer->AddDefaultAdditivePass();
+        pLayer->SetEnabled(true);
+        pLayer->SetCamera(&m_pGame->GrabCamera());
+        pLayer->m_bNoColorClear = true;
+        pLayer->m_bNoDepthClear = true;
+        oPipeline.AddLayer(*pLayer);
+        oPipeline._ComputeLayersOrdering();
+        oPipeline.SetDefaultSceneGraph(&m_pScene->GrabSceneGraph());
+        qCGfxView oView;
+        oView.SetSize(qCUInt2(320u, 180u));
+        m_pModule->BeginRenderingOnView(oView);
+        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
+        m_pModule->EndRenderingOnView(oView);
+        oPipeline.Render(oView);
+        oPipeline.SetDefaultSceneGraph(nullptr);
+        if (pLight)
+        {
+            pLight->DetachFromParent();
+            delete pLight;
+        }
     }
 
     static constexpr float c_fDt = 0.0625f;
@@ -331,17 +528,25 @@ protected:
     std::unique_ptr<qCZ4Game> m_pGame;
     std::unique_ptr<qCZ4FrontEndHost> m_pHost;
     qIZ4FrontEndHost* m_pPreviousHost = nullptr;
-    qCContentPauseRunCalls m_oCalls;
+    std::unique_ptr<qCContentPauseRunCalls> m_pCalls;  // null: the game engine itself runs level 0
+    bool m_bLevel = false;                              // set by a fixture of the real level before SetUp
     qCStreamedGameLevel* m_pSettingsLevel = nullptr;
     qCZ4MainMenuGs* m_pMenu = nullptr;
     qCZ4PlayGs* m_pPlay = nullptr;
     qSTime m_tFrame;
 };
+
+// The same frames with the game engine running level 0 behind play.
+class qCContentPauseRunLevelPicture : public qCContentPauseRunPicture
+{
+protected:
+    qCContentPauseRunLevelPicture() { m_bLevel = true; }
+};
 } // namespace
 
 constexpr unsigned int c_uPauseRunHelmets = 100;
 
-TEST_F(qCContentPauseRunPicture, PauseThenShopSkinAndExitToTheTitleMenu)
+TEST_F(qCContentPauseRunLevelPicture, PauseThenShopSkinAndExitToTheTitleMenu)
 {
     if (!HasContext())
         GTEST_SKIP() << "no GL context";
@@ -354,7 +559,7 @@ TEST_F(qCContentPauseRunPicture, PauseThenShopSkinAndExitToTheTitleMenu)
 
     // Escape: the pause menu over the paused play.
     Strike(qSInputKey::KEY_Esc, 8);
-    qCZ4PauseMenuGs* const pPause = Top<qCZ4PauseMenuGs>();
+    qCZ4PauseMenuGs* pPause = Top<qCZ4PauseMenuGs>();
     ASSERT_NE(pPause, nullptr);
     EXPECT_TRUE(m_pScene->IsPaused());
     ASSERT_NE(pPause->m_pZone, nullptr);
@@ -368,6 +573,30 @@ TEST_F(qCContentPauseRunPicture, PauseThenShopSkinAndExitToTheTitleMenu)
     Strike(qSInputKey::KEY_Return, 8);
     qCZ4ShopMenuGs* const pShop = Top<qCZ4ShopMenuGs>();
     ASSERT_NE(pShop, nullptr);
+    // The rows as the game engine's state leaves them: its heroes start at
+    // full health (every life container full), so the two healing objects
+    // cannot be bought and show as owned; the shield heart (no shield yet)
+    // and the others are plain with 100 helmets. Each row's price is the
+    // catalogue's; after the purchase every row dearer than what is left
+    // turns unaffordable at once.
+    EXPECT_EQ(roProfile.m_uHealth, qCZ4Profile::c_uHealthPerContainer * roProfile.m_uLifeContainers)
+        << "the game engine's heroes do not start at full health";
+    EXPECT_LT(roProfile.m_uShield, qCZ4Profile::c_uMaxShield);
+    struct
+    {
+        unsigned int m_uItem;
+        char const* m_szBefore;
+        char const* m_szAfter;
+    } const aRows[] = {
+        {qSZ4ObjectItems::RoastMeat, "owned", "owned"},
+        {qSZ4ObjectItems::FullRoastedHam, "owned", "owned"},
+        {qSZ4ObjectItems::ShieldHeart, "plain", "plain"},
+        {qSZ4ObjectItems::Consumable_1, "plain", "plain"},
+        {qSZ4ObjectItems::Consumable_2, "plain", "unaffordable"},
+        {qSZ4ObjectItems::LuckyCharm, "plain", "unaffordable"},
+    };
+    for (auto const& r : aRows)
+        EXPECT_EQ(_qPauseRunRowLook(*pShop, r.m_uItem), r.m_szBefore) << "object " << r.m_uItem << " before";
     // Down the objects' rows to the sixth (it opens no other menu).
     for (unsigned int u = 0; u < 5; ++u)
         Strike(qSInputKey::KEY_Down);
@@ -383,6 +612,12 @@ TEST_F(qCContentPauseRunPicture, PauseThenShopSkinAndExitToTheTitleMenu)
     Frame({qSInputKey::KEY_Return});
     Frame();
     EXPECT_EQ(roProfile.m_uHelmets, c_uPauseRunHelmets - uPrice);
+    for (auto const& r : aRows)
+    {
+        unsigned int const uRowPrice = qCZ4ShopMenuGs::GetItemDescListGo(uCategory)->GetItemDesc(r.m_uItem).GetPrice();
+        EXPECT_EQ(_qPauseRunRowLook(*pShop, r.m_uItem), r.m_szAfter)
+            << "object " << r.m_uItem << " (price " << uRowPrice << ") after, " << roProfile.m_uHelmets << " helmets left";
+    }
     Frames(2);
     ASSERT_NE(pShop->m_pLargePictureFrame, nullptr);
     qC2dElementAnim const* const pAnim = pShop->m_pLargePictureFrame->m_pPlayingAnim;
@@ -398,17 +633,36 @@ TEST_F(qCContentPauseRunPicture, PauseThenShopSkinAndExitToTheTitleMenu)
     qCZ4SkinMenuGs* const pSkin = Top<qCZ4SkinMenuGs>();
     ASSERT_NE(pSkin, nullptr);
     EXPECT_FALSE(qCZ4Bridge::GetHeroesUseNewModel());
+    // Corlan's and Grummet's nodes are the hero node kind: the bridge gave
+    // each both models.
+    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    for (unsigned int h = 0; h < 2; ++h)
+    {
+        auto* const pHero = pLoading ? dynamic_cast<CKHkR5Hero*>(
+                                           pLoading->GetInstance(CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID, h))
+                                     : nullptr;
+        CNode* const pNode = pHero ? dynamic_cast<CNode*>(pHero->GetSceneLeaf()) : nullptr;
+        EXPECT_TRUE(h == 0 ? qCZ4Bridge::IsCorlanNode(pNode) : qCZ4Bridge::IsGrummetNode(pNode)) << "hero " << h;
+    }
     Strike(qSInputKey::KEY_Right);
     Strike(qSInputKey::KEY_Return, 8);
     EXPECT_TRUE(qCZ4Bridge::GetHeroesUseNewModel()) << "the heroes' model did not switch";
     EXPECT_TRUE(roProfile.m_bHeroesUseNewModel);
     ASSERT_EQ(Top<qCZ4PauseMenuGs>(), pPause) << "the skin menu stays";
 
-    // The save the switch asked for is written a second later; then down to
-    // exit, Return, and Return on the question.
+    // The save the switch asked for is written a second later.
     Frames(20);
     EXPECT_TRUE(roProfile.GrabSaveHelper().m_bExists);
-    for (unsigned int u = 0; u < 4; ++u)
+    // Resumed: the level again, its heroes in their other model.
+    Strike(qSInputKey::KEY_Esc, 8);
+    ASSERT_EQ(Top<qCZ4PlayGs>(), m_pPlay);
+    EXPECT_TRUE(Draws("ContentSkinSwitched"));
+    // Paused again, down to exit (fast travel skipped), Return, and Return
+    // on the question.
+    Strike(qSInputKey::KEY_Esc, 8);
+    pPause = Top<qCZ4PauseMenuGs>();
+    ASSERT_NE(pPause, nullptr);
+    for (unsigned int u = 0; u < 9; ++u)
         Strike(qSInputKey::KEY_Down);
     ASSERT_EQ(Current(pPause->m_pZone), "EXIT_BUTTON");
     Strike(qSInputKey::KEY_Return, 8);
