@@ -14,6 +14,7 @@
 #include "Common/Kernel/qSourcePreprocessor.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShader.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -552,22 +553,34 @@ void qCGlslRenderModule::BindShaderVariant(qCShaderVariant& a_roVariant)
         // Every sampler starts on the white texture: one that no parameter of
         // the draw sets samples white, as a missing texture does, never
         // whatever an earlier draw left on its unit.
-        qCTexture const* const pWhite = BuildSafeTexture(nullptr);
-        qCGlTexture const* const pRecord = pWhite ? static_cast<qCGlTexture const*>(pWhite->m_pApi) : nullptr;
-        if (!pRecord)
-            return;
-        for (qIShaderParam const* const pParam : a_roVariant.m_oParams.m_vpParams)
-            if (pParam->GetClassId() == qCTextureShaderParam::c_uClassId && pParam->m_au64BackEnd[0])
-            {
-                GLint const iLocation = static_cast<GLint>(pParam->m_au64BackEnd[0] - 1);
-                int const iUnit = m_oTextureUnits.GetUnit(iLocation);
-                if (iUnit >= 0)
-                    pRecord->BindAndSet(static_cast<unsigned int>(iUnit), iLocation);
-            }
+        _SamplersToWhite(a_roVariant);
         return;
     }
     m_uCurrentProgram = 0;
     m_pCurrentInfo = nullptr;
+}
+
+void qCGlslRenderModule::_SamplersToWhite(qCShaderVariant const& a_roVariant)
+{
+    qCTexture const* const pWhite = BuildSafeTexture(nullptr);
+    qCGlTexture const* const pRecord = pWhite ? static_cast<qCGlTexture const*>(pWhite->m_pApi) : nullptr;
+    if (!pRecord)
+        return;
+    for (qIShaderParam const* const pParam : a_roVariant.m_oParams.m_vpParams)
+        if (pParam->GetClassId() == qCTextureShaderParam::c_uClassId && pParam->m_au64BackEnd[0])
+        {
+            GLint const iLocation = static_cast<GLint>(pParam->m_au64BackEnd[0] - 1);
+            int const iUnit = m_oTextureUnits.GetUnit(iLocation);
+            if (iUnit >= 0)
+                pRecord->BindAndSet(static_cast<unsigned int>(iUnit), iLocation);
+        }
+}
+
+void qCGlslRenderModule::ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect)
+{
+    if (m_pCurrentInfo && a_roEffect.m_pVariant)
+        _SamplersToWhite(*a_roEffect.m_pVariant);
+    qIGlRenderModule::ApplyMaterial(a_roMaterial, a_roEffect);
 }
 
 void qCGlslRenderModule::UnBindShaderVariant(qCShaderVariant&)

@@ -67,6 +67,11 @@ class qCGlslRenderModule : public qIGlRenderModule
     bool InstallShaderVariant(qCShaderVariant& a_roVariant) override;
     bool UninstallShaderVariant(qCShaderVariant& a_roVariant) override;
     void BindShaderVariant(qCShaderVariant& a_roVariant) override;
+    // Samplers back on white first: a material without a texture must not
+    // sample what the previous material of the same program bound.
+    void ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect) override;
+    // Every sampler of the variant on the white texture, as a missing texture reads.
+    void _SamplersToWhite(qCShaderVariant const& a_roVariant);
     // Unbinds the textures of every unit handed out; the next program starts at unit 0.
     void UnBindShaderVariant(qCShaderVariant& a_roVariant) override;
     // Every modified parameter of the set that the bound program has (the

@@ -653,10 +653,11 @@ TEST_F(qCContentPauseRunLevelPicture, PauseThenShopSkinAndExitToTheTitleMenu)
     // The save the switch asked for is written a second later.
     Frames(20);
     EXPECT_TRUE(roProfile.GrabSaveHelper().m_bExists);
-    // Resumed: the level again, its heroes in their other model.
+    // Resumed: the level again, its heroes in their other model. No picture
+    // here: once play runs, the level's marching figures follow the real
+    // clock, so no two runs draw the same frame.
     Strike(qSInputKey::KEY_Esc, 8);
     ASSERT_EQ(Top<qCZ4PlayGs>(), m_pPlay);
-    EXPECT_TRUE(Draws("ContentSkinSwitched"));
     // Paused again, down to exit (fast travel skipped), Return, and Return
     // on the question.
     Strike(qSInputKey::KEY_Esc, 8);
