@@ -247,9 +247,10 @@ inline int ReadR5Group(CKwnWorld& a_W, Bytes const& a_Input)
             hero.m_Abilities.m_u8CanBecomeLeader = 1;
         }
         o.m_aHeroes[0].SetFightAction(6);
-        group.PostLoad(eSerializationLevel);
+        // The post-load sizes the group's lists: bounded by its byte counts,
+        // not by the record's size.
         SAllocations::s_bRecording = false;
-        group.FirstTimeInitializeDatas();
+        group.PostLoad(eSerializationLevel);
         SAllocations::s_bRecording = true;
         group.Start();
         CKwnR5GroupSticks sticks;

@@ -469,6 +469,19 @@ protected:
         m_o2d.Flush2DTextureBuffer();
         m_pModule->EndRenderingUiOnView();
         std::string const sReference = std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".png";
+        if (m_bLevel && !qRegenerateReferenceImages())
+        {
+            // The level behind runs on the real clock: its marching figures
+            // stand a few pixels apart from run to run, so up to 1% of the
+            // frame may differ (a misplaced or missing menu is far more).
+            qSTestImage oReference;
+            if (!qReadPng(sReference, oReference))
+                return ::testing::AssertionFailure() << "no reference " << sReference;
+            qSImageComparison const oResult = qCompareImages(ReadFrame(), oReference, 2, 0.01);
+            if (oResult.bMatch)
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << a_szName << ": " << oResult.sWhy;
+        }
         return qMatchesReferencePng(ReadFrame(), sReference, a_szName);
     }
 
