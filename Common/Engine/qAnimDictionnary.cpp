@@ -36,8 +36,12 @@ bool qCAnimDictionnary::Serialize(qISerializer& a_roSerializer)
         vOld = m_vEntries;
         m_vEntries.Clear();
     }
-    return qSTSerialize<qCTVector<qCAnimDictionnaryEntry>>::Serialize(a_roSerializer, m_vEntries, "")
-        && m_rrAnimSet.Serialize(a_roSerializer, "");
+    if (qSTSerialize<qCTVector<qCAnimDictionnaryEntry>>::Serialize(a_roSerializer, m_vEntries, "")
+        && m_rrAnimSet.Serialize(a_roSerializer, ""))
+        return true;
+    if (!a_roSerializer.IsSaving())
+        m_vEntries.Clear();                 // no half-read entry stays to be found
+    return false;
 }
 
 bool qCAnimDictionnary::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo)

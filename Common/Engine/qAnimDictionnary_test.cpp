@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Common/Engine/qAnimDictionnary_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qResourceCooking.h"
@@ -176,6 +177,7 @@ TEST(qCAnimDictionnary, StoredFormRoundTripsAndReplacesTheEntries)
         qCAnimDictionnary oCut;
         std::vector<unsigned char> const v(vBinary.begin(), vBinary.end() - static_cast<long>(uDrop));
         EXPECT_FALSE(qTestLoadBinary(v, oCut)) << uDrop;
+        EXPECT_EQ(oCut.m_vEntries.GetLength(), 0u) << uDrop;
     }
 }
 
@@ -217,17 +219,8 @@ TEST(qCAnimDictionnary, OlderClassChainsReadAsTheSerializableRoot)
     // A file whose dictionary stood on a base of its own loads.
     qCAnimDictionnary oSaved;
     oSaved.AddEntry("Idle"_qs, "Breathe"_qs);
-    std::string const sText = qTestSaveText(oSaved);
-    size_t const uRow = sText.find("qCAnimDictionnary[47381362](1.0)<[");
-    ASSERT_NE(uRow, std::string::npos) << sText;
-    size_t const uParent = uRow + std::string("qCAnimDictionnary[47381362](1.0)<[").size();
-    std::string const sRootId = sText.substr(uParent, sText.find(']', uParent) - uParent);
-    std::string s = qTestReplace(sText, "qCAnimDictionnary[47381362](1.0)<[" + sRootId + "]",
-                                 "qCAnimDictionnary[47381362](1.0)<[91919191]");
-    size_t const uClasses = s.find("*Classes=");
-    size_t const uCount = std::stoul(s.substr(uClasses + 9));
-    s = qTestReplace(s, "*Classes=" + std::to_string(uCount), "*Classes=" + std::to_string(uCount + 1));
-    s = qTestReplace(s, "*Objects=", "*Class" + std::to_string(uCount) + "=qCAnimBase[91919191](1.0)<[" + sRootId + "]\n*Objects=");
+    std::string const s = qAnimDicOnFormerBase(qTestSaveText(oSaved), "qCAnimBase");
+    ASSERT_NE(s.find("qCAnimDictionnary[47381362](1.0)<[91919191]"), std::string::npos) << s;
     qCAnimDictionnary oLoaded;
     ASSERT_TRUE(qTestLoadText(s, oLoaded)) << s;
     ASSERT_EQ(oLoaded.m_vEntries.GetLength(), 1u);

@@ -65,8 +65,12 @@ qCTResourcePtr<qCAnimSet> qCAnimSet::Request(qCResourceRef const& a_roRef, qCRsc
 
 bool qCAnimSet::Serialize(qISerializer& a_roSerializer)
 {
-    return qIResource::Serialize(a_roSerializer)
-        && qSTSerialize<qCTVector<qCAnimSetEntry>>::Serialize(a_roSerializer, m_vEntries, "");
+    if (qIResource::Serialize(a_roSerializer)
+        && qSTSerialize<qCTVector<qCAnimSetEntry>>::Serialize(a_roSerializer, m_vEntries, ""))
+        return true;
+    if (!a_roSerializer.IsSaving())
+        m_vEntries.Clear();                 // no half-read entry stays to be found
+    return false;
 }
 
 bool qCAnimSet::LoadFromEntry()

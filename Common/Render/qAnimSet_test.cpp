@@ -151,5 +151,6 @@ TEST(qCAnimSet, StoredFormRoundTripsAndNamesEachAnimation)
         qCAnimSet oCut;
         std::vector<unsigned char> const v(vBinary.begin(), vBinary.end() - static_cast<long>(uDrop));
         EXPECT_FALSE(qTestLoadBinary(v, oCut)) << uDrop;
+        EXPECT_EQ(oCut.m_vEntries.GetLength(), 0u) << "nothing half-read is kept, " << uDrop;
     }
 }
