@@ -105,6 +105,11 @@ void AnimaticSeedsDictionaries(std::string const& a_sFolder)
     // The set's entries end its block, before its end mark.
     AnimaticSeedsVector<qCAnimSet>(a_sFolder, "anim-set", SaveText(oSet), sSetBinary, sSetBinary.size() - 4);
     AnimaticSeedsWhole(a_sFolder, "anim-set-entry", oSet.m_vEntries[0]);
+    // Animations stored under another source path than their entry's name.
+    oSet.m_vEntries[1].m_ptrAnimation->m_sSourcePath = "Exported/jump.anm.bak"_qs;
+    Write(a_sFolder, "anim-set-exported.ot", SaveText(oSet));
+    Write(a_sFolder, "anim-set-exported.ob", SaveBinary(oSet));
+    Write(a_sFolder, "anim-set-entry-exported.ob", SaveBinary(oSet.m_vEntries[1]));
 
     qCAnimDictionnary oDic;
     oDic.AddEntry("Idle"_qs, "Breathe"_qs);
