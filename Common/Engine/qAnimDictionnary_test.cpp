@@ -227,6 +227,22 @@ TEST(qCAnimDictionnary, OlderClassChainsReadAsTheSerializableRoot)
     EXPECT_EQ(AnimDicStr(oLoaded.m_vEntries[0].m_sSetName), "Breathe");
 }
 
+// A set's source that no importer reads (asked for without its cooked
+// data): the request still answers, with the empty default set.
+TEST(qCAnimDictionnary, SetSourceNoImporterReadsGivesTheEmptyDefault)
+{
+    AnimDicTree oTree;
+    oTree.m_oTree.Add("Sets/Raw.aset", "not an object file");
+    g_oArchiveManager.ScanArchives(qCTStr<char>((oTree.m_oTree / "EngineSettings.ini").c_str()));
+    qCTResourcePtr<qCAnimSet> const p = qCAnimSet::Request(
+        qCResourceRef("Sets"_qs, "Raw.aset"_qs, qCTRegisterClass<qCAnimSet>::MetaClass(), false),
+        qCRscRequest(qCRscRequest::c_uInstall | qCRscRequest::c_uNoCooking));
+    ASSERT_NE(p.Get(), nullptr);
+    EXPECT_TRUE(p->m_bDefaultLoaded);
+    EXPECT_EQ(p->m_vEntries.GetLength(), 0u);
+    EXPECT_EQ(&p->FindAnimByName("Walk"_qs), &qCAnimation::NullPtr);
+}
+
 // The cases of resolution, one dictionary over a set written into a tree:
 // an entry's own animation first, else its set name in the loaded set; the
 // first entry of a key only; obsolete entries resolve but are not offered;
@@ -290,6 +306,8 @@ TEST(qCAnimDictionnary, ResolutionTable)
     o.LoadAnimSet();
     ASSERT_NE(o.m_rrAnimSet.GetResource(), nullptr);
     ASSERT_FALSE(o.m_rrAnimSet.GetResource()->m_bDefaultLoaded) << "the written set was read";
+    EXPECT_EQ(qCAnimSet::Request(o.m_rrAnimSet, qCRscRequest::Default).Get(), o.m_rrAnimSet.GetResource())
+        << "one set in the library, whoever asks";
     for (qSRow const& r : aRows)
     {
         SCOPED_TRACE(r.szKey);

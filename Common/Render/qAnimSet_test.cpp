@@ -68,6 +68,13 @@ TEST(qCAnimSet, AddAnimAndFindByName)
     qCAnimSetEntry* const pSecondWalk = o.AddAnim("Walk"_qs);
     ASSERT_EQ(o.m_vEntries.GetLength(), 3u);
     EXPECT_NE(o.m_vEntries[0].m_ptrAnimation.Get(), pSecondWalk->m_ptrAnimation.Get()) << "one animation per entry";
+    {
+        int const iCount = pSecondWalk->m_ptrAnimation->m_iRefCount;
+        qCAnimSetEntry const oCopy(*pSecondWalk);
+        EXPECT_TRUE(oCopy.m_sName.Equals("Walk"_qs));
+        EXPECT_EQ(oCopy.m_ptrAnimation.Get(), pSecondWalk->m_ptrAnimation.Get()) << "a copy shares the animation";
+        EXPECT_EQ(pSecondWalk->m_ptrAnimation->m_iRefCount, iCount + 1);
+    }
     struct
     {
         char const* szName;
