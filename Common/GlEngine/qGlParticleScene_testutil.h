@@ -178,11 +178,7 @@ protected:
             g_oShaderVariantLibrary.FlushPendingResources();
             g_oMaterialLibrary.FlushPendingResources();
             g_oTextureLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -192,11 +188,7 @@ protected:
     // restarts the emitter generators.
     void MountTree()
     {
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
         _qResetParticleEmitterGenerators();
@@ -248,7 +240,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     qC3dParticleEffectSetting m_oSettings;
     unsigned int m_uTaken = 0;
 };
