@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "Common/Audio/qSound.h"
 #include "Common/CinematicGame/qCineBlocParticle.h"
 #include "Common/CinematicGame/qCineBlocSound.h"
 #include "Common/CinematicGame/qCineBlocSound_testutil.h"
