@@ -66,11 +66,7 @@ protected:
         _qSampleWrite(oRoot / "K" / kwn::c_szSampleGameFile, kwn::SampleGameFile(oNamed));
         _qSampleWrite(oRoot / "K" / kwn::c_szSampleLevelFile, kwn::SampleLevelFile());
         ASSERT_TRUE(qAddSampleCubeArchive(m_oFolder.Path()));
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         ASSERT_TRUE(qWriteSampleCube());
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
@@ -86,11 +82,7 @@ protected:
             g_oMaterialLibrary.FlushPendingResources();
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -134,7 +126,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     qCZ4GameScene m_oScene;
     qCCamera m_oCamera;
     qCMatrix4 m_mViewProj;

@@ -228,11 +228,7 @@ protected:
         std::filesystem::copy_file(std::string(Q_RESOURCE_ROOT) + "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
                                    oRoot / "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
                                    std::filesystem::copy_options::overwrite_existing);
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         _Entry("shaders", "RGBTable16x1.png");
         for (char const* sz : {"LightingFx.mat.ot", "PostFx.mat.ot", "NoPostFx.mat.ot"})
             _Entry("PostFx", sz);
@@ -286,11 +282,7 @@ protected:
             g_oMaterialLibrary.FlushPendingResources();
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -414,7 +406,6 @@ protected:
     qCZ4GameScene m_oScene;
     qCZ4PlayGsSync m_oSync;
     qCZ4LightBlocGo m_oBox;
-    bool m_bScanned = false;
     bool m_bSetUp = false;
     qCGlStates m_oStates;
     qCCamera m_oCamera;

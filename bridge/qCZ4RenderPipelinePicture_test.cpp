@@ -165,11 +165,7 @@ protected:
         std::filesystem::copy_file(std::string(Q_RESOURCE_ROOT) + "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
                                    oRoot / "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
                                    std::filesystem::copy_options::overwrite_existing);
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         _Entry("shaders", "RGBTable16x1.png");
         for (char const* sz : {"LightingFx.mat.ot", "PostFx.mat.ot", "NoPostFx.mat.ot"})
             _Entry("PostFx", sz);
@@ -237,11 +233,7 @@ protected:
             g_oMaterialLibrary.FlushPendingResources();
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -295,7 +287,6 @@ protected:
     static qCVec3 V(std::array<float, 3> const& a) { return qCVec3(a[0], a[1], a[2]); }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     std::unique_ptr<qCSceneGraph> m_pGraph;
     qCCamera m_oCamera;
     qCMatrix4 m_mViewProj;

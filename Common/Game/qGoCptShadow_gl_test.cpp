@@ -157,11 +157,7 @@ protected:
             std::filesystem::copy_file(rEntry.path(), std::filesystem::path(m_oFolder / "@shaders") / rEntry.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
         std::filesystem::create_directories(m_oFolder / "Models");
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
 
@@ -221,11 +217,7 @@ protected:
         {
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -314,7 +306,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     qCQuadTree3 m_oPartitioning{qSPhysicAgentKind::Count};
     qCPhysicEngine m_oEngine;
     qCStaticOBox m_oCrateBox;

@@ -243,11 +243,7 @@ protected:
             g_oAnimationLibrary.FlushPendingResources();
             g_oTextureLibrary.FlushPendingResources();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -445,7 +441,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     qCGameScene m_oScene;
     qCGameLevel m_oSetLevel;
     qCGameLevel m_oPairLevel;

@@ -191,11 +191,7 @@ protected:
             qCGeometry::FlushPendingLibraries();
             m_pModule->FreeModuleResources();
         }
-        if (m_bScanned)
-        {
-            g_oLibraryManager.ShutDown();
-            g_oArchiveManager.ShutDown();
-        }
+        ShutDownFolder();
         qCGlslModuleTest::TearDown();
     }
     qSTestImage Draw()
@@ -230,7 +226,6 @@ protected:
     }
 
     qCTestResourceTree m_oTree;
-    bool m_bScanned = false;
     qCGlStates m_oStates;
     qCArchiveEntry m_oShaderEntry;
     qCTResourcePtr<qCShader> m_pShader;

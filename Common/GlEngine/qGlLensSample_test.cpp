@@ -28,11 +28,7 @@ protected:
         CopyShippedShaders();
         fs::create_directories(m_oFolder / "_Cooking/samples");
         fs::copy(sRoot + "_Cooking/samples", m_oFolder / "_Cooking/samples", fs::copy_options::recursive);
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
     }
@@ -47,17 +43,12 @@ protected:
             g_oMaterialLibrary.FlushPendingResources();
             g_oTextureLibrary.FlushPendingResources();
             g_oMeshBufferLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
     }
     qCGlStates m_oStates;
-    bool m_bScanned = false;
 };
 
 TEST_F(qCGlLensSampleTest, TheSampleMaterialAndFlareLoadByNameAndDrawAHalo)

@@ -133,11 +133,7 @@ protected:
         for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
             std::filesystem::copy_file(rEntry.path(), std::filesystem::path(m_oFolder / "@shaders") / rEntry.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         m_pCube = _Buffer(qLitBox);
         m_pSphere = _Buffer([](qSTriangleMesh& r) {
             r.BuildSphere(qCVec3(0.0f, 0.0f, 0.0f), 0.5f, 24, 16);
@@ -168,11 +164,7 @@ protected:
                 }
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -290,7 +282,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     qCTResourcePtr<qCMeshBuffer> m_pCube, m_pSphere;
     std::vector<qCTResourcePtr<qCGeometry>> m_vpGeometries;
     std::unique_ptr<qCSceneGraph> m_pGraph;

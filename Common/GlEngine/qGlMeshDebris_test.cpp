@@ -8,23 +8,11 @@
 #include <string>
 
 #include "Common/Engine/qI3dMeshParticleRenderer.h"
-#include "Common/Engine/qParticleEmitterShapes.h"
-#include "Common/Engine/qParticlesEmitter3dObject.h"
-#include "Common/GlEngine/qGlStates.h"
-#include "Common/GlEngine/qGlViewLayer_testutil.h"
-#include "Common/GlEngine/qGlslRenderModule_testutil.h"
-#include "Common/Render/qGfxView.h"
+#include "Common/GlEngine/qGlParticleScene_testutil.h"
 #include "Common/Render/qSampleCube_testutil.h"
-#include "Common/Render/qSceneGraph.h"
-#include "Common/Render/qSceneGraph_testutil.h"
-#include "Common/Resource/qLibrary.h"
 
 namespace
 {
-// The view: x in [-8, 8], y in [-0.5, 8.5] (twenty pixels a metre), z in [-5, 5].
-constexpr float c_fDebrisHalfX = 8.0f, c_fDebrisHalfY = 4.5f, c_fDebrisCentreY = 4.0f, c_fDebrisHalfZ = 5.0f;
-constexpr float c_fDebrisDt = 1.0f / 30.0f;
-
 // Each instance placed by its own matrix and tinted by its colour; faces
 // shaded by a fixed direction so that a cube's turn shows.
 constexpr char c_szDebrisVertex[] =
@@ -46,42 +34,14 @@ constexpr char c_szDebrisFragment[] =
     "in vec4 v_color;\n"
     "out vec4 fragOutColor;\n"
     "void main() { fragOutColor = vec4(u_color.rgb * v_color.rgb, 1.0); }\n";
-
-class qCDebrisLayer : public qCGlTestViewLayer
-{
-public:
-    qCDebrisLayer()
-    {
-        m_oView = qCMatrix4::Identity;
-        m_oView.SetRow(3, qCVec3(0.0f, -c_fDebrisCentreY, 10.0f));
-        m_oProjection = qCMatrix4::Identity;
-        m_oProjection.SetRow(0, qCVec3(1.0f / c_fDebrisHalfX, 0.0f, 0.0f));
-        m_oProjection.SetRow(1, qCVec3(0.0f, 1.0f / c_fDebrisHalfY, 0.0f));
-        m_oProjection.SetRow(2, qCVec3(0.0f, 0.0f, 1.0f / c_fDebrisHalfZ));
-        m_oProjection.SetRow(3, qCVec3(0.0f, 0.0f, -2.0f));
-        AddDefaultOpaquePass();
-        SetEnabled(true);
-        SetContexts();
-    }
-    void Render(qCRenderPipeline&, qCGfxView const& a_roView) override
-    {
-        qIRenderModule& r = *qIRenderModule::Get();
-        r.PrepareRender(*this, a_roView);
-        r.Clear(qCColor(0.1f, 0.12f, 0.2f, 1.0f), true, true, false);
-        r.SetProjection(m_oProjection);
-        r.SetModelView(m_oView);
-        for (unsigned int u = 0; u < GetPassCount(); ++u)
-            GetPass(u)->_Render();
-        r.EndRender(*this, a_roView);
-    }
-};
 } // namespace
 
-class qCGlMeshDebrisTest : public qCGlslModuleTest
+class qCGlMeshDebrisTest : public qCGlParticleSceneTest
 {
 protected:
     void SetUp() override
     {
+        // Not the particle sample's tree: the sample cube and a shader of its own.
         qCGlslModuleTest::SetUp();
         if (!HasContext())
             return;
@@ -90,15 +50,8 @@ protected:
         qCTestFolder::Write(m_oFolder / "@shaders/u_EmissiveColor.gl.px", c_szDebrisFragment);
         qCTestFolder::Write(m_oFolder / "@shaders/u_EmissiveColor.px.ot", "");
         ASSERT_TRUE(qAddSampleCubeArchive(std::filesystem::path(m_oFolder.Path())));
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        MountTree();
         ASSERT_TRUE(qWriteSampleCube());
-        m_oStates.Init();
-        g_pCurrentGlStates = &m_oStates;
-        _qResetParticleEmitterGenerators();
 
         qC3dParticleEmitterPointSettings* const pPoint = static_cast<qC3dParticleEmitterPointSettings*>(
             qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObject());
@@ -120,35 +73,6 @@ protected:
         m_oSettings.m_oRenderSettings.AddSetting(*m_pMesh);
         m_oSettings.m_uSeed = 7;
     }
-    void TearDown() override
-    {
-        if (g_pCurrentGlStates == &m_oStates)
-            g_pCurrentGlStates = nullptr;
-        if (m_pModule)
-        {
-            m_oSettings.m_oEmitSettings.Clear();
-            m_oSettings.m_oEmitSettings.m_vpSettings.Clear();
-            m_oSettings.m_oRenderSettings.Clear();
-            m_oSettings.m_oRenderSettings.m_vpSettings.Clear();
-            g_oParticleTankLibrary.FlushPendingResources();
-            qCGeometry::FlushPendingLibraries();
-            g_oShaderLibrary.FlushPendingResources();
-            g_oShaderVariantLibrary.FlushPendingResources();
-            g_oMaterialLibrary.FlushPendingResources();
-            g_oTextureLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
-            m_pModule->FreeModuleResources();
-        }
-        qCGlslModuleTest::TearDown();
-    }
-
-    qCGlStates m_oStates;
-    bool m_bScanned = false;
-    qC3dParticleEffectSetting m_oSettings;
     qI3dMeshParticleRendererSettings* m_pMesh = nullptr;
 };
 
@@ -169,35 +93,26 @@ TEST_F(qCGlMeshDebrisTest, CubesTurnedAlongTheirSpeedInOneInstancedDraw)
     oEmitter.StartEmit(oTime);
     for (unsigned int u = 0; u < 30; ++u)
     {
-        oTime.Increment(c_fDebrisDt);
+        oTime.Increment(c_fGlParticleDt);
         oGraph.StepRun(oTime);
     }
     unsigned int const uLiving = oEmitter.m_pTank->m_uLivingCount;
     ASSERT_GT(uLiving, 10u);
 
     // The debris is one instanced primitive of every living cube.
-    qCSceneGraphRenderCache::tInsertPf const pfKept = qCSceneGraphRenderCache::GetInsertFunction(3);
-    qCSceneGraphRenderCache::SetInsertFunction(3, &qCParticlesEmitter3dObject::_InsertFromRenderCache);
+    struct qSDebrisGraph
+    {
+        void Insert(qIDrawPrimitiveHandler& a_roHandler) { qInsertParticleGraph(m_roGraph, a_roHandler, false); }
+        qCSceneGraph& m_roGraph;
+    } oScene{oGraph};
     qCTestPrimitiveHandler oRecording;
-    oGraph.GetRenderCache().InsertRenderableObjectsToPipeline(oRecording);
+    oScene.Insert(oRecording);
     ASSERT_EQ(oRecording.m_vPrimitives.size(), 1u);
     EXPECT_EQ(oRecording.m_vPrimitives[0].m_uInstanceCount, uLiving);
     EXPECT_EQ(oRecording.m_vPrimitives[0].m_pMeshData, m_pMesh->m_pGeometry->m_vpMeshes[0]->m_pMeshBuffer.Get());
 
-    qCRenderPipeline oPipeline;
-    qCDebrisLayer* const pLayer = new qCDebrisLayer;
-    oPipeline.AddLayer(*pLayer);
-    oPipeline._ComputeLayersOrdering();
-    qCGlTestPassHandler oHandler(*pLayer);
-    oGraph.GetRenderCache().InsertRenderableObjectsToPipeline(oHandler);
-    qCSceneGraphRenderCache::SetInsertFunction(3, pfKept);
-    EXPECT_EQ(oHandler.m_uTaken, 1u);
-    qCGfxView oView;
-    oView.SetSize(qCUInt2(c_iWidth, c_iHeight));
-    oPipeline.Render(oView);
-    qSTestImage const oFrame = ReadFrame();
-    oPipeline.RemoveLayer(*pLayer);
-    delete pLayer;
+    qSTestImage const oFrame = Draw(oScene, false, qCColor(0.1f, 0.12f, 0.2f, 1.0f));
+    EXPECT_EQ(m_uTaken, 1u);
     EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/MeshDebris30.png", "MeshDebris30"));
     // Every cube shows: lit pixels spread over about as many places as cubes live.
     unsigned int uLit = 0;

@@ -11,101 +11,27 @@
 #include <string>
 
 #include "Common/Engine/qC3dTrailParticleRenderer.h"
-#include "Common/Engine/qParticleEmitterShapes.h"
-#include "Common/Engine/qParticlesEmitter3dObject.h"
-#include "Common/GlEngine/qGlStates.h"
-#include "Common/GlEngine/qGlViewLayer_testutil.h"
-#include "Common/GlEngine/qGlslRenderModule_testutil.h"
-#include "Common/Render/qGfxView.h"
-#include "Common/Render/qMeshBuffer.h"
-#include "Common/Render/qParticleSample_testutil.h"
-#include "Common/Render/qSceneGraph.h"
-#include "Common/Render/qSceneGraph_testutil.h"
-#include "Common/Resource/qLibrary.h"
-#include "Common/Serialization/qObjectFile_fuzz.h"
-#include "Common/Serialization/qObjectFile_seeds.h"
+#include "Common/GlEngine/qGlParticleScene_testutil.h"
 
 namespace
 {
-// The view: x in [-8, 8], y in [-0.5, 8.5] (twenty pixels a metre), z in [-5, 5].
-constexpr float c_fTrailViewHalfX = 8.0f, c_fTrailViewHalfY = 4.5f, c_fTrailViewCentreY = 4.0f, c_fTrailViewHalfZ = 5.0f;
-constexpr float c_fTrailDt = 1.0f / 30.0f;
 // The node sits at (1, 0, 0); the particle circles (0, 4, 0) of its space at
 // 3 m, a quarter turn a second, counter-clockwise from the right.
 constexpr float c_fTrailNodeX = 1.0f, c_fTrailCentreY = 4.0f, c_fTrailRadius = 3.0f, c_fTrailTurn = 1.5707963f;
 constexpr unsigned int c_uTrailFrames = 60;
 
-constexpr char c_szTrailVertex[] =
-    "in vec3 position;\n"
-    "in vec4 inColor;\n"
-    "in vec2 inUVs;\n"
-    "uniform mat4 modelViewProj;\n"
-    "out vec4 v_color;\n"
-    "out vec2 v_uv;\n"
-    "void main() { v_color = inColor; v_uv = inUVs; gl_Position = modelViewProj * vec4(position, 1.0); }\n";
-constexpr char c_szTrailFragment[] =
-    "uniform sampler2D u_texture;\n"
-    "in vec4 v_color;\n"
-    "in vec2 v_uv;\n"
-    "out vec4 fragOutColor;\n"
-    "void main() { fragOutColor = textureLod(u_texture, v_uv, 0.0) * v_color; }\n";   // the sample has no stored mips
-
-// Clears to a dark slate, then draws its passes with its own camera.
-class qCTrailViewLayer : public qCGlTestViewLayer
-{
-public:
-    qCTrailViewLayer()
-    {
-        m_oView = qCMatrix4::Identity;
-        m_oView.SetRow(3, qCVec3(0.0f, -c_fTrailViewCentreY, 10.0f));
-        m_oProjection = qCMatrix4::Identity;
-        m_oProjection.SetRow(0, qCVec3(1.0f / c_fTrailViewHalfX, 0.0f, 0.0f));
-        m_oProjection.SetRow(1, qCVec3(0.0f, 1.0f / c_fTrailViewHalfY, 0.0f));
-        m_oProjection.SetRow(2, qCVec3(0.0f, 0.0f, 1.0f / c_fTrailViewHalfZ));
-        m_oProjection.SetRow(3, qCVec3(0.0f, 0.0f, -2.0f));
-        AddDefaultAdditivePass();
-        SetEnabled(true);
-        SetContexts();
-    }
-    void Render(qCRenderPipeline&, qCGfxView const& a_roView) override
-    {
-        qIRenderModule& r = *qIRenderModule::Get();
-        r.PrepareRender(*this, a_roView);
-        r.Clear(qCColor(0.15f, 0.15f, 0.25f, 1.0f), true, true, false);
-        r.SetProjection(m_oProjection);
-        r.SetModelView(m_oView);
-        for (unsigned int u = 0; u < GetPassCount(); ++u)
-            GetPass(u)->_Render();
-        r.EndRender(*this, a_roView);
-    }
-};
-
 // The angle of the particle at a time.
 float _qTrailAngle(float a_fTime) { return c_fTrailTurn * a_fTime; }
 } // namespace
 
-class qCGlParticleTrailTest : public qCGlslModuleTest
+class qCGlParticleTrailTest : public qCGlParticleSceneTest
 {
 protected:
     void SetUp() override
     {
-        qCGlslModuleTest::SetUp();
-        if (!HasContext())
+        qCGlParticleSceneTest::SetUp();
+        if (!HasContext() || HasFatalFailure())
             return;
-        Module().LoadModuleResources();
-        qCTestFolder::Write(m_oFolder / "@shaders/Particle.gl.vx", c_szTrailVertex);
-        qCTestFolder::Write(m_oFolder / "@shaders/Particle.gl.px", c_szTrailFragment);
-        qCTestFolder::Write(m_oFolder / "@shaders/Particle.px.ot", "");
-        qAddParticleSampleSources(std::filesystem::path(m_oFolder.Path()));
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
-        ASSERT_TRUE(qWriteParticleSample());
-        m_oStates.Init();
-        g_pCurrentGlStates = &m_oStates;
-        _qResetParticleEmitterGenerators();
 
         // The settings go through the object-file writer and back.
         qC3dParticleEffectSetting oMade;
@@ -119,8 +45,7 @@ protected:
         oMade.m_oRenderSettings.AddSetting(*pTrail);
         oMade.m_bUseLocalTransform = true;
         oMade.m_uSeed = 7;
-        std::string const s = SaveBinary(oMade);
-        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), m_oSettings));
+        LoadSettings(oMade);
         ASSERT_EQ(m_oSettings.m_oRenderSettings.GetCount(), 1u);
         qC3dTrailParticleRendererSettings const& rLoaded =
             static_cast<qC3dTrailParticleRendererSettings const&>(m_oSettings.m_oRenderSettings.Get(0));
@@ -128,30 +53,6 @@ protected:
         ASSERT_EQ(rLoaded.m_pMaterial->m_uAlphaMode, qCMaterial::AlphaMode::Additive);
         ASSERT_EQ(rLoaded.m_fPersistence, 1.5f);
     }
-    void TearDown() override
-    {
-        if (g_pCurrentGlStates == &m_oStates)
-            g_pCurrentGlStates = nullptr;
-        if (m_pModule)
-        {
-            m_oSettings.m_oRenderSettings.Clear();
-            m_oSettings.m_oRenderSettings.m_vpSettings.Clear();
-            g_oParticleTankLibrary.FlushPendingResources();
-            g_oMeshBufferLibrary.FlushPendingResources();
-            g_oShaderLibrary.FlushPendingResources();
-            g_oShaderVariantLibrary.FlushPendingResources();
-            g_oMaterialLibrary.FlushPendingResources();
-            g_oTextureLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
-            m_pModule->FreeModuleResources();
-        }
-        qCGlslModuleTest::TearDown();
-    }
-
     // The emitter object on its node, its one particle placed on the circle
     // at each frame's time with the circle's tangent speed and a colour going
     // from orange to cyan, the graph stepped and the trails drawn once per frame.
@@ -182,26 +83,20 @@ protected:
         {
             for (unsigned int u = 0; u < a_uFrames; ++u)
             {
-                m_oTime.Increment(c_fTrailDt);
+                m_oTime.Increment(c_fGlParticleDt);
                 // Placed where it is due at the end of this step: the tank moves it by its speed first.
-                float const a = _qTrailAngle(m_oTime.m_fTime - c_fTrailDt);
+                float const a = _qTrailAngle(m_oTime.m_fTime - c_fGlParticleDt);
                 qCParticleTankSprite& r = m_oObject.m_pTank->m_vSprites[0];
                 r.m_v3Pos = qCVec3(std::cos(a) * c_fTrailRadius, c_fTrailCentreY + std::sin(a) * c_fTrailRadius, 0.0f);
                 r.m_v3Speed = qCVec3(-std::sin(a), std::cos(a), 0.0f) * (c_fTrailRadius * c_fTrailTurn);
-                float const f = m_oTime.m_fTime / (float(c_uTrailFrames) * c_fTrailDt);
+                float const f = m_oTime.m_fTime / (float(c_uTrailFrames) * c_fGlParticleDt);
                 r.m_cColor = qCColor(1.0f - 0.8f * f, 0.5f + 0.3f * f, 0.2f + 0.8f * f, 0.8f);
                 m_oGraph.StepRun(m_oTime);
                 m_oRecorded.m_vPrimitives.clear();
                 Insert(m_oRecorded);
             }
         }
-        void Insert(qIDrawPrimitiveHandler& a_roHandler)
-        {
-            qCSceneGraphRenderCache::tInsertPf const pfKept = qCSceneGraphRenderCache::GetInsertFunction(3);
-            qCSceneGraphRenderCache::SetInsertFunction(3, &qCParticlesEmitter3dObject::_InsertFromRenderCache);
-            m_oGraph.GetRenderCache().InsertRenderableObjectsToPipeline(a_roHandler);
-            qCSceneGraphRenderCache::SetInsertFunction(3, pfKept);
-        }
+        void Insert(qIDrawPrimitiveHandler& a_roHandler) { qInsertParticleGraph(m_oGraph, a_roHandler, false); }
         qC3dTrailParticleRenderer& Renderer()
         {
             return static_cast<qC3dTrailParticleRenderer&>(m_oObject.m_oEffect.m_oRenderers.Get(0));
@@ -213,32 +108,6 @@ protected:
         qSTime m_oTime;
         qCTestPrimitiveHandler m_oRecorded;
     };
-
-    qSTestImage Draw(qSTrailScene& a_roScene)
-    {
-        qCRenderPipeline oPipeline;
-        qCTrailViewLayer* const pLayer = new qCTrailViewLayer;
-        oPipeline.AddLayer(*pLayer);
-        oPipeline._ComputeLayersOrdering();
-        qCGlTestPassHandler oHandler(*pLayer);
-        a_roScene.Insert(oHandler);
-        m_uTaken = oHandler.m_uTaken;
-        qCGfxView oView;
-        oView.SetSize(qCUInt2(c_iWidth, c_iHeight));
-        oPipeline.Render(oView);
-        qSTestImage oFrame = ReadFrame();
-        oPipeline.RemoveLayer(*pLayer);
-        delete pLayer;
-        return oFrame;
-    }
-    // The pixel column and row of a world point.
-    static float Column(float a_fX) { return (a_fX / c_fTrailViewHalfX + 1.0f) * 0.5f * float(c_iWidth); }
-    static float Row(float a_fY) { return (1.0f - (a_fY - c_fTrailViewCentreY) / c_fTrailViewHalfY) * 0.5f * float(c_iHeight); }
-
-    qCGlStates m_oStates;
-    bool m_bScanned = false;
-    qC3dParticleEffectSetting m_oSettings;
-    unsigned int m_uTaken = 0;
 };
 
 TEST_F(qCGlParticleTrailTest, ARibbonBehindAParticleOnACircle)
@@ -272,7 +141,7 @@ TEST_F(qCGlParticleTrailTest, ARibbonBehindAParticleOnACircle)
     EXPECT_EQ(vHead, rTrail.m_vPoints[rTrail.m_vPoints.GetLength() - 1].m_v3Pos);
     // The mesh is built at the update, from the place the last draw gave: one frame's travel behind.
     qCVec3 const vParticle = rRenderer.m_vpEmitPoints[0]->m_v3Pos;
-    EXPECT_NEAR((vHead - vParticle).GetNorm(), c_fTrailRadius * c_fTrailTurn * c_fTrailDt, 1e-3f);
+    EXPECT_NEAR((vHead - vParticle).GetNorm(), c_fTrailRadius * c_fTrailTurn * c_fGlParticleDt, 1e-3f);
     EXPECT_NEAR((v[n - 2].m_v3Position - v[n - 1].m_v3Position).GetNorm(), 1.0f, 1e-4f);
 
     qSTestImage const oFrame = Draw(oScene);
@@ -287,8 +156,8 @@ TEST_F(qCGlParticleTrailTest, ARibbonBehindAParticleOnACircle)
         for (int x = 0; x < c_iWidth; ++x)
         {
             bool const bLit = oFrame.At(x, y)[0] > 60 || oFrame.At(x, y)[2] > 90;
-            float const fX = (float(x) + 0.5f) / float(c_iWidth) * 2.0f * c_fTrailViewHalfX - c_fTrailViewHalfX - c_fTrailNodeX;
-            float const fY = c_fTrailViewCentreY + (1.0f - (float(y) + 0.5f) / float(c_iHeight) * 2.0f) * c_fTrailViewHalfY
+            float const fX = (float(x) + 0.5f) / float(c_iWidth) * 2.0f * c_fGlParticleHalfX - c_fGlParticleHalfX - c_fTrailNodeX;
+            float const fY = c_fGlParticleCentreY + (1.0f - (float(y) + 0.5f) / float(c_iHeight) * 2.0f) * c_fGlParticleHalfY
                              - c_fTrailCentreY;
             float const fDistance = std::fabs(std::sqrt(fX * fX + fY * fY) - c_fTrailRadius);
             float fBehind = fHeadAngle - std::atan2(fY, fX);
@@ -300,6 +169,6 @@ TEST_F(qCGlParticleTrailTest, ARibbonBehindAParticleOnACircle)
     EXPECT_EQ(uElsewhere, 0u);
     float const fHeadX = c_fTrailNodeX + std::cos(fHeadAngle) * c_fTrailRadius;
     float const fHeadY = c_fTrailCentreY + std::sin(fHeadAngle) * c_fTrailRadius;
-    uint8_t const* const pHead = oFrame.At(int(Column(fHeadX)), int(Row(fHeadY)));
+    uint8_t const* const pHead = oFrame.At(Column(fHeadX), Row(fHeadY));
     EXPECT_GT(int(pHead[2]), int(pHead[0])) << "the head is the newest colour, cyan";
 }

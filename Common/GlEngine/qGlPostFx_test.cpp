@@ -165,11 +165,7 @@ protected:
             qCTestFolder::Write(m_oFolder / ("@shaders/" + std::string(r.m_szName) + ".gl.px"), r.m_szSource);
             qCTestFolder::Write(m_oFolder / ("@shaders/" + std::string(r.m_szName) + ".px.ot"), "");
         }
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
         m_oView.SetSize(qCUInt2(c_iWidth, c_iHeight));
@@ -192,11 +188,7 @@ protected:
             g_oShaderVariantLibrary.FlushPendingResources();
             g_oMaterialLibrary.FlushPendingResources();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -245,7 +237,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     std::unique_ptr<qCRenderPipeline> m_pPipeline;
     std::unique_ptr<qCSceneGraph> m_pGraph;
     qCGfxView m_oView;

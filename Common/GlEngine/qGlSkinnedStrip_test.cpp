@@ -146,11 +146,7 @@ protected:
             g_oAnimationLibrary.FlushPendingResources();
             m_pModule->FreeModuleResources();
         }
-        if (m_bScanned)
-        {
-            g_oLibraryManager.ShutDown();
-            g_oArchiveManager.ShutDown();
-        }
+        ShutDownFolder();
         qCGlslModuleTest::TearDown();
     }
     // A shader whose sources are "@shaders/<name>.gl.vx" and ".gl.px".
@@ -246,7 +242,6 @@ protected:
     }
 
     qCTestResourceTree m_oTree;
-    bool m_bScanned = false;
     qCGlStates m_oStates;
     qCTResourcePtr<qCGeometry> m_pGeometry;
     qCTResourcePtr<qCAnimation> m_pBend, m_pSway;

@@ -23,6 +23,7 @@
 #include "Common/Render/qShaderVariant.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 // A full-screen triangle from the vertex index alone, with its UVs.
 inline constexpr char c_szFullScreenVertex[] =
@@ -127,6 +128,25 @@ protected:
         qCGlContextTest::TearDown();
     }
 
+    // The test folder as the resource tree, without the resource cache; and
+    // its end, which a test's TearDown calls after releasing its resources.
+    void ScanFolder()
+    {
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+    }
+    void ShutDownFolder()
+    {
+        if (!m_bScanned)
+            return;
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+        m_bScanned = false;
+    }
+
     // The module, initialised on the context, with the settings text as its
     // configuration file ("" for none).
     qCGlslRenderModule& Module(std::string const& a_sSettings = "")
@@ -181,4 +201,5 @@ protected:
     std::vector<std::unique_ptr<qCGlslTestShader>> m_vpShaders;
     qCTString<char> m_sOldRoot;
     bool m_bOldCooked = false;
+    bool m_bScanned = false;
 };

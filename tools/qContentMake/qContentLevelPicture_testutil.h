@@ -51,11 +51,7 @@ protected:
         Module().LoadModuleResources();
         CopyShippedShaders();
         qContentLevelPictureCopyTree(m_oFolder.Path());
-        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        m_bScanned = true;
+        ScanFolder();
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
     }
@@ -70,11 +66,7 @@ protected:
             g_oMaterialLibrary.FlushPendingResources();
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
-            if (m_bScanned)
-            {
-                g_oLibraryManager.ShutDown();
-                g_oArchiveManager.ShutDown();
-            }
+            ShutDownFolder();
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
@@ -109,7 +101,6 @@ protected:
     }
 
     qCGlStates m_oStates;
-    bool m_bScanned = false;
     qCZ4GameScene m_oScene;
     qCCamera m_oCamera;
 };

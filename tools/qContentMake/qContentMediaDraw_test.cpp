@@ -82,11 +82,7 @@ protected:
             g_oMaterialLibrary.FlushPendingResources();
             g_oTextureLibrary.FlushPendingResources();
         }
-        if (m_bScanned)
-        {
-            g_oLibraryManager.ShutDown();
-            g_oArchiveManager.ShutDown();
-        }
+        ShutDownFolder();
         if (m_pModule)
             m_pModule->FreeModuleResources();
         qCGlslModuleTest::TearDown();
@@ -134,7 +130,6 @@ protected:
     std::vector<std::unique_ptr<qCMeshBuffer>> m_vpQuads;
     std::vector<qCMatrix4> m_vWorlds;
     std::vector<qCBox3> m_vBoxes;
-    bool m_bScanned = false;
 };
 } // namespace
 
