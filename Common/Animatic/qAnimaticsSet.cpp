@@ -269,9 +269,7 @@ void qCAnimaticsSet::_ClearGroups()
     for (unsigned int u = 0; u < m_vpInternalGroups.GetLength(); ++u)
         _DeleteInternalGroup(m_vpInternalGroups[u]);
     m_vpInternalGroups.Clear();
-    // Lent groups stay their owners'; they only lose their view of this set.
-    for (unsigned int u = 0; u < m_vpExternalGroups.GetLength(); ++u)
-        ForgetSetContext(*m_vpExternalGroups[u]);
+    // Lent groups may already be gone (their owners end first): never touched.
     m_vpExternalGroups.Clear();
     m_viExternalIds.Clear();
     m_vpContextCinematics.Clear();
