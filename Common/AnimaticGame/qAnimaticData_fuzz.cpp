@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Common/Animatic/qAnimatic.h"
+#include "Common/AnimaticGame/qAnimaticGroupData_fuzz.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -58,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     (void)s_bStarted;
     AnimaticFuzzOne<qCAnimatic>(a_pData, a_sSize, &AnimaticFuzzUseAnimatic);
     AnimaticFuzzOne<qCBasicAnimaticMeshSettings>(a_pData, a_sSize, &AnimaticFuzzUseMeshSettings);
+    qAnimaticGroupFuzz::FuzzAll(a_pData, a_sSize);
     return 0;
 }
