@@ -188,9 +188,21 @@ TEST(qCAnimaticsSet, ContextsPushedOnEveryChange)
     EXPECT_FALSE(o.GetInternalGroup(0)->IsLoaded());
     ExpectContexts(o, c_pScene, {});                // every sibling view empty
 
-    // Unloaded, a new scene is kept but not pushed.
+    // Unloaded, a new scene is kept but not pushed ...
     o.ClearCinematicContext();
     EXPECT_EQ(o.GetInternalGroup(0)->GetAlternate(0)->m_oCinematic.m_oContext.m_pScene, c_pScene);
+    o.SetCinematicContext(c_pScene, c_pLevel);
+    o.ClearCinematicContext();
+    o.SetCinematicContext(c_pScene, nullptr);
+    EXPECT_EQ(o.GetInternalGroup(0)->GetAlternate(0)->m_oCinematic.m_oContext.m_pLevel, c_pLevel);
+    // ... until a group is inserted while a scene is set.
+    o.InsertInternalGroup(1);
+    for (qCCinematic* p : AllTimelines(o))
+    {
+        EXPECT_EQ(p->m_oContext.m_pScene, c_pScene);
+        EXPECT_EQ(p->m_oContext.m_pLevel, nullptr);
+        EXPECT_EQ(p->m_oContext.m_pEventReceiver, static_cast<qIGameNamedEventReceiver*>(&o));
+    }
 }
 
 TEST(qCAnimaticsSet, NamedEventsGoToTheOwnersCall)
