@@ -197,3 +197,56 @@ TEST(qCAnimaticsPlayer, StoredFormIsTheSet)
     }
     EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.size() - 20), oText));
 }
+
+namespace qAnimaticsRegistrationTest
+{
+// Text and binary: the second save of what loaded is byte-identical to the first.
+template <class T>
+void ExpectRoundTrips(T& a_roSource, char const* a_szRow)
+{
+    SCOPED_TRACE(a_szRow);
+    std::string const sText = qTestSaveText(a_roSource);
+    EXPECT_NE(sText.find(a_szRow), std::string::npos) << sText;
+    T oText;
+    ASSERT_TRUE(qTestLoadText(sText, oText));
+    EXPECT_EQ(qTestSaveText(oText), sText);
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(a_roSource);
+    T oBinary;
+    ASSERT_TRUE(qTestLoadBinary(vBinary, oBinary));
+    EXPECT_EQ(qTestSaveBinary(oBinary), vBinary);
+}
+} // namespace qAnimaticsRegistrationTest
+
+TEST(qCAnimaticsClasses, AlternatesAndExternalGroupsRoundTrip)
+{
+    qCAlternateAnimatic oAlternate("Chars"_qs, "Anims/Jump.qanm"_qs);
+    oAlternate.m_fProbability = 0.25f;
+    oAlternate.m_bRevertAnimation = true;
+    ExpectRoundTrips(oAlternate, "qCAlternateAnimatic[109162379](1.0)<[109162378]");
+    qCAlternateAnimatic oRead;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oAlternate), oRead));
+    EXPECT_EQ(oRead.m_fProbability, 0.25f);
+    EXPECT_TRUE(oRead.m_bRevertAnimation);
+    EXPECT_EQ(oRead.m_pGroup, nullptr);
+
+    qCExternalAnimaticsGroup oExternal;
+    oExternal.m_sName = "Lent"_qs;
+    oExternal.AddAlternate()->m_fProbability = 2.0f;
+    oExternal.SetDefaultProbability(0, 3.0f);
+    oExternal.m_iExternalId = -4;                   // given by a set at run time, never stored
+    ExpectRoundTrips(oExternal, "qCExternalAnimaticsGroup[220711507](1.0)<[109162380]");
+    qCExternalAnimaticsGroup oGroupRead;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oExternal), oGroupRead));
+    EXPECT_EQ(oGroupRead.m_iExternalId, -1);
+    EXPECT_EQ(oGroupRead.m_vfDefaultProbabilities[0], 3.0f);
+    EXPECT_EQ(oGroupRead.m_vfCurrentProbabilities[0], 3.0f);
+
+    // Copies of an external group: a copy is in no set, an assignment keeps its id.
+    qCExternalAnimaticsGroup const oCopy(oExternal);
+    EXPECT_EQ(oCopy.m_iExternalId, -1);
+    EXPECT_EQ(oCopy.m_sName, "Lent"_qs);
+    oGroupRead.m_iExternalId = -7;
+    oGroupRead = oExternal;
+    EXPECT_EQ(oGroupRead.m_iExternalId, -7);
+    EXPECT_EQ(oGroupRead.m_vfDefaultProbabilities[0], 1.0f);
+}
