@@ -131,6 +131,18 @@ TEST(qCAnimaticsClasses, RegistrationTable)
         dynamic_cast<qIMetaField const*>(Member(qCTRegisterClass<qCAnimatic>::MetaClass(), 139015912));
     ASSERT_NE(pSpeedField, nullptr);
     EXPECT_TRUE(pSpeedField->_CanSetValue());
+    // Units: the speed a ratio, the blend-in seconds.
+    qIMetaField const* const pBlendField =
+        dynamic_cast<qIMetaField const*>(Member(qCTRegisterClass<qCAnimaticsGroup>::MetaClass(), 119871910));
+    ASSERT_NE(pBlendField, nullptr);
+    qCUnitConvert oRatio;
+    oRatio.Set(qCUnit::Ratio);
+    qCUnitConvert oSeconds;
+    oSeconds.Set(qCUnit::S);
+    ASSERT_NE(pSpeedField->m_oUnit.GetSymbol(), nullptr);
+    ASSERT_NE(pBlendField->m_oUnit.GetSymbol(), nullptr);
+    EXPECT_STREQ(pSpeedField->m_oUnit.GetSymbol(), oRatio.GetSymbol());
+    EXPECT_STREQ(pBlendField->m_oUnit.GetSymbol(), oSeconds.GetSymbol());
 }
 
 TEST(qCAnimaticsClasses, ReflectedWritesKeepTheirLimits)
