@@ -51,6 +51,20 @@ bool qCAnimaticsPlayer::Serialize(qISerializer& a_roSerializer)
 
 // ------------------------------------------------------------ set, context
 
+void qCAnimaticsPlayer::SetInternalGroupsCount(unsigned int a_uCount)
+{
+    qCAnimatic const* const pCurrent = m_oAnimaticNode.GetCurrentAnimatic();
+    for (unsigned int u = a_uCount; u < m_oAnimaticSet.GetInternalGroupsCount(); ++u)
+        if (pCurrent && GroupHoldsAnimatic(*m_oAnimaticSet.GetInternalGroup(u), pCurrent))
+        {
+            m_oAnimaticNode.ClearAnimatics();
+            break;
+        }
+    if (static_cast<int>(m_uCurGroupId) >= static_cast<int>(a_uCount))
+        m_uCurGroupId = c_uNoGroup;
+    m_oAnimaticSet.SetInternalGroupsCount(a_uCount);
+}
+
 void qCAnimaticsPlayer::UpdateCinematicContext(qCMatrix4 const& a_m4Origin)
 {
     if (qCAnimatic* const p = m_oAnimaticNode.GetCurrentAnimatic())

@@ -25,7 +25,8 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;      // the set only
 
     // Set and context.
-    void SetInternalGroupsCount(unsigned int a_uCount) { m_oAnimaticSet.SetInternalGroupsCount(a_uCount); }
+    // Groups dropped while one of their alternates plays: the node lets go first.
+    void SetInternalGroupsCount(unsigned int a_uCount);
     void SetCinematicContext(qCGameScene& a_roScene, qCGameLevel& a_roLevel) { m_oAnimaticSet.SetCinematicContext(&a_roScene, &a_roLevel); }
     void SetCinematicContext(qCGameScene* a_pScene, qCGameLevel* a_pLevel) { m_oAnimaticSet.SetCinematicContext(a_pScene, a_pLevel); }
     void UpdateCinematicContext(qCMatrix4 const& a_m4Origin);   // the current animatic's timeline only

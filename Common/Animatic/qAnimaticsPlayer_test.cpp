@@ -375,3 +375,19 @@ TEST(qCAnimaticsPlayer, DirectPlaysAndClearing)
     EXPECT_EQ(o.m_oPlayer.m_uCurGroupId, 0xFFFFFFFFu);
     EXPECT_EQ(o.m_oPlayer.m_oAnimaticNode.m_pCurAnimatic, nullptr);
 }
+
+TEST(qCAnimaticsPlayer, DroppingThePlayingGroupStopsThePlay)
+{
+    PlayerRig o;
+    PlayerScriptedRandom const oRandom{0};
+    qCAlternateAnimatic* const p = o.m_oPlayer.BlendAnimatic(1, PlayerParam(true), 0.0f);
+    ASSERT_NE(p, nullptr);
+    o.m_oPlayer.SetInternalGroupsCount(2);          // group 1 stays
+    EXPECT_EQ(o.m_oPlayer.m_oAnimaticNode.m_pCurAnimatic, p);
+    EXPECT_EQ(o.m_oPlayer.m_uCurGroupId, 1u);
+    o.m_oPlayer.SetInternalGroupsCount(1);
+    EXPECT_EQ(o.m_oPlayer.m_oAnimaticNode.m_pCurAnimatic, nullptr);
+    EXPECT_EQ(o.m_oPlayer.m_uCurGroupId, 0xFFFFFFFFu);
+    o.Step(0.5f);                                   // nothing left that points at the dropped group
+    EXPECT_EQ(o.m_oPlayer.GetCurrentAnimaticsGroup(), nullptr);
+}
