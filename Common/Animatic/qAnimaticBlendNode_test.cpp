@@ -175,3 +175,34 @@ TEST(qCAnimaticBlendNode, TheCurrentLoopingAnimaticKeepsPlaying)
     EXPECT_EQ(o.m_oNode.GetCurrentAnimaticTime(), 0.0f);
     o.Step(0.3f);                                   // without animatic: the blend node alone
 }
+
+TEST(qCAnimaticBlendNode, SnapshotFadesAndEnds)
+{
+    BlendRig o;
+    o.m_oNode.SetAnimatic(qCAnimaticPlay(o.m_oAnimatic, true, qSRootMotion::None, 0.0f, 1.0f, qCAnimPlayParam::c_fNoEvent));
+    o.Step(0.5f);
+    // From a snapshot: neither mirrored for a reversed animatic nor started
+    // anywhere but 0 on the timeline; the snapshot comes back to be edited.
+    qCAnimatic oReversed;
+    oReversed.m_rrAnimation.m_ptrResource = o.m_oAnimatic.m_rrAnimation.m_ptrResource;
+    oReversed.m_bRevertAnimation = true;
+    qCLocalAnimPose& roSnapshot = o.m_oNode.BlendAnimaticFromCurrentPose(
+        qCAnimaticPlay(oReversed, false, qSRootMotion::None, 0.5f, 1.0f, qCAnimPlayParam::c_fNoEvent), 0.2f);
+    EXPECT_EQ(&roSnapshot, &o.m_oNode.m_oBlendNode.m_oFrozenPose);
+    ASSERT_EQ(roSnapshot.m_vKeys.GetLength(), 1u);
+    EXPECT_NEAR(roSnapshot.m_vKeys[0].m_v3Translation.m_fX, 0.5f, 1e-5f);
+    EXPECT_FALSE(o.m_oAnimatic.m_oCinematic.m_oPlayer.m_bIsPlaying);
+    EXPECT_EQ(oReversed.m_oCinematic.m_oPlayer.m_fCurTime, 0.0f);
+    EXPECT_FLOAT_EQ(o.m_oNode.m_oBlendNode.m_oCur.m_oParam.m_fStartTime, 0.5f);
+    EXPECT_FLOAT_EQ(o.m_oNode.m_oBlendNode.m_oCur.m_oParam.m_fSpeed, 1.0f);
+    EXPECT_TRUE(o.m_oNode.m_oBlendNode.IsFading());
+
+    // The end of a play that does not loop, seen ahead.
+    BlendRig oOnce;
+    oOnce.m_oNode.BlendAnimatic(qCAnimaticPlay(oOnce.m_oAnimatic, false, qSRootMotion::None, 0.0f, 1.0f, qCAnimPlayParam::c_fNoEvent),
+                                0.0f);
+    oOnce.Step(1.5f);
+    EXPECT_NEAR(oOnce.m_oNode.GetCurrentAnimaticDuration(), 2.0f, 1e-6f);
+    EXPECT_FALSE(oOnce.m_oNode.IsCurrentAnimaticFinished(0.2f));
+    EXPECT_TRUE(oOnce.m_oNode.IsCurrentAnimaticFinished(0.6f));
+}
