@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Common/Animatic/qAnimatic.h"
+#include "Common/AnimaticGame/qAnimaticGroupData_fuzz.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Engine/qAnimDictionnary.h"
 #include "Common/Game/qGoCptAnimDic.h"
@@ -139,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     (void)s_bStarted;
     AnimaticFuzzOne<qCAnimatic>(a_pData, a_sSize, &AnimaticFuzzUseAnimatic);
     AnimaticFuzzOne<qCBasicAnimaticMeshSettings>(a_pData, a_sSize, &AnimaticFuzzUseMeshSettings);
+    qAnimaticGroupFuzz::FuzzAll(a_pData, a_sSize);
     AnimaticFuzzOne<qCAnimSet>(a_pData, a_sSize, &AnimaticFuzzUseSet);
     AnimaticFuzzOne<qCAnimSetEntry>(a_pData, a_sSize, &AnimaticFuzzUseSetEntry);
     AnimaticFuzzOne<qCAnimDictionnary>(a_pData, a_sSize, &AnimaticFuzzUseDictionary);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/Animatic/qAnimatic.h"
+#include "Common/AnimaticGame/qAnimaticGroupData_seeds.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh_testutil.h"
 #include "Common/Engine/qAnimDictionnary.h"
@@ -181,6 +182,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true, 3700, 7000);
     AnimaticSeedsWrite(a_aszArgv[1]);
+    qAnimaticGroupSeeds::WriteAll(a_aszArgv[1]);
     qCGlobalFunction::InvokeAll(false, 3700, 7000);
     return 0;
 }
