@@ -128,6 +128,20 @@ TEST(qIVisualEffectSetting, TheNameIsStoredFromMinorOne)
     qCVisualEffectSettings oCut;
     EXPECT_FALSE(qTestLoadText(s.substr(0, s.find("s|=smoke")), oCut));
     EXPECT_EQ(oCut.GetCount(), 0u);
+    // So does a setting of another kind, or none.
+    qCVisualEffectSettings oForeign;
+    oForeign.m_vpSettings.AddParam(
+        qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass()->CreateObjectPtrT<qC3dParticleEffectSetting>());
+    qCVisualEffectSettings oNull;
+    oNull.m_vpSettings.AddParam(nullptr);
+    for (qCVisualEffectSettings* p : {&oForeign, &oNull})
+    {
+        qCVisualEffectSettings oBack;
+        qVfxTestAdd(oBack, "kept?");
+        EXPECT_FALSE(qTestLoadText(qTestSaveText(*p), oBack));
+        EXPECT_EQ(oBack.GetCount(), 0u);
+    }
+    oNull.m_vpSettings.Clear();
 }
 
 TEST(qCVisualEffectParticle, StartArmsTheEmitterOnItsNodeAndStopHonoursTheFlag)
