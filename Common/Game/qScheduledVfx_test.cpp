@@ -15,6 +15,8 @@
 #include "Common/Engine/qVisualEffect_testutil.h"
 #include "Common/Game/qScheduledVfx.h"
 #include "Common/Game/qVfxCineBlocs.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -447,4 +449,39 @@ TEST(qCScheduledVfxSettings, StoredFormsOfTheSettingsAndTheirBlocs)
         qCScheduledVfxSettings oCut;
         EXPECT_FALSE(qTestLoadText(s.substr(0, s.rfind(szCut)), oCut)) << szCut;
     }
+}
+
+TEST(qCScheduledVfx, DebugDrawsItsEffectsWhenEmphasisedOrWhenStartedInTheAlternateMode)
+{
+    qCScheduledVfxSettings oSettings;
+    qCVisualEffectSoundSetting* const pSound =
+        qCTRegisterClass<qCVisualEffectSoundSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectSoundSetting>();
+    oSettings.m_oSetting.AddSetting(*pSound);
+    oSettings.m_bLoop = true;
+    qCScheduledVfx oInstance;
+    oSettings.SynchronizeRuntime(oInstance);
+    struct qSCase
+    {
+        bool m_bEmphasis, m_bSecondary, m_bAlternate, m_bStarted, m_bDrawn;
+    };
+    qSCase const aCases[] = {
+        {false, false, false, false, false}, {true, false, false, false, true}, {false, true, false, false, true},
+        {false, false, true, false, false},  {false, false, true, true, true},  {false, false, false, true, false},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << r.m_bEmphasis << r.m_bSecondary << r.m_bAlternate << r.m_bStarted);
+        oInstance.StartStop(r.m_bStarted, qSTime(), true);
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = r.m_bEmphasis;
+        oInfo.m_bSecondaryEmphasis = r.m_bSecondary;
+        oInfo.m_bAlternateMode = r.m_bAlternate;
+        qCRecordingImRenderer oRenderer;
+        oInstance.DebugDraw(oRenderer, oInfo);
+        EXPECT_EQ(!oRenderer.m_vDrawn.empty(), r.m_bDrawn);
+        // The sound's two light-blue circles.
+        for (auto const& roDrawn : oRenderer.m_vDrawn)
+            EXPECT_EQ(roDrawn.m_oOptions.m_cColor, qColors::LightBlue) << roDrawn.m_sLine;
+    }
+    oInstance.Stop(true);
 }
