@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Cinematic/qStickTimeCineBloc.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Engine/qVisualEffectParticle.h"
@@ -265,6 +266,10 @@ TEST(qCVfxEventCineBloc, SendsItsNameToTheInstanceThenToTheContextsReceiver)
 {
     qSSchedVfxRig o;
     o.AddEvent("ping", 0.1f);
+    qCStickTimeBloc* const pStick = qCTRegisterClass<qCStickTimeBloc>::MetaClass()->CreateObjectPtrT<qCStickTimeBloc>();
+    pStick->m_sUnstickEventName = "go"_qs;
+    pStick->m_fStartTime = 5.0f;            // never reached
+    o.m_oSettings.m_oCine.AddBloc(*pStick);
     qSSchedVfxEventLog oOwner("owner"), oContext("context");
     qCScheduledVfx* const p = o.StartNew();
     p->m_oNamedEventHandler = qCTCall1<qCGameNamedEvent const&>(&oOwner, &qSSchedVfxEventLog::Handle);
@@ -272,6 +277,10 @@ TEST(qCVfxEventCineBloc, SendsItsNameToTheInstanceThenToTheContextsReceiver)
     EXPECT_TRUE(p->ContainsBlocEvent("ping"_qs));
     EXPECT_FALSE(p->ContainsBlocEvent("Ping"_qs));
     EXPECT_FALSE(p->ContainsBlocEvent("a"_qs));   // a control bloc's name does not count
+    EXPECT_FALSE(p->ContainsBlocEvent("go"_qs));
+    EXPECT_TRUE(p->ContainsStickTimeBlocEvent("go"_qs));
+    EXPECT_FALSE(p->ContainsStickTimeBlocEvent("Go"_qs));
+    EXPECT_FALSE(p->ContainsStickTimeBlocEvent("ping"_qs));
     g_vsVfxTestLog.clear();
     o.Frame();
     EXPECT_EQ(qVfxTestTakeLog(), "a:start 300 owner got ping context got ping");
