@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/q2dGraph.h"
@@ -73,6 +74,14 @@ protected:
             AddSource("@shaders/B.px.ot", _qMdGraphText(o));
         }
         AddSource("@shaders/E.px.ot", "");   // no graph: the compiled variant answers
+        {   // Malformed graphs: no plugs, cut short, a plug of a class nobody knows.
+            qCPixelShaderFxGraph o;
+            AddSource("@shaders/Z.px.ot", _qMdGraphText(o));
+            _qMdPlug<qC2dGraphPlugFloat>(o, "u_a", "").m_tDefaultValue = 0.5f;
+            std::string const sText = _qMdGraphText(o);
+            AddSource("@shaders/Cut.px.ot", sText.substr(0, sText.size() - 12));
+            AddSource("@shaders/Odd.px.ot", qTestReplace(sText, "[5795]", "[5999999]"));
+        }
         AddSource("Mats/keep.txt");
         Scan();
     }
@@ -218,6 +227,37 @@ TEST_F(qCMaterialDefTest, WithoutAGraphTheDefaultVariantsSetAnswers)
     EXPECT_EQ(Names(o.m_oParams), "u_a:Float material parameter/ ");
     EXPECT_EQ(static_cast<qCMaterialDefParamFloat*>(o.m_oParams.m_vpParams[0])->m_tValue, 2.0f);
     rpVariant->m_oParams.Clear();
+}
+
+// A graph that loads gives its inputs, none for no plugs; one that does not
+// (cut short, or naming an unknown plug class) gives the variant's set.
+TEST_F(qCMaterialDefTest, MalformedGraphsFallBackToTheVariant)
+{
+    for (char const* sz : {"Z.px.ot", "Cut.px.ot", "Odd.px.ot"})
+    {
+        SCOPED_TRACE(sz);
+        qCTResourcePtr<qCMaterial> const p = NewMaterial(sz);
+        ASSERT_NE(p->m_pShader.Get(), nullptr);
+        qCTResourcePtr<qCShaderVariant>& rpVariant = p->m_pShader->GetVariant(qCShaderCompileParam());
+        ASSERT_NE(rpVariant.Get(), nullptr);
+        rpVariant->m_oParams.AddParamVec3("u_v");
+        qCMaterialDef o;
+        o.SetDisplayedMaterial(p);
+        EXPECT_EQ(Names(o.m_oParams), std::string(sz) == "Z.px.ot" ? "" : "u_v:Float3 material parameter/ ");
+        rpVariant->m_oParams.Clear();
+    }
+}
+
+TEST_F(qCMaterialDefTest, ShowingAllParamsReadsTheListBackUnderTheNewFilter)
+{
+    qCMaterialDef o;
+    o.SetDisplayedMaterial(NewMaterial("T.px.ot"));
+    ASSERT_EQ(o.m_oParams.m_vpParams.GetLength(), 2u);
+    o.Ui_SetShowAllParams(true);
+    EXPECT_EQ(o.m_oParams.m_vpParams.GetLength(), 3u);
+    EXPECT_EQ(o.GetDisplayedMaterial()->m_oParams.GetParamCount(), 3u);
+    o.Ui_SetShowAllParams(false);
+    EXPECT_EQ(o.m_oParams.m_vpParams.GetLength(), 2u);
 }
 
 TEST_F(qCMaterialDefTest, BindingKeepsOnlyTheGraphsParametersWithTheirValues)
