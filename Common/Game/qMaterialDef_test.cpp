@@ -308,6 +308,10 @@ TEST_F(qCMaterialDefTest, EverySetterPushesTheWholeDefinitionInOneLock)
     EXPECT_NE(uFirst, std::string::npos);
     EXPECT_EQ(m_oLog.m_s.find("InstallMaterial", uFirst + 1), std::string::npos) << m_oLog.m_s;
     EXPECT_FALSE(r.m_bLocked);
+    // One lock before every step: the change bits of all of them survive together.
+    unsigned int const uChanged = qCMaterial::ChangeFaceCulling | qCMaterial::ChangeAlphaMode | qCMaterial::ChangeCastsShadows
+                                  | qCMaterial::ChangeReceivesShadows | qCMaterial::ChangeTexCoordMode;
+    EXPECT_EQ(r.m_uChangeFlags & uChanged, uChanged);
     EXPECT_STREQ(r.m_oShaderRef.m_sStreamId.m_sz, "T.px.ot");
     EXPECT_EQ(r.m_uFaceCulling, qCMaterial::NoCulling);
     EXPECT_EQ(r.m_oCastsShadows, qCTriBool::False);
