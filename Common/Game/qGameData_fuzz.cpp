@@ -628,6 +628,40 @@ void GameDataFuzzMeshes(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(pTarget);
 }
 
+// Material lists, definitions and edition lists: a load answers false, or
+// leaves every parameter owned by the list that holds it.
+void GameDataFuzzMaterials(uint8_t const* a_pData, size_t a_sSize)
+{
+    auto fnOwned = [](qCMaterialDefParamList const& a_ro)
+    {
+        for (unsigned int u = 0; u < a_ro.m_vpParams.GetLength(); ++u)
+            if (!a_ro.m_vpParams[u] || a_ro.m_vpParams[u]->m_pOwner != &a_ro)
+                std::abort();
+    };
+    qCMaterialDefParamList oList;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oList))
+    {
+        fnOwned(oList);
+        qCShaderParamSet oSet;
+        oList.UpdateToParamSet(oSet);
+        oList.UpdateFromParamSet(oSet, true);
+        fnOwned(oList);
+    }
+    qCMaterialDef oDefinition;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oDefinition))
+        fnOwned(oDefinition.m_oParams);
+    qCMaterialEditionListGo* const pEdition =
+        qCTRegisterClass<qCMaterialEditionListGo>::ms_pMetaClass->CreateObjectPtrT<qCMaterialEditionListGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pEdition))
+        for (unsigned int u = 0; u < pEdition->m_vpMaterials.GetLength(); ++u)
+        {
+            qCTString<char> sName;
+            pEdition->m_vpMaterials[u]->BuildShortName(sName);
+            fnOwned(pEdition->m_vpMaterials[u]->m_oDefinition.m_oParams);
+        }
+    qISerializer::_DestroyObject(pEdition);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -643,6 +677,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzSounds(a_pData, a_sSize);
     GameDataFuzzMeshes(a_pData, a_sSize);
     GameDataFuzzVisualEffects(a_pData, a_sSize);
+    GameDataFuzzMaterials(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

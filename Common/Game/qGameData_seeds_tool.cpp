@@ -1027,6 +1027,56 @@ void GameSeedsVisualEffects(std::string const& a_sFolder)
     Write(a_sFolder, "scheduled-vfx-short.ob", sBinary.substr(0, sBinary.size() - 3));
 }
 
+// Parameter lists holding each kind, a stranger, a null and counts at and past
+// the limit; definitions at every minor; edition lists with empty and
+// climbing references.
+void WriteMaterialSeeds(std::string const& a_sFolder)
+{
+    qCMaterialDefParamList oList;
+    auto fnAdd = [&oList](qIMetaClass const* a_pClass, char const* a_szName)
+    {
+        auto* const p = a_pClass->CreateObjectPtrT<qCMaterialDefParam>();
+        p->m_sName = a_szName;
+        oList._AddParam(p);
+    };
+    fnAdd(qCTRegisterClass<qCMaterialDefParamFloat>::MetaClass(), "u_f");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamFloat2>::MetaClass(), "u_f2");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamFloat3>::MetaClass(), "u_f3");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamMatrix4>::MetaClass(), "u_m");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamTexture>::MetaClass(), "u_t");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamCubeMapTexture>::MetaClass(), "u_cube");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamColor>::MetaClass(), "u_c");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamColor>::MetaClass(), "u_f");   // a second kind under one name
+    GameSeedsBoth(a_sFolder, "material-param-list", oList);
+    std::string const sList = SaveText(oList);
+    Write(a_sFolder, "material-param-list-null.ot", Replace(sList, "Vector[0]=&0", "Vector[0]=&-1"));
+    Write(a_sFolder, "material-param-list-stranger.ot",
+          Replace(sList, "[68723264]", "[40046466]"));
+    for (char const* sz : {"0", "1", "1000000", "1000001"})
+        Write(a_sFolder, std::string("material-param-list-count-") + sz + ".ot",
+              Replace(sList, "Vector.Length=8", std::string("Vector.Length=") + sz));
+
+    qCMaterialDef oDefinition;
+    oDefinition.m_rrShader = qCTResourceRef<qCShader>("shaders"_qs, "T.px.ot"_qs);
+    oDefinition.m_oParams._AddParam(oList.m_vpParams[0]);
+    oList.m_vpParams.Remove(0);
+    oDefinition.m_bShowAllParams = true;
+    oDefinition.m_sForceRenderPassName = "Glass";
+    GameSeedsBoth(a_sFolder, "material-def", oDefinition);
+    std::string const sDefinition = SaveText(oDefinition);
+    for (unsigned int uMinor = 0; uMinor < 12; ++uMinor)
+        Write(a_sFolder, "material-def-minor-" + std::to_string(uMinor) + ".ot",
+              Replace(sDefinition, "[68047478](1.12)", "[68047478](1." + std::to_string(uMinor) + ")"));
+
+    qCMaterialEditionListGo* const pEdition =
+        qCTRegisterClass<qCMaterialEditionListGo>::ms_pMetaClass->CreateObjectPtrT<qCMaterialEditionListGo>();
+    pEdition->Ui_AddMaterial();
+    pEdition->Ui_AddMaterial();
+    pEdition->m_vpMaterials[1]->m_rrMaterial = qCTResourceRef<qCMaterial>("Mats"_qs, "../Up.mat.ot"_qs);
+    GameSeedsBoth(a_sFolder, "material-edition-list", *pEdition);
+    qISerializer::_DestroyObject(pEdition);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -1092,6 +1142,7 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsGeometryTests(sFolder);
     GameSeedsAvoidanceTests(sFolder);
     WriteAnimShadowSolidSeeds(sFolder);
+    WriteMaterialSeeds(sFolder);
     GameSeedsMeshes(sFolder);
     return 0;
 }
