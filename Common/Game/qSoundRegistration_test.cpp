@@ -11,6 +11,7 @@
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Reflection/qMetaProperty.h"
 
 TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
 {
@@ -66,4 +67,25 @@ TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
     }
     EXPECT_EQ(qCTRegisterClass<qCBasicSoundGo>::ms_pMetaClass->FindMethod(43623157, false)->GetName(),
               "Sc_SetGaspDuration"_qs);
+}
+
+// The gasp duration reads and writes seconds through scripts; the music
+// reference is edited through its accessors.
+TEST(SoundRegistration, GaspDurationInSecondsAndTheMusicReferenceProperty)
+{
+    qIMetaClass const* const pSound = qCTRegisterClass<qCBasicSoundGo>::ms_pMetaClass;
+    qIMetaMethod* const pSet = pSound->FindMethod(43623157, false);
+    qIMetaMethod* const pGet = pSound->FindMethod(43623158, false);
+    ASSERT_NE(pSet, nullptr);
+    ASSERT_NE(pGet, nullptr);
+    ASSERT_EQ(pSet->GetArgumentsCount(), 1u);
+    EXPECT_EQ(pSet->GrabArgument(0).m_oUnit.m_pCompute, &qCUnit::S);
+    EXPECT_EQ(pGet->m_oReturn.m_oUnit.m_pCompute, &qCUnit::S);
+
+    qIMetaClass const* const pMusic = qCTRegisterClass<qCGoCptMusic>::ms_pMetaClass;
+    qIMetaProperty* const pRef = pMusic->FindProperty(34968561, false);
+    ASSERT_NE(pRef, nullptr);
+    EXPECT_STREQ(pRef->GetName().m_sz, "UIGetMusicRef/UISetMusicRef");
+    EXPECT_STREQ(pRef->GetLabel().m_sz, "Music");
+    EXPECT_EQ(pRef->m_pType, qCTRegisterClass<qCResourceRef>::MetaClass());
 }
