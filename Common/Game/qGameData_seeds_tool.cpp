@@ -12,7 +12,8 @@
 // geometry component at every minor, its counted materials, NaNs and missing
 // files; the anim track, the geometry animated component, the blob shadow and
 // the solid object; the static and animated meshes, their states and the
-// lightmap object. Run by
+// lightmap object; the visual-effect settings object and the instance object
+// at minors 0 to 2. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
@@ -938,6 +940,34 @@ void GameSeedsMeshes(std::string const& a_sFolder)
     qISerializer::_DestroyObject(pLightmap);
 }
 
+// The visual-effect objects: the settings object with the default particle
+// setup; the instance object at minors 0 to 2 and cut short.
+void GameSeedsVfxObjects(std::string const& a_sFolder)
+{
+    qCVFxSettingsGo oSettings;
+    oSettings.SetGoName("Fx"_qs);
+    oSettings.UiDefaultObjectSetup();
+    GameSeedsBoth(a_sFolder, "vfx-settings-go", oSettings);
+
+    qCVFxGo oInstance;
+    oInstance.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oInstance.m_pSettings.SetTargetName("level:Fx"_qs);
+    oInstance.m_bPlayOnStart = true;
+    oInstance.m_bFollowNode = false;
+    GameSeedsBoth(a_sFolder, "vfx-go-minor-2", oInstance);
+    std::string const sText = SaveText(oInstance);
+    size_t const uFlags = sText.rfind("b|=1\nb|=0\n");
+    std::string sMinor1 = Replace(sText, "[5413162](1.2)", "[5413162](1.1)");
+    sMinor1.erase(uFlags + 5, 5);
+    std::string sMinor0 = Replace(sMinor1, "[5413162](1.1)", "[5413162](1.0)");
+    sMinor0.erase(uFlags, 5);
+    Write(a_sFolder, "vfx-go-minor-1.ot", sMinor1);
+    GameSeedsCheckAs<qCVFxGo>("vfx-go-minor-1", sMinor1);
+    Write(a_sFolder, "vfx-go-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCVFxGo>("vfx-go-minor-0", sMinor0);
+    Write(a_sFolder, "vfx-go-short.ot", sText.substr(0, uFlags + 5));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -953,6 +983,7 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteServiceTestSeeds(sFolder);
     GameSeedsRenderSettings(sFolder);
     GameSeedsSounds(sFolder);
+    GameSeedsVfxObjects(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);

@@ -8,6 +8,7 @@
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaMethod.h"
@@ -34,6 +35,9 @@ TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
          {96756533, 102256800}, {}},
         {Meta((qCGoCptMusic*)nullptr), 34968648, Meta((qCGoComponent*)nullptr), "Music component", 1, 0, nullptr,
          {34968557}, {}},
+        {Meta((qCVFxSettingsGo*)nullptr), 5413161, Meta((qIImmaterialGo*)nullptr), "VFX Settings", 1, 0, nullptr, {},
+         {}},
+        {Meta((qCVFxGo*)nullptr), 5413162, Meta((qCPosRotGo*)nullptr), "VFX Instance", 1, 2, nullptr, {}, {}},
         {Meta((qCBasicSoundGo*)nullptr), 43622535, Meta((qCGameObject*)nullptr), "Basic 3d sound", 1, 2,
          &qGameObjectMetaClassCategory::Audio(), {173289437, 173289438},
          {43623156, 173288821, 173288822, 43623157, 43623158}},
