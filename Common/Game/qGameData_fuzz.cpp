@@ -39,6 +39,9 @@
 #include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Game/qScheduledVfx.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Render/qSceneGraph.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -570,6 +573,65 @@ void GameDataFuzzVfxObjects(uint8_t const* a_pData, size_t a_sSize)
     }
 }
 
+// Visual-effect groups and scheduled effects of any minor: a group's runtimes
+// placed, started and stopped on a node; scheduled settings registered, two
+// instances started from a pool on a graph's own scheduler, a few frames,
+// their events, boxes and stops, then everything freed.
+void GameDataFuzzVisualEffects(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCSceneGraph oGraph;
+    oGraph.SetEditorMode();
+    qCBasic3dGraphNode* const pNode = new qCBasic3dGraphNode();
+    oGraph.GrabRootNode().AttachChild(*pNode);
+    qCGameScene oScene;
+    qSTime oTime;
+    oTime.Increment(0.25f);
+    qCMatrix4 m = qCMatrix4::Identity;
+    m.SetRow(3, qCVec3(1.0f, 2.0f, 3.0f));
+    qCOBox3 oBox;
+    {
+        qCVisualEffectSettings oGroup;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oGroup))
+        {
+            qCVisualEffectRtPool oPool;
+            oGroup.SynchronizeRuntimePool(oPool);
+            oPool.SetContextScene(&oScene);
+            oPool.Attach(*pNode);
+            oPool.SetTransform(m);
+            oPool.Start(oTime);
+            oGraph.GrabScheduler()->Run(oTime);
+            oPool.Stop(false);
+            oPool.Stop(true);
+            oPool.Detach();
+            oGroup.ComputeWorldBoxAt(m, oBox);
+        }
+    }
+    qCScheduledVfxSettings oSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oSettings))
+    {
+        oSettings.GameRegister();
+        oSettings.ComputeWorldBoxAt(m, oBox);
+        {
+            qCScheduledVfxPool oPool;
+            oPool.Setup(oSettings, *pNode, nullptr, &oScene);
+            qCScheduledVfx* const pFirst = oPool.StartNew(m, oTime, nullptr, nullptr);
+            oPool.StartNew(m, oTime, nullptr, nullptr);
+            for (int i = 0; i < 4; ++i)
+                oGraph.GrabScheduler()->Run(oTime);
+            if (pFirst)
+            {
+                pFirst->SendNamedEvent(qCGameNamedEvent("x"_qs));
+                pFirst->ContainsBlocEvent("x"_qs);
+                pFirst->ContainsStickTimeBlocEvent("x"_qs);
+            }
+            oPool.StopAll(false);
+            oPool.StopAndDetachByTag(0, true);
+            oPool.Teardown();
+        }
+        oSettings.GameUnregister();
+    }
+}
+
 // Static and animated meshes, their states and the lightmap object of any
 // minor: loaded, through a game cycle outside any scene (so no node), their
 // scripts, boxes and states; a state of either kind loaded onto them.
@@ -630,6 +692,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzSounds(a_pData, a_sSize);
     GameDataFuzzVfxObjects(a_pData, a_sSize);
     GameDataFuzzMeshes(a_pData, a_sSize);
+    GameDataFuzzVisualEffects(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -13,7 +13,9 @@
 // files; the anim track, the geometry animated component, the blob shadow and
 // the solid object; the static and animated meshes, their states and the
 // lightmap object; the visual-effect settings object and the instance object
-// at minors 0 to 2. Run by
+// at minors 0 to 2; visual-effect groups (a particle and a sound effect, the
+// settings' name at minors 0 and 1, a foreign setting) and scheduled effects
+// at minors 0 to 2 with their control and event blocs at minors 0 and 1. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -33,6 +35,10 @@
 #include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Game/qScheduledVfx.h"
+#include "Common/Game/qVfxCineBlocs.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Engine/qVisualEffectParticle.h"
 #include "Common/Render/qDofRenderBloc.h"
 #include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Game/qGoCptAnimTrack.h"
@@ -968,6 +974,89 @@ void GameSeedsVfxObjects(std::string const& a_sFolder)
     Write(a_sFolder, "vfx-go-short.ot", sText.substr(0, uFlags + 5));
 }
 
+// A group of a particle effect (the default sphere billboards) and a 3D
+// sound; the same without names (minor 0); cut; holding a particle effect
+// setting, which is no visual effect. Scheduled settings over that group: a
+// looping spread timeline with a control bloc per effect, one named nothing,
+// and an event bloc, at each minor of the settings and of the blocs.
+void GameSeedsVisualEffects(std::string const& a_sFolder)
+{
+    qCScheduledVfxSettings oSettings;
+    qCVisualEffectParticleSetting* const pParticle =
+        qCTRegisterClass<qCVisualEffectParticleSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectParticleSetting>();
+    pParticle->m_sName = "Spark";
+    pParticle->m_oEffectSetting.CreateDefaultSphereBillboardSetup();
+    oSettings.m_oSetting.AddSetting(*pParticle);
+    qCVisualEffectSoundSetting* const pSound =
+        qCTRegisterClass<qCVisualEffectSoundSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectSoundSetting>();
+    pSound->m_sName = "Boom";
+    pSound->m_oSoundDesc.m_rrSound.Set("snd"_qs, "fx/boom.wav"_qs);
+    oSettings.m_oSetting.AddSetting(*pSound);
+    GameSeedsBoth(a_sFolder, "vfx-group", oSettings.m_oSetting);
+    std::string const sGroup = SaveText(oSettings.m_oSetting);
+    std::string const sGroup0 = Replace(Replace(Replace(sGroup, "[136134186](1.1)", "[136134186](1.0)"), "s|=Spark\n", ""),
+                                        "s|=Boom\n", "");
+    Write(a_sFolder, "vfx-group-minor-0.ot", sGroup0);
+    GameSeedsCheckAs<qCVisualEffectSettings>("vfx-group-minor-0", sGroup0);
+    Write(a_sFolder, "vfx-group-short.ot", sGroup.substr(0, sGroup.size() * 2 / 3));
+    std::string const sGroupBinary = SaveBinary(oSettings.m_oSetting);
+    Write(a_sFolder, "vfx-group-short.ob", sGroupBinary.substr(0, sGroupBinary.size() - 5));
+    {
+        qCVisualEffectSettings oForeign;
+        oForeign.m_vpSettings.AddParam(
+            qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass()->CreateObjectPtrT<qC3dParticleEffectSetting>());
+        // Refused on loading: written without the check.
+        Write(a_sFolder, "vfx-group-foreign.ot", SaveText(oForeign));
+        Write(a_sFolder, "vfx-group-foreign.ob", SaveBinary(oForeign));
+    }
+
+    oSettings.m_oCine.m_fDuration = 2.0f;
+    oSettings.m_bLoop = true;
+    oSettings.m_fRandBetweenLoop = 0.5f;
+    for (char const* szEffect : {"Spark", "Boom", ""})
+    {
+        qCVfxControlCineBloc* const p =
+            qCTRegisterClass<qCVfxControlCineBloc>::MetaClass()->CreateObjectPtrT<qCVfxControlCineBloc>();
+        p->m_sEffectName = qCTStr<char>(szEffect);
+        p->m_fStartTime = 0.25f;
+        p->m_fDuration = 0.5f;
+        p->m_bLowPerf = szEffect[0] == 'B';
+        oSettings.m_oCine.AddBloc(*p);
+    }
+    qCVfxEventCineBloc* const pEvent =
+        qCTRegisterClass<qCVfxEventCineBloc>::MetaClass()->CreateObjectPtrT<qCVfxEventCineBloc>();
+    pEvent->m_sBlocName = "Ping";
+    pEvent->m_fStartTime = 0.5f;
+    oSettings.m_oCine.AddBloc(*pEvent);
+    GameSeedsBoth(a_sFolder, "scheduled-vfx-minor-2", oSettings);
+    std::string const s = SaveText(oSettings);
+    std::string const s1 = Replace(Replace(s, "[5413163](1.2)", "[5413163](1.1)"), "b|=1\nf|=0.5\n}", "b|=1\n}");
+    std::string const s0 = Replace(Replace(s1, "[5413163](1.1)", "[5413163](1.0)"), "b|=0\n}\nb|=1\n}", "b|=0\n}\n}");
+    std::string const sBlocs0 =
+        Replace(Replace(Replace(s, "[127740852](1.1)", "[127740852](1.0)"), "s|=Spark\nb|=0\n", "s|=Spark\n"),
+                "[127731852](1.1)", "[127731852](1.0)");
+    struct
+    {
+        char const* m_szName;
+        std::string m_sText;
+    } const aOld[] = {
+        {"scheduled-vfx-minor-1", s1},
+        {"scheduled-vfx-minor-0", s0},
+        // Control blocs of minor 0 have no switch: only one bloc is written so.
+        {"scheduled-vfx-blocs-minor-0",
+         Replace(Replace(Replace(sBlocs0, "s|=Boom\nb|=1\n", "s|=Boom\n"), "s|=\nb|=0\n", "s|=\n"), "s|=Ping\nu|=0\n",
+                 "s|=Ping\nu|=0\ns|=Pong\n")},
+    };
+    for (auto const& r : aOld)
+    {
+        Write(a_sFolder, std::string(r.m_szName) + ".ot", r.m_sText);
+        GameSeedsCheckAs<qCScheduledVfxSettings>(r.m_szName, r.m_sText);
+    }
+    Write(a_sFolder, "scheduled-vfx-short.ot", s.substr(0, s.size() - 12));
+    std::string const sBinary = SaveBinary(oSettings);
+    Write(a_sFolder, "scheduled-vfx-short.ob", sBinary.substr(0, sBinary.size() - 3));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -984,6 +1073,7 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsRenderSettings(sFolder);
     GameSeedsSounds(sFolder);
     GameSeedsVfxObjects(sFolder);
+    GameSeedsVisualEffects(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);

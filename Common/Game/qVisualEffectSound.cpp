@@ -65,7 +65,10 @@ void qCVisualEffectSound::Start(qSTime const&)
     if (roDesc.Get2d())
         roDesc.Play2d(fTime, 0, &m_oInstance);
     else
-        roDesc.Play3d(m_oInstance.m_vPosition, fTime, 0, &m_oInstance);
+    {
+        qCVec3 const vPosition = m_oInstance.m_vPosition;   // the play re-initialises the instance
+        roDesc.Play3d(vPosition, fTime, 0, &m_oInstance);
+    }
 }
 
 void qCVisualEffectSound::SetTransform(qCMatrix4 const& a_m)
