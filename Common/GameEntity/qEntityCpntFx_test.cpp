@@ -422,3 +422,30 @@ TEST(qEntityCpntFx, RegistrationOfTheThreeClasses)
     _qStringEntityCpntFxSetupLocatorLabelCb(0, s);
     EXPECT_STREQ(s.m_sz, "Locator 1");
 }
+
+// Settings read their setups as owned objects, each made to resolve through them.
+TEST(qEntityCpntFx, SettingsOwnTheSetupsTheyRead)
+{
+    qCEntityCpntFxSettings o;
+    o.m_bOneShot = true;
+    for (int iKind : {0, 4})
+    {
+        qCEntityCpntFxSetup* const p = qCTRegisterClass<qCEntityCpntFxSetup>::MetaClass()->CreateObjectPtrT<qCEntityCpntFxSetup>();
+        p->m_eAttach = iKind;
+        o.m_vSetups.AddParam(p);
+    }
+    std::string const s = qTestSaveText(o);
+    qCEntityCpntFxSettings oBack;
+    ASSERT_TRUE(qTestLoadText(s, oBack));
+    EXPECT_TRUE(oBack.m_bOneShot);
+    ASSERT_EQ(oBack.m_vSetups.GetLength(), 2u);
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        EXPECT_EQ(oBack.m_vSetups[u]->m_eAttach, u == 0 ? 0 : 4);
+        EXPECT_EQ(oBack.m_vSetups[u]->m_pOwner, &oBack);
+        EXPECT_EQ(oBack.m_vSetups[u]->GetActualOwner(), static_cast<qIGoPtrOwner*>(&oBack));
+    }
+    // Read again over them: the earlier setups are replaced, not added to.
+    ASSERT_TRUE(qTestLoadText(s, oBack));
+    EXPECT_EQ(oBack.m_vSetups.GetLength(), 2u);
+}
