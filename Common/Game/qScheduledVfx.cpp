@@ -36,12 +36,12 @@ qIMetaAttribute& AddAttribute(qCMetaClass& a_roMetaClass, C const& a_roSample, T
         ro.SetLabel(qCTStr<char>(a_szLabel, true, true));
     return ro;
 }
-
-void InitTermScheduledVfxSettingsCineBlocClasses(bool) {}
 } // namespace qScheduledVfxLocal
 
+// Kept as the registration point of the settings' bloc classes; they need nothing at start-up.
+static void _qInitTermScheduledVfxSettingsCineBlocClasses(bool) {}
 static qCGlobalFunction _qInitTermScheduledVfxSettingsCineBlocClasses_GlobFunc(
-    &qScheduledVfxLocal::InitTermScheduledVfxSettingsCineBlocClasses, 4001);
+    &_qInitTermScheduledVfxSettingsCineBlocClasses, 4001);
 
 // ---------------------------------------------------------------- settings
 

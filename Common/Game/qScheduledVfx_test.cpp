@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "Common/Cinematic/qStickTimeCineBloc.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Engine/qVisualEffectParticle.h"
 #include "Common/Engine/qVisualEffect_testutil.h"
 #include "Common/Game/qScheduledVfx.h"
 #include "Common/Game/qVfxCineBlocs.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -263,6 +266,10 @@ TEST(qCVfxEventCineBloc, SendsItsNameToTheInstanceThenToTheContextsReceiver)
 {
     qSSchedVfxRig o;
     o.AddEvent("ping", 0.1f);
+    qCStickTimeBloc* const pStick = qCTRegisterClass<qCStickTimeBloc>::MetaClass()->CreateObjectPtrT<qCStickTimeBloc>();
+    pStick->m_sUnstickEventName = "go"_qs;
+    pStick->m_fStartTime = 5.0f;            // never reached
+    o.m_oSettings.m_oCine.AddBloc(*pStick);
     qSSchedVfxEventLog oOwner("owner"), oContext("context");
     qCScheduledVfx* const p = o.StartNew();
     p->m_oNamedEventHandler = qCTCall1<qCGameNamedEvent const&>(&oOwner, &qSSchedVfxEventLog::Handle);
@@ -270,6 +277,10 @@ TEST(qCVfxEventCineBloc, SendsItsNameToTheInstanceThenToTheContextsReceiver)
     EXPECT_TRUE(p->ContainsBlocEvent("ping"_qs));
     EXPECT_FALSE(p->ContainsBlocEvent("Ping"_qs));
     EXPECT_FALSE(p->ContainsBlocEvent("a"_qs));   // a control bloc's name does not count
+    EXPECT_FALSE(p->ContainsBlocEvent("go"_qs));
+    EXPECT_TRUE(p->ContainsStickTimeBlocEvent("go"_qs));
+    EXPECT_FALSE(p->ContainsStickTimeBlocEvent("Go"_qs));
+    EXPECT_FALSE(p->ContainsStickTimeBlocEvent("ping"_qs));
     g_vsVfxTestLog.clear();
     o.Frame();
     EXPECT_EQ(qVfxTestTakeLog(), "a:start 300 owner got ping context got ping");
@@ -447,4 +458,39 @@ TEST(qCScheduledVfxSettings, StoredFormsOfTheSettingsAndTheirBlocs)
         qCScheduledVfxSettings oCut;
         EXPECT_FALSE(qTestLoadText(s.substr(0, s.rfind(szCut)), oCut)) << szCut;
     }
+}
+
+TEST(qCScheduledVfx, DebugDrawsItsEffectsWhenEmphasisedOrWhenStartedInTheAlternateMode)
+{
+    qCScheduledVfxSettings oSettings;
+    qCVisualEffectSoundSetting* const pSound =
+        qCTRegisterClass<qCVisualEffectSoundSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectSoundSetting>();
+    oSettings.m_oSetting.AddSetting(*pSound);
+    oSettings.m_bLoop = true;
+    qCScheduledVfx oInstance;
+    oSettings.SynchronizeRuntime(oInstance);
+    struct qSCase
+    {
+        bool m_bEmphasis, m_bSecondary, m_bAlternate, m_bStarted, m_bDrawn;
+    };
+    qSCase const aCases[] = {
+        {false, false, false, false, false}, {true, false, false, false, true}, {false, true, false, false, true},
+        {false, false, true, false, false},  {false, false, true, true, true},  {false, false, false, true, false},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << r.m_bEmphasis << r.m_bSecondary << r.m_bAlternate << r.m_bStarted);
+        oInstance.StartStop(r.m_bStarted, qSTime(), true);
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = r.m_bEmphasis;
+        oInfo.m_bSecondaryEmphasis = r.m_bSecondary;
+        oInfo.m_bAlternateMode = r.m_bAlternate;
+        qCRecordingImRenderer oRenderer;
+        oInstance.DebugDraw(oRenderer, oInfo);
+        EXPECT_EQ(!oRenderer.m_vDrawn.empty(), r.m_bDrawn);
+        // The sound's two light-blue circles.
+        for (auto const& roDrawn : oRenderer.m_vDrawn)
+            EXPECT_EQ(roDrawn.m_oOptions.m_cColor, qColors::LightBlue) << roDrawn.m_sLine;
+    }
+    oInstance.Stop(true);
 }
