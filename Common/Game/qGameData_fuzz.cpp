@@ -11,7 +11,8 @@
 // a loaded solid object its game cycle; a loaded prefab or prefab state a scene
 // holding a prefab level of two named children; a loaded input test object
 // its game cycle and updates; a loaded geometry or frustum test its drawing;
-// a loaded avoidance, finder or steering test a few frames and its drawing.
+// a loaded avoidance, finder or steering test a few frames and its drawing;
+// a loaded visual-effect settings or instance object its game cycle in a scene.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
@@ -524,6 +526,53 @@ void GameDataFuzzSounds(uint8_t const* a_pData, size_t a_sSize)
         oReceiver.OnMessage(qCVec3::Null, oReceiver.m_fRadius, "x"_qs);
 }
 
+// The visual-effect objects: a settings object registered in a scene starts
+// two instances from its pool and runs a few frames; an instance object goes
+// through its game cycle in a scene, started, moved, hidden and stopped.
+void GameDataFuzzVfxObjects(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCGameScene oScene;
+    qCVFxSettingsGo oSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oSettings))
+    {
+        oSettings.SetScene(&oScene);
+        oSettings.OnGameRegister();
+        oSettings.GameStart();
+        for (int i = 0; i < 2; ++i)
+            oSettings.StartNewFromPool(qCMatrix4(), oScene.m_tTime, nullptr, nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            oScene.m_tTime.Increment(0.5f);
+            oScene.m_oScheduler.Run(oScene.m_tTime);
+        }
+        oSettings.StopAllInPool(false);
+        oSettings.GameStop();
+        oSettings.OnGameUnregister();
+        oSettings.SetScene(nullptr);
+    }
+    qCVFxGo oInstance;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oInstance))
+    {
+        qCTString<char> sName;
+        oInstance.BuildShortName(sName);
+        oInstance.SetScene(&oScene);
+        oInstance.OnGameRegister();
+        oInstance.OnPostGameRegister();
+        oInstance.GameStart();
+        oInstance.Sc_Start();
+        oInstance.SetPos(qCVec3::UnitX);
+        oInstance.SetVisible(false);
+        oScene.m_tTime.Increment(0.5f);
+        oScene.m_oScheduler.Run(oScene.m_tTime);
+        qCOBox3 oBox;
+        oInstance.GetWorldOBox(oBox);
+        oInstance.Sc_StopImmediate();
+        oInstance.GameStop();
+        oInstance.OnGameUnregister();
+        oInstance.SetScene(nullptr);
+    }
+}
+
 // Visual-effect groups and scheduled effects of any minor: a group's runtimes
 // placed, started and stopped on a node; scheduled settings registered, two
 // instances started from a pool on a graph's own scheduler, a few frames,
@@ -675,6 +724,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzGeometryTests(a_pData, a_sSize);
     GameDataFuzzAvoidanceTests(a_pData, a_sSize);
     GameDataFuzzSounds(a_pData, a_sSize);
+    GameDataFuzzVfxObjects(a_pData, a_sSize);
     GameDataFuzzMeshes(a_pData, a_sSize);
     GameDataFuzzVisualEffects(a_pData, a_sSize);
     GameDataFuzzMaterials(a_pData, a_sSize);

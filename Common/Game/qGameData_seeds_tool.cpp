@@ -12,7 +12,8 @@
 // geometry component at every minor, its counted materials, NaNs and missing
 // files; the anim track, the geometry animated component, the blob shadow and
 // the solid object; the static and animated meshes, their states and the
-// lightmap object; visual-effect groups (a particle and a sound effect, the
+// lightmap object; the visual-effect settings object and the instance object
+// at minors 0 to 2; visual-effect groups (a particle and a sound effect, the
 // settings' name at minors 0 and 1, a foreign setting) and scheduled effects
 // at minors 0 to 2 with their control and event blocs at minors 0 and 1. Run by
 // scripts/object-file-seeds.sh; commit the folder.
@@ -25,6 +26,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
@@ -944,6 +946,34 @@ void GameSeedsMeshes(std::string const& a_sFolder)
     qISerializer::_DestroyObject(pLightmap);
 }
 
+// The visual-effect objects: the settings object with the default particle
+// setup; the instance object at minors 0 to 2 and cut short.
+void GameSeedsVfxObjects(std::string const& a_sFolder)
+{
+    qCVFxSettingsGo oSettings;
+    oSettings.SetGoName("Fx"_qs);
+    oSettings.UiDefaultObjectSetup();
+    GameSeedsBoth(a_sFolder, "vfx-settings-go", oSettings);
+
+    qCVFxGo oInstance;
+    oInstance.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oInstance.m_pSettings.SetTargetName("level:Fx"_qs);
+    oInstance.m_bPlayOnStart = true;
+    oInstance.m_bFollowNode = false;
+    GameSeedsBoth(a_sFolder, "vfx-go-minor-2", oInstance);
+    std::string const sText = SaveText(oInstance);
+    size_t const uFlags = sText.rfind("b|=1\nb|=0\n");
+    std::string sMinor1 = Replace(sText, "[5413162](1.2)", "[5413162](1.1)");
+    sMinor1.erase(uFlags + 5, 5);
+    std::string sMinor0 = Replace(sMinor1, "[5413162](1.1)", "[5413162](1.0)");
+    sMinor0.erase(uFlags, 5);
+    Write(a_sFolder, "vfx-go-minor-1.ot", sMinor1);
+    GameSeedsCheckAs<qCVFxGo>("vfx-go-minor-1", sMinor1);
+    Write(a_sFolder, "vfx-go-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCVFxGo>("vfx-go-minor-0", sMinor0);
+    Write(a_sFolder, "vfx-go-short.ot", sText.substr(0, uFlags + 5));
+}
+
 // A group of a particle effect (the default sphere billboards) and a 3D
 // sound; the same without names (minor 0); cut; holding a particle effect
 // setting, which is no visual effect. Scheduled settings over that group: a
@@ -1092,6 +1122,7 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteServiceTestSeeds(sFolder);
     GameSeedsRenderSettings(sFolder);
     GameSeedsSounds(sFolder);
+    GameSeedsVfxObjects(sFolder);
     GameSeedsVisualEffects(sFolder);
 
     qCGameDataGo oCondition;

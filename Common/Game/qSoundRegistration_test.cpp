@@ -12,11 +12,13 @@
 #include "Common/Engine/qVisualEffectParticle.h"
 #include "Common/Game/qScheduledVfx.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Game/qVfxCineBlocs.h"
 #include "Common/Game/qVisualEffectSound.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Reflection/qMetaProperty.h"
 
 TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
 {
@@ -39,6 +41,9 @@ TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
          {96756533, 102256800}, {}},
         {Meta((qCGoCptMusic*)nullptr), 34968648, Meta((qCGoComponent*)nullptr), "Music component", 1, 0, nullptr,
          {34968557}, {}},
+        {Meta((qCVFxSettingsGo*)nullptr), 5413161, Meta((qIImmaterialGo*)nullptr), "VFX Settings", 1, 0, nullptr, {},
+         {}},
+        {Meta((qCVFxGo*)nullptr), 5413162, Meta((qCPosRotGo*)nullptr), "VFX Instance", 1, 2, nullptr, {}, {}},
         {Meta((qCBasicSoundGo*)nullptr), 43622535, Meta((qCGameObject*)nullptr), "Basic 3d sound", 1, 2,
          &qGameObjectMetaClassCategory::Audio(), {173289437, 173289438},
          {43623156, 173288821, 173288822, 43623157, 43623158}},
@@ -110,4 +115,25 @@ TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
     ASSERT_NE(pCopy, nullptr);
     EXPECT_EQ(pCopy->m_pSettings, &oSetting);
     pCopy->GetMetaClass()->DestroyObject(pCopy);
+}
+
+// The gasp duration reads and writes seconds through scripts; the music
+// reference is edited through its accessors.
+TEST(SoundRegistration, GaspDurationInSecondsAndTheMusicReferenceProperty)
+{
+    qIMetaClass const* const pSound = qCTRegisterClass<qCBasicSoundGo>::ms_pMetaClass;
+    qIMetaMethod* const pSet = pSound->FindMethod(43623157, false);
+    qIMetaMethod* const pGet = pSound->FindMethod(43623158, false);
+    ASSERT_NE(pSet, nullptr);
+    ASSERT_NE(pGet, nullptr);
+    ASSERT_EQ(pSet->GetArgumentsCount(), 1u);
+    EXPECT_EQ(pSet->GrabArgument(0).m_oUnit.m_pCompute, &qCUnit::S);
+    EXPECT_EQ(pGet->m_oReturn.m_oUnit.m_pCompute, &qCUnit::S);
+
+    qIMetaClass const* const pMusic = qCTRegisterClass<qCGoCptMusic>::ms_pMetaClass;
+    qIMetaProperty* const pRef = pMusic->FindProperty(34968561, false);
+    ASSERT_NE(pRef, nullptr);
+    EXPECT_STREQ(pRef->GetName().m_sz, "UIGetMusicRef/UISetMusicRef");
+    EXPECT_STREQ(pRef->GetLabel().m_sz, "Music");
+    EXPECT_EQ(pRef->m_pType, qCTRegisterClass<qCResourceRef>::MetaClass());
 }
