@@ -11,7 +11,8 @@
 // a loaded solid object its game cycle; a loaded prefab or prefab state a scene
 // holding a prefab level of two named children; a loaded input test object
 // its game cycle and updates; a loaded geometry or frustum test its drawing;
-// a loaded avoidance, finder or steering test a few frames and its drawing.
+// a loaded avoidance, finder or steering test a few frames and its drawing;
+// a loaded light its registration in a scene and its switches.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -31,6 +32,10 @@
 #include "Common/Math/qPlane.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Game/qGoCptShadow.h"
+#include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qGeometryTestGo.h"
@@ -566,6 +571,63 @@ void GameDataFuzzMeshes(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(pTarget);
 }
 
+// A light of any kind and minor: loaded, registered in a scene (its render
+// light in the scene's graph), shown, hidden, switched by the camera,
+// overridden, its flare's emission and its box computed, its state saved and
+// loaded, then unregistered. The flare's parts and the light state alone too.
+template <class T>
+void GameDataFuzzLightKind(uint8_t const* a_pData, size_t a_sSize)
+{
+    T* const pLight = qCTRegisterClass<T>::ms_pMetaClass->template CreateObjectPtrT<T>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pLight))
+    {
+        qCGameScene oScene;
+        pLight->SetScene(&oScene);
+        pLight->OnGameRegister();
+        pLight->OnPostGameRegister();
+        pLight->GameStart();
+        pLight->SetVisible(!pLight->IsVisible());
+        pLight->SetVisible(true);
+        pLight->SetCameraEnabled(false);
+        pLight->SetCameraEnabled(true);
+        qC3dLightBaseShadow oShadow;
+        pLight->SetShadowOverride(oShadow, pLight);
+        pLight->GetLightCpt().SetCastsShadow(true);
+        pLight->SetPos(pLight->GetInitialPos() + qCVec3::UnitX);
+        pLight->SetRot(pLight->GetInitialRot());
+        qSLensFlareEmissionParam oEmission;
+        pLight->_ComputeLensFlareEmissionParam(oEmission);
+        qCOBox3 oBox;
+        pLight->GetWorldOBox(oBox);
+        qCGoStateBaseLight oState;
+        pLight->SaveGoState(oState);
+        pLight->LoadGoState(oState);
+        pLight->ClearShadowOverride(pLight);
+        oScene.GrabSceneGraph().ForceUpdateAllNodes();
+        pLight->GameStop();
+        pLight->OnGameUnregister();
+        pLight->SetScene(nullptr);
+    }
+    qISerializer::_DestroyObject(pLight);
+}
+
+void GameDataFuzzLights(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzLightKind<qCOmniLightGo>(a_pData, a_sSize);
+    GameDataFuzzLightKind<qCSpotLightGo>(a_pData, a_sSize);
+    GameDataFuzzLightKind<qCDirectionnalLightGo>(a_pData, a_sSize);
+    qCGoCptLensFlareRuntime oFlare;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oFlare))
+    {
+        oFlare.m_oHelper.SetOcclusionRadius(oFlare.m_oHelper.GetOcclusionRadius());
+        oFlare.m_oHelper.Unregister();
+    }
+    qCLensFlareSettingsGo oSettings;
+    (void)LoadObjectFileBytes(a_pData, a_sSize, oSettings);
+    qCGoStateBaseLight oState;
+    (void)LoadObjectFileBytes(a_pData, a_sSize, oState);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -580,6 +642,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzAvoidanceTests(a_pData, a_sSize);
     GameDataFuzzSounds(a_pData, a_sSize);
     GameDataFuzzMeshes(a_pData, a_sSize);
+    GameDataFuzzLights(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

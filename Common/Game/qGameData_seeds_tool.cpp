@@ -36,6 +36,11 @@
 #include "Common/Game/qGoCptAnimTrack.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Game/qGoCptShadow.h"
+#include "Common/Engine/qLensFlareKinds.h"
+#include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -938,6 +943,104 @@ void GameSeedsMeshes(std::string const& a_sFolder)
     qISerializer::_DestroyObject(pLightmap);
 }
 
+namespace
+{
+// The class of a saved text given another minor, the data left as it is:
+// the reader then takes the fields of that minor from it.
+std::string GameSeedsWithMinor(std::string const& a_sText, std::string const& a_sClass, unsigned int a_uFrom,
+                               unsigned int a_uTo)
+{
+    return Replace(a_sText, a_sClass + "(1." + std::to_string(a_uFrom) + ")", a_sClass + "(1." + std::to_string(a_uTo) + ")");
+}
+}   // namespace
+
+// Light objects of the three kinds with their flare, their references naming
+// objects of other kinds, each stored class at each of its minors, and
+// non-finite ranges, angles and flare radius (binary: the text saver refuses NaN).
+void GameSeedsLights(std::string const& a_sFolder)
+{
+    qCLensFlareSettingsGo* const pSettings = qCTRegisterClass<qCLensFlareSettingsGo>::ms_pMetaClass->CreateObjectPtrT<qCLensFlareSettingsGo>();
+    pSettings->SetGoName("Flare"_qs);
+    pSettings->m_oSettingsGroup.AddSetting(
+        *qCTRegisterClass<qCHaloLensFlareSettings>::ms_pMetaClass->CreateObjectPtrT<qCHaloLensFlareSettings>());
+    GameSeedsBoth(a_sFolder, "lens-flare-settings", *pSettings);
+    qISerializer::_DestroyObject(pSettings);
+
+    qCOmniLightGo* const pOmni = qCTRegisterClass<qCOmniLightGo>::ms_pMetaClass->CreateObjectPtrT<qCOmniLightGo>();
+    pOmni->SetGoName("Omni"_qs);
+    pOmni->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    pOmni->m_oLightCpt.SetRadius(4.0f);
+    pOmni->m_oLightCpt.SetFalloff(2.0f);
+    pOmni->m_oLightCpt.m_bCastsShadow = true;
+    pOmni->m_oLightCpt.m_uQualityLevelToEnableShadow = 0;
+    pOmni->m_oLightCpt.m_sForceRenderLayerName = "Glow";
+    pOmni->m_oLensFlare.m_oSettingsPtr.SetTargetName("level:Flare"_qs);
+    pOmni->m_oLensFlarePosGo.SetTargetName("level:Camera"_qs);   // names a camera
+    pOmni->m_oController.SetTargetName("level:Spot"_qs);         // names a light, not a controller
+    pOmni->m_bUseLensFlareOffset = true;
+    GameSeedsBoth(a_sFolder, "omni-light", *pOmni);
+    std::string const sOmni = SaveText(*pOmni);
+    for (unsigned int u = 0; u < 6; ++u)
+        Write(a_sFolder, "omni-light-object-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCBaseLightGo[27108610]", 6, u));
+    for (unsigned int u = 0; u < 15; ++u)
+        Write(a_sFolder, "omni-light-base-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCGoCptLightBase[22074866]", 15, u));
+    for (unsigned int u = 0; u < 2; ++u)
+        Write(a_sFolder, "omni-light-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCGoCptOmniLight[4277193]", 2, u));
+    for (unsigned int u = 0; u < 5; ++u)
+        Write(a_sFolder, "omni-light-flare-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCGoCptLensFlareRuntime[876549]", 5, u));
+    Write(a_sFolder, "omni-light-old-name.ot", Replace(sOmni, "qCGoCptOmniLight[4277193]", "qCGoCptLight[4277193]"));
+    pOmni->m_oLightCpt.SetRadius(std::nanf(""));
+    pOmni->m_oLightCpt.SetFalloff(INFINITY);
+    pOmni->m_oLensFlare.m_oHelper.SetOcclusionRadius(std::nanf(""));
+    pOmni->m_oLightCpt.SetDiffuseIntensity(-INFINITY);
+    Write(a_sFolder, "omni-light-nan.ob", SaveBinary(*pOmni));
+    qISerializer::_DestroyObject(pOmni);
+
+    qCSpotLightGo* const pSpot = qCTRegisterClass<qCSpotLightGo>::ms_pMetaClass->CreateObjectPtrT<qCSpotLightGo>();
+    pSpot->SetGoName("Spot"_qs);
+    pSpot->SetInitialRot(qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    pSpot->m_oLightCpt.SetDistance(12.0f);
+    pSpot->m_oLightCpt.SetDistanceFalloff(3.0f);
+    pSpot->m_oLightCpt.SetShadowAfterAllLights(true);
+    pSpot->m_oController.SetTargetName("level:Camera"_qs);
+    GameSeedsBoth(a_sFolder, "spot-light", *pSpot);
+    std::string const sSpot = SaveText(*pSpot);
+    for (unsigned int u = 0; u < 3; ++u)
+        Write(a_sFolder, "spot-light-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sSpot, "qCGoCptSpotLight[22083622]", 3, u));
+    pSpot->m_oLightCpt.m_fDistance = INFINITY;
+    pSpot->m_oLightCpt.m_fDistanceFalloff = std::nanf("");
+    pSpot->m_oLightCpt.m_fAngleMax = std::nanf("");
+    pSpot->m_oLightCpt.m_fAngleMin = -INFINITY;
+    pSpot->m_oLightCpt.m_fSpecExponent = std::nanf("");
+    Write(a_sFolder, "spot-light-nan.ob", SaveBinary(*pSpot));
+    qISerializer::_DestroyObject(pSpot);
+
+    qCDirectionnalLightGo* const pDir = qCTRegisterClass<qCDirectionnalLightGo>::ms_pMetaClass->CreateObjectPtrT<qCDirectionnalLightGo>();
+    pDir->SetGoName("Sun"_qs);
+    pDir->m_oLightCpt.SetShadowExtent(40.0f);
+    pDir->m_oLightCpt.m_bCastsShadow = true;
+    GameSeedsBoth(a_sFolder, "directional-light", *pDir);
+    std::string const sDir = SaveText(*pDir);
+    for (unsigned int u = 0; u < 2; ++u)
+        Write(a_sFolder, "directional-light-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sDir, "qCGoCptDirectionnalLight[23906462]", 2, u));
+    pDir->m_oLightCpt.SetShadowNear(std::nanf(""));
+    pDir->m_oLightCpt.SetShadowFar(-INFINITY);
+    pDir->m_oLightCpt.SetShadowExtent(INFINITY);
+    Write(a_sFolder, "directional-light-nan.ob", SaveBinary(*pDir));
+    qISerializer::_DestroyObject(pDir);
+
+    qCGoStateBaseLight oState;
+    oState.m_bCameraEnabled = false;
+    GameSeedsBoth(a_sFolder, "light-state", oState);
+    Write(a_sFolder, "light-state-minor-0.ot", GameSeedsWithMinor(SaveText(oState), "qCGoStateBaseLight[112034394]", 1, 0));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -1003,5 +1106,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsAvoidanceTests(sFolder);
     WriteAnimShadowSolidSeeds(sFolder);
     GameSeedsMeshes(sFolder);
+    GameSeedsLights(sFolder);
     return 0;
 }

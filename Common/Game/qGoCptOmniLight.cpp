@@ -55,10 +55,8 @@ bool qCGoCptOmniLight::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo&
 {
     if (qCGoCptLightBase::OnLoadingChangedClassHierarchy(a_roInfo))
         return true;
-    if (!a_roInfo.HandleClassNameChange("qCGoCptLight"_qs, ClassName()))
-        return false;
-    ++a_roInfo.m_riAddedClasses;
-    return true;
+    // A rename only: the added-classes count is for inserted bases.
+    return a_roInfo.HandleClassNameChange("qCGoCptLight"_qs, ClassName());
 }
 
 void qCGoCptOmniLight::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const

@@ -37,6 +37,7 @@ void qCGoCptSpotLight::StaticConstructor(qCMetaClass& a_roMetaClass)
     roAngle.AddConstraint(*new qCTMaxMetaConstraint<float>(1.4707963f));
     qCTStr<char> const sSaved = g_sCurrentCategory;
     g_sCurrentCategory = "Shadow"_qs;
+    // Registered without a label of their own.
     _qRegisterAccessorProperty<C>(a_roMetaClass, 110213903, "GetShadowOnly/SetShadowOnly"_qs, &C::GetShadowOnly,
                                   &C::SetShadowOnly);
     _qRegisterAccessorProperty<C>(a_roMetaClass, 239197257, "GetShadowAfterAllLights/SetShadowAfterAllLights"_qs,
