@@ -10,6 +10,7 @@
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Game/qGoCptAnimTrack.h"
+#include "Common/Game/qOmniLightGo.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -355,11 +356,49 @@ TEST_F(CameraGoFixture, ATargetThatLeftAloneIsNotRead)
     qCTRegisterClass<qCCameraTestTarget>::ms_pMetaClass->DestroyObject(&m_roTarget);
 }
 
+TEST_F(CameraGoFixture, AStagedCameraSwitchesItsLights)
+{
+    qCOmniLightGo* apLights[4];
+    char const* const aszNames[4] = {"L1", "L2", "L3", "L4"};
+    for (unsigned int u = 0; u < 4; ++u)
+        apLights[u] = &m_oWorld.Add<qCOmniLightGo>(aszNames[u]);
+    qCCameraTestCamera& roOther = m_oWorld.AddCamera("Other", qCVec3::Null, qCVec3::UnitZ);
+    m_roCamera.m_aoLightOnPtr[5].SetTargetName("level:L1"_qs);
+    m_roCamera.m_aoLightOffPtr[2].SetTargetName("level:L2"_qs);
+    m_roCamera.m_aoLightOnPtr[0].SetTargetName("level:Nobody"_qs);
+    roOther.m_bSwitchOffOtherLights = true;
+    roOther.m_aoLightOnPtr[0].SetTargetName("level:L3"_qs);
+    roOther.m_aoLightOffPtr[0].SetTargetName("level:L4"_qs);
+    m_oWorld.Start();
+    auto const States = [&apLights]()
+    {
+        std::string s;
+        for (qCOmniLightGo* p : apLights)
+            s += p->IsCameraEnabled() ? "1" : "0";
+        return s;
+    };
+    apLights[0]->SetCameraEnabled(false);
+    ASSERT_EQ(States(), "0111");
+    m_roCamera.SetCameraStageActive(true);
+    EXPECT_EQ(States(), "1011") << "on-list on, off-list off, the others as they were";
+    apLights[1]->SetCameraEnabled(true);
+    m_roCamera.SetCameraStageActive(true);
+    EXPECT_EQ(States(), "1111") << "no change, nothing applied";
+    // Staged again after a scene change: the lights are applied once more.
+    m_roCamera.OnPostGameRegister();
+    EXPECT_EQ(States(), "1011");
+    m_roCamera.SetCameraStageActive(false);
+    EXPECT_EQ(States(), "1011") << "leaving the stage switches nothing";
+    // Every light of the scene off first, then the on-list; the off-list unused.
+    roOther.SetCameraStageActive(true);
+    EXPECT_EQ(States(), "0010");
+}
+
 TEST_F(CameraGoFixture, GameChecksNameTheUnresolvedReferences)
 {
     m_roCamera.m_oTargetGo.SetTargetName("scene:Nobody"_qs);
-    m_roCamera.m_aoLightOnPtr[2].SetTargetName("scene:NoLight"_qs);
-    m_roCamera.m_aoLightOffPtr[3].SetTargetName("scene:NoLight"_qs);
+    m_roCamera.m_aoLightOnPtr[2].SetTargetName("level:NoLight"_qs);
+    m_roCamera.m_aoLightOffPtr[3].SetTargetName("level:NoLight"_qs);
     m_oWorld.Start();
     qCGameReport oReport;
     m_roCamera.GameCheck(qSGameCheck::PreStart, oReport);
