@@ -269,7 +269,8 @@ void qCCameraGameObject::_Activate()
 
 void qCCameraGameObject::_Deactivate()
 {
-    if (!m_bApplyToGameCamera && m_pCameraContext)
+    // Whatever the mode now: it may have changed since the camera activated.
+    if (m_pCameraContext)
         m_pCameraContext->GrabRootModifier().RemoveModifier(m_oPositionModifier);
     if (m_bInStep)
     {
