@@ -3,8 +3,6 @@
 // picking box.
 #include "Common/Game/qBaseLightGo.h"
 
-#include <algorithm>
-
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Math/qImRenderer.h"
@@ -187,7 +185,8 @@ void qCBaseLightGo::GetWorldOBox(qCOBox3& a_roBox) const
         fDistance = (roCamera.m_vPos - m_v3InitialPos).GetNorm();
     }
     // Grows with the distance so the light stays easy to pick; a NaN keeps the floor.
-    float const fHalf = std::max(0.02f * fDistance, 0.25f);
+    float const fGrown = 0.02f * fDistance;
+    float const fHalf = fGrown > 0.25f ? fGrown : 0.25f;
     a_roBox.m_b3Box = qCBox3(qCVec3(-fHalf, -fHalf, -fHalf), qCVec3(fHalf, fHalf, fHalf));
     a_roBox.m_m4Transform = qCMatrix4::Identity;
     a_roBox.m_m4Transform.SetRow(3, m_v3InitialPos);

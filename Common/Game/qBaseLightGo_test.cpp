@@ -317,7 +317,11 @@ TEST_F(LightObject, ThePickingBoxGrowsWithTheCameraDistance)
         float m_fDistance;
         bool m_bFree;
         float m_fHalf;
-    } const aCases[] = {{5.0f, false, 0.25f}, {100.0f, false, 2.0f}, {100.0f, true, 2.0f}, {0.0f, false, 0.25f}};
+    } const aCases[] = {{5.0f, false, 0.25f},
+                        {100.0f, false, 2.0f},
+                        {100.0f, true, 2.0f},
+                        {0.0f, false, 0.25f},
+                        {std::numeric_limits<float>::quiet_NaN(), false, 0.25f}};   // a broken camera keeps the floor
     for (auto const& r : aCases)
     {
         SCOPED_TRACE(r.m_fDistance);

@@ -265,3 +265,27 @@ TEST_F(LensFlareRuntime, StoredFormByMinorAndTheOcclusionSettingsAppliedAfterLoa
     EXPECT_EQ(oLoaded.m_oHelper.GetQueryPrim().m_fRadius, 0.4f);
     EXPECT_STREQ(oLoaded.m_oSettingsPtr.GetTargetName().m_sz, "level:Flare");
 }
+
+TEST_F(LensFlareRuntime, AnExplicitLayerIsEnteredWithoutCountingAndTheDefaultOneAfterIt)
+{
+    qCOmniLightGo& roLight = FlareLight("Omni");
+    AddSettings("Flare");
+    Register();
+    qCLensFlareRuntimeHelper& ro = roLight.m_oLensFlare.m_oHelper;
+    unsigned int const uLens = qCLensFlareRuntimeHelper::GetRequestCountLens();
+    qCLensRenderLayer oOwn;
+    roLight.m_oLensFlare.SetLensLayer(&oOwn);
+    EXPECT_EQ(QuadsIn(ro.GetPool(), &oOwn), 1u);
+    EXPECT_EQ(LensQuads(roLight), 0u);
+    EXPECT_EQ(qCLensFlareRuntimeHelper::GetRequestCountLens(), uLens - 1) << "the default layer was left";
+    EXPECT_TRUE(Measured(roLight));
+    roLight.SetVisible(false);
+    EXPECT_EQ(QuadsIn(ro.GetPool(), &oOwn), 0u);
+    EXPECT_EQ(qCLensFlareRuntimeHelper::GetRequestCountLens(), uLens - 1) << "leaving an explicit layer counts nothing";
+    roLight.m_oLensFlare.SetLensLayer(nullptr);   // hidden: stored only
+    EXPECT_FALSE(ro.IsInLayer());
+    roLight.SetVisible(true);
+    EXPECT_EQ(LensQuads(roLight), 1u);
+    EXPECT_EQ(qCLensFlareRuntimeHelper::GetRequestCountLens(), uLens);
+    Unregister();
+}

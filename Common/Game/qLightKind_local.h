@@ -3,13 +3,14 @@
 #pragma once
 
 #include "Common/Engine/qGameObject.h"
+#include "Common/Math/qDebugDrawFlags.h"
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Render/q3dGraphNode.h"
 
 namespace qLightKindLocal
 {
 // The debug-draw flag "Light".
-constexpr int c_iLightDrawFlag = 264442689;
+constexpr int c_iLightDrawFlag = qSDebugDrawFlag::Light;
 
 // Each coordinate compared exactly: equal values leave the node's flags alone.
 inline void PlaceRotation(qCBasic3dGraphNode& a_roNode, qCQuaternion const& a_q)

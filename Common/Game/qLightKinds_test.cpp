@@ -11,6 +11,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "Common/Math/qDebugDrawFlags.h"
+#include "Common/Math/qImRenderer_testutil.h"
 
 namespace
 {
@@ -209,4 +213,73 @@ TEST_F(LightKinds, TheRenderNodeIsMarkedChangedOnlyOnARealChange)
             r.m_pLight->SetPos(r.m_bChange ? vPos + qCVec3(0.0f, 0.0f, 1.0f) : vPos);
         EXPECT_EQ(roNode.IsWorldDirty(), r.m_bChange);
     }
+}
+
+namespace
+{
+// Keeps the icons and sphere outlines asked for, as "icon <type>" and
+// "circle <radius>" lines; the rest goes to the recording base.
+class qCLightKindsDrawRecorder : public qCRecordingImRenderer
+{
+public:
+    using qCRecordingImRenderer::DrawIcon;
+    void DrawIcon(qIMetaItem const&, qCVec3 const&, float, qEMetaIconType::Type a_eType) const override
+    {
+        m_sShapes += "icon " + std::to_string(static_cast<unsigned int>(a_eType)) + ";";
+    }
+    void DrawSphereCircle(qCVec3 const&, float a_fRadius, qCImDrawOpt const&) const override
+    {
+        m_sShapes += "circle " + std::to_string(static_cast<int>(a_fRadius)) + ";";
+    }
+    mutable std::string m_sShapes;
+};
+} // namespace
+
+TEST_F(LightKinds, ShapesAreDrawnUnderTheLightFlagAndIconsTellHiddenFromSwitchedOff)
+{
+    bool const bRegistered = g_oDebugDrawFlagMgr.IsFlagRegistered(qSDebugDrawFlag::Light);
+    qCDebugDrawFlag* const pFlag = bRegistered ? g_oDebugDrawFlagMgr._FindFlag(qSDebugDrawFlag::Light)
+                                               : &g_oDebugDrawFlagMgr.RegisterFlag(qSDebugDrawFlag::Light, "Light"_qs, qCTStr<char>());
+    bool const bWasActive = pFlag->m_bActive;
+    qCOmniLightGo& ro = Add<qCOmniLightGo>("Omni");
+    ro.m_oLightCpt.SetRadius(5.0f);
+    ro.m_oLightCpt.SetFalloff(2.0f);
+    Register();
+    struct
+    {
+        bool m_bFlag;
+        bool m_bEmphasis;
+        bool m_bVisible;
+        bool m_bCamera;
+        char const* m_szShapes;
+    } const aCases[] = {
+        {false, true, true, true, ""},
+        {true, false, true, true, "icon 0;"},
+        {true, true, true, true, "icon 0;circle 7;circle 3;"},
+        {true, true, false, true, "icon 2;"},     // hidden: the black icon alone
+        {true, true, true, false, "icon 1;"},     // switched off by the camera
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szShapes);
+        pFlag->m_bActive = r.m_bFlag;
+        ro.SetVisible(r.m_bVisible);
+        ro.SetCameraEnabled(r.m_bCamera);
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = r.m_bEmphasis;
+        qCLightKindsDrawRecorder oRenderer;
+        ro.DebugDraw(oRenderer, oInfo);
+        EXPECT_EQ(oRenderer.m_sShapes, r.m_szShapes);
+    }
+    ro.SetCameraEnabled(true);
+    ro.m_oLightCpt.SetFalloff(0.0f);
+    pFlag->m_bActive = true;
+    qCDebugDrawInfo oInfo;
+    oInfo.m_bEmphasis = true;
+    qCLightKindsDrawRecorder oRenderer;
+    ro.DebugDraw(oRenderer, oInfo);
+    EXPECT_EQ(oRenderer.m_sShapes, "icon 0;circle 5;") << "no inner outline without a falloff";
+    pFlag->m_bActive = bWasActive;
+    if (!bRegistered)
+        g_oDebugDrawFlagMgr.UnregisterFlag(qSDebugDrawFlag::Light);
 }
