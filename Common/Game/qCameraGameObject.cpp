@@ -270,8 +270,9 @@ void qCCameraGameObject::_Activate()
 void qCCameraGameObject::_Deactivate()
 {
     // Whatever the mode now: it may have changed since the camera activated.
-    if (m_pCameraContext)
-        m_pCameraContext->GrabRootModifier().RemoveModifier(m_oPositionModifier);
+    // The context is searched again: the scene may have let it go already.
+    if (qCCameraSceneContext* const pContext = qCCameraSceneContext::FindInScene(GetScene()))
+        pContext->GrabRootModifier().RemoveModifier(m_oPositionModifier);
     if (m_bInStep)
     {
         m_bInStep = false;

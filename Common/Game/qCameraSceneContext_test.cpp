@@ -270,6 +270,11 @@ TEST_F(CameraContextFixture, DebugDrawShowsTheActiveStagingsBoxGrown)
     qCDebugDrawInfo oInfo;
     Context().DebugDraw(oRenderer, oInfo);
     EXPECT_EQ(oRenderer.Log(), "") << "no staging, no free camera";
+    m_oWorld.m_oGame.m_bFreeCam = true;
+    Context().DebugDraw(oRenderer, oInfo);
+    EXPECT_NE(oRenderer.Log(), "") << "the free camera shows the game's camera";
+    m_oWorld.m_oGame.m_bFreeCam = false;
+    oRenderer.Clear();
     qCCameraTestStaging oA(&m_roCam1, 0.0f, "A");
     oA.m_oBox = qCOBox3(qCMatrix4::Identity, qCBox3(qCVec3(-1.0f, 0.0f, -2.0f), qCVec3(1.0f, 3.0f, 2.0f)));
     oA.m_oBox.m_m4Transform.SetRow(3, qCVec3(5.0f, 0.0f, 0.0f));
