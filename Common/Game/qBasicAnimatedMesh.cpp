@@ -139,6 +139,10 @@ void qCBasicAnimatedMesh::Init(qCGameScene& a_roScene)
             m_p3dObject = pObject;
             pObject->SetGeometry(m_pSettings->m_rGeometryRef.m_ptrResource);
             m_pStaticAnimation = m_pSettings->m_oAnimDictionary.ResolveEntry(qCTStr<char>(qBasicAnimatedMeshLocal::c_szStatic));
+            // A file that could not be read comes back without tracks: it
+            // would pose every bone at the origin, so it counts as none.
+            if (m_pStaticAnimation.Get() && m_pStaticAnimation->m_vTracks.GetLength() == 0)
+                m_pStaticAnimation = qCTResourcePtr<qCAnimation>();
             unsigned int const uBones = pSkeleton->GetBoneCount();
             m_oLocalPose.m_vKeys.SetLength(uBones, true);
             m_oBlendNode.SetSkeleton(pGeometry->m_pSkeleton);
