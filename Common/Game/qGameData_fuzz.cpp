@@ -44,6 +44,7 @@
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
+#include "Common/Game/qBasicAnimatedMesh.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
@@ -677,6 +678,32 @@ void GameDataFuzzMeshes(uint8_t const* a_pData, size_t a_sSize)
     if (LoadObjectFileBytes(a_pData, a_sSize, *pLightmap))
         GameDataFuzzCycle(*pLightmap);
     qISerializer::_DestroyObject(pLightmap);
+    // Basic-mesh settings: registered, a mesh built, attached, posed, drawn,
+    // destroyed once without a detach and once after one.
+    qCBasicAnimatedMeshSettings oBasicSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oBasicSettings))
+    {
+        oBasicSettings.OnGameRegister();
+        qCGameScene oScene;
+        for (bool bDetach : {false, true})
+        {
+            qCBasicAnimatedMesh* const pBasic = oBasicSettings.NewObject();
+            pBasic->Init(oScene);
+            pBasic->AttachToWorld();
+            qSTime t;
+            t.SetCurrent(0.5f);
+            pBasic->UpdateLocalAnimPose(t);
+            pBasic->UpdateWorldAnimPose(t);
+            pBasic->BlendStaticAnimation(0.25f);
+            qCRecordingImRenderer oRenderer;
+            pBasic->ImDrawAnimInfo(oRenderer);
+            if (bDetach)
+                pBasic->Detach();
+            pBasic->Destroy();
+            delete pBasic;
+        }
+        oBasicSettings.OnGameUnregister();
+    }
     qCAnimatedMeshGoState oAnimatedState;
     qCGoStateStaticMesh oState;
     qCAnimatedMeshGo* const pTarget = qCTRegisterClass<qCAnimatedMeshGo>::ms_pMetaClass->CreateObjectPtrT<qCAnimatedMeshGo>();

@@ -12,10 +12,11 @@
 // geometry component at every minor, its counted materials, NaNs and missing
 // files; the anim track, the geometry animated component, the blob shadow and
 // the solid object; the static and animated meshes, their states and the
-// lightmap object; the visual-effect settings object and the instance object
-// at minors 0 to 2; visual-effect groups (a particle and a sound effect, the
-// settings' name at minors 0 and 1, a foreign setting) and scheduled effects
-// at minors 0 to 2 with their control and event blocs at minors 0 and 1. Run by
+// lightmap object; basic-mesh settings (one with 0 dictionary entries); the
+// visual-effect settings object and the instance object at minors 0 to 2;
+// visual-effect groups (a particle and a sound effect, the settings' name at
+// minors 0 and 1, a foreign setting) and scheduled effects at minors 0 to 2
+// with their control and event blocs at minors 0 and 1. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -24,6 +25,7 @@
 
 #include "Common/Engine/qGameCallKinds.h"
 #include "Common/Game/qAnimTesterGO.h"
+#include "Common/Game/qBasicAnimatedMesh.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
 #include "Common/Game/qVfxGo.h"
@@ -950,6 +952,24 @@ void GameSeedsMeshes(std::string const& a_sFolder)
     pLightmap->SetGoName("Bake"_qs);
     GameSeedsBoth(a_sFolder, "lightmaps", *pLightmap);
     qISerializer::_DestroyObject(pLightmap);
+
+    // Basic-mesh settings: the skinned strip with "Static" naming a file, a
+    // dictionary of 0 entries, a boneless geometry at scale 0, and a scale
+    // that is no number with missing files.
+    qCBasicAnimatedMeshSettings oBasic;
+    oBasic.m_rGeometryRef.Set("Models"_qs, "Strip.qgeo"_qs);
+    oBasic.m_oAnimDictionary.m_vEntries[0].m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    oBasic.m_fUniformScale = 2.0f;
+    GameSeedsBoth(a_sFolder, "basic-mesh-settings", oBasic);
+    oBasic.RemoveAnimEntry("Static"_qs);
+    GameSeedsBoth(a_sFolder, "basic-mesh-settings-no-entry", oBasic);
+    oBasic.m_rGeometryRef.Set("Models"_qs, "Square.qgeo"_qs);
+    oBasic.m_fUniformScale = 0.0f;
+    GameSeedsBoth(a_sFolder, "basic-mesh-settings-boneless", oBasic);
+    oBasic.m_rGeometryRef.Set("Models"_qs, "Missing.qgeo"_qs);
+    oBasic.m_rMaterialRef.Set("Materials"_qs, "Missing.qmat"_qs);
+    oBasic.m_fUniformScale = std::nanf("");
+    Write(a_sFolder, "basic-mesh-settings-nan.ob", SaveBinary(oBasic));   // the text saver refuses NaN
 }
 
 // The visual-effect objects: the settings object with the default particle
