@@ -20,6 +20,13 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;  // the game object, then the animation embedded
     void OnGameRegister() override;                         // named after the object, then published
     void OnGameUnregister() override;
+    // With the second emphasis and a positive duration: the animation's
+    // rectangle at the system clock's whole seconds, as four 2D lines.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
+
+    // The preview's millisecond clock; tests only: null restores the system's.
+    using tSystemTimePf = long long (*)();
+    static void _InstallPreviewClock(tSystemTimePf a_pf);
 
     qC2dElementAnim m_oAnim;
 

@@ -45,6 +45,9 @@
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qBasicAnimatedMesh.h"
+#include "Common/Game/qQuadOccluderGo.h"
+#include "Common/Game/q2dElementAnimGo.h"
+#include "Common/Math/qPlane.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
@@ -852,6 +855,45 @@ void GameDataFuzzCameras(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(p);
 }
 
+// An occluder in a scene with an occlusion context, set up for a view and
+// asked about a box; a 2D animation published and previewed.
+void GameDataFuzzOccluderAndAnim(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCQuadOccluderGo oOccluder;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oOccluder))
+    {
+        qCGameScene oScene;
+        qCOcclusionSceneContext oContext;
+        oScene.AddSceneContext(oContext);
+        oOccluder.SetScene(&oScene);
+        oOccluder.OnGameRegister();
+        oOccluder.GameStart();
+        qCFrustum oFrustum;
+        for (unsigned int i = 0; i < 6; ++i)
+            oFrustum.m_aPlanes[i] = qCPlane(qCVec3(i == 0 ? 1.0f : i == 1 ? -1.0f : 0.0f, i == 2 ? 1.0f : i == 3 ? -1.0f : 0.0f,
+                                                  i == 4 ? 1.0f : i == 5 ? -1.0f : 0.0f), 1000.0f);
+        oContext.GrabCuller().Setup(qCMatrix4(), oFrustum, qCVec3(0.0f, 0.0f, -50.0f), 0.1f, 1000.0f);
+        (void)oContext.GrabCuller().IsBoxCulled(qCBox3(qCVec3(-1.0f), qCVec3(1.0f)));
+        qCNullImRenderer oRenderer;
+        oOccluder.DebugDraw(oRenderer, qCDebugDrawInfo());
+        oOccluder.GameStop();
+        oOccluder.OnGameUnregister();
+        oOccluder.SetScene(nullptr);
+        oScene.RemoveSceneContext(oContext);
+    }
+    qC2dElementAnimGo oAnim;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oAnim))
+    {
+        oAnim.SetGoName("Fuzz"_qs);
+        oAnim.OnGameRegister();
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bSecondaryEmphasis = true;
+        qCNullImRenderer oRenderer;
+        oAnim.DebugDraw(oRenderer, oInfo);
+        oAnim.OnGameUnregister();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -871,6 +913,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzMaterials(a_pData, a_sSize);
     GameDataFuzzLights(a_pData, a_sSize);
     GameDataFuzzCameras(a_pData, a_sSize);
+    GameDataFuzzOccluderAndAnim(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

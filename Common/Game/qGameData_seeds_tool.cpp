@@ -51,6 +51,8 @@
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qQuadOccluderGo.h"
+#include "Common/Game/q2dElementAnimGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
@@ -1279,6 +1281,40 @@ void GameSeedsCameras(std::string const& a_sFolder)
     qISerializer::_DestroyObject(p);
 }
 
+// Occluders at both minors with a zero and a NaN half size; 2D animations
+// with a zero, negative and NaN duration (binary: the text saver refuses NaN).
+void GameSeedsOccluderAndAnim(std::string const& a_sFolder)
+{
+    qCQuadOccluderGo oOccluder;
+    oOccluder.SetGoName("Wall"_qs);
+    oOccluder.SetInitialPos(qCVec3(0.0f, 0.0f, 10.0f));
+    oOccluder._UiSetActiveInEdition(false);
+    GameSeedsBoth(a_sFolder, "occluder", oOccluder);
+    std::string sMinor0 = GameSeedsWithMinor(SaveText(oOccluder), "qCQuadOccluderGo[199702632]", 1, 0);
+    sMinor0.erase(sMinor0.rfind("b|=0\n"), 5);
+    Write(a_sFolder, "occluder-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCQuadOccluderGo>("occluder-minor-0", sMinor0);
+    oOccluder.m_v2HalfSize = qCVec2(0.0f, 0.0f);
+    std::string const sZero = SaveText(oOccluder);
+    Write(a_sFolder, "occluder-half-zero.ot", sZero);
+    std::string sZero0 = GameSeedsWithMinor(sZero, "qCQuadOccluderGo[199702632]", 1, 0);
+    sZero0.erase(sZero0.rfind("b|=0\n"), 5);
+    Write(a_sFolder, "occluder-half-zero-minor-0.ot", sZero0);
+    oOccluder.m_v2HalfSize = qCVec2(std::nanf(""), 2.0f);
+    Write(a_sFolder, "occluder-half-nan.ob", SaveBinary(oOccluder));
+
+    qC2dElementAnimGo oAnim;
+    oAnim.SetGoName("Slide"_qs);
+    oAnim.m_oAnim.m_oMoveAnim.SetOrInsertAt(1.0f, qCVec2(1.0f, 0.0f));
+    GameSeedsBoth(a_sFolder, "2d-anim", oAnim);
+    oAnim.m_oAnim.m_fDuration = 0.0f;
+    Write(a_sFolder, "2d-anim-duration-zero.ot", SaveText(oAnim));
+    oAnim.m_oAnim.m_fDuration = -2.0f;
+    Write(a_sFolder, "2d-anim-duration-negative.ot", SaveText(oAnim));
+    oAnim.m_oAnim.m_fDuration = std::nanf("");
+    Write(a_sFolder, "2d-anim-duration-nan.ob", SaveBinary(oAnim));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -1349,5 +1385,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsMeshes(sFolder);
     GameSeedsLights(sFolder);
     GameSeedsCameras(sFolder);
+    GameSeedsOccluderAndAnim(sFolder);
     return 0;
 }
