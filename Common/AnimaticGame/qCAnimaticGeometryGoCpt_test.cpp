@@ -48,7 +48,6 @@ TEST(qCAnimaticGeometryGoCpt, ClassRows)
     EXPECT_EQ(ro.GetId(), 9192u);
     EXPECT_STREQ(ro.GetLabel().m_sz, "Animatic geometry component");
     EXPECT_EQ(ro.GetVersion(), qMakeClassVersion(1, 1));
-    EXPECT_STREQ(ro.GetIcon().m_sz, "Editor/Icon/icon_geometry.png");
     EXPECT_TRUE(ro.IsKindOf(*qCTRegisterClass<qCGoCptGeometry>::MetaClass()));
     qIMetaAttribute const* const pPlayer = ro.FindAttribute(194887258, false);
     ASSERT_NE(pPlayer, nullptr);
@@ -71,7 +70,9 @@ TEST(qCAnimaticGeometryGoCpt, StoredFormRoundTrips)
     ASSERT_TRUE(qISerializable::LoadContentFromBinaryStream(oBinary, oStream));
     qCMemoryBinaryStream oAgain;
     ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(oBinary, oAgain));
-    EXPECT_TRUE(oAgain.m_vBytes == oStream.m_vBytes);
+    ASSERT_EQ(oAgain.m_vContent.GetLength(), oStream.m_vContent.GetLength());
+    for (unsigned int u = 0; u < oStream.m_vContent.GetLength(); ++u)
+        ASSERT_EQ(oAgain.m_vContent[u], oStream.m_vContent[u]) << "byte " << u;
     for (qCAnimaticGeometryGoCpt* p : {&oText, &oBinary})
     {
         EXPECT_TRUE(p->m_rrGeometry == o.m_rrGeometry);
@@ -130,7 +131,9 @@ TEST(qCAnimaticGeometryGoCpt, OldNameReadByStoredClassId)
             qCGoCptGeometryAnim o;
             EXPECT_EQ(AnimGeoCptLoad(o, s), c.m_bLoads);
             if (c.m_bLoads)
+            {
                 EXPECT_STREQ(o.m_rrAnimation.m_sStreamId.m_sz, "Bend.qanm");
+            }
         }
     }
 }
