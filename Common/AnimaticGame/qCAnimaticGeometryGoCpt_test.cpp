@@ -216,6 +216,12 @@ TEST_F(AnimGeoCptOnScene, UpdateFollowsTheObjectAndPushesThePose)
     qCAlternateAnimatic* const pPlaying =
         m_oCpt.m_oPlayer.BlendAnimatic(0, qCAnimPlayParam(true, qSRootMotion::None, 0.0f, 1.0f, qCAnimPlayParam::c_fNoEvent), 0.0f);
     ASSERT_NE(pPlaying, nullptr);
+    // Another group's animatic, not playing: its cinematic stays where it was.
+    m_oCpt.m_oPlayer.SetInternalGroupsCount(2);
+    qCAlternateAnimatic* const pIdle = m_oCpt.m_oPlayer.m_oAnimaticSet.GetInternalGroup(1)->GetAlternate(0);
+    ASSERT_NE(pIdle, nullptr);
+    ASSERT_NE(pIdle, pPlaying);
+    qCMatrix4 const mIdleOrigin = pIdle->m_oCinematic.m_oContext.m_m4Origin;
 
     m_oCpt.m_bUpdateWorldPose = false;
     qSTime oTime;
@@ -234,6 +240,8 @@ TEST_F(AnimGeoCptOnScene, UpdateFollowsTheObjectAndPushesThePose)
     mExpectedOrigin.SetOrientation(m_oOwner.GetRot());
     mExpectedOrigin.SetRow(3, m_oOwner.GetPos());
     EXPECT_TRUE(pPlaying->m_oCinematic.m_oContext.m_m4Origin == mExpectedOrigin);
+    EXPECT_FALSE(mExpectedOrigin == mIdleOrigin);
+    EXPECT_TRUE(pIdle->m_oCinematic.m_oContext.m_m4Origin == mIdleOrigin) << "only the current animatic follows";
 
     qCWorldAnimPose const& roDrawn = pObject->GetDrawnPose();
     ASSERT_EQ(&roDrawn, &m_oCpt.m_oWorldPose);
