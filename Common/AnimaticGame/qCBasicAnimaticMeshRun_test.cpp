@@ -3,6 +3,7 @@
 // on a mesh that is not animated.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
