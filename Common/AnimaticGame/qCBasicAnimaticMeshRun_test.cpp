@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Engine/qGameLevel.h"
@@ -189,4 +190,54 @@ TEST_F(BasicMeshRun, DestroyedOrStillMeshDoesNothing)
         EXPECT_EQ(p->m_oWorldPose.m_vMatrices.GetLength(), 0u);
         EXPECT_EQ(p->m_oLocalPose.m_vKeys.GetLength(), 0u);
     }
+}
+
+namespace
+{
+struct BasicMeshEventListener
+{
+    void OnEvent(qCGameNamedEvent const& a_ro) { m_vuNames.push_back(a_ro.m_oName.m_uId); }
+    std::vector<unsigned int> m_vuNames;
+};
+}   // namespace
+
+// An empty lent group changes nothing (no draw from nothing); a group with
+// an alternate becomes current. Named events of the mesh's animatics reach
+// every connected callable in order.
+TEST_F(BasicMeshRun, EmptyGroupBlendsNothingAndEventsReachTheSignal)
+{
+    qCBasicAnimaticMesh& ro = Make();
+    qCExternalAnimaticsGroup oPlayed, oEmpty;
+    oPlayed.m_sName = "Bend"_qs;
+    oEmpty.m_sName = "Nothing"_qs;
+    oPlayed.AddAlternate();
+    ASSERT_EQ(oEmpty.GetAlternatesCount(), 0u);
+    ASSERT_EQ(oPlayed.GetAlternatesCount(), 1u);
+    ro.AddAnimatic(oPlayed);
+    ro.AddAnimatic(oEmpty);
+    qCAnimPlayParam const oParam(true, qSRootMotion::None, 0.0f, 1.0f, qCAnimPlayParam::c_fNoEvent);
+
+    ro.BlendAnimatic(oEmpty, oParam, 0.2f);
+    EXPECT_EQ(ro.GetCurAnimatic(), nullptr);
+    EXPECT_FALSE(ro.IsCurAnimatic(oEmpty));
+    ro.BlendAnimatic(oPlayed, oParam, 0.2f);
+    EXPECT_EQ(ro.GetCurAnimatic(), &oPlayed);
+    EXPECT_TRUE(ro.IsCurAnimatic(oPlayed));
+    ro.BlendAnimatic(oEmpty, oParam, 0.2f);
+    EXPECT_EQ(ro.GetCurAnimatic(), &oPlayed) << "the empty group left the current one alone";
+    EXPECT_FALSE(ro.IsCurAnimatic(oEmpty));
+
+    BasicMeshEventListener oFirst, oSecond;
+    ro.m_oNamedEventSignal.Add(&oFirst, &BasicMeshEventListener::OnEvent);
+    ro.m_oNamedEventSignal.Add(&oSecond, &BasicMeshEventListener::OnEvent);
+    qCGameNamedEvent const oEvent("Footstep"_qs);
+    ro.m_oPlayer.m_oAnimaticSet.OnGameNamedEvent(oEvent);
+    ASSERT_EQ(oFirst.m_vuNames.size(), 1u);
+    ASSERT_EQ(oSecond.m_vuNames.size(), 1u);
+    EXPECT_EQ(oFirst.m_vuNames[0], oEvent.m_oName.m_uId);
+    ro.Destroy();
+    ro.m_oPlayer.m_oAnimaticSet.OnGameNamedEvent(oEvent);
+    EXPECT_EQ(oFirst.m_vuNames.size(), 1u) << "no callable left after Destroy";
+    ro.RemoveAnimatic(oEmpty);
+    ro.RemoveAnimatic(oPlayed);
 }
