@@ -2,11 +2,15 @@
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <new>
 
 #include "Common/Engine/qAnimDictionnary.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qColor.h"
+#include "Common/Math/qImRenderer.h"
+#include "Common/Render/qAnimation.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qGfxId.h"
@@ -26,6 +30,23 @@ qCGfxId const s_oColorGfxId("u_color"_qs);
 }   // namespace qBasicAnimaticMeshLocal
 
 bool qCBasicAnimaticMesh::m_bLowPerfShadowEnable = false;
+
+namespace qBasicAnimaticMeshLocal
+{
+// Name, "(x speed)" when not 1, " : time/duration".
+void AppendBranch(std::string& a_rs, qCAnimation const& a_roAnimation, float a_fSpeed, float a_fTime)
+{
+    char sz[64];
+    a_rs += a_roAnimation.GetStreamId().m_sz;
+    if (a_fSpeed != 1.0f)
+    {
+        std::snprintf(sz, sizeof(sz), "(x%1.2f)", double(a_fSpeed));
+        a_rs += sz;
+    }
+    std::snprintf(sz, sizeof(sz), " : %1.2f/%1.2f", double(a_fTime), double(a_roAnimation.m_fDuration));
+    a_rs += sz;
+}
+}   // namespace qBasicAnimaticMeshLocal
 
 void qCBasicAnimaticMeshSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -277,4 +298,27 @@ void qCBasicAnimaticMesh::UpdateShadowSettings()
     bool const bCasts = !(m_bLowPerfShadowEnable && m_pSettings && m_pSettings->m_bNoShadowInLowPerf);
     if (m_oModelNode.HasFlag(qI3dGraphNode::FlagCastsShadow) != bCasts)
         m_oModelNode.SetFlag(qI3dGraphNode::FlagCastsShadow, bCasts);
+}
+
+void qCBasicAnimaticMesh::ImDrawAnimInfo(qCImRenderer const& a_roRenderer) const
+{
+    using namespace qBasicAnimaticMeshLocal;
+    qCAnimBlendNode const& roNode = m_oPlayer.m_oAnimaticNode.m_oBlendNode;
+    qCAnimation const* const pCurrent = roNode.m_oCur.m_oParam.m_pAnimation.Get();
+    if (!_GetSkeleton() || !pCurrent)
+        return;
+    std::string s;
+    if (roNode.m_fFadeDuration > roNode.m_fFadeElapsed)
+    {
+        if (roNode.m_bFrozen)
+            s += "Blended Pose";
+        else if (qCAnimation const* const pOut = roNode.m_oOut.m_oParam.m_pAnimation.Get())
+            AppendBranch(s, *pOut, roNode.m_oOut.m_oParam.m_fSpeed, roNode.m_oOut.m_fTime);
+        char sz[64];
+        std::snprintf(sz, sizeof(sz), " > %1.2f/%1.2f > ", double(roNode.m_fFadeElapsed), double(roNode.m_fFadeDuration));
+        s += sz;
+    }
+    AppendBranch(s, *pCurrent, roNode.m_oCur.m_oParam.m_fSpeed, roNode.m_oCur.m_fTime);
+    a_roRenderer.DrawFacing3dText(qCTStr<char>(s.c_str()), qCTResourcePtr<qCFont>(), m_oRootNode.GetWorldTransform().GetRow(3),
+                                  0.2f, qCColor(1.0f, 1.0f, 1.0f, 1.0f));
 }

@@ -18,6 +18,7 @@ class qCGameLevel;
 class qCGameNamedEvent;
 class qCGameScene;
 class qCGraphic3dObject;
+class qCImRenderer;
 class qCVec4ShaderParam;
 class qI3dGraphNode;
 
@@ -97,6 +98,9 @@ public:
     void UpdateLocalAnimPose(qSTime const& a_roTime);
     void UpdateWorldAnimPose(qSTime const& a_roTime);
     void UpdateShadowSettings();
+    // One line over the root node: the fade (when one runs) and the current
+    // animation with times; nothing on a mesh that is not animated.
+    void ImDrawAnimInfo(qCImRenderer const& a_roRenderer) const;
     void OnAnimaticGroupNamedEvent(qCGameNamedEvent const& a_roEvent) { m_oNamedEventSignal.Call(a_roEvent); }
 
     qCGraphic3dObject* GetObject() const { return m_pObject; }

@@ -11,6 +11,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qMeshTestTree_testutil.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qGfxId.h"
@@ -240,4 +241,56 @@ TEST_F(BasicMeshRun, EmptyGroupBlendsNothingAndEventsReachTheSignal)
     EXPECT_EQ(oFirst.m_vuNames.size(), 1u) << "no callable left after Destroy";
     ro.RemoveAnimatic(oEmpty);
     ro.RemoveAnimatic(oPlayed);
+}
+
+// The debug line mid-fade (outgoing name and time, fade, current with its
+// speed) and after the fade (current only); nothing on a destroyed mesh.
+TEST_F(BasicMeshRun, AnimInfoLineMidFadeAndAfter)
+{
+    ASSERT_TRUE(qCSkinnedStripFixture::WriteAnimation(m_oTree.m_oTree, "Anims/Bend.qanm", qCSkinnedStripFixture::Bend(),
+                                                      qSAnimationKeyFormat::Plain));
+    ASSERT_TRUE(qCSkinnedStripFixture::WriteAnimation(m_oTree.m_oTree, "Anims/Sway.qanm", qCSkinnedStripFixture::Sway(),
+                                                      qSAnimationKeyFormat::Plain));
+    qCBasicAnimaticMesh& ro = Make();
+    qCExternalAnimaticsGroup oBend, oSway;
+    oBend.AddAlternate()->m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    oSway.AddAlternate()->m_rrAnimation.Set("Anims"_qs, "Sway.qanm"_qs);
+    oSway.GetAlternate(0)->m_fPlaySpeed = 0.5f;
+    for (qCExternalAnimaticsGroup* p : {&oBend, &oSway})
+    {
+        p->GetAlternate(0)->m_rrAnimation.Load();
+        ASSERT_NE(p->GetAlternate(0)->m_rrAnimation.GetResource(), nullptr);
+        ro.AddAnimatic(*p);
+    }
+    qCAnimPlayParam const oParam(true, qSRootMotion::None, 0.0f, 1.0f, qCAnimPlayParam::c_fNoEvent);
+    qCRecordingImRenderer oRecorder;
+    ro.ImDrawAnimInfo(oRecorder);
+    EXPECT_EQ(oRecorder.Log(), "") << "nothing plays yet";
+
+    qSTime oTime;
+    ro.BlendAnimatic(oBend, oParam, 0.0f);
+    oTime.Increment(0.25f);
+    ro.UpdateLocalAnimPose(oTime);
+    ro.BlendAnimatic(oSway, oParam, 0.5f);
+    oTime.Increment(0.2f);
+    ro.UpdateLocalAnimPose(oTime);
+
+    auto const Line = [](std::string const& a_sText) {
+        return "Text \"" + a_sText + "\" " + qCRecordingImRenderer::V(qCVec3(0.0f, 0.0f, 0.0f)) + " size " +
+               qCRecordingImRenderer::F(0.2f) + " " + qCRecordingImRenderer::C(qCColor(1.0f, 1.0f, 1.0f, 1.0f)) + "\n";
+    };
+    ro.ImDrawAnimInfo(oRecorder);
+    EXPECT_EQ(oRecorder.Log(), Line("Bend.qanm : 0.45/1.00 > 0.20/0.50 > Sway.qanm(x0.50) : 0.10/1.00"));
+    oRecorder.Clear();
+    oTime.Increment(0.4f);
+    ro.UpdateLocalAnimPose(oTime);
+    ro.ImDrawAnimInfo(oRecorder);
+    EXPECT_EQ(oRecorder.Log(), Line("Sway.qanm(x0.50) : 0.30/1.00"));
+
+    oRecorder.Clear();
+    ro.Destroy();
+    ro.ImDrawAnimInfo(oRecorder);
+    EXPECT_EQ(oRecorder.Log(), "");
+    ro.RemoveAnimatic(oSway);
+    ro.RemoveAnimatic(oBend);
 }
