@@ -8,6 +8,7 @@
 
 #include "Common/Animatic/qAnimatic.h"
 #include "Common/AnimaticGame/qAnimaticGroupData_fuzz.h"
+#include "Common/AnimaticGame/qCAnimaticGeometryGoCpt.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Engine/qAnimDictionnary.h"
 #include "Common/Game/qGoCptAnimDic.h"
@@ -128,6 +129,8 @@ void AnimaticFuzzUseMeshSettings(qCBasicAnimaticMeshSettings& a_ro)
     if (!(oCopy.m_rrGeometry == a_ro.m_rrGeometry) || oCopy.m_bNoShadowInLowPerf != a_ro.m_bNoShadowInLowPerf)
         std::abort();
 }
+
+void AnimaticFuzzUseGeometryComponent(qCAnimaticGeometryGoCpt& a_ro) { qAnimaticGroupFuzz::UsePlayer(a_ro.m_oPlayer); }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -146,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     AnimaticFuzzOne<qCAnimDictionnary>(a_pData, a_sSize, &AnimaticFuzzUseDictionary);
     AnimaticFuzzOne<qCAnimDictionnaryEntry>(a_pData, a_sSize, &AnimaticFuzzUseDicEntry);
     AnimaticFuzzOne<qCGoCptAnimDic>(a_pData, a_sSize, &AnimaticFuzzUseComponent);
+    AnimaticFuzzOne<qCAnimaticGeometryGoCpt>(a_pData, a_sSize, &AnimaticFuzzUseGeometryComponent);
     g_oAnimationLibrary.FlushPendingResources();    // the dynamic animations the reads made
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "Common/Animatic/qAnimatic.h"
 #include "Common/AnimaticGame/qAnimaticGroupData_seeds.h"
+#include "Common/AnimaticGame/qCAnimaticGeometryGoCpt.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/AnimaticGame/qCBasicAnimaticMesh_testutil.h"
 #include "Common/Engine/qAnimDictionnary.h"
@@ -169,6 +170,25 @@ void AnimaticSeedsWrite(std::string const& a_sFolder)
     AnimaticSeedsWhole(a_sFolder, "mesh-settings", oMesh);
     AnimaticSeedsMinors(a_sFolder, "mesh-settings", SaveText(oMesh), "qCBasicAnimaticMeshSettings[207501310]",
                         qCBasicAnimaticMeshSettings::c_uCurrentMinor);
+
+    // The animatic geometry component at each minor and under the old name
+    // it shares with the animated geometry component (the stored id decides).
+    qCAnimaticGeometryGoCpt oGeometry;
+    oGeometry.m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+    oGeometry.m_oPlayer.SetInternalGroupsCount(1);
+    qCAnimaticsGroup& roGroup = *oGeometry.m_oPlayer.m_oAnimaticSet.GetInternalGroup(0);
+    roGroup.m_sName = "Bend"_qs;
+    roGroup.GetAlternate(0)->m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    roGroup.AddAlternate()->m_rrAnimation.Set("Anims"_qs, "Sway.qanm"_qs);
+    AnimaticSeedsWhole(a_sFolder, "animatic-geometry", oGeometry);
+    std::string const sGeometry = SaveText(oGeometry);
+    AnimaticSeedsMinors(a_sFolder, "animatic-geometry", sGeometry, "qCAnimaticGeometryGoCpt[9192]", 1);
+    std::string const sOldName = Replace(sGeometry, "qCAnimaticGeometryGoCpt[9192]", "qCGoCptGeometryAnm[9192]");
+    Write(a_sFolder, "animatic-geometry-old-name.ot", sOldName);
+    AnimaticSeedsCheck<qCAnimaticGeometryGoCpt>("animatic-geometry-old-name.ot", sOldName, true);
+    std::string const sOtherId = Replace(sGeometry, "qCAnimaticGeometryGoCpt[9192]", "qCGoCptGeometryAnm[5159192]");
+    Write(a_sFolder, "animatic-geometry-old-name-other-id.ot", sOtherId);
+    AnimaticSeedsCheck<qCAnimaticGeometryGoCpt>("animatic-geometry-old-name-other-id.ot", sOtherId, false);
 }
 } // namespace
 
