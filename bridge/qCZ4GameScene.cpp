@@ -1,6 +1,7 @@
 // The scene of play: its contexts come with the game and go with it.
 #include "bridge/qCZ4GameScene.h"
 
+#include "Common/Game/qCameraSceneContext.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/Reflection/qIcons.h"
 #include "bridge/qCZ4EntitySceneContext.h"
@@ -19,6 +20,9 @@ qCZ4GameScene::~qCZ4GameScene() { m_vpLightBlocs.Clear(); }
 
 void qCZ4GameScene::GameAssigned()
 {
+    // The camera context first: the others' objects may look for it.
+    m_pCameraSceneContext = qCTRegisterClass<qCCameraSceneContext>::MetaClass()->CreateObjectPtrT<qCCameraSceneContext>();
+    AddSceneContext(*m_pCameraSceneContext);
     m_pEntitySceneContext = qCTRegisterClass<qCZ4EntitySceneContext>::MetaClass()->CreateObjectPtrT<qCZ4EntitySceneContext>();
     AddSceneContext(*m_pEntitySceneContext);
     m_pGpnSceneContext = qCTRegisterClass<qCGpnSceneContext>::MetaClass()->CreateObjectPtrT<qCGpnSceneContext>();
@@ -41,6 +45,9 @@ void qCZ4GameScene::GameClearing()
     if (m_pEntitySceneContext)
         DestroySceneContext(*m_pEntitySceneContext);
     m_pEntitySceneContext = nullptr;
+    if (m_pCameraSceneContext)
+        DestroySceneContext(*m_pCameraSceneContext);
+    m_pCameraSceneContext = nullptr;
 }
 
 void qCZ4GameScene::PlayerFindNewPostCard(qSZ4GameStages::EType a_eStage, unsigned int a_uPostCard)

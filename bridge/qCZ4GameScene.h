@@ -6,6 +6,7 @@
 #include "Common/Engine/qGameScene.h"
 #include "bridge/qZ4Common.h"
 
+class qCCameraSceneContext;
 class qCGpnSceneContext;
 class qCZ4EntitySceneContext;
 class qCZ4LightBlocGo;
@@ -26,6 +27,7 @@ class qCZ4GameScene : public qCGameScene
     // it, unless a progression menu is on the game's state stack.
     void PlayerFindNewPostCard(qSZ4GameStages::EType a_eStage, unsigned int a_uPostCard);
 
+    qCCameraSceneContext* m_pCameraSceneContext = nullptr;     // null outside a game
     qCZ4EntitySceneContext* m_pEntitySceneContext = nullptr;   // null outside a game
     qCGpnSceneContext* m_pGpnSceneContext = nullptr;           // null outside a game
     qCTVector<qCZ4LightBlocGo*> m_vpLightBlocs;                // the light blocs of the loaded levels

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Common/Game/qCameraSceneContext.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "bridge/qCZ4EntitySceneContext.h"
@@ -43,9 +44,9 @@ TEST(qCZ4GameScene, IsReflectedAsTheGamesScene)
     EXPECT_EQ(qCTRegisterClass<qCZ4EntitySceneContext>::MetaClass()->GetId(), 244666451u);
 }
 
-TEST(qCZ4GameScene, AGameBringsTheEntityAndPositioningContextsAndTakesThemBackInOrder)
+TEST(qCZ4GameScene, AGameBringsTheCameraEntityAndPositioningContextsAndTakesThemBackInOrder)
 {
-    unsigned int const uEntity = 244666451, uGpn = qCGpnSceneContext::c_uClassId;
+    unsigned int const uEntity = 244666451, uGpn = qCGpnSceneContext::c_uClassId, uCamera = 56892339;
     qCLoggedZ4GameScene oScene;
     unsigned int uAll = 0;
     EXPECT_EQ(CountContexts(oScene, uEntity, uAll), 0u);
@@ -54,7 +55,12 @@ TEST(qCZ4GameScene, AGameBringsTheEntityAndPositioningContextsAndTakesThemBackIn
     oScene.GameAssigned();
     EXPECT_EQ(CountContexts(oScene, uEntity, uAll), 1u);
     EXPECT_EQ(CountContexts(oScene, uGpn, uAll), 1u);
-    EXPECT_EQ(uAll, 2u);
+    EXPECT_EQ(CountContexts(oScene, uCamera, uAll), 1u);
+    EXPECT_EQ(uAll, 3u);
+    ASSERT_NE(oScene.m_pCameraSceneContext, nullptr);
+    EXPECT_EQ(qCCameraSceneContext::FindInScene(&oScene), oScene.m_pCameraSceneContext);
+    // Contexts join at the front: the one created first is the last in the list.
+    EXPECT_EQ(oScene.GetSceneContexts().GetLast(), oScene.m_pCameraSceneContext);
     ASSERT_NE(oScene.m_pEntitySceneContext, nullptr);
     ASSERT_NE(oScene.m_pGpnSceneContext, nullptr);
     EXPECT_EQ(oScene.m_pEntitySceneContext->GetScene(), &oScene);
@@ -68,12 +74,13 @@ TEST(qCZ4GameScene, AGameBringsTheEntityAndPositioningContextsAndTakesThemBackIn
         EXPECT_STREQ(oScene.m_pGpnSceneContext->GetGpnRootIdName(r.m_iId).m_sz, r.m_szName) << r.m_iId;
 
     oScene.GameClearing();
-    EXPECT_EQ(oScene.m_vuRemoved, (std::vector<unsigned int>{uGpn, uEntity}));
+    EXPECT_EQ(oScene.m_vuRemoved, (std::vector<unsigned int>{uGpn, uEntity, uCamera}));
+    EXPECT_EQ(oScene.m_pCameraSceneContext, nullptr);
     EXPECT_EQ(oScene.m_pEntitySceneContext, nullptr);
     EXPECT_EQ(oScene.m_pGpnSceneContext, nullptr);
     EXPECT_EQ(CountContexts(oScene, uEntity, uAll), 0u);
     EXPECT_EQ(uAll, 0u);
 
     oScene.GameClearing();   // a second clearing finds nothing to remove
-    EXPECT_EQ(oScene.m_vuRemoved.size(), 2u);
+    EXPECT_EQ(oScene.m_vuRemoved.size(), 3u);
 }

@@ -13,7 +13,9 @@
 // its game cycle and updates; a loaded geometry or frustum test its drawing;
 // a loaded avoidance, finder or steering test a few frames and its drawing;
 // a loaded visual-effect settings or instance object its game cycle in a scene;
-// a loaded light its registration in a scene and its switches.
+// a loaded light its registration in a scene and its switches; a loaded
+// camera a few frames in a scene with a game and a camera context, staged,
+// in both of its modes, and its checks and drawing.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -34,6 +36,9 @@
 #include "Common/Math/qPlane.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Game/qGoCptShadow.h"
+#include "Common/Game/qCameraGameObject.h"
+#include "Common/Game/qCameraSceneContext.h"
+#include "Common/Engine/qGameReport.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qOmniLightGo.h"
@@ -773,6 +778,53 @@ void GameDataFuzzLights(uint8_t const* a_pData, size_t a_sSize)
     (void)LoadObjectFileBytes(a_pData, a_sSize, oState);
 }
 
+void GameDataFuzzCameras(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCCameraGameObject* const p = qCTRegisterClass<qCCameraGameObject>::ms_pMetaClass->CreateObjectPtrT<qCCameraGameObject>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *p))
+    {
+        qIGame oGame;
+        qCGameScene oScene;
+        oScene._SetGame(&oGame);
+        qCCameraSceneContext* const pContext =
+            qCTRegisterClass<qCCameraSceneContext>::ms_pMetaClass->CreateObjectPtrT<qCCameraSceneContext>();
+        oScene.AddSceneContext(*pContext);
+        oScene.GameStart();
+        p->SetScene(&oScene);
+        p->OnGameRegister();
+        p->OnPostGameRegister();
+        p->GameStart();
+        p->_Activate();
+        for (float fDelta : {0.1f, 0.0f, 0.5f})
+        {
+            qSTime t;
+            t.m_fDelta = fDelta;
+            oScene.GameUpdate(t);
+            p->SetCameraStageActive(fDelta > 0.0f);
+        }
+        pContext->SetActiveCamera(*p);
+        qSTime t;
+        t.m_fDelta = 0.25f;
+        oScene.GameUpdate(t);
+        p->m_bApplyToGameCamera = !p->m_bApplyToGameCamera;
+        oScene.GameUpdate(t);
+        (void)p->ComputePostOffset(qCVec3::UnitX);
+        (void)p->Sc_GetCameraIsActive();
+        qCGameReport oReport;
+        p->GameCheck(qSGameCheck::PreStart, oReport);
+        qCNullImRenderer oRenderer;
+        qCDebugDrawInfo oInfo;
+        p->DebugDraw(oRenderer, oInfo);
+        p->GameStop();
+        p->OnGameUnregister();
+        p->SetScene(nullptr);
+        oScene.GameStop();
+        oScene.DestroySceneContext(*pContext);
+        oScene._ClearGame();
+    }
+    qISerializer::_DestroyObject(p);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -791,6 +843,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzVisualEffects(a_pData, a_sSize);
     GameDataFuzzMaterials(a_pData, a_sSize);
     GameDataFuzzLights(a_pData, a_sSize);
+    GameDataFuzzCameras(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

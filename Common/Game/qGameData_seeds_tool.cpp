@@ -45,6 +45,7 @@
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Game/qGoCptShadow.h"
 #include "Common/Engine/qLensFlareKinds.h"
+#include "Common/Game/qCameraGameObject.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qOmniLightGo.h"
@@ -1210,6 +1211,54 @@ void GameSeedsLights(std::string const& a_sFolder)
     Write(a_sFolder, "light-state-minor-0.ot", GameSeedsWithMinor(SaveText(oState), "qCGoStateBaseLight[112034394]", 1, 0));
 }
 
+// A camera with every field set, its targets and light lists naming objects
+// of other kinds, each of its minors, offset modes outside the enumeration
+// and non-finite lens, clip distances and dead zones (binary: the text saver
+// refuses NaN).
+void GameSeedsCameras(std::string const& a_sFolder)
+{
+    qCCameraGameObject* const p = qCTRegisterClass<qCCameraGameObject>::ms_pMetaClass->CreateObjectPtrT<qCCameraGameObject>();
+    p->SetGoName("Camera"_qs);
+    p->m_v3Pos = qCVec3(0.0f, 5.0f, 10.0f);
+    p->m_oTargetGo.SetTargetName("level:Omni"_qs);              // names a light
+    p->m_v3TargetOffset = qCVec3(0.0f, 1.0f, 0.0f);
+    p->m_oFog.m_bEnabled = true;
+    p->m_bActiveOnStart = true;
+    p->m_bFollowTarget = true;
+    p->m_fLookAtSpeed = 2.0f;
+    p->m_fRoll = 0.3f;
+    p->m_aoLightOnPtr[0].SetTargetName("level:Omni"_qs);
+    p->m_aoLightOnPtr[7].SetTargetName("level:Camera"_qs);     // names a camera
+    p->m_aoLightOffPtr[0].SetTargetName("level:Spot"_qs);
+    p->m_bSwitchOffOtherLights = true;
+    p->m_v3FollowOffset = qCVec3(0.0f, 3.0f, 0.0f);
+    p->m_bApplyToGameCamera = false;
+    p->m_eOffsetMode = qECameraGoOffsetMode::TargetLocal;
+    GameSeedsBoth(a_sFolder, "camera", *p);
+    std::string const sText = SaveText(*p);
+    for (unsigned int u = 0; u < 19; ++u)
+        Write(a_sFolder, "camera-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sText, "qCCameraGameObject[5710]", 19, u));
+    for (int i : {-1, 3, 0x7FFFFFFF})
+    {
+        std::string const sMode = "i|=" + std::to_string(i) + "\n}\n";
+        Write(a_sFolder, "camera-offset-mode-" + std::to_string(i) + ".ot",
+              sText.substr(0, sText.rfind("i|=1\n}\n")) + sMode);
+    }
+    p->m_fFovHeight = std::nanf("");
+    p->m_oNearFar = qCFloatInterval(-INFINITY, std::nanf(""));
+    p->m_v2LookAtDeadZone = qCVec2(std::nanf(""), INFINITY);
+    p->m_fLookAtSpeed = INFINITY;
+    p->m_fRoll = std::nanf("");
+    Write(a_sFolder, "camera-nan.ob", SaveBinary(*p));
+    p->m_fFovHeight = INFINITY;
+    p->m_oNearFar = qCFloatInterval(0.0f, 0.0f);
+    p->m_fLookAtSpeed = 1.0f;
+    p->m_v3FollowOffset = qCVec3(std::nanf(""), 0.0f, 0.0f);
+    Write(a_sFolder, "camera-infinite.ob", SaveBinary(*p));
+    qISerializer::_DestroyObject(p);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -1279,5 +1328,6 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteMaterialSeeds(sFolder);
     GameSeedsMeshes(sFolder);
     GameSeedsLights(sFolder);
+    GameSeedsCameras(sFolder);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Game/qCameraSceneContext.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/Serialization/qSerializer.h"
@@ -82,14 +83,60 @@ void qCEntityCpntTopDownCamera::_ApplyCurParamToCam()
     m_oCamera.SetRequiredUp(qCVec3(0.0f, 1.0f, 0.0f));
 }
 
+qCCameraSceneContext* qCEntityCpntTopDownCamera::FindCameraContext(qCEntity const& a_roEntity)
+{
+    qCEntitySceneContext* const pContext = a_roEntity.GetEntityContext();
+    qIGameScene* const pScene = pContext ? pContext->GetScene() : nullptr;
+    if (!pScene)
+        return nullptr;
+    qIMetaClass const& roClass = *qCTRegisterClass<qCCameraSceneContext>::ms_pMetaClass;
+    return static_cast<qCCameraSceneContext*>(pScene->FindSceneContext(
+        [&roClass](qIGameSceneContext const& a_ro) { return a_ro.GetMetaClass() && a_ro.GetMetaClass()->IsKindOf(roClass); }));
+}
+
+bool qCEntityCpntTopDownCamera::HasUsableBlendTime() const
+{
+    float const f = m_roCameraSettings.m_fBlendTime;
+    return std::isfinite(f) && f > 0.0f;
+}
+
 void qCEntityCpntTopDownCamera::InternActivate()
 {
-    // Scenes have no camera context yet: the modifiers are configured for it
-    // but started under no root.
+    // The modifiers divide by their duration: a blend time from data that is
+    // not a positive number starts them fully in on a duration of their own.
+    bool const bBlend = HasUsableBlendTime();
+    float const fDuration = bBlend ? m_roCameraSettings.m_fBlendTime : 1.0f;
     m_oPosModifier.m_eMode = qECameraTransitionMode::EaseInOut;
     m_oNearFarModifier.m_eMode = qECameraTransitionMode::EaseInOut;
-    m_oPosModifier.m_fDuration = m_roCameraSettings.m_fBlendTime;
-    m_oNearFarModifier.m_fDuration = m_roCameraSettings.m_fBlendTime;
+    m_oPosModifier.m_fDuration = fDuration;
+    m_oNearFarModifier.m_fDuration = fDuration;
+    if (qCCameraSceneContext* const pContext = FindCameraContext(*m_pEntity))
+    {
+        bool const bFullyIn = !bBlend || m_pEntity->IsStartingCpnts();
+        m_oPosModifier.Start(pContext->GrabRootModifier(), bFullyIn);
+        m_oNearFarModifier.Start(pContext->GrabRootModifier(), bFullyIn);
+    }
     _ApplyCurParamToCam();
     ConnectToPostUpdate(c_iPostUpdatePriority);
+}
+
+void qCEntityCpntTopDownCamera::InternDeactivate()
+{
+    if (qCCameraSceneContext* const pContext = FindCameraContext(*m_pEntity))
+    {
+        if (m_pEntity->IsStoppingCpnts() || !HasUsableBlendTime())
+        {
+            m_oNearFarModifier.StopAndRemove(true);
+            pContext->GrabRootModifier().RemoveModifier(m_oNearFarModifier);
+            m_oPosModifier.StopAndRemove(true);
+            pContext->GrabRootModifier().RemoveModifier(m_oPosModifier);
+        }
+        else
+        {
+            // The root lets them go once they have blended out.
+            m_oPosModifier.StopAndRemove(false);
+            m_oNearFarModifier.StopAndRemove(false);
+        }
+    }
+    DisconnectToPostUpdate(c_iPostUpdatePriority);
 }

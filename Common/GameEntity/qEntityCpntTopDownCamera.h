@@ -1,12 +1,14 @@
 // The top-down camera component: follows its entity from a fixed yaw, pitch
 // and distance, recomputed every frame in the post-update. It keeps its own
-// camera and two modifiers (placement, near/far) configured for the scene's
-// camera; the game's camera gets a near plane of 1 every frame.
+// camera and two modifiers (placement, near/far) under the scene's
+// camera context's root; the game's camera gets a near plane of 1 every frame.
 #pragma once
 
 #include "Common/Basis/qCamera.h"
 #include "Common/GameEntity/qEntityCpnt.h"
 
+class qCCameraSceneContext;
+class qCEntity;
 class qIGame;
 
 class qCEntityCpntTopDownCameraSettings : public qIEntityCpntSettings
@@ -45,13 +47,20 @@ class qCEntityCpntTopDownCamera : public qIEntityCpnt
     void Init(qCEntity& a_roEntity) override { qIEntityCpnt::Init(a_roEntity); }
     void Destroy() override { qIEntityCpnt::Destroy(); }
     void PostUpdate(qSTime const&) override { _ApplyCurParamToCam(); }
+    // Both modifiers start under the scene's camera context, fully in during
+    // the entity's starting pass (or without a usable blend time), else blending in.
     void InternActivate() override;
-    void InternDeactivate() override { DisconnectToPostUpdate(c_iPostUpdatePriority); }
+    // Removed at once while the entity stops all its components (or without a
+    // usable blend time), else blended out.
+    void InternDeactivate() override;
 
     // The height field of view for a desktop of that height over a game
     // desktop root of that height; a root of no height (or no desktops) keeps it.
     static float ComputeFov(float a_fFov, int a_iDesktopHeight, int a_iRootHeight);
     static qIGame* GetEntityGame(qCEntity const& a_roEntity);   // null outside a game
+    // The first context of the entity's scene that is a camera context; null when none.
+    static qCCameraSceneContext* FindCameraContext(qCEntity const& a_roEntity);
+    bool HasUsableBlendTime() const;                             // finite and above 0
 
     qCCamera m_oCamera;
     qCPositionCameraModifier m_oPosModifier;

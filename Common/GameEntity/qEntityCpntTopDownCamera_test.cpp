@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Common/Engine/qGame.h"
+#include "Common/Game/qCameraSceneContext.h"
 
 TEST(qCEntityCpntTopDownCamera, FollowsItsEntityFromAbove)
 {
@@ -66,4 +67,108 @@ TEST(qCEntityCpntTopDownCamera, FieldOfViewFollowsTheDesktopHeights)
     for (auto const& c : aCases)
         EXPECT_NEAR(qCEntityCpntTopDownCamera::ComputeFov(70.0f, c.m_iDesktop, c.m_iRoot), c.m_fFov, 1e-4f)
             << c.m_iDesktop << "/" << c.m_iRoot;
+}
+
+namespace
+{
+// The logic world with a game and a camera context in its scene.
+struct qSTopDownCameraWorld
+{
+    explicit qSTopDownCameraWorld(bool a_bAutoActivate, float a_fBlendTime)
+    {
+        m_oWorld.m_oScene._SetGame(&m_oGame);
+        m_pContext = qCTRegisterClass<qCCameraSceneContext>::ms_pMetaClass->CreateObjectPtrT<qCCameraSceneContext>();
+        m_oWorld.m_oScene.AddSceneContext(*m_pContext);
+        qCEntityCpntTopDownCameraSettings* const p = m_oWorld.Add<qCEntityCpntTopDownCameraSettings>("Cam");
+        p->m_bAutoActivate = a_bAutoActivate;
+        p->m_fBlendTime = a_fBlendTime;
+        m_oWorld.Start();
+        m_pCpnt = m_oWorld.CpntT<qCEntityCpntTopDownCamera>("Cam");
+    }
+    ~qSTopDownCameraWorld()
+    {
+        m_oWorld.m_oScene.m_pContext->GrabSpawner().DespawnAll();
+        m_oWorld.m_oScene.DestroySceneContext(*m_pContext);
+        m_oWorld.m_oScene._ClearGame();
+    }
+    bool InRoot(qCCameraModifier const& a_ro) const { return m_pContext->GrabRootModifier().HasModifier(a_ro); }
+    bool BothInRoot() const { return InRoot(m_pCpnt->m_oPosModifier) && InRoot(m_pCpnt->m_oNearFarModifier); }
+    // One update of the context's modifier tree on the game's camera.
+    void RunTree(float a_fDelta)
+    {
+        qSTime t;
+        t.m_fDelta = a_fDelta;
+        m_pContext->GrabRootModifier().Update(t, m_oGame.GrabCamera(), 1.0f);
+    }
+
+    qIGame m_oGame;
+    qCEntityLogicWorld m_oWorld;
+    qCCameraSceneContext* m_pContext = nullptr;
+    qCEntityCpntTopDownCamera* m_pCpnt = nullptr;
+};
+} // namespace
+
+TEST(qCEntityCpntTopDownCamera, InTheStartingPassBothModifiersAreInAtOnce)
+{
+    qSTopDownCameraWorld w(true, 2.0f);
+    ASSERT_TRUE(w.BothInRoot());
+    EXPECT_EQ(w.m_pCpnt->m_oPosModifier.m_fWeight, 1.0f);
+    EXPECT_EQ(w.m_pCpnt->m_oNearFarModifier.m_fWeight, 1.0f);
+    w.RunTree(0.04f);
+    EXPECT_EQ(w.m_pCpnt->m_oPosModifier.m_fWeight, 1.0f);
+    EXPECT_NEAR(w.m_oGame.GrabCamera().m_vPos.m_fX, w.m_pCpnt->m_oCamera.m_vPos.m_fX, 1e-4f) << "the placement shows";
+    EXPECT_EQ(w.m_oGame.GrabCamera().m_fFar, 100.0f);
+}
+
+TEST(qCEntityCpntTopDownCamera, ActivatedLaterItBlendsInAndOut)
+{
+    qSTopDownCameraWorld w(false, 2.0f);
+    EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oPosModifier));
+    w.m_oWorld.On("Cam");
+    ASSERT_TRUE(w.BothInRoot());
+    w.RunTree(1.0f);
+    EXPECT_NEAR(w.m_pCpnt->m_oPosModifier.m_fWeight, 0.5f, 1e-5f) << "halfway through the ease";
+    EXPECT_NEAR(w.m_pCpnt->m_oNearFarModifier.m_fWeight, 0.5f, 1e-5f);
+    w.RunTree(1.0f);
+    EXPECT_EQ(w.m_pCpnt->m_oPosModifier.m_fWeight, 1.0f);
+    w.m_oWorld.Off("Cam");
+    EXPECT_TRUE(w.BothInRoot()) << "blending out first";
+    w.RunTree(1.0f);
+    EXPECT_TRUE(w.BothInRoot());
+    EXPECT_NEAR(w.m_pCpnt->m_oPosModifier.m_fWeight, 0.5f, 1e-5f);
+    w.RunTree(1.0f);
+    EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oPosModifier));
+    EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oNearFarModifier));
+}
+
+TEST(qCEntityCpntTopDownCamera, AnEntityStoppingItsComponentsTakesBothOutAtOnce)
+{
+    qSTopDownCameraWorld w(true, 2.0f);
+    ASSERT_TRUE(w.BothInRoot());
+    qCEntityCpntTopDownCamera* const p = w.m_pCpnt;
+    qCCameraModifier const* const pNearFar = &p->m_oNearFarModifier;
+    qCCameraModifier const* const pPos = &p->m_oPosModifier;
+    w.m_oWorld.m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    EXPECT_FALSE(w.InRoot(*pNearFar));
+    EXPECT_FALSE(w.InRoot(*pPos));
+    EXPECT_EQ(w.m_pContext->GrabRootModifier().m_vChildren.GetLength(), 0u);
+}
+
+// A blend time from data that is 0 or not a number would divide the ease by
+// nothing: both come in fully at once and leave at once.
+TEST(qCEntityCpntTopDownCamera, ABlendTimeThatIsNoPositiveNumberStartsFullyInAndLeavesAtOnce)
+{
+    for (float f : {0.0f, std::nanf(""), -1.0f, INFINITY})
+    {
+        qSTopDownCameraWorld w(false, f);
+        w.m_oWorld.On("Cam");
+        ASSERT_TRUE(w.BothInRoot()) << f;
+        w.RunTree(0.04f);
+        EXPECT_EQ(w.m_pCpnt->m_oPosModifier.m_fWeight, 1.0f) << f;
+        EXPECT_EQ(w.m_pCpnt->m_oNearFarModifier.m_fWeight, 1.0f) << f;
+        EXPECT_TRUE(std::isfinite(w.m_oGame.GrabCamera().m_vPos.m_fX)) << f;
+        w.m_oWorld.Off("Cam");
+        EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oPosModifier)) << f;
+        EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oNearFarModifier)) << f;
+    }
 }
