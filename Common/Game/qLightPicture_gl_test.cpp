@@ -5,7 +5,9 @@
 // right whose shadow map darkens the floor behind the box, and a dim
 // directional light. Hiding a light, or switching its camera flag off, must
 // give exactly the picture rendered without that light; the full picture is
-// a reviewed PNG (testdata/LightPicture.txt lists what it shows).
+// a reviewed PNG (testdata/LightPicture.txt lists what it shows). Camera
+// objects of a scene with a camera context give the view: halfway through a
+// staged blend, the picture is the one seen from the middle camera.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qPhysicEngine.h"
+#include "Common/Game/qCameraGo_testutil.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qMeshTestTree_testutil.h"
 #include "Common/Game/qOmniLightGo.h"
@@ -341,8 +344,8 @@ protected:
     }
     qCBaseLightGo& Light(LightPicKind a_e) { return *m_apLights[unsigned(a_e)]; }
 
-    // One frame of the scene seen from the fixed viewpoint.
-    qSTestImage Draw()
+    // One frame of the scene seen from the fixed viewpoint, or through the camera given.
+    qSTestImage Draw(qCCamera const* a_pCamera = nullptr)
     {
         qSTime t;
         t.Increment(1.0f / 30.0f);
@@ -363,6 +366,8 @@ protected:
         pLayer->AddDefaultTransparentPass();
         pLayer->AddDefaultAdditivePass();
         pLayer->SetEnabled(true);
+        if (a_pCamera)
+            oCamera = *a_pCamera;
         pLayer->SetCamera(&oCamera);
         oPipeline.AddLayer(*pLayer);
         oPipeline._ComputeLayersOrdering();
@@ -462,4 +467,45 @@ TEST_F(qCGlLightPictureTest, AHiddenOrCameraDisabledLightEqualsTheSceneWithoutIt
         Light(c.m_eKind).SetCameraEnabled(true);
         EXPECT_EQ(LightPicDiffering(Draw(), oFull, 0), 0u) << c.m_szCase << ": camera switch on";
     }
+}
+
+// Two camera objects handed the view by stand-in stagings: after the cut to
+// the first, the second takes over with a 1 s blend; half a second later the
+// stand-in recorded g = 0.5 and the game camera's picture equals a render
+// from the middle camera of the interpolation, unlike either end's.
+TEST_F(qCGlLightPictureTest, HalfwayThroughAStagedBlendTheViewIsTheMiddleCamera)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    AddLights(true, true, true);
+    qCCameraTestWorld oWorld;
+    qCCameraTestCamera& rLeft = oWorld.AddCamera("Left", qCVec3(-4.0f, 4.0f, 5.0f), qCVec3(0.3f, 0.4f, -0.6f));
+    qCCameraTestCamera& rRight = oWorld.AddCamera("Right", qCVec3(3.5f, 2.5f, 5.5f), qCVec3(0.3f, 0.6f, -0.6f));
+    rRight.m_fFovHeight = 45.0f;
+    for (qCCameraTestCamera* p : {&rLeft, &rRight})
+        p->m_oNearFar = qCFloatInterval(0.5f, 60.0f);
+    oWorld.Start();
+    qCCameraSceneContext& rContext = *oWorld.m_pContext;
+    qCCameraTestStaging oFirst(&rLeft, 0.0f, "First"), oSecond(&rRight, 1.0f, "Second");
+    oFirst.Activate(rContext);
+    oWorld.Frame(0.5f);
+    qSTestImage const oLeft = Draw(&oWorld.GameCamera());
+    oSecond.Activate(rContext);
+    oFirst.Deactivate(rContext);
+    oWorld.Frame(0.5f);
+    ASSERT_EQ(oSecond.m_vLerps.size(), 1u);
+    EXPECT_NEAR(oSecond.m_vLerps[0].m_fG, 0.5f, 1e-6f);
+    qCCamera oEnds[2];
+    rLeft.ApplyToCamera(oEnds[0]);
+    rRight.ApplyToCamera(oEnds[1]);
+    qCCamera oMiddle = oEnds[0];
+    qCCameraSceneContext::LerpCameraInPlace(oEnds[0], oEnds[1], 0.5f, oMiddle);
+    qSTestImage const oBlended = Draw(&oWorld.GameCamera());
+    EXPECT_EQ(LightPicDiffering(oBlended, Draw(&oMiddle), 0), 0u) << "the middle camera";
+    EXPECT_GT(LightPicDiffering(oBlended, oLeft, 8), 5000u) << "not the first camera";
+    oWorld.Frame(0.5f);
+    oWorld.Frame(0.5f);
+    EXPECT_GT(LightPicDiffering(oBlended, Draw(&oWorld.GameCamera()), 8), 5000u) << "not the second camera";
+    EXPECT_EQ(LightPicDiffering(Draw(&oEnds[1]), Draw(&oWorld.GameCamera()), 0), 0u) << "the blend ended at the second camera";
+    oSecond.Deactivate(rContext);
 }
