@@ -25,11 +25,13 @@
 #include "bridge/qCZ4GameScene.h"
 
 // The generated tree's parts level 0 reads, copied into the test's own root
-// (of the models' sources, only the decor's animations, read uncooked).
+// (of the models' sources, only the decor's animations, read uncooked; the
+// particle material and the sounds its objects play).
 inline void qContentLevelPictureCopyTree(std::filesystem::path const& a_oTo)
 {
     std::filesystem::path const oFrom(Q_RESOURCE_ROOT);
-    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels", "KModels/Decor"})
+    for (char const* sz : {"K", "Levels", "_Cooking/KModels", "_Cooking/Levels", "KModels/Decor", "_Cooking/samples",
+                           "KAudio", "_Cooking/KAudio"})
     {
         std::filesystem::create_directories(a_oTo / sz);
         std::filesystem::copy(oFrom / sz, a_oTo / sz,

@@ -29,6 +29,7 @@
 #include "Platform/Sound/PfSound_testutil.h"
 #include "tools/qClipMaker/qClipEncoder.h"
 #include "tools/qContentMake/qContentMake.h"
+#include "tools/qContentMake/qContentWorld.h"
 #include "tools/qUiArtCook/qUiArtPicture.h"
 
 namespace
@@ -460,6 +461,9 @@ bool _qMediaAudio(qSContentContext& a_rContext)
         {"Sons/Step.wav", {110.0f}, 0.12f, 30.0f},
         {"Sons/Hit.wav", {180.0f, 233.0f}, 0.25f, 18.0f},
         {"Sons/Pickup.wav", {880.0f, 1318.5f}, 0.3f, 10.0f},
+        // Level 0's fountain splash (short, falling away) and ambience (2 s, even, looped).
+        {qContentWorld::c_szFountainSound, {523.25f, 659.25f, 783.99f}, 0.4f, 9.0f},
+        {qContentWorld::c_szAmbienceSound, {110.0f, 164.81f}, 2.0f, 0.0f},
         // The voice lines stand in as a two-note tone per language.
         {"Voix/EN/0001.wav", {330.0f, 495.0f}, 0.8f, 2.0f},
         {"Voix/FR/0001.wav", {294.0f, 441.0f}, 0.8f, 2.0f},

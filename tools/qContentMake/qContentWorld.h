@@ -40,6 +40,11 @@ inline constexpr float c_afSolidCratePos[3] = {-3.0f, 0.0f, 2.5f};
 inline char const* const c_szWaterModel = "Decor/Level0/Level0_Water.fbx";
 inline char const* const c_szFigureModel = "Decor/Level0/Level0_Figure.fbx";
 
+// Level 0's sounds in "KAudio" (written by the media builder): the splash
+// its fountain starts at each pass, and the ambience looping from the start.
+inline char const* const c_szFountainSound = "Sons/Splash.wav";
+inline char const* const c_szAmbienceSound = "Sons/Ambience.wav";
+
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";
 inline char const* const c_szWalkSuffix = "_Walk.qanm";

@@ -31,6 +31,17 @@
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Engine/qC3dTrailParticleRenderer.h"
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEffectorForces.h"
+#include "Common/Engine/qParticleEffectorLooks.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
+#include "Common/Engine/qVisualEffectParticle.h"
+#include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qVfxCineBlocs.h"
+#include "Common/Game/qVfxGo.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Render/qParticleSample.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Math/qTriangleMesh.h"
@@ -930,6 +941,69 @@ T* _qWorldAddGo(qCGameLevel& a_roLevel, char const* a_szName, char const* a_szFo
     return p;
 }
 
+// The fountain's description: a spray of billboards thrown up and pulled
+// down, yellow turning blue, each leaving a short trail, fed over a looping
+// 2 s timeline that starts a splash with each pass.
+void _qWorldFountain(qCScheduledVfxSettings& a_ro)
+{
+    qCVisualEffectParticleSetting* const pSpray =
+        qCTRegisterClass<qCVisualEffectParticleSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectParticleSetting>();
+    pSpray->m_sName = "Spray"_qs;
+    qC3dParticleEffectSetting& rFx = pSpray->m_oEffectSetting;
+    qC3dParticleEmitterPointSettings* const pPoint =
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObjectPtrT<qC3dParticleEmitterPointSettings>();
+    pPoint->m_fEmissionRate = 30.0f;
+    pPoint->m_vSpeedMean = qCVec3(0.0f, 4.0f, 0.0f);
+    pPoint->m_vSpeedBias = qCVec3(0.8f, 0.4f, 0.8f);
+    pPoint->m_oLife = qCFloatInterval{1.2f, 1.6f};
+    pPoint->m_oSize = qCFloatInterval{0.1f, 0.2f};
+    rFx.m_oEmitSettings.AddSetting(*pPoint);
+    qC3dParticleEffectorForceFieldSettings* const pGravity =
+        qCTRegisterClass<qC3dParticleEffectorForceFieldSettings>::MetaClass()->CreateObjectPtrT<qC3dParticleEffectorForceFieldSettings>();
+    pGravity->m_v3Force = qCVec3(0.0f, -5.0f, 0.0f);
+    rFx.m_oEffectorSettings.AddSetting(*pGravity);
+    qC3dParticleEffectorColorRampSettings* const pColors =
+        qCTRegisterClass<qC3dParticleEffectorColorRampSettings>::MetaClass()->CreateObjectPtrT<qC3dParticleEffectorColorRampSettings>();
+    pColors->m_oColorOverTime.SetOrInsertAt(0.0f, qCColor(0.9f, 0.8f, 0.3f, 0.8f));
+    pColors->m_oColorOverTime.SetOrInsertAt(1.0f, qCColor(0.2f, 0.4f, 0.9f, 0.4f));
+    rFx.m_oEffectorSettings.AddSetting(*pColors);
+    qCTResourceRef<qCMaterial> const rrMaterial("samples"_qs, qCTStr<char>(c_szParticleSampleMaterial));
+    qI3dBillboardParticleRendererSettings* const pBillboard =
+        qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObjectPtrT<qI3dBillboardParticleRendererSettings>();
+    pBillboard->m_rrMaterial = rrMaterial;
+    rFx.m_oRenderSettings.AddSetting(*pBillboard);
+    qC3dTrailParticleRendererSettings* const pTrail =
+        qCTRegisterClass<qC3dTrailParticleRendererSettings>::MetaClass()->CreateObjectPtrT<qC3dTrailParticleRendererSettings>();
+    pTrail->m_rrMaterial = rrMaterial;
+    pTrail->m_fSegmentLengthMax = 0.25f;
+    pTrail->m_fPersistence = 0.3f;
+    pTrail->m_fSizeFactor = 0.5f;
+    rFx.m_oRenderSettings.AddSetting(*pTrail);
+    rFx.m_uSeed = 3;
+    a_ro.m_oSetting.AddSetting(*pSpray);
+    qCVisualEffectSoundSetting* const pSplash =
+        qCTRegisterClass<qCVisualEffectSoundSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectSoundSetting>();
+    pSplash->m_sName = "Splash"_qs;
+    pSplash->m_oSoundDesc.m_rrSound.Set("KAudio"_qs, qCTStr<char>(qContentWorld::c_szFountainSound));
+    pSplash->m_oSoundDesc.m_fVolume = 0.4f;
+    a_ro.m_oSetting.AddSetting(*pSplash);
+    struct
+    {
+        char const* m_szEffect;
+        float m_fDuration;
+    } const aControls[] = {{"Spray", 2.0f}, {"Splash", 0.5f}};
+    for (auto const& ro : aControls)
+    {
+        qCVfxControlCineBloc* const p = qCTRegisterClass<qCVfxControlCineBloc>::MetaClass()->CreateObjectPtrT<qCVfxControlCineBloc>();
+        p->m_sEffectName = qCTStr<char>(ro.m_szEffect);
+        p->m_fStartTime = 0.0f;
+        p->m_fDuration = ro.m_fDuration;
+        a_ro.m_oCine.AddBloc(*p);
+    }
+    a_ro.m_oCine.m_fDuration = 2.0f;
+    a_ro.m_bLoop = true;
+}
+
 bool _qWorldSaveLevel(qCGameLevel& a_roLevel, qSContentContext& a_rContext, char const* a_szArchive, char const* a_szStream)
 {
     qCGameLevelIdentifier oId;
@@ -997,6 +1071,21 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     std::string const sIdle = std::string(c_szFigureModel).substr(0, std::strlen(c_szFigureModel) - std::strlen(".fbx")) + c_szIdleSuffix;
     pFigure->m_rrAnim.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(sIdle.c_str()));
     pFigure->m_bPlayOnStart = true;
+    // Back left, the fountain, played on start by its instance; and the
+    // ambience, looping from the start wherever the listener stands.
+    qCVFxSettingsGo* const pFountain = _qWorldAddGo<qCVFxSettingsGo>(oSets, "Fountain", "Sector1");
+    _qWorldFountain(pFountain->m_oVfxSettings);
+    qCVFxGo* const pFountainAt = _qWorldAddGo<qCVFxGo>(oSets, "FountainInstance", "Sector1");
+    pFountainAt->SetInitialPos(qCVec3(-1.5f, 0.0f, -3.0f));
+    pFountainAt->m_pSettings.SetTargetName("level:Fountain"_qs);
+    pFountainAt->m_bPlayOnStart = true;
+    qCBasicSoundGo* const pAmbience = _qWorldAddGo<qCBasicSoundGo>(oSets, "Ambience", "Sector1");
+    pAmbience->m_oSoundCpt.m_oSound.m_rrSound.Set("KAudio"_qs, qCTStr<char>(qContentWorld::c_szAmbienceSound));
+    pAmbience->m_oSoundCpt.m_oSound.Set2d(true);
+    pAmbience->m_oSoundCpt.m_oSound.SetCanLoop(true);
+    pAmbience->m_oSoundCpt.m_oSound.m_fVolume = 0.3f;
+    pAmbience->m_bPlayOnStart = true;
+    pAmbience->m_bPlayOnStartLoops = true;
     // The "_All" level is only read while the level loads; it places nothing.
     qCGameLevel oAll;
     return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&

@@ -51,6 +51,16 @@
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "Common/Game/qAnimatedMeshGo.h"
+#include "Common/Engine/qC3dTrailParticleRenderer.h"
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEffectorForces.h"
+#include "Common/Engine/qParticleEffectorLooks.h"
+#include "Common/Engine/qVisualEffectParticle.h"
+#include "Common/Audio/qSound.h"
+#include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qVfxGo.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Render/qParticleSample.h"
 #include "Common/Game/qGameCredits.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -230,12 +240,14 @@ TEST_F(qCContentWorldTreeTest, EachHeroModelIsASkinnedFigureWithItsIdleAndWalk)
 
 namespace
 {
-// The Sets level's own meshes, their texture and the figure's idle.
+// The Sets level's own meshes, their texture, the figure's idle and the level's sounds.
 qCContentManifestAdd const s_oWorldSetsMeshes({
     {"KModels", "Decor/Level0/Level0_Water.fbx", &qContentClassOf<qCGeometry>, "level 0's water"},
     {"KModels", "Textures/Level0_Water.png", &qContentClassOf<qCTexture>, "level 0's water"},
     {"KModels", "Decor/Level0/Level0_Figure.fbx", &qContentClassOf<qCGeometry>, "level 0's figure"},
     {"KModels", "Decor/Level0/Level0_Figure_Idle.qanm", &qContentClassOf<qCAnimation>, "level 0's figure"},
+    {"KAudio", qContentWorld::c_szFountainSound, &qContentClassOf<qCSound>, "level 0's fountain"},
+    {"KAudio", qContentWorld::c_szAmbienceSound, &qContentClassOf<qCSound>, "level 0's ambience"},
 });
 } // namespace
 
@@ -251,7 +263,10 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"RenderSettings", "qCRenderSettingsGo", "Sector1"},
                                  {"SolidCrate", "qCPosRotSolidGO", "Sector1"},
                                  {"Water", "qCStaticMeshGO", "Sector1"},
-                                 {"Figure", "qCAnimatedMeshGo", "Sector1"}};
+                                 {"Figure", "qCAnimatedMeshGo", "Sector1"},
+                                 {"Fountain", "qCVFxSettingsGo", "Sector1"},
+                                 {"FountainInstance", "qCVFxGo", "Sector1"},
+                                 {"Ambience", "qCBasicSoundGo", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
@@ -472,6 +487,62 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     EXPECT_FALSE(pFigure->m_rrAnim.GetResource()->m_bDefaultLoaded) << "the idle is there";
     EXPECT_GT(pFigure->m_rrAnim.GetResource()->m_fDuration, 0.0f);
     EXPECT_TRUE(pFigure->m_bPlayOnStart);
+
+    // The fountain: a looping 2 s description whose spray has gravity, a
+    // colour ramp, billboards and a trail on the shipped particle material,
+    // and whose splash is a KAudio sound; its instance names it and plays on
+    // start (started here by hand: this scene never starts); the ambience
+    // loops in 2D from the start.
+    auto* const pFountain = dynamic_cast<qCVFxSettingsGo*>(m_oScene.FindGameObjectByName("Fountain"_qs));
+    ASSERT_NE(pFountain, nullptr);
+    qCScheduledVfxSettings const& rVfx = pFountain->m_oVfxSettings;
+    EXPECT_TRUE(rVfx.m_bLoop);
+    EXPECT_EQ(rVfx.m_oCine.m_fDuration, 2.0f);
+    ASSERT_EQ(rVfx.m_oSetting.GetCount(), 2u);
+    auto const* const pSpray = dynamic_cast<qCVisualEffectParticleSetting const*>(&rVfx.m_oSetting.Get(0));
+    ASSERT_NE(pSpray, nullptr);
+    qC3dParticleEffectSetting const& rFx = pSpray->m_oEffectSetting;
+    ASSERT_EQ(rFx.m_oEffectorSettings.GetCount(), 2u);
+    auto const* const pGravity = dynamic_cast<qC3dParticleEffectorForceFieldSettings const*>(&rFx.m_oEffectorSettings.Get(0));
+    ASSERT_NE(pGravity, nullptr);
+    EXPECT_LT(pGravity->GetForceDir().m_fY, 0.0f);
+    EXPECT_NE(dynamic_cast<qC3dParticleEffectorColorRampSettings const*>(&rFx.m_oEffectorSettings.Get(1)), nullptr);
+    ASSERT_EQ(rFx.m_oRenderSettings.GetCount(), 2u);
+    auto const* const pBillboard = dynamic_cast<qI3dBillboardParticleRendererSettings const*>(&rFx.m_oRenderSettings.Get(0));
+    auto const* const pTrail = dynamic_cast<qC3dTrailParticleRendererSettings const*>(&rFx.m_oRenderSettings.Get(1));
+    ASSERT_NE(pBillboard, nullptr);
+    ASSERT_NE(pTrail, nullptr);
+    for (qCMaterial const* p : {pBillboard->m_pMaterial.Get(), pTrail->m_pMaterial.Get()})
+    {
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->m_bDefaultLoaded) << "the shipped particle material";
+        EXPECT_STREQ(p->m_oShaderRef.m_sStreamId.m_sz, "Particle.px.ot");
+    }
+    auto const* const pSplash = dynamic_cast<qCVisualEffectSoundSetting const*>(&rVfx.m_oSetting.Get(1));
+    ASSERT_NE(pSplash, nullptr);
+    EXPECT_STREQ(pSplash->m_oSoundDesc.m_rrSound.m_sArchiveId.m_sz, "KAudio");
+    EXPECT_STREQ(pSplash->m_oSoundDesc.m_rrSound.m_sStreamId.m_sz, qContentWorld::c_szFountainSound);
+    ASSERT_TRUE(pSplash->m_oSoundDesc.IsLoaded());
+    EXPECT_FALSE(pSplash->m_oSoundDesc.m_ptrSound->m_bDefaultLoaded);
+    auto* const pFountainAt = dynamic_cast<qCVFxGo*>(m_oScene.FindGameObjectByName("FountainInstance"_qs));
+    ASSERT_NE(pFountainAt, nullptr);
+    EXPECT_EQ(pFountainAt->m_pSettings.Get(), pFountain);
+    EXPECT_TRUE(pFountainAt->m_bPlayOnStart);
+    pFountainAt->GameStart();
+    EXPECT_TRUE(pFountainAt->m_oVfx.IsStarted());
+    EXPECT_EQ(pFountainAt->m_oVfx.m_oEffects.GetCount(), 2u);
+    pFountainAt->GameStop();
+    EXPECT_FALSE(pFountainAt->m_oVfx.IsStarted());
+    auto const* const pAmbience = dynamic_cast<qCBasicSoundGo const*>(m_oScene.FindGameObjectByName("Ambience"_qs));
+    ASSERT_NE(pAmbience, nullptr);
+    EXPECT_TRUE(pAmbience->m_bPlayOnStart);
+    EXPECT_TRUE(pAmbience->m_bPlayOnStartLoops);
+    qCSoundDesc const& rAmbience = pAmbience->m_oSoundCpt.m_oSound;
+    EXPECT_STREQ(rAmbience.m_rrSound.m_sStreamId.m_sz, qContentWorld::c_szAmbienceSound);
+    EXPECT_TRUE(rAmbience.Get2d());
+    EXPECT_TRUE(rAmbience.GetCanLoop());
+    ASSERT_TRUE(rAmbience.IsLoaded());
+    EXPECT_FALSE(rAmbience.m_ptrSound->m_bDefaultLoaded);
 
     // The level's sun, shown with sector 1, lights the scene as the view layer harvests lights.
     auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_oScene.FindGameObjectByName("Sun"_qs));
