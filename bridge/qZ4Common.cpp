@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Common/CinematicGame/qCinematicGame.h"
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameState.h"
@@ -75,6 +76,12 @@ qCColor C2C(CColor const& a_c)
 }
 
 qCVec4 C2V(CColor const& a_c) { return qCVec4(C2C(a_c)); }
+
+// ---- Libraries kept in the program ----
+
+// Nothing in the game calls into the game bloc library: this reference keeps
+// it, with its bloc kinds, in the program.
+void* g_pForceLoadCinematicGame = _qForceLoadCinematicGame();
 
 // ---- Menu colours and category ----
 

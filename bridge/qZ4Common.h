@@ -53,6 +53,9 @@ extern qCColor c_cZ4Menu_Figurine_NotOwned;
 // ---- The editor category of the game's own game objects ----
 extern qCGameObjectMetaClassCategory const c_oZ4GoMetaClassCategory;   // "Zorb", qIcons::Z4Game
 
+// ---- Libraries kept in the program for their class registrations ----
+extern void* g_pForceLoadCinematicGame;             // _qForceLoadCinematicGame's null, stored at static initialisation
+
 // ---- Start-up (prioritised init/term functions) ----
 void _qZ4InitColorsForPs4(bool a_bInit);            // 1750: the menu colours
 void _qZ4SetGoMetaClassCategory(bool a_bInit);      // 0, after every other: "qCZ4...Go" classes still in the default category

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "Common/Cinematic/qCineBloc.h"
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Kernel/qCommandLine.h"
@@ -278,6 +279,18 @@ TEST(qZ4Common, SharedConstantsAndNames)
     EXPECT_EQ(c_oObjectColorParamId.GetId(), qCGfxId::BuildId("u_objectColor"_qs));
     EXPECT_EQ(c_oFirstFoundId.m_uId, qCHashId::BuildId("(First found)"_qs, 0));
     EXPECT_NE(c_oManualNameId.m_uId, 0u);
+}
+
+// The game bloc library is in the program, its bloc kinds offered to timelines.
+TEST(qZ4Common, TheGameBlocLibraryIsKeptInTheProgram)
+{
+    EXPECT_EQ(g_pForceLoadCinematicGame, nullptr);
+    for (unsigned int uId : {20520690u, 73763137u})
+    {
+        qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+        ASSERT_NE(pClass, nullptr) << uId;
+        EXPECT_TRUE(pClass->IsKindOf(*qCTRegisterClass<qICineBloc>::MetaClass())) << uId;
+    }
 }
 
 TEST(qZ4Common, CommandLineSwitches)

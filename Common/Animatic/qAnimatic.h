@@ -34,6 +34,17 @@ class qCAnimatic : public qISerializable
     bool LoadIfNotNull(qCRscRequest const& a_roRequest);
     void Unload();                                  // the animation, then the bloc data
     float GetAnimDuration() const;                  // 0 while no animation is loaded
+    // Unloaded: the reference only. Loaded: unloads, then loads the new one
+    // with the request of the previous load.
+    void SetAnim(qCResourceRef const& a_roAnimation);
+
+    // The file name of the animation's path.
+    void BuildShortName(qCTString<char>& a_rsOut) const override;
+    // Appends the file name; the static form is the context stack's entry point.
+    virtual void ContextStackAppend(qCTString<char>& a_rsOut) const;
+    static void _ContextStackAppend(qCTString<char>& a_rsOut, void const* a_pAnimatic);
+    // The part after the path's last separator, the whole path without one.
+    qCTStr<char> GetAnimFileName() const;
 
     qCTResourceRef<qCAnimation> m_rrAnimation;
     qCCinematic m_oCinematic;
@@ -44,4 +55,5 @@ private:
     // Older data's event track: its keys reach it only when the whole load
     // ends, so it lives as long as the animatic; nothing reads it.
     qCEventTrack* m_pDroppedEvents = nullptr;
+    qCRscRequest m_oLoadRequest;                    // of the last load, for SetAnim
 };

@@ -1,6 +1,7 @@
 // The basic animatic mesh's settings: stored form, copies, registration.
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 
+#include "Common/Engine/qAnimDictionnary.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -39,10 +40,13 @@ bool qCBasicAnimaticMeshSettings::Serialize(qISerializer& a_roSerializer)
         a_roSerializer.IsSaving() ? c_uCurrentMinor : a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor;
     if (uMinor >= 2 && !m_rrExtraMaterial.Serialize(a_roSerializer, ""))
         return false;
-    // Minor 0 holds a legacy animation dictionary object here, whose class
-    // this program does not have: such data is refused rather than misread.
+    // Minor 0 holds an animation dictionary here that nothing uses any more: read and dropped.
     if (uMinor == 0)
-        return false;
+    {
+        qCAnimDictionnary oDropped;
+        if (!a_roSerializer.Serialize(oDropped, ""))
+            return false;
+    }
     return a_roSerializer.Serialize(m_fBaseScale, "") && (uMinor < 3 || a_roSerializer.Serialize(m_bNoShadowInLowPerf, ""));
 }
 

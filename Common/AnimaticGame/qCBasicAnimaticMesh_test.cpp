@@ -9,6 +9,7 @@
 
 #include "Common/AnimaticGame/qCBasicAnimaticMesh_testutil.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
+#include "Common/Engine/qAnimDictionnary.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -17,6 +18,17 @@ namespace
 testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCCineReflectionStartUp);
 
 std::string Str(qCTStr<char> const& a_rs) { return a_rs.m_sz ? a_rs.m_sz : ""; }
+
+// The dictionary the first settings held: keys of the set and of files.
+std::string MeshSettingsDictionaryText()
+{
+    qCAnimDictionnary o;
+    o.AddEntry("Static"_qs, "Idle"_qs);
+    o.AddEntry("Wave"_qs);
+    o.m_vEntries[1].m_rrAnimation.Set("Anims"_qs, "Wave.qanm"_qs);
+    o.m_rrAnimSet.Set("Sets"_qs, "Figurine.aset"_qs);
+    return qTestSaveText(o);
+}
 
 void Fill(qCBasicAnimaticMeshSettings& a_ro)
 {
@@ -47,8 +59,7 @@ TEST(qCBasicAnimaticMeshSettings, ClassAndDefaults)
 }
 
 // Saved whole, then rewritten as each older minor: what the version lacks
-// keeps its default, and minor 0 (which holds an object this program cannot
-// read) is refused.
+// keeps its default, and minor 0's animation dictionary is read and dropped.
 TEST(qCBasicAnimaticMeshSettings, StoredFieldsOfEveryMinor)
 {
     qCBasicAnimaticMeshSettings oSaved;
@@ -92,8 +103,9 @@ TEST(qCBasicAnimaticMeshSettings, StoredFieldsOfEveryMinor)
         qCBasicAnimaticMeshSettings o;
         if (uMinor == 0)
         {
+            // Its dictionary is needed to reach the scale: without it the read fails.
             EXPECT_FALSE(qTestLoadText(s, o)) << s;
-            continue;
+            s = qMeshSettingsWithDictionary(s, MeshSettingsDictionaryText());
         }
         ASSERT_TRUE(qTestLoadText(s, o)) << s;
         EXPECT_EQ(Str(o.m_rrGeometry.m_sStreamId), "Figurine.qgeo");

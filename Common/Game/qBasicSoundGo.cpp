@@ -33,11 +33,14 @@ void qCBasicSoundGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     rLoop.SetHelp("Play the sound now looping"_qs);
     qTRegisterMethod(a_roMetaClass, &qCBasicSoundGo::Sc_Stop, 173288822, "Sc_Stop"_qs)
         .SetIcon("Editor/Icon/16-square-red.png"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCBasicSoundGo::Sc_SetGaspDuration, 43623157, "Sc_SetGaspDuration"_qs,
-                     "Duration"_qs)
-        .SetHelp("Set gasp duration (interval between 2 sounds)"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCBasicSoundGo::Sc_GetGaspDuration, 43623158, "Sc_GetGaspDuration"_qs)
-        .SetLabel("Get gasp duration"_qs);
+    qIMetaMethod& rSetGasp = qTRegisterMethod(a_roMetaClass, &qCBasicSoundGo::Sc_SetGaspDuration, 43623157,
+                                              "Sc_SetGaspDuration"_qs, "Duration"_qs);
+    rSetGasp.SetHelp("Set gasp duration (interval between 2 sounds)"_qs);
+    rSetGasp.GrabArgument(0).SetUnit(qCUnit::S);
+    qIMetaMethod& rGetGasp =
+        qTRegisterMethod(a_roMetaClass, &qCBasicSoundGo::Sc_GetGaspDuration, 43623158, "Sc_GetGaspDuration"_qs);
+    rGetGasp.SetLabel("Get gasp duration"_qs);
+    rGetGasp.m_oReturn.SetUnit(qCUnit::S);
 }
 
 qCBasicSoundGo::qCBasicSoundGo() { AddExistingComponent(m_oSoundCpt, qCTStr<char>()); }

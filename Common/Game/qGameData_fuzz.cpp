@@ -11,7 +11,9 @@
 // a loaded solid object its game cycle; a loaded prefab or prefab state a scene
 // holding a prefab level of two named children; a loaded input test object
 // its game cycle and updates; a loaded geometry or frustum test its drawing;
-// a loaded avoidance, finder or steering test a few frames and its drawing.
+// a loaded avoidance, finder or steering test a few frames and its drawing;
+// a loaded visual-effect settings or instance object its game cycle in a scene;
+// a loaded light its registration in a scene and its switches.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
@@ -31,12 +34,19 @@
 #include "Common/Math/qPlane.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Game/qGoCptShadow.h"
+#include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Game/qScheduledVfx.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Render/qSceneGraph.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -521,6 +531,112 @@ void GameDataFuzzSounds(uint8_t const* a_pData, size_t a_sSize)
         oReceiver.OnMessage(qCVec3::Null, oReceiver.m_fRadius, "x"_qs);
 }
 
+// The visual-effect objects: a settings object registered in a scene starts
+// two instances from its pool and runs a few frames; an instance object goes
+// through its game cycle in a scene, started, moved, hidden and stopped.
+void GameDataFuzzVfxObjects(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCGameScene oScene;
+    qCVFxSettingsGo oSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oSettings))
+    {
+        oSettings.SetScene(&oScene);
+        oSettings.OnGameRegister();
+        oSettings.GameStart();
+        for (int i = 0; i < 2; ++i)
+            oSettings.StartNewFromPool(qCMatrix4(), oScene.m_tTime, nullptr, nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            oScene.m_tTime.Increment(0.5f);
+            oScene.m_oScheduler.Run(oScene.m_tTime);
+        }
+        oSettings.StopAllInPool(false);
+        oSettings.GameStop();
+        oSettings.OnGameUnregister();
+        oSettings.SetScene(nullptr);
+    }
+    qCVFxGo oInstance;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oInstance))
+    {
+        qCTString<char> sName;
+        oInstance.BuildShortName(sName);
+        oInstance.SetScene(&oScene);
+        oInstance.OnGameRegister();
+        oInstance.OnPostGameRegister();
+        oInstance.GameStart();
+        oInstance.Sc_Start();
+        oInstance.SetPos(qCVec3::UnitX);
+        oInstance.SetVisible(false);
+        oScene.m_tTime.Increment(0.5f);
+        oScene.m_oScheduler.Run(oScene.m_tTime);
+        qCOBox3 oBox;
+        oInstance.GetWorldOBox(oBox);
+        oInstance.Sc_StopImmediate();
+        oInstance.GameStop();
+        oInstance.OnGameUnregister();
+        oInstance.SetScene(nullptr);
+    }
+}
+
+// Visual-effect groups and scheduled effects of any minor: a group's runtimes
+// placed, started and stopped on a node; scheduled settings registered, two
+// instances started from a pool on a graph's own scheduler, a few frames,
+// their events, boxes and stops, then everything freed.
+void GameDataFuzzVisualEffects(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCSceneGraph oGraph;
+    oGraph.SetEditorMode();
+    qCBasic3dGraphNode* const pNode = new qCBasic3dGraphNode();
+    oGraph.GrabRootNode().AttachChild(*pNode);
+    qCGameScene oScene;
+    qSTime oTime;
+    oTime.Increment(0.25f);
+    qCMatrix4 m = qCMatrix4::Identity;
+    m.SetRow(3, qCVec3(1.0f, 2.0f, 3.0f));
+    qCOBox3 oBox;
+    {
+        qCVisualEffectSettings oGroup;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oGroup))
+        {
+            qCVisualEffectRtPool oPool;
+            oGroup.SynchronizeRuntimePool(oPool);
+            oPool.SetContextScene(&oScene);
+            oPool.Attach(*pNode);
+            oPool.SetTransform(m);
+            oPool.Start(oTime);
+            oGraph.GrabScheduler()->Run(oTime);
+            oPool.Stop(false);
+            oPool.Stop(true);
+            oPool.Detach();
+            oGroup.ComputeWorldBoxAt(m, oBox);
+        }
+    }
+    qCScheduledVfxSettings oSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oSettings))
+    {
+        oSettings.GameRegister();
+        oSettings.ComputeWorldBoxAt(m, oBox);
+        {
+            qCScheduledVfxPool oPool;
+            oPool.Setup(oSettings, *pNode, nullptr, &oScene);
+            qCScheduledVfx* const pFirst = oPool.StartNew(m, oTime, nullptr, nullptr);
+            oPool.StartNew(m, oTime, nullptr, nullptr);
+            for (int i = 0; i < 4; ++i)
+                oGraph.GrabScheduler()->Run(oTime);
+            if (pFirst)
+            {
+                pFirst->SendNamedEvent(qCGameNamedEvent("x"_qs));
+                pFirst->ContainsBlocEvent("x"_qs);
+                pFirst->ContainsStickTimeBlocEvent("x"_qs);
+            }
+            oPool.StopAll(false);
+            oPool.StopAndDetachByTag(0, true);
+            oPool.Teardown();
+        }
+        oSettings.GameUnregister();
+    }
+}
+
 // Static and animated meshes, their states and the lightmap object of any
 // minor: loaded, through a game cycle outside any scene (so no node), their
 // scripts, boxes and states; a state of either kind loaded onto them.
@@ -566,6 +682,97 @@ void GameDataFuzzMeshes(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(pTarget);
 }
 
+// Material lists, definitions and edition lists: a load answers false, or
+// leaves every parameter owned by the list that holds it.
+void GameDataFuzzMaterials(uint8_t const* a_pData, size_t a_sSize)
+{
+    auto fnOwned = [](qCMaterialDefParamList const& a_ro)
+    {
+        for (unsigned int u = 0; u < a_ro.m_vpParams.GetLength(); ++u)
+            if (!a_ro.m_vpParams[u] || a_ro.m_vpParams[u]->m_pOwner != &a_ro)
+                std::abort();
+    };
+    qCMaterialDefParamList oList;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oList))
+    {
+        fnOwned(oList);
+        qCShaderParamSet oSet;
+        oList.UpdateToParamSet(oSet);
+        oList.UpdateFromParamSet(oSet, true);
+        fnOwned(oList);
+    }
+    qCMaterialDef oDefinition;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oDefinition))
+        fnOwned(oDefinition.m_oParams);
+    qCMaterialEditionListGo* const pEdition =
+        qCTRegisterClass<qCMaterialEditionListGo>::ms_pMetaClass->CreateObjectPtrT<qCMaterialEditionListGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pEdition))
+        for (unsigned int u = 0; u < pEdition->m_vpMaterials.GetLength(); ++u)
+        {
+            qCTString<char> sName;
+            pEdition->m_vpMaterials[u]->BuildShortName(sName);
+            fnOwned(pEdition->m_vpMaterials[u]->m_oDefinition.m_oParams);
+        }
+    qISerializer::_DestroyObject(pEdition);
+}
+
+// A light of any kind and minor: loaded, registered in a scene (its render
+// light in the scene's graph), shown, hidden, switched by the camera,
+// overridden, its flare's emission and its box computed, its state saved and
+// loaded, then unregistered. The flare's parts and the light state alone too.
+template <class T>
+void GameDataFuzzLightKind(uint8_t const* a_pData, size_t a_sSize)
+{
+    T* const pLight = qCTRegisterClass<T>::ms_pMetaClass->template CreateObjectPtrT<T>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pLight))
+    {
+        qCGameScene oScene;
+        pLight->SetScene(&oScene);
+        pLight->OnGameRegister();
+        pLight->OnPostGameRegister();
+        pLight->GameStart();
+        pLight->SetVisible(!pLight->IsVisible());
+        pLight->SetVisible(true);
+        pLight->SetCameraEnabled(false);
+        pLight->SetCameraEnabled(true);
+        qC3dLightBaseShadow oShadow;
+        pLight->SetShadowOverride(oShadow, pLight);
+        pLight->GetLightCpt().SetCastsShadow(true);
+        pLight->SetPos(pLight->GetInitialPos() + qCVec3::UnitX);
+        pLight->SetRot(pLight->GetInitialRot());
+        qSLensFlareEmissionParam oEmission;
+        pLight->_ComputeLensFlareEmissionParam(oEmission);
+        qCOBox3 oBox;
+        pLight->GetWorldOBox(oBox);
+        qCGoStateBaseLight oState;
+        pLight->SaveGoState(oState);
+        pLight->LoadGoState(oState);
+        pLight->ClearShadowOverride(pLight);
+        oScene.GrabSceneGraph().ForceUpdateAllNodes();
+        pLight->GameStop();
+        pLight->OnGameUnregister();
+        pLight->SetScene(nullptr);
+    }
+    qISerializer::_DestroyObject(pLight);
+}
+
+void GameDataFuzzLights(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzLightKind<qCOmniLightGo>(a_pData, a_sSize);
+    GameDataFuzzLightKind<qCSpotLightGo>(a_pData, a_sSize);
+    GameDataFuzzLightKind<qCDirectionnalLightGo>(a_pData, a_sSize);
+    qCGoCptLensFlareRuntime oFlare;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oFlare))
+    {
+        oFlare.m_oHelper.SetOcclusionRadius(oFlare.m_oHelper.GetOcclusionRadius());
+        oFlare.m_oHelper.Unregister();
+    }
+    qCLensFlareSettingsGo oSettings;
+    (void)LoadObjectFileBytes(a_pData, a_sSize, oSettings);
+    qCGoStateBaseLight oState;
+    (void)LoadObjectFileBytes(a_pData, a_sSize, oState);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -579,7 +786,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzGeometryTests(a_pData, a_sSize);
     GameDataFuzzAvoidanceTests(a_pData, a_sSize);
     GameDataFuzzSounds(a_pData, a_sSize);
+    GameDataFuzzVfxObjects(a_pData, a_sSize);
     GameDataFuzzMeshes(a_pData, a_sSize);
+    GameDataFuzzVisualEffects(a_pData, a_sSize);
+    GameDataFuzzMaterials(a_pData, a_sSize);
+    GameDataFuzzLights(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -19,6 +19,7 @@
 #include "Common/Game/qGoCptVirtualStick.h"
 #include "Common/Game/qGoDelegateCall.h"
 #include "Common/Game/qLocalTransformGo.h"
+#include "Common/Game/qMaterialEditionListGo.h"
 #include "Common/Game/qMultiGameObject.h"
 #include "Common/Game/qPlatformProfileSelector.h"
 #include "Common/Game/qPositionedGo.h"

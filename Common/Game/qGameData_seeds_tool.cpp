@@ -12,7 +12,10 @@
 // geometry component at every minor, its counted materials, NaNs and missing
 // files; the anim track, the geometry animated component, the blob shadow and
 // the solid object; the static and animated meshes, their states and the
-// lightmap object. Run by
+// lightmap object; the visual-effect settings object and the instance object
+// at minors 0 to 2; visual-effect groups (a particle and a sound effect, the
+// settings' name at minors 0 and 1, a foreign setting) and scheduled effects
+// at minors 0 to 2 with their control and event blocs at minors 0 and 1. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
+#include "Common/Game/qVfxGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
@@ -31,11 +35,20 @@
 #include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Game/qScheduledVfx.h"
+#include "Common/Game/qVfxCineBlocs.h"
+#include "Common/Game/qVisualEffectSound.h"
+#include "Common/Engine/qVisualEffectParticle.h"
 #include "Common/Render/qDofRenderBloc.h"
 #include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Game/qGoCptAnimTrack.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Game/qGoCptShadow.h"
+#include "Common/Engine/qLensFlareKinds.h"
+#include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -938,6 +951,265 @@ void GameSeedsMeshes(std::string const& a_sFolder)
     qISerializer::_DestroyObject(pLightmap);
 }
 
+// The visual-effect objects: the settings object with the default particle
+// setup; the instance object at minors 0 to 2 and cut short.
+void GameSeedsVfxObjects(std::string const& a_sFolder)
+{
+    qCVFxSettingsGo oSettings;
+    oSettings.SetGoName("Fx"_qs);
+    oSettings.UiDefaultObjectSetup();
+    GameSeedsBoth(a_sFolder, "vfx-settings-go", oSettings);
+
+    qCVFxGo oInstance;
+    oInstance.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oInstance.m_pSettings.SetTargetName("level:Fx"_qs);
+    oInstance.m_bPlayOnStart = true;
+    oInstance.m_bFollowNode = false;
+    GameSeedsBoth(a_sFolder, "vfx-go-minor-2", oInstance);
+    std::string const sText = SaveText(oInstance);
+    size_t const uFlags = sText.rfind("b|=1\nb|=0\n");
+    std::string sMinor1 = Replace(sText, "[5413162](1.2)", "[5413162](1.1)");
+    sMinor1.erase(uFlags + 5, 5);
+    std::string sMinor0 = Replace(sMinor1, "[5413162](1.1)", "[5413162](1.0)");
+    sMinor0.erase(uFlags, 5);
+    Write(a_sFolder, "vfx-go-minor-1.ot", sMinor1);
+    GameSeedsCheckAs<qCVFxGo>("vfx-go-minor-1", sMinor1);
+    Write(a_sFolder, "vfx-go-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCVFxGo>("vfx-go-minor-0", sMinor0);
+    Write(a_sFolder, "vfx-go-short.ot", sText.substr(0, uFlags + 5));
+}
+
+// A group of a particle effect (the default sphere billboards) and a 3D
+// sound; the same without names (minor 0); cut; holding a particle effect
+// setting, which is no visual effect. Scheduled settings over that group: a
+// looping spread timeline with a control bloc per effect, one named nothing,
+// and an event bloc, at each minor of the settings and of the blocs.
+void GameSeedsVisualEffects(std::string const& a_sFolder)
+{
+    qCScheduledVfxSettings oSettings;
+    qCVisualEffectParticleSetting* const pParticle =
+        qCTRegisterClass<qCVisualEffectParticleSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectParticleSetting>();
+    pParticle->m_sName = "Spark";
+    pParticle->m_oEffectSetting.CreateDefaultSphereBillboardSetup();
+    oSettings.m_oSetting.AddSetting(*pParticle);
+    qCVisualEffectSoundSetting* const pSound =
+        qCTRegisterClass<qCVisualEffectSoundSetting>::MetaClass()->CreateObjectPtrT<qCVisualEffectSoundSetting>();
+    pSound->m_sName = "Boom";
+    pSound->m_oSoundDesc.m_rrSound.Set("snd"_qs, "fx/boom.wav"_qs);
+    oSettings.m_oSetting.AddSetting(*pSound);
+    GameSeedsBoth(a_sFolder, "vfx-group", oSettings.m_oSetting);
+    std::string const sGroup = SaveText(oSettings.m_oSetting);
+    std::string const sGroup0 = Replace(Replace(Replace(sGroup, "[136134186](1.1)", "[136134186](1.0)"), "s|=Spark\n", ""),
+                                        "s|=Boom\n", "");
+    Write(a_sFolder, "vfx-group-minor-0.ot", sGroup0);
+    GameSeedsCheckAs<qCVisualEffectSettings>("vfx-group-minor-0", sGroup0);
+    Write(a_sFolder, "vfx-group-short.ot", sGroup.substr(0, sGroup.size() * 2 / 3));
+    std::string const sGroupBinary = SaveBinary(oSettings.m_oSetting);
+    Write(a_sFolder, "vfx-group-short.ob", sGroupBinary.substr(0, sGroupBinary.size() - 5));
+    {
+        qCVisualEffectSettings oForeign;
+        oForeign.m_vpSettings.AddParam(
+            qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass()->CreateObjectPtrT<qC3dParticleEffectSetting>());
+        // Refused on loading: written without the check.
+        Write(a_sFolder, "vfx-group-foreign.ot", SaveText(oForeign));
+        Write(a_sFolder, "vfx-group-foreign.ob", SaveBinary(oForeign));
+    }
+
+    oSettings.m_oCine.m_fDuration = 2.0f;
+    oSettings.m_bLoop = true;
+    oSettings.m_fRandBetweenLoop = 0.5f;
+    for (char const* szEffect : {"Spark", "Boom", ""})
+    {
+        qCVfxControlCineBloc* const p =
+            qCTRegisterClass<qCVfxControlCineBloc>::MetaClass()->CreateObjectPtrT<qCVfxControlCineBloc>();
+        p->m_sEffectName = qCTStr<char>(szEffect);
+        p->m_fStartTime = 0.25f;
+        p->m_fDuration = 0.5f;
+        p->m_bLowPerf = szEffect[0] == 'B';
+        oSettings.m_oCine.AddBloc(*p);
+    }
+    qCVfxEventCineBloc* const pEvent =
+        qCTRegisterClass<qCVfxEventCineBloc>::MetaClass()->CreateObjectPtrT<qCVfxEventCineBloc>();
+    pEvent->m_sBlocName = "Ping";
+    pEvent->m_fStartTime = 0.5f;
+    oSettings.m_oCine.AddBloc(*pEvent);
+    GameSeedsBoth(a_sFolder, "scheduled-vfx-minor-2", oSettings);
+    std::string const s = SaveText(oSettings);
+    std::string const s1 = Replace(Replace(s, "[5413163](1.2)", "[5413163](1.1)"), "b|=1\nf|=0.5\n}", "b|=1\n}");
+    std::string const s0 = Replace(Replace(s1, "[5413163](1.1)", "[5413163](1.0)"), "b|=0\n}\nb|=1\n}", "b|=0\n}\n}");
+    std::string const sBlocs0 =
+        Replace(Replace(Replace(s, "[127740852](1.1)", "[127740852](1.0)"), "s|=Spark\nb|=0\n", "s|=Spark\n"),
+                "[127731852](1.1)", "[127731852](1.0)");
+    struct
+    {
+        char const* m_szName;
+        std::string m_sText;
+    } const aOld[] = {
+        {"scheduled-vfx-minor-1", s1},
+        {"scheduled-vfx-minor-0", s0},
+        // Control blocs of minor 0 have no switch: only one bloc is written so.
+        {"scheduled-vfx-blocs-minor-0",
+         Replace(Replace(Replace(sBlocs0, "s|=Boom\nb|=1\n", "s|=Boom\n"), "s|=\nb|=0\n", "s|=\n"), "s|=Ping\nu|=0\n",
+                 "s|=Ping\nu|=0\ns|=Pong\n")},
+    };
+    for (auto const& r : aOld)
+    {
+        Write(a_sFolder, std::string(r.m_szName) + ".ot", r.m_sText);
+        GameSeedsCheckAs<qCScheduledVfxSettings>(r.m_szName, r.m_sText);
+    }
+    Write(a_sFolder, "scheduled-vfx-short.ot", s.substr(0, s.size() - 12));
+    std::string const sBinary = SaveBinary(oSettings);
+    Write(a_sFolder, "scheduled-vfx-short.ob", sBinary.substr(0, sBinary.size() - 3));
+}
+
+// Parameter lists holding each kind, a stranger, a null and counts at and past
+// the limit; definitions at every minor; edition lists with empty and
+// climbing references.
+void WriteMaterialSeeds(std::string const& a_sFolder)
+{
+    qCMaterialDefParamList oList;
+    auto fnAdd = [&oList](qIMetaClass const* a_pClass, char const* a_szName)
+    {
+        auto* const p = a_pClass->CreateObjectPtrT<qCMaterialDefParam>();
+        p->m_sName = a_szName;
+        oList._AddParam(p);
+    };
+    fnAdd(qCTRegisterClass<qCMaterialDefParamFloat>::MetaClass(), "u_f");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamFloat2>::MetaClass(), "u_f2");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamFloat3>::MetaClass(), "u_f3");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamMatrix4>::MetaClass(), "u_m");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamTexture>::MetaClass(), "u_t");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamCubeMapTexture>::MetaClass(), "u_cube");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamColor>::MetaClass(), "u_c");
+    fnAdd(qCTRegisterClass<qCMaterialDefParamColor>::MetaClass(), "u_f");   // a second kind under one name
+    GameSeedsBoth(a_sFolder, "material-param-list", oList);
+    std::string const sList = SaveText(oList);
+    Write(a_sFolder, "material-param-list-null.ot", Replace(sList, "Vector[0]=&0", "Vector[0]=&-1"));
+    Write(a_sFolder, "material-param-list-stranger.ot",
+          Replace(sList, "[68723264]", "[40046466]"));
+    for (char const* sz : {"0", "1", "1000000", "1000001"})
+        Write(a_sFolder, std::string("material-param-list-count-") + sz + ".ot",
+              Replace(sList, "Vector.Length=8", std::string("Vector.Length=") + sz));
+
+    qCMaterialDef oDefinition;
+    oDefinition.m_rrShader = qCTResourceRef<qCShader>("shaders"_qs, "T.px.ot"_qs);
+    oDefinition.m_oParams._AddParam(oList.m_vpParams[0]);
+    oList.m_vpParams.Remove(0);
+    oDefinition.m_bShowAllParams = true;
+    oDefinition.m_sForceRenderPassName = "Glass";
+    GameSeedsBoth(a_sFolder, "material-def", oDefinition);
+    std::string const sDefinition = SaveText(oDefinition);
+    for (unsigned int uMinor = 0; uMinor < 12; ++uMinor)
+        Write(a_sFolder, "material-def-minor-" + std::to_string(uMinor) + ".ot",
+              Replace(sDefinition, "[68047478](1.12)", "[68047478](1." + std::to_string(uMinor) + ")"));
+
+    qCMaterialEditionListGo* const pEdition =
+        qCTRegisterClass<qCMaterialEditionListGo>::ms_pMetaClass->CreateObjectPtrT<qCMaterialEditionListGo>();
+    pEdition->Ui_AddMaterial();
+    pEdition->Ui_AddMaterial();
+    pEdition->m_vpMaterials[1]->m_rrMaterial = qCTResourceRef<qCMaterial>("Mats"_qs, "../Up.mat.ot"_qs);
+    GameSeedsBoth(a_sFolder, "material-edition-list", *pEdition);
+    qISerializer::_DestroyObject(pEdition);
+}
+
+namespace
+{
+// The class of a saved text given another minor, the data left as it is:
+// the reader then takes the fields of that minor from it.
+std::string GameSeedsWithMinor(std::string const& a_sText, std::string const& a_sClass, unsigned int a_uFrom,
+                               unsigned int a_uTo)
+{
+    return Replace(a_sText, a_sClass + "(1." + std::to_string(a_uFrom) + ")", a_sClass + "(1." + std::to_string(a_uTo) + ")");
+}
+}   // namespace
+
+// Light objects of the three kinds with their flare, their references naming
+// objects of other kinds, each stored class at each of its minors, and
+// non-finite ranges, angles and flare radius (binary: the text saver refuses NaN).
+void GameSeedsLights(std::string const& a_sFolder)
+{
+    qCLensFlareSettingsGo* const pSettings = qCTRegisterClass<qCLensFlareSettingsGo>::ms_pMetaClass->CreateObjectPtrT<qCLensFlareSettingsGo>();
+    pSettings->SetGoName("Flare"_qs);
+    pSettings->m_oSettingsGroup.AddSetting(
+        *qCTRegisterClass<qCHaloLensFlareSettings>::ms_pMetaClass->CreateObjectPtrT<qCHaloLensFlareSettings>());
+    GameSeedsBoth(a_sFolder, "lens-flare-settings", *pSettings);
+    qISerializer::_DestroyObject(pSettings);
+
+    qCOmniLightGo* const pOmni = qCTRegisterClass<qCOmniLightGo>::ms_pMetaClass->CreateObjectPtrT<qCOmniLightGo>();
+    pOmni->SetGoName("Omni"_qs);
+    pOmni->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    pOmni->m_oLightCpt.SetRadius(4.0f);
+    pOmni->m_oLightCpt.SetFalloff(2.0f);
+    pOmni->m_oLightCpt.m_bCastsShadow = true;
+    pOmni->m_oLightCpt.m_uQualityLevelToEnableShadow = 0;
+    pOmni->m_oLightCpt.m_sForceRenderLayerName = "Glow";
+    pOmni->m_oLensFlare.m_oSettingsPtr.SetTargetName("level:Flare"_qs);
+    pOmni->m_oLensFlarePosGo.SetTargetName("level:Camera"_qs);   // names a camera
+    pOmni->m_oController.SetTargetName("level:Spot"_qs);         // names a light, not a controller
+    pOmni->m_bUseLensFlareOffset = true;
+    GameSeedsBoth(a_sFolder, "omni-light", *pOmni);
+    std::string const sOmni = SaveText(*pOmni);
+    for (unsigned int u = 0; u < 6; ++u)
+        Write(a_sFolder, "omni-light-object-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCBaseLightGo[27108610]", 6, u));
+    for (unsigned int u = 0; u < 15; ++u)
+        Write(a_sFolder, "omni-light-base-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCGoCptLightBase[22074866]", 15, u));
+    for (unsigned int u = 0; u < 2; ++u)
+        Write(a_sFolder, "omni-light-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCGoCptOmniLight[4277193]", 2, u));
+    for (unsigned int u = 0; u < 5; ++u)
+        Write(a_sFolder, "omni-light-flare-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sOmni, "qCGoCptLensFlareRuntime[876549]", 5, u));
+    Write(a_sFolder, "omni-light-old-name.ot", Replace(sOmni, "qCGoCptOmniLight[4277193]", "qCGoCptLight[4277193]"));
+    pOmni->m_oLightCpt.SetRadius(std::nanf(""));
+    pOmni->m_oLightCpt.SetFalloff(INFINITY);
+    pOmni->m_oLensFlare.m_oHelper.SetOcclusionRadius(std::nanf(""));
+    pOmni->m_oLightCpt.SetDiffuseIntensity(-INFINITY);
+    Write(a_sFolder, "omni-light-nan.ob", SaveBinary(*pOmni));
+    qISerializer::_DestroyObject(pOmni);
+
+    qCSpotLightGo* const pSpot = qCTRegisterClass<qCSpotLightGo>::ms_pMetaClass->CreateObjectPtrT<qCSpotLightGo>();
+    pSpot->SetGoName("Spot"_qs);
+    pSpot->SetInitialRot(qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    pSpot->m_oLightCpt.SetDistance(12.0f);
+    pSpot->m_oLightCpt.SetDistanceFalloff(3.0f);
+    pSpot->m_oLightCpt.SetShadowAfterAllLights(true);
+    pSpot->m_oController.SetTargetName("level:Camera"_qs);
+    GameSeedsBoth(a_sFolder, "spot-light", *pSpot);
+    std::string const sSpot = SaveText(*pSpot);
+    for (unsigned int u = 0; u < 3; ++u)
+        Write(a_sFolder, "spot-light-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sSpot, "qCGoCptSpotLight[22083622]", 3, u));
+    pSpot->m_oLightCpt.m_fDistance = INFINITY;
+    pSpot->m_oLightCpt.m_fDistanceFalloff = std::nanf("");
+    pSpot->m_oLightCpt.m_fAngleMax = std::nanf("");
+    pSpot->m_oLightCpt.m_fAngleMin = -INFINITY;
+    pSpot->m_oLightCpt.m_fSpecExponent = std::nanf("");
+    Write(a_sFolder, "spot-light-nan.ob", SaveBinary(*pSpot));
+    qISerializer::_DestroyObject(pSpot);
+
+    qCDirectionnalLightGo* const pDir = qCTRegisterClass<qCDirectionnalLightGo>::ms_pMetaClass->CreateObjectPtrT<qCDirectionnalLightGo>();
+    pDir->SetGoName("Sun"_qs);
+    pDir->m_oLightCpt.SetShadowExtent(40.0f);
+    pDir->m_oLightCpt.m_bCastsShadow = true;
+    GameSeedsBoth(a_sFolder, "directional-light", *pDir);
+    std::string const sDir = SaveText(*pDir);
+    for (unsigned int u = 0; u < 2; ++u)
+        Write(a_sFolder, "directional-light-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sDir, "qCGoCptDirectionnalLight[23906462]", 2, u));
+    pDir->m_oLightCpt.SetShadowNear(std::nanf(""));
+    pDir->m_oLightCpt.SetShadowFar(-INFINITY);
+    pDir->m_oLightCpt.SetShadowExtent(INFINITY);
+    Write(a_sFolder, "directional-light-nan.ob", SaveBinary(*pDir));
+    qISerializer::_DestroyObject(pDir);
+
+    qCGoStateBaseLight oState;
+    oState.m_bCameraEnabled = false;
+    GameSeedsBoth(a_sFolder, "light-state", oState);
+    Write(a_sFolder, "light-state-minor-0.ot", GameSeedsWithMinor(SaveText(oState), "qCGoStateBaseLight[112034394]", 1, 0));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -953,6 +1225,8 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteServiceTestSeeds(sFolder);
     GameSeedsRenderSettings(sFolder);
     GameSeedsSounds(sFolder);
+    GameSeedsVfxObjects(sFolder);
+    GameSeedsVisualEffects(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);
@@ -1002,6 +1276,8 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsGeometryTests(sFolder);
     GameSeedsAvoidanceTests(sFolder);
     WriteAnimShadowSolidSeeds(sFolder);
+    WriteMaterialSeeds(sFolder);
     GameSeedsMeshes(sFolder);
+    GameSeedsLights(sFolder);
     return 0;
 }

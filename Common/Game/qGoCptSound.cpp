@@ -132,6 +132,9 @@ void qCGoCptMusic::StaticConstructor(qCMetaClass& a_roMetaClass)
     qTRegisterAttribute<float>(a_roMetaClass, 34968557, "m_fVolumeMultiplier"_qs,
                                qLogicGoOffset(o, o.m_fVolumeMultiplier))
         .SetLabel("Volume multiplier"_qs);
+    _qRegisterAccessorProperty<qCGoCptMusic>(a_roMetaClass, 34968561, "UIGetMusicRef/UISetMusicRef"_qs,
+                                             &qCGoCptMusic::UIGetMusicRef, &qCGoCptMusic::UISetMusicRef)
+        .SetLabel("Music"_qs);
 }
 
 qCGoCptMusic::qCGoCptMusic() : m_rrMusic(qCTRegisterClass<qCMusic>::MetaClass()) {}

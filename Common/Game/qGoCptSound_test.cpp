@@ -10,6 +10,7 @@
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Game/qSoundDesc_testutil.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
@@ -229,4 +230,25 @@ TEST(qCBasicMusicGo, PlaysOnStartByDefaultAndStopsAtStop)
     EXPECT_TRUE(o.m_oMusicCpt.IsPlaying());
     oScene.Remove(o);
     EXPECT_EQ(oRig.m_oModule.Take().front(), "StopMusic");
+}
+
+// Editors write the reference through the reflected property, which goes
+// through UISetMusicRef and so loads the music at once.
+TEST(qCGoCptMusic, TheReflectedMusicPropertyReloadsThroughItsSetter)
+{
+    qCSoundDescRig oRig({}, {"mus/c.ogg", "_Cooking/mus/c.ogg.Music.gen"});
+    qIMetaProperty* const pRef = qCTRegisterClass<qCGoCptMusic>::ms_pMetaClass->FindProperty(34968561, false);
+    ASSERT_NE(pRef, nullptr);
+    qCGoCptMusic o;
+    qCResourceRef const oNew("mus"_qs, "c.ogg"_qs, qCTRegisterClass<qCMusic>::MetaClass());
+    qCVariant oValue;
+    oValue.Construct(pRef->GetType()->CopyCreateObject(&oNew), *pRef->GetType(), true);
+    ASSERT_TRUE(pRef->SetValue(&o, oValue, 0, 0));
+    EXPECT_EQ(oRig.m_oModule.Take(),
+              std::vector<std::string>{"LoadMusic " + oRig.m_oTree.Path() + "_Cooking/mus/c.ogg.Music.gen loop 0"});
+    qCVariant oRead;
+    pRef->_GetValue(&o, oRead, 0, 0);
+    ASSERT_FALSE(oRead.IsEmpty());
+    EXPECT_TRUE(oRead.GetValue<qCResourceRef>() == o.UIGetMusicRef());
+    EXPECT_STREQ(o.UIGetMusicRef().m_sStreamId.m_sz, "c.ogg");
 }

@@ -4,6 +4,7 @@
 #include "Common/Cinematic/qCinematic.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntity.h"
+#include "Common/GameEntity/qEntityCinematicUsers.h"
 #include "Common/GameEntity/qEntityCpnt.h"
 #include "Common/Serialization/qSerializer.h"
 

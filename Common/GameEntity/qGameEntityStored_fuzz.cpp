@@ -32,6 +32,7 @@
 #include "Common/GameEntity/qEntitySpawnerGo.h"
 #include "Common/GameEntity/qEntityCpntEntitySpawner.h"
 #include "Common/GameEntity/qEntityCpntGameUi.h"
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/GameEntity/qEntityCpntPointLight.h"
 #include "Common/GameEntity/qEntityCpntUiElements.h"
 #include "Common/GameEntity/qGameEntityLogic_fuzz.h"
@@ -273,6 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntityCpntPointLightSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityCpntEntitySpawnerSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityCpntDespawnSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntFxSetup>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntFxSettings>(a_pData, a_sSize);
     StoredFuzzWindowDesc(a_pData, a_sSize);
     g_vsAnimaticTestLog.clear();
     qEntityLogicFuzzOne(a_pData, a_sSize);

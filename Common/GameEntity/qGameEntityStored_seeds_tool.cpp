@@ -7,7 +7,8 @@
 // settings, animatic player settings and the animatic-node base (the test
 // kind) at minors 0 and 1 with a timeline, the animation components' seeds
 // (qEntityAnimationSeeds_testutil.h), and the UI, light and spawner
-// components and window descriptions (qEntityCpntUi_seeds.h). Run by
+// components and window descriptions (qEntityCpntUi_seeds.h), and the FX
+// component's setups and settings at every minor and unknown kinds. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameEntityStored_seeds <corpus folder>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityAnimationSeeds_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/GameEntity/qEntityCpntGameplay_seeds.h"
 #include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntityCpntUi_seeds.h"
@@ -66,6 +68,48 @@ qCStoredFuzzCpntSettings* StoredSeedsCpnt(qCEntitySettings& a_ro, char const* a_
     p->m_iNumber = a_iNumber;
     a_ro.m_vpCpntSettings.AddParam(p);
     return p;
+}
+
+// The FX component: a setup at minors 1 and 0 (the values cut) and cut
+// short; settings whose setups have attachment kinds -1 and 5 beside the
+// known ones; and a settings object running them on an entity.
+void StoredSeedsFx(std::string const& a_sFolder)
+{
+    qCEntityCpntFxSetup oSetup;
+    oSetup.m_eAttach = qSFxAttach::WorldNode;
+    oSetup.m_oVfxSettings.SetTargetName("level:Fx"_qs);
+    oSetup.m_vLocators.SetLength(2, true);
+    oSetup.m_vLocators[1].m_sLocatorName = "Hand"_qs;
+    oSetup.m_oPositionValue.m_oDefaultValue.SetValue(qCVec3(1.0f, 2.0f, 3.0f));
+    StoredSeedsBoth(a_sFolder, "fx-setup-minor1", oSetup);
+    std::string const sText = SaveText(oSetup);
+    size_t const uValues = sText.find("=C4\n{", sText.rfind("s|=Hand"));
+    if (uValues != std::string::npos)
+    {
+        std::string const sMinor0 = Replace(sText.substr(0, uValues) + "}\n", "[214760588](1.1)", "[214760588](1.0)");
+        Write(a_sFolder, "fx-setup-minor0.ot", sMinor0);
+        StoredSeedsCheck<qCEntityCpntFxSetup>("fx-setup-minor0", sMinor0, true);
+        Write(a_sFolder, "fx-setup-short.ot", sText.substr(0, uValues) + "}\n");
+    }
+
+    qCEntitySettingsGo* const pGo = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
+    pGo->SetGoName("Fx"_qs);
+    qCEntityCpntFxSettings* const pFx = qCTRegisterClass<qCEntityCpntFxSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntFxSettings>();
+    pFx->m_oCpntId.SetName("Fx"_qs);
+    pFx->m_bAutoActivate = true;
+    for (int iKind : {-1, 0, 2, 4, 5})
+    {
+        qCEntityCpntFxSetup* const p = qCTRegisterClass<qCEntityCpntFxSetup>::MetaClass()->CreateObjectPtrT<qCEntityCpntFxSetup>();
+        p->m_eAttach = iKind;
+        p->m_bNoFollow = iKind == 2;
+        p->m_oVfxSettings.SetTargetName("level:Missing"_qs);
+        p->m_vLocators.SetLength(1, true);
+        pFx->m_vSetups.AddParam(p);
+    }
+    StoredSeedsBoth(a_sFolder, "fx-settings-kinds", *pFx);
+    pGo->GrabEntitySettings().m_vpCpntSettings.AddParam(pFx);
+    StoredSeedsBoth(a_sFolder, "settings-go-fx", *pGo);
+    qISerializer::_DestroyObject(pGo);
 }
 } // namespace
 
@@ -314,5 +358,6 @@ int main(int a_iArgc, char** a_aszArgv)
     qEntityAnimationSeeds::WriteAll(sFolder);
     qEntityCpntGameplaySeeds::WriteAll(sFolder);
     qEntityCpntUiSeeds::WriteAll(sFolder);
+    StoredSeedsFx(sFolder);
     return 0;
 }

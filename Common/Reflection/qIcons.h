@@ -14,6 +14,9 @@ inline constexpr qCTStr<char> Level = "Editor/Icon/Level.png"_qs;
 inline constexpr qCTStr<char> Script = "Editor/Icon/Script.png"_qs;
 inline constexpr qCTStr<char> Sound = "Editor/Icon/speaker-yellow.png"_qs;
 inline constexpr qCTStr<char> Particle = "Editor/Icon/particle-16.png"_qs;
+inline constexpr qCTStr<char> Fx = "Editor/Icon/fx-16.png"_qs;
+inline constexpr qCTStr<char> VFx = "Editor/Icon/icon_vfx.png"_qs;
+inline constexpr qCTStr<char> Lightning = "Editor/Icon/Lightning.png"_qs;
 inline constexpr qCTStr<char> ColMesh = "Editor/Icon/ColMesh.png"_qs;
 inline constexpr qCTStr<char> Component = "Editor/Icon/Component.png"_qs;
 inline constexpr qCTStr<char> ToolMove = "Editor/Icon/ToolMove.png"_qs;
@@ -70,6 +73,7 @@ inline constexpr qCTStr<char> Z4Game = "Editor/Icon/icon_Z4_game.png"_qs;
 inline constexpr qCTStr<char> Video = "Editor/Icon/Video.png"_qs;
 inline constexpr qCTStr<char> Geometry = "Editor/Icon/Geometry.png"_qs;
 inline constexpr qCTStr<char> Animation = "Editor/Icon/Animation.png"_qs;
+inline constexpr qCTStr<char> AnimSet = "Editor/Icon/animset-16.png"_qs;
 inline constexpr qCTStr<char> Show = "Editor/Icon/Show.png"_qs;
 inline constexpr qCTStr<char> Hide = "Editor/Icon/Hide.png"_qs;
 } // namespace qIcons

@@ -143,9 +143,12 @@ public:
 
     unsigned int GetItemType() const override { return c_uItemArgument; }
 
+    void SetUnit(qCUnit const& a_roUnit) { m_oUnit.Set(a_roUnit); }   // how editors show the value
+
     qIMetaType const* m_pType = nullptr;
     char const* m_szMin = nullptr;
     char const* m_szMax = nullptr;
+    qCUnitConvert m_oUnit;
 };
 
 class qIMetaCall : public qIMetaMember

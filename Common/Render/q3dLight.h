@@ -17,6 +17,17 @@ class qCMaterial;
 class qCDrawPrimitive;
 class qCRenderLight;
 
+// A shadow override as the objects that push one describe it: it restricts
+// the light's shadow to a cone. The half angle is carried as given; the
+// shadow layer clamps it where it uses it.
+struct qC3dLightBaseShadow
+{
+    bool m_bEnabled = false;
+    qCVec3 m_vDirection = qCVec3(0.0f, 0.0f, 1.0f);   // unit
+    qCVec3 m_vPosition = qCVec3(0.0f, 0.0f, 0.0f);    // apex of the cone
+    float m_fHalfAngle = 0.0f;                         // radians
+};
+
 class qC3dLightBase : public qCBasic3dGraphNode
 {
     qDECLARE_CLASS(qC3dLightBase, qCBasic3dGraphNode, 22075330)
@@ -33,6 +44,14 @@ public:
     bool IsActiveOnLayer(qIRenderLayer const& a_roLayer) const;
     bool IsLightOutOfShadow() const { return HasFlag(FlagLightOutOfShadow); }
     void SetLightOutOfShadow(bool a_bOn) { SetFlag(FlagLightOutOfShadow, a_bOn); }
+    // The record into the four override fields, enabled flag included.
+    void SetShadowOverride(qC3dLightBaseShadow const& a_roShadow)
+    {
+        m_bShadowOverrideActive = a_roShadow.m_bEnabled;
+        m_vShadowOverrideDirection = a_roShadow.m_vDirection;
+        m_vShadowOverridePosition = a_roShadow.m_vPosition;
+        m_fShadowOverrideHalfAngle = a_roShadow.m_fHalfAngle;
+    }
 
     qCColor m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
     float m_fAmbientIntensity = 0.0f;

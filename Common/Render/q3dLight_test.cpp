@@ -182,3 +182,31 @@ TEST(qC3dSpotLight, TheBoundingSphereHoldsTheConeAndFallsBackAtTheApexForWideAng
         }
     }
 }
+
+TEST(qC3dLight, AShadowOverrideRecordWritesTheFourFieldsAsGiven)
+{
+    struct
+    {
+        bool m_bEnabled;
+        qCVec3 m_vDirection;
+        qCVec3 m_vPosition;
+        float m_fHalfAngle;
+    } const aCases[] = {
+        {true, qCVec3(0.0f, -1.0f, 0.0f), qCVec3(1.0f, 2.0f, 3.0f), 3.0f},   // beyond the layer's clamp: kept
+        {false, qCVec3(1.0f, 0.0f, 0.0f), qCVec3(-4.0f, 0.5f, 7.0f), 0.01f},
+    };
+    qC3dSpotLight oLight;
+    for (auto const& r : aCases)
+    {
+        qC3dLightBaseShadow oShadow;
+        oShadow.m_bEnabled = r.m_bEnabled;
+        oShadow.m_vDirection = r.m_vDirection;
+        oShadow.m_vPosition = r.m_vPosition;
+        oShadow.m_fHalfAngle = r.m_fHalfAngle;
+        oLight.SetShadowOverride(oShadow);
+        EXPECT_EQ(oLight.m_bShadowOverrideActive, r.m_bEnabled);
+        EXPECT_EQ(oLight.m_vShadowOverrideDirection, r.m_vDirection);
+        EXPECT_EQ(oLight.m_vShadowOverridePosition, r.m_vPosition);
+        EXPECT_EQ(oLight.m_fShadowOverrideHalfAngle, r.m_fHalfAngle);
+    }
+}

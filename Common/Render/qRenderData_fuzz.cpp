@@ -2,7 +2,7 @@
 // loader as the object file of a cooked texture, of a cooked cube map, of a
 // holder of a sprite-animation map, of a mesh buffer, of a material, of a
 // geometry (meshes, locators, skeleton), of a skeleton, of an animation
-// (plain and 16-bit tracks), of pipeline settings, of shader graphs of each
+// (plain and 16-bit tracks), of an animation set, of pipeline settings, of shader graphs of each
 // kind (generated), of a file graph node, of the manual-mesh settings and of
 // a particle tank and of a trail tank; each
 // load must answer, never crash or leak; what loaded must be usable, and must
@@ -15,6 +15,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dGraph.h"
+#include "Common/Render/qAnimSet.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -142,6 +143,20 @@ void _qRenderDataUseSkeleton(qCSkeleton const& a_ro)
     qCTVector<qCTString<char>> vNames;
     a_ro.GetHierarchySortedBones(vNames, "."_qs);
     (void)a_ro.FindBoneId("Hips"_qs);
+}
+
+void _qRenderDataUseAnimation(qCAnimation const& a_ro);
+
+// Each entry read holds an animation of its own, named after the entry and found by that name.
+void _qRenderDataUseAnimSet(qCAnimSet const& a_ro)
+{
+    for (qCAnimSetEntry const& r : a_ro.m_vEntries)
+    {
+        if (!r.m_ptrAnimation.Get() || !r.m_ptrAnimation->m_sSourcePath.Equals(r.m_sName)
+            || !a_ro.FindAnimByName(r.m_sName).Get())
+            std::abort();
+        _qRenderDataUseAnimation(*r.m_ptrAnimation);
+    }
 }
 
 void _qRenderDataUseAnimation(qCAnimation const& a_ro)
@@ -311,6 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCGeometry>(a_pData, a_sSize, &_qRenderDataUseGeometry);
     _qRenderDataFuzzOne<qCSkeleton>(a_pData, a_sSize, &_qRenderDataUseSkeleton);
     _qRenderDataFuzzOne<qCAnimation>(a_pData, a_sSize, &_qRenderDataUseAnimation);
+    _qRenderDataFuzzOne<qCAnimSet>(a_pData, a_sSize, &_qRenderDataUseAnimSet);
     _qRenderDataFuzzOne<qIRenderPipelineSettings>(a_pData, a_sSize, &_qRenderDataUsePipelineSettings);
     _qRenderDataFuzzOne<qCInfiniteBlurRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseInfiniteBlurSettings);
     _qRenderDataFuzzOne<qCDofRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseDofSettings);
@@ -326,5 +342,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCParticleTank>(a_pData, a_sSize, &_qRenderDataUseTank);
     _qRenderDataFuzzOne<qCTrailTank>(a_pData, a_sSize, &_qRenderDataUseTrails);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
+    g_oAnimationLibrary.FlushPendingResources();    // the animations of set entries
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "Common/Render/q2dGraph_testutil.h"
+#include "Common/Render/qAnimSet.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qManualMesh.h"
@@ -201,6 +202,23 @@ int main(int a_iArgc, char** a_aszArgv)
         for (char const* szCount : {"0", "1", "1000001", "2864386321", "4294967295"})
             Write(sFolder, std::string("text-skeleton-count-") + szCount,
                   Replace(sText, "u|Vector.Length=3", std::string("u|Vector.Length=") + szCount));
+    }
+    // Animation sets: two entries of their own animations; counts; an entry cut short.
+    {
+        qCAnimSet oSet;
+        qCAnimation& rWalk = *oSet.AddAnim("Walk"_qs)->m_ptrAnimation;
+        rWalk.m_fDuration = 1.0f;
+        qCAnimKeyTr oKey;
+        oKey.m_v3Translation = qCVec3(1.0f, 2.0f, 3.0f);
+        rWalk._AddTrack("Rig:Root"_qs)->AddEndKey(0.5f, oKey, false);
+        oSet.AddAnim("Jump"_qs)->m_ptrAnimation->m_fDuration = 2.0f;
+        // One stored under another source path than its entry's name.
+        oSet.m_vEntries[1].m_ptrAnimation->m_sSourcePath = "Exported/jump.anm.bak"_qs;
+        std::string const sText = SaveText(oSet);
+        _qSeedsCuts(sFolder, "anim-set", sText, SaveBinary(oSet));
+        for (char const* szCount : {"0", "1", "1000000", "1000001", "2864386321", "4294967295"})
+            Write(sFolder, std::string("text-anim-set-count-") + szCount,
+                  Replace(sText, "u|Vector.Length=2", std::string("u|Vector.Length=") + szCount));
     }
     // Animations: plain and 16-bit tracks, each minor, odd counts and times.
     for (qSAnimationKeyFormat::EType eFormat : {qSAnimationKeyFormat::Plain, qSAnimationKeyFormat::F2A2})

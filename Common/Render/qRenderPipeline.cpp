@@ -33,8 +33,45 @@ qCViewRenderLayer* AsViewLayer(qIRenderLayer* a_pLayer)
 
 qIRenderLayer::qIRenderLayer(qCTStr<char> const& a_rsName) : m_sName(a_rsName) {}
 
+namespace qRenderPipelineLocal
+{
+// Plain storage: a layer destroyed during static destruction still finds it.
+constexpr unsigned int c_uLeavingHookCount = 4;
+qIRenderLayer::tLeavingHook g_apfLeavingHooks[c_uLeavingHookCount] = {};
+} // namespace qRenderPipelineLocal
+
+bool qIRenderLayer::AddLeavingHook(tLeavingHook a_pfHook)
+{
+    using namespace qRenderPipelineLocal;
+    for (tLeavingHook pf : g_apfLeavingHooks)
+        if (pf == a_pfHook)
+            return true;
+    for (tLeavingHook& rpf : g_apfLeavingHooks)
+        if (rpf == nullptr)
+        {
+            rpf = a_pfHook;
+            return true;
+        }
+    return false;
+}
+
+void qIRenderLayer::RemoveLeavingHook(tLeavingHook a_pfHook)
+{
+    for (tLeavingHook& rpf : qRenderPipelineLocal::g_apfLeavingHooks)
+        if (rpf == a_pfHook)
+            rpf = nullptr;
+}
+
+void qIRenderLayer::_CallLeavingHooks(qIRenderLayer& a_roLayer)
+{
+    for (tLeavingHook pf : qRenderPipelineLocal::g_apfLeavingHooks)
+        if (pf != nullptr)
+            pf(a_roLayer);
+}
+
 qIRenderLayer::~qIRenderLayer()
 {
+    _CallLeavingHooks(*this);
     if (IsLinked())
         GetOwner()->Remove(*this);          // never leave a render order pointing at a dead layer
 }
@@ -274,6 +311,7 @@ void qCRenderPipeline::AddLayer(qIRenderLayer& a_roLayer)
 void qCRenderPipeline::RemoveLayer(qIRenderLayer& a_roLayer)
 {
     a_roLayer.RemovingFromToPipeline();
+    qIRenderLayer::_CallLeavingHooks(a_roLayer);
     a_roLayer._SetPipeline(nullptr);
     m_vpLayers.FindAndRemove(&a_roLayer);
     // The caller owns it again and may destroy it before the next ordering.

@@ -55,6 +55,14 @@ public:
     virtual void Render(qCRenderPipeline& a_roPipeline, qCGfxView const& a_roView) = 0;
     virtual void PostRender(qCRenderPipeline&, qCGfxView const&) {}
 
+    // Called with every layer a pipeline removes and every layer destroyed, so
+    // that those who borrow layers from above (found by type and kept) can let
+    // go. The layer may be half destroyed: a hook compares its address only.
+    typedef void (*tLeavingHook)(qIRenderLayer& a_roLayer);
+    static bool AddLeavingHook(tLeavingHook a_pfHook);      // false when full; once per hook
+    static void RemoveLeavingHook(tLeavingHook a_pfHook);
+    static void _CallLeavingHooks(qIRenderLayer& a_roLayer);
+
     void SetName(qCTStr<char> const& a_rsName) { m_sName = a_rsName; }
     qCTString<char> const& GetName() const { return m_sName; }
     void SetEnabled(bool a_bEnabled) { m_bEnabled = a_bEnabled; }   // takes effect at the next ordering

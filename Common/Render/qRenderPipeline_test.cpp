@@ -466,3 +466,43 @@ TEST(qCViewRenderLayer, UsesItsPipelinesShadowCacheUnlessPreventedOrGivenItsOwn)
     oPipeline.AddLayer(*pLayer);                    // prevented: no cache
     EXPECT_EQ(pLayer->GetShadowCache(), nullptr);
 }
+
+namespace
+{
+std::vector<qIRenderLayer const*> s_vpLeavingHookSeen;
+void _qRecordLeavingLayer(qIRenderLayer& a_roLayer) { s_vpLeavingHookSeen.push_back(&a_roLayer); }
+} // namespace
+
+TEST(qIRenderLayer, LeavingHooksHearOfEveryRemovedAndEveryDestroyedLayer)
+{
+    s_vpLeavingHookSeen.clear();
+    ASSERT_TRUE(qIRenderLayer::AddLeavingHook(&_qRecordLeavingLayer));
+    ASSERT_TRUE(qIRenderLayer::AddLeavingHook(&_qRecordLeavingLayer));   // once only
+    qIRenderLayer* pA = nullptr;
+    qIRenderLayer* pB = nullptr;
+    qIRenderLayer* pC = nullptr;
+    {
+        qSPipelineFixture f;
+        pA = &f.Add("A", true);
+        pB = &f.Add("B", true);
+        pC = &f.Add("C", true);
+        EXPECT_TRUE(s_vpLeavingHookSeen.empty());
+        f.m_oPipeline.RemoveLayer(*pB);
+        ASSERT_EQ(s_vpLeavingHookSeen.size(), 1u);
+        EXPECT_EQ(s_vpLeavingHookSeen[0], pB);
+        EXPECT_EQ(pB->GetPipeline(), nullptr);
+        delete pB;                                   // the caller's again: its destruction is told too
+        ASSERT_EQ(s_vpLeavingHookSeen.size(), 2u);
+        EXPECT_EQ(s_vpLeavingHookSeen[1], pB);
+    }
+    // The pipeline destroyed its own layers.
+    ASSERT_EQ(s_vpLeavingHookSeen.size(), 4u);
+    EXPECT_EQ(s_vpLeavingHookSeen[2], pA);
+    EXPECT_EQ(s_vpLeavingHookSeen[3], pC);
+    qIRenderLayer::RemoveLeavingHook(&_qRecordLeavingLayer);
+    {
+        qSPipelineFixture f;
+        f.Add("D", true);
+    }
+    EXPECT_EQ(s_vpLeavingHookSeen.size(), 4u) << "a removed hook hears nothing";
+}

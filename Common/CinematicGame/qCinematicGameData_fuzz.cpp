@@ -1,0 +1,65 @@
+// Feeds any bytes to the object-file loaders as a cinematic holding the game
+// library's blocs. A load must answer, never crash or leak; an accepted input
+// saves again to the same bytes, clones, loads its blocs' data and plays in a
+// scene (sounds on no audio module, particle emitters under the scene's root)
+// forward, looping and to a stop, after which no emitter is left.
+#include <cstdlib>
+
+#include "Common/Cinematic/qCinematic.h"
+#include "Common/Engine/qGameScene.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+
+namespace
+{
+void CinematicGameFuzzPlay(qCCinematic& a_ro, qCGameScene& a_roScene)
+{
+    a_ro.m_oContext.m_pScene = &a_roScene;
+    a_ro.LoadBlocsData();
+    a_ro.OnPostGameRegister();
+    qCCinematicPlayer& roPlayer = a_ro.m_oPlayer;
+    roPlayer.Restart(true, 0.0f, true);
+    qSTime t;
+    for (float f : {0.1f, 0.5f, 2.0f, 7.0f, 0.0f})
+    {
+        t.Increment(f);
+        a_roScene.m_tTime.m_fTime += f;
+        roPlayer.Update(t);
+    }
+    roPlayer.Stop();
+    a_ro.UnloadBlocsData();
+    // Every bloc has left: nothing of theirs stays in the scene.
+    if (!a_roScene.GrabSceneGraph().GrabRootNode().m_oObjects.IsEmpty())
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
+{
+    static bool const s_bStarted = [] {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true, 3700, 7000);
+        return true;
+    }();
+    (void)s_bStarted;
+    qCCinematic oLoaded;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oLoaded))
+    {
+        // A failed load keeps no bloc in the player's reach.
+        if (oLoaded.m_vpBlocs.GetLength() != 0)
+            std::abort();
+        return 0;
+    }
+    bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+    {
+        qCCinematic oFresh;
+        if (!SavesTheSameTwice(oLoaded, oFresh, !bText))
+            std::abort();
+    }
+    qCGameScene oScene;
+    qCCinematic oCopy;
+    oCopy.CopyFrom(oLoaded);
+    CinematicGameFuzzPlay(oLoaded, oScene);
+    CinematicGameFuzzPlay(oCopy, oScene);
+    return 0;
+}
