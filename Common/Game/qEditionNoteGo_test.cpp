@@ -8,10 +8,15 @@
 #include <string>
 
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Kernel/qStream.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Render/qFont_testutil.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qTexture.h"
 
 namespace
 {
@@ -159,4 +164,46 @@ TEST(qCEditionNoteGo, TheTextMatrixFacesTheCameraOnlyWhenAsked)
         EXPECT_FALSE(p->IsStepLinked()) << c.m_szName;
         qISerializer::_DestroyObject(p);
     }
+}
+
+TEST(qCEditionNoteGo, ABuiltTextSitsUnderTheTextMatrixScaledAndCentred)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oRender(oLog);
+    struct qSNoteFont : qCTestFont
+    {
+        qSNoteFont() : qCTestFont(8.0f, 16) { m_rPageTexture._Set(&m_oPage); }
+        ~qSNoteFont() override { m_rPageTexture._Set(nullptr); }
+        qCTexture m_oPage;
+    } oFont;
+    oRender.m_pDefaultFont._Set(&oFont);
+    qIGame oGame;
+    qCGameScene oScene;
+    oScene._SetGame(&oGame);
+    qCEditionNoteGo* const p = EditionNoteNew();
+    p->m_o3dText.m_sText = "Note";   // 32 x 16 font units
+    p->m_o3dText.m_fSize = 0.5f;     // a line of 16: scale 1/32
+    p->SetInitialRot(EditionNoteYTurn(90.0f));
+    p->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    p->SetGame(&oGame);
+    p->SetScene(&oScene);
+    p->OnGameRegister();
+    ASSERT_TRUE(p->m_o3dText.m_bBuilt);
+    qCMatrix4 const m = p->_ComputeTextMatrix();
+    qCMatrix4 const& rNode = p->m_o3dText.m_oNode.m_mLocal;
+    float const s = 1.0f / 32.0f;
+    for (unsigned int r = 0; r < 3; ++r)
+        EXPECT_LT((rNode.GetRow(r) - m.GetRow(r) * s).GetNorm(), 1e-6f) << r;
+    qCVec3 const vCentred = m.GetTranslation() + m.GetRow(0) * (s * -16.0f) + m.GetRow(1) * (s * 8.0f);
+    EXPECT_LT((rNode.GetTranslation() - vCentred).GetNorm(), 1e-5f);
+    // The note's box is now the text's: 32 x 16 units under the node.
+    qCOBox3 oBox;
+    p->GetWorldOBox(oBox);
+    EXPECT_EQ(oBox.m_b3Box, qCBox3(qCVec3(0.0f, -16.0f, 0.0f), qCVec3(32.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(oBox.m_m4Transform, p->m_o3dText.m_oNode.GetWorldTransform());
+    p->OnGameUnregister();
+    EXPECT_FALSE(p->m_o3dText.m_bBuilt);
+    qISerializer::_DestroyObject(p);
+    qCGeometry::FlushPendingLibraries();   // the released text mesh and material go before the test's module
+    oRender.m_pDefaultFont._Set(nullptr);
 }

@@ -15,15 +15,19 @@
 // a loaded visual-effect settings or instance object its game cycle in a scene;
 // a loaded light its registration in a scene and its switches; a loaded
 // camera a few frames in a scene with a game and a camera context, staged,
-// in both of its modes, and its checks and drawing.
+// in both of its modes, and its checks and drawing; a loaded 3D text object its registration in a
+// scene (its text built in a test font on a recording render module), a step,
+// a move and its unregistration.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
@@ -34,6 +38,7 @@
 #include "Common/Game/qGoCptAnimTrack.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Math/qPlane.h"
+#include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Game/qGoCptShadow.h"
 #include "Common/Game/qCameraGameObject.h"
@@ -55,6 +60,8 @@
 #include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Game/qScheduledVfx.h"
 #include "Common/Game/qVisualEffectSound.h"
+#include "Common/Render/qFont_testutil.h"
+#include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Math/qImRenderer_testutil.h"
@@ -421,6 +428,59 @@ void GameDataFuzzBoneAndNote(uint8_t const* a_pData, size_t a_sSize)
         pTester->Ui_ExportAnimCurves();
     }
     qISerializer::_DestroyObject(pTester);
+}
+
+// 3D texts of any minor: a component alone answers its text and box; a text
+// object is registered in a scene, built in a test font when no render module
+// is present (unbuilt otherwise), stepped, moved, rewritten and unregistered.
+void GameDataFuzzText(uint8_t const* a_pData, size_t a_sSize)
+{
+    {
+        qCGoCpt3dText oText;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oText))
+        {
+            qCBox3 oBox;
+            oText.GetWorldBox(oBox);
+            (void)oText.GetText();
+        }
+    }
+    qC3dTextGo* const pGo = qCTRegisterClass<qC3dTextGo>::ms_pMetaClass->CreateObjectPtrT<qC3dTextGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pGo))
+    {
+        qSRenderCallLog oLog;
+        qCTestFont oFont(8.0f, 32);
+        std::unique_ptr<qCRecordingRenderModule> pModule;
+        if (!qIRenderModule::Get())
+        {
+            pModule = std::make_unique<qCRecordingRenderModule>(oLog);
+            pModule->m_pDefaultFont._Set(&oFont);
+        }
+        qIGame oGame;
+        qCGameScene oScene;
+        oScene._SetGame(&oGame);
+        pGo->SetGame(&oGame);
+        pGo->SetScene(&oScene);
+        pGo->OnGameRegister();
+        pGo->GameStart();
+        pGo->StepRun(qSTime());
+        pGo->SetPos(pGo->GetPos() + qCVec3::UnitX);
+        qCOBox3 oBox;
+        pGo->GetWorldOBox(oBox);
+        qCTString<char> sName;
+        pGo->BuildShortName(sName);
+        qCTString<char> sNew;
+        sNew = "Zorb";
+        pGo->Sc_SetText(sNew);
+        pGo->Sc_Hide();
+        pGo->OnGameUnregister();
+        pGo->SetScene(nullptr);
+        pGo->SetGame(nullptr);
+        if (pModule)
+            pModule->m_pDefaultFont._Set(nullptr);
+    }
+    qISerializer::_DestroyObject(pGo);
+    // The released text meshes leave their libraries now, not at exit.
+    qCGeometry::FlushPendingLibraries();
 }
 
 // The input test object: registered, started and updated in a scene (no game,
@@ -903,6 +963,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzPrefab(a_pData, a_sSize);
     GameDataFuzzComponents(a_pData, a_sSize);
     GameDataFuzzBoneAndNote(a_pData, a_sSize);
+    GameDataFuzzText(a_pData, a_sSize);
     GameDataFuzzServiceTests(a_pData, a_sSize);
     GameDataFuzzGeometryTests(a_pData, a_sSize);
     GameDataFuzzAvoidanceTests(a_pData, a_sSize);

@@ -16,7 +16,8 @@
 // visual-effect settings object and the instance object at minors 0 to 2;
 // visual-effect groups (a particle and a sound effect, the settings' name at
 // minors 0 and 1, a foreign setting) and scheduled effects at minors 0 to 2
-// with their control and event blocs at minors 0 and 1. Run by
+// with their control and event blocs at minors 0 and 1; 3D texts at minors 0
+// to 3 and text objects at minors 0 and 1. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "Common/Engine/qGameCallKinds.h"
+#include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBasicAnimatedMesh.h"
 #include "Common/Game/qBasicSoundGo.h"
@@ -406,6 +408,65 @@ void GameSeedsPrefab(std::string const& a_sFolder)
                                         "u|Vector.Length=2864386321\ns|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=1\n");
     Write(a_sFolder, "prefab-state-legacy.ot", sLegacy);
     GameSeedsCheckAs<qCMultiGameObjectState>("prefab-state-legacy", sLegacy);
+}
+
+// 3D texts: the component alone at minors 3 (font, material, sentence,
+// offset) down to 0 (no material, sentence or offset), and text objects
+// facing the camera at minor 1 and at minor 0 (one more bool), each also
+// holding the component at minor 0.
+void WriteTextSeeds(std::string const& a_sFolder)
+{
+    qCGoCpt3dText oText;
+    oText.m_sText = "Zorb\n3D";
+    oText.m_fSize = 2.0f;
+    oText.m_cColor = qCColor(1.0f, 0.5f, 0.25f, 1.0f);
+    oText.m_rrFont.Set("Fonts"_qs, "Big.fnt"_qs);
+    oText.m_rrMaterial.Set("Materials"_qs, "Text.mat.ot"_qs);
+    oText.m_oSentence.Set("Texts"_qs, "Notes~LTK.xls"_qs, "Greeting"_qs);
+    oText.m_v3Offset = qCVec3(0.0f, 0.5f, 0.0f);
+    std::string const sText = SaveText(oText);
+    Write(a_sFolder, "text3d-minor-3.ot", sText);
+    Write(a_sFolder, "text3d-minor-3.ob", SaveBinary(oText));
+    std::string const sOffset = "f|=0\nf|=0.5\nf|=0\n}";
+    std::string const sMinor2 = Replace(Replace(sText, sOffset, "}"), "(1.3)", "(1.2)");
+    size_t const uSentence = sMinor2.find("u|Version=");
+    size_t const uEnd = sMinor2.rfind('}');
+    std::string const sMinor1 = uSentence == std::string::npos || uEnd < uSentence
+                                    ? sMinor2
+                                    : Replace(sMinor2.substr(0, uSentence) + sMinor2.substr(uEnd), "(1.2)", "(1.1)");
+    std::string const sMinor0 = Replace(Replace(sMinor1, "s|=Materials\ns|=Text.mat.ot\n", ""), "(1.1)", "(1.0)");
+    Write(a_sFolder, "text3d-minor-2.ot", sMinor2);
+    Write(a_sFolder, "text3d-minor-1.ot", sMinor1);
+    Write(a_sFolder, "text3d-minor-0.ot", sMinor0);
+    for (std::string const* p : {&sText, &sMinor2, &sMinor1, &sMinor0})
+        GameSeedsCheckAs<qCGoCpt3dText>("text3d", *p);
+    Write(a_sFolder, "text3d-short.ot", sText.substr(0, sText.size() * 2 / 3));
+
+    qC3dTextGo* const pGo = qCTRegisterClass<qC3dTextGo>::ms_pMetaClass->CreateObjectPtrT<qC3dTextGo>();
+    pGo->SetGoName("Sign"_qs);
+    pGo->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    pGo->m_bFaceCamera = true;
+    pGo->m_oText.m_sText = "Zorb 3D";
+    pGo->m_oText.m_fSize = 0.5f;
+    std::string const sGo = SaveText(*pGo);
+    Write(a_sFolder, "text3d-object.ot", sGo);
+    Write(a_sFolder, "text3d-object.ob", SaveBinary(*pGo));
+    qISerializer::_DestroyObject(pGo);
+    // Minor 0: a dropped bool before the facing switch (the object's last row).
+    size_t const uLast = sGo.rfind("b|=");
+    std::string const sGo0 = uLast == std::string::npos
+                                 ? sGo
+                                 : Replace(sGo.substr(0, uLast) + "b|=0\n" + sGo.substr(uLast), "[105202593](1.1)", "[105202593](1.0)");
+    Write(a_sFolder, "text3d-object-minor-0.ot", sGo0);
+    GameSeedsCheckAs<qC3dTextGo>("text3d-object-minor-0", sGo0);
+    std::string const sGoOldText = Replace(Replace(Replace(sGo, "[105202886](1.3)", "[105202886](1.0)"), "f|=0\nf|=0\nf|=0\n}", "}"), "s|=\ns|=\nu|Version=", "u|Version=");
+    size_t const uGoSentence = sGoOldText.find("u|Version=");
+    size_t const uGoEnd = sGoOldText.find('}', uGoSentence == std::string::npos ? 0 : uGoSentence);
+    std::string const sGoText0 = uGoSentence == std::string::npos || uGoEnd == std::string::npos
+                                     ? sGoOldText
+                                     : sGoOldText.substr(0, uGoSentence) + sGoOldText.substr(uGoEnd);
+    Write(a_sFolder, "text3d-object-text-minor-0.ot", sGoText0);
+    GameSeedsCheckAs<qC3dTextGo>("text3d-object-text-minor-0", sGoText0);
 }
 
 // Bone attachments at formats 3 (current file), 0 (a 1.6 file: no format
@@ -1326,6 +1387,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::InvokeAll(true);
     std::string const sFolder = a_aszArgv[1];
     WriteBoneAndNoteSeeds(sFolder);
+    WriteTextSeeds(sFolder);
     WriteGeometryComponentSeeds(sFolder);
     WriteServiceTestSeeds(sFolder);
     GameSeedsRenderSettings(sFolder);

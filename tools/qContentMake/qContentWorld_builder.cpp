@@ -28,6 +28,7 @@
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameLevelLinks.h"
+#include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
@@ -1035,8 +1036,8 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
 {
     // Level 0's "Sets": the sun, a warm light box over the whole floor (its
     // main light from high on the left, a cool back light, a grey ambient),
-    // the level's render settings, a solid crate, the water and the figure,
-    // all shown with sector 1.
+    // the level's render settings, a solid crate with its label over it, the
+    // water and the figure, all shown with sector 1.
     qCGameLevel oSets;
     qCZ4LightBlocGo* const pSun = _qWorldAddGo<qCZ4LightBlocGo>(oSets, "Sun", "Sector1");
     pSun->SetWorldBox(qCBox3(qCVec3(-10.0f, -1.0f, -10.0f), qCVec3(10.0f, 6.0f, 10.0f)));
@@ -1058,6 +1059,13 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     qTurn.SetFromEuler(qCVec3(0.0f, 0.5235988f, 0.0f));
     pSolid->SetInitialRot(qTurn);
     pSolid->GrabMesh().m_rrGeometry.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szSolidCrateModel));
+    // Its label hangs over it, turned toward the camera.
+    qC3dTextGo* const pLabel = _qWorldAddGo<qC3dTextGo>(oSets, "CrateLabel", "Sector1");
+    pLabel->m_bFaceCamera = true;
+    pLabel->SetInitialPos(qCVec3(c_afSolidCratePos[0], c_afSolidCratePos[1] + 2.0f, c_afSolidCratePos[2]));
+    pLabel->m_oText.m_sText = "Crate";
+    pLabel->m_oText.m_fSize = 0.5f;
+    pLabel->m_oText.m_cColor = qCColor(1.0f, 0.9f, 0.3f, 1.0f);
     // Front left, a pool of water drifting along x; front right, a small
     // figure breathing in its idle, turned a little toward the centre.
     qCStaticMeshGO* const pWater = _qWorldAddGo<qCStaticMeshGO>(oSets, "Water", "Sector1");

@@ -16,6 +16,7 @@
 #include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
+#include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -251,6 +252,17 @@ qCContentManifestAdd const s_oWorldSetsMeshes({
 });
 } // namespace
 
+namespace
+{
+qCGameObject const* _qWorldFindNamed(qCGameLevel const& a_roLevel, char const* a_szName)
+{
+    for (qCGameObject const* p : a_roLevel.GetGameObjects())
+        if (p->GetGoName().Equals(qCTStr<char>(a_szName)))
+            return p;
+    return nullptr;
+}
+} // namespace
+
 TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSectorOne)
 {
     struct SObject
@@ -262,6 +274,7 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     SObject const aExpected[] = {{"Sun", "qCZ4LightBlocGo", "Sector1"},
                                  {"RenderSettings", "qCRenderSettingsGo", "Sector1"},
                                  {"SolidCrate", "qCPosRotSolidGO", "Sector1"},
+                                 {"CrateLabel", "qC3dTextGo", "Sector1"},
                                  {"Water", "qCStaticMeshGO", "Sector1"},
                                  {"Figure", "qCAnimatedMeshGo", "Sector1"},
                                  {"Fountain", "qCVFxSettingsGo", "Sector1"},
@@ -290,6 +303,14 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
             EXPECT_EQ(ro.GetInitialPos(), qCVec3(qContentWorld::c_afSolidCratePos[0], qContentWorld::c_afSolidCratePos[1],
                                                  qContentWorld::c_afSolidCratePos[2]));
         }
+    // Its label faces the camera over it.
+    qC3dTextGo const* const pLabel = dynamic_cast<qC3dTextGo const*>(_qWorldFindNamed(oLevel, "CrateLabel"));
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_TRUE(pLabel->m_bFaceCamera);
+    EXPECT_STREQ(pLabel->m_oText.m_sText.m_sz, "Crate");
+    EXPECT_EQ(pLabel->GetInitialPos().m_fX, qContentWorld::c_afSolidCratePos[0]);
+    EXPECT_EQ(pLabel->GetInitialPos().m_fZ, qContentWorld::c_afSolidCratePos[2]);
+    EXPECT_GT(pLabel->GetInitialPos().m_fY, qContentWorld::c_afSolidCratePos[1] + 1.0f);
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
