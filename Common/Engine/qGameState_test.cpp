@@ -6,6 +6,10 @@
 
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qParticleTank.h"
+#include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qTexture.h"
 
 namespace
 {
@@ -19,7 +23,18 @@ public:
         qCGlobalFunction::Sort();
         qCGlobalFunction::InvokeAll(true, 3700, 7000);
     }
-    void TearDown() override { qCGlobalFunction::InvokeAll(false, 3700, 7000); }
+    // What the tests released (tanks, geometries, meshes, buffers, materials,
+    // textures, render targets) waits in its libraries: it goes while the
+    // classes that destroy it still live. Other environments' order is not
+    // known, so this is the one place that flushes.
+    void TearDown() override
+    {
+        g_oParticleTankLibrary.FlushPendingResources();
+        qCGeometry::FlushPendingLibraries();
+        g_oTextureLibrary.FlushPendingResources();
+        g_oRenderTargetLibrary.FlushPendingResources();
+        qCGlobalFunction::InvokeAll(false, 3700, 7000);
+    }
 };
 testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCEngineReflectionStartUp);
 

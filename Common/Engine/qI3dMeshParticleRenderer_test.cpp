@@ -19,15 +19,6 @@
 
 namespace
 {
-// The geometries, meshes, buffers and materials the tests release wait in
-// their libraries; they go before the program's exit.
-class qCMeshRendFlushAtEnd : public testing::Environment
-{
-public:
-    void TearDown() override { qCGeometry::FlushPendingLibraries(); }
-};
-testing::Environment* const s_pMeshRendFlushAtEnd = testing::AddGlobalTestEnvironment(new qCMeshRendFlushAtEnd);
-
 qCTResourcePtr<qCMaterial> _qMeshRendMaterial()
 {
     return qCMaterial::Request(

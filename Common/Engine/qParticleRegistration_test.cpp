@@ -17,25 +17,6 @@
 #include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qTexture.h"
 
-namespace
-{
-// Tanks, materials and render targets released by the tests' objects (every
-// suite of this program) wait in their libraries; they go before the
-// program's exit, where the allocator's lock is already gone.
-class qCParticleTankFlushAtEnd : public testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        g_oParticleTankLibrary.FlushPendingResources();
-        g_oMaterialLibrary.FlushPendingResources();
-        g_oTextureLibrary.FlushPendingResources();
-        g_oRenderTargetLibrary.FlushPendingResources();
-    }
-};
-testing::Environment* const s_pParticleTankFlushAtEnd = testing::AddGlobalTestEnvironment(new qCParticleTankFlushAtEnd);
-} // namespace
-
 TEST(qParticleRegistration, Table)
 {
     struct qSCase
