@@ -3,7 +3,7 @@
 // that scenes draw with. Every edit is pushed into that material at once, so
 // each mesh, decal or light drawing it shows the edit; the definition can read
 // itself back from the material, rebuild its parameters from the shader's
-// node graph, and save the material as a ".mat.ot" text object file. The spec
+// node graph, and save the material as a ".mat.ot" text object file. The specular
 // multipliers, the UV grid and the alpha mode live in the material only.
 // Main thread only.
 #pragma once
