@@ -11,13 +11,11 @@
 // whose content is listed beside them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
@@ -208,6 +206,40 @@ bool _qPauseRunScenePlaying()
     return false;
 }
 
+// The game engine's clock stepped with the test's frames in place of the wall
+// clock: the level behind the menus then stands where its frames put it, on
+// a loaded machine as on an idle one.
+class qCPauseRunSteppedTime : public IKTime
+{
+public:
+    double KGetExactTime() const override { return s_f64Now; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+
+    // Takes the place of the time manager's clock, keeping its state.
+    static void Install(CTimeManager& a_roManager)
+    {
+        auto* const p = new qCPauseRunSteppedTime;
+        if (IKTime const* const pOld = a_roManager.m_pTime)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                p->m_afTotals[i] = pOld->m_afTotals[i];
+                p->m_afPreviousTotals[i] = pOld->m_afPreviousTotals[i];
+                p->m_afDeltas[i] = pOld->m_afDeltas[i];
+            }
+            p->m_i32State = pOld->m_i32State;
+            p->m_i32SavedState = pOld->m_i32SavedState;
+        }
+        p->m_f64LastExactTime = s_f64Now;
+        delete a_roManager.m_pTime;
+        a_roManager.m_pTime = p;
+    }
+    static bool IsInstalled() { return g_pTimeManager && dynamic_cast<qCPauseRunSteppedTime*>(g_pTimeManager->m_pTime); }
+
+    static inline double s_f64Now = 0.0;
+};
+
 // The clip decoder alone registered while it lives, whatever the process
 // registered before.
 class qCContentPauseRunClipDecoder
@@ -377,20 +409,19 @@ protected:
         {
             // Level 0 streams in and its stage starts its scene; the player
             // watches it to its end (the sample game binds no skip key). The
-            // game engine runs on the clock's time: those frames are paced.
-            ASSERT_TRUE(FramesUntil(600, 0, [] {
+            // game engine's clock steps with the frames (Frame).
+            ASSERT_TRUE(FramesUntil(600, [] {
                 return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0 &&
                        _qPauseRunScenePlaying();
             })) << "level 0 was not loaded, or its stage did not start its scene";
-            ASSERT_TRUE(FramesUntil(1200, 16, [] { return !_qPauseRunScenePlaying(); })) << "the scene did not end";
+            ASSERT_TRUE(FramesUntil(1200, [] { return !_qPauseRunScenePlaying(); })) << "the scene did not end";
             // The camera goes back from the scene's track to the level's:
-            // paced frames until it stands still for a quarter second. The
-            // game clock follows the wall clock: held from there, the level's
-            // pictures do not depend on how fast the frames ran.
+            // frames until it stands still for 15 of them; the game clock is
+            // held from there.
             qCCamera const& roCamera = m_pGame->GrabCamera();
             qCVec3 vLast = roCamera.m_vPos, vLastTarget = roCamera.m_vTarget;
             unsigned int uStill = 0;
-            ASSERT_TRUE(FramesUntil(600, 16, [&] {
+            ASSERT_TRUE(FramesUntil(600, [&] {
                 bool const bStill = roCamera.m_vPos == vLast && roCamera.m_vTarget == vLastTarget;
                 uStill = bStill ? uStill + 1 : 0;
                 vLast = roCamera.m_vPos;
@@ -402,14 +433,12 @@ protected:
             Frames(8);
         }
     }
-    // Frames until the condition holds, each after a_uSleepMs of the wall clock.
+    // Frames until the condition holds.
     template <class F>
-    bool FramesUntil(unsigned int a_uMax, unsigned int a_uSleepMs, F const& a_fnDone)
+    bool FramesUntil(unsigned int a_uMax, F const& a_fnDone)
     {
         for (unsigned int u = 0; u < a_uMax; ++u)
         {
-            if (a_uSleepMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(a_uSleepMs));
             Frame();
             if (a_fnDone())
                 return true;
@@ -421,6 +450,12 @@ protected:
     void Frame(std::vector<uint32_t> const& a_vuHeld = {})
     {
         m_tFrame.Increment(c_fDt);
+        if (m_bLevel && g_pTimeManager && g_pTimeManager->m_pTime)
+        {
+            if (!qCPauseRunSteppedTime::IsInstalled())
+                qCPauseRunSteppedTime::Install(*g_pTimeManager);
+            qCPauseRunSteppedTime::s_f64Now += c_fDt;
+        }
         for (uint32_t k = 1; k < qSInputKey::KEY_Count; ++k)
         {
             bool bDown = false;
@@ -469,19 +504,6 @@ protected:
         m_o2d.Flush2DTextureBuffer();
         m_pModule->EndRenderingUiOnView();
         std::string const sReference = std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".png";
-        if (m_bLevel && !qRegenerateReferenceImages())
-        {
-            // The level behind runs on the real clock: its marching figures
-            // stand a few pixels apart from run to run, so up to 1% of the
-            // frame may differ (a misplaced or missing menu is far more).
-            qSTestImage oReference;
-            if (!qReadPng(sReference, oReference))
-                return ::testing::AssertionFailure() << "no reference " << sReference;
-            qSImageComparison const oResult = qCompareImages(ReadFrame(), oReference, 2, 0.01);
-            if (oResult.bMatch)
-                return ::testing::AssertionSuccess();
-            return ::testing::AssertionFailure() << a_szName << ": " << oResult.sWhy;
-        }
         return qMatchesReferencePng(ReadFrame(), sReference, a_szName);
     }
 
