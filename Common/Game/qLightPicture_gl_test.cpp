@@ -7,11 +7,14 @@
 // give exactly the picture rendered without that light; the full picture is
 // a reviewed PNG (testdata/LightPicture.txt lists what it shows). Camera
 // objects of a scene with a camera context give the view: halfway through a
-// staged blend, the picture is the one seen from the middle camera.
+// staged blend, the picture is the one seen from the middle camera. The omni
+// light's flare, measured by an occlusion query, shows while the light is in
+// view and vanishes a frame after the box moves in front of it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,23 +22,31 @@
 
 #include "cmake/qTestPaths.h"
 #include "Common/Basis/qCamera.h"
+#include "Common/Engine/qEngine_testutil.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Engine/qLensFlareKinds.h"
 #include "Common/Engine/qPhysicEngine.h"
 #include "Common/Game/qCameraGo_testutil.h"
 #include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qLensFlareRuntimeHelper.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qMeshTestTree_testutil.h"
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Math/qQuadTree3.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qGfxView.h"
+#include "Common/Render/qLensRenderLayer.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qQueryRenderLayer.h"
+#include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShader.h"
@@ -203,7 +214,16 @@ protected:
         qCTestFolder::Write(sShaders + "/LitTint.px.ot", "");
         qCTestFolder::Write(sShaders + "/LitTint.gl.vx", LightPicRead(sShaders + "/Lit.gl.vx"));
         qCTestFolder::Write(sShaders + "/LitTint.gl.px", sTint);
+        // The occlusion spheres' flat colour: the module's own query
+        // material was made before these shaders were in the tree.
+        qCTestFolder::Write(sShaders + "/QueryFlat.px.ot", "");
+        qCTestFolder::Write(sShaders + "/QueryFlat.gl.vx", c_szGlTestPositionVertex);
+        qCTestFolder::Write(sShaders + "/QueryFlat.gl.px", c_szColorFragment);
         std::filesystem::create_directories(m_oFolder / "Models");
+        // The sample flare material and its texture, as the resource tree ships them.
+        std::filesystem::create_directories(m_oFolder / "_Cooking/samples");
+        std::filesystem::copy(std::string(Q_RESOURCE_ROOT) + "_Cooking/samples", m_oFolder / "_Cooking/samples",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         ScanFolder();
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
@@ -296,6 +316,20 @@ protected:
             r.m_oLightCpt.SetRadius(1.0f);
             r.m_oLightCpt.SetFalloff(3.5f);
             m_apLights[unsigned(LightPicKind::Omni)] = &r;
+            if (m_bFlare)
+            {
+                // A settings object of the sample flare: one halo of the
+                // sample material and texture, warm, about 1 m across.
+                r.m_oLensFlare.m_oSettingsPtr.SetTargetName("level:Flare"_qs);
+                qCLensFlareSettingsGo& rFlare = Create<qCLensFlareSettingsGo>("Flare");
+                auto* const pHalo =
+                    qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass()->CreateObjectPtrT<qCHaloLensFlareSettings>();
+                pHalo->m_rrTexture = qCTResourceRef<qCTexture>("samples"_qs, "Flare.png"_qs);
+                pHalo->m_fSize = 1.2f;
+                pHalo->m_oColor = qCColor(1.0f, 0.8f, 0.5f, 1.0f);
+                pHalo->_LoadResources();
+                rFlare.m_oSettingsGroup.AddSetting(*pHalo);
+            }
         }
         if (a_bSpot)
         {
@@ -398,6 +432,7 @@ protected:
     std::unique_ptr<qCGameLevel> m_pLevel;
     bool m_bLevelIn = false;
     qCBaseLightGo* m_apLights[c_uLightPicKinds] = {nullptr, nullptr, nullptr};
+    bool m_bFlare = false;                              // the omni light carries the sample flare
     qCMatrix4 m_mViewProj;
     qCRenderSettings m_oSavedSettings;
 };
@@ -508,4 +543,153 @@ TEST_F(qCGlLightPictureTest, HalfwayThroughAStagedBlendTheViewIsTheMiddleCamera)
     EXPECT_GT(LightPicDiffering(oBlended, Draw(&oWorld.GameCamera()), 8), 5000u) << "not the second camera";
     EXPECT_EQ(LightPicDiffering(Draw(&oEnds[1]), Draw(&oWorld.GameCamera()), 0), 0u) << "the blend ended at the second camera";
     oSecond.Deactivate(rContext);
+}
+
+// The omni light's flare, from a settings object of the sample flare
+// material, through the main pipeline's query and lens layers after the
+// scene: whole while the light is in view; when the box moves between the
+// camera and the light, the frame drawn then still reads the earlier
+// (visible) count, and the next one, after a flush, hides the flare, leaving
+// the picture the scene gives without any flare.
+TEST_F(qCGlLightPictureTest, TheOmniLightsFlareShowsThenVanishesAFrameAfterTheBoxHidesIt)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // The main window's pipeline, where the flare finds its default layers.
+    qSEngineCallLog oEngineLog;
+    qCTestEngine oEngine(oEngineLog);
+    qSRenderCallLog oRenderLog;
+    qCRecordingRenderWindow oWindow(oRenderLog);
+    qCGfxView oView;
+    oView.SetSize(qCUInt2(unsigned(c_iLightPicWidth), unsigned(c_iLightPicHeight)));
+    oWindow.m_pView = &oView;
+    oEngine.m_pMainRenderWindow = &oWindow;
+    qCCamera oCamera;
+    oCamera.SetHeightFovInDegree(50.0f);
+    oCamera.SetNear(0.5f);
+    oCamera.SetFar(60.0f);
+    oCamera.SetPos(qCVec3(-1.5f, 4.5f, 6.5f));
+    oCamera.SetLookAt(qCVec3(0.3f, 0.4f, -0.6f), true);
+    qCRenderPipeline oPipeline;
+    qCViewRenderLayer* const pScene = new qCViewRenderLayer;
+    pScene->SetName("scene"_qs);
+    pScene->AddDefaultOpaquePass();
+    pScene->AddDefaultTransparentPass();
+    pScene->AddDefaultAdditivePass();
+    pScene->SetEnabled(true);
+    pScene->SetCamera(&oCamera);
+    qCQueryRenderLayer* const pQuery = new qCQueryRenderLayer;
+    pQuery->m_pCamera = &oCamera;
+    qCLensRenderLayer* const pLens = new qCLensRenderLayer;
+    pLens->m_pCamera = &oCamera;
+    // Unranked layers render last added first: the scene, then the spheres
+    // against its depth, then the flares over it.
+    for (qIRenderLayer* p : {static_cast<qIRenderLayer*>(pLens), static_cast<qIRenderLayer*>(pQuery),
+                             static_cast<qIRenderLayer*>(pScene)})
+    {
+        p->SetEnabled(true);
+        oPipeline.AddLayer(*p);
+    }
+    oPipeline._ComputeLayersOrdering();
+    std::vector<qIRenderLayer const*> vpOrder;
+    for (qIRenderLayer const* p = oPipeline.GetRenderOrder().GetFirst(); !oPipeline.GetRenderOrder().IsEnd(p); p = p->GetNext())
+        vpOrder.push_back(p);
+    ASSERT_EQ(vpOrder, (std::vector<qIRenderLayer const*>{pScene, pQuery, pLens}));
+    oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
+    oView.m_pPipeline = &oPipeline;
+    qCLensFlareRuntimeHelper::_ResetDefaultLayers();
+
+    // Back faces culled, so that samples, not surfaces, are counted.
+    qCTResourcePtr<qCMaterial> const pSavedQuery = m_pModule->m_apBuiltInMaterials[1];
+    qCTResourcePtr<qCMaterial> pQueryMaterial = qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
+    pQueryMaterial->SetShaderName("QueryFlat"_qs);
+    pQueryMaterial->m_oParams.AddParamVec4(qCGfxId("u_color"))->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+    pQueryMaterial->m_uAlphaMode = qCMaterial::AlphaMode::Opaque;
+    m_pModule->m_apBuiltInMaterials[1] = pQueryMaterial;
+
+    // Whatever stops the test, the lights leave the layers before the layers go.
+    struct SCleanup
+    {
+        std::function<void()> m_fn;
+        ~SCleanup() { m_fn(); }
+    } const oCleanup{[&]() {
+        RemoveLights();
+        oView.m_pPipeline = nullptr;
+        oPipeline.SetDefaultSceneGraph(nullptr);
+        for (qIRenderLayer* p : {static_cast<qIRenderLayer*>(pScene), static_cast<qIRenderLayer*>(pQuery),
+                                 static_cast<qIRenderLayer*>(pLens)})
+        {
+            oPipeline.RemoveLayer(*p);
+            delete p;
+        }
+        qCLensFlareRuntimeHelper::_ResetDefaultLayers();
+        g_oMeshBufferLibrary.FlushPendingResources();
+        m_pModule->m_apBuiltInMaterials[1] = pSavedQuery;
+        pQueryMaterial._Set(nullptr);
+        oEngine.m_pMainRenderWindow = nullptr;
+    }};
+
+    m_bFlare = true;
+    AddLights(true, true, true);
+    qCLensFlareRuntimeHelper const& rFlare = Light(LightPicKind::Omni).GetLensFlare().m_oHelper;
+    ASSERT_TRUE(rFlare.IsInLayer()) << "the flare found the main pipeline's lens layer";
+    ASSERT_EQ(rFlare.GetPool().m_pQueryPrim, &rFlare.GetQueryPrim()) << "and its query layer";
+    // One frame: the solids and graph stepped, the three layers, a flush so
+    // the next frame's read finds the query's count.
+    auto const Frame = [&]() {
+        qSTime t;
+        t.Increment(1.0f / 30.0f);
+        for (qCPosRotSolidGO* p : m_vpSolids)
+            p->GameUpdate(t);
+        m_oScene.GrabSceneGraph().StepRun(t);
+        oPipeline.Render(oView);
+        m_pModule->FlushCommandBuffer();
+        g_oGl.ReadBuffer(GL_BACK);
+        return qReadFramebuffer(c_iLightPicWidth, c_iLightPicHeight);
+    };
+    auto const Read = [&]() -> qCQueryRenderLayerPrim::qSSlot const& {
+        return rFlare.GetQueryPrim().m_aoSlots[qCQueryRenderLayerPrim::ReadSlot(oPipeline.m_uFrameCounter)];
+    };
+    auto const Fade = [&]() { return qCLensFlareRuntimePool::ComputeFade(Read().m_fRatio); };
+
+    // The first frame places the query sphere, the second issues its query,
+    // the third draws with the count it read.
+    Frame();
+    Frame();
+    qSTestImage const oVisible = Frame();
+    // Exact on the software rasteriser: the 0.1 m sphere at 6.8 m covers 21
+    // of the 36 pixels its screen size promises (ratio 0.58, past the 0.55
+    // of a whole flare).
+    EXPECT_EQ(Read().m_uExpected, 36u);
+    EXPECT_EQ(Read().m_uVisible, 21u) << "nothing stands between the camera and the light";
+    EXPECT_EQ(Fade(), 1.0f);
+    EXPECT_TRUE(qMatchesReferencePng(oVisible, std::string(Q_TEST_SOURCE_DIR) + "/testdata/LightFlareVisible.png",
+                                     "LightFlareVisible"));
+
+    // The box floats on the line from the camera to the light, three quarters of the way.
+    qCVec3 const vOmni = c_vLightPicOmni, vEye(-1.5f, 4.5f, 6.5f);
+    qCVec3 const vBoxCentre = vEye + (vOmni - vEye) * 0.75f;
+    qCPosRotSolidGO& rBox = *m_vpSolids[3];
+    rBox.SetInitialPos(vBoxCentre - qCVec3(0.0f, 0.5f, 0.0f));
+    qSTestImage const oStillShown = Frame();
+    EXPECT_EQ(Read().m_uVisible, 21u);
+    EXPECT_EQ(Fade(), 1.0f) << "the frame that hides the light reads the frame before";
+    qSTestImage const oHidden = Frame();
+    EXPECT_EQ(Read().m_uVisible, 0u);
+    EXPECT_EQ(Fade(), 0.0f);
+    EXPECT_TRUE(qMatchesReferencePng(oHidden, std::string(Q_TEST_SOURCE_DIR) + "/testdata/LightFlareHidden.png",
+                                     "LightFlareHidden"));
+    // The flare shows over the moved box in the frame before: that frame is
+    // brighter than the hidden one around the light's place, and the hidden
+    // one equals the scene without the flare's settings.
+    unsigned int uBrighter = 0;
+    for (int y = 0; y < c_iLightPicHeight; ++y)
+        for (int x = 0; x < c_iLightPicWidth; ++x)
+            uBrighter += oStillShown.At(x, y)[0] > oHidden.At(x, y)[0] + 8 ? 1u : 0u;
+    EXPECT_GT(uBrighter, 300u) << "the flare drawn in the frame the box moved";
+    m_bFlare = false;
+    AddLights(true, true, true);
+    EXPECT_FALSE(Light(LightPicKind::Omni).GetLensFlare().m_oHelper.IsInLayer());
+    EXPECT_EQ(LightPicDiffering(Frame(), oHidden, 0), 0u) << "the hidden flare adds nothing";
 }
