@@ -10,7 +10,7 @@
 // reviewed PNGs (testdata/AnimaticBend*.txt list what each must show).
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cfloat>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
