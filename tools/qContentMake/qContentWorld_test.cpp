@@ -17,6 +17,7 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Game/q3dTextGo.h"
+#include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -279,7 +280,9 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"Figure", "qCAnimatedMeshGo", "Sector1"},
                                  {"Fountain", "qCVFxSettingsGo", "Sector1"},
                                  {"FountainInstance", "qCVFxGo", "Sector1"},
-                                 {"Ambience", "qCBasicSoundGo", "Sector1"}};
+                                 {"Ambience", "qCBasicSoundGo", "Sector1"},
+                                 {"SpawnCamera", "qCCameraGameObject", "Sector1"},
+                                 {"SpawnStaging", "qCCameraStagingGO", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
@@ -311,6 +314,12 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     EXPECT_EQ(pLabel->GetInitialPos().m_fX, qContentWorld::c_afSolidCratePos[0]);
     EXPECT_EQ(pLabel->GetInitialPos().m_fZ, qContentWorld::c_afSolidCratePos[2]);
     EXPECT_GT(pLabel->GetInitialPos().m_fY, qContentWorld::c_afSolidCratePos[1] + 1.0f);
+    // The staging holds the spawn point (the heroes' start) and names the camera.
+    qCCameraStagingGO const* const pStaging = dynamic_cast<qCCameraStagingGO const*>(_qWorldFindNamed(oLevel, "SpawnStaging"));
+    ASSERT_NE(pStaging, nullptr);
+    EXPECT_TRUE(pStaging->m_oBox.ContainsPoint(qCVec3::Null));
+    EXPECT_STREQ(pStaging->m_oCameraPtr.GetTargetName().m_sz, "level:SpawnCamera");
+    EXPECT_EQ(pStaging->m_fBlendTime, 1.0f);
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
