@@ -15,6 +15,14 @@
 
 namespace
 {
+// A shake that knows its signal without being one of its calls: destroyed,
+// it goes without the signal unregistering it first.
+class qCShakeOutsideItsSignal : public qCCameraShakeCall
+{
+public:
+    explicit qCShakeOutsideItsSignal(qCGameCallSignal& a_roSignal) { m_pSignal = &a_roSignal; }
+};
+
 // A world whose camera holds still, with a signal owner carrying one shake.
 struct ShakeFixture : ::testing::Test
 {
@@ -99,11 +107,21 @@ TEST_F(ShakeFixture, UnregisteringOrDestroyingStopsTheShakeAtOnce)
     m_oSignal.OnPostGameRegister();
     m_roShake.Call();
     ASSERT_EQ(Entries(), 1u);
-    // Destroyed while registered: nothing in the tree points at it afterwards
-    // (the sanitizer sees a frame reading a freed modifier).
+    // Destroyed through its signal while registered: nothing in the tree
+    // points at it afterwards (the sanitizer sees a frame reading a freed modifier).
     qCCameraModifier const* const pNoise = &m_roShake.GetNoiseModifier();
     m_oSignal.DestroyCall(0);
     EXPECT_FALSE(Root().HasModifier(*pNoise));
+    m_oWorld.Frame(0.25f);
+
+    // Destroyed on its own while registered and shaking: its destructor takes it out.
+    auto* const pLoose = new qCShakeOutsideItsSignal(m_oSignal);
+    pLoose->OnGameRegister();
+    ASSERT_EQ(pLoose->GetCameraContext(), m_oWorld.m_pContext);
+    pLoose->Call();
+    ASSERT_EQ(Root().m_vChildren.GetLength(), 1u);
+    delete pLoose;
+    EXPECT_EQ(Root().m_vChildren.GetLength(), 0u);
     m_oWorld.Frame(0.25f);
 }
 
