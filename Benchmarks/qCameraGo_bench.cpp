@@ -4,12 +4,16 @@
 // at a time, beside the floor: plain structs and one loop doing the same
 // required work (each camera's target, follow offset, lazy projection with
 // its dead zone and its writes; the blend's two views, its eased
-// interpolation and snapshot; the modifier tree). A steady frame must
-// allocate nothing: the "allocs" counter shows what one frame allocated.
+// interpolation and snapshot; the modifier tree). The staging pair adds 200
+// camera stagings, 10 of them active and detecting the moving target, to the
+// same scene, and to the floor the same containment and proximity tests over
+// plain arrays of boxes. A steady frame must allocate nothing: the "allocs"
+// counter shows what one frame allocated.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
@@ -25,6 +29,8 @@ namespace
 {
 constexpr unsigned int c_uCameras = 50;
 constexpr unsigned int c_uModifierCameras = 10;
+constexpr unsigned int c_uStagings = 200;
+constexpr unsigned int c_uDetectingStagings = 10;
 
 // A moving object the cameras follow.
 class qCBenchCameraTarget : public qCGameObject
@@ -53,9 +59,22 @@ namespace
 {
 qCVec3 BenchCameraPos(unsigned int u) { return qCVec3(float(u % 7) * 3.0f - 9.0f, 4.0f + float(u % 3), 12.0f + float(u)); }
 
+// The detection box of staging u: the detecting ones wide enough to hold the
+// target for good, the others small and far.
+qCOBox3 BenchStagingBox(unsigned int u)
+{
+    qCOBox3 o;
+    o.m_m4Transform.SetRow(3, qCVec3(float(u % 5), 0.0f, float(u % 3)));
+    float const h = u < c_uDetectingStagings ? 1e6f : 2.0f;
+    o.m_b3Box = qCBox3(qCVec3(-h, -h, -h), qCVec3(h, h, h));
+    if (u >= c_uDetectingStagings)
+        o.m_m4Transform.SetRow(3, qCVec3(500.0f + float(u), 0.0f, 0.0f));
+    return o;
+}
+
 struct qSBenchCameraRig
 {
-    qSBenchCameraRig()
+    explicit qSBenchCameraRig(bool a_bStagings = false)
     {
         m_oScene._SetGame(&m_oGame);
         m_pContext = qCTRegisterClass<qCCameraSceneContext>::ms_pMetaClass->CreateObjectPtrT<qCCameraSceneContext>();
@@ -66,6 +85,7 @@ struct qSBenchCameraRig
         for (unsigned int u = 0; u < c_uCameras; ++u)
         {
             qCCameraGameObject* const p = qCTRegisterClass<qCCameraGameObject>::ms_pMetaClass->CreateObjectPtrT<qCCameraGameObject>();
+            p->SetGoName(qCTStr<char>(("Cam" + std::to_string(u)).c_str()));
             p->m_v3Pos = BenchCameraPos(u);
             p->m_oTargetGo.SetTargetName("scene:Target"_qs);
             p->m_v3TargetOffset = qCVec3(0.0f, 1.0f, 0.0f);
@@ -77,6 +97,19 @@ struct qSBenchCameraRig
             p->m_bApplyToGameCamera = u >= c_uModifierCameras;
             m_oLevel.AddGameObject(*p);
             m_vpCameras.push_back(p);
+        }
+        // Below the stand-ins' priority: they join the active list, never win.
+        for (unsigned int u = 0; a_bStagings && u < c_uStagings; ++u)
+        {
+            qCCameraStagingGO* const p = qCTRegisterClass<qCCameraStagingGO>::ms_pMetaClass->CreateObjectPtrT<qCCameraStagingGO>();
+            p->SetGoName(qCTStr<char>(u < c_uDetectingStagings ? "Detecting" : "Waiting"));
+            p->SetActivatorPtrName("scene:Target"_qs);
+            p->m_oCameraPtr.SetTargetName(qCTStr<char>(("scene:Cam" + std::to_string(u % c_uCameras)).c_str()));
+            p->m_oBox = BenchStagingBox(u);
+            p->m_iPriority = -1;
+            p->m_bDetectionOnStart = u < c_uDetectingStagings;
+            m_oLevel.AddGameObject(*p);
+            m_vpStagings.push_back(p);
         }
         m_oScene.AddLevel(m_oLevel, true);
         m_oScene.GameStart();
@@ -104,14 +137,20 @@ struct qSBenchCameraRig
     qCCameraSceneContext* m_pContext = nullptr;
     qCBenchCameraTarget* m_pTarget = nullptr;
     std::vector<qCCameraGameObject*> m_vpCameras;
+    std::vector<qCCameraStagingGO*> m_vpStagings;
     qCBenchStaging m_oFirst;
     qCBenchStaging m_oSecond;
 };
 
-qSBenchCameraRig& BenchCameraRig()
+void BenchCameraInit()
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
     (void)s_bStarted;
+}
+
+qSBenchCameraRig& BenchCameraRig()
+{
+    BenchCameraInit();
     static qSBenchCameraRig s_o;
     return s_o;
 }
@@ -157,10 +196,23 @@ struct qSFloorCamera
     }
 };
 
+// The floor's staging: its box, radius and activation in plain arrays.
+struct qSFloorStagings
+{
+    qCOBox3 m_aoBox[c_uDetectingStagings];
+    float m_afRadius[c_uDetectingStagings];
+    bool m_abActive[c_uDetectingStagings] = {};
+};
+
 struct qSBenchCameraFloor
 {
-    qSBenchCameraFloor()
+    explicit qSBenchCameraFloor(bool a_bStagings = false) : m_bStagings(a_bStagings)
     {
+        for (unsigned int u = 0; u < c_uDetectingStagings; ++u)
+        {
+            m_oStagings.m_aoBox[u] = BenchStagingBox(u);
+            m_oStagings.m_afRadius[u] = 0.5f;
+        }
         for (unsigned int u = 0; u < c_uCameras; ++u)
         {
             qSFloorCamera& r = m_aCameras[u];
@@ -180,6 +232,15 @@ struct qSBenchCameraFloor
     void Frame(float a_fDelta)
     {
         m_vTarget += qCVec3(0.01f, 0.0f, 0.005f);
+        // Detection first, as the scene's steps run: the same box tests.
+        for (unsigned int u = 0; m_bStagings && u < c_uDetectingStagings; ++u)
+        {
+            bool& rb = m_oStagings.m_abActive[u];
+            if (rb)
+                rb = m_oStagings.m_aoBox[u].GetProximity(m_vTarget, m_oStagings.m_afRadius[u]);
+            else
+                rb = m_oStagings.m_aoBox[u].ContainsSphere(m_vTarget, m_oStagings.m_afRadius[u]);
+        }
         for (qSFloorCamera& r : m_aCameras)
         {
             if (r.m_bDirect)
@@ -213,6 +274,8 @@ struct qSBenchCameraFloor
     qCCamera m_oGameCamera, m_oSnapshot;
     qCVec3 m_vTarget;
     float m_fElapsed = 0.0f;
+    bool m_bStagings;
+    qSFloorStagings m_oStagings;
 };
 
 template <class F>
@@ -253,4 +316,34 @@ void BM_Camera_Floor(benchmark::State& a_rState)
     });
 }
 BENCHMARK(BM_Camera_Floor)->Unit(benchmark::kMicrosecond);
+
+void BM_CameraStaging_SceneUpdate(benchmark::State& a_rState)
+{
+    BenchCameraInit();
+    static qSBenchCameraRig s_o(true);
+    unsigned int uDetecting = 0;
+    for (qCCameraStagingGO const* p : s_o.m_vpStagings)
+        uDetecting += p->IsUpdating() && p->IsActivated();
+    if (s_o.m_pContext->GetBlendTime() <= 0.0f || uDetecting != c_uDetectingStagings
+        || s_o.m_pContext->GetActiveStagings().GetLength() != c_uDetectingStagings + 1)
+    {
+        a_rState.SkipWithError("the stagings or the blend did not start");
+        return;
+    }
+    BenchCameraFrames(a_rState, [&]() {
+        s_o.Frame(0.016f);
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_CameraStaging_SceneUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_CameraStaging_Floor(benchmark::State& a_rState)
+{
+    static qSBenchCameraFloor s_o(true);
+    BenchCameraFrames(a_rState, [&]() {
+        s_o.Frame(0.016f);
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_CameraStaging_Floor)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -308,7 +308,9 @@ TEST(CameraSceneContext, ReflectionAndTheDebugObjectsLifetime)
     ASSERT_NE(pContext, nullptr);
     EXPECT_STREQ(pContext->GetName().m_sz, "qCCameraSceneContext");
     EXPECT_TRUE(pContext->IsKindOf(*qCTRegisterClass<qIGameSceneContext>::ms_pMetaClass));
-    EXPECT_EQ(roLister.TryFindMetaClass(42242567), nullptr) << "the staging is not registered yet";
+    qIMetaClass const* const pStaging = roLister.TryFindMetaClass(42242567);
+    ASSERT_NE(pStaging, nullptr) << "the staging registers once, with its own behaviour";
+    EXPECT_STREQ(pStaging->GetName().m_sz, "qCCameraStagingGO");
     qCMetaClass const* const pDebug = static_cast<qCMetaClass const*>(roLister.TryFindMetaClass(134830117));
     ASSERT_NE(pDebug, nullptr);
     struct

@@ -43,6 +43,8 @@
 #include "Common/Game/qGoCptShadow.h"
 #include "Common/Game/qCameraGameObject.h"
 #include "Common/Game/qCameraSceneContext.h"
+#include "Common/Game/qCameraShakeCall.h"
+#include "Common/Game/qCameraStagingGO.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
@@ -915,6 +917,110 @@ void GameDataFuzzCameras(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(p);
 }
 
+// Two stagings read from the data (the second's parent named after the first,
+// closing any loop the data starts) detecting a walker that crosses them,
+// forced each way, compared and drawn; a shake called twice and dropped.
+void GameDataFuzzStagingsAndShakes(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCCameraStagingGO* const pA = qCTRegisterClass<qCCameraStagingGO>::ms_pMetaClass->CreateObjectPtrT<qCCameraStagingGO>();
+    qCCameraStagingGO* const pB = qCTRegisterClass<qCCameraStagingGO>::ms_pMetaClass->CreateObjectPtrT<qCCameraStagingGO>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pA) && LoadObjectFileBytes(a_pData, a_sSize, *pB))
+    {
+        qIGame oGame;
+        qCGameScene oScene;
+        oScene._SetGame(&oGame);
+        qCCameraSceneContext* const pContext =
+            qCTRegisterClass<qCCameraSceneContext>::ms_pMetaClass->CreateObjectPtrT<qCCameraSceneContext>();
+        oScene.AddSceneContext(*pContext);
+        qCGameLevel* const pLevel = new qCGameLevel();
+        qCGameDataPosRotGo* const pWalker = qCTRegisterClass<qCGameDataPosRotGo>::ms_pMetaClass->CreateObjectPtrT<qCGameDataPosRotGo>();
+        pWalker->SetGoName("Walker"_qs);
+        qCCameraGameObject* const pCamera = qCTRegisterClass<qCCameraGameObject>::ms_pMetaClass->CreateObjectPtrT<qCCameraGameObject>();
+        pCamera->SetGoName("Cam"_qs);
+        qCTString<char> sParent("level:"_qs);
+        sParent._AddStr(pA->GetGoName());
+        pB->SetGoName("B"_qs);
+        pB->m_oParentStaging.SetTargetName(sParent);
+        for (qCGameObject* p : {static_cast<qCGameObject*>(pWalker), static_cast<qCGameObject*>(pCamera),
+                                static_cast<qCGameObject*>(pA), static_cast<qCGameObject*>(pB)})
+            pLevel->AddGameObject(*p);
+        pLevel->SetMaster(true);
+        oScene.AddLevel(*pLevel, true);
+        oScene.GameStart();
+        qCVec3 const c = pA->m_oBox.ComputeWorldCenter();
+        qSTime t;
+        t.m_fDelta = 0.25f;
+        for (float f : {-100.0f, 0.0f, 0.5f, 3.0f, 1e6f, 0.0f})
+        {
+            pWalker->SetCurPos(c + qCVec3(f, 0.0f, 0.0f));
+            oScene.GameUpdate(t);
+        }
+        pLevel->SetMaster(false);
+        pA->Sc_ForceActivated();
+        pB->Sc_ForceDeactivated();
+        oScene.GameUpdate(t);
+        pB->Sc_NoForcedActivation();
+        pA->Sc_DisableDetection();
+        pA->Sc_EnableDetection();
+        oScene.GameUpdate(t);
+        (void)pA->Overrides(*pB);
+        (void)pB->Overrides(*pA);
+        (void)pB->IsStagingParentRec(*pB);
+        pA->SetInitialScale(pA->GetInitialScale());
+        pA->SetInitialRot(pA->GetInitialRot());
+        qCTString<char> sName;
+        pA->BuildShortName(sName);
+        qCGameReport oReport;
+        pA->GameCheck(qSGameCheck::PreStart, oReport);
+        qCNullImRenderer oRenderer;
+        qCDebugDrawInfo oInfo;
+        pA->DebugDraw(oRenderer, oInfo);
+        oInfo.m_bEmphasis = true;
+        pB->DebugDraw(oRenderer, oInfo);
+        oInfo.m_bAlternateMode = true;
+        pA->DebugDraw(oRenderer, oInfo);
+        qCCameraStagingGoState oState;
+        pA->SaveGoState(oState);
+        pA->LoadGoState(oState);
+        oScene.GameStop();
+        oScene.RemoveLevel(*pLevel);
+        delete pLevel;
+        oScene.DestroySceneContext(*pContext);
+        oScene._ClearGame();
+    }
+    else
+    {
+        qISerializer::_DestroyObject(pA);
+        qISerializer::_DestroyObject(pB);
+    }
+    qCCameraStagingGoState oState;
+    (void)LoadObjectFileBytes(a_pData, a_sSize, oState);
+
+    qCGameScene oScene;
+    qCCameraSceneContext oContext;
+    oScene.AddSceneContext(oContext);
+    qCGameDataGo oOwner;
+    qCGameCallSignal oSignal(oOwner);
+    qCCameraShakeCall* const pShake =
+        static_cast<qCCameraShakeCall*>(oSignal.CreateCall(*qCTRegisterClass<qCCameraShakeCall>::ms_pMetaClass));
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pShake))
+    {
+        oScene.GameStart();
+        oSignal.OnGameRegister(oScene);
+        pShake->Call();
+        pShake->Call();
+        qSTime t;
+        t.m_fDelta = 0.25f;
+        oScene.GameUpdate(t);
+        oSignal.OnGameUnregister();
+        if (oContext.GrabRootModifier().HasModifier(pShake->GetNoiseModifier()))
+            std::abort();                           // an unregistered shake left the tree
+        oScene.GameStop();
+    }
+    oSignal.DestroyCall(0);
+    oScene.RemoveSceneContext(oContext);
+}
+
 // An occluder in a scene with an occlusion context, set up for a view and
 // asked about a box; a 2D animation published and previewed.
 void GameDataFuzzOccluderAndAnim(uint8_t const* a_pData, size_t a_sSize)
@@ -974,6 +1080,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzMaterials(a_pData, a_sSize);
     GameDataFuzzLights(a_pData, a_sSize);
     GameDataFuzzCameras(a_pData, a_sSize);
+    GameDataFuzzStagingsAndShakes(a_pData, a_sSize);
     GameDataFuzzOccluderAndAnim(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))

@@ -50,6 +50,8 @@
 #include "Common/Game/qGoCptShadow.h"
 #include "Common/Engine/qLensFlareKinds.h"
 #include "Common/Game/qCameraGameObject.h"
+#include "Common/Game/qCameraShakeCall.h"
+#include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qOmniLightGo.h"
@@ -1342,6 +1344,68 @@ void GameSeedsCameras(std::string const& a_sFolder)
     qISerializer::_DestroyObject(p);
 }
 
+// Stagings with every field set at each minor, with inverted and zero boxes,
+// a radius of NaN or -1, a parent naming itself and one naming the staging
+// that names it back; its state; shakes at each minor and with NaN
+// frequencies (binary: the text saver refuses NaN).
+void GameSeedsStagingsAndShakes(std::string const& a_sFolder)
+{
+    qCCameraStagingGO* const p = qCTRegisterClass<qCCameraStagingGO>::ms_pMetaClass->CreateObjectPtrT<qCCameraStagingGO>();
+    p->SetGoName("A"_qs);
+    p->SetActivatorPtrName("level:Walker"_qs);
+    p->m_oCameraPtr.SetTargetName("level:Cam"_qs);
+    p->m_oParentStaging.SetTargetName("level:B"_qs);           // the fuzz target's B names A back
+    p->m_fRadius = 1.0f;
+    p->m_fBlendTime = 2.0f;
+    p->m_iPriority = 3;
+    p->m_oBox.m_m4Transform.SetRow(3, qCVec3(5.0f, 0.0f, 0.0f));
+    p->m_oBox.m_b3Box = qCBox3(qCVec3(-4.0f, 0.0f, -4.0f), qCVec3(4.0f, 3.0f, 4.0f));
+    GameSeedsBoth(a_sFolder, "staging", *p);
+    std::string const sText = SaveText(*p);
+    for (unsigned int u = 0; u < 7; ++u)
+        Write(a_sFolder, "staging-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sText, "qCCameraStagingGO[42242567]", 7, u));
+    p->m_oParentStaging.SetTargetName("level:A"_qs);           // itself
+    Write(a_sFolder, "staging-parent-self.ot", SaveText(*p));
+    p->m_oBox.m_b3Box = qCBox3(qCVec3(4.0f, 3.0f, 4.0f), qCVec3(-4.0f, 0.0f, -4.0f));
+    Write(a_sFolder, "staging-box-inverted.ot", SaveText(*p));
+    p->m_oBox.m_b3Box = qCBox3(qCVec3(1.0f, 1.0f, 1.0f), qCVec3(1.0f, 1.0f, 1.0f));
+    Write(a_sFolder, "staging-box-zero.ot", SaveText(*p));
+    p->m_fRadius = -1.0f;
+    Write(a_sFolder, "staging-radius-negative.ot", SaveText(*p));
+    p->m_fRadius = std::nanf("");
+    Write(a_sFolder, "staging-radius-nan.ob", SaveBinary(*p));
+    p->m_fRadius = 0.5f;
+    p->m_oBox.m_m4Transform = qCMatrix4::Identity;
+    p->m_oBox.m_m4Transform.SetRow(0, qCVec3(0.0f, 0.0f, 0.0f));
+    p->m_oBox.m_m4Transform.SetRow(2, qCVec3(0.0f, 0.0f, 0.0f));
+    Write(a_sFolder, "staging-matrix-flat.ot", SaveText(*p));
+    qISerializer::_DestroyObject(p);
+    qCCameraStagingGoState oState;
+    oState.m_bDetectionEnabled = false;
+    GameSeedsBoth(a_sFolder, "staging-state", oState);
+
+    qCCameraShakeCall oShake;
+    oShake.GrabNoiseModifier().m_vPosAmplitude = qCVec3(0.2f, 0.1f, 0.0f);
+    oShake.GrabNoiseModifier().m_vPosFrequency = qCVec3(3.0f, 4.0f, 5.0f);
+    oShake.GrabNoiseModifier().m_vRotAmplitude = qCVec3(0.01f, 0.02f, 0.0f);
+    oShake.GrabNoiseModifier().m_vRotFrequency = qCVec3(1.0f, 2.0f, 3.0f);
+    Write(a_sFolder, "shake.ot", SaveText(oShake));
+    Write(a_sFolder, "shake.ob", SaveBinary(oShake));
+    std::string const sShake = SaveText(oShake);
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        std::string s = GameSeedsWithMinor(sShake, "Camera shake[131451729]", 2, u);
+        size_t const uReserved = s.find("f|=1\n");
+        if (uReserved != std::string::npos)
+            s.insert(uReserved + 5, "f|=7\n");                  // the float those minors drop
+        Write(a_sFolder, "shake-minor-" + std::to_string(u) + ".ot", s);
+    }
+    oShake.GrabNoiseModifier().m_vPosFrequency = qCVec3(std::nanf(""), 1.0f, INFINITY);
+    oShake.GrabNoiseModifier().m_vRotFrequency = qCVec3(std::nanf(""), std::nanf(""), 0.0f);
+    Write(a_sFolder, "shake-frequency-nan.ob", SaveBinary(oShake));
+}
+
 // Occluders at both minors with a zero and a NaN half size; 2D animations
 // with a zero, negative and NaN duration (binary: the text saver refuses NaN).
 void GameSeedsOccluderAndAnim(std::string const& a_sFolder)
@@ -1447,6 +1511,7 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsMeshes(sFolder);
     GameSeedsLights(sFolder);
     GameSeedsCameras(sFolder);
+    GameSeedsStagingsAndShakes(sFolder);
     GameSeedsOccluderAndAnim(sFolder);
     return 0;
 }

@@ -693,3 +693,61 @@ TEST_F(qCGlLightPictureTest, TheOmniLightsFlareShowsThenVanishesAFrameAfterTheBo
     EXPECT_FALSE(Light(LightPicKind::Omni).GetLensFlare().m_oHelper.IsInLayer());
     EXPECT_EQ(LightPicDiffering(Frame(), oHidden, 0), 0u) << "the hidden flare adds nothing";
 }
+
+// Two real stagings hand the view over as a walker crosses from the first's
+// box to the second's: a cut to the left camera, then a 2 s blend to the
+// right one. With 0.5 s frames the second frame of the blend is at g = 0.5:
+// the picture equals a render from the middle camera of the second
+// staging's own interpolation, differs from either end's, and is the
+// reviewed picture (testdata/StagingBlendHalfway.txt).
+TEST_F(qCGlLightPictureTest, TwoStagingsBlendAndHalfwayTheViewIsTheirMiddleCamera)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    AddLights(true, true, true);
+    qCCameraTestWorld oWorld;
+    qCCameraTestTarget& rWalker = oWorld.Add<qCCameraTestTarget>("Walker");
+    qCCameraTestCamera& rLeft = oWorld.AddCamera("Left", qCVec3(-4.0f, 4.0f, 5.0f), qCVec3(0.3f, 0.4f, -0.6f));
+    qCCameraTestCamera& rRight = oWorld.AddCamera("Right", qCVec3(3.5f, 2.5f, 5.5f), qCVec3(0.3f, 0.6f, -0.6f));
+    rRight.m_fFovHeight = 40.0f;
+    rLeft.m_fRoll = 0.2f;
+    for (qCCameraTestCamera* p : {&rLeft, &rRight})
+        p->m_oNearFar = qCFloatInterval(0.5f, 60.0f);
+    qCCameraStagingGO* apStagings[2] = {};
+    char const* const aszCameras[2] = {"scene:Left", "scene:Right"};
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        qCCameraStagingGO& r = oWorld.Add<qCCameraStagingGO>(u ? "Second" : "First");
+        r.SetActivatorPtrName("scene:Walker"_qs);
+        r.m_oCameraPtr.SetTargetName(qCTStr<char>(aszCameras[u]));
+        r.m_oBox.m_m4Transform.SetRow(3, qCVec3(u ? 100.0f : -100.0f, 0.0f, 0.0f));
+        r.m_oBox.m_b3Box = qCBox3(qCVec3(-5.0f, 0.0f, -5.0f), qCVec3(5.0f, 4.0f, 5.0f));
+        r.m_fBlendTime = u ? 2.0f : 0.0f;
+        apStagings[u] = &r;
+    }
+    rWalker.m_vPos = qCVec3(-100.0f, 2.0f, 0.0f);
+    oWorld.Start();
+    oWorld.Frame(0.5f);
+    ASSERT_EQ(oWorld.m_pContext->GetActiveStaging(), apStagings[0]);
+    qSTestImage const oLeft = Draw(&oWorld.GameCamera());
+    rWalker.m_vPos = qCVec3(100.0f, 2.0f, 0.0f);
+    oWorld.Frame(0.5f);
+    ASSERT_EQ(oWorld.m_pContext->GetActiveStaging(), apStagings[1]);
+    EXPECT_FALSE(apStagings[0]->IsActivated());
+    oWorld.Frame(0.5f);
+    EXPECT_NEAR(qCCameraSceneContext::ComputeBlendWeight(oWorld.m_pContext->GetBlendElapsed(), 2.0f), 0.5f, 1e-6f);
+    qCCamera oEnds[2];
+    rLeft.ApplyToCamera(oEnds[0]);
+    rRight.ApplyToCamera(oEnds[1]);
+    qCCamera oMiddle = oEnds[0];
+    apStagings[1]->CameraLerp(oEnds[0], oEnds[1], 0.5f, oMiddle);
+    qSTestImage const oBlended = Draw(&oWorld.GameCamera());
+    EXPECT_EQ(LightPicDiffering(oBlended, Draw(&oMiddle), 0), 0u) << "the middle camera";
+    EXPECT_GT(LightPicDiffering(oBlended, oLeft, 8), 5000u) << "not the left camera";
+    EXPECT_GT(LightPicDiffering(oBlended, Draw(&oEnds[1]), 8), 5000u) << "not the right camera";
+    EXPECT_TRUE(qMatchesReferencePng(oBlended, std::string(Q_TEST_SOURCE_DIR) + "/testdata/StagingBlendHalfway.png",
+                                     "StagingBlendHalfway"));
+    oWorld.Frame(0.5f);
+    oWorld.Frame(0.5f);
+    EXPECT_EQ(LightPicDiffering(Draw(&oEnds[1]), Draw(&oWorld.GameCamera()), 0), 0u) << "the blend ended at the right camera";
+}

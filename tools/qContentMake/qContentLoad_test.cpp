@@ -20,6 +20,8 @@
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Game/qBaseLightGo.h"
+#include "Common/Game/qCameraSceneContext.h"
+#include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
@@ -172,6 +174,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::vector<std::string> vCollectables;
     unsigned int uSolidNodes = 0;
     std::vector<std::string> vRenderLights;
+    unsigned int uStagings = 0;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -246,6 +249,15 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                             (bInGraph && pLight->GetLightCpt().GetVisible() ? " shown" : " not shown"));
                 }
         std::sort(vRenderLights.begin(), vRenderLights.end());
+        // The camera stagings, registered in the scene with their camera
+        // resolved and the scene's camera context found (this run's scene
+        // is set up without one, so none is).
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pStaging = dynamic_cast<qCCameraStagingGO const*>(p);
+                    pStaging && pStaging->GetScene() == &oScene && pStaging->m_oCameraPtr.Get()
+                    && pStaging->GetCameraContext() == qCCameraSceneContext::FindInScene(&oScene))
+                    ++uStagings;
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -309,6 +321,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_EQ(_qContentLoadJoin(vRenderLights), _qContentLoadJoin({"CrateSpot spot shown", "SectorOmni omni shown",
                                                                    "Sun directional shown"}))
         << "level 0's lights and their render lights";
+    EXPECT_EQ(uStagings, 1u) << "level 0's camera stagings registered";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({

@@ -29,6 +29,8 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameLevelLinks.h"
 #include "Common/Game/q3dTextGo.h"
+#include "Common/Game/qCameraGameObject.h"
+#include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
@@ -1168,6 +1170,17 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     pAmbience->m_oSoundCpt.m_oSound.m_fVolume = 0.3f;
     pAmbience->m_bPlayOnStart = true;
     pAmbience->m_bPlayOnStartLoops = true;
+    // Around the spawn point, a staging that hands the view to a camera
+    // looking down on the heroes' start with a 1 s blend. It names no
+    // activator: level 0's heroes live in the game engine, so it registers
+    // and waits, leaving the game's camera to the bridge.
+    qCCameraGameObject* const pSpawnCamera = _qWorldAddGo<qCCameraGameObject>(oSets, "SpawnCamera", "Sector1");
+    pSpawnCamera->m_v3Pos = qCVec3(0.0f, 4.0f, 8.0f);
+    pSpawnCamera->m_v3TargetPos = qCVec3(0.0f, 0.5f, 0.0f);
+    qCCameraStagingGO* const pSpawnStaging = _qWorldAddGo<qCCameraStagingGO>(oSets, "SpawnStaging", "Sector1");
+    pSpawnStaging->m_oBox.m_b3Box = qCBox3(qCVec3(-4.0f, -1.0f, -4.0f), qCVec3(4.0f, 4.0f, 4.0f));
+    pSpawnStaging->m_oCameraPtr.SetTargetName("level:SpawnCamera"_qs);
+    pSpawnStaging->m_fBlendTime = 1.0f;
     // The "_All" level is only read while the level loads; it places nothing.
     qCGameLevel oAll;
     return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&

@@ -21,6 +21,7 @@
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qSpotLightGo.h"
+#include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -292,7 +293,9 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"Figure", "qCAnimatedMeshGo", "Sector1"},
                                  {"Fountain", "qCVFxSettingsGo", "Sector1"},
                                  {"FountainInstance", "qCVFxGo", "Sector1"},
-                                 {"Ambience", "qCBasicSoundGo", "Sector1"}};
+                                 {"Ambience", "qCBasicSoundGo", "Sector1"},
+                                 {"SpawnCamera", "qCCameraGameObject", "Sector1"},
+                                 {"SpawnStaging", "qCCameraStagingGO", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
@@ -342,6 +345,12 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     qCVec3 const vToCrate = vCrate - pSpot->GetInitialPos();
     EXPECT_NEAR(_qWorldAxisZ(pSpot->GetInitialRot()).Dot(vToCrate / vToCrate.GetNorm()), 1.0f, 1e-5f);
     EXPECT_GT(pSpot->m_oLightCpt.GetDistance(), vToCrate.GetNorm()) << "the spot reaches the crate";
+    // The staging holds the spawn point (the heroes' start) and names the camera.
+    qCCameraStagingGO const* const pStaging = dynamic_cast<qCCameraStagingGO const*>(_qWorldFindNamed(oLevel, "SpawnStaging"));
+    ASSERT_NE(pStaging, nullptr);
+    EXPECT_TRUE(pStaging->m_oBox.ContainsPoint(qCVec3::Null));
+    EXPECT_STREQ(pStaging->m_oCameraPtr.GetTargetName().m_sz, "level:SpawnCamera");
+    EXPECT_EQ(pStaging->m_fBlendTime, 1.0f);
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
