@@ -19,6 +19,7 @@
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
@@ -169,6 +170,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::string sGameObjects;
     std::vector<std::string> vCollectables;
     unsigned int uSolidNodes = 0;
+    unsigned int uBuiltTexts = 0;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -227,6 +229,14 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
             for (qCGameObject const* p : oScene.GetGameObjects())
                 if (auto const* pSolid = dynamic_cast<qCPosRotSolidGO const*>(p); pSolid && pSolid->GetMesh().GetNode())
                     ++uSolidNodes;
+        // The label over the crate, built in the scene: the five glyphs of
+        // "Crate" as two triangles each, hung in the scene graph.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pText = dynamic_cast<qC3dTextGo const*>(p);
+                    pText && pText->m_oText.m_bBuilt && pText->m_oText.m_pMeshBuffer.Get() &&
+                    pText->m_oText.m_pMeshBuffer->GetTriangleCount() == 10 && pText->m_oText.m_oNode.GetParent())
+                    ++uBuiltTexts;
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -287,6 +297,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_EQ(uSolidNodes, 1u) << "level 0's solid objects with a node";
+    EXPECT_EQ(uBuiltTexts, 1u) << "level 0's 3D texts built";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({
