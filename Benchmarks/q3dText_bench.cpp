@@ -1,7 +1,7 @@
 // 3D text: a 1,000-character text built by its object (registration, the
 // component's Build and its SetMatrix) beside the floor, the font's BuildMesh
 // alone on the same text and font into a reused triangle mesh. Unregistering
-// between builds is not timed.
+// between builds, and the frame end that frees what it released, is not timed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -98,6 +98,9 @@ void BM_3dText_Build(benchmark::State& a_rState)
             break;
         }
         r.m_pGo->OnGameUnregister();
+        // The engine's frame end destroys the resources released this frame;
+        // without it every build would land on fresh pages.
+        g_oLibraryManager.PostGameUpdate();
         a_rState.ResumeTiming();
     }
 }
