@@ -61,6 +61,10 @@ struct qSBench3dTextRig
         qISerializer::_DestroyObject(m_pGo);
         m_oRender.m_pDefaultFont._Set(nullptr);
         m_oFont.m_rPageTexture._Set(nullptr);
+        // Closed here, as the rig opened them: left to the exit, the libraries
+        // would destroy their last resources after what those rely on.
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
         std::error_code oError;
         std::filesystem::remove_all(m_oRoot, oError);
     }
