@@ -1,7 +1,7 @@
 // 3D text: a 1,000-character text built by its object (registration, the
 // component's Build and its SetMatrix) beside the floor, the font's BuildMesh
 // alone on the same text and font into a reused triangle mesh. Unregistering
-// between builds is not timed.
+// between builds, and the frame end that frees what it released, is not timed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -61,6 +61,10 @@ struct qSBench3dTextRig
         qISerializer::_DestroyObject(m_pGo);
         m_oRender.m_pDefaultFont._Set(nullptr);
         m_oFont.m_rPageTexture._Set(nullptr);
+        // Closed here, as the rig opened them: left to the exit, the libraries
+        // would destroy their last resources after what those rely on.
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
         std::error_code oError;
         std::filesystem::remove_all(m_oRoot, oError);
     }
@@ -98,6 +102,9 @@ void BM_3dText_Build(benchmark::State& a_rState)
             break;
         }
         r.m_pGo->OnGameUnregister();
+        // The engine's frame end destroys the resources released this frame;
+        // without it every build would land on fresh pages.
+        g_oLibraryManager.PostGameUpdate();
         a_rState.ResumeTiming();
     }
 }

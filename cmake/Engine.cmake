@@ -108,7 +108,7 @@ function(q_compile_options target)
   endif()
 endfunction()
 
-# Test programs, fuzz targets and seed tools. GCC 12's optimiser takes
+# Test programs, benchmarks, fuzz targets and seed tools. GCC 12's optimiser takes
 # libstdc++'s inlined string and vector code in test helpers ("x" +
 # std::string, bytes pushed into a vector, a grown vector in a loop) for
 # overlapping, overflowing, over-reading or freed accesses: known false

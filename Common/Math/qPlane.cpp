@@ -50,15 +50,6 @@ bool qCPlane::IsSphereInsideNegativeHalfSpace(qCSphere const& a_s) const
     return -m_v3Normal.Dot(a_s.m_v3Center) > a_s.m_fRadius - m_fDistance;
 }
 
-bool qCPlane::IsBoxInsideNegativeHalfSpace(qCBox3 const& a_b) const
-{
-    // The corner farthest towards the positive side.
-    qCVec3 const vCorner(m_v3Normal.m_fX >= 0.0f ? a_b.m_v3Max.m_fX : a_b.m_v3Min.m_fX,
-                         m_v3Normal.m_fY >= 0.0f ? a_b.m_v3Max.m_fY : a_b.m_v3Min.m_fY,
-                         m_v3Normal.m_fZ >= 0.0f ? a_b.m_v3Max.m_fZ : a_b.m_v3Min.m_fZ);
-    return m_fDistance > m_v3Normal.Dot(vCorner);
-}
-
 bool qCPlane::IsConeInsidePositiveHalfSpace(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fHeight,
                                             float a_fHalfAngle) const
 {

@@ -38,7 +38,14 @@ public:
                              m_v3Normal.m_fZ >= 0.0f ? a_b.m_v3Min.m_fZ : a_b.m_v3Max.m_fZ);
         return m_v3Normal.Dot(vCorner) > m_fDistance;
     }
-    bool IsBoxInsideNegativeHalfSpace(qCBox3 const& a_b) const;
+    bool IsBoxInsideNegativeHalfSpace(qCBox3 const& a_b) const   // inline: occlusion asks it for every set
+    {
+        // The corner farthest towards the positive side.
+        qCVec3 const vCorner(m_v3Normal.m_fX >= 0.0f ? a_b.m_v3Max.m_fX : a_b.m_v3Min.m_fX,
+                             m_v3Normal.m_fY >= 0.0f ? a_b.m_v3Max.m_fY : a_b.m_v3Min.m_fY,
+                             m_v3Normal.m_fZ >= 0.0f ? a_b.m_v3Max.m_fZ : a_b.m_v3Min.m_fZ);
+        return m_fDistance > m_v3Normal.Dot(vCorner);
+    }
     bool IsConeInsidePositiveHalfSpace(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fHeight, float a_fHalfAngle) const;
     bool IsConeInsidePositiveHalfSpace(qCCone const& a_c) const;
     bool IsConeInsideNegativeHalfSpace(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fHeight, float a_fHalfAngle) const;

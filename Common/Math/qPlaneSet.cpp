@@ -76,14 +76,6 @@ bool qCPlaneSet::IsSphereInside(qCVec3 const& a_vCenter, float a_fRadius) const
     return true;
 }
 
-bool qCPlaneSet::IsBoxInside(qCBox3 const& a_b) const
-{
-    for (unsigned int i = 0; i < m_uCount; ++i)
-        if (!m_aPlanes[i].IsBoxInsideNegativeHalfSpace(a_b))
-            return false;
-    return true;
-}
-
 bool qCPlaneSet::IsBoxInside(qCBox3 const& a_b, qCMatrix4 const& a_m) const
 {
     qCBox3 oBox;

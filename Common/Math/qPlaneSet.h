@@ -39,7 +39,15 @@ public:
 
     // Inside: strictly on the negative side of every plane.
     bool IsSphereInside(qCVec3 const& a_vCenter, float a_fRadius) const;
-    bool IsBoxInside(qCBox3 const& a_b) const;
+    bool IsBoxInside(qCBox3 const& a_b) const   // inline: occlusion culling asks it for every set and object
+    {
+        // Unlike the outside test, leave at the first plane that fails: a box
+        // is seldom in a set's shadow, so the first plane mostly decides.
+        for (unsigned int i = 0; i < m_uCount; ++i)
+            if (!m_aPlanes[i].IsBoxInsideNegativeHalfSpace(a_b))
+                return false;
+        return true;
+    }
     bool IsBoxInside(qCBox3 const& a_b, qCMatrix4 const& a_m) const;
     bool IsBoxInside(qCOBox3 const& a_b) const;
     bool IsConeInside(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fLength, float a_fAngle) const;

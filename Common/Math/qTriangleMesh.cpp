@@ -4,6 +4,7 @@
 
 #include "Common/Reflection/qMetaClass.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -286,9 +287,35 @@ unsigned int qCTriangleMeshInstances::GetVertexCount() const
 
 void qCTriangleMeshInstances::ComputeBBox(qCBox3& a_rBox) const
 {
-    a_rBox.m_v3Min = qCVec3(FLT_MAX);
-    a_rBox.m_v3Max = qCVec3(-FLT_MAX);
+    // Every unlock of a mesh buffer comes here: TransformPoint and Extend
+    // written out, in the same order of operations, with even and odd
+    // vertices on their own bounds. The bounds start finite and std::min and
+    // std::max keep the bound over a NaN, so the split gives the same box bit
+    // for bit.
+    qCVec3 vMinA(FLT_MAX), vMaxA(-FLT_MAX), vMinB(FLT_MAX), vMaxB(-FLT_MAX);
+    auto const Extend = [](qCVec3& a_rMin, qCVec3& a_rMax, float const (&m)[4][4], qCVec3 const& p) {
+        float const x = (p.m_fX * m[0][0] + p.m_fY * m[1][0] + p.m_fZ * m[2][0]) + m[3][0];
+        float const y = (p.m_fX * m[0][1] + p.m_fY * m[1][1] + p.m_fZ * m[2][1]) + m[3][1];
+        float const z = (p.m_fX * m[0][2] + p.m_fY * m[1][2] + p.m_fZ * m[2][2]) + m[3][2];
+        a_rMin = qCVec3(std::min(a_rMin.m_fX, x), std::min(a_rMin.m_fY, y), std::min(a_rMin.m_fZ, z));
+        a_rMax = qCVec3(std::max(a_rMax.m_fX, x), std::max(a_rMax.m_fY, y), std::max(a_rMax.m_fZ, z));
+    };
     for (qSInstance const& rInstance : m_vInstances)
-        for (qSVertex const& rVertex : rInstance.m_pMesh->m_vVertices)
-            a_rBox.Extend(rInstance.m_mTransform.TransformPoint(rVertex.m_v3Position));
+    {
+        float const(&m)[4][4] = rInstance.m_mTransform.m_af;
+        qSVertex const* const pVertices = rInstance.m_pMesh->m_vVertices.GetData();
+        unsigned int const uCount = rInstance.m_pMesh->m_vVertices.GetLength();
+        unsigned int u = 0;
+        for (; u + 1 < uCount; u += 2)
+        {
+            Extend(vMinA, vMaxA, m, pVertices[u].m_v3Position);
+            Extend(vMinB, vMaxB, m, pVertices[u + 1].m_v3Position);
+        }
+        if (u < uCount)
+            Extend(vMinA, vMaxA, m, pVertices[u].m_v3Position);
+    }
+    a_rBox.m_v3Min = qCVec3(std::min(vMinA.m_fX, vMinB.m_fX), std::min(vMinA.m_fY, vMinB.m_fY),
+                            std::min(vMinA.m_fZ, vMinB.m_fZ));
+    a_rBox.m_v3Max = qCVec3(std::max(vMaxA.m_fX, vMaxB.m_fX), std::max(vMaxA.m_fY, vMaxB.m_fY),
+                            std::max(vMaxA.m_fZ, vMaxB.m_fZ));
 }

@@ -2,6 +2,7 @@
 // operations, its casts, and the registration of its classes.
 #include "Common/Math/qIcosahedron.h"
 #include "Common/Math/qLine3d.h"
+#include "Common/Math/qQuaternion.h"
 #include "Common/Math/qTriangleMesh.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -225,6 +226,26 @@ TEST(qCTriangleMeshInstances, FlatnessCountsBoundsAndFlattening)
     qCBox3 oBox;
     oSet.ComputeBBox(oBox);
     EXPECT_EQ(oBox.m_v3Max, qCVec3(11.0f, 1.0f, 1.0f));
+    EXPECT_EQ(oBox.m_v3Min, qCVec3(0.0f, 0.0f, 0.0f));
+    // Turned instances: the box of every vertex put through its matrix, both bounds.
+    qCMatrix4 mTurn;
+    qCQuaternion qTurn;
+    qTurn.SetFromEuler(qCVec3(0.3f, 0.5235988f, -0.2f));
+    mTurn.SetOrientation(qTurn);
+    mTurn.SetRow(3, qCVec3(-2.0f, 3.0f, 0.5f));
+    qCTriangleMeshInstances oTurned;
+    qSTriangleMesh* const pTurned = oTurned.AddNewMesh(mTurn);
+    pTurned->AddBox(qCVec3(-0.5f, 0.0f, -0.25f), qCVec3(1.5f, 2.0f, 0.25f), qColors::White, false);
+    oTurned.AddMesh(pTurned, mMove);
+    qCBox3 oExpected(qCVec3(FLT_MAX), qCVec3(-FLT_MAX));
+    for (qCTriangleMeshInstances::qSInstance const& r : oTurned.m_vInstances)
+        for (qSVertex const& v : r.m_pMesh->m_vVertices)
+            oExpected.Extend(r.m_mTransform.TransformPoint(v.m_v3Position));
+    qCBox3 oTurnedBox;
+    oTurned.ComputeBBox(oTurnedBox);
+    EXPECT_EQ(oTurnedBox.m_v3Min, oExpected.m_v3Min);
+    EXPECT_EQ(oTurnedBox.m_v3Max, oExpected.m_v3Max);
+    EXPECT_LT(oTurnedBox.m_v3Min.m_fX, -2.0f);   // the turn reaches past the translation
     oSet.SelfFlatten();
     ASSERT_TRUE(oSet.IsFlattened());
     EXPECT_EQ(oSet.GetSingle()->GetNbVertices(), 16u);

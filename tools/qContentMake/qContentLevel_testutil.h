@@ -46,6 +46,9 @@ protected:
         g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
         ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTStr<char>((sRoot + "EngineSettings.ini").c_str())));
         g_oLibraryManager.Init(&g_oArchiveManager);
+        // As the engine does once the archives are scanned: the render
+        // module's resources, the default font among them.
+        m_oRender.LoadModuleResources();
         qPlatform::SetHasFocusFunction([] { return true; });
         qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
         if (a_pScene)
@@ -73,6 +76,7 @@ protected:
         m_bSceneSetUp = false;
         qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
         qPlatform::SetHasFocusFunction(nullptr);
+        m_oRender.FreeModuleResources();
         g_oLibraryManager.ShutDown();
         g_oArchiveManager.ShutDown();
         qSetResourceMissingHook(nullptr, nullptr);

@@ -22,6 +22,7 @@
 #include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qCameraSceneContext.h"
 #include "Common/Game/qCameraStagingGO.h"
+#include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
@@ -175,6 +176,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     unsigned int uSolidNodes = 0;
     std::vector<std::string> vRenderLights;
     unsigned int uStagings = 0;
+    unsigned int uBuiltTexts = 0;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -258,6 +260,14 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                     pStaging && pStaging->GetScene() == &oScene && pStaging->m_oCameraPtr.Get()
                     && pStaging->GetCameraContext() == qCCameraSceneContext::FindInScene(&oScene))
                     ++uStagings;
+        // The label over the crate, built in the scene: the five glyphs of
+        // "Crate" as two triangles each, hung in the scene graph.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pText = dynamic_cast<qC3dTextGo const*>(p);
+                    pText && pText->m_oText.m_bBuilt && pText->m_oText.m_pMeshBuffer.Get() &&
+                    pText->m_oText.m_pMeshBuffer->GetTriangleCount() == 10 && pText->m_oText.m_oNode.GetParent())
+                    ++uBuiltTexts;
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -322,6 +332,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                                                    "Sun directional shown"}))
         << "level 0's lights and their render lights";
     EXPECT_EQ(uStagings, 1u) << "level 0's camera stagings registered";
+    EXPECT_EQ(uBuiltTexts, 1u) << "level 0's 3D texts built";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({

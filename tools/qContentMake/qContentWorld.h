@@ -37,6 +37,7 @@ inline constexpr float c_afSolidCratePos[3] = {-3.0f, 0.0f, 2.5f};
 // Where level 0's omni light "SectorOmni" hangs: over the floor between the
 // solid crate and the heroes, in the level camera's view.
 inline constexpr float c_afSectorOmniPos[3] = {-2.0f, 1.2f, 1.2f};
+inline constexpr float c_fCrateOccluderHalf = 0.45f;   // the occluder inside it, in its local XY plane
 
 // Level 0's own meshes in its "Sets" level: a pool of water whose texture
 // scrolls, and a small box figure playing its idle from the start.

@@ -32,6 +32,7 @@
 #include "Common/Game/qCameraGameObject.h"
 #include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qPosRotSolidGo.h"
+#include "Common/Game/qQuadOccluderGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Engine/qC3dTrailParticleRenderer.h"
@@ -1142,6 +1143,12 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     pLabel->m_oText.m_sText = "Crate";
     pLabel->m_oText.m_fSize = 0.5f;
     pLabel->m_oText.m_cColor = qCColor(1.0f, 0.9f, 0.3f, 1.0f);
+    // Inside the crate, under its turn: a quad occluder a little smaller than
+    // the crate's 1 m faces, so its shadow never hides what the crate leaves seen.
+    qCQuadOccluderGo* const pOccluder = _qWorldAddGo<qCQuadOccluderGo>(oSets, "CrateOccluder", "Sector1");
+    pOccluder->SetInitialPos(qCVec3(c_afSolidCratePos[0], c_afSolidCratePos[1] + 0.5f, c_afSolidCratePos[2]));
+    pOccluder->SetInitialRot(qTurn);
+    pOccluder->m_v2HalfSize = qCVec2(c_fCrateOccluderHalf, c_fCrateOccluderHalf);
     // Front left, a pool of water drifting along x; front right, a small
     // figure breathing in its idle, turned a little toward the centre.
     qCStaticMeshGO* const pWater = _qWorldAddGo<qCStaticMeshGO>(oSets, "Water", "Sector1");

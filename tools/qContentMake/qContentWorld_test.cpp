@@ -22,6 +22,7 @@
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qCameraStagingGO.h"
+#include "Common/Game/qQuadOccluderGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -31,6 +32,7 @@
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qAnimationTrack.h"
+#include "Common/Math/qOBox3.h"
 #include "Common/Math/qVertexLayer.h"
 #include "Common/Render/qSkeleton.h"
 #include "Common/Render/qGeometry.h"
@@ -289,6 +291,7 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"RenderSettings", "qCRenderSettingsGo", "Sector1"},
                                  {"SolidCrate", "qCPosRotSolidGO", "Sector1"},
                                  {"CrateLabel", "qC3dTextGo", "Sector1"},
+                                 {"CrateOccluder", "qCQuadOccluderGo", "Sector1"},
                                  {"Water", "qCStaticMeshGO", "Sector1"},
                                  {"Figure", "qCAnimatedMeshGo", "Sector1"},
                                  {"Fountain", "qCVFxSettingsGo", "Sector1"},
@@ -351,6 +354,23 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     EXPECT_TRUE(pStaging->m_oBox.ContainsPoint(qCVec3::Null));
     EXPECT_STREQ(pStaging->m_oCameraPtr.GetTargetName().m_sz, "level:SpawnCamera");
     EXPECT_EQ(pStaging->m_fBlendTime, 1.0f);
+    // The occluder lies wholly inside the crate, whose model is the 1 m cube
+    // standing on the crate's place, under the crate's turn.
+    auto const* const pCrate = dynamic_cast<qCPosRotSolidGO const*>(_qWorldFindNamed(oLevel, "SolidCrate"));
+    auto const* const pOccluder = dynamic_cast<qCQuadOccluderGo const*>(_qWorldFindNamed(oLevel, "CrateOccluder"));
+    ASSERT_NE(pCrate, nullptr);
+    ASSERT_NE(pOccluder, nullptr);
+    EXPECT_EQ(pOccluder->m_v2HalfSize, qCVec2(qContentWorld::c_fCrateOccluderHalf, qContentWorld::c_fCrateOccluderHalf));
+    qCMatrix4 mCrate;
+    mCrate.SetOrientation(pCrate->GetInitialRot());
+    mCrate.SetRow(3, pCrate->GetInitialPos());
+    qCOBox3 const oCrate(mCrate, qCBox3(qCVec3(-0.5f, 0.0f, -0.5f), qCVec3(0.5f, 1.0f, 0.5f)));
+    qCBox3 oQuad;
+    pOccluder->ComputeLocalBounding(oQuad);
+    qCVec3 av3Corners[8];
+    qCOBox3(pOccluder->GetInitialMatrix(), oQuad).GetWorldCorners(av3Corners);
+    for (qCVec3 const& v : av3Corners)
+        EXPECT_TRUE(oCrate.ContainsPoint(v)) << "occluder corner " << v.m_fX << " " << v.m_fY << " " << v.m_fZ;
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
