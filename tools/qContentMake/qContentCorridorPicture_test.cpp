@@ -17,7 +17,6 @@
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qTime.h"
-#include "Common/Render/q3dLight.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderPipeline.h"
@@ -36,23 +35,6 @@
 #include "bridge/qCZ4PlayGsSync.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentLevelPicture_testutil.h"
-
-namespace
-{
-// A light's frame: its Z row along the direction.
-qCMatrix4 _qCorridorPictureLightFrame(qCVec3 const& a_vDir)
-{
-    qCVec3 const z = a_vDir / a_vDir.GetNorm();
-    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
-    x = x / x.GetNorm();
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, z.Cross(x));
-    m.SetRow(2, z);
-    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
-    return m;
-}
-}  // namespace
 
 class qCContentCorridorPictureTest : public qCContentLevelPictureTest
 {
@@ -110,15 +92,7 @@ TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSp
     EXPECT_NEAR(pCorridor->m_Top.m_fCurrent, fOverLeader, 1e-3f);
     Step(oSync);
 
-    qC3dDirectionalLight* const pLight = new qC3dDirectionalLight;
-    qCQuaternion q;
-    q.SetFromMatrix(_qCorridorPictureLightFrame(qCVec3(1.0f, -2.0f, -1.5f)));
-    pLight->SetRotation(q);
-    pLight->m_cColor = qCColor(0.95f, 0.85f, 0.7f, 1.0f);
-    pLight->m_fAmbientIntensity = 0.3f;
-    pLight->m_fDiffuseIntensity = 0.8f;
-    pLight->m_fSpecularIntensity = 0.0f;
-    m_oScene.GrabSceneGraph().GrabRootNode().AttachChild(*pLight);
+    // Lit by the level's own light objects, whose render lights sector 1 shows.
     m_oScene.GrabSceneGraph().StepRun(qSTime());
     // From the front and above, the formation across the view.
     m_oCamera.SetPos(qCVec3(-1.0f, 2.6f, -1.2f));
@@ -127,8 +101,6 @@ TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSp
     m_oCamera.SetNear(0.1f);
     m_oCamera.SetFar(100.0f);
     qSTestImage const oImage = Draw();
-    pLight->DetachFromParent();
-    delete pLight;
 
     g_pTimeManager->m_fTimeScale = 1.0f;
     Zorb_Shutdown();

@@ -19,6 +19,7 @@
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
@@ -26,6 +27,7 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Render/q3dLight.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -169,6 +171,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::string sGameObjects;
     std::vector<std::string> vCollectables;
     unsigned int uSolidNodes = 0;
+    std::vector<std::string> vRenderLights;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -227,6 +230,22 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
             for (qCGameObject const* p : oScene.GetGameObjects())
                 if (auto const* pSolid = dynamic_cast<qCPosRotSolidGO const*>(p); pSolid && pSolid->GetMesh().GetNode())
                     ++uSolidNodes;
+        // The engine sets' light objects, each with its render light shown in
+        // the scene graph.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pLight = dynamic_cast<qCBaseLightGo const*>(p))
+                {
+                    qC3dLightBase const* const pRender = pLight->GetLightCpt().GetLight();
+                    bool const bInGraph = pRender && pRender->GetParent() == &oScene.GrabSceneGraph().GrabRootNode();
+                    char const* const szKind = dynamic_cast<qC3dDirectionalLight const*>(pRender) ? "directional"
+                                               : dynamic_cast<qC3dSpotLight const*>(pRender)      ? "spot"
+                                               : dynamic_cast<qC3dOmniLight const*>(pRender)      ? "omni"
+                                                                                                  : "none";
+                    vRenderLights.push_back(std::string(pLight->GetGoName().m_sz) + " " + szKind +
+                                            (bInGraph && pLight->GetLightCpt().GetVisible() ? " shown" : " not shown"));
+                }
+        std::sort(vRenderLights.begin(), vRenderLights.end());
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -287,6 +306,9 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_EQ(uSolidNodes, 1u) << "level 0's solid objects with a node";
+    EXPECT_EQ(_qContentLoadJoin(vRenderLights), _qContentLoadJoin({"CrateSpot spot shown", "SectorOmni omni shown",
+                                                                   "Sun directional shown"}))
+        << "level 0's lights and their render lights";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({

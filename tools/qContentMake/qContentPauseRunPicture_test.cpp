@@ -32,7 +32,6 @@
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
-#include "Common/Render/q3dLight.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qMaterial.h"
@@ -71,7 +70,6 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4GameStage.h"
-#include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4MainMenuGs.h"
 #include "bridge/qCZ4MirrorEntityHost.h"
 #include "bridge/qCZ4PauseMenuGs.h"
@@ -150,23 +148,6 @@ void _qPauseRunName(IKGameObject& a_ro, char const* a_sz)
 {
     std::strncpy(a_ro.m_szName, a_sz, IKGameObject::c_iMaxName);
     a_ro.m_i16NameLength = static_cast<int16_t>(std::strlen(a_sz));
-}
-
-// A light's frame: its Z row along the direction.
-qCMatrix4 _qPauseRunLightFrame(qCVec3 const& a_vDir)
-{
-    qCVec3 const z = a_vDir / a_vDir.GetNorm();
-    qCVec3 vUp(0.0f, 1.0f, 0.0f);
-    if (z.Cross(vUp).GetSquareNorm() < 1e-4f)
-        vUp = qCVec3(0.0f, 0.0f, 1.0f);
-    qCVec3 x = vUp.Cross(z);
-    x = x / x.GetNorm();
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, z.Cross(x));
-    m.SetRow(2, z);
-    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
-    return m;
 }
 
 // A shop row's look from its colours and frames: "owned", "unaffordable",
@@ -486,22 +467,10 @@ protected:
     }
 
     // The game scene's graph from the game's camera (the play state keeps it
-    // on the game engine's), lit by level 0's sun, under the UI.
+    // on the game engine's), lit by level 0's own light objects (their render
+    // lights are in the graph while sector 1 shows), under the UI.
     void DrawLevel()
     {
-        auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_pScene->FindGameObjectByName("Sun"_qs));
-        qC3dDirectionalLight* const pLight = pSun ? new qC3dDirectionalLight : nullptr;
-        if (pLight)
-        {
-            qCQuaternion q;
-            q.SetFromMatrix(_qPauseRunLightFrame(pSun->GetLightConfig(1).m_vDirection));
-            pLight->SetRotation(q);
-            pLight->m_cColor = pSun->GetLightConfig(1).m_cColor;
-            pLight->m_fAmbientIntensity = 0.3f;
-            pLight->m_fDiffuseIntensity = 0.8f;
-            pLight->m_fSpecularIntensity = 0.0f;
-            m_pScene->GrabSceneGraph().GrabRootNode().AttachChild(*pLight);
-        }
         m_pScene->GrabSceneGraph().StepRun(qSTime());
         qCRenderPipeline oPipeline;
         qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
@@ -523,11 +492,6 @@ protected:
         m_pModule->EndRenderingOnView(oView);
         oPipeline.Render(oView);
         oPipeline.SetDefaultSceneGraph(nullptr);
-        if (pLight)
-        {
-            pLight->DetachFromParent();
-            delete pLight;
-        }
     }
 
     static constexpr float c_fDt = 0.0625f;

@@ -45,6 +45,8 @@
 #include "Common/Render/qParticleSample.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
+#include "Common/Math/qMatrix4.h"
+#include "Common/Math/qQuaternion.h"
 #include "Common/Math/qTriangleMesh.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
@@ -86,7 +88,10 @@
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
+#include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qGameCredits.h"
+#include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qSpotLightGo.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
@@ -1005,6 +1010,72 @@ void _qWorldFountain(qCScheduledVfxSettings& a_ro)
     a_ro.m_bLoop = true;
 }
 
+// The rotation whose z axis runs along the direction given (not vertical).
+qCQuaternion _qWorldAim(qCVec3 const& a_vDir)
+{
+    qCVec3 const z = a_vDir / a_vDir.GetNorm();
+    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
+    x = x / x.GetNorm();
+    qCMatrix4 m;
+    m.SetRow(0, x);
+    m.SetRow(1, z.Cross(x));
+    m.SetRow(2, z);
+    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
+    qCQuaternion q;
+    q.SetFromMatrix(m);
+    return q;
+}
+
+// The general engine's lights of level 0. The sun shines along the light
+// box's main light, in its colour, and casts shadows over the whole floor
+// from any shadow quality: its shadow box starts up the light, 15 m from the
+// floor's centre, and holds the 20 m floor. A warm omni light hangs between
+// the solid crate and the heroes, and a cool spot light picks the crate out
+// from above and in front.
+void _qWorldLights(qCGameLevel& a_roLevel, qSLightConfig const& a_roMain)
+{
+    qCVec3 const vSunDir = a_roMain.m_vDirection / a_roMain.m_vDirection.GetNorm();
+    qCDirectionnalLightGo* const pSun = _qWorldAddGo<qCDirectionnalLightGo>(a_roLevel, "Sun", "Sector1");
+    pSun->SetInitialPos(vSunDir * -15.0f);
+    pSun->SetInitialRot(_qWorldAim(vSunDir));
+    qCGoCptDirectionnalLight& rSun = pSun->m_oLightCpt;
+    rSun.SetColor(a_roMain.m_cColor);
+    rSun.SetAmbientIntensity(0.3f);
+    rSun.SetDiffuseIntensity(0.8f);
+    rSun.SetSpecIntensity(0.0f);
+    rSun.SetCastsShadow(true);
+    rSun.SetQualityLevelToEnableshadow(1);
+    rSun.SetShadowExtent(28.0f);
+    rSun.SetShadowNear(1.0f);
+    rSun.SetShadowFar(40.0f);
+
+    qCOmniLightGo* const pOmni = _qWorldAddGo<qCOmniLightGo>(a_roLevel, "SectorOmni", "Sector1");
+    pOmni->SetInitialPos(qCVec3(qContentWorld::c_afSectorOmniPos[0], qContentWorld::c_afSectorOmniPos[1],
+                                qContentWorld::c_afSectorOmniPos[2]));
+    qCGoCptOmniLight& rOmni = pOmni->m_oLightCpt;
+    rOmni.SetColor(qCColor(1.0f, 0.6f, 0.3f, 1.0f));
+    rOmni.SetAmbientIntensity(0.0f);
+    rOmni.SetDiffuseIntensity(1.0f);
+    rOmni.SetSpecIntensity(0.0f);
+    rOmni.SetRadius(1.5f);
+    rOmni.SetFalloff(2.5f);
+
+    qCVec3 const vCrate(qContentWorld::c_afSolidCratePos[0], qContentWorld::c_afSolidCratePos[1] + 0.5f,
+                        qContentWorld::c_afSolidCratePos[2]);
+    qCVec3 const vSpotAt = vCrate + qCVec3(0.5f, 4.0f, 2.0f);
+    qCSpotLightGo* const pSpot = _qWorldAddGo<qCSpotLightGo>(a_roLevel, "CrateSpot", "Sector1");
+    pSpot->SetInitialPos(vSpotAt);
+    pSpot->SetInitialRot(_qWorldAim(vCrate - vSpotAt));
+    qCGoCptSpotLight& rSpot = pSpot->m_oLightCpt;
+    rSpot.SetColor(qCColor(0.5f, 0.7f, 1.0f, 1.0f));
+    rSpot.SetAmbientIntensity(0.0f);
+    rSpot.SetDiffuseIntensity(0.6f);
+    rSpot.SetSpecIntensity(0.0f);
+    rSpot.SetDistance(8.0f);
+    rSpot.SetDistanceFalloff(2.0f);
+    pSpot->SetAngleMax(0.3f);
+}
+
 bool _qWorldSaveLevel(qCGameLevel& a_roLevel, qSContentContext& a_rContext, char const* a_szArchive, char const* a_szStream)
 {
     qCGameLevelIdentifier oId;
@@ -1034,13 +1105,15 @@ bool _qWorldSaveLevel(qCGameLevel& a_roLevel, qSContentContext& a_rContext, char
 
 bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
 {
-    // Level 0's "Sets": the sun, a warm light box over the whole floor (its
-    // main light from high on the left, a cool back light, a grey ambient),
-    // the level's render settings, a solid crate with its label over it, the
-    // water and the figure, all shown with sector 1.
+    // Level 0's "Sets": a warm light box over the whole floor (its main light
+    // from high on the left, a cool back light, a grey ambient) for the game
+    // engine's meshes, the general engine's lights (the sun along the box's
+    // main light, casting shadows; an omni light beside the crate; a spot on
+    // the solid crate), the level's render settings, a solid crate with its
+    // label over it, the water and the figure, all shown with sector 1.
     qCGameLevel oSets;
-    qCZ4LightBlocGo* const pSun = _qWorldAddGo<qCZ4LightBlocGo>(oSets, "Sun", "Sector1");
-    pSun->SetWorldBox(qCBox3(qCVec3(-10.0f, -1.0f, -10.0f), qCVec3(10.0f, 6.0f, 10.0f)));
+    qCZ4LightBlocGo* const pBox = _qWorldAddGo<qCZ4LightBlocGo>(oSets, "LightBox", "Sector1");
+    pBox->SetWorldBox(qCBox3(qCVec3(-10.0f, -1.0f, -10.0f), qCVec3(10.0f, 6.0f, 10.0f)));
     qSLightConfig oAmbient, oMain, oBack;
     oAmbient.m_cColor = qCColor(0.25f, 0.25f, 0.28f, 1.0f);
     oAmbient.m_vDirection = qCVec3(0.0f, -1.0f, 0.0f);
@@ -1048,9 +1121,10 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     oMain.m_vDirection = qCVec3(1.0f, -2.0f, -1.5f);
     oBack.m_cColor = qCColor(0.2f, 0.3f, 0.45f, 1.0f);
     oBack.m_vDirection = qCVec3(-1.0f, -0.5f, 1.0f);
-    pSun->SetLightConfig(oAmbient, 0);
-    pSun->SetLightConfig(oMain, 1);
-    pSun->SetLightConfig(oBack, 2);
+    pBox->SetLightConfig(oAmbient, 0);
+    pBox->SetLightConfig(oMain, 1);
+    pBox->SetLightConfig(oBack, 2);
+    _qWorldLights(oSets, oMain);
     _qWorldAddGo<qCRenderSettingsGo>(oSets, "RenderSettings", "Sector1");
     // A crate shown through the general engine alone, turned a twelfth of a turn.
     qCPosRotSolidGO* const pSolid = _qWorldAddGo<qCPosRotSolidGO>(oSets, "SolidCrate", "Sector1");

@@ -17,6 +17,10 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Game/q3dTextGo.h"
+#include "Common/Game/qBaseLightGo.h"
+#include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -254,6 +258,12 @@ qCContentManifestAdd const s_oWorldSetsMeshes({
 
 namespace
 {
+// Where a rotation turns the z axis: the way a light of that rotation shines.
+qCVec3 _qWorldAxisZ(qCQuaternion const& a_q)
+{
+    return a_q.TransformVector(qCVec3(0.0f, 0.0f, 1.0f));
+}
+
 qCGameObject const* _qWorldFindNamed(qCGameLevel const& a_roLevel, char const* a_szName)
 {
     for (qCGameObject const* p : a_roLevel.GetGameObjects())
@@ -271,7 +281,10 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
         char const* m_szClass;
         char const* m_szFolder;
     };
-    SObject const aExpected[] = {{"Sun", "qCZ4LightBlocGo", "Sector1"},
+    SObject const aExpected[] = {{"LightBox", "qCZ4LightBlocGo", "Sector1"},
+                                 {"Sun", "qCDirectionnalLightGo", "Sector1"},
+                                 {"SectorOmni", "qCOmniLightGo", "Sector1"},
+                                 {"CrateSpot", "qCSpotLightGo", "Sector1"},
                                  {"RenderSettings", "qCRenderSettingsGo", "Sector1"},
                                  {"SolidCrate", "qCPosRotSolidGO", "Sector1"},
                                  {"CrateLabel", "qC3dTextGo", "Sector1"},
@@ -311,6 +324,24 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     EXPECT_EQ(pLabel->GetInitialPos().m_fX, qContentWorld::c_afSolidCratePos[0]);
     EXPECT_EQ(pLabel->GetInitialPos().m_fZ, qContentWorld::c_afSolidCratePos[2]);
     EXPECT_GT(pLabel->GetInitialPos().m_fY, qContentWorld::c_afSolidCratePos[1] + 1.0f);
+    // The sun shines along the light box's main light, in its colour, and
+    // casts shadows from the lowest shadow quality; the spot's axis passes
+    // through the solid crate.
+    auto const* const pBox = dynamic_cast<qCZ4LightBlocGo const*>(_qWorldFindNamed(oLevel, "LightBox"));
+    auto const* const pSun = dynamic_cast<qCDirectionnalLightGo const*>(_qWorldFindNamed(oLevel, "Sun"));
+    auto const* const pSpot = dynamic_cast<qCSpotLightGo const*>(_qWorldFindNamed(oLevel, "CrateSpot"));
+    ASSERT_TRUE(pBox && pSun && pSpot);
+    qCVec3 const vMain = pBox->GetLightConfig(1).m_vDirection / pBox->GetLightConfig(1).m_vDirection.GetNorm();
+    qCVec3 const vSunAxis = _qWorldAxisZ(pSun->GetInitialRot());
+    EXPECT_NEAR(vSunAxis.Dot(vMain), 1.0f, 1e-5f);
+    EXPECT_EQ(pSun->m_oLightCpt.m_cColor, pBox->GetLightConfig(1).m_cColor);
+    EXPECT_TRUE(pSun->m_oLightCpt.m_bCastsShadow);
+    EXPECT_EQ(pSun->m_oLightCpt.m_uQualityLevelToEnableShadow, 1u);
+    qCVec3 const vCrate(qContentWorld::c_afSolidCratePos[0], qContentWorld::c_afSolidCratePos[1] + 0.5f,
+                        qContentWorld::c_afSolidCratePos[2]);
+    qCVec3 const vToCrate = vCrate - pSpot->GetInitialPos();
+    EXPECT_NEAR(_qWorldAxisZ(pSpot->GetInitialRot()).Dot(vToCrate / vToCrate.GetNorm()), 1.0f, 1e-5f);
+    EXPECT_GT(pSpot->m_oLightCpt.GetDistance(), vToCrate.GetNorm()) << "the spot reaches the crate";
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
@@ -422,24 +453,6 @@ TEST_F(qCContentWorldTreeTest, EveryEntryOfTheFourShopCataloguesHasATitleAPriceA
 namespace
 {
 constexpr int c_iWorldFrames = 30;
-
-// A frame whose Z row points along the direction (Y as near world Y as it can be).
-qCMatrix4 _qWorldFrame(qCVec3 const& a_vDir)
-{
-    qCVec3 z = a_vDir / a_vDir.GetNorm();
-    qCVec3 vUp(0.0f, 1.0f, 0.0f);
-    if (z.Cross(vUp).GetSquareNorm() < 1e-4f)
-        vUp = qCVec3(0.0f, 0.0f, 1.0f);
-    qCVec3 x = vUp.Cross(z);
-    x = x / x.GetNorm();
-    qCVec3 const y = z.Cross(x);
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, y);
-    m.SetRow(2, z);
-    m.SetRow(3, qCVec3(0.0f, 0.0f, 0.0f));
-    return m;
-}
 } // namespace
 
 class qCContentWorldLevelTest : public qCContentLevelPictureTest
@@ -565,19 +578,18 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     ASSERT_TRUE(rAmbience.IsLoaded());
     EXPECT_FALSE(rAmbience.m_ptrSound->m_bDefaultLoaded);
 
-    // The level's sun, shown with sector 1, lights the scene as the view layer harvests lights.
-    auto* const pSun = dynamic_cast<qCZ4LightBlocGo*>(m_oScene.FindGameObjectByName("Sun"_qs));
-    ASSERT_NE(pSun, nullptr) << "Level0Sets was loaded with the level";
-    EXPECT_TRUE(pSun->IsVisible()) << "sector 1's objects are shown";
-    qC3dDirectionalLight* const pLight = new qC3dDirectionalLight;
-    qCQuaternion q;
-    q.SetFromMatrix(_qWorldFrame(pSun->GetLightConfig(1).m_vDirection));
-    pLight->SetRotation(q);
-    pLight->m_cColor = pSun->GetLightConfig(1).m_cColor;
-    pLight->m_fAmbientIntensity = 0.3f;
-    pLight->m_fDiffuseIntensity = 0.8f;
-    pLight->m_fSpecularIntensity = 0.0f;
-    m_oScene.GrabSceneGraph().GrabRootNode().AttachChild(*pLight);
+    // The level's own lights, shown with sector 1, light the scene as the
+    // view layer harvests lights: each has its render light in the graph.
+    for (char const* szLight : {"Sun", "SectorOmni", "CrateSpot"})
+    {
+        auto const* const pLight = dynamic_cast<qCBaseLightGo const*>(m_oScene.FindGameObjectByName(qCTStr<char>(szLight)));
+        ASSERT_NE(pLight, nullptr) << szLight << ": Level0Sets was loaded with the level";
+        EXPECT_TRUE(pLight->IsVisible()) << szLight << ": sector 1's objects are shown";
+        qC3dLightBase const* const pRender = pLight->GetLightCpt().GetLight();
+        ASSERT_NE(pRender, nullptr) << szLight;
+        EXPECT_EQ(pRender->GetParent(), &m_oScene.GrabSceneGraph().GrabRootNode()) << szLight;
+        EXPECT_TRUE(pLight->GetLightCpt().GetVisible()) << szLight;
+    }
     m_oScene.GrabSceneGraph().StepRun(qSTime());
 
     m_oCamera.SetPos(qCVec3(0.0f, 6.0f, 12.0f));
@@ -586,8 +598,6 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     m_oCamera.SetNear(0.1f);
     m_oCamera.SetFar(100.0f);
     qSTestImage const oImage = Draw();
-    pLight->DetachFromParent();
-    delete pLight;
 
     if (g_pTimeManager)
         g_pTimeManager->m_fTimeScale = 1.0f;
