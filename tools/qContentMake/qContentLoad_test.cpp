@@ -20,6 +20,10 @@
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Game/qBaseLightGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
@@ -172,6 +176,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::vector<std::string> vCollectables;
     unsigned int uSolidNodes = 0;
     std::vector<std::string> vRenderLights;
+    std::vector<std::string> vLightSide;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -246,6 +251,14 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                             (bInGraph && pLight->GetLightCpt().GetVisible() ? " shown" : " not shown"));
                 }
         std::sort(vRenderLights.begin(), vRenderLights.end());
+        // The engine sets' engine light, flare settings, spawner and light
+        // lens flare, each registered.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (dynamic_cast<qCLightGo const*>(p) || dynamic_cast<qCLensFlareSettingsGo const*>(p) ||
+                    dynamic_cast<qCLensFlareSpawner const*>(p) || dynamic_cast<qCLightLensFlareGo const*>(p))
+                    vLightSide.push_back(std::string(p->GetGoName().m_sz) + (p->IsGameRegistered() ? " registered" : " not registered"));
+        std::sort(vLightSide.begin(), vLightSide.end());
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -306,6 +319,8 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_EQ(uSolidNodes, 1u) << "level 0's solid objects with a node";
+    EXPECT_EQ(_qContentLoadJoin(vLightSide), _qContentLoadJoin({"EngineLight registered", "LensFlare registered",
+                                                                 "LensFlareSpawner registered", "SectorOmniFlare registered"}));
     EXPECT_EQ(_qContentLoadJoin(vRenderLights), _qContentLoadJoin({"CrateSpot spot shown", "SectorOmni omni shown",
                                                                    "Sun directional shown"}))
         << "level 0's lights and their render lights";
