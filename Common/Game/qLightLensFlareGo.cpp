@@ -8,7 +8,6 @@
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qRenderSettingsGo.h"
-#include "Common/Reflection/qIcons.h"
 #include "Common/Render/qLensRenderLayer.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -137,7 +136,7 @@ void qCGoCptLensFlare::ComputePositionAndDirectionFromGo(qCVec3& a_rvPosition, q
 void qCLightLensFlareGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Light lens flare"_qs);
-    a_roMetaClass.SetIcon(qIcons::Light);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_omnilight.png"_qs);   // the lights' own icon
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Render());
 }

@@ -149,6 +149,13 @@ void qCSpotLightShadowMaskGo::Ui_SetCamPtr(qCTGoPtr<qCCameraGameObject> const& a
     m_oCamPtr._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
 }
 
+void qCSpotLightShadowMaskGo::GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_eReason, qIGoPtr const& a_roPtr)
+{
+    qCMatrixGo::GoPtrUnresolving(a_eReason, a_roPtr);
+    if (&a_roPtr == &m_oLightPtr)
+        _ClearFromLight();
+}
+
 void qCSpotLightShadowMaskGo::_Reapply()
 {
     if (!GetTargetLight())

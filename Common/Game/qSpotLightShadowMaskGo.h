@@ -37,6 +37,8 @@ class qCSpotLightShadowMaskGo : public qCMatrixGo
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     void GetWorldOBox(qCOBox3& a_roBox) const override;
     void SetInitialPos(qCVec3 const& a_v) override;     // re-applies with a resolved light
+    // A light reference letting its light go takes this mask's entry off it first.
+    void GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_eReason, qIGoPtr const& a_roPtr) override;
 
     void Sc_Activate();                                 // nothing when already active
     void Sc_Deactivate();                               // nothing when inactive

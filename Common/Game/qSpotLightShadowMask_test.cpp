@@ -267,6 +267,26 @@ TEST_F(ShadowMask, MovingAnInactiveMaskAppliesItAndUnregistrationTakesItsEntryAw
     qISerializer::_DestroyObject(&ro);
 }
 
+TEST_F(ShadowMask, NamingAnotherLightTakesTheEntryOffTheFormerOne)
+{
+    qCSpotLightGo& roOther = Add<qCSpotLightGo>("Other");
+    roOther.SetInitialPos(qCVec3(0, 4, 0));
+    qCSpotLightShadowMaskGo& ro = AddMask("Mask", qCVec3(0, 0, 10), qCVec3(1, 1, 1));
+    Register();
+    ro.Sc_Activate();
+    ASSERT_EQ(EntriesOf(ro), 1u);
+    qCTGoPtr<qCBaseLightGo> oOther;
+    oOther.SetTargetName("level:Other"_qs);
+    ro.Ui_SetLightPtr(oOther);
+    EXPECT_EQ(ro.GetTargetLight(), &roOther);
+    EXPECT_EQ(EntriesOf(ro), 0u) << "nothing of the mask stays on the light it left";
+    EXPECT_FALSE(ro.IsApplied());
+    ro.SetInitialPos(qCVec3(0, 0, 9));   // re-applied on the new light
+    EXPECT_EQ(roOther.GetLightCpt().m_vShadowOverrides.GetLength(), 1u);
+    ro.Sc_Deactivate();
+    EXPECT_EQ(roOther.GetLightCpt().m_vShadowOverrides.GetLength(), 0u);
+}
+
 TEST_F(ShadowMask, StartAndStopFollowTheActiveOnStartFlag)
 {
     qCSpotLightShadowMaskGo& roOn = AddMask("On", qCVec3(0, 0, 10), qCVec3(1, 1, 1));
