@@ -14,12 +14,15 @@
 // a loaded avoidance, finder or steering test a few frames and its drawing;
 // a loaded visual-effect settings or instance object its game cycle in a scene;
 // a loaded light its registration in a scene and its switches; a loaded
+// engine light, shadow mask (its cone never NaN, no entry left on its light),
+// mask bloc, light lens flare or flare spawner its registration and calls; a loaded
 // camera a few frames in a scene with a game and a camera context, staged,
 // in both of its modes, and its checks and drawing; a loaded 3D text object its registration in a
 // scene (its text built in a test font on a recording render module), a step,
 // a move and its unregistration.
 #include "Common/Game/qGameData_fuzz.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -48,6 +51,10 @@
 #include "Common/Engine/qGameReport.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
+#include "Common/Game/qSpotLightShadowMaskGo.h"
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
@@ -870,6 +877,109 @@ void GameDataFuzzLights(uint8_t const* a_pData, size_t a_sSize)
     (void)LoadObjectFileBytes(a_pData, a_sSize, oState);
 }
 
+// The engine light registered in a scene; a shadow mask on a resolved omni
+// light activated, moved, switched by the camera and drawn (its cone's angle
+// must never be NaN); its bloc, a light lens flare with its layer and a
+// spawner loaded and cycled.
+void GameDataFuzzLightObjects(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCLightGo* const pEngine = qCTRegisterClass<qCLightGo>::ms_pMetaClass->CreateObjectPtrT<qCLightGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pEngine))
+    {
+        qCGameScene oScene;
+        pEngine->SetScene(&oScene);
+        pEngine->OnGameRegister();
+        pEngine->SetInitialRot(pEngine->GetInitialRot());
+        qCOBox3 oBox;
+        pEngine->GetWorldOBox(oBox);
+        pEngine->OnGameUnregister();
+        pEngine->SetScene(nullptr);
+    }
+    qISerializer::_DestroyObject(pEngine);
+
+    qCSpotLightShadowMaskGo* const pMask =
+        qCTRegisterClass<qCSpotLightShadowMaskGo>::ms_pMetaClass->CreateObjectPtrT<qCSpotLightShadowMaskGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pMask))
+    {
+        qCGameScene oScene;
+        qCCameraSceneContext* const pContext =
+            qCTRegisterClass<qCCameraSceneContext>::ms_pMetaClass->CreateObjectPtrT<qCCameraSceneContext>();
+        oScene.AddSceneContext(*pContext);
+        qCOmniLightGo oLight;
+        qCCameraGameObject oCamera;
+        pMask->SetScene(&oScene);
+        pMask->OnGameRegister();
+        pMask->m_oLightPtr._SetResolved(qSGoPtrResolvingChangeReason::Registration, oLight);
+        pMask->m_oCamPtr._SetResolved(qSGoPtrResolvingChangeReason::Registration, oCamera);
+        pMask->GameStart();
+        if (std::isnan(pMask->ComputeHalfAngle()))
+            std::abort();                           // a NaN must never reach the light's cone
+        pMask->Sc_Activate();
+        pMask->SetInitialPos(pMask->GetInitialPos() + qCVec3::UnitX);
+        pMask->Ui_SetHalfExtent(pMask->m_v3HalfExtent);
+        pContext->m_oCameraChanged.Call(&oCamera);
+        pContext->m_oCameraChanged.Call(nullptr);
+        (void)pMask->ComputeHalfSize();
+        qCNullImRenderer oRenderer;
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = true;
+        pMask->DebugDraw(oRenderer, oInfo);
+        pMask->Sc_Deactivate();
+        pMask->GameStop();
+        pMask->OnGameUnregister();
+        if (oLight.GetLightCpt().m_vShadowOverrides.GetLength() != 0)
+            std::abort();                           // nothing of a gone mask stays on its light
+        pMask->SetScene(nullptr);
+        oScene.DestroySceneContext(*pContext);
+    }
+    qISerializer::_DestroyObject(pMask);
+
+    qCSpotLightShadowMaskCineBloc oBloc;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oBloc))
+    {
+        qCTString<char> sName;
+        oBloc.BuildShortName(sName);
+        oBloc.Entering(qSTime{});
+        oBloc.Exiting(qSTime{});
+    }
+
+    qCLightLensFlareGo* const pFlare = qCTRegisterClass<qCLightLensFlareGo>::ms_pMetaClass->CreateObjectPtrT<qCLightLensFlareGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pFlare))
+    {
+        qCGameScene oScene;
+        pFlare->SetScene(&oScene);
+        pFlare->OnGameRegister();
+        pFlare->OnPostGameRegister();
+        qSLensFlareEmissionParam oEmission;
+        pFlare->m_oLensFlare.m_oPool.ComputeEmissionPositionAndDirection(oEmission);
+        pFlare->m_oLensFlare.SetVisible(false);
+        pFlare->m_oLensFlare.SetVisible(true);
+        qCGameReport oReport;
+        pFlare->m_oLensFlare.GameCheck(qSGameCheck::PreStart, oReport);
+        pFlare->OnGameUnregister();
+        pFlare->SetScene(nullptr);
+        if (qCLightLensFlareGo::GetSharedLayer() != nullptr)
+            std::abort();                           // the last one out frees the shared layer
+    }
+    qISerializer::_DestroyObject(pFlare);
+
+    qCLensFlareSpawner* const pSpawner = qCTRegisterClass<qCLensFlareSpawner>::ms_pMetaClass->CreateObjectPtrT<qCLensFlareSpawner>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pSpawner))
+    {
+        qCGameScene oScene;
+        pSpawner->SetScene(&oScene);
+        pSpawner->OnGameRegister();
+        pSpawner->OnPostGameRegister();
+        pSpawner->Sc_Hide();
+        pSpawner->Sc_Show();
+        qCNullImRenderer oRenderer;
+        pSpawner->DebugDraw(oRenderer, qCDebugDrawInfo());
+        pSpawner->OnGameUnregister();
+        pSpawner->SetScene(nullptr);
+    }
+    qISerializer::_DestroyObject(pSpawner);
+}
+
 void GameDataFuzzCameras(uint8_t const* a_pData, size_t a_sSize)
 {
     qCCameraGameObject* const p = qCTRegisterClass<qCCameraGameObject>::ms_pMetaClass->CreateObjectPtrT<qCCameraGameObject>();
@@ -1079,6 +1189,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzVisualEffects(a_pData, a_sSize);
     GameDataFuzzMaterials(a_pData, a_sSize);
     GameDataFuzzLights(a_pData, a_sSize);
+    GameDataFuzzLightObjects(a_pData, a_sSize);
     GameDataFuzzCameras(a_pData, a_sSize);
     GameDataFuzzStagingsAndShakes(a_pData, a_sSize);
     GameDataFuzzOccluderAndAnim(a_pData, a_sSize);

@@ -17,7 +17,8 @@
 // visual-effect groups (a particle and a sound effect, the settings' name at
 // minors 0 and 1, a foreign setting) and scheduled effects at minors 0 to 2
 // with their control and event blocs at minors 0 and 1; 3D texts at minors 0
-// to 3 and text objects at minors 0 and 1. Run by
+// to 3 and text objects at minors 0 and 1; the engine light, shadow masks
+// and their bloc, light lens flares and spawners. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -54,6 +55,10 @@
 #include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
+#include "Common/Game/qSpotLightShadowMaskGo.h"
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qQuadOccluderGo.h"
 #include "Common/Game/q2dElementAnimGo.h"
@@ -1296,6 +1301,71 @@ void GameSeedsLights(std::string const& a_sFolder)
     Write(a_sFolder, "light-state-minor-0.ot", GameSeedsWithMinor(SaveText(oState), "qCGoStateBaseLight[112034394]", 1, 0));
 }
 
+// The engine light at each minor; shadow masks with a rotation, with zero and
+// NaN half extents (binary: the text saver refuses NaN), and their bloc; the
+// light lens flare with a halo and with an empty group, its component at
+// each minor; the spawner.
+void GameSeedsLightObjects(std::string const& a_sFolder)
+{
+    qCLightGo* const pEngine = qCTRegisterClass<qCLightGo>::ms_pMetaClass->CreateObjectPtrT<qCLightGo>();
+    pEngine->SetGoName("Engine"_qs);
+    pEngine->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    pEngine->SetInitialRot(qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    pEngine->m_oSpotLight.m_bVisibleOnStart = true;
+    GameSeedsBoth(a_sFolder, "engine-light", *pEngine);
+    std::string const sEngine = SaveText(*pEngine);
+    for (unsigned int u = 0; u < 3; ++u)
+        Write(a_sFolder, "engine-light-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sEngine, "qCLightGo[5485820]", 3, u));
+    qISerializer::_DestroyObject(pEngine);
+
+    qCSpotLightShadowMaskGo* const pMask =
+        qCTRegisterClass<qCSpotLightShadowMaskGo>::ms_pMetaClass->CreateObjectPtrT<qCSpotLightShadowMaskGo>();
+    pMask->SetGoName("Mask"_qs);
+    pMask->SetInitialRot(qCQuaternion(0.6f, 0.0f, 0.0f, 0.8f));
+    pMask->SetInitialPos(qCVec3(0.0f, 0.0f, 10.0f));
+    pMask->m_v3HalfExtent = qCVec3(1.0f, 2.0f, 3.0f);
+    pMask->m_oLightPtr.SetTargetName("level:Engine"_qs);   // names a light of no light-object kind
+    pMask->m_oCamPtr.SetTargetName("level:Mask"_qs);       // names itself, not a camera
+    pMask->m_bActiveOnStart = true;
+    GameSeedsBoth(a_sFolder, "shadow-mask", *pMask);
+    pMask->m_v3HalfExtent = qCVec3(0.0f, 0.0f, 0.0f);
+    pMask->SetInitialPos(qCVec3(0.0f, 0.0f, 0.0f));          // on the light
+    GameSeedsBoth(a_sFolder, "shadow-mask-zero", *pMask);
+    pMask->m_v3HalfExtent = qCVec3(std::nanf(""), 1.0f, INFINITY);
+    pMask->SetInitialPos(qCVec3(std::nanf(""), 0.0f, 1.0f));
+    Write(a_sFolder, "shadow-mask-nan.ob", SaveBinary(*pMask));
+    qISerializer::_DestroyObject(pMask);
+
+    qCSpotLightShadowMaskCineBloc oBloc;
+    oBloc.m_fStartTime = 0.5f;
+    oBloc.m_pShadowMask.SetTargetName("level:Mask"_qs);
+    GameSeedsBoth(a_sFolder, "shadow-mask-bloc", oBloc);
+
+    qCLightLensFlareGo* const pFlare = qCTRegisterClass<qCLightLensFlareGo>::ms_pMetaClass->CreateObjectPtrT<qCLightLensFlareGo>();
+    pFlare->SetGoName("Flare"_qs);
+    pFlare->m_oLightPtr.SetTargetName("level:Omni"_qs);
+    GameSeedsBoth(a_sFolder, "light-lens-flare-empty", *pFlare);
+    pFlare->m_oLensFlare.m_oSettingsGroup.AddSetting(
+        *qCTRegisterClass<qCHaloLensFlareSettings>::ms_pMetaClass->CreateObjectPtrT<qCHaloLensFlareSettings>());
+    pFlare->m_oLensFlare.m_bDepthTest = true;
+    GameSeedsBoth(a_sFolder, "light-lens-flare", *pFlare);
+    std::string const sFlare = SaveText(*pFlare);
+    for (unsigned int u = 0; u < 4; ++u)
+        Write(a_sFolder, "light-lens-flare-component-minor-" + std::to_string(u) + ".ot",
+              GameSeedsWithMinor(sFlare, "qCGoCptLensFlare[87546]", 4, u));
+    pFlare->m_oLensFlare.m_fStoredRadius = std::nanf("");
+    Write(a_sFolder, "light-lens-flare-nan.ob", SaveBinary(*pFlare));
+    qISerializer::_DestroyObject(pFlare);
+
+    qCLensFlareSpawner* const pSpawner = qCTRegisterClass<qCLensFlareSpawner>::ms_pMetaClass->CreateObjectPtrT<qCLensFlareSpawner>();
+    pSpawner->SetGoName("Spawner"_qs);
+    pSpawner->SetInitialPos(qCVec3(0.0f, 1.0f, 5.0f));
+    pSpawner->m_oLensFlare.m_oSettingsPtr.SetTargetName("level:Flare"_qs);   // a light lens flare, not settings
+    GameSeedsBoth(a_sFolder, "lens-flare-spawner", *pSpawner);
+    qISerializer::_DestroyObject(pSpawner);
+}
+
 // A camera with every field set, its targets and light lists naming objects
 // of other kinds, each of its minors, offset modes outside the enumeration
 // and non-finite lens, clip distances and dead zones (binary: the text saver
@@ -1510,6 +1580,7 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteMaterialSeeds(sFolder);
     GameSeedsMeshes(sFolder);
     GameSeedsLights(sFolder);
+    GameSeedsLightObjects(sFolder);
     GameSeedsCameras(sFolder);
     GameSeedsStagingsAndShakes(sFolder);
     GameSeedsOccluderAndAnim(sFolder);

@@ -9,7 +9,7 @@
 class qCLensFlareSettingsGo : public qIImmaterialGo
 {
     qDECLARE_CLASS(qCLensFlareSettingsGo, qIImmaterialGo, 876547)
-    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // version 1.0 only for now
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // "Lens flare settings", Render, 1.0
     unsigned int GetClassId() const override { return c_uClassId; }
 
     qCLensFlareSettingsGo() = default;

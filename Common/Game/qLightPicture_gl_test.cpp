@@ -9,7 +9,8 @@
 // objects of a scene with a camera context give the view: halfway through a
 // staged blend, the picture is the one seen from the middle camera. The omni
 // light's flare, measured by an occlusion query, shows while the light is in
-// view and vanishes a frame after the box moves in front of it.
+// view and vanishes a frame after the box moves in front of it. A shadow mask
+// around one post narrows a spot light's shadow to that post.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSpotLightGo.h"
+#include "Common/Game/qSpotLightShadowMaskGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlViewLayer_testutil.h"
@@ -187,6 +189,16 @@ constexpr unsigned int c_uLightPicKinds = 3;
 
 qCVec3 const c_vLightPicBox(0.6f, 0.0f, -0.4f);   // the box's foot
 qCVec3 const c_vLightPicOmni(-1.2f, 1.2f, 0.6f), c_vLightPicSpot(2.2f, 4.0f, 1.2f);
+qCVec3 const c_vLightPicLeftPost(-2.0f, 0.0f, -1.5f), c_vLightPicRightPost(2.2f, 0.0f, -1.8f);
+qCVec3 const c_vLightPicMaskSpot(0.0f, 7.0f, 1.0f);
+
+// Where the ray from the masking spot through a post's middle meets the floor.
+qCVec3 LightPicShadowOf(qCVec3 const& a_vPostFoot)
+{
+    qCVec3 const vMid = a_vPostFoot + qCVec3(0.0f, 0.9f, 0.0f);
+    qCVec3 const d = vMid - c_vLightPicMaskSpot;
+    return c_vLightPicMaskSpot + d * (-c_vLightPicMaskSpot.m_fY / d.m_fY);
+}
 }   // namespace
 
 class qCGlLightPictureTest : public qCGlslModuleTest
@@ -256,8 +268,8 @@ protected:
         m_oEngine.SetPartitioning(&m_oPartitioning);
         m_oGame.m_pEngine = &m_oEngine;
         for (auto const& o : {std::pair<char const*, qCVec3>("Floor.qgeo", qCVec3(0.0f, 0.0f, 0.0f)),
-                              std::pair<char const*, qCVec3>("Post.qgeo", qCVec3(-2.0f, 0.0f, -1.5f)),
-                              std::pair<char const*, qCVec3>("Post.qgeo", qCVec3(2.2f, 0.0f, -1.8f)),
+                              std::pair<char const*, qCVec3>("Post.qgeo", c_vLightPicLeftPost),
+                              std::pair<char const*, qCVec3>("Post.qgeo", c_vLightPicRightPost),
                               std::pair<char const*, qCVec3>("Box.qgeo", c_vLightPicBox)})
         {
             qCPosRotSolidGO* const p = qCTRegisterClass<qCPosRotSolidGO>::ms_pMetaClass->CreateObjectPtrT<qCPosRotSolidGO>();
@@ -360,6 +372,45 @@ protected:
         }
         m_oScene.AddLevel(*m_pLevel, true);
         m_bLevelIn = true;
+    }
+    // A spot light high over the two posts, casting shadows, aimed at the
+    // floor behind them, with the dim directional light; with a post given,
+    // a shadow mask around that post, activated.
+    void AddMaskedSpot(qCVec3 const* a_pMaskedPost, bool a_bShadow = true)
+    {
+        RemoveLights();
+        m_pLevel = std::make_unique<qCGameLevel>();
+        m_apLights[0] = m_apLights[1] = m_apLights[2] = nullptr;
+        qCSpotLightGo& r = Create<qCSpotLightGo>("Spot");
+        r.SetInitialPos(c_vLightPicMaskSpot);
+        r.SetInitialRot(LightPicAim(qCVec3(0.0f, 0.0f, -1.6f) - c_vLightPicMaskSpot));
+        r.m_oLightCpt.SetColor(qCColor(0.35f, 0.6f, 1.0f, 1.0f));
+        r.m_oLightCpt.SetAmbientIntensity(0.0f);
+        r.m_oLightCpt.SetDiffuseIntensity(1.0f);
+        r.m_oLightCpt.SetSpecIntensity(0.0f);
+        r.m_oLightCpt.SetDistance(14.0f);
+        r.m_oLightCpt.SetDistanceFalloff(2.0f);
+        r.SetAngleMax(0.55f);
+        r.m_oLightCpt.SetCastsShadow(a_bShadow);
+        m_apLights[unsigned(LightPicKind::Spot)] = &r;
+        qCDirectionnalLightGo& rSun = Create<qCDirectionnalLightGo>("Sun");
+        rSun.SetInitialRot(LightPicAim(qCVec3(0.3f, -1.0f, -0.6f)));
+        rSun.m_oLightCpt.SetAmbientIntensity(0.12f);
+        rSun.m_oLightCpt.SetDiffuseIntensity(0.3f);
+        rSun.m_oLightCpt.SetSpecIntensity(0.0f);
+        rSun.m_oLightCpt.SetCastsShadow(false);
+        qCSpotLightShadowMaskGo* pMask = nullptr;
+        if (a_pMaskedPost)
+        {
+            pMask = &Create<qCSpotLightShadowMaskGo>("Mask");
+            pMask->m_oLightPtr.SetTargetName("level:Spot"_qs);
+            pMask->SetInitialPos(*a_pMaskedPost + qCVec3(0.0f, 0.95f, 0.0f));
+            pMask->m_v3HalfExtent = qCVec3(0.25f, 1.0f, 0.25f);
+        }
+        m_oScene.AddLevel(*m_pLevel, true);
+        m_bLevelIn = true;
+        if (pMask)
+            pMask->Sc_Activate();
     }
     void RemoveLights()
     {
@@ -750,4 +801,39 @@ TEST_F(qCGlLightPictureTest, TwoStagingsBlendAndHalfwayTheViewIsTheirMiddleCamer
     oWorld.Frame(0.5f);
     oWorld.Frame(0.5f);
     EXPECT_EQ(LightPicDiffering(Draw(&oEnds[1]), Draw(&oWorld.GameCamera()), 0), 0u) << "the blend ended at the right camera";
+}
+
+// A spot light over the posts, whose shadow map shows the left post's
+// shadow on the floor (the right post's falls where this view shows none):
+// a shadow mask around the left post keeps that shadow, the reviewed
+// picture; a mask around the right post takes the left post's shadow away.
+// Deactivating the mask gives the unmasked picture back.
+TEST_F(qCGlLightPictureTest, AShadowMaskAroundOnePostKeepsOnlyThatPostsShadow)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    AddMaskedSpot(nullptr, false);
+    qSTestImage const oNone = Draw();
+    AddMaskedSpot(&c_vLightPicRightPost);
+    qSTestImage const oMaskRight = Draw();
+    AddMaskedSpot(nullptr);
+    qSTestImage const oBoth = Draw();
+    AddMaskedSpot(&c_vLightPicLeftPost);
+    qSTestImage const oMaskLeft = Draw();
+    EXPECT_TRUE(qMatchesReferencePng(oMaskLeft, std::string(Q_TEST_SOURCE_DIR) + "/testdata/ShadowMaskPicture.png",
+                                     "ShadowMaskPicture"));
+    // Each floor point against itself lit without any shadow: a shadow darkens its blue.
+    auto const Darkened = [this, &oNone](qSTestImage const& a_ro, qCVec3 const& a_v) {
+        return int(Pixel(oNone, a_v)[2]) - int(Pixel(a_ro, a_v)[2]);
+    };
+    qCVec3 const vLeftShadow = LightPicShadowOf(c_vLightPicLeftPost), vRightShadow = LightPicShadowOf(c_vLightPicRightPost);
+    EXPECT_GT(Darkened(oBoth, vLeftShadow), 40) << "unmasked: the left post's shadow";
+    EXPECT_GT(Darkened(oMaskLeft, vLeftShadow), 40) << "masked at the left post: its shadow stays";
+    EXPECT_LE(std::abs(Darkened(oMaskLeft, vRightShadow)), 4) << "masked at the left post: the right post casts none";
+    EXPECT_LE(std::abs(Darkened(oMaskRight, vLeftShadow)), 4) << "masked at the right post: the left post casts none";
+    EXPECT_GT(LightPicDiffering(oMaskRight, oBoth, 8), 20u);
+    auto* const pMask = dynamic_cast<qCSpotLightShadowMaskGo*>(m_oScene.FindGameObjectByName("Mask"_qs));
+    ASSERT_NE(pMask, nullptr);
+    pMask->Sc_Deactivate();
+    EXPECT_EQ(LightPicDiffering(Draw(), oBoth, 0), 0u) << "the unmasked picture again";
 }

@@ -5,8 +5,12 @@
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qGoCptLensFlareRuntime.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qSpotLightGo.h"
+#include "Common/Game/qSpotLightShadowMaskGo.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +316,43 @@ std::vector<qSLightOldRow> LightOldRows()
                  }});
     v.push_back({"state 1", &LightMake<qCGoStateBaseLight>, {{qCGoStateBaseLight::c_uClassId, 1}}, {LdB(true), LdB(false)},
                  [](qISerializable& a_ro) { EXPECT_FALSE(static_cast<qCGoStateBaseLight&>(a_ro).m_bCameraEnabled); }});
+
+    // The engine light: position and omni always, then the spot (1), the
+    // rotation (2), the directional light (3). Its lights are stored shown,
+    // and made shown before loading: only data too old to hold one hides it.
+    tLightData vShown = vBase;
+    vShown[4] = LdB(true);
+    tLightData const vEngineOmni = vShown + tLightData{LdF(4), LdF(2), LdF(0), LdF(0), LdF(0)};
+    tLightData const vEngineSpot = vShown + vAngles + tLightData{LdF(6), LdF(2), LdB(false), LdB(true)};
+    tLightData const vEngineRot = {LdF(0), LdF(0.6), LdF(0), LdF(0.8)};
+    tLightData const vEngineDir = vShown + tLightData{LdF(30), LdF(2), LdF(60)};
+    tLightData const vEnginePos(vTransform.begin(), vTransform.begin() + 3);
+    std::vector<tLightData> const avEngineMinor = {
+        vEnginePos + vEngineOmni,
+        vEnginePos + vEngineOmni + vEngineSpot,
+        vEnginePos + vEngineOmni + vEngineSpot + vEngineRot,
+        vEnginePos + vEngineOmni + vEngineSpot + vEngineRot + vEngineDir,
+    };
+    auto const MakeShownEngineLight = []() -> qISerializable* {
+        auto* const p = static_cast<qCLightGo*>(LightMake<qCLightGo>());
+        p->m_oSpotLight.m_bVisibleOnStart = true;
+        p->m_oDirectionalLight.m_bVisibleOnStart = true;
+        return p;
+    };
+    for (unsigned int u = 0; u < avEngineMinor.size(); ++u)
+        v.push_back({"engine light", MakeShownEngineLight,
+                     {{qCLightGo::c_uClassId, u}, {uBase, 15}, {uOmni, 2}, {uSpot, 3}, {uDir, 2}}, avEngineMinor[u],
+                     [u](qISerializable& a_ro) {
+                         auto& ro = static_cast<qCLightGo&>(a_ro);
+                         EXPECT_EQ(ro.GetInitialPos(), qCVec3(1, 2, 3));
+                         EXPECT_EQ(ro.m_oOmniLight.m_fRadius, 4.0f);
+                         EXPECT_TRUE(ro.m_oOmniLight.m_bVisibleOnStart);
+                         EXPECT_EQ(ro.m_oSpotLight.m_bVisibleOnStart, u >= 1);
+                         EXPECT_EQ(ro.m_oSpotLight.m_fDistance, u >= 1 ? 6.0f : 10.0f);
+                         EXPECT_EQ(ro.GetInitialRot().m_fY, u >= 2 ? 0.6f : 0.0f);
+                         EXPECT_EQ(ro.m_oDirectionalLight.m_bVisibleOnStart, u >= 3);
+                         EXPECT_EQ(ro.m_oDirectionalLight.m_fShadowExtent, u >= 3 ? 30.0f : 100.0f);
+                     }});
     return v;
 }
 
@@ -428,7 +469,7 @@ TEST(qCLightStoredForms, ReflectionRows)
     } const aClasses[] = {
         {qCTRegisterClass<qCGoCptLensFlareRuntime>::MetaClass(), 876549, "Lens flare runtime", 5, false, qCGoComponent::c_uClassId},
         {qCTRegisterClass<qCLensFlareRuntimeHelper>::MetaClass(), 195928890, nullptr, 0, false, 0},
-        {qCTRegisterClass<qCLensFlareSettingsGo>::MetaClass(), 876547, nullptr, 0, false, qIImmaterialGo::c_uClassId},
+        {qCTRegisterClass<qCLensFlareSettingsGo>::MetaClass(), 876547, "Lens flare settings", 0, false, qIImmaterialGo::c_uClassId},
         {qCTRegisterClass<qCGoCptLightBase>::MetaClass(), 22074866, "Base light component", 15, true, qCGoComponent::c_uClassId},
         {qCTRegisterClass<qCBaseLightGo>::MetaClass(), 27108610, "Light base", 6, true, qCGameObject::c_uClassId},
         {qCTRegisterClass<qCLightControllerGo>::MetaClass(), 142081560, nullptr, 0, true, qIImmaterialGo::c_uClassId},
@@ -668,4 +709,220 @@ TEST(qCLightStoredForms, EveryStoredClassRoundTripsInTextAndBinary)
     ASSERT_TRUE(oOmni.m_oLightCpt.Serialize(oComponent));
     EXPECT_GT(oComponent.m_uValues, 10u);
     EXPECT_EQ(oOff.m_uValues + 7 + oComponent.m_uValues, oOn.m_uValues);
+}
+
+TEST(qCLightStoredForms, ReflectionRowsOfTheLightSideObjects)
+{
+    struct
+    {
+        qIMetaClass const* m_pClass;
+        unsigned int m_uId;
+        char const* m_szLabel;
+        unsigned int m_uMinor;
+        unsigned int m_uSuperId;
+        bool m_bCreatable;     // default and copy construction offered
+        bool m_bRender;        // in the Render category
+        bool m_bExposed;
+    } const aClasses[] = {
+        {qCTRegisterClass<qCLightGo>::MetaClass(), 5485820, "Engine light", 3, qCGameObject::c_uClassId, true, false, false},
+        {qCTRegisterClass<qCSpotLightShadowMaskGo>::MetaClass(), 27108611, "Spot shadow mask", 0, qCMatrixGo::c_uClassId, true,
+         true, true},
+        {qCTRegisterClass<qCSpotLightShadowMaskCineBloc>::MetaClass(), 133890105, "Activate light shadow mask", 0,
+         qIDurationCineBloc::c_uClassId, true, false, false},
+        {qCTRegisterClass<qCLightLensFlareGo>::MetaClass(), 876545, "Light lens flare", 0, qIImmaterialGo::c_uClassId, true,
+         true, false},
+        {qCTRegisterClass<qCGoCptLensFlare>::MetaClass(), 87546, "Lens flare component", 4, qCGoComponent::c_uClassId, false,
+         false, false},
+        {qCTRegisterClass<qCLensFlareSettingsGo>::MetaClass(), 876547, "Lens flare settings", 0, qIImmaterialGo::c_uClassId,
+         true, true, false},
+        {qCTRegisterClass<qCLensFlareSpawner>::MetaClass(), 424257100, "Lens flare", 0, qCPosRotGo::c_uClassId, true, false,
+         false},
+    };
+    for (auto const& r : aClasses)
+    {
+        ASSERT_NE(r.m_pClass, nullptr) << r.m_uId;
+        SCOPED_TRACE(r.m_szLabel);
+        EXPECT_EQ(r.m_pClass->GetId(), r.m_uId);
+        ASSERT_TRUE(r.m_pClass->HasLabel());
+        EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
+        EXPECT_EQ(r.m_pClass->GetVersion(), qMakeClassVersion(1, r.m_uMinor));
+        ASSERT_NE(r.m_pClass->GetSuperClass(), nullptr);
+        EXPECT_EQ(r.m_pClass->GetSuperClass()->GetId(), r.m_uSuperId);
+        qCMetaClass const& ro = *static_cast<qCMetaClass const*>(r.m_pClass);
+        EXPECT_EQ(ro.m_pfDefaultConstruct != nullptr, r.m_bCreatable);
+        if (!r.m_bCreatable)
+        {
+            EXPECT_EQ(ro.m_pfCopyConstruct, nullptr);
+        }
+        EXPECT_EQ(r.m_pClass->HasFlag(qIMetaItem::c_uFlagOption2), r.m_bExposed);
+        if (r.m_uId != 133890105 && r.m_uId != 87546)
+        {
+            EXPECT_EQ(qIGameObject::GetMetaClassCategory(*r.m_pClass) == qGameObjectMetaClassCategory::Render(), r.m_bRender);
+        }
+    }
+    EXPECT_TRUE(aClasses[0].m_pClass->HasFlag(0x80));
+
+    struct
+    {
+        qIMetaClass const* m_pClass;
+        unsigned int m_uId;
+        char const* m_szName;
+    } const aMethods[] = {
+        {aClasses[1].m_pClass, 107641297, "Sc_Activate"},
+        {aClasses[1].m_pClass, 107641298, "Sc_Deactivate"},
+        {aClasses[6].m_pClass, 207749245, "Sc_Show"},
+        {aClasses[6].m_pClass, 207749246, "Sc_Hide"},
+    };
+    for (auto const& r : aMethods)
+    {
+        qIMetaMethod* const p = r.m_pClass->FindMethod(r.m_uId, false);
+        ASSERT_NE(p, nullptr) << r.m_szName;
+        EXPECT_STREQ(p->m_sName.m_sz, r.m_szName);
+        EXPECT_EQ(p->GetArgumentsCount(), 0u) << r.m_szName;
+    }
+    qIMetaField const* const pMask = aClasses[2].m_pClass->FindField(133890202, false);
+    ASSERT_NE(pMask, nullptr);
+    EXPECT_STREQ(pMask->m_sName.m_sz, "m_pShadowMask");
+    qIMetaField const* const pGroup = aClasses[5].m_pClass->FindField(876548, false);
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_STREQ(pGroup->GetLabel().m_sz, "Settings");
+    EXPECT_EQ(aClasses[0].m_pClass->FindMethod(107641297, true), nullptr) << "the engine light has no script methods";
+}
+
+TEST(qCLightStoredForms, TheLightSideObjectsRoundTripInTextAndBinary)
+{
+    qCLightGo oEngine;
+    oEngine.SetGoName("Engine"_qs);
+    oEngine.SetInitialPos(qCVec3(1, 2, 3));
+    oEngine.SetInitialRot(qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    oEngine.m_oOmniLight.SetRadius(7.0f);
+    oEngine.m_oSpotLight.SetDistance(9.0f);
+    oEngine.m_oSpotLight.m_bVisibleOnStart = true;
+    oEngine.m_oDirectionalLight.SetShadowExtent(33.0f);
+
+    qCSpotLightShadowMaskGo oMask;
+    oMask.SetGoName("Mask"_qs);
+    oMask.SetInitialPos(qCVec3(0, 1, 10));
+    oMask.SetInitialRot(qCQuaternion(0.6f, 0.0f, 0.0f, 0.8f));
+    oMask.m_v3HalfExtent = qCVec3(1, 2, 3);
+    oMask.m_oLightPtr.SetTargetName("level:Spot"_qs);
+    oMask.m_oCamPtr.SetTargetName("level:Cam"_qs);
+    oMask.m_bActiveOnStart = true;
+
+    qCSpotLightShadowMaskCineBloc oBloc;
+    oBloc.m_fStartTime = 0.5f;
+    oBloc.m_fDuration = 2.5f;
+    oBloc.m_pShadowMask.SetTargetName("level:Mask"_qs);
+
+    qCLightLensFlareGo oFlare;
+    oFlare.SetGoName("Flare"_qs);
+    oFlare.m_oLightPtr.SetTargetName("level:Omni"_qs);
+    oFlare.m_oLensFlare.m_oSettingsGroup.AddSetting(
+        *qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass()->CreateObjectPtrT<qCHaloLensFlareSettings>());
+    oFlare.m_oLensFlare.m_bStoredFlag = false;
+    oFlare.m_oLensFlare.m_bDepthTest = true;
+    oFlare.m_oLensFlare.m_fStoredRadius = 0.4f;
+
+    qCLensFlareSpawner oSpawner;
+    oSpawner.SetGoName("Spawner"_qs);
+    oSpawner.SetInitialPos(qCVec3(4, 5, 6));
+    oSpawner.m_oLensFlare.m_oSettingsPtr.SetTargetName("level:Settings"_qs);
+    oSpawner.m_oLensFlare.m_oHelper.SetOcclusionRadius(0.7f);
+
+    for (bool bBinary : {false, true})
+    {
+        SCOPED_TRACE(bBinary ? "binary" : "text");
+        auto const Copy = [bBinary](qISerializable& a_roFrom, qISerializable& a_roTo) {
+            if (!bBinary)
+                return LightTextLoad(a_roTo, LightText(a_roFrom));
+            qCMemoryBinaryStream oStream;
+            return qISerializable::SaveContentToBinaryStream(a_roFrom, oStream) &&
+                   qISerializable::LoadContentFromBinaryStream(a_roTo, oStream);
+        };
+        qCLightGo oEngineCopy;
+        ASSERT_TRUE(Copy(oEngine, oEngineCopy));
+        EXPECT_STREQ(oEngineCopy.GetGoName().m_sz, "Engine");
+        EXPECT_EQ(oEngineCopy.GetInitialPos(), qCVec3(1, 2, 3));
+        EXPECT_EQ(oEngineCopy.GetInitialRot(), qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+        EXPECT_EQ(oEngineCopy.m_oOmniLight.m_fRadius, 7.0f);
+        EXPECT_EQ(oEngineCopy.m_oSpotLight.GetDistance(), 9.0f);
+        EXPECT_TRUE(oEngineCopy.m_oSpotLight.m_bVisibleOnStart);
+        EXPECT_FALSE(oEngineCopy.m_oDirectionalLight.m_bVisibleOnStart);
+        EXPECT_EQ(oEngineCopy.m_oDirectionalLight.m_fShadowExtent, 33.0f);
+
+        qCSpotLightShadowMaskGo oMaskCopy;
+        ASSERT_TRUE(Copy(oMask, oMaskCopy));
+        EXPECT_EQ(oMaskCopy.GetInitialPos(), qCVec3(0, 1, 10));
+        EXPECT_EQ(oMaskCopy.GetInitialRot(), qCQuaternion(0.6f, 0.0f, 0.0f, 0.8f));
+        EXPECT_EQ(oMaskCopy.m_v3HalfExtent, qCVec3(1, 2, 3));
+        EXPECT_STREQ(oMaskCopy.m_oLightPtr.GetTargetName().m_sz, "level:Spot");
+        EXPECT_STREQ(oMaskCopy.m_oCamPtr.GetTargetName().m_sz, "level:Cam");
+        EXPECT_TRUE(oMaskCopy.m_bActiveOnStart);
+
+        qCSpotLightShadowMaskCineBloc oBlocCopy;
+        ASSERT_TRUE(Copy(oBloc, oBlocCopy));
+        EXPECT_EQ(oBlocCopy.m_fStartTime, 0.5f);
+        EXPECT_EQ(oBlocCopy.GetDuration(), 2.5f);
+        EXPECT_STREQ(oBlocCopy.m_pShadowMask.GetTargetName().m_sz, "level:Mask");
+        qCTString<char> sShort;
+        oBlocCopy.BuildShortName(sShort);
+        EXPECT_STREQ(sShort.m_sz, "level:Mask");
+
+        qCLightLensFlareGo oFlareCopy;
+        ASSERT_TRUE(Copy(oFlare, oFlareCopy));
+        EXPECT_STREQ(oFlareCopy.m_oLightPtr.GetTargetName().m_sz, "level:Omni");
+        ASSERT_EQ(oFlareCopy.m_oLensFlare.m_oSettingsGroup.m_vpSettings.GetLength(), 1u);
+        EXPECT_EQ(oFlareCopy.m_oLensFlare.m_oPool.m_vpRuntimes.GetLength(), 1u) << "the pool follows the group read";
+        EXPECT_FALSE(oFlareCopy.m_oLensFlare.m_bStoredFlag);
+        EXPECT_TRUE(oFlareCopy.m_oLensFlare.m_bDepthTest);
+        EXPECT_EQ(oFlareCopy.m_oLensFlare.m_fStoredRadius, 0.4f);
+
+        qCLensFlareSpawner oSpawnerCopy;
+        ASSERT_TRUE(Copy(oSpawner, oSpawnerCopy));
+        EXPECT_EQ(oSpawnerCopy.GetInitialPos(), qCVec3(4, 5, 6));
+        EXPECT_STREQ(oSpawnerCopy.m_oLensFlare.m_oSettingsPtr.GetTargetName().m_sz, "level:Settings");
+        EXPECT_EQ(oSpawnerCopy.m_oLensFlare.m_oHelper.GetOcclusionRadius(), 0.7f);
+    }
+
+    // Without the initial-transform flag the engine light stops after the game object.
+    qCLightCountingSaver oOn, oOff, oBase;
+    oOff.m_bSaveGroup1 = false;
+    ASSERT_TRUE(oEngine.Serialize(oOn));
+    ASSERT_TRUE(oEngine.Serialize(oOff));
+    ASSERT_TRUE(oEngine.qCGameObject::Serialize(oBase));
+    EXPECT_EQ(oOff.m_uValues, oBase.m_uValues);
+    EXPECT_GT(oOn.m_uValues, oOff.m_uValues + 30);
+    qCLightGo oUnmoved;
+    qCLightDataLoader oLoader({{qCLightGo::c_uClassId, 3}}, {});
+    oLoader.m_bSaveGroup1 = false;
+    EXPECT_TRUE(oUnmoved.Serialize(oLoader));
+    EXPECT_TRUE(oLoader.AllRead());
+}
+
+// The flare component read at each minor from one saved text: what a minor
+// lacks keeps its default, and a group read leaves the pool in step with it.
+TEST(qCLightStoredForms, TheLensFlareComponentReadsItsFieldsByMinor)
+{
+    qCGoCptLensFlare oSaved;
+    oSaved.m_oSettingsGroup.AddSetting(
+        *qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass()->CreateObjectPtrT<qCHaloLensFlareSettings>());
+    oSaved.m_bStoredFlag = false;
+    oSaved.m_bDepthTest = true;
+    oSaved.m_fStoredRadius = 0.4f;
+    std::string const s = LightText(oSaved);
+    std::string const sClass = "qCGoCptLensFlare[87546](1.4)";
+    ASSERT_NE(s.find(sClass), std::string::npos) << s;
+    for (unsigned int uMinor = 0; uMinor <= 4; ++uMinor)
+    {
+        SCOPED_TRACE(uMinor);
+        std::string sOld = s;
+        sOld.replace(sOld.find(sClass), sClass.size(), "qCGoCptLensFlare[87546](1." + std::to_string(uMinor) + ")");
+        qCGoCptLensFlare o;
+        ASSERT_TRUE(LightTextLoad(o, sOld));
+        EXPECT_EQ(o.m_oSettingsGroup.m_vpSettings.GetLength(), uMinor >= 1 ? 1u : 0u);
+        EXPECT_EQ(o.m_oPool.m_vpRuntimes.GetLength(), uMinor >= 1 ? 1u : 0u);
+        EXPECT_EQ(o.m_bStoredFlag, uMinor < 2);
+        EXPECT_EQ(o.m_bDepthTest, uMinor >= 3);
+        EXPECT_EQ(o.m_fStoredRadius, uMinor >= 4 ? 0.4f : 0.1f);
+    }
 }

@@ -23,6 +23,10 @@
 #include "Common/Game/qCameraSceneContext.h"
 #include "Common/Game/qCameraStagingGO.h"
 #include "Common/Game/q3dTextGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
 #include "Common/Game/qUIGameButton.h"
@@ -177,6 +181,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::vector<std::string> vRenderLights;
     unsigned int uStagings = 0;
     unsigned int uBuiltTexts = 0;
+    std::vector<std::string> vLightSide;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -268,6 +273,14 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                     pText && pText->m_oText.m_bBuilt && pText->m_oText.m_pMeshBuffer.Get() &&
                     pText->m_oText.m_pMeshBuffer->GetTriangleCount() == 10 && pText->m_oText.m_oNode.GetParent())
                     ++uBuiltTexts;
+        // The engine sets' engine light, flare settings, spawner and light
+        // lens flare, each registered.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (dynamic_cast<qCLightGo const*>(p) || dynamic_cast<qCLensFlareSettingsGo const*>(p) ||
+                    dynamic_cast<qCLensFlareSpawner const*>(p) || dynamic_cast<qCLightLensFlareGo const*>(p))
+                    vLightSide.push_back(std::string(p->GetGoName().m_sz) + (p->IsGameRegistered() ? " registered" : " not registered"));
+        std::sort(vLightSide.begin(), vLightSide.end());
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -328,6 +341,8 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_EQ(uSolidNodes, 1u) << "level 0's solid objects with a node";
+    EXPECT_EQ(_qContentLoadJoin(vLightSide), _qContentLoadJoin({"EngineLight registered", "LensFlare registered",
+                                                                 "LensFlareSpawner registered", "SectorOmniFlare registered"}));
     EXPECT_EQ(_qContentLoadJoin(vRenderLights), _qContentLoadJoin({"CrateSpot spot shown", "SectorOmni omni shown",
                                                                    "Sun directional shown"}))
         << "level 0's lights and their render lights";

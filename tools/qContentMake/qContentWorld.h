@@ -48,6 +48,8 @@ inline char const* const c_szFigureModel = "Decor/Level0/Level0_Figure.fbx";
 // its fountain starts at each pass, and the ambience looping from the start.
 inline char const* const c_szFountainSound = "Sons/Splash.wav";
 inline char const* const c_szAmbienceSound = "Sons/Ambience.wav";
+// The sample lens material of the "samples" archive the level-0 flare draws with.
+inline char const* const c_szLensMaterial = "Lens1.mat.ot";
 
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";

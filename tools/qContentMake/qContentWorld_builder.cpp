@@ -41,7 +41,12 @@
 #include "Common/Engine/qParticleEffectorLooks.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qVisualEffectParticle.h"
+#include "Common/Engine/qLensFlareKinds.h"
 #include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qVfxCineBlocs.h"
 #include "Common/Game/qVfxGo.h"
 #include "Common/Game/qVisualEffectSound.h"
@@ -1188,6 +1193,32 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     pSpawnStaging->m_oBox.m_b3Box = qCBox3(qCVec3(-4.0f, -1.0f, -4.0f), qCVec3(4.0f, 4.0f, 4.0f));
     pSpawnStaging->m_oCameraPtr.SetTargetName("level:SpawnCamera"_qs);
     pSpawnStaging->m_fBlendTime = 1.0f;
+    // An engine light low over the centre, its warm omni alone; the sample
+    // flare's settings, shown by one spawner high at the back left; and a
+    // light lens flare of the same look on the sector's omni light.
+    qCLightGo* const pEngineLight = _qWorldAddGo<qCLightGo>(oSets, "EngineLight", "Sector1");
+    pEngineLight->SetInitialPos(qCVec3(0.0f, 2.5f, 1.0f));
+    pEngineLight->m_oOmniLight.SetFalloff(1.5f);
+    pEngineLight->m_oOmniLight.SetRadius(3.0f);
+    pEngineLight->m_oOmniLight.m_cColor = qCColor(1.0f, 0.8f, 0.55f, 1.0f);
+    pEngineLight->m_oOmniLight.m_fDiffuseIntensity = 0.6f;
+    auto const AddHalo = [](qCLensFlareSettingsGroup& a_ro) {
+        qCHaloLensFlareSettings* const p =
+            qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass()->CreateObjectPtrT<qCHaloLensFlareSettings>();
+        p->m_rrMaterial = qCTResourceRef<qCMaterial>("samples"_qs, qCTStr<char>(qContentWorld::c_szLensMaterial));
+        p->m_rrTexture = qCTResourceRef<qCTexture>("samples"_qs, "Flare.png"_qs);
+        p->m_fSize = 0.6f;
+        p->m_oColor = qCColor(1.0f, 0.85f, 0.6f, 0.8f);
+        a_ro.AddSetting(*p);
+    };
+    qCLensFlareSettingsGo* const pFlare = _qWorldAddGo<qCLensFlareSettingsGo>(oSets, "LensFlare", "Sector1");
+    AddHalo(pFlare->m_oSettingsGroup);
+    qCLensFlareSpawner* const pSpawner = _qWorldAddGo<qCLensFlareSpawner>(oSets, "LensFlareSpawner", "Sector1");
+    pSpawner->SetInitialPos(qCVec3(-4.0f, 3.5f, -6.0f));
+    pSpawner->m_oLensFlare.m_oSettingsPtr.SetTargetName("level:LensFlare"_qs);
+    qCLightLensFlareGo* const pOmniFlare = _qWorldAddGo<qCLightLensFlareGo>(oSets, "SectorOmniFlare", "Sector1");
+    pOmniFlare->m_oLightPtr.SetTargetName("level:SectorOmni"_qs);
+    AddHalo(pOmniFlare->m_oLensFlare.m_oSettingsGroup);
     // The "_All" level is only read while the level loads; it places nothing.
     qCGameLevel oAll;
     return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&

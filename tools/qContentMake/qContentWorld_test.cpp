@@ -16,9 +16,14 @@
 #include "cmake/qTestPaths.h"  // first: the test kits read the paths it defines
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qLensFlareKinds.h"
 #include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qDirectionnalLightGo.h"
+#include "Common/Game/qLensFlareSettingsGo.h"
+#include "Common/Game/qLensFlareSpawner.h"
+#include "Common/Game/qLightGo.h"
+#include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qOmniLightGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qCameraStagingGO.h"
@@ -37,6 +42,7 @@
 #include "Common/Render/qSkeleton.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxView.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qSceneGraph.h"
@@ -298,7 +304,11 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"FountainInstance", "qCVFxGo", "Sector1"},
                                  {"Ambience", "qCBasicSoundGo", "Sector1"},
                                  {"SpawnCamera", "qCCameraGameObject", "Sector1"},
-                                 {"SpawnStaging", "qCCameraStagingGO", "Sector1"}};
+                                 {"SpawnStaging", "qCCameraStagingGO", "Sector1"},
+                                 {"EngineLight", "qCLightGo", "Sector1"},
+                                 {"LensFlare", "qCLensFlareSettingsGo", "Sector1"},
+                                 {"LensFlareSpawner", "qCLensFlareSpawner", "Sector1"},
+                                 {"SectorOmniFlare", "qCLightLensFlareGo", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
@@ -619,6 +629,42 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
         EXPECT_EQ(pRender->GetParent(), &m_oScene.GrabSceneGraph().GrabRootNode()) << szLight;
         EXPECT_TRUE(pLight->GetLightCpt().GetVisible()) << szLight;
     }
+    // The light-side objects are registered: the engine light shows its omni
+    // light alone, the spawner takes the sample flare's settings, whose halo
+    // draws with the shipped lens material; the light lens flare follows the
+    // sector's omni light in the flares' shared layer.
+    unsigned int uRegistered = 0;
+    for (char const* sz : {"EngineLight", "LensFlare", "LensFlareSpawner", "SectorOmniFlare"})
+    {
+        qCGameObject const* const p = m_oScene.FindGameObjectByName(qCTStr<char>(sz));
+        ASSERT_NE(p, nullptr) << sz;
+        uRegistered += p->IsGameRegistered() ? 1 : 0;
+    }
+    EXPECT_EQ(uRegistered, 4u);
+    auto const* const pOmniFlare = dynamic_cast<qCLightLensFlareGo const*>(m_oScene.FindGameObjectByName("SectorOmniFlare"_qs));
+    ASSERT_NE(pOmniFlare, nullptr);
+    EXPECT_EQ(pOmniFlare->m_oLightPtr.Get(), m_oScene.FindGameObjectByName("SectorOmni"_qs));
+    EXPECT_NE(qCLightLensFlareGo::GetSharedLayer(), nullptr);
+    EXPECT_EQ(pOmniFlare->m_oLensFlare.GetLayer(), qCLightLensFlareGo::GetSharedLayer());
+    EXPECT_EQ(pOmniFlare->m_oLensFlare.m_oPool.m_vpRuntimes.GetLength(), 1u);
+    auto const* const pEngineLight = dynamic_cast<qCLightGo const*>(m_oScene.FindGameObjectByName("EngineLight"_qs));
+    ASSERT_NE(pEngineLight, nullptr);
+    EXPECT_TRUE(pEngineLight->m_oOmniLight.GetVisible());
+    EXPECT_FALSE(pEngineLight->m_oSpotLight.GetVisible());
+    EXPECT_FALSE(pEngineLight->m_oDirectionalLight.GetVisible());
+    auto* const pFlare = dynamic_cast<qCLensFlareSettingsGo*>(m_oScene.FindGameObjectByName("LensFlare"_qs));
+    auto const* const pSpawner = dynamic_cast<qCLensFlareSpawner const*>(m_oScene.FindGameObjectByName("LensFlareSpawner"_qs));
+    ASSERT_NE(pFlare, nullptr);
+    ASSERT_NE(pSpawner, nullptr);
+    EXPECT_EQ(pSpawner->m_oLensFlare.m_oSettingsPtr.Get(), pFlare);
+    EXPECT_EQ(pSpawner->m_oLensFlare.m_oHelper.GetSettings(), &pFlare->m_oSettingsGroup);
+    ASSERT_EQ(pFlare->m_oSettingsGroup.m_vpSettings.GetLength(), 1u);
+    auto const* const pHalo = dynamic_cast<qCHaloLensFlareSettings const*>(pFlare->m_oSettingsGroup.m_vpSettings[0]);
+    ASSERT_NE(pHalo, nullptr);
+    ASSERT_NE(pHalo->m_pMaterial.Get(), nullptr);
+    EXPECT_FALSE(pHalo->m_pMaterial->m_bDefaultLoaded) << "the shipped lens material";
+    EXPECT_STREQ(pHalo->m_pMaterial->m_oShaderRef.m_sStreamId.m_sz, "Lens.px.ot");
+
     m_oScene.GrabSceneGraph().StepRun(qSTime());
 
     m_oCamera.SetPos(qCVec3(0.0f, 6.0f, 12.0f));
