@@ -141,6 +141,8 @@ bool qCDecalGo::Serialize(qISerializer& s)
             return false;
         if (uMinor >= 7 && !_SerializeBakedBlock(s))
             return false;
+        if (uMinor < 7 && !bSaving)
+            m_bBaked = false;   // no block: nothing baked
         if (!bSaving)
             _UpdateWorldMatrix();
     }
@@ -418,9 +420,8 @@ void qCDecalGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo cons
     {
         qCTString<char> sText;
         qStringBlindFormat(sText, "{0} tris", m_pMeshBuffer->GetTriangleCount());
-        qCImDrawOpt oText(a_roInfo.m_oDefaultOptions, qCColor(1.0f, 1.0f, 1.0f, 1.0f));
         a_roRenderer.DrawFacing3dText(sText, qCTResourcePtr<qCFont>(), m_v3InitialPos + m_qInitialRot.ComputeAt() * 0.25f,
-                                      1.0f, oText);
+                                      1.0f, qCColor(1.0f, 1.0f, 1.0f, 1.0f));
         a_roRenderer.DrawMeshBuffer(m_pMeshBuffer, qCMatrix4::Identity, oOptions);
     }
     a_roRenderer.DrawArrow(m_v3InitialPos, m_v3InitialPos + vAxis * 0.3f, 0.3f, oOptions);

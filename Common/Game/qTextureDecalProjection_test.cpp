@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "Common/Game/qTextureDecal_testutil.h"
+#include "Common/Math/qDebugDrawFlags.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Ui/qUiStored_testutil.h"
@@ -310,4 +313,49 @@ TEST_F(qCDecalProjectionTest, HiddenDecalStaysHiddenAfterARebuildAndShowsOnShow)
     EXPECT_FALSE(p->GetNode()->IsVisible());
     p->Sc_ShowDecal();
     EXPECT_TRUE(p->GetNode()->IsVisible());
+}
+
+// Editor drawing: the rectangle's diagonals and an arrow in the third mode;
+// with emphasis and the "Graphic" flag the box, the triangle count and the
+// mesh; otherwise nothing.
+TEST_F(qCDecalProjectionTest, DebugDrawFollowsTheInfoFlags)
+{
+    AddReceiver("Floor.qgeo");
+    qCDecalGo* const p = AddDecal(qCVec3(0.0f, 0.5f, 0.0f));
+    p->m_rrTexture.Set("Textures"_qs, "Mark.png"_qs);
+    Register();
+    ASSERT_EQ(DecalTriangles(*p), 2u);
+    bool const bRegistered = g_oDebugDrawFlagMgr.IsFlagRegistered(qSDebugDrawFlag::Graphic);
+    qCDebugDrawFlag* const pFlag = bRegistered ? g_oDebugDrawFlagMgr._FindFlag(qSDebugDrawFlag::Graphic)
+                                               : &g_oDebugDrawFlagMgr.RegisterFlag(qSDebugDrawFlag::Graphic, "Graphic"_qs, qCTStr<char>());
+    bool const bWasActive = pFlag->m_bActive;
+    struct
+    {
+        char const* m_szCase;
+        bool m_bEmphasis, m_bAlternate, m_bFlag;
+        bool m_bBox, m_bMesh, m_bEmpty;
+    } const aCases[] = {
+        {"emphasis and flag", true, false, true, true, true, false},
+        {"flag off", true, false, false, false, false, true},
+        {"no emphasis", false, false, true, false, false, true},
+        {"third mode", false, true, false, false, false, false},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        pFlag->m_bActive = c.m_bFlag;
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = c.m_bEmphasis;
+        oInfo.m_bAlternateMode = c.m_bAlternate;
+        qCRecordingImRenderer oRenderer;
+        p->DebugDraw(oRenderer, oInfo);
+        std::string const sLog = oRenderer.Log();
+        EXPECT_EQ(sLog.empty(), c.m_bEmpty) << sLog;
+        EXPECT_EQ(sLog.find("OBox") != std::string::npos, c.m_bBox) << sLog;
+        EXPECT_EQ(sLog.find("MeshBuffer") != std::string::npos, c.m_bMesh) << sLog;
+        EXPECT_EQ(sLog.find("2 tris") != std::string::npos, c.m_bMesh) << sLog;
+    }
+    pFlag->m_bActive = bWasActive;
+    if (!bRegistered)
+        g_oDebugDrawFlagMgr.UnregisterFlag(qSDebugDrawFlag::Graphic);
 }

@@ -21,6 +21,7 @@
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
+#include "Common/Game/qTextureDecalGo.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qCommandLine.h"
@@ -169,6 +170,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::string sGameObjects;
     std::vector<std::string> vCollectables;
     unsigned int uSolidNodes = 0;
+    unsigned int uMarkTriangles = 0;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -227,6 +229,11 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
             for (qCGameObject const* p : oScene.GetGameObjects())
                 if (auto const* pSolid = dynamic_cast<qCPosRotSolidGO const*>(p); pSolid && pSolid->GetMesh().GetNode())
                     ++uSolidNodes;
+        // The floor mark, drawn from the mesh baked into the cooked level.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pMark = dynamic_cast<qCDecalGo const*>(p))
+                    uMarkTriangles += pMark->GetMeshBuffer() ? pMark->GetMeshBuffer()->GetTriangleCount() : 0;
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -287,6 +294,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
     EXPECT_TRUE(bGameObjects) << "the game file's objects found:\n" << sGameObjects;
     EXPECT_EQ(uSolidNodes, 1u) << "level 0's solid objects with a node";
+    EXPECT_GT(uMarkTriangles, 0u) << "level 0's floor mark has no mesh";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({

@@ -279,7 +279,9 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"Figure", "qCAnimatedMeshGo", "Sector1"},
                                  {"Fountain", "qCVFxSettingsGo", "Sector1"},
                                  {"FountainInstance", "qCVFxGo", "Sector1"},
-                                 {"Ambience", "qCBasicSoundGo", "Sector1"}};
+                                 {"Ambience", "qCBasicSoundGo", "Sector1"},
+                                 {"MarkFloor", "qCStaticMeshGO", "Sector1"},
+                                 {"FloorMark", "qCDecalGo", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
