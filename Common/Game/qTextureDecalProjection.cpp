@@ -33,6 +33,21 @@ bool _qIsFinite(qCMatrix4 const& a_m)
     return true;
 }
 
+// Row-vector transforms written out here so the per-vertex loop inlines them.
+inline qCVec3 _qPoint(qCMatrix4 const& m, qCVec3 const& p)
+{
+    return qCVec3(p.m_fX * m.m_af[0][0] + p.m_fY * m.m_af[1][0] + p.m_fZ * m.m_af[2][0] + m.m_af[3][0],
+                  p.m_fX * m.m_af[0][1] + p.m_fY * m.m_af[1][1] + p.m_fZ * m.m_af[2][1] + m.m_af[3][1],
+                  p.m_fX * m.m_af[0][2] + p.m_fY * m.m_af[1][2] + p.m_fZ * m.m_af[2][2] + m.m_af[3][2]);
+}
+
+inline qCVec3 _qVector(qCMatrix4 const& m, qCVec3 const& v)
+{
+    return qCVec3(v.m_fX * m.m_af[0][0] + v.m_fY * m.m_af[1][0] + v.m_fZ * m.m_af[2][0],
+                  v.m_fX * m.m_af[0][1] + v.m_fY * m.m_af[1][1] + v.m_fZ * m.m_af[2][1],
+                  v.m_fX * m.m_af[0][2] + v.m_fY * m.m_af[1][2] + v.m_fZ * m.m_af[2][2]);
+}
+
 // What every receiving triangle is tested against.
 struct qSDecalFrame
 {
@@ -57,23 +72,24 @@ void _qProjectMesh(qCDecalGo const& a_roDecal, qSDecalFrame const& a_roFrame, qS
         if (pu[0] >= uVertices || pu[1] >= uVertices || pu[2] >= uVertices)
             continue;
         qCVec3 p[3], n[3], q[3];
+        for (unsigned int k = 0; k < 3; ++k)
+            n[k] = _qVector(a_mR, pV[pu[k]].m_v3Normal);
+        // The three normals added unnormalised: unit normals must point
+        // against the axis within the tolerance. A NaN fails it too.
+        if (!((n[0] + n[1] + n[2]).Dot(a_roFrame.m_vAxis) < a_roFrame.m_fThreshold))
+            continue;
         bool bFinite = true;
         for (unsigned int k = 0; k < 3; ++k)
         {
-            p[k] = a_mW.TransformPoint(pV[pu[k]].m_v3Position);
-            n[k] = a_mR.TransformVector(pV[pu[k]].m_v3Normal);
+            p[k] = _qPoint(a_mW, pV[pu[k]].m_v3Position);
             bFinite = bFinite && _qIsFinite(p[k]) && _qIsFinite(n[k]);
         }
         if (!bFinite)
             continue;
-        // The three normals added unnormalised: unit normals must point
-        // against the axis within the tolerance.
-        if (!((n[0] + n[1] + n[2]).Dot(a_roFrame.m_vAxis) < a_roFrame.m_fThreshold))
-            continue;
         bool bInDepth = false;
         for (unsigned int k = 0; k < 3; ++k)
         {
-            q[k] = a_roFrame.m_mInverse.TransformPoint(p[k]);
+            q[k] = _qPoint(a_roFrame.m_mInverse, p[k]);
             bInDepth = bInDepth || (q[k].m_fZ >= 0.0f && q[k].m_fZ <= a_roFrame.m_fDepth);
         }
         if (!bInDepth)
@@ -152,7 +168,8 @@ void _qReduceToQuad(qCDecalGo const& a_roDecal, qSDecalFrame const& a_roFrame, q
     }
     if (!bAllHit && !a_roDecal.m_bForceQuad)
         return;
-    a_roMesh.ClearContent();
+    a_roMesh.m_vTriangles.Empty();
+    a_roMesh.m_vVertices.Empty();
     qSVertex* const pQuad = a_roMesh.AddQuads(1);
     for (unsigned int i = 0; i < 4; ++i)
     {
@@ -164,9 +181,20 @@ void _qReduceToQuad(qCDecalGo const& a_roDecal, qSDecalFrame const& a_roFrame, q
 }
 } // namespace
 
+namespace
+{
+// Emptied, its blocks kept: a decal rebuilt as it moves refills the same mesh.
+void _qEmptyMesh(qSTriangleMesh& a_ro)
+{
+    a_ro.m_vTriangles.Empty();
+    a_ro.m_vVertices.Empty();
+    a_ro.DeleteAllVertexLayers();
+}
+} // namespace
+
 bool qCDecalGo::_BuildTriangleMesh(qSTriangleMesh& a_roMesh, bool a_bLoadGeometries) const
 {
-    a_roMesh.ClearContent();
+    _qEmptyMesh(a_roMesh);
     qSDecalFrame o;
     o.m_mDecal = ComputeDecalMatrix();
     o.m_fW = GetHalfWidth();
