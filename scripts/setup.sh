@@ -17,6 +17,7 @@ packages=(
   libboost-dev libtbb-dev
   libembree-dev
   libbullet-dev
+  libeigen3-dev
 )
 
 missing=()

@@ -60,6 +60,7 @@
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qBasicAnimatedMesh.h"
 #include "Common/Game/qQuadOccluderGo.h"
+#include "Common/Game/qTextureDecalGo.h"
 #include "Common/Game/q2dElementAnimGo.h"
 #include "Common/Math/qPlane.h"
 #include "Common/Game/qServiceTestGo.h"
@@ -74,7 +75,9 @@
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Serialization/qBinarySaver.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Serialization/qTextSaver.h"
 
 qIMPLEMENT_CLASS(qCGameDataGo);
 qIMPLEMENT_CLASS(qCGameDataOtherGo);
@@ -1170,6 +1173,51 @@ void GameDataFuzzOccluderAndAnim(uint8_t const* a_pData, size_t a_sSize)
     }
 }
 
+// A decal registered in a scene: built (from its baked mesh when it has one),
+// moved, hidden and shown, drawn, and saved as cooked data while registered
+// (its live mesh welded) and after.
+void GameDataFuzzDecalSave(qCDecalGo& a_roDecal)
+{
+    qCMemoryBinaryStream oBinary;
+    qCBinarySaver oBinarySaver;
+    oBinarySaver.m_bCooked = true;
+    (void)(oBinarySaver.Open(oBinary) && oBinarySaver.ProcessObjectAndPointers(a_roDecal, "Object"));
+    qCMemoryTextStream oText;
+    qCTextSaver oTextSaver;
+    oTextSaver.m_bCooked = true;
+    (void)(oTextSaver.Open(oText) && oTextSaver.ProcessObjectAndPointers(a_roDecal, "Object"));
+}
+
+void GameDataFuzzDecalRun(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCDecalGo oDecal;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oDecal))
+        return;
+    qCGameScene oScene;
+    oDecal.SetScene(&oScene);
+    oDecal.OnGameRegister();
+    oDecal.OnPostGameRegister();
+    oDecal.SetInitialPos(oDecal.GetInitialPos() + qCVec3(0.5f, 0.0f, 0.0f));
+    oDecal.Sc_HideDecal();
+    oDecal.Sc_ShowDecal();
+    qCNullImRenderer oRenderer;
+    qCDebugDrawInfo oInfo;
+    oInfo.m_bEmphasis = true;
+    oDecal.DebugDraw(oRenderer, oInfo);
+    oInfo.m_bAlternateMode = true;
+    oDecal.DebugDraw(oRenderer, oInfo);
+    GameDataFuzzDecalSave(oDecal);
+    oDecal.OnGameUnregister();
+    oDecal.SetScene(nullptr);
+    GameDataFuzzDecalSave(oDecal);
+}
+
+void GameDataFuzzDecal(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzDecalRun(a_pData, a_sSize);
+    qCGeometry::FlushPendingLibraries();   // the decal's buffers, held by no one now
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -1193,6 +1241,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzCameras(a_pData, a_sSize);
     GameDataFuzzStagingsAndShakes(a_pData, a_sSize);
     GameDataFuzzOccluderAndAnim(a_pData, a_sSize);
+    GameDataFuzzDecal(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

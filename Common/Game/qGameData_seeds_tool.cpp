@@ -65,7 +65,9 @@
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
+#include "Common/Game/qTextureDecalGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qGeometry.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -1476,6 +1478,137 @@ void GameSeedsStagingsAndShakes(std::string const& a_sFolder)
     Write(a_sFolder, "shake-frequency-nan.ob", SaveBinary(oShake));
 }
 
+namespace
+{
+// The decal written at one of its minors: its registered minor lowered for
+// the save, with the cooked and object-data flags given.
+std::string DecalSeed(qCDecalGo& a_ro, unsigned int a_uMinor, bool a_bBinary, bool a_bCooked, bool a_bObjectData)
+{
+    qCMetaClass& roClass = *static_cast<qCMetaClass*>(qCTRegisterClass<qCDecalGo>::MetaClass());
+    roClass.SetVersion(qMakeClassVersion(1, a_uMinor));
+    std::string sOut;
+    if (a_bBinary)
+    {
+        qCMemoryBinaryStream oStream;
+        qCBinarySaver oSaver;
+        oSaver.m_bCooked = a_bCooked;
+        oSaver.m_bSaveGroup1 = a_bObjectData;
+        if (oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_ro, "Object"))
+            sOut.assign(reinterpret_cast<char const*>(oStream.m_vContent.m_ptData), oStream.m_vContent.GetLength());
+    }
+    else
+    {
+        qCMemoryTextStream oStream;
+        qCTextSaver oSaver;
+        oSaver.m_bCooked = a_bCooked;
+        oSaver.m_bSaveGroup1 = a_bObjectData;
+        if (oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_ro, "Object"))
+            sOut = oStream.m_sContent.m_sz;
+    }
+    roClass.SetVersion(qMakeClassVersion(1, qCDecalGo::c_uMinor));
+    if (sOut.empty())
+        std::fprintf(stderr, "seeds: a decal save at minor %u failed\n", a_uMinor);
+    return sOut;
+}
+
+// The bytes of a value as a binary file stores them.
+template <class T>
+std::string DecalSeedBytes(T const& a_t)
+{
+    return std::string(reinterpret_cast<char const*>(&a_t), sizeof(T));
+}
+
+// The word at the start of the first match of a_sPattern set to a_uValue.
+std::string DecalSeedSetWordAt(std::string a_s, std::string const& a_sPattern, size_t a_uOffset, unsigned int a_uValue)
+{
+    size_t const u = a_s.find(a_sPattern);
+    if (u == std::string::npos)
+        std::fprintf(stderr, "seed mutation not applied: decal mesh pattern not found\n");
+    else
+        SetWord(a_s, u + a_uOffset, a_uValue);
+    return a_s;
+}
+}   // namespace
+
+// Decals at every minor, plain and cooked (a live mesh stored), some without
+// the object data; cooked meshes with an index at and past the vertex count,
+// counts of all ones, no vertices, a NaN position, and cut inside the mesh.
+void GameSeedsDecals(std::string const& a_sFolder)
+{
+    qCGameScene oScene;
+    qCDecalGo oDecal;
+    oDecal.SetGoName("Mark"_qs);
+    oDecal.SetInitialPos(qCVec3(0.0f, 0.5f, 0.0f));
+    oDecal.m_sRenderPassName = "Decals"_qs;
+    oDecal.m_v2TexRectSize = qCVec2(0.5f, 0.5f);
+    oDecal.SetScene(&oScene);
+    oDecal.OnGameRegister();
+    qCMeshBuffer* const pBuffer = oDecal.GetMeshBuffer();
+    if (!pBuffer)
+    {
+        std::fprintf(stderr, "seeds: the decal has no mesh buffer\n");
+        return;
+    }
+    // Without a render module the buffer holds the default box: replaced,
+    // in the plain forms whose words the mutations below look for.
+    qSTriangleMesh& roLive = *pBuffer->GrabSingle();
+    roLive.ClearContent();
+    roLive.SetTrianglesSerializationFormat(qSTriangleMeshTriangleSerializationFormat::Plain);
+    roLive.SetVertexSerializationFormat(qSTriangleMeshVertexSerializationFormat::Plain);
+    qSVertex* const pQuad = roLive.AddQuads(1);
+    qCVec3 const av[4] = {qCVec3(-0.25f, 0.05f, -0.25f), qCVec3(-0.25f, 0.05f, 0.25f), qCVec3(0.25f, 0.05f, 0.25f),
+                          qCVec3(0.25f, 0.05f, -0.25f)};
+    qCVec2 const avUv[4] = {qCVec2(0.25f, 0.25f), qCVec2(0.25f, 0.75f), qCVec2(0.75f, 0.75f), qCVec2(0.75f, 0.25f)};
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        pQuad[i].m_v3Position = av[i];
+        pQuad[i].m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
+        pQuad[i].m_v2TexCoord = avUv[i];
+        pQuad[i].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+    for (unsigned int uMinor = 0; uMinor <= qCDecalGo::c_uMinor; ++uMinor)
+    {
+        std::string const sName = "decal-minor-" + std::to_string(uMinor);
+        std::string const sPlain = DecalSeed(oDecal, uMinor, false, false, true);
+        std::string const sCooked = DecalSeed(oDecal, uMinor, true, true, true);
+        Write(a_sFolder, sName + ".ot", sPlain);
+        Write(a_sFolder, sName + "-cooked.ob", sCooked);
+        GameSeedsCheckAs<qCDecalGo>(sName, sPlain);
+        GameSeedsCheckAs<qCDecalGo>(sName + " (cooked)", sCooked);
+    }
+    for (unsigned int uMinor : {6u, 13u})
+        Write(a_sFolder, "decal-minor-" + std::to_string(uMinor) + "-no-object-data.ot",
+              DecalSeed(oDecal, uMinor, false, true, false));
+    Write(a_sFolder, "decal-cooked.ot", DecalSeed(oDecal, qCDecalGo::c_uMinor, false, true, true));
+
+    // The live mesh as the save welded it: its words locate the mutations.
+    std::string const sBase = DecalSeed(oDecal, qCDecalGo::c_uMinor, true, true, true);
+    qSTriangle const& rT = roLive.m_vTriangles[1];
+    std::string const sTriangles = Word(2) + DecalSeedBytes(roLive.m_vTriangles[0]) + DecalSeedBytes(rT);
+    std::string const sVertices = Word(roLive.GetNbVertices()) + DecalSeedBytes(roLive.m_vVertices[0].m_v3Position);
+    unsigned int const uVertices = roLive.GetNbVertices();
+    Write(a_sFolder, "decal-baked-index-at-count.ob", DecalSeedSetWordAt(sBase, sTriangles, 4 + 12 + 4, uVertices));
+    Write(a_sFolder, "decal-baked-index-past.ob", DecalSeedSetWordAt(sBase, sTriangles, 4 + 12 + 4, uVertices + 5));
+    Write(a_sFolder, "decal-baked-triangles-all-ones.ob", DecalSeedSetWordAt(sBase, sTriangles, 0, 0xFFFFFFFFu));
+    Write(a_sFolder, "decal-baked-vertices-all-ones.ob", DecalSeedSetWordAt(sBase, sVertices, 0, 0xFFFFFFFFu));
+    size_t const uCut = sBase.find(sTriangles);
+    if (uCut != std::string::npos)
+        Write(a_sFolder, "decal-baked-truncated.ob", sBase.substr(0, uCut + 10));
+    roLive.m_vVertices[0].m_v3Position.m_fX = std::nanf("");
+    Write(a_sFolder, "decal-baked-nan.ob", DecalSeed(oDecal, qCDecalGo::c_uMinor, true, true, true));
+    roLive.ClearContent();
+    Write(a_sFolder, "decal-baked-empty.ob", DecalSeed(oDecal, qCDecalGo::c_uMinor, true, true, true));
+    oDecal.OnGameUnregister();
+    oDecal.SetScene(nullptr);
+}
+
+void GameSeedsDecalsAndFlush(std::string const& a_sFolder)
+{
+    GameSeedsDecals(a_sFolder);
+    qCGeometry::FlushPendingLibraries();   // the decal's buffers go before the libraries do
+}
+
 // Occluders at both minors with a zero and a NaN half size; 2D animations
 // with a zero, negative and NaN duration (binary: the text saver refuses NaN).
 void GameSeedsOccluderAndAnim(std::string const& a_sFolder)
@@ -1584,5 +1717,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsCameras(sFolder);
     GameSeedsStagingsAndShakes(sFolder);
     GameSeedsOccluderAndAnim(sFolder);
+    GameSeedsDecalsAndFlush(sFolder);
     return 0;
 }

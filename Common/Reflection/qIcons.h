@@ -72,6 +72,7 @@ inline constexpr qCTStr<char> UiPaste = "Editor/Icon/icon-paste.png"_qs;
 inline constexpr qCTStr<char> Z4Game = "Editor/Icon/icon_Z4_game.png"_qs;
 inline constexpr qCTStr<char> Video = "Editor/Icon/Video.png"_qs;
 inline constexpr qCTStr<char> Geometry = "Editor/Icon/Geometry.png"_qs;
+inline constexpr qCTStr<char> Decal = "Editor/Icon/Decal.png"_qs;
 inline constexpr qCTStr<char> Animation = "Editor/Icon/Animation.png"_qs;
 inline constexpr qCTStr<char> AnimSet = "Editor/Icon/animset-16.png"_qs;
 inline constexpr qCTStr<char> Show = "Editor/Icon/Show.png"_qs;

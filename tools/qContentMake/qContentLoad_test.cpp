@@ -29,6 +29,7 @@
 #include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSavesManager.h"
+#include "Common/Game/qTextureDecalGo.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qCommandLine.h"
@@ -182,6 +183,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     unsigned int uStagings = 0;
     unsigned int uBuiltTexts = 0;
     std::vector<std::string> vLightSide;
+    unsigned int uMarkTriangles = 0;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -281,6 +283,11 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                     dynamic_cast<qCLensFlareSpawner const*>(p) || dynamic_cast<qCLightLensFlareGo const*>(p))
                     vLightSide.push_back(std::string(p->GetGoName().m_sz) + (p->IsGameRegistered() ? " registered" : " not registered"));
         std::sort(vLightSide.begin(), vLightSide.end());
+        // The floor mark, drawn from the mesh baked into the cooked level.
+        if (bLevel)
+            for (qCGameObject const* p : oScene.GetGameObjects())
+                if (auto const* pMark = dynamic_cast<qCDecalGo const*>(p))
+                    uMarkTriangles += pMark->GetMeshBuffer() ? pMark->GetMeshBuffer()->GetTriangleCount() : 0;
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -348,6 +355,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
         << "level 0's lights and their render lights";
     EXPECT_EQ(uStagings, 1u) << "level 0's camera stagings registered";
     EXPECT_EQ(uBuiltTexts, 1u) << "level 0's 3D texts built";
+    EXPECT_GT(uMarkTriangles, 0u) << "level 0's floor mark has no mesh";
     // The stage's collectables as level 0 completes them, one helmet caught,
     // and the profile kept in step with them.
     EXPECT_EQ(_qContentLoadJoin(vCollectables), _qContentLoadJoin({

@@ -34,10 +34,12 @@ inline char const* const c_szEnemyModel = "Personnages/Ennemis/Soldat/Enn_Soldat
 // The crate model, which level 0's engine sets also show as a solid object, and where.
 inline char const* const c_szSolidCrateModel = "Decor/Level0/Level0_Crate.fbx";
 inline constexpr float c_afSolidCratePos[3] = {-3.0f, 0.0f, 2.5f};
+inline constexpr float c_fCrateOccluderHalf = 0.45f;   // the occluder inside it, in its local XY plane
 // Where level 0's omni light "SectorOmni" hangs: over the floor between the
 // solid crate and the heroes, in the level camera's view.
 inline constexpr float c_afSectorOmniPos[3] = {-2.0f, 1.2f, 1.2f};
-inline constexpr float c_fCrateOccluderHalf = 0.45f;   // the occluder inside it, in its local XY plane
+// Where level 0's floor mark looks down from, half a metre over the floor.
+inline constexpr float c_afFloorMarkPos[3] = {1.0f, 0.5f, 2.0f};
 
 // Level 0's own meshes in its "Sets" level: a pool of water whose texture
 // scrolls, and a small box figure playing its idle from the start.

@@ -35,6 +35,8 @@
 #include "Common/Game/qQuadOccluderGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Game/qStaticMeshGO.h"
+#include "Common/Game/qTextureDecalGo.h"
 #include "Common/Engine/qC3dTrailParticleRenderer.h"
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qParticleEffectorForces.h"
@@ -474,6 +476,7 @@ namespace
 char const* const c_szWorldModels = "KModels";
 char const* const c_szWorldChecker = "Textures/Level0_Checker.png";
 char const* const c_szWorldWater = "Textures/Level0_Water.png";
+char const* const c_szWorldMark = "Textures/Level0_Mark.png";
 constexpr float c_fWorldWaterHalfX = 1.5f, c_fWorldWaterHalfZ = 1.0f;   // metres
 constexpr unsigned int c_uWorldCheckerSide = 64;   // pixels
 constexpr unsigned int c_uWorldCheckerSquare = 8;  // pixels a square
@@ -593,6 +596,32 @@ bool _qWorldWriteWaterTexture()
             p[1] = bLight ? 170 : 60;
             p[2] = bLight ? 230 : 140;
             p[3] = 255;
+        }
+    return qWriteCookedTexture(oRef, qCUInt2(c_uWorldCheckerSide, c_uWorldCheckerSide), qSTexturePixelFormat::RGBA8,
+                               vPixels.data(), vPixels.size());
+}
+
+// The floor mark: an orange arrow pointing toward +u, three quarters opaque,
+// on clear texels (a border of them too, so the clamped edge shows nothing).
+bool _qWorldWriteMarkTexture()
+{
+    qCResourceRef const oRef(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldMark),
+                             qCTRegisterClass<qCTexture>::MetaClass(), false);
+    if (!_qWorldEntry(oRef))
+        return false;
+    std::vector<unsigned char> vPixels(size_t(c_uWorldCheckerSide) * c_uWorldCheckerSide * 4);
+    int const iSide = int(c_uWorldCheckerSide), iMid = iSide / 2;
+    for (int y = 0; y < iSide; ++y)
+        for (int x = 0; x < iSide; ++x)
+        {
+            int const iFromMid = y < iMid ? iMid - y : y - iMid + 1;
+            bool const bShaft = x >= 6 && x < 36 && iFromMid <= 6;
+            bool const bHead = x >= 36 && x < 58 && iFromMid <= 58 - x;
+            unsigned char* const p = &vPixels[(size_t(y) * c_uWorldCheckerSide + size_t(x)) * 4];
+            p[0] = 240;
+            p[1] = 140;
+            p[2] = 30;
+            p[3] = bShaft || bHead ? 190 : 0;
         }
     return qWriteCookedTexture(oRef, qCUInt2(c_uWorldCheckerSide, c_uWorldCheckerSide), qSTexturePixelFormat::RGBA8,
                                vPixels.data(), vPixels.size());
@@ -897,7 +926,7 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
          false},
         {c_szEnemyModel, _qWorldFigure(2.0f, 0.8f), false},
     };
-    if (!_qWorldWriteChecker() || !_qWorldWriteWaterTexture())
+    if (!_qWorldWriteChecker() || !_qWorldWriteWaterTexture() || !_qWorldWriteMarkTexture())
     {
         a_rContext.m_sError = std::string("cannot write ") + c_szWorldModels + "/Textures";
         return false;
@@ -1219,6 +1248,19 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     qCLightLensFlareGo* const pOmniFlare = _qWorldAddGo<qCLightLensFlareGo>(oSets, "SectorOmniFlare", "Sector1");
     pOmniFlare->m_oLightPtr.SetTargetName("level:SectorOmni"_qs);
     AddHalo(pOmniFlare->m_oLensFlare.m_oSettingsGroup);
+    // A mark on the checker floor, baked into the cooked level. The floor it
+    // is projected on is the engine's; this copy of it only lends it its
+    // triangles while the level cooks, and stays hidden in the game.
+    qCStaticMeshGO* const pMarkFloor = _qWorldAddGo<qCStaticMeshGO>(oSets, "MarkFloor", "Sector1");
+    pMarkFloor->Ui_GetGeoCpt().m_rrGeometry.Set(qCTStr<char>(c_szWorldModels), "Decor/Level0/Level0_Floor.fbx"_qs);
+    pMarkFloor->m_bReceivesDecals = true;
+    pMarkFloor->SetVisibleOnStart(false);
+    pMarkFloor->SetVisibleInEdition(false);
+    qCDecalGo* const pMark = _qWorldAddGo<qCDecalGo>(oSets, "FloorMark", "Sector1");
+    pMark->SetInitialPos(qCVec3(qContentWorld::c_afFloorMarkPos[0], qContentWorld::c_afFloorMarkPos[1],
+                                qContentWorld::c_afFloorMarkPos[2]));
+    pMark->m_fSize = 0.75f;
+    pMark->m_rrTexture.Set(qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldMark));
     // The "_All" level is only read while the level loads; it places nothing.
     qCGameLevel oAll;
     return _qWorldSaveLevel(oSets, a_rContext, "Levels", "Level0/Level0Sets.level.ot") &&

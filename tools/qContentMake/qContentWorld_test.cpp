@@ -308,7 +308,9 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"EngineLight", "qCLightGo", "Sector1"},
                                  {"LensFlare", "qCLensFlareSettingsGo", "Sector1"},
                                  {"LensFlareSpawner", "qCLensFlareSpawner", "Sector1"},
-                                 {"SectorOmniFlare", "qCLightLensFlareGo", "Sector1"}};
+                                 {"SectorOmniFlare", "qCLightLensFlareGo", "Sector1"},
+                                 {"MarkFloor", "qCStaticMeshGO", "Sector1"},
+                                 {"FloorMark", "qCDecalGo", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
