@@ -215,28 +215,8 @@ protected:
     qSTestImage Draw()
     {
         m_oScene.GrabSceneGraph().StepRun(m_oTime);
-        qCRenderPipeline oPipeline;
-        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
-        pLayer->SetName("scene"_qs);
-        pLayer->AddDefaultOpaquePass();
-        pLayer->AddDefaultTransparentPass();
-        pLayer->SetEnabled(true);
-        pLayer->SetCamera(&m_oGame.GrabCamera());
-        pLayer->m_bNoColorClear = true;
-        pLayer->m_bNoDepthClear = true;
-        oPipeline.AddLayer(*pLayer);
-        oPipeline._ComputeLayersOrdering();
-        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
-        qCGfxView oView;
-        oView.SetSize(qCUInt2(unsigned(c_iTextPicWidth), unsigned(c_iTextPicHeight)));
-        m_pModule->BeginRenderingOnView(oView);
-        m_pModule->Clear(qCColor(0.1f, 0.15f, 0.3f, 1.0f), true, true, false);
-        m_pModule->EndRenderingOnView(oView);
-        oPipeline.Render(oView);
-        g_oGl.ReadBuffer(GL_BACK);
-        qSTestImage o = qReadFramebuffer(c_iTextPicWidth, c_iTextPicHeight);
-        oPipeline.SetDefaultSceneGraph(nullptr);
-        return o;
+        return DrawScenePicture(m_oScene.GrabSceneGraph(), m_oGame.GrabCamera(), c_iTextPicWidth, c_iTextPicHeight,
+                                qCColor(0.1f, 0.15f, 0.3f, 1.0f));
     }
     static std::string Reference(char const* a_szName)
     {

@@ -268,28 +268,8 @@ protected:
     {
         qSTime oTime;
         m_oScene.GrabSceneGraph().StepRun(oTime);
-        qCRenderPipeline oPipeline;
-        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
-        pLayer->SetName("scene"_qs);
-        pLayer->AddDefaultOpaquePass();
-        pLayer->AddDefaultTransparentPass();
-        pLayer->SetEnabled(true);
-        pLayer->SetCamera(&m_oCamera);
-        pLayer->m_bNoColorClear = true;
-        pLayer->m_bNoDepthClear = true;
-        oPipeline.AddLayer(*pLayer);
-        oPipeline._ComputeLayersOrdering();
-        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
-        qCGfxView oView;
-        oView.SetSize(qCUInt2(unsigned(c_iDecalPicWidth), unsigned(c_iDecalPicHeight)));
-        m_pModule->BeginRenderingOnView(oView);
-        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
-        m_pModule->EndRenderingOnView(oView);
-        oPipeline.Render(oView);
-        g_oGl.ReadBuffer(GL_BACK);
-        qSTestImage o = qReadFramebuffer(c_iDecalPicWidth, c_iDecalPicHeight);
-        oPipeline.SetDefaultSceneGraph(nullptr);
-        return o;
+        return DrawScenePicture(m_oScene.GrabSceneGraph(), m_oCamera, c_iDecalPicWidth, c_iDecalPicHeight,
+                                qCColor(0.35f, 0.55f, 0.8f, 1.0f));
     }
     static std::string Reference(char const* a_szName)
     {

@@ -14,14 +14,19 @@
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qFile_testutil.h"
+#include "Common/Basis/qCamera.h"
 #include "Common/Render/qFont.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qSceneGraph.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Render/qShaderVariant.h"
 #include "Common/Render/qTexture.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 
@@ -184,6 +189,37 @@ protected:
     {
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
         return qReadFramebuffer(m_iFrameWidth, m_iFrameHeight);
+    }
+    // A scene graph through one "scene" layer (opaque, transparent and, when
+    // asked, additive passes) from the camera over a view cleared to the
+    // colour, read back.
+    qSTestImage DrawScenePicture(qCSceneGraph& a_roGraph, qCCamera& a_roCamera, int a_iWidth, int a_iHeight,
+                                 qCColor const& a_cClear, bool a_bAdditive = false)
+    {
+        qCRenderPipeline oPipeline;
+        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+        pLayer->SetName("scene"_qs);
+        pLayer->AddDefaultOpaquePass();
+        pLayer->AddDefaultTransparentPass();
+        if (a_bAdditive)
+            pLayer->AddDefaultAdditivePass();
+        pLayer->SetEnabled(true);
+        pLayer->SetCamera(&a_roCamera);
+        pLayer->m_bNoColorClear = true;
+        pLayer->m_bNoDepthClear = true;
+        oPipeline.AddLayer(*pLayer);
+        oPipeline._ComputeLayersOrdering();
+        oPipeline.SetDefaultSceneGraph(&a_roGraph);
+        qCGfxView oView;
+        oView.SetSize(qCUInt2(unsigned(a_iWidth), unsigned(a_iHeight)));
+        m_pModule->BeginRenderingOnView(oView);
+        m_pModule->Clear(a_cClear, true, true, false);
+        m_pModule->EndRenderingOnView(oView);
+        oPipeline.Render(oView);
+        g_oGl.ReadBuffer(GL_BACK);
+        qSTestImage o = qReadFramebuffer(a_iWidth, a_iHeight);
+        oPipeline.SetDefaultSceneGraph(nullptr);
+        return o;
     }
     void DrawFullScreenTriangle() { qGlDrawFullScreenTriangle(); }
     void DrawTopLeftQuad() { qGlDrawVertices(GL_TRIANGLE_STRIP, 4); }     // with c_szTopLeftQuadVertex

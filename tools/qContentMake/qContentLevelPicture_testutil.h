@@ -77,29 +77,8 @@ protected:
     // The game scene's graph through a "scene" layer from the camera, read back.
     qSTestImage Draw()
     {
-        qCRenderPipeline oPipeline;
-        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
-        pLayer->SetName("scene"_qs);
-        pLayer->AddDefaultOpaquePass();
-        pLayer->AddDefaultTransparentPass();
-        pLayer->AddDefaultAdditivePass();
-        pLayer->SetEnabled(true);
-        pLayer->SetCamera(&m_oCamera);
-        pLayer->m_bNoColorClear = true;
-        pLayer->m_bNoDepthClear = true;
-        oPipeline.AddLayer(*pLayer);
-        oPipeline._ComputeLayersOrdering();
-        oPipeline.SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
-        qCGfxView oView;
-        oView.SetSize(qCUInt2(unsigned(c_iWidth), unsigned(c_iHeight)));
-        m_pModule->BeginRenderingOnView(oView);
-        m_pModule->Clear(qCColor(0.35f, 0.55f, 0.8f, 1.0f), true, true, false);
-        m_pModule->EndRenderingOnView(oView);
-        oPipeline.Render(oView);
-        g_oGl.ReadBuffer(GL_BACK);
-        qSTestImage o = qReadFramebuffer(c_iWidth, c_iHeight);
-        oPipeline.SetDefaultSceneGraph(nullptr);
-        return o;
+        return DrawScenePicture(m_oScene.GrabSceneGraph(), m_oCamera, c_iWidth, c_iHeight,
+                                qCColor(0.35f, 0.55f, 0.8f, 1.0f), true);
     }
 
     qCGlStates m_oStates;
