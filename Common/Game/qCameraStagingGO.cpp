@@ -422,22 +422,8 @@ bool qCCameraStagingGO::Overrides(qCCameraStagingGO const& a_roOther) const
 
 void qCCameraStagingGO::CameraLerp(qCCamera const& a_roFrom, qCCamera const& a_roTo, float a_fT, qCCamera& a_roOut)
 {
-    float const s = 1.0f - a_fT;
-    // Read before writing: out may be one of the two.
-    qCVec3 const vPos = a_roFrom.m_vPos * s + a_roTo.m_vPos * a_fT;
-    qCVec3 const vUp = a_roFrom.m_vRequiredUp * s + a_roTo.m_vRequiredUp * a_fT;
-    qCVec3 const vTarget = a_roFrom.m_vTarget * s + a_roTo.m_vTarget * a_fT;
-    float const fDistance = a_roFrom.m_fDistanceToTarget * s + a_roTo.m_fDistanceToTarget * a_fT;
-    float const fFar = a_roFrom.m_fFar * s + a_roTo.m_fFar * a_fT;
-    float const fNear = a_roFrom.m_fNear * s + a_roTo.m_fNear * a_fT;
-    float const fFov = a_roFrom.m_fFovY * s + a_roTo.m_fFovY * a_fT;
-    a_roOut.SetPos(vPos);
-    a_roOut.SetRequiredUp(vUp);
-    a_roOut.SetLookAt(vTarget, true);
-    a_roOut.m_fDistanceToTarget = fDistance;
-    a_roOut.SetFar(fFar);
-    a_roOut.SetNear(fNear);
-    a_roOut.SetHeightFovInDegree(fFov);
+    // The context's own blend: position, up, look-at, distance, far, near, field of view.
+    qCCameraSceneContext::LerpCameraInPlace(a_roFrom, a_roTo, a_fT, a_roOut);
 }
 
 // ------------------------------------------------------------------- drawing
