@@ -238,16 +238,6 @@ protected:
         qCGlslModuleTest::TearDown();
     }
 
-    // The archive's entry for the stream (listed first when missing).
-    static qCArchiveEntry const* Entry(qCResourceRef const& a_roRef)
-    {
-        qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_roRef.m_sArchiveId, false);
-        if (!pArchive)
-            return nullptr;
-        if (!pArchive->FindEntry(a_roRef.m_sStreamId))
-            pArchive->AddEntry(qCTStr<char>(), a_roRef.m_sStreamId);
-        return g_oArchiveManager.FindArchiveEntry(a_roRef);
-    }
     // The geometry, written, then copied where the default request reads it cooked.
     bool WriteGeometry(qCGeometry& a_roGeometry, char const* a_szStream)
     {

@@ -22,6 +22,7 @@
 #include "Common/Engine/qPhysicEngine.h"
 #include "Common/Game/qGoCptShadow.h"
 #include "Common/Game/qMeshTestTree_testutil.h"
+#include "Common/Game/qPictureMeshes_testutil.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -75,69 +76,6 @@ void BlobPictureMesh(qCGeometry& a_roGeometry, qCTResourcePtr<qCMaterial> const&
     a_roGeometry._AddMesh(pMesh);
 }
 
-// The square [x0, x1] x [z0, z1] at height y, facing up.
-void BlobPictureSquare(qSTriangleMesh& a_ro, float a_fX0, float a_fZ0, float a_fX1, float a_fZ1, float a_fY)
-{
-    qCVec3 const av[4] = {qCVec3(a_fX0, a_fY, a_fZ0), qCVec3(a_fX0, a_fY, a_fZ1), qCVec3(a_fX1, a_fY, a_fZ1),
-                          qCVec3(a_fX1, a_fY, a_fZ0)};
-    unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (auto const& t : auTris)
-    {
-        qSVertex* const pV = a_ro.AddTriangleAndVertices();
-        for (unsigned int k = 0; k < 3; ++k)
-        {
-            pV[k].m_v3Position = av[t[k]];
-            pV[k].m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
-            pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-        }
-    }
-}
-
-// The box [min, max] with flat faces (own vertices per face), counter-clockwise seen from outside.
-void BlobPictureBox(qSTriangleMesh& a_ro, qCVec3 const& a_vMin, qCVec3 const& a_vMax)
-{
-    qCVec3 const c = (a_vMin + a_vMax) * 0.5f, h = (a_vMax - a_vMin) * 0.5f;
-    for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
-        for (float const fSign : {1.0f, -1.0f})
-        {
-            float an[3] = {0.0f, 0.0f, 0.0f}, au[3] = {0.0f, 0.0f, 0.0f};
-            an[uAxis] = fSign;
-            au[(uAxis + 1) % 3] = 1.0f;
-            qCVec3 const n(an[0], an[1], an[2]), u(au[0], au[1], au[2]);
-            qCVec3 const v = n.Cross(u);
-            auto const fScaled = [&h](qCVec3 const& a_v) { return qCVec3(a_v.m_fX * h.m_fX, a_v.m_fY * h.m_fY, a_v.m_fZ * h.m_fZ); };
-            qCVec3 const vFace = c + fScaled(n);
-            qCVec3 const aCorners[4] = {vFace - fScaled(u) - fScaled(v), vFace + fScaled(u) - fScaled(v),
-                                        vFace + fScaled(u) + fScaled(v), vFace - fScaled(u) + fScaled(v)};
-            unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-            for (auto const& t : auTris)
-            {
-                qSVertex* const pV = a_ro.AddTriangleAndVertices();
-                for (unsigned int k = 0; k < 3; ++k)
-                {
-                    pV[k].m_v3Position = aCorners[t[k]];
-                    pV[k].m_v3Normal = n;
-                    pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-                }
-            }
-        }
-}
-
-// A node frame whose Z row points along the direction.
-qCQuaternion BlobPictureAim(qCVec3 const& a_vDir)
-{
-    qCVec3 const z = a_vDir / a_vDir.GetNorm();
-    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
-    x = x / x.GetNorm();
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, z.Cross(x));
-    m.SetRow(2, z);
-    qCQuaternion q;
-    q.SetFromMatrix(m);
-    return q;
-}
-
 constexpr float c_fBlobCrateHalf = 0.6f, c_fBlobCrateHeight = 0.8f;
 qCVec3 const c_vBlobCrate(1.0f, 0.0f, -0.5f);                  // the crate's foot
 qCVec3 const c_vBlobCaster(1.25f, 2.4f, -0.3f);                // above the crate, off its centre
@@ -168,23 +106,23 @@ protected:
                 for (int x = -4; x < 4; ++x)
                     for (int z = -4; z < 4; ++z)
                         if (((x + z) & 1) == iParity)
-                            BlobPictureSquare(r, float(x), float(z), float(x + 1), float(z + 1), 0.0f);
+                            qPictureSquare(r, float(x), float(z), float(x + 1), float(z + 1), 0.0f);
             });
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Ground.qgeo", oGround));
         qCGeometry oCrate;
         BlobPictureMesh(oCrate, BlobPictureMaterial(true, qCColor()), [](qSTriangleMesh& r) {
-            BlobPictureBox(r, qCVec3(-c_fBlobCrateHalf, 0.0f, -c_fBlobCrateHalf),
+            qPictureBox(r, qCVec3(-c_fBlobCrateHalf, 0.0f, -c_fBlobCrateHalf),
                            qCVec3(c_fBlobCrateHalf, c_fBlobCrateHeight, c_fBlobCrateHalf));
         });
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Crate.qgeo", oCrate));
         qCGeometry oCaster;
         BlobPictureMesh(oCaster, BlobPictureMaterial(true, qCColor()), [](qSTriangleMesh& r) {
-            BlobPictureBox(r, qCVec3(-0.2f, -0.2f, -0.2f), qCVec3(0.2f, 0.2f, 0.2f));
+            qPictureBox(r, qCVec3(-0.2f, -0.2f, -0.2f), qCVec3(0.2f, 0.2f, 0.2f));
         });
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Caster.qgeo", oCaster));
         qCGeometry oBlob;
         BlobPictureMesh(oBlob, BlobPictureMaterial(false, c_cBlob), [](qSTriangleMesh& r) {
-            BlobPictureSquare(r, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+            qPictureSquare(r, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
         });
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Blob.qgeo", oBlob));
 
@@ -256,7 +194,7 @@ protected:
             Register(*p);
         m_oShadow.SetCasterPos(c_vBlobCaster);
         m_pSun = new qC3dDirectionalLight;
-        m_pSun->SetRotation(BlobPictureAim(qCVec3(0.6f, -1.0f, -0.35f)));
+        m_pSun->SetRotation(qPictureAim(qCVec3(0.6f, -1.0f, -0.35f)));
         m_pSun->SetTranslation(qCVec3(-6.0f, 10.0f, 3.0f));
         m_pSun->m_fAmbientIntensity = 0.25f;
         m_pSun->m_fDiffuseIntensity = 0.75f;

@@ -35,6 +35,7 @@
 #include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qMeshTestTree_testutil.h"
 #include "Common/Game/qOmniLightGo.h"
+#include "Common/Game/qPictureMeshes_testutil.h"
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qSpotLightGo.h"
 #include "Common/Game/qSpotLightShadowMaskGo.h"
@@ -101,68 +102,6 @@ void LightPicMesh(qCGeometry& a_roGeometry, qCTResourcePtr<qCMaterial> const& a_
     a_fnBuild(ro);
     pMesh->m_pMeshBuffer->RecomputeBBox();
     a_roGeometry._AddMesh(pMesh);
-}
-
-void LightPicSquare(qSTriangleMesh& a_ro, float a_fX0, float a_fZ0, float a_fX1, float a_fZ1)
-{
-    qCVec3 const av[4] = {qCVec3(a_fX0, 0.0f, a_fZ0), qCVec3(a_fX0, 0.0f, a_fZ1), qCVec3(a_fX1, 0.0f, a_fZ1),
-                          qCVec3(a_fX1, 0.0f, a_fZ0)};
-    unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (auto const& t : auTris)
-    {
-        qSVertex* const pV = a_ro.AddTriangleAndVertices();
-        for (unsigned int k = 0; k < 3; ++k)
-        {
-            pV[k].m_v3Position = av[t[k]];
-            pV[k].m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
-            pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-        }
-    }
-}
-
-// The box [min, max] with flat faces, counter-clockwise seen from outside.
-void LightPicBox(qSTriangleMesh& a_ro, qCVec3 const& a_vMin, qCVec3 const& a_vMax)
-{
-    qCVec3 const c = (a_vMin + a_vMax) * 0.5f, h = (a_vMax - a_vMin) * 0.5f;
-    for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
-        for (float const fSign : {1.0f, -1.0f})
-        {
-            float an[3] = {0.0f, 0.0f, 0.0f}, au[3] = {0.0f, 0.0f, 0.0f};
-            an[uAxis] = fSign;
-            au[(uAxis + 1) % 3] = 1.0f;
-            qCVec3 const n(an[0], an[1], an[2]), u(au[0], au[1], au[2]);
-            qCVec3 const v = n.Cross(u);
-            auto const fScaled = [&h](qCVec3 const& a_v) { return qCVec3(a_v.m_fX * h.m_fX, a_v.m_fY * h.m_fY, a_v.m_fZ * h.m_fZ); };
-            qCVec3 const vFace = c + fScaled(n);
-            qCVec3 const aCorners[4] = {vFace - fScaled(u) - fScaled(v), vFace + fScaled(u) - fScaled(v),
-                                        vFace + fScaled(u) + fScaled(v), vFace - fScaled(u) + fScaled(v)};
-            unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-            for (auto const& t : auTris)
-            {
-                qSVertex* const pV = a_ro.AddTriangleAndVertices();
-                for (unsigned int k = 0; k < 3; ++k)
-                {
-                    pV[k].m_v3Position = aCorners[t[k]];
-                    pV[k].m_v3Normal = n;
-                    pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-                }
-            }
-        }
-}
-
-// A frame whose Z row points along the direction (the lights shine along Z).
-qCQuaternion LightPicAim(qCVec3 const& a_vDir)
-{
-    qCVec3 const z = a_vDir / a_vDir.GetNorm();
-    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
-    x = x / x.GetNorm();
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, z.Cross(x));
-    m.SetRow(2, z);
-    qCQuaternion q;
-    q.SetFromMatrix(m);
-    return q;
 }
 
 // Pixels whose colour differs by more than the tolerance on any channel.
@@ -249,18 +188,18 @@ protected:
                 for (int x = -4; x < 4; ++x)
                     for (int z = -4; z < 4; ++z)
                         if (((x + z) & 1) == iParity)
-                            LightPicSquare(r, float(x), float(z), float(x + 1), float(z + 1));
+                            qPictureSquare(r, float(x), float(z), float(x + 1), float(z + 1));
             });
         }
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Floor.qgeo", oFloor));
         qCGeometry oPost;
         LightPicMesh(oPost, LightPicMaterial(qCColor(0.95f, 0.95f, 0.95f, 1.0f)), [](qSTriangleMesh& r) {
-            LightPicBox(r, qCVec3(-0.15f, 0.0f, -0.15f), qCVec3(0.15f, 1.8f, 0.15f));
+            qPictureBox(r, qCVec3(-0.15f, 0.0f, -0.15f), qCVec3(0.15f, 1.8f, 0.15f));
         });
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Post.qgeo", oPost));
         qCGeometry oBox;
         LightPicMesh(oBox, LightPicMaterial(qCColor(0.9f, 0.85f, 0.6f, 1.0f)), [](qSTriangleMesh& r) {
-            LightPicBox(r, qCVec3(-0.5f, 0.0f, -0.5f), qCVec3(0.5f, 1.0f, 0.5f));
+            qPictureBox(r, qCVec3(-0.5f, 0.0f, -0.5f), qCVec3(0.5f, 1.0f, 0.5f));
         });
         ASSERT_TRUE(qCMeshTestTree::WriteCooked("Box.qgeo", oBox));
 
@@ -347,7 +286,7 @@ protected:
         {
             qCSpotLightGo& r = Create<qCSpotLightGo>("Spot");
             r.SetInitialPos(c_vLightPicSpot);
-            r.SetInitialRot(LightPicAim(c_vLightPicBox + qCVec3(-0.6f, 0.0f, -0.6f) - c_vLightPicSpot));
+            r.SetInitialRot(qPictureAim(c_vLightPicBox + qCVec3(-0.6f, 0.0f, -0.6f) - c_vLightPicSpot));
             r.m_oLightCpt.SetColor(qCColor(0.35f, 0.6f, 1.0f, 1.0f));
             r.m_oLightCpt.SetAmbientIntensity(0.0f);
             r.m_oLightCpt.SetDiffuseIntensity(1.0f);
@@ -362,7 +301,7 @@ protected:
         {
             qCDirectionnalLightGo& r = Create<qCDirectionnalLightGo>("Sun");
             r.SetInitialPos(qCVec3(-6.0f, 10.0f, 3.0f));
-            r.SetInitialRot(LightPicAim(qCVec3(0.3f, -1.0f, -0.6f)));
+            r.SetInitialRot(qPictureAim(qCVec3(0.3f, -1.0f, -0.6f)));
             r.m_oLightCpt.SetColor(qCColor(0.9f, 0.9f, 0.8f, 1.0f));
             r.m_oLightCpt.SetAmbientIntensity(0.12f);
             r.m_oLightCpt.SetDiffuseIntensity(0.3f);
@@ -383,7 +322,7 @@ protected:
         m_apLights[0] = m_apLights[1] = m_apLights[2] = nullptr;
         qCSpotLightGo& r = Create<qCSpotLightGo>("Spot");
         r.SetInitialPos(c_vLightPicMaskSpot);
-        r.SetInitialRot(LightPicAim(qCVec3(0.0f, 0.0f, -1.6f) - c_vLightPicMaskSpot));
+        r.SetInitialRot(qPictureAim(qCVec3(0.0f, 0.0f, -1.6f) - c_vLightPicMaskSpot));
         r.m_oLightCpt.SetColor(qCColor(0.35f, 0.6f, 1.0f, 1.0f));
         r.m_oLightCpt.SetAmbientIntensity(0.0f);
         r.m_oLightCpt.SetDiffuseIntensity(1.0f);
@@ -394,7 +333,7 @@ protected:
         r.m_oLightCpt.SetCastsShadow(a_bShadow);
         m_apLights[unsigned(LightPicKind::Spot)] = &r;
         qCDirectionnalLightGo& rSun = Create<qCDirectionnalLightGo>("Sun");
-        rSun.SetInitialRot(LightPicAim(qCVec3(0.3f, -1.0f, -0.6f)));
+        rSun.SetInitialRot(qPictureAim(qCVec3(0.3f, -1.0f, -0.6f)));
         rSun.m_oLightCpt.SetAmbientIntensity(0.12f);
         rSun.m_oLightCpt.SetDiffuseIntensity(0.3f);
         rSun.m_oLightCpt.SetSpecIntensity(0.0f);

@@ -165,15 +165,6 @@ protected:
         qCGlslModuleTest::TearDown();
     }
 
-    static qCArchiveEntry const* Entry(qCResourceRef const& a_roRef)
-    {
-        qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_roRef.m_sArchiveId, false);
-        if (!pArchive)
-            return nullptr;
-        if (!pArchive->FindEntry(a_roRef.m_sStreamId))
-            pArchive->AddEntry(qCTStr<char>(), a_roRef.m_sStreamId);
-        return g_oArchiveManager.FindArchiveEntry(a_roRef);
-    }
     template <class F>
     static bool WriteTexture(char const* a_szStream, F a_fnColour)
     {

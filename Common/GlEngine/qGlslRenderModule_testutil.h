@@ -190,6 +190,16 @@ protected:
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
         return qReadFramebuffer(m_iFrameWidth, m_iFrameHeight);
     }
+    // The archive's entry for the stream (listed first when missing).
+    static qCArchiveEntry const* Entry(qCResourceRef const& a_roRef)
+    {
+        qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_roRef.m_sArchiveId, false);
+        if (!pArchive)
+            return nullptr;
+        if (!pArchive->FindEntry(a_roRef.m_sStreamId))
+            pArchive->AddEntry(qCTStr<char>(), a_roRef.m_sStreamId);
+        return g_oArchiveManager.FindArchiveEntry(a_roRef);
+    }
     // A scene graph through one "scene" layer (opaque, transparent and, when
     // asked, additive passes) from the camera over a view cleared to the
     // colour, read back.
