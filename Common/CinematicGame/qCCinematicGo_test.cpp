@@ -17,6 +17,7 @@
 
 qIMPLEMENT_CLASS(qCCineTestBloc);
 qIMPLEMENT_CLASS(qCCineTestInstantBloc);
+qIMPLEMENT_CLASS(qCCineTestPlacedGo);
 
 namespace
 {

@@ -6,13 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/CinematicGame/qCCinematicGo.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qPositionedGo.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
+
+// A placed object that moves (implemented by the object test file).
+class qCCineTestPlacedGo : public qCDynPosRotGo
+{
+    qDECLARE_CLASS(qCCineTestPlacedGo, qCDynPosRotGo, 920985)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
 
 class qCCineGoTestScene : public qCGameScene
 {
@@ -83,3 +94,47 @@ inline std::string qCineGoAtMinor(std::string const& a_sBytes, bool a_bBinary, c
     std::string const sRow = std::string(a_szName) + "[" + std::to_string(a_uId) + "](1.";
     return Replace(a_sBytes, sRow + std::to_string(a_uCurrent) + ")", sRow + std::to_string(a_uMinor) + ")");
 }
+
+// Cinematics of the fixture's scene and level, played by their own players
+// in fixed steps; stopped and unloaded before the scene goes.
+class qCCineBlocSceneFixture : public qCCineGoSceneFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (std::unique_ptr<qCCinematic>& rp : m_vpCinematics)
+        {
+            rp->m_oPlayer.Stop();
+            rp->UnloadBlocsData();
+        }
+        m_vpCinematics.clear();
+        qCCineGoSceneFixture::TearDown();
+    }
+    // Owns the bloc; its data loaded with the cinematic's.
+    template <class T>
+    T& AddBloc(qCCinematic& a_roCinematic, float a_fStart)
+    {
+        T* const p = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+        p->m_fStartTime = a_fStart;
+        a_roCinematic.AddBloc(*p);
+        return *p;
+    }
+    qCCinematic& NewCinematic(float a_fDuration)
+    {
+        m_vpCinematics.push_back(std::make_unique<qCCinematic>());
+        qCCinematic& ro = *m_vpCinematics.back();
+        ro.m_fDuration = a_fDuration;
+        ro.m_oContext.m_pScene = &m_oScene;
+        ro.m_oContext.m_pLevel = &m_oLevel;
+        return ro;
+    }
+    // Loads the blocs' data and plays from 0 with an update at once.
+    static void Play(qCCinematic& a_ro, bool a_bLoop = false)
+    {
+        a_ro.LoadBlocsData();
+        a_ro.m_oPlayer.Restart(a_bLoop, 0.0f, true);
+    }
+    static void Step(qCCinematic& a_ro, float a_fDelta) { a_ro.m_oPlayer.Update(qSTime{a_fDelta, 0.0f}); }
+
+    std::vector<std::unique_ptr<qCCinematic>> m_vpCinematics;
+};
