@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Common/CinematicGame/qCCameraActiveLightCineBloc.h"
+#include "Common/CinematicGame/qCCineBlocDelegate.h"
+#include "Common/CinematicGame/qCCineBlocGameCall.h"
+#include "Common/CinematicGame/qCCineBlocObjectAnim.h"
+#include "Common/CinematicGame/qCCineControlerCineBloc.h"
 #include "Common/CinematicGame/qCCinematicGo.h"
+#include "Common/CinematicGame/qCLightOverrideCineBloc.h"
+#include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/CinematicGame/qCCinematicGo_testutil.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Reflection/qMetaMember.h"
@@ -118,6 +125,95 @@ TEST(CinematicGoRegistration, ClassesMembersAndScriptMethods)
     EXPECT_EQ(vsMethods, (std::vector<std::string>{"Sc_PlayCinematic", "Sc_PlayCinematicLoop", "Sc_StopCinematic",
                                                     "Sc_IsPlayingCinematic", "Sc_HasEverPlayed",
                                                     "Sc_GetCinematicCurrentTime", "Sc_Stick", "Sc_Unstick", "Sc_Pause"}));
+}
+
+// The game blocs: ids, versions, labels, super classes, member ids, which
+// ones copy, and each offered as a bloc kind.
+TEST(CinematicGoRegistration, GameBlocClasses)
+{
+    struct Row
+    {
+        qIMetaClass const* pClass;
+        unsigned int uId;
+        char const* szLabel;
+        unsigned short uMinor;
+        unsigned int uSuperId;
+        bool bCopies;
+        std::vector<unsigned int> vMembers;
+    };
+    unsigned int const uBloc = qICineBloc::c_uClassId;
+    unsigned int const uDuration = qIDurationCineBloc::c_uClassId;
+    Row const aRows[] = {
+        {qCTRegisterClass<qCCineBlocDummyAnim>::MetaClass(), 27086958, "Object anim cinematic bloc", 3, uBloc, false,
+         {27091057, 27091058, 27091059, 27091056, 27091060, 146405531, 146405530, 146405532}},
+        {qCTRegisterClass<qCObjectTrackAnimCineBloc>::MetaClass(), 110991498, "Object track animation", 1, uBloc, false, {}},
+        {qCTRegisterClass<qCAnimatedMeshGoControllerCineBloc>::MetaClass(), 27086058, "Animated mesh controller", 4,
+         uDuration, false, {27086055, 27086056, 20520783, 27086058, 27086057, 27086059, 27086060, 27086061}},
+        {qCTRegisterClass<qCGoBoneAttachCineBloc>::MetaClass(), 119975289, "GO bone attach", 0, uDuration, false,
+         {119975347}},
+        {qCTRegisterClass<qCShowHideCineBloc>::MetaClass(), 127740851, "Show/hide object", 4, uDuration, false,
+         {127740999, 127740299, 127741000, 137350414}},
+        {qCTRegisterClass<qCCameraActiveLightCineBloc>::MetaClass(), 141391080, "Force light activation", 0, uDuration,
+         false, {141391090, 141391142}},
+        {qCTRegisterClass<qCLightOverrideCineBloc>::MetaClass(), 127232432, "Disable all lights", 0, uDuration, true, {}},
+        {qCTRegisterClass<qCCineBlocDelegate>::MetaClass(), 111025162, "Invoke GO method", 0, uBloc, false, {111025342}},
+        {qCTRegisterClass<qCCineBlocDelegateDuration>::MetaClass(), 140785251, "Invoke GO method on duration", 0,
+         uDuration, false, {140785530, 140785529}},
+        {qCTRegisterClass<qCCineBlocGameCall>::MetaClass(), 119464606, "Game signal", 0, uBloc, false, {119464670}},
+        {qCTRegisterClass<qCGoNamedEventCineBloc>::MetaClass(), 20621287, "Game Object Named Event", 0, uBloc, false,
+         {110188076, 110188075}},
+        {qCTRegisterClass<qCCineBlocObjectValueSet>::MetaClass(), 41418760, "Object value set cinematic bloc", 0, uBloc,
+         false, {41420311, 41425478, 41425544}},
+        {qCTRegisterClass<qCCineControlerCineBloc>::MetaClass(), 191944162, "Cine controller", 4, uDuration, false,
+         {127740999, 227740999, 127740299}},
+    };
+    qCTVector<qIMetaClass const*> vpBlocClasses;
+    qCCinematic::GetAllBlocClasses(vpBlocClasses);
+    for (Row const& r : aRows)
+    {
+        ASSERT_NE(r.pClass, nullptr) << r.uId;
+        SCOPED_TRACE(r.szLabel);
+        EXPECT_EQ(r.pClass->GetId(), r.uId);
+        EXPECT_STREQ(r.pClass->GetLabel().m_sz, r.szLabel);
+        EXPECT_EQ(qGetClassInfo(*r.pClass), qSClassInfo(1, r.uMinor));
+        ASSERT_NE(r.pClass->GetSuperClass(), nullptr);
+        EXPECT_EQ(r.pClass->GetSuperClass()->GetId(), r.uSuperId);
+        qCMetaClass const& ro = *static_cast<qCMetaClass const*>(r.pClass);
+        EXPECT_NE(ro.m_pfDefaultConstruct, nullptr);
+        EXPECT_EQ(ro.m_pfCopyConstruct != nullptr, r.bCopies);
+        for (unsigned int u : r.vMembers)
+            EXPECT_NE(r.pClass->FindField(u, false), nullptr) << u;
+        bool bListed = false;
+        for (unsigned int u = 0; u < vpBlocClasses.GetLength(); ++u)
+            bListed |= vpBlocClasses[u] == r.pClass;
+        EXPECT_TRUE(bListed) << "offered as a bloc kind";
+    }
+    // The member names the editor shows for the mesh controller's animation.
+    qIMetaField const* const pAnim = aRows[2].pClass->FindField(20520783, false);
+    ASSERT_NE(pAnim, nullptr);
+    EXPECT_STREQ(pAnim->GetName().m_sz, "UiGetAnimRef/UiSetAnimRef");
+    EXPECT_STREQ(pAnim->GetLabel().m_sz, "Animation");
+}
+
+// The copy that disable-all-lights allows: the bloc's values and its list.
+TEST(CinematicGoRegistration, DisableAllLightsCopiesMemberWise)
+{
+    qCLightOverrideCineBloc o;
+    o.m_fStartTime = 2.0f;
+    o.m_fDuration = 3.0f;
+    o.m_sBlocName = "Dark"_qs;
+    o.m_uLine = 4;
+    o.m_vpHiddenLights.AddParam(nullptr);
+    qCLightOverrideCineBloc* const p = static_cast<qCLightOverrideCineBloc*>(
+        qCTRegisterClass<qCLightOverrideCineBloc>::MetaClass()->CopyCreateObject(&o));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_fStartTime, 2.0f);
+    EXPECT_EQ(p->m_fDuration, 3.0f);
+    EXPECT_STREQ(p->m_sBlocName.m_sz, "Dark");
+    EXPECT_EQ(p->m_uLine, 4u);
+    EXPECT_EQ(p->m_vpHiddenLights.GetLength(), 1u);
+    EXPECT_EQ(p->m_pCinematic, nullptr);
+    qISerializer::_DestroyObject(p);
 }
 
 TEST(CinematicGoRegistration, DefaultsAndTheObjectsShape)
