@@ -12,6 +12,7 @@
 #include "Common/CinematicGame/qCineBlocCamNoise.h"
 #include "Common/Cinematic/qCinematic.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qCameraSceneContext.h"
@@ -198,4 +199,20 @@ struct qCCamBlocWorld
     qCCinematic m_oCinematic;
     qSTime m_oTime;
     bool m_bIn = false;
+};
+
+// A placed object whose current position and rotation the test sets; its
+// class is implemented once, in the camera animation bloc's tests.
+class qCCamBlocTestShip : public qCGameObject
+{
+    qDECLARE_CLASS(qCCamBlocTestShip, qCGameObject, 9216701)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCVec3 GetPos() const override { return m_vPos; }
+    void SetPos(qCVec3 const& a_v) override { m_vPos = a_v; }
+    qCQuaternion GetRot() const override { return m_qRot; }
+    void SetRot(qCQuaternion const& a_q) override { m_qRot = a_q; }
+
+    qCVec3 m_vPos;
+    qCQuaternion m_qRot = qCQuaternion::Identity;
 };
