@@ -4,6 +4,8 @@
 // bloc's former name) and cuts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -492,5 +494,78 @@ TEST(CameraBlocStoredForm, OlderPointLayoutsAndTheFormerName)
             EXPECT_EQ(pRenamed->m_fStartRoll, 0.1f);
             EXPECT_FALSE(pRenamed->m_bOverrideNearFar);
         }
+    }
+}
+
+// Cut at every byte, text and binary, the cinematic of camera blocs is
+// refused and keeps no bloc.
+TEST(CameraBlocStoredForm, EveryCutIsRefused)
+{
+    qCCinematic oCinematic;
+    CamBlocFillCinematic(oCinematic);
+    for (bool bBinary : {false, true})
+    {
+        std::string const s = bBinary ? SaveBinary(oCinematic) : SaveText(oCinematic);
+        for (size_t u = 0; u < s.size(); ++u)
+        {
+            qCCinematic oCut;
+            if (CamBlocLoad(s.substr(0, u), oCut))
+            {
+                // Only the text's closing characters may go: everything read.
+                EXPECT_FALSE(bBinary) << u;
+                EXPECT_EQ(SaveText(oCut), s) << "accepted a cut at " << u << " of " << s.size() << ": "
+                                             << s.substr(u);
+            }
+            else if (oCut.m_vpBlocs.GetLength() != 0)
+                ADD_FAILURE() << "blocs kept after a refused cut at " << u;
+        }
+    }
+}
+
+// Times, trims, speeds, durations, weights and fades that are not finite, or
+// 0, play without a crash, leave every modifier down, and never make a
+// duration or a root weight that is not a number.
+TEST(CameraBlocStoredForm, NonFiniteValuesPlayAndLeaveNothing)
+{
+    float const fInf = std::numeric_limits<float>::infinity();
+    for (float fOdd : {std::numeric_limits<float>::quiet_NaN(), fInf, -fInf, 0.0f, -2.0f})
+    {
+        SCOPED_TRACE(fOdd);
+        qCCamBlocWorld oWorld(true);
+        qCCamRootCineBloc& roRoot = oWorld.AddBloc<qCCamRootCineBloc>("Root", 0.0f);
+        roRoot.m_fDuration = 3.0f;
+        roRoot.m_iTransition = qECameraTransitionMode::EaseIn;
+        roRoot.m_fTransitionTime = fOdd;
+        qCCineBlocCamAnim& roAnim = oWorld.AddBloc<qCCineBlocCamAnim>("Anim", 0.0f);
+        roAnim.m_oTrack.AddEndKey(0.0f, qCAnimKeyTr{qCQuaternion::Identity, qCVec3::Null}, false);
+        roAnim.m_oTrack.AddEndKey(2.0f, qCAnimKeyTr{qCQuaternion::Identity, qCVec3(2.0f, 0.0f, 0.0f)}, false);
+        roAnim.m_fSpeed = fOdd;
+        roAnim.m_fIntensity = fOdd;
+        roAnim.m_fRoll = fOdd;
+        qCCineBlocCamAnim& roTrimmed = oWorld.AddBloc<qCCineBlocCamAnim>("Trimmed", 0.5f);
+        roTrimmed.m_fEndTrim = fOdd;
+        roTrimmed.m_fLookAtDistance = fOdd;
+        qCCamAnimPointsCineBloc& roPoints = oWorld.AddBloc<qCCamAnimPointsCineBloc>("Points", 0.0f);
+        roPoints.m_fDuration = fOdd;
+        roPoints.m_fFadeIn = fOdd;
+        roPoints.m_fFadeOut = fOdd;
+        roPoints.m_fEndRoll = fOdd;
+        qCCineBlocCamNoise& roNoise = oWorld.AddBloc<qCCineBlocCamNoise>("Noise", 0.25f);
+        roNoise.m_fDuration = 2.0f;
+        roNoise.m_fEaseInOut = fOdd;
+        roNoise.m_fMaxIntensity = fOdd;
+        roNoise.m_oCamModifier.m_vPosAmplitude = qCVec3(0.1f, 0.1f, 0.1f);
+        oWorld.Start();
+        for (float f : {0.1f, 0.5f, 1.0f, 2.0f})
+        {
+            oWorld.Frame(f);
+            EXPECT_FALSE(std::isnan(roRoot.m_oModifier.m_fWeight));
+        }
+        float const fDuration = roAnim.GetDuration();
+        EXPECT_FALSE(std::isnan(fDuration) || std::isinf(fDuration)) << fDuration;
+        oWorld.m_oCinematic.m_oPlayer.Stop();
+        oWorld.m_oCinematic.UnloadBlocsData();
+        EXPECT_EQ(oWorld.Root().m_vChildren.GetLength(), 0u);
+        EXPECT_EQ(roRoot.m_oModifier.m_vChildren.GetLength(), 0u);
     }
 }
