@@ -105,7 +105,9 @@ qCVec3 qCCamAnimPointsCineBloc::PlacePoint(qCVec3 const& a_vPoint) const
 
 float qCCamAnimPointsCineBloc::ComputeFactor(float a_fTime) const
 {
-    float b = ClampFactor(a_fTime / GetDuration());
+    // Divided only by a length: 0 gives 1 once time has passed, not a number 0.
+    float const fDuration = GetDuration();
+    float b = fDuration > 0.0f ? ClampFactor(a_fTime / fDuration) : (fDuration == 0.0f && a_fTime > 0.0f ? 1.0f : 0.0f);
     if (m_bEaseInOut)
         b = ClampFactor((std::cos((1.0f - b) * -c_fPointsPi) + 1.0f) * 0.5f);
     return b;

@@ -76,8 +76,9 @@ void qCCineBlocCamAnim::BuildShortName(qCTString<char>& a_rsOut) const
 
 float qCCineBlocCamAnim::GetDuration() const
 {
-    // Also a speed that is not a number: no duration may come out of it.
-    if (!(std::fabs(m_fSpeed) >= c_fMinSpeed))
+    // Also a speed that is not a number: no duration may come out of it; an
+    // endless one runs the path in no time.
+    if (!(std::fabs(m_fSpeed) >= c_fMinSpeed) || std::isinf(m_fSpeed))
         return 0.0f;
     return (m_fAnimDuration - (m_fStartTrim + m_fEndTrim)) / m_fSpeed;
 }
@@ -107,6 +108,8 @@ void qCCineBlocCamAnim::GetUiPoints(qCTVector<qCVec2>& a_rvPoints) const
     if (!pTrack || pTrack->GetKeyCount() == 0 || pTrack->m_vfTimes.GetLength() != pTrack->GetKeyCount())
         return;
     float const fDuration = GetDuration();
+    if (fDuration == 0.0f)                      // also every speed that cannot divide
+        return;
     unsigned int const uFirst = a_rvPoints.GetLength();
     float fMax = 0.0f;
     for (unsigned int u = 0; u < pTrack->GetKeyCount(); ++u)

@@ -31,7 +31,7 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;   // the animation's name when set
 
-    // (path length - trims) / speed; 0 when |speed| < c_fMinSpeed or not a number.
+    // (path length - trims) / speed; 0 when |speed| < c_fMinSpeed, endless or not a number.
     float GetDuration() const override;
     bool CanSetDuration() const override { return true; }
     // Ignored below 0 or not a number; else the end trim that gives it, at least 0.

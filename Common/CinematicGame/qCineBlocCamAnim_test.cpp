@@ -437,6 +437,7 @@ TEST(CameraAnimBloc, DurationsAndTheZeroSpeed)
         {"speed 0.005", 0.005f, false, 0.0f, 0.5f, 0.0f},
         {"speed -0.005", -0.005f, false, 0.0f, 0.5f, 0.0f},
         {"speed NaN", fNaN, false, 0.0f, 0.5f, 0.0f},
+        {"speed infinite", std::numeric_limits<float>::infinity(), false, 0.0f, 0.5f, 0.0f},
         {"speed 0.01", 0.01f, false, 0.0f, 0.5f, 250.0f},
         {"speed -1", -1.0f, false, 0.0f, 0.5f, -2.5f},
     };

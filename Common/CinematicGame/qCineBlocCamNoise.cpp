@@ -93,7 +93,8 @@ float qCCineBlocCamNoise::GetIntensityAt(float a_fTime) const
     float const I = m_fMaxIntensity;
     float const E = m_fEaseInOut;
     float const D = m_fDuration;
-    if (E == 0.0f || I == 0.0f)
+    // An ease time that cannot divide (not finite) eases nothing.
+    if (E == 0.0f || I == 0.0f || !std::isfinite(E))
         return I;
     float u = 0.0f;
     if (a_fTime < E)

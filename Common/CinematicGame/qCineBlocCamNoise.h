@@ -35,7 +35,8 @@ public:
     void Exiting(qSTime const& a_roTime) override;
 
     // The maximum eased in over the ease time from 0 and out over the ease
-    // time to the duration; where both ramps apply the rise wins.
+    // time to the duration; where both ramps apply the rise wins. An ease time
+    // that is not finite eases nothing.
     float GetIntensityAt(float a_fTime) const;
 
     float m_fDuration = 5.0f;

@@ -27,6 +27,7 @@ TEST(CameraNoiseBloc, IntensityEnvelope)
         {1.0f, 4.0f, 0.5f, 4.0f, 0.0f},   {1.0f, 4.0f, 0.0f, 0.5f, 0.0f},   {1.0f, 4.0f, 0.0f, 2.0f, 0.0f},
         {0.0f, 4.0f, 0.5f, 0.0f, 0.5f},   {0.0f, 4.0f, 0.5f, 4.0f, 0.5f},   {3.0f, 4.0f, 1.0f, 2.5f, 0.9330127f},
         {3.0f, 4.0f, 1.0f, 3.5f, 0.0669873f}, {fNaN, 4.0f, 0.5f, 2.0f, 0.5f},
+        {std::numeric_limits<float>::infinity(), 4.0f, 0.5f, 0.5f, 0.5f},
     };
     for (Case const& c : aCases)
     {
