@@ -203,3 +203,43 @@ void qCCamAnimPointsCineBloc::Exiting(qSTime const& a_roTime)
     m_pReference.Unresolve();
     qIDurationCineBloc::Exiting(a_roTime);
 }
+
+// ------------------------------------------------------------------ editing
+
+qCMatrix4 const& qCCamAnimPointsCineBloc::_GetOrigin() const
+{
+    if (m_pContext)
+        return m_pContext->m_m4Origin;
+    return m_pCinematic ? m_pCinematic->m_oContext.m_m4Origin : qCMatrix4::Identity;
+}
+
+bool qCCamAnimPointsCineBloc::_SetPointsFromView(qCVec3& a_rvEye, qCVec3& a_rvTarget)
+{
+    qCGameScene* const pScene = m_pCinematic ? m_pCinematic->m_oContext.m_pScene : nullptr;
+    qIGame* const pGame = pScene ? pScene->GetGame() : nullptr;
+    if (!pGame)
+        return false;
+    qCCamera const& roView = pGame->m_bFreeCam ? pGame->GrabFreeCamera() : pGame->GrabCamera();
+    a_rvEye = roView.m_vPos;
+    a_rvTarget = roView.m_vTarget;
+    // Stored in the frame the bloc places them from, so that they play back where they were seen.
+    qCMatrix4 mToContext;
+    if (m_bUseContextTransform && mToContext.TryInvert(_GetOrigin()))
+    {
+        a_rvEye = mToContext.TransformPoint(a_rvEye);
+        a_rvTarget = mToContext.TransformPoint(a_rvTarget);
+    }
+    return true;
+}
+
+void qCCamAnimPointsCineBloc::Ui_SetUseCinematicContextTrans(bool a_bUse)
+{
+    if (a_bUse == m_bUseContextTransform)
+        return;
+    m_bUseContextTransform = a_bUse;
+    qCMatrix4 m = _GetOrigin();
+    if (a_bUse && !m.TryInvert(_GetOrigin()))
+        return;                                 // a flat frame: the points stay as they are
+    for (qCVec3* p : {&m_v3StartPos, &m_v3StartTarget, &m_v3EndPos, &m_v3EndTarget})
+        *p = m.TransformPoint(*p);
+}

@@ -9,6 +9,7 @@
 #include "Common/Cinematic/qCineBloc.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qFloatInterval.h"
+#include "Common/Math/qMatrix4.h"
 #include "Common/Math/qTriBool.h"
 #include "Common/Math/qVec3.h"
 
@@ -47,6 +48,15 @@ public:
     // The position modifier's weight at bloc time t; the fade-out replaces the fade-in.
     float ComputeWeight(float a_fTime) const;
 
+    // Editor operations: the start (end) eye and look-at point from the
+    // scene's view camera, kept where they are seen (into the context frame
+    // when the bloc uses it); false without a game.
+    bool UiSetStartPositionAndRotation() { return _SetPointsFromView(m_v3StartPos, m_v3StartTarget); }
+    bool UiSetEndPositionAndRotation() { return _SetPointsFromView(m_v3EndPos, m_v3EndTarget); }
+    // Switches the context frame on or off; the four points keep their world
+    // places. Nothing moves when the switch does not change.
+    void Ui_SetUseCinematicContextTrans(bool a_bUse);
+
     qCVec3 m_v3StartPos{5.0f, 0.0f, 0.0f};
     qCVec3 m_v3StartTarget{0.0f, 0.0f, 0.0f};
     qCVec3 m_v3EndPos{0.0f, 0.0f, 5.0f};
@@ -70,4 +80,8 @@ public:
     qCPositionCameraModifier m_oPosModifier;
     qCNearFarCameraModifier m_oNearFarModifier;
     qCFogCameraModifier m_oFogModifier;
+
+private:
+    qCMatrix4 const& _GetOrigin() const;
+    bool _SetPointsFromView(qCVec3& a_rvEye, qCVec3& a_rvTarget);
 };

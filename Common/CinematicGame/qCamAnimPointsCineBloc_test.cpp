@@ -254,3 +254,42 @@ TEST(CameraPointsBloc, RollInterpolated)
     PointsExpectVec(oWorld.Camera().m_vRequiredUp, qCCamera::ComputeRollUp(0.5f, vEye, vTarget), "half the roll");
     EXPECT_GT(std::fabs(oWorld.Camera().m_vRequiredUp.m_fX), 0.1f) << "turned away from +Y";
 }
+
+// The editor's points from the view camera play back where they were seen,
+// also in the context frame; switching the frame keeps the points' places.
+TEST(CameraPointsBloc, EditorOperations)
+{
+    for (bool bContext : {false, true})
+    {
+        SCOPED_TRACE(bContext ? "context frame" : "world");
+        qCCamBlocWorld oWorld(true);
+        oWorld.m_oCinematic.m_oContext.m_m4Origin.SetOrientation(qCQuaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+        oWorld.m_oCinematic.m_oContext.m_m4Origin.SetRow(3, qCVec3(100.0f, 0.0f, 0.0f));
+        qCCamAnimPointsCineBloc& r = AddMove(oWorld, 2.0f);
+        r.m_bUseContextTransform = bContext;
+        oWorld.Start();
+        oWorld.Camera().SetPos(qCVec3(101.0f, 2.0f, 3.0f));
+        oWorld.Camera().SetLookAt(qCVec3(101.0f, 2.0f, -5.0f), true);
+        ASSERT_TRUE(r.UiSetStartPositionAndRotation());
+        oWorld.Camera().SetPos(qCVec3(90.0f, 0.0f, 0.0f));
+        oWorld.Camera().SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+        ASSERT_TRUE(r.UiSetEndPositionAndRotation());
+        PointsExpectVec(r.PlacePoint(r.m_v3StartPos), qCVec3(101.0f, 2.0f, 3.0f), "start eye");
+        PointsExpectVec(r.PlacePoint(r.m_v3StartTarget), qCVec3(101.0f, 2.0f, -5.0f), "start target");
+        PointsExpectVec(r.PlacePoint(r.m_v3EndPos), qCVec3(90.0f, 0.0f, 0.0f), "end eye");
+        PointsExpectVec(r.PlacePoint(r.m_v3EndTarget), qCVec3::Null, "end target");
+        if (!bContext)
+            PointsExpectVec(r.m_v3StartPos, qCVec3(101.0f, 2.0f, 3.0f), "stored as seen");
+
+        // Switched, the four points keep their places; the same value again moves nothing.
+        for (bool bUse : {!bContext, !bContext, bContext})
+        {
+            r.Ui_SetUseCinematicContextTrans(bUse);
+            EXPECT_EQ(r.m_bUseContextTransform, bUse);
+            PointsExpectVec(r.PlacePoint(r.m_v3StartPos), qCVec3(101.0f, 2.0f, 3.0f), "start eye kept");
+            PointsExpectVec(r.PlacePoint(r.m_v3EndTarget), qCVec3::Null, "end target kept");
+        }
+    }
+    qCCamAnimPointsCineBloc oAlone;
+    EXPECT_FALSE(oAlone.UiSetStartPositionAndRotation()) << "no game";
+}

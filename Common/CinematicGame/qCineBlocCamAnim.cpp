@@ -233,3 +233,77 @@ void qCCineBlocCamAnim::Exiting(qSTime const& a_roTime)
     }
     qICineBloc::Exiting(a_roTime);
 }
+
+// ------------------------------------------------------------------ editing
+
+void qCCineBlocCamAnim::UiSetAnimRef(qCTResourceRef<qCAnimation> const& a_rrAnim)
+{
+    m_pAnim._Set(nullptr);
+    m_rrAnim = a_rrAnim;
+    LoadData();
+}
+
+void qCCineBlocCamAnim::UiSetCamera(qCTGoPtr<qCCameraGameObject> const& a_roCamera)
+{
+    m_pCamera = a_roCamera;
+    LoadData();
+}
+
+bool qCCineBlocCamAnim::ConvertTo2PointsCurve()
+{
+    if (GetPathTrack() != &m_oTrack)
+        return false;
+    // Two keys at one time could not be read back: a bloc of no length ends a second later.
+    float const fDuration = GetDuration();
+    float const fEnd = fDuration > 0.0f && std::isfinite(fDuration) ? fDuration : 1.0f;
+    qCAnimKeyTr aKeys[2];
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        // A new key is a still one at the origin; a zero rotation would look nowhere.
+        aKeys[u].m_qRotation = qCQuaternion::Identity;
+        if (u < m_oTrack.GetKeyCount())
+            aKeys[u] = m_oTrack.m_vKeys[u];
+    }
+    float const afTimes[2] = {0.0f, fEnd};
+    m_oTrack.SetAllKeys(qCTBuffer<float const>(afTimes, 2), qCTBuffer<qCAnimKeyTr const>(aKeys, 2));
+    return true;
+}
+
+bool qCCineBlocCamAnim::_SetPointFromView(unsigned int a_uKey)
+{
+    qCGameScene* const pScene = m_pCinematic ? m_pCinematic->m_oContext.m_pScene : nullptr;
+    qIGame* const pGame = pScene ? pScene->GetGame() : nullptr;
+    if (!pGame || !ConvertTo2PointsCurve())
+        return false;
+    qCCamera const& roView = pGame->m_bFreeCam ? pGame->GrabFreeCamera() : pGame->GrabCamera();
+    qCAnimKeyTr& roKey = m_oTrack.m_vKeys[a_uKey];
+    roKey.m_v3Translation = roView.m_vPos;
+    roKey.m_qRotation = qCQuaternion::FromAtAndUp(roView.m_vTarget - roView.m_vPos, qCVec3::UnitY);
+    return true;
+}
+
+void qCCineBlocCamAnim::_Smooth(bool a_bPositions, bool a_bRotations)
+{
+    if (GetPathTrack() != &m_oTrack)
+        return;
+    unsigned int const uCount = m_oTrack.GetKeyCount();
+    if (uCount < 3 || m_oTrack.m_vfTimes.GetLength() != uCount)
+        return;
+    qCTVector<float> const& rvfTimes = m_oTrack.m_vfTimes;
+    for (unsigned int uPass = 0; uPass < 10; ++uPass)
+    {
+        qCTVector<qCAnimKeyTr> const vPrevious = m_oTrack.m_vKeys;
+        for (unsigned int i = 1; i + 1 < uCount; ++i)
+        {
+            float const fSpan = rvfTimes[i + 1] - rvfTimes[i - 1];
+            if (!(fSpan > 0.0f))                // keys at one time have no blend
+                continue;
+            float const c = (rvfTimes[i] - rvfTimes[i - 1]) / fSpan;
+            qCAnimKeyTr& roKey = m_oTrack.m_vKeys[i];
+            if (a_bRotations)
+                roKey.m_qRotation.Slerp(vPrevious[i - 1].m_qRotation, vPrevious[i + 1].m_qRotation, c);
+            if (a_bPositions)
+                roKey.m_v3Translation = vPrevious[i - 1].m_v3Translation * (1.0f - c) + vPrevious[i + 1].m_v3Translation * c;
+        }
+    }
+}

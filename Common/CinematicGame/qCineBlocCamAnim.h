@@ -48,6 +48,23 @@ public:
     // have one), else the bloc's own track.
     qCAnimationTrack const* GetPathTrack() const;
 
+    // Editor operations. The loaded animation goes, the new one is loaded.
+    void UiSetAnimRef(qCTResourceRef<qCAnimation> const& a_rrAnim);
+    void UiSetCamera(qCTGoPtr<qCCameraGameObject> const& a_roCamera);   // then LoadData
+    qCAnimationTrack const* GetTrack() const { return GetPathTrack(); }
+    float GetIntensityAt(float) const { return m_fIntensity; }
+    // Only on the own track: two keys (kept or new) at 0 and the duration.
+    bool ConvertTo2PointsCurve();
+    // Key 0 (1) from the scene's view camera: its place, turned to look at its
+    // target with +Y up. False when not converted or without a game.
+    bool Ui_SetStartPoint() { return _SetPointFromView(0); }
+    bool Ui_SetEndPoint() { return _SetPointFromView(1); }
+    // Ten passes over the own track: each inner key becomes its neighbours'
+    // blend at its time; positions and rotations, positions or rotations.
+    void SmoothAll() { _Smooth(true, true); }
+    void SmoothMove() { _Smooth(true, false); }
+    void SmoothRotation() { _Smooth(false, true); }
+
     qCTResourceRef<qCAnimation> m_rrAnim;
     qCTResourcePtr<qCAnimation> m_pAnim;
     qCAnimationTrack m_oTrack;
@@ -69,4 +86,8 @@ public:
     float m_fAnimDuration = 0.0f;
     qCCameraModifier* m_pModifierRoot = nullptr;   // not owned
     qCMatrix4 m_m4Reference = qCMatrix4::Identity;
+
+private:
+    bool _SetPointFromView(unsigned int a_uKey);
+    void _Smooth(bool a_bPositions, bool a_bRotations);
 };

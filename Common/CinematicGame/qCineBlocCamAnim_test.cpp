@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Common/CinematicGame/qCineBlocCamera_testutil.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
 
 qIMPLEMENT_CLASS(qCCamBlocTestShip);
 
@@ -496,4 +498,137 @@ TEST(CameraAnimBloc, EditorEnvelope)
         EXPECT_FLOAT_EQ(vPoints[u].m_fX, afU[u]) << u;
         EXPECT_FLOAT_EQ(vPoints[u].m_fY, afV[u]) << u;
     }
+}
+
+// The editor's path operations work on the own track only: two keys at 0 and
+// the duration (a bloc of no length gets a second, so the keys stay
+// readable), start and end from the view camera, smoothing passes.
+TEST(CameraAnimBloc, EditorPathOperations)
+{
+    {
+        qCCineBlocCamAnim o;
+        o.m_oTrack.AddEndKey(0.0f, Key(qCVec3(1.0f, 0.0f, 0.0f), c_qQuarterY), false);
+        o.m_oTrack.AddEndKey(1.0f, Key(qCVec3(2.0f, 0.0f, 0.0f)), false);
+        o.m_oTrack.AddEndKey(4.0f, Key(qCVec3(3.0f, 0.0f, 0.0f)), false);
+        o.LoadData();
+        o.m_fStartTrim = 1.0f;
+        ASSERT_TRUE(o.ConvertTo2PointsCurve());
+        ASSERT_EQ(o.m_oTrack.GetKeyCount(), 2u);
+        EXPECT_EQ(o.m_oTrack.m_vfTimes[0], 0.0f);
+        EXPECT_EQ(o.m_oTrack.m_vfTimes[1], 3.0f);
+        EXPECT_TRUE(o.m_oTrack.m_vKeys[0] == Key(qCVec3(1.0f, 0.0f, 0.0f), c_qQuarterY));
+        EXPECT_TRUE(o.m_oTrack.m_vKeys[1] == Key(qCVec3(2.0f, 0.0f, 0.0f)));
+    }
+    {
+        qCCineBlocCamAnim o;
+        o.LoadData();
+        ASSERT_TRUE(o.ConvertTo2PointsCurve());
+        ASSERT_EQ(o.m_oTrack.GetKeyCount(), 2u);
+        EXPECT_EQ(o.m_oTrack.m_vfTimes[1], 1.0f) << "no length: a second";
+        EXPECT_TRUE(o.m_oTrack.m_vKeys[1] == Key(qCVec3::Null));
+        qCCinematic oBack;
+        qCCinematic oSaved;
+        qCCineBlocCamAnim* const p = qCineTestNew<qCCineBlocCamAnim>();
+        p->m_oTrack = o.m_oTrack;
+        oSaved.AddBloc(*p);
+        std::string const s = SaveBinary(oSaved);
+        EXPECT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oBack)) << "readable again";
+    }
+    {
+        // Playing an animation's track: the own track is not the path.
+        qCTResourcePtr<qCAnimation> pAnim = qCAnimation::Request(
+            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
+            qCRscRequest::Default);
+        qCAnimationTrack* const pTrack = pAnim->_AddTrack("Cam"_qs);
+        pTrack->AddEndKey(0.0f, Key(qCVec3::Null), false);
+        pTrack->AddEndKey(1.0f, Key(qCVec3::Null), false);
+        qCCineBlocCamAnim o;
+        o.m_pAnim._Set(pAnim.Get());
+        EXPECT_FALSE(o.ConvertTo2PointsCurve());
+        o.SmoothAll();
+        EXPECT_EQ(o.m_oTrack.GetKeyCount(), 0u);
+        EXPECT_EQ(o.GetTrack(), pTrack);
+        o.m_pAnim._Set(nullptr);
+    }
+
+    // Start and end from the view camera: the game camera, or the free one while it is on.
+    for (bool bFree : {false, true})
+    {
+        SCOPED_TRACE(bFree ? "free camera" : "game camera");
+        qCCamBlocWorld oWorld(true);
+        qCCineBlocCamAnim& r = oWorld.AddBloc<qCCineBlocCamAnim>("Anim", 0.0f);
+        oWorld.Start();
+        oWorld.m_oGame.GrabCamera().SetPos(qCVec3(1.0f, 2.0f, 3.0f));
+        oWorld.m_oGame.GrabCamera().SetLookAt(qCVec3(1.0f, 2.0f, 13.0f), true);
+        oWorld.m_oGame.GrabFreeCamera().SetPos(qCVec3(-5.0f, 0.0f, 0.0f));
+        oWorld.m_oGame.GrabFreeCamera().SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+        oWorld.m_oGame.m_bFreeCam = bFree;
+        ASSERT_TRUE(r.Ui_SetStartPoint());
+        ASSERT_EQ(r.m_oTrack.GetKeyCount(), 2u);
+        qCAnimKeyTr const& roKey = r.m_oTrack.m_vKeys[0];
+        ExpectVec(roKey.m_v3Translation, bFree ? qCVec3(-5.0f, 0.0f, 0.0f) : qCVec3(1.0f, 2.0f, 3.0f), "place");
+        ExpectVec(roKey.m_qRotation.ComputeAt(), bFree ? qCVec3(1.0f, 0.0f, 0.0f) : qCVec3(0.0f, 0.0f, 1.0f), "looking at the target");
+        ExpectVec(roKey.m_qRotation.ComputeUp(), qCVec3::UnitY, "up");
+        ASSERT_TRUE(r.Ui_SetEndPoint());
+        ExpectVec(r.m_oTrack.m_vKeys[1].m_v3Translation, roKey.m_v3Translation, "end");
+    }
+    qCCineBlocCamAnim oAlone;
+    EXPECT_FALSE(oAlone.Ui_SetStartPoint()) << "no game";
+
+    // Smoothing: the middle key becomes its neighbours' blend at its time (1/3).
+    qCQuaternion const qTurned(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+    struct Smooth
+    {
+        char const* szName;
+        void (qCCineBlocCamAnim::*pf)();
+        bool bMoves;
+        bool bTurns;
+    };
+    Smooth const aSmooth[] = {{"all", &qCCineBlocCamAnim::SmoothAll, true, true},
+                              {"move", &qCCineBlocCamAnim::SmoothMove, true, false},
+                              {"rotation", &qCCineBlocCamAnim::SmoothRotation, false, true}};
+    for (Smooth const& c : aSmooth)
+    {
+        SCOPED_TRACE(c.szName);
+        qCCineBlocCamAnim o;
+        o.m_oTrack.AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
+        o.m_oTrack.AddEndKey(1.0f, Key(qCVec3(5.0f, 0.0f, 0.0f), c_qQuarterY), false);
+        o.m_oTrack.AddEndKey(3.0f, Key(qCVec3(3.0f, 0.0f, 0.0f), qTurned), false);
+        (o.*c.pf)();
+        qCAnimKeyTr const& roMid = o.m_oTrack.m_vKeys[1];
+        ExpectVec(roMid.m_v3Translation, c.bMoves ? qCVec3(1.0f, 0.0f, 0.0f) : qCVec3(5.0f, 0.0f, 0.0f), "position");
+        qCQuaternion qExpected = c_qQuarterY;
+        if (c.bTurns)
+            qExpected.Slerp(qCQuaternion::Identity, qTurned, 1.0f / 3.0f);
+        ExpectVec(roMid.m_qRotation.ComputeAt(), qExpected.ComputeAt(), "rotation, at");
+        ExpectVec(roMid.m_qRotation.ComputeUp(), qExpected.ComputeUp(), "rotation, up");
+        EXPECT_TRUE(o.m_oTrack.m_vKeys[2] == Key(qCVec3(3.0f, 0.0f, 0.0f), qTurned)) << "ends kept";
+    }
+}
+
+// A new animation reference drops the loaded one and loads again; a new
+// camera pointer is resolved at once.
+TEST(CameraAnimBloc, EditorReferences)
+{
+    qCCamBlocWorld oWorld(true);
+    qCCameraGameObject& roCam = oWorld.AddGo<qCCameraGameObject>("Cam");
+    qCCineBlocCamAnim& r = oWorld.AddBloc<qCCineBlocCamAnim>("Anim", 0.0f);
+    r.m_oTrack.AddEndKey(0.0f, Key(qCVec3::Null), false);
+    r.m_oTrack.AddEndKey(2.0f, Key(qCVec3::Null), false);
+    oWorld.Start();
+    qCTResourcePtr<qCAnimation> pOld = qCAnimation::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
+        qCRscRequest::Default);
+    r.m_pAnim._Set(pOld.Get());
+    qCTResourceRef<qCAnimation> rrMissing("nowhere"_qs, "cams/none.anm"_qs);
+    r.UiSetAnimRef(rrMissing);
+    EXPECT_STREQ(r.m_rrAnim.GetFileName().m_sz, "none.anm");
+    EXPECT_NE(r.m_pAnim.Get(), pOld.Get());
+    EXPECT_EQ(r.GetTrack(), &r.m_oTrack) << "nothing loaded with tracks: the own track";
+    EXPECT_EQ(r.m_fAnimDuration, 2.0f);
+    qCTGoPtr<qCCameraGameObject> oPointer;
+    oPointer.SetTargetName("level:Cam"_qs);
+    r.UiSetCamera(oPointer);
+    EXPECT_EQ(r.m_pCamera.Get(), &roCam);
+    EXPECT_EQ(r.GetIntensityAt(0.5f), r.m_fIntensity);
 }
