@@ -1,18 +1,22 @@
 // Feeds any bytes to the object-file loaders as a cinematic holding the game
 // library's blocs. A load must answer, never crash or leak; an accepted input
 // saves again to the same bytes, clones, loads its blocs' data and plays in a
-// scene (sounds on no audio module, particle emitters under the scene's root)
-// forward, looping and to a stop, after which no emitter is left.
+// scene (sounds on no audio module, particle emitters under the scene's root,
+// camera blocs on the game's camera through the scene's camera context)
+// forward, looping and to a stop, after which no emitter and no camera
+// modifier is left.
 #include <cstdlib>
 
 #include "Common/Cinematic/qCinematic.h"
+#include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qCameraSceneContext.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
 namespace
 {
-void CinematicGameFuzzPlay(qCCinematic& a_ro, qCGameScene& a_roScene)
+void CinematicGameFuzzPlay(qCCinematic& a_ro, qCGameScene& a_roScene, qCCameraSceneContext& a_roCameraContext)
 {
     a_ro.m_oContext.m_pScene = &a_roScene;
     a_ro.LoadBlocsData();
@@ -25,9 +29,12 @@ void CinematicGameFuzzPlay(qCCinematic& a_ro, qCGameScene& a_roScene)
         t.Increment(f);
         a_roScene.m_tTime.m_fTime += f;
         roPlayer.Update(t);
+        a_roCameraContext._Update(t);
     }
     roPlayer.Stop();
     a_ro.UnloadBlocsData();
+    if (a_roCameraContext.GrabRootModifier().m_vChildren.GetLength() != 0)
+        std::abort();
     // Every bloc has left: nothing of theirs stays in the scene.
     if (!a_roScene.GrabSceneGraph().GrabRootNode().m_oObjects.IsEmpty())
         std::abort();
@@ -56,10 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         if (!SavesTheSameTwice(oLoaded, oFresh, !bText))
             std::abort();
     }
+    qIGame oGame;
     qCGameScene oScene;
-    qCCinematic oCopy;
-    oCopy.CopyFrom(oLoaded);
-    CinematicGameFuzzPlay(oLoaded, oScene);
-    CinematicGameFuzzPlay(oCopy, oScene);
+    oScene._SetGame(&oGame);
+    qCCameraSceneContext* const pCameraContext =
+        qCTRegisterClass<qCCameraSceneContext>::MetaClass()->CreateObjectPtrT<qCCameraSceneContext>();
+    oScene.AddSceneContext(*pCameraContext);
+    {
+        qCCinematic oCopy;
+        oCopy.CopyFrom(oLoaded);
+        CinematicGameFuzzPlay(oLoaded, oScene, *pCameraContext);
+        CinematicGameFuzzPlay(oCopy, oScene, *pCameraContext);
+    }
+    oScene.DestroySceneContext(*pCameraContext);
+    oScene._ClearGame();
     return 0;
 }
