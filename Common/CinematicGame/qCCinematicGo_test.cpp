@@ -15,6 +15,7 @@
 #include "Common/CinematicGame/qCCineControlerCineBloc.h"
 #include "Common/CinematicGame/qCCinematicGo.h"
 #include "Common/CinematicGame/qCLightOverrideCineBloc.h"
+#include "Common/CinematicGame/qCamAnimPointsCineBloc.h"
 #include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/CinematicGame/qCCinematicGo_testutil.h"
 #include "Common/Engine/qGameReport.h"
@@ -544,6 +545,21 @@ TEST_F(CinematicGo, SetCinematicTimeClampsAndStepsOneFrame)
         EXPECT_TRUE(HasCinematicStep());
         EXPECT_EQ(qCineTestTakeLog(), c.szLog);
     }
+}
+
+// The engine-position offset reaches the camera point blocs only.
+TEST(CinematicGoOffset, OnlyCameraPointBlocsTakeTheEngineOffset)
+{
+    qCCinematicGo o;
+    qCCinematic& roCine = o.m_oCineCpt.m_oCinematic;
+    qCCamAnimPointsCineBloc* const pPoints = qCineTestNew<qCCamAnimPointsCineBloc>();
+    qCCamAnimPointsCineBloc* const pOther = qCineTestNew<qCCamAnimPointsCineBloc>();
+    roCine.AddBloc(*pPoints);
+    qCineTestAdd(roCine, "A", 0.0f, 1.0f);
+    roCine.AddBloc(*pOther);
+    o.m_oCineCpt.OffsetEnginePos(qCVec3(1, 2, 3));
+    EXPECT_EQ(pPoints->m_v3EnginePosOffset.m_fY, 2.0f);
+    EXPECT_EQ(pOther->m_v3EnginePosOffset.m_fZ, 3.0f);
 }
 
 TEST_F(CinematicGo, NamedEventsReachEveryBloc)

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Common/CinematicGame/qCamAnimPointsCineBloc.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameScene.h"
@@ -132,6 +133,15 @@ void qCGoCptCinematic::GameStop()
     StopCinematic();
     m_bHasEverPlayed = false;
     qITransformedGoCpt::GameStop();
+}
+
+void qCGoCptCinematic::OffsetEnginePos(qCVec3 const& a_vOffset)
+{
+    qIMetaClass const& roPoints = *qCTRegisterClass<qCCamAnimPointsCineBloc>::MetaClass();
+    qCTVector<qICineBloc*> const& rvpBlocs = m_oCinematic.m_vpBlocs;
+    for (unsigned int u = 0; u < rvpBlocs.GetLength(); ++u)
+        if (rvpBlocs[u]->GetMetaClass()->IsKindOf(roPoints))
+            static_cast<qCCamAnimPointsCineBloc*>(rvpBlocs[u])->m_v3EnginePosOffset = a_vOffset;
 }
 
 void qCGoCptCinematic::GoTransformChanged(unsigned int, bool a_bInitial) { _ComputeOrigin(a_bInitial); }

@@ -43,6 +43,8 @@ public:
     void GameStart() override;
     void GameStop() override;
     void GoTransformChanged(unsigned int a_uBits, bool a_bInitial) override;
+    // Every camera point bloc takes the offset as its engine-position offset.
+    void OffsetEnginePos(qCVec3 const& a_vOffset) override;
 
     // Ignored while playing, or when once-only and played already.
     void PlayCinematic(bool a_bLoop, bool a_bUpdateNow);
