@@ -4,7 +4,9 @@
 // sound reference of minors 0 and 1), every class row at older minors, and
 // binary cuts; the camera blocs at every minor, under their former name,
 // with non-finite times, trims, speeds and weights, tracks of 0 to 2 keys
-// and cuts. Run by scripts/object-file-seeds.sh.
+// and cuts; the object, visibility, light, call and controller blocs likewise,
+// the cinematic object at every component minor and its saved states with
+// odd times. Run by scripts/object-file-seeds.sh.
 //   qCinematicGameData_seeds <corpus folder>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,14 @@
 
 #include <limits>
 
+#include "Common/CinematicGame/qCCameraActiveLightCineBloc.h"
+#include "Common/CinematicGame/qCCineBlocDelegate.h"
+#include "Common/CinematicGame/qCCineBlocGameCall.h"
+#include "Common/CinematicGame/qCCineBlocObjectAnim.h"
+#include "Common/CinematicGame/qCCineControlerCineBloc.h"
+#include "Common/CinematicGame/qCCinematicGo.h"
+#include "Common/CinematicGame/qCLightOverrideCineBloc.h"
+#include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/CinematicGame/qCineBlocCamera_testutil.h"
 #include "Common/CinematicGame/qCineBlocParticle.h"
 #include "Common/CinematicGame/qCineBlocSound.h"
@@ -68,7 +78,7 @@ void CineGameSeedsCheck(std::string const& a_sName, std::string const& a_sBytes,
 }
 
 // Every class row of the text at minors 0 to its own, the newer fields left in.
-void CineGameSeedsOlderRows(std::string const& a_sFolder, std::string const& a_sText)
+void CineGameSeedsOlderRows(std::string const& a_sFolder, std::string const& a_sText, std::string const& a_sPrefix = "")
 {
     for (size_t u = a_sText.find("*Class"); u != std::string::npos; u = a_sText.find("*Class", u + 1))
     {
@@ -83,7 +93,7 @@ void CineGameSeedsOlderRows(std::string const& a_sFolder, std::string const& a_s
         {
             std::string s = a_sText;
             s.replace(uMinor, std::to_string(iMinor).size(), std::to_string(i));
-            Write(a_sFolder, "minor-" + sRow + "-" + std::to_string(i) + ".ot", s);
+            Write(a_sFolder, a_sPrefix + "minor-" + sRow + "-" + std::to_string(i) + ".ot", s);
         }
     }
 }
@@ -91,6 +101,7 @@ void CineGameSeedsOlderRows(std::string const& a_sFolder, std::string const& a_s
 
 void CineGameSeedsWrite(std::string const& a_sFolder);
 void CamBlocSeedsWrite(std::string const& a_sFolder);
+void GameBlocSeedsWrite(std::string const& a_sFolder);
 
 int main(int a_iArgc, char** a_aszArgv)
 {
@@ -132,6 +143,7 @@ void CineGameSeedsWrite(std::string const& a_sFolder)
     for (size_t u = 0; u < sBinary.size(); u += 13)
         Write(a_sFolder, "cut-" + std::to_string(u) + ".ob", sBinary.substr(0, u));
     CamBlocSeedsWrite(a_sFolder);
+    GameBlocSeedsWrite(a_sFolder);
 }
 
 namespace
@@ -264,4 +276,143 @@ void CamBlocSeedsWrite(std::string const& a_sFolder)
         Write(a_sFolder, "camera-cut-" + std::to_string(u) + ".ob", sBinary.substr(0, u));
     for (size_t u = 0; u < sText.size(); u += 97)
         Write(a_sFolder, "camera-cut-" + std::to_string(u) + ".ot", sText.substr(0, u));
+}
+
+namespace
+{
+// The object, visibility, light, call and controller blocs, filled, their
+// pointers naming objects that are not there, with the given value in their
+// times, durations and speeds.
+void GameBlocSeedsFill(qCCinematic& a_ro, float a_fOdd)
+{
+    a_ro.m_fDuration = 4.0f;
+    qCCineBlocDummyAnim& rDummy = CineGameSeedsAdd<qCCineBlocDummyAnim>(a_ro, "dummy", 0.0f);
+    rDummy.m_fDuration = a_fOdd;
+    rDummy.m_bEaseInOut = true;
+    rDummy.m_pTarget.SetTargetName("level:Nobody"_qs);
+    rDummy.m_pPoint1.SetTargetName("scene:P1"_qs);
+    rDummy.m_v3LocalOffset = qCVec3(0.0f, a_fOdd, 1.0f);
+    rDummy.m_qWorldRotationOffset = qCQuaternion(0.0f, 0.0f, 0.0f, a_fOdd);
+    qCObjectTrackAnimCineBloc& rTrack = CineGameSeedsAdd<qCObjectTrackAnimCineBloc>(a_ro, "track", 0.5f);
+    rTrack.m_fSpeed = a_fOdd == 1.0f ? -1.0f : a_fOdd;
+    rTrack.m_pTarget.SetTargetName("scene:Nobody"_qs);
+    rTrack.m_oTrack.AddEndKey(0.0f, qCAnimKeyTr{}, false);
+    rTrack.m_oTrack.AddEndKey(2.0f, qCAnimKeyTr{qCQuaternion::Identity, qCVec3(1.0f, 0.0f, 0.0f)}, false);
+    qCAnimatedMeshGoControllerCineBloc& rMesh = CineGameSeedsAdd<qCAnimatedMeshGoControllerCineBloc>(a_ro, "mesh", 1.0f);
+    rMesh.m_fAnimSpeed = a_fOdd;
+    rMesh.m_fStartTime = a_fOdd;
+    rMesh.m_pTarget.SetTargetName("level:Mesh"_qs);
+    rMesh.m_rrAnim.Set("Anims"_qs, "walk/a.qanm"_qs);
+    qCGoBoneAttachCineBloc& rBone = CineGameSeedsAdd<qCGoBoneAttachCineBloc>(a_ro, "bone", 1.0f);
+    rBone.m_oAttach.m_sBoneName = "Mid"_qs;
+    rBone.m_oAttach.m_pAttached.SetTargetName("scene:Cup"_qs);
+    qCShowHideCineBloc& rShow = CineGameSeedsAdd<qCShowHideCineBloc>(a_ro, "show", 0.0f);
+    rShow.m_fDuration = a_fOdd;
+    rShow.m_bForceLightVisibility = true;
+    rShow.m_pGo.SetTargetName("scene:Lamp"_qs);
+    qCCameraActiveLightCineBloc& rForce = CineGameSeedsAdd<qCCameraActiveLightCineBloc>(a_ro, "force", 0.5f);
+    rForce.m_bEnable = qCTriBool::False;
+    rForce.m_pLight.SetTargetName("scene:Lamp"_qs);
+    CineGameSeedsAdd<qCLightOverrideCineBloc>(a_ro, "dark", 1.5f).m_fDuration = a_fOdd;
+    CineGameSeedsAdd<qCCineBlocDelegate>(a_ro, "call", a_fOdd).m_oDelegate.m_uMethodId = 27103798;
+    qCCineBlocDelegateDuration& rEvery = CineGameSeedsAdd<qCCineBlocDelegateDuration>(a_ro, "every", 0.0f);
+    rEvery.m_bCallAtEveryFrame = true;
+    rEvery.m_oDelegate.m_oTarget.SetTargetName("scene:Nobody"_qs);
+    CineGameSeedsAdd<qCCineBlocGameCall>(a_ro, "signal", 0.25f);
+    qCGoNamedEventCineBloc& rEvent = CineGameSeedsAdd<qCGoNamedEventCineBloc>(a_ro, "event", 0.25f);
+    rEvent.m_sEventName = "Knock"_qs;
+    rEvent.m_pTarget.SetTargetName("scene:Door"_qs);
+    qCCineBlocObjectValueSet& rSet = CineGameSeedsAdd<qCCineBlocObjectValueSet>(a_ro, "set", 0.75f);
+    rSet.m_uMetaMemberId = 23534661;
+    rSet.m_pTargetGoPtr.SetTargetName("scene:Nobody"_qs);
+    qCCineControlerCineBloc& rControl = CineGameSeedsAdd<qCCineControlerCineBloc>(a_ro, "control", 0.0f);
+    rControl.m_fDuration = a_fOdd;
+    rControl.m_bLoop = true;
+    rControl.m_pCineGo.SetTargetName("scene:Sub"_qs);
+}
+} // namespace
+
+// The game blocs' seeds: the blocs in a cinematic with odd values, every
+// class row at older minors, cuts; the cinematic object (its component with
+// and without the transformed base) and saved states with odd times.
+void GameBlocSeedsWrite(std::string const& a_sFolder)
+{
+    float const fInf = std::numeric_limits<float>::infinity();
+    struct Odd
+    {
+        char const* szName;
+        float f;
+    };
+    Odd const aOdd[] = {{"plain", 1.0f}, {"nan", std::numeric_limits<float>::quiet_NaN()}, {"inf", fInf},
+                        {"-inf", -fInf}, {"zero", 0.0f}, {"negative", -3.0f}};
+    for (Odd const& r : aOdd)
+    {
+        qCCinematic o;
+        GameBlocSeedsFill(o, r.f);
+        std::string const sName = std::string("game-blocs-") + r.szName;
+        std::string const sBinary = SaveBinary(o);
+        Write(a_sFolder, sName + ".ob", sBinary);
+        CineGameSeedsCheck(sName + ".ob", sBinary, true);
+        if (r.f - r.f == 0.0f)
+        {
+            std::string const sText = SaveText(o);
+            Write(a_sFolder, sName + ".ot", sText);
+            CineGameSeedsCheck(sName + ".ot", sText, true);
+        }
+    }
+    qCCinematic oAll;
+    GameBlocSeedsFill(oAll, 1.0f);
+    std::string const sText = SaveText(oAll);
+    std::string const sBinary = SaveBinary(oAll);
+    Write(a_sFolder, "game-blocs-cooked.ob", SaveBinary(oAll, true));
+    CineGameSeedsOlderRows(a_sFolder, sText, "game-blocs-");
+    for (size_t u = 0; u < sBinary.size(); u += 17)
+        Write(a_sFolder, "game-blocs-cut-" + std::to_string(u) + ".ob", sBinary.substr(0, u));
+
+    // The cinematic object with a few blocs, and its component's older rows
+    // (up to minor 5 without the transformed base).
+    qCCinematicGo oGo;
+    oGo.SetGoName("Intro"_qs);
+    oGo.m_oCineCpt.m_bPlayAtStart = true;
+    oGo.m_oCineCpt.m_bLoop = true;
+    oGo.m_oCineCpt.m_bSavePlayState = true;
+    GameBlocSeedsFill(oGo.m_oCineCpt.m_oCinematic, 1.0f);
+    std::string const sGoText = SaveText(oGo);
+    std::string const sGoBinary = SaveBinary(oGo);
+    Write(a_sFolder, "cinematic-object.ot", sGoText);
+    Write(a_sFolder, "cinematic-object.ob", sGoBinary);
+    for (std::string const* p : {&sGoText, &sGoBinary})
+    {
+        qCCinematicGo* const pBack = qCTRegisterClass<qCCinematicGo>::MetaClass()->CreateObjectPtrT<qCCinematicGo>();
+        if (!LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(p->data()), p->size(), *pBack))
+            std::fprintf(stderr, "seed cinematic-object does not load\n");
+        qISerializer::_DestroyObject(pBack);
+    }
+    for (unsigned int uMinor = 0; uMinor < 7; ++uMinor)
+    {
+        std::string s = Replace(sGoText, "qCGoCptCinematic[23534660](1.7)", "qCGoCptCinematic[23534660](1." + std::to_string(uMinor) + ")");
+        Write(a_sFolder, "cinematic-object-minor-" + std::to_string(uMinor) + ".ot", s);
+        if (uMinor <= 5)
+            Write(a_sFolder, "cinematic-object-plain-base-minor-" + std::to_string(uMinor) + ".ot",
+                  Replace(s, "(1." + std::to_string(uMinor) + ")<[194963452]", "(1." + std::to_string(uMinor) + ")<[3845428]"));
+    }
+    for (size_t u = 0; u < sGoBinary.size(); u += 29)
+        Write(a_sFolder, "cinematic-object-cut-" + std::to_string(u) + ".ob", sGoBinary.substr(0, u));
+    for (Odd const& r : aOdd)
+        for (bool bPlaying : {false, true})
+        {
+            qCCinematicGoState oState;
+            oState.m_oState.m_bIsPlaying = bPlaying;
+            oState.m_oState.m_bIsLooping = true;
+            oState.m_oState.m_bHasEverPlayed = true;
+            oState.m_oState.m_fCurTime = r.f == 1.0f ? 12.5f : r.f;
+            std::string const sName = std::string("cinematic-state-") + r.szName + (bPlaying ? "-playing" : "");
+            Write(a_sFolder, sName + ".ob", SaveBinary(oState));
+            if (r.f - r.f == 0.0f)
+                Write(a_sFolder, sName + ".ot", SaveText(oState));
+        }
+    qCCinematicGoState oState;
+    std::string const sState = SaveText(oState);
+    Write(a_sFolder, "cinematic-state-minor-0.ot",
+          Replace(sState, "qCCinematicGoState[124884949](1.1)", "qCCinematicGoState[124884949](1.0)"));
 }
