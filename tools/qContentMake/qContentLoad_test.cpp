@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -19,6 +21,7 @@
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/CinematicGame/qCCinematicGo.h"
 #include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qCameraSceneContext.h"
 #include "Common/Game/qCameraStagingGO.h"
@@ -184,6 +187,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     unsigned int uBuiltTexts = 0;
     std::vector<std::string> vLightSide;
     unsigned int uMarkTriangles = 0;
+    std::vector<std::string> vOmniRound;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
@@ -288,6 +292,42 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
             for (qCGameObject const* p : oScene.GetGameObjects())
                 if (auto const* pMark = dynamic_cast<qCDecalGo const*>(p))
                     uMarkTriangles += pMark->GetMeshBuffer() ? pMark->GetMeshBuffer()->GetTriangleCount() : 0;
+        // The omni's round plays from the game start, looping; set to 1 s and 2 s
+        // of its lap, it has carried the omni a quarter and a half of the way
+        // around its circle 3 m across; at 3.75 s the omni is hidden, and
+        // back at 3 s it shows again.
+        if (bLevel)
+        {
+            auto* const pRound = dynamic_cast<qCCinematicGo*>(oScene.FindGameObjectByName("OmniRound"_qs));
+            auto* const pOmni = dynamic_cast<qCBaseLightGo*>(oScene.FindGameObjectByName("SectorOmni"_qs));
+            if (pRound && pOmni)
+            {
+                // This run never starts the scene: the object is started by
+                // hand, as the game start would, and the scene's frames tick it.
+                pRound->GameStart();
+                FramesUntil(oGame, oScene, 3, [] { return false; });
+                vOmniRound.emplace_back(pRound->IsPlayingCinematic() && pRound->m_oCineCpt.GetCinematicCurrentTime() > 0.0f
+                                            ? "playing"
+                                            : "not playing");
+                qCVec3 const vStart = pOmni->GetInitialPos();
+                char acLine[96];
+                for (float fAt : {1.0f, 2.0f})
+                {
+                    pRound->SetCinematicTime(fAt);
+                    qCVec3 const v = pOmni->GetPos() - vStart;
+                    // Rounded to 0.1 mm, a negative zero made positive.
+                    auto const Mm = [](float a_f) { return std::round(static_cast<double>(a_f) * 1e4) / 1e4 + 0.0; };
+                    std::snprintf(acLine, sizeof(acLine), "%g s: %.4f %.4f %.4f", static_cast<double>(fAt), Mm(v.m_fX),
+                                  Mm(v.m_fY), Mm(v.m_fZ));
+                    vOmniRound.emplace_back(acLine);
+                }
+                pRound->SetCinematicTime(3.75f);
+                vOmniRound.emplace_back(pOmni->IsVisible() ? "shown at 3.75 s" : "hidden at 3.75 s");
+                pRound->SetCinematicTime(3.0f);
+                vOmniRound.emplace_back(pOmni->IsVisible() ? "shown at 3 s" : "hidden at 3 s");
+                pRound->GameStop();
+            }
+        }
         // The level's cinematic clip, as the game engine's video block asks
         // for it: the video state builds its screens when it enters. Without a
         // GL context the clip cannot start, so the state ends on that same
@@ -354,6 +394,10 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                                                    "Sun directional shown"}))
         << "level 0's lights and their render lights";
     EXPECT_EQ(uStagings, 1u) << "level 0's camera stagings registered";
+    EXPECT_EQ(_qContentLoadJoin(vOmniRound), _qContentLoadJoin({"playing", "1 s: 1.5000 0.0000 1.5000",
+                                                                "2 s: 0.0000 0.0000 3.0000", "hidden at 3.75 s",
+                                                                "shown at 3 s"}))
+        << "the omni's round in level 0";
     EXPECT_EQ(uBuiltTexts, 1u) << "level 0's 3D texts built";
     EXPECT_GT(uMarkTriangles, 0u) << "level 0's floor mark has no mesh";
     // The stage's collectables as level 0 completes them, one helmet caught,

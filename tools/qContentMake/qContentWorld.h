@@ -38,6 +38,11 @@ inline constexpr float c_fCrateOccluderHalf = 0.45f;   // the occluder inside it
 // Where level 0's omni light "SectorOmni" hangs: over the floor between the
 // solid crate and the heroes, in the level camera's view.
 inline constexpr float c_afSectorOmniPos[3] = {-2.0f, 1.2f, 1.2f};
+// Its looping cinematic carries it around a circle 3 m across, level with its
+// start (which is on the circle), once every 4 s, and hides it for the last 0.5 s.
+inline constexpr float c_fSectorOmniCircle = 3.0f;
+inline constexpr float c_fSectorOmniLap = 4.0f;
+inline constexpr float c_fSectorOmniHidden = 0.5f;
 // Where level 0's floor mark looks down from, half a metre over the floor.
 inline constexpr float c_afFloorMarkPos[3] = {1.0f, 0.5f, 2.0f};
 

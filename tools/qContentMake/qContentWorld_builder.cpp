@@ -44,6 +44,9 @@
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qVisualEffectParticle.h"
 #include "Common/Engine/qLensFlareKinds.h"
+#include "Common/CinematicGame/qCCineBlocObjectAnim.h"
+#include "Common/CinematicGame/qCCinematicGo.h"
+#include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
 #include "Common/Game/qLensFlareSpawner.h"
@@ -984,6 +987,45 @@ T* _qWorldAddGo(qCGameLevel& a_roLevel, char const* a_szName, char const* a_szFo
     return p;
 }
 
+// The sector omni's round: a looping cinematic whose track bloc carries the
+// light around the circle, relative to its placement, keyed every 1/16 lap
+// (so the quarter laps are keys), and whose show/hide bloc hides it for the
+// end of each lap.
+void _qWorldOmniRound(qCCinematicGo& a_ro)
+{
+    qCGoCptCinematic& rCpt = a_ro.m_oCineCpt;
+    rCpt.m_bPlayAtStart = true;
+    rCpt.m_bLoop = true;
+    qCCinematic& rCine = rCpt.m_oCinematic;
+    rCine.m_fDuration = qContentWorld::c_fSectorOmniLap;
+    qCObjectTrackAnimCineBloc* const pTrack =
+        qCTRegisterClass<qCObjectTrackAnimCineBloc>::MetaClass()->CreateObjectPtrT<qCObjectTrackAnimCineBloc>();
+    pTrack->m_sBlocName = "Round"_qs;
+    pTrack->m_pTarget.SetTargetName("level:SectorOmni"_qs);
+    pTrack->m_bRelativeToInitial = true;
+    float const fRadius = qContentWorld::c_fSectorOmniCircle * 0.5f;
+    constexpr unsigned int c_uSteps = 16;
+    for (unsigned int u = 0; u <= c_uSteps; ++u)
+    {
+        // Starts at the light's place, centre 1.5 m along z.
+        float const fAngle = 6.28318531f * static_cast<float>(u) / static_cast<float>(c_uSteps);
+        qCAnimKeyTr oKey;
+        oKey.m_v3Translation = qCVec3(fRadius * std::sin(fAngle), 0.0f, fRadius * (1.0f - std::cos(fAngle)));
+        pTrack->m_oTrack.AddEndKey(qContentWorld::c_fSectorOmniLap * static_cast<float>(u) / static_cast<float>(c_uSteps),
+                                   oKey, false);
+    }
+    rCine.AddBloc(*pTrack);
+    qCShowHideCineBloc* const pHide =
+        qCTRegisterClass<qCShowHideCineBloc>::MetaClass()->CreateObjectPtrT<qCShowHideCineBloc>();
+    pHide->m_sBlocName = "Dark"_qs;
+    pHide->m_uLine = 1;
+    pHide->m_pGo.SetTargetName("level:SectorOmni"_qs);
+    pHide->m_bShow = false;
+    pHide->m_fStartTime = qContentWorld::c_fSectorOmniLap - qContentWorld::c_fSectorOmniHidden;
+    pHide->m_fDuration = qContentWorld::c_fSectorOmniHidden;
+    rCine.AddBloc(*pHide);
+}
+
 // The fountain's description: a spray of billboards thrown up and pulled
 // down, yellow turning blue, each leaving a short trail, fed over a looping
 // 2 s timeline that starts a splash with each pass.
@@ -1256,6 +1298,7 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     pMarkFloor->m_bReceivesDecals = true;
     pMarkFloor->SetVisibleOnStart(false);
     pMarkFloor->SetVisibleInEdition(false);
+    _qWorldOmniRound(*_qWorldAddGo<qCCinematicGo>(oSets, "OmniRound", "Sector1"));
     qCDecalGo* const pMark = _qWorldAddGo<qCDecalGo>(oSets, "FloorMark", "Sector1");
     pMark->SetInitialPos(qCVec3(qContentWorld::c_afFloorMarkPos[0], qContentWorld::c_afFloorMarkPos[1],
                                 qContentWorld::c_afFloorMarkPos[2]));

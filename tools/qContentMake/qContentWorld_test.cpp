@@ -17,6 +17,9 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qLensFlareKinds.h"
+#include "Common/CinematicGame/qCCineBlocObjectAnim.h"
+#include "Common/CinematicGame/qCCinematicGo.h"
+#include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qDirectionnalLightGo.h"
@@ -310,6 +313,7 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"LensFlareSpawner", "qCLensFlareSpawner", "Sector1"},
                                  {"SectorOmniFlare", "qCLightLensFlareGo", "Sector1"},
                                  {"MarkFloor", "qCStaticMeshGO", "Sector1"},
+                                 {"OmniRound", "qCCinematicGo", "Sector1"},
                                  {"FloorMark", "qCDecalGo", "Sector1"}};
     qCGameLevel oLevel;
     std::string const sPath = Root() + "Levels/Level0/Level0Sets.level.ot";
@@ -383,6 +387,27 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     qCOBox3(pOccluder->GetInitialMatrix(), oQuad).GetWorldCorners(av3Corners);
     for (qCVec3 const& v : av3Corners)
         EXPECT_TRUE(oCrate.ContainsPoint(v)) << "occluder corner " << v.m_fX << " " << v.m_fY << " " << v.m_fZ;
+    // The omni's round: a looping 4 s cinematic played at start, its track
+    // bloc on the omni relative to its placement (starting there), its
+    // show/hide bloc hiding it from 3.5 s to the end of each lap.
+    auto const* const pRound = dynamic_cast<qCCinematicGo const*>(_qWorldFindNamed(oLevel, "OmniRound"));
+    ASSERT_NE(pRound, nullptr);
+    qCGoCptCinematic const& rRound = pRound->m_oCineCpt;
+    EXPECT_TRUE(rRound.m_bPlayAtStart && rRound.m_bLoop);
+    EXPECT_EQ(rRound.m_oCinematic.m_fDuration, 4.0f);
+    ASSERT_EQ(rRound.m_oCinematic.m_vpBlocs.GetLength(), 2u);
+    auto const* const pTrack = dynamic_cast<qCObjectTrackAnimCineBloc const*>(rRound.m_oCinematic.m_vpBlocs[0]);
+    auto const* const pHide = dynamic_cast<qCShowHideCineBloc const*>(rRound.m_oCinematic.m_vpBlocs[1]);
+    ASSERT_TRUE(pTrack && pHide);
+    EXPECT_STREQ(pTrack->m_pTarget.GetTargetName().m_sz, "level:SectorOmni");
+    EXPECT_TRUE(pTrack->m_bRelativeToInitial);
+    EXPECT_EQ(pTrack->GetDuration(), 4.0f);
+    ASSERT_GT(pTrack->m_oTrack.GetKeyCount(), 4u);
+    EXPECT_EQ(pTrack->m_oTrack.m_vKeys[0].m_v3Translation, qCVec3::Null);
+    EXPECT_STREQ(pHide->m_pGo.GetTargetName().m_sz, "level:SectorOmni");
+    EXPECT_FALSE(pHide->m_bShow);
+    EXPECT_EQ(pHide->m_fStartTime, 3.5f);
+    EXPECT_EQ(pHide->m_fDuration, 0.5f);
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
