@@ -10,7 +10,6 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
 #include "Common/Math/qMatrix4.h"
-#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCGoCptCinematic);
@@ -20,11 +19,6 @@ qCTriBool g_bCinematicDefaultSaveState = qCTriBool::Default;
 namespace
 {
 using qCCinematicCptStep = qCTGameAtomArrayScheduleStep<qCGoCptCinematic, &qCGoCptCinematic::_GameUpdate, 10, 23534660, false>;
-
-unsigned long CineCptOffset(qCGoCptCinematic const& a_roSample, void const* a_pMember)
-{
-    return static_cast<unsigned long>(static_cast<char const*>(a_pMember) - reinterpret_cast<char const*>(&a_roSample));
-}
 } // namespace
 
 void qCGoCptCinematic::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -32,14 +26,6 @@ void qCGoCptCinematic::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 7));
     a_roMetaClass.SetLabel("Cinematic component"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/cine-go.png"_qs);
-    qCGoCptCinematic const o;
-    qTRegisterAttribute<bool>(a_roMetaClass, 23534661, "m_bPlayAtStart"_qs, CineCptOffset(o, &o.m_bPlayAtStart))
-        .SetLabel("Play at start"_qs);
-    qTRegisterAttribute<bool>(a_roMetaClass, 23534662, "m_bLoop"_qs, CineCptOffset(o, &o.m_bLoop)).SetLabel("Loop"_qs);
-    qTRegisterAttribute<bool>(a_roMetaClass, 23534663, "m_bPlayOnlyOnce"_qs, CineCptOffset(o, &o.m_bPlayOnlyOnce))
-        .SetLabel("Play only once"_qs);
-    qTRegisterAttribute<bool>(a_roMetaClass, 23534664, "m_bSavePlayState"_qs, CineCptOffset(o, &o.m_bSavePlayState))
-        .SetLabel("Save play state"_qs);
 }
 
 qCGoCptCinematic::~qCGoCptCinematic() { _LeaveStep(); }

@@ -323,7 +323,7 @@ void GameBlocSeedsFill(qCCinematic& a_ro, float a_fOdd)
     rEvent.m_sEventName = "Knock"_qs;
     rEvent.m_pTarget.SetTargetName("scene:Door"_qs);
     qCCineBlocObjectValueSet& rSet = CineGameSeedsAdd<qCCineBlocObjectValueSet>(a_ro, "set", 0.75f);
-    rSet.m_uMetaMemberId = 23534661;
+    rSet.m_uMetaMemberId = 27103798;
     rSet.m_pTargetGoPtr.SetTargetName("scene:Nobody"_qs);
     qCCineControlerCineBloc& rControl = CineGameSeedsAdd<qCCineControlerCineBloc>(a_ro, "control", 0.0f);
     rControl.m_fDuration = a_fOdd;
