@@ -82,6 +82,12 @@ void qCSoundLibEventInstance::_Bind(PfEvent* a_pEvent)
     m_pEvent->setCallback(&_qSoundLibEventInstanceCallback, this);
 }
 
+void qCSoundLibEventInstance::Abandon()
+{
+    m_oFinished = tFinishedCall();
+    _Bind(nullptr);
+}
+
 void qCSoundLibEventInstance::_Notify(PfEvent* a_pEvent, int a_iType)
 {
     if (a_iType == PfEventCallback_Finished)

@@ -55,6 +55,9 @@ public:
     bool TryApplyParameter(char const* a_szName, float a_fValue);
     PfEvent* GetSoundLibDescFromInstance() const { return m_pEvent; }
 
+    // Stops the event at once, releases it and forgets it and the finished call,
+    // telling nobody: for an owner that goes away while the event plays.
+    void Abandon();
     // Drops the previous event (stopped at once and released) and takes this one.
     void _Bind(PfEvent* a_pEvent);
     // The library's notification for this instance's event.
