@@ -5,6 +5,8 @@
 
 #include "Common/AudioSoundLib/qSoundLib.h"
 #include "Common/Engine/qGameReport.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Platform/Sound/PfSoundEvent.h"
@@ -490,6 +492,16 @@ PfEventParameter* qCSoundLibEvent::FindSoundLibParameter(char const* a_szName) c
 {
     PfEventParameter* p = nullptr;
     return m_pDescription && qSoundLib::ToStatus(m_pDescription->getParameter(a_szName, &p)) ? p : nullptr;
+}
+
+void qCSoundLibEvent::DebugDraw(qCVec3 const& a_vPosition, qCImRenderer const& a_roRenderer,
+                                qCDebugDrawInfo const& a_roInfo) const
+{
+    if (!m_pDescription || IsSoundLib2d())
+        return;
+    qCImDrawOpt const oOptions(a_roInfo.m_oDefaultOptions, a_roInfo.m_cColor);
+    a_roRenderer.DrawSphereCircle(a_vPosition, GetRadiusMin(), oOptions);
+    a_roRenderer.DrawSphereCircle(a_vPosition, GetRadiusMax(), oOptions);
 }
 
 bool qCSoundLibEvent::GameCheck()

@@ -12,7 +12,9 @@
 #include "Common/Serialization/qSerializable.h"
 
 class PfEventParameter;
+class qCDebugDrawInfo;
 class qCGameReport;
+class qCImRenderer;
 class qCSoundLibEventInstance;
 
 struct qSSoundLibXdMode
@@ -142,6 +144,8 @@ public:
     unsigned int GetSoundLibParametersCount() const;
     PfEventParameter* GetSoundLibParameter(unsigned int a_uIndex) const;
     PfEventParameter* FindSoundLibParameter(char const* a_szName) const;
+    // A 3D event: two sphere circles at the position, its minimum and maximum distances, in the info's colour.
+    void DebugDraw(qCVec3 const& a_vPosition, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
     bool GameCheck();                   // the project loads and has the event
     void _SetOverridePitch(bool a_bOverride, qCFloatInterval const& a_roRange);
     void _SetOverrideRadius(bool a_bOverride, qCFloatInterval const& a_roRange);

@@ -4,6 +4,9 @@
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qSerializer.h"
@@ -132,6 +135,23 @@ void qCBasicSoundLibEventGo::GameStop()
     StopAllInstances(true);
     m_v3SoundPos = m_v3InitialPos;
     qCPosRotGo::GameStop();
+}
+
+void qCBasicSoundLibEventGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCPosRotGo::DebugDraw(a_roRenderer, a_roInfo);
+    if (a_roInfo.m_bAlternateMode)
+        return;
+    qCTStr<char> const sIcon = !m_oEvent.IsBound()       ? "Editor/Icon/icon_fmod_error_32.png"_qs
+                               : m_oEvent.IsSoundLib2d() ? "Editor/Icon/icon_fmod_2d_32.png"_qs
+                                                         : qIcons::SoundLib;
+    a_roRenderer.DrawIcon(sIcon, m_v3SoundPos, 0.0f, qColors::White);
+    if ((a_roInfo.m_bEmphasis || a_roInfo.m_bSecondaryEmphasis) && m_oEvent.IsBound() && m_oEvent.IsSoundLib3d())
+    {
+        qCImDrawOpt const oOptions(a_roInfo.m_oDefaultOptions, a_roInfo.m_cColor);
+        a_roRenderer.DrawSphereCircle(m_v3SoundPos, m_oEvent.GetSoundLib3dRadiusMin(), oOptions);
+        a_roRenderer.DrawSphereCircle(m_v3SoundPos, m_oEvent.GetSoundLib3dRadiusMax(), oOptions);
+    }
 }
 
 void qCBasicSoundLibEventGo::StartNewInstance()

@@ -43,6 +43,8 @@ public:
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport) const override;
     void GameStart() override;
     void GameStop() override;
+    // The icon at the sound position (error, 2D or the class's), and the distances of a 3D event when emphasised.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     qIMetaClass const* GetGoStateType() const override;
     void SaveGoState(qIGoState& a_roState) const override;
     void LoadGoState(qIGoState const& a_roState) override;

@@ -12,6 +12,7 @@
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Kernel/qGlobalFunction_testutil.h"
+#include "Common/Math/qImRenderer_testutil.h"
 
 testing::Environment* const g_pSoundLibGameStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
 
@@ -426,4 +427,59 @@ TEST(qCSoundLibEventCategoryGoStored, SpeedsAndVolumesAreKeptInRange)
     EXPECT_FLOAT_EQ(oRead.m_fVolumeDownSpeed, qCSoundLibEventCategoryGo::c_fMinSpeed);
     EXPECT_FLOAT_EQ(oRead.m_fStartVolume, 1.0f);
     EXPECT_EQ(std::string(oRead.m_oCategory.m_sName.m_sz), "master");
+}
+
+TEST_F(qCSoundLibGameTest, TheObjectDrawsItsKindOfIconAndTheDistancesOfA3dEvent)
+{
+    struct Case
+    {
+        char const* szEvent;
+        bool bEmphasis, bAlternate;
+        char const* szIcon;               // "" none
+        size_t uSpheres;
+    } const aCases[] = {
+        {"amb/none", true, false, "Editor/Icon/icon_fmod_error_32.png", 0},
+        {"menu/click", true, false, "Editor/Icon/icon_fmod_2d_32.png", 0},
+        {"amb/wind", true, false, "Editor/Icon/icon_fmod_32.png", 2},
+        {"amb/wind", false, false, "Editor/Icon/icon_fmod_32.png", 0},
+        {"amb/wind", true, true, "", 0},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szEvent) + (c.bEmphasis ? " emphasised" : "") + (c.bAlternate ? " alternate" : ""));
+        auto pGo = Wind(qCVec3(1, 2, 3));
+        pGo->m_oEvent.SetProjectRefAndEventName(ProjectRef("Game.fev"), qCTStr<char>(c.szEvent));
+        m_oScene.Add(*pGo);
+        pGo->SetPos(qCVec3(7, 0, 0));           // the sound position, not the object's
+        qCRecordingImRenderer oRenderer;
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bEmphasis = c.bEmphasis;
+        oInfo.m_bAlternateMode = c.bAlternate;
+        oInfo.m_cColor = qCColor(1.0f, 0.5f, 0.25f, 1.0f);
+        pGo->DebugDraw(oRenderer, oInfo);
+        std::string const sLog = oRenderer.Log();
+        if (*c.szIcon)
+        {
+            EXPECT_NE(sLog.find(std::string("Icon ") + c.szIcon + " (7|0|0)"), std::string::npos) << sLog;
+        }
+        else
+        {
+            EXPECT_EQ(sLog.find("Icon"), std::string::npos) << sLog;
+        }
+        // A sphere circle is three circles: the event's distances 2 and 30, in the info's colour.
+        size_t uCircles = 0;
+        for (auto const& r : oRenderer.m_vDrawn)
+            if (r.m_sLine.rfind("Circle (7|0|0) r", 0) == 0)
+            {
+                ++uCircles;
+                EXPECT_FLOAT_EQ(r.m_oOptions.m_cColor.m_fG, 0.5f);
+            }
+        EXPECT_EQ(uCircles, 3 * c.uSpheres) << sLog;
+        if (c.uSpheres)
+        {
+            EXPECT_NE(sLog.find("Circle (7|0|0) r2 "), std::string::npos) << sLog;
+            EXPECT_NE(sLog.find("Circle (7|0|0) r30 "), std::string::npos) << sLog;
+        }
+        m_oScene.Remove(*pGo);
+    }
 }

@@ -2,6 +2,8 @@
 #include "Common/SoundLibGame/qSoundLibEventVfx.h"
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -45,8 +47,10 @@ qIMetaClass* qCSoundLibEventVisualEffectSetting::GetRuntimeClass() const
     return qCTRegisterClass<qCSoundLibEventVisualEffect>::MetaClass();
 }
 
-void qCSoundLibEventVisualEffectSetting::DebugDrawAt(qCMatrix4 const&, qCImRenderer const&, qCDebugDrawInfo const&) const
+void qCSoundLibEventVisualEffectSetting::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
+                                                     qCDebugDrawInfo const& a_o) const
 {
+    m_oEvent.DebugDraw(a_m.GetTranslation(), a_r, a_o);
 }
 
 void qCSoundLibEventVisualEffectSetting::ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const
@@ -86,8 +90,14 @@ void qCSoundLibEventVisualEffect::SetTransform(qCMatrix4 const& a_m)
     m_oInstance.TryUpdate3d(a_m.GetTranslation());
 }
 
-void qCSoundLibEventVisualEffect::DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&) const
+void qCSoundLibEventVisualEffect::DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const
 {
+    qCVec3 vPosition;
+    if (!m_oInstance.m_pEvent || m_oInstance.m_b2d || !qSoundLib::GetEvent3dAttributes(m_oInstance.m_pEvent, &vPosition, nullptr))
+        return;
+    qCImDrawOpt const oOptions(a_o.m_oDefaultOptions, a_o.m_cColor);
+    a_r.DrawSphereCircle(vPosition, qSoundLib::GetEvent3dMinDistance(m_oInstance.m_pEvent), oOptions);
+    a_r.DrawSphereCircle(vPosition, qSoundLib::GetEvent3dMaxDistance(m_oInstance.m_pEvent), oOptions);
 }
 
 // ---- Sample object ----
@@ -149,6 +159,15 @@ void qCSampleSoundLibCodeDrivenEventGo::GameUpdate(qSTime const& a_roTime)
     qCPosRotGo::GameUpdate(a_roTime);
     if (m_aoParams[0].IsBound())
         m_aoParams[0].ApplyValue(GetCurrentParamValue());
+}
+
+void qCSampleSoundLibCodeDrivenEventGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCPosRotGo::DebugDraw(a_roRenderer, a_roInfo);
+    if (!a_roInfo.m_bAlternateMode)
+        a_roRenderer.DrawIcon(*GetMetaClass(), m_v3InitialPos, 0.0f, qEMetaIconType::Normal);
+    if (a_roInfo.m_bEmphasis || a_roInfo.m_bSecondaryEmphasis)
+        m_oEvent.DebugDraw(m_v3InitialPos, a_roRenderer, a_roInfo);
 }
 
 void qCSampleSoundLibCodeDrivenEventGo::GameStop()

@@ -74,6 +74,7 @@ public:
     void GameStart() override;
     void GameStop() override;
     void GameUpdate(qSTime const& a_roTime) override;          // "Foo" = sin(2 pi t), t the scene's time
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     float GetCurrentParamValue() const;
 
     qCSoundLibCodeDrivenEvent m_oEvent;
