@@ -17,11 +17,20 @@ qIMPLEMENT_CLASS(qCSoundLibEvent);
 qIMPLEMENT_CLASS(qCSoundLibDataDrivenEventParameter);
 qIMPLEMENT_CLASS(qCSoundLibDataDrivenEvent);
 qIMPLEMENT_CLASS(qCSoundLibCodeDrivenEvent);
+qIMPLEMENT_CLASS(qCSoundLibCue);
 
 qCRandom g_oSoundLibDataDrivenEventRandom;
 
 namespace
 {
+PfResult _qSoundLibSimpleEventCallback(PfEvent* a_pEvent, PfEventCallbackType a_eType, void*, void*,
+                                       void* a_pUserData)
+{
+    if (a_pUserData)
+        static_cast<qCSoundLibSimpleEvent*>(a_pUserData)->_Notify(a_pEvent, int(a_eType));
+    return PfErr::Ok;
+}
+
 PfResult _qSoundLibEventInstanceCallback(PfEvent* a_pEvent, PfEventCallbackType a_eType, void*, void*,
                                          void* a_pUserData)
 {
@@ -758,4 +767,64 @@ bool qCSoundLibCodeDrivenEventParameterInstance::TryApplyValue(float a_fValue)
         return false;
     ApplyValue(a_fValue);
     return true;
+}
+
+// ---- Simple event and cue ----
+
+void qCSoundLibSimpleEvent::Load(qCResourceRef const& a_roProject, qCTStr<char> const& a_rsName)
+{
+    m_oProject = a_roProject;
+    m_sEventName = a_rsName;
+}
+
+void qCSoundLibSimpleEvent::Unload()
+{
+    if (m_pEvent)
+    {
+        m_pEvent->setCallback(nullptr, nullptr);
+        qSoundLib::StopEvent(m_pEvent, true);
+        m_pEvent = nullptr;
+    }
+    m_oProject.Unload();
+}
+
+bool qCSoundLibSimpleEvent::TryStart()
+{
+    if (!m_oProject.GetResource())
+    {
+        m_oProject.Load();
+        if (!m_oProject.GetResource())
+            return false;
+    }
+    if (m_oProject.IsDefault())
+        return false;
+    PfEvent* const pEvent = m_oProject.GetResource()->FindEventByFullName(m_sEventName, false);
+    if (!pEvent)
+        return false;
+    m_pEvent = pEvent;
+    qSoundLib::SetEventUserData(pEvent, this);
+    pEvent->setCallback(&_qSoundLibSimpleEventCallback, this);
+    qSoundLib::StartEvent(pEvent);
+    return true;
+}
+
+bool qCSoundLibSimpleEvent::TryStop(bool a_bImmediate)
+{
+    return m_pEvent && qSoundLib::StopEvent(m_pEvent, a_bImmediate);
+}
+
+void qCSoundLibSimpleEvent::_Notify(PfEvent* a_pEvent, int a_iType)
+{
+    if ((a_iType != PfEventCallback_Stolen && a_iType != PfEventCallback_Finished) || !m_pEvent || m_pEvent != a_pEvent)
+        return;
+    m_pEvent->setCallback(nullptr, nullptr);
+    m_pEvent = nullptr;
+    if (m_oFinished)
+        m_oFinished.Call(*this, a_iType == PfEventCallback_Stolen);
+}
+
+bool qCSoundLibCue::Serialize(qISerializer& s)
+{
+    unsigned int uVersion = 0;
+    return qISerializable::Serialize(s) && s.Serialize(uVersion, "");
 }

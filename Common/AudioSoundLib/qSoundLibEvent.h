@@ -245,5 +245,41 @@ public:
     float m_fMin = 0.0f, m_fMax = 0.0f;
 };
 
+// A small stand-alone player of one event by name.
+class qCSoundLibSimpleEvent
+{
+public:
+    typedef qCTCall2<qCSoundLibSimpleEvent&, bool> tFinishedCall;   // (event, stolen)
+
+    qCSoundLibSimpleEvent() = default;
+    qCSoundLibSimpleEvent(qCSoundLibSimpleEvent const&) = delete;
+    qCSoundLibSimpleEvent& operator=(qCSoundLibSimpleEvent const&) = delete;
+    ~qCSoundLibSimpleEvent() { Unload(); }
+
+    void Load(qCResourceRef const& a_roProject, qCTStr<char> const& a_rsName);   // stores both
+    void Unload();                      // a held event stopped at once, the project released
+    bool TryStart();                    // loads the project when needed; false without event
+    bool TryStop(bool a_bImmediate);
+    void _Notify(PfEvent* a_pEvent, int a_iType);
+
+    qCTResourceRef<qCSoundLibEventProject> m_oProject;
+    qCTString<char> m_sEventName;
+    PfEvent* m_pEvent = nullptr;
+    tFinishedCall m_oFinished;
+};
+
+// An empty stored placeholder.
+class qCSoundLibCue : public qISerializable
+{
+    qDECLARE_CLASS(qCSoundLibCue, qISerializable, 8910)
+    static void StaticConstructor(qCMetaClass&) {}
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;     // u32 version (0)
+    void Initialize() {}
+    void Terminate() {}
+};
+
 // The instances' pitch overrides draw from this generator.
 extern qCRandom g_oSoundLibDataDrivenEventRandom;

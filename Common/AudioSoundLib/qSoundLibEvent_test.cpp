@@ -404,3 +404,35 @@ TEST_F(qCSoundLibEventTest, AnEventFollowsItsProjectsReloadAndAssignmentRebinds)
     qSoundLib::GetEventFullName(oWind.m_pDescription, sFull);
     EXPECT_EQ(std::string(sFull.m_sz), "menu/click");
 }
+
+TEST_F(qCSoundLibEventTest, ASimpleEventPlaysByNameAndIsToldOnceWhenItEnds)
+{
+    StartEvents({{"Game.fev", qSoundLibTestProject()}});
+    struct qSSimpleFinished
+    {
+        void Finished(qCSoundLibSimpleEvent&, bool a_bStolen) { vbStolen.push_back(a_bStolen); }
+        std::vector<bool> vbStolen;
+    } oFinished;
+    qCSoundLibSimpleEvent oSimple;
+    oSimple.m_oFinished = qCSoundLibSimpleEvent::tFinishedCall(&oFinished, &qSSimpleFinished::Finished);
+    oSimple.Load(ProjectRef("Game.fev"), "amb/none"_qs);
+    EXPECT_FALSE(oSimple.TryStart());
+    EXPECT_FALSE(oSimple.TryStop(true));
+    oSimple.Load(ProjectRef("Game.fev"), "menu/click"_qs);
+    ASSERT_TRUE(oSimple.TryStart());
+    EXPECT_TRUE(m_oEvents.Logged("start click 0 0 0"));
+    for (auto eType : {PfEventCallback_Stolen, PfEventCallback_Stolen})
+    {
+        m_oEvents.Notify(m_oEvents.m_vpLiveEvents.back(), eType);
+        Update();
+    }
+    EXPECT_EQ(oFinished.vbStolen, std::vector<bool>{true});
+    EXPECT_EQ(oSimple.m_pEvent, nullptr);
+    ASSERT_TRUE(oSimple.TryStart());
+    m_oEvents.m_vsLog.clear();
+    oSimple.Unload();
+    EXPECT_EQ(m_oEvents.TakeLog(), std::vector<std::string>{"stop now click"});
+
+    qCSoundLibCue oCue, oCueRead;
+    EXPECT_TRUE(qTestLoadBinary(qTestSaveBinary(oCue), oCueRead));
+}

@@ -11,6 +11,7 @@
 
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Game/qLogicGo_testutil.h"
+#include "Common/Engine/qGameReport.h"
 #include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Math/qImRenderer_testutil.h"
 
@@ -480,6 +481,48 @@ TEST_F(qCSoundLibGameTest, TheObjectDrawsItsKindOfIconAndTheDistancesOfA3dEvent)
             EXPECT_NE(sLog.find("Circle (7|0|0) r2 "), std::string::npos) << sLog;
             EXPECT_NE(sLog.find("Circle (7|0|0) r30 "), std::string::npos) << sLog;
         }
+        m_oScene.Remove(*pGo);
+    }
+}
+
+TEST_F(qCSoundLibGameTest, ChecksReportAnUnboundObjectAFailedProjectAndAMissingEvent)
+{
+    m_oTree.Add("KAudio/Lost.fev", "fev");
+    struct Case
+    {
+        char const* szProject;
+        char const* szEvent;
+        std::vector<std::string> vsHelper;       // the editor check's entries
+        bool bObjectWarns;
+    };
+    std::vector<Case> const vCases = {
+        {"Game.fev", "amb/wind", {}, false},
+        {"Game.fev", "amb/none", {"Could not find SoundLib event 'amb/none' in project '[KAudio/Game.fev]'"}, true},
+        {"Lost.fev", "amb/wind", {"Error loading SoundLib project '[KAudio/Lost.fev]'"}, true},
+    };
+    for (Case const& c : vCases)
+    {
+        SCOPED_TRACE(std::string(c.szProject) + " " + c.szEvent);
+        auto pGo = Wind();
+        pGo->SetGoName("Wind"_qs);
+        pGo->m_oEvent.SetProjectRefAndEventName(ProjectRef(c.szProject), qCTStr<char>(c.szEvent));
+        qCGameReport oHelper;
+        _qGameCheckSoundLibEvent(0, oHelper, pGo->m_oEvent, pGo.get(), 7);
+        std::vector<std::string> vsGot;
+        for (unsigned int i = 0; i < oHelper.GetEntryCount(); ++i)
+        {
+            vsGot.push_back(oHelper.GetEntry(i).m_sMessage.m_sz);
+            EXPECT_EQ(oHelper.GetEntry(i).m_u64Value, 7u);
+            EXPECT_EQ(oHelper.GetEntry(i).m_pAtom, pGo.get());
+        }
+        EXPECT_EQ(vsGot, c.vsHelper);
+        m_oScene.Add(*pGo);
+        qCGameReport oReport;
+        pGo->GameCheck(qSGameCheck::EType(0), oReport);
+        bool bWarned = false;
+        for (unsigned int i = 0; i < oReport.GetEntryCount(); ++i)
+            bWarned = bWarned || std::string(oReport.GetEntry(i).m_sMessage.m_sz) == "SoundLib Event Wind has an invalid sound";
+        EXPECT_EQ(bWarned, c.bObjectWarns);
         m_oScene.Remove(*pGo);
     }
 }

@@ -4,6 +4,8 @@
 
 #include "Common/Kernel/qStr.h"
 
+#include <cstdint>
+
 namespace qIcons
 {
 inline constexpr qCTStr<char> SoundLib = "Editor/Icon/icon_fmod_32.png"_qs;
@@ -15,3 +17,12 @@ inline constexpr qCTStr<char> SoundLibDesigner = "Editor/Icon/icon_fmod_designer
 } // namespace qIcons
 
 int _qForceLoadSoundLibGame();          // 0; does nothing else
+
+class qCGameReport;
+class qCSoundLibEvent;
+class qIGameAtom;
+
+// Editor check of an event (check type 0 only): loads its project when it is
+// not loaded and reports a failed project or an event the project lacks.
+void _qGameCheckSoundLibEvent(unsigned int a_uCheckType, qCGameReport& a_roReport, qCSoundLibEvent& a_roEvent,
+                              qIGameAtom const* a_pAtom, uint64_t a_u64Value);
