@@ -3,6 +3,7 @@
 
 #include "Common/AudioSoundLib/qSoundLib.h"
 #include "Common/AudioSoundLib/qSoundLibModule.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qStringUtil.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
@@ -75,6 +76,16 @@ PfReverbProperties _qSoundLibBuiltInReverb(unsigned int a_uIndex)
     return o;
 }
 } // namespace
+
+qCColor _qCSoundLibEventCategoryGetNameColor(qCTStr<char> const& a_rsName)
+{
+    if (a_rsName.Equals(qSoundLib::MasterEventCategoryName))
+        return qColors::Blue;
+    if (!qCSoundLibEventCategory::IsValidName(a_rsName))
+        return qColors::Red;
+    qCSoundLibModule* const pModule = qCSoundLibModule::GetActive();
+    return pModule && pModule->FindEventCategory(a_rsName) ? qColors::DarkGreen : qColors::Orange;
+}
 
 // ---- Setups ----
 

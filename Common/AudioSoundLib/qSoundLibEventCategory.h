@@ -8,11 +8,16 @@
 #include "Common/Serialization/qSerializable.h"
 
 class PfEventCategory;
+class qCColor;
 
 namespace qSoundLib
 {
 extern qCTStr<char> const MasterEventCategoryName;              // "master"
 }
+
+// The editor's colour of a category name: "master" blue; a valid name dark
+// green when the event system has it, orange when not; an invalid name red.
+qCColor _qCSoundLibEventCategoryGetNameColor(qCTStr<char> const& a_rsName);
 
 // What a category object or a mix applies to a category; each step only with its flag.
 class qCSoundLibEventCategorySetup

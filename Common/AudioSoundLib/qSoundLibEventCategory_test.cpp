@@ -1,6 +1,7 @@
 // Event categories, setups and reverb presets on the event double.
 #include "Common/AudioSoundLib/qSoundLibEventCategory.h"
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
+#include "Common/Kernel/qColor.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,20 @@ TEST_F(qCSoundLibEventTest, WithoutAnEventSystemReverbAndCategoriesDoNothing)
     EXPECT_FALSE(oMaster.Initialize());
     EXPECT_FLOAT_EQ(oMaster.GetVolume(), 1.0f);
     EXPECT_TRUE(m_oEvents.m_vsLog.empty());
+}
+
+TEST_F(qCSoundLibEventTest, TheEditorColoursCategoryNamesByWhatTheEventSystemHas)
+{
+    StartEvents();
+    m_oEvents.AddCategory("music");
+    struct
+    {
+        char const* szName;
+        qCColor cColor;
+    } const aCases[] = {
+        {"master", qColors::Blue}, {"music", qColors::DarkGreen}, {"sfx", qColors::Orange}, {"music/", qColors::Red},
+        {"master/music", qColors::Red},
+    };
+    for (auto const& c : aCases)
+        EXPECT_EQ(_qCSoundLibEventCategoryGetNameColor(qCTStr<char>(c.szName)), c.cColor) << c.szName;
 }

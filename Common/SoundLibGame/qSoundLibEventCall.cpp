@@ -21,6 +21,9 @@ void qCSoundLibEventCall::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Play SoundLib event"_qs);
     a_roMetaClass.SetIcon(qIcons::SoundLib);
     qCSoundLibEventCall const o;
+    qTRegisterAttribute<qCSoundLibDataDrivenEvent>(a_roMetaClass, 8228, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
+    qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, 7213, "m_pPlayPosGoPtr"_qs, qLogicGoOffset(o, o.m_pPlayPosGoPtr))
+        .SetLabel("Play position"_qs);
     qTRegisterAttribute<bool>(a_roMetaClass, 7211, "m_bStopPreviousInstance"_qs,
                               qLogicGoOffset(o, o.m_bStopPreviousInstance))
         .SetLabel("Stop previous instance"_qs);
@@ -138,6 +141,8 @@ void qCSoundLibEventGlobalReverbCall::StaticConstructor(qCMetaClass& a_roMetaCla
 {
     a_roMetaClass.SetLabel("Apply SoundLib event reverb"_qs);
     a_roMetaClass.SetIcon(qIcons::SoundLib);
+    qCSoundLibEventGlobalReverbCall const o;
+    qTRegisterAttribute<qCSoundLibEventReverbPreset>(a_roMetaClass, 8011, "m_oPreset"_qs, qLogicGoOffset(o, o.m_oPreset));
 }
 
 bool qCSoundLibEventGlobalReverbCall::Serialize(qISerializer& s)
@@ -153,6 +158,12 @@ void qCPlaySoundLibEventCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Play SoundLib event"_qs);
     a_roMetaClass.SetIcon(qIcons::SoundLib);
     qCPlaySoundLibEventCineBloc const o;
+    qTRegisterAttribute<qCSoundLibDataDrivenEvent>(a_roMetaClass, 111325724, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 115140846, "m_sInstanceIdentifier"_qs,
+                                         qLogicGoOffset(o, o.m_sInstanceIdentifier));
+    qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, 115140848, "m_pPlayPosGoPtr"_qs,
+                                                qLogicGoOffset(o, o.m_pPlayPosGoPtr))
+        .SetLabel("Play position"_qs);
     qTRegisterAttribute<bool>(a_roMetaClass, 115140847, "m_b3d"_qs, qLogicGoOffset(o, o.m_b3d)).SetLabel("3D"_qs);
     qTRegisterAttribute<bool>(a_roMetaClass, 115140850, "m_bUpdate3d"_qs, qLogicGoOffset(o, o.m_bUpdate3d))
         .SetLabel("Update 3D"_qs);
@@ -288,6 +299,8 @@ void qCStopSoundLibEventCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Stop SoundLib event"_qs);
     a_roMetaClass.SetIcon(qIcons::SoundLib);
     qCStopSoundLibEventCineBloc const o;
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 115140996, "m_sInstanceIdentifier"_qs,
+                                         qLogicGoOffset(o, o.m_sInstanceIdentifier));
     qTRegisterAttribute<bool>(a_roMetaClass, 115140995, "m_bForceStop"_qs, qLogicGoOffset(o, o.m_bForceStop));
 }
 

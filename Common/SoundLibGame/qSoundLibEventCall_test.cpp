@@ -1,5 +1,6 @@
 // The sound-event calls, cinematic blocs, effect sound and sample object on the event double.
 #include "Common/SoundLibGame/qSoundLibEventCall.h"
+#include "Common/SoundLibGame/qSoundLibEventGo.h"
 #include "Common/SoundLibGame/qSoundLibEventVfx.h"
 
 #include <gtest/gtest.h>
@@ -329,4 +330,34 @@ TEST_F(qCSoundLibCallTest, TheSampleObjectDrivesFooWithASineOfTheSceneTime)
     m_oEvents.m_vsLog.clear();
     oScene.Remove(oGo);
     EXPECT_TRUE(m_oEvents.Logged("stop now wind"));
+}
+
+TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
+{
+    struct Case
+    {
+        qIMetaClass const* pClass;
+        std::vector<unsigned int> vuAttributes, vuMethods;
+    };
+    std::vector<Case> const vCases = {
+        {qCTRegisterClass<qCBasicSoundLibEventGo>::MetaClass(), {8805, 8807, 148475203}, {8803, 8804, 136229604}},
+        {qCTRegisterClass<qCSoundLibEventGoCpt>::MetaClass(), {119718563, 119718788}, {}},
+        {qCTRegisterClass<qCSoundLibEventCall>::MetaClass(), {8228, 7211, 7212, 7213}, {}},
+        {qCTRegisterClass<qCSoundLibEventGlobalReverbCall>::MetaClass(), {8011}, {}},
+        {qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass(),
+         {111325724, 115140846, 115140847, 115140848, 115140849, 115140850}, {}},
+        {qCTRegisterClass<qCStopSoundLibEventCineBloc>::MetaClass(), {115140995, 115140996}, {}},
+        {qCTRegisterClass<qCSoundLibEventVisualEffectSetting>::MetaClass(), {219858405}, {}},
+        {qCTRegisterClass<qCSampleSoundLibCodeDrivenEventGo>::MetaClass(), {8806}, {}},
+    };
+    for (Case const& c : vCases)
+    {
+        ASSERT_NE(c.pClass, nullptr);
+        qIMetaClass const& rClass = *c.pClass;
+        SCOPED_TRACE(rClass.GetName().m_sz);
+        for (unsigned int u : c.vuAttributes)
+            EXPECT_NE(rClass.FindAttribute(u, false), nullptr) << u;
+        for (unsigned int u : c.vuMethods)
+            EXPECT_NE(rClass.FindMethod(u, false), nullptr) << u;
+    }
 }

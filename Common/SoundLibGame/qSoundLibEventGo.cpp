@@ -71,6 +71,7 @@ void qCBasicSoundLibEventGo::StaticConstructor(qCMetaClass& a_roMetaClass)
                               qLogicGoOffset(o, o.m_bSaveWhetherPlaying))
         .SetHelp("Save whether this event has at least one playing instance when saving.\n"
                  "When realoaded, plays one instance if it had at least one instance when saved"_qs);
+    qTRegisterAttribute<qCSoundLibDataDrivenEvent>(a_roMetaClass, 8805, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
     qTRegisterMethod(a_roMetaClass, &qCBasicSoundLibEventGo::Sc_Start, 8803, "Sc_Start"_qs).SetIcon(qIcons::SoundLibPlay);
     qTRegisterMethod(a_roMetaClass, &qCBasicSoundLibEventGo::Sc_Stop, 8804, "Sc_Stop"_qs).SetIcon(qIcons::SoundLibStop);
     qTRegisterMethod(a_roMetaClass, &qCBasicSoundLibEventGo::Sc_StopImmediate, 136229604, "Sc_StopImmediate"_qs)
@@ -224,6 +225,7 @@ void qCSoundLibEventGoCpt::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("SoundLib event component"_qs);
     a_roMetaClass.SetIcon(qIcons::SoundLib);
     qCSoundLibEventGoCpt const o;
+    qTRegisterAttribute<qCSoundLibDataDrivenEvent>(a_roMetaClass, 119718563, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
     qTRegisterAttribute<bool>(a_roMetaClass, 119718788, "m_bPlayOnStart"_qs, qLogicGoOffset(o, o.m_bPlayOnStart));
 }
 

@@ -78,6 +78,7 @@ void qCSoundLibEventGroupsPreloadGo::StaticConstructor(qCMetaClass& a_roMetaClas
     a_roMetaClass.SetIcon(qIcons::SoundLib);
     qCGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Audio());
     qCSoundLibEventGroupsPreloadGo const o;
+    qTRegisterAttribute<qCSoundLibEventGroupsList>(a_roMetaClass, 8844, "m_oGroups"_qs, qLogicGoOffset(o, o.m_oGroups));
     qTRegisterAttribute<bool>(a_roMetaClass, 8841, "m_bLoadOnStart"_qs, qLogicGoOffset(o, o.m_bLoadOnStart))
         .SetLabel("Load data on start"_qs);
     qTRegisterMethod(a_roMetaClass, &qCSoundLibEventGroupsPreloadGo::Sc_RequestSyncLoadData, 8842,

@@ -2,6 +2,8 @@
 #include "Common/SoundLibGame/qSoundLibEventVfx.h"
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Math/qOBox3.h"
@@ -25,6 +27,8 @@ void qCSoundLibEventVisualEffectSetting::StaticConstructor(qCMetaClass& a_roMeta
 {
     a_roMetaClass.SetLabel("SoundLib event VFX"_qs);
     a_roMetaClass.SetIcon(qIcons::SoundLib);
+    qCSoundLibEventVisualEffectSetting const o;
+    qTRegisterAttribute<qCSoundLibDataDrivenEvent>(a_roMetaClass, 219858405, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
 }
 
 qCSoundLibEventVisualEffectSetting::~qCSoundLibEventVisualEffectSetting()
@@ -106,6 +110,8 @@ void qCSampleSoundLibCodeDrivenEventGo::StaticConstructor(qCMetaClass& a_roMetaC
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     a_roMetaClass.SetLabel("Sample SoundLib code driven event"_qs);
+    qCSampleSoundLibCodeDrivenEventGo const o;
+    qTRegisterAttribute<qCSoundLibCodeDrivenEvent>(a_roMetaClass, 8806, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
 }
 
 qCSampleSoundLibCodeDrivenEventGo::qCSampleSoundLibCodeDrivenEventGo()
