@@ -416,6 +416,18 @@ TEST_F(qCSoundLibGameTest, MixSetupsStoreTheirCategoryAndSetupAndNameThemselves)
     }
 }
 
+TEST(qCSoundLibEventMixSetupStored, TheFormerClassNameLoadsAsTheSetup)
+{
+    qCSoundLibEventMixSetup o;
+    o.m_pCategoryGo.SetTargetName("level:Music"_qs);
+    o.m_oSetup.m_fVolume = 0.3f;
+    std::string const s = qTestReplace(qTestSaveText(o), "qCSoundLibEventMixSetup[", "qCSoundLibMixCategory[");
+    qCSoundLibEventMixSetup oRead;
+    ASSERT_TRUE(qTestLoadText(s, oRead));
+    EXPECT_FLOAT_EQ(oRead.m_oSetup.m_fVolume, 0.3f);
+    EXPECT_EQ(std::string(oRead.m_pCategoryGo.GetTargetName().m_sz), "level:Music");
+}
+
 TEST(qCSoundLibEventCategoryGoStored, SpeedsAndVolumesAreKeptInRange)
 {
     qCSoundLibEventCategoryGo o;
