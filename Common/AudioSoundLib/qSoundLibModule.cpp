@@ -55,6 +55,18 @@ qCSoundLibModule::tDriversListChanged& qCSoundLibModule::GrabDriversListChangedC
     return g_oSoundLibDriversListChanged;
 }
 
+qCSoundLibModule* qCSoundLibModule::GetActive()
+{
+    qIAudioModule* const pModule = qGetAudioModule();
+    return pModule && pModule->GetClassId() == c_uClassId ? static_cast<qCSoundLibModule*>(pModule) : nullptr;
+}
+
+PfEventSystem* qCSoundLibModule::GetActiveEventSystem()
+{
+    qCSoundLibModule* const pModule = GetActive();
+    return pModule ? pModule->m_pEventSystem : nullptr;
+}
+
 // ---- Life cycle ----
 
 void qCSoundLibModule::InitializeModule()
@@ -345,6 +357,24 @@ void qCSoundLibModule::Set3dListenner(qCVec3 const& a_vPosition, qCVec3 const& a
     m_pSystem->set3DListenerAttributes(0, &oPosition, &oVelocity, &oForward, &oUp);
     if (m_pEventSystem)
         m_pEventSystem->set3DListenerAttributes(0, &oPosition, &oVelocity, &oForward, &oUp);
+}
+
+void qCSoundLibModule::SetLanguage(qSLanguage::EType a_eLanguage)
+{
+    if (a_eLanguage == m_eCurrentLanguage)
+        return;
+    qIAudioModule::SetLanguage(a_eLanguage);
+    if (!m_pEventSystem || a_eLanguage >= qSLanguage::None)
+        return;
+    qCTString<char> const sCode(qSLanguage::GetSymbol(a_eLanguage));
+    char szCurrent[32] = {};
+    if (qSoundLib::ToStatus(m_pEventSystem->getLanguage(szCurrent, int(sizeof(szCurrent)))) &&
+        sCode.Equals(szCurrent))
+        return;
+    qCTVector<qIResource*> vpProjects;
+    g_oSoundLibEventProjectLibrary.UninstallUnloadAll(vpProjects);
+    m_pEventSystem->setLanguage(sCode.m_sz);
+    g_oSoundLibEventProjectLibrary.ReloadInstall(vpProjects);
 }
 
 void qCSoundLibModule::GetMemoryStats(qCAudioMemoryStats& a_roStats) const

@@ -68,6 +68,9 @@ public:
     // Up is made perpendicular to forward unless their dot product is exactly 0.
     void Set3dListenner(qCVec3 const& a_vPosition, qCVec3 const& a_vForward, qCVec3 const& a_vUp,
                         qCVec3 const& a_vVelocity) override;
+    // With an event system on another language, every event project is
+    // unloaded and reinstalled around the event system's language change.
+    void SetLanguage(qSLanguage::EType a_eLanguage) override;
     void GetMemoryStats(qCAudioMemoryStats& a_roStats) const override;
     uint32_t GetMusicPosition(qCMusic& a_roMusic) override;
     float _ComputeSoundSecondsDuration(qCSound const& a_roSound) override;
@@ -97,6 +100,11 @@ public:
     void _StopMusic(qCMusic& a_roMusic) override;
     void StepRun(qSTime const& a_roTime) override { _UpdateModule(a_roTime); }
     void _UpdateModule(qSTime const& a_roTime);
+
+    // The audio singleton when it is a module of this class (the program's, or a test's own).
+    static qCSoundLibModule* GetActive();
+    // Its event system; null without one.
+    static PfEventSystem* GetActiveEventSystem();
 
     void SetRequiresEvents() { m_bRequiresEvents = true; }   // before the engine initialises its modules
     bool IsUsable() const { return !m_bNoOutput && !m_bSilent && m_pSystem; }

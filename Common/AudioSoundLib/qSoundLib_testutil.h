@@ -39,14 +39,17 @@ protected:
         *qCTSingleton<qIAudioModule>::_GrabPointer() = &g_oSoundLibAudioModule;
     }
 
-    // A module initialised with these engine settings, after the tree's files were written.
-    qCSoundLibModule& Start(std::string const& a_sSettings = "")
+    // A module initialised with these engine settings, after the tree's files
+    // were written; asking for events first when told to.
+    qCSoundLibModule& Start(std::string const& a_sSettings = "", bool a_bRequiresEvents = false)
     {
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n" + a_sSettings);
         qStartLibrariesOnTree(m_oTree);
         m_oSettings.Open(qCTStr<char>(m_oTree / "EngineSettings.ini"));
         m_pModule = std::make_unique<qCSoundLibModule>();
         m_pModule->PreInitialize(m_oSettings, m_oSignal);
+        if (a_bRequiresEvents)
+            m_pModule->SetRequiresEvents();
         m_pModule->InitializeModule();
         return *m_pModule;
     }

@@ -2,6 +2,7 @@
 // which this library does not provide.
 #include "Platform/Sound/PfSound.h"
 #include "Platform/Sound/PfSoundEvent.h"
+#include "Platform/Sound/PfSound_local.h"
 
 namespace
 {
@@ -114,9 +115,17 @@ const char* PfErrorString(PfResult a_iResult)
     return c_aszPfSoundErrorTexts[a_iResult];
 }
 
+PfEventSystem*& _pfEventSystemHook()
+{
+    static PfEventSystem* s_pSystem = nullptr;
+    return s_pSystem;
+}
+
 PfResult PfEventSystemCreate(PfEventSystem** a_ppSystem)
 {
     if (a_ppSystem)
-        *a_ppSystem = nullptr;
-    return PfErr::Unsupported;
+        *a_ppSystem = _pfEventSystemHook();
+    if (!a_ppSystem)
+        return PfErr::InvalidParam;
+    return *a_ppSystem ? PfErr::Ok : PfErr::Unsupported;
 }

@@ -63,7 +63,7 @@ struct PfReverbProperties
     unsigned m_uFlags = 0;
 };
 
-// Answers Unsupported and sets *a_ppSystem to null.
+// Answers Unsupported and sets *a_ppSystem to null (a test may install a double).
 PfResult PfEventSystemCreate(class PfEventSystem** a_ppSystem);
 
 class PfEventSystem

@@ -130,7 +130,12 @@ namespace PfSoundTest
         vsCalls.swap(_pfSoundSystemHooks().vsSetUpCalls);
         return vsCalls;
     }
-    void ResetHooks() { _pfSoundSystemHooks() = PfSoundHooks(); }
+    void SetEventSystem(PfEventSystem* a_pSystem) { _pfEventSystemHook() = a_pSystem; }
+    void ResetHooks()
+    {
+        _pfSoundSystemHooks() = PfSoundHooks();
+        _pfEventSystemHook() = nullptr;
+    }
 
     PfResult MixFrames(PfSoundSystem* a_pSystem, float* a_pOut, unsigned a_uFrames)
     {

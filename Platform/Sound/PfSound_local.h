@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+class PfEventSystem;
+// The system PfEventSystemCreate answers (tests set it; null: Unsupported).
+PfEventSystem*& _pfEventSystemHook();
+
 class PfSoundSystemImpl;
 
 constexpr uint32_t c_uPfSoundMixRate = 48000;

@@ -29,6 +29,8 @@ namespace PfSoundTest
     void     SetVersion(unsigned a_uVersion);       // 0: the library's own
     void     SetRefuseCreate(bool a_bRefuse);       // PfSoundSystemCreate answers PfErr::Memory
     void     SetNoDrivers(bool a_bNone);            // 0 drivers, as a machine without any output
+    // PfEventSystemCreate answers this system (a test double) instead of Unsupported; null: Unsupported.
+    void     SetEventSystem(class PfEventSystem* a_pSystem);
     // The set-up calls (setOutput, setDriver, setDSPBufferSize, setSoftwareFormat,
     // setSpeakerMode, init) made while the capture sink was selected, as
     // "<call> <arguments>" in order; taking them empties the record.

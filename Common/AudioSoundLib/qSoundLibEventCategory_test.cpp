@@ -1,0 +1,161 @@
+// Event categories, setups and reverb presets on the event double.
+#include "Common/AudioSoundLib/qSoundLibEventCategory.h"
+#include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
+#include "Common/Kernel/qColor.h"
+
+#include <gtest/gtest.h>
+
+TEST(qCSoundLibEventCategory, NameValidity)
+{
+    struct
+    {
+        char const* szName;
+        bool bValid;
+    } const aCases[] = {
+        {"master", true}, {"masterx", true}, {"music", true},  {"music/menu", true}, {"master/x", false},
+        {"a/", false},    {"", false},       {"master/", false}, {"/", false},
+    };
+    for (auto const& c : aCases)
+        EXPECT_EQ(qCSoundLibEventCategory::IsValidName(qCTStr<char>(c.szName)), c.bValid) << c.szName;
+}
+
+TEST(qCSoundLibEventCategory, ASetupMadeFromAVolumeClampsIt)
+{
+    for (auto [fIn, fOut] : {std::pair{0.4f, 0.4f}, std::pair{-1.0f, 0.0f}, std::pair{7.0f, 1.0f}})
+    {
+        qCSoundLibEventCategorySetup const o(fIn);
+        EXPECT_FLOAT_EQ(o.m_fVolume, fOut) << fIn;
+        EXPECT_TRUE(o.m_bApplyVolume);
+        EXPECT_FALSE(o.m_bApplyPause);
+    }
+}
+
+TEST_F(qCSoundLibEventTest, ACategoryAppliesASetupStepByStepAndIsInertWithoutItsBus)
+{
+    StartEvents({{"Game.fev", qSoundLibTestProject()}});
+    PfEventTest::Category& rMusic = m_oEvents.AddCategory("music");
+    qCSoundLibEventCategory oCategory;
+    oCategory.SetName("music"_qs);
+    ASSERT_TRUE(oCategory.Initialize());
+
+    qCSoundLibEventCategorySetup oAll;
+    oAll.m_bStopAllEvents = oAll.m_bApplyMute = oAll.m_bApplyPause = oAll.m_bApplyPitch = true;
+    oAll.m_bMute = false;
+    oAll.m_fPitch = 0.5f;
+    oAll.m_fVolume = 0.3f;
+    m_oEvents.m_vsLog.clear();
+    oCategory.ApplySetup(oAll);
+    EXPECT_EQ(m_oEvents.TakeLog(), (std::vector<std::string>{"stopAllEvents music", "mute music 0", "paused music 1",
+                                                             "pitch music 0.5 3", "volume music 0.3"}));
+    bool bMuted = true, bPaused = false;
+    float fVolume = 0.0f, fPitch = 0.0f;
+    oCategory.CollectSetup(bMuted, bPaused, fVolume, fPitch);
+    EXPECT_FALSE(bMuted);
+    EXPECT_TRUE(bPaused);
+    EXPECT_FLOAT_EQ(fVolume, 0.3f);
+    EXPECT_FLOAT_EQ(fPitch, 0.5f);
+
+    oCategory.ApplySetup(qCSoundLibEventCategorySetup());
+    EXPECT_EQ(m_oEvents.TakeLog(), (std::vector<std::string>{"volume music 1"}));
+    EXPECT_FLOAT_EQ(rMusic.m_fVolume, 1.0f);
+
+    // Renamed to a bus the event system lacks: every call is inert.
+    oCategory.SetName("sfx"_qs);
+    EXPECT_EQ(oCategory.m_pCategory, nullptr);
+    oCategory.ApplySetup(oAll);
+    oCategory.SetVolume(0.1f);
+    oCategory.SetPaused(true);
+    oCategory.SetMuted(true);
+    oCategory.SetPitch(2.0f);
+    oCategory.StopAllEvents(true);
+    EXPECT_TRUE(m_oEvents.TakeLog().empty());
+    EXPECT_FLOAT_EQ(oCategory.GetVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(oCategory.GetPitch(), 0.0f);
+    EXPECT_FALSE(oCategory.GetMuted());
+    EXPECT_FALSE(oCategory.GetPause());
+
+    // A project loaded later may bring the bus: it is looked up again.
+    m_oEvents.AddCategory("sfx");
+    ASSERT_NE(Project("Game.fev"), nullptr);
+    EXPECT_EQ(oCategory.m_pCategory, m_oEvents.FindCategory("sfx"));
+    oCategory.Terminate();
+    EXPECT_EQ(oCategory.m_pCategory, nullptr);
+
+    // An invalid name never finds a bus, even one of that name.
+    m_oEvents.AddCategory("master/x");
+    qCSoundLibEventCategory oInvalid;
+    oInvalid.SetName("master/x"_qs);
+    EXPECT_FALSE(oInvalid.Initialize());
+}
+
+TEST_F(qCSoundLibEventTest, ReverbPresetsBuiltInByNumberOrNamedByTheProjects)
+{
+    StartEvents();
+    PfReverbProperties oHall;
+    oHall.m_iEnvironment = 42;
+    m_oEvents.AddReverbPreset("Hall", oHall);
+    struct Case
+    {
+        char const* szName;
+        std::vector<std::string> vsLog;             // the reverb calls, in order
+    };
+    std::vector<Case> const vCases = {
+        {"<preset> 8", {"reverb 8"}},                // the cave
+        {"<preset> 0", {"reverb 0"}},
+        {"<preset> 22", {"reverb 22"}},
+        {"<preset> x", {}},                          // not a number: unchanged
+        {"<preset> 23", {}},                         // past the table: unchanged
+        {"<preset> 4000000000", {}},
+        {"<preset>8", {}},                           // no prefix: a project name nobody defined
+        {"Hall", {"reverb 42"}},
+        {"Cellar", {}},
+        {"", {"reverb -1"}},                         // off
+    };
+    for (Case const& c : vCases)
+    {
+        SCOPED_TRACE(c.szName);
+        qCSoundLibEventReverbPreset oPreset;
+        oPreset.m_sName = c.szName;
+        m_oEvents.m_vsLog.clear();
+        oPreset.ApplyToGlobal();
+        EXPECT_EQ(m_oEvents.TakeLog(), c.vsLog);
+    }
+    qCSoundLibEventReverbPreset oCave;
+    oCave.m_sName = "<preset> 8";
+    oCave.ApplyToGlobal();
+    EXPECT_EQ(m_oEvents.m_oReverb.m_iEnvironment, 8);
+
+    // The stored form is the name.
+    qCSoundLibEventReverbPreset oRead;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oCave), oRead));
+    EXPECT_EQ(std::string(oRead.m_sName.m_sz), "<preset> 8");
+}
+
+TEST_F(qCSoundLibEventTest, WithoutAnEventSystemReverbAndCategoriesDoNothing)
+{
+    PfSoundTest::SetEventSystem(nullptr);
+    Start();
+    qCSoundLibEventReverbPreset oOff;
+    oOff.ApplyToGlobal();
+    qCSoundLibEventCategory oMaster;
+    oMaster.SetName(qSoundLib::MasterEventCategoryName);
+    EXPECT_FALSE(oMaster.Initialize());
+    EXPECT_FLOAT_EQ(oMaster.GetVolume(), 1.0f);
+    EXPECT_TRUE(m_oEvents.m_vsLog.empty());
+}
+
+TEST_F(qCSoundLibEventTest, TheEditorColoursCategoryNamesByWhatTheEventSystemHas)
+{
+    StartEvents();
+    m_oEvents.AddCategory("music");
+    struct
+    {
+        char const* szName;
+        qCColor cColor;
+    } const aCases[] = {
+        {"master", qColors::Blue}, {"music", qColors::DarkGreen}, {"sfx", qColors::Orange}, {"music/", qColors::Red},
+        {"master/music", qColors::Red},
+    };
+    for (auto const& c : aCases)
+        EXPECT_EQ(_qCSoundLibEventCategoryGetNameColor(qCTStr<char>(c.szName)), c.cColor) << c.szName;
+}
