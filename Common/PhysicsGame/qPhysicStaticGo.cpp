@@ -528,8 +528,12 @@ void qCStaticColMeshGO::SetInitialScale(qCVec3 const& a_v)
 
 void qCStaticColMeshGO::_SetScale(qCVec3 const& a_v)
 {
+    // The geometry announces its new scale back through _ScaleChanged: only
+    // the outer call places the collision.
+    bool const bChanged = !(a_v == GetScale());
     qCStaticMeshGO::_SetScale(a_v);
-    _Place();
+    if (bChanged)
+        _Place();
 }
 
 void qCStaticColMeshGO::GetWorldOBox(qCOBox3& a_roBox) const

@@ -156,7 +156,8 @@ class qCPhysicStaticShapeListGo : public qCPosRotGo
     void BuildShortName(qCTString<char>& a_rsOut) const override;
 
     void Sc_SetCollisionActive(bool a_b) { m_oShapeList.SetActive(a_b); }
-    bool Sc_IsCollisionActive() const { return m_oShapeList.IsActive(); }
+    // Without a world there is no collision to be active.
+    bool Sc_IsCollisionActive() const { return m_oShapeList.IsActive() && qGetPhysicWorld(GetScene()); }
     void Sc_ActivateCollision() { m_oShapeList.SetActive(true); }
     void Sc_DeactivateCollision() { m_oShapeList.SetActive(false); }
 
@@ -192,7 +193,7 @@ class qCStaticColMeshGO : public qCStaticMeshGO
     void SetColGeometryRef(qCResourceRef const& a_roRef);
 
     void Sc_SetColActive(bool a_b) { m_oShapeList.SetActive(a_b); }
-    bool Sc_IsColActive() const { return m_oShapeList.IsActive(); }
+    bool Sc_IsColActive() const { return m_oShapeList.IsActive() && qGetPhysicWorld(GetScene()); }
     void Sc_ActiveateCol() { m_oShapeList.SetActive(true); }
     void Sc_DeactiveateCol() { m_oShapeList.SetActive(false); }
     void Sc_ToggleColActivation() { m_oShapeList.SetActive(!m_oShapeList.IsActive()); }
