@@ -2,8 +2,10 @@
 // (text and binary, the format-0 data), the colour mix and shut-down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Physics/qPhysicFilter.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -202,4 +204,22 @@ TEST_F(PhysicsFilter, ManagerColourMixAndOutOfRangeFlags)
     EXPECT_EQ(oMgr.m_vPresets.GetLength(), 0u);
     for (unsigned int u = 0; u < qCPhysicFlagsMgr::FlagsCount; ++u)
         EXPECT_EQ(oMgr.GetFlagLabel(u).GetLength(), 0u) << u;
+}
+
+TEST_F(PhysicsFilter, TerminationShutsTheGlobalManagerDown)
+{
+    g_oDefaultPhysicFlagsMgr.AddFilterPreset("Late"_qs, "Late"_qs, 3, 1, 1);
+    ASSERT_EQ(g_oDefaultPhysicFlagsMgr.m_vPresets.GetLength(), 1u);
+    // Only the game-priority functions: the termination of this one empties the manager.
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    EXPECT_EQ(g_oDefaultPhysicFlagsMgr.m_vPresets.GetLength(), 0u);
+    EXPECT_EQ(g_oDefaultPhysicFlagsMgr.GetFlagLabel(0).GetLength(), 0u);
+    EXPECT_EQ(g_oDefaultPhysicFlagsMgr.GetFlagColor(1), qColors::Green) << "colours stay";
+    for (unsigned int u = 0; u < qCPhysicFlagsMgr::FlagsCount; ++u)
+    {
+        char ac[16];
+        std::snprintf(ac, sizeof(ac), "Flag %u", u);
+        g_oDefaultPhysicFlagsMgr.SetFlagLabel(u, qCTStr<char>(ac));
+    }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qGameReport.h"
 #include "Common/PhysicsGame/qGoCptStaticShapeList.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 
@@ -319,4 +320,22 @@ TEST_F(ShapeList, ContactFollowMovesRidersByTheDeltaOverTheFrameTime)
     oPlatforms.UnregisterAttachable(oRider);
     World().DestroyStaticBox(pBody);
     m_pScene->m_oScene.RemoveSceneContext(oPlatforms);
+}
+
+TEST_F(ShapeList, MissingMeshIsReportedToTheFirstCheckOnly)
+{
+    m_oCpt.m_uShapeType = 3;
+    m_oCpt.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
+    Register();
+    ASSERT_NE(m_oCpt.m_pSharedList, nullptr) << "a missing mesh still gives the unit box";
+    qCGameReport oReport;
+    m_oCpt.GameCheck(qSGameCheck::PostStart, oReport);
+    EXPECT_EQ(oReport.GetEntryCount(), 0u);
+    m_oCpt.GameCheck(qSGameCheck::PreStart, oReport);
+    ASSERT_EQ(oReport.GetEntryCount(), 1u);
+    EXPECT_STREQ(oReport.GetEntry(0).m_sMessage.m_sz, "Collision rock.col not found");
+    EXPECT_EQ(oReport.GetEntry(0).m_pAtom, &m_oOwner);
+    qCBox3 oBox(qCVec3(9.0f, 9.0f, 9.0f), qCVec3(9.0f, 9.0f, 9.0f));
+    m_oCpt.ComputeBounding(oBox);
+    EXPECT_EQ(oBox, qCBox3(qCVec3(-0.5f, -0.5f, -0.5f), qCVec3(0.5f, 0.5f, 0.5f)));
 }
