@@ -71,9 +71,9 @@ void qIPhysicWorld::_NearestHitIgnoreCallback(qIPhysicObject& a_roObject, qCVec3
     qSNearestHit& r = *static_cast<qSNearestHit*>(a_pData);
     if (!(a_fFraction < r.m_fFraction))
         return;
-    qCTBuffer<qIPhysicObject*> const& rv = *r.m_pvIgnore;
-    for (unsigned int u = 0; u < rv.GetLength(); ++u)
-        if (rv[u] == &a_roObject)
+    qIPhysicObject* const* const pp = r.m_ppIgnore;
+    for (unsigned int u = 0, uCount = r.m_uIgnoreCount; u < uCount; ++u)
+        if (pp[u] == &a_roObject)
             return;
     r.m_fFraction = a_fFraction;
     r.m_vNormal = a_vNormal;
@@ -110,7 +110,8 @@ bool qIPhysicWorld::RayCast(qCPhysicFilter const& a_roFilter, qCVec3 const& a_vF
                             qIPhysicObject** a_ppHitObject)
 {
     qSNearestHit oHit;
-    oHit.m_pvIgnore = &a_rvIgnore;
+    oHit.m_ppIgnore = a_rvIgnore.GetData();
+    oHit.m_uIgnoreCount = a_rvIgnore.GetLength();
     RayCastEach(a_roFilter, a_vFrom, a_vTo, &_NearestHitIgnoreCallback, &oHit);
     return _ReportNearest(oHit, a_vFrom, a_vTo, a_pHitPoint, a_pHitNormal, a_ppHitObject);
 }
@@ -128,7 +129,8 @@ bool qIPhysicWorld::RayCastRequest(qCPhysicRaycastFilter const& a_roFilter, qCVe
                                    qCVec3* a_pHitNormal, qIPhysicObject** a_ppHitObject)
 {
     qSNearestHit oHit;
-    oHit.m_pvIgnore = &a_rvIgnore;
+    oHit.m_ppIgnore = a_rvIgnore.GetData();
+    oHit.m_uIgnoreCount = a_rvIgnore.GetLength();
     RayCastRequestEach(a_roFilter, a_vFrom, a_vTo, &_NearestHitIgnoreCallback, &oHit);
     return _ReportNearest(oHit, a_vFrom, a_vTo, a_pHitPoint, a_pHitNormal, a_ppHitObject);
 }

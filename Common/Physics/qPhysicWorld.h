@@ -96,7 +96,8 @@ class qIPhysicWorld : public qISerializable
         float m_fFraction = 3.4028235e38f;
         qCVec3 m_vNormal;
         qIPhysicObject* m_pObject = nullptr;
-        qCTBuffer<qIPhysicObject*> const* m_pvIgnore = nullptr;
+        qIPhysicObject* const* m_ppIgnore = nullptr;    // the ignore forms' buffer, read once per hit
+        unsigned int m_uIgnoreCount = 0;
     };
     static void _NearestHitCallback(qIPhysicObject& a_roObject, qCVec3 const& a_vNormal, float a_fFraction, void* a_pData);
     static void _NearestHitIgnoreCallback(qIPhysicObject& a_roObject, qCVec3 const& a_vNormal, float a_fFraction,
