@@ -273,3 +273,14 @@ TEST(CollisionMesh, MissingMeshGetsTheUnitBoxThroughItsLibrary)
     g_oLibraryManager.ShutDown();
     g_oArchiveManager.ShutDown();
 }
+
+TEST(CollisionMesh, LoadFromASourceWithoutAnImporterIsAFailure)
+{
+    // Nothing imports collision meshes here: the load must say so, so that
+    // the library gives the unit box instead of keeping an empty mesh.
+    qCCollisionMesh o;
+    EXPECT_FALSE(o.LoadFromEntry());
+    EXPECT_EQ(o.m_oShapes.GetLength(), 0u);
+    EXPECT_TRUE(o.UsesCooking());
+    EXPECT_EQ(qCCollisionMesh::TakeCollisionMeshScreenShot(qCResourceRef(), 64).Get(), nullptr);
+}
