@@ -603,3 +603,26 @@ TEST(PhysicsLevel, EveryKindIsInertWithoutAWorldAndLogsWithOne)
     EXPECT_NE(sLog.find(sBox + " activate 0"), std::string::npos);
     EXPECT_LT(sLog.find("world stop"), sLog.find(sBox + " destroy"));
 }
+
+TEST(PhysicsStoredForms, FormerBasesAndNamesStillLoad)
+{
+    // An extent stored when its base was the plain matrix object.
+    qCPhysicStaticExtentGo oExtent;
+    oExtent.m_oExtent = qCExtentUnion(qCVec3(1.0f, 2.0f, 3.0f));
+    oExtent.m_bCollisionActiveOnStart = false;
+    std::string const sExtent = Replace(SaveText(oExtent), "qCPhysicStaticExtentGo[43623208](1.2)<[5488630]",
+                                        "qCPhysicStaticExtentGo[43623208](1.2)<[5488629]");
+    qCPhysicStaticExtentGo oLoaded;
+    ASSERT_TRUE(PhysicsGameLoad(sExtent, oLoaded));
+    EXPECT_EQ(oLoaded.m_oExtent.m_v3BoxHalfSize, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(oLoaded.m_bCollisionActiveOnStart);
+    // A shape list stored under its former class name.
+    qCPhysicStaticShapeListGo oList;
+    oList.m_vInitialScale = qCVec3(1.0f, 2.0f, 1.0f);
+    oList.m_oShapeList.m_uShapeType = 5;
+    std::string const sList = Replace(SaveText(oList), "qCPhysicStaticShapeListGo[", "qCBasicStaticShapeList[");
+    qCPhysicStaticShapeListGo oListLoaded;
+    ASSERT_TRUE(PhysicsGameLoad(sList, oListLoaded));
+    EXPECT_EQ(oListLoaded.m_vInitialScale, qCVec3(1.0f, 2.0f, 1.0f));
+    EXPECT_EQ(oListLoaded.m_oShapeList.m_uShapeType, 5u);
+}
