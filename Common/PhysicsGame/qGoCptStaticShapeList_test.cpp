@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Common/Engine/qGameReport.h"
+#include "Common/Math/qDebugDrawFlags.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/PhysicsGame/qGoCptStaticShapeList.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 
@@ -338,4 +340,35 @@ TEST_F(ShapeList, MissingMeshIsReportedToTheFirstCheckOnly)
     qCBox3 oBox(qCVec3(9.0f, 9.0f, 9.0f), qCVec3(9.0f, 9.0f, 9.0f));
     m_oCpt.ComputeBounding(oBox);
     EXPECT_EQ(oBox, qCBox3(qCVec3(-0.5f, -0.5f, -0.5f), qCVec3(0.5f, 0.5f, 0.5f)));
+}
+
+TEST_F(ShapeList, DrawsOnlyUnderThePhysicFlagInTheFilterOrDisabledColour)
+{
+    m_oCpt.m_uShapeType = 4;
+    m_oCpt.m_vManualBoxHalfExtent = qCVec3(1.0f, 2.0f, 3.0f);
+    m_oCpt.m_oFilter.Set(0x0002, 0xFFFF);
+    Register();
+    qCRecordingImRenderer oRenderer;
+    qCDebugDrawInfo oInfo;
+    g_oDebugDrawFlagMgr.RegisterFlag(qIPhysicSceneContext::c_iDebugDrawFlag, "Physic"_qs, ""_qs).m_bActive = false;
+    m_oCpt.DebugDraw(oRenderer, oInfo);
+    EXPECT_TRUE(oRenderer.m_vDrawn.empty()) << "the flag is off";
+    g_oDebugDrawFlagMgr._FindFlag(qIPhysicSceneContext::c_iDebugDrawFlag)->m_bActive = true;
+    struct Row
+    {
+        bool bActive, bThird;
+        qCColor c;
+    };
+    for (Row const& r : {Row{true, true, qColors::Green}, Row{false, true, qColors::Disable}, Row{false, false, qColors::Green}})
+    {
+        m_oCpt.SetActive(r.bActive);
+        oInfo.m_bAlternateMode = r.bThird;
+        oRenderer.Clear();
+        m_oCpt.DebugDraw(oRenderer, oInfo);
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u);
+        EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.rfind("OBox (-1|-2|-3) (1|2|3) at (0|0|0) " + qCRecordingImRenderer::C(r.c), 0),
+                  0u)
+            << oRenderer.m_vDrawn[0].m_sLine;
+    }
+    g_oDebugDrawFlagMgr.UnregisterFlag(qIPhysicSceneContext::c_iDebugDrawFlag);
 }
