@@ -317,7 +317,8 @@ void qCPhysicTerrainGoCpt::RecomputeHeightMapFromGo()
         static_cast<qCGoCptGeometry*>(pSource->TryFindFirstComponentOfClass(qCGoCptGeometry::c_uClassId, qCTStr<char>()));
     if (!pGeometry)
         return;
-    pGeometry->m_rrGeometry.Load();
+    if (!pGeometry->m_rrGeometry.GetResource())
+        pGeometry->m_rrGeometry.Load();
     qCTVector<qSTriangleMesh const*> vpMeshes;
     if (qCGeometry const* const p = pGeometry->m_rrGeometry.GetResource())
         for (unsigned int u = 0; u < p->m_vpMeshes.GetLength(); ++u)

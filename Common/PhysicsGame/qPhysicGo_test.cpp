@@ -21,7 +21,11 @@
 #include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Game/qGoCptGeometry.h"
 #include "Common/Render/q2dGraphPlug.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qMesh.h"
+#include "Common/Render/qMeshBuffer.h"
 
 namespace
 {
@@ -625,4 +629,48 @@ TEST(PhysicsStoredForms, FormerBasesAndNamesStillLoad)
     ASSERT_TRUE(PhysicsGameLoad(sList, oListLoaded));
     EXPECT_EQ(oListLoaded.m_vInitialScale, qCVec3(1.0f, 2.0f, 1.0f));
     EXPECT_EQ(oListLoaded.m_oShapeList.m_uShapeType, 5u);
+}
+
+TEST(PhysicsTerrain, RecomputeSamplesTheSourcesGeometryAndMakesTheTerrain)
+{
+    qCPhysicsGameTree oTree;
+    // The fixture geometry: a 1 m box standing on the ground at x 4, z 2.
+    qCTResourcePtr<qCGeometry> pGeometry = qCGeometry::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCGeometry>::MetaClass(), false), qCRscRequest(0u));
+    ASSERT_NE(pGeometry.Get(), nullptr);
+    qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+    ASSERT_NE(pMesh.Get(), nullptr);
+    pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+    pMesh->m_pMeshBuffer->GrabSingle()->BuildCenteredBox(qCVec3(1.0f, 1.0f, 1.0f), qColors::White, false);
+    pGeometry->_AddMesh(pMesh);
+    qCPosRotGo oSource;
+    qCGoCptGeometry oGeometry;
+    oGeometry.m_rrGeometry.m_ptrResource = pGeometry;
+    oSource.AddExistingComponent(oGeometry, "Geometry"_qs);
+    oSource.SetInitialPos(qCVec3(4.0f, 0.5f, 2.0f));
+    {
+        qCPhysicTerrainGo o;
+        qCPhysicTerrainGoCpt& r = o.m_oTerrain;
+        r.m_oLocalBox = qCBox3(qCVec3(0.0f, -1.0f, 0.0f), qCVec3(10.0f, 4.0f, 4.0f));
+        r.ComputeWorldBox();
+        r.m_vCellSize = qCVec2(2.0f, 2.0f);
+        qCPhysicsGameHolder oHolder(o);
+        EXPECT_EQ(r.m_pTerrain, nullptr) << "no heights yet";
+        r.m_oSource._SetResolved(qSGoPtrResolvingChangeReason::Registration, oSource);
+        o.Sc_RecomputeHeightMapFromGo();
+        ASSERT_NE(r.m_pTerrain, nullptr);
+        EXPECT_EQ(g_vsPhysicsTestLog.front(), "terrain#1 create 0001/fffe 6x3");
+        qCPhysicsTestTerrain const& rMade = *static_cast<qCPhysicsTestTerrain const*>(r.m_pTerrain);
+        ASSERT_EQ(rMade.m_vfHeights.size(), 18u);
+        for (unsigned int j = 0; j < 3; ++j)
+            for (unsigned int i = 0; i < 6; ++i)
+                EXPECT_FLOAT_EQ(rMade.m_vfHeights[i + j * 6], i == 2 && j == 1 ? 1.0f : -1.0f) << i << " " << j;
+        EXPECT_EQ(rMade.m_fMin, -1.0f);
+        EXPECT_EQ(rMade.m_fMax, 4.0f);
+        // Sampling again lets the former terrain go first.
+        o.Sc_RecomputeHeightMapFromGo();
+        EXPECT_EQ(PhysicsGameLog().find("terrain#1 destroy") < PhysicsGameLog().find("terrain#2 create"), true);
+    }
+    oSource.RemoveComponent(oGeometry);
+    oGeometry.m_rrGeometry.Unload();
 }
