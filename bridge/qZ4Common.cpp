@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Common/CinematicGame/qCinematicGame.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameState.h"
@@ -82,6 +83,9 @@ qCVec4 C2V(CColor const& a_c) { return qCVec4(C2C(a_c)); }
 // Nothing in the game calls into the game bloc library: this reference keeps
 // it, with its bloc kinds, in the program.
 void* g_pForceLoadCinematicGame = _qForceLoadCinematicGame();
+// Levels place physical objects only through data: this keeps their kinds,
+// and the physics interfaces below them, in the program.
+void* g_pForceLoadPhysicsGame = _qForceLoadPhysicsGame();
 
 // ---- Menu colours and category ----
 

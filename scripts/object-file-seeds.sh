@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
-# make (the object-file loaders, and the readers of sticks, profiles, game objects, meshes,
+# make (the object-file loaders, and the readers of sticks, profiles, game objects, collision meshes, physical objects, meshes,
 # math data, parameter sets, stored sound fades, textures, cube maps, sprite maps, localized texts, resource paths, the reference
 # cache, the UI's stored objects, the menu objects, save files, the game's saves, the bitmap fonts, the node files, the graph panel's files and clipboard texts, the animatic data, the program-binary cache, the shader variant lists and the game engine's model names; the cube-map
 # and sprite-sheet sources and the video clips: the folders below), from what
@@ -11,7 +11,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds qGameEntityStored_seeds qMenuStored_seeds qSaveFile_seeds qBmFont_seeds q2dGraphNodeFile_seeds q2dGraphPanel_seeds qCinematicData_seeds qCinematicGameData_seeds qSoundLibGameData_seeds qAnimaticData_seeds qScriptGameData_seeds qZ4ModelName_seeds qZ4ObjectFile_seeds qZ4SaveFile_seeds qSystemFont -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds qGameEntityStored_seeds qMenuStored_seeds qSaveFile_seeds qBmFont_seeds q2dGraphNodeFile_seeds q2dGraphPanel_seeds qCinematicData_seeds qCinematicGameData_seeds qSoundLibGameData_seeds qCollisionMesh_seeds qPhysicsGameData_seeds qAnimaticData_seeds qScriptGameData_seeds qZ4ModelName_seeds qZ4ObjectFile_seeds qZ4SaveFile_seeds qSystemFont -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
@@ -39,12 +39,14 @@ graphpanel=Common/Ui/fuzz/q2dGraphPanel
 cinematics=Common/Cinematic/fuzz/qCinematicData
 cinematicgame=Common/CinematicGame/fuzz/qCinematicGameData
 soundlibgame=Common/SoundLibGame/fuzz/qSoundLibGameData
+collisionmeshes=Common/Physics/fuzz/qCollisionMesh
+physicsgame=Common/PhysicsGame/fuzz/qPhysicsGameData
 animatics=Common/AnimaticGame/fuzz/qAnimaticData
 scriptgame=Common/ScriptGame/fuzz/qScriptGameData
 modelnames=bridge/fuzz/qZ4ModelName
 bridgeobjects=bridge/fuzz/qZ4ObjectFile
 bridgesaves=bridge/fuzz/qZ4SaveFile
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$entity" "$saves" "$menus" "$nodefiles" "$graphpanel" "$cinematics" "$cinematicgame" "$soundlibgame" "$animatics" "$scriptgame" "$modelnames" "$bridgeobjects" "$bridgesaves")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$entity" "$saves" "$menus" "$nodefiles" "$graphpanel" "$cinematics" "$cinematicgame" "$soundlibgame" "$collisionmeshes" "$physicsgame" "$animatics" "$scriptgame" "$modelnames" "$bridgeobjects" "$bridgesaves")
 kept=$(mktemp -d)
 trap 'rm -rf "$kept"' EXIT
 for dir in "${all[@]}"; do
@@ -68,6 +70,8 @@ done
 ./build/dev/Common/Cinematic/qCinematicData_seeds "$cinematics"
 ./build/dev/Common/CinematicGame/qCinematicGameData_seeds "$cinematicgame"
 ./build/dev/Common/SoundLibGame/qSoundLibGameData_seeds "$soundlibgame"
+./build/dev/Common/Physics/qCollisionMesh_seeds "$collisionmeshes"
+./build/dev/Common/PhysicsGame/qPhysicsGameData_seeds "$physicsgame"
 ./build/dev/Common/AnimaticGame/qAnimaticData_seeds "$animatics"
 ./build/dev/Common/ScriptGame/qScriptGameData_seeds "$scriptgame"
 ./build/dev/bridge/qZ4ModelName_seeds "$modelnames"

@@ -28,6 +28,7 @@ class qCDebugDrawInfo;
 class qIGame;
 class qIGameScene;
 class qIGoPtrOwnerContextLister;
+class qIPhysicWorld;
 class qIReadBinaryStream;
 
 class qIGameSceneContext : public qCTNodeListNode<qIGameSceneContext, 0>
@@ -85,10 +86,14 @@ class qIGameScene
     }
     void DestroySceneContext(qIGameSceneContext& a_roContext);          // removed, destroyed, freed
     tGameSceneContextList const& GetSceneContexts() const { return m_lContexts; }
+    // The scene's physics world: null unless a physics scene context is attached.
+    qIPhysicWorld* _GetPhysicWorld() const { return m_pPhysicWorld; }
+    void _SetPhysicWorld(qIPhysicWorld* a_pWorld) { m_pPhysicWorld = a_pWorld; }   // physics scene contexts only
 
     tGameSceneContextList m_lContexts;
     qCMessenger m_oMessenger;
     qCScheduler m_oScheduler;
+    qIPhysicWorld* m_pPhysicWorld = nullptr;    // not owned
 };
 
 class qCGameScene : public qIGameScene

@@ -54,6 +54,21 @@ TEST(qCGameScene, ConstructionPutsTheCallStepThenTheGraphInTheScenesScheduler)
     EXPECT_EQ(qIGameScene::c_uClassId, 21429585u);
 }
 
+TEST(qCGameScene, PhysicWorldPointerIsNullUntilSetAndClearsBack)
+{
+    qCGameScene oScene;
+    EXPECT_EQ(oScene._GetPhysicWorld(), nullptr);
+    // The engine only knows the world's name; any address stands for one here.
+    int iStandIn = 0;
+    qIPhysicWorld* const pWorld = reinterpret_cast<qIPhysicWorld*>(&iStandIn);
+    oScene._SetPhysicWorld(pWorld);
+    EXPECT_EQ(oScene._GetPhysicWorld(), pWorld);
+    qCGameScene oOther;
+    EXPECT_EQ(oOther._GetPhysicWorld(), nullptr) << "one pointer per scene";
+    oScene._SetPhysicWorld(nullptr);
+    EXPECT_EQ(oScene._GetPhysicWorld(), nullptr);
+}
+
 TEST(qCGameScene, LifecycleFollowsTheStepsInOrder)
 {
     g_vsSceneTestLog.clear();

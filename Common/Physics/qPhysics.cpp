@@ -1,0 +1,7 @@
+// The physics library's link anchor.
+#include "Common/Physics/qPhysics.h"
+
+void* _qForceLoadPhysics()
+{
+    return nullptr;
+}
