@@ -8,11 +8,13 @@
 // 0.1 s; pictures at 0.5, 10 and 19.5 s are reviewed PNGs
 // (testdata/CameraCinematic*.txt list what each must show). A game save
 // written at 12.5 s and applied to a fresh scene of the same level goes on
-// as the first run did; a script's play at frame 10 gives the start again.
+// as the first run did (the red box still hidden, then back); a script's play
+// at frame 10 gives the start again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -408,6 +410,9 @@ struct qSCinePicView
     qSTestImage oImage;
 };
 
+// Frames run after the save at 12.5 s, then compared with the reloaded run: to 12.6 s, then 15.2 s.
+constexpr int c_aiCinePicAfterSave[] = {1, 26};
+
 void CinePicExpectNear(qCVec3 const& a_v, qCVec3 const& a_vExpected, float a_fTol, char const* a_szWhat)
 {
     EXPECT_NEAR(a_v.m_fX, a_vExpected.m_fX, a_fTol) << a_szWhat;
@@ -423,7 +428,7 @@ TEST_F(qCCinematicGoPictureTest, FliesRoundTheBoxesHidesOneAndResumesFromASave)
     WriteLevel(true);
     ASSERT_FALSE(HasFatalFailure());
     std::string const sSave = m_oFolder / "slot.ob";
-    qSCinePicView oAfterSave;
+    std::vector<qSCinePicView> vAfterSave;
     {
         qSCinePicWorld oWorld;
         ASSERT_TRUE(oWorld.Start());
@@ -438,6 +443,10 @@ TEST_F(qCCinematicGoPictureTest, FliesRoundTheBoxesHidesOneAndResumesFromASave)
         oWorld.Frames(5);
         ASSERT_TRUE(pAnim->m_bActive);
         EXPECT_EQ(pAnim->GetDuration(), 20.0f);
+        ASSERT_TRUE(rCine.m_oCineCpt.m_oCinematic.m_vpBlocs.GetLength() >= 1);
+        EXPECT_EQ(pAnim->m_pModifierRoot,
+                  &static_cast<qCCamRootCineBloc*>(rCine.m_oCineCpt.m_oCinematic.m_vpBlocs[0])->m_oModifier)
+            << "the root bloc holds the path's modifiers";
         EXPECT_TRUE(pRed->IsVisible());
         EXPECT_TRUE(qMatchesReferencePng(Draw(oWorld), Reference("CameraCinematicStart"), "CameraCinematicStart"));
 
@@ -454,17 +463,21 @@ TEST_F(qCCinematicGoPictureTest, FliesRoundTheBoxesHidesOneAndResumesFromASave)
         qCGameSave oWrite;
         oWrite.SetScene(&oWorld.m_oScene);
         ASSERT_TRUE(oWrite.WriteSaveGameToFile(qCTStr<char>(sSave.c_str()), true));
-        oWorld.Frames(1);
-        oAfterSave = {pAnim->m_oPosModifier.m_vPos, pAnim->m_oPosModifier.m_vTarget, pRed->IsVisible(), Draw(oWorld)};
+        // Kept for the reloaded run: 12.6 s, the red box hidden; 15.2 s, back.
+        for (int const iFrames : c_aiCinePicAfterSave)
+        {
+            oWorld.Frames(iFrames);
+            vAfterSave.push_back({pAnim->m_oPosModifier.m_vPos, pAnim->m_oPosModifier.m_vTarget, pRed->IsVisible(), Draw(oWorld)});
+        }
 
         // 19.5 s: from the right of the last key, the red box back.
-        oWorld.Frames(69);
+        oWorld.Frames(43);
         EXPECT_TRUE(rCine.IsPlayingCinematic());
         EXPECT_TRUE(pRed->IsVisible());
         EXPECT_TRUE(qMatchesReferencePng(Draw(oWorld), Reference("CameraCinematicEnd"), "CameraCinematicEnd"));
     }
 
-    // A fresh scene of the same level, the save applied: the next frame is the first run's.
+    // A fresh scene of the same level, the save applied: it goes on frame for frame as the first run did.
     qSCinePicWorld oFresh;
     ASSERT_TRUE(oFresh.Start());
     qCGameSave oLoad;
@@ -475,15 +488,20 @@ TEST_F(qCCinematicGoPictureTest, FliesRoundTheBoxesHidesOneAndResumesFromASave)
     ASSERT_NE(pCine, nullptr);
     EXPECT_TRUE(pCine->IsPlayingCinematic());
     EXPECT_NEAR(pCine->m_oCineCpt.GetCinematicCurrentTime(), 12.5f, 1e-3f);
-    oFresh.Frames(1);
     qCCineBlocCamAnim* const pAnim = oFresh.CameraBloc();
     ASSERT_NE(pAnim, nullptr);
-    EXPECT_TRUE(pAnim->m_bActive);
-    CinePicExpectNear(pAnim->m_oPosModifier.m_vPos, oAfterSave.vEye, 1e-5f, "eye");
-    CinePicExpectNear(pAnim->m_oPosModifier.m_vTarget, oAfterSave.vTarget, 1e-5f, "target");
-    EXPECT_FALSE(oAfterSave.bRedVisible);
-    EXPECT_FALSE(oFresh.Go("Red")->IsVisible());
-    EXPECT_TRUE(qMatchesReference(Draw(oFresh), oAfterSave.oImage, "CameraCinematicReloaded"));
+    ASSERT_EQ(vAfterSave.size(), std::size(c_aiCinePicAfterSave));
+    for (size_t i = 0; i < vAfterSave.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        oFresh.Frames(c_aiCinePicAfterSave[i]);
+        EXPECT_TRUE(pAnim->m_bActive);
+        CinePicExpectNear(pAnim->m_oPosModifier.m_vPos, vAfterSave[i].vEye, 1e-5f, "eye");
+        CinePicExpectNear(pAnim->m_oPosModifier.m_vTarget, vAfterSave[i].vTarget, 1e-5f, "target");
+        EXPECT_EQ(oFresh.Go("Red")->IsVisible(), vAfterSave[i].bRedVisible);
+        EXPECT_EQ(vAfterSave[i].bRedVisible, i == 1) << "hidden at 12.6 s, back at 15.2 s";
+        EXPECT_TRUE(qMatchesReference(Draw(oFresh), vAfterSave[i].oImage, "CameraCinematicReloaded"));
+    }
 }
 
 // Without play at start nothing moves the camera until a script plays the
