@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/Engine/qParticleEffectorForces.h"
+#include "Common/Engine/qParticleEffectorLooks.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qSceneGraph.h"
