@@ -19,12 +19,15 @@
 // camera a few frames in a scene with a game and a camera context, staged,
 // in both of its modes, and its checks and drawing; a loaded 3D text object its registration in a
 // scene (its text built in a test font on a recording render module), a step,
-// a move and its unregistration.
+// a move and its unregistration; a loaded particle component, particle
+// effect component, basic particle emitter or holder its registration,
+// emission, a few frames and its stops.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGame.h"
@@ -32,7 +35,9 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Game/q3dTextGo.h"
 #include "Common/Game/qAnimTesterGO.h"
+#include "Common/Game/qBasicParticleGo.h"
 #include "Common/Game/qBasicSoundGo.h"
+#include "Common/Game/qGoCptParticleEffect.h"
 #include "Common/Game/qSoundCall.h"
 #include "Common/Game/qVfxGo.h"
 #include "Common/Game/qAnimatedMeshGo.h"
@@ -1218,6 +1223,83 @@ void GameDataFuzzDecal(uint8_t const* a_pData, size_t a_sSize)
     qCGeometry::FlushPendingLibraries();   // the decal's buffers, held by no one now
 }
 
+// The particle kinds: a particle or particle effect component registered
+// straight on a scene (no owner), played, emitted at a place, stepped a few
+// frames, moved, stopped and unregistered; a basic emitter object and a
+// holder object through their game cycle. Stepping must stay bounded
+// whatever the rates, lives, sizes and durations say.
+template <class T>
+void GameDataFuzzParticleCpt(uint8_t const* a_pData, size_t a_sSize, qCGameScene& a_roScene)
+{
+    T o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.m_pScene = &a_roScene;
+    o.OnGameRegister();
+    o.GameStart();
+    qSTime t;
+    t.m_fDelta = 0.25f;
+    o.EmitInstantAt(qCVec3(1.0f, 0.0f, 0.0f), t);
+    if constexpr (std::is_same_v<T, qCGoCptParticle>)
+        o.Play();
+    else
+        o.Play(t);
+    for (int i = 0; i < 3; ++i)
+    {
+        a_roScene.m_tTime.Increment(0.25f);
+        a_roScene.m_oScheduler.Run(a_roScene.m_tTime);
+    }
+    qCBox3 oBox;
+    o.GetWorldBox(oBox);
+    o.SetVisible(false);
+    o.Stop();
+    o.StopImmediate();
+    o.GameStop();
+    o.OnGameUnregister();
+    o.m_pScene = nullptr;
+}
+
+void GameDataFuzzParticles(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCGameScene oScene;
+    GameDataFuzzParticleCpt<qCGoCptParticle>(a_pData, a_sSize, oScene);
+    GameDataFuzzParticleCpt<qCGoCptParticleEffect>(a_pData, a_sSize, oScene);
+    qCBasicParticleGo oEmitter;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oEmitter))
+    {
+        oEmitter.SetScene(&oScene);
+        oEmitter.OnGameRegister();
+        oEmitter.GameStart();
+        oEmitter.Sc_Emit();
+        for (int i = 0; i < 3; ++i)
+        {
+            oScene.m_tTime.Increment(0.25f);
+            oScene.m_oScheduler.Run(oScene.m_tTime);
+        }
+        oEmitter.SetPos(qCVec3::UnitX);
+        oEmitter.SetActiveEmission(false);
+        qCOBox3 oBox;
+        oEmitter.GetWorldOBox(oBox);
+        oEmitter.GameStop();
+        oEmitter.OnGameUnregister();
+        oEmitter.SetScene(nullptr);
+    }
+    qCBasicParticleHolderGo oHolder;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oHolder))
+    {
+        oHolder.SetScene(&oScene);
+        oHolder.OnGameRegister();
+        oHolder.SetPos(qCVec3::UnitY);
+        oScene.m_tTime.Increment(0.25f);
+        oScene.m_oScheduler.Run(oScene.m_tTime);
+        qCOBox3 oBox;
+        oHolder.GetWorldOBox(oBox);
+        oHolder.SetVisible(false);
+        oHolder.OnGameUnregister();
+        oHolder.SetScene(nullptr);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -1242,6 +1324,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzStagingsAndShakes(a_pData, a_sSize);
     GameDataFuzzOccluderAndAnim(a_pData, a_sSize);
     GameDataFuzzDecal(a_pData, a_sSize);
+    GameDataFuzzParticles(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

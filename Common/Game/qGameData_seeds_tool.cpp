@@ -18,11 +18,13 @@
 // minors 0 and 1, a foreign setting) and scheduled effects at minors 0 to 2
 // with their control and event blocs at minors 0 and 1; 3D texts at minors 0
 // to 3 and text objects at minors 0 and 1; the engine light, shadow masks
-// and their bloc, light lens flares and spawners. Run by
+// and their bloc, light lens flares and spawners; the particle components,
+// the basic particle emitter and the particle holder. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "Common/Engine/qGameCallKinds.h"
@@ -66,6 +68,9 @@
 #include "Common/Game/qPosRotSolidGo.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Game/qTextureDecalGo.h"
+#include "Common/Game/qBasicParticleGo.h"
+#include "Common/Game/qGoCptParticleEffect.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -1643,6 +1648,132 @@ void GameSeedsOccluderAndAnim(std::string const& a_sFolder)
     Write(a_sFolder, "2d-anim-duration-nan.ob", SaveBinary(oAnim));
 }
 
+// The particle kinds: the particle component at every minor (the old
+// additive and alpha-test switches of minors 0 to 5, the setting's three
+// groups at minor 10, one point emitter and one billboard-free setting),
+// with NaN, infinite and negative sizes, lives, rates, durations and aspect
+// ratios; the particle effect component at minors 0 and 1; the basic
+// emitter at minors 0 and 1; the holder object with a tank of three
+// particles; each cut short once.
+void GameSeedsParticles(std::string const& a_sFolder)
+{
+    qCGoCptParticle oCpt;
+    oCpt.m_oParticleSetting.m_oEmitSettings.AddSetting(
+        *qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObjectPtrT<qC3dParticleEmitterPointSettings>());
+    GameSeedsBoth(a_sFolder, "particle-cpt-minor-12", oCpt);
+    std::string const sCpt = SaveText(oCpt);
+    std::string const sHeader = sCpt.substr(0, sCpt.find("Object=C0\n{\n") + 12);
+    size_t const uSetting = sCpt.find("=C5\n{\n");
+    std::string const sSetting = sCpt.substr(uSetting, sCpt.rfind("u|=0\n}") - uSetting);
+    std::string const sGroups = sSetting.substr(6, sSetting.rfind("b|=0\nu|=0\nb|=1\n}\n") - 6);
+    char const szRamp[] = "u|=0\nf|=-3.40282347e+38\nf|=3.40282347e+38\nu|Vector.Length=1\nf|=0.5\nf|=0.25\nf|=0.5\n"
+                          "f|=0.75\nf|=1\n";
+    char const szSizeRamp[] = "u|=0\nf|=-3.40282347e+38\nf|=3.40282347e+38\nu|Vector.Length=1\nf|=0.5\nf|=3\n";
+    for (unsigned int u = 0; u <= 12; ++u)
+    {
+        std::string t = Replace(sHeader, "[4062192](1.12)", "[4062192](1." + std::to_string(u) + ")");
+        t += "b|SyncAllowed=0\ns|=\ns|=\nf|r=0.5\nf|g=0.25\nf|b=0.125\nf|a=1\nf|=0.3\nf|=0.1\nf|=2\nf|=0.5\n"
+             "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\n";
+        if (u <= 5)
+            t += "b|=1\n";
+        t += "b|=1\nb|=0\nf|=3\n";
+        if (u >= 1)
+            t += "f|=7\nf|=8\nf|=9\nf|=0\nf|=1\nf|=0\nf|=1\nf|=1\nf|=1\nf|=0\nf|=-9.8\nf|=0\n";
+        if (u >= 3 && u <= 5)
+            t += "b|=1\n";
+        if (u >= 4)
+            t += szRamp;
+        if (u >= 5)
+            t += "f|=20\n";
+        if (u >= 6)
+            t += "u|=2\nu|=2\n";
+        if (u >= 7)
+            t += szSizeRamp;
+        if (u >= 8)
+            t += "f|=0.25\nf|=0.125\n";
+        if (u >= 9)
+            t += "b|=1\nf|=2\n";
+        if (u == 10)
+            t += sGroups;
+        if (u >= 11)
+            t += sSetting;
+        if (u >= 12)
+            t += "u|=7\n";
+        t += "}\n";
+        std::string const sName = "particle-cpt-text-minor-" + std::to_string(u);
+        Write(a_sFolder, sName + ".ot", t);
+        GameSeedsCheckAs<qCGoCptParticle>(sName, t);
+    }
+    std::string const sBinary = SaveBinary(oCpt);
+    Write(a_sFolder, "particle-cpt-short.ob", sBinary.substr(0, sBinary.size() * 2 / 3));
+    // Numbers loading bypasses the setters with.
+    float const fNaN = std::nanf(""), fInf = std::numeric_limits<float>::infinity();
+    struct
+    {
+        char const* szName;
+        void (*pfSet)(qCGoCptParticle&, float, float);
+    } const aBad[] = {
+        {"particle-cpt-size-nan", [](qCGoCptParticle& o, float n, float) { o.m_fSizeMean = n, o.m_fSizeBias = n; }},
+        {"particle-cpt-size-negative", [](qCGoCptParticle& o, float, float) { o.m_fSizeMean = -2.0f, o.m_fSizeBias = 5.0f; }},
+        {"particle-cpt-life-zero", [](qCGoCptParticle& o, float, float) { o.m_fLifeMean = 0.0f, o.m_fLifeBias = 0.0f; }},
+        {"particle-cpt-life-negative", [](qCGoCptParticle& o, float, float) { o.m_fLifeMean = -1.0f, o.m_fLifeBias = 1.0f; }},
+        {"particle-cpt-life-nan", [](qCGoCptParticle& o, float n, float) { o.m_fLifeMean = n; }},
+        {"particle-cpt-rate-inf", [](qCGoCptParticle& o, float, float i) { o.m_fParticlePerSecond = i; }},
+        {"particle-cpt-rate-huge", [](qCGoCptParticle& o, float, float) { o.m_fParticlePerSecond = 3e38f; }},
+        {"particle-cpt-rate-negative", [](qCGoCptParticle& o, float, float) { o.m_fParticlePerSecond = -10.0f; }},
+        {"particle-cpt-rate-nan", [](qCGoCptParticle& o, float n, float) { o.m_fParticlePerSecond = n; }},
+        {"particle-cpt-duration-nan", [](qCGoCptParticle& o, float n, float) { o.m_fTotalDuration = n; }},
+        {"particle-cpt-duration-negative", [](qCGoCptParticle& o, float, float) { o.m_fTotalDuration = -1.0f; }},
+        {"particle-cpt-aspect-inf", [](qCGoCptParticle& o, float, float i) { o.m_fAspectRatio = -i; }},
+        {"particle-cpt-vectors-nan", [](qCGoCptParticle& o, float n, float) { o.m_vSpeedMean = qCVec3(n, 0.0f, n), o.m_vPosBias = qCVec3(n, n, n); }},
+        {"particle-cpt-modes-unknown", [](qCGoCptParticle& o, float, float) {
+             o.m_eMaterialAlphaMode = static_cast<qCMaterial::AlphaMode::Type>(77u);
+             o.m_eColorAlphaMode = static_cast<qSParticleColorAlphaMode::EType>(0xFFFFFFFFu);
+         }},
+    };
+    for (auto const& r : aBad)
+    {
+        qCGoCptParticle o;
+        o.m_bEmitsOnStart = true;
+        r.pfSet(o, fNaN, fInf);
+        Write(a_sFolder, std::string(r.szName) + ".ob", SaveBinary(o));
+    }
+
+    qCGoCptParticleEffect oEffect;
+    oEffect.m_oParticleSetting.m_oEmitSettings.AddSetting(
+        *qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObjectPtrT<qC3dParticleEmitterPointSettings>());
+    oEffect.m_oParticleSetting.m_uSeed = 7;
+    GameSeedsBoth(a_sFolder, "particle-effect-cpt-minor-1", oEffect);
+    std::string sEffect0 = Replace(SaveText(oEffect), "[97598990](1.1)", "[97598990](1.0)");
+    sEffect0.insert(sEffect0.find("b|SyncAllowed=0\n") + 16, "b|=1\nf|=2.5\n");
+    Write(a_sFolder, "particle-effect-cpt-minor-0.ot", sEffect0);
+    GameSeedsCheckAs<qCGoCptParticleEffect>("particle-effect-cpt-minor-0", sEffect0);
+
+    qCBasicParticleGo oEmitter;
+    oEmitter.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oEmitter.m_oParticle.m_fParticlePerSecond = 40.0f;
+    GameSeedsBoth(a_sFolder, "basic-particle-minor-1", oEmitter);
+    std::string sEmitter0 = Replace(SaveText(oEmitter), "[33607180](1.1)", "[33607180](1.0)");
+    size_t uCut = sEmitter0.rfind("}\n");
+    for (int i = 0; i < 7; ++i)
+        uCut = sEmitter0.rfind("f|", uCut - 1);
+    sEmitter0.erase(uCut, sEmitter0.rfind("}\n") - uCut);
+    Write(a_sFolder, "basic-particle-minor-0.ot", sEmitter0);
+    GameSeedsCheckAs<qCBasicParticleGo>("basic-particle-minor-0", sEmitter0);
+
+    qCBasicParticleHolderGo oHolder;
+    for (int i = 0; i < 3; ++i)
+        oHolder.m_oHolder.GrabParticle(oHolder.m_oHolder.RequestParticle(qCVec3(float(i), 0.0f, 0.0f), 0.25f)).m_fLife = 2.0f;
+    oHolder.m_oNode.SetScale(qCVec3(2.0f, 2.0f, 2.0f));
+    oHolder.SetInitialPos(qCVec3(0.0f, 1.0f, 0.0f));
+    GameSeedsBoth(a_sFolder, "particle-holder", oHolder);
+    std::string const sHolder = SaveBinary(oHolder);
+    Write(a_sFolder, "particle-holder-short.ob", sHolder.substr(0, sHolder.size() - 9));
+    oHolder.m_oNode.SetScale(qCVec3(fNaN, fInf, 0.0f));
+    oHolder.m_oHolder.GrabParticle(0).m_v2HalfSize = qCVec2(fNaN, -fInf);
+    Write(a_sFolder, "particle-holder-nan.ob", SaveBinary(oHolder));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -1718,5 +1849,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsStagingsAndShakes(sFolder);
     GameSeedsOccluderAndAnim(sFolder);
     GameSeedsDecalsAndFlush(sFolder);
+    GameSeedsParticles(sFolder);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Common/Kernel/qTime.h"
+
 qIMPLEMENT_CLASS(qIAnimNode);
 qIMPLEMENT_CLASS(qCAnimEvalNode);
 
@@ -130,4 +132,66 @@ void qCAnimEvalNode::ComuteWorldPoseOnce(qCSkeleton const& a_roSkeleton, qCAnima
     ComuteLocalPoseOnce(a_roSkeleton, a_roAnimation, a_fTime, oLocal);
     if (oLocal.m_vKeys.GetLength() > 0)
         oLocal.ComputeWorldPose(a_rPose, a_roSkeleton);
+}
+
+// ------------------------------------------------------------ bone controllers
+
+qIMPLEMENT_CLASS(qIBoneCtrl);
+qIMPLEMENT_CLASS(qCFixedBoneCtrl);
+qIMPLEMENT_CLASS(qCRotateBoneCtrl);
+qIMPLEMENT_CLASS(qCBoneCtrlLookAt);
+
+qCBone const* qIBoneCtrl::_GetBone() const
+{
+    qCSkeleton const* const pSkeleton = m_pSkeleton.Get();
+    return pSkeleton && m_uBone < pSkeleton->GetBoneCount() ? &pSkeleton->m_vBones[m_uBone] : nullptr;
+}
+
+qCMatrix4 const& qCFixedBoneCtrl::GetMatrix(qCTBuffer<qCMatrix4> const& a_roPose)
+{
+    qCBone const* const pBone = _GetBone();
+    if (!pBone || pBone->m_uParent == qCBone::c_uNone || pBone->m_uParent >= a_roPose.GetLength())
+        return m_mMatrix;
+    qCVec3 const vOffset = m_pOwner ? m_pOwner->GetBoneCtrlOffset() : qCVec3::Null;
+    m_mMatrix = qCMatrix4::Identity;
+    m_mMatrix.SetRow(3, a_roPose[pBone->m_uParent].GetTranslation() + vOffset);
+    return m_mMatrix;
+}
+
+void qCRotateBoneCtrl::Update(qSTime const& a_roTime) { m_fTime = a_roTime.m_fTime; }
+
+qCMatrix4 const& qCRotateBoneCtrl::GetMatrix(qCTBuffer<qCMatrix4> const&)
+{
+    float const fAngle = (0.3f * std::cos(15.0f * m_fTime) + 1.0f) - 1.0f;
+    m_qRotation.SetFromEuler(qCVec3(0.0f, 0.0f, fAngle));
+    qCMatrix4 mRotation;
+    mRotation.SetOrientation(m_qRotation);
+    qCBone const* const pBone = _GetBone();
+    // Mul(a, b) applies b first: the turn, then the bind pose.
+    m_mMatrix.Mul(pBone ? pBone->m_oLocalBindPose : qCMatrix4::Identity, mRotation);
+    return m_mMatrix;
+}
+
+qCMatrix4 const& qCBoneCtrlLookAt::GetMatrix(qCTBuffer<qCMatrix4> const& a_roPose)
+{
+    if (m_uBone >= a_roPose.GetLength())
+        return m_mMatrix;
+    qCMatrix4 const& mPose = a_roPose[m_uBone];
+    m_mMatrix = mPose;
+    qCVec3 vTarget = m_vTarget;
+    if (m_pOwner)
+    {
+        qCMatrix4 mInverse;
+        if (!mInverse.TryInvert(m_pOwner->GetBoneCtrlWorldMatrix()))
+            return m_mMatrix;
+        vTarget = mInverse.TransformPoint(vTarget);
+    }
+    qCVec3 const vTranslation = mPose.GetTranslation();
+    qCVec3 const vDirection = vTarget - vTranslation;
+    // No direction to aim along: the pose's rotation stays.
+    if (!(vDirection.GetSquareNorm() > 1e-12f) || !std::isfinite(vDirection.GetSquareNorm()))
+        return m_mMatrix;
+    m_mMatrix.SetOrientation(qCQuaternion::FromAtAndUp(vDirection, qCVec3::UnitY));
+    m_mMatrix.SetRow(3, vTranslation);
+    return m_mMatrix;
 }

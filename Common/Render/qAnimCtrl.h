@@ -3,10 +3,16 @@
 // per-frame delta when asked), and the play descriptions that blend nodes
 // and the animated object take. Nodes are plain objects owned by whoever
 // builds the tree; they are registered for creation and copy by class only.
+// Below them, the bone controllers: each computes a replacement matrix for
+// one bone from a frame's pose matrices (a fixed offset, a wobble, an aim).
 #pragma once
 
 #include <cfloat>
 
+#include "Common/Containers/qBuffer.h"
+#include "Common/Math/qMatrix4.h"
+#include "Common/Math/qQuaternion.h"
+#include "Common/Math/qVec3.h"
 #include "Common/Reflection/qRegisterClass.h"
 #include "Common/Render/qAnimMapping.h"
 #include "Common/Render/qAnimation.h"
@@ -125,4 +131,88 @@ private:
     void _Rebind();
     void _Compute(qCSkeleton const* a_pSkeleton, qCAnimation const* a_pAnimation, qCTBuffer<unsigned int> const& a_auTable,
                   qCLocalAnimPose& a_rPose);
+};
+
+// ------------------------------------------------------------ bone controllers
+
+// What a controller's owner offers it: an offset for the fixed controller and
+// a world matrix for the look-at controller.
+class qIBoneCtrlOwner
+{
+public:
+    virtual ~qIBoneCtrlOwner() = default;
+    virtual qCVec3 GetBoneCtrlOffset() const = 0;
+    virtual qCMatrix4 const& GetBoneCtrlWorldMatrix() const = 0;
+};
+
+class qIBoneCtrl
+{
+    qDECLARE_VIRTUAL_CLASS(qIBoneCtrl, qCNullClass, 1941910)
+    static void StaticConstructor(qCMetaClass&) {}
+    virtual unsigned int GetClassId() const { return c_uClassId; }
+
+public:
+    virtual ~qIBoneCtrl() = default;
+    virtual bool IsLocal() const { return true; }                  // relative to the parent
+    virtual bool PrecomputeWorldMatrix() { return false; }         // the pose must hold world matrices
+    // A bone or parent outside the skeleton or the pose leaves the matrix as it was.
+    virtual qCMatrix4 const& GetMatrix(qCTBuffer<qCMatrix4> const& a_roPose) = 0;
+    virtual void Update(qSTime const&) {}
+
+    qCTResourcePtr<qCSkeleton> m_pSkeleton;
+    unsigned int m_uBone = 0;
+
+protected:
+    qCBone const* _GetBone() const;                                // null when out of range
+};
+
+class qCFixedBoneCtrl : public qIBoneCtrl
+{
+    qDECLARE_CLASS(qCFixedBoneCtrl, qIBoneCtrl, 5642)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+public:
+    bool IsLocal() const override { return false; }
+    // The parent's pose translation plus the owner's offset (none without an
+    // owner), with no rotation; a root bone leaves the matrix unchanged.
+    qCMatrix4 const& GetMatrix(qCTBuffer<qCMatrix4> const& a_roPose) override;
+
+    qCMatrix4 m_mMatrix = qCMatrix4::Identity;
+    qIBoneCtrlOwner const* m_pOwner = nullptr;
+};
+
+class qCRotateBoneCtrl : public qIBoneCtrl
+{
+    qDECLARE_CLASS(qCRotateBoneCtrl, qIBoneCtrl, 5646)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+public:
+    // A wobble of +-0.3 rad at 15 rad/s about z, before the local bind pose.
+    qCMatrix4 const& GetMatrix(qCTBuffer<qCMatrix4> const& a_roPose) override;
+    void Update(qSTime const& a_roTime) override;                 // takes the game time
+
+    qCQuaternion m_qRotation = qCQuaternion::Identity;
+    qCMatrix4 m_mMatrix = qCMatrix4::Identity;
+    float m_fTime = 0.0f;
+};
+
+class qCBoneCtrlLookAt : public qIBoneCtrl
+{
+    qDECLARE_CLASS(qCBoneCtrlLookAt, qIBoneCtrl, 5649)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+public:
+    bool IsLocal() const override { return false; }
+    bool PrecomputeWorldMatrix() override { return true; }
+    // The bone's pose matrix turned to face the target (up +Y). Without an
+    // owner the target is taken as it is; a target on the bone, or an owner
+    // matrix without inverse, keeps the pose's rotation.
+    qCMatrix4 const& GetMatrix(qCTBuffer<qCMatrix4> const& a_roPose) override;
+
+    qCMatrix4 m_mMatrix = qCMatrix4::Identity;
+    qIBoneCtrlOwner const* m_pOwner = nullptr;
+    qCVec3 m_vTarget{0.0f, 0.0f, 0.0f};     // world space
 };

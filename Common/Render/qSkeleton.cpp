@@ -1,6 +1,8 @@
 // The skeleton's bones, order, building, soft skinning, stored form and library.
 #include "Common/Render/qSkeleton.h"
 
+#include <cmath>
+
 #include "Common/Containers/qBuffer.h"
 #include "Common/Math/qTriangleMesh.h"
 #include "Common/Render/qAnimMapping.h"
@@ -445,4 +447,45 @@ void qCSkeleton::Unload()
 {
     m_vBones.Clear();
     qIResource::Unload();
+}
+
+// ------------------------------------------------------------------------ IK
+
+bool qCIkSlover::_ResolveIk3d(qCVec3 const& a_vRoot, qCVec3 const& a_vTarget, qCVec3 const& a_vAxis, float a_fLengthA,
+                              float a_fLengthB, qCVec3& a_rvJoint1, qCVec3& a_rvJoint2, float& a_rfAngle1,
+                              float& a_rfAngle2)
+{
+    // Zero or negative lengths, and NaN anywhere, would pass the range test
+    // below with a meaningless cosine.
+    if (!(a_fLengthA > 0.0f) || !(a_fLengthB > 0.0f))
+        return false;
+    qCVec3 const vToTarget = a_vTarget - a_vRoot;
+    float const fDist = vToTarget.GetNorm();
+    float const c = (a_fLengthB * a_fLengthB - a_fLengthA * a_fLengthA - fDist * fDist) / (-2.0f * a_fLengthA * fDist);
+    if (!std::isfinite(c) || c < -1.0f || c > 1.0f)
+        return false;
+    float const fAlpha = std::acos(c);
+    qCVec3 const v = vToTarget * (a_fLengthA / fDist);
+    float const fSin = std::sin(fAlpha * 0.5f);
+    qCQuaternion const q(a_vAxis.m_fX * fSin, a_vAxis.m_fY * fSin, a_vAxis.m_fZ * fSin, std::cos(fAlpha * 0.5f));
+    a_rvJoint1 = a_vRoot + q.TransformVector(v);
+    a_rvJoint2 = a_vRoot + q.InvTransformVector(v);
+    a_rfAngle1 = fAlpha;
+    a_rfAngle2 = -fAlpha;
+    return true;
+}
+
+bool qCIkSlover::ResolveIk3dPatch(qCVec3 const& a_vA, qCVec3 const& a_vB, qCVec3 const& a_vC, qCVec3 const& a_vD,
+                                  qCVec3& a_rvJoint)
+{
+    qCVec3 n = (a_vC - a_vA).Cross(a_vB - a_vA);
+    if (!(n.GetSquareNorm() > 3e-6f))
+        return false;
+    n = n / n.GetNorm();
+    qCVec3 vJoint1, vJoint2;
+    float fAngle1, fAngle2;
+    if (!_ResolveIk3d(a_vD, a_vC, n, (a_vA - a_vB).GetNorm(), (a_vC - a_vB).GetNorm(), vJoint1, vJoint2, fAngle1, fAngle2))
+        return false;
+    a_rvJoint = (vJoint2 - a_vB).GetSquareNorm() < (vJoint1 - a_vB).GetSquareNorm() ? vJoint2 : vJoint1;
+    return true;
 }

@@ -159,3 +159,22 @@ class qCSkeleton : public qIResource
 };
 
 extern qCTLibrary<qCSkeleton> g_oSkeletonLibrary;
+
+// Two-bone IK: where the middle joint of a chain of two fixed lengths goes so
+// that the chain reaches a target. No state.
+class qCIkSlover
+{
+public:
+    // Root r, target t, unit axis n, lengths la and lb. False, outputs
+    // untouched, when the target is out of reach or too close, when a length
+    // is not above 0 or the numbers are not finite. Joint 1 turns the first
+    // segment by +angle about n, joint 2 is its mirror (-angle).
+    static bool _ResolveIk3d(qCVec3 const& a_vRoot, qCVec3 const& a_vTarget, qCVec3 const& a_vAxis, float a_fLengthA,
+                             float a_fLengthB, qCVec3& a_rvJoint1, qCVec3& a_rvJoint2, float& a_rfAngle1,
+                             float& a_rfAngle2);
+    // The chain a -> b -> c moved to start at d with its end kept at c: the
+    // solution nearer the old middle b (joint 1 on a tie). False for a
+    // straight chain or one that cannot reach.
+    static bool ResolveIk3dPatch(qCVec3 const& a_vA, qCVec3 const& a_vB, qCVec3 const& a_vC, qCVec3 const& a_vD,
+                                 qCVec3& a_rvJoint);
+};
