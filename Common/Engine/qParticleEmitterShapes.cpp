@@ -6,6 +6,7 @@
 #include "Common/Engine/qParticleEmitSeries.h"
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Engine/qParticlesEmitterLegacy3dObject.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer.h"
@@ -45,6 +46,7 @@ void _qResetParticleEmitterGenerators()
     qC3dParticleEmitterPoint::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
     qC3dParticleEmitterCylinder::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
     qC3dParticleEmitterSphere::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
+    qCParticlesEmitterLegacy3dObject::ms_oRandom.m_uSeed = 1u;
 }
 
 namespace qParticleEmitterShapesImpl

@@ -208,6 +208,7 @@ public:
     static qCRandVec3 ms_oAuxRandom;        // directions when the radius is 0
 };
 
-// Test-only: the shared emitter and effector generators and the three kinds'
-// auxiliary vector generators back to state 1, as at start-up.
+// Test-only: the shared emitter and effector generators, the three kinds'
+// auxiliary vector generators and the legacy objects' generator back to
+// state 1, as at start-up.
 void _qResetParticleEmitterGenerators();
