@@ -73,6 +73,7 @@
 #include "Common/Game/qFxGo.h"
 #include "Common/Game/qGoCpt3dIcon.h"
 #include "Common/Game/qGoCptProjectile.h"
+#include "Common/Game/qMeshTestTree_testutil.h"
 #include "Common/Game/qUIVfxWindow.h"
 #include "Common/Game/qVisualEffectSound.h"
 #include "Common/Render/qFont_testutil.h"
@@ -1224,6 +1225,53 @@ void GameDataFuzzDecal(uint8_t const* a_pData, size_t a_sSize)
     qCGeometry::FlushPendingLibraries();   // the decal's buffers, held by no one now
 }
 
+// Shots of a loaded projectile component, in a game without a physics engine
+// and in one with an engine.
+void GameDataFuzzProjectiles(uint8_t const* a_pData, size_t a_sSize, qCGameScene& a_roScene)
+{
+    // The shots' geometries and the shadow are requested from a tree of
+    // their archives, set up for this input and shut down after it: a request
+    // without an archive would leave the libraries a default geometry that
+    // outlives the program's classes.
+    qCMeshTestTree oTree({"dungeon"});
+    struct qCFuzzEngineGame : qIGame
+    {
+        qCPhysicEngine* _GetPhysicEngine() const override { return m_pEngine; }
+        qCPhysicEngine* m_pEngine = nullptr;
+    };
+    qCPhysicEngine oEngine;
+    qCFuzzEngineGame oNoEngine, oWithEngine;
+    oWithEngine.m_pEngine = &oEngine;
+    for (qIGame* pGame : {static_cast<qIGame*>(&oNoEngine), static_cast<qIGame*>(&oWithEngine)})
+    {
+        qCGoCptProjectile* const pProjectile = new qCGoCptProjectile();
+        if (!LoadObjectFileBytes(a_pData, a_sSize, *pProjectile))
+        {
+            delete pProjectile;
+            break;
+        }
+        qCPosRotGo oOwner;
+        oOwner.AddExistingComponent(*pProjectile, "Gun"_qs);
+        oOwner.SetScene(&a_roScene);
+        oOwner.SetGame(pGame);
+        oOwner.OnGameRegister();
+        qCPooledSphere* const p = pProjectile->Emit(qCVec3(3.0f, 2.0f, 1.0f), qCVec3(0.0f, 0.0f, 5.0f));
+        for (int i = 0; i < 7; ++i)
+        {
+            a_roScene.m_tTime.Increment(1.0f);
+            oEngine.Update(a_roScene.m_tTime);
+            oOwner.GameUpdate(a_roScene.m_tTime);
+        }
+        if (p)
+            pProjectile->Asleep(*p);
+        pProjectile->UISetGeometryRef(pProjectile->UIGetGeometryRef());
+        oOwner.OnGameUnregister();
+        oOwner.RemoveComponent(*pProjectile);
+        oOwner.SetScene(nullptr);
+        delete pProjectile;
+    }
+}
+
 // The composite effect object through its game cycle in a scene: plays (at
 // targets too), frames that fire its delayed tasks, its state both ways, a
 // hide and its box, the two stops. Projectiles fired by a component on an
@@ -1267,41 +1315,10 @@ void GameDataFuzzFxAndProjectiles(uint8_t const* a_pData, size_t a_sSize)
         qCFxGoState oState;
         LoadObjectFileBytes(a_pData, a_sSize, oState);
     }
-    struct qCFuzzEngineGame : qIGame
     {
-        qCPhysicEngine* _GetPhysicEngine() const override { return m_pEngine; }
-        qCPhysicEngine* m_pEngine = nullptr;
-    };
-    qCPhysicEngine oEngine;
-    qCFuzzEngineGame oNoEngine, oWithEngine;
-    oWithEngine.m_pEngine = &oEngine;
-    for (qIGame* pGame : {static_cast<qIGame*>(&oNoEngine), static_cast<qIGame*>(&oWithEngine)})
-    {
-        qCGoCptProjectile* const pProjectile = new qCGoCptProjectile();
-        if (!LoadObjectFileBytes(a_pData, a_sSize, *pProjectile))
-        {
-            delete pProjectile;
-            break;
-        }
-        qCPosRotGo oOwner;
-        oOwner.AddExistingComponent(*pProjectile, "Gun"_qs);
-        oOwner.SetScene(&oScene);
-        oOwner.SetGame(pGame);
-        oOwner.OnGameRegister();
-        qCPooledSphere* const p = pProjectile->Emit(qCVec3(3.0f, 2.0f, 1.0f), qCVec3(0.0f, 0.0f, 5.0f));
-        for (int i = 0; i < 7; ++i)
-        {
-            oScene.m_tTime.Increment(1.0f);
-            oEngine.Update(oScene.m_tTime);
-            oOwner.GameUpdate(oScene.m_tTime);
-        }
-        if (p)
-            pProjectile->Asleep(*p);
-        pProjectile->UISetGeometryRef(pProjectile->UIGetGeometryRef());
-        oOwner.OnGameUnregister();
-        oOwner.RemoveComponent(*pProjectile);
-        oOwner.SetScene(nullptr);
-        delete pProjectile;
+        qCGoCptProjectile oProbe;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oProbe))
+            GameDataFuzzProjectiles(a_pData, a_sSize, oScene);
     }
     {
         qCGoCpt3dIcon* const pIcon = new qCGoCpt3dIcon();
