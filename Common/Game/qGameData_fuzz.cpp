@@ -31,6 +31,7 @@
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qPhysicEngine.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Game/q3dTextGo.h"
@@ -74,11 +75,17 @@
 #include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Game/qScheduledVfx.h"
+#include "Common/Game/qFxGo.h"
+#include "Common/Game/qGoCpt3dIcon.h"
+#include "Common/Game/qGoCptProjectile.h"
+#include "Common/Game/qMeshTestTree_testutil.h"
+#include "Common/Game/qUIVfxWindow.h"
 #include "Common/Game/qVisualEffectSound.h"
 #include "Common/Render/qFont_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Kernel/qRandom.h"
+#include "Common/Reflection/qTypedPtr.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qBinarySaver.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -1300,6 +1307,131 @@ void GameDataFuzzParticles(uint8_t const* a_pData, size_t a_sSize)
     }
 }
 
+// Shots of a loaded projectile component, in a game without a physics engine
+// and in one with an engine.
+void GameDataFuzzProjectiles(uint8_t const* a_pData, size_t a_sSize, qCGameScene& a_roScene)
+{
+    // The shots' geometries and the shadow are requested from a tree of
+    // their archives, set up for this input and shut down after it: a request
+    // without an archive would leave the libraries a default geometry that
+    // outlives the program's classes.
+    qCMeshTestTree oTree({"dungeon"});
+    struct qCFuzzEngineGame : qIGame
+    {
+        qCPhysicEngine* _GetPhysicEngine() const override { return m_pEngine; }
+        qCPhysicEngine* m_pEngine = nullptr;
+    };
+    qCPhysicEngine oEngine;
+    qCFuzzEngineGame oNoEngine, oWithEngine;
+    oWithEngine.m_pEngine = &oEngine;
+    for (qIGame* pGame : {static_cast<qIGame*>(&oNoEngine), static_cast<qIGame*>(&oWithEngine)})
+    {
+        qCGoCptProjectile* const pProjectile = new qCGoCptProjectile();
+        if (!LoadObjectFileBytes(a_pData, a_sSize, *pProjectile))
+        {
+            delete pProjectile;
+            break;
+        }
+        qCPosRotGo oOwner;
+        oOwner.AddExistingComponent(*pProjectile, "Gun"_qs);
+        oOwner.SetScene(&a_roScene);
+        oOwner.SetGame(pGame);
+        oOwner.OnGameRegister();
+        qCPooledSphere* const p = pProjectile->Emit(qCVec3(3.0f, 2.0f, 1.0f), qCVec3(0.0f, 0.0f, 5.0f));
+        for (int i = 0; i < 7; ++i)
+        {
+            a_roScene.m_tTime.Increment(1.0f);
+            oEngine.Update(a_roScene.m_tTime);
+            oOwner.GameUpdate(a_roScene.m_tTime);
+        }
+        if (p)
+            pProjectile->Asleep(*p);
+        pProjectile->UISetGeometryRef(pProjectile->UIGetGeometryRef());
+        oOwner.OnGameUnregister();
+        oOwner.RemoveComponent(*pProjectile);
+        oOwner.SetScene(nullptr);
+        delete pProjectile;
+    }
+}
+
+// The composite effect object through its game cycle in a scene: plays (at
+// targets too), frames that fire its delayed tasks, its state both ways, a
+// hide and its box, the two stops. Projectiles fired by a component on an
+// owner, in a game without a physics engine and in one with an engine; a 3D
+// icon registered, placed, coloured and shown; a VFX window built from its
+// description under a parent window.
+void GameDataFuzzFxAndProjectiles(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCGameScene oScene;
+    {
+        qCFxGo oFx;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oFx))
+        {
+            oFx.SetScene(&oScene);
+            oFx.OnGameRegister();
+            oFx.OnPostGameRegister();
+            oFx.GameStart();
+            oFx.Sc_Play();
+            qCVec3 vTarget(1.0f, 5.0f, 0.0f);
+            qCTypedPtr const oTarget(&vTarget, qCTRegisterClass<qCVec3>::ms_pMetaClass);
+            oFx.Sc_PlayAt(oTarget);
+            oFx.Sc_PlayAtToward(oTarget, oTarget);
+            for (int i = 0; i < 3; ++i)
+            {
+                oScene.m_tTime.Increment(0.5f);
+                oScene.m_oScheduler.Run(oScene.m_tTime);
+            }
+            qCFxGoState oState;
+            oFx.SaveGoState(oState);
+            oFx.LoadGoState(oState);
+            oFx.Sc_HideFx();
+            qCOBox3 oBox;
+            oFx.GetWorldOBox(oBox);
+            oFx.Sc_Stop();
+            oFx.Sc_Play();
+            oFx.Sc_StopImmediate();
+            oFx.GameStop();
+            oFx.OnGameUnregister();
+            oFx.SetScene(nullptr);
+        }
+        qCFxGoState oState;
+        LoadObjectFileBytes(a_pData, a_sSize, oState);
+    }
+    {
+        qCGoCptProjectile oProbe;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oProbe))
+            GameDataFuzzProjectiles(a_pData, a_sSize, oScene);
+    }
+    {
+        qCGoCpt3dIcon* const pIcon = new qCGoCpt3dIcon();
+        if (LoadObjectFileBytes(a_pData, a_sSize, *pIcon))
+        {
+            qCPosRotGo oOwner;
+            oOwner.AddExistingComponent(*pIcon, "Icon"_qs);
+            oOwner.SetScene(&oScene);
+            oOwner.OnGameRegister();
+            pIcon->SetTranslation(qCVec3(1.0f, 0.0f, 1.0f));
+            pIcon->SetColor(qCColor(1.0f, 0.0f, 0.0f, 1.0f));
+            pIcon->SetVisible(true);
+            oOwner.OnGameUnregister();
+            oOwner.RemoveComponent(*pIcon);
+            oOwner.SetScene(nullptr);
+        }
+        delete pIcon;
+    }
+    qCUIVfxWindowDesc oDesc;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oDesc))
+    {
+        qCTString<char> sName;
+        oDesc.BuildShortName(sName);
+        qCUIWindow* const pParent = new qCUIWindow();
+        oDesc.OnGameRegister();
+        oDesc.Create2dElement(*pParent)->DestroyAndDelete();
+        oDesc.OnGameUnregister();
+        pParent->DestroyAndDelete();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -1325,6 +1457,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzOccluderAndAnim(a_pData, a_sSize);
     GameDataFuzzDecal(a_pData, a_sSize);
     GameDataFuzzParticles(a_pData, a_sSize);
+    GameDataFuzzFxAndProjectiles(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -19,7 +19,10 @@
 // with their control and event blocs at minors 0 and 1; 3D texts at minors 0
 // to 3 and text objects at minors 0 and 1; the engine light, shadow masks
 // and their bloc, light lens flares and spawners; the particle components,
-// the basic particle emitter and the particle holder. Run by
+// the basic particle emitter and the particle holder; composite effect objects
+// at minors 0 to 3 with counts 0, 1, 1,000,001 and 0xFFFFFFFF, NaN and
+// negative delays, and their states; projectile components, 3D icons and VFX
+// window descriptions. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -34,6 +37,10 @@
 #include "Common/Game/qBasicSoundGo.h"
 #include "Common/Game/qSoundCall.h"
 #include "Common/Game/qVfxGo.h"
+#include "Common/Game/qFxGo.h"
+#include "Common/Game/qGoCpt3dIcon.h"
+#include "Common/Game/qGoCptProjectile.h"
+#include "Common/Game/qUIVfxWindow.h"
 #include "Common/Game/qAnimatedMeshGo.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
@@ -1483,6 +1490,70 @@ void GameSeedsStagingsAndShakes(std::string const& a_sFolder)
     Write(a_sFolder, "shake-frequency-nan.ob", SaveBinary(oShake));
 }
 
+// Composite effect objects: one of each sub-effect at minor 3 (text and
+// binary), the older minors (the object's tail cut back), each list count
+// set to 0, 1,000,001 and 0xFFFFFFFF, delays that are no number or negative
+// (binary: the text saver refuses NaN), an empty object; both states; the
+// projectile component, the 3D icon and the VFX window description.
+void GameSeedsFxAndProjectiles(std::string const& a_sFolder)
+{
+    qCFxGo oFx;
+    oFx.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    qCGoCptSoundDelay& roSound = *oFx.AddSound();
+    roSound.m_oSound.m_rrSound.Set("snd"_qs, "a.wav"_qs);
+    roSound.m_fDelay = 0.5f;
+    roSound.m_sUiName = "Boom"_qs;
+    oFx.AddParticle()->m_fDelay = 0.25f;
+    oFx.AddParticleEffect()->m_sUiName = "Smoke"_qs;
+    oFx.m_bRandomizeSounds = true;
+    oFx.m_bPlayOnStart = true;
+    GameSeedsBoth(a_sFolder, "fx-go-minor-3", oFx);
+    std::string const sText = SaveText(oFx);
+    size_t const uLast = sText.rfind("b|=1\n");
+    size_t const uTail = sText.rfind("b|=1\n", uLast - 1);
+    std::string const sHead = sText.substr(0, uTail), sEnd = sText.substr(uLast + 5);
+    std::string const sSignal = sText.substr(uTail + 5, uLast - uTail - 5);
+    std::string const asTails[3] = {"", "b|=1\n", "b|=1\n" + sSignal};
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        std::string const sName = "fx-go-minor-" + std::to_string(u);
+        std::string const s = Replace(sHead + asTails[u] + sEnd, "[5413160](1.3)", "[5413160](1." + std::to_string(u) + ")");
+        Write(a_sFolder, sName + ".ot", s);
+        GameSeedsCheckAs<qCFxGo>(sName, s);
+    }
+    // The first count of each list: the sound count follows the position part.
+    for (char const* sz : {"0", "1000001", "4294967295"})
+        Write(a_sFolder, std::string("fx-go-sounds-") + sz + ".ot", Replace(sText, "u|=1\n", std::string("u|=") + sz + "\n"));
+    qCFxGo oEmpty;
+    GameSeedsBoth(a_sFolder, "fx-go-empty", oEmpty);
+    std::string const sBinary = SaveBinary(oFx);
+    for (unsigned int uTo : {1000001u, 0xFFFFFFFFu})
+        Write(a_sFolder, "fx-go-counts-" + std::to_string(uTo) + ".ob", ReplaceWord(sBinary, 1u, uTo, true));
+    roSound.m_fDelay = std::nanf("");
+    oFx.m_vpParticles[0]->m_fDelay = -1.0f;
+    oFx.m_vpParticleEffects[0]->m_fDelay = std::numeric_limits<float>::infinity();
+    Write(a_sFolder, "fx-go-odd-delays.ob", SaveBinary(oFx));
+    for (bool b : {false, true})
+    {
+        qCFxGoState oState;
+        oState.m_bIsPlaying = b;
+        GameSeedsBoth(a_sFolder, std::string("fx-go-state-") + (b ? "playing" : "idle"), oState);
+    }
+
+    qCGoCptProjectile oProjectile;
+    oProjectile.m_rrGeometry.Set("Models"_qs, "Ball.qgeo"_qs);
+    GameSeedsBoth(a_sFolder, "projectile-component", oProjectile);
+    qCGoCpt3dIcon oIcon;
+    GameSeedsBoth(a_sFolder, "icon-3d-component", oIcon);
+    qCUIVfxWindowDesc oDesc;
+    oDesc.m_sName = "Menu effect"_qs;
+    oDesc.m_pSettings.SetTargetName("level:MenuFx"_qs);
+    GameSeedsBoth(a_sFolder, "vfx-window-desc", oDesc);
+    oDesc.m_fSizeX = std::nanf("");
+    oDesc.m_fSizeY = -std::numeric_limits<float>::infinity();
+    Write(a_sFolder, "vfx-window-desc-nan.ob", SaveBinary(oDesc));
+}
+
 namespace
 {
 // The decal written at one of its minors: its registered minor lowered for
@@ -1850,5 +1921,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsOccluderAndAnim(sFolder);
     GameSeedsDecalsAndFlush(sFolder);
     GameSeedsParticles(sFolder);
+    GameSeedsFxAndProjectiles(sFolder);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Common/Game/qGoCptSound.h"
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qFxGoDelayedTask.h"
 #include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaAttribute.h"
@@ -113,6 +114,12 @@ void qCGoCptSoundDelay::BuildShortName(qCTString<char>& a_rsOut) const
     if (m_sUiName.GetLength() == 0)
         return qISerializable::BuildShortName(a_rsOut);
     a_rsOut = m_sUiName;
+}
+
+void qCGoCptSoundDelay::_DelayedPlay(qIDelayedTask& a_roTask)
+{
+    Play3d(a_roTask.m_vPosition, 0, nullptr);
+    delete &a_roTask;
 }
 
 void qCGoCptSoundDelay::StopImmediate()

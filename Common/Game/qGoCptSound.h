@@ -7,6 +7,8 @@
 #include "Common/Engine/qGoComponent.h"
 #include "Common/Game/qSoundDesc.h"
 
+struct qIDelayedTask;
+
 class qCGoCptSound : public qCGoComponent
 {
     qDECLARE_CLASS(qCGoCptSound, qCGoComponent, 3842226)
@@ -47,6 +49,9 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;   // the sound part, delay, name (minor 1)
     void BuildShortName(qCTString<char>& a_rsOut) const override;   // the name, else the class label
     void StopImmediate();
+    // A delayed start: Play3d at the task's position, once, without an
+    // instance (the sound plays to its end); the task is freed.
+    void _DelayedPlay(qIDelayedTask& a_roTask);
 
     qC3dSoundInstance m_oInstance;
     float m_fDelay = 0.0f;

@@ -18,11 +18,14 @@
 class qCMeshTestTree
 {
 public:
-    qCMeshTestTree()
+    // Further archives, when a test needs a resource the code names by its archive.
+    explicit qCMeshTestTree(std::vector<std::string> const& a_rvMoreArchives = {})
     {
         m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         m_oTree.AddFolder("Models");
         m_oTree.AddFolder("Anims");
+        for (std::string const& s : a_rvMoreArchives)
+            m_oTree.AddFolder(s);
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
         qStartLibrariesOnTree(m_oTree);
     }
@@ -36,7 +39,8 @@ public:
 
     // One mesh: the square of that half side on the plane y = 0, facing +y,
     // in the colour given to its vertices; cooked under "Models".
-    bool WriteSquare(char const* a_szStream, float a_fHalf, qCColor const& a_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f))
+    bool WriteSquare(char const* a_szStream, float a_fHalf, qCColor const& a_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f),
+                     char const* a_szArchive = "Models")
     {
         qCGeometry oGeometry;
         qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
@@ -59,7 +63,7 @@ public:
         }
         pMesh->m_pMeshBuffer->RecomputeBBox();
         oGeometry._AddMesh(pMesh);
-        return WriteCooked(a_szStream, oGeometry);
+        return WriteCooked(a_szStream, oGeometry, a_szArchive);
     }
     // The skinned strip with its skeleton, cooked under "Models".
     bool WriteStrip(char const* a_szStream)
@@ -79,16 +83,16 @@ public:
         return WriteCooked(a_szStream, oGeometry);
     }
     // A geometry as the program reads it: cooked, under its entry's cooked
-    // name in the archive "Models" (the entry listed first when missing).
-    static bool WriteCooked(char const* a_szStream, qCGeometry& a_roGeometry)
+    // name in its archive (the entry listed first when missing).
+    static bool WriteCooked(char const* a_szStream, qCGeometry& a_roGeometry, char const* a_szArchive = "Models")
     {
-        qCTStr<char> const sStream(a_szStream);
-        qCArchive* const pArchive = g_oArchiveManager.FindArchive("Models"_qs, false);
+        qCTStr<char> const sStream(a_szStream), sArchive(a_szArchive);
+        qCArchive* const pArchive = g_oArchiveManager.FindArchive(sArchive, false);
         if (!pArchive)
             return false;
         if (!pArchive->FindEntry(sStream))
             pArchive->AddEntry(qCTStr<char>(), sStream);
-        qCResourceRef const oRef("Models"_qs, sStream, qCTRegisterClass<qCGeometry>::MetaClass(), false);
+        qCResourceRef const oRef(sArchive, sStream, qCTRegisterClass<qCGeometry>::MetaClass(), false);
         qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
         if (!pEntry)
             return false;

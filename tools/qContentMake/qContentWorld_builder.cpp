@@ -54,6 +54,7 @@
 #include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qVfxCineBlocs.h"
 #include "Common/Game/qVfxGo.h"
+#include "Common/Game/qFxGo.h"
 #include "Common/Game/qVisualEffectSound.h"
 #include "Common/Render/qParticleSample.h"
 #include "Common/Kernel/qColor.h"
@@ -1026,6 +1027,53 @@ void _qWorldOmniRound(qCCinematicGo& a_ro)
     rCine.AddBloc(*pHide);
 }
 
+// The sparkles' composite effect: small white sparks rising from its place,
+// a burst of billboards after 0.5 s, both on the shipped particle material,
+// and the splash sound at a lower volume.
+void _qWorldSparkles(qCFxGo& a_ro)
+{
+    a_ro.SetInitialPos(qCVec3(1.5f, 0.5f, -3.0f));
+    a_ro.m_bPlayOnStart = true;
+    qCTResourceRef<qCMaterial> const rrMaterial("samples"_qs, qCTStr<char>(c_szParticleSampleMaterial));
+    auto const Billboards = [&rrMaterial]() -> qI3dBillboardParticleRendererSettings& {
+        qI3dBillboardParticleRendererSettings* const p =
+            qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObjectPtrT<qI3dBillboardParticleRendererSettings>();
+        p->m_rrMaterial = rrMaterial;
+        return *p;
+    };
+    qCGoCptParticleDelay& rSparks = *a_ro.AddParticle();
+    rSparks.m_sUiName = "Sparks"_qs;
+    rSparks.UISetTextureRef(qCResourceRef("samples"_qs, qCTStr<char>(c_szParticleSampleTexture),
+                                          qCTRegisterClass<qCTexture>::MetaClass(), false));
+    rSparks.SetColor(qCColor(1.0f, 0.9f, 0.6f, 0.8f));
+    rSparks.SetParticlePerSecond(15.0f);
+    rSparks.SetSpeedMean(qCVec3(0.0f, 1.5f, 0.0f));
+    rSparks.SetSpeedBias(qCVec3(0.8f, 0.4f, 0.8f));
+    rSparks.SetPosBias(qCVec3(0.3f, 0.1f, 0.3f));
+    rSparks.SetSizeMean(0.08f);
+    rSparks.SetLifeMean(0.8f);
+    rSparks.SetTotalDuration(0.0f);
+    rSparks.m_oParticleSetting.m_oRenderSettings.AddSetting(Billboards());
+    qCGoCptParticleEffectDelay& rBurst = *a_ro.AddParticleEffect();
+    rBurst.m_sUiName = "Burst"_qs;
+    rBurst.m_fDelay = 0.5f;
+    qC3dParticleEffectSetting& rFx = rBurst.m_oParticleSetting;
+    qC3dParticleEmitterPointSettings* const pPoint =
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObjectPtrT<qC3dParticleEmitterPointSettings>();
+    pPoint->m_fEmissionRate = 60.0f;
+    pPoint->m_vSpeedMean = qCVec3(0.0f, 3.0f, 0.0f);
+    pPoint->m_vSpeedBias = qCVec3(1.5f, 1.0f, 1.5f);
+    pPoint->m_oLife = qCFloatInterval{0.6f, 0.9f};
+    pPoint->m_oSize = qCFloatInterval{0.05f, 0.12f};
+    rFx.m_oEmitSettings.AddSetting(*pPoint);
+    rFx.m_oRenderSettings.AddSetting(Billboards());
+    rFx.m_uSeed = 5;
+    qCGoCptSoundDelay& rChime = *a_ro.AddSound();
+    rChime.m_sUiName = "Chime"_qs;
+    rChime.m_oSound.m_rrSound.Set("KAudio"_qs, qCTStr<char>(qContentWorld::c_szFountainSound));
+    rChime.m_oSound.m_fVolume = 0.3f;
+}
+
 // The fountain's description: a spray of billboards thrown up and pulled
 // down, yellow turning blue, each leaving a short trail, fed over a looping
 // 2 s timeline that starts a splash with each pass.
@@ -1253,6 +1301,9 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     pAmbience->m_oSoundCpt.m_oSound.m_fVolume = 0.3f;
     pAmbience->m_bPlayOnStart = true;
     pAmbience->m_bPlayOnStartLoops = true;
+    // Beside the fountain, sparkles that play on start: sparks at once, a
+    // seeded burst half a second later and a chime of KAudio.
+    _qWorldSparkles(*_qWorldAddGo<qCFxGo>(oSets, "Sparkles", "Sector1"));
     // Around the spawn point, a staging that hands the view to a camera
     // looking down on the heroes' start with a 1 s blend. It names no
     // activator: level 0's heroes live in the game engine, so it registers

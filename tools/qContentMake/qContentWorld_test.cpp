@@ -21,6 +21,7 @@
 #include "Common/CinematicGame/qCCinematicGo.h"
 #include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/Game/q3dTextGo.h"
+#include "Common/Game/qFxGo.h"
 #include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qDirectionnalLightGo.h"
 #include "Common/Game/qLensFlareSettingsGo.h"
@@ -306,6 +307,7 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"Fountain", "qCVFxSettingsGo", "Sector1"},
                                  {"FountainInstance", "qCVFxGo", "Sector1"},
                                  {"Ambience", "qCBasicSoundGo", "Sector1"},
+                                 {"Sparkles", "qCFxGo", "Sector1"},
                                  {"SpawnCamera", "qCCameraGameObject", "Sector1"},
                                  {"SpawnStaging", "qCCameraStagingGO", "Sector1"},
                                  {"EngineLight", "qCLightGo", "Sector1"},
@@ -633,6 +635,31 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     EXPECT_EQ(pFountainAt->m_oVfx.m_oEffects.GetCount(), 2u);
     pFountainAt->GameStop();
     EXPECT_FALSE(pFountainAt->m_oVfx.IsStarted());
+    // The sparkles: sparks at once, a burst after 0.5 s and a KAudio chime,
+    // played on start (started here by hand). The chime starts at once, at
+    // the scene's time; the burst waits in the object's step; the stop ends it.
+    auto* const pSparkles = dynamic_cast<qCFxGo*>(m_oScene.FindGameObjectByName("Sparkles"_qs));
+    ASSERT_NE(pSparkles, nullptr);
+    ASSERT_EQ(pSparkles->m_vpParticles.GetLength(), 1u);
+    ASSERT_EQ(pSparkles->m_vpParticleEffects.GetLength(), 1u);
+    ASSERT_EQ(pSparkles->m_vpSounds.GetLength(), 1u);
+    EXPECT_TRUE(pSparkles->m_bPlayOnStart);
+    EXPECT_EQ(pSparkles->m_vpParticleEffects[0]->m_fDelay, 0.5f);
+    qCSoundDesc const& rChime = pSparkles->m_vpSounds[0]->m_oSound;
+    EXPECT_STREQ(rChime.m_rrSound.m_sStreamId.m_sz, qContentWorld::c_szFountainSound);
+    ASSERT_TRUE(rChime.IsLoaded());
+    EXPECT_FALSE(rChime.m_ptrSound->m_bDefaultLoaded);
+    float const fStart = m_oScene.GetTime().m_fTime;
+    EXPECT_GT(fStart, 0.0f);
+    pSparkles->GameStart();
+    EXPECT_TRUE(pSparkles->IsPlaying());
+    EXPECT_EQ(rChime.m_fLastPlayTime, fStart) << "the chime started with the play";
+    EXPECT_TRUE(pSparkles->m_vpParticles[0]->IsEmitting());
+    EXPECT_TRUE(pSparkles->IsInStep());
+    EXPECT_EQ(pSparkles->GetTaskPool().m_uLength, 1u);
+    pSparkles->GameStop();
+    EXPECT_FALSE(pSparkles->IsInStep());
+    EXPECT_FALSE(pSparkles->m_vpParticles[0]->IsEmitting());
     auto const* const pAmbience = dynamic_cast<qCBasicSoundGo const*>(m_oScene.FindGameObjectByName("Ambience"_qs));
     ASSERT_NE(pAmbience, nullptr);
     EXPECT_TRUE(pAmbience->m_bPlayOnStart);
