@@ -45,6 +45,8 @@ TEST(IKHkMecaTest, RegistrationRowsIdentsAndKinds)
     std::vector<SCase> const cases = {
         {2, 54, 3458, false, {2, 766, 1022, 12}, "IKHkMeca"},
         {2, 243, 15554, false, {3458, 2, 766, 1022, 12}, "IKHkMecaZonable"},
+        {2, 267, 17090, false, {3458, 2, 766, 1022, 12}, "IKHkSpawnableMeca"},
+        {4, 101, 6468, false, {4, 382, 766, 1022, 12}, "IKGrpSpawnableMeca"},
         {6, 40, 2566, false, {6, 12}, "IKMecaCpnt"},
         {6, 43, 2758, true, {2566, 6, 12}, "CKMecaCpnt"},
         {6, 49, 3142, true, {2566, 6, 12}, "CKPushCpnt"},
