@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "K/KCore/CKKluster.h"
+#include "K/KCore/CKLevel.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -197,6 +199,41 @@ TEST(IKGrpSpawnableMecaTest, TwoHooksOnThreeBeaconsHandOverInTheSameFrame)
         EXPECT_FALSE(w.Shown(i)) << i;
     }
     EXPECT_EQ(w.m_Group.m_oPool.m_u32Available, 2u);
+}
+
+TEST(IKGrpSpawnableMecaTest, TheFramesUpdateAsksTheBeaconServiceForItsKindNearestFirst)
+{
+    SSpawnWorld w(3, 1, 2);
+    // Without a level the service hands out no set: nothing is placed.
+    w.m_Group.Update(nullptr);
+    EXPECT_EQ(w.m_Group.m_oPool.m_u32Available, 2u);
+    // One loaded sector; no camera, so every set is seen, nearest the origin first.
+    CKLevel level;
+    CKSector sector;
+    sector.m_ui16Number = 0;
+    level.m_vpSectors = static_cast<CKSector**>(std::calloc(1, sizeof(CKSector*)));
+    level.m_vpSectors[0] = &sector;
+    level.m_ui32NbSectors = 1;
+    w.m_Graphic.m_World.m_pPages->SetCurrentLevel(&level);
+    w.m_Klusters[0].m_oSphere[0] = 3.0f;
+    w.m_Klusters[1].m_oSphere[0] = 1.0f;
+    w.m_Klusters[2].m_oSphere[2] = -2.0f;
+    w.m_Group.m_uiBeaconKey = 8;  // a key of another beacon kind: no set
+    w.m_Group.Update(nullptr);
+    EXPECT_EQ(w.m_Group.m_oPool.m_u32Available, 2u);
+    w.m_Group.m_uiBeaconKey = 7;
+    w.m_Group.Update(nullptr);
+    EXPECT_EQ(w.m_Hooks[1].GetBeaconAccessor(), SSpawnWorld::Accessor(1, 0));
+    EXPECT_EQ(w.m_Hooks[0].GetBeaconAccessor(), SSpawnWorld::Accessor(2, 0));
+    // Without the pool's reference the frame does nothing.
+    w.m_Group.m_oPool.m_pOwner = nullptr;
+    w.m_Klusters[0].m_oSphere[0] = 0.0f;
+    w.m_Group.Update(nullptr);
+    EXPECT_EQ(w.m_Hooks[1].GetBeaconAccessor(), SSpawnWorld::Accessor(1, 0));
+    w.m_Graphic.m_World.m_pPages->SetCurrentLevel(nullptr);
+    std::free(level.m_vpSectors);
+    level.m_vpSectors = nullptr;
+    level.m_ui32NbSectors = 0;
 }
 
 TEST(IKGrpSpawnableMecaTest, AHookNotReadyKeepsItsBeaconUntilReadyOrStop)
