@@ -2816,6 +2816,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Structure.h"
 #include "K/KCore/KTestKwnR5Flash.h"
 #include "K/KCore/KTestKwnR5Hero.h"
+#include "K/KCore/KTestKwnMeca.h"
 
 namespace kwnmalformed
 {
@@ -3067,6 +3068,15 @@ inline std::vector<SKwnRow> const& Rows()
         {"game hero dictionary", KwnSeedsFrom<R5HeroSeeds, 5, 7>, ReadR5Hero},
         {"game hero dictionary handle", KwnSeedsFrom<R5HeroSeeds, 7, 9>, ReadR5Hero},
         {"game hero group", R5GroupSeeds, ReadR5Group},
+        // The mechanism base's groups, components and pooled hooks.
+        {"mechanism group", GrpMecaSeeds, ReadGrpMeca},
+        {"mechanism push component", PushCpntSeeds, ReadPushCpnt},
+        {"mechanism lock marker", TargetCpntSeeds, ReadTargetCpnt},
+        {"spawnable mechanism group", SpawnGroupSeeds, ReadSpawnGroup},
+        {"spawnable mechanism", SpawnableSeeds, ReadSpawnable},
+        // The weather centre's and its presets'.
+        {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
+        {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
     };
     return s_Rows;
 }

@@ -9,19 +9,13 @@
 
 #include "Commun/K/KHero/IKBonusEntityCpnt.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/CKBeaconAccessor.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
 
 class CKBonusCpnt;
 class CKGrpBonusPool;
 class IKBonusCpnt;
-
-// A beacon's address in the beacon service: sector, kluster entry, set slot,
-// the beacon's index in its set.
-struct CKBeaconAccessor
-{
-    uint8_t m_au8Indices[4] = {0, 0, 0, 0};
-};
 
 class IKHkBonus : public IKHook
 {

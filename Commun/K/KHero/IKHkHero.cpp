@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
@@ -621,15 +622,11 @@ void IKHkHero::Update(IKTime* a_pTime)
     m_u32DynamicFlags &= ~eDynAnimEnds;
     // The class ident is the kind test: no run-time type search every frame.
     IKSerializable* const pLeaf = GetSceneLeafObject();
-    if (auto* pNode = pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(pLeaf) : nullptr;
-        pNode && pNode->m_pCurrentAnimation)
+    if (KIsNodeAnimationEnding(
+            pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(pLeaf) : nullptr,
+            fDelta))
     {
-        float const d = pNode->m_pCurrentAnimation->duration;
-        float const t = pNode->m_fAnimTime;
-        if (d > 0.0f && fDelta + (t - d * std::trunc(t / d)) >= d)
-        {
-            m_u32DynamicFlags |= eDynAnimEnds;
-        }
+        m_u32DynamicFlags |= eDynAnimEnds;
     }
     // 3.
     m_u32DynamicFlags &= ~eDynFollowerPathStep;

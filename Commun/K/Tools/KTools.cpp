@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 
 namespace
@@ -135,4 +137,57 @@ void ChangeNodeTransparency(CNode* a_pNode, unsigned char a_u8Alpha)
         pGeometry->m_Color = {255, 255, 255, a_u8Alpha};
         KSetGeometryAlpha(pGeometry, a_u8Alpha);
     }
+}
+
+bool KIsAnimationEnding(float a_fTime, float a_fDuration, float a_fStep)
+{
+    return a_fDuration > 0.0f && a_fStep + (a_fTime - a_fDuration * std::trunc(a_fTime / a_fDuration)) >= a_fDuration;
+}
+
+bool KIsNodeAnimationEnding(CAnimatedNode const* a_pNode, float a_fStep)
+{
+    return a_pNode && a_pNode->m_pCurrentAnimation &&
+           KIsAnimationEnding(a_pNode->m_fAnimTime, a_pNode->m_pCurrentAnimation->duration, a_fStep);
+}
+
+bool KTurnVectorTowards(CVector3& a_rvCurrent, CVector3 const& a_vTarget, float a_fStep)
+{
+    if (a_rvCurrent == a_vTarget)
+    {
+        return false;
+    }
+    CVector3 const d(a_vTarget.x - a_rvCurrent.x, a_vTarget.y - a_rvCurrent.y, a_vTarget.z - a_rvCurrent.z);
+    float const fSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (a_fStep * a_fStep > fSquared)
+    {
+        a_rvCurrent = a_vTarget;
+        return true;
+    }
+    float const fScale = a_fStep / std::sqrt(fSquared);
+    a_rvCurrent.x += d.x * fScale;
+    a_rvCurrent.y += d.y * fScale;
+    a_rvCurrent.z += d.z * fScale;
+    return true;
+}
+
+UKValue SKAccessor::Read(unsigned a_uArgument) const
+{
+    return IsValid() ? m_pfFunction(m_pObject, a_uArgument) : UKValue{};
+}
+
+SKAccessor KAskAccessor(IKSerializable* a_pObject, uint32_t a_u32Id)
+{
+    SKAccessor accessor;
+    if (!a_pObject)
+    {
+        return accessor;
+    }
+    CKAccessorPointerInfoData info(a_u32Id);
+    if (a_pObject->GetInfo(&info, eGetInfoAccessor) == 0 && info.m_pfAccessor)
+    {
+        accessor.m_pObject = a_pObject;
+        accessor.m_pfFunction = info.m_pfAccessor;
+        accessor.m_eKind = EKValueType(info.m_u32Result);
+    }
+    return accessor;
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
+#include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/src/LwTestHost.h"
 
@@ -281,5 +284,169 @@ TEST(KToolsTest, NodeGeometriesFadeKeepingEachColour)
         node.m_pFirstGeometry = nullptr;
     }
     KSetNodeGeometriesAlpha(nullptr, 0);  // no node: nothing to change
+}
+
+TEST(KToolsTest, AnAnimationEndsWhenTheStepReachesItsDurationWithinTheCycle)
+{
+    struct SCase
+    {
+        float m_fTime;
+        float m_fDuration;
+        float m_fStep;
+        bool m_bEnds;
+    };
+    SCase const aCases[] = {
+        {0.0f, 1.0f, 0.5f, false},
+        {0.5f, 1.0f, 0.5f, true},    // lands exactly on the end
+        {0.49f, 1.0f, 0.5f, false},
+        {2.75f, 1.0f, 0.25f, true},  // third cycle: the time within it counts
+        {2.5f, 1.0f, 0.25f, false},
+        {0.0f, 1.0f, 1.0f, true},    // a step as long as the animation
+        {0.0f, 0.0f, 1.0f, false},   // no duration: never ends
+        {1.0f, -2.0f, 5.0f, false},
+        {3.0f, 2.0f, 0.0f, false},   // no step: time 1 of 2
+    };
+    for (SCase const& c : aCases)
+    {
+        EXPECT_EQ(KIsAnimationEnding(c.m_fTime, c.m_fDuration, c.m_fStep), c.m_bEnds)
+            << c.m_fTime << " / " << c.m_fDuration << " + " << c.m_fStep;
+    }
+    // The node form: no node or no animation never ends; otherwise the node's time and duration.
+    LtAnimAnimation animation{};
+    animation.duration = 2.0f;
+    CAnimatedNode node;
+    EXPECT_FALSE(KIsNodeAnimationEnding(nullptr, 10.0f));
+    EXPECT_FALSE(KIsNodeAnimationEnding(&node, 10.0f));
+    node.m_pCurrentAnimation = CAnimation::Of(&animation);
+    node.m_fAnimTime = 5.5f;  // 1.5 into the third cycle
+    EXPECT_FALSE(KIsNodeAnimationEnding(&node, 0.4f));
+    EXPECT_TRUE(KIsNodeAnimationEnding(&node, 0.5f));
+    node.m_pCurrentAnimation = nullptr;
+}
+
+TEST(KToolsTest, AVectorTurnsByItsStepOrSnapsOntoTheTarget)
+{
+    struct SCase
+    {
+        CVector3 m_vCurrent;
+        CVector3 m_vTarget;
+        float m_fStep;
+        CVector3 m_vAfter;
+        bool m_bChanged;
+    };
+    SCase const aCases[] = {
+        {{0, 0, 0}, {3, 0, 4}, 1.0f, {0.6f, 0.0f, 0.8f}, true},   // one unit along the difference
+        {{0, 0, 0}, {3, 0, 4}, 5.0f, {0.6f * 5, 0.0f, 0.8f * 5}, true},  // step^2 = |d|^2: moved, not snapped
+        {{0, 0, 0}, {3, 0, 4}, 5.01f, {3, 0, 4}, true},           // past the target: snapped
+        {{1, 1, 1}, {1, 1, 1}, 2.0f, {1, 1, 1}, false},           // equal: nothing
+        {{1, 2, 3}, {1, 2, 1}, 0.5f, {1, 2, 2.5f}, true},
+        {{0, 1, 0}, {0, -1, 0}, 0.0f, {0, 1, 0}, true},            // no step: stays, though asked
+    };
+    for (SCase const& c : aCases)
+    {
+        CVector3 v = c.m_vCurrent;
+        EXPECT_EQ(KTurnVectorTowards(v, c.m_vTarget, c.m_fStep), c.m_bChanged);
+        EXPECT_NEAR(v.x, c.m_vAfter.x, 1e-5f);
+        EXPECT_NEAR(v.y, c.m_vAfter.y, 1e-5f);
+        EXPECT_NEAR(v.z, c.m_vAfter.z, 1e-5f);
+    }
+}
+
+TEST(KToolsTest, TheRandomValuesAreFunctionsOfTheSixteenBits)
+{
+    struct SCase
+    {
+        uint32_t m_uK;
+        float m_fUnit;
+        double m_dWide;  // 1 - k 65537 / 2^31
+        float m_fHalf;   // 1 - 2k / 65535
+    };
+    SCase const aCases[] = {
+        {0, 0.0f, 1.0, 1.0f},
+        {1, 1.0f / 65535.0f, 1.0 - 65537.0 / 2147483648.0, 1.0f - 2.0f / 65535.0f},
+        {32768, 32768.0f / 65535.0f, 1.0 - 32768.0 * 65537.0 / 2147483648.0, 1.0f - 65536.0f / 65535.0f},
+        {65535, 1.0f, -1.0 + 1.0 / 2147483648.0, -1.0f},
+    };
+    for (SCase const& c : aCases)
+    {
+        EXPECT_FLOAT_EQ(KRandUnit(c.m_uK), c.m_fUnit) << c.m_uK;
+        EXPECT_EQ(KRandSignedWide(c.m_uK), c.m_dWide) << c.m_uK;
+        EXPECT_FLOAT_EQ(KRandSignedHalf(c.m_uK), c.m_fHalf) << c.m_uK;
+    }
+    // The two signed forms part at the top: the wide one never reaches -1.
+    EXPECT_EQ(KRandSignedHalf(65535), -1.0f);
+    EXPECT_GT(KRandSignedWide(65535), -1.0);
+    EXPECT_EQ(KRandSignedWide(65535) - double(KRandSignedHalf(65535)), 1.0 / 2147483648.0);
+    // k follows the engine's generator: the same seed, the same low 16 bits.
+    std::srand(17);
+    uint32_t const uFirst = KRandK();
+    uint32_t const uSecond = KRandK();
+    std::srand(17);
+    EXPECT_EQ(uFirst, KRand() & 0xFFFFu);
+    EXPECT_EQ(uSecond, KRand() & 0xFFFFu);
+    EXPECT_LE(uFirst, 0xFFFFu);
+}
+
+// A publisher of three accessors of different kinds.
+class CAccessorOwner : public IKSerializable
+{
+public:
+    unsigned GetClassType() const override { return 12; }
+    unsigned GetClassID() const override { return 900; }
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override
+    {
+        if (CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType))
+        {
+            switch (pInfo->m_u32AccessorId)
+            {
+            case 1: pInfo->Offer<&CAccessorOwner::IsOn>(); return 0;
+            case 2: pInfo->Offer<&CAccessorOwner::Count>(); return 0;
+            case 3: pInfo->Offer<&CAccessorOwner::Height>(); return 0;
+            case 4: return 0;  // answered without an accessor
+            default: break;
+            }
+        }
+        return 1;
+    }
+    bool IsOn(unsigned) const { return m_bOn; }
+    int Count(unsigned a_uArgument) const { return m_iCount + int(a_uArgument); }
+    float Height() const { return m_fHeight; }
+    bool m_bOn = true;
+    int m_iCount = 40;
+    float m_fHeight = 2.5f;
+};
+
+TEST(KToolsTest, AnAccessorRecordKeepsTheObjectTheFunctionAndTheValueKind)
+{
+    CAccessorOwner owner;
+    struct SCase
+    {
+        uint32_t m_u32Id;
+        bool m_bValid;
+        EKValueType m_eKind;
+    };
+    SCase const aCases[] = {{1, true, eValueBool}, {2, true, eValueInt}, {3, true, eValueFloat},
+                            {4, false, eValueBool}, {5, false, eValueBool}};
+    for (SCase const& c : aCases)
+    {
+        SKAccessor const accessor = KAskAccessor(&owner, c.m_u32Id);
+        EXPECT_EQ(accessor.IsValid(), c.m_bValid) << c.m_u32Id;
+        if (c.m_bValid)
+        {
+            EXPECT_EQ(accessor.m_pObject, &owner);
+            EXPECT_EQ(accessor.m_eKind, c.m_eKind) << c.m_u32Id;
+        }
+        else
+        {
+            EXPECT_EQ(accessor.Read(3).m_u64, 0u);  // nothing called
+        }
+    }
+    owner.m_bOn = false;
+    EXPECT_EQ(KAskAccessor(&owner, 1).Read(0).m_au8[0], 0);
+    owner.m_bOn = true;
+    EXPECT_EQ(KAskAccessor(&owner, 1).Read(0).m_au8[0], 1);
+    EXPECT_EQ(KAskAccessor(&owner, 2).Read(2).m_i32, 42);
+    EXPECT_EQ(KAskAccessor(&owner, 3).Read(0).m_f, 2.5f);
+    EXPECT_FALSE(KAskAccessor(nullptr, 1).IsValid());
 }
 }  // namespace

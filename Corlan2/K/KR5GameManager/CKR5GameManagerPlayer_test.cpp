@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
+#include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
@@ -406,17 +408,52 @@ TEST(CKR5SpawnPoint, ArrivalDoesNothingInTheMenuLevel)
     spawn.m_pStage = &stage;
     spawn.m_i32Sector = 0;
     CKR5GameStage other;
+    // The level's weather centre: its default preset becomes the spawn
+    // point's (the last place holding it), except in the menu level.
+    CKWeatherPreset day, night, working, unlisted;
+    CKWeatherPreset* apPresets[3] = {&day, &night, &night};
+    CKHkWeatherCenter center;
+    center.m_ppPresets = apPresets;
+    center.m_u8PresetCount = 3;
+    center.m_pWorkingPreset = &working;
+    center.SetDefaultState(false);
+    m.m_Manager.m_pWeatherCenter = &center;
+    spawn.m_pWeatherPreset = &night;
     struct SRow
     {
         CKR5GameStage* m_pMenuStage;
         bool m_bAnswer;
+        uint8_t m_u8Default;
     };
-    SRow const aRows[] = {{&stage, false}, {&other, true}, {nullptr, true}};
+    SRow const aRows[] = {{&stage, false, 0}, {&other, true, 2}, {nullptr, true, 2}};
     for (SRow const& r : aRows)
     {
+        center.SetDefaultState(false);
         m.m_Manager.m_apLevelStages[0] = r.m_pMenuStage;
         EXPECT_EQ(spawn.ApplyToLevel(), r.m_bAnswer) << (r.m_pMenuStage == &stage);
+        EXPECT_EQ(center.BottomPreset(), r.m_u8Default) << (r.m_pMenuStage == &stage);
+        EXPECT_EQ(center.m_u8CurrentPreset, r.m_u8Default) << "the bottom request is shown";
     }
+    // A preset the centre does not list falls back to 0; a preset reference of
+    // another class, or a centre that is none, changes nothing.
+    spawn.m_pWeatherPreset = &unlisted;
+    EXPECT_TRUE(spawn.ApplyToLevel());
+    EXPECT_EQ(center.BottomPreset(), 0);
+    spawn.m_pWeatherPreset = &other;
+    uint8_t u8One = 1;
+    center.MessageProc(115, &u8One);
+    uint8_t const u8Before = center.BottomPreset();
+    EXPECT_EQ(u8Before, 1);
+    EXPECT_TRUE(spawn.ApplyToLevel());
+    EXPECT_EQ(center.BottomPreset(), u8Before);
+    spawn.m_pWeatherPreset = &night;
+    m.m_Manager.m_pWeatherCenter = &other;
+    EXPECT_TRUE(spawn.ApplyToLevel());
+    EXPECT_EQ(center.BottomPreset(), u8Before);
+    m.m_Manager.m_pWeatherCenter = nullptr;
+    spawn.m_pWeatherPreset = nullptr;
+    center.m_ppPresets = nullptr;
+    center.m_u8PresetCount = 0;
     m.m_Manager.m_apLevelStages[0] = nullptr;
     m.Structure().m_aStages.m_u32Count = 0;
     m.m_World.m_pPages->SetCurrentLevel(nullptr);

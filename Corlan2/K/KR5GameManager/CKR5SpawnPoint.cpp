@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
+#include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/IKGameStructure.h"
@@ -92,7 +94,18 @@ bool CKR5SpawnPoint::ApplyToLevel()
     {
         return false;
     }
-    return CKGameSpawnPoint::ApplyToLevel();
+    bool const bApplied = CKGameSpawnPoint::ApplyToLevel();
+    // The spawn point's sky becomes the level's default one.
+    IKSerializable* const pCenter =
+        pManager && pManager->IsKindOfClass(CKR5GameManager::c_uIdent)
+            ? static_cast<CKR5GameManager*>(pManager)->m_pWeatherCenter
+            : nullptr;
+    if (pCenter && pCenter->IsKindOfClass(CKHkWeatherCenter::c_uIdent) && m_pWeatherPreset &&
+        m_pWeatherPreset->IsKindOfClass(CKWeatherPreset::c_uIdent))
+    {
+        static_cast<CKHkWeatherCenter*>(pCenter)->ExtReplaceDefaultPreset(static_cast<CKWeatherPreset*>(m_pWeatherPreset));
+    }
+    return bApplied;
 }
 
 SHeroInitialState const* CKR5SpawnPoint::ExtGetHeroInitialState(unsigned char a_u8Hero)

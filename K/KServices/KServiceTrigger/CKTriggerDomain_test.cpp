@@ -40,6 +40,19 @@ class CMarkerBeacon : public TKTestClass<12, 244, CTarget>
 };
 static_assert(CMarkerBeacon::c_uIdent == 15628, "the extended marker beacon's class");
 
+// Receivers that fill or read a record for their messages, by their classes:
+// the game's hero, the level potion group and a spawnable mechanism group.
+class CHeroReceiver : public TKTestClass<2, 218, CTarget>
+{
+};
+class CPotionReceiver : public TKTestClass<4, 88, CTarget>
+{
+};
+class CSpawnGroupReceiver : public TKTestClass<4, 101, CTarget>
+{
+};
+static_assert(CPotionReceiver::c_uIdent == 5636 && CSpawnGroupReceiver::c_uIdent == 6468, "their classes");
+
 class CDomainTest : public ::testing::Test
 {
 protected:
@@ -47,6 +60,9 @@ protected:
     {
         m_W.m_World.Register<CRecordingEvaluator>();
         m_W.m_World.Register<CMarkerBeacon>();
+        m_W.m_World.Register<CHeroReceiver>();
+        m_W.m_World.Register<CPotionReceiver>();
+        m_W.m_World.Register<CSpawnGroupReceiver>();
         s_Log.clear();
     }
     CRecordingEvaluator* Eval(char const* a_szName, bool a_bAnswer = false)
@@ -370,6 +386,12 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
     CTarget* pTarget = m_W.Target("t");
     auto* pBeacon = m_W.Make<CMarkerBeacon>(CMarkerBeacon::c_uIdent);
     pBeacon->m_sName = "beacon";
+    auto* pHero = m_W.Make<CHeroReceiver>(CHeroReceiver::c_uIdent);
+    pHero->m_sName = "hero";
+    auto* pPotion = m_W.Make<CPotionReceiver>(CPotionReceiver::c_uIdent);
+    pPotion->m_sName = "potion";
+    auto* pSpawn = m_W.Make<CSpawnGroupReceiver>(CSpawnGroupReceiver::c_uIdent);
+    pSpawn->m_sName = "spawn group";
     struct SRow
     {
         IKSerializable* m_pTarget;
@@ -381,6 +403,9 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
         {pTarget, 0x093E, false}, {pTarget, 0x0300, false}, {pBeacon, 0x0300, false}, {pTarget, 0x1000, false},
         {pTarget, 0x1004, false}, {pBeacon, 0x1000, true},  {pBeacon, 0x1001, true},  {pBeacon, 0x1004, true},
         {pTarget, 0x2200, true},  {pTarget, 0x1005, true},  {pTarget, 0x0500, true},
+        // Hit descriptions are records the receiver fills; beacon-set contexts are larger than an argument.
+        {pPotion, 0x1304, false}, {pHero, 0x0403, false},   {pHero, 0x1303, false},   {pHero, 0x1304, false},
+        {pSpawn, 0x1000, false},  {pSpawn, 0x1001, false},  {pHero, 0x0900, true},    {pPotion, 0x0900, true},
     };
     for (SRow const& row : aRows)
     {

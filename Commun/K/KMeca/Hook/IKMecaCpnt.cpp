@@ -1,0 +1,190 @@
+// The mechanism components: activation effect, push data, lock marker.
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Commun/K/KMeca/Hook/IKHkMeca.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/IKFile.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+
+namespace
+{
+constexpr float c_fDegreesPerRadian = 57.29578f;
+constexpr float c_fTwoPi = 6.2831855f;
+constexpr uint32_t c_u32MatrixOrthogonal = 0x1;
+constexpr uint32_t c_u32MatrixIdentity = 0x20000;
+constexpr uint32_t c_u32HiddenFlag = 0x4;
+
+bool ReadFinite(IKFile* a_pFile, float& a_rf)
+{
+    return KFileReadExact(a_pFile, &a_rf, 4) && std::isfinite(a_rf);
+}
+}  // namespace
+
+int IKMecaCpnt::PostLoad(ESerializationType)
+{
+    Initialize();
+    return 1;
+}
+
+// ---- Activation effect ---------------------------------------------------------
+
+int CKMecaCpnt::Save(IKFile* a_pFile, ESerializationType)
+{
+    return KWriteReference(a_pFile, m_pActivationFx) ? 1 : 0;
+}
+
+int CKMecaCpnt::Load(IKFile* a_pFile, ESerializationType)
+{
+    return KReadTypedReference(a_pFile, m_pActivationFx, CParticlesNodeFx::c_uIdent) ? 1 : 0;
+}
+
+void CKMecaCpnt::PlayMecaActivationFX(CVector3 a_vPosition, bool a_bImpulse)
+{
+    if (!m_pActivationFx)
+    {
+        return;
+    }
+    m_pActivationFx->AddPointToList(&a_vPosition, nullptr);
+    if (a_bImpulse)
+    {
+        m_pActivationFx->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
+    }
+    m_pActivationFx->ActivateEmitter(true);
+}
+
+// ---- Push data -----------------------------------------------------------------------
+
+void CKPushCpnt::Destroy()
+{
+    delete[] m_puiValues;
+    m_puiValues = nullptr;
+    delete[] m_ppHeroAnims;
+    m_ppHeroAnims = nullptr;
+}
+
+int CKPushCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    uint8_t u8Count = 0;
+    if (!KFileReadExact(a_pFile, &u8Count, 1))
+    {
+        return 0;
+    }
+    if (a_eType != eSerializationLevel)
+    {
+        // A later record fills the level record's arrays; one of another
+        // length has no place to go and is read past.
+        if (u8Count == m_ucCount && m_puiValues)
+        {
+            return KFileReadExact(a_pFile, m_puiValues, 4u * u8Count) ? 1 : 0;
+        }
+        uint32_t au32Skipped[255];
+        return KFileReadExact(a_pFile, au32Skipped, 4u * u8Count) ? 1 : 0;
+    }
+    Destroy();
+    m_ucCount = 0;
+    // The values and at least four bytes a reference: checked before the arrays are made.
+    if (!KFileHasBytesLeft(a_pFile, 8ull * u8Count))
+    {
+        return 0;
+    }
+    m_puiValues = new (std::nothrow) uint32_t[u8Count ? u8Count : 1]();
+    m_ppHeroAnims = new (std::nothrow) IKSerializable*[u8Count ? u8Count : 1]();
+    if (!m_puiValues || !m_ppHeroAnims || !KFileReadExact(a_pFile, m_puiValues, 4u * u8Count) ||
+        (u8Count && !KReadReferences(a_pFile, m_ppHeroAnims, u8Count)))
+    {
+        Destroy();
+        return 0;
+    }
+    m_ucCount = u8Count;
+    return 1;
+}
+
+// ---- Lock marker -------------------------------------------------------------------
+
+int CKTargetCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType >= eSerializationActivePlayer && a_eType <= eSerializationOptions)
+    {
+        return 1;
+    }
+    if (a_eType == eSerializationLevel && !KReadTypedReference(a_pFile, m_pMarkerNode, CSGMovable::c_uIdent))
+    {
+        return 0;
+    }
+    return ReadFinite(a_pFile, m_fSpinSpeed) && ReadFinite(a_pFile, m_fPulsePeriod) &&
+                   ReadFinite(a_pFile, m_fPulseAmplitude)
+               ? 1
+               : 0;
+}
+
+void CKTargetCpnt::Initialize()
+{
+    m_pTarget = nullptr;
+    m_fElapsed = 0.0f;
+    m_bShowRequested = 0;
+}
+
+void CKTargetCpnt::RequestShow(IKHkMeca* a_pLocked)
+{
+    if (m_pTarget != a_pLocked)
+    {
+        m_pTarget = a_pLocked;
+        m_fElapsed = 0.0f;
+    }
+    m_bShowRequested = 1;
+}
+
+void CKTargetCpnt::Update(IKTime* a_pTime)
+{
+    CSGLeaf* const pLeaf = m_pMarkerNode && m_pMarkerNode->IsKindOfClass(CSGLeaf::c_uIdent)
+                               ? static_cast<CSGLeaf*>(m_pMarkerNode)
+                               : nullptr;
+    if (!m_bShowRequested || !m_pTarget)
+    {
+        m_pTarget = nullptr;
+        if (pLeaf)
+        {
+            pLeaf->m_ui32Flags |= c_u32HiddenFlag;
+        }
+    }
+    else
+    {
+        CMatrix34 m;
+        if (m_pTarget->ExtFillLockMatrix(&m))
+        {
+            if (pLeaf)
+            {
+                pLeaf->m_ui32Flags &= ~c_u32HiddenFlag;
+            }
+            m_fElapsed += a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+            if (m_pMarkerNode && m_pMarkerNode->m_pFrame)
+            {
+                m_pMarkerNode->SetLocalMatrix(&m);
+                // An absolute angle: the matrix was just put back.
+                m_pMarkerNode->LocalRotate(CVector3(m.at), m_fSpinSpeed * m_fElapsed * c_fDegreesPerRadian);
+                // A period of 0 has no pulse.
+                float const x = m_fPulsePeriod != 0.0f
+                                    ? 1.0f + m_fPulseAmplitude * std::cos(m_fElapsed * c_fTwoPi / m_fPulsePeriod)
+                                    : 1.0f;
+                LwMatrix& local = m_pMarkerNode->LocalMatrix();
+                for (LwV3d* pAxis : {&local.right, &local.up, &local.at})
+                {
+                    pAxis->x *= x;
+                    pAxis->y *= x;
+                    pAxis->z *= x;
+                }
+                local.flags &= ~(c_u32MatrixOrthogonal | c_u32MatrixIdentity);
+                FrameUpdateObjects(m_pMarkerNode->m_pFrame);
+            }
+        }
+    }
+    m_bShowRequested = 0;
+}

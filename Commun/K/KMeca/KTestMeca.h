@@ -1,0 +1,143 @@
+// Test helpers of the mechanism base: writers of the groups' and hooks' level
+// data, a mechanism that counts its entry hooks and answers a lock matrix,
+// and a world whose game manager holds a mechanism group. Tests and the
+// ".KWN" harness only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
+#include "Commun/K/KMeca/Hook/IKHkMeca.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/IKFile.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KCore/KTestClasses.h"
+
+namespace kmeca
+{
+template <class T>
+bool PutValue(IKFile* a_pFile, T const& a_Value)
+{
+    return a_pFile->Write(&a_Value, sizeof(T)) == sizeof(T);
+}
+
+// The hook's basic record: life flags, sector, next life; next hook, hook life, scene leaf.
+inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf = nullptr, uint32_t a_u32Flags = 0)
+{
+    return PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
+}
+
+// The group's basic record with no tree around it.
+inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook = nullptr)
+{
+    bool bOk = PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
+               KWriteReference(a_pFile, nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        bOk = bOk && KWriteReference(a_pFile, nullptr);
+    }
+    return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
+}
+
+// The mechanism group's record after the basic one: components (type 0) and keys.
+struct SGrpMecaData
+{
+    std::vector<IKSerializable*> m_Components;
+    std::vector<uint32_t> m_Keys;
+    uint16_t m_u16ComponentCount = 0xFFFF;  // 0xFFFF: the list's size
+    uint16_t m_u16KeyCount = 0xFFFF;
+};
+
+inline bool WriteGrpMecaTail(IKFile* a_pFile, SGrpMecaData const& a_D, ESerializationType a_eType)
+{
+    bool bOk = true;
+    if (a_eType == eSerializationLevel)
+    {
+        uint16_t const u16Count =
+            a_D.m_u16ComponentCount == 0xFFFF ? uint16_t(a_D.m_Components.size()) : a_D.m_u16ComponentCount;
+        bOk = PutValue(a_pFile, u16Count);
+        for (IKSerializable* p : a_D.m_Components)
+        {
+            bOk = bOk && KWriteReference(a_pFile, p);
+        }
+    }
+    uint16_t const u16Keys = a_D.m_u16KeyCount == 0xFFFF ? uint16_t(a_D.m_Keys.size()) : a_D.m_u16KeyCount;
+    bOk = bOk && PutValue(a_pFile, u16Keys);
+    for (uint32_t u : a_D.m_Keys)
+    {
+        bOk = bOk && PutValue(a_pFile, u);
+    }
+    return bOk;
+}
+
+inline bool WriteGrpMeca(IKFile* a_pFile, SGrpMecaData const& a_D, ESerializationType a_eType = eSerializationLevel)
+{
+    // Other types carry no basic record.
+    return (a_eType != eSerializationLevel || WriteGroupBasics(a_pFile)) && WriteGrpMecaTail(a_pFile, a_D, a_eType);
+}
+
+// A mechanism that counts its entry hooks and answers the lock matrix it is given.
+template <class TBase = IKHkMeca, unsigned TId = 901>
+class TTestMeca : public TBase
+{
+public:
+    static constexpr unsigned c_uTestIdent = KMakeIdent(2, TId);
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uTestIdent || TBase::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassID() const override { return TId; }
+    void EnterActivateState() override { ++m_iActivations; }
+    void EnterDesactivateState() override { ++m_iDeactivations; }
+    void ReleaseMemory() override { ++m_iReleases; }
+    bool ExtFillLockMatrix(CMatrix34* a_pMatrix) const override
+    {
+        if (m_bHasMatrix)
+        {
+            *a_pMatrix = m_Matrix;
+        }
+        return m_bHasMatrix;
+    }
+    int m_iActivations = 0;
+    int m_iDeactivations = 0;
+    int m_iReleases = 0;
+    bool m_bHasMatrix = false;
+    CMatrix34 m_Matrix;
+};
+using CTestMeca = TTestMeca<>;
+using CTestZonable = TTestMeca<IKHkMecaZonable, 902>;
+
+// A test world whose game manager holds a mechanism group with its lockable list made.
+struct SMecaWorld
+{
+    SMecaWorld()
+    {
+        m_Manager.m_apLevelObjects[2] = &m_Group;
+        m_World.m_pPages->SetKGameManager(&m_Manager);
+        m_Group.PostLoad(eSerializationLevel);
+    }
+    ~SMecaWorld()
+    {
+        m_World.m_pPages->SetKGameManager(nullptr);
+        m_Group.Destroy();
+    }
+    CKTestWorld m_World;
+    CDefaultGameManager m_Manager;
+    CKGrpMeca m_Group;
+};
+
+// The lockable list as a vector, up to its first null entry.
+inline std::vector<IKHkMeca*> LockableList(CKGrpMeca const& a_Group)
+{
+    std::vector<IKHkMeca*> list;
+    for (uint32_t i = 0; a_Group.m_ppLockableMecas && i < CKGrpMeca::c_u32LockableSize && a_Group.m_ppLockableMecas[i];
+         ++i)
+    {
+        list.push_back(a_Group.m_ppLockableMecas[i]);
+    }
+    return list;
+}
+}  // namespace kmeca
