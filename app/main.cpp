@@ -7,16 +7,11 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/GlEngine/qGlEngine.h"
 #include "Common/Kernel/qMac.h"
-#include "Common/SoundLibGame/qSoundLibGameCommon.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4RootGs.h"
 
 qCTEngineApplication<qGlEngine> g_qEngineApplication(qCZ4Game::c_uClassId, qCZ4RootGs::c_uClassId, "Zorb"_qs,
                                                      "ZorbResources/"_qs);
-
-// Nothing in the game reaches the sound-event level objects: this reference
-// keeps them, with their classes, in the program for level data to use.
-int const g_iForceLoadSoundLibGame = _qForceLoadSoundLibGame();
 
 namespace
 {

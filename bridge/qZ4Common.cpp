@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "Common/CinematicGame/qCinematicGame.h"
-#include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameState.h"
@@ -18,8 +17,10 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qLocal.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/SoundLibGame/qSoundLibGameCommon.h"
 #include "Common/Ui/qUIWindow.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
@@ -86,6 +87,8 @@ void* g_pForceLoadCinematicGame = _qForceLoadCinematicGame();
 // Levels place physical objects only through data: this keeps their kinds,
 // and the physics interfaces below them, in the program.
 void* g_pForceLoadPhysicsGame = _qForceLoadPhysicsGame();
+// Likewise the sound-event level objects, calls and blocs.
+void* g_pForceLoadSoundLibGame = _qForceLoadSoundLibGame();
 
 // ---- Menu colours and category ----
 

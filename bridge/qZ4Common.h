@@ -56,6 +56,7 @@ extern qCGameObjectMetaClassCategory const c_oZ4GoMetaClassCategory;   // "Zorb"
 // ---- Libraries kept in the program for their class registrations ----
 extern void* g_pForceLoadCinematicGame;             // _qForceLoadCinematicGame's null, stored at static initialisation
 extern void* g_pForceLoadPhysicsGame;               // _qForceLoadPhysicsGame's null, likewise
+extern void* g_pForceLoadSoundLibGame;              // _qForceLoadSoundLibGame's null, likewise
 
 // ---- Start-up (prioritised init/term functions) ----
 void _qZ4InitColorsForPs4(bool a_bInit);            // 1750: the menu colours

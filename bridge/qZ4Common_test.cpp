@@ -16,8 +16,10 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qLocal.h"
+#include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/SoundLibGame/qSoundLibEventGo.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "Platform/System/PfSystem.h"
 #include "bridge/qCZ4GameScene.h"
@@ -290,6 +292,19 @@ TEST(qZ4Common, TheGameBlocLibraryIsKeptInTheProgram)
         qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
         ASSERT_NE(pClass, nullptr) << uId;
         EXPECT_TRUE(pClass->IsKindOf(*qCTRegisterClass<qICineBloc>::MetaClass())) << uId;
+    }
+}
+
+// Levels place physical and sound-event objects only through data: their kinds are in the program all the same.
+TEST(qZ4Common, TheDataOnlyLibrariesAreKeptInTheProgram)
+{
+    EXPECT_EQ(g_pForceLoadPhysicsGame, nullptr);
+    EXPECT_EQ(g_pForceLoadSoundLibGame, nullptr);
+    for (unsigned int uId : {qCPhysicStaticBoxGo::c_uClassId, qCBasicSoundLibEventGo::c_uClassId})
+    {
+        qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+        ASSERT_NE(pClass, nullptr) << uId;
+        EXPECT_TRUE(pClass->IsKindOf(*qCTRegisterClass<qCGameObject>::MetaClass())) << uId;
     }
 }
 

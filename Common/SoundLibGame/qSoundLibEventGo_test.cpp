@@ -81,7 +81,7 @@ protected:
 
 TEST(qSoundLibGame, TheForceLoadAnchorAnswersZero)
 {
-    EXPECT_EQ(_qForceLoadSoundLibGame(), 0);
+    EXPECT_EQ(_qForceLoadSoundLibGame(), nullptr);
 }
 
 TEST_F(qCSoundLibGameTest, ScriptStartsOverlapAndStopFadesOrCutsThemAll)

@@ -4,9 +4,9 @@
 #include "Common/AudioSoundLib/qSoundLibEvent.h"
 #include "Common/Engine/qGameReport.h"
 
-int _qForceLoadSoundLibGame()
+void* _qForceLoadSoundLibGame()
 {
-    return 0;
+    return nullptr;
 }
 
 void _qGameCheckSoundLibEvent(unsigned int a_uCheckType, qCGameReport& a_roReport, qCSoundLibEvent& a_roEvent,

@@ -16,7 +16,7 @@ inline constexpr qCTStr<char> SoundLibPlay = "Editor/Icon/Button-Play-icon.png"_
 inline constexpr qCTStr<char> SoundLibDesigner = "Editor/Icon/icon_fmod_designer_32.png"_qs;
 } // namespace qIcons
 
-int _qForceLoadSoundLibGame();          // 0; does nothing else
+void* _qForceLoadSoundLibGame();        // null; does nothing else
 
 class qCGameReport;
 class qCSoundLibEvent;
