@@ -1,7 +1,7 @@
 // A composite effect object as a person sees it: stored with the object-file
 // writer, loaded back and registered in a game scene where it plays on
-// start: a simple particle sub-effect at once (orange, leaning left, the
-// sample white texture), a seeded particle-effect sub-effect after 0.45 s
+// start: a simple particle sub-effect at once (orange from its colour ramp,
+// leaning left, the sample white texture), a seeded particle-effect sub-effect after 0.45 s
 // (the sample particle material, leaning right) and a sound. Drawn from the
 // side on the software rasteriser with the "Particle" shader, the emitter
 // generators reset and fixed frames of 0.1 s, at 0.3 s and 1.0 s. The second
@@ -78,7 +78,10 @@ protected:
         qCGoCptParticleDelay& rSparks = *oMade.AddParticle();
         rSparks.UISetTextureRef(qCResourceRef("samples"_qs, qCTStr<char>(c_szParticleSampleTexture),
                                               qCTRegisterClass<qCTexture>::MetaClass(), false));
+        // The ramp paints the sparks at every update, over the emitted colour.
         rSparks.SetColor(qCColor(1.0f, 0.45f, 0.1f, 0.3f));
+        rSparks.m_oColorRamp.SetOrInsertAt(0.0f, qCColor(1.0f, 0.45f, 0.1f, 1.0f));
+        rSparks.m_oColorRamp.SetOrInsertAt(1.0f, qCColor(1.0f, 0.45f, 0.1f, 0.0f));
         rSparks.SetParticlePerSecond(12.0f);
         rSparks.SetSpeedMean(qCVec3(-2.0f, 3.5f, 0.0f));
         rSparks.SetSpeedBias(qCVec3(0.6f, 0.6f, 0.0f));

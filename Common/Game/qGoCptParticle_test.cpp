@@ -384,6 +384,55 @@ TEST_F(ParticleInScene, ApplyPushesLivesSizesSwitchesAndTurnedVectors)
     EXPECT_EQ(e.m_pMaterial->m_uAlphaMode, unsigned(qCMaterial::AlphaMode::Blend));
 }
 
+// What reaches the particles: the colour gives each emitted record its
+// colour, then the colour ramp repaints red, green and blue at every update
+// (so with the default white ramp the particles are white whatever the
+// colour), and the colour alpha mode picks who writes the alpha: nobody (the
+// emitted one stays), the fade with life, or the ramp.
+TEST_F(ParticleInScene, TheRampPaintsTheParticlesAndTheAlphaModePicksWhoWritesTheirAlpha)
+{
+    qCColor const cOrange(1.0f, 0.5f, 0.0f, 0.25f);
+    float const c_fFade = -1.0f;            // the alpha is the particle's remaining life ratio
+    struct Row
+    {
+        bool bOrangeRamp;
+        qSParticleColorAlphaMode::EType eMode;
+        qCColor cExpected;                  // alpha c_fFade: faded with life
+    } const aRows[] = {
+        {false, qSParticleColorAlphaMode::FadeWithLife, qCColor(1.0f, 1.0f, 1.0f, c_fFade)},
+        {false, qSParticleColorAlphaMode::Opaque, qCColor(1.0f, 1.0f, 1.0f, 0.8f)},
+        {true, qSParticleColorAlphaMode::Opaque, qCColor(1.0f, 0.5f, 0.0f, 0.8f)},
+        {true, qSParticleColorAlphaMode::FadeWithLife, qCColor(1.0f, 0.5f, 0.0f, c_fFade)},
+        {true, qSParticleColorAlphaMode::ColorRamp, cOrange},
+    };
+    Start();
+    qCGoCptParticle& c = Cpt();
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(testing::Message() << "orange ramp " << r.bOrangeRamp << ", mode " << int(r.eMode));
+        c.StopImmediate();
+        for (float fKey : {0.0f, 1.0f})
+            c.m_oColorRamp.SetOrInsertAt(fKey, r.bOrangeRamp ? cOrange : qCColor(1.0f, 1.0f, 1.0f, 1.0f - fKey));
+        c.SetColorAlphaMode(r.eMode);
+        c.SetColor(qCColor(0.2f, 0.9f, 0.6f, 0.8f));
+        c.ApplyToEmitter();                 // the ramp is read at every update; this starts the point again
+        Frames(3);
+        qCParticlesEmitterLegacy3dObject& e = *c.GetEmitter();
+        ASSERT_GE(Living(), 2u);
+        for (unsigned int u = 0; u < Living(); ++u)
+        {
+            qCParticleTankSprite const& rSprite = e.GrabParticle(u);
+            EXPECT_FLOAT_EQ(rSprite.m_cColor.m_fR, r.cExpected.m_fR);
+            EXPECT_FLOAT_EQ(rSprite.m_cColor.m_fG, r.cExpected.m_fG);
+            EXPECT_FLOAT_EQ(rSprite.m_cColor.m_fB, r.cExpected.m_fB);
+            // The effectors ran before this frame's ageing of 0.1 s.
+            float const fAlpha =
+                r.cExpected.m_fA == c_fFade ? (rSprite.m_fLife + 0.1f) / rSprite.m_fLifeTime : r.cExpected.m_fA;
+            EXPECT_NEAR(rSprite.m_cColor.m_fA, fAlpha, 1e-5f);
+        }
+    }
+}
+
 TEST_F(ParticleInScene, AStartedComponentEmitsForItsDurationOrUntilStopped)
 {
     Cpt().m_bEmitsOnStart = false;

@@ -54,6 +54,7 @@
 #include "Common/Game/qLightLensFlareGo.h"
 #include "Common/Game/qVfxCineBlocs.h"
 #include "Common/Game/qVfxGo.h"
+#include "Common/Game/qBasicParticleGo.h"
 #include "Common/Game/qFxGo.h"
 #include "Common/Game/qVisualEffectSound.h"
 #include "Common/Render/qParticleSample.h"
@@ -1074,6 +1075,32 @@ void _qWorldSparkles(qCFxGo& a_ro)
     rChime.m_oSound.m_fVolume = 0.3f;
 }
 
+// The torch: a basic particle emitter on from the start, small flames
+// rising from its place. Its billboards name no material, so they draw with
+// the component's own: the shipped white particle texture, added to what is
+// behind. The component's colour ramp paints the flames (the ramp's colour
+// replaces the emitted one at every update), yellow fading to red.
+void _qWorldTorch(qCBasicParticleGo& a_ro)
+{
+    a_ro.SetInitialPos(qCVec3(2.5f, 0.5f, -3.0f));
+    qCGoCptParticle& rFlames = a_ro.m_oParticle;
+    rFlames.SetEmitsOnStart(true);
+    rFlames.SetMaterialAlphaMode(qCMaterial::AlphaMode::Additive);
+    rFlames.UISetTextureRef(qCResourceRef("samples"_qs, qCTStr<char>(c_szParticleSampleTexture),
+                                          qCTRegisterClass<qCTexture>::MetaClass(), false));
+    rFlames.m_oColorRamp.SetOrInsertAt(0.0f, qCColor(1.0f, 0.8f, 0.35f, 1.0f));
+    rFlames.m_oColorRamp.SetOrInsertAt(1.0f, qCColor(0.9f, 0.25f, 0.05f, 0.0f));
+    rFlames.SetParticlePerSecond(20.0f);
+    rFlames.SetSpeedMean(qCVec3(0.0f, 1.2f, 0.0f));
+    rFlames.SetSpeedBias(qCVec3(0.3f, 0.3f, 0.3f));
+    rFlames.SetPosBias(qCVec3(0.15f, 0.05f, 0.15f));
+    rFlames.SetSizeMean(0.12f);
+    rFlames.SetLifeMean(0.7f);
+    rFlames.SetSmallerWithLife(true);
+    rFlames.m_oParticleSetting.m_oRenderSettings.AddSetting(
+        *qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObjectPtrT<qI3dBillboardParticleRendererSettings>());
+}
+
 // The fountain's description: a spray of billboards thrown up and pulled
 // down, yellow turning blue, each leaving a short trail, fed over a looping
 // 2 s timeline that starts a splash with each pass.
@@ -1304,6 +1331,8 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
     // Beside the fountain, sparkles that play on start: sparks at once, a
     // seeded burst half a second later and a chime of KAudio.
     _qWorldSparkles(*_qWorldAddGo<qCFxGo>(oSets, "Sparkles", "Sector1"));
+    // A metre right of them, a torch burning from the start.
+    _qWorldTorch(*_qWorldAddGo<qCBasicParticleGo>(oSets, "Torch", "Sector1"));
     // Around the spawn point, a staging that hands the view to a camera
     // looking down on the heroes' start with a 1 s blend. It names no
     // activator: level 0's heroes live in the game engine, so it registers

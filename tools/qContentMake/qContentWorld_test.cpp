@@ -21,6 +21,7 @@
 #include "Common/CinematicGame/qCCinematicGo.h"
 #include "Common/CinematicGame/qCShowHideCineBloc.h"
 #include "Common/Game/q3dTextGo.h"
+#include "Common/Game/qBasicParticleGo.h"
 #include "Common/Game/qFxGo.h"
 #include "Common/Game/qBaseLightGo.h"
 #include "Common/Game/qDirectionnalLightGo.h"
@@ -73,6 +74,7 @@
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qParticleEffectorForces.h"
 #include "Common/Engine/qParticleEffectorLooks.h"
+#include "Common/Engine/qParticlesEmitterLegacy3dObject.h"
 #include "Common/Engine/qVisualEffectParticle.h"
 #include "Common/Audio/qSound.h"
 #include "Common/Game/qBasicSoundGo.h"
@@ -308,6 +310,7 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
                                  {"FountainInstance", "qCVFxGo", "Sector1"},
                                  {"Ambience", "qCBasicSoundGo", "Sector1"},
                                  {"Sparkles", "qCFxGo", "Sector1"},
+                                 {"Torch", "qCBasicParticleGo", "Sector1"},
                                  {"SpawnCamera", "qCCameraGameObject", "Sector1"},
                                  {"SpawnStaging", "qCCameraStagingGO", "Sector1"},
                                  {"EngineLight", "qCLightGo", "Sector1"},
@@ -660,6 +663,26 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     pSparkles->GameStop();
     EXPECT_FALSE(pSparkles->IsInStep());
     EXPECT_FALSE(pSparkles->m_vpParticles[0]->IsEmitting());
+    // The torch: a basic particle emitter burning from its registration, its
+    // billboards drawn with the component's own material, the shipped white
+    // texture added to what is behind. It runs for 1 s after the picture.
+    auto* const pTorch = dynamic_cast<qCBasicParticleGo*>(m_oScene.FindGameObjectByName("Torch"_qs));
+    ASSERT_NE(pTorch, nullptr);
+    qCGoCptParticle& rFlames = pTorch->m_oParticle;
+    ASSERT_NE(rFlames.GetEmitter(), nullptr);
+    EXPECT_TRUE(rFlames.IsEmitting());
+    ASSERT_EQ(rFlames.m_oParticleSetting.m_oRenderSettings.GetCount(), 1u);
+    auto const* const pFlameBillboards =
+        dynamic_cast<qI3dBillboardParticleRendererSettings const*>(&rFlames.m_oParticleSetting.m_oRenderSettings.Get(0));
+    ASSERT_NE(pFlameBillboards, nullptr);
+    EXPECT_EQ(pFlameBillboards->m_pMaterial.Get(), nullptr) << "the component's material draws them";
+    qCMaterial const* const pFlameMaterial = rFlames.GetEmitter()->m_pMaterial.Get();
+    ASSERT_NE(pFlameMaterial, nullptr);
+    EXPECT_EQ(pFlameMaterial->m_uAlphaMode, unsigned(qCMaterial::AlphaMode::Additive));
+    EXPECT_STREQ(rFlames.m_rrTexture.m_sArchiveId.m_sz, "samples");
+    EXPECT_STREQ(rFlames.m_rrTexture.m_sStreamId.m_sz, c_szParticleSampleTexture);
+    ASSERT_NE(rFlames.m_rrTexture.m_ptrResource.Get(), nullptr);
+    EXPECT_FALSE(rFlames.m_rrTexture.m_ptrResource->m_bDefaultLoaded) << "the shipped white texture";
     auto const* const pAmbience = dynamic_cast<qCBasicSoundGo const*>(m_oScene.FindGameObjectByName("Ambience"_qs));
     ASSERT_NE(pAmbience, nullptr);
     EXPECT_TRUE(pAmbience->m_bPlayOnStart);
@@ -727,6 +750,25 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     m_oCamera.SetNear(0.1f);
     m_oCamera.SetFar(100.0f);
     qSTestImage const oImage = Draw();
+    // The torch burns: started by hand (this scene never starts), 1 s of
+    // frames leaves about 14 flames alive (20 a second, lives of 0.7 s).
+    pTorch->GameStart();
+    qSTime oStep;
+    oStep.m_fDelta = 0.1f;
+    for (int i = 0; i < 10; ++i)
+    {
+        m_oScene.GameUpdate(oStep);
+        m_oScene.GrabSceneGraph().StepRun(oStep);
+    }
+    unsigned int const uFlames = rFlames.GetEmitter()->GetLivingParticleCount();
+    EXPECT_GE(uFlames, 12u);
+    EXPECT_LE(uFlames, 15u);
+    if (uFlames)
+    {
+        qCColor const& cFlame = rFlames.GetEmitter()->GrabParticle(0).m_cColor;
+        EXPECT_GT(cFlame.m_fR, 2.0f * cFlame.m_fB) << "warm: the ramp paints the flames";
+    }
+    pTorch->GameStop();
 
     if (g_pTimeManager)
         g_pTimeManager->m_fTimeScale = 1.0f;
