@@ -246,8 +246,11 @@ public:
         m_Guided.m_Guid = CGuid{{77, 1, 2, 3}};
         m_World.m_Core.RegisterGuidObject(&m_Guided);
         // The shared 16-byte list's first block, had once in a running game:
-        // the path-finding rows' overlap cells come from it.
+        // the path-finding rows' overlap cells come from it. Likewise the
+        // 24-byte list's: the weather centre's requests and the spawning
+        // pass's nodes come from it.
         g_aKFreeLists[3].AllocateBlock();
+        g_aKFreeLists[5].AllocateBlock();
     }
     ~CKwnWorld()
     {

@@ -17,7 +17,6 @@
 #include "Commun/K/KMeca/SpawnableMeca/IKGrpSpawnableMeca.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
-#include "K/KBasic/CFreeList.h"
 #include "K/KCore/CKBeaconSet.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 
@@ -52,12 +51,6 @@ struct SKwnMeca
         m_Meca.m_Matrix.right = {1, 0, 0};
         m_Meca.m_Matrix.up = {0, 1, 0};
         m_Meca.m_Matrix.at = {0, 0, 1};
-        // The shared 24-byte list has its first block before any record is
-        // read: the centre's requests and the spawning pass's nodes come from it.
-        if (void* pSlot = g_aKFreeLists[5].Allocate())
-        {
-            g_aKFreeLists[5].Free(pSlot);
-        }
     }
     CKTargetCpnt m_Target;
     CSGLeaf m_Leaf;
