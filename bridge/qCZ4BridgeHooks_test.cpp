@@ -20,6 +20,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
@@ -970,6 +971,7 @@ public:
 
 TEST(qCZ4BridgeHooks, PotionHooksReachTheGameManagersPotionGroup)
 {
+    CKTestWorld oWorld;
     IKGameManager* const pSaved = g_pYellowPages->GetKGameManager();
     CKR5GameManager manager;
     g_pYellowPages->SetKGameManager(&manager);

@@ -11,6 +11,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
@@ -161,7 +162,10 @@ int CKGrpR5LevelPotion::PostLoad(ESerializationType a_eType)
 
 int CKGrpR5LevelPotion::RecursiveRegistration(ESerializationType a_eType)
 {
-    RecursiveRegisterObject(a_eType, this);
+    if (IKSavingInterfaces* pSaving = g_pYellowPages ? g_pYellowPages->GetSavingInterface() : nullptr)
+    {
+        pSaving->RegisterSerializableObject(this, nullptr);
+    }
     int const iResult = IKBaseGroup::RecursiveRegistration(a_eType);
     if (a_eType == eSerializationLevel)
     {

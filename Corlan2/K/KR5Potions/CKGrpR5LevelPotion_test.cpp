@@ -17,6 +17,7 @@
 #include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
@@ -649,6 +650,66 @@ TEST(CKGrpR5LevelPotionTest, RegistrationRow)
     EXPECT_EQ(pGroup->GetParentClassID(), 89);
     EXPECT_EQ(pGroup->GetGroupType(), 1);
     KDeleteClass(pCreated);
+}
+
+// A game manager whose player is dead or alive as the test says.
+class CPlayerManager : public CKR5GameManager
+{
+public:
+    bool ExtPlayerIsDead() const override { return m_bDead; }
+    bool m_bDead = false;
+};
+
+TEST(CKGrpR5LevelPotionTest, TheServicesOutletAsksTheGameManagerAndSkipsWhatIsMissing)
+{
+    CPlayerManager manager;
+    IKGameManager* pSaved = g_pYellowPages->GetKGameManager();
+    g_pYellowPages->SetKGameManager(&manager);
+    CKGrpR5LevelPotion group;  // on the services' outlet: no hero, camera, pad or sky here
+    group.fDuration = 0.5f;
+    manager.m_pLevelPotionGroup = &group;
+    EXPECT_EQ(CKGrpR5LevelPotion::GetLevelPotionGroup(), &group);
+    group.Start();
+    manager.m_bDead = true;
+    EXPECT_FALSE(group.IsAPotionActivable());
+    EXPECT_FALSE(group.ExtActivatePotion());
+    EXPECT_FALSE(manager.ExtPlayerTakePotion());
+    manager.m_bDead = false;
+    EXPECT_TRUE(group.IsAPotionActivable());
+    EXPECT_TRUE(manager.ExtPlayerTakePotion());
+    kgl::CTestAnimClock clock(c_fDt);
+    for (int i = 0; i < 40 && group.bActive; ++i)
+    {
+        group.Update(&clock);
+    }
+    EXPECT_FALSE(group.bActive) << "the sequence runs to its end with every service missing";
+    manager.m_pLevelPotionGroup = nullptr;
+    EXPECT_EQ(CKGrpR5LevelPotion::GetLevelPotionGroup(), nullptr);
+    g_pYellowPages->SetKGameManager(pSaved);
+    group.Destroy();
+}
+
+// Logs what the group registers for saving.
+class CLoggingSaving : public CKTestSavingInterface
+{
+public:
+    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
+    {
+        m_Registered.push_back(a_pObject);
+        return 1;
+    }
+    std::vector<IKSerializable*> m_Registered;
+};
+
+TEST(CKGrpR5LevelPotionTest, RegistrationNamesTheGroupOnce)
+{
+    CLoggingSaving saving;
+    IKSavingInterfaces* pSaved = g_pYellowPages->GetSavingInterface();
+    g_pYellowPages->SetSavingInterface(&saving);
+    CKGrpR5LevelPotion group;
+    EXPECT_EQ(group.RecursiveRegistration(eSerializationLevel), 1);
+    EXPECT_EQ(saving.m_Registered, std::vector<IKSerializable*>{&group});
+    g_pYellowPages->SetSavingInterface(pSaved);
 }
 
 TEST(CKGrpR5LevelPotionTest, TheRecordRoundTripsAndEveryShortReadFails)
