@@ -9,6 +9,7 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/Ui/qUIWindow.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKSekens.h"
@@ -234,11 +235,36 @@ void qCZ4Bridge::TryHurtCurrentBoss()
         static_cast<CKR5GameManager*>(pManager)->CheatHurtBoss();
 }
 
-// ---- Potions: the level potion comes with the game's mechanisms ----
+// ---- Potions: through the registered game manager's potion group; none, nothing ----
 
-bool qCZ4Bridge::IsPlayerUnderPotionEffect() { return false; }
-void qCZ4Bridge::StopPotionSounds() {}
-void qCZ4Bridge::SetTribalPotionInPause(bool) {}
+namespace
+{
+IKR5LevelPotion* LevelPotion()
+{
+    IKGameManager* const pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    return pManager && pManager->IsKindOfClass(CKR5GameManager::c_uIdent)
+               ? static_cast<CKR5GameManager*>(pManager)->GetLevelPotion()
+               : nullptr;
+}
+}  // namespace
+
+bool qCZ4Bridge::IsPlayerUnderPotionEffect()
+{
+    IKR5LevelPotion const* pPotion = LevelPotion();
+    return pPotion && pPotion->IsPotionActive();
+}
+
+void qCZ4Bridge::StopPotionSounds()
+{
+    if (IKR5LevelPotion* pPotion = LevelPotion())
+        pPotion->ExtStopPotionSound();
+}
+
+void qCZ4Bridge::SetTribalPotionInPause(bool a_bPause)
+{
+    if (IKR5LevelPotion* pPotion = LevelPotion())
+        pPotion->SetGamePaused(a_bPause);
+}
 
 void qCZ4Bridge::PlaySpamInputForPotionCombo()
 {

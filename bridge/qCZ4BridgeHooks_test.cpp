@@ -13,11 +13,14 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Ui/qUIWindow.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKSekens.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
@@ -948,4 +951,43 @@ TEST(qCZ4BridgeHooks, TheGameManagersHostCallsWithoutAGame)
     EXPECT_EQ(roHost.GetHeartCount(), 4u);
     EXPECT_EQ(roHost.GetStoredHealth(), 0u);
     EXPECT_EQ(roHost.GetStoredShield(), 0u);
+}
+
+// A level potion that logs what the bridge asks of it.
+class qCLoggingPotion : public IKSerializable, public IKR5LevelPotion
+{
+public:
+    unsigned GetClassType() const override { return 4; }
+    unsigned GetClassID() const override { return 88; }
+    bool ExtActivatePotion() override { return false; }
+    bool IsPotionActive(unsigned) const override { return m_bActive; }
+    void PausePotion() override {}
+    void ResumePotion() override {}
+    void ExtStopPotionSound() override { m_Log.push_back("stop sounds"); }
+    void SetGamePaused(bool a_bPaused) override { m_Log.push_back(a_bPaused ? "paused" : "running"); }
+    bool m_bActive = false;
+    std::vector<std::string> m_Log;
+};
+
+TEST(qCZ4BridgeHooks, PotionHooksReachTheGameManagersPotionGroup)
+{
+    CKTestWorld oWorld;
+    IKGameManager* const pSaved = g_pYellowPages->GetKGameManager();
+    CKR5GameManager manager;
+    g_pYellowPages->SetKGameManager(&manager);
+    // A manager without a potion group: false, and nothing to call.
+    EXPECT_FALSE(qCZ4Bridge::IsPlayerUnderPotionEffect());
+    qCZ4Bridge::StopPotionSounds();
+    qCZ4Bridge::SetTribalPotionInPause(true);
+    qCLoggingPotion potion;
+    manager.m_pLevelPotionGroup = &potion;
+    EXPECT_FALSE(qCZ4Bridge::IsPlayerUnderPotionEffect());
+    potion.m_bActive = true;
+    EXPECT_TRUE(qCZ4Bridge::IsPlayerUnderPotionEffect());
+    qCZ4Bridge::StopPotionSounds();
+    qCZ4Bridge::SetTribalPotionInPause(true);
+    qCZ4Bridge::SetTribalPotionInPause(false);
+    EXPECT_EQ(potion.m_Log, (std::vector<std::string>{"stop sounds", "paused", "running"}));
+    manager.m_pLevelPotionGroup = nullptr;
+    g_pYellowPages->SetKGameManager(pSaved);
 }

@@ -2820,6 +2820,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Flash.h"
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
+#include "K/KCore/KTestKwnPotion.h"
 
 namespace kwnmalformed
 {
@@ -3080,6 +3081,8 @@ inline std::vector<SKwnRow> const& Rows()
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
+        // The level potion group's.
+        {"level potion", LevelPotionSeeds, ReadLevelPotion},
     };
     return s_Rows;
 }

@@ -687,10 +687,11 @@ IKSerializable* CKR5GameManager::FUIGetUIParent() const
 
 // ---- Leader power seam ------------------------------------------------------------------
 
-// The level potion's activity comes with its group's class.
+// The level potion's activity; none without a potion group.
 bool CKR5GameManager::IsPotionPowerOn() const
 {
-    return false;
+    IKR5LevelPotion const* pPotion = GetLevelPotion();
+    return pPotion && pPotion->IsPotionActive();
 }
 
 // The first leader's fight flag word; a hero that keeps none ignores it.

@@ -11,6 +11,7 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KGameManager/IKLeaderPowerState.h"
 #include "Commun/K/Tools/TStateTable.h"
+#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5GameManager/KR5GameManagerTypes.h"
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KCore/IKGameObject.h"
@@ -163,6 +164,10 @@ public:
     bool ExtPlayerHelmetTiltReached() const;
     void ExtPlayerTakeMultiplier();
     void ExtPlayerTakeMegaMultiplier();
+    // The level potion drunk when there is one and the player lives; the
+    // in-game interface shows it when the potion answers true.
+    bool ExtPlayerTakePotion();
+    IKR5LevelPotion* GetLevelPotion() const;  // behind m_pLevelPotionGroup, else null
     void ExtPlayerResetMultiplier();
     unsigned int ExtPlayerGetMultipliers() const;
     void ExtPlayerTakeDiamondHelmet(CKBeaconAccessor& a_rAccessor);

@@ -4,6 +4,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KCore/CKYellowPages.h"
@@ -184,6 +185,27 @@ void CKR5GameManager::ExtPlayerTakeMegaMultiplier()
     {
         pStructure->m_u16Multiplier = 9;
     }
+}
+
+// ---- Level potion ----
+
+IKR5LevelPotion* CKR5GameManager::GetLevelPotion() const
+{
+    return dynamic_cast<IKR5LevelPotion*>(m_pLevelPotionGroup);
+}
+
+bool CKR5GameManager::ExtPlayerTakePotion()
+{
+    IKR5LevelPotion* pPotion = GetLevelPotion();
+    if (!pPotion || ExtPlayerIsDead() || !pPotion->ExtActivatePotion())
+    {
+        return false;
+    }
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowPotion();
+    }
+    return true;
 }
 
 unsigned int CKR5GameManager::ExtPlayerGetMultipliers() const

@@ -6,6 +6,7 @@
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
@@ -362,6 +363,15 @@ void CKHkR5Hero::InitializeDatas(bool a_bRestart)
     NotifyPunchLevel(0, 0.0f);
 }
 
+// The level's potion group, through the game's game manager; null without one.
+IKR5LevelPotion* CKHkR5Hero::LevelPotion()
+{
+    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    return pManager && pManager->IsKindOfClass(CKR5GameManager::c_uIdent)
+               ? static_cast<CKR5GameManager*>(pManager)->GetLevelPotion()
+               : nullptr;
+}
+
 void CKHkR5Hero::Lock()
 {
     int32_t const i32Before = m_i32LockCount;
@@ -370,15 +380,22 @@ void CKHkR5Hero::Lock()
         ++m_i32LockCount;
         return;
     }
-    // The base counts the lock itself. The level potion's pause comes with
-    // the potion group.
+    // The base counts the lock itself.
     IKHkHero::Lock();
+    if (IKR5LevelPotion* pPotion = LevelPotion())
+    {
+        pPotion->PausePotion();
+    }
 }
 
 void CKHkR5Hero::Unlock()
 {
     int32_t const i32Before = m_i32LockCount;
     IKHook::Unlock();
+    if (IKR5LevelPotion* pPotion = LevelPotion())
+    {
+        pPotion->ResumePotion();
+    }
     if (i32Before <= 1)
     {
         InitializeDatas(false);

@@ -23,6 +23,7 @@ class CKSoundDictionaryID;
 class IKHkEnemy;
 struct SHitProperties;
 struct SR5EnemyHitProperties;
+class IKR5LevelPotion;
 
 // The hero index.
 enum ER5Heros : uint8_t
@@ -227,8 +228,9 @@ public:
     void Start() override;
     void Restart() override;
     void Update(IKTime* a_pTime) override;
-    void Lock() override;
-    void Unlock() override;
+    static IKR5LevelPotion* LevelPotion();  // the game manager's potion group, else null
+    void Lock() override;    // also pauses the level potion
+    void Unlock() override;  // also resumes it
     void LockCount() override { ++m_i32LockCount; }
     void UnlockCount() override { --m_i32LockCount; }
     SKMirrorEntitySettings const* GetMirrorEntitySettings() const override;

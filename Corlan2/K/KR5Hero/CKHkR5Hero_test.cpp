@@ -11,6 +11,7 @@
 
 #include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
@@ -632,6 +633,46 @@ TEST(CKHkR5HeroTest, LockFromANegativeCountOnlyCounts)
     r.Lock();
     EXPECT_EQ(r.m_i32LockCount, 1);
     EXPECT_EQ(r.m_Log, (std::vector<std::string>{"LockFxAndSound"}));
+}
+
+// A level potion that logs the hero's pauses and resumes.
+class CLoggingPotion : public IKSerializable, public IKR5LevelPotion
+{
+public:
+    unsigned GetClassType() const override { return 4; }
+    unsigned GetClassID() const override { return 88; }
+    bool ExtActivatePotion() override { return false; }
+    bool IsPotionActive(unsigned) const override { return false; }
+    void PausePotion() override { m_Log.push_back("pause"); }
+    void ResumePotion() override { m_Log.push_back("resume"); }
+    void ExtStopPotionSound() override {}
+    void SetGamePaused(bool) override {}
+    std::vector<std::string> m_Log;
+};
+
+TEST(CKHkR5HeroTest, LocksPauseTheLevelPotionAndUnlocksResumeIt)
+{
+    SR5Heroes h;
+    CTestR5Hero& r = h.m_Hero;
+    CLoggingPotion potion;
+    r.Lock();
+    r.Unlock();
+    EXPECT_TRUE(potion.m_Log.empty()) << "no game manager, no potion";
+    CKR5GameManager manager;
+    IKGameManager* pSaved = g_pYellowPages->GetKGameManager();
+    g_pYellowPages->SetKGameManager(&manager);
+    r.Lock();
+    r.Unlock();
+    EXPECT_EQ(potion.m_Log, std::vector<std::string>{}) << "a manager without a potion group";
+    manager.m_pLevelPotionGroup = &potion;
+    r.m_i32LockCount = -1;
+    r.Lock();  // only counts
+    r.Lock();
+    r.Unlock();
+    r.Unlock();
+    EXPECT_EQ(potion.m_Log, (std::vector<std::string>{"pause", "resume", "resume"}));
+    manager.m_pLevelPotionGroup = nullptr;
+    g_pYellowPages->SetKGameManager(pSaved);
 }
 
 // ---- The base's calls back ------------------------------------------------------

@@ -69,6 +69,25 @@ int CKElectricArcFxData::Load(IKFile* a_pFile, ESerializationType a_eType)
     return m_Curve.Load(a_pFile) ? 1 : 0;
 }
 
+int CKElectricArcFxData::Save(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    float const afFields[8] = {m_fLifetime,       m_fHalfWidth,         m_fSplitAmplitude,     m_fRebuildPeriod,
+                               m_fBranchLength,   m_fBranchWidthFactor, m_fBranchJitterFactor, m_fLifetimeJitter};
+    float const afFades[2] = {m_fFadeInSpeed, m_fFadeOutSpeed};
+    bool const bOk = IKFxData::Save(a_pFile, a_eType) == 1 && a_pFile->Write(afFields, sizeof afFields) == sizeof afFields &&
+                     a_pFile->Write(&m_u8TextureBand, 1) == 1 && a_pFile->Write(afFades, sizeof afFades) == sizeof afFades &&
+                     a_pFile->Write(&m_u8Flags, 1) == 1;
+    if (!bOk)
+    {
+        return 0;
+    }
+    return !(m_u8Flags & eFlagOffsetCurve) || m_Curve.Save(a_pFile) ? 1 : 0;
+}
+
 float CKElectricArcFxData::GetCurSize(float a_fT) const
 {
     return m_Curve.ValueAt(a_fT);

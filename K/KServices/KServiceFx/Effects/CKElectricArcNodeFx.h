@@ -28,6 +28,7 @@ public:
     // curve (a count of 0 fails: such a curve has no value). Save writes the
     // header only.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // as Load reads it
 
     // Linear between the first pair of keys around a_fT; outside any pair, the last key's offset.
     float GetCurSize(float a_fT) const;

@@ -468,7 +468,8 @@ TEST(CKElectricArcNodeFxTest, DataReadsItsFieldsAndACurveOnlyWithFlagBit2)
             fields.m_fFadeOutSpeed = 51.0f;
             fields.m_u8TextureBand = 3;
             fields.m_u8Flags = c.m_u8Flags;
-            bool bOk = fields.Save(f, eSerializationLevel) == 1;
+            // The header from the data's base writer; the fields by hand.
+            bool bOk = fields.IKFxData::Save(f, eSerializationLevel) == 1;
             float const afFields[] = {1.5f, 0, 0, 0, 0, 0, 0, 0};
             uint8_t const u8Band = 3;
             float const afFades[] = {0.0f, 51.0f};
