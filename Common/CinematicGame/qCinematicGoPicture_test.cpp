@@ -13,10 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +32,7 @@
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Engine/qMonoStateStore.h"
 #include "Common/Game/qCameraSceneContext.h"
+#include "Common/Game/qPictureMeshes_testutil.h"
 #include "Common/Game/qStaticMeshGO.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -54,77 +53,6 @@ namespace
 constexpr int c_iCinePicWidth = 320, c_iCinePicHeight = 180;
 constexpr float c_fCinePicStep = 0.1f;
 constexpr char c_szCinePicLevel[] = "Cine";     // the level's file name and short name
-
-std::string CinePicRead(std::string const& a_sPath)
-{
-    std::ifstream o(a_sPath, std::ios::binary);
-    std::stringstream s;
-    s << o.rdbuf();
-    return s.str();
-}
-
-// A frame whose Z row points along the direction and whose Y row is as near
-// world Y as it can be.
-qCQuaternion CinePicFacing(qCVec3 const& a_vDir)
-{
-    qCVec3 z = a_vDir / a_vDir.GetNorm();
-    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
-    x = x / x.GetNorm();
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, z.Cross(x));
-    m.SetRow(2, z);
-    qCQuaternion q;
-    q.SetFromMatrix(m);
-    return q;
-}
-
-// Flat faces of a box (own vertices and normal per face), counter-clockwise
-// seen from outside.
-void CinePicBox(qSTriangleMesh& a_ro, qCVec3 const& a_vMin, qCVec3 const& a_vMax)
-{
-    qCVec3 const vCentre = (a_vMin + a_vMax) * 0.5f, vHalf = (a_vMax - a_vMin) * 0.5f;
-    auto const Scale = [&vHalf](qCVec3 const& w) { return qCVec3(w.m_fX * vHalf.m_fX, w.m_fY * vHalf.m_fY, w.m_fZ * vHalf.m_fZ); };
-    for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
-        for (float const fSign : {1.0f, -1.0f})
-        {
-            float an[3] = {0.0f, 0.0f, 0.0f}, au[3] = {0.0f, 0.0f, 0.0f};
-            an[uAxis] = fSign;
-            au[(uAxis + 1) % 3] = 1.0f;
-            qCVec3 const n(an[0], an[1], an[2]), u(au[0], au[1], au[2]);
-            qCVec3 const c = vCentre + Scale(n), su = Scale(u), sv = Scale(n.Cross(u));
-            qCVec3 const aCorners[4] = {c - su - sv, c + su - sv, c + su + sv, c - su + sv};
-            unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-            for (auto const& t : auTris)
-            {
-                qSVertex* const pV = a_ro.AddTriangleAndVertices();
-                for (unsigned int k = 0; k < 3; ++k)
-                {
-                    pV[k].m_v3Position = aCorners[t[k]];
-                    pV[k].m_v3Normal = n;
-                    pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-                }
-            }
-        }
-}
-
-// The ground: a square of 12 m at height 0 facing up.
-void CinePicGround(qSTriangleMesh& a_ro)
-{
-    qCVec3 const aCorners[4] = {qCVec3(-6.0f, 0.0f, 6.0f), qCVec3(6.0f, 0.0f, 6.0f), qCVec3(6.0f, 0.0f, -6.0f),
-                                qCVec3(-6.0f, 0.0f, -6.0f)};
-    unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (auto const& t : auTris)
-    {
-        qSVertex* const pV = a_ro.AddTriangleAndVertices();
-        for (unsigned int k = 0; k < 3; ++k)
-        {
-            pV[k].m_v3Position = aCorners[t[k]];
-            pV[k].m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
-            pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-        }
-    }
-}
 
 struct qSCinePicMesh
 {
@@ -188,7 +116,7 @@ struct qSCinePicWorld
             return false;
         m_oScene.GameStart();
         m_pLight = new qC3dDirectionalLight;
-        m_pLight->SetRotation(CinePicFacing(qCVec3(-1.0f, -2.0f, -0.8f)));
+        m_pLight->SetRotation(qPictureAim(qCVec3(-1.0f, -2.0f, -0.8f)));
         m_pLight->m_cColor = qCColor(1.0f, 0.95f, 0.85f, 1.0f);
         m_pLight->m_fAmbientIntensity = 0.35f;
         m_pLight->m_fDiffuseIntensity = 0.75f;
@@ -238,15 +166,7 @@ protected:
         Module().LoadModuleResources();
         CopyShippedShaders();
         // The lit shader tinted by "u_tint": one material per colour.
-        std::string const sShaders = m_oFolder / "@shaders";
-        std::string const sPixel = CinePicRead(sShaders + "/Lit.gl.px");
-        std::string sTint = sPixel;
-        sTint.replace(sTint.find("uniform sampler2D u_diffuse;"), 28, "uniform sampler2D u_diffuse;\nuniform vec4 u_tint;");
-        sTint.replace(sTint.find("texture(u_diffuse, vUv).rgb"), 27, "texture(u_diffuse, vUv).rgb * u_tint.rgb");
-        ASSERT_NE(sTint, sPixel);
-        qCTestFolder::Write(sShaders + "/LitTint.px.ot", "");
-        qCTestFolder::Write(sShaders + "/LitTint.gl.vx", CinePicRead(sShaders + "/Lit.gl.vx"));
-        qCTestFolder::Write(sShaders + "/LitTint.gl.px", sTint);
+        ASSERT_FALSE(qWritePictureLitTintShader(m_oFolder / "@shaders").empty());
         std::filesystem::create_directories(m_oFolder / "_Cooking/Models");
         std::filesystem::create_directories(m_oFolder / "Models");
         std::filesystem::create_directories(m_oFolder / "Levels");
@@ -291,9 +211,9 @@ protected:
         qSTriangleMesh& r = *pMesh->m_pMeshBuffer->GrabSingle();
         r.ClearContent();
         if (a_ro.vMin == a_ro.vMax)
-            CinePicGround(r);
+            qPictureSquare(r, -6.0f, -6.0f, 6.0f, 6.0f);
         else
-            CinePicBox(r, a_ro.vMin, a_ro.vMax);
+            qPictureBox(r, a_ro.vMin, a_ro.vMax);
         pMesh->m_pMeshBuffer->RecomputeBBox();
         oGeometry._AddMesh(pMesh);
         std::string const sStream = std::string(a_ro.szName) + ".qgeo";
@@ -379,7 +299,7 @@ protected:
         pAnim->m_fFar = 50.0f;
         for (unsigned int u = 0; u < 3; ++u)
             pAnim->m_oTrack.AddEndKey(10.0f * float(u),
-                                      qCAnimKeyTr{CinePicFacing(c_vCinePicLookAt - c_avCinePicEyes[u]), c_avCinePicEyes[u]}, false);
+                                      qCAnimKeyTr{qPictureAim(c_vCinePicLookAt - c_avCinePicEyes[u]), c_avCinePicEyes[u]}, false);
         rCine.AddBloc(*pAnim);
 
         qCShowHideCineBloc* const pHide = qCTRegisterClass<qCShowHideCineBloc>::MetaClass()->CreateObjectPtrT<qCShowHideCineBloc>();

@@ -1,6 +1,12 @@
-// Small writer-made receivers and light frames the lit picture tests share.
+// Small writer-made receivers and light frames the lit picture tests share,
+// and the lit shader tinted by "u_tint" some of them draw with.
 #pragma once
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Math/qTriangleMesh.h"
@@ -67,4 +73,35 @@ inline qCQuaternion qPictureAim(qCVec3 const& a_vDir)
     qCQuaternion q;
     q.SetFromMatrix(m);
     return q;
+}
+
+inline std::string qPictureReadFile(std::string const& a_sPath)
+{
+    std::ifstream o(a_sPath, std::ios::binary);
+    std::stringstream s;
+    s << o.rdbuf();
+    return s.str();
+}
+
+// Writes "LitTint" beside the shipped "Lit" shader in the shader folder: the
+// lit colour times "u_tint", one material per colour. Answers the lit pixel
+// source, or nothing when it no longer has the lines the tint goes into.
+inline std::string qWritePictureLitTintShader(std::string const& a_sShaders)
+{
+    std::string const sPixel = qPictureReadFile(a_sShaders + "/Lit.gl.px");
+    std::string sTint = sPixel;
+    static constexpr char c_szSampler[] = "uniform sampler2D u_diffuse;";
+    static constexpr char c_szColour[] = "texture(u_diffuse, vUv).rgb";
+    std::size_t const uSampler = sTint.find(c_szSampler);
+    if (uSampler == std::string::npos)
+        return {};
+    sTint.replace(uSampler, sizeof(c_szSampler) - 1, std::string(c_szSampler) + "\nuniform vec4 u_tint;");
+    std::size_t const uColour = sTint.find(c_szColour);
+    if (uColour == std::string::npos)
+        return {};
+    sTint.replace(uColour, sizeof(c_szColour) - 1, std::string(c_szColour) + " * u_tint.rgb");
+    qCTestFolder::Write(a_sShaders + "/LitTint.px.ot", "");
+    qCTestFolder::Write(a_sShaders + "/LitTint.gl.vx", qPictureReadFile(a_sShaders + "/Lit.gl.vx"));
+    qCTestFolder::Write(a_sShaders + "/LitTint.gl.px", sTint);
+    return sPixel;
 }

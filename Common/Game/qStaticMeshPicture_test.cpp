@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Game/qAnimatedMeshGo.h"
+#include "Common/Game/qPictureMeshes_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
@@ -66,61 +65,6 @@ constexpr char c_szMeshPicSkinVertex[] =
     "    gl_Position = modelViewProj * p;\n"
     "}\n";
 
-std::string MeshPicRead(std::string const& a_sPath)
-{
-    std::ifstream o(a_sPath, std::ios::binary);
-    std::stringstream s;
-    s << o.rdbuf();
-    return s.str();
-}
-
-// A frame whose Z row points along the direction (Y as near world Y as it can be).
-qCQuaternion MeshPicLightRotation(qCVec3 const& a_vDir)
-{
-    qCVec3 z = a_vDir / a_vDir.GetNorm();
-    qCVec3 x = qCVec3(0.0f, 1.0f, 0.0f).Cross(z);
-    x = x / x.GetNorm();
-    qCMatrix4 m;
-    m.SetRow(0, x);
-    m.SetRow(1, z.Cross(x));
-    m.SetRow(2, z);
-    qCQuaternion q;
-    q.SetFromMatrix(m);
-    return q;
-}
-
-// Flat faces of a box (own vertices and normal per face), counter-clockwise
-// seen from outside, in white.
-void MeshPicBox(qSTriangleMesh& a_ro, qCVec3 const& a_vMin, qCVec3 const& a_vMax)
-{
-    qCVec3 const vCentre = (a_vMin + a_vMax) * 0.5f, vHalf = (a_vMax - a_vMin) * 0.5f;
-    for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
-        for (float const fSign : {1.0f, -1.0f})
-        {
-            float an[3] = {0.0f, 0.0f, 0.0f}, au[3] = {0.0f, 0.0f, 0.0f};
-            an[uAxis] = fSign;
-            au[(uAxis + 1) % 3] = 1.0f;
-            qCVec3 const n(an[0], an[1], an[2]), u(au[0], au[1], au[2]);
-            qCVec3 const v = n.Cross(u);
-            auto const Scale = [&vHalf](qCVec3 const& w) {
-                return qCVec3(w.m_fX * vHalf.m_fX, w.m_fY * vHalf.m_fY, w.m_fZ * vHalf.m_fZ);
-            };
-            qCVec3 const c = vCentre + Scale(n), su = Scale(u), sv = Scale(v);
-            qCVec3 const aCorners[4] = {c - su - sv, c + su - sv, c + su + sv, c - su + sv};
-            unsigned int const auTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-            for (auto const& t : auTris)
-            {
-                qSVertex* const pV = a_ro.AddTriangleAndVertices();
-                for (unsigned int k = 0; k < 3; ++k)
-                {
-                    pV[k].m_v3Position = aCorners[t[k]];
-                    pV[k].m_v3Normal = n;
-                    pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
-                }
-            }
-        }
-}
-
 // A rectangle at height 0 facing up, its texture coordinates 0 to a_vUv.
 void MeshPicQuad(qSTriangleMesh& a_ro, float a_fHalfX, float a_fHalfZ, qCVec2 const& a_vUv)
 {
@@ -154,14 +98,8 @@ protected:
         CopyShippedShaders();
         // The tinted lit shader: the lit one, its colour times "u_tint".
         std::string const sShaders = m_oFolder / "@shaders";
-        std::string const sPixel = MeshPicRead(sShaders + "/Lit.gl.px");
-        std::string sTint = sPixel;
-        sTint.replace(sTint.find("uniform sampler2D u_diffuse;"), 28, "uniform sampler2D u_diffuse;\nuniform vec4 u_tint;");
-        sTint.replace(sTint.find("texture(u_diffuse, vUv).rgb"), 27, "texture(u_diffuse, vUv).rgb * u_tint.rgb");
-        ASSERT_NE(sTint, sPixel);
-        qCTestFolder::Write(sShaders + "/LitTint.px.ot", "");
-        qCTestFolder::Write(sShaders + "/LitTint.gl.vx", MeshPicRead(sShaders + "/Lit.gl.vx"));
-        qCTestFolder::Write(sShaders + "/LitTint.gl.px", sTint);
+        std::string const sPixel = qWritePictureLitTintShader(sShaders);
+        ASSERT_FALSE(sPixel.empty());
         qCTestFolder::Write(sShaders + "/LitSkin.px.ot", "");
         qCTestFolder::Write(sShaders + "/LitSkin.gl.vx", c_szMeshPicSkinVertex);
         qCTestFolder::Write(sShaders + "/LitSkin.gl.px", sPixel);
@@ -197,8 +135,8 @@ protected:
         qCColor const cWhite(1.0f, 1.0f, 1.0f, 1.0f);
         ASSERT_TRUE(WriteGeometry(
             "Pair.qgeo",
-            {[](qSTriangleMesh& r) { MeshPicBox(r, qCVec3(-1.2f, 0.0f, -0.5f), qCVec3(-0.2f, 1.0f, 0.5f)); },
-             [](qSTriangleMesh& r) { MeshPicBox(r, qCVec3(0.2f, 0.0f, -0.4f), qCVec3(1.0f, 1.6f, 0.4f)); }},
+            {[](qSTriangleMesh& r) { qPictureBox(r, qCVec3(-1.2f, 0.0f, -0.5f), qCVec3(-0.2f, 1.0f, 0.5f)); },
+             [](qSTriangleMesh& r) { qPictureBox(r, qCVec3(0.2f, 0.0f, -0.4f), qCVec3(1.0f, 1.6f, 0.4f)); }},
             {Material("LitTint", nullptr, nullptr, &cWhite), Material("LitTint", nullptr, nullptr, &cWhite)}));
         ASSERT_TRUE(WriteGeometry("Pool.qgeo", {[](qSTriangleMesh& r) { MeshPicQuad(r, 1.0f, 0.75f, qCVec2(1.0f, 1.0f)); }},
                                   {Material("Lit", "u_diffuse", "Stripes.png", nullptr)}));
@@ -385,7 +323,7 @@ protected:
         m_pStrip->LoadGoState(oState);
 
         m_pLight = new qC3dDirectionalLight;
-        m_pLight->SetRotation(MeshPicLightRotation(qCVec3(-1.0f, -2.0f, -0.8f)));
+        m_pLight->SetRotation(qPictureAim(qCVec3(-1.0f, -2.0f, -0.8f)));
         m_pLight->m_cColor = qCColor(1.0f, 0.95f, 0.85f, 1.0f);
         m_pLight->m_fAmbientIntensity = 0.35f;
         m_pLight->m_fDiffuseIntensity = 0.75f;
