@@ -403,7 +403,10 @@ CKSector* CKLevel::GetNextLoadedSectorReverse(CKSector* a_pPrevious) const
         CKSector* pCurrent = m_i32CurrentSector != 0 ? GetSector(m_i32CurrentSector) : nullptr;
         return pCurrent && pCurrent->IsLoadedAccessor(0) ? pCurrent : GetSector(0);
     }
-    return a_pPrevious->m_ui16Number != 0 ? GetSector(0) : nullptr;
+    // Sector 0 ends the walk by identity, not by its stored number: data whose
+    // sector 0 carries another number would otherwise walk it without end.
+    CKSector* const pCommon = GetSector(0);
+    return a_pPrevious != pCommon ? pCommon : nullptr;
 }
 
 void CKLevel::AttachRoot(CKSector* a_pSector, bool a_bAttach) const

@@ -244,6 +244,15 @@ TEST_F(CSectorStreamTest, TheFirstSectorIsReadAtOnceAndAttachedByTheFirstUpdate)
     EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(nullptr), m_Level.GetSector(1));
     EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(m_Level.GetSector(1)), m_Level.GetSector(0));
     EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(m_Level.GetSector(0)), nullptr);
+    // Numbers read from data do not steer the walk: a sector 0 numbered otherwise still ends it, a streamed sector
+    // numbered 0 still leads to sector 0.
+    uint16_t const u16Common = m_Level.GetSector(0)->m_ui16Number, u16Streamed = m_Level.GetSector(1)->m_ui16Number;
+    m_Level.GetSector(0)->m_ui16Number = 0xFFFF;
+    m_Level.GetSector(1)->m_ui16Number = 0;
+    EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(m_Level.GetSector(1)), m_Level.GetSector(0));
+    EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(m_Level.GetSector(0)), nullptr);
+    m_Level.GetSector(0)->m_ui16Number = u16Common;
+    m_Level.GetSector(1)->m_ui16Number = u16Streamed;
 
     // A frame with nothing new announces nothing; Restart marks the announced ones.
     m_Level.Update(nullptr);
