@@ -16,7 +16,7 @@ class CKHDRFxData;
 class CKSoundDictionaryID;
 class CKVibrationData;
 class CParticlesNodeFx;
-class CTriggerStarter;
+struct CTriggerStarter;
 class IKBoundingVolume;
 class IKFx;
 class IKFxData;

@@ -9,7 +9,7 @@
 #include "K/KCore/IKHook.h"
 
 class CKDetectorBase;
-class CMatrix34;
+struct CMatrix34;
 class CSGLeaf;
 class ICollisionMesh;
 struct CVector3;
