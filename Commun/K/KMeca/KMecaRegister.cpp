@@ -1,5 +1,7 @@
-// The class factory's rows of the mechanism components and groups; the
-// mechanism hook bases are abstract and have none.
+// The class factory's rows of the mechanism components, groups and
+// mechanisms; the mechanism hook bases are abstract and have none.
+#include "Commun/K/KMeca/Door/CKHkDoor.h"
+#include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -9,3 +11,5 @@ K_REGISTER_CLASS(CKPushCpnt, CKPushCpnt::c_uClassType, CKPushCpnt::c_uClassID, 1
 K_REGISTER_CLASS(CKTargetCpnt, CKTargetCpnt::c_uClassType, CKTargetCpnt::c_uClassID, 1);
 K_REGISTER_CLASS(CKGrpMeca, CKGrpMeca::c_uClassType, CKGrpMeca::c_uClassID, 1);
 K_REGISTER_CLASS(CKGrpMecaLast, CKGrpMecaLast::c_uClassType, CKGrpMecaLast::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkDoor, CKHkDoor::c_uClassType, CKHkDoor::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkFoldawayBridge, CKHkFoldawayBridge::c_uClassType, CKHkFoldawayBridge::c_uClassID, 1);
