@@ -2820,6 +2820,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Flash.h"
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
+#include "K/KCore/KTestKwnPassage.h"
 #include "K/KCore/KTestKwnPotion.h"
 
 namespace kwnmalformed
@@ -3078,6 +3079,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"mechanism lock marker", TargetCpntSeeds, ReadTargetCpnt},
         {"spawnable mechanism group", SpawnGroupSeeds, ReadSpawnGroup},
         {"spawnable mechanism", SpawnableSeeds, ReadSpawnable},
+        // The level passages'.
+        {"door", DoorSeeds, ReadDoor},
+        {"foldaway bridge", BridgeSeeds, ReadBridge},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

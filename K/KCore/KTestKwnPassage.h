@@ -1,0 +1,163 @@
+// The ".KWN" malformed-input harness's rows for the level passages: the door
+// (detector pairs 0, 2 and 10, a detector of another kind) and the foldaway
+// bridge (segments 0, 3 and 4, a plank of another kind, a segment without
+// mesh C), read over a table of what they name; the harness's mutations give
+// the refusals (pair and segment counts past the bytes or past 10 pairs,
+// references of other classes or missing, cut records). An
+// accepted object is used: started, validated, commanded, updated, its
+// sector unloaded, destroyed.
+// Included by KTestKwnMalformed.h before its row list. Tests only.
+#pragma once
+
+#include "Commun/K/KMeca/Door/CKHkDoor.h"
+#include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
+#include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "K/KCore/CGround.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+
+namespace kwnmalformed
+{
+struct SKwnPassage
+{
+    SKwnPassage()
+        : m_Table({&m_Node, &m_aNodes[0], &m_aNodes[1], &m_aDetectors[0], &m_aDetectors[1], &m_aMeshes[0],
+                   &m_aMeshes[1], &m_aMeshes[2], &m_Sounds, &m_Blocking, &m_Item})
+    {
+        m_Parent.AttachChild(&m_Node);
+    }
+    ~SKwnPassage()
+    {
+        m_Parent.DetachAllChilds();
+        m_Node.DetachAllChilds();
+    }
+    CSGBranch m_Parent;
+    CNode m_Node;
+    CNode m_aNodes[2];
+    kdoor::CScriptDetector m_aDetectors[2];
+    CCollisionMesh m_aMeshes[3];
+    CKSoundDictionaryID m_Sounds;
+    kmeca::CTestMeca m_Blocking;
+    kwn::CItem m_Item;
+    kgl::CTestAnimClock m_Clock{0.25f};
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> DoorSeeds(CKwnWorld&)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    struct SPairs
+    {
+        int m_iWritten;
+        bool m_bOtherKind;
+    };
+    for (SPairs const& p : {SPairs{2, false}, SPairs{0, false}, SPairs{10, true}})
+    {
+        kdoor::SDoorData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_u32Flags = 4u << CKHkDoor::eAxisShift | CKHkDoor::eDefaultOpen | CKHkDoor::eDefaultDetector;
+        for (int i = 0; i < p.m_iWritten; ++i)
+        {
+            d.m_ZoneA.push_back(p.m_bOtherKind && i == 1 ? static_cast<IKSerializable*>(&o.m_Item)
+                                                         : &o.m_aDetectors[0]);
+            d.m_ZoneB.push_back(&o.m_aDetectors[1]);
+        }
+        d.m_pSounds = &o.m_Sounds;
+        d.m_apMeshes[0] = &o.m_aMeshes[0];
+        d.m_apMeshes[1] = &o.m_aMeshes[1];
+        d.m_pSecondLeaf = &o.m_aNodes[0];
+        d.m_apBlocking[0] = &o.m_Blocking;
+        d.m_au32TriggerCounts[1] = 1;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kdoor::WriteDoor(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadDoor(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKHkDoor door;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return door.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && door.PostLoad(eSerializationLevel) == 1)
+    {
+        door.Start();
+        door.SetDefaultState(false);
+        door.SectorNowValid();
+        uint8_t u8On = 1;
+        door.MessageProc(CKHkDoor::c_usDetector, &u8On);
+        o.m_aDetectors[0].Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eLeave});
+        o.m_aDetectors[1].Then({kdoor::CScriptDetector::eOut, kdoor::CScriptDetector::eEnter});
+        for (int i = 0; i < 4; ++i)
+        {
+            door.Update(&o.m_Clock);
+        }
+        uint8_t u8Off = 0;
+        door.MessageProc(CKHkDoor::c_usOpen, &u8Off);
+        door.Update(&o.m_Clock);
+        SApplyGameState state;
+        state.m_u32Kind = CKHkDoor::c_u32GameStateOpen;
+        state.m_u32Value = 1;
+        door.SetGameState(&state);
+        door.Restart();
+        door.SectorNowInvalid();
+    }
+    door.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BridgeSeeds(CKwnWorld&)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    struct SSegments
+    {
+        int m_iWritten;
+        bool m_bOtherKind;
+    };
+    for (SSegments const& s : {SSegments{4, false}, SSegments{0, false}, SSegments{3, true}})
+    {
+        kdoor::SBridgeData d;
+        d.m_pLeaf = &o.m_Node;
+        for (int i = 0; i < s.m_iWritten; ++i)
+        {
+            IKSerializable* pPlank = s.m_bOtherKind && i == 1 ? static_cast<IKSerializable*>(&o.m_aMeshes[0])
+                                                              : &o.m_aNodes[i % 2];
+            d.m_Segments.push_back({&o.m_aMeshes[1], &o.m_aNodes[(i + 1) % 2], &o.m_aMeshes[0], pPlank,
+                                    i % 2 ? nullptr : &o.m_aMeshes[2]});
+        }
+        d.m_pSounds = &o.m_Sounds;
+        d.m_u32TriggerCount = 1;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kdoor::WriteBridge(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadBridge(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKHkFoldawayBridge bridge;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return bridge.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        bridge.Start();
+        bridge.SetDefaultState(false);
+        bridge.SectorNowValid();
+        uint8_t u8On = 1;
+        bridge.MessageProc(CKHkFoldawayBridge::c_usOpen, &u8On);
+        // Enough steps for a few planks and railings, bounded whatever the data.
+        for (int i = 0; i < 64 && bridge.GetState() != CKHkFoldawayBridge::eStateOpen; ++i)
+        {
+            bridge.Update(&o.m_Clock);
+        }
+        SApplyGameState state;
+        state.m_u32Kind = CKHkFoldawayBridge::c_u32GameStateOpen;
+        bridge.SetGameState(&state);
+        bridge.Restart();
+        bridge.SectorNowInvalid();
+    }
+    bridge.Destroy();
+    return iResult;
+}
+}  // namespace kwnmalformed
