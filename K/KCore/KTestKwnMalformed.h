@@ -3082,6 +3082,7 @@ inline std::vector<SKwnRow> const& Rows()
         // The level passages'.
         {"door", DoorSeeds, ReadDoor},
         {"foldaway bridge", BridgeSeeds, ReadBridge},
+        {"toll", TollSeeds, ReadToll},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

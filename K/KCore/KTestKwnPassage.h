@@ -5,13 +5,19 @@
 // the refusals (pair and segment counts past the bytes or past 10 pairs,
 // references of other classes or missing, cut records). An
 // accepted object is used: started, validated, commanded, updated, its
-// sector unloaded, destroyed.
+// sector unloaded, destroyed. The toll (with and without its booth and
+// volume, a paid trigger) is used likewise.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/Toll/CKHkToll.h"
+#include "Commun/K/KMeca/Toll/KTestToll.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KCore/CGround.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 
@@ -21,7 +27,7 @@ struct SKwnPassage
 {
     SKwnPassage()
         : m_Table({&m_Node, &m_aNodes[0], &m_aNodes[1], &m_aDetectors[0], &m_aDetectors[1], &m_aMeshes[0],
-                   &m_aMeshes[1], &m_aMeshes[2], &m_Sounds, &m_Blocking, &m_Item})
+                   &m_aMeshes[1], &m_aMeshes[2], &m_Sounds, &m_Blocking, &m_Item, &m_Booth, &m_Anims, &m_Volume})
     {
         m_Parent.AttachChild(&m_Node);
     }
@@ -38,6 +44,9 @@ struct SKwnPassage
     CKSoundDictionaryID m_Sounds;
     kmeca::CTestMeca m_Blocking;
     kwn::CItem m_Item;
+    CAnimatedNode m_Booth;
+    CAnimationDictionary m_Anims;
+    CKAABB m_Volume;
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -158,6 +167,51 @@ inline int ReadBridge(CKwnWorld& a_W, Bytes const& a_Input)
         bridge.SectorNowInvalid();
     }
     bridge.Destroy();
+    return iResult;
+}
+inline std::vector<Bytes> TollSeeds(CKwnWorld&)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    for (bool bParts : {true, false})
+    {
+        ktoll::STollData d;
+        d.m_apRefs[0] = &o.m_Node;
+        d.m_apRefs[1] = &o.m_Sounds;
+        d.m_apRefs[2] = bParts ? &o.m_Booth : nullptr;
+        d.m_apRefs[3] = bParts ? &o.m_Anims : nullptr;
+        d.m_apRefs[4] = bParts ? &o.m_Volume : nullptr;
+        d.m_u32TriggerCount = bParts ? 1 : 0;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ktoll::WriteToll(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadToll(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKHkToll toll;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return toll.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        toll.Start();
+        toll.SetDefaultState(false);
+        toll.SectorNowValid();
+        for (int i = 0; i < 4; ++i)
+        {
+            toll.Update(&o.m_Clock);
+        }
+        uint32_t au32Query[2] = {0xFFFFFFFF, 0};
+        toll.MessageProc(CKHkToll::c_usContextAction, au32Query);
+        toll.Restart();
+        toll.SectorNowInvalid();
+        if (o.m_Volume.m_pParent)
+        {
+            o.m_Volume.m_pParent->DetachChild(&o.m_Volume);
+        }
+    }
+    toll.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

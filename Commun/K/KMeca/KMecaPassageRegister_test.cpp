@@ -6,6 +6,7 @@
 
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
+#include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -26,6 +27,7 @@ TEST(KMecaPassageRegisterTest, RowsIdentsAndKinds)
     std::vector<SCase> const cases = {
         {2, 101, 6466, meca, "CKHkDoor"},
         {2, 257, 16450, meca, "CKHkFoldawayBridge"},
+        {2, 259, 16578, meca, "CKHkToll"},
     };
     for (SCase const& c : cases)
     {

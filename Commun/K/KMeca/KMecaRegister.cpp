@@ -4,6 +4,7 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 
 K_REGISTER_CLASS(CKMecaCpnt, CKMecaCpnt::c_uClassType, CKMecaCpnt::c_uClassID, 1);
@@ -13,3 +14,4 @@ K_REGISTER_CLASS(CKGrpMeca, CKGrpMeca::c_uClassType, CKGrpMeca::c_uClassID, 1);
 K_REGISTER_CLASS(CKGrpMecaLast, CKGrpMecaLast::c_uClassType, CKGrpMecaLast::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkDoor, CKHkDoor::c_uClassType, CKHkDoor::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkFoldawayBridge, CKHkFoldawayBridge::c_uClassType, CKHkFoldawayBridge::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkToll, CKHkToll::c_uClassType, CKHkToll::c_uClassID, 1);
