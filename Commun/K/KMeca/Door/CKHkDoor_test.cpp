@@ -456,4 +456,25 @@ TEST(CKHkDoorTest, AnUnloadedSectorPutsTheLeavesAway)
     EXPECT_FALSE(w.m_aMeshes[0].m_ui16Flags & ICollisionMesh::c_ui16FlagActive);
     EXPECT_EQ(w.m_S.m_Host.Only("stop move").size(), 1u);
 }
+
+TEST(CKHkDoorTest, ADoorWithoutItsOptionalPartsStillMovesAndFires)
+{
+    SDoor w;
+    w.m_D.m_pSounds = nullptr;
+    w.m_D.m_apMeshes[0] = w.m_D.m_apMeshes[1] = nullptr;
+    w.m_D.m_pSecondLeaf = nullptr;
+    w.m_D.m_apBlocking[0] = w.m_D.m_apBlocking[1] = nullptr;
+    ASSERT_EQ(w.Load(), 1);
+    STestTrigger opened(w.m_Door.m_OpenedTrigger);
+    STestTrigger closed(w.m_Door.m_ClosedTrigger);
+    ASSERT_EQ(w.Send(CKHkDoor::c_usOpen, 1), 0u);
+    w.Frame(2.0f);
+    EXPECT_FLOAT_EQ(w.NodeZ(), 7.0f);
+    EXPECT_TRUE(opened.Fired());
+    ASSERT_EQ(w.Send(CKHkDoor::c_usOpen, 0), 0u);
+    w.Frame(2.0f);
+    EXPECT_FLOAT_EQ(w.NodeZ(), 5.0f);
+    EXPECT_TRUE(closed.Fired());
+    EXPECT_TRUE(w.m_S.m_Host.m_Log.empty());
+}
 }  // namespace
