@@ -61,13 +61,6 @@ void CopyHit(SHitProperties& a_rHit, SR5HeroEnemyHitProperties const& a_Source, 
     }
 }
 
-float HorizontalDistanceSquared(CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    float const fX = a_vB.x - a_vA.x;
-    float const fZ = a_vB.z - a_vA.z;
-    return fX * fX + fZ * fZ;
-}
-
 bool IsKilled(IKHook const* a_pHook) { return a_pHook && (a_pHook->m_u32Flags & IKHkEnemy::eLifeKilled); }
 }  // namespace
 
@@ -564,6 +557,7 @@ CKHkR5Enemy* CKHkR5Hero::FindBestEnemyToPunch() const
         return nullptr;
     }
     CVector3 const vHero = ExtGetPos();
+    CVector3 const vFacing = m_vDirection;
     float fCone = std::cos(float(m_Record.b.ui8PunchAngle) * 0.5f * c_fHeroRadiansPerDegree);
     float fReach = m_Record.t.fPunchRadius * m_Record.t.fPunchRadius;
     bool const bAir = (m_u32DynamicFlags & eDynInAir) != 0;
@@ -576,7 +570,9 @@ CKHkR5Enemy* CKHkR5Hero::FindBestEnemyToPunch() const
         {
             continue;
         }
-        float const fDistance = HorizontalDistanceSquared(vHero, pEnemy->m_vPosition);
+        float const fX = pEnemy->m_vPosition.x - vHero.x;
+        float const fZ = pEnemy->m_vPosition.z - vHero.z;
+        float const fDistance = fX * fX + fZ * fZ;
         if (fDistance >= fReach)
         {
             continue;
@@ -594,9 +590,9 @@ CKHkR5Enemy* CKHkR5Hero::FindBestEnemyToPunch() const
         {
             continue;
         }
-        CVector3 const vTo =
-            KVec::Normalized(CVector3(pEnemy->m_vPosition.x - vHero.x, 0.0f, pEnemy->m_vPosition.z - vHero.z));
-        float const fCosine = KVec::Dot(vTo, m_vDirection);
+        // The cosine of the facing with the horizontal direction to the enemy.
+        float const fLength = std::sqrt(fDistance);
+        float const fCosine = fLength > 0.0f ? (fX * vFacing.x + fZ * vFacing.z) / fLength : 0.0f;
         if (fCosine > fCone)
         {
             fCone = fCosine;
