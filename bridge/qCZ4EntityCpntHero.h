@@ -40,9 +40,9 @@ public:
 
     // Each does nothing when its level's component was not found; the other
     // levels are switched only when found.
-    void SetHeroFuryLevel1(bool a_bOn) { _SetFuryLevel(0, a_bOn); }
-    void SetHeroFuryLevel2(bool a_bOn) { _SetFuryLevel(1, a_bOn); }
-    void SetHeroFuryLevel3(bool a_bOn) { _SetFuryLevel(2, a_bOn); }
+    void SetHeroFuryLevel1(bool a_bOn) override { _SetFuryLevel(0, a_bOn); }
+    void SetHeroFuryLevel2(bool a_bOn) override { _SetFuryLevel(1, a_bOn); }
+    void SetHeroFuryLevel3(bool a_bOn) override { _SetFuryLevel(2, a_bOn); }
 
     void SetIsInWater(bool a_bInWater) override;
     void UpdateWaterHeight(float a_fHeight) override;   // sends on every call

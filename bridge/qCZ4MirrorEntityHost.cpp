@@ -124,6 +124,24 @@ unsigned qCZ4MirrorEntityHost::GetStoredShield()
     return pProfile ? pProfile->m_uShield : IKMirrorEntityHost::GetStoredShield();
 }
 
+unsigned qCZ4MirrorEntityHost::GetHighestFuryLevel()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uMaxPunchLevel : IKMirrorEntityHost::GetHighestFuryLevel();
+}
+
+unsigned qCZ4MirrorEntityHost::GetFuryTimeMultiplier()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uFightFactor : IKMirrorEntityHost::GetFuryTimeMultiplier();
+}
+
+bool qCZ4MirrorEntityHost::HasHeroSkill(unsigned a_uSkill)
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile && a_uSkill < unsigned(qSZ4TechniqueItems::Count) && pProfile->m_abTechnicItems[a_uSkill];
+}
+
 void qCZ4MirrorEntityHost::SetAchievementStun10Soldiers() { qCZ4Bridge::SetAchievementStun10Soldiers(); }
 void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
 

@@ -24,6 +24,9 @@ public:
     unsigned GetHeartCount() override;
     unsigned GetStoredHealth() override;
     unsigned GetStoredShield() override;
+    unsigned GetHighestFuryLevel() override;
+    unsigned GetFuryTimeMultiplier() override;
+    bool HasHeroSkill(unsigned a_uSkill) override;
     void UnlockEverySpawnPoints() override;
     void LaunchEndGameGs() override;
     void SetAchievementStun10Soldiers() override;

@@ -194,6 +194,12 @@ public:
     virtual unsigned GetHeartCount() { return 4; }
     virtual unsigned GetStoredHealth() { return 0; }
     virtual unsigned GetStoredShield() { return 0; }
+    // The profile's fury: the highest level a hero may earn (1 to 3, 1 in a
+    // fresh profile), the multiplier of the decay window, and whether a
+    // skill of the 13 bought skills is owned.
+    virtual unsigned GetHighestFuryLevel() { return 1; }
+    virtual unsigned GetFuryTimeMultiplier() { return 1; }
+    virtual bool HasHeroSkill(unsigned /*a_uSkill*/) { return false; }
     // The end of the game: every spawn point of the player's fast-travel
     // list unlocked, then the host's end-game state launched.
     virtual void UnlockEverySpawnPoints() {}

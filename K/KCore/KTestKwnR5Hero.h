@@ -129,7 +129,7 @@ inline int ReadR5Hero(CKwnWorld& a_W, Bytes const& a_Input)
         hero.SectorLoaded(hero.m_i32Sector);
         hero.Start();
         kgl::CFxClock time(IKTime::eRunning, 0.125f, 0.125f, 0.125f);
-        uint8_t au8Data[64] = {};
+        alignas(8) uint8_t au8Data[64] = {};  // read as the hit records
         for (int i = 0; i < 10; ++i)
         {
             hero.SetFightAction(uint8_t(i * 3));

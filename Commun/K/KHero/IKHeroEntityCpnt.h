@@ -1,4 +1,4 @@
-// What the hero tells the host's mirror of it: water and shadow. Set on the
+// What the hero tells the host's mirror of it: water, shadow and fury looks. Set on the
 // hero from outside (the host's hero component implements it); null when the
 // hero has no mirror, and the hero then tells nobody.
 #pragma once
@@ -10,4 +10,8 @@ public:
     virtual void SetIsInWater(bool a_bInWater) = 0;
     virtual void UpdateWaterHeight(float a_fHeight) = 0;
     virtual void HideShadow(bool a_bHide) = 0;
+    // The three fury looks; a mirror without them ignores them.
+    virtual void SetHeroFuryLevel1(bool) {}
+    virtual void SetHeroFuryLevel2(bool) {}
+    virtual void SetHeroFuryLevel3(bool) {}
 };

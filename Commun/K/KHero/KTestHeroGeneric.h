@@ -37,12 +37,14 @@ public:
     bool GetJustStroke(unsigned a_uAction) const override { return a_uAction < 16 && (m_u32Stroke >> a_uAction) & 1u; }
     bool GetPressed(unsigned a_uAction) const override { return a_uAction < 16 && (m_u32Pressed >> a_uAction) & 1u; }
     float GetHeldTime(unsigned a_uAction) const override { return a_uAction == eKeyPunchHeld ? m_fHeld : 0.0f; }
+    bool GetComboComplete(unsigned a_uCombo) const override { return a_uCombo < 16 && (m_u32Combos >> a_uCombo) & 1u; }
     bool Debug_GetEnableInfiniteJump() const override { return m_bInfiniteJump; }
     float Debug_GetHeroSpeedMultiplier() const override { return m_fMultiplier; }
 
     CVector2 m_Hero;
     uint32_t m_u32Stroke = 0;   // bit per key action
     uint32_t m_u32Pressed = 0;  // bit per key action
+    uint32_t m_u32Combos = 0;   // bit per combo completed this update
     float m_fHeld = 0.0f;
     bool m_bInfiniteJump = false;
     float m_fMultiplier = 1.0f;

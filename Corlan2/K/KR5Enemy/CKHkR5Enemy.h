@@ -4,6 +4,8 @@
 // derive from it.
 #pragma once
 
+#include <cstdint>
+
 #include "Commun/K/KEnemy/IKHkEnemy.h"
 
 class CKHkR5Enemy : public IKHkEnemy
@@ -37,4 +39,11 @@ public:
     virtual bool ExtIsStunable() const { return false; }
     virtual bool ExtIsInStoneState() const { return false; }
     virtual bool ExtIsInSleepState() const { return false; }
+    // Whether a hit of that damage leaves no hit point.
+    virtual bool ExtIsNextHitFatal(uint8_t /*a_u8Damage*/) const { return false; }
+    // The enemy data's finisher animation offset and shield strength.
+    virtual uint8_t ExtGetFinisherOffset() const { return 0; }
+    virtual uint8_t ExtGetShieldStrength() const { return 0; }
+    // The invincible enemy lies slim on the ground (its state 4); no other enemy does.
+    virtual bool ExtIsSlimAndOnGround() const { return false; }
 };

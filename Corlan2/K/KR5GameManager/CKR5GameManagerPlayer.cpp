@@ -9,6 +9,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
+#include "K/KCore/qIZ4HudCallback.h"
 
 namespace
 {
@@ -250,7 +251,24 @@ void CKR5GameManager::ExtShowLock(unsigned int) {}
 void CKR5GameManager::ExtHideLock(bool) {}
 bool CKR5GameManager::ExtIsLockHidden() const { return true; }
 void CKR5GameManager::ExtRefreshLockValue(unsigned int) {}
-void CKR5GameManager::ExtNotifyPunchLevel(unsigned int, float) {}
+// The host's HUD draws the fury meter only while the in-game interface runs.
+void CKR5GameManager::ExtNotifyPunchLevel(unsigned int a_uLevel, float a_fRatio)
+{
+    if (m_pFlashInGame)
+    {
+        qCZ4HudBridge::GetHudCallback()->OnKNotifyPunchLevel(a_uLevel, a_fRatio);
+    }
+}
+void CKR5GameManager::ExtPlayerBurstIntoFlame()
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowFlame();
+    }
+}
+// The tips bonus reads these notifications; until it runs there is nobody to tell.
+void CKR5GameManager::ExtPlayerRoundBashHitEnemy(IKHook const*) {}
+void CKR5GameManager::ExtPlayerSmashEnemy(IKHook const*) {}
 void CKR5GameManager::ExtPlayerShowHealth() const {}
 void CKR5GameManager::ExtPlayerShowMoney() const {}
 bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const { return false; }

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
@@ -19,6 +21,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/qIZ4HudCallback.h"
 
 namespace
 {
@@ -204,6 +207,34 @@ TEST(CKR5GameManagerPlayer, WithoutAStructureNothingChangesAndTheBasesAnswersSta
     EXPECT_FALSE(manager.ExtPlayerHelmetTiltReached());
     EXPECT_EQ(manager.ExtGetHeroInitialState(0), nullptr);
     EXPECT_EQ(manager.GetCurrentState(), eR5GMNoState);
+}
+
+// The host's HUD hears of the punch level only while the in-game interface runs.
+TEST(CKR5GameManagerPlayer, PunchLevelReachesTheHudOnlyWithTheInGameInterface)
+{
+    class CHud : public qIZ4HudCallback
+    {
+    public:
+        void OnKNotifyPunchLevel(unsigned int a_uLevel, float a_fRatio) override
+        {
+            m_Calls.push_back({a_uLevel, a_fRatio});
+        }
+        std::vector<std::pair<unsigned, float>> m_Calls;
+    };
+    CKTestWorld world;
+    CHud hud;
+    qCZ4HudBridge::SetHudCallback(&hud);
+    CKR5GameManager manager;
+    manager.ExtNotifyPunchLevel(2, 0.5f);
+    manager.ExtPlayerBurstIntoFlame();  // nothing to show it on
+    EXPECT_TRUE(hud.m_Calls.empty());
+    CKR5FlashInGame inGame;
+    manager.m_pFlashInGame = &inGame;
+    manager.ExtNotifyPunchLevel(2, 0.5f);
+    manager.ExtNotifyPunchLevel(0, 0.0f);
+    EXPECT_EQ(hud.m_Calls, (std::vector<std::pair<unsigned, float>>{{2, 0.5f}, {0, 0.0f}}));
+    manager.m_pFlashInGame = nullptr;
+    qCZ4HudBridge::SetHudCallback(nullptr);
 }
 
 // A spawn point's level record after the base's (no camera beacon, no

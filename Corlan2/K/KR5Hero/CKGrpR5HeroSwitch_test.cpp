@@ -78,6 +78,8 @@ public:
             hero.m_u8HeroIndex = i;
             hero.m_pHeroGroup = m_pGroup.get();
             kr5hero::SetR5GroundTuning(hero);
+            // A fight keeps a hero in fight mode for 2 s.
+            hero.m_Record.t.fTrackerFightMemory = 2.0f;
             hero.m_Abilities.m_u8CanBecomeLeader = i < 2 ? 1 : 0;
             hero.m_InitialState = {m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f), 0, 0};
             hero.FirstTimeInitializeDatas();
@@ -95,7 +97,7 @@ public:
         m_aR5[0].ui8FuryLevel = 2;
         m_aR5[0].ui8FuryHits = 3;
         m_aR5[0].fFuryTime = 1.25f;
-        m_aR5[0].fLeaderFightTime = 0.75f;
+        m_aR5[0].fLeaderFightTime = -10.0f;  // a fight long over: no fight mode
     }
     void DropHeroes()
     {
@@ -111,6 +113,8 @@ public:
         m_pGroup.reset();
         m_aR5.reset();
     }
+
+    float Now() const { return m_W.m_Time.m_afTotals[IKTime::eGame]; }
 
     static std::string Bits(IKHkHero const& a_Hero)
     {
@@ -226,7 +230,7 @@ TEST_F(CKGrpR5HeroSwitchTest, ScriptedSwitchesMatchTheReviewedTrace)
         {"a hero in fight mode: the longer delay", {2}, [](int i, T& t) {
              if (i == 0)
              {
-                 t.m_aR5[1].ui32FightFlags |= 1u << 5;
+                 t.m_aR5[1].fLeaderFightTime = t.Now();
              }
          }},
         {"airborne leader retried until it lands", {2}, [](int i, T& t) {

@@ -19,6 +19,7 @@
 class CKBeacon;
 class CKHkR5Enemy;
 class CKGrpR5Enemy;
+class IKGrpEnemy;
 class CKSoundDictionaryID;
 class IKHkEnemy;
 struct SHitProperties;
@@ -194,6 +195,46 @@ public:
     static constexpr uint32_t c_u32ActionSmashPowerHammer = 1u << 18;
     static constexpr uint32_t c_u32ActionDead = 1u << 22;
     static constexpr uint32_t c_u32ActionFallDeath = 1u << 23;
+    // ui32ActionFlags bits of the fight.
+    static constexpr uint32_t c_u32ActionPunchPlaying = 1u << 0;
+    static constexpr uint32_t c_u32ActionPunchContact = 1u << 1;
+    static constexpr uint32_t c_u32ActionPunchTouched = 1u << 2;
+    static constexpr uint32_t c_u32ActionKill = 1u << 3;
+    static constexpr uint32_t c_u32ActionChainPunch = 1u << 4;
+    static constexpr uint32_t c_u32ActionFuryWarning = 1u << 5;
+    static constexpr uint32_t c_u32ActionEnemyHit = 1u << 6;
+    static constexpr uint32_t c_u32ActionShieldHeld = 1u << 7;
+    static constexpr uint32_t c_u32ActionAttack = 1u << 9;
+    static constexpr uint32_t c_u32ActionShoot = 1u << 10;
+    static constexpr uint32_t c_u32ActionCatch = 1u << 11;
+    static constexpr uint32_t c_u32ActionHammer = 1u << 12;
+    static constexpr uint32_t c_u32ActionAirAttack = 1u << 13;
+    static constexpr uint32_t c_u32ActionDogAttack = 1u << 14;
+    static constexpr uint32_t c_u32ActionTwister = 1u << 15;
+    static constexpr uint32_t c_u32ActionMonolithRain = 1u << 16;
+    static constexpr uint32_t c_u32ActionLightning = 1u << 17;
+    // ui32FightFlags bits of the fight.
+    static constexpr uint32_t c_u32FightPotion = 1u << 4;
+    static constexpr uint32_t c_u32FightMode = 1u << 5;
+    static constexpr uint32_t c_u32FightCorridor = 1u << 9;
+    // The base's status-word bits the fight reads or writes.
+    static constexpr uint32_t c_u32StatusPunchCleared = 1u << 8;  // cleared as a punch ends
+    static constexpr uint32_t c_u32StatusInvulnerable = 1u << 26;
+    static constexpr uint32_t c_u32ControlPadFrozen = 1u << 11;
+    static constexpr uint32_t c_u32SecondStatusNoFight = 1u << 9;
+    // The punch animations.
+    static constexpr uint16_t c_u16AnimPunch = 31;
+    static constexpr uint16_t c_u16AnimPunchRecovery = 37;
+    static constexpr uint16_t c_u16AnimAirPunch = 38;
+    static constexpr uint16_t c_u16AnimPunchLast = 40;
+    static constexpr uint16_t c_u16AnimPotionPunch = 41;
+    static constexpr float c_fPunchBlend = 0.04f;
+    // The profile skills the fight reads.
+    static constexpr unsigned c_uSkillTwister = 0;
+    static constexpr unsigned c_uSkillLightning = 1;
+    static constexpr unsigned c_uSkillMonolithRain = 2;
+    static constexpr unsigned c_uSkillStrongFrontShoot = 10;
+    static constexpr unsigned c_uSkillLighterHits = 12;
     // ui32FightFlags bits cleared by Update.
     static constexpr uint32_t c_u32FightClearedAtStart = 1u << 2;
     static constexpr uint32_t c_u32FightClearedAtEnd = (1u << 3) | (0xFu << 6);  // 3, 6-9
@@ -239,7 +280,8 @@ public:
     void ChildFirstTimeInitializeDatas() override {}
     void ChildInitializeLeaderTracker() override {}
     bool ChildIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const override;
-    void ChildTransformPadActions() override {}
+    // Bits 9 to 17 of ui32ActionFlags from the pad; nothing while the pad is frozen.
+    void ChildTransformPadActions() override;
     uint8_t ChildTestGroundMaterial() override { return m_u8GroundMaterial; }
     bool ChildTestImpactFlag() override;
     uint8_t ChildTestTrackLeadMode() override;
@@ -302,9 +344,30 @@ public:
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
 
-    // ---- Hit descriptions (filled by the fight's own work) ----
-    virtual void SetEnemyHitProperties(SHitProperties*) {}
-    virtual void SetR5EnemyHitProperties(SR5EnemyHitProperties*) {}
+    // ---- Fight (CKHkR5HeroFight.cpp) ----
+    // What this hero's blow does to the hook that asks; counts the hit.
+    virtual void SetEnemyHitProperties(SHitProperties* a_pHit);
+    // The extended description; the leader counts the hit towards its fury.
+    virtual void SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit);
+    static IKGrpEnemy* GetEnemyGroup();  // the level's enemy group, else null
+    // The hook, when it is one of this game's enemies.
+    static CKHkR5Enemy* AsR5Enemy(IKHook const* a_pHook);
+    static bool IsEnemyAvailable(IKHkEnemy const* a_pEnemy);  // spawned by its squad
+    CKHkR5Enemy* GetEnemyInMyWay() const;
+    CKHkR5Enemy* FindBestEnemyToPunch() const;
+    // The punch speed of the current fury level.
+    float PunchSpeed() const;
+    // Whether the current animation ends within this frame at the punch speed.
+    bool PunchAnimEnds(IKTime* a_pTime) const;
+    bool IsPotionActive() const { return ui32FightFlags & c_u32FightPotion; }
+    bool EvaluateFightStatePunch(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStatePunch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStatePotionPunch(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStatePotionPunch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStatePunch(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStatePunch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStatePotionPunch(IKTime*, uint8_t) { return m_u8FightStep == 2; }
+    uint8_t AnimStatePotionPunch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
 
     // ---- Run time ----
     CKHkR5Enemy* pFightTarget = nullptr;
@@ -313,6 +376,7 @@ public:
     IKHook* pPunchContactEnemy = nullptr;
     IKHook* pSentEnemy = nullptr;
     IKHook* pSendTarget = nullptr;
+    IKHook* pLastHitHook = nullptr;  // the hook the last blow described
     CKHkR5Enemy* pStonedEnemy = nullptr;
     IKFx* pFireBallFx = nullptr;
     IKFx* apShockWaveFx[c_uShockWaveCount] = {};
@@ -354,7 +418,8 @@ public:
 protected:
     // Steps 2 to 4 of Update: filled by the dynamics, fight and effects' own work.
     virtual void UpdateDynamic(IKTime*) {}
-    virtual void UpdateFight(IKTime*) {}
+    // Fury, potion, fight mode and target bookkeeping, before the engines.
+    virtual void UpdateFight(IKTime* a_pTime);
     virtual void VibrationManager(IKTime*) override {}
     virtual void CameraModeManager(IKTime*) {}
     virtual void TimeScaleManager(IKTime*) {}
@@ -362,12 +427,23 @@ protected:
     virtual void InitializeBoundings() {}
     // The game manager's fury display.
     virtual void NotifyPunchLevel(unsigned a_uLevel, float a_fRatio);
+    // The fury looks of the mirrored hero, none without a mirror.
+    virtual void ShowFuryLooks(bool a_bLevel1, bool a_bLevel2, bool a_bLevel3);
+    // The game manager's calls of a hit.
+    virtual void BurstIntoFlame();
+    virtual void SmashEnemy(IKHook* a_pHook);
+    virtual void RoundBashHitEnemy(IKHook* a_pHook);
     // The achievement, through the host.
     virtual void ReportStun10Soldiers();
     // Step 7: ten stunned enemies at once.
     void CheckStunnedAchievement();
 
 private:
+    // Fury step 4 of UpdateFight.
+    void UpdateFury(float a_fNow);
+    void ResetFury();  // level and hits 0, no window, the display cleared
+    void CountFuryHit();
+    void StartPunch();
     template <class TIO>
     bool SerializeRecord(TIO& a_IO);
 };

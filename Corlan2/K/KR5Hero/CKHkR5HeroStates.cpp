@@ -34,8 +34,8 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
 {
     static SHeroFightStateProperties const s_a[c_u8FightStateCount] = {
         {&H::FightStateNone, &H::EvaluateFightStateNone, 0},
-        {R5Later(), R5LaterEvaluate(), 10},  // punch
-        {R5Later(), R5LaterEvaluate(), 12},  // potion punch
+        {KHeroState(&R::FightStatePunch), KHeroEvaluate(&R::EvaluateFightStatePunch), 10},
+        {KHeroState(&R::FightStatePotionPunch), KHeroEvaluate(&R::EvaluateFightStatePotionPunch), 12},
         {R5Later(), R5LaterEvaluate(), 15},  // smash
         {R5Later(), R5LaterEvaluate(), 20},  // front shoot
         {R5Later(), R5LaterEvaluate(), 22},  // dive shoot
@@ -75,8 +75,8 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {&H::AnimStateSkid, &H::EvaluateAnimStateSkid, 28, 25},
         {&H::AnimStateImpact, &H::EvaluateAnimStateImpact, 26, 80},
         {&H::AnimStateSwim, &H::EvaluateAnimStateSwim, 29, 22},
-        {R5Later(), R5LaterEvaluate(), 31, 30},  // punch
-        {R5Later(), R5LaterEvaluate(), 41, 31},  // potion punch
+        {KHeroState(&R::AnimStatePunch), KHeroEvaluate(&R::EvaluateAnimStatePunch), 31, 30},
+        {KHeroState(&R::AnimStatePotionPunch), KHeroEvaluate(&R::EvaluateAnimStatePotionPunch), 41, 31},
         {R5Later(), R5LaterEvaluate(), 42, 40},  // catch
         {R5Later(), R5LaterEvaluate(), 47, 35},  // front shoot
         {R5Later(), R5LaterEvaluate(), 48, 37},  // dive shoot

@@ -213,12 +213,32 @@ public:
     uint16_t GetChildNumberOfAnims() const override { return 66; }
 };
 
-// An enemy the test stuns.
+// An enemy whose answers the test sets (stunned, punchable, shields, ...).
 class CTestR5Enemy : public CKHkR5Enemy
 {
 public:
     bool m_bStone = false;
+    bool m_bPunchable = true;
+    bool m_bOnGround = true;
+    bool m_bShield = false;
+    bool m_bTopShield = false;
+    bool m_bVulnerable = false;
+    bool m_bStunable = false;
+    bool m_bSlim = false;
+    uint8_t m_u8HitPoints = 255;  // a hit of at least this damage is fatal
+    uint8_t m_u8Finisher = 0;
+    uint8_t m_u8ShieldStrength = 0;
     bool ExtIsInStoneState() const override { return m_bStone; }
+    bool ExtIsPunchable() const override { return m_bPunchable; }
+    bool ExtIsOnGround() const override { return m_bOnGround; }
+    bool ExtHaveAShield() const override { return m_bShield; }
+    bool ExtHaveATopShield() const override { return m_bTopShield; }
+    bool ExtIsVulnerable() const override { return m_bVulnerable; }
+    bool ExtIsStunable() const override { return m_bStunable; }
+    bool ExtIsSlimAndOnGround() const override { return m_bSlim; }
+    bool ExtIsNextHitFatal(uint8_t a_u8Damage) const override { return a_u8Damage >= m_u8HitPoints; }
+    uint8_t ExtGetFinisherOffset() const override { return m_u8Finisher; }
+    uint8_t ExtGetShieldStrength() const override { return m_u8ShieldStrength; }
 };
 
 // The enemy group with no per-type tables; its list is the test's.
@@ -267,6 +287,10 @@ public:
     void OnSectorChange(unsigned) override {}
     void OnLocVarValueModified() override {}
     void SetAchievementStun10Soldiers() override { ++m_uAchievements; }
+    unsigned GetCurrentDifficultyLvl() override { return m_uDifficulty; }
+    unsigned GetHighestFuryLevel() override { return m_uHighestFury; }
+    unsigned GetFuryTimeMultiplier() override { return m_uFuryMultiplier; }
+    bool HasHeroSkill(unsigned a_uSkill) override { return a_uSkill < 32 && (m_u32Skills >> a_uSkill) & 1u; }
     SKMirrorEntitySettings const* GetHeroEntitySettings(unsigned a_uHero) override
     {
         return a_uHero < 3 ? reinterpret_cast<SKMirrorEntitySettings const*>(&m_au8Settings[a_uHero]) : nullptr;
@@ -274,6 +298,10 @@ public:
 
     IKMirrorEntityHost* m_pSaved;
     unsigned m_uAchievements = 0;
+    unsigned m_uDifficulty = 1;
+    unsigned m_uHighestFury = 3;
+    unsigned m_uFuryMultiplier = 1;
+    uint32_t m_u32Skills = 0;  // bit per profile skill
     uint8_t m_au8Settings[3] = {};
 };
 

@@ -1,14 +1,17 @@
-// What an enemy asks of whatever hit it with message 0x1304: two flag bytes,
-// the damage and the two knock-back values. The asker owns the record.
+// What this game's enemy asks of whatever hit it with message 0x1304: the
+// common description and four flag bytes and a factor whose effect is the
+// enemy's. The asker owns the record.
 #pragma once
 
 #include <cstdint>
 
-struct SR5EnemyHitProperties
+#include "Commun/K/KEnemy/KEnemyHitProperties.h"
+
+struct SR5EnemyHitProperties : SHitProperties
 {
     uint8_t m_u8FlagA = 0;
     uint8_t m_u8FlagB = 0;
-    uint8_t m_u8Damage = 0;
-    float m_fKnockBack1 = 0.0f;
-    float m_fKnockBack2 = 0.0f;
+    uint8_t m_u8FlagC = 0;
+    uint8_t m_u8FlagD = 0;
+    float m_fFactor = 1.0f;
 };

@@ -1,0 +1,991 @@
+// The hero's fight: hit descriptions as tables, the fury meter's counting,
+// decay and potion, the frame's fight steps, the pad bits, the punch target
+// searches and the punch chain, on a hero whose outward calls log themselves.
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Commun/K/KEnemy/KEnemyHitProperties.h"
+#include "Commun/K/KHero/IKHeroEntityCpnt.h"
+#include "Commun/K/KHero/KTestHeroGeneric.h"
+#include "Commun/K/KMeca/Hook/IKHkMeca.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
+#include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KIL/KTestInput.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+
+using namespace kr5hero;
+
+namespace
+{
+// A hero whose calls out log themselves.
+class CFightHero : public CKHkR5Hero
+{
+public:
+    using CKHkR5Hero::UpdateFight;
+    std::vector<std::string> m_Log;
+    void NotifyPunchLevel(unsigned a_uLevel, float a_fRatio) override
+    {
+        char sz[48];
+        std::snprintf(sz, sizeof sz, "notify %u %.2f", a_uLevel, double(a_fRatio));
+        m_Log.push_back(sz);
+    }
+    void ShowFuryLooks(bool a_b1, bool a_b2, bool a_b3) override
+    {
+        m_Log.push_back(std::string("looks ") + (a_b1 ? "1" : "0") + (a_b2 ? "1" : "0") + (a_b3 ? "1" : "0"));
+        CKHkR5Hero::ShowFuryLooks(a_b1, a_b2, a_b3);
+    }
+    void BurstIntoFlame() override { m_Log.push_back("flame"); }
+    void SmashEnemy(IKHook*) override { m_Log.push_back("smash"); }
+    void RoundBashHitEnemy(IKHook*) override { m_Log.push_back("round bash"); }
+    void InitializeBoundings() override {}
+    std::string Take()
+    {
+        std::string s;
+        for (std::string const& e : m_Log)
+        {
+            s += (s.empty() ? "" : ", ") + e;
+        }
+        m_Log.clear();
+        return s;
+    }
+};
+
+// The hero's mirror, recording its fury looks.
+class CLooks : public IKHeroEntityCpnt
+{
+public:
+    void SetIsInWater(bool) override {}
+    void UpdateWaterHeight(float) override {}
+    void HideShadow(bool) override {}
+    void SetHeroFuryLevel1(bool a_b) override { m_ab[0] = a_b; }
+    void SetHeroFuryLevel2(bool a_b) override { m_ab[1] = a_b; }
+    void SetHeroFuryLevel3(bool a_b) override { m_ab[2] = a_b; }
+    bool m_ab[3] = {true, true, true};
+};
+
+class CPotion : public IKSerializable, public IKR5LevelPotion
+{
+public:
+    unsigned GetClassType() const override { return 4; }
+    unsigned GetClassID() const override { return 88; }
+    bool ExtActivatePotion() override { return false; }
+    bool IsPotionActive(unsigned) const override { return m_bActive; }
+    void PausePotion() override {}
+    void ResumePotion() override {}
+    void ExtStopPotionSound() override {}
+    void SetGamePaused(bool) override {}
+    bool m_bActive = false;
+};
+
+constexpr unsigned c_uAnims = 66;
+
+// Corlan (the leader) and Grummet on animated nodes, a game manager with an
+// enemy group of four test enemies and a potion group, the host and the pad.
+struct SFight
+{
+    SFight()
+    {
+        for (unsigned i = 0; i < c_uAnims; ++i)
+        {
+            m_aAnims[i].duration = 1.0f;
+            m_apAnims[i] = &m_aAnims[i];
+        }
+        m_Dictionary.m_ppAnimations = m_apAnims;
+        m_Dictionary.m_u32Count = c_uAnims;
+        m_Group.m_apTable[0] = &m_Hero;
+        m_Group.m_apTable[1] = &m_Other;
+        m_Other.m_u8HeroIndex = 1;
+        CAnimatedNode* apNodes[2] = {&m_Node, &m_OtherNode};
+        int i = 0;
+        for (CFightHero* pHero : {&m_Hero, &m_Other})
+        {
+            pHero->m_pHeroGroup = &m_Group;
+            pHero->FirstTimeInitializeDatas();
+            pHero->InitializeDatas(true);
+            pHero->m_apRefs[1] = apNodes[i++];
+            pHero->m_pAnimDictionary = &m_Dictionary;
+            pHero->m_vDirection = CVector3(0.0f, 0.0f, 1.0f);
+            SR5HeroRecord& r = pHero->m_Record;
+            r.bPunchAllowed = 1;
+            r.sPunchHit = {2.0f, 3.0f, 7};
+            CKHkR5Hero::ComputeFuryBonuses(7, pHero->ui8FuryLevel2Bonus, pHero->ui8FuryLevel3Bonus);  // 1, 3
+            r.sFrontShootHit = {4.0f, 5.0f, 6};
+            r.sFrontShootShieldHit = {8.0f, 9.0f, 11};
+            r.sDiveShootHit = {12.0f, 13.0f, 14};
+            r.sDiveShootShieldHit = {15.0f, 16.0f, 17};
+            r.sFlamingRoundBashHit = {18.0f, 19.0f, 20};
+            r.sShockWaveHit = {21.0f, 22.0f, 23};
+            r.sSecondShockWaveHit = {24.0f, 25.0f, 26};
+            r.b.ui8PotionDamageFactor = 3;
+            r.b.ui8FuryHitsPerLevel = 5;
+            r.b.ui8PunchChainLength = 3;
+            r.b.ui8PunchChainLengthAir = 2;
+            r.b.ui8PunchAngle = 90;
+            r.t.fPunchRadius = 3.0f;
+            r.t.fPunchChainWindow = 0.5f;
+            r.t.fFuryDecayLow = 2.0f;
+            r.t.fFuryDecayLevel3 = 4.0f;
+            r.t.fFuryDecayLevel3Hit = 3.0f;
+            r.t.fFuryPulseTime = 1.0f;
+            r.t.fTrackerFightMemory = 2.0f;
+            r.t.fFightFollowDistance = 6.0f;
+            for (int l = 0; l < 5; ++l)
+            {
+                r.asPunchLevel[l].m_fHalfBonus = 0.25f * float(l);
+                r.asPunchLevel[l].m_fAnimSpeedBonus = 0.75f + r.asPunchLevel[l].m_fHalfBonus;
+            }
+            pHero->m_Log.clear();
+        }
+        m_Manager.m_apLevelObjects[0] = &m_Enemies;
+        m_Manager.m_pLevelPotionGroup = &m_Potion;
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        g_pYellowPages->SetKGameManager(&m_Manager);
+        for (unsigned e = 0; e < 4; ++e)
+        {
+            m_apList[e] = &m_aEnemy[e];
+            m_aEnemy[e].m_vPosition = CVector3(100.0f, 0.0f, 100.0f);  // far away unless placed
+        }
+        m_Enemies.SetList(m_apList);
+        Tick(0.0f);
+    }
+    ~SFight()
+    {
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[0] = nullptr;
+        m_Manager.m_pLevelPotionGroup = nullptr;
+        for (CFightHero* pHero : {&m_Hero, &m_Other})
+        {
+            pHero->m_apRefs[1] = nullptr;
+            pHero->m_pAnimDictionary = nullptr;
+            pHero->Destroy();
+        }
+        m_Dictionary.m_ppAnimations = nullptr;
+        m_Dictionary.m_u32Count = 0;
+    }
+    void Tick(float a_fDt)
+    {
+        m_Time.m_afDeltas[IKTime::eGame] = a_fDt;
+        m_Time.m_afTotals[IKTime::eGame] += a_fDt;
+    }
+    void At(float a_fNow, float a_fDt = 1.0f / 30.0f)
+    {
+        m_Time.m_afDeltas[IKTime::eGame] = a_fDt;
+        m_Time.m_afTotals[IKTime::eGame] = a_fNow;
+    }
+    // The hero's node plays animation a_uAnim at a_fTime (each lasts 1 s).
+    void Play(CFightHero& a_rHero, unsigned a_uAnim, float a_fTime)
+    {
+        CAnimatedNode& node = &a_rHero == &m_Hero ? m_Node : m_OtherNode;
+        node.SetNextAnimation(&m_aAnims[a_uAnim], a_fTime);
+        node.m_fTime = a_fTime;
+        node.m_pCurrentAnimation = &m_aAnims[a_uAnim];  // as the last draw applied it
+        node.m_fAnimTime = a_fTime;
+        a_rHero.m_u16CurrentAnim = uint16_t(a_uAnim);
+    }
+
+    kgl::CGraphicWorld m_Graphic;
+    CR5HeroHost m_Host;
+    khero::CHeroSticks m_Sticks;
+    CAnimation m_aAnims[c_uAnims];
+    CAnimation* m_apAnims[c_uAnims] = {};
+    CAnimationDictionary m_Dictionary;
+    CTestR5HeroGroup m_Group;
+    CFightHero m_Hero;   // Corlan, the leader
+    CFightHero m_Other;  // Grummet, a follower
+    CAnimatedNode m_Node;
+    CAnimatedNode m_OtherNode;
+    kil::CTestTime m_Time;
+    CKR5GameManager m_Manager;
+    CTestR5EnemyGroup m_Enemies;
+    CTestR5Enemy m_aEnemy[4];
+    IKHkEnemy* m_apList[5] = {};
+    CPotion m_Potion;
+    IKGameManager* m_pSaved = nullptr;
+};
+
+// A hook of another kind than the game's enemies.
+class COtherHook : public IKHook
+{
+public:
+    unsigned GetClassType() const override { return 2; }
+    unsigned GetClassID() const override { return 1; }
+};
+}  // namespace
+
+// ---- Hit descriptions ------------------------------------------------------------
+
+TEST(CKHkR5HeroFightTest, HitDescriptionByActionShockWavePotionKillAndDifficulty)
+{
+    enum EHook : uint8_t
+    {
+        eEnemy,        // one of the game's enemies, the hero's target
+        eStunned,      // stunned enemy
+        eTopShield,    // top shield holding
+        eTopStunned,   // top shield holding, stunned
+        eTopOpen,      // top shield, vulnerable
+        eOther,        // a hook of another kind
+        eOtherEnemy,   // an enemy that is not the hero's target
+    };
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint8_t m_u8Action;
+        int m_iWave;  // -1: the hero's own volume
+        EHook m_eHook;
+        uint8_t m_u8Level;
+        bool m_bPotion, m_bKill, m_bFollower;
+        unsigned m_uDifficulty;
+        uint8_t m_u8Factor;
+        uint8_t m_u8Damage;
+        float m_fKnock1, m_fKnock2;
+        char const* m_szLog;
+    };
+    SCase const aCases[] = {
+        {"punch", 1, -1, eEnemy, 0, false, false, false, 1, 3, 7, 2, 3, ""},
+        {"punch at fury 2", 1, -1, eEnemy, 2, false, false, false, 1, 3, 8, 2, 3, ""},
+        {"punch at fury 3", 1, -1, eEnemy, 3, false, false, false, 1, 3, 10, 2, 3, ""},
+        {"punch at difficulty 0: 7 deals 10", 1, -1, eEnemy, 0, false, false, false, 0, 3, 10, 2, 3, ""},
+        {"punch at fury 3, difficulty 0", 1, -1, eEnemy, 3, false, false, false, 0, 3, 15, 2, 3, ""},
+        {"punch at difficulty 2", 1, -1, eEnemy, 0, false, false, false, 2, 3, 7, 2, 3, ""},
+        {"kill", 1, -1, eEnemy, 0, false, true, false, 1, 3, 255, 2, 3, ""},
+        {"kill at difficulty 0 stays 255", 1, -1, eEnemy, 0, false, true, false, 0, 3, 255, 2, 3, ""},
+        {"potion", 1, -1, eEnemy, 0, true, false, false, 1, 3, 21, 2, 3, ""},
+        {"potion kept in 8 bits", 1, -1, eEnemy, 0, true, false, false, 1, 40, 280 - 256, 2, 3, ""},
+        {"potion, difficulty 0", 1, -1, eEnemy, 0, true, false, false, 0, 3, 31, 2, 3, ""},
+        {"follower against another enemy", 1, -1, eOtherEnemy, 0, false, false, true, 1, 3, 7, 4, 3, ""},
+        {"follower against its target", 1, -1, eEnemy, 0, false, false, true, 1, 3, 7, 2, 3, ""},
+        {"leader against another enemy", 1, -1, eOtherEnemy, 0, false, false, false, 1, 3, 7, 2, 3, ""},
+        {"potion punch, enemy", 2, -1, eEnemy, 4, false, false, false, 1, 3, 0, 0, 0, ""},
+        {"potion punch, another hook", 2, -1, eOther, 4, false, false, false, 0, 3, 255, 0, 0, ""},
+        {"front shoot, another hook", 8, -1, eOther, 0, false, false, false, 1, 3, 6, 4, 5, ""},
+        {"front shoot, enemy awake", 8, -1, eEnemy, 0, false, false, false, 1, 3, 0, 4, 5, ""},
+        {"front shoot, enemy stunned", 8, -1, eStunned, 0, false, false, false, 1, 3, 6, 4, 5, ""},
+        {"front shoot, top shield", 8, -1, eTopShield, 0, false, false, false, 1, 3, 0, 8, 9, ""},
+        {"front shoot, top shield stunned", 8, -1, eTopStunned, 0, false, false, false, 1, 3, 11, 8, 9, ""},
+        {"front shoot, top shield open", 8, -1, eTopOpen, 0, false, false, false, 1, 3, 0, 4, 5, ""},
+        {"dive shoot, top shield stunned", 9, -1, eTopStunned, 0, false, false, false, 1, 3, 17, 15, 16, "round bash"},
+        {"dive shoot, another hook", 9, -1, eOther, 0, false, false, false, 1, 3, 14, 12, 13, "round bash"},
+        {"flaming round bash", 10, -1, eEnemy, 0, false, false, false, 1, 3, 20, 18, 19, ""},
+        {"another action", 3, -1, eEnemy, 0, false, false, false, 1, 3, 0, 0, 0, ""},
+        {"another action, kill", 3, -1, eEnemy, 0, false, true, false, 1, 3, 255, 0, 0, ""},
+        {"fifth wave", 1, 4, eEnemy, 0, true, true, false, 0, 3, 23, 21, 22, ""},
+        {"third wave", 0, 2, eEnemy, 0, false, false, false, 1, 3, 23, 21, 22, ""},
+        {"first wave", 1, 0, eEnemy, 0, false, false, false, 0, 3, 26, 24, 25, ""},
+        {"second wave", 1, 1, eEnemy, 0, true, false, false, 1, 3, 26, 24, 25, ""},
+        {"fourth wave is no wave", 1, 3, eEnemy, 0, false, false, false, 1, 3, 7, 2, 3, ""},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& hero = c.m_bFollower ? f.m_Other : f.m_Hero;
+        CKShockWaveNodeFx aWaves[CKHkR5Hero::c_uShockWaveCount];
+        CKDynamicBoundingSphere aSpheres[CKHkR5Hero::c_uShockWaveCount];
+        for (unsigned w = 0; w < CKHkR5Hero::c_uShockWaveCount; ++w)
+        {
+            aWaves[w].m_Sphere.m_pVolume = &aSpheres[w];
+            hero.apShockWaveFx[w] = &aWaves[w];
+        }
+        CKDynamicBoundingSphere own;
+        COtherHook other;
+        CTestR5Enemy& target = f.m_aEnemy[0];
+        target.m_bStone = c.m_eHook == eStunned || c.m_eHook == eTopStunned;
+        target.m_bTopShield = c.m_eHook >= eTopShield && c.m_eHook <= eTopOpen;
+        target.m_bVulnerable = c.m_eHook == eTopOpen;
+        hero.pFightTarget = &target;
+        hero.SetFightAction(c.m_u8Action);
+        hero.ui8FuryLevel = c.m_u8Level;
+        hero.m_Record.b.ui8PotionDamageFactor = c.m_u8Factor;
+        hero.ui32FightFlags = c.m_bPotion ? CKHkR5Hero::c_u32FightPotion : 0u;
+        hero.ui32ActionFlags = c.m_bKill ? CKHkR5Hero::c_u32ActionKill : 0u;
+        f.m_Host.m_uDifficulty = c.m_uDifficulty;
+        SHitProperties hit;
+        hit.m_pHook = c.m_eHook == eOther ? static_cast<IKHook*>(&other)
+                      : c.m_eHook == eOtherEnemy ? static_cast<IKHook*>(&f.m_aEnemy[1])
+                                                 : static_cast<IKHook*>(&target);
+        hit.m_pVolume = c.m_iWave >= 0 ? &aSpheres[c.m_iWave] : &own;
+        hit.m_u8Damage = 99;
+        hit.m_fKnockBack1 = hit.m_fKnockBack2 = 99.0f;
+        EXPECT_EQ(hero.MessageProc(0x1303, &hit), 0u) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8Damage, c.m_u8Damage) << c.m_szWhat;
+        EXPECT_EQ(hit.m_fKnockBack1, c.m_fKnock1) << c.m_szWhat;
+        EXPECT_EQ(hit.m_fKnockBack2, c.m_fKnock2) << c.m_szWhat;
+        EXPECT_EQ(hero.Take(), c.m_szLog) << c.m_szWhat;
+        // A wave's description ends there; a blow marks the hook as hit.
+        bool const bWave = c.m_iWave >= 0 && c.m_iWave != 3;
+        EXPECT_EQ((hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionEnemyHit) != 0, !bWave) << c.m_szWhat;
+        EXPECT_EQ(hero.pLastHitHook, bWave ? nullptr : hit.m_pHook) << c.m_szWhat;
+        for (CKShockWaveNodeFx& wave : aWaves)
+        {
+            wave.m_Sphere.Forget();
+        }
+        hero.pFightTarget = nullptr;
+        for (IKFx*& pFx : hero.apShockWaveFx)
+        {
+            pFx = nullptr;
+        }
+    }
+}
+
+TEST(CKHkR5HeroFightTest, ExtendedHitFlagsByActionShockWaveSkillAndPotion)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint8_t m_u8Action;
+        int m_iWave;
+        bool m_bLighter, m_bStrongShoot, m_bPotion, m_bShield, m_bSlim;
+        uint8_t m_u8A, m_u8B, m_u8C, m_u8D;
+        float m_fFactor;
+        uint8_t m_u8Damage;
+        bool m_bShieldBit, m_bCounted;
+        char const* m_szLog;
+    };
+    SCase const aCases[] = {
+        {"punch", 1, -1, false, false, false, false, false, 0, 0, 0, 0, 1.0f, 7, false, true, ""},
+        {"punch on a holding shield", 1, -1, false, false, false, true, false, 0, 0, 0, 0, 1.0f, 7, true, true, ""},
+        {"punch on the flattened enemy", 1, -1, false, false, false, false, true, 0, 0, 0, 0, 1.0f, 7, false, false, ""},
+        {"punch under the potion", 1, -1, false, false, true, false, false, 0, 1, 0, 0, 1.0f, 21, false, true, ""},
+        {"front shoot", 8, -1, false, false, false, false, false, 1, 0, 0, 0, 1.0f, 2, false, true, ""},
+        {"front shoot with the skill", 8, -1, false, true, false, true, false, 1, 0, 0, 0, 1.0f, 3, true, true, ""},
+        {"dive shoot", 9, -1, false, false, false, false, false, 1, 0, 0, 1, 1.0f, 0, false, true, "round bash"},
+        {"flaming round bash", 10, -1, false, false, false, false, false, 1, 1, 0, 1, 1.0f, 20, false, true, ""},
+        {"smash", 11, -1, false, false, false, false, false, 0, 0, 1, 0, 1.0f, 0, false, true, "smash"},
+        {"twister", 19, -1, false, false, false, false, false, 0, 1, 0, 0, 1.0f, 0, false, true, ""},
+        {"monolith rain", 21, -1, false, false, false, false, false, 0, 1, 0, 0, 1.0f, 255, false, true, ""},
+        {"fifth wave", 1, 4, true, false, false, false, false, 0, 1, 0, 0, 1.0f, 23, false, false, ""},
+        {"first wave", 1, 0, false, false, false, false, false, 0, 0, 0, 0, 0.0f, 26, false, false, ""},
+        {"second wave", 1, 1, false, false, false, false, false, 1, 0, 0, 0, 0.0f, 26, false, false, ""},
+        {"third wave", 1, 2, false, false, true, false, false, 0, 0, 0, 0, 0.0f, 23, false, false, ""},
+        {"third wave, lighter hits", 1, 2, true, false, false, false, false, 0, 1, 0, 0, 0.5f, 23, false, false, ""},
+        {"second wave, lighter hits", 1, 1, true, false, false, false, false, 1, 1, 0, 0, 0.5f, 26, false, false, ""},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        CKShockWaveNodeFx aWaves[CKHkR5Hero::c_uShockWaveCount];
+        CKDynamicBoundingSphere aSpheres[CKHkR5Hero::c_uShockWaveCount];
+        for (unsigned w = 0; w < CKHkR5Hero::c_uShockWaveCount; ++w)
+        {
+            aWaves[w].m_Sphere.m_pVolume = &aSpheres[w];
+            hero.apShockWaveFx[w] = &aWaves[w];
+        }
+        CTestR5Enemy& enemy = f.m_aEnemy[0];
+        enemy.m_bShield = c.m_bShield;
+        enemy.m_bSlim = c.m_bSlim;
+        f.m_Host.m_u32Skills = (c.m_bLighter ? 1u << CKHkR5Hero::c_uSkillLighterHits : 0u) |
+                               (c.m_bStrongShoot ? 1u << CKHkR5Hero::c_uSkillStrongFrontShoot : 0u);
+        hero.SetFightAction(c.m_u8Action);
+        hero.ui32FightFlags = c.m_bPotion ? CKHkR5Hero::c_u32FightPotion : 0u;
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShieldHeld;  // left from an earlier hit
+        SR5EnemyHitProperties hit;
+        hit.m_pHook = &enemy;
+        hit.m_pVolume = c.m_iWave >= 0 ? &aSpheres[c.m_iWave] : nullptr;
+        hit.m_u8FlagA = hit.m_u8FlagB = hit.m_u8FlagC = hit.m_u8FlagD = 7;
+        hit.m_fFactor = 9.0f;
+        EXPECT_EQ(hero.MessageProc(0x1304, &hit), 0u) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8FlagA, c.m_u8A) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8FlagB, c.m_u8B) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8FlagC, c.m_u8C) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8FlagD, c.m_u8D) << c.m_szWhat;
+        EXPECT_EQ(hit.m_fFactor, c.m_fFactor) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8Damage, c.m_u8Damage) << c.m_szWhat;
+        EXPECT_EQ((hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionShieldHeld) != 0, c.m_bShieldBit) << c.m_szWhat;
+        std::string const sCount = c.m_bCounted ? std::string("notify 0 0.20") : std::string();
+        std::string const sLog = std::string(c.m_szLog) + (*c.m_szLog && c.m_bCounted ? ", " : "") + sCount;
+        EXPECT_EQ(hero.Take(), sLog) << c.m_szWhat;
+        EXPECT_EQ(hero.ui8FuryHits, c.m_bCounted ? 1 : 0) << c.m_szWhat;
+        for (CKShockWaveNodeFx& wave : aWaves)
+        {
+            wave.m_Sphere.Forget();
+        }
+        for (IKFx*& pFx : hero.apShockWaveFx)
+        {
+            pFx = nullptr;
+        }
+    }
+    // The flattened enemy: the hero forgets the hit altogether.
+    SFight f;
+    f.m_aEnemy[0].m_bSlim = true;
+    f.m_Hero.SetFightAction(1);
+    SR5EnemyHitProperties hit;
+    hit.m_pHook = &f.m_aEnemy[0];
+    f.m_Hero.SetR5EnemyHitProperties(&hit);
+    EXPECT_EQ(f.m_Hero.pLastHitHook, nullptr);
+    EXPECT_EQ(f.m_Hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionEnemyHit, 0u);
+}
+
+// ---- Fury -----------------------------------------------------------------------
+
+TEST(CKHkR5HeroFightTest, FuryCountsHitsUpToTheProfilesHighestLevel)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    f.m_Host.m_uHighestFury = 1;
+    hero.SetFightAction(1);
+    SR5EnemyHitProperties hit;
+    hit.m_pHook = &f.m_aEnemy[0];
+    std::vector<std::string> log;
+    for (int i = 0; i < 11; ++i)
+    {
+        hero.SetR5EnemyHitProperties(&hit);
+        log.push_back(hero.Take() + " hits " + std::to_string(hero.ui8FuryHits));
+    }
+    std::vector<std::string> const expected = {
+        "notify 0 0.20 hits 1", "notify 0 0.40 hits 2", "notify 0 0.60 hits 3", "notify 0 0.80 hits 4",
+        "notify 1 0.00 hits 0", "notify 1 0.20 hits 1", "notify 1 0.40 hits 2", "notify 1 0.60 hits 3",
+        "notify 1 0.80 hits 4", "notify 1 1.00 hits 5",
+        "notify 1 1.00 hits 5",  // the sixth at level 1: capped, nothing more
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(hero.ui8FuryLevel, 1);
+
+    // Up to level 3 the flame bursts once; at level 3 nothing is counted.
+    f.m_Host.m_uHighestFury = 3;
+    hero.ui8FuryLevel = 2;
+    hero.ui8FuryHits = 4;
+    hero.SetR5EnemyHitProperties(&hit);
+    EXPECT_EQ(hero.Take(), "flame, notify 3 0.00");
+    EXPECT_EQ(hero.ui8PreviousFuryLevel, 2);
+    hero.SetR5EnemyHitProperties(&hit);
+    EXPECT_EQ(hero.Take(), "");
+    EXPECT_EQ(hero.ui8FuryHits, 0);
+
+    // A follower's hits never count.
+    f.m_Other.SetFightAction(1);
+    f.m_Other.SetR5EnemyHitProperties(&hit);
+    EXPECT_EQ(f.m_Other.Take(), "");
+    EXPECT_EQ(f.m_Other.ui8FuryHits, 0);
+
+    // A record without a hit count: every hit raises a level, no division by 0.
+    hero.ui8FuryLevel = 0;
+    hero.m_Record.b.ui8FuryHitsPerLevel = 0;
+    hero.SetR5EnemyHitProperties(&hit);
+    EXPECT_EQ(hero.Take(), "notify 1 0.00");
+}
+
+TEST(CKHkR5HeroFightTest, FuryDecaysAfterItsWindowUnlessAnEnemyIsHeld)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint8_t m_u8Level, m_u8Hits, m_u8Action;
+        unsigned m_uDifficulty, m_uMultiplier;
+        float m_fNow;
+        bool m_bDropped;
+    };
+    // fFuryTime 10; windows: low 2, level 3 without hits 4, with hits 3.
+    SCase const aCases[] = {
+        {"level 1 within 2 s", 1, 0, 0, 1, 1, 11.9f, false},
+        {"level 1 past 2 s", 1, 0, 0, 1, 1, 12.1f, true},
+        {"hits only, past", 0, 2, 0, 1, 1, 12.1f, true},
+        {"difficulty 0: 3 s", 1, 0, 0, 0, 1, 12.9f, false},
+        {"difficulty 0: past 3 s", 1, 0, 0, 0, 1, 13.1f, true},
+        {"difficulty 2: 1 s", 2, 0, 0, 2, 1, 11.1f, true},
+        {"multiplier 2: 4 s", 2, 0, 0, 1, 2, 13.9f, false},
+        {"level 3 without hits: 4 s", 3, 0, 0, 1, 1, 13.9f, false},
+        {"level 3 with hits: 3 s", 3, 1, 0, 1, 1, 13.1f, true},
+        {"catching (4)", 1, 0, 4, 1, 1, 30.0f, false},
+        {"holding (7)", 1, 0, 7, 1, 1, 30.0f, false},
+        {"punching (1)", 1, 0, 1, 1, 1, 30.0f, true},
+        {"level 0, no hits: nothing to lose", 0, 0, 0, 1, 1, 30.0f, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        f.m_Host.m_uDifficulty = c.m_uDifficulty;
+        f.m_Host.m_uFuryMultiplier = c.m_uMultiplier;
+        hero.ui8FuryLevel = c.m_u8Level;
+        hero.ui8FuryHits = c.m_u8Hits;
+        hero.fFuryTime = 10.0f;
+        hero.SetFightAction(c.m_u8Action);
+        f.At(c.m_fNow);
+        hero.m_Log.clear();
+        hero.UpdateFight(&f.m_Time);
+        bool const bDropped = hero.fFuryTime == -1000.0f;
+        EXPECT_EQ(bDropped, c.m_bDropped) << c.m_szWhat;
+        if (c.m_bDropped)
+        {
+            EXPECT_EQ(hero.ui8FuryLevel, 0) << c.m_szWhat;
+            EXPECT_EQ(hero.ui8FuryHits, 0) << c.m_szWhat;
+            EXPECT_EQ(hero.m_Log.front(), "notify 0 0.00") << c.m_szWhat;
+        }
+    }
+    // A hit this frame opens the window again.
+    SFight f;
+    f.m_Hero.ui8FuryLevel = 2;
+    f.m_Hero.fFuryTime = 1.0f;
+    f.m_Hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionEnemyHit;
+    f.At(20.0f);
+    f.m_Hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(f.m_Hero.ui8FuryLevel, 2);
+    EXPECT_EQ(f.m_Hero.fFuryTime, 20.0f);
+}
+
+TEST(CKHkR5HeroFightTest, ThePotionHoldsLevelFourAndItsEndDropsTheFuryToZero)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    CLooks looks;
+    hero.SetHeroEntityCpnt(&looks);
+    hero.ui8FuryLevel = 3;
+    hero.ui8FuryHits = 0;
+    hero.fFuryTime = 5.0f;
+    f.m_Potion.m_bActive = true;
+    f.At(5.5f);
+    hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(hero.ui8FuryLevel, 4);
+    EXPECT_EQ(hero.fFuryTime, -1000.0f);
+    EXPECT_NE(hero.ui32FightFlags & CKHkR5Hero::c_u32FightPotion, 0u);
+    EXPECT_EQ(hero.Take(), "notify 0 0.00, looks 000");
+    EXPECT_FALSE(looks.m_ab[0] || looks.m_ab[1] || looks.m_ab[2]);
+    EXPECT_EQ(hero.m_Record.asPunchLevel[4].m_fAnimSpeedBonus, 1.75f) << "bonus / 2 + 0.75 at level 4";
+    // Hits under the potion count nothing.
+    SR5EnemyHitProperties hit;
+    hit.m_pHook = &f.m_aEnemy[0];
+    hero.SetFightAction(1);
+    hero.SetR5EnemyHitProperties(&hit);
+    EXPECT_EQ(hero.ui8FuryHits, 0);
+    hero.SetFightAction(0);
+    // The potion ends: level 0, even though level 3 was reached before.
+    f.m_Potion.m_bActive = false;
+    f.At(6.0f);
+    hero.m_Log.clear();
+    hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(hero.ui8FuryLevel, 0);
+    EXPECT_EQ(hero.ui32FightFlags & CKHkR5Hero::c_u32FightPotion, 0u);
+    EXPECT_EQ(hero.Take(), "notify 0 0.00, looks 000");
+    EXPECT_EQ(hero.m_Record.asPunchLevel[0].m_fAnimSpeedBonus, 0.75f);
+    // The looks by level.
+    for (uint8_t u8Level : {uint8_t(1), uint8_t(2), uint8_t(3)})
+    {
+        hero.ui8FuryLevel = u8Level;
+        hero.fFuryTime = 6.0f;
+        hero.UpdateFight(&f.m_Time);
+        EXPECT_EQ(looks.m_ab[0], true) << int(u8Level);
+        EXPECT_EQ(looks.m_ab[1], u8Level >= 2) << int(u8Level);
+        EXPECT_EQ(looks.m_ab[2], u8Level == 3) << int(u8Level);
+    }
+    hero.SetHeroEntityCpnt(nullptr);
+}
+
+// ---- The frame's steps ----------------------------------------------------------
+
+TEST(CKHkR5HeroFightTest, UpdateFightStepsInOrder)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    CFightHero& other = f.m_Other;
+    // 1 and 3: the kill bit and invulnerability are the frame's own.
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionKill;
+    hero.m_u32DynamicFlags = CKHkR5Hero::c_u32StatusInvulnerable;
+    f.At(1.0f);
+    hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionKill, 0u);
+    EXPECT_EQ(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusInvulnerable, 0u);
+    for (uint8_t u8Action : {uint8_t(10), uint8_t(13), uint8_t(18), uint8_t(24)})
+    {
+        hero.SetFightAction(u8Action);
+        hero.UpdateFight(&f.m_Time);
+        EXPECT_NE(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusInvulnerable, 0u) << int(u8Action);
+    }
+    hero.SetFightAction(0);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionDead;
+    hero.UpdateFight(&f.m_Time);
+    EXPECT_NE(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusInvulnerable, 0u) << "dead";
+    hero.ui32ActionFlags = 0;
+    // 4 before 5 and 6: the level the decay leaves is the one shown and timed.
+    hero.ui8FuryLevel = 2;
+    hero.fFuryTime = -5.0f;
+    hero.m_Log.clear();
+    hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(hero.Take(), "notify 0 0.00, looks 000");
+    EXPECT_EQ(hero.ui8PreviousFuryLevel, 2);
+    EXPECT_EQ(hero.m_Record.asPunchLevel[0].m_fAnimSpeedBonus, 0.75f);
+    // 7: the level-2 warning in the one frame that crosses the pulse time.
+    hero.ui8FuryLevel = 2;
+    hero.fFuryTime = 10.0f;
+    std::string sWarning;
+    for (float fNow : {10.9f, 10.95f, 11.0f, 11.05f})
+    {
+        f.At(fNow, 0.05f);
+        hero.ui32ActionFlags = 0;
+        hero.UpdateFight(&f.m_Time);
+        sWarning += (hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFuryWarning) ? "1" : "0";
+        EXPECT_EQ(hero.m_Record.asPunchLevel[2].m_fAnimSpeedBonus, 1.25f);
+    }
+    EXPECT_EQ(sWarning, "0010");
+    // 8, 9: the leader's fight sets every hero's fight time; fight mode
+    // widens the followers' circle, and narrows it back once forgotten.
+    f.m_Group.m_fLoadedPlacementRadius = 3.0f;
+    hero.SetFightAction(1);
+    hero.pFightTarget = &f.m_aEnemy[0];
+    f.At(20.0f);
+    other.UpdateFight(&f.m_Time);
+    EXPECT_EQ(other.fLeaderFightTime, 20.0f);
+    EXPECT_NE(other.ui32FightFlags & CKHkR5Hero::c_u32FightMode, 0u);
+    EXPECT_EQ(f.m_Group.m_fPlacementRadius, 6.0f);
+    hero.SetFightAction(0);
+    f.At(22.5f);
+    other.UpdateFight(&f.m_Time);
+    EXPECT_EQ(other.ui32FightFlags & CKHkR5Hero::c_u32FightMode, 0u);
+    EXPECT_EQ(f.m_Group.m_fPlacementRadius, 3.0f);
+    // 10: the previous target kept, killed ones dropped with the send target.
+    f.m_aEnemy[0].m_u32Flags |= IKHkEnemy::eLifeKilled;
+    COtherHook sendTarget;
+    hero.pSentEnemy = &f.m_aEnemy[0];
+    hero.pSendTarget = &sendTarget;
+    hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(hero.pPreviousFightTarget, &f.m_aEnemy[0]);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    EXPECT_EQ(hero.pSentEnemy, nullptr);
+    EXPECT_EQ(hero.pSendTarget, nullptr);
+}
+
+// The send target's lock marker is asked for every frame, a new target restarting it.
+TEST(CKHkR5HeroFightTest, TheSendTargetsMarkerIsRequestedEachFrame)
+{
+    class CMeca : public IKHkMeca
+    {
+    public:
+        unsigned GetClassType() const override { return 2; }
+        unsigned GetClassID() const override { return 54; }
+        IKComponent* GetComponent(unsigned a_uIdent) override
+        {
+            return a_uIdent == CKTargetCpnt::c_uIdent ? &m_Marker : nullptr;
+        }
+        CKTargetCpnt m_Marker;
+    };
+    SFight f;
+    CMeca first, second;
+    f.m_Hero.pSendTarget = &first;
+    f.m_Hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(first.m_Marker.m_pTarget, &first);
+    EXPECT_EQ(first.m_Marker.m_bShowRequested, 1);
+    second.m_Marker.m_pTarget = &first;
+    second.m_Marker.m_fElapsed = 3.0f;
+    f.m_Hero.pSendTarget = &second;
+    f.m_Hero.UpdateFight(&f.m_Time);
+    EXPECT_EQ(second.m_Marker.m_pTarget, &second);
+    EXPECT_EQ(second.m_Marker.m_fElapsed, 0.0f);
+}
+
+// ---- Pad ------------------------------------------------------------------------
+
+TEST(CKHkR5HeroFightTest, PadBitsFromTheKeysTheCombosAndTheSkills)
+{
+    using V = IKVirtualSticks;
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_u32Keys, m_u32Combos, m_u32Skills;
+        bool m_bAir, m_bCodeAttack, m_bFrozen;
+        uint32_t m_u32Before, m_u32After;
+    };
+    uint32_t const B9 = 1u << 9, B10 = 1u << 10, B11 = 1u << 11, B12 = 1u << 12, B13 = 1u << 13, B14 = 1u << 14,
+                   B15 = 1u << 15, B16 = 1u << 16, B17 = 1u << 17;
+    uint32_t const uAllSkills = 0x7u;
+    SCase const aCases[] = {
+        {"attack", 1u << V::eKeyPunch, 0, 0, false, false, false, 0, B9},
+        {"attack in the air", 1u << V::eKeyPunch, 0, 0, true, false, false, 0, B9 | B13},
+        {"attack asked by code", 0, 0, 0, false, true, false, 0, B9},
+        {"shoot", 1u << V::eKeyKick, 0, 0, false, false, false, 0, B10},
+        {"catch", 1u << V::eKeyGrab, 0, 0, false, false, false, 0, B11},
+        {"hammer", 1u << V::eKeyJump, 0, 0, false, false, false, 0, B12},
+        {"hammer in the air", 1u << V::eKeyJump, 0, 0, true, false, false, 0, 0},
+        {"dog attack", 1u << V::eKeyDogAttack, 0, 0, false, false, false, 0, B14},
+        {"keys released clear", 0, 0, 0, false, false, false, B9 | B10 | B11 | B12 | B13 | B14, 0},
+        {"twister with its skill", 0, 1u << V::eComboTwister, 1u << 0, false, false, false, 0, B15},
+        {"monolith rain with its skill", 0, 1u << V::eComboMonolithRain, 1u << 2, false, false, false, 0, B16},
+        {"lightning with its skill", 0, 1u << V::eComboLightning, 1u << 1, false, false, false, 0, B17},
+        {"combo byte low clears the owned bit", 0, 0, uAllSkills, false, false, false, B15 | B16 | B17, 0},
+        {"without the skill the bit keeps its value", 0, 0x7u, 0, false, false, false, B16, B16},
+        {"frozen pad changes nothing", 1u << V::eKeyPunch, 0x7u, uAllSkills, false, false, true, B10, B10},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        f.m_Sticks.m_u32Stroke = c.m_u32Keys;
+        f.m_Sticks.m_u32Combos = c.m_u32Combos;
+        f.m_Host.m_u32Skills = c.m_u32Skills;
+        hero.m_u32DynamicFlags = c.m_bAir ? IKHkHero::eDynInAir : 0u;
+        hero.m_u32ControlFlags = (c.m_bCodeAttack ? IKHkHero::eCtrlActionAfterRelease : 0u) |
+                                 (c.m_bFrozen ? CKHkR5Hero::c_u32ControlPadFrozen : 0u);
+        hero.ui32ActionFlags = c.m_u32Before | 1u;  // bit 0 is not the pad's
+        hero.ChildTransformPadActions();
+        EXPECT_EQ(hero.ui32ActionFlags, c.m_u32After | 1u) << c.m_szWhat;
+    }
+}
+
+// ---- Searches -------------------------------------------------------------------
+
+TEST(CKHkR5HeroFightTest, PunchSearchOnTheGroundAndInTheAir)
+{
+    struct SEnemy
+    {
+        float x, z;
+        bool m_bGround, m_bPunchable;
+    };
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bAir;
+        SEnemy m_a[4];
+        int m_iBest;  // -1 none
+    };
+    // The hero at the origin faces +z; reach 3, cone of 90 degrees (cos 45 = 0.707).
+    SCase const aCases[] = {
+        {"the best cosine wins, not the nearest", false,
+         {{0.5f, 0.8f, true, true}, {0.0f, 2.5f, true, true}, {0, 50, true, true}, {0, 50, true, true}}, 1},
+        {"outside the cone", false,
+         {{2.0f, 1.0f, true, true}, {-2.0f, 0.5f, true, true}, {0, -1, true, true}, {0, 50, true, true}}, -1},
+        {"outside the reach", false,
+         {{0.0f, 3.1f, true, true}, {0, 50, true, true}, {0, 50, true, true}, {0, 50, true, true}}, -1},
+        {"reach is horizontal (the last one stands 7 up)", false,
+         {{0, 50, true, true}, {0, 50, true, true}, {0, 50, true, true}, {0.0f, 2.9f, true, true}}, 3},
+        {"not punchable or in the air on the ground", false,
+         {{0.0f, 1.0f, true, false}, {0.0f, 1.0f, false, true}, {0.3f, 1.0f, true, true}, {0, 50, true, true}}, 2},
+        {"air: grounded in the cone until an airborne one", true,
+         {{0.0f, 1.0f, true, true}, {2.0f, -1.0f, false, true}, {0.0f, 0.5f, true, true}, {0, 50, true, true}}, 1},
+        {"air: then the nearest airborne", true,
+         {{1.5f, 1.5f, false, true}, {0.0f, 2.0f, true, true}, {-1.0f, -1.0f, false, true}, {0.5f, 2.5f, false, true}},
+         2},
+        {"air: grounded only", true,
+         {{0.0f, 1.0f, true, true}, {0.0f, 2.0f, true, true}, {0, 50, true, true}, {0, 50, true, true}}, 0},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        f.m_Hero.m_u32DynamicFlags = c.m_bAir ? IKHkHero::eDynInAir : 0u;
+        for (int e = 0; e < 4; ++e)
+        {
+            CTestR5Enemy& enemy = f.m_aEnemy[e];
+            enemy.m_vPosition = CVector3(c.m_a[e].x, e == 3 ? 7.0f : 0.0f, c.m_a[e].z);
+            enemy.m_bOnGround = c.m_a[e].m_bGround;
+            enemy.m_bPunchable = c.m_a[e].m_bPunchable;
+        }
+        CKHkR5Enemy const* pExpected = c.m_iBest >= 0 ? &f.m_aEnemy[c.m_iBest] : nullptr;
+        EXPECT_EQ(f.m_Hero.FindBestEnemyToPunch(), pExpected) << c.m_szWhat;
+    }
+    SFight f;
+    f.m_Manager.m_apLevelObjects[0] = nullptr;
+    f.m_aEnemy[0].m_vPosition = CVector3(0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(f.m_Hero.FindBestEnemyToPunch(), nullptr) << "no enemy group";
+}
+
+TEST(CKHkR5HeroFightTest, EnemyInMyWayOnlyWhenBlockedAheadAndNotTheTarget)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    CTestR5Enemy& enemy = f.m_aEnemy[0];
+    COtherHook other;
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bBlocked;
+        IKSerializable* m_pBlocker;
+        CVector3 m_vAt;
+        bool m_bTarget;
+        bool m_bFound;
+    };
+    SCase const aCases[] = {
+        {"ahead", true, &enemy, CVector3(0.2f, 0.0f, 1.0f), false, true},
+        {"not blocked", false, &enemy, CVector3(0.0f, 0.0f, 1.0f), false, false},
+        {"beside", true, &enemy, CVector3(1.0f, 0.0f, 1.0f), false, false},
+        {"above counts in three dimensions", true, &enemy, CVector3(0.0f, 1.0f, 1.0f), false, false},
+        {"the target", true, &enemy, CVector3(0.0f, 0.0f, 1.0f), true, false},
+        {"not an enemy", true, &other, CVector3(0.0f, 0.0f, 1.0f), false, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        enemy.m_vPosition = c.m_vAt;
+        hero.m_u32DynamicFlags = c.m_bBlocked ? IKHkHero::eDynTouchedKind2 : 0u;
+        hero.m_pLastPushingOwner = c.m_pBlocker;
+        hero.pFightTarget = c.m_bTarget ? &enemy : nullptr;
+        EXPECT_EQ(hero.GetEnemyInMyWay(), c.m_bFound ? &enemy : nullptr) << c.m_szWhat;
+    }
+    hero.m_pLastPushingOwner = nullptr;
+}
+
+// ---- Punch chain ----------------------------------------------------------------
+
+TEST(CKHkR5HeroFightTest, PunchChainAdvancesWrapsAndFinishes)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bAir;
+        uint8_t m_u8Length, m_u8AirLength;
+        uint8_t m_u8HitPoints, m_u8Finisher;
+        char const* m_szIndices;  // index after each punch that starts
+    };
+    SCase const aCases[] = {
+        {"ground chain of 3", false, 3, 2, 255, 0, "01201"},
+        {"air chain of 2", true, 3, 2, 255, 0, "01010"},
+        {"length 0 taken as 1", false, 0, 0, 255, 0, "00000"},
+        {"a fatal blow: finisher offset + length", false, 3, 2, 7, 2, "55555"},
+        {"a finisher past the animations keeps the punch", false, 3, 2, 7, 40, "00000"},
+        {"no finisher in the air", true, 3, 2, 7, 2, "01010"},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        hero.m_Record.b.ui8PunchChainLength = c.m_u8Length;
+        hero.m_Record.b.ui8PunchChainLengthAir = c.m_u8AirLength;
+        hero.m_u32DynamicFlags = c.m_bAir ? IKHkHero::eDynInAir : 0u;
+        CTestR5Enemy& enemy = f.m_aEnemy[0];
+        enemy.m_vPosition = CVector3(0.0f, 0.0f, 1.0f);
+        enemy.m_bOnGround = !c.m_bAir;
+        enemy.m_u8HitPoints = c.m_u8HitPoints;
+        enemy.m_u8Finisher = c.m_u8Finisher;
+        if (c.m_bAir)
+        {
+            enemy.m_bOnGround = false;
+        }
+        hero.FightStatePunch(&f.m_Time, eStateEnter, 1);
+        EXPECT_EQ(hero.GetFightAction(), 1) << c.m_szWhat;
+        std::string sIndices;
+        for (int i = 0; i < 5; ++i)
+        {
+            // The attack is pressed and the playing punch ends this frame.
+            f.At(float(i), 0.1f);
+            f.Play(hero, 31, 0.95f);
+            hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack | (i > 0 ? CKHkR5Hero::c_u32ActionPunchPlaying : 0u);
+            hero.FightStatePunch(&f.m_Time, eStateUpdate, 1);
+            EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionChainPunch, 0u) << c.m_szWhat << " " << i;
+            sIndices += char('0' + hero.ui8PunchIndex);
+        }
+        EXPECT_EQ(sIndices, c.m_szIndices) << c.m_szWhat;
+        EXPECT_EQ(hero.pFightTarget, &enemy) << c.m_szWhat;
+    }
+}
+
+TEST(CKHkR5HeroFightTest, PunchAfterTheChainWindowEndsWithTheRecovery)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.bPunchRecovery = 1;
+    hero.SetFightAction(1);
+    // The attack pressed at 0; the punch ends at 1.0, past the 0.5 s window.
+    f.At(0.0f, 0.1f);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack;
+    hero.FightStatePunch(&f.m_Time, eStateUpdate, 1);
+    ASSERT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionChainPunch, 0u) << "the first punch starts";
+    hero.AnimStatePunch(&f.m_Time, eStateEnter, 8);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 31);
+    hero.ui32ActionFlags &= ~(CKHkR5Hero::c_u32ActionChainPunch | CKHkR5Hero::c_u32ActionAttack);  // released
+    hero.fLastPunchTime = 0.3f;
+    f.At(1.0f, 0.1f);
+    f.Play(hero, 31, 0.95f);
+    hero.FightStatePunch(&f.m_Time, eStateUpdate, 1);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionChainPunch, 0u) << "no new punch after the window";
+    EXPECT_TRUE(hero.EvaluateAnimStatePunch(&f.m_Time, 8)) << "on the ground with the recovery";
+    hero.AnimStatePunch(&f.m_Time, eStateUpdate, 8);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 37);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionPunchPlaying, 0u);
+    // Pressed again: a new chain at index 0.
+    hero.ui8PunchIndex = 2;
+    f.At(1.1f, 0.1f);
+    hero.ui32ActionFlags |= CKHkR5Hero::c_u32ActionAttack;
+    hero.FightStatePunch(&f.m_Time, eStateUpdate, 1);
+    EXPECT_EQ(hero.ui8PunchIndex, 0);
+    EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionChainPunch, 0u);
+    hero.AnimStatePunch(&f.m_Time, eStateUpdate, 8);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 31) << "the recovery gives way to the chained punch";
+}
+
+TEST(CKHkR5HeroFightTest, PunchRowsGateOnTheRecordImpactDeathAndThePotion)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bAllowed;
+        uint32_t m_u32Dyn, m_u32Action, m_u32Fight;
+        uint8_t m_u8Speed;
+        uint16_t m_u16Anim;
+        bool m_bPunch, m_bPotionPunch;
+    };
+    uint32_t const uAttack = CKHkR5Hero::c_u32ActionAttack;
+    uint32_t const uPotion = CKHkR5Hero::c_u32FightPotion | CKHkR5Hero::c_u32FightCorridor;
+    SCase const aCases[] = {
+        {"attack", true, 0, uAttack, 0, 0, 0, true, false},
+        {"no attack, no punch playing", true, 0, 0, 0, 0, 0, false, false},
+        {"a punch playing", true, 0, CKHkR5Hero::c_u32ActionPunchPlaying, 0, 0, 31, true, false},
+        {"not allowed", false, 0, uAttack, 0, 0, 0, false, false},
+        {"impact", true, IKHkHero::eDynImpact, uAttack, 0, 0, 0, false, false},
+        {"dead", true, 0, uAttack | CKHkR5Hero::c_u32ActionDead, 0, 0, 0, false, false},
+        {"potion, walking", true, 0, uAttack, uPotion, 1, 0, true, false},
+        {"potion, running", true, 0, uAttack, uPotion, 2, 0, false, true},
+        {"potion, base animation 14", true, 0, uAttack, uPotion, 0, 14, false, false},
+        {"potion, running in the air", true, IKHkHero::eDynInAir, uAttack, uPotion, 2, 0, true, false},
+        {"potion punch playing", true, 0, 0, uPotion, 2, 41, false, true},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        hero.m_Record.bPunchAllowed = c.m_bAllowed ? 1 : 0;
+        hero.m_u32DynamicFlags = c.m_u32Dyn;
+        hero.ui32ActionFlags = c.m_u32Action;
+        hero.ui32FightFlags = c.m_u32Fight;
+        hero.m_u8SpeedMode = c.m_u8Speed;
+        hero.m_u16CurrentAnim = c.m_u16Anim;
+        EXPECT_EQ(hero.EvaluateFightStatePunch(&f.m_Time, 1), c.m_bPunch) << c.m_szWhat;
+        EXPECT_EQ(hero.EvaluateFightStatePotionPunch(&f.m_Time, 2), c.m_bPotionPunch) << c.m_szWhat;
+    }
+}
+
+TEST(CKHkR5HeroFightTest, FollowerAttacksTheEnemyInItsWayAndPunchesOnlyWithinTwoUnits)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bShield;
+        uint8_t m_u8Strength;
+        bool m_bPotion, m_bLeadersTarget;
+        float m_fTargetZ;
+        bool m_bAttack, m_bPunch;
+    };
+    SCase const aCases[] = {
+        {"an enemy in the way within reach", false, 0, false, false, 1.0f, true, true},
+        {"its target beyond 2 units", false, 0, false, false, 2.5f, true, false},
+        {"a strong shield", true, 3, false, false, 1.0f, false, false},
+        {"a weak shield", true, 2, false, false, 1.0f, true, true},
+        {"a strong shield under the potion", true, 3, true, false, 1.0f, true, true},
+        {"the leader's target", false, 0, false, true, 1.0f, false, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SFight f;
+        CFightHero& follower = f.m_Other;
+        CTestR5Enemy& enemy = f.m_aEnemy[1];
+        enemy.m_vPosition = CVector3(0.0f, 0.0f, 1.0f);
+        enemy.m_bShield = c.m_bShield;
+        enemy.m_u8ShieldStrength = c.m_u8Strength;
+        f.m_Hero.pFightTarget = c.m_bLeadersTarget ? &enemy : nullptr;
+        follower.m_u32DynamicFlags = IKHkHero::eDynTouchedKind2;
+        follower.m_pLastPushingOwner = &enemy;
+        follower.ui32FightFlags = c.m_bPotion ? CKHkR5Hero::c_u32FightPotion : 0u;
+        f.m_aEnemy[2].m_vPosition = CVector3(0.0f, 0.0f, c.m_fTargetZ);
+        follower.pFightTarget = &f.m_aEnemy[2];
+        EXPECT_EQ(follower.EvaluateFightStatePunch(&f.m_Time, 1), c.m_bPunch) << c.m_szWhat;
+        EXPECT_EQ((follower.ui32ActionFlags & CKHkR5Hero::c_u32ActionAttack) != 0, c.m_bAttack) << c.m_szWhat;
+        follower.m_pLastPushingOwner = nullptr;
+    }
+}
