@@ -9,6 +9,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Physics/qPhysics_testutil.h"
+#include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -84,6 +85,41 @@ void PhysicsFuzzComponent(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     oScene.RemoveSceneContext(oContext);
 }
+
+// The character component started in both modes' scenes, driven, stopped.
+void PhysicsFuzzCharacter(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCPhysicCharacterGoCpt oLoaded;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oLoaded))
+        return;
+    for (bool bWorld : {false, true})
+    {
+        qCGameScene oScene;
+        qCPhysicsTestSceneContext oContext;
+        if (bWorld)
+            oScene.AddSceneContext(oContext);
+        qCPosRotGo oOwner;
+        oOwner.SetScene(&oScene);
+        oOwner.AddExistingComponent(oLoaded, "Character"_qs);
+        oOwner.OnGameRegister();
+        oOwner.GameStart();
+        oLoaded.SetPos(qCVec3(1.0f, 2.0f, 3.0f));
+        oLoaded.Move(qCVec3(1.0f, 0.0f, 0.0f), 1.0f / 60.0f);
+        oLoaded.Jump(1.0f / 60.0f, 1.0f);
+        qSTime t;
+        t.m_fDelta = 1.0f / 60.0f;
+        oScene.GrabScheduler().Run(t);
+        (void)oLoaded.IsOnGround();
+        oOwner.GameStop();
+        oOwner.OnGameUnregister();
+        oOwner.RemoveComponent(oLoaded);
+        oOwner.SetScene(nullptr);
+        if (oContext.m_oWorld.CountObjects() != 0)
+            std::abort();
+        if (bWorld)
+            oScene.RemoveSceneContext(oContext);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -100,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     PhysicsFuzzKind<qCPhysicDynamicBoxGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCPhysicTerrainGo>(a_pData, a_sSize);
     PhysicsFuzzComponent(a_pData, a_sSize);
+    PhysicsFuzzCharacter(a_pData, a_sSize);
     {
         // The visible mesh's own cycle needs the render libraries: stored form only.
         qCStaticColMeshGO oLoaded;

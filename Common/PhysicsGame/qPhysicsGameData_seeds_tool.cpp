@@ -1,10 +1,10 @@
 // Writes the seed corpus of the physical objects' object-file fuzz target:
 // writer-made objects of every kind (static box, extent of each kind, shape
 // list object of each shape type, collision-mesh object, dynamic box, terrain
-// with heights, the shape-list component and both states), text and binary,
-// every class row of each at its older minors, a terrain whose values do not
-// fill its rows, non-finite sizes, and binary cuts. Run by
-// scripts/object-file-seeds.sh.
+// with heights, the shape-list and character components and both states),
+// text and binary, every class row of each at its older minors, a terrain
+// whose values do not fill its rows, non-finite sizes, and binary cuts. Run
+// by scripts/object-file-seeds.sh.
 //   qPhysicsGameData_seeds <corpus folder>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -142,6 +143,21 @@ void PhysicsSeedsWriteAll(std::string const& a_sFolder)
         Write(a_sFolder, "terrain-zero-cell.ob", SaveBinary(o));
         r.m_vCellSize = qCVec2(std::numeric_limits<float>::quiet_NaN(), 2.0f);
         Write(a_sFolder, "terrain-nan-cell.ob", SaveBinary(o));
+    }
+    for (bool bBuiltIn : {true, false})
+    {
+        qCPhysicCharacterGoCpt o;
+        o.m_fWidth = 0.5f;
+        o.m_fJumpUpSpeed = 7.0f;
+        o.m_bUseBuiltInCharacter = bBuiltIn;
+        PhysicsSeedsWrite(a_sFolder, bBuiltIn ? "character" : "character-capsule", o, !bBuiltIn);
+        if (bBuiltIn)
+            continue;
+        o.m_fHeight = std::numeric_limits<float>::infinity();
+        Write(a_sFolder, "character-inf.ob", SaveBinary(o));
+        o.m_fHeight = 1.8f;
+        o.m_fMaxSlope = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "character-nan.ob", SaveBinary(o));
     }
     {
         qCPhysicStaticBoxGoState o;
