@@ -12,6 +12,7 @@
 #include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
+#include "Common/PhysicsGame/qTestCameraGo.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
 namespace
@@ -135,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     PhysicsFuzzKind<qCPhysicStaticShapeListGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCPhysicDynamicBoxGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCPhysicTerrainGo>(a_pData, a_sSize);
+    PhysicsFuzzKind<qCBasicCamGo>(a_pData, a_sSize);
+    PhysicsFuzzKind<qCSphericalCameraGo>(a_pData, a_sSize);
     PhysicsFuzzComponent(a_pData, a_sSize);
     PhysicsFuzzCharacter(a_pData, a_sSize);
     {

@@ -1,10 +1,10 @@
 // Writes the seed corpus of the physical objects' object-file fuzz target:
 // writer-made objects of every kind (static box, extent of each kind, shape
 // list object of each shape type, collision-mesh object, dynamic box, terrain
-// with heights, the shape-list and character components and both states),
-// text and binary, every class row of each at its older minors, a terrain
-// whose values do not fill its rows, non-finite sizes, and binary cuts. Run
-// by scripts/object-file-seeds.sh.
+// with heights, the shape-list and character components, both test cameras
+// and both states), text and binary, every class row of each at its older
+// minors, a terrain whose values do not fill its rows, non-finite sizes, a
+// long target name, and binary cuts. Run by scripts/object-file-seeds.sh.
 //   qPhysicsGameData_seeds <corpus folder>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
+#include "Common/PhysicsGame/qTestCameraGo.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -158,6 +159,26 @@ void PhysicsSeedsWriteAll(std::string const& a_sFolder)
         o.m_fHeight = 1.8f;
         o.m_fMaxSlope = std::numeric_limits<float>::quiet_NaN();
         Write(a_sFolder, "character-nan.ob", SaveBinary(o));
+    }
+    {
+        qCBasicCamGo o;
+        o.m_v3CamPosOffset = qCVec3(0.0f, 2.0f, -4.0f);
+        o.m_pTarget.SetTargetName("scene:Hero"_qs);
+        o.m_fSmoothIntensity = 2.0f;
+        PhysicsSeedsWrite(a_sFolder, "basiccam", o, true);
+        o.m_fTargetRadius = std::numeric_limits<float>::infinity();
+        Write(a_sFolder, "basiccam-inf.ob", SaveBinary(o));
+        o.m_fTargetRadius = 1.5f;
+        o.m_pTarget.SetTargetName(qCTStr<char>(std::string(300, '\xE9').c_str()));
+        Write(a_sFolder, "basiccam-long-name.ob", SaveBinary(o));
+    }
+    {
+        qCSphericalCameraGo o;
+        o.m_fSphericalRadiusNormal = 8.0f;
+        o.m_fLatitudeMinMax = 0.3f;
+        PhysicsSeedsWrite(a_sFolder, "sphericalcam", o, true);
+        o.m_fSphericalRadiusMin = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "sphericalcam-nan.ob", SaveBinary(o));
     }
     {
         qCPhysicStaticBoxGoState o;
