@@ -9,6 +9,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Physics/qPhysics_testutil.h"
+#include "Common/PhysicsGame/qBasicHeroGo.h"
 #include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
@@ -138,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     PhysicsFuzzKind<qCPhysicTerrainGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCBasicCamGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCSphericalCameraGo>(a_pData, a_sSize);
+    PhysicsFuzzKind<qCBasicHeroGo>(a_pData, a_sSize);
     PhysicsFuzzComponent(a_pData, a_sSize);
     PhysicsFuzzCharacter(a_pData, a_sSize);
     {
@@ -151,6 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     {
         qCPhysicStaticBoxGoState o;
         LoadObjectFileBytes(a_pData, a_sSize, o);
+    }
+    {
+        qCBasicHeroAiMoveCall o;
+        bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+        qCBasicHeroAiMoveCall oFresh;
+        if (LoadObjectFileBytes(a_pData, a_sSize, o) && !SavesTheSameTwice(o, oFresh, !bText))
+            std::abort();
     }
     {
         qCPhysicStaticExtentGoState o;

@@ -1,10 +1,11 @@
 // Writes the seed corpus of the physical objects' object-file fuzz target:
 // writer-made objects of every kind (static box, extent of each kind, shape
 // list object of each shape type, collision-mesh object, dynamic box, terrain
-// with heights, the shape-list and character components, both test cameras
-// and both states), text and binary, every class row of each at its older
-// minors, a terrain whose values do not fill its rows, non-finite sizes, a
-// long target name, and binary cuts. Run by scripts/object-file-seeds.sh.
+// with heights, the shape-list and character components, both test cameras,
+// the test hero and its AI move call, and both states), text and binary,
+// every class row of each at its older minors, a terrain whose values do not
+// fill its rows, non-finite sizes, long names, and binary cuts. Run by
+// scripts/object-file-seeds.sh.
 //   qPhysicsGameData_seeds <corpus folder>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/PhysicsGame/qBasicHeroGo.h"
 #include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
@@ -171,6 +173,26 @@ void PhysicsSeedsWriteAll(std::string const& a_sFolder)
         o.m_fTargetRadius = 1.5f;
         o.m_pTarget.SetTargetName(qCTStr<char>(std::string(300, '\xE9').c_str()));
         Write(a_sFolder, "basiccam-long-name.ob", SaveBinary(o));
+    }
+    {
+        qCBasicHeroGo o;
+        o.m_rrIdleAnim.Set("Anim"_qs, "idle.anim"_qs);
+        o.m_rrRunAnim.Set("Anim"_qs, "walk.anim"_qs);
+        o.m_bUsePhysics = true;
+        o.m_oCharacter.m_bUseBuiltInCharacter = false;
+        o.m_pCamera.SetTargetName("scene:Cam"_qs);
+        o.m_vrrExtraAnims.SetLength(2, true);
+        o.m_vrrExtraAnims[1].Set("Anim"_qs, "wave.anim"_qs);
+        PhysicsSeedsWrite(a_sFolder, "hero", o, true);
+        o.m_fRunSpeed = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "hero-nan.ob", SaveBinary(o));
+        o.m_fRunSpeed = 2.0f;
+        o.m_vrrExtraAnims[0].Set("Anim"_qs, qCTStr<char>(std::string(300, '\xC3').c_str()));
+        Write(a_sFolder, "hero-long-name.ob", SaveBinary(o));
+        qCBasicHeroAiMoveCall oCall;
+        oCall.m_pHero.SetTargetName("scene:Hero"_qs);
+        oCall.m_pDestination.SetTargetName("scene:Dest"_qs);
+        PhysicsSeedsWrite(a_sFolder, "aimove", oCall, true);
     }
     {
         qCSphericalCameraGo o;
