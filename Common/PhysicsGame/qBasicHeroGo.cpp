@@ -8,6 +8,7 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qDetectorGo.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
@@ -319,6 +320,62 @@ void qCBasicHeroGo::Sc_AiLookAt(qCTypedPtr const& a_oParameter)
     m_bAiMove = true;
 }
 
+// The index and loop flag are taken and not used: the call only starts the move.
+void qCBasicHeroGo::Sc_AiMoveToAndPlayExtraAnim(qCTypedPtr const& a_oParameter, unsigned int, bool)
+{
+    qCVec3 v;
+    qCQuaternion q = qCQuaternion::Identity;
+    if (qCGameObject::FindScriptPosRotFromParameter(a_oParameter, v, q))
+        AiMove(v, q);
+}
+
+void qCBasicHeroGo::_LookAtDetectors(qCVec3 const& a_vEye, qCVec3 const& a_vEnd, bool a_bAction)
+{
+    using namespace qBasicHeroLocal;
+    qCDetectorGo* pChosen = nullptr;
+    float fBest = m_fLookDistance;
+    if (qCGameScene* const pScene = GetScene())
+        for (qCGameObject* p : pScene->GetGameObjects())
+        {
+            if (!p || !p->IsVisible() || p->GetClassId() != qCDetectorGo::c_uClassId)
+                continue;
+            qCDetectorGo* const pDetector = static_cast<qCDetectorGo*>(p);
+            if (!pDetector->IsActive())
+                continue;
+            // Eye and hit both in the detector's frame: the distance is measured there.
+            qCMatrix4 const m = pDetector->ComputeWorldMatrix();
+            qCVec3 const vFrom = m.OrthoInvTransformPoint(a_vEye);
+            qCVec3 vHit;
+            if (!pDetector->m_oExtent.IntersectsRay(vFrom, m.OrthoInvTransformPoint(a_vEnd), &vHit))
+                continue;
+            float const fDistance = (vHit - vFrom).GetNorm();
+            if (fDistance < fBest)
+            {
+                fBest = fDistance;
+                pChosen = pDetector;
+            }
+        }
+    if (!pChosen)
+    {
+        if (m_bDetectorInSight)
+        {
+            m_bDetectorInSight = false;
+            _Fire(m_oOnDetectorOutOfSight);
+        }
+        return;
+    }
+    if (!m_bDetectorInSight)
+    {
+        m_bDetectorInSight = true;
+        _Fire(m_oOnDetectorInSight);
+    }
+    if (a_bAction && (Pressed(qSInputKey::KEY_Return) || Pressed(qSInputKey::KEY_PadButton0)))
+    {
+        pChosen->_TargetEnters();
+        _Fire(m_oOnDetectorActivated);
+    }
+}
+
 void qCBasicHeroGo::Sc_PlayExtraAnim(unsigned int a_uIndex, bool a_bLoop)
 {
     if (a_uIndex >= m_vrrExtraAnims.GetLength())
@@ -467,6 +524,7 @@ void qCBasicHeroGo::_GameUpdate(qSTime const& a_rTime)
             else
                 pMarker->SetVisible(false);
         }
+        _LookAtDetectors(roCamera.m_vPos, vEnd, bAction);
     }
     else
     {

@@ -64,6 +64,7 @@ class qCBasicHeroGo : public qCPosRotGo
     void Sc_ShowHero() { SetVisible(true); }
     void Sc_AiMoveTo(qCTypedPtr const& a_oParameter);
     void Sc_AiLookAt(qCTypedPtr const& a_oParameter);
+    void Sc_AiMoveToAndPlayExtraAnim(qCTypedPtr const& a_oParameter, unsigned int a_uIndex, bool a_bLoop);
     bool Sc_AiIsMoving() const { return m_bAiMove; }
     void Sc_AiStop() { m_bAiMove = false; }
     void Sc_PlayExtraAnim(unsigned int a_uIndex, bool a_bLoop);
@@ -76,6 +77,9 @@ class qCBasicHeroGo : public qCPosRotGo
     static float YawOf(qCQuaternion const& a_q);
     float GetYaw() const { return m_fYaw; }
     bool IsLookMode() const { return m_bLookMode; }
+    bool IsDetectorInSight() const { return m_bDetectorInSight; }
+    qCVec3 const& GetAiTargetPos() const { return m_vAiPos; }
+    qCQuaternion const& GetAiTargetRot() const { return m_qAiRot; }
     EAnim GetWantedAnim() const { return m_eWantedAnim; }
     qCVec2 const& GetSmoothedStick() const { return m_vSmoothedStick; }
     qCTBuffer<qIPhysicObject*> const& GetIgnoreList() const { return m_vpIgnore; }
@@ -121,6 +125,7 @@ private:
     }
     qCTResourceRef<qCAnimation>* _AnimRef(EAnim a_eAnim);
     void _LeaveStep();
+    void _LookAtDetectors(qCVec3 const& a_vEye, qCVec3 const& a_vEnd, bool a_bAction);
     void _Fire(qCGameCallSignal& a_roSignal) { a_roSignal.Call(qCGameCallSignalInfo(*this)); }
 
     qCVec3 m_vPos;

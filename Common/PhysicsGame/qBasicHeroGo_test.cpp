@@ -10,6 +10,7 @@
 
 #include "Common/Engine/qGameReport.h"
 #include "Common/Game/qCameraGo_testutil.h"
+#include "Common/Game/qDetectorGo.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/PhysicsGame/qBasicHeroGo.h"
@@ -315,4 +316,79 @@ TEST_F(Hero, LookKeySwapsTheCamerasAndReportsEachChangeOnce)
     EXPECT_TRUE(roCam.IsVisible());
     EXPECT_EQ(Count("enter"), 1);
     EXPECT_EQ(Count("leave"), 1);
+}
+
+TEST_F(Hero, AiMoveFromAScriptParameterTakesAPositionOrAnObject)
+{
+    qCCameraTestTarget& roDest = m_oWorld.Add<qCCameraTestTarget>("Dest");
+    roDest.m_vPos = qCVec3(3.0f, 0.0f, 4.0f);
+    roDest.m_qRot = YawRotation(1.0f);
+    qCVec3 vPoint(-2.0f, 0.5f, 1.0f);
+    float fNumber = 7.0f;
+    struct Case
+    {
+        char const* m_szName;
+        qCTypedPtr m_oParameter;
+        bool m_bMoves;
+        qCVec3 m_vPos;
+        qCQuaternion m_qRot;
+    };
+    Case const aCases[] = {
+        {"a position", qCTypedPtr(&vPoint, qCTRegisterClass<qCVec3>::ms_pMetaClass), true, vPoint, qCQuaternion::Identity},
+        {"an object", qCTypedPtr(&roDest, qCTRegisterClass<qCCameraTestTarget>::ms_pMetaClass), true, roDest.m_vPos,
+         roDest.m_qRot},
+        {"anything else", qCTypedPtr(&fNumber, qCTRegisterClass<float>::ms_pMetaClass), false, qCVec3(), qCQuaternion::Identity},
+        {"nothing", qCTypedPtr(), false, qCVec3(), qCQuaternion::Identity},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        m_roHero.Sc_AiStop();
+        m_roHero.AiMove(qCVec3(), qCQuaternion::Identity);
+        m_roHero.Sc_AiStop();
+        m_roHero.Sc_AiMoveToAndPlayExtraAnim(c.m_oParameter, 3, true);
+        EXPECT_EQ(m_roHero.Sc_AiIsMoving(), c.m_bMoves);
+        EXPECT_EQ(m_roHero.GetAiTargetPos(), c.m_vPos);
+        EXPECT_EQ(m_roHero.GetAiTargetRot(), c.m_qRot);
+        EXPECT_FALSE(m_roHero.Sc_IsPlayingExtraAnim()) << "the index is not used";
+    }
+}
+
+TEST_F(Hero, TheNearerDetectorOnTheLookRayIsActivatedWhateverTheOrder)
+{
+    // The look ray from the game camera, through two detectors 3 m and 6 m away.
+    qCVec3 const vEye = m_oWorld.GameCamera().m_vPos;
+    qCVec3 vDir = m_oWorld.GameCamera().m_vTarget - vEye;
+    vDir.SelfNormalizeOr(qCVec3::UnitZ);
+    qCDetectorGo& roFar = m_oWorld.Add<qCDetectorGo>("Far");
+    qCDetectorGo& roNear = m_oWorld.Add<qCDetectorGo>("Near");
+    roFar.SetInitialPos(vEye + vDir * 6.0f);
+    roNear.SetInitialPos(vEye + vDir * 3.0f);
+    for (qCDetectorGo* p : {&roFar, &roNear})
+        p->m_oExtent.SetBox(qCVec3(0.5f, 0.5f, 0.5f));
+    Record(roNear.m_oTargetEnters, "near enters");
+    Record(roFar.m_oTargetEnters, "far enters");
+    Record(m_roHero.m_oOnDetectorInSight, "in sight");
+    Record(m_roHero.m_oOnDetectorOutOfSight, "out of sight");
+    Record(m_roHero.m_oOnDetectorActivated, "activated");
+    Start();
+    Hold(qSInputKey::KEY_Ctrl, true);
+    Frames(2);
+    EXPECT_TRUE(m_roHero.IsDetectorInSight());
+    g_aInputKeyStates[qSInputKey::KEY_Return].SetFlag(qCInputKeyState::JustStroke, true);
+    m_oWorld.Frame(1.0f / 60.0f);
+    g_aInputKeyStates[qSInputKey::KEY_Return].SetFlag(qCInputKeyState::JustStroke, false);
+    Frames(2);
+    EXPECT_EQ(Count("near enters"), 1);
+    EXPECT_EQ(Count("far enters"), 0);
+    EXPECT_EQ(Count("activated"), 1);
+    EXPECT_FALSE(roNear.IsTargetInside()) << "activation leaves the inside flag alone";
+    // Beyond the look distance nothing counts.
+    m_roHero.m_fLookDistance = 2.0f;
+    Frames(2);
+    EXPECT_FALSE(m_roHero.IsDetectorInSight());
+    Hold(qSInputKey::KEY_Ctrl, false);
+    Frames(2);
+    EXPECT_EQ(Count("in sight"), 1);
+    EXPECT_EQ(Count("out of sight"), 1);
 }
