@@ -4,12 +4,14 @@
 // cycle in a scene without a physics world (nothing may be made) and in one
 // with the recording back end (everything made is let go at unregistration).
 #include <cstdlib>
+#include <cstring>
 
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Physics/qPhysics_testutil.h"
 #include "Common/PhysicsGame/qBasicHeroGo.h"
+#include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
 #include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
@@ -140,6 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     PhysicsFuzzKind<qCBasicCamGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCSphericalCameraGo>(a_pData, a_sSize);
     PhysicsFuzzKind<qCBasicHeroGo>(a_pData, a_sSize);
+    {
+        // The merge tool from level data: its directory name stays under the root or is refused.
+        qCMergeMeshCookConfigGo o;
+        if (LoadObjectFileBytes(a_pData, a_sSize, o))
+        {
+            qCTString<char> const s = o.ComputeRepertoryName();
+            if (qCMergeMeshCookConfigGo::IsSafeDirectoryName(o.m_sDirectoryName) && std::strstr(s.m_sz, "/../"))
+                std::abort();
+            o.ClusterMaterials();
+        }
+    }
     PhysicsFuzzComponent(a_pData, a_sSize);
     PhysicsFuzzCharacter(a_pData, a_sSize);
     {

@@ -2,10 +2,10 @@
 // writer-made objects of every kind (static box, extent of each kind, shape
 // list object of each shape type, collision-mesh object, dynamic box, terrain
 // with heights, the shape-list and character components, both test cameras,
-// the test hero and its AI move call, and both states), text and binary,
-// every class row of each at its older minors, a terrain whose values do not
-// fill its rows, non-finite sizes, long names, and binary cuts. Run by
-// scripts/object-file-seeds.sh.
+// the test hero and its AI move call, the merge tool, and both states), text
+// and binary, every class row of each at its older minors, a terrain whose
+// values do not fill its rows, non-finite sizes, long names, directory names
+// that leave the root, and binary cuts. Run by scripts/object-file-seeds.sh.
 //   qPhysicsGameData_seeds <corpus folder>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/PhysicsGame/qBasicHeroGo.h"
+#include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
 #include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
@@ -193,6 +194,21 @@ void PhysicsSeedsWriteAll(std::string const& a_sFolder)
         oCall.m_pHero.SetTargetName("scene:Hero"_qs);
         oCall.m_pDestination.SetTargetName("scene:Dest"_qs);
         PhysicsSeedsWrite(a_sFolder, "aimove", oCall, true);
+    }
+    {
+        qCMergeMeshCookConfigGo o;
+        o.m_sDirectoryName = "Levels/Forest"_qs;
+        o.m_uMaxVertexCluster = 3000;
+        o.m_uMaxGameObjectVertex = 500;
+        PhysicsSeedsWrite(a_sFolder, "mergemesh", o, true);
+        int i = 0;
+        for (std::string const& sName : {std::string(".."), std::string("a/../.."), std::string("/abs"), std::string(300, 'd')})
+        {
+            o.m_sDirectoryName = qCTStr<char>(sName.c_str());
+            Write(a_sFolder, "mergemesh-dir-" + std::to_string(i++) + ".ob", SaveBinary(o));
+        }
+        o.m_fRadiusMaxCluster = std::numeric_limits<float>::infinity();
+        Write(a_sFolder, "mergemesh-inf.ob", SaveBinary(o));
     }
     {
         qCSphericalCameraGo o;

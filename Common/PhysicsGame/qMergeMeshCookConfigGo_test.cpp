@@ -1,0 +1,228 @@
+// The mesh-cooking tool: stored form by minor, first-fit and k-means
+// clustering on collected records, material stepping, cluster colours, the
+// directory name from cooking and from level data, and the checks a merge
+// makes before it touches the level.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameStreamer.h"
+#include "Common/Kernel/qConfigFile.h"
+#include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
+#include "Common/PhysicsGame/qPhysicsGame_testutil.h"
+#include "Common/Resource/qArchive.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qResourceCooking.h"
+
+namespace
+{
+class qCMergeOldWriter : public qCMergeMeshCookConfigGo
+{
+public:
+    bool Serialize(qISerializer& s) override
+    {
+        unsigned int const m = m_uWriteMinor;
+        return qCGameObject::Serialize(s) &&
+               (m < 1 || (s.Serialize(m_sDirectoryName, "") && s.Serialize(m_uMaxVertexCluster, "") &&
+                          s.Serialize(m_fRadiusMaxCluster, ""))) &&
+               (m < 2 || (s.Serialize(m_fMinKMeanMovement, "") && s.Serialize(m_iMaxKMeanIteration, ""))) &&
+               (m < 3 || s.Serialize(m_uMaxGameObjectVertex, ""));
+    }
+    unsigned int m_uWriteMinor = 3;
+};
+
+// A material entry of meshes at the given x positions, each of the given vertices.
+void AddMaterial(qCMergeMeshCookConfigGo& a_ro, std::initializer_list<float> a_lfX, unsigned int a_uVertices)
+{
+    qCMergeMeshCookConfigGo::qExportMat& r = a_ro.GrabMaterials().Add();
+    for (float fX : a_lfX)
+    {
+        qCMergeMeshCookConfigGo::qExportMesh& rMesh = r.m_vMeshes.Add();
+        rMesh.m_vObjectPos = rMesh.m_vWorldCentre = qCVec3(fX, 0.0f, 0.0f);
+        rMesh.m_uVertexCount = a_uVertices;
+    }
+}
+
+std::vector<unsigned int> ClustersOf(qCMergeMeshCookConfigGo const& a_ro, unsigned int a_uMaterial)
+{
+    std::vector<unsigned int> v;
+    auto const& r = a_ro.GetMaterials()[a_uMaterial];
+    for (unsigned int u = 0; u < r.m_vMeshes.GetLength(); ++u)
+        v.push_back(r.m_vMeshes[u].m_uCluster);
+    return v;
+}
+
+// A concrete exporter the merge looks for; registered by the test that needs it.
+class qCMergeTestExporter : public qIResourceExporter
+{
+    qDECLARE_CLASS(qCMergeTestExporter, qIResourceExporter, 920901)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Export(qSExportNode const*, unsigned int, qCTStr<char> const&) override { return true; }
+};
+} // namespace
+
+TEST(MergeMeshStoredForm, EachMinorReadsItsFieldsOnly)
+{
+    qCMergeOldWriter oWriter;
+    oWriter.m_sDirectoryName = "Levels/Forest"_qs;
+    oWriter.m_uMaxVertexCluster = 3000;
+    oWriter.m_fRadiusMaxCluster = 20.0f;
+    oWriter.m_fMinKMeanMovement = 0.5f;
+    oWriter.m_iMaxKMeanIteration = 7;
+    oWriter.m_uMaxGameObjectVertex = 500;
+    for (unsigned int m = 0; m <= 3; ++m)
+    {
+        SCOPED_TRACE(m);
+        oWriter.m_uWriteMinor = m;
+        std::string const s = Replace(SaveText(oWriter), "qCMergeMeshCookConfigGo[240326717](1.3)",
+                                      "qCMergeMeshCookConfigGo[240326717](1." + std::to_string(m) + ")");
+        qCMergeMeshCookConfigGo o;
+        ASSERT_TRUE(PhysicsGameLoad(s, o)) << s;
+        EXPECT_STREQ(o.m_sDirectoryName.m_sz ? o.m_sDirectoryName.m_sz : "", m >= 1 ? "Levels/Forest" : "");
+        EXPECT_EQ(o.m_uMaxVertexCluster, m >= 1 ? 3000u : 0u);
+        EXPECT_EQ(o.m_fRadiusMaxCluster, m >= 1 ? 20.0f : 50.0f);
+        EXPECT_EQ(o.m_fMinKMeanMovement, m >= 2 ? 0.5f : 2.0f);
+        EXPECT_EQ(o.m_iMaxKMeanIteration, m >= 2 ? 7u : 50u);
+        EXPECT_EQ(o.m_uMaxGameObjectVertex, m >= 3 ? 500u : 0u);
+    }
+}
+
+TEST(MergeMeshClusters, FirstFitAndKMeansByDistanceAndBudget)
+{
+    struct Case
+    {
+        char const* m_szName;
+        std::initializer_list<float> m_lfX;
+        unsigned int m_uVertices;
+        unsigned int m_uBudget;
+        unsigned int m_uPasses;
+        std::vector<unsigned int> m_vuClusters;
+    };
+    Case const aCases[] = {
+        {"60 m apart with radius 50", {0.0f, 60.0f}, 10, 1000, 50, {0, 1}},
+        {"close together", {0.0f, 10.0f, 20.0f}, 10, 1000, 50, {0, 0, 0}},
+        // Never admitted anywhere: each pass re-homes it in a fresh cluster of its own.
+        {"a mesh alone at the budget", {0.0f, 1.0f}, 100, 100, 50, {2, 3}},
+        // First fit puts 0 and 30 together and 35 alone; one pass moves 30 to 35.
+        {"one k-means pass", {0.0f, 30.0f, 35.0f}, 10, 25, 1, {0, 1, 1}},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        qCMergeMeshCookConfigGo o;
+        o.m_uMaxVertexCluster = c.m_uBudget;
+        o.m_iMaxKMeanIteration = c.m_uPasses;
+        o.m_fMinKMeanMovement = 1e9f;     // a pass always runs, however little moves
+        AddMaterial(o, c.m_lfX, c.m_uVertices);
+        o.ClusterMaterials();
+        EXPECT_EQ(ClustersOf(o, 0), c.m_vuClusters);
+    }
+}
+
+TEST(MergeMeshClusters, ValidCountAndMaterialSteppingWrap)
+{
+    qCMergeMeshCookConfigGo o;
+    o.m_uMaxVertexCluster = 1000;
+    o.Ui_NextMat();
+    EXPECT_EQ(o.m_uDrawClusterMat, 0u) << "no materials: nothing moves";
+    EXPECT_EQ(o.UI_GetNumValidCluster(), 0u);
+    AddMaterial(o, {0.0f, 60.0f, 120.0f}, 10);
+    AddMaterial(o, {0.0f}, 10);
+    AddMaterial(o, {0.0f, 1.0f}, 10);
+    o.ClusterMaterials();
+    EXPECT_EQ(o.UI_GetNumValidCluster(), 3u);
+    o.Ui_PrevMat();
+    EXPECT_EQ(o.m_uDrawClusterMat, 2u) << "back from the first goes to the last";
+    EXPECT_EQ(o.UI_GetNumValidCluster(), 1u);
+    o.Ui_NextMat();
+    EXPECT_EQ(o.m_uDrawClusterMat, 0u) << "on from the last goes to the first";
+    o.m_uDrawClusterMat = 5;
+    EXPECT_EQ(o.UI_GetNumValidCluster(), 0u);
+}
+
+TEST(MergeMeshClusters, ColoursFromTheFixedGenerator)
+{
+    struct Case
+    {
+        unsigned int m_uCluster, m_uMaterial;
+        float m_fR, m_fG, m_fB;
+    };
+    Case const aCases[] = {
+        {0, 0, 0.00115970336f, 0.235572375f, 0.648152104f},
+        {1, 0, 0.124149297f, 0.00650044252f, 0.389446699f},
+        {2, 3, 0.985015412f, 0.402935881f, 0.578722495f},
+    };
+    for (Case const& c : aCases)
+    {
+        qCColor const o = qCMergeMeshCookConfigGo::ClusterColor(c.m_uCluster, c.m_uMaterial);
+        EXPECT_FLOAT_EQ(o.m_fR, c.m_fR);
+        EXPECT_FLOAT_EQ(o.m_fG, c.m_fG);
+        EXPECT_FLOAT_EQ(o.m_fB, c.m_fB);
+        EXPECT_EQ(o.m_fA, 1.0f);
+    }
+}
+
+TEST(MergeMeshDirectory, NamesFromLevelDataStayUnderTheRoot)
+{
+    struct Case
+    {
+        std::string m_sName;
+        bool m_bSafe;
+    };
+    Case const aCases[] = {
+        {"", true}, {"Levels/Forest", true}, {"..", false}, {"a/../..", false}, {"a\\..\\b", false},
+        {"/etc", false}, {"C:/x", false}, {std::string(300, 'a'), false}, {"a..b/c", true},
+    };
+    for (Case const& c : aCases)
+        EXPECT_EQ(qCMergeMeshCookConfigGo::IsSafeDirectoryName(qCTStr<char>(c.m_sName.c_str())), c.m_bSafe) << c.m_sName;
+    qCMergeMeshCookConfigGo o;
+    qCTString<char> const sRoot = g_sArchiveManagerResourceRootDirectory;
+    g_sArchiveManagerResourceRootDirectory = "/res/"_qs;
+    EXPECT_STREQ(o.ComputeRepertoryName().m_sz, "/res/Mesh/Merged/Default/");
+    o.m_sDirectoryName = "Levels/Forest"_qs;
+    EXPECT_STREQ(o.ComputeRepertoryName().m_sz, "/res/Levels/Forest/");
+    g_sArchiveManagerResourceRootDirectory = sRoot;
+}
+
+TEST(MergeMeshDirectory, CookingConfigurationFillsTheDefaultsAndTheName)
+{
+    qCTestResourceTree oTree;
+    oTree.Write(oTree / "MergeMesh.ini", "[MergeMesh]\nMaxVertexCluster=4000\nMaxGameObjectVertex=900\n");
+    qCConfigFileSet oSet;
+    ASSERT_TRUE(oSet.AddCfgFile(qCTStr<char>((oTree / "MergeMesh.ini").c_str())));
+    qCTString<char> const sRoot = g_sArchiveManagerResourceRootDirectory;
+    g_sArchiveManagerResourceRootDirectory = "/res/"_qs;
+    qCArchiveEntry oEntry;
+    oEntry.m_sSourcePath = "/res/Levels/Forest.level.ot"_qs;
+    qCResourceCookingInfo oInfo(*qCTRegisterClass<qCMergeMeshCookConfigGo>::MetaClass(), oEntry, ""_qs, ""_qs, &oSet,
+                                nullptr);
+    qCMergeMeshCookConfigGo o;
+    o.m_uMaxGameObjectVertex = 50;      // not the default: kept
+    EXPECT_TRUE(o.ConfigMerge(oInfo));
+    EXPECT_EQ(o.m_uMaxVertexCluster, 4000u);
+    EXPECT_EQ(o.m_uMaxGameObjectVertex, 50u);
+    EXPECT_STREQ(o.m_sDirectoryName.m_sz, "MergedMesh\\Levels/Forest");
+    qCMergeMeshCookConfigGo oBad;
+    oBad.m_sDirectoryName = "../../outside"_qs;
+    EXPECT_FALSE(oBad.ConfigMerge(oInfo));
+    g_sArchiveManagerResourceRootDirectory = sRoot;
+    EXPECT_FALSE(g_oLevelMergeCall.IsSet()) << "the hook starts empty";
+}
+
+TEST(MergeMeshMerge, ChecksExporterAndDirectoryBeforeTouchingTheLevel)
+{
+    qCTestResourceTree oTree;
+    qCMergeMeshCookConfigGo o;
+    std::string const sDirectory = oTree / "Merged";
+    ASSERT_FALSE(qCMergeMeshCookConfigGo::HasConcreteExporter()) << "the engine ships no exporter";
+    EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
+    qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+    EXPECT_TRUE(qCMergeMeshCookConfigGo::HasConcreteExporter());
+    o.m_sDirectoryName = "/outside"_qs;
+    EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
+    std::ifstream oProbe(sDirectory);
+    EXPECT_FALSE(oProbe.good()) << "nothing made for a refused name";
+}
