@@ -7,7 +7,7 @@
 #include "Common/Math/qMatrix4.h"
 #include "Common/Serialization/qSerializable.h"
 
-struct qSTriangleMesh;
+class qSTriangleMesh;
 
 class qIResourceExporter : public qISerializable
 {
