@@ -12,6 +12,8 @@
 #include "Common/Game/qStaticMeshGO.h"
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Engine/qGameStreamer.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qGeometry.h"
@@ -283,6 +285,12 @@ bool qCMergeMeshCookConfigGo::MergeFromGeneratedCluster(qCTStr<char> const& a_rs
     return false;
 }
 
+bool qCMergeMeshCookConfigGo::MergeLevelMesh(qCTStr<char> const& a_rsDirectory)
+{
+    GenerateCluster();
+    return MergeFromGeneratedCluster(a_rsDirectory);
+}
+
 void qCMergeMeshCookConfigGo::_SplitSelectedPrefabs()
 {
     qCGameLevel* const pLevel = GetLevel();
@@ -406,3 +414,38 @@ void qCMergeMeshCookConfigGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebu
                                    qCImDrawOpt(ClusterColor(r.m_uCluster, a)));
     }
 }
+
+void qMergeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo)
+{
+    qCMergeMeshCookConfigGo* pTool =
+        static_cast<qCMergeMeshCookConfigGo*>(a_roLevel.FindGameObjectByType(qCMergeMeshCookConfigGo::c_uClassId));
+    if (!pTool)
+    {
+        pTool = qCTRegisterClass<qCMergeMeshCookConfigGo>::ms_pMetaClass->CreateObjectPtrT<qCMergeMeshCookConfigGo>();
+        a_roLevel.AddGameObject(*pTool);
+    }
+    // A refused directory name ends the run before anything is merged.
+    if (pTool->ConfigMerge(a_roInfo))
+        pTool->MergeLvl();
+    // Taken out of the cooked level either way; the level owned it, so it goes.
+    a_roLevel.RemoveGameObject(*pTool);
+    qISerializer::_DestroyObject(pTool);
+}
+
+namespace qMergeMeshLocal
+{
+// The hook takes an object's method: this one forwards to the free function.
+struct LevelMergeHook
+{
+    void Merge(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo) { qMergeLevel(a_roLevel, a_roInfo); }
+};
+LevelMergeHook g_oLevelMergeHook;
+} // namespace qMergeMeshLocal
+
+// Installed at start and at stop alike: the hook never dangles.
+static void _qAddMergeLevelFunction(bool)
+{
+    g_oLevelMergeCall = qCTCall2<qCGameLevel&, qCResourceCookingInfo&>(&qMergeMeshLocal::g_oLevelMergeHook,
+                                                                        &qMergeMeshLocal::LevelMergeHook::Merge);
+}
+static qCGlobalFunction _qAddMergeLevelFunction_GlobFunc(&_qAddMergeLevelFunction, 3900);

@@ -78,6 +78,10 @@ class qCMergeMeshCookConfigGo : public qIImmaterialGo
     // False, the level untouched, without a safe directory name, a directory
     // or a concrete exporter; the prefab split comes after those checks.
     bool MergeFromGeneratedCluster(qCTStr<char> const& a_rsDirectory);
+    void UI_MergeFromGeneratedCluster() { MergeFromGeneratedCluster(ComputeRepertoryName()); }
+    void UI_DirectMerge() { MergeLvl(); }
+    bool MergeLvl() { return MergeLevelMesh(ComputeRepertoryName()); }
+    bool MergeLevelMesh(qCTStr<char> const& a_rsDirectory);
     bool ConfigMerge(qCResourceCookingInfo& a_roInfo);      // false when the directory name is refused
     qCTString<char> ComputeRepertoryName() const;
     void Ui_NextMat();
@@ -111,3 +115,7 @@ private:
     qCTVector<qCMultiGameObject*> m_vpPrefabs;
     qCResourceCookingInfo* m_pCookingInfo = nullptr;
 };
+
+// The cooking's merge of one level: the level's tool (or a fresh one, added
+// for the run and taken out again) configured from the run, then merged.
+void qMergeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo);

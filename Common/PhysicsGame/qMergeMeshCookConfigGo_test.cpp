@@ -209,7 +209,6 @@ TEST(MergeMeshDirectory, CookingConfigurationFillsTheDefaultsAndTheName)
     oBad.m_sDirectoryName = "../../outside"_qs;
     EXPECT_FALSE(oBad.ConfigMerge(oInfo));
     g_sArchiveManagerResourceRootDirectory = sRoot;
-    EXPECT_FALSE(g_oLevelMergeCall.IsSet()) << "the hook starts empty";
 }
 
 TEST(MergeMeshMerge, ChecksExporterAndDirectoryBeforeTouchingTheLevel)
@@ -225,4 +224,22 @@ TEST(MergeMeshMerge, ChecksExporterAndDirectoryBeforeTouchingTheLevel)
     EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
     std::ifstream oProbe(sDirectory);
     EXPECT_FALSE(oProbe.good()) << "nothing made for a refused name";
+}
+
+TEST(MergeMeshMerge, TheCookingMergeLeavesALevelWithoutMeshesAsItWas)
+{
+    qCTestResourceTree oTree;
+    qCConfigFileSet oSet;
+    qCArchiveEntry oEntry;
+    oEntry.m_sSourcePath = "Levels/Empty.level.ot"_qs;
+    qCResourceCookingInfo oInfo(*qCTRegisterClass<qCMergeMeshCookConfigGo>::MetaClass(), oEntry, ""_qs, ""_qs, &oSet,
+                                nullptr);
+    qCGameLevel oLevel;
+    qCGameObject* const pOwn = qCTRegisterClass<qCMergeMeshCookConfigGo>::ms_pMetaClass->CreateObjectPtrT<qCMergeMeshCookConfigGo>();
+    oLevel.AddGameObject(*pOwn);
+    // The level's own tool is used and taken out; a level without one gets one for the run only.
+    qMergeLevel(oLevel, oInfo);
+    EXPECT_EQ(oLevel.GetGameObjects().GetLength(), 0u);
+    qMergeLevel(oLevel, oInfo);
+    EXPECT_EQ(oLevel.GetGameObjects().GetLength(), 0u);
 }
