@@ -377,6 +377,24 @@ TEST_F(BasicCam, GroundClearanceAndCollisionPitch)
     ClearBoxes();
 }
 
+TEST_F(BasicCam, FreeLookOrbitsThePositionAndTheTargetAboutTheTarget)
+{
+    m_roCam.m_v2FreeLookPosAmplitude = qCVec2(1.0f, 0.0f);
+    m_roCam.m_v2FreeLookTgtAmplitude = qCVec2(0.0f, 0.5f);
+    m_roCam.m_v3CamTgtOffset = qCVec3(0.0f, 0.0f, 3.0f);
+    Start();
+    qCInputModule::GrabFirstPadState().m_oRightStick.m_vPosition = qCVec2(0.5f, 0.4f);
+    m_oWorld.Frame(0.1f);
+    EXPECT_EQ(m_roCam.GetFreeLook(), qCVec2(0.5f, 0.4f)) << "a rate of 0 follows the stick at once";
+    // The position turns 0.5 rad about the vertical from behind the target, at its height.
+    CameraTestExpectNear(Modifier().m_vPos, qCVec3(-4.0f * std::sin(0.5f), 2.0f, -4.0f * std::cos(0.5f)), "position");
+    // The target, 3 m ahead, tips down by 0.4 x 0.5 rad.
+    CameraTestExpectNear(Modifier().m_vTarget, qCVec3(0.0f, -3.0f * std::sin(0.2f), 3.0f * std::cos(0.2f)), "target");
+    qCInputModule::GrabFirstPadState().m_oRightStick.m_vPosition = qCVec2(0.0f, 5.0f);
+    m_oWorld.Frame(0.1f);
+    EXPECT_NEAR(Modifier().m_vTarget.m_fY, -3.0f * std::sin(1.4707963f), 1e-4f) << "the elevation stops short of the pole";
+}
+
 TEST_F(BasicCam, UnresolvedTargetFreezesTheCamera)
 {
     m_roCam.m_pTarget.SetTargetName("scene:Nothing"_qs);
