@@ -9,6 +9,8 @@
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameStreamer.h"
+#include "Common/Game/qStaticMesh_testutil.h"
+#include "Common/Game/qStaticMeshGO.h"
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
@@ -242,4 +244,84 @@ TEST(MergeMeshMerge, TheCookingMergeLeavesALevelWithoutMeshesAsItWas)
     EXPECT_EQ(oLevel.GetGameObjects().GetLength(), 0u);
     qMergeLevel(oLevel, oInfo);
     EXPECT_EQ(oLevel.GetGameObjects().GetLength(), 0u);
+}
+
+namespace
+{
+// Box-geometry static meshes in a level beside the tool.
+class MergeMeshCollect : public qCStaticMeshSceneTest
+{
+protected:
+    qCStaticMeshGO* AddMesh(char const* a_szGeometry, qCTriBool::EType a_eIgnored, bool a_bVisibleOnStart, float a_fX)
+    {
+        qCStaticMeshGO* const p = Add<qCStaticMeshGO>(a_szGeometry);
+        p->m_bIgnoredByMerge = qCTriBool(a_eIgnored);
+        p->SetVisibleOnStart(a_bVisibleOnStart);
+        p->SetInitialPos(qCVec3(a_fX, 0.0f, 0.0f));
+        return p;
+    }
+};
+} // namespace
+
+TEST_F(MergeMeshCollect, TakesVisibleOrForcedMeshesUnderTheObjectLimit)
+{
+    struct Case
+    {
+        char const* m_szName;
+        char const* m_szGeometry;
+        qCTriBool::EType m_eIgnored;
+        bool m_bVisibleOnStart;
+        bool m_bTaken;
+    };
+    Case const aCases[] = {
+        {"visible, unset", "Box.qgeo", qCTriBool::Default, true, true},
+        {"visible, not ignored", "Box.qgeo", qCTriBool::False, true, true},
+        {"visible, ignored", "Box.qgeo", qCTriBool::True, true, false},
+        {"hidden, unset", "Box.qgeo", qCTriBool::Default, false, false},
+        {"hidden, not ignored", "Box.qgeo", qCTriBool::False, false, true},
+        {"hidden, ignored", "Box.qgeo", qCTriBool::True, false, false},
+        {"empty geometry", nullptr, qCTriBool::False, true, false},
+    };
+    qCMergeMeshCookConfigGo* const pTool = q2dGraphCreate<qCMergeMeshCookConfigGo>();
+    m_oLevel.AddGameObject(*pTool);
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        qCStaticMeshGO* const p = AddMesh(c.m_szGeometry, c.m_eIgnored, c.m_bVisibleOnStart, 0.0f);
+        pTool->m_uMaxGameObjectVertex = 0;
+        pTool->GenerateCluster();
+        EXPECT_EQ(pTool->GetMaterials().GetLength(), 0u) << "a limit of 0 takes nothing";
+        pTool->m_uMaxGameObjectVertex = 100000;
+        pTool->GenerateCluster();
+        unsigned int uTaken = 0;
+        for (unsigned int u = 0; u < pTool->GetMaterials().GetLength(); ++u)
+            uTaken += pTool->GetMaterials()[u].m_vMeshes.GetLength();
+        EXPECT_EQ(uTaken, c.m_bTaken ? 1u : 0u);
+        if (c.m_bTaken)
+        {
+            qCMergeMeshCookConfigGo::qExportMesh const& r = pTool->GetMaterials()[0].m_vMeshes[0];
+            EXPECT_EQ(r.m_pObject, p);
+            EXPECT_GT(r.m_uVertexCount, 0u);
+            pTool->m_uMaxGameObjectVertex = r.m_uVertexCount;
+            pTool->GenerateCluster();
+            EXPECT_EQ(pTool->GetMaterials().GetLength(), 0u) << "an object at the limit is left out";
+        }
+        m_oLevel.RemoveGameObject(*p);
+        qISerializer::_DestroyObject(p);
+    }
+}
+
+TEST_F(MergeMeshCollect, MeshesSixtyMetresApartFormTwoClusters)
+{
+    qCMergeMeshCookConfigGo* const pTool = q2dGraphCreate<qCMergeMeshCookConfigGo>();
+    m_oLevel.AddGameObject(*pTool);
+    for (float fX : {0.0f, 60.0f, 2.0f})
+        AddMesh("Box.qgeo", qCTriBool::Default, true, fX);
+    pTool->m_uMaxGameObjectVertex = 100000;
+    pTool->m_uMaxVertexCluster = 100000;
+    pTool->GenerateCluster();
+    ASSERT_EQ(pTool->GetMaterials().GetLength(), 1u);
+    EXPECT_EQ(ClustersOf(*pTool, 0), (std::vector<unsigned int>{0, 1, 0}));
+    EXPECT_EQ(pTool->UI_GetNumValidCluster(), 2u);
+    EXPECT_NEAR(pTool->GetMaterials()[0].m_vClusters[0].m_vMean.m_fX, 1.0f, 1e-5f);
 }
