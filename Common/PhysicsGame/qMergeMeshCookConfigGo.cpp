@@ -3,9 +3,13 @@
 // drawing, the directory name and the checks a merge makes first.
 #include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Game/qMultiGameObject.h"
@@ -15,6 +19,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Engine/qGameStreamer.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
@@ -281,8 +286,146 @@ bool qCMergeMeshCookConfigGo::MergeFromGeneratedCluster(qCTStr<char> const& a_rs
     if (!qCreateDirectory(a_rsDirectory, qSDirectoryCreate::ExistingIsSuccess, true))
         return false;
     _SplitSelectedPrefabs();
-    // Writing the merged geometries is not built yet: the clusters stay as generated.
-    return false;
+    qCGameLevel* const pLevel = GetLevel();
+    if (!pLevel)
+        return false;
+    std::vector<qCStaticMeshGO*> vpReplace, vpStrip;
+    std::vector<std::pair<qCMesh*, qCTResourceRef<qCGeometry>>> vLone;
+    qIMetaClass const& roColMeshClass = *qCTRegisterClass<qCStaticColMeshGO>::ms_pMetaClass;
+    auto const Keep = [&](qCStaticMeshGO* a_p)
+    {
+        // Collision-mesh objects keep their collision: only their geometry goes.
+        bool const bStrip = a_p->GetMetaClass()->IsKindOf(roColMeshClass);
+        std::vector<qCStaticMeshGO*>& rv = bStrip ? vpStrip : vpReplace;
+        if (std::find(rv.begin(), rv.end(), a_p) == rv.end())
+            rv.push_back(a_p);
+    };
+    bool bWritten = false;
+    for (unsigned int i = 0; i < m_vMaterials.GetLength(); ++i)
+    {
+        qExportMat& roMat = m_vMaterials[i];
+        qCTResourceRef<qCMaterial> rrMaterial;
+        std::string sMaterialName;
+        if (roMat.m_pMaterial && roMat.m_pMaterial->GetArchiveId().GetLength() != 0)
+        {
+            rrMaterial.Set(roMat.m_pMaterial->GetArchiveId(), roMat.m_pMaterial->GetStreamId());
+            sMaterialName = roMat.m_pMaterial->GetStreamId().m_sz;
+            sMaterialName = sMaterialName.substr(0, sMaterialName.find('.'));
+        }
+        else
+            sMaterialName = "DYNAMIC_" + std::to_string(reinterpret_cast<std::uintptr_t>(roMat.m_pMaterial));
+        for (unsigned int j = 0; j < roMat.m_vClusters.GetLength(); ++j)
+        {
+            qCMergeMeshCluster& roCluster = roMat.m_vClusters[j];
+            unsigned int const uCount = roCluster.m_vpElements.GetLength();
+            if (uCount == 0)
+                continue;
+            qExportMesh& roFirst = *roCluster.m_vpElements[0];
+            qCGeometry const* const pFirstGeometry = roFirst.m_pObject->Ui_GetGeoCpt().m_rrGeometry.GetResource();
+            unsigned int const uFirstMeshes = pFirstGeometry ? pFirstGeometry->GetMeshCount() : 0;
+            // One object of one mesh: nothing to gain.
+            if (uCount == 1 && uFirstMeshes == 1)
+                continue;
+            bool const bLone = uCount == 1;
+            auto const Place = [&](qCStaticMeshGO& a_ro)
+            {
+                a_ro.SetInitialPos(roFirst.m_pObject->GetInitialPos());
+                a_ro.SetInitialRot(roFirst.m_pObject->GetInitialRot());
+                a_ro.SetScale(roFirst.m_pObject->GetScale());
+            };
+            if (bLone)
+            {
+                auto const it = std::find_if(vLone.begin(), vLone.end(),
+                                             [&](auto const& a_r) { return a_r.first == roFirst.m_pMesh; });
+                if (it != vLone.end())
+                {
+                    qCStaticMeshGO* const pNew = qCTRegisterClass<qCStaticMeshGO>::ms_pMetaClass->CreateObjectPtrT<qCStaticMeshGO>();
+                    pNew->Ui_GetGeoCpt().m_rrGeometry = it->second;
+                    pNew->Ui_GetGeoCpt().GrabMatOverride(0) = rrMaterial;
+                    Place(*pNew);
+                    pLevel->AddGameObject(*pNew);
+                    Keep(roFirst.m_pObject);
+                    continue;
+                }
+            }
+            std::vector<qIResourceExporter::qSExportNode> vNodes;
+            for (unsigned int e = 0; e < uCount; ++e)
+            {
+                qExportMesh& r = *roCluster.m_vpElements[e];
+                qCMeshBuffer* const pBuffer = r.m_pMesh ? r.m_pMesh->m_pMeshBuffer.Get() : nullptr;
+                if (!pBuffer)
+                    continue;
+                qIResourceExporter::qSExportNode& rNode = vNodes.emplace_back();
+                rNode.m_sName = r.m_pObject->GetGoName();
+                rNode.m_pMesh = pBuffer->GrabSingle();
+                rNode.m_sMaterialName = sMaterialName.c_str();
+                if (!bLone)
+                {
+                    rNode.m_mTransform.SetOrientation(r.m_pObject->GetInitialRot(), r.m_pObject->GetScale());
+                    rNode.m_mTransform.SetRow(3, r.m_pObject->GetInitialPos());
+                }
+                Keep(r.m_pObject);
+            }
+            std::string const sFile =
+                std::string(a_rsDirectory.m_sz) + "Mesh_" + std::to_string(i) + "_" + std::to_string(j) + ".dadu";
+            if (!ExportGeo(vNodes, roMat.m_pMaterial, sFile.c_str()))
+                continue;
+            bWritten = true;
+            qCStaticMeshGO* const pNew = qCTRegisterClass<qCStaticMeshGO>::ms_pMetaClass->CreateObjectPtrT<qCStaticMeshGO>();
+            qCTResourceRef<qCGeometry>& rrGeometry = pNew->Ui_GetGeoCpt().m_rrGeometry;
+            rrGeometry.SetFromFilePath(qCTStr<char>(sFile.c_str()));
+            if (m_pCookingInfo)
+                m_pCookingInfo->AddExtraResourceToCook(rrGeometry, qCTRegisterClass<qCGeometry>::ms_pMetaClass);
+            pNew->Ui_GetGeoCpt().GrabMatOverride(0) = rrMaterial;
+            if (bLone)
+            {
+                Place(*pNew);
+                vLone.emplace_back(roFirst.m_pMesh, rrGeometry);
+            }
+            pLevel->AddGameObject(*pNew);
+        }
+        vLone.clear();
+    }
+    for (qCStaticMeshGO* p : vpReplace)
+    {
+        pLevel->RemoveGameObject(*p);
+        qISerializer::_DestroyObject(p);
+    }
+    for (qCStaticMeshGO* p : vpStrip)
+        p->Ui_GetGeoCpt().m_rrGeometry.Clear();
+    m_vMaterials.Clear();
+    for (unsigned int u = 0; u < m_vpPrefabs.GetLength(); ++u)
+        if (m_vpPrefabs[u]->IsLevelLoaded())
+            m_vpPrefabs[u]->UnloadLevel(true);
+    return bWritten;
+}
+
+bool qCMergeMeshCookConfigGo::ExportGeo(std::vector<qIResourceExporter::qSExportNode> const& a_vNodes, qCMaterial* a_pMaterial,
+                                        char const* a_szPath)
+{
+    qCTResourcePtr<qCMeshBuffer> pBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+    if (!pBuffer.Get())
+        return false;
+    pBuffer->Lock();
+    for (qIResourceExporter::qSExportNode const& r : a_vNodes)
+    {
+        r.m_pMesh->ComputeTangentBinormals();
+        r.m_pMesh->m_vsBoneNames.Clear();
+        pBuffer->m_oInstances.AddMesh(r.m_pMesh, r.m_mTransform);
+    }
+    pBuffer->InvalidateAllLockFlags();
+    pBuffer->Unlock();
+    pBuffer->RecomputeBBox();
+    qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+    pMesh->m_pMeshBuffer = pBuffer;
+    pMesh->m_pMaterial._Set(a_pMaterial);
+    qCGeometry oGeometry;
+    oGeometry._AddMesh(pMesh);
+    bool const bSaved = qISerializable::SaveContentToFile(oGeometry, a_szPath, true);
+    // The triangle meshes belong to the objects they came from.
+    pBuffer->m_oInstances.ClearDontFreeMeshes();
+    oGeometry.Unload();
+    return bSaved;
 }
 
 bool qCMergeMeshCookConfigGo::MergeLevelMesh(qCTStr<char> const& a_rsDirectory)

@@ -6,6 +6,8 @@
 // checks both before it changes the level. Editor and cooking only.
 #pragma once
 
+#include <vector>
+
 #include "Common/Engine/qGameObject.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Render/qResourceExporter.h"
@@ -82,6 +84,10 @@ class qCMergeMeshCookConfigGo : public qIImmaterialGo
     void UI_DirectMerge() { MergeLvl(); }
     bool MergeLvl() { return MergeLevelMesh(ComputeRepertoryName()); }
     bool MergeLevelMesh(qCTStr<char> const& a_rsDirectory);
+    // One mesh of the nodes' triangle meshes, each placed by its transform,
+    // saved as a binary geometry file.
+    static bool ExportGeo(std::vector<qIResourceExporter::qSExportNode> const& a_vNodes, qCMaterial* a_pMaterial,
+                          char const* a_szPath);
     bool ConfigMerge(qCResourceCookingInfo& a_roInfo);      // false when the directory name is refused
     qCTString<char> ComputeRepertoryName() const;
     void Ui_NextMat();

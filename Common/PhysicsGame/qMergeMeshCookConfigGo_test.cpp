@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Common/Engine/qGameLevel.h"
@@ -13,6 +14,7 @@
 #include "Common/Game/qStaticMeshGO.h"
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
+#include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 #include "Common/Resource/qArchive.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -324,4 +326,57 @@ TEST_F(MergeMeshCollect, MeshesSixtyMetresApartFormTwoClusters)
     EXPECT_EQ(ClustersOf(*pTool, 0), (std::vector<unsigned int>{0, 1, 0}));
     EXPECT_EQ(pTool->UI_GetNumValidCluster(), 2u);
     EXPECT_NEAR(pTool->GetMaterials()[0].m_vClusters[0].m_vMean.m_fX, 1.0f, 1e-5f);
+}
+
+TEST_F(MergeMeshCollect, MergeWritesOneFilePerClusterAndReplacesWhatItMerged)
+{
+    qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+    qCMergeMeshCookConfigGo* const pTool = q2dGraphCreate<qCMergeMeshCookConfigGo>();
+    m_oLevel.AddGameObject(*pTool);
+    pTool->m_sDirectoryName = "Merged"_qs;
+    pTool->m_uMaxGameObjectVertex = 100000;
+    pTool->m_uMaxVertexCluster = 100000;
+    for (float fX : {0.0f, 1.0f, 60.0f})
+        AddMesh("Box.qgeo", qCTriBool::Default, true, fX);
+    qCStaticColMeshGO* const pCol = q2dGraphCreate<qCStaticColMeshGO>();
+    pCol->Ui_GetGeoCpt().m_rrGeometry.Set("Models"_qs, "Box.qgeo"_qs);
+    pCol->SetInitialPos(qCVec3(61.0f, 0.0f, 0.0f));
+    m_oLevel.AddGameObject(*pCol);
+    qCStaticMeshGO* const pAlone = AddMesh("Box.qgeo", qCTriBool::Default, true, 200.0f);
+    pTool->GenerateCluster();
+    ASSERT_EQ(pTool->GetMaterials().GetLength(), 1u);
+    unsigned int const uBox = pTool->GetMaterials()[0].m_vMeshes[0].m_uVertexCount;
+    ASSERT_GT(uBox, 0u);
+    ASSERT_TRUE(pTool->MergeLvl());
+    std::string const sRoot = g_sArchiveManagerResourceRootDirectory.m_sz;
+    for (char const* szFile : {"Merged/Mesh_0_0.dadu", "Merged/Mesh_0_1.dadu"})
+    {
+        SCOPED_TRACE(szFile);
+        std::ifstream oFile(sRoot + szFile, std::ios::binary);
+        ASSERT_TRUE(oFile.good());
+        std::string const sBytes((std::istreambuf_iterator<char>(oFile)), std::istreambuf_iterator<char>());
+        qCGeometry oBack;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sBytes.data()), sBytes.size(), oBack));
+        ASSERT_EQ(oBack.GetMeshCount(), 1u);
+        ASSERT_TRUE(oBack.m_vpMeshes[0]->m_pMeshBuffer.Get());
+        EXPECT_EQ(oBack.m_vpMeshes[0]->m_pMeshBuffer->GetVertexCount(), 2 * uBox) << "two boxes in one mesh";
+        oBack.Unload();
+    }
+    std::ifstream oThird(sRoot + "Merged/Mesh_0_2.dadu");
+    EXPECT_FALSE(oThird.good()) << "a lone one-mesh object is left alone";
+    // Left: the tool, the collision object without geometry, the lone box, two merged meshes.
+    qCTVector<qCGameObject*> const& rv = m_oLevel.GetGameObjects();
+    ASSERT_EQ(rv.GetLength(), 5u);
+    EXPECT_TRUE(rv.Find(pCol, nullptr));
+    EXPECT_TRUE(pCol->Ui_GetGeoCpt().m_rrGeometry.IsEmpty());
+    EXPECT_TRUE(rv.Find(pAlone, nullptr));
+    EXPECT_FALSE(pAlone->Ui_GetGeoCpt().m_rrGeometry.IsEmpty());
+    unsigned int uMerged = 0;
+    for (unsigned int u = 0; u < rv.GetLength(); ++u)
+        if (rv[u] != pCol && rv[u] != pAlone && rv[u] != pTool)
+        {
+            ++uMerged;
+            EXPECT_EQ(static_cast<qCStaticMeshGO*>(rv[u])->GetInitialPos(), qCVec3()) << "the nodes carry the placement";
+        }
+    EXPECT_EQ(uMerged, 2u);
 }
