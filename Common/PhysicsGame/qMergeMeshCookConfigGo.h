@@ -77,8 +77,9 @@ class qCMergeMeshCookConfigGo : public qIImmaterialGo
     void GenerateCluster();                                 // collects from the object's level, then clusters
     void FindStaticMeshInLevel(qCGameLevel& a_roLevel);
     void ClusterMaterials();                                // first fit, then k-means, for every material
-    // False, the level untouched, without a safe directory name, a directory
-    // or a concrete exporter; the prefab split comes after those checks.
+    // True when a file was written. Without a safe directory name, the
+    // directory or a concrete exporter: false, the level untouched (the
+    // prefab split comes after those checks).
     bool MergeFromGeneratedCluster(qCTStr<char> const& a_rsDirectory);
     void UI_MergeFromGeneratedCluster() { MergeFromGeneratedCluster(ComputeRepertoryName()); }
     void UI_DirectMerge() { MergeLvl(); }
