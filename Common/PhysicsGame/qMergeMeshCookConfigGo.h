@@ -1,9 +1,11 @@
 // The mesh-cooking tool: an immaterial object of a level that collects the
 // level's small static meshes (entering prefabs), groups them by material
 // and clusters each material's meshes by distance and vertex budget (first
-// fit, then k-means). Its merge needs a registered concrete resource
-// exporter and a directory name that stays under the resource root; it
-// checks both before it changes the level. Editor and cooking only.
+// fit, then k-means), then writes one geometry file per cluster and puts a
+// static mesh in place of what it merged. A merge needs a registered
+// concrete resource exporter and a directory name that stays under the
+// resource root; it checks both before it changes the level. Editor and
+// cooking only.
 #pragma once
 
 #include <vector>
