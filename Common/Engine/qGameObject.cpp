@@ -84,6 +84,26 @@ bool qCGameObject::FindScriptPosFromParameter(qCTypedPtr const& a_roTarget, qCVe
     return false;
 }
 
+bool qCGameObject::FindScriptPosRotFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvPos, qCQuaternion& a_rqRot)
+{
+    if (!a_roTarget.m_pObject || !a_roTarget.m_pMetaClass)
+        return false;
+    if (a_roTarget.m_pMetaClass == qCTRegisterClass<qCVec3>::ms_pMetaClass)
+    {
+        a_rvPos = *static_cast<qCVec3 const*>(a_roTarget.m_pObject);
+        a_rqRot = qCQuaternion::Identity;
+        return true;
+    }
+    if (a_roTarget.m_pMetaClass->IsKindOf(*qCTRegisterClass<qCGameObject>::ms_pMetaClass))
+    {
+        qCGameObject const& ro = *static_cast<qCGameObject const*>(a_roTarget.m_pObject);
+        a_rvPos = ro.GetPos();
+        a_rqRot = ro.GetRot();
+        return true;
+    }
+    return false;
+}
+
 void qCGameObject::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 11));

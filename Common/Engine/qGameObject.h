@@ -238,6 +238,9 @@ class qCGameObject : public qIGameObject
     qCTypedPtr Sc_GetLevel() const;                     // the level, or the null typed pointer
     // A qCVec3 or a game object's current position; false for anything else.
     static bool FindScriptPosFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut);
+    // A position with the identity rotation, or an object's current position
+    // and rotation; false (outputs untouched) for anything else.
+    static bool FindScriptPosRotFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvPos, qCQuaternion& a_rqRot);
 
 protected:
     bool _WantedVisibility(bool a_bVisible) const;

@@ -65,6 +65,12 @@ public:
     qCTVector<qSStreamerCount> m_vCounts;           // every count this request raised
 };
 
+class qCResourceCookingInfo;
+
+// The cooking's level-merge hook: empty until a tool installs one; nothing in
+// the engine calls it.
+inline qCTCall2<qCGameLevel&, qCResourceCookingInfo&> g_oLevelMergeCall;
+
 class qCGameStreamer
 {
 public:

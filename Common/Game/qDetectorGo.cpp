@@ -263,12 +263,14 @@ bool qCDetectorGo::Detect() const
     return !m_pfCondition || m_pfCondition(*this, *pTarget);
 }
 
+void qCDetectorGo::_TargetEnters() { m_oTargetEnters.Call(qCGameCallSignalInfo(*this)); }
+
 void qCDetectorGo::GameUpdateDetector(qSTime const&)
 {
     bool const bInside = Detect();
     if (bInside && !m_bTargetInside)
     {
-        m_oTargetEnters.Call(qCGameCallSignalInfo(*this));
+        _TargetEnters();
         m_oTargetIsIn.Call(qCGameCallSignalInfo(*this));
         if (m_bAutoDeactivate)
             _LeaveStep();

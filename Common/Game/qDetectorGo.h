@@ -72,6 +72,7 @@ class qCDetectorGo : public qCPosRotGo
 
     bool Detect() const;                                // strict: a point on a face is outside
     void GameUpdateDetector(qSTime const& a_roTime);
+    void _TargetEnters();                               // the enter signal alone; the inside flag untouched
     bool IsActive() const { return m_bActive; }
     bool IsTargetInside() const { return m_bTargetInside; }
 

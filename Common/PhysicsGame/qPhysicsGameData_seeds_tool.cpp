@@ -1,10 +1,11 @@
 // Writes the seed corpus of the physical objects' object-file fuzz target:
 // writer-made objects of every kind (static box, extent of each kind, shape
 // list object of each shape type, collision-mesh object, dynamic box, terrain
-// with heights, the shape-list component and both states), text and binary,
-// every class row of each at its older minors, a terrain whose values do not
-// fill its rows, non-finite sizes, and binary cuts. Run by
-// scripts/object-file-seeds.sh.
+// with heights, the shape-list and character components, both test cameras,
+// the test hero and its AI move call, the merge tool, and both states), text
+// and binary, every class row of each at its older minors, a terrain whose
+// values do not fill its rows, non-finite sizes, long names, directory names
+// that leave the root, and binary cuts. Run by scripts/object-file-seeds.sh.
 //   qPhysicsGameData_seeds <corpus folder>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,12 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/PhysicsGame/qBasicHeroGo.h"
+#include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
+#include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
+#include "Common/PhysicsGame/qTestCameraGo.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -142,6 +147,76 @@ void PhysicsSeedsWriteAll(std::string const& a_sFolder)
         Write(a_sFolder, "terrain-zero-cell.ob", SaveBinary(o));
         r.m_vCellSize = qCVec2(std::numeric_limits<float>::quiet_NaN(), 2.0f);
         Write(a_sFolder, "terrain-nan-cell.ob", SaveBinary(o));
+    }
+    for (bool bBuiltIn : {true, false})
+    {
+        qCPhysicCharacterGoCpt o;
+        o.m_fWidth = 0.5f;
+        o.m_fJumpUpSpeed = 7.0f;
+        o.m_bUseBuiltInCharacter = bBuiltIn;
+        PhysicsSeedsWrite(a_sFolder, bBuiltIn ? "character" : "character-capsule", o, !bBuiltIn);
+        if (bBuiltIn)
+            continue;
+        o.m_fHeight = std::numeric_limits<float>::infinity();
+        Write(a_sFolder, "character-inf.ob", SaveBinary(o));
+        o.m_fHeight = 1.8f;
+        o.m_fMaxSlope = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "character-nan.ob", SaveBinary(o));
+    }
+    {
+        qCBasicCamGo o;
+        o.m_v3CamPosOffset = qCVec3(0.0f, 2.0f, -4.0f);
+        o.m_pTarget.SetTargetName("scene:Hero"_qs);
+        o.m_fSmoothIntensity = 2.0f;
+        PhysicsSeedsWrite(a_sFolder, "basiccam", o, true);
+        o.m_fTargetRadius = std::numeric_limits<float>::infinity();
+        Write(a_sFolder, "basiccam-inf.ob", SaveBinary(o));
+        o.m_fTargetRadius = 1.5f;
+        o.m_pTarget.SetTargetName(qCTStr<char>(std::string(300, '\xE9').c_str()));
+        Write(a_sFolder, "basiccam-long-name.ob", SaveBinary(o));
+    }
+    {
+        qCBasicHeroGo o;
+        o.m_rrIdleAnim.Set("Anim"_qs, "idle.anim"_qs);
+        o.m_rrRunAnim.Set("Anim"_qs, "walk.anim"_qs);
+        o.m_bUsePhysics = true;
+        o.m_oCharacter.m_bUseBuiltInCharacter = false;
+        o.m_pCamera.SetTargetName("scene:Cam"_qs);
+        o.m_vrrExtraAnims.SetLength(2, true);
+        o.m_vrrExtraAnims[1].Set("Anim"_qs, "wave.anim"_qs);
+        PhysicsSeedsWrite(a_sFolder, "hero", o, true);
+        o.m_fRunSpeed = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "hero-nan.ob", SaveBinary(o));
+        o.m_fRunSpeed = 2.0f;
+        o.m_vrrExtraAnims[0].Set("Anim"_qs, qCTStr<char>(std::string(300, '\xC3').c_str()));
+        Write(a_sFolder, "hero-long-name.ob", SaveBinary(o));
+        qCBasicHeroAiMoveCall oCall;
+        oCall.m_pHero.SetTargetName("scene:Hero"_qs);
+        oCall.m_pDestination.SetTargetName("scene:Dest"_qs);
+        PhysicsSeedsWrite(a_sFolder, "aimove", oCall, true);
+    }
+    {
+        qCMergeMeshCookConfigGo o;
+        o.m_sDirectoryName = "Levels/Forest"_qs;
+        o.m_uMaxVertexCluster = 3000;
+        o.m_uMaxGameObjectVertex = 500;
+        PhysicsSeedsWrite(a_sFolder, "mergemesh", o, true);
+        int i = 0;
+        for (std::string const& sName : {std::string(".."), std::string("a/../.."), std::string("/abs"), std::string(300, 'd')})
+        {
+            o.m_sDirectoryName = qCTStr<char>(sName.c_str());
+            Write(a_sFolder, "mergemesh-dir-" + std::to_string(i++) + ".ob", SaveBinary(o));
+        }
+        o.m_fRadiusMaxCluster = std::numeric_limits<float>::infinity();
+        Write(a_sFolder, "mergemesh-inf.ob", SaveBinary(o));
+    }
+    {
+        qCSphericalCameraGo o;
+        o.m_fSphericalRadiusNormal = 8.0f;
+        o.m_fLatitudeMinMax = 0.3f;
+        PhysicsSeedsWrite(a_sFolder, "sphericalcam", o, true);
+        o.m_fSphericalRadiusMin = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "sphericalcam-nan.ob", SaveBinary(o));
     }
     {
         qCPhysicStaticBoxGoState o;

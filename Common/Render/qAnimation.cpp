@@ -4,10 +4,18 @@
 #include <cstdio>
 
 #include "Common/Math/qMatrix4.h"
+#include "Common/Render/qResourceExporter.h"
 #include "Common/Render/qSkeleton.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCAnimation);
+// The exporter interface has no source of its own; it registers here.
+qIMPLEMENT_CLASS(qIResourceExporter);
+
+void qIResourceExporter::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Resource exporter"_qs);
+}
 
 qCTLibrary<qCAnimation> g_oAnimationLibrary;
 qCTResourcePtr<qCAnimation> const qCAnimation::NullPtr;
