@@ -21,6 +21,7 @@ TEST(KR5BossRegister, TheFactoryMakesEachBossClassFromItsIdent)
     SRow const aRows[] = {
         {13772, "CKR5BossGrid", {12, 13772}},
         {13836, "CKR5BossCell", {12, 13836}},
+        {13964, "CKR5BossSequence", {12, 13964}},
     };
     for (SRow const& r : aRows)
     {

@@ -75,8 +75,12 @@ int CKR5BossGrid::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         bOk = KFileReadExact(a_pFile, m_ppu8PropertyIndices[c], u8Rows);
     }
-    // The map follows the arena; the pool and the path stay at their fixed sizes.
-    bOk = bOk && m_Search.InitializeAstar(uCells, c_uNodeCapacity, c_uPathCapacity, 1.0f);
+    // The map follows the arena. A search never holds more nodes than cells,
+    // so a small arena's pool stops at cells + 1 + the 4 of the capacity test:
+    // that test then never fires, as with the full pool, and a small record
+    // asks for no more memory than its size warrants.
+    unsigned const uNodes = std::min(uCells + 5, c_uNodeCapacity);
+    bOk = bOk && m_Search.InitializeAstar(uCells, uNodes, c_uPathCapacity, 1.0f);
     if (!bOk)
     {
         Destroy();

@@ -69,7 +69,7 @@ TEST(CKR5BossGrid, TheRecordsLandEveryField)
     EXPECT_EQ(grid.GetCell({3, 0}), nullptr);
     EXPECT_EQ(grid.m_ppu8PropertyIndices[1][0], 2);
     EXPECT_EQ(grid.m_Search.GetIndexTableSize(), 6u);
-    EXPECT_EQ(grid.m_Search.GetPoolSize(), 400u);
+    EXPECT_EQ(grid.m_Search.GetPoolSize(), 11u);  // 6 cells, node 0 and the 4 of the capacity test
 
     kr5boss::SCellRecord fields{&grid, &trap, 0x01020304, 7, 9, 127};
     CKTestMemFile cellFile(kr5boss::WrittenWithHandles(handles, [&](IKFile* f) { return kr5boss::WriteCell(f, fields); }),
@@ -131,6 +131,7 @@ TEST(CKR5BossGrid, AGridWithoutColumnsOrRowsIsRefusedAndALargeOneIsSearchable)
     CTestArena arena(OpenRows(30, 20), {c_u32Walk});
     ASSERT_TRUE(arena.m_bLoaded);
     EXPECT_EQ(arena.m_Grid.m_Search.GetIndexTableSize(), 600u);
+    EXPECT_EQ(arena.m_Grid.m_Search.GetPoolSize(), 400u);
     arena.m_Grid.SearchPath(CPFCellIndex{29, 19}, CPFCellIndex{0, 19});
     EXPECT_EQ(arena.m_Grid.m_u32PathStatus, CKR5BossGrid::ePathComplete);
     EXPECT_EQ(Text(Path(arena.m_Grid)), "(29,19)(0,19)");
