@@ -3089,6 +3089,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"boss grid large", KwnSeedsFrom<BossGridSeeds, 6, 7>, ReadBossGrid},
         {"boss cell", BossCellSeeds, ReadBossCell},
         {"boss sequence", BossSequenceSeeds, ReadBossSequence},
+        {"boss group", BossGroupSeeds, ReadBossGroup},
     };
     return s_Rows;
 }

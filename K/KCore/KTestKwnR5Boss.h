@@ -5,12 +5,15 @@
 // another class. An accepted grid is used: PostLoad, positions, forward
 // tests and searches between its corners; an accepted cell takes the
 // re-labels level logic may send; an accepted sequence draws on a leader
-// cell that allows every attack. Included by KTestKwnMalformed.h after
+// cell that allows every attack; an accepted boss group is put through its
+// hook test and destroyed. Included by KTestKwnMalformed.h after
 // KTestKwnPotion.h. Tests only.
 #pragma once
 
 #include <climits>
 
+#include "Commun/K/KHero/KTestHero.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossCell.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
@@ -169,6 +172,25 @@ inline int ReadBossSequence(CKwnWorld& a_W, Bytes const& a_Input)
         }
         s.GetRandomProjectileAttack(&arena.Cell(1, 0), 65535);
     }
+    return iResult;
+}
+inline std::vector<Bytes> BossGroupSeeds(CKwnWorld&)
+{
+    SKwnBossArena o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return khero::WriteGroupBasics(f, nullptr); })};
+}
+
+inline int ReadBossGroup(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnBossArena o;
+    CKGrpR5Boss group;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return group.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && group.PostLoad(eSerializationLevel) == 1)
+    {
+        group.IsHookInGroup(nullptr);
+    }
+    group.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed
