@@ -2822,6 +2822,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnMeca.h"
 #include "K/KCore/KTestKwnPassage.h"
 #include "K/KCore/KTestKwnPotion.h"
+#include "K/KCore/KTestKwnR5Boss.h"
 
 namespace kwnmalformed
 {
@@ -3088,6 +3089,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
         // The level potion group's.
         {"level potion", LevelPotionSeeds, ReadLevelPotion},
+        // The boss arena's.
+        {"boss grid", KwnSeedsFrom<BossGridSeeds, 0, 6>, ReadBossGrid},
+        {"boss grid large", KwnSeedsFrom<BossGridSeeds, 6, 7>, ReadBossGrid},
+        {"boss cell", BossCellSeeds, ReadBossCell},
+        {"boss sequence", BossSequenceSeeds, ReadBossSequence},
+        {"boss group", BossGroupSeeds, ReadBossGroup},
     };
     return s_Rows;
 }

@@ -1,0 +1,196 @@
+// The ".KWN" malformed-input harness's rows for the boss arena: the grid
+// record at the edges of its counts (one cell, 20 columns or rows, a line of
+// 255, more than 400 cells, no and 255 property words, indices past the words, cells
+// of another class) and the cell record with its references null or of
+// another class. An accepted grid is used: PostLoad, positions, forward
+// tests and searches between its corners; an accepted cell takes the
+// re-labels level logic may send; an accepted sequence draws on a leader
+// cell that allows every attack; an accepted boss group is put through its
+// hook test and destroyed. Included by KTestKwnMalformed.h after
+// KTestKwnPotion.h. Tests only.
+#pragma once
+
+#include <climits>
+
+#include "Commun/K/KHero/KTestHero.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossCell.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+
+namespace kwnmalformed
+{
+// What the boss rows' references name: a grid, two cells and a trap of the
+// wrong class (a second grid).
+struct SKwnBossArena
+{
+    SKwnBossArena() : m_Table({&m_Grid, &m_aCells[0], &m_aCells[1], &m_NotACell}) {}
+    CKR5BossGrid m_Grid;
+    CKR5BossCell m_aCells[2];
+    CKR5BossGrid m_NotACell;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> BossGridSeeds(CKwnWorld&)
+{
+    SKwnBossArena o;
+    struct SShape
+    {
+        uint8_t m_u8Columns, m_u8Rows, m_u8Words, m_u8IndexPastWords;
+    };
+    std::vector<Bytes> seeds;
+    // The last one, past 400 cells, is the large row's: its mutations cost the most.
+    for (SShape s : {SShape{1, 1, 1, 0}, SShape{4, 3, 3, 1}, SShape{20, 2, 2, 0}, SShape{1, 20, 2, 0},
+                     SShape{255, 1, 255, 0}, SShape{2, 2, 0, 0}, SShape{21, 20, 2, 0}})
+    {
+        kr5boss::SGridRecord record;
+        record.m_u8Columns = s.m_u8Columns;
+        record.m_u8Rows = s.m_u8Rows;
+        record.m_vOrigin = CVector3(-10.0f, 1.0f, 5.0f);
+        for (unsigned u = 0; u < s.m_u8Words; ++u)
+        {
+            record.m_Words.push_back(u % 2 ? 0x201u : 0x07Fu);
+        }
+        unsigned const uCells = unsigned(s.m_u8Columns) * s.m_u8Rows;
+        for (unsigned u = 0; u < uCells; ++u)
+        {
+            // Mostly cells, now and then none or a reference of another class.
+            IKSerializable* const apNamed[] = {&o.m_aCells[0], &o.m_aCells[1], &o.m_aCells[0], nullptr, &o.m_NotACell};
+            record.m_Cells.push_back(apNamed[u % 5]);
+            record.m_Indices.push_back(uint8_t(s.m_u8Words ? u % s.m_u8Words : 0));
+        }
+        if (s.m_u8IndexPastWords)
+        {
+            record.m_Indices[1] = uint8_t(s.m_u8Words + 4);
+        }
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kr5boss::WriteGrid(f, record); }));
+    }
+    return seeds;
+}
+
+inline int ReadBossGrid(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnBossArena o;
+    CKR5BossGrid& grid = o.m_Grid;
+    for (CKR5BossCell& cell : o.m_aCells)
+    {
+        cell.m_pGrid = &grid;
+    }
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return grid.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && grid.PostLoad(eSerializationLevel) == 1)
+    {
+        CPFCellIndex const last{uint8_t(grid.m_u8ColumnCount - 1), uint8_t(grid.m_u8RowCount - 1)};
+        CPFCellIndex const aCorners[] = {{0, 0}, last, {last.x, 0}, {0, last.z}};
+        for (CPFCellIndex from : aCorners)
+        {
+            for (uint8_t u8Direction = 0; u8Direction < 5; ++u8Direction)
+            {
+                uint32_t u32Index = 0;
+                grid.IsFowardCellIsObstacle(from, u8Direction);
+                grid.IsFowardCellIsValidForPicked(from, u8Direction);
+                grid.InternGetNextCellPropertiesIndex(from, u8Direction, u32Index);
+            }
+        }
+        // Searches are the slow part of a read: from one corner to the others.
+        for (CPFCellIndex to : aCorners)
+        {
+            grid.SearchPath(aCorners[0], to);
+            CVector3 v;
+            grid.GetPoint(uint16_t(grid.m_i16PathLength > 0 ? grid.m_i16PathLength - 1 : 0), v);
+        }
+        CVector3 vCentre = grid.GetCenterCell(last);
+        CPFCellIndex cell;
+        grid.FindIndexFromVector(vCentre, cell);
+        grid.SearchPath(grid.m_vOrigin, vCentre);
+        grid.IsAtLastPFCell(vCentre);
+        grid.ResetCellProperties();
+    }
+    grid.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BossCellSeeds(CKwnWorld&)
+{
+    SKwnBossArena o;
+    std::vector<Bytes> seeds;
+    for (kr5boss::SCellRecord const& cell :
+         {kr5boss::SCellRecord{&o.m_Grid, nullptr, 1, 2, 3, 0}, kr5boss::SCellRecord{nullptr, nullptr, 0, 0, 0, 255},
+          kr5boss::SCellRecord{&o.m_NotACell, &o.m_aCells[1], 300, 255, 255, 127}})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kr5boss::WriteCell(f, cell); }));
+    }
+    return seeds;
+}
+
+inline int ReadBossCell(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnBossArena o;
+    CKR5BossCell cell;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return cell.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        CVector3 v;
+        cell.GetPosition(v);
+        cell.SetCellPropertiesIndex(cell.m_u32PropertyIndex);
+        for (int32_t i32 : {-1, 0, 255, INT_MAX})
+        {
+            cell.MessageProc(CKR5BossCell::c_u16MsgSetProperty, &i32);
+        }
+        cell.GetPropertyWord();
+    }
+    return iResult;
+}
+inline std::vector<Bytes> BossSequenceSeeds(CKwnWorld&)
+{
+    CKR5BossSequence s;
+    s.m_u32Flags = 0x7F;
+    s.m_fAttackWait = 1.5f;
+    s.m_u32FireBallShotCount = 3;
+    s.m_u32ChargeLength = 4;
+    for (uint8_t u8 = 0; u8 < 6; ++u8)
+    {
+        s.m_au8Weights[u8] = uint8_t(u8 * 50 + 5);
+    }
+    return {kr5boss::SequenceRecord(s)};
+}
+
+inline int ReadBossSequence(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKR5BossSequence s;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return s.Load(f, eSerializationLevel); });
+    if (iResult == 1)
+    {
+        kr5boss::CTestArena arena({"00"}, {0x7FF});
+        float const afRanges[3] = {10.0f, 10.0f, 10.0f};
+        for (float fDistance : {0.0f, 10.0f})
+        {
+            s.GetRandomAttack(&arena.Cell(1, 0), fDistance, &arena.m_Grid, {0, 0}, afRanges, 0, 65535);
+        }
+        s.GetRandomProjectileAttack(&arena.Cell(1, 0), 65535);
+    }
+    return iResult;
+}
+inline std::vector<Bytes> BossGroupSeeds(CKwnWorld&)
+{
+    SKwnBossArena o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return khero::WriteGroupBasics(f, nullptr); })};
+}
+
+inline int ReadBossGroup(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnBossArena o;
+    CKGrpR5Boss group;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return group.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && group.PostLoad(eSerializationLevel) == 1)
+    {
+        group.IsHookInGroup(nullptr);
+    }
+    group.Destroy();
+    return iResult;
+}
+}  // namespace kwnmalformed
