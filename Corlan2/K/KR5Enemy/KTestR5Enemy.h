@@ -1,0 +1,138 @@
+// Test helpers of the game's enemies: writers of the enemy component's and
+// the enemy group's level records (the fixtures of the enemy tests and the
+// malformed-input harness's seeds). Tests only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Commun/K/KHero/KTestHero.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "K/KBasic/KReference.h"
+
+namespace kr5enemy
+{
+using khero::Put;
+using khero::PutValue;
+
+inline bool WriteAttack(IKFile* a_pFile, SR5EnemyAttack const& a)
+{
+    return PutValue(a_pFile, a.m_fRange) && PutValue(a_pFile, a.m_u8Anticipation) &&
+           PutValue(a_pFile, a.m_u8Recovery) && PutValue(a_pFile, a.m_i32HitProperties) &&
+           PutValue(a_pFile, a.m_u8Enabled) && Put(a_pFile, a.m_au8Open, 3) &&
+           PutValue(a_pFile, a.m_u8CancelOnDistance) && PutValue(a_pFile, a.m_fCancelDistance) &&
+           PutValue(a_pFile, a.m_u8HasMinimum) && PutValue(a_pFile, a.m_fMinimum) &&
+           PutValue(a_pFile, a.m_u8LandingRecovery);
+}
+
+// The component's record from a source component's fields; a_u32Count
+// replaces the pop count when given (the points written stay the source's).
+inline bool WriteR5EnemyCpnt(IKFile* a_pFile, CKR5EnemyCpnt& c, std::vector<SR5PopPoint> const& a_Points,
+                             int64_t a_i64Count = -1)
+{
+    bool bOk = PutValue(a_pFile, c.m_u32Value) && c.m_Move.Save(a_pFile, eSerializationLevel) == 1 &&
+               PutValue(a_pFile, c.m_u8HitPoints) && PutValue(a_pFile, c.m_fHeight) &&
+               PutValue(a_pFile, c.m_fMoveTrailSpeed) && PutValue(a_pFile, c.m_u32TrailColor) &&
+               PutValue(a_pFile, c.m_fPitchLow) && PutValue(a_pFile, c.m_fPitchHigh) &&
+               PutValue(a_pFile, c.m_u8Reserved0) && PutValue(a_pFile, c.m_u8IdleVariation) &&
+               PutValue(a_pFile, c.m_fVariationProbability) && PutValue(a_pFile, c.m_u8SpecialIdle) &&
+               PutValue(a_pFile, c.m_u8IdleLoopCount) && PutValue(a_pFile, c.m_u8ShieldKind) &&
+               PutValue(a_pFile, c.m_u8Reserved1) && PutValue(a_pFile, c.m_u8BonusKind) &&
+               PutValue(a_pFile, c.m_u8OffensiveWalk) && PutValue(a_pFile, c.m_u8OffensiveRun) &&
+               PutValue(a_pFile, c.m_fDelayAfterAttack) && PutValue(a_pFile, c.m_fAttack1Charge) &&
+               PutValue(a_pFile, c.m_u8JumpAttack) && PutValue(a_pFile, c.m_u8ChaseWithoutShield) &&
+               PutValue(a_pFile, c.m_fJumpStopDistance) && PutValue(a_pFile, c.m_fAttack0Charge) &&
+               PutValue(a_pFile, c.m_fGuardRadius);
+    for (SR5EnemyAttack const& a : c.m_aAttacks)
+    {
+        bOk = bOk && WriteAttack(a_pFile, a);
+    }
+    bOk = bOk && PutValue(a_pFile, c.m_fStonedTime) && PutValue(a_pFile, c.m_fReserved2) &&
+          PutValue(a_pFile, c.m_u8HitsWhileStoned) && PutValue(a_pFile, c.m_fHitRecovery) &&
+          PutValue(a_pFile, c.m_fEjectGravity) && PutValue(a_pFile, c.m_fEjectSpeed) &&
+          PutValue(a_pFile, c.m_fThrowOvershoot) && PutValue(a_pFile, c.m_fThrowArcHeight) &&
+          PutValue(a_pFile, c.m_fThrowFlightSpeed) && PutValue(a_pFile, c.m_fThrownSpeed) &&
+          PutValue(a_pFile, c.m_fFlatteningAngle) && PutValue(a_pFile, c.m_fSkidHeight) &&
+          c.m_SkidTrail.Save(a_pFile, eSerializationLevel) == 1 && PutValue(a_pFile, c.m_fRiseSpeed) &&
+          PutValue(a_pFile, c.m_fRiseDustRadius) && PutValue(a_pFile, c.m_fFallGravity) &&
+          c.m_CrashExplosion.Save(a_pFile, eSerializationLevel) == 1 &&
+          c.m_LostShieldExplosion.Save(a_pFile, eSerializationLevel) == 1 &&
+          PutValue(a_pFile, c.m_fShieldRegrowTime) && PutValue(a_pFile, c.m_fShieldPopInTime) &&
+          PutValue(a_pFile, a_i64Count < 0 ? uint32_t(a_Points.size()) : uint32_t(a_i64Count));
+    for (SR5PopPoint const& p : a_Points)
+    {
+        bOk = bOk && PutValue(a_pFile, p.m_fTime) && PutValue(a_pFile, p.m_fScale);
+    }
+    return bOk;
+}
+
+// A component whose every field differs from the others and from 0.
+inline void FillDistinct(CKR5EnemyCpnt& c)
+{
+    float f = 0.5f;
+    uint8_t u = 1;
+    auto F = [&f] { return f += 0.25f; };
+    auto U = [&u] { return ++u; };
+    c.m_u32Value = 77;
+    c.m_u8HitPoints = U();
+    c.m_fHeight = F();
+    c.m_fMoveTrailSpeed = F();
+    c.m_u32TrailColor = 0xAABBCCDD;
+    c.m_fPitchLow = F();
+    c.m_fPitchHigh = F();
+    c.m_u8Reserved0 = U();
+    c.m_u8IdleVariation = U();
+    c.m_fVariationProbability = F();
+    c.m_u8SpecialIdle = U();
+    c.m_u8IdleLoopCount = U();
+    c.m_u8ShieldKind = U();
+    c.m_u8Reserved1 = U();
+    c.m_u8BonusKind = U();
+    c.m_u8OffensiveWalk = U();
+    c.m_u8OffensiveRun = U();
+    c.m_fDelayAfterAttack = F();
+    c.m_fAttack1Charge = F();
+    c.m_u8JumpAttack = U();
+    c.m_u8ChaseWithoutShield = U();
+    c.m_fJumpStopDistance = F();
+    c.m_fAttack0Charge = F();
+    c.m_fGuardRadius = F();
+    for (SR5EnemyAttack& a : c.m_aAttacks)
+    {
+        a.m_fRange = F();
+        a.m_u8Anticipation = U();
+        a.m_u8Recovery = U();
+        a.m_i32HitProperties = -int32_t(U());
+        a.m_u8Enabled = U();
+        for (uint8_t& o : a.m_au8Open)
+        {
+            o = U();
+        }
+        a.m_u8CancelOnDistance = U();
+        a.m_fCancelDistance = F();
+        a.m_u8HasMinimum = U();
+        a.m_fMinimum = F();
+        a.m_u8LandingRecovery = U();
+    }
+    c.m_fStonedTime = F();
+    c.m_fReserved2 = F();
+    c.m_u8HitsWhileStoned = U();
+    c.m_fHitRecovery = F();
+    c.m_fEjectGravity = F();
+    c.m_fEjectSpeed = F();
+    c.m_fThrowOvershoot = F();
+    c.m_fThrowArcHeight = F();
+    c.m_fThrowFlightSpeed = F();
+    c.m_fThrownSpeed = F();
+    c.m_fFlatteningAngle = F();
+    c.m_fSkidHeight = F();
+    c.m_SkidTrail.m_fRiseSpeed = F();
+    c.m_fRiseSpeed = F();
+    c.m_fRiseDustRadius = F();
+    c.m_fFallGravity = F();
+    c.m_CrashExplosion.m_fLargestRadius = F();
+    c.m_LostShieldExplosion.m_fLargestRadius = F();
+    c.m_fShieldRegrowTime = F();
+    c.m_fShieldPopInTime = F();
+}
+}  // namespace kr5enemy
