@@ -136,3 +136,54 @@ inline void FillDistinct(CKR5EnemyCpnt& c)
     c.m_fShieldPopInTime = F();
 }
 }  // namespace kr5enemy
+
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+
+namespace kr5enemy
+{
+// One zone configuration of the group's record.
+struct SZoneTips
+{
+    IKSerializable* m_pZone = nullptr;
+    SFZBonusTipsConfig m_Tips;
+};
+
+inline bool WriteTipsBody(IKFile* a_pFile, SFZBonusTipsConfig const& t)
+{
+    return PutValue(a_pFile, t.m_fMinDelay) && PutValue(a_pFile, t.m_fMaxDelay) &&
+           Put(a_pFile, t.m_au8RewardWeights, 4) && Put(a_pFile, t.m_au8TipWeights, 8) &&
+           PutValue(a_pFile, t.m_u8MinEnemies) && PutValue(a_pFile, t.m_u8UseDefaults);
+}
+
+// The group's record: the base enemy group's (no hit records, no roots),
+// then the game's; a_i64Count replaces the zone count when given.
+struct SR5GroupData
+{
+    float m_fTimeUnit = 0.125f;
+    SR5EnemyHitProperties m_aBlows[CKGrpR5Enemy::c_uBlowCount] = {};
+    SFZBonusTipsConfig m_Default;
+    std::vector<SZoneTips> m_Zones;
+    int64_t m_i64Count = -1;
+    IKSerializable* m_pTipsFx = nullptr;
+};
+
+inline bool WriteR5Group(IKFile* a_pFile, SR5GroupData const& d)
+{
+    bool bOk = khero::WriteGroupBasics(a_pFile, nullptr) && PutValue(a_pFile, uint32_t(0)) &&
+               KWriteReference(a_pFile, nullptr) && PutValue(a_pFile, uint32_t(0)) &&
+               PutValue(a_pFile, d.m_fTimeUnit);
+    for (SR5EnemyHitProperties const& b : d.m_aBlows)
+    {
+        bOk = bOk && PutValue(a_pFile, b.m_fPushSpeed) && PutValue(a_pFile, b.m_fPushDeceleration) &&
+              PutValue(a_pFile, b.m_u8Damage) && PutValue(a_pFile, b.m_u8BreaksShields) &&
+              PutValue(a_pFile, b.m_u8PiercesShields);
+    }
+    bOk = bOk && WriteTipsBody(a_pFile, d.m_Default) &&
+          PutValue(a_pFile, d.m_i64Count < 0 ? uint32_t(d.m_Zones.size()) : uint32_t(d.m_i64Count));
+    for (SZoneTips const& z : d.m_Zones)
+    {
+        bOk = bOk && KWriteReference(a_pFile, z.m_pZone) && WriteTipsBody(a_pFile, z.m_Tips);
+    }
+    return bOk && KWriteReference(a_pFile, d.m_pTipsFx);
+}
+}  // namespace kr5enemy
