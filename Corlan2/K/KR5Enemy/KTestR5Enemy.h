@@ -187,3 +187,95 @@ inline bool WriteR5Group(IKFile* a_pFile, SR5GroupData const& d)
     return bOk && KWriteReference(a_pFile, d.m_pTipsFx);
 }
 }  // namespace kr5enemy
+
+#include <string>
+
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKMirrorEntityHost.h"
+
+namespace kr5enemy
+{
+// The mirror component of one enemy, logging what it is told.
+class CLogMirror : public IKEnemyEntityCpnt
+{
+public:
+    void OnKSpawn() override { m_Log.push_back("spawn"); }
+    void OnKDespawn() override { m_Log.push_back("despawn"); }
+    void OnKSetTipBonused() override { m_Log.push_back("tips on"); }
+    void OnKUnsetTipBonused() override { m_Log.push_back("tips off"); }
+    void SetKilled(bool a_bKilled) override { m_Log.push_back(a_bKilled ? "killed" : "alive"); }
+    std::vector<std::string> m_Log;
+};
+
+// The enemy with the states a test supplies until the enemy's own: Respawn
+// goes to Move, Move stays (or goes where the test says); every event logged.
+class CTestR5HkEnemy : public CKHkR5Enemy
+{
+public:
+    uint8_t UpdateRespawnState(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8Other) override
+    {
+        Log("respawn", a_eEvent, a_u8Other);
+        return a_eEvent == eStateUpdate ? uint8_t(eStateMove) : uint8_t(eStateRespawn);
+    }
+    uint8_t UpdateMoveState(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8Other) override
+    {
+        Log("move", a_eEvent, a_u8Other);
+        return a_eEvent == eStateUpdate ? m_u8MoveNext : uint8_t(eStateMove);
+    }
+    void Log(char const* a_pState, STATE_EVENT a_eEvent, uint8_t a_u8Other)
+    {
+        static char const* const s_apEvents[3] = {"update", "enter", "exit"};
+        m_Log.push_back(std::string(a_pState) + " " + s_apEvents[a_eEvent] + " " + std::to_string(a_u8Other));
+    }
+    uint8_t m_u8MoveNext = eStateMove;
+    std::vector<std::string> m_Log;
+};
+
+// A host logging the profile calls and answering its upgrades and skills.
+class CProfileHost : public IKMirrorEntityHost
+{
+public:
+    CProfileHost() : m_pSaved(Get()) { Install(this); }
+    ~CProfileHost() override { Install(m_pSaved); }
+    qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const*, SKMirrorEntitySpawnData const&) override
+    {
+        return nullptr;
+    }
+    void DespawnMirrorEntity(qCSpawnable*, bool) override {}
+    void OnLevelLoaded(unsigned char) override {}
+    void OnLevelUnloaded() override {}
+    void OnSectorChange(unsigned) override {}
+    void OnLocVarValueModified() override {}
+    void Achievement_BeatOneSoldier(char const* a_szName) override { m_Beaten.push_back(a_szName); }
+    IKMirrorEntityHost* m_pSaved;
+    std::vector<std::string> m_Beaten;
+};
+
+// A level with the game's enemy group, one component and one enemy of type 0.
+struct SR5EnemyLevel
+{
+    SR5EnemyLevel()
+    {
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        m_Manager.m_apLevelObjects[0] = &m_Group;
+        g_pYellowPages->SetKGameManager(&m_Manager);
+        m_Enemy.m_pEnemyCpnt = &m_Cpnt;
+        m_Enemy.m_pEnemyEntityCpnt = &m_Mirror;
+        m_Enemy.Initialize();
+    }
+    ~SR5EnemyLevel()
+    {
+        m_Enemy.m_pEnemyEntityCpnt = nullptr;
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[0] = nullptr;
+    }
+    IKGameManager* m_pSaved = nullptr;
+    CDefaultGameManager m_Manager;
+    CKGrpR5Enemy m_Group;
+    CKR5EnemyCpnt m_Cpnt;
+    CLogMirror m_Mirror;
+    CTestR5HkEnemy m_Enemy;
+};
+}  // namespace kr5enemy

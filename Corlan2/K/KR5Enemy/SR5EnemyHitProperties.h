@@ -1,6 +1,6 @@
-// The record of one blow dealt to an enemy: filled by heroes and by enemies
-// used as weapons, kept by the enemy as its last hit. Plain data, zeroed by
-// value-initialisation ({}).
+// The record of one blow dealt to an enemy: filled by heroes, by the level
+// potion and by enemies used as weapons (message 0x1304), kept by the enemy
+// as its last hit. The asker owns the record.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,14 @@ class IKBoundingVolume;
 
 struct SR5EnemyHitProperties
 {
-    IKHook* m_pAskingEnemy;            // filled by the receiving enemy before it asks; not read after
-    IKBoundingVolume* m_pTouchingVolume;
-    float m_fPushSpeed;
-    float m_fPushDeceleration;         // speed lost per second
-    uint8_t m_u8Damage;                // 255: fatal whatever the hit points
-    uint8_t m_u8BreaksShields;
-    uint8_t m_u8PiercesShields;        // never blocked; always tests the stun
-    uint8_t m_u8KillsInFlight;
-    uint8_t m_u8FromAbove;
-    float m_fStunProbability;          // 0 to 1
+    IKHook* m_pAskingEnemy = nullptr;  // filled by the receiving enemy before it asks; not read after
+    IKBoundingVolume* m_pTouchingVolume = nullptr;
+    float m_fPushSpeed = 0.0f;
+    float m_fPushDeceleration = 0.0f;  // speed lost per second
+    uint8_t m_u8Damage = 0;            // 255: fatal whatever the hit points
+    uint8_t m_u8BreaksShields = 0;
+    uint8_t m_u8PiercesShields = 0;    // never blocked; always tests the stun
+    uint8_t m_u8KillsInFlight = 0;
+    uint8_t m_u8FromAbove = 0;
+    float m_fStunProbability = 0.0f;   // 0 to 1
 };

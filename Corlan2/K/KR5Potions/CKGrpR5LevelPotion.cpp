@@ -215,11 +215,11 @@ unsigned CKGrpR5LevelPotion::MessageProc(unsigned short a_u16Message, void* a_pD
             return 1;
         }
         auto* pHit = static_cast<SR5EnemyHitProperties*>(a_pData);
-        pHit->m_u8FlagA = 1;
-        pHit->m_u8FlagB = 1;
+        pHit->m_u8BreaksShields = 1;
+        pHit->m_u8PiercesShields = 1;
         pHit->m_u8Damage = 0;
-        pHit->m_fKnockBack1 = fKnockBack1;
-        pHit->m_fKnockBack2 = fKnockBack2;
+        pHit->m_fPushSpeed = fKnockBack1;
+        pHit->m_fPushDeceleration = fKnockBack2;
         return 0;
     }
     default: return 1;

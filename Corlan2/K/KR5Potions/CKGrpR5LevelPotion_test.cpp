@@ -501,11 +501,11 @@ TEST_F(CPotionTest, MessagesEndThePotionAndAnswerTheHitRecord)
     SR5EnemyHitProperties hit;
     hit.m_u8Damage = 9;
     EXPECT_EQ(m_Group.MessageProc(0x1304, &hit), 0u);
-    EXPECT_EQ(hit.m_u8FlagA, 1);
-    EXPECT_EQ(hit.m_u8FlagB, 1);
+    EXPECT_EQ(hit.m_u8BreaksShields, 1);
+    EXPECT_EQ(hit.m_u8PiercesShields, 1);
     EXPECT_EQ(hit.m_u8Damage, 0);
-    EXPECT_EQ(hit.m_fKnockBack1, 4.5f);
-    EXPECT_EQ(hit.m_fKnockBack2, 7.25f);
+    EXPECT_EQ(hit.m_fPushSpeed, 4.5f);
+    EXPECT_EQ(hit.m_fPushDeceleration, 7.25f);
     EXPECT_EQ(m_Group.MessageProc(0x1304, nullptr), 1u) << "no record to fill";
 }
 
