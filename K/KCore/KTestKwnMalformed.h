@@ -2821,6 +2821,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
 #include "K/KCore/KTestKwnPotion.h"
+#include "K/KCore/KTestKwnR5Enemy.h"
 
 namespace kwnmalformed
 {
@@ -3083,6 +3084,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
         // The level potion group's.
         {"level potion", LevelPotionSeeds, ReadLevelPotion},
+        // The game's enemy, enemy component and enemy group.
+        {"game enemy", R5EnemySeeds, ReadR5Enemy},
+        {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},
+        {"game enemy group", R5EnemyGroupSeeds, ReadR5EnemyGroup},
     };
     return s_Rows;
 }
