@@ -1,0 +1,194 @@
+// The enemy's frame order, animation blend and idles over a bare animated
+// node (no skeleton: a blend simply sets the next animation and its time).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KSL/KTestSound.h"
+
+using Strings = std::vector<std::string>;
+
+namespace
+{
+// The enemy that also logs the frame's virtual steps.
+class CFrameEnemy : public kr5enemy::CTestR5HkEnemy
+{
+public:
+    void UpdateBVCollision() override { m_Log.push_back("volumes"); }
+    void UpdateShadow() override { m_Log.push_back("shadow"); }
+    void UpdateCollidingBVState(IKTime*) override { m_Log.push_back("attackers"); }
+};
+
+// A type-0 enemy on a bare animated node with the 48 animations, each a
+// second long but for the walks (31, 33: 2 and 4 seconds).
+struct SAnimLevel
+{
+    SAnimLevel()
+    {
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        m_Manager.m_apLevelObjects[0] = &m_Group;
+        g_pYellowPages->SetKGameManager(&m_Manager);
+        for (unsigned i = 0; i < 48; ++i)
+        {
+            m_aAnims[i].duration = 1.0f;
+            m_apAnims[i] = &m_aAnims[i];
+        }
+        m_aAnims[31].duration = 2.0f;
+        m_aAnims[33].duration = 4.0f;
+        m_Dictionary.m_ppAnimations = m_apAnims;
+        m_Dictionary.m_u32Count = 48;
+        m_Enemy.m_pAnimationDictionary = &m_Dictionary;
+        m_Enemy.m_apRefs[1] = &m_Node;
+        m_Enemy.m_pEnemyCpnt = &m_Cpnt;
+        m_Enemy.Initialize();
+        m_Enemy.Start();
+        m_Clock.Step(0.25f);
+    }
+    ~SAnimLevel()
+    {
+        m_Dictionary.m_ppAnimations = nullptr;
+        m_Dictionary.m_u32Count = 0;
+        m_Enemy.m_apRefs[1] = nullptr;
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[0] = nullptr;
+    }
+    int Anim(CAnimation const* a_p) const { return a_p ? int(a_p - m_aAnims) : -1; }
+
+    IKGameManager* m_pSaved = nullptr;
+    CDefaultGameManager m_Manager;
+    CKGrpR5Enemy m_Group;
+    CKR5EnemyCpnt m_Cpnt;
+    CAnimation m_aAnims[48] = {};
+    CAnimation* m_apAnims[48] = {};
+    CAnimationDictionary m_Dictionary;
+    CAnimatedNode m_Node;
+    ksl::CTestClock m_Clock;
+    CFrameEnemy m_Enemy;
+};
+}  // namespace
+
+TEST(CKHkR5EnemyAnim, UpdateRunsItsStepsInOrder)
+{
+    SAnimLevel w;
+    w.m_Enemy.RespawnPosition({0, 0, 0}, {0, 0, 1}, 0);
+    w.m_Enemy.m_Log.clear();
+    w.m_Enemy.Update(&w.m_Clock);
+    EXPECT_EQ(w.m_Enemy.m_Log, (Strings{"volumes", "respawn update 0", "respawn exit 1", "move enter 0", "shadow",
+                                        "attackers"}));
+    EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 27) << "the animation step ran between the states and the shadow";
+}
+
+TEST(CKHkR5EnemyAnim, BlendStartsAtZeroOrAtTheSamePhaseOfAMove)
+{
+    struct SCase
+    {
+        char const* m_pName;
+        uint8_t m_u8State;
+        bool m_bMoveBit;
+        uint8_t m_u8Playing;
+        float m_fPlayingTime;
+        float m_fWant;
+    };
+    // Half-way through walk 31 (2 s) into 33 (4 s): 2 s, plus the advance:
+    // 2 x speed x dt in Move, dt + speed x dt elsewhere (speed 1.5, dt 0.25).
+    SCase const aCases[] = {
+        {"move, in Move", 1, true, 31, 3.0f, 2.0f + 0.75f},
+        {"move, elsewhere", 2, true, 31, 3.0f, 2.0f + 0.625f},
+        {"no move bit", 1, false, 31, 3.0f, 0.0f},
+        {"from an idle", 1, true, 27, 0.5f, 0.0f},
+    };
+    for (SCase const& k : aCases)
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_Move.m_fAnimRate = 1.5f;
+        w.m_Enemy.m_u8State = k.m_u8State;
+        w.m_Enemy.m_u8CurAnim = k.m_u8Playing;
+        w.m_Node.SetNextAnimation(&w.m_aAnims[k.m_u8Playing], k.m_fPlayingTime);
+        w.m_Enemy.SetNextAnimAndBlend(33, 0.2f);
+        w.m_Enemy.m_u32Flags = k.m_bMoveBit ? CKHkR5Enemy::eFlagMoveAnim | CKHkR5Enemy::eFlagBackwards : 0u;
+        w.m_Enemy.UpdateAnim(&w.m_Clock);
+        EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 33) << k.m_pName;
+        EXPECT_FLOAT_EQ(w.m_Node.m_fTime, k.m_fWant) << k.m_pName;
+        EXPECT_EQ(w.m_Enemy.m_u8CurAnim, 33) << k.m_pName;
+        EXPECT_EQ(w.m_Enemy.m_u32Flags & (CKHkR5Enemy::eFlagMoveAnim | CKHkR5Enemy::eFlagBackwards), 0u) << k.m_pName;
+        w.m_Enemy.m_u8State = 255;
+    }
+}
+
+TEST(CKHkR5EnemyAnim, APendingHitRestartsTheSameAnimation)
+{
+    SAnimLevel w;
+    w.m_Enemy.UpdateAnim(&w.m_Clock);  // 27 starts
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.25f);
+    w.m_Enemy.SetPendingHit(2);
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 27);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.0f) << "blended in again from its start";
+}
+
+TEST(CKHkR5EnemyAnim, WalkingBackwardsStepsTimeDown)
+{
+    SAnimLevel w;
+    w.m_Enemy.m_u8CurAnim = w.m_Enemy.m_u8NextAnim = 23;
+    w.m_Node.SetNextAnimation(&w.m_aAnims[23], 0.5f);
+    w.m_Enemy.m_u32Flags = CKHkR5Enemy::eFlagBackwards;
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.25f);
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.5f) << "bit 7 lasts one frame";
+}
+
+TEST(CKHkR5EnemyAnim, SpecialIdleAfterTheThirdLoopAndSeededVariations)
+{
+    // Without variation: 27 loops three times (a second each, 4 frames a loop), then 29.
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_u8SpecialIdle = 1;
+        w.m_Cpnt.m_u8IdleLoopCount = 3;
+        std::vector<int> played;
+        for (int i = 0; i < 14; ++i)
+        {
+            w.m_Enemy.UpdateAnim(&w.m_Clock);
+            played.push_back(w.Anim(w.m_Node.m_pNextAnimation));
+        }
+        std::vector<int> want(13, 27);
+        want.push_back(29);
+        EXPECT_EQ(played, want);
+    }
+    // With variation: each finished loop draws 28 or 27 from the seeded generator.
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_u8IdleVariation = 1;
+        w.m_Cpnt.m_fVariationProbability = 0.5f;
+        w.m_Cpnt.m_u8IdleLoopCount = 5;
+        std::srand(11);
+        std::vector<int> want;
+        for (int i = 0; i < 5; ++i)
+        {
+            want.push_back(float(KRand() & 0xFFFF) / 65535.0f < 0.5f ? 28 : 27);
+        }
+        std::srand(11);
+        std::vector<int> requested;
+        w.m_Enemy.UpdateAnim(&w.m_Clock);  // 27 starts
+        for (int i = 0; i < 40 && requested.size() < 5; ++i)
+        {
+            CKHkR5Enemy const& e = w.m_Enemy;
+            bool const bLoopEnds = e.m_u8NextAnim == e.m_u8CurAnim && e.IsAnimFinished(e.m_u8CurAnim, 0.25f);
+            w.m_Enemy.UpdateAnim(&w.m_Clock);
+            if (bLoopEnds)
+            {
+                requested.push_back(e.m_u8NextAnim);
+            }
+        }
+        EXPECT_EQ(requested, want);
+    }
+}
