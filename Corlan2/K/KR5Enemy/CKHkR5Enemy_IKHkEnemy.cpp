@@ -158,8 +158,11 @@ void CKHkR5Enemy::RespawnPosition(CVector3 a_vPosition, CVector3 a_vDirection, u
 
 bool CKHkR5Enemy::StickToGround()
 {
+    // The base reuses bit 6 for its fall and clears it first: the pin set
+    // from outside is read before.
+    bool const bPinned = (m_u32Flags & eFlagPinned) != 0;
     bool const bOnGround = IKHkEnemy::StickToGround();
-    if ((m_u32Flags & eFlagPinned) && m_u8State != c_u8NoState && m_u8State > eStateMove)
+    if (bPinned && m_u8State != c_u8NoState && m_u8State > eStateMove)
     {
         m_vPosition.x = m_vPreviousPosition.x;
         m_vPosition.z = m_vPreviousPosition.z;
