@@ -12,6 +12,9 @@
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KSL/KTestSound.h"
 
 using Strings = std::vector<std::string>;
@@ -48,6 +51,20 @@ struct SAnimLevel
         m_Enemy.m_pAnimationDictionary = &m_Dictionary;
         m_Enemy.m_apRefs[1] = &m_Node;
         m_Enemy.m_pEnemyCpnt = &m_Cpnt;
+        for (unsigned i = 0; i < 11; ++i)
+        {
+            m_apParticles[i] = &m_aParticles[i];
+        }
+        m_Enemy.m_ppParticles = m_apParticles;
+        m_Enemy.m_u8ParticleCount = 11;
+        for (unsigned i = 0; i < 7; ++i)
+        {
+            m_aSpots[i].m_pNode = &m_Node;
+            m_aSpots[i].m_v3Offset = CVector3(0.0f, float(i), 0.0f);
+            m_apSpots[i] = &m_aSpots[i];
+        }
+        m_Enemy.m_ppHotSpots = m_apSpots;
+        m_Enemy.m_u8HotSpotCount = 7;
         m_Enemy.Initialize();
         m_Enemy.Start();
         m_Clock.Step(0.25f);
@@ -57,11 +74,34 @@ struct SAnimLevel
         m_Dictionary.m_ppAnimations = nullptr;
         m_Dictionary.m_u32Count = 0;
         m_Enemy.m_apRefs[1] = nullptr;
+        m_Enemy.m_ppParticles = nullptr;
+        m_Enemy.m_u8ParticleCount = 0;
+        m_Enemy.m_ppHotSpots = nullptr;
+        m_Enemy.m_u8HotSpotCount = 0;
+        if (m_TipsFx.m_pParent)
+        {
+            m_TipsFx.m_pParent->DetachChild(&m_TipsFx);
+        }
         g_pYellowPages->SetKGameManager(m_pSaved);
         m_Manager.m_apLevelObjects[0] = nullptr;
     }
     int Anim(CAnimation const* a_p) const { return a_p ? int(a_p - m_aAnims) : -1; }
+    // The effects that received a point since the last call.
+    std::vector<int> Played()
+    {
+        std::vector<int> out;
+        for (int i = 0; i < 11; ++i)
+        {
+            if (m_aParticles[i].m_ui8PointCount != 0)
+            {
+                out.push_back(i);
+            }
+            m_aParticles[i].m_ui8PointCount = 0;  // the frame's points, as the per-frame reset clears them
+        }
+        return out;
+    }
 
+    kgl::CGraphicWorld m_Graphic;  // the scene library's maths, for hot spots
     IKGameManager* m_pSaved = nullptr;
     CDefaultGameManager m_Manager;
     CKGrpR5Enemy m_Group;
@@ -70,6 +110,11 @@ struct SAnimLevel
     CAnimation* m_apAnims[48] = {};
     CAnimationDictionary m_Dictionary;
     CAnimatedNode m_Node;
+    CParticlesNodeFx m_aParticles[11];
+    CParticlesNodeFx* m_apParticles[11] = {};
+    CSGHotSpot m_aSpots[7];
+    CSGHotSpot* m_apSpots[7] = {};
+    CParticlesNodeFx m_TipsFx;
     ksl::CTestClock m_Clock;
     CFrameEnemy m_Enemy;
 };
@@ -191,4 +236,66 @@ TEST(CKHkR5EnemyAnim, SpecialIdleAfterTheThirdLoopAndSeededVariations)
         }
         EXPECT_EQ(requested, want);
     }
+}
+
+TEST(CKHkR5EnemyAnim, AnticipationQuartersPlayEffects3To6)
+{
+    struct SCase
+    {
+        float m_fTime;
+        int m_iEffect;
+    };
+    for (SCase k : {SCase{0.0f, 3}, SCase{0.24f, 3}, SCase{0.25f, 4}, SCase{0.5f, 5}, SCase{0.74f, 5},
+                    SCase{0.75f, 6}, SCase{0.99f, 6}})
+    {
+        SAnimLevel w;
+        w.m_Enemy.m_u8CurAnim = 39;
+        w.m_Node.SetNextAnimation(&w.m_aAnims[39], k.m_fTime);
+        w.m_Enemy.PlayAnticipationFx();
+        EXPECT_EQ(w.Played(), std::vector<int>{k.m_iEffect}) << k.m_fTime;
+    }
+}
+
+TEST(CKHkR5EnemyAnim, OffensiveWalkAndRunArmAttackZero)
+{
+    struct SCase
+    {
+        uint8_t m_u8Anim;
+        bool m_bWalk;
+        bool m_bRun;
+        bool m_bOffensive;
+    };
+    SCase const aCases[] = {
+        {23, true, false, true},  {32, true, false, true},  {25, true, false, false}, {34, false, true, true},
+        {26, false, true, true},  {31, false, true, false}, {27, true, true, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_u8OffensiveWalk = k.m_bWalk;
+        w.m_Cpnt.m_u8OffensiveRun = k.m_bRun;
+        w.m_Enemy.m_u8CurAnim = k.m_u8Anim;
+        w.m_Enemy.SetCurrentAttack(2);
+        w.Played();
+        w.m_Enemy.UpdateRunWalkOffensivity();
+        EXPECT_EQ(w.m_Enemy.CurrentAttack(), k.m_bOffensive ? 0 : 2) << +k.m_u8Anim;
+        EXPECT_EQ(w.Played(), k.m_bOffensive ? std::vector<int>{6} : std::vector<int>{}) << +k.m_u8Anim;
+    }
+}
+
+TEST(CKHkR5EnemyAnim, TipsEffectFollowsTheBonusAtHotSpotZero)
+{
+    SAnimLevel w;
+    w.m_Group.m_pTipsFx = &w.m_TipsFx;
+    w.m_Enemy.UpdateTipsBonus();
+    EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
+    w.m_Enemy.ExtSetTipsBonused(true);
+    w.m_Enemy.UpdateTipsBonus();
+    EXPECT_EQ(w.m_TipsFx.m_pParent, &w.m_Node);
+    EXPECT_EQ(w.m_TipsFx.LocalMatrix().pos.y, 1.2f);
+    EXPECT_EQ(w.m_TipsFx.LocalMatrix().pos.x, 0.0f);
+    w.m_Enemy.ExtSetTipsBonused(false);
+    w.m_Enemy.UpdateTipsBonus();
+    EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
+    w.m_Group.m_pTipsFx = nullptr;
 }
