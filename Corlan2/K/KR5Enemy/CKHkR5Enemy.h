@@ -205,7 +205,8 @@ public:
     CAnimatedNode* GetAnimatedNode() const;
     CKSound* GetSound(unsigned a_uSound) const;  // null past the type's sounds
     bool HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const;  // false past the hot spots
-    static CKGrpR5Enemy* GetR5Group();
+    CKGrpR5Enemy* GetR5Group() const;
+    static CKGrpR5Enemy* FindR5Group();
     static float Yaw(CVector3 const& a_vDirection);  // 0 = +Z, growing toward +X
 
     IKProjectileType* m_pDeathProjectile = nullptr;
@@ -248,6 +249,17 @@ public:
     FState m_aStates[c_u8StateCount] = {};
 
 private:
+    // The lookups of one Update, made once at its start (the frame changes
+    // none of them); outside Update each accessor looks again.
+    struct SFrameLookups
+    {
+        bool m_bValid = false;
+        CKR5EnemyCpnt* m_pCpnt = nullptr;
+        CKGrpR5Enemy* m_pGroup = nullptr;
+        CAnimatedNode* m_pNode = nullptr;
+    };
+    SFrameLookups m_Frame;
+
     uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death

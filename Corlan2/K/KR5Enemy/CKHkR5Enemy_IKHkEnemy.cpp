@@ -11,6 +11,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
@@ -487,19 +488,38 @@ void CKHkR5Enemy::SetCurrentAttack(uint8_t a_u8Attack)
 
 // ---- Shared lookups ----
 
+// These lookups run several times a frame: the kind test alone, no search of the class graph.
 CKR5EnemyCpnt* CKHkR5Enemy::GetR5Cpnt() const
 {
-    return KReferenceOfKind<CKR5EnemyCpnt>(m_pEnemyCpnt, CKR5EnemyCpnt::c_uIdent);
+    if (m_Frame.m_bValid)
+    {
+        return m_Frame.m_pCpnt;
+    }
+    return m_pEnemyCpnt && m_pEnemyCpnt->IsKindOfClass(CKR5EnemyCpnt::c_uIdent)
+               ? static_cast<CKR5EnemyCpnt*>(m_pEnemyCpnt)
+               : nullptr;
 }
 
-CKGrpR5Enemy* CKHkR5Enemy::GetR5Group()
+CKGrpR5Enemy* CKHkR5Enemy::GetR5Group() const
 {
-    return KReferenceOfKind<CKGrpR5Enemy>(GetGroupEnemy(), CKGrpR5Enemy::c_uIdent);
+    return m_Frame.m_bValid ? m_Frame.m_pGroup : FindR5Group();
+}
+
+CKGrpR5Enemy* CKHkR5Enemy::FindR5Group()
+{
+    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    IKSerializable* pObject = pManager ? pManager->m_apLevelObjects[0] : nullptr;
+    return pObject && pObject->IsKindOfClass(CKGrpR5Enemy::c_uIdent) ? static_cast<CKGrpR5Enemy*>(pObject) : nullptr;
 }
 
 CAnimatedNode* CKHkR5Enemy::GetAnimatedNode() const
 {
-    return KReferenceOfKind<CAnimatedNode>(GetSceneLeafObject(), CAnimatedNode::c_uIdent);
+    if (m_Frame.m_bValid)
+    {
+        return m_Frame.m_pNode;
+    }
+    IKSerializable* pLeaf = GetSceneLeafObject();
+    return pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(pLeaf) : nullptr;
 }
 
 unsigned CKHkR5Enemy::AnimationCount() const

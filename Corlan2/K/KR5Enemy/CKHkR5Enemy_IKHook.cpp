@@ -180,6 +180,8 @@ void CKHkR5Enemy::RunStateMachine(IKTime* a_pTime)
 
 void CKHkR5Enemy::Update(IKTime* a_pTime)
 {
+    m_Frame = SFrameLookups{};
+    m_Frame = SFrameLookups{true, GetR5Cpnt(), GetR5Group(), GetAnimatedNode()};
     IKHkEnemy::Update(a_pTime);
     DisablePropertiesBVByType(1, 0x2000);
     UpdateBVCollision();
@@ -192,6 +194,7 @@ void CKHkR5Enemy::Update(IKTime* a_pTime)
     UpdateBetweenHitCounter(a_pTime);
     UpdateCollidingBVState(a_pTime);
     UpdateTipsBonus();
+    m_Frame = SFrameLookups{};
 }
 
 unsigned CKHkR5Enemy::MessageProc(unsigned short a_u16Message, void* a_pData)
@@ -246,7 +249,8 @@ unsigned CKHkR5Enemy::MessageProc(unsigned short a_u16Message, void* a_pData)
 void CKHkR5Enemy::UpdateAttackCharge(IKTime* a_pTime)
 {
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    if (!pCpnt || (m_u8State != eStateMove && m_u8State != eStateAttack))
+    if (!pCpnt || (m_u8State != eStateMove && m_u8State != eStateAttack) ||
+        !(pCpnt->m_aAttacks[0].m_u8Enabled || pCpnt->m_aAttacks[1].m_u8Enabled))
     {
         return;
     }
