@@ -197,6 +197,19 @@ public:
     void UpdateBurn();
     void UpdateTipsBonus();
     void PlayMoveOffensiveFx();
+    void PlayHitFx(CVector3 a_vPosition);  // effects 1 and 2
+    void PlayBlockFx(CVector3 a_vPosition);  // effect 9
+    void PlayStonedHitFx();  // effect 10 at hot spot 0
+    void PlayCrashFx();  // the crash explosion at the previous position
+    void PlayLooseProtectionFx();  // the lost-shield explosion at hot spot 4
+    void UpdateMoveTrailFx();
+    void PlayDeathTrailFx();
+    void PlayThrownToHeroTrailFx();
+    // Trail a_u8Trail between the points: taken when its slot is free (a
+    // full pool leaves it free for the next frame), else moved.
+    bool RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB);
+    void FreeTrail(uint8_t a_u8Trail);
+    void SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour);  // of the segment in use
     void PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot);  // nothing past the counts
 
     void SnapShield(CSGLeaf* a_pShield, float a_fScale);  // to hot spot 4, scaled

@@ -13,6 +13,7 @@
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KSL/KTestSound.h"
@@ -298,4 +299,36 @@ TEST(CKHkR5EnemyAnim, TipsEffectFollowsTheBonusAtHotSpotZero)
     w.m_Enemy.UpdateTipsBonus();
     EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
     w.m_Group.m_pTipsFx = nullptr;
+}
+
+TEST(CKHkR5EnemyAnim, AFullTrailPoolLeavesTheSlotFreeAndTheNextFrameTriesAgain)
+{
+    SAnimLevel w;
+    STrailNodeData data;
+    STrailNodeData* apData[1] = {&data};
+    CTrailNodeFx aTrails[3];
+    CTrailNodeFx* apTrails[3] = {&aTrails[0], &aTrails[1], &aTrails[2]};
+    aTrails[1].m_ppTrails = apData;
+    aTrails[1].m_ui32TrailCount = 1;
+    w.m_Enemy.m_ppTrails = apTrails;
+    w.m_Enemy.m_u8TrailCount = 3;
+    data.m_ui8Flags = CTrailNodeFx::c_u8Emitting;  // another owner holds the only trail
+    w.m_Enemy.SetBurned(true);
+    w.m_Enemy.UpdateBurn();
+    EXPECT_EQ(w.m_Enemy.m_au8TrailSlot[1], 255);
+    data.m_ui8Flags = 0;
+    w.m_Enemy.UpdateBurn();
+    EXPECT_EQ(w.m_Enemy.m_au8TrailSlot[1], 0) << "taken on the next frame";
+    // From hot spot 5 to hot spot 6 (offsets 5 and 6 up the node).
+    EXPECT_EQ(data.m_vFixedA.y, 5.0f);
+    EXPECT_EQ(data.m_vFixedB.y, 6.0f);
+    EXPECT_EQ(w.Played(), std::vector<int>{7}) << "the burning effect at hot spot 0";
+    w.m_Enemy.SetBurned(false);
+    w.m_Enemy.UpdateBurn();
+    EXPECT_EQ(w.m_Enemy.m_au8TrailSlot[1], 255);
+    EXPECT_EQ(data.m_ui8Flags & CTrailNodeFx::c_u8Emitting, 0) << "given back";
+    aTrails[1].m_ppTrails = nullptr;
+    aTrails[1].m_ui32TrailCount = 0;
+    w.m_Enemy.m_ppTrails = nullptr;
+    w.m_Enemy.m_u8TrailCount = 0;
 }
