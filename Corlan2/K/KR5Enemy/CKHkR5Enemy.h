@@ -22,6 +22,7 @@ class CKHedgeHopTrailNodeFx;
 class CKR5EnemyCpnt;
 class CKSound;
 class CSGBranch;
+class CSGHotSpot;
 class IKHkHero;
 class IKProjectileType;
 class IKTime;
@@ -154,8 +155,10 @@ public:
     void ExtSetEnemyStoned(bool a_bOn);
     void ExtTakenEnemy();
     void ExtTakenEnemy(CSGBranch* a_pBranch);
+    void ExtTakenEnemy(CSGHotSpot* a_pSpot);
     void ExtForcedTakenEnemy();
     void ExtForcedTakenEnemy(CSGBranch* a_pBranch);
+    void ExtForcedTakenEnemy(CSGHotSpot* a_pSpot);
     void ExtHitEnemy(SR5EnemyHitProperties a_Hit, CVector3 a_vDirection);
     void ExtThrownEnemy(IKHook* a_pTarget);
     void ExtThrownEnemy(CVector3 a_vDirection);

@@ -332,3 +332,38 @@ TEST(CKHkR5EnemyAnim, AFullTrailPoolLeavesTheSlotFreeAndTheNextFrameTriesAgain)
     w.m_Enemy.m_ppTrails = nullptr;
     w.m_Enemy.m_u8TrailCount = 0;
 }
+
+TEST(CKHkR5EnemyAnim, ALostShieldComesBackInMoveAfterTheRegrowTime)
+{
+    SAnimLevel w;
+    CSGLeaf shield;
+    CSGLeaf* apObjects[1] = {&shield};
+    w.m_Enemy.m_ppObjects = apObjects;
+    w.m_Enemy.m_u8ObjectCount = 1;
+    w.m_Cpnt.m_fShieldRegrowTime = 0.6f;
+    w.m_Cpnt.m_fShieldPopInTime = 0.5f;
+    shield.m_ui32Flags |= CSGLeaf::eFlagHidden;
+    w.m_Enemy.m_u32Flags = CKHkR5Enemy::eFlagShieldLost;
+    w.m_Enemy.m_u8State = CKHkR5Enemy::eStateAttack;
+    w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    EXPECT_EQ(w.m_Enemy.m_fProtectionTimer, 0.0f) << "only in Move";
+    w.m_Enemy.m_u8State = CKHkR5Enemy::eStateMove;
+    for (int i = 0; i < 2; ++i)
+    {
+        w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    }
+    EXPECT_NE(w.m_Enemy.m_u32Flags & CKHkR5Enemy::eFlagShieldLost, 0u) << "0.5 s of 0.6";
+    w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    EXPECT_EQ(w.m_Enemy.m_u32Flags & CKHkR5Enemy::eFlagShieldLost, 0u);
+    EXPECT_EQ(w.m_Enemy.m_fProtectionTimer, 0.0f);
+    EXPECT_EQ(shield.m_ui32Flags & CSGLeaf::eFlagHidden, 0u) << "shown again";
+    // Then it pops in: the timer grows to the pop-in time and stops there.
+    for (int i = 0; i < 4; ++i)
+    {
+        w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    }
+    EXPECT_EQ(w.m_Enemy.m_fProtectionTimer, 0.5f);
+    w.m_Enemy.m_u8State = 255;
+    w.m_Enemy.m_ppObjects = nullptr;
+    w.m_Enemy.m_u8ObjectCount = 0;
+}

@@ -343,6 +343,26 @@ void CKHkR5Enemy::ExtTakenEnemy(CSGBranch* a_pBranch)
     m_u32Flags |= eFlagTaken;
 }
 
+void CKHkR5Enemy::ExtTakenEnemy(CSGHotSpot* a_pSpot)
+{
+    CSGLeaf* pLeaf = GetSceneLeaf();
+    if (pLeaf && a_pSpot && a_pSpot->m_pNode)
+    {
+        if (pLeaf->m_pParent)
+        {
+            pLeaf->m_pParent->DetachChild(pLeaf);
+        }
+        a_pSpot->AttachToHotSpot(pLeaf);
+    }
+    m_u32Flags |= eFlagTaken;
+}
+
+void CKHkR5Enemy::ExtForcedTakenEnemy(CSGHotSpot* a_pSpot)
+{
+    ExtTakenEnemy(a_pSpot);
+    ForceState(nullptr, eStateTakenByHero);
+}
+
 void CKHkR5Enemy::ExtForcedTakenEnemy()
 {
     ExtTakenEnemy();
