@@ -206,6 +206,13 @@ public:
     virtual void LaunchEndGameGs() {}
     // Ten enemies stunned at once: the platform's achievement (granted once).
     virtual void SetAchievementStun10Soldiers() {}
+    // The player profile as the enemies read it: entry n of its 13 upgrades
+    // and of its 8 skills, and its thrown-hit bonus limit (0 past the arrays
+    // and without a profile); one beaten enemy, by the name of its node.
+    virtual unsigned GetProfileUpgrade(unsigned /*a_uEntry*/) { return 0; }
+    virtual unsigned GetProfileSkill(unsigned /*a_uEntry*/) { return 0; }
+    virtual unsigned GetProfileThrownHitBonusLimit() { return 0; }
+    virtual void Achievement_BeatOneSoldier(char const* /*a_szEnemyName*/) {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

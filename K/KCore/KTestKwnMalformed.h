@@ -2823,6 +2823,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnPassage.h"
 #include "K/KCore/KTestKwnPotion.h"
 #include "K/KCore/KTestKwnR5Boss.h"
+#include "K/KCore/KTestKwnR5Enemy.h"
 
 namespace kwnmalformed
 {
@@ -3095,6 +3096,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"boss cell", BossCellSeeds, ReadBossCell},
         {"boss sequence", BossSequenceSeeds, ReadBossSequence},
         {"boss group", BossGroupSeeds, ReadBossGroup},
+        // The game's enemy, enemy component and enemy group.
+        {"game enemy", R5EnemySeeds, ReadR5Enemy},
+        {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},
+        {"game enemy group", R5EnemyGroupSeeds, ReadR5EnemyGroup},
     };
     return s_Rows;
 }

@@ -10,7 +10,7 @@
 
 #include "Corlan2/K/KR5Potions/CKGrpR5LevelPotion.h"
 #include "Corlan2/K/KR5Potions/CKR5PotionOutlet.h"
-#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"

@@ -1,49 +1,287 @@
-// The game's enemy hook (2, 228), as far as the heroes need it so far: the
-// queries a hero puts to an enemy, each answering no until the enemy's own
-// behaviour fills them. Not registered with the class factory yet; tests
-// derive from it.
+// The game's enemy hook (2, 228): every ordinary enemy of the game. One class
+// serves all enemy types; the type's component (CKR5EnemyCpnt) and the enemy
+// group's tables tell them apart. It owns a nine-state machine driven by
+// Update, the interface heroes and mechanisms call (the Ext operations), and
+// its animation choice, effects and sounds. Sources by concern:
+// CKHkR5Enemy_IKHook (life cycle, frame, messages, states),
+// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface), CKHkR5Enemy_Anim,
+// CKHkR5Enemy_Fx.
 #pragma once
 
 #include <cstdint>
 
-#include "Commun/K/KEnemy/IKHkEnemy.h"
+#include "Commun/K/KEnemy/CKHkMoveCpnt.h"
+#include "Commun/K/KHero/IKEnemyEntityCpnt.h"
+#include "Commun/K/Tools/TStateEngine.h"
+#include "Corlan2/K/KR5Enemy/IKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 
-class CKHkR5Enemy : public IKHkEnemy
+class CAnimatedNode;
+class CKGrpR5Enemy;
+class CKHedgeHopTrailNodeFx;
+class CKR5EnemyCpnt;
+class CKSound;
+class CSGBranch;
+class CSGHotSpot;
+class IKHkHero;
+class IKProjectileType;
+class IKTime;
+
+class CKHkR5Enemy : public IKHkR5Enemy, public IKEnemyEntityCpntHolder
 {
 public:
     static constexpr unsigned c_uClassType = 2;
     static constexpr unsigned c_uClassID = 228;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 14594
+    static constexpr unsigned c_uHeroIdent = KMakeIdent(2, 217);
+    static constexpr uint8_t c_u8StateCount = 9;
+    static constexpr uint8_t c_u8NoTrail = 255;
+
+    enum EState : uint8_t
+    {
+        eStateRespawn = 0,
+        eStateMove,
+        eStateAttack,
+        eStateHit,
+        eStateStoned,
+        eStateTakenByHero,
+        eStateThrown,
+        eStateThrownToHero,
+        eStateDead,
+    };
+
+    // The flag word's bits of the enemy (the base keeps the others).
+    enum EFlag : uint32_t
+    {
+        eFlagFinished = 1u << 3,
+        eFlagKilled = 1u << 4,
+        eFlagPinned = 1u << 6,
+        eFlagBackwards = 1u << 7,
+        eFlagMoveAnim = 1u << 8,
+        eFlagPushedFromBehind = 1u << 9,
+        eFlagTaken = 1u << 10,
+        eFlagHeldStoned = 1u << 11,
+        eFlagThrown = 1u << 12,
+        eFlagThrownAtHero = 1u << 13,
+        eFlagBurning = 1u << 14,
+        eFlagPit = 1u << 15,
+        eFlagAirborne = 1u << 16,
+        eFlagShieldLost = 1u << 17,
+        eFlagBlocked = 1u << 18,
+        eFlagBite = 1u << 19,
+        eFlagFatal = 1u << 20,
+        eFlagTips = 1u << 21,
+        eFlagTouchedHero = 1u << 22,
+    };
+    static constexpr unsigned c_uPendingShift = 23;  // 3 bits: 0 none, 1 contact, 2 front, 3 behind, 4 bitten
+    static constexpr unsigned c_uAttackShift = 26;   // 2 bits
+    static constexpr unsigned c_uRespawnShift = 28;  // 2 bits
+
+    // One entry of the attacker list.
+    struct SAttacker
+    {
+        IKLife* m_pLife = nullptr;
+        uint8_t m_u8Touching = 0;
+        float m_fDelay = 0.0f;
+    };
+    using FState = uint8_t (CKHkR5Enemy::*)(IKTime*, STATE_EVENT, uint8_t);
 
     CKHkR5Enemy();
     ~CKHkR5Enemy() override;
 
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
-        return a_uIdent == c_uIdent || IKHkEnemy::IsKindOfClass(a_uIdent);
+        return a_uIdent == c_uIdent || IKHkR5Enemy::IsKindOfClass(a_uIdent);
     }
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
+    int GetBaseGroupID() const override { return 39; }
+    SKMirrorEntitySettings const* GetMirrorEntitySettings() const override;  // the host's enemy settings
+    // Level pass: the enemy hook's, then the death projectile (null when of
+    // another kind). 0 when the file ends first.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int Save(IKFile*, ESerializationType) override { return 1; }
+    void Start() override;
+    void Stop() override;
+    void Pause() override {}
+    void Resume() override {}
+    void Update(IKTime* a_pTime) override;
+    unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
 
-    virtual bool ExtIsPunchable() const { return false; }
-    virtual bool ExtIsLockable() const { return false; }
-    virtual bool ExtIsOnGround() const { return false; }
-    virtual float ExtGetHeight() const { return 0.0f; }
-    virtual bool ExtIsTurtle() const { return false; }
-    virtual bool ExtIsSmatchable() const { return false; }
-    virtual bool ExtIsSeizable() const { return false; }
-    virtual bool ExtIsSeizableAndStoned() const { return false; }
-    virtual bool ExtHaveAShield() const { return false; }
-    virtual bool ExtHaveATopShield() const { return false; }
-    virtual bool ExtIsVulnerable() const { return false; }
-    virtual bool ExtIsStunable() const { return false; }
-    virtual bool ExtIsInStoneState() const { return false; }
-    virtual bool ExtIsInSleepState() const { return false; }
-    // Whether a hit of that damage leaves no hit point.
-    virtual bool ExtIsNextHitFatal(uint8_t /*a_u8Damage*/) const { return false; }
+    void SetKilled(bool a_bKilled) override;
+    void Initialize() override;
+    void OnPreSpawn() override {}
+    void OnPostSpawn() override;
+    void OnPreDespawn() override;
+    void OnPostDespawn() override;
+    void RespawnPosition(CVector3 a_vPosition, CVector3 a_vDirection, unsigned char a_u8Kind) override;
+    bool StickToGround() override;
+    void UpdateShadow() override;
+
+    // The queries, for the current state.
+    bool ExtIsPunchable() const override;
+    bool ExtIsLockable() const override { return ExtIsPunchable(); }
+    bool ExtIsOnGround() const override { return ExtIsPunchable(); }
+    float ExtGetHeight() const override;
+    bool ExtIsSmatchable() const override;
+    bool ExtIsSeizable() const override { return ExtIsPunchable(); }
+    bool ExtIsSeizableAndStoned() const override { return m_u8State == eStateStoned; }
+    bool ExtHaveAShield() const override;
+    bool ExtHaveATopShield() const override;
+    bool ExtIsVulnerable() const override;
+    bool ExtIsStunable() const override { return true; }
+    bool ExtIsInStoneState() const override { return m_u8State == eStateStoned; }
+    bool ExtIsInSleepState() const override;
+
+    virtual void ExtComputeStomacPosition(CVector3& a_rOut);  // hot spot 1
+    virtual void PlayAnticipationFx();
+    // The nine states, each (time, event, other state): the update answers the next state.
+    virtual uint8_t UpdateRespawnState(IKTime*, STATE_EVENT, uint8_t) { return eStateRespawn; }
+    virtual uint8_t UpdateMoveState(IKTime*, STATE_EVENT, uint8_t) { return eStateMove; }
+    virtual uint8_t UpdateAttackState(IKTime*, STATE_EVENT, uint8_t) { return eStateAttack; }
+    virtual uint8_t UpdateHitState(IKTime*, STATE_EVENT, uint8_t) { return eStateHit; }
+    virtual uint8_t UpdateStonedState(IKTime*, STATE_EVENT, uint8_t) { return eStateStoned; }
+    virtual uint8_t UpdateTakenByHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateTakenByHero; }
+    virtual uint8_t UpdateThrownState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrown; }
+    virtual uint8_t UpdateThrownToHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrownToHero; }
+    virtual uint8_t UpdateDeadState(IKTime*, STATE_EVENT, uint8_t) { return eStateDead; }
+    virtual bool TestIsHit() { return PendingHit() != 0; }
+    virtual bool TestAttackCondition() { return false; }
+    virtual void AttackFinished() {}
+
+    // More of the hero interface.
+    virtual bool ExtIsNextHitFatal(uint8_t a_u8Damage) const { return m_u8HitPoints <= a_u8Damage; }
     // The enemy data's finisher animation offset and shield strength.
     virtual uint8_t ExtGetFinisherOffset() const { return 0; }
     virtual uint8_t ExtGetShieldStrength() const { return 0; }
     // The invincible enemy lies slim on the ground (its state 4); no other enemy does.
     virtual bool ExtIsSlimAndOnGround() const { return false; }
+    void ExtComputeTipsBonusFxPos(CVector3& a_rOut);  // hot spot 0, raised by 1.2
+    void ExtSetEnemyStoned(bool a_bOn);
+    void ExtTakenEnemy();
+    void ExtTakenEnemy(CSGBranch* a_pBranch);
+    void ExtTakenEnemy(CSGHotSpot* a_pSpot);
+    void ExtForcedTakenEnemy();
+    void ExtForcedTakenEnemy(CSGBranch* a_pBranch);
+    void ExtForcedTakenEnemy(CSGHotSpot* a_pSpot);
+    void ExtHitEnemy(SR5EnemyHitProperties a_Hit, CVector3 a_vDirection);
+    void ExtThrownEnemy(IKHook* a_pTarget);
+    void ExtThrownEnemy(CVector3 a_vDirection);
+    void ExtThrownAndKilledEnemy(CVector3 a_vDirection);
+    void ExtEnableWhipOffensiveBV(bool a_bOn);
+    void ExtPlayAnimNum(unsigned char a_u8Anim) { SetNextAnimAndBlend(a_u8Anim, 0.04f); }
+    void ExtPlaySoundNum(unsigned char a_u8Sound, bool a_bLoop, bool a_bOverlap);
+    void ExtStopSoundNum(unsigned char a_u8Sound);
+    void ExtSetBitten() { SetPendingHit(4); }
+    void ExtSetTipsBonused(bool a_bOn);
+    void SetBurned(bool a_bOn);
+
+    // The state machine.
+    uint8_t GetState() const { return m_u8State; }
+    void ForceState(IKTime* a_pTime, uint8_t a_u8State);  // exit the current with it, enter it with the former
+    uint8_t PendingHit() const { return uint8_t((m_u32Flags >> c_uPendingShift) & 7u); }
+    void SetPendingHit(uint8_t a_u8Kind);
+    uint8_t CurrentAttack() const { return uint8_t((m_u32Flags >> c_uAttackShift) & 3u); }
+    void SetCurrentAttack(uint8_t a_u8Attack);
+    uint8_t RespawnKind() const { return uint8_t((m_u32Flags >> c_uRespawnShift) & 3u); }
+
+    // Frame steps and their helpers.
+    virtual void UpdateBVCollision() {}
+    virtual void UpdateCollidingBVState(IKTime*) {}
+    void UpdateAttackCharge(IKTime* a_pTime);
+    void UpdateProtectionRespawn(IKTime* a_pTime);
+    void UpdateBetweenHitCounter(IKTime* a_pTime);
+    void UpdateReturnToPosTimer(IKTime* a_pTime);
+    float GetPopScaleValue(float a_fTime) const;
+    float GetUnitOfTime() const;
+
+    // Animation, effects and sound.
+    void SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend);
+    bool IsAnimFinished(uint8_t a_u8Anim, float a_fDelta) const;
+    void ApplyTransform();
+    void SetNextMvtAnim();
+    void UpdateAnim(IKTime* a_pTime);
+    void UpdateRunWalkOffensivity();
+    void UpdateBurn();
+    void UpdateTipsBonus();
+    void PlayMoveOffensiveFx();
+    void PlayHitFx(CVector3 a_vPosition);  // effects 1 and 2
+    void PlayBlockFx(CVector3 a_vPosition);  // effect 9
+    void PlayStonedHitFx();  // effect 10 at hot spot 0
+    void PlayCrashFx();  // the crash explosion at the previous position
+    void PlayLooseProtectionFx();  // the lost-shield explosion at hot spot 4
+    void UpdateMoveTrailFx();
+    void PlayDeathTrailFx();
+    void PlayThrownToHeroTrailFx();
+    // Trail a_u8Trail between the points: taken when its slot is free (a
+    // full pool leaves it free for the next frame), else moved.
+    bool RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB);
+    void FreeTrail(uint8_t a_u8Trail);
+    void SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour);  // of the segment in use
+    void PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot);  // nothing past the counts
+
+    void SnapShield(CSGLeaf* a_pShield, float a_fScale);  // to hot spot 4, scaled
+    unsigned AnimationCount() const;  // the type's; 0 without the group
+    CKR5EnemyCpnt* GetR5Cpnt() const;
+    CAnimatedNode* GetAnimatedNode() const;
+    CKSound* GetSound(unsigned a_uSound) const;  // null past the type's sounds
+    bool HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const;  // false past the hot spots
+    CKGrpR5Enemy* GetR5Group() const;
+    static CKGrpR5Enemy* FindR5Group();
+    static float Yaw(CVector3 const& a_vDirection);  // 0 = +Z, growing toward +X
+
+    IKProjectileType* m_pDeathProjectile = nullptr;
+    float m_fRespawnRise = 0.0f;
+    uint8_t m_u8CurAnim = 0;
+    uint8_t m_u8NextAnim = 0;
+    float m_fNextAnimBlend = 0.0f;
+    uint8_t m_u8ThrownHitBonusCount = 0;
+    uint8_t m_u8IdleLoopCount = 0;
+    float m_fSoundPitch = 1.0f;
+    uint8_t m_u8HitPoints = 0;
+    float m_fReturnToPosTimer = 0.0f;
+    float m_fYaw = 0.0f;
+    SJumpMoveCpnt m_oJumpMove;
+    SAttacker m_aAttackers[4];
+    uint8_t m_u8AttackerCount = 0;
+    float m_fProtectionTimer = 0.0f;
+    uint8_t m_au8TrailSlot[3] = {c_u8NoTrail, c_u8NoTrail, c_u8NoTrail};
+    CVector3 m_v3HitDir;
+    CVector3 m_v3HitPos;
+    float m_fPushSpeed = 0.0f;
+    SR5EnemyHitProperties m_oHitProps;
+    float m_fHitTimer = 0.0f;
+    uint8_t m_u8KilledBy = 1;
+    IKHkHero* m_pTargetHero = nullptr;
+    float m_fAttack1Charge = 0.0f;
+    float m_fAttack0Charge = 0.0f;
+    CVector3 m_v3FlightEnd;
+    float m_fFlightSpeed = 0.0f;
+    float m_fStonedTimer = 0.0f;
+    float m_fBetweenHitTimer = 0.0f;
+    uint8_t m_u8BetweenHitCount = 0;
+    IKHook* m_pThrowTarget = nullptr;
+    CVector3 m_v3FlightStart;
+    float m_fFlightTime = 0.0f;
+    CKHedgeHopTrailNodeFx* m_pGroundTrail = nullptr;
+    FState const* m_pStateTable = nullptr;
+    uint8_t m_u8State = 255;
+    uint8_t m_u8StateCount = 255;
+    FState m_aStates[c_u8StateCount] = {};
+
+private:
+    // The lookups of one Update, made once at its start (the frame changes
+    // none of them); outside Update each accessor looks again.
+    struct SFrameLookups
+    {
+        bool m_bValid = false;
+        CKR5EnemyCpnt* m_pCpnt = nullptr;
+        CKGrpR5Enemy* m_pGroup = nullptr;
+        CAnimatedNode* m_pNode = nullptr;
+    };
+    SFrameLookups m_Frame;
+
+    uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    void RunStateMachine(IKTime* a_pTime);
+    void TellBeaten();  // the profile's beaten-enemy count, once per death
 };

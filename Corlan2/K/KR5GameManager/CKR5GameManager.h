@@ -187,6 +187,8 @@ public:
     void ExtBossOpenIris();
     void ExtBossCloseIris();
     void ExtPlayerRoundBashHitEnemy(IKHook const* a_pHook);
+    // A tips-bonused enemy died or left: nothing yet (the tips bonus is its own work).
+    virtual void ExtTipsBonusedEnemyIsDead(IKHook const*) {}
     void ExtPlayerPowerHammerCrashEnemy(IKHook const* a_pHook);
     void ExtPlayerWhipEnemy(IKHook const* a_pHook);
     void ExtPlayerSmashEnemy(IKHook const* a_pHook);

@@ -17,7 +17,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
-#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
@@ -377,24 +377,24 @@ void CKHkR5Hero::SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit)
     SR5EnemyHitProperties& h = *a_pHit;
     // 1.
     SetEnemyHitProperties(&h);
-    h.m_u8FlagA = h.m_u8FlagB = h.m_u8FlagC = h.m_u8FlagD = 0;
-    h.m_fFactor = 1.0f;
+    h.m_u8BreaksShields = h.m_u8PiercesShields = h.m_u8KillsInFlight = h.m_u8FromAbove = 0;
+    h.m_fStunProbability = 1.0f;
     ui32ActionFlags &= ~c_u32ActionShieldHeld;
     // 2.
     int const iWave = ShockWaveOf(apShockWaveFx, c_uShockWaveCount, h.m_pVolume);
     if (iWave == 4)
     {
-        h.m_u8FlagB = 1;
+        h.m_u8PiercesShields = 1;
         return;
     }
     if (iWave >= 0 && iWave <= 2)
     {
-        h.m_u8FlagA = iWave == 1 ? 1 : 0;
-        h.m_fFactor = 0.0f;
+        h.m_u8BreaksShields = iWave == 1 ? 1 : 0;
+        h.m_fStunProbability = 0.0f;
         if (HasSkill(c_uSkillLighterHits))
         {
-            h.m_u8FlagB = 1;
-            h.m_fFactor = 0.5f;
+            h.m_u8PiercesShields = 1;
+            h.m_fStunProbability = 0.5f;
         }
         return;
     }
@@ -420,7 +420,7 @@ void CKHkR5Hero::SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit)
         {
             ui32ActionFlags |= c_u32ActionShieldHeld;
         }
-        h.m_u8FlagA = 1;
+        h.m_u8BreaksShields = 1;
         h.m_u8Damage = HasSkill(c_uSkillStrongFrontShoot) ? 3 : 2;
         break;
     case 9:
@@ -428,25 +428,25 @@ void CKHkR5Hero::SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit)
         {
             ui32ActionFlags |= c_u32ActionShieldHeld;
         }
-        h.m_u8FlagA = 1;
-        h.m_u8FlagD = 1;
+        h.m_u8BreaksShields = 1;
+        h.m_u8FromAbove = 1;
         break;
     case 10:
-        h.m_u8FlagA = h.m_u8FlagB = h.m_u8FlagD = 1;
+        h.m_u8BreaksShields = h.m_u8PiercesShields = h.m_u8FromAbove = 1;
         break;
     case 11:
-        h.m_u8FlagC = 1;
+        h.m_u8KillsInFlight = 1;
         SmashEnemy(h.m_pHook);
         break;
     case 18:
     case 19:
-        h.m_u8FlagB = 1;
+        h.m_u8PiercesShields = 1;
         break;
     case 20:
     case 21:
     case 22:
         h.m_u8Damage = 255;
-        h.m_u8FlagB = 1;
+        h.m_u8PiercesShields = 1;
         break;
     default:
         break;
@@ -454,7 +454,7 @@ void CKHkR5Hero::SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit)
     // 4.
     if (IsPotionActive() || (ui32ActionFlags & c_u32ActionKill))
     {
-        h.m_u8FlagB = 1;
+        h.m_u8PiercesShields = 1;
     }
     // 5.
     if (IsLeader())

@@ -22,7 +22,7 @@
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
-#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -254,7 +254,7 @@ public:
         char sz[96];
         std::snprintf(sz, sizeof sz, " hit e%d d%u kb %.1f/%.1f A%u B%u f%.1f hp %d", int(pHit - m_aEnemies),
                       unsigned(hit.m_u8Damage), double(hit.m_fKnockBack1), double(hit.m_fKnockBack2),
-                      unsigned(hit.m_u8FlagA), unsigned(hit.m_u8FlagB), double(hit.m_fFactor), iHp > 0 ? iHp : 0);
+                      unsigned(hit.m_u8BreaksShields), unsigned(hit.m_u8PiercesShields), double(hit.m_fStunProbability), iHp > 0 ? iHp : 0);
         return sz;
     }
 

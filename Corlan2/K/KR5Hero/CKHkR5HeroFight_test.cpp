@@ -17,7 +17,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
-#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -394,14 +394,14 @@ TEST(CKHkR5HeroFightTest, ExtendedHitFlagsByActionShockWaveSkillAndPotion)
         SR5EnemyHitProperties hit;
         hit.m_pHook = &enemy;
         hit.m_pVolume = c.m_iWave >= 0 ? &aSpheres[c.m_iWave] : nullptr;
-        hit.m_u8FlagA = hit.m_u8FlagB = hit.m_u8FlagC = hit.m_u8FlagD = 7;
-        hit.m_fFactor = 9.0f;
+        hit.m_u8BreaksShields = hit.m_u8PiercesShields = hit.m_u8KillsInFlight = hit.m_u8FromAbove = 7;
+        hit.m_fStunProbability = 9.0f;
         EXPECT_EQ(hero.MessageProc(0x1304, &hit), 0u) << c.m_szWhat;
-        EXPECT_EQ(hit.m_u8FlagA, c.m_u8A) << c.m_szWhat;
-        EXPECT_EQ(hit.m_u8FlagB, c.m_u8B) << c.m_szWhat;
-        EXPECT_EQ(hit.m_u8FlagC, c.m_u8C) << c.m_szWhat;
-        EXPECT_EQ(hit.m_u8FlagD, c.m_u8D) << c.m_szWhat;
-        EXPECT_EQ(hit.m_fFactor, c.m_fFactor) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8BreaksShields, c.m_u8A) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8PiercesShields, c.m_u8B) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8KillsInFlight, c.m_u8C) << c.m_szWhat;
+        EXPECT_EQ(hit.m_u8FromAbove, c.m_u8D) << c.m_szWhat;
+        EXPECT_EQ(hit.m_fStunProbability, c.m_fFactor) << c.m_szWhat;
         EXPECT_EQ(hit.m_u8Damage, c.m_u8Damage) << c.m_szWhat;
         EXPECT_EQ((hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionShieldHeld) != 0, c.m_bShieldBit) << c.m_szWhat;
         std::string const sCount = c.m_bCounted ? std::string("notify 0 0.20") : std::string();

@@ -7,7 +7,7 @@
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Potions/CKR5PotionOutlet.h"
-#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
@@ -215,8 +215,8 @@ unsigned CKGrpR5LevelPotion::MessageProc(unsigned short a_u16Message, void* a_pD
             return 1;
         }
         auto* pHit = static_cast<SR5EnemyHitProperties*>(a_pData);
-        pHit->m_u8FlagA = 1;
-        pHit->m_u8FlagB = 1;
+        pHit->m_u8BreaksShields = 1;
+        pHit->m_u8PiercesShields = 1;
         pHit->m_u8Damage = 0;
         pHit->m_fKnockBack1 = fKnockBack1;
         pHit->m_fKnockBack2 = fKnockBack2;

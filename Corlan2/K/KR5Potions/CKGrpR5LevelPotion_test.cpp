@@ -15,7 +15,7 @@
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Potions/CKR5PotionOutlet.h"
-#include "Corlan2/K/KR5Potions/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
@@ -501,8 +501,8 @@ TEST_F(CPotionTest, MessagesEndThePotionAndAnswerTheHitRecord)
     SR5EnemyHitProperties hit;
     hit.m_u8Damage = 9;
     EXPECT_EQ(m_Group.MessageProc(0x1304, &hit), 0u);
-    EXPECT_EQ(hit.m_u8FlagA, 1);
-    EXPECT_EQ(hit.m_u8FlagB, 1);
+    EXPECT_EQ(hit.m_u8BreaksShields, 1);
+    EXPECT_EQ(hit.m_u8PiercesShields, 1);
     EXPECT_EQ(hit.m_u8Damage, 0);
     EXPECT_EQ(hit.m_fKnockBack1, 4.5f);
     EXPECT_EQ(hit.m_fKnockBack2, 7.25f);

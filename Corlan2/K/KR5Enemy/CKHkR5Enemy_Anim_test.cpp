@@ -1,0 +1,369 @@
+// The enemy's frame order, animation blend and idles over a bare animated
+// node (no skeleton: a blend simply sets the next animation and its time).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KSL/KTestSound.h"
+
+using Strings = std::vector<std::string>;
+
+namespace
+{
+// The enemy that also logs the frame's virtual steps.
+class CFrameEnemy : public kr5enemy::CTestR5HkEnemy
+{
+public:
+    void UpdateBVCollision() override { m_Log.push_back("volumes"); }
+    void UpdateShadow() override { m_Log.push_back("shadow"); }
+    void UpdateCollidingBVState(IKTime*) override { m_Log.push_back("attackers"); }
+};
+
+// A type-0 enemy on a bare animated node with the 48 animations, each a
+// second long but for the walks (31, 33: 2 and 4 seconds).
+struct SAnimLevel
+{
+    SAnimLevel()
+    {
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        m_Manager.m_apLevelObjects[0] = &m_Group;
+        g_pYellowPages->SetKGameManager(&m_Manager);
+        for (unsigned i = 0; i < 48; ++i)
+        {
+            m_aAnims[i].duration = 1.0f;
+            m_apAnims[i] = &m_aAnims[i];
+        }
+        m_aAnims[31].duration = 2.0f;
+        m_aAnims[33].duration = 4.0f;
+        m_Dictionary.m_ppAnimations = m_apAnims;
+        m_Dictionary.m_u32Count = 48;
+        m_Enemy.m_pAnimationDictionary = &m_Dictionary;
+        m_Enemy.m_apRefs[1] = &m_Node;
+        m_Enemy.m_pEnemyCpnt = &m_Cpnt;
+        for (unsigned i = 0; i < 11; ++i)
+        {
+            m_apParticles[i] = &m_aParticles[i];
+        }
+        m_Enemy.m_ppParticles = m_apParticles;
+        m_Enemy.m_u8ParticleCount = 11;
+        for (unsigned i = 0; i < 7; ++i)
+        {
+            m_aSpots[i].m_pNode = &m_Node;
+            m_aSpots[i].m_v3Offset = CVector3(0.0f, float(i), 0.0f);
+            m_apSpots[i] = &m_aSpots[i];
+        }
+        m_Enemy.m_ppHotSpots = m_apSpots;
+        m_Enemy.m_u8HotSpotCount = 7;
+        m_Enemy.Initialize();
+        m_Enemy.Start();
+        m_Clock.Step(0.25f);
+    }
+    ~SAnimLevel()
+    {
+        m_Dictionary.m_ppAnimations = nullptr;
+        m_Dictionary.m_u32Count = 0;
+        m_Enemy.m_apRefs[1] = nullptr;
+        m_Enemy.m_ppParticles = nullptr;
+        m_Enemy.m_u8ParticleCount = 0;
+        m_Enemy.m_ppHotSpots = nullptr;
+        m_Enemy.m_u8HotSpotCount = 0;
+        if (m_TipsFx.m_pParent)
+        {
+            m_TipsFx.m_pParent->DetachChild(&m_TipsFx);
+        }
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[0] = nullptr;
+    }
+    int Anim(CAnimation const* a_p) const { return a_p ? int(a_p - m_aAnims) : -1; }
+    // The effects that received a point since the last call.
+    std::vector<int> Played()
+    {
+        std::vector<int> out;
+        for (int i = 0; i < 11; ++i)
+        {
+            if (m_aParticles[i].m_ui8PointCount != 0)
+            {
+                out.push_back(i);
+            }
+            m_aParticles[i].m_ui8PointCount = 0;  // the frame's points, as the per-frame reset clears them
+        }
+        return out;
+    }
+
+    kgl::CGraphicWorld m_Graphic;  // the scene library's maths, for hot spots
+    IKGameManager* m_pSaved = nullptr;
+    CDefaultGameManager m_Manager;
+    CKGrpR5Enemy m_Group;
+    CKR5EnemyCpnt m_Cpnt;
+    CAnimation m_aAnims[48] = {};
+    CAnimation* m_apAnims[48] = {};
+    CAnimationDictionary m_Dictionary;
+    CAnimatedNode m_Node;
+    CParticlesNodeFx m_aParticles[11];
+    CParticlesNodeFx* m_apParticles[11] = {};
+    CSGHotSpot m_aSpots[7];
+    CSGHotSpot* m_apSpots[7] = {};
+    CParticlesNodeFx m_TipsFx;
+    ksl::CTestClock m_Clock;
+    CFrameEnemy m_Enemy;
+};
+}  // namespace
+
+TEST(CKHkR5EnemyAnim, UpdateRunsItsStepsInOrder)
+{
+    SAnimLevel w;
+    w.m_Enemy.RespawnPosition({0, 0, 0}, {0, 0, 1}, 0);
+    w.m_Enemy.m_Log.clear();
+    w.m_Enemy.Update(&w.m_Clock);
+    EXPECT_EQ(w.m_Enemy.m_Log, (Strings{"volumes", "respawn update 0", "respawn exit 1", "move enter 0", "shadow",
+                                        "attackers"}));
+    EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 27) << "the animation step ran between the states and the shadow";
+}
+
+TEST(CKHkR5EnemyAnim, BlendStartsAtZeroOrAtTheSamePhaseOfAMove)
+{
+    struct SCase
+    {
+        char const* m_pName;
+        uint8_t m_u8State;
+        bool m_bMoveBit;
+        uint8_t m_u8Playing;
+        float m_fPlayingTime;
+        float m_fWant;
+    };
+    // Half-way through walk 31 (2 s) into 33 (4 s): 2 s, plus the advance:
+    // 2 x speed x dt in Move, dt + speed x dt elsewhere (speed 1.5, dt 0.25).
+    SCase const aCases[] = {
+        {"move, in Move", 1, true, 31, 3.0f, 2.0f + 0.75f},
+        {"move, elsewhere", 2, true, 31, 3.0f, 2.0f + 0.625f},
+        {"no move bit", 1, false, 31, 3.0f, 0.0f},
+        {"from an idle", 1, true, 27, 0.5f, 0.0f},
+    };
+    for (SCase const& k : aCases)
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_Move.m_fAnimRate = 1.5f;
+        w.m_Enemy.m_u8State = k.m_u8State;
+        w.m_Enemy.m_u8CurAnim = k.m_u8Playing;
+        w.m_Node.SetNextAnimation(&w.m_aAnims[k.m_u8Playing], k.m_fPlayingTime);
+        w.m_Enemy.SetNextAnimAndBlend(33, 0.2f);
+        w.m_Enemy.m_u32Flags = k.m_bMoveBit ? CKHkR5Enemy::eFlagMoveAnim | CKHkR5Enemy::eFlagBackwards : 0u;
+        w.m_Enemy.UpdateAnim(&w.m_Clock);
+        EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 33) << k.m_pName;
+        EXPECT_FLOAT_EQ(w.m_Node.m_fTime, k.m_fWant) << k.m_pName;
+        EXPECT_EQ(w.m_Enemy.m_u8CurAnim, 33) << k.m_pName;
+        EXPECT_EQ(w.m_Enemy.m_u32Flags & (CKHkR5Enemy::eFlagMoveAnim | CKHkR5Enemy::eFlagBackwards), 0u) << k.m_pName;
+        w.m_Enemy.m_u8State = 255;
+    }
+}
+
+TEST(CKHkR5EnemyAnim, APendingHitRestartsTheSameAnimation)
+{
+    SAnimLevel w;
+    w.m_Enemy.UpdateAnim(&w.m_Clock);  // 27 starts
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.25f);
+    w.m_Enemy.SetPendingHit(2);
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 27);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.0f) << "blended in again from its start";
+}
+
+TEST(CKHkR5EnemyAnim, WalkingBackwardsStepsTimeDown)
+{
+    SAnimLevel w;
+    w.m_Enemy.m_u8CurAnim = w.m_Enemy.m_u8NextAnim = 23;
+    w.m_Node.SetNextAnimation(&w.m_aAnims[23], 0.5f);
+    w.m_Enemy.m_u32Flags = CKHkR5Enemy::eFlagBackwards;
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.25f);
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.5f) << "bit 7 lasts one frame";
+}
+
+TEST(CKHkR5EnemyAnim, SpecialIdleAfterTheThirdLoopAndSeededVariations)
+{
+    // Without variation: 27 loops three times (a second each, 4 frames a loop), then 29.
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_u8SpecialIdle = 1;
+        w.m_Cpnt.m_u8IdleLoopCount = 3;
+        std::vector<int> played;
+        for (int i = 0; i < 14; ++i)
+        {
+            w.m_Enemy.UpdateAnim(&w.m_Clock);
+            played.push_back(w.Anim(w.m_Node.m_pNextAnimation));
+        }
+        std::vector<int> want(13, 27);
+        want.push_back(29);
+        EXPECT_EQ(played, want);
+    }
+    // With variation: each finished loop draws 28 or 27 from the seeded generator.
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_u8IdleVariation = 1;
+        w.m_Cpnt.m_fVariationProbability = 0.5f;
+        w.m_Cpnt.m_u8IdleLoopCount = 5;
+        std::srand(11);
+        std::vector<int> want;
+        for (int i = 0; i < 5; ++i)
+        {
+            want.push_back(float(KRand() & 0xFFFF) / 65535.0f < 0.5f ? 28 : 27);
+        }
+        std::srand(11);
+        std::vector<int> requested;
+        w.m_Enemy.UpdateAnim(&w.m_Clock);  // 27 starts
+        for (int i = 0; i < 40 && requested.size() < 5; ++i)
+        {
+            CKHkR5Enemy const& e = w.m_Enemy;
+            bool const bLoopEnds = e.m_u8NextAnim == e.m_u8CurAnim && e.IsAnimFinished(e.m_u8CurAnim, 0.25f);
+            w.m_Enemy.UpdateAnim(&w.m_Clock);
+            if (bLoopEnds)
+            {
+                requested.push_back(e.m_u8NextAnim);
+            }
+        }
+        EXPECT_EQ(requested, want);
+    }
+}
+
+TEST(CKHkR5EnemyAnim, AnticipationQuartersPlayEffects3To6)
+{
+    struct SCase
+    {
+        float m_fTime;
+        int m_iEffect;
+    };
+    for (SCase k : {SCase{0.0f, 3}, SCase{0.24f, 3}, SCase{0.25f, 4}, SCase{0.5f, 5}, SCase{0.74f, 5},
+                    SCase{0.75f, 6}, SCase{0.99f, 6}})
+    {
+        SAnimLevel w;
+        w.m_Enemy.m_u8CurAnim = 39;
+        w.m_Node.SetNextAnimation(&w.m_aAnims[39], k.m_fTime);
+        w.m_Enemy.PlayAnticipationFx();
+        EXPECT_EQ(w.Played(), std::vector<int>{k.m_iEffect}) << k.m_fTime;
+    }
+}
+
+TEST(CKHkR5EnemyAnim, OffensiveWalkAndRunArmAttackZero)
+{
+    struct SCase
+    {
+        uint8_t m_u8Anim;
+        bool m_bWalk;
+        bool m_bRun;
+        bool m_bOffensive;
+    };
+    SCase const aCases[] = {
+        {23, true, false, true},  {32, true, false, true},  {25, true, false, false}, {34, false, true, true},
+        {26, false, true, true},  {31, false, true, false}, {27, true, true, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SAnimLevel w;
+        w.m_Cpnt.m_u8OffensiveWalk = k.m_bWalk;
+        w.m_Cpnt.m_u8OffensiveRun = k.m_bRun;
+        w.m_Enemy.m_u8CurAnim = k.m_u8Anim;
+        w.m_Enemy.SetCurrentAttack(2);
+        w.Played();
+        w.m_Enemy.UpdateRunWalkOffensivity();
+        EXPECT_EQ(w.m_Enemy.CurrentAttack(), k.m_bOffensive ? 0 : 2) << +k.m_u8Anim;
+        EXPECT_EQ(w.Played(), k.m_bOffensive ? std::vector<int>{6} : std::vector<int>{}) << +k.m_u8Anim;
+    }
+}
+
+TEST(CKHkR5EnemyAnim, TipsEffectFollowsTheBonusAtHotSpotZero)
+{
+    SAnimLevel w;
+    w.m_Group.m_pTipsFx = &w.m_TipsFx;
+    w.m_Enemy.UpdateTipsBonus();
+    EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
+    w.m_Enemy.ExtSetTipsBonused(true);
+    w.m_Enemy.UpdateTipsBonus();
+    EXPECT_EQ(w.m_TipsFx.m_pParent, &w.m_Node);
+    EXPECT_EQ(w.m_TipsFx.LocalMatrix().pos.y, 1.2f);
+    EXPECT_EQ(w.m_TipsFx.LocalMatrix().pos.x, 0.0f);
+    w.m_Enemy.ExtSetTipsBonused(false);
+    w.m_Enemy.UpdateTipsBonus();
+    EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
+    w.m_Group.m_pTipsFx = nullptr;
+}
+
+TEST(CKHkR5EnemyAnim, AFullTrailPoolLeavesTheSlotFreeAndTheNextFrameTriesAgain)
+{
+    SAnimLevel w;
+    STrailNodeData data;
+    STrailNodeData* apData[1] = {&data};
+    CTrailNodeFx aTrails[3];
+    CTrailNodeFx* apTrails[3] = {&aTrails[0], &aTrails[1], &aTrails[2]};
+    aTrails[1].m_ppTrails = apData;
+    aTrails[1].m_ui32TrailCount = 1;
+    w.m_Enemy.m_ppTrails = apTrails;
+    w.m_Enemy.m_u8TrailCount = 3;
+    data.m_ui8Flags = CTrailNodeFx::c_u8Emitting;  // another owner holds the only trail
+    w.m_Enemy.SetBurned(true);
+    w.m_Enemy.UpdateBurn();
+    EXPECT_EQ(w.m_Enemy.m_au8TrailSlot[1], 255);
+    data.m_ui8Flags = 0;
+    w.m_Enemy.UpdateBurn();
+    EXPECT_EQ(w.m_Enemy.m_au8TrailSlot[1], 0) << "taken on the next frame";
+    // From hot spot 5 to hot spot 6 (offsets 5 and 6 up the node).
+    EXPECT_EQ(data.m_vFixedA.y, 5.0f);
+    EXPECT_EQ(data.m_vFixedB.y, 6.0f);
+    EXPECT_EQ(w.Played(), std::vector<int>{7}) << "the burning effect at hot spot 0";
+    w.m_Enemy.SetBurned(false);
+    w.m_Enemy.UpdateBurn();
+    EXPECT_EQ(w.m_Enemy.m_au8TrailSlot[1], 255);
+    EXPECT_EQ(data.m_ui8Flags & CTrailNodeFx::c_u8Emitting, 0) << "given back";
+    aTrails[1].m_ppTrails = nullptr;
+    aTrails[1].m_ui32TrailCount = 0;
+    w.m_Enemy.m_ppTrails = nullptr;
+    w.m_Enemy.m_u8TrailCount = 0;
+}
+
+TEST(CKHkR5EnemyAnim, ALostShieldComesBackInMoveAfterTheRegrowTime)
+{
+    SAnimLevel w;
+    CSGLeaf shield;
+    CSGLeaf* apObjects[1] = {&shield};
+    w.m_Enemy.m_ppObjects = apObjects;
+    w.m_Enemy.m_u8ObjectCount = 1;
+    w.m_Cpnt.m_fShieldRegrowTime = 0.6f;
+    w.m_Cpnt.m_fShieldPopInTime = 0.5f;
+    shield.m_ui32Flags |= CSGLeaf::eFlagHidden;
+    w.m_Enemy.m_u32Flags = CKHkR5Enemy::eFlagShieldLost;
+    w.m_Enemy.m_u8State = CKHkR5Enemy::eStateAttack;
+    w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    EXPECT_EQ(w.m_Enemy.m_fProtectionTimer, 0.0f) << "only in Move";
+    w.m_Enemy.m_u8State = CKHkR5Enemy::eStateMove;
+    for (int i = 0; i < 2; ++i)
+    {
+        w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    }
+    EXPECT_NE(w.m_Enemy.m_u32Flags & CKHkR5Enemy::eFlagShieldLost, 0u) << "0.5 s of 0.6";
+    w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    EXPECT_EQ(w.m_Enemy.m_u32Flags & CKHkR5Enemy::eFlagShieldLost, 0u);
+    EXPECT_EQ(w.m_Enemy.m_fProtectionTimer, 0.0f);
+    EXPECT_EQ(shield.m_ui32Flags & CSGLeaf::eFlagHidden, 0u) << "shown again";
+    // Then it pops in: the timer grows to the pop-in time and stops there.
+    for (int i = 0; i < 4; ++i)
+    {
+        w.m_Enemy.UpdateProtectionRespawn(&w.m_Clock);
+    }
+    EXPECT_EQ(w.m_Enemy.m_fProtectionTimer, 0.5f);
+    w.m_Enemy.m_u8State = 255;
+    w.m_Enemy.m_ppObjects = nullptr;
+    w.m_Enemy.m_u8ObjectCount = 0;
+}

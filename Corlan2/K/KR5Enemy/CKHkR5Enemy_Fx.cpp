@@ -1,0 +1,311 @@
+// The enemy hook's effects and sounds: anticipation, offensive moves,
+// burning, the shield's pop-in and the tips-bonus particles.
+#include <cmath>
+
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "K/KCore/CKSrvFx.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSound.h"
+
+void CKHkR5Enemy::PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot)
+{
+    CVector3 v;
+    if (HotSpotPosition(a_uHotSpot, v))
+    {
+        PlayPointListFX(a_uEffect, v, false);
+    }
+}
+
+void CKHkR5Enemy::PlayAnticipationFx()
+{
+    CAnimatedNode* pNode = GetAnimatedNode();
+    float const fDuration = pNode ? pNode->GetCurrentAnimDuration() : 0.0f;
+    float const f = fDuration > 0.0f ? pNode->m_fTime / fDuration : 0.0f;
+    unsigned const uEffect = f >= 0.75f ? 6 : f >= 0.5f ? 5 : f >= 0.25f ? 4 : 3;
+    PlayFxAtHotSpot(uEffect, 3);
+}
+
+void CKHkR5Enemy::PlayMoveOffensiveFx()
+{
+    PlayFxAtHotSpot(6, 3);
+}
+
+void CKHkR5Enemy::UpdateRunWalkOffensivity()
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    AsleepBVByType(3);
+    uint8_t const a = m_u8CurAnim;
+    bool const bWalk = pCpnt && pCpnt->m_u8OffensiveWalk && (a == 23 || a == 24 || a == 31 || a == 32);
+    bool const bRun = pCpnt && pCpnt->m_u8OffensiveRun && (a == 25 || a == 26 || a == 33 || a == 34);
+    CKSound* pLoop = GetSound(18);
+    if (bWalk || bRun)
+    {
+        AwakeBVByType(3);
+        SetCurrentAttack(0);
+        PlayMoveOffensiveFx();
+        if (pLoop && !pLoop->IsActive())
+        {
+            ExtPlaySoundNum(18, true, false);
+        }
+        return;
+    }
+    if (pLoop && pLoop->IsActive())
+    {
+        pLoop->Stop();
+    }
+}
+
+void CKHkR5Enemy::SetBurned(bool a_bOn)
+{
+    if (a_bOn && !(m_u32Flags & eFlagBurning))
+    {
+        ExtPlaySoundNum(11, false, false);
+    }
+    m_u32Flags = a_bOn ? m_u32Flags | eFlagBurning : m_u32Flags & ~uint32_t(eFlagBurning);
+}
+
+void CKHkR5Enemy::UpdateBurn()
+{
+    CKSound* pLoop = GetSound(12);
+    if (!(m_u32Flags & eFlagBurning))
+    {
+        FreeTrail(1);
+        if (pLoop && pLoop->IsActive())
+        {
+            pLoop->Stop();
+        }
+        return;
+    }
+    CVector3 vA, vB;
+    if (HotSpotPosition(5, vA) && HotSpotPosition(6, vB))
+    {
+        RunTrail(1, vA, vB);
+    }
+    PlayFxAtHotSpot(7, 0);
+    if (pLoop && !pLoop->IsActive())
+    {
+        ExtPlaySoundNum(12, true, false);
+    }
+}
+
+void CKHkR5Enemy::UpdateProtectionRespawn(IKTime* a_pTime)
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    if (!pCpnt)
+    {
+        return;
+    }
+    float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+    CSGLeaf* pShield = m_u8ObjectCount > 0 ? m_ppObjects[0] : nullptr;
+    if (m_u32Flags & eFlagShieldLost)
+    {
+        if (m_u8State != eStateMove)
+        {
+            return;
+        }
+        m_fProtectionTimer += dt;
+        if (m_fProtectionTimer > pCpnt->m_fShieldRegrowTime)
+        {
+            m_u32Flags &= ~uint32_t(eFlagShieldLost);
+            m_fProtectionTimer = 0.0f;
+            if (pShield)
+            {
+                pShield->m_ui32Flags &= ~uint32_t(CSGLeaf::eFlagHidden);
+            }
+        }
+        return;
+    }
+    if (!pShield || !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime))
+    {
+        return;
+    }
+    m_fProtectionTimer += dt;
+    bool const bDone = !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime);
+    SnapShield(pShield, bDone ? 1.0f : GetPopScaleValue(m_fProtectionTimer));
+}
+
+void CKHkR5Enemy::UpdateTipsBonus()
+{
+    CKGrpR5Enemy* pGroup = GetR5Group();
+    CParticlesNodeFx* pFx = pGroup ? pGroup->m_pTipsFx : nullptr;
+    CSGHotSpot* pSpot = m_u8HotSpotCount > 0 ? m_ppHotSpots[0] : nullptr;
+    if (!pFx)
+    {
+        return;
+    }
+    CSGLeaf* pNode = GetSceneLeaf();
+    bool const bOnMe = pNode && pFx->m_pParent && pSpot && pFx->m_pParent == pSpot->m_pNode;
+    if ((m_u32Flags & eFlagTips) && !bOnMe && pSpot && pSpot->m_pNode)
+    {
+        if (pFx->m_pParent)
+        {
+            pFx->m_pParent->DetachChild(pFx);
+        }
+        pSpot->AttachToHotSpot(pFx);
+        pFx->LocalMatrix().pos = LwV3d{0.0f, 1.2f, 0.0f};
+        if (!(pFx->m_ui32Flags & CParticlesNodeFx::eFlagEmitting))
+        {
+            pFx->ActivateEmitter(true);
+        }
+    }
+    else if (!(m_u32Flags & eFlagTips) && bOnMe)
+    {
+        pFx->ActivateEmitter(false);
+        pFx->m_pParent->DetachChild(pFx);
+    }
+}
+
+bool CKHkR5Enemy::RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB)
+{
+    if (a_u8Trail >= 3)
+    {
+        return false;
+    }
+    uint8_t& rSlot = m_au8TrailSlot[a_u8Trail];
+    if (rSlot == c_u8NoTrail)
+    {
+        CVector3 vA = a_vA;
+        CVector3 vB = a_vB;
+        int const iSlot = GetAndActiveFreeTrail(a_u8Trail, vA, vB);
+        rSlot = iSlot < 0 || iSlot >= c_u8NoTrail ? c_u8NoTrail : uint8_t(iSlot);
+        return rSlot != c_u8NoTrail;
+    }
+    CTrailNodeFx* pTrail = a_u8Trail < m_u8TrailCount ? m_ppTrails[a_u8Trail] : nullptr;
+    if (pTrail && pTrail->m_ppTrails && rSlot < pTrail->m_ui32TrailCount && pTrail->m_ppTrails[rSlot])
+    {
+        pTrail->m_ppTrails[rSlot]->m_vFixedA = a_vA;
+        pTrail->m_ppTrails[rSlot]->m_vFixedB = a_vB;
+    }
+    return false;
+}
+
+void CKHkR5Enemy::FreeTrail(uint8_t a_u8Trail)
+{
+    if (a_u8Trail < 3 && m_au8TrailSlot[a_u8Trail] != c_u8NoTrail)
+    {
+        FreeAndDescativateTrail(a_u8Trail, m_au8TrailSlot[a_u8Trail]);
+        m_au8TrailSlot[a_u8Trail] = c_u8NoTrail;
+    }
+}
+
+void CKHkR5Enemy::PlayHitFx(CVector3 a_vPosition)
+{
+    PlayPointListFX(1, a_vPosition, false);
+    PlayPointListFX(2, a_vPosition, false);
+}
+
+void CKHkR5Enemy::PlayBlockFx(CVector3 a_vPosition)
+{
+    PlayPointListFX(9, a_vPosition, false);
+}
+
+void CKHkR5Enemy::PlayStonedHitFx()
+{
+    PlayFxAtHotSpot(10, 0);
+}
+
+namespace
+{
+// An explosion of the data's kind from the effect service, placed and
+// launched for the owner; nothing when none is idle.
+void LaunchExplosionAt(CKExplosionFxData& a_rData, CVector3 const& a_vPosition, IKSerializable* a_pOwner)
+{
+    CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+    IKFx* pInstance = pService ? pService->StartReservedEffect(&a_rData, a_pOwner) : nullptr;
+    auto* pBlast = dynamic_cast<CKExplosionNodeFx*>(pInstance);
+    if (!pBlast)
+    {
+        if (pInstance)
+        {
+            pInstance->ReleaseFx(a_pOwner);  // a pool of another kind
+        }
+        return;
+    }
+    pBlast->SetEffectPosition(a_vPosition, a_pOwner);
+    pBlast->LaunchExplosion(a_pOwner);
+    pBlast->UnLockFx(a_pOwner);
+}
+}  // namespace
+
+void CKHkR5Enemy::PlayCrashFx()
+{
+    if (CKR5EnemyCpnt* pCpnt = GetR5Cpnt())
+    {
+        LaunchExplosionAt(pCpnt->m_CrashExplosion, m_vPreviousPosition, this);
+    }
+}
+
+void CKHkR5Enemy::PlayLooseProtectionFx()
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    CVector3 v;
+    if (pCpnt && HotSpotPosition(4, v))
+    {
+        LaunchExplosionAt(pCpnt->m_LostShieldExplosion, v, this);
+    }
+}
+
+void CKHkR5Enemy::UpdateMoveTrailFx()
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    float const fSpeed =
+        std::sqrt(m_vMotion.x * m_vMotion.x + m_vMotion.y * m_vMotion.y + m_vMotion.z * m_vMotion.z);
+    if (!pCpnt || !(fSpeed > pCpnt->m_fMoveTrailSpeed))
+    {
+        FreeTrail(0);
+        return;
+    }
+    CVector3 const vTop(m_vPosition.x, m_vPosition.y + pCpnt->m_fHeight, m_vPosition.z);
+    if (RunTrail(0, m_vPosition, vTop))
+    {
+        SetTrailColour(0, pCpnt->m_u32TrailColor);
+    }
+}
+
+void CKHkR5Enemy::PlayDeathTrailFx()
+{
+    CSGLeaf* pLeaf = GetSceneLeaf();
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    if (!pLeaf)
+    {
+        return;
+    }
+    LwMatrix const& m = pLeaf->WorldMatrix();
+    CVector3 const vPos(m.pos.x, m.pos.y, m.pos.z);
+    CVector3 const vRight(m.right.x * 0.15f, m.right.y * 0.15f, m.right.z * 0.15f);
+    CVector3 const vA(vPos.x + vRight.x, vPos.y + vRight.y, vPos.z + vRight.z);
+    CVector3 const vB(vPos.x - vRight.x, vPos.y - vRight.y, vPos.z - vRight.z);
+    if (RunTrail(2, vA, vB) && pCpnt)
+    {
+        SetTrailColour(2, pCpnt->m_u32TrailColor);
+    }
+}
+
+void CKHkR5Enemy::PlayThrownToHeroTrailFx()
+{
+    if (CSGLeaf* pLeaf = GetSceneLeaf())
+    {
+        LwMatrix const& m = pLeaf->WorldMatrix();
+        RunTrail(2, CVector3(m.pos.x, m.pos.y, m.pos.z), CVector3(m.pos.x, m.pos.y + 0.3f, m.pos.z));
+    }
+}
+
+void CKHkR5Enemy::SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour)
+{
+    CTrailNodeFx* pTrail = a_u8Trail < m_u8TrailCount ? m_ppTrails[a_u8Trail] : nullptr;
+    uint8_t const u8Slot = m_au8TrailSlot[a_u8Trail];
+    if (pTrail && pTrail->m_ppTrails && u8Slot < pTrail->m_ui32TrailCount && pTrail->m_ppTrails[u8Slot])
+    {
+        pTrail->m_ppTrails[u8Slot]->m_ui32Color = a_u32Colour;
+        pTrail->m_ppTrails[u8Slot]->m_ui8Flags |= CTrailNodeFx::c_u8ColorChanged;
+    }
+}

@@ -1,0 +1,243 @@
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
+#include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KCore/KTestFile.h"
+
+namespace
+{
+std::vector<unsigned char> Written(CKR5EnemyCpnt& a_Source, std::vector<SR5PopPoint> const& a_Points,
+                                   int64_t a_i64Count = -1)
+{
+    CKTestMemFile file;
+    CKTestSavingInterface saving;
+    file.m_pSavingInterface = &saving;
+    EXPECT_TRUE(kr5enemy::WriteR5EnemyCpnt(&file, a_Source, a_Points, a_i64Count));
+    return file.m_Bytes;
+}
+
+int Loaded(CKR5EnemyCpnt& a_Cpnt, std::vector<unsigned char> a_Bytes)
+{
+    std::vector<IKSerializable*> objects;
+    SKTestGuidTable guids;
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    loading.m_pGuids = &guids;
+    CKTestMemFile file(std::move(a_Bytes), &loading);
+    return a_Cpnt.Load(&file, eSerializationLevel);
+}
+
+// A host whose profile answers the skills the test sets.
+class CSkillHost : public IKMirrorEntityHost
+{
+public:
+    CSkillHost() : m_pSaved(Get()) { Install(this); }
+    ~CSkillHost() override { Install(m_pSaved); }
+    qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const*, SKMirrorEntitySpawnData const&) override
+    {
+        return nullptr;
+    }
+    void DespawnMirrorEntity(qCSpawnable*, bool) override {}
+    void OnLevelLoaded(unsigned char) override {}
+    void OnLevelUnloaded() override {}
+    void OnSectorChange(unsigned) override {}
+    void OnLocVarValueModified() override {}
+    unsigned GetProfileSkill(unsigned a_uEntry) override { return a_uEntry < 8 ? m_au8Skills[a_uEntry] : 0; }
+    IKMirrorEntityHost* m_pSaved;
+    uint8_t m_au8Skills[8] = {};
+};
+}  // namespace
+
+TEST(CKR5EnemyCpnt, IdentAndKinds)
+{
+    CKR5EnemyCpnt cpnt;
+    EXPECT_EQ(CKR5EnemyCpnt::c_uIdent, 2310u);
+    for (unsigned uIdent : {2310u, 390u, 6u, 12u})
+    {
+        EXPECT_TRUE(cpnt.IsKindOfClass(uIdent)) << uIdent;
+    }
+    EXPECT_FALSE(cpnt.IsKindOfClass(KMakeIdent(6, 46)));
+    EXPECT_EQ(cpnt.GetPopOscillation(), nullptr);
+}
+
+TEST(CKR5EnemyCpnt, LoadsEveryFieldInRecordOrder)
+{
+    CKR5EnemyCpnt source;
+    kr5enemy::FillDistinct(source);
+    std::vector<SR5PopPoint> const points = {{0.0f, 0.1f}, {0.5f, 1.5f}, {1.0f, 1.0f}};
+    CKR5EnemyCpnt c;
+    ASSERT_EQ(Loaded(c, Written(source, points)), 1);
+
+    struct SRow
+    {
+        char const* m_pName;
+        std::function<double(CKR5EnemyCpnt const&)> m_Get;
+    };
+    auto const attack = [](int k, auto a_Member) {
+        return [k, a_Member](CKR5EnemyCpnt const& x) { return double(x.m_aAttacks[k].*a_Member); };
+    };
+    std::vector<SRow> rows = {
+        {"value", [](auto const& x) { return double(x.m_u32Value); }},
+        {"hit points", [](auto const& x) { return double(x.m_u8HitPoints); }},
+        {"height", [](auto const& x) { return double(x.m_fHeight); }},
+        {"move trail speed", [](auto const& x) { return double(x.m_fMoveTrailSpeed); }},
+        {"trail colour", [](auto const& x) { return double(x.m_u32TrailColor); }},
+        {"pitch low", [](auto const& x) { return double(x.m_fPitchLow); }},
+        {"pitch high", [](auto const& x) { return double(x.m_fPitchHigh); }},
+        {"reserved 0", [](auto const& x) { return double(x.m_u8Reserved0); }},
+        {"idle variation", [](auto const& x) { return double(x.m_u8IdleVariation); }},
+        {"variation probability", [](auto const& x) { return double(x.m_fVariationProbability); }},
+        {"special idle", [](auto const& x) { return double(x.m_u8SpecialIdle); }},
+        {"idle loop count", [](auto const& x) { return double(x.m_u8IdleLoopCount); }},
+        {"shield kind", [](auto const& x) { return double(x.m_u8ShieldKind); }},
+        {"reserved 1", [](auto const& x) { return double(x.m_u8Reserved1); }},
+        {"bonus kind", [](auto const& x) { return double(x.m_u8BonusKind); }},
+        {"offensive walk", [](auto const& x) { return double(x.m_u8OffensiveWalk); }},
+        {"offensive run", [](auto const& x) { return double(x.m_u8OffensiveRun); }},
+        {"delay after attack", [](auto const& x) { return double(x.m_fDelayAfterAttack); }},
+        {"attack 1 charge", [](auto const& x) { return double(x.m_fAttack1Charge); }},
+        {"jump attack", [](auto const& x) { return double(x.m_u8JumpAttack); }},
+        {"chase without shield", [](auto const& x) { return double(x.m_u8ChaseWithoutShield); }},
+        {"jump stop distance", [](auto const& x) { return double(x.m_fJumpStopDistance); }},
+        {"attack 0 charge", [](auto const& x) { return double(x.m_fAttack0Charge); }},
+        {"guard radius", [](auto const& x) { return double(x.m_fGuardRadius); }},
+        {"stoned time", [](auto const& x) { return double(x.m_fStonedTime); }},
+        {"reserved 2", [](auto const& x) { return double(x.m_fReserved2); }},
+        {"hits while stoned", [](auto const& x) { return double(x.m_u8HitsWhileStoned); }},
+        {"hit recovery", [](auto const& x) { return double(x.m_fHitRecovery); }},
+        {"eject gravity", [](auto const& x) { return double(x.m_fEjectGravity); }},
+        {"eject speed", [](auto const& x) { return double(x.m_fEjectSpeed); }},
+        {"throw overshoot", [](auto const& x) { return double(x.m_fThrowOvershoot); }},
+        {"throw arc height", [](auto const& x) { return double(x.m_fThrowArcHeight); }},
+        {"throw flight speed", [](auto const& x) { return double(x.m_fThrowFlightSpeed); }},
+        {"thrown speed", [](auto const& x) { return double(x.m_fThrownSpeed); }},
+        {"flattening angle", [](auto const& x) { return double(x.m_fFlatteningAngle); }},
+        {"skid height", [](auto const& x) { return double(x.m_fSkidHeight); }},
+        {"skid trail", [](auto const& x) { return double(x.m_SkidTrail.m_fRiseSpeed); }},
+        {"rise speed", [](auto const& x) { return double(x.m_fRiseSpeed); }},
+        {"rise dust radius", [](auto const& x) { return double(x.m_fRiseDustRadius); }},
+        {"fall gravity", [](auto const& x) { return double(x.m_fFallGravity); }},
+        {"crash explosion", [](auto const& x) { return double(x.m_CrashExplosion.m_fLargestRadius); }},
+        {"lost-shield explosion", [](auto const& x) { return double(x.m_LostShieldExplosion.m_fLargestRadius); }},
+        {"shield regrow time", [](auto const& x) { return double(x.m_fShieldRegrowTime); }},
+        {"shield pop-in time", [](auto const& x) { return double(x.m_fShieldPopInTime); }},
+    };
+    for (int k = 0; k < 3; ++k)
+    {
+        rows.push_back({"range", attack(k, &SR5EnemyAttack::m_fRange)});
+        rows.push_back({"anticipation", attack(k, &SR5EnemyAttack::m_u8Anticipation)});
+        rows.push_back({"recovery", attack(k, &SR5EnemyAttack::m_u8Recovery)});
+        rows.push_back({"hit properties", attack(k, &SR5EnemyAttack::m_i32HitProperties)});
+        rows.push_back({"enabled", attack(k, &SR5EnemyAttack::m_u8Enabled)});
+        rows.push_back({"cancel on distance", attack(k, &SR5EnemyAttack::m_u8CancelOnDistance)});
+        rows.push_back({"cancel distance", attack(k, &SR5EnemyAttack::m_fCancelDistance)});
+        rows.push_back({"has minimum", attack(k, &SR5EnemyAttack::m_u8HasMinimum)});
+        rows.push_back({"minimum", attack(k, &SR5EnemyAttack::m_fMinimum)});
+        rows.push_back({"landing recovery", attack(k, &SR5EnemyAttack::m_u8LandingRecovery)});
+        for (int o = 0; o < 3; ++o)
+        {
+            rows.push_back({"open", [k, o](CKR5EnemyCpnt const& x) { return double(x.m_aAttacks[k].m_au8Open[o]); }});
+        }
+    }
+    for (SRow const& row : rows)
+    {
+        double const dWant = row.m_Get(source);
+        EXPECT_NE(dWant, 0.0) << row.m_pName;
+        EXPECT_EQ(row.m_Get(c), dWant) << row.m_pName;
+    }
+    ASSERT_EQ(c.m_u32PopPointCount, 3u);
+    ASSERT_NE(c.GetPopOscillation(), nullptr);
+    EXPECT_EQ(std::memcmp(c.GetPopOscillation(), points.data(), sizeof(SR5PopPoint) * 3), 0);
+    c.Destroy();
+    EXPECT_EQ(c.GetPopOscillation(), nullptr);
+    EXPECT_EQ(c.m_u32PopPointCount, 0u);
+}
+
+TEST(CKR5EnemyCpnt, AttacksStartAtByte56OfItsOwnData)
+{
+    CKR5EnemyCpnt source;
+    kr5enemy::FillDistinct(source);
+    CKR5EnemyCpnt base;  // the base record alone: where the component's own data starts
+    base.m_u32Value = source.m_u32Value;
+    CKTestMemFile baseFile;
+    ASSERT_TRUE(khero::PutValue(&baseFile, base.m_u32Value) && source.m_Move.Save(&baseFile, eSerializationLevel));
+    std::vector<unsigned char> const bytes = Written(source, {});
+    float fRange = 0.0f;
+    std::memcpy(&fRange, bytes.data() + baseFile.m_Bytes.size() + 56, 4);
+    EXPECT_EQ(fRange, source.m_aAttacks[0].m_fRange);
+    std::memcpy(&fRange, bytes.data() + baseFile.m_Bytes.size() + 56 + 2 * 25, 4);
+    EXPECT_EQ(fRange, source.m_aAttacks[2].m_fRange);
+}
+
+TEST(CKR5EnemyCpnt, StonedBonusIsHalfAndCountsOnlyWithSkill7)
+{
+    CKR5EnemyCpnt source;
+    source.m_fStonedTime = 3.0f;
+    CKR5EnemyCpnt c;
+    ASSERT_EQ(Loaded(c, Written(source, {})), 1);
+    EXPECT_EQ(c.m_fStonedTimeBonus, 1.5f);
+    EXPECT_EQ(c.GetStonedTime(), 3.0f);  // no host
+    CSkillHost host;
+    host.m_au8Skills[6] = 1;
+    EXPECT_EQ(c.GetStonedTime(), 3.0f);
+    EXPECT_EQ(c.m_fStonedTimeBonus, 1.5f);
+    host.m_au8Skills[7] = 1;
+    EXPECT_EQ(c.GetStonedTime(), 4.5f);
+}
+
+TEST(CKR5EnemyCpnt, PopCountsAreBoundedByTheCapAndTheBytesLeft)
+{
+    struct SCase
+    {
+        char const* m_pName;
+        size_t m_uPoints;   // points written
+        int64_t m_i64Count; // count written
+        int m_iResult;
+    };
+    SCase const aCases[] = {
+        {"none", 0, -1, 1},
+        {"one", 1, -1, 1},
+        {"the cap", 4096, -1, 1},
+        {"past the cap", 4097, -1, 0},
+        {"every bit", 4, 0xFFFFFFFF, 0},
+        {"past the bytes", 3, 4, 0},
+        {"short by nothing", 3, 3, 1},
+    };
+    for (SCase const& k : aCases)
+    {
+        CKR5EnemyCpnt source;
+        std::vector<SR5PopPoint> points(k.m_uPoints, SR5PopPoint{0.25f, 2.0f});
+        CKR5EnemyCpnt c;
+        EXPECT_EQ(Loaded(c, Written(source, points, k.m_i64Count)), k.m_iResult) << k.m_pName;
+        bool const bArray = k.m_iResult == 1 && k.m_uPoints > 0;
+        EXPECT_EQ(c.GetPopOscillation() != nullptr, bArray) << k.m_pName;
+        EXPECT_EQ(c.m_u32PopPointCount, bArray ? k.m_uPoints : 0u) << k.m_pName;
+    }
+}
+
+TEST(CKR5EnemyCpnt, EveryTruncationFails)
+{
+    CKR5EnemyCpnt source;
+    kr5enemy::FillDistinct(source);
+    source.m_fStonedTime = std::numeric_limits<float>::quiet_NaN();
+    source.m_fShieldPopInTime = -1.0f;
+    std::vector<unsigned char> const bytes = Written(source, {{0.0f, 1.0f}, {1.0f, 0.0f}});
+    for (size_t uSize = 0; uSize < bytes.size(); ++uSize)
+    {
+        CKR5EnemyCpnt c;
+        EXPECT_EQ(Loaded(c, {bytes.begin(), bytes.begin() + std::ptrdiff_t(uSize)}), 0) << uSize;
+        EXPECT_EQ(c.GetPopOscillation(), nullptr) << uSize;
+    }
+    CKR5EnemyCpnt c;
+    EXPECT_EQ(Loaded(c, bytes), 1);
+    EXPECT_TRUE(std::isnan(c.m_fStonedTime));
+    EXPECT_EQ(c.m_fShieldPopInTime, -1.0f);
+}
