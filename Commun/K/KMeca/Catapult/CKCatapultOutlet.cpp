@@ -1,0 +1,166 @@
+// The catapult's outlet onto the live services: each call finds what it needs
+// through the yellow pages and the common game manager and does nothing when
+// that is missing.
+#include "Commun/K/KMeca/Catapult/CKCatapultOutlet.h"
+
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/CTriggerStarter.h"
+#include "K/KModules/KIL/CKInput.h"
+#include "K/KModules/KSL/CKSound.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+
+namespace
+{
+constexpr unsigned short c_usCameraSectorOn = 0x700;
+constexpr unsigned short c_usCameraSectorOff = 0x701;
+constexpr uint8_t c_u8VibrationKey = 0;
+
+IKCommonGameManager* GameManager()
+{
+    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    return pManager && pManager->IsKindOfClass(IKCommonGameManager::c_uIdent)
+               ? static_cast<IKCommonGameManager*>(pManager)
+               : nullptr;
+}
+
+IKGrpHero* HeroGroup()
+{
+    IKCommonGameManager const* pManager = GameManager();
+    return pManager ? pManager->GetHeroGroup() : nullptr;
+}
+}  // namespace
+
+CKCatapultOutlet* CKCatapultOutlet::Services()
+{
+    static CKCatapultOutlet s_Outlet;
+    return &s_Outlet;
+}
+
+IKHkHero* CKCatapultOutlet::Hero(uint32_t a_u32Index)
+{
+    IKGrpHero const* pGroup = HeroGroup();
+    return pGroup && a_u32Index < c_u8NoHero ? pGroup->ExtGetHero(uint8_t(a_u32Index)) : nullptr;
+}
+
+IKHkHero* CKCatapultOutlet::PlayerHero()
+{
+    IKGrpHero const* pGroup = HeroGroup();
+    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
+    return ppLeaders && pGroup->ExtGetNumberOfLeaders() ? ppLeaders[0] : nullptr;
+}
+
+uint8_t CKCatapultOutlet::FindNextHero(uint32_t a_u32Start, bool a_bHitter)
+{
+    IKGrpHero* pGroup = HeroGroup();
+    if (!pGroup)
+    {
+        return c_u8NoHero;
+    }
+    return pGroup->ExtFindNextLeader(int32_t(a_u32Start),
+                                     a_bHitter ? &IKHkHero::ExtCanHitCatapult : &IKHkHero::ExtCanUseCatapult);
+}
+
+void CKCatapultOutlet::SetManualSwitchDisabled(bool a_bDisabled)
+{
+    if (IKGrpHero* pGroup = HeroGroup())
+    {
+        pGroup->ExtSetManualSwitchDisabled(a_bDisabled);
+    }
+}
+
+void CKCatapultOutlet::OfferUsable(IKSerializable* a_pObject)
+{
+    if (IKCommonGameManager* pManager = GameManager())
+    {
+        pManager->ExtAddUsableObject(a_pObject, EHeroTakeControlPriority(1), 0);
+    }
+}
+
+unsigned CKCatapultOutlet::SendToHero(IKHkHero* a_pHero, unsigned short a_usMessage, void* a_pData)
+{
+    return a_pHero ? a_pHero->MessageProc(a_usMessage, a_pData) : 1;
+}
+
+unsigned CKCatapultOutlet::Contacts(IKBoundingVolume*, SCatapultContact*, unsigned)
+{
+    // The collision service hands its pairs to the volume's owner by message;
+    // no pair list is kept per volume to walk here yet.
+    return 0;
+}
+
+void CKCatapultOutlet::WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake)
+{
+    CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+    if (!pCollision || !a_pVolume)
+    {
+        return;
+    }
+    if (a_bAwake)
+    {
+        pCollision->AwakeForCoupleCollisions(a_pVolume);
+    }
+    else
+    {
+        pCollision->AsleepForCoupleCollisions(a_pVolume);
+    }
+}
+
+void CKCatapultOutlet::PlaySound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, bool a_bLoop)
+{
+    if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
+    {
+        pSound->SetLoop(a_bLoop);
+        pSound->Play(0.0f);
+    }
+}
+
+void CKCatapultOutlet::StopSound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex)
+{
+    if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
+    {
+        pSound->SetLoop(false);
+        pSound->Stop();
+    }
+}
+
+void CKCatapultOutlet::Vibrate(IKSerializable* a_pOwner, uint8_t a_u8Strength, float a_fSeconds)
+{
+    if (CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr)
+    {
+        pInput->StartPadTimedVibration(a_pOwner, c_u8VibrationKey, 0, 0, a_u8Strength, a_fSeconds);
+    }
+}
+
+void CKCatapultOutlet::SetCameraSector(CKCameraSector* a_pSector, bool a_bActive)
+{
+    if (a_pSector)
+    {
+        a_pSector->MessageProc(a_bActive ? c_usCameraSectorOn : c_usCameraSectorOff, nullptr);
+    }
+}
+
+void CKCatapultOutlet::FireTrigger(CTriggerStarter const& a_Trigger)
+{
+    a_Trigger.Activate();
+}
+
+void CKCatapultOutlet::SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax)
+{
+    CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    if (!pService)
+    {
+        return;
+    }
+    CPFPoint point;
+    point.m_vPosition = CVector3((a_vMin.x + a_vMax.x) * 0.5f, a_vMin.y, (a_vMin.z + a_vMax.z) * 0.5f);
+    if (pService->UpdateGraphNodeIndex(point) && point.m_i16NodeIndex >= 0)
+    {
+        pService->SetDynamicObstacleWide(point.m_i16NodeIndex, a_vMin, a_vMax, true);
+    }
+}
