@@ -2820,6 +2820,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Flash.h"
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
+#include "K/KCore/KTestKwnMecaMachines.h"
 #include "K/KCore/KTestKwnPotion.h"
 
 namespace kwnmalformed
@@ -3078,6 +3079,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"mechanism lock marker", TargetCpntSeeds, ReadTargetCpnt},
         {"spawnable mechanism group", SpawnGroupSeeds, ReadSpawnGroup},
         {"spawnable mechanism", SpawnableSeeds, ReadSpawnable},
+        // The machines'.
+        {"catapult", CatapultSeeds, ReadCatapult},
+        {"catapult component", CatapultCpntSeeds, ReadCatapultCpnt},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

@@ -45,7 +45,7 @@ constexpr unsigned c_uMaxContacts = 16;
 template <class T>
 bool Get(IKFile* a_pFile, T& a_rValue)
 {
-    return a_pFile->Read(&a_rValue, sizeof(T)) == sizeof(T);
+    return KFileReadExact(a_pFile, &a_rValue, sizeof(T));
 }
 
 template <class T>

@@ -14,6 +14,7 @@
 
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Catapult/CKCatapultOutlet.h"
+#include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -285,41 +286,19 @@ TEST(CKHkCatapultTest, TheRecordLoadsWholeAndSavesWithoutTheTriggerBlocks)
     CKFlaggedPath shortPath;
     CKCatapultCpnt cpnt;
     // Hook basics, then the 29 fields; each trigger starter is a count of 0.
+    kmeca::SCatapultRecord record;
+    record.m_pWinchNode = &winch;
+    record.m_u32Rider = 1;
+    record.m_u32Turns = 4;
+    record.m_pPath = &path;
+    record.m_pShortPath = &shortPath;
+    record.m_pReserved = &cpnt;
+    record.m_pCatapultCpnt = &cpnt;
     CKTestMemFile file;
     ASSERT_TRUE(kmeca::WriteHookBasics(&file));
     size_t const uBasics = file.m_Bytes.size();
     size_t uTriggers = 0;
-    auto Ref = [&](IKSerializable* p) { KWriteReference(&file, p); };
-    Ref(&winch);
-    Ref(nullptr);
-    Ref(nullptr);
-    Ref(nullptr);
-    PutValue(&file, uint32_t(1));
-    PutValue(&file, uint32_t(4));
-    Ref(nullptr);
-    Ref(nullptr);
-    Ref(nullptr);
-    Ref(&path);
-    Ref(&shortPath);
-    PutValue(&file, 12.5f);
-    Ref(nullptr);
-    Ref(&cpnt);  // reserved: any object
-    Ref(nullptr);
-    Ref(nullptr);
-    PutValue(&file, 1.5f);
-    Ref(nullptr);
-    uTriggers = file.m_Bytes.size();
-    PutValue(&file, uint32_t(0));
-    PutValue(&file, uint32_t(0));
-    PutValue(&file, 2.25f);
-    Ref(nullptr);
-    PutValue(&file, 9.0f);
-    PutValue(&file, 3.0f);
-    PutValue(&file, 4.0f);
-    PutValue(&file, 5.0f);
-    Ref(&cpnt);
-    PutValue(&file, 6.5f);
-    PutValue(&file, uint32_t(0x2A));
+    ASSERT_TRUE(kmeca::WriteCatapultFields(&file, record, &uTriggers));
     std::vector<unsigned char> const& rBytes = file.m_Bytes;
 
     CKHkCatapult catapult;
