@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Commun/K/KHero/IKHkHero.h"
-#include "Commun/K/KMeca/Catapult/CKCatapultOutlet.h"
+#include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CGround.h"
@@ -120,7 +120,7 @@ constexpr TStateTable<CKHkCatapult>::FState c_aCatapultStates[CKHkCatapult::eSta
     &CKHkCatapult::UpdateStateDecollage};
 }  // namespace
 
-CKHkCatapult::CKHkCatapult() : m_pOutlet(CKCatapultOutlet::Services())
+CKHkCatapult::CKHkCatapult() : m_pOutlet(CKMecaOutlet::Services())
 {
     m_States.Initialize(c_aCatapultStates, eStateCount);
 }
@@ -202,7 +202,7 @@ unsigned CKHkCatapult::MessageProc(unsigned short a_usMessage, void* a_pData)
             // The data names a hero; anything that is not one of the group's heroes is ignored.
             IKHkHero* pHero = static_cast<IKHkHero*>(a_pData);
             bool bKnown = false;
-            for (uint32_t i = 0; pHero && i < CKCatapultOutlet::c_u8NoHero && !bKnown; ++i)
+            for (uint32_t i = 0; pHero && i < CKMecaOutlet::c_u8NoHero && !bKnown; ++i)
             {
                 IKHkHero* pListed = m_pOutlet->Hero(i);
                 if (!pListed)
@@ -343,7 +343,7 @@ void CKHkCatapult::InitOnModeON()
     ResetCatapult();
     m_States.Change(this, nullptr, eStatique);
     SetPathFinding();
-    CKCatapultOutlet* pOutlet = m_pOutlet;
+    CKMecaOutlet* pOutlet = m_pOutlet;
     IKHkHero const* pPlayer = pOutlet->PlayerHero();
     m_uiLeaderIndex = pPlayer ? pPlayer->ExtGetIndex() : m_uiRiderIndex;
     pOutlet->SetCameraSector(m_pCameraSector, false);
@@ -627,7 +627,7 @@ void CKHkCatapult::StartCollisionWait(IKBoundingVolume* a_pVolume)
 
 bool CKHkCatapult::UpdateCollisionForEntrance()
 {
-    SCatapultContact aContacts[c_uMaxContacts];
+    SMecaContact aContacts[c_uMaxContacts];
     unsigned const uCount = m_pOutlet->Contacts(m_pEntranceVolume, aContacts, c_uMaxContacts);
     IKHkHero const* pRider = m_pOutlet->Hero(m_uiRiderIndex);
     for (unsigned u = 0; u < uCount; ++u)
@@ -647,7 +647,7 @@ bool CKHkCatapult::UpdateCollisionForEntrance()
 
 bool CKHkCatapult::UpdateCollisionForPalette()
 {
-    SCatapultContact aContacts[c_uMaxContacts];
+    SMecaContact aContacts[c_uMaxContacts];
     unsigned const uCount = m_pOutlet->Contacts(m_pPaletteVolume, aContacts, c_uMaxContacts);
     IKHkHero* pHitter = m_pOutlet->Hero(m_uiLeaderIndex);
     for (unsigned u = 0; pHitter && u < uCount; ++u)

@@ -15,7 +15,7 @@
 class CAnimatedNode;
 class CAnimationDictionary;
 class CKCameraSector;
-class CKCatapultOutlet;
+class CKMecaOutlet;
 class CKFlaggedPath;
 class CKSoundDictionaryID;
 class CSGHotSpot;
@@ -165,7 +165,7 @@ public:
     int32_t m_iPFNode = -1;
     float m_fCollisionWait = 0.0f;
     uint8_t m_bCollisionWait = 0;
-    CKCatapultOutlet* m_pOutlet;  // the live services unless a test puts its own
+    CKMecaOutlet* m_pOutlet;  // the live services unless a test puts its own
 
 private:
     float Dt(IKTime* a_pTime) const;

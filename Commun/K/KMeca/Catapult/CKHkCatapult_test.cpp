@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
-#include "Commun/K/KMeca/Catapult/CKCatapultOutlet.h"
+#include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/Tools/KTools.h"
@@ -31,80 +31,8 @@
 
 namespace
 {
+using kmeca::CRecordingOutlet;
 using kmeca::PutValue;
-
-// Records what the catapult asks of the world; the leaders list is scripted,
-// and a hero told to lead (0xC33) becomes the player's hero.
-class CRecordingOutlet : public CKCatapultOutlet
-{
-public:
-    IKHkHero* Hero(uint32_t a_u32Index) override
-    {
-        return a_u32Index < m_Heroes.size() ? m_Heroes[a_u32Index] : nullptr;
-    }
-    IKHkHero* PlayerHero() override { return m_pPlayer; }
-    uint8_t FindNextHero(uint32_t, bool a_bHitter) override { return a_bHitter ? m_u8Hitter : m_u8Rider; }
-    void SetManualSwitchDisabled(bool a_bDisabled) override { m_bSwitchDisabled = a_bDisabled; }
-    void OfferUsable(IKSerializable*) override { ++m_iOffers; }
-    unsigned SendToHero(IKHkHero* a_pHero, unsigned short a_usMessage, void* a_pData) override
-    {
-        std::string s = "send " + std::to_string(a_pHero->ExtGetIndex()) + " " + std::to_string(a_usMessage);
-        if (a_usMessage == CKHkCatapult::c_usBecomeLeader)
-        {
-            s += " " + std::to_string(*static_cast<uint8_t*>(a_pData));
-            m_pPlayer = a_pHero;
-        }
-        if (a_usMessage == CKHkCatapult::c_usOffer)
-        {
-            s += " " + std::to_string(static_cast<uint8_t const*>(a_pData)[sizeof(void*)]);
-        }
-        m_Log.push_back(s);
-        return 0;
-    }
-    unsigned Contacts(IKBoundingVolume* a_pVolume, SCatapultContact* a_pOut, unsigned a_uMax) override
-    {
-        std::vector<SCatapultContact> const& list = a_pVolume == m_pEntrance ? m_Entrance : m_Palette;
-        unsigned const uCount = std::min(unsigned(list.size()), a_uMax);
-        std::copy(list.begin(), list.begin() + uCount, a_pOut);
-        return uCount;
-    }
-    void WakeVolume(IKBoundingVolume*, bool) override {}
-    void PlaySound(CKSoundDictionaryID*, unsigned a_uIndex, bool a_bLoop) override
-    {
-        m_Log.push_back("sound " + std::to_string(a_uIndex) + (a_bLoop ? " loop" : ""));
-    }
-    void StopSound(CKSoundDictionaryID*, unsigned a_uIndex) override
-    {
-        m_Log.push_back("stop " + std::to_string(a_uIndex));
-    }
-    void Vibrate(IKSerializable*, uint8_t a_u8Strength, float a_fSeconds) override
-    {
-        char sz[48];
-        std::snprintf(sz, sizeof sz, "vibrate %u %.1f", unsigned(a_u8Strength), double(a_fSeconds));
-        m_Log.push_back(sz);
-    }
-    void SetCameraSector(CKCameraSector*, bool a_bActive) override { m_bCamera = a_bActive; }
-    void FireTrigger(CTriggerStarter const& a_Trigger) override
-    {
-        m_Log.push_back(&a_Trigger == m_pEnterTrigger ? "enter trigger" : "land trigger");
-    }
-    void SetObstacle(CVector3 const&, CVector3 const&) override {}
-
-    int Count(std::string const& a_s) const { return int(std::count(m_Log.begin(), m_Log.end(), a_s)); }
-
-    std::vector<IKHkHero*> m_Heroes;
-    IKHkHero* m_pPlayer = nullptr;
-    uint8_t m_u8Hitter = 1;
-    uint8_t m_u8Rider = 0;
-    bool m_bSwitchDisabled = false;
-    bool m_bCamera = false;
-    int m_iOffers = 0;
-    IKBoundingVolume* m_pEntrance = nullptr;
-    CTriggerStarter const* m_pEnterTrigger = nullptr;
-    std::vector<SCatapultContact> m_Entrance;
-    std::vector<SCatapultContact> m_Palette;
-    std::vector<std::string> m_Log;
-};
 
 // A line path through the given points.
 void LoadLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)

@@ -1,7 +1,7 @@
-// The catapult's outlet onto the live services: each call finds what it needs
+// The machines' outlet onto the live services: each call finds what it needs
 // through the yellow pages and the common game manager and does nothing when
 // that is missing.
-#include "Commun/K/KMeca/Catapult/CKCatapultOutlet.h"
+#include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
@@ -36,26 +36,26 @@ IKGrpHero* HeroGroup()
 }
 }  // namespace
 
-CKCatapultOutlet* CKCatapultOutlet::Services()
+CKMecaOutlet* CKMecaOutlet::Services()
 {
-    static CKCatapultOutlet s_Outlet;
+    static CKMecaOutlet s_Outlet;
     return &s_Outlet;
 }
 
-IKHkHero* CKCatapultOutlet::Hero(uint32_t a_u32Index)
+IKHkHero* CKMecaOutlet::Hero(uint32_t a_u32Index)
 {
     IKGrpHero const* pGroup = HeroGroup();
     return pGroup && a_u32Index < c_u8NoHero ? pGroup->ExtGetHero(uint8_t(a_u32Index)) : nullptr;
 }
 
-IKHkHero* CKCatapultOutlet::PlayerHero()
+IKHkHero* CKMecaOutlet::PlayerHero()
 {
     IKGrpHero const* pGroup = HeroGroup();
     IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
     return ppLeaders && pGroup->ExtGetNumberOfLeaders() ? ppLeaders[0] : nullptr;
 }
 
-uint8_t CKCatapultOutlet::FindNextHero(uint32_t a_u32Start, bool a_bHitter)
+uint8_t CKMecaOutlet::FindNextHero(uint32_t a_u32Start, bool a_bHitter)
 {
     IKGrpHero* pGroup = HeroGroup();
     if (!pGroup)
@@ -66,7 +66,7 @@ uint8_t CKCatapultOutlet::FindNextHero(uint32_t a_u32Start, bool a_bHitter)
                                      a_bHitter ? &IKHkHero::ExtCanHitCatapult : &IKHkHero::ExtCanUseCatapult);
 }
 
-void CKCatapultOutlet::SetManualSwitchDisabled(bool a_bDisabled)
+void CKMecaOutlet::SetManualSwitchDisabled(bool a_bDisabled)
 {
     if (IKGrpHero* pGroup = HeroGroup())
     {
@@ -74,7 +74,7 @@ void CKCatapultOutlet::SetManualSwitchDisabled(bool a_bDisabled)
     }
 }
 
-void CKCatapultOutlet::OfferUsable(IKSerializable* a_pObject)
+void CKMecaOutlet::OfferUsable(IKSerializable* a_pObject)
 {
     if (IKCommonGameManager* pManager = GameManager())
     {
@@ -82,19 +82,30 @@ void CKCatapultOutlet::OfferUsable(IKSerializable* a_pObject)
     }
 }
 
-unsigned CKCatapultOutlet::SendToHero(IKHkHero* a_pHero, unsigned short a_usMessage, void* a_pData)
+unsigned CKMecaOutlet::SendToHero(IKHkHero* a_pHero, unsigned short a_usMessage, void* a_pData)
 {
     return a_pHero ? a_pHero->MessageProc(a_usMessage, a_pData) : 1;
 }
 
-unsigned CKCatapultOutlet::Contacts(IKBoundingVolume*, SCatapultContact*, unsigned)
+CVector3 CKMecaOutlet::StickDirection(IKHkHero* a_pHero)
+{
+    if (!a_pHero)
+    {
+        return CVector3();
+    }
+    SHeroExtJoyProperties joy{};
+    a_pHero->ExtComputeJoyProperties(&joy);
+    return joy.m_vDirection;
+}
+
+unsigned CKMecaOutlet::Contacts(IKBoundingVolume*, SMecaContact*, unsigned)
 {
     // The collision service hands its pairs to the volume's owner by message;
     // no pair list is kept per volume to walk here yet.
     return 0;
 }
 
-void CKCatapultOutlet::WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake)
+void CKMecaOutlet::WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake)
 {
     CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
     if (!pCollision || !a_pVolume)
@@ -111,7 +122,7 @@ void CKCatapultOutlet::WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake)
     }
 }
 
-void CKCatapultOutlet::PlaySound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, bool a_bLoop)
+void CKMecaOutlet::PlaySound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, bool a_bLoop)
 {
     if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
     {
@@ -120,7 +131,18 @@ void CKCatapultOutlet::PlaySound(CKSoundDictionaryID* a_pSounds, unsigned a_uInd
     }
 }
 
-void CKCatapultOutlet::StopSound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex)
+void CKMecaOutlet::PlaySoundAt(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, CVector3 const& a_vPosition,
+                               float a_fPitch)
+{
+    if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
+    {
+        pSound->SetPitch(a_fPitch);
+        pSound->SetPosition(a_vPosition);
+        pSound->Play(0.0f);
+    }
+}
+
+void CKMecaOutlet::StopSound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex)
 {
     if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
     {
@@ -129,7 +151,7 @@ void CKCatapultOutlet::StopSound(CKSoundDictionaryID* a_pSounds, unsigned a_uInd
     }
 }
 
-void CKCatapultOutlet::Vibrate(IKSerializable* a_pOwner, uint8_t a_u8Strength, float a_fSeconds)
+void CKMecaOutlet::Vibrate(IKSerializable* a_pOwner, uint8_t a_u8Strength, float a_fSeconds)
 {
     if (CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr)
     {
@@ -137,7 +159,7 @@ void CKCatapultOutlet::Vibrate(IKSerializable* a_pOwner, uint8_t a_u8Strength, f
     }
 }
 
-void CKCatapultOutlet::SetCameraSector(CKCameraSector* a_pSector, bool a_bActive)
+void CKMecaOutlet::SetCameraSector(CKCameraSector* a_pSector, bool a_bActive)
 {
     if (a_pSector)
     {
@@ -145,12 +167,12 @@ void CKCatapultOutlet::SetCameraSector(CKCameraSector* a_pSector, bool a_bActive
     }
 }
 
-void CKCatapultOutlet::FireTrigger(CTriggerStarter const& a_Trigger)
+void CKMecaOutlet::FireTrigger(CTriggerStarter const& a_Trigger)
 {
     a_Trigger.Activate();
 }
 
-void CKCatapultOutlet::SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax)
+void CKMecaOutlet::SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax)
 {
     CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
     if (!pService)

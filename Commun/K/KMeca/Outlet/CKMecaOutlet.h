@@ -1,9 +1,9 @@
-// Everything the catapult does outside itself: the hero group (the player's
-// hero, heroes by index, the next hero able to hit or ride), the game
-// manager's usable object, the volumes' collision pairs, sounds, the pad,
-// the camera sector, triggers and the path-finding obstacle. The default
-// outlet reaches the live services and skips what is missing; a test puts a
-// recording one in the catapult's place.
+// Everything a machine does outside itself: the hero group (the player's
+// hero, heroes by index, the next hero able to hit or ride a catapult), the
+// game manager's usable object, the stick, the volumes' collision pairs,
+// sounds, the pad, the camera sector, triggers and the path-finding
+// obstacle. The default outlet reaches the live services and skips what is
+// missing; a test puts a recording one in the machine's place.
 #pragma once
 
 #include <cstdint>
@@ -17,20 +17,20 @@ class IKBoundingVolume;
 class IKHkHero;
 class IKSerializable;
 
-// One collision pair of a catapult volume: the other volume's owner and the contact.
-struct SCatapultContact
+// One collision pair of a machine's volume: the other volume's owner and the contact.
+struct SMecaContact
 {
     IKSerializable* m_pOwner = nullptr;
     IKBoundingVolume* m_pVolume = nullptr;
     CVector3 m_vPoint;
 };
 
-class CKCatapultOutlet
+class CKMecaOutlet
 {
 public:
     static constexpr uint8_t c_u8NoHero = 255;
 
-    virtual ~CKCatapultOutlet() = default;
+    virtual ~CKMecaOutlet() = default;
 
     // ---- Heroes ----
     virtual IKHkHero* Hero(uint32_t a_u32Index);  // null out of range or without a hero group
@@ -40,19 +40,23 @@ public:
     virtual void SetManualSwitchDisabled(bool a_bDisabled);
     virtual void OfferUsable(IKSerializable* a_pObject);  // to the game manager, priority 1
     virtual unsigned SendToHero(IKHkHero* a_pHero, unsigned short a_usMessage, void* a_pData);
+    virtual CVector3 StickDirection(IKHkHero* a_pHero);  // the hero's stick as a direction; zero without one
 
     // ---- Collisions ----
     // The pairs of a_pVolume with other volumes, at most a_uMax.
-    virtual unsigned Contacts(IKBoundingVolume* a_pVolume, SCatapultContact* a_pOut, unsigned a_uMax);
+    virtual unsigned Contacts(IKBoundingVolume* a_pVolume, SMecaContact* a_pOut, unsigned a_uMax);
     virtual void WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake);  // for pair collisions
 
     // ---- Sounds, pad, camera, triggers, path finding ----
     virtual void PlaySound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, bool a_bLoop);
+    // Played at a place with a pitch (1.0 the sound's own).
+    virtual void PlaySoundAt(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, CVector3 const& a_vPosition,
+                             float a_fPitch);
     virtual void StopSound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex);
     virtual void Vibrate(IKSerializable* a_pOwner, uint8_t a_u8Strength, float a_fSeconds);
     virtual void SetCameraSector(CKCameraSector* a_pSector, bool a_bActive);
     virtual void FireTrigger(CTriggerStarter const& a_Trigger);
     virtual void SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax);
 
-    static CKCatapultOutlet* Services();  // the live services' outlet, shared
+    static CKMecaOutlet* Services();  // the live services' outlet, shared by every machine
 };
