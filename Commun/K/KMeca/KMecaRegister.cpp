@@ -1,5 +1,6 @@
 // The class factory's rows of the mechanism components and groups; the
 // mechanism hook bases are abstract and have none.
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
@@ -12,3 +13,5 @@ K_REGISTER_CLASS(CKGrpMeca, CKGrpMeca::c_uClassType, CKGrpMeca::c_uClassID, 1);
 K_REGISTER_CLASS(CKGrpMecaLast, CKGrpMecaLast::c_uClassType, CKGrpMecaLast::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkCatapult, CKHkCatapult::c_uClassType, CKHkCatapult::c_uClassID, 1);
 K_REGISTER_CLASS(CKCatapultCpnt, CKCatapultCpnt::c_uClassType, CKCatapultCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkBumper, CKHkBumper::c_uClassType, CKHkBumper::c_uClassID, 1);
+K_REGISTER_CLASS(CKBumperCpnt, CKBumperCpnt::c_uClassType, CKBumperCpnt::c_uClassID, 1);

@@ -34,32 +34,6 @@ namespace
 using kmeca::CRecordingOutlet;
 using kmeca::PutValue;
 
-// A line path through the given points.
-void LoadLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)
-{
-    CKTestMemFile file;
-    PutValue(&file, uint8_t(a_Points.size() - 1));
-    float fTotal = 0.0f;
-    std::vector<float> lengths;
-    for (size_t i = 1; i < a_Points.size(); ++i)
-    {
-        CVector3 const d(a_Points[i].x - a_Points[i - 1].x, a_Points[i].y - a_Points[i - 1].y,
-                         a_Points[i].z - a_Points[i - 1].z);
-        lengths.push_back(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-        fTotal += lengths.back();
-    }
-    PutValue(&file, fTotal);
-    for (CVector3 const& v : a_Points)
-    {
-        PutValue(&file, v);
-    }
-    for (float f : lengths)
-    {
-        PutValue(&file, f);
-    }
-    CKTestMemFile in(file.m_Bytes);
-    ASSERT_EQ(a_rLine.Load(&in, eSerializationLevel), 1);
-}
 
 // Rider Corlan (0), hitter Grummet (1), six catapult animations of 1 s but
 // the winding one (4 s, so a turn is 1 s with N = 3), a straight full path
@@ -88,8 +62,8 @@ struct SCatapultRig
         m_Outlet.m_pPlayer = &m_aHeroes[0];
         m_Outlet.m_pEntrance = &m_Entrance;
         m_Outlet.m_pEnterTrigger = &m_Catapult.m_oEnterTrigger;
-        LoadLine(m_Line, {CVector3(0, 0, 0), CVector3(10, 0, 0)});
-        LoadLine(m_ShortLine, {CVector3(0, 0, 0), CVector3(0, 0, 2)});
+        EXPECT_TRUE(kmeca::LoadTestLine(m_Line, {CVector3(0, 0, 0), CVector3(10, 0, 0)}));
+        EXPECT_TRUE(kmeca::LoadTestLine(m_ShortLine, {CVector3(0, 0, 0), CVector3(0, 0, 2)}));
         m_Path.m_pPath = &m_Line;
         m_ShortPath.m_pPath = &m_ShortLine;
 
@@ -441,7 +415,7 @@ TEST(CKHkCatapultTest, FlightSpeedStaysWithinItsLimitsAndAnEmptyPathEndsAtOnce)
 {
     SCatapultRig rig;
     // Up 5 then down 5: slower climbing, faster descending, never out of [1, 5].
-    LoadLine(rig.m_Line, {CVector3(0, 0, 0), CVector3(5, 5, 0), CVector3(10, 0, 0)});
+    EXPECT_TRUE(kmeca::LoadTestLine(rig.m_Line, {CVector3(0, 0, 0), CVector3(5, 5, 0), CVector3(10, 0, 0)}));
     rig.m_Catapult.SetCurrentHeroForMoveOnPath();
     float fMin = 1e9f;
     float fMax = -1e9f;
@@ -464,7 +438,7 @@ TEST(CKHkCatapultTest, FlightSpeedStaysWithinItsLimitsAndAnEmptyPathEndsAtOnce)
     EXPECT_NEAR(rig.m_Catapult.m_vHeroPos.x, 10.0f, 1e-3f);
 
     CKLine empty;
-    LoadLine(empty, {CVector3(1, 1, 1), CVector3(1, 1, 1)});
+    EXPECT_TRUE(kmeca::LoadTestLine(empty, {CVector3(1, 1, 1), CVector3(1, 1, 1)}));
     rig.m_Path.m_pPath = &empty;
     rig.m_Catapult.SetCurrentHeroForMoveOnPath();
     EXPECT_TRUE(rig.m_Catapult.MoveOnPath(0.01f));
