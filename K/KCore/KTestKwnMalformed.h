@@ -3082,6 +3082,8 @@ inline std::vector<SKwnRow> const& Rows()
         // The machines'.
         {"catapult", CatapultSeeds, ReadCatapult},
         {"catapult component", CatapultCpntSeeds, ReadCatapultCpnt},
+        {"bumper", BumperSeeds, ReadBumper},
+        {"bumper component", BumperCpntSeeds, ReadBumperCpnt},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

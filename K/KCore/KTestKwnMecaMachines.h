@@ -2,13 +2,16 @@
 // mechanism base: the catapult (over a table of its nodes, volumes,
 // dictionaries, paths, component and an object of no kind it reads; seeds
 // with every reference set, all optional ones null, and a turn count of
-// 0xFFFFFFFF) and its component. The harness's mutations give the refusals
+// 0xFFFFFFFF) and its component; the bumper and its component (each curve
+// counts 0 to 3 in the level record, 0xFFFFFFFF and 40 in a later one; the
+// mutations give the level counts past the bytes left). The harness's mutations give the refusals
 // (fields cut, references of other classes or missing). An accepted
 // catapult is used: started, each state entered and updated, given its
 // messages with a pointer that is no hero, restarted and stopped.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -24,7 +27,8 @@ namespace kwnmalformed
 struct SKwnMachines
 {
     SKwnMachines()
-        : m_Table({&m_Winch, &m_Entrance, &m_Palette, &m_Anims, &m_Path, &m_ShortPath, &m_Cpnt, &m_Fx, &m_Item})
+        : m_Table({&m_Winch, &m_Entrance, &m_Palette, &m_Anims, &m_Path, &m_ShortPath, &m_Cpnt, &m_Fx, &m_Item,
+                   &m_BumperCpnt})
     {
         m_Anim.duration = 1.0f;
         m_Anims.m_ppAnimations = m_apAnims;
@@ -65,6 +69,7 @@ struct SKwnMachines
     CKFlaggedPath m_Path;
     CKFlaggedPath m_ShortPath;  // no path geometry: a flight on it ends at once
     CKCatapultCpnt m_Cpnt;
+    CKBumperCpnt m_BumperCpnt;
     CParticlesNodeFx m_Fx;
     kwn::CItem m_Item;
     kgl::CTestAnimClock m_Clock{0.25f};
@@ -138,6 +143,114 @@ inline int ReadCatapultCpnt(CKwnWorld& a_W, Bytes const& a_Input)
     {
         cpnt.ExtImpulseFX(CVector3(1, 2, 3));
     }
+    return iResult;
+}
+// The bumper's component: effect, sounds (level), four curves of a_Counts
+// keys (written only as far as a_uKeys per curve, level only), the values.
+inline bool WriteKwnBumperCpnt(IKFile* a_pFile, SKwnMachines& a_O, ESerializationType a_eType,
+                               uint32_t const (&a_Counts)[4], uint32_t a_u32Keys)
+{
+    bool bOk = KWriteReference(a_pFile, &a_O.m_Fx);
+    if (a_eType == eSerializationLevel)
+    {
+        bOk = bOk && KWriteReference(a_pFile, nullptr);
+    }
+    for (uint32_t u32Count : a_Counts)
+    {
+        bOk = bOk && kmeca::PutValue(a_pFile, u32Count);
+        for (uint32_t k = 0; a_eType == eSerializationLevel && k < std::min(u32Count, a_u32Keys); ++k)
+        {
+            bOk = bOk && kmeca::PutValue(a_pFile, float(k)) && kmeca::PutValue(a_pFile, 1.0f);
+        }
+    }
+    return bOk && kmeca::PutValue(a_pFile, uint8_t(1)) && kmeca::PutValue(a_pFile, uint32_t(1)) &&
+           kmeca::PutValue(a_pFile, 0.5f) && kmeca::PutValue(a_pFile, 2.0f) && kmeca::PutValue(a_pFile, 0.0f);
+}
+
+inline std::vector<Bytes> BumperCpntSeeds(CKwnWorld&)
+{
+    SKwnMachines o;
+    std::vector<Bytes> seeds;
+    // Level counts, then the later record's (read and dropped, so any value reads).
+    uint32_t const aa[][2][4] = {{{3, 2, 3, 3}, {3, 2, 3, 3}}, {{0, 1, 0, 2}, {0xFFFFFFFF, 40, 1, 0}}};
+    for (auto const& counts : aa)
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return WriteKwnBumperCpnt(f, o, eSerializationLevel, counts[0], 3) &&
+                   WriteKwnBumperCpnt(f, o, eSerializationGame, counts[1], 3);
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadBumperCpnt(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnMachines o;
+    CKBumperCpnt cpnt;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return cpnt.Load(f, eSerializationLevel) == 1 && cpnt.Load(f, eSerializationGame) == 1 ? 1 : 0; },
+        &o.m_Table);
+    if (iResult == 1)
+    {
+        for (uint8_t u8Curve = 0; u8Curve < 5; ++u8Curve)
+        {
+            for (float fTime : {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f, 3.0f})
+            {
+                cpnt.GetScaleValue(u8Curve, fTime);
+            }
+        }
+        cpnt.PlayBumperFX(CVector3(1, 2, 3));
+    }
+    cpnt.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BumperSeeds(CKwnWorld&)
+{
+    SKwnMachines o;
+    std::vector<Bytes> seeds;
+    for (IKSerializable* pPath : {static_cast<IKSerializable*>(&o.m_Path), static_cast<IKSerializable*>(nullptr)})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return kmeca::WriteHookBasics(f) && KWriteReference(f, nullptr) && KWriteReference(f, &o.m_Entrance) &&
+                   KWriteReference(f, &o.m_Palette) && KWriteReference(f, pPath) && KWriteReference(f, &o.m_Item) &&
+                   KWriteReference(f, &o.m_BumperCpnt) && kmeca::PutValue(f, uint32_t(0)) &&
+                   kmeca::PutValue(f, 1.25f) && kmeca::PutValue(f, uint32_t(0)) && kmeca::PutValue(f, uint8_t(1)) &&
+                   KWriteReference(f, nullptr) && kmeca::PutValue(f, 5.0f) && kmeca::PutValue(f, 1.0f) &&
+                   kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, uint32_t(0));
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadBumper(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnMachines o;
+    CKHkBumper bumper;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return bumper.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        bumper.Start();
+        bumper.ModuleInit_StateDegonfle();
+        for (unsigned short us : {CKHkBumper::c_usInflate, CKHkBumper::c_usDeflate, CKHkBumper::c_usInflate})
+        {
+            bumper.MessageProc(us, nullptr);
+            for (int i = 0; i < 10; ++i)
+            {
+                bumper.Update(&o.m_Clock);
+            }
+        }
+        bumper.MessageProc(CKHkBumper::c_usTakeControl, &o.m_Item);
+        bumper.MessageProc(CKHkBumper::c_usGiveControl, &o.m_Item);
+        SApplyGameState state{1, 0};
+        bumper.SetGameState(&state);
+        bumper.Restart();
+        bumper.SetDefaultState(false);
+        bumper.Stop();
+    }
+    bumper.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed
