@@ -4,6 +4,7 @@
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "K/KCore/CKCoreFactory.h"
 
 K_REGISTER_CLASS(CKMecaCpnt, CKMecaCpnt::c_uClassType, CKMecaCpnt::c_uClassID, 1);
@@ -15,3 +16,4 @@ K_REGISTER_CLASS(CKHkCatapult, CKHkCatapult::c_uClassType, CKHkCatapult::c_uClas
 K_REGISTER_CLASS(CKCatapultCpnt, CKCatapultCpnt::c_uClassType, CKCatapultCpnt::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkBumper, CKHkBumper::c_uClassType, CKHkBumper::c_uClassID, 1);
 K_REGISTER_CLASS(CKBumperCpnt, CKBumperCpnt::c_uClassType, CKBumperCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkPlatform, CKHkPlatform::c_uClassType, CKHkPlatform::c_uClassID, 1);

@@ -79,6 +79,7 @@ struct SBumperRig
             m_Outlet.m_Heroes.push_back(&hero);
         }
         m_Outlet.m_pPlayer = &m_aHeroes[1];
+        m_Outlet.m_Triggers = {{&m_Bumper.m_oLandTrigger, "land trigger"}};
         EXPECT_TRUE(kmeca::LoadTestLine(m_Line, {CVector3(0, 0, 0), CVector3(10, 0, 0)}));
         m_Path.m_pPath = &m_Line;
         CKHkBumper& b = m_Bumper;

@@ -61,7 +61,7 @@ struct SCatapultRig
         }
         m_Outlet.m_pPlayer = &m_aHeroes[0];
         m_Outlet.m_pEntrance = &m_Entrance;
-        m_Outlet.m_pEnterTrigger = &m_Catapult.m_oEnterTrigger;
+        m_Outlet.m_Triggers = {{&m_Catapult.m_oEnterTrigger, "enter trigger"}, {&m_Catapult.m_oLandTrigger, "land trigger"}};
         EXPECT_TRUE(kmeca::LoadTestLine(m_Line, {CVector3(0, 0, 0), CVector3(10, 0, 0)}));
         EXPECT_TRUE(kmeca::LoadTestLine(m_ShortLine, {CVector3(0, 0, 0), CVector3(0, 0, 2)}));
         m_Path.m_pPath = &m_Line;

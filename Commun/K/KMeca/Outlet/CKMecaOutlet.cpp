@@ -6,6 +6,7 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KModules/KIL/CKInput.h"
@@ -185,4 +186,71 @@ void CKMecaOutlet::SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax)
     {
         pService->SetDynamicObstacleWide(point.m_i16NodeIndex, a_vMin, a_vMax, true);
     }
+}
+
+bool CKMecaOutlet::ApplyObstacle(CVector3 const& a_vPoint, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn,
+                                 bool)
+{
+    CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    if (!pService)
+    {
+        return false;
+    }
+    CPFPoint point;
+    point.m_vPosition = a_vPoint;
+    if (!pService->UpdateGraphNodeIndex(point) || point.m_i16NodeIndex < 0)
+    {
+        return false;
+    }
+    // The service offers the box across nodes only; a single sector's call is the same box there.
+    return pService->SetDynamicObstacleWide(point.m_i16NodeIndex, a_vMin, a_vMax, a_bOn);
+}
+
+bool CKMecaOutlet::GroundHeight(CVector3 const& a_vPoint, float& a_rfHeight)
+{
+    CGroundContactDatasIn in;
+    in.m_fFirstDepthTolerance = 1.0f;
+    in.m_fSecondDepthTolerance = 0.5f;
+    in.m_ui32IncludeMask = 1;
+    in.m_ui32ExcludeMask = 8;
+    CGroundContactDatasInOut out;
+    CKSrvCollision::GetGroundContact(in, &out, &a_vPoint, 1);
+    bool const bFound = (out.m_i32State == CGroundContactDatasInOut::eStateAbove ||
+                         out.m_i32State == CGroundContactDatasInOut::eStateBelow) &&
+                        out.m_pMesh && !out.m_pMesh->IsKindOfClass(KMakeIdent(12, 19));
+    if (bFound)
+    {
+        a_rfHeight = out.m_v3Projection.y;
+    }
+    return bFound;
+}
+
+float CKMecaOutlet::WaterHeight(ICollisionMesh const*)
+{
+    // The collision meshes keep no water surface of their own yet.
+    return 0.0f;
+}
+
+void CKMecaOutlet::SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn)
+{
+    if (a_pMesh)
+    {
+        a_pMesh->SetActive(a_bOn);
+    }
+}
+
+void CKMecaOutlet::PlayPitched(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, float a_fPitch, bool a_bLoop)
+{
+    if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
+    {
+        pSound->SetLoop(a_bLoop);
+        pSound->SetPitch(a_fPitch);
+        pSound->Play(0.0f);
+    }
+}
+
+bool CKMecaOutlet::IsSoundPlaying(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex)
+{
+    CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr;
+    return pSound && pSound->HasPlayingInstance();
 }

@@ -13,6 +13,7 @@
 class CKCameraSector;
 class CKSoundDictionaryID;
 struct CTriggerStarter;
+class ICollisionMesh;
 class IKBoundingVolume;
 class IKHkHero;
 class IKSerializable;
@@ -57,6 +58,23 @@ public:
     virtual void SetCameraSector(CKCameraSector* a_pSector, bool a_bActive);
     virtual void FireTrigger(CTriggerStarter const& a_Trigger);
     virtual void SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax);
+    // The footprint box put in (or taken out of) path finding at the graph
+    // node holding a_vPoint: across the nodes the box touches when wide, else
+    // in that node's sector alone. False, nothing done, when no node holds it
+    // or its index is past the sectors.
+    virtual bool ApplyObstacle(CVector3 const& a_vPoint, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn,
+                               bool a_bWide);
+
+    // ---- Ground and water ----
+    // The height of the ground under a_vPoint (the water's when higher), not
+    // counting moving grounds; false when there is none.
+    virtual bool GroundHeight(CVector3 const& a_vPoint, float& a_rfHeight);
+    virtual float WaterHeight(ICollisionMesh const* a_pMesh);  // the mesh's water surface
+    virtual void SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn);
+
+    // ---- Sounds with a pitch ----
+    virtual void PlayPitched(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, float a_fPitch, bool a_bLoop);
+    virtual bool IsSoundPlaying(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex);
 
     static CKMecaOutlet* Services();  // the live services' outlet, shared by every machine
 };

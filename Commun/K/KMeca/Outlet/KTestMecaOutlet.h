@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commun/K/KHero/IKHkHero.h"
@@ -65,6 +66,7 @@ public:
     }
     void StopSound(CKSoundDictionaryID*, unsigned a_uIndex) override
     {
+        m_bMovePlaying = m_bMovePlaying && a_uIndex != 1;
         m_Log.push_back("stop " + std::to_string(a_uIndex));
     }
     void Vibrate(IKSerializable*, uint8_t a_u8Strength, float a_fSeconds) override
@@ -76,9 +78,37 @@ public:
     void SetCameraSector(CKCameraSector*, bool a_bActive) override { m_bCamera = a_bActive; }
     void FireTrigger(CTriggerStarter const& a_Trigger) override
     {
-        m_Log.push_back(&a_Trigger == m_pEnterTrigger ? "enter trigger" : "land trigger");  // any other: landing
+        std::string sName = "trigger";
+        for (auto const& [pTrigger, sLabel] : m_Triggers)
+        {
+            sName = pTrigger == &a_Trigger ? sLabel : sName;
+        }
+        m_Log.push_back(sName);
     }
     void SetObstacle(CVector3 const&, CVector3 const&) override {}
+    bool ApplyObstacle(CVector3 const&, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn,
+                       bool a_bWide) override
+    {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "obstacle %s%s %g %g %g %g", a_bOn ? "on" : "off", a_bWide ? " wide" : "",
+                      double(a_vMin.x), double(a_vMin.z), double(a_vMax.x), double(a_vMax.z));
+        m_Log.push_back(sz);
+        return m_bObstacleNode;
+    }
+    bool GroundHeight(CVector3 const&, float& a_rfHeight) override
+    {
+        a_rfHeight = m_fGround;
+        return m_bGround;
+    }
+    float WaterHeight(ICollisionMesh const*) override { return m_fWater; }
+    void SwitchMesh(ICollisionMesh*, bool) override {}
+    void PlayPitched(CKSoundDictionaryID*, unsigned a_uIndex, float a_fPitch, bool a_bLoop) override
+    {
+        m_Log.push_back("sound " + std::to_string(a_uIndex) + (a_bLoop ? " loop" : ""));
+        m_Pitches.push_back(a_fPitch);
+        m_bMovePlaying = m_bMovePlaying || (a_uIndex == 1 && a_bLoop);
+    }
+    bool IsSoundPlaying(CKSoundDictionaryID*, unsigned a_uIndex) override { return a_uIndex == 1 && m_bMovePlaying; }
 
     int Count(std::string const& a_s) const { return int(std::count(m_Log.begin(), m_Log.end(), a_s)); }
 
@@ -90,12 +120,17 @@ public:
     bool m_bCamera = false;
     int m_iOffers = 0;
     IKBoundingVolume* m_pEntrance = nullptr;
-    CTriggerStarter const* m_pEnterTrigger = nullptr;
+    std::vector<std::pair<CTriggerStarter const*, std::string>> m_Triggers;  // names in the log; else "trigger"
     std::vector<SMecaContact> m_Entrance;
     std::vector<SMecaContact> m_Palette;
     std::vector<std::string> m_Log;
     std::vector<float> m_Pitches;
     CVector3 m_vStick;
+    bool m_bObstacleNode = true;
+    bool m_bGround = false;
+    float m_fGround = 0.0f;
+    float m_fWater = 0.0f;
+    bool m_bMovePlaying = false;
 };
 
 }  // namespace kmeca
