@@ -3084,6 +3084,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"catapult component", CatapultCpntSeeds, ReadCatapultCpnt},
         {"bumper", BumperSeeds, ReadBumper},
         {"bumper component", BumperCpntSeeds, ReadBumperCpnt},
+        {"platform", PlatformSeeds, ReadPlatform},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

@@ -4,7 +4,9 @@
 // with every reference set, all optional ones null, and a turn count of
 // 0xFFFFFFFF) and its component; the bumper and its component (each curve
 // counts 0 to 3 in the level record, 0xFFFFFFFF and 40 in a later one; the
-// mutations give the level counts past the bytes left). The harness's mutations give the refusals
+// mutations give the level counts past the bytes left); the platform
+// (straight or on a path, a zero rest orientation; the mutations cut its
+// three blocks and give its lengths and speeds any bits, NaN among them). The harness's mutations give the refusals
 // (fields cut, references of other classes or missing). An accepted
 // catapult is used: started, each state entered and updated, given its
 // messages with a pointer that is no hero, restarted and stopped.
@@ -14,6 +16,7 @@
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -28,7 +31,7 @@ struct SKwnMachines
 {
     SKwnMachines()
         : m_Table({&m_Winch, &m_Entrance, &m_Palette, &m_Anims, &m_Path, &m_ShortPath, &m_Cpnt, &m_Fx, &m_Item,
-                   &m_BumperCpnt})
+                   &m_BumperCpnt, &m_Line})
     {
         m_Anim.duration = 1.0f;
         m_Anims.m_ppAnimations = m_apAnims;
@@ -251,6 +254,67 @@ inline int ReadBumper(CKwnWorld& a_W, Bytes const& a_Input)
         bumper.Stop();
     }
     bumper.Destroy();
+    return iResult;
+}
+inline std::vector<Bytes> PlatformSeeds(CKwnWorld&)
+{
+    SKwnMachines o;
+    std::vector<Bytes> seeds;
+    struct SSeed
+    {
+        uint32_t m_u32Flags;
+        IKSerializable* m_pPath;
+        float m_fRestW;
+    };
+    uint32_t const u32Ping = 2u << CKHkPlatform::c_uInitialModeShift | CKHkPlatform::eFlagObstacleInitial |
+                             CKHkPlatform::eFlagAlign | CKHkPlatform::eFlagTiltSide | CKHkPlatform::eFlagFollowGround;
+    for (SSeed const& seed : {SSeed{u32Ping, nullptr, 1.0f}, SSeed{u32Ping | CKHkPlatform::eFlagPathObject, &o.m_Line, 0.0f}})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            bool bOk = kmeca::WriteHookBasics(f, nullptr, seed.m_u32Flags) && KWriteReference(f, nullptr) &&
+                       KWriteReference(f, nullptr) && KWriteReference(f, seed.m_pPath);
+            // Speeds, pause, slow zones, offsets, tilt, length 4, obstacle sizes, pitch.
+            for (float fValue : {2.0f, 0.25f, 1.0f, 0.5f, 5.0f, 5.0f, 2.0f, 10.0f, 10.0f, 3.0f, 0.0f, 4.0f, 1.0f, 1.0f,
+                                 1.0f, 2.0f, 1.0f, 1.0f})
+            {
+                bOk = bOk && kmeca::PutValue(f, fValue);
+            }
+            for (float fValue : {0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, seed.m_fRestW})
+            {
+                bOk = bOk && kmeca::PutValue(f, fValue);
+            }
+            return bOk && KWriteReference(f, nullptr) && kmeca::PutValue(f, uint32_t(0)) &&
+                   kmeca::PutValue(f, uint32_t(0));
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadPlatform(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnMachines o;
+    CKHkPlatform platform;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return platform.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        platform.Start();
+        for (uint8_t u8Low = CKHkPlatform::eMsgReset; u8Low <= CKHkPlatform::eMsgOtherEnd; ++u8Low)
+        {
+            platform.MessageProc(uint16_t(0x900 | u8Low), nullptr);
+            platform.MessageProc(uint16_t(0x900 | CKHkPlatform::eMsgPingPong), nullptr);
+            for (int i = 0; i < 4; ++i)
+            {
+                platform.Update(&o.m_Clock);
+            }
+        }
+        SApplyGameState state{300, 1};
+        platform.SetGameState(&state);
+        platform.SetDefaultState(true);
+        platform.Restart();
+        platform.Stop();
+    }
+    platform.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed
