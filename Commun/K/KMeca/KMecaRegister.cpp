@@ -5,6 +5,7 @@
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "K/KCore/CKCoreFactory.h"
 
 K_REGISTER_CLASS(CKMecaCpnt, CKMecaCpnt::c_uClassType, CKMecaCpnt::c_uClassID, 1);
@@ -17,3 +18,5 @@ K_REGISTER_CLASS(CKCatapultCpnt, CKCatapultCpnt::c_uClassType, CKCatapultCpnt::c
 K_REGISTER_CLASS(CKHkBumper, CKHkBumper::c_uClassType, CKHkBumper::c_uClassID, 1);
 K_REGISTER_CLASS(CKBumperCpnt, CKBumperCpnt::c_uClassType, CKBumperCpnt::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkPlatform, CKHkPlatform::c_uClassType, CKHkPlatform::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkRollingBarrel, CKHkRollingBarrel::c_uClassType, CKHkRollingBarrel::c_uClassID, 1);
+K_REGISTER_CLASS(CKRollingBarrelCpnt, CKRollingBarrelCpnt::c_uClassType, CKRollingBarrelCpnt::c_uClassID, 1);

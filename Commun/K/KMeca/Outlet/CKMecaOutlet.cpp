@@ -13,6 +13,9 @@
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceShadow/CKSrvShadow.h"
+#include "K/KCore/CKSrvFx.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
@@ -253,4 +256,63 @@ bool CKMecaOutlet::IsSoundPlaying(CKSoundDictionaryID* a_pSounds, unsigned a_uIn
 {
     CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr;
     return pSound && pSound->HasPlayingInstance();
+}
+
+void CKMecaOutlet::PlayOnNode(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, CSGLeaf* a_pNode, float a_fPitch,
+                              float a_fMinDistance, float a_fMaxDistance, float a_fVolume)
+{
+    if (CKSound* pSound = a_pSounds ? a_pSounds->GetKSound(a_uIndex) : nullptr)
+    {
+        if (a_pNode)
+        {
+            pSound->AttachToObject(a_pNode);
+        }
+        pSound->SetPitch(a_fPitch);
+        pSound->SetDistances(a_fMinDistance, a_fMaxDistance);
+        pSound->SetVolume(a_fVolume);
+        pSound->Play(0.0f);
+    }
+}
+
+void CKMecaOutlet::Explode(CKExplosionFxData* a_pData, IKSerializable* a_pOwner, uint8_t a_u8OwnerType,
+                           uint16_t a_u16Properties, CVector3 const& a_vPosition)
+{
+    CKSrvFx* pFx = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+    if (!pFx || !a_pData)
+    {
+        return;
+    }
+    IKFx* pInstance = pFx->StartReservedEffect(a_pData, a_pOwner);
+    auto* pBlast = dynamic_cast<CKExplosionNodeFx*>(pInstance);
+    if (!pBlast)
+    {
+        if (pInstance)
+        {
+            pInstance->ReleaseFx(a_pOwner);  // a pool of another kind
+        }
+        return;
+    }
+    pBlast->SetBoundingOwner(a_pOwner, a_pOwner);
+    pBlast->SetBoundingOwnerType(a_u8OwnerType, a_pOwner);
+    pBlast->SetBoundingPropertiesFlags(a_u16Properties, a_pOwner);
+    pBlast->SetEffectPosition(a_vPosition, a_pOwner);
+    pBlast->LaunchExplosion(a_pOwner);
+    pBlast->UnLockFx(a_pOwner);
+}
+
+void CKMecaOutlet::ShadowSpot(CKShadowCpnt* a_pShadow, CSGLeaf* a_pNode, CKShadowGround* a_pGround, bool a_bOn)
+{
+    CKSrvShadow* pShadow = g_pYellowPages ? g_pYellowPages->GetServiceShadow() : nullptr;
+    if (!pShadow || !a_pShadow)
+    {
+        return;
+    }
+    if (a_bOn)
+    {
+        pShadow->ActiveShadowSpot(a_pShadow, a_pNode, a_pGround, false, nullptr, false);
+    }
+    else
+    {
+        pShadow->DesactiveShadowSpot(a_pNode, a_pShadow);
+    }
 }

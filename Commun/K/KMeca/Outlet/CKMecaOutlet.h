@@ -11,6 +11,10 @@
 #include "K/KBasic/CVector3.h"
 
 class CKCameraSector;
+class CKExplosionFxData;
+class CKShadowCpnt;
+struct CKShadowGround;
+class CSGLeaf;
 class CKSoundDictionaryID;
 struct CTriggerStarter;
 class ICollisionMesh;
@@ -75,6 +79,16 @@ public:
     // ---- Sounds with a pitch ----
     virtual void PlayPitched(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, float a_fPitch, bool a_bLoop);
     virtual bool IsSoundPlaying(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex);
+    // Attached to a node, with a pitch, its hearing distances and a volume.
+    virtual void PlayOnNode(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, CSGLeaf* a_pNode, float a_fPitch,
+                            float a_fMinDistance, float a_fMaxDistance, float a_fVolume);
+
+    // ---- Effects and shadows ----
+    // An explosion from the effect service's pool of its kind, bounding-owned
+    // by a_pOwner; nothing when no node is free.
+    virtual void Explode(CKExplosionFxData* a_pData, IKSerializable* a_pOwner, uint8_t a_u8OwnerType,
+                         uint16_t a_u16Properties, CVector3 const& a_vPosition);
+    virtual void ShadowSpot(CKShadowCpnt* a_pShadow, CSGLeaf* a_pNode, CKShadowGround* a_pGround, bool a_bOn);
 
     static CKMecaOutlet* Services();  // the live services' outlet, shared by every machine
 };

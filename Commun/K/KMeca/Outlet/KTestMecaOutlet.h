@@ -108,6 +108,23 @@ public:
         m_Pitches.push_back(a_fPitch);
         m_bMovePlaying = m_bMovePlaying || (a_uIndex == 1 && a_bLoop);
     }
+    void PlayOnNode(CKSoundDictionaryID*, unsigned a_uIndex, CSGLeaf*, float a_fPitch, float, float, float) override
+    {
+        m_Log.push_back("sound " + std::to_string(a_uIndex));
+        m_Pitches.push_back(a_fPitch);
+    }
+    void Explode(CKExplosionFxData*, IKSerializable*, uint8_t a_u8OwnerType, uint16_t a_u16Properties,
+                 CVector3 const& a_vPosition) override
+    {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "explode %u %x %g %g %g", unsigned(a_u8OwnerType), unsigned(a_u16Properties),
+                      double(a_vPosition.x), double(a_vPosition.y), double(a_vPosition.z));
+        m_Log.push_back(sz);
+    }
+    void ShadowSpot(CKShadowCpnt*, CSGLeaf*, CKShadowGround*, bool a_bOn) override
+    {
+        m_Log.push_back(a_bOn ? "shadow on" : "shadow off");
+    }
     bool IsSoundPlaying(CKSoundDictionaryID*, unsigned a_uIndex) override { return a_uIndex == 1 && m_bMovePlaying; }
 
     int Count(std::string const& a_s) const { return int(std::count(m_Log.begin(), m_Log.end(), a_s)); }
