@@ -3085,6 +3085,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"bumper", BumperSeeds, ReadBumper},
         {"bumper component", BumperCpntSeeds, ReadBumperCpnt},
         {"platform", PlatformSeeds, ReadPlatform},
+        {"rolling barrel", BarrelSeeds, ReadBarrel},
+        {"rolling barrel component", BarrelCpntSeeds, ReadBarrelCpnt},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

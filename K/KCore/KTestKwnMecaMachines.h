@@ -6,7 +6,10 @@
 // counts 0 to 3 in the level record, 0xFFFFFFFF and 40 in a later one; the
 // mutations give the level counts past the bytes left); the platform
 // (straight or on a path, a zero rest orientation; the mutations cut its
-// three blocks and give its lengths and speeds any bits, NaN among them). The harness's mutations give the refusals
+// three blocks and give its lengths and speeds any bits, NaN among them);
+// the rolling barrel launcher (fire times 0 and 2) and its component
+// (barrels 0 and 2 over a table of volumes, pop points 0 and 3, then a
+// later record; the mutations give 255 barrels and counts past the bytes). The harness's mutations give the refusals
 // (fields cut, references of other classes or missing). An accepted
 // catapult is used: started, each state entered and updated, given its
 // messages with a pointer that is no hero, restarted and stopped.
@@ -17,6 +20,7 @@
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -31,7 +35,7 @@ struct SKwnMachines
 {
     SKwnMachines()
         : m_Table({&m_Winch, &m_Entrance, &m_Palette, &m_Anims, &m_Path, &m_ShortPath, &m_Cpnt, &m_Fx, &m_Item,
-                   &m_BumperCpnt, &m_Line})
+                   &m_BumperCpnt, &m_Line, &m_BarrelCpnt})
     {
         m_Anim.duration = 1.0f;
         m_Anims.m_ppAnimations = m_apAnims;
@@ -73,6 +77,7 @@ struct SKwnMachines
     CKFlaggedPath m_ShortPath;  // no path geometry: a flight on it ends at once
     CKCatapultCpnt m_Cpnt;
     CKBumperCpnt m_BumperCpnt;
+    CKRollingBarrelCpnt m_BarrelCpnt;
     CParticlesNodeFx m_Fx;
     kwn::CItem m_Item;
     kgl::CTestAnimClock m_Clock{0.25f};
@@ -315,6 +320,125 @@ inline int ReadPlatform(CKwnWorld& a_W, Bytes const& a_Input)
         platform.Stop();
     }
     platform.Destroy();
+    return iResult;
+}
+inline std::vector<Bytes> BarrelCpntSeeds(CKwnWorld&)
+{
+    SKwnMachines o;
+    std::vector<Bytes> seeds;
+    for (auto const& [u8Barrels, u32Points] : {std::pair<uint8_t, uint32_t>{2, 3}, {0, 0}})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&, u8Barrels = u8Barrels, u32Points = u32Points](IKFile* f) {
+            bool bOk = true;
+            for (ESerializationType eType : {eSerializationLevel, eSerializationGame})
+            {
+                bool const bLevel = eType == eSerializationLevel;
+                if (bLevel)
+                {
+                    bOk = bOk && kmeca::PutValue(f, u8Barrels);
+                }
+                bOk = bOk && kmeca::PutValue(f, 0.5f) && kmeca::PutValue(f, 0.4f);
+                for (uint8_t i = 0; bLevel && i < u8Barrels; ++i)
+                {
+                    bOk = bOk && KWriteReference(f, nullptr) && KWriteReference(f, nullptr) &&
+                          KWriteReference(f, i ? &o.m_Palette : &o.m_Entrance) && KWriteReference(f, nullptr);
+                }
+                if (bLevel)
+                {
+                    bOk = bOk && KWriteReference(f, nullptr);
+                }
+                bOk = bOk && kmeca::PutValue(f, 0.4f) && kmeca::PutValue(f, u32Points);
+                for (uint32_t i = 0; bLevel && i < u32Points; ++i)
+                {
+                    bOk = bOk && kmeca::PutValue(f, float(i) * 0.5f) && kmeca::PutValue(f, 1.0f - float(i) * 0.25f);
+                }
+                CKExplosionFxData explosion;
+                bOk = bOk && explosion.Save(f, eType) == 1 && KWriteReference(f, &o.m_Fx);
+                for (float fValue : {0.8f, 1.2f, 30.0f, 2.0f, 0.9f})
+                {
+                    bOk = bOk && kmeca::PutValue(f, fValue);
+                }
+            }
+            return bOk;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadBarrelCpnt(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnMachines o;
+    CKRollingBarrelCpnt cpnt;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return cpnt.Load(f, eSerializationLevel) == 1 && cpnt.Load(f, eSerializationGame) == 1 ? 1 : 0; },
+        &o.m_Table);
+    if (iResult == 1 && cpnt.PostLoad(eSerializationLevel) == 1)
+    {
+        // A launcher over it on the table's path: fired past its pool, rolled, stopped.
+        CKHkRollingBarrel launcher;
+        launcher.m_pBarrelCpnt = &cpnt;
+        launcher.m_pPath = &o.m_Path;
+        launcher.m_fStartSpeed = 1.0f;
+        launcher.m_fMaxSpeed = 3.0f;
+        launcher.Start();
+        for (int i = 0; i < 4; ++i)
+        {
+            launcher.FireABarrel();
+            launcher.Update(&o.m_Clock);
+        }
+        for (float fTime : {-1.0f, 0.0f, 0.1f, 0.3f, 1.0f})
+        {
+            cpnt.GetPopScaleValueY(fTime);
+        }
+        launcher.Stop();
+    }
+    cpnt.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BarrelSeeds(CKwnWorld&)
+{
+    SKwnMachines o;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Times : {2u, 0u})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            bool bOk = kmeca::WriteHookBasics(f, nullptr, CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
+                       KWriteReference(f, &o.m_BarrelCpnt) && KWriteReference(f, &o.m_Path) &&
+                       kmeca::PutValue(f, 2.0f) && kmeca::PutValue(f, u32Times);
+            for (uint32_t i = 0; i < u32Times; ++i)
+            {
+                bOk = bOk && kmeca::PutValue(f, 0.5f + float(i));
+            }
+            return bOk && kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 3.0f) && kmeca::PutValue(f, 1.0f) &&
+                   kmeca::PutValue(f, 1.0f);
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadBarrel(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnMachines o;
+    CKHkRollingBarrel launcher;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return launcher.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        launcher.Start();
+        for (unsigned short us : {CKHkRollingBarrel::c_usFire, CKHkRollingBarrel::c_usStartSchedule,
+                                  CKHkRollingBarrel::c_usHeroHit, CKHkRollingBarrel::c_usStopSchedule})
+        {
+            launcher.MessageProc(us, nullptr);
+            for (int i = 0; i < 4; ++i)
+            {
+                launcher.Update(&o.m_Clock);
+            }
+        }
+        launcher.Stop();
+    }
+    launcher.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed
