@@ -16,6 +16,7 @@
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
 #include "K/KCore/CKSrvFx.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
@@ -102,11 +103,29 @@ CVector3 CKMecaOutlet::StickDirection(IKHkHero* a_pHero)
     return joy.m_vDirection;
 }
 
-unsigned CKMecaOutlet::Contacts(IKBoundingVolume*, SMecaContact*, unsigned)
+unsigned CKMecaOutlet::Contacts(IKBoundingVolume* a_pVolume, SMecaContact* a_pOut, unsigned a_uMax)
 {
-    // The collision service hands its pairs to the volume's owner by message;
-    // no pair list is kept per volume to walk here yet.
-    return 0;
+    unsigned uCount = 0;
+    if (!a_pVolume)
+    {
+        return 0;
+    }
+    // The pairs the collision service hung on the volume this frame.
+    for (ICollision* p = static_cast<ICollision*>(a_pVolume->m_pCollisionResults); p && uCount < a_uMax; p = p->m_pNext)
+    {
+        IKBoundingVolume* pFirst = p->GetBoundingVolume1();
+        IKBoundingVolume* pOther = pFirst == a_pVolume ? p->GetBoundingVolume2() : pFirst;
+        if (!pOther)
+        {
+            continue;
+        }
+        SMecaContact& rContact = a_pOut[uCount++];
+        rContact.m_pOwner = pOther->m_pOwner;
+        rContact.m_pVolume = pOther;
+        CVector3 const* pPoint = p->GetWorldContactPoint();
+        rContact.m_vPoint = pPoint ? *pPoint : CVector3();
+    }
+    return uCount;
 }
 
 void CKMecaOutlet::WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake)
