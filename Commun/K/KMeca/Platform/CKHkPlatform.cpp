@@ -169,7 +169,7 @@ int CKHkPlatform::SetGameState(SApplyGameState const* a_pState)
 
 void CKHkPlatform::SetDefaultState(bool a_bKeep)
 {
-    if (a_bKeep && SectorLoaded())
+    if (a_bKeep && IsSectorLoaded())
     {
         ApplyPF(false);
     }
@@ -265,7 +265,7 @@ void CKHkPlatform::ApplyPF(bool a_bOn)
 
 void CKHkPlatform::SetStartSounds()
 {
-    if (!SectorLoaded())
+    if (!IsSectorLoaded())
     {
         return;
     }
@@ -275,7 +275,7 @@ void CKHkPlatform::SetStartSounds()
 
 void CKHkPlatform::SetStopSounds()
 {
-    if (!SectorLoaded())
+    if (!IsSectorLoaded())
     {
         return;
     }
@@ -475,7 +475,7 @@ void CKHkPlatform::SectorNowInvalid()
 void CKHkPlatform::Restart()
 {
     IKHkMeca::Restart();
-    if (SectorLoaded())
+    if (IsSectorLoaded())
     {
         Place();
         ApplyPF(true);

@@ -161,5 +161,5 @@ private:
     void ReachEnd();
     void ReachStart();
     void Place();
-    bool SectorLoaded() const { return !(m_u32Flags & eLifeSectorNotLoaded); }
+    bool IsSectorLoaded() const { return !(m_u32Flags & eLifeSectorNotLoaded); }
 };
