@@ -269,6 +269,10 @@ TEST(CKHkCatapultTest, OnlyTheRiderIsTakenInAndOthersPauseTheEntrance)
     EXPECT_GE(rig.m_Outlet.Count("send 0 2366 2"), 1);  // 0x93E {catapult, 2}
     EXPECT_EQ(rig.m_Catapult.GetState(), CKHkCatapult::eStatique);
 
+    // 0x940 from the rider while it is not held gives nothing back and takes nothing.
+    EXPECT_EQ(rig.m_Catapult.MessageProc(CKHkCatapult::c_usGiveControl, &rig.m_aHeroes[0]), 0u);
+    EXPECT_EQ(rig.m_Catapult.GetState(), CKHkCatapult::eStatique);
+    EXPECT_EQ(rig.m_aHeroes[0].ExtGetExternController(), nullptr);
     // The hitter granting control is not the rider: nothing happens.
     EXPECT_EQ(rig.m_Catapult.MessageProc(CKHkCatapult::c_usTakeControl, &rig.m_aHeroes[1]), 0u);
     EXPECT_EQ(rig.m_Catapult.GetState(), CKHkCatapult::eStatique);
