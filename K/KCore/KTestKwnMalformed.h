@@ -2821,6 +2821,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
 #include "K/KCore/KTestKwnPassage.h"
+#include "K/KCore/KTestKwnMecaMachines.h"
 #include "K/KCore/KTestKwnPotion.h"
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
@@ -3085,6 +3086,14 @@ inline std::vector<SKwnRow> const& Rows()
         {"door", DoorSeeds, ReadDoor},
         {"foldaway bridge", BridgeSeeds, ReadBridge},
         {"toll", TollSeeds, ReadToll},
+        // The machines'.
+        {"catapult", CatapultSeeds, ReadCatapult},
+        {"catapult component", CatapultCpntSeeds, ReadCatapultCpnt},
+        {"bumper", BumperSeeds, ReadBumper},
+        {"bumper component", BumperCpntSeeds, ReadBumperCpnt},
+        {"platform", PlatformSeeds, ReadPlatform},
+        {"rolling barrel", BarrelSeeds, ReadBarrel},
+        {"rolling barrel component", BarrelCpntSeeds, ReadBarrelCpnt},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

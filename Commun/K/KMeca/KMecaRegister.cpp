@@ -1,9 +1,13 @@
 // The class factory's rows of the mechanism components, groups and
 // mechanisms; the mechanism hook bases are abstract and have none.
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
+#include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 
@@ -15,3 +19,10 @@ K_REGISTER_CLASS(CKGrpMecaLast, CKGrpMecaLast::c_uClassType, CKGrpMecaLast::c_uC
 K_REGISTER_CLASS(CKHkDoor, CKHkDoor::c_uClassType, CKHkDoor::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkFoldawayBridge, CKHkFoldawayBridge::c_uClassType, CKHkFoldawayBridge::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkToll, CKHkToll::c_uClassType, CKHkToll::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCatapult, CKHkCatapult::c_uClassType, CKHkCatapult::c_uClassID, 1);
+K_REGISTER_CLASS(CKCatapultCpnt, CKCatapultCpnt::c_uClassType, CKCatapultCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkBumper, CKHkBumper::c_uClassType, CKHkBumper::c_uClassID, 1);
+K_REGISTER_CLASS(CKBumperCpnt, CKBumperCpnt::c_uClassType, CKBumperCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkPlatform, CKHkPlatform::c_uClassType, CKHkPlatform::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkRollingBarrel, CKHkRollingBarrel::c_uClassType, CKHkRollingBarrel::c_uClassID, 1);
+K_REGISTER_CLASS(CKRollingBarrelCpnt, CKRollingBarrelCpnt::c_uClassType, CKRollingBarrelCpnt::c_uClassID, 1);

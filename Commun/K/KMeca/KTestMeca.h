@@ -4,6 +4,7 @@
 // ".KWN" harness only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/Path/KPath.h"
 
 namespace kmeca
 {
@@ -128,6 +131,34 @@ struct SMecaWorld
     CDefaultGameManager m_Manager;
     CKGrpMeca m_Group;
 };
+
+// A line path through the given points, loaded from its record as a level reads it.
+inline bool LoadTestLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)
+{
+    CKTestMemFile file;
+    bool bOk = PutValue(&file, uint8_t(a_Points.size() - 1));
+    std::vector<float> lengths;
+    float fTotal = 0.0f;
+    for (size_t i = 1; i < a_Points.size(); ++i)
+    {
+        float const fX = a_Points[i].x - a_Points[i - 1].x;
+        float const fY = a_Points[i].y - a_Points[i - 1].y;
+        float const fZ = a_Points[i].z - a_Points[i - 1].z;
+        lengths.push_back(std::sqrt(fX * fX + fY * fY + fZ * fZ));
+        fTotal += lengths.back();
+    }
+    bOk = bOk && PutValue(&file, fTotal);
+    for (CVector3 const& v : a_Points)
+    {
+        bOk = bOk && PutValue(&file, v);
+    }
+    for (float f : lengths)
+    {
+        bOk = bOk && PutValue(&file, f);
+    }
+    CKTestMemFile in(file.m_Bytes);
+    return bOk && a_rLine.Load(&in, eSerializationLevel) == 1;
+}
 
 // The lockable list as a vector, up to its first null entry.
 inline std::vector<IKHkMeca*> LockableList(CKGrpMeca const& a_Group)

@@ -18,14 +18,18 @@ namespace
 {
 // Messages whose receivers read a record (or a value) from the data, where
 // an action holds only its 8-byte argument: (message, the class of the one
-// receiver kind that reads nothing for it, 0 for none). Receivers added
-// later extend the table.
+// receiver kind that reads nothing for it, 0 for none; the only receiver
+// kind that reads it, 0 for every receiver). Receivers added later extend
+// the table.
 struct SRecordMessage
 {
     uint16_t m_u16Message;
     unsigned m_uExemptIdent;
+    unsigned m_uOnlyIdent = 0;
 };
 constexpr unsigned c_uExtendedMarkerBeacon = 15628;
+constexpr unsigned c_uCatapult = 16194;
+constexpr unsigned c_uBumper = 16514;
 constexpr SRecordMessage c_aRecordMessages[] = {
     {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0},
     // A hit description: the hero and the level potion group fill the record.
@@ -34,6 +38,8 @@ constexpr SRecordMessage c_aRecordMessages[] = {
     // sector from these; the extended marker beacon reads nothing.
     {0x1000, c_uExtendedMarkerBeacon}, {0x1001, c_uExtendedMarkerBeacon}, {0x1002, c_uExtendedMarkerBeacon},
     {0x1003, c_uExtendedMarkerBeacon}, {0x1004, c_uExtendedMarkerBeacon},
+    // The catapult and the bumper read a hero from the data of these.
+    {0x093F, 0, c_uCatapult}, {0x0940, 0, c_uCatapult}, {0x093F, 0, c_uBumper}, {0x0940, 0, c_uBumper},
 };
 }  // namespace
 
@@ -45,7 +51,7 @@ bool KTriggerActionReadsRecord(IKSerializable const* a_pTarget, uint16_t a_u16Me
     }
     for (SRecordMessage const& row : c_aRecordMessages)
     {
-        if (row.m_u16Message == a_u16Message)
+        if (row.m_u16Message == a_u16Message && (row.m_uOnlyIdent == 0 || a_pTarget->IsKindOfClass(row.m_uOnlyIdent)))
         {
             return row.m_uExemptIdent == 0 || !a_pTarget->IsKindOfClass(row.m_uExemptIdent);
         }

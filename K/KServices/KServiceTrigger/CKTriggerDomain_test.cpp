@@ -52,6 +52,11 @@ class CSpawnGroupReceiver : public TKTestClass<4, 101, CTarget>
 {
 };
 static_assert(CPotionReceiver::c_uIdent == 5636 && CSpawnGroupReceiver::c_uIdent == 6468, "their classes");
+// Machines that read a hero from the data of 0x93F and 0x940: a catapult.
+class CCatapultReceiver : public TKTestClass<2, 253, CTarget>
+{
+};
+static_assert(CCatapultReceiver::c_uIdent == 16194, "the catapult's class");
 
 class CDomainTest : public ::testing::Test
 {
@@ -63,6 +68,7 @@ protected:
         m_W.m_World.Register<CHeroReceiver>();
         m_W.m_World.Register<CPotionReceiver>();
         m_W.m_World.Register<CSpawnGroupReceiver>();
+        m_W.m_World.Register<CCatapultReceiver>();
         s_Log.clear();
     }
     CRecordingEvaluator* Eval(char const* a_szName, bool a_bAnswer = false)
@@ -392,6 +398,8 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
     pPotion->m_sName = "potion";
     auto* pSpawn = m_W.Make<CSpawnGroupReceiver>(CSpawnGroupReceiver::c_uIdent);
     pSpawn->m_sName = "spawn group";
+    auto* pCatapult = m_W.Make<CCatapultReceiver>(CCatapultReceiver::c_uIdent);
+    pCatapult->m_sName = "catapult";
     struct SRow
     {
         IKSerializable* m_pTarget;
@@ -406,6 +414,8 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
         // Hit descriptions are records the receiver fills; beacon-set contexts are larger than an argument.
         {pPotion, 0x1304, false}, {pHero, 0x0403, false},   {pHero, 0x1303, false},   {pHero, 0x1304, false},
         {pSpawn, 0x1000, false},  {pSpawn, 0x1001, false},  {pHero, 0x0900, true},    {pPotion, 0x0900, true},
+        // A hero named in the data: refused for the machines that read one, sent to anything else.
+        {pCatapult, 0x093F, false}, {pCatapult, 0x0940, false}, {pPotion, 0x0940, true}, {pTarget, 0x093F, true},
     };
     for (SRow const& row : aRows)
     {

@@ -1,0 +1,94 @@
+// Everything a machine does outside itself: the hero group (the player's
+// hero, heroes by index, the next hero able to hit or ride a catapult), the
+// game manager's usable object, the stick, the volumes' collision pairs,
+// sounds, the pad, the camera sector, triggers and the path-finding
+// obstacle. The default outlet reaches the live services and skips what is
+// missing; a test puts a recording one in the machine's place.
+#pragma once
+
+#include <cstdint>
+
+#include "K/KBasic/CVector3.h"
+
+class CKCameraSector;
+class CKExplosionFxData;
+class CKShadowCpnt;
+struct CKShadowGround;
+class CSGLeaf;
+class CKSoundDictionaryID;
+struct CTriggerStarter;
+class ICollisionMesh;
+class IKBoundingVolume;
+class IKHkHero;
+class IKSerializable;
+
+// One collision pair of a machine's volume: the other volume's owner and the contact.
+struct SMecaContact
+{
+    IKSerializable* m_pOwner = nullptr;
+    IKBoundingVolume* m_pVolume = nullptr;
+    CVector3 m_vPoint;
+};
+
+class CKMecaOutlet
+{
+public:
+    static constexpr uint8_t c_u8NoHero = 255;
+
+    virtual ~CKMecaOutlet() = default;
+
+    // ---- Heroes ----
+    virtual IKHkHero* Hero(uint32_t a_u32Index);  // null out of range or without a hero group
+    virtual IKHkHero* PlayerHero();                // first of the leaders list
+    // The next hero after a_u32Start able to hit (or ride) the catapult; 255 when none.
+    virtual uint8_t FindNextHero(uint32_t a_u32Start, bool a_bHitter);
+    virtual void SetManualSwitchDisabled(bool a_bDisabled);
+    virtual void OfferUsable(IKSerializable* a_pObject);  // to the game manager, priority 1
+    virtual unsigned SendToHero(IKHkHero* a_pHero, unsigned short a_usMessage, void* a_pData);
+    virtual CVector3 StickDirection(IKHkHero* a_pHero);  // the hero's stick as a direction; zero without one
+
+    // ---- Collisions ----
+    // The pairs of a_pVolume with other volumes, at most a_uMax.
+    virtual unsigned Contacts(IKBoundingVolume* a_pVolume, SMecaContact* a_pOut, unsigned a_uMax);
+    virtual void WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake);  // for pair collisions
+
+    // ---- Sounds, pad, camera, triggers, path finding ----
+    virtual void PlaySound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, bool a_bLoop);
+    // Played at a place with a pitch (1.0 the sound's own).
+    virtual void PlaySoundAt(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, CVector3 const& a_vPosition,
+                             float a_fPitch);
+    virtual void StopSound(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex);
+    virtual void Vibrate(IKSerializable* a_pOwner, uint8_t a_u8Strength, float a_fSeconds);
+    virtual void SetCameraSector(CKCameraSector* a_pSector, bool a_bActive);
+    virtual void FireTrigger(CTriggerStarter const& a_Trigger);
+    virtual void SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax);
+    // The footprint box put in (or taken out of) path finding at the graph
+    // node holding a_vPoint: across the nodes the box touches when wide, else
+    // in that node's sector alone. False, nothing done, when no node holds it
+    // or its index is past the sectors.
+    virtual bool ApplyObstacle(CVector3 const& a_vPoint, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn,
+                               bool a_bWide);
+
+    // ---- Ground and water ----
+    // The height of the ground under a_vPoint (the water's when higher), not
+    // counting moving grounds; false when there is none.
+    virtual bool GroundHeight(CVector3 const& a_vPoint, float& a_rfHeight);
+    virtual float WaterHeight(ICollisionMesh const* a_pMesh);  // the mesh's water surface
+    virtual void SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn);
+
+    // ---- Sounds with a pitch ----
+    virtual void PlayPitched(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, float a_fPitch, bool a_bLoop);
+    virtual bool IsSoundPlaying(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex);
+    // Attached to a node, with a pitch, its hearing distances and a volume.
+    virtual void PlayOnNode(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, CSGLeaf* a_pNode, float a_fPitch,
+                            float a_fMinDistance, float a_fMaxDistance, float a_fVolume);
+
+    // ---- Effects and shadows ----
+    // An explosion from the effect service's pool of its kind, bounding-owned
+    // by a_pOwner; nothing when no node is free.
+    virtual void Explode(CKExplosionFxData* a_pData, IKSerializable* a_pOwner, uint8_t a_u8OwnerType,
+                         uint16_t a_u16Properties, CVector3 const& a_vPosition);
+    virtual void ShadowSpot(CKShadowCpnt* a_pShadow, CSGLeaf* a_pNode, CKShadowGround* a_pGround, bool a_bOn);
+
+    static CKMecaOutlet* Services();  // the live services' outlet, shared by every machine
+};

@@ -1,0 +1,59 @@
+// The machines' live outlet: the pairs the collision service hung on a
+// volume come back as the other volumes, their owners and contact points,
+// whichever side of the pair the volume is on.
+#include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
+
+#include <gtest/gtest.h>
+
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
+
+namespace
+{
+class COutletPair : public ICollision
+{
+public:
+    COutletPair(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2, CVector3 a_vPoint)
+        : m_p1(a_p1), m_p2(a_p2), m_vPoint(a_vPoint)
+    {
+    }
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
+    bool HasContactSet() const override { return true; }
+    bool AreResponseParamsActive(uint32_t) const override { return false; }
+    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return 0.0f; }
+    CVector3 const* GetNormale12() const override { return &m_vPoint; }
+    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
+    int GetCollisionType() const override { return 0; }
+    IKBoundingVolume* m_p1;
+    IKBoundingVolume* m_p2;
+    CVector3 m_vPoint;
+};
+}  // namespace
+
+TEST(CKMecaOutletTest, ContactsAreTheOtherVolumesOfTheVolumesPairs)
+{
+    kgl::CGraphicWorld w;
+    CKBoundingSphere mine, a, b;
+    kmeca::CTestMeca ownerA, ownerB;
+    a.m_pOwner = &ownerA;
+    b.m_pOwner = &ownerB;
+    COutletPair first(&mine, &a, CVector3(1, 0, 0));
+    COutletPair second(&b, &mine, CVector3(2, 0, 0));
+    first.m_pNext = &second;
+    mine.m_pCollisionResults = static_cast<ICollision*>(&first);
+    SMecaContact aContacts[4];
+    CKMecaOutlet* pOutlet = CKMecaOutlet::Services();
+    ASSERT_EQ(pOutlet->Contacts(&mine, aContacts, 4), 2u);
+    EXPECT_EQ(aContacts[0].m_pOwner, &ownerA);
+    EXPECT_EQ(aContacts[0].m_pVolume, &a);
+    EXPECT_EQ(aContacts[1].m_pOwner, &ownerB);
+    EXPECT_EQ(aContacts[1].m_vPoint.x, 2.0f);
+    EXPECT_EQ(pOutlet->Contacts(&mine, aContacts, 1), 1u);  // never past the room given
+    EXPECT_EQ(pOutlet->Contacts(nullptr, aContacts, 4), 0u);
+    mine.m_pCollisionResults = nullptr;
+}

@@ -1,0 +1,408 @@
+// The platform: its record, its travel modes at both ends, its speed near
+// the ends, its messages, accessors and game state, its footprint in path
+// finding and its tilt under the player's hero.
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
+#include "Commun/K/Tools/KTools.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/KTestAnimated.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+
+namespace
+{
+using kmeca::CRecordingOutlet;
+using kmeca::PutValue;
+
+constexpr uint32_t ModeBits(uint32_t a_uInitial, uint32_t a_uFinal = 0)
+{
+    return a_uInitial << CKHkPlatform::c_uInitialModeShift | a_uFinal << CKHkPlatform::c_uFinalModeShift;
+}
+
+// The record after the hook's basics: three references, the 72-byte block
+// (values 1 to 18 unless given), offset, line start and vector, rest quaternion,
+// sounds, two empty trigger starters. a_puTriggersAt: where the starters begin.
+bool WritePlatform(IKFile* a_pFile, std::vector<float> a_Values, std::vector<float> const& a_Rest,
+                   size_t* a_puTriggersAt = nullptr)
+{
+    bool bOk = KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr);
+    for (float f : a_Values)
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    for (float f : {0.0f, 0.5f, 0.0f, 1.0f, 2.0f, 3.0f, 10.0f, 0.0f, 0.0f})
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    for (float f : a_Rest)
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    bOk = bOk && KWriteReference(a_pFile, nullptr);
+    if (a_puTriggersAt)
+    {
+        *a_puTriggersAt = size_t(a_pFile->Tell());
+    }
+    return bOk && PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, uint32_t(0));
+}
+
+std::vector<float> Values()
+{
+    std::vector<float> v(18);
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        v[i] = float(i + 1);
+    }
+    v[3] = 0.25f;   // initial offset
+    v[17] = 1.0f;  // pitch
+    return v;
+}
+
+// A platform along x over 10 units, 10 units per second both ways, no slow
+// zones, pauses of 0.5 s; the straight segment from (1, 2, 3).
+struct SPlatformRig
+{
+    explicit SPlatformRig(uint32_t a_u32Flags = 0)
+    {
+        CKHkPlatform& p = m_Platform;
+        p.m_pOutlet = &m_Outlet;
+        p.m_u32Flags = a_u32Flags;
+        p.m_fLength = 10.0f;
+        p.m_fForwardSpeed = 10.0f;
+        p.m_fBackwardSpeed = 10.0f;
+        p.m_fPauseTime = 0.5f;
+        p.m_vLineStart = CVector3(1, 2, 3);
+        p.m_vLineVector = CVector3(10, 0, 0);
+        p.m_fObstacleHalfWidth = 1.0f;
+        p.m_fObstacleHalfDepth = 2.0f;
+        m_Outlet.m_Triggers = {{&p.m_oEndTrigger, "end trigger"}, {&p.m_oStartTrigger, "start trigger"}};
+        p.InitVariables();
+        p.TeleportTo(p.m_fDistance, false);
+    }
+    void Frames(int a_iCount)
+    {
+        for (int i = 0; i < a_iCount; ++i)
+        {
+            m_Platform.Update(&m_Clock);
+        }
+    }
+    void Seconds(float a_fSeconds) { Frames(int(std::lround(a_fSeconds / m_fDt))); }
+    unsigned Send(uint8_t a_u8Low) { return m_Platform.MessageProc(uint16_t(0x900 | a_u8Low), nullptr); }
+    bool Backward() const { return (m_Platform.m_u32Flags & CKHkPlatform::eFlagBackward) != 0; }
+
+    kgl::CGraphicWorld m_World;
+    float m_fDt = 1.0f / 100.0f;
+    kgl::CTestAnimClock m_Clock{m_fDt};
+    CRecordingOutlet m_Outlet;
+    CKHkPlatform m_Platform;
+};
+}  // namespace
+
+TEST(CKHkPlatformTest, RegistrationAndTheRecordBackWithoutItsTriggerBlocks)
+{
+    CKTestWorld w;
+    IKBaseClass* pCreated = InternKCreateClassTI(2, 233);
+    ASSERT_NE(pCreated, nullptr);
+    EXPECT_TRUE(pCreated->IsKindOfClass(14914));
+    EXPECT_TRUE(pCreated->IsKindOfClass(3458));
+    KDeleteClass(pCreated);
+
+    CKTestMemFile file;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&file, nullptr, ModeBits(2) | CKHkPlatform::eFlagObstacleInitial));
+    size_t const uBasics = file.m_Bytes.size();
+    size_t uTriggers = 0;
+    ASSERT_TRUE(WritePlatform(&file, Values(), {0.0f, 0.0f, 0.6f, 0.8f}, &uTriggers));
+    CKHkPlatform platform;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(platform.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(platform.m_fForwardSpeed, 1.0f);
+    EXPECT_EQ(platform.m_fLength, 12.0f);
+    EXPECT_EQ(platform.m_vLineVector.x, 10.0f);
+    // InitVariables after the load: initial offset, mode and obstacle bit.
+    EXPECT_EQ(platform.m_fDistance, 0.25f * 12.0f);
+    EXPECT_EQ(platform.Mode(), 2u);
+    EXPECT_TRUE(platform.m_u32Flags & CKHkPlatform::eFlagObstacle);
+    EXPECT_EQ(platform.m_qPath.realPart, 0.8f);
+    CKTestMemFile out;
+    ASSERT_EQ(platform.Save(&out, eSerializationLevel), 1);
+    std::vector<unsigned char> expected(file.m_Bytes.begin() + long(uBasics), file.m_Bytes.begin() + long(uTriggers));
+    EXPECT_EQ(out.m_Bytes, expected);
+
+    // Cut anywhere: refused. A value that is no number: refused. A rest
+    // orientation of zero or not a number: the identity.
+    for (size_t uCut = 0; uCut < file.m_Bytes.size(); ++uCut)
+    {
+        CKHkPlatform cut;
+        CKTestMemFile part(std::vector<unsigned char>(file.m_Bytes.begin(), file.m_Bytes.begin() + long(uCut)));
+        EXPECT_EQ(cut.Load(&part, eSerializationLevel), 0) << uCut;
+    }
+    for (size_t uValue : {0u, 11u, 18u - 1u})
+    {
+        std::vector<float> values = Values();
+        values[uValue] = std::nanf("");
+        CKTestMemFile bad;
+        ASSERT_TRUE(kmeca::WriteHookBasics(&bad) && WritePlatform(&bad, values, {0, 0, 0, 1}));
+        CKHkPlatform refused;
+        CKTestMemFile badIn(bad.m_Bytes);
+        EXPECT_EQ(refused.Load(&badIn, eSerializationLevel), 0) << uValue;
+    }
+    for (std::vector<float> const& rest : {std::vector<float>{0, 0, 0, 0}, std::vector<float>{std::nanf(""), 0, 0, 1}})
+    {
+        CKTestMemFile odd;
+        ASSERT_TRUE(kmeca::WriteHookBasics(&odd) && WritePlatform(&odd, Values(), rest));
+        CKHkPlatform identity;
+        CKTestMemFile oddIn(odd.m_Bytes);
+        ASSERT_EQ(identity.Load(&oddIn, eSerializationLevel), 1);
+        EXPECT_EQ(identity.m_qRest.realPart, 1.0f);
+        EXPECT_EQ(identity.m_qRest.imaginaryPart.x, 0.0f);
+    }
+}
+
+TEST(CKHkPlatformTest, EachModeAtBothEnds)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_uMode;
+        float m_fFrom;
+        bool m_bBackward;
+        float m_fSeconds;
+        uint32_t m_uModeAfter;
+        float m_fDistanceAfter;
+        bool m_bBackwardAfter;
+        int m_iEndTriggers;
+        int m_iStartTriggers;
+        int m_iStops;
+        float m_fPauseAfter;
+    };
+    std::vector<SCase> const cases = {
+        {"loop: back to 0 at once, no stop sound, a pause", 1, 5.0f, false, 0.55f, 1, 0.0f, false, 1, 0, 0, 0.45f},
+        {"ping-pong: turns at the end with a pause", 2, 5.0f, false, 0.55f, 2, 10.0f, true, 1, 0, 1, 0.45f},
+        {"ping-pong: turns at the start with a pause", 2, 5.0f, true, 0.55f, 2, 0.0f, false, 0, 1, 1, 0.45f},
+        {"ping-pong: on after the pause", 2, 5.0f, false, 1.3f, 2, 7.0f, true, 1, 0, 1, 0.0f},
+        {"one way: stops at the end", 3, 5.0f, false, 0.6f, 0, 10.0f, false, 1, 0, 1, 0.0f},
+        {"back: stops at the start", 4, 5.0f, true, 0.6f, 0, 0.0f, true, 0, 1, 1, 0.0f},
+        {"there and back: turns at the end", 5, 5.0f, false, 0.55f, 5, 10.0f, true, 1, 0, 1, 0.45f},
+        {"there and back: stops at the start", 5, 5.0f, true, 0.6f, 0, 0.0f, true, 0, 1, 1, 0.0f},
+    };
+    for (SCase const& c : cases)
+    {
+        SPlatformRig rig;
+        CKHkPlatform& p = rig.m_Platform;
+        p.TeleportTo(c.m_fFrom, false);
+        p.SetMode(c.m_uMode);
+        if (c.m_bBackward)
+        {
+            p.m_u32Flags |= CKHkPlatform::eFlagBackward;
+        }
+        rig.Seconds(c.m_fSeconds);
+        EXPECT_EQ(p.Mode(), c.m_uModeAfter) << c.m_szWhat;
+        EXPECT_NEAR(p.m_fDistance, c.m_fDistanceAfter, 0.11f) << c.m_szWhat;  // a frame's step
+        EXPECT_EQ(rig.Backward(), c.m_bBackwardAfter) << c.m_szWhat;
+        EXPECT_EQ(rig.m_Outlet.Count("end trigger"), c.m_iEndTriggers) << c.m_szWhat;
+        EXPECT_EQ(rig.m_Outlet.Count("start trigger"), c.m_iStartTriggers) << c.m_szWhat;
+        EXPECT_EQ(rig.m_Outlet.Count("sound 2"), c.m_iStops) << c.m_szWhat;
+        EXPECT_NEAR(p.m_fPause, c.m_fPauseAfter, 0.011f) << c.m_szWhat;
+    }
+}
+
+TEST(CKHkPlatformTest, SpeedDropsNearTheEndsButNeverBelowATenth)
+{
+    SPlatformRig rig;
+    CKHkPlatform& p = rig.m_Platform;
+    p.m_fAccelDistance = 5.0f;
+    p.m_fDecelDistance = 6.0f;
+    struct SCase
+    {
+        float m_fFrom;
+        bool m_bBackward;
+        float m_fFactor;
+    };
+    // At 4.9 both zones hold: the acceleration one is asked first.
+    for (SCase const& c : {SCase{0.0f, false, 0.1f}, SCase{2.5f, false, 0.5f}, SCase{4.9f, false, 0.98f},
+                           SCase{7.0f, false, 0.5f}, SCase{9.99f, false, 0.1f}, SCase{5.0f, true, 5.0f / 6.0f}})
+    {
+        p.TeleportTo(c.m_fFrom, false);
+        p.SetMode(CKHkPlatform::ePingPong);
+        p.m_fPause = 0.0f;
+        p.m_u32Flags = c.m_bBackward ? (p.m_u32Flags | CKHkPlatform::eFlagBackward)
+                                     : (p.m_u32Flags & ~uint32_t(CKHkPlatform::eFlagBackward));
+        rig.Frames(1);
+        float const fStep = std::fabs(p.m_fDistance - c.m_fFrom);
+        EXPECT_NEAR(fStep, c.m_fFactor * 10.0f * rig.m_fDt, 1e-4f) << c.m_fFrom;
+    }
+}
+
+TEST(CKHkPlatformTest, MessagesAccessorsAndGameState)
+{
+    SPlatformRig rig(ModeBits(2, 3) | CKHkPlatform::eFlagObstacleFinal);
+    CKHkPlatform& p = rig.m_Platform;
+    // The platform answers whether activated or not.
+    uint8_t u8Off = 0;
+    p.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+    p.SetMode(CKHkPlatform::eStopped);
+    EXPECT_EQ(rig.Send(CKHkPlatform::eMsgStop), 1u);  // stopped: not handled
+    EXPECT_EQ(rig.Send(CKHkPlatform::eMsgPingPong), 0u);
+    EXPECT_EQ(p.Mode(), 2u);
+    EXPECT_EQ(rig.m_Outlet.Count("sound 0"), 1);
+    EXPECT_EQ(rig.Send(CKHkPlatform::eMsgStop), 0u);
+    EXPECT_EQ(p.Mode(), 0u);
+    // The other end from the middle: handled, nothing done; from either end: off it goes.
+    p.TeleportTo(5.0f, false);
+    EXPECT_EQ(rig.Send(CKHkPlatform::eMsgOtherEnd), 0u);
+    EXPECT_EQ(p.Mode(), 0u);
+    p.TeleportTo(0.0f, false);
+    rig.Send(CKHkPlatform::eMsgOtherEnd);
+    EXPECT_EQ(p.Mode(), 3u);
+    EXPECT_FALSE(rig.Backward());
+    p.TeleportTo(10.0f, false);
+    rig.Send(CKHkPlatform::eMsgOtherEnd);
+    EXPECT_EQ(p.Mode(), 4u);
+    EXPECT_TRUE(rig.Backward());
+    EXPECT_EQ(p.MessageProc(0x9A4, nullptr), 1u);
+    EXPECT_EQ(p.MessageProc(0x1996, nullptr), 1u);
+
+    // Accessors: at the ends only 200 and 201, also while paused in a mode.
+    struct SCase
+    {
+        float m_fDistance;
+        bool m_bBackward;
+        std::vector<bool> m_Answers;  // 200 to 204
+    };
+    p.SetMode(CKHkPlatform::ePingPong);
+    p.m_fPause = 0.3f;
+    for (SCase const& c : {SCase{0.0f, false, {1, 0, 0, 0, 0}}, SCase{10.0f, true, {0, 1, 0, 0, 0}},
+                           SCase{4.0f, false, {0, 0, 1, 1, 0}}, SCase{4.0f, true, {0, 0, 1, 0, 1}}})
+    {
+        p.m_fDistance = c.m_fDistance;
+        p.m_u32Flags = c.m_bBackward ? (p.m_u32Flags | CKHkPlatform::eFlagBackward)
+                                     : (p.m_u32Flags & ~uint32_t(CKHkPlatform::eFlagBackward));
+        for (uint32_t u = 0; u < 5; ++u)
+        {
+            SKAccessor const a = KAskAccessor(&p, 200 + u);
+            ASSERT_TRUE(a.IsValid()) << 200 + u;
+            EXPECT_EQ(a.Read(0).m_au8[0] != 0, c.m_Answers[u]) << c.m_fDistance << " " << 200 + u;
+        }
+    }
+
+    // Game state 300: 1 the final configuration, anything else the initial; backward kept.
+    SApplyGameState final{300, 1};
+    EXPECT_EQ(p.SetGameState(&final), 1);
+    EXPECT_EQ(p.Mode(), 3u);
+    EXPECT_TRUE(p.m_u32Flags & CKHkPlatform::eFlagObstacle);
+    EXPECT_EQ(p.m_fDistance, 0.0f);
+    EXPECT_TRUE(rig.Backward());
+    SApplyGameState initial{300, 7};
+    EXPECT_EQ(p.SetGameState(&initial), 1);
+    EXPECT_EQ(p.Mode(), 2u);
+    EXPECT_FALSE(p.m_u32Flags & CKHkPlatform::eFlagObstacle);
+    SApplyGameState other{1, 1};
+    EXPECT_EQ(p.SetGameState(&other), 0);
+    p.SetInitialOffsetOnPath(1.5f);
+    EXPECT_EQ(p.m_fInitialOffset, 1.0f);
+    p.SetFinalOffsetOnPath(0.5f);
+    EXPECT_EQ(p.m_fFinalOffset, 0.5f);
+}
+
+TEST(CKHkPlatformTest, TheFootprintIsAppliedRemovedAndResetCleanly)
+{
+    struct SCase
+    {
+        uint32_t m_u32Flags;
+        bool m_bNode;
+        char const* m_szOn;
+    };
+    for (SCase const& c : {SCase{0, true, "obstacle on 0 1 2 5"}, SCase{CKHkPlatform::eFlagWide, true, "obstacle on wide 0 1 2 5"},
+                           SCase{0, false, "obstacle on 0 1 2 5"}})
+    {
+        SPlatformRig rig(c.m_u32Flags);
+        rig.m_Outlet.m_bObstacleNode = c.m_bNode;
+        CKHkPlatform& p = rig.m_Platform;
+        rig.Send(CKHkPlatform::eMsgObstacleOn);
+        EXPECT_EQ(rig.m_Outlet.Count(c.m_szOn), 1) << c.m_szOn;
+        // The bit follows the request even where no node took the box.
+        EXPECT_TRUE(p.m_u32Flags & CKHkPlatform::eFlagApplied);
+        rig.Send(CKHkPlatform::eMsgObstacleOn);  // already on: nothing
+        EXPECT_EQ(rig.m_Outlet.m_Log.size(), 1u);
+        // The reset removes the old footprint before applying the new one.
+        rig.Send(CKHkPlatform::eMsgReset);
+        ASSERT_GE(rig.m_Outlet.m_Log.size(), 2u);
+        EXPECT_EQ(rig.m_Outlet.m_Log[1].rfind("obstacle off", 0), 0u);
+        EXPECT_FALSE(p.m_u32Flags & CKHkPlatform::eFlagObstacle);  // the initial configuration has none
+        rig.Send(CKHkPlatform::eMsgObstacleOn);
+        rig.Send(CKHkPlatform::eMsgObstacleOff);
+        EXPECT_EQ(rig.m_Outlet.m_Log.back().rfind("obstacle off", 0), 0u);
+        EXPECT_FALSE(p.m_u32Flags & CKHkPlatform::eFlagApplied);
+    }
+}
+
+TEST(CKHkPlatformTest, TheHeroTiltsItAndItFloatsOnTheGroundBelow)
+{
+    SPlatformRig rig(CKHkPlatform::eFlagTiltSide | CKHkPlatform::eFlagTiltForward | CKHkPlatform::eFlagFollowGround);
+    CKHkPlatform& p = rig.m_Platform;
+    p.m_fTiltGainX = 10.0f;
+    p.m_fTiltGainZ = 10.0f;
+    p.m_fMaxTiltX = 15.0f;
+    p.m_fMaxTiltZ = 15.0f;
+    p.m_fTiltSpeed = 1000.0f;  // reached within a frame
+    CGround ground;
+    p.m_pGroundMesh = &ground;
+    khero::CTestHero hero;
+    hero.m_bLog = false;
+    rig.m_Outlet.m_pPlayer = &hero;
+    hero.m_GroundContact.m_pMesh = &ground;
+    // Hero 1 ahead of the centre: a tilt about the side axis, clamped to 15 degrees.
+    p.TeleportTo(0.0f, false);
+    hero.m_vPosition = CVector3(p.m_vPos.x, 0.0f, p.m_vPos.z + 3.0f);
+    rig.Frames(1);
+    CVector3 vAxis;
+    float fDegrees = 0.0f;
+    CQuaternion(p.m_qTilt).QueryRotate(vAxis, fDegrees);
+    EXPECT_NEAR(std::fabs(fDegrees), 15.0f, 0.01f);
+    EXPECT_NEAR(std::fabs(vAxis.x), 1.0f, 1e-3f);
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bSwimming;
+        bool m_bFeetIn;
+        float m_fLine;
+        float m_fExpected;  // degrees, hero 1 ahead
+    };
+    for (SCase const& c : {SCase{"swimming", true, false, 1.0f, 0.0f}, SCase{"feet in, half", false, true, 2.0f, 4.75f},
+                           SCase{"feet in, no line", false, true, 0.0f, 10.0f}})
+    {
+        hero.m_vPosition = CVector3(p.m_vPos.x, 0.0f, p.m_vPos.z + 1.0f);
+        rig.m_Outlet.m_fWater = 1.0f;
+        hero.m_u32StateFlags = c.m_bSwimming ? (hero.m_u32StateFlags | IKHkHero::eStateSwimming)
+                                             : (hero.m_u32StateFlags & ~uint32_t(IKHkHero::eStateSwimming));
+        hero.m_u32ControlFlags = c.m_bFeetIn ? (hero.m_u32ControlFlags | (1u << 8)) : (hero.m_u32ControlFlags & ~(1u << 8));
+        hero.m_Tuning.m_fWaterLineHeight = c.m_fLine;
+        rig.Frames(1);
+        float fAngle = 0.0f;
+        CQuaternion(p.m_qTilt).QueryRotate(vAxis, fAngle);
+        EXPECT_NEAR(std::fabs(fAngle), c.m_fExpected, 0.01f) << c.m_szWhat;
+    }
+    // Off the mesh: back to level.
+    hero.m_u32StateFlags &= ~uint32_t(IKHkHero::eStateSwimming);
+    hero.m_GroundContact.m_pMesh = nullptr;
+    rig.Frames(1);
+    EXPECT_NEAR(p.m_qTilt.realPart, 1.0f, 1e-5f);
+
+    // Moving, it rides the ground below.
+    rig.m_Outlet.m_bGround = true;
+    rig.m_Outlet.m_fGround = 4.5f;
+    p.SetMode(CKHkPlatform::ePingPong);
+    rig.Frames(2);
+    EXPECT_EQ(p.m_vPos.y, 4.5f);
+}
