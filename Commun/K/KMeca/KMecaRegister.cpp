@@ -4,6 +4,7 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 
@@ -15,3 +16,4 @@ K_REGISTER_CLASS(CKGrpMecaLast, CKGrpMecaLast::c_uClassType, CKGrpMecaLast::c_uC
 K_REGISTER_CLASS(CKHkDoor, CKHkDoor::c_uClassType, CKHkDoor::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkFoldawayBridge, CKHkFoldawayBridge::c_uClassType, CKHkFoldawayBridge::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkToll, CKHkToll::c_uClassType, CKHkToll::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkTelepher, CKHkTelepher::c_uClassType, CKHkTelepher::c_uClassID, 1);
