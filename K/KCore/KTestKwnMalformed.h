@@ -3083,6 +3083,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"door", DoorSeeds, ReadDoor},
         {"foldaway bridge", BridgeSeeds, ReadBridge},
         {"toll", TollSeeds, ReadToll},
+        {"cable car", TelepherSeeds, ReadTelepher},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
