@@ -28,6 +28,8 @@ struct SRecordMessage
 constexpr unsigned c_uExtendedMarkerBeacon = 15628;
 constexpr SRecordMessage c_aRecordMessages[] = {
     {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0},
+    // A hero's use and release of what it rides name the hero itself.
+    {0x093F, 0}, {0x0940, 0},
     // A hit description: the hero and the level potion group fill the record.
     {0x1303, 0}, {0x1304, 0},
     // A beacon kind's owner reads a beacon-set record or takes kind << 8 |

@@ -402,6 +402,7 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
         {pTarget, 0x0C32, false}, {pTarget, 0x0C43, false}, {pTarget, 0x0400, false}, {pTarget, 0x0403, false},
         {pTarget, 0x093E, false}, {pTarget, 0x0300, false}, {pBeacon, 0x0300, false}, {pTarget, 0x1000, false},
         {pTarget, 0x1004, false}, {pBeacon, 0x1000, true},  {pBeacon, 0x1001, true},  {pBeacon, 0x1004, true},
+        {pTarget, 0x093F, false}, {pTarget, 0x0940, false},
         {pTarget, 0x2200, true},  {pTarget, 0x1005, true},  {pTarget, 0x0500, true},
         // Hit descriptions are records the receiver fills; beacon-set contexts are larger than an argument.
         {pPotion, 0x1304, false}, {pHero, 0x0403, false},   {pHero, 0x1303, false},   {pHero, 0x1304, false},
