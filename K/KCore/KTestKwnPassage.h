@@ -294,7 +294,7 @@ inline int ReadTelepher(CKwnWorld& a_W, Bytes const& a_Input)
     {
         car.SetDefaultState(false);
         car.Start();
-        car.SectorNowValid();
+        car.SectorLoaded(car.m_i32Sector);
         o.m_aDetectors[0].Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn});
         car.Update(&o.m_Clock);
         // Use and release by something that is no hero: ignored.

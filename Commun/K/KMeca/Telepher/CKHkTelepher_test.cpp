@@ -174,7 +174,7 @@ struct SCar
             m_Telepher.PostLoad(eSerializationLevel);
             m_Telepher.SetDefaultState(false);
             m_Telepher.Start();
-            m_Telepher.SectorNowValid();
+            m_Telepher.SectorLoaded(0);
             m_S.m_Host.m_Log.clear();
             m_Log.clear();
         }
@@ -719,5 +719,48 @@ TEST(CKHkTelepherTest, TheCableSoundFollowsTheSpeedInTheRideAndStopsWhenStill)
     w.Activate(false);
     w.Frame();
     EXPECT_FALSE(w.m_aSounds[0].HasPlayingInstance()) << "stopped once the cabin stands still";
+}
+}  // namespace
+
+namespace
+{
+TEST(CKHkTelepherTest, UnloadingOrRestartingWhileRiddenGivesTheRiderBack)
+{
+    for (bool bRestart : {false, true})
+    {
+        SCar w;
+        ASSERT_EQ(w.Load(), 1);
+        w.Board();
+        for (int i = 0; i < 10; ++i)
+        {
+            w.Frame();
+        }
+        ASSERT_TRUE(w.RiderAboard());
+        ASSERT_GT(w.m_Car.LocalMatrix().pos.x, 2.5f);
+        if (bRestart)
+        {
+            w.m_Telepher.Restart();
+            EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateJumpFromNacelle);
+            EXPECT_EQ(w.m_Telepher.m_fPathPos, 0.0f);
+            EXPECT_EQ(w.m_Car.LocalMatrix().pos.x, 0.0f) << "back at the cable's start";
+        }
+        else
+        {
+            w.m_Telepher.SectorUnload(0);
+            EXPECT_TRUE(w.m_Cabin.IsHidden());
+            EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateMove) << "the state waits for the sector";
+        }
+        EXPECT_FALSE(w.RiderAboard()) << bRestart;
+        EXPECT_EQ(w.m_Telepher.m_pHero, nullptr) << bRestart;
+        EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr) << bRestart;
+        EXPECT_FALSE(w.m_Corlan.ExtGetImmortality()) << bRestart;
+        EXPECT_FALSE(w.m_Corlan.ExtIsShadowDisabled()) << bRestart;
+        EXPECT_FALSE(w.m_Group.ExtGetManualSwitchDisabled()) << bRestart;
+        // Valid again: empty, at the station, cabin shown.
+        w.m_Telepher.SectorLoaded(0);
+        EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateOff);
+        EXPECT_FALSE(w.m_Cabin.IsHidden());
+        EXPECT_EQ(w.m_Telepher.m_fPathPos, 0.0f);
+    }
 }
 }  // namespace
