@@ -3086,6 +3086,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"door", DoorSeeds, ReadDoor},
         {"foldaway bridge", BridgeSeeds, ReadBridge},
         {"toll", TollSeeds, ReadToll},
+        {"cable car", TelepherSeeds, ReadTelepher},
         // The machines'.
         {"catapult", CatapultSeeds, ReadCatapult},
         {"catapult component", CatapultCpntSeeds, ReadCatapultCpnt},

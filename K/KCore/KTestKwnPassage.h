@@ -6,7 +6,10 @@
 // references of other classes or missing, cut records). An
 // accepted object is used: started, validated, commanded, updated, its
 // sector unloaded, destroyed. The toll (with and without its booth and
-// volume, a paid trigger) is used likewise.
+// volume, a paid trigger) is used likewise, and so is the cable car (with
+// all its parts; without cabin and cable; on a cable without flags), which
+// is also deactivated, ridden along its cable and given messages whose data
+// is no hero.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
@@ -14,12 +17,17 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "Commun/K/KMeca/Toll/KTestToll.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KCore/CGround.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 
 namespace kwnmalformed
 {
@@ -27,12 +35,28 @@ struct SKwnPassage
 {
     SKwnPassage()
         : m_Table({&m_Node, &m_aNodes[0], &m_aNodes[1], &m_aDetectors[0], &m_aDetectors[1], &m_aMeshes[0],
-                   &m_aMeshes[1], &m_aMeshes[2], &m_Sounds, &m_Blocking, &m_Item, &m_Booth, &m_Anims, &m_Volume})
+                   &m_aMeshes[1], &m_aMeshes[2], &m_Sounds, &m_Blocking, &m_Item, &m_Booth, &m_Anims, &m_Volume,
+                   &m_Path, &m_BarePath, &m_HotSpot})
     {
         m_Parent.AttachChild(&m_Node);
+        // A 30-unit cable along x with one flag at 2; the bare one has no flag.
+        m_Line.m_ui8SegmentCount = 1;
+        m_Line.m_fTotalLength = 30.0f;
+        m_Line.m_Points = {CVector3(0.0f, 0.0f, 0.0f), CVector3(30.0f, 0.0f, 0.0f)};
+        m_Line.m_SegmentLengths = {30.0f};
+        m_Path.m_pPath = &m_Line;
+        m_Path.m_i32FlagCount = 1;
+        m_Path.m_pfFlagPositions = &m_fFlag;
+        m_Path.m_pTriggerStarters = &m_FlagStarter;
+        m_BarePath.m_pPath = &m_Line;
+        m_HotSpot.m_pNode = &m_aNodes[1];
     }
     ~SKwnPassage()
     {
+        m_Path.m_pfFlagPositions = nullptr;
+        m_Path.m_pTriggerStarters = nullptr;
+        m_Path.m_i32FlagCount = 0;
+
         m_Parent.DetachAllChilds();
         m_Node.DetachAllChilds();
     }
@@ -47,6 +71,12 @@ struct SKwnPassage
     CAnimatedNode m_Booth;
     CAnimationDictionary m_Anims;
     CKAABB m_Volume;
+    CKLine m_Line;
+    float m_fFlag = 2.0f;
+    CTriggerStarter m_FlagStarter;
+    CKFlaggedPath m_Path;
+    CKFlaggedPath m_BarePath;
+    CSGHotSpot m_HotSpot;
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -212,6 +242,90 @@ inline int ReadToll(CKwnWorld& a_W, Bytes const& a_Input)
         }
     }
     toll.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> TelepherSeeds(CKwnWorld&)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    for (int iCase = 0; iCase < 3; ++iCase)
+    {
+        ktelepher::STelepherData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pDetector = &o.m_aDetectors[0];
+        d.m_apMeshes[0] = &o.m_aMeshes[0];
+        d.m_apMeshes[1] = &o.m_aMeshes[1];
+        IKSerializable* pPath = iCase == 2 ? static_cast<IKSerializable*>(&o.m_BarePath) : &o.m_Path;
+        IKSerializable* const apRefs[15] = {iCase == 1 ? nullptr : &o.m_aNodes[0],
+                                            &o.m_aNodes[1],
+                                            &o.m_aNodes[0],
+                                            &o.m_aNodes[1],
+                                            iCase == 1 ? nullptr : pPath,
+                                            &o.m_HotSpot,
+                                            nullptr,
+                                            &o.m_HotSpot,
+                                            nullptr,
+                                            &o.m_HotSpot,
+                                            &o.m_HotSpot,
+                                            &o.m_HotSpot,
+                                            &o.m_HotSpot,
+                                            &o.m_Anims,
+                                            nullptr};
+        for (int i = 0; i < 15; ++i)
+        {
+            d.m_apRefs[i] = apRefs[i];
+        }
+        d.m_au32TriggerCounts[0] = iCase == 0 ? 1 : 0;
+        d.m_pSounds = &o.m_Sounds;
+        seeds.push_back(
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ktelepher::WriteTelepher(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadTelepher(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKHkTelepher car;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return car.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && car.PostLoad(eSerializationLevel) == 1)
+    {
+        car.SetDefaultState(false);
+        car.Start();
+        car.SectorLoaded(car.m_i32Sector);
+        o.m_aDetectors[0].Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn});
+        car.Update(&o.m_Clock);
+        // Use and release by something that is no hero: ignored.
+        car.MessageProc(CKHkTelepher::c_usUse, &o.m_Item);
+        car.MessageProc(CKHkTelepher::c_usRelease, &o.m_Item);
+        car.MessageProc(CKHkTelepher::c_usUse, nullptr);
+        // An empty ride along the cable and back, bounded whatever the data.
+        car.m_States.Change(&car, nullptr, CKHkTelepher::eStateMove);
+        car.m_oSpeed = {car.m_fMaxSpeed, car.m_fAcceleration, 0.0f};
+        for (int i = 0; i < 8; ++i)
+        {
+            car.Update(&o.m_Clock);
+        }
+        uint8_t u8Off = 0;
+        car.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+        for (int i = 0; i < 8; ++i)
+        {
+            car.Update(&o.m_Clock);
+        }
+        SApplyGameState state;
+        state.m_u32Kind = CKHkTelepher::c_u32GameStateParked;
+        state.m_u32Value = 1;
+        car.SetGameState(&state);
+        for (unsigned uKind = 0; uKind < 4; ++uKind)
+        {
+            car.IsStateAccessor(uKind);
+        }
+        car.Restart();
+        car.SectorNowInvalid();
+    }
+    car.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

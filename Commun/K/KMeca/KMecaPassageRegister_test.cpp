@@ -6,6 +6,7 @@
 
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
@@ -22,12 +23,15 @@ TEST(KMecaPassageRegisterTest, RowsIdentsAndKinds)
         unsigned m_uKey;
         std::vector<unsigned> m_Kinds;  // besides its own
         char const* m_szName;
+        bool m_bZonable = false;
     };
     std::vector<unsigned> const meca = {2, 766, 1022, 12, 3458};
+    std::vector<unsigned> const zoned = {2, 766, 1022, 12, 3458, 15554};
     std::vector<SCase> const cases = {
         {2, 101, 6466, meca, "CKHkDoor"},
         {2, 257, 16450, meca, "CKHkFoldawayBridge"},
         {2, 259, 16578, meca, "CKHkToll"},
+        {2, 158, 10114, zoned, "CKHkTelepher", true},
     };
     for (SCase const& c : cases)
     {
@@ -43,7 +47,7 @@ TEST(KMecaPassageRegisterTest, RowsIdentsAndKinds)
         {
             EXPECT_EQ(pCreated->IsKindOfClass(other.m_uKey), &other == &c) << c.m_szName << " " << other.m_szName;
         }
-        EXPECT_FALSE(pCreated->IsKindOfClass(15554)) << c.m_szName << ": not zonable";
+        EXPECT_EQ(pCreated->IsKindOfClass(15554), c.m_bZonable) << c.m_szName << ": zonable";
         EXPECT_EQ(pCreated->GetClassType(), c.m_uType) << c.m_szName;
         EXPECT_EQ(pCreated->GetClassID(), c.m_uId) << c.m_szName;
         KDeleteClass(pCreated);

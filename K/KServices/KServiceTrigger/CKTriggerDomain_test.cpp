@@ -57,6 +57,10 @@ class CCatapultReceiver : public TKTestClass<2, 253, CTarget>
 {
 };
 static_assert(CCatapultReceiver::c_uIdent == 16194, "the catapult's class");
+class CCableCarReceiver : public TKTestClass<2, 158, CTarget>
+{
+};
+static_assert(CCableCarReceiver::c_uIdent == 10114, "the cable car's class");
 
 class CDomainTest : public ::testing::Test
 {
@@ -69,6 +73,7 @@ protected:
         m_W.m_World.Register<CPotionReceiver>();
         m_W.m_World.Register<CSpawnGroupReceiver>();
         m_W.m_World.Register<CCatapultReceiver>();
+        m_W.m_World.Register<CCableCarReceiver>();
         s_Log.clear();
     }
     CRecordingEvaluator* Eval(char const* a_szName, bool a_bAnswer = false)
@@ -400,6 +405,8 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
     pSpawn->m_sName = "spawn group";
     auto* pCatapult = m_W.Make<CCatapultReceiver>(CCatapultReceiver::c_uIdent);
     pCatapult->m_sName = "catapult";
+    auto* pCableCar = m_W.Make<CCableCarReceiver>(CCableCarReceiver::c_uIdent);
+    pCableCar->m_sName = "cable car";
     struct SRow
     {
         IKSerializable* m_pTarget;
@@ -416,6 +423,7 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
         {pSpawn, 0x1000, false},  {pSpawn, 0x1001, false},  {pHero, 0x0900, true},    {pPotion, 0x0900, true},
         // A hero named in the data: refused for the machines that read one, sent to anything else.
         {pCatapult, 0x093F, false}, {pCatapult, 0x0940, false}, {pPotion, 0x0940, true}, {pTarget, 0x093F, true},
+        {pCableCar, 0x093F, false}, {pCableCar, 0x0940, false},
     };
     for (SRow const& row : aRows)
     {

@@ -1,0 +1,70 @@
+// Test helpers of the cable car: the writer of its level record. Tests and
+// the ".KWN" harness only.
+#pragma once
+
+#include <cstdint>
+
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "K/KBasic/KReference.h"
+
+namespace ktelepher
+{
+struct STelepherData
+{
+    IKSerializable* m_pLeaf = nullptr;
+    IKSerializable* m_pDetector = nullptr;
+    uint8_t m_u8HeroIndex = 0;
+    // Max speed, acceleration, hero stiffness, damping, stiffness, drive, max
+    // offset, up rate, at rate, jump height, spare, jump duration, wheel speed,
+    // sound volume.
+    float m_afFloats[14] = {4.0f, 8.0f, -2.0f, 1.0f, -10.0f, 1.0f, 0.5f, 2.0f, 4.0f, 1.5f, 0.0f, 1.0f, 90.0f, 0.8f};
+    float m_afJumpTarget[3] = {32.0f, 0.0f, 0.0f};
+    IKSerializable* m_apMeshes[5] = {};
+    IKSerializable* m_apSectors[3] = {};
+    // Cabin, door 1, door 2, wheel, path, seat, aux 1, entry, aux 2, door 1
+    // mount, door 2 mount, wheel mount, exit, animations, shadow.
+    IKSerializable* m_apRefs[15] = {};
+    uint32_t m_au32TriggerCounts[2] = {0, 0};  // references written: the sounds each
+    IKSerializable* m_pSounds = nullptr;
+};
+
+inline bool WriteTelepher(IKFile* a_pFile, STelepherData const& a_D, ESerializationType a_eType = eSerializationLevel)
+{
+    using kmeca::PutValue;
+    bool bOk = a_eType != eSerializationLevel ||
+               (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector));
+    bOk = bOk && PutValue(a_pFile, a_D.m_u8HeroIndex);
+    for (float f : a_D.m_afFloats)
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    for (float f : a_D.m_afJumpTarget)
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    for (IKSerializable* p : a_D.m_apMeshes)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    for (IKSerializable* p : a_D.m_apSectors)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    for (IKSerializable* p : a_D.m_apRefs)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    if (a_eType == eSerializationLevel)
+    {
+        for (uint32_t u32Count : a_D.m_au32TriggerCounts)
+        {
+            bOk = bOk && PutValue(a_pFile, u32Count);
+            for (uint32_t i = 0; i < u32Count; ++i)
+            {
+                bOk = bOk && KWriteReference(a_pFile, a_D.m_pSounds);
+            }
+        }
+    }
+    return bOk && KWriteReference(a_pFile, a_D.m_pSounds);
+}
+}  // namespace ktelepher
