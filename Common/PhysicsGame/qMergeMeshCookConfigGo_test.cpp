@@ -66,6 +66,20 @@ class qCMergeTestExporter : public qIResourceExporter
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Export(qSExportNode const*, unsigned int, qCTStr<char> const&) override { return true; }
 };
+
+// Makes the test exporter concrete for one scope. The class list cannot drop
+// a class, so leaving the scope marks it abstract again: the merge then finds
+// no exporter, whatever ran before.
+struct qSScopedTestExporter
+{
+    qSScopedTestExporter() { Set(true); }
+    ~qSScopedTestExporter() { Set(false); }
+    static void Set(bool a_bConcrete)
+    {
+        qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+        qCTRegisterClass<qCMergeTestExporter>::ms_pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, !a_bConcrete);
+    }
+};
 } // namespace
 
 TEST(MergeMeshStoredForm, EachMinorReadsItsFieldsOnly)
@@ -222,7 +236,7 @@ TEST(MergeMeshMerge, ChecksExporterAndDirectoryBeforeTouchingTheLevel)
     std::string const sDirectory = oTree / "Merged";
     ASSERT_FALSE(qCMergeMeshCookConfigGo::HasConcreteExporter()) << "the engine ships no exporter";
     EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
-    qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+    qSScopedTestExporter const oExporter;
     EXPECT_TRUE(qCMergeMeshCookConfigGo::HasConcreteExporter());
     o.m_sDirectoryName = "/outside"_qs;
     EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
@@ -330,7 +344,7 @@ TEST_F(MergeMeshCollect, MeshesSixtyMetresApartFormTwoClusters)
 
 TEST_F(MergeMeshCollect, MergeWritesOneFilePerClusterAndReplacesWhatItMerged)
 {
-    qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+    qSScopedTestExporter const oExporter;
     qCMergeMeshCookConfigGo* const pTool = q2dGraphCreate<qCMergeMeshCookConfigGo>();
     m_oLevel.AddGameObject(*pTool);
     pTool->m_sDirectoryName = "Merged"_qs;
