@@ -392,3 +392,86 @@ TEST_F(Hero, TheNearerDetectorOnTheLookRayIsActivatedWhateverTheOrder)
     EXPECT_EQ(Count("in sight"), 1);
     EXPECT_EQ(Count("out of sight"), 1);
 }
+
+// What a player sees, frame by frame at 60 Hz: the hero without physics
+// watched by a follow camera, with a look camera and a marker, driven by
+// recorded key presses and then by an AI move.
+TEST_F(Hero, RecordedPlayWalksTurnsLooksAndFollowsAnAiMove)
+{
+    qCBasicCamGo& roCam = m_oWorld.Add<qCBasicCamGo>("Cam");
+    qCBasicCamGo& roLook = m_oWorld.Add<qCBasicCamGo>("Look");
+    m_oWorld.Add<qCCameraTestTarget>("Marker");
+    for (qCBasicCamGo* p : {&roCam, &roLook})
+    {
+        p->m_pTarget.SetTargetName("scene:Hero"_qs);
+        p->m_v3CamTgtOffset = qCVec3(0.0f, 1.0f, 0.0f);
+    }
+    roCam.m_v3CamPosOffset = qCVec3(0.0f, 2.0f, -4.0f);
+    roLook.m_v3CamPosOffset = qCVec3(0.0f, 1.6f, -0.5f);
+    m_roHero.m_pCamera.SetTargetName("scene:Cam"_qs);
+    m_roHero.m_pLookCamera.SetTargetName("scene:Look"_qs);
+    m_roHero.m_pLookMarker.SetTargetName("scene:Marker"_qs);
+    m_roHero.m_rrRunAnim.Set("Anim"_qs, "walk.anim"_qs);
+    Record(m_roHero.m_oOnLookModeEnter, "enter");
+    Record(m_roHero.m_oOnLookModeLeave, "leave");
+    Record(m_roHero.m_oOnAiMoveDone, "done");
+    // Key states per frame span, as a person pressed them.
+    struct Span
+    {
+        int m_iFrames;
+        unsigned int m_uKey;        // 0: nothing held
+    };
+    auto const Play = [&](Span const& a_r)
+    {
+        if (a_r.m_uKey)
+            Hold(a_r.m_uKey, true);
+        Frames(a_r.m_iFrames);
+        if (a_r.m_uKey)
+            Hold(a_r.m_uKey, false);
+    };
+    Start();
+
+    Play({10, 0});
+    EXPECT_EQ(roCam.GetModifier().m_fWeight, 1.0f);
+    qCVec3 vForward = m_oWorld.GameCamera().m_vTarget - m_oWorld.GameCamera().m_vPos;
+    vForward.m_fY = 0.0f;
+    vForward = vForward * (1.0f / vForward.GetNorm());
+    CameraTestExpectNear(vForward, qCVec3(0.0f, 0.0f, 1.0f), "the follow camera looks along the hero's facing");
+
+    Play({60, qSInputKey::KEY_Up});
+    CameraTestExpectNear(m_roHero.GetPos(), vForward * 2.0f, "Up for 1 s runs 2 m along the camera's forward");
+    EXPECT_EQ(m_roHero.GetWantedAnim(), qCBasicHeroGo::AnimRun);
+    CameraTestExpectNear(roCam.GetModifier().m_vPos, m_roHero.GetPos() + qCVec3(0.0f, 2.0f, -4.0f),
+                         "the follow camera stays behind", 1e-3f);
+
+    float const fYaw = m_roHero.GetYaw();
+    Play({30, qSInputKey::KEY_Left});
+    EXPECT_GT(std::fabs(m_roHero.GetYaw() - fYaw), 0.1f) << "Left turns the hero";
+
+    Hold(qSInputKey::KEY_Ctrl, true);
+    Frames(3);
+    EXPECT_TRUE(m_roHero.IsLookMode());
+    EXPECT_FALSE(roCam.IsVisible());
+    EXPECT_TRUE(roLook.IsVisible());
+    Play({3, 0});
+    Hold(qSInputKey::KEY_Ctrl, false);
+    Frames(3);
+    EXPECT_TRUE(roCam.IsVisible());
+    EXPECT_FALSE(roLook.IsVisible());
+    EXPECT_EQ(Count("enter"), 1);
+    EXPECT_EQ(Count("leave"), 1);
+
+    // The stick rests, so the move walks whatever its length (the stick's run flag wins).
+    qCVec3 const vFrom = m_roHero.GetPos();
+    qCVec3 const vTo = vFrom + qCVec3(3.0f, 0.0f, 4.0f);
+    m_roHero.AiMove(vTo, YawRotation(m_roHero.GetYaw()));
+    Frames(60);
+    EXPECT_TRUE(m_roHero.Sc_AiIsMoving());
+    EXPECT_EQ(m_roHero.GetWantedAnim(), qCBasicHeroGo::AnimWalk);
+    Frames(6 * 60);
+    EXPECT_FALSE(m_roHero.Sc_AiIsMoving());
+    qCVec3 vLeft = vTo - m_roHero.GetPos();
+    vLeft.m_fY = 0.0f;
+    EXPECT_LE(vLeft.GetNorm(), 2.0f * m_roHero.m_oCharacter.m_fWidth + 1e-3f) << "arrived within two widths";
+    EXPECT_EQ(Count("done"), 1);
+}
