@@ -140,6 +140,33 @@ TEST(MergeMeshClusters, FirstFitAndKMeansByDistanceAndBudget)
     }
 }
 
+TEST(MergeMeshClusters, AdmissionIsStrictAndRefusesAMeshAlreadyIn)
+{
+    qCMergeMeshCluster o;
+    o.m_fMaxRadius = 10.0f;
+    o.m_uMaxVertex = 100;
+    qCMergeMeshCluster::qExportMesh aMeshes[3];
+    aMeshes[0].m_uVertexCount = 40;
+    aMeshes[1].m_uVertexCount = 60;                 // 40 + 60 reaches the maximum
+    aMeshes[2].m_uVertexCount = 10;
+    aMeshes[2].m_vObjectPos = qCVec3(10.0f, 0.0f, 0.0f);   // at the radius
+    EXPECT_TRUE(o.CanAddElement(aMeshes[0]));
+    o.AddElement(aMeshes[0]);
+    EXPECT_FALSE(o.CanAddElement(aMeshes[0])) << "already in";
+    EXPECT_FALSE(o.CanAddElement(aMeshes[1])) << "the summed vertices reach the maximum";
+    EXPECT_FALSE(o.CanAddElement(aMeshes[2])) << "the distance reaches the radius";
+    // In another cluster only: this one still takes it.
+    qCMergeMeshCluster oOther;
+    oOther.AddElement(aMeshes[2]);
+    aMeshes[2].m_vObjectPos = qCVec3(9.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(o.CanAddElement(aMeshes[2]));
+    o.RemoveElement(aMeshes[0]);
+    o.RemoveElement(aMeshes[0]);                    // not in any more: nothing changes
+    EXPECT_EQ(o.m_uVertexCount, 0u);
+    EXPECT_TRUE(o.CanAddElement(aMeshes[0])) << "taken out, it may come back";
+    EXPECT_TRUE(o.CanAddElement(aMeshes[1]));
+}
+
 TEST(MergeMeshClusters, ValidCountAndMaterialSteppingWrap)
 {
     qCMergeMeshCookConfigGo o;
