@@ -5,8 +5,8 @@
 // centres placed where the tool's clusters are, each pass assigning every
 // mesh to its nearest centre by squared distance and recomputing the means.
 // The tool also pays its first fit, its admission tests (radius and vertex
-// budget) and its member lists; an iteration of either runs all 50 passes,
-// so the ratio of the two times is the ratio per pass.
+// budget) and its member lists; the tool is also run with a single pass so
+// that its first fit can be taken out of the per-pass time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -73,6 +73,8 @@ void FillTool(qCMergeMeshCookConfigGo& a_ro)
     }
 }
 
+// The argument is the pass limit: the run with one pass measures the first
+// fit, which the floor does not do, so (T(50) - T(1)) / 49 is the tool's pass.
 void BM_ToolClustering(benchmark::State& a_rState)
 {
     qCMergeMeshCookConfigGo o;
@@ -81,6 +83,7 @@ void BM_ToolClustering(benchmark::State& a_rState)
     {
         a_rState.PauseTiming();
         FillTool(o);
+        o.m_iMaxKMeanIteration = unsigned(a_rState.range(0));
         a_rState.ResumeTiming();
         o.ClusterMaterials();
         uClusters = 0;
@@ -90,7 +93,7 @@ void BM_ToolClustering(benchmark::State& a_rState)
     }
     a_rState.counters["clusters"] = double(uClusters);
 }
-BENCHMARK(BM_ToolClustering)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolClustering)->Arg(1)->Arg(c_uPasses)->Unit(benchmark::kMillisecond);
 
 // The floor: flat arrays per material, centres from the tool's clusters.
 void BM_PlainKMeans(benchmark::State& a_rState)
