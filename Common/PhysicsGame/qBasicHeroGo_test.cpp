@@ -1,20 +1,24 @@
 // The test hero on a running scene with its game camera: stored form by
 // minor, a hidden hero, tank and camera-relative steering, the yaw wrap, AI
 // moves and their call, jumps with and without physics, the camera swap of
-// the look mode and the animation choice.
+// the look mode, the animation choice, and a recorded play on a level read
+// from its text file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Game/qCameraGo_testutil.h"
 #include "Common/Game/qDetectorGo.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Input/qInputModule.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/PhysicsGame/qBasicHeroGo.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
+#include "Common/Render/q2dGraphPlug.h"
 
 namespace
 {
@@ -391,4 +395,145 @@ TEST_F(Hero, TheNearerDetectorOnTheLookRayIsActivatedWhateverTheOrder)
     Frames(2);
     EXPECT_EQ(Count("in sight"), 1);
     EXPECT_EQ(Count("out of sight"), 1);
+}
+
+namespace
+{
+// A level written as a text file and read back: the hero "Player" without
+// physics, the follow camera "Cam" 4 m behind and 2 m up, the look camera
+// "Look" at the hero's eyes and the marker "Marker".
+void WritePlayLevel(std::string const& a_sPath)
+{
+    qCGameLevel oLevel;
+    auto const Add = [&](auto* a_p, char const* a_szName)
+    {
+        a_p->SetGoName(qCTStr<char>(a_szName));
+        oLevel.AddGameObject(*a_p);
+        return a_p;
+    };
+    qCBasicHeroGo& roHero = *Add(q2dGraphCreate<qCBasicHeroGo>(), "Player");
+    roHero.m_pCamera.SetTargetName("scene:Cam"_qs);
+    roHero.m_pLookCamera.SetTargetName("scene:Look"_qs);
+    roHero.m_pLookMarker.SetTargetName("scene:Marker"_qs);
+    roHero.m_rrRunAnim.Set("Anim"_qs, "walk.anim"_qs);
+    for (char const* sz : {"Cam", "Look"})
+    {
+        qCBasicCamGo& ro = *Add(q2dGraphCreate<qCBasicCamGo>(), sz);
+        ro.m_pTarget.SetTargetName("scene:Player"_qs);
+        ro.m_v3CamTgtOffset = qCVec3(0.0f, 1.0f, 0.0f);
+        ro.m_v3CamPosOffset = sz[0] == 'C' ? qCVec3(0.0f, 2.0f, -4.0f) : qCVec3(0.0f, 1.6f, -0.5f);
+    }
+    Add(q2dGraphCreate<qCCameraTestTarget>(), "Marker");
+    ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>(a_sPath.c_str()), false, nullptr, nullptr));
+}
+
+template <class T>
+T* FindInLevel(qCGameLevel& a_roLevel, char const* a_szName)
+{
+    for (qCGameObject* p : a_roLevel.GetGameObjects())
+        if (std::string(p->GetGoName().m_sz ? p->GetGoName().m_sz : "") == a_szName)
+            return dynamic_cast<T*>(p);
+    return nullptr;
+}
+
+// Joins the loaded level to the scene and takes it out again, however the test ends.
+struct qSPlayLevelInScene
+{
+    qSPlayLevelInScene(qCGameScene& a_roScene, qCGameLevel& a_roLevel) : m_roScene(a_roScene), m_roLevel(a_roLevel)
+    {
+        m_roScene.AddLevel(m_roLevel, true);
+    }
+    ~qSPlayLevelInScene()
+    {
+        if (m_roScene.IsStarted())
+            m_roScene.GameStop();
+        m_roScene.RemoveLevel(m_roLevel);
+    }
+    qCGameScene& m_roScene;
+    qCGameLevel& m_roLevel;
+};
+} // namespace
+
+// What a player sees, frame by frame at 60 Hz on a level read from its text
+// file: the hero without physics watched by a follow camera, with a look
+// camera and a marker, driven by recorded key presses and then by an AI move.
+TEST_F(Hero, RecordedPlayOnALevelWalksTurnsLooksAndFollowsAnAiMove)
+{
+    qCPhysicsGameTree oTree;
+    qCTestFolder oFolder;
+    std::string const sPath = oFolder / "Play.level.ot";
+    WritePlayLevel(sPath);
+    qCGameLevel oLevel;
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
+    qCBasicHeroGo* const pHero = FindInLevel<qCBasicHeroGo>(oLevel, "Player");
+    qCBasicCamGo* const pCam = FindInLevel<qCBasicCamGo>(oLevel, "Cam");
+    qCBasicCamGo* const pLook = FindInLevel<qCBasicCamGo>(oLevel, "Look");
+    ASSERT_TRUE(pHero && pCam && pLook && FindInLevel<qCCameraTestTarget>(oLevel, "Marker"));
+    qCBasicHeroGo& roHero = *pHero;
+    qCBasicCamGo& roCam = *pCam;
+    qCBasicCamGo& roLook = *pLook;
+    Record(roHero.m_oOnLookModeEnter, "enter");
+    Record(roHero.m_oOnLookModeLeave, "leave");
+    Record(roHero.m_oOnAiMoveDone, "done");
+    m_roHero.SetVisibleOnStart(false);          // the fixture's own hero stays out of the play
+    // Key states per frame span, as a person pressed them.
+    struct Span
+    {
+        int m_iFrames;
+        unsigned int m_uKey;        // 0: nothing held
+    };
+    auto const Play = [&](Span const& a_r)
+    {
+        if (a_r.m_uKey)
+            Hold(a_r.m_uKey, true);
+        Frames(a_r.m_iFrames);
+        if (a_r.m_uKey)
+            Hold(a_r.m_uKey, false);
+    };
+    qSPlayLevelInScene const oIn(m_oWorld.m_oScene, oLevel);
+    Start();
+
+    Play({10, 0});
+    EXPECT_EQ(roCam.GetModifier().m_fWeight, 1.0f);
+    qCVec3 vForward = m_oWorld.GameCamera().m_vTarget - m_oWorld.GameCamera().m_vPos;
+    vForward.m_fY = 0.0f;
+    vForward = vForward * (1.0f / vForward.GetNorm());
+    CameraTestExpectNear(vForward, qCVec3(0.0f, 0.0f, 1.0f), "the follow camera looks along the hero's facing");
+
+    Play({60, qSInputKey::KEY_Up});
+    CameraTestExpectNear(roHero.GetPos(), vForward * 2.0f, "Up for 1 s runs 2 m along the camera's forward");
+    EXPECT_EQ(roHero.GetWantedAnim(), qCBasicHeroGo::AnimRun);
+    CameraTestExpectNear(roCam.GetModifier().m_vPos, roHero.GetPos() + qCVec3(0.0f, 2.0f, -4.0f),
+                         "the follow camera stays behind", 1e-3f);
+
+    float const fYaw = roHero.GetYaw();
+    Play({30, qSInputKey::KEY_Left});
+    EXPECT_GT(std::fabs(roHero.GetYaw() - fYaw), 0.1f) << "Left turns the hero";
+
+    Hold(qSInputKey::KEY_Ctrl, true);
+    Frames(3);
+    EXPECT_TRUE(roHero.IsLookMode());
+    EXPECT_FALSE(roCam.IsVisible());
+    EXPECT_TRUE(roLook.IsVisible());
+    Play({3, 0});
+    Hold(qSInputKey::KEY_Ctrl, false);
+    Frames(3);
+    EXPECT_TRUE(roCam.IsVisible());
+    EXPECT_FALSE(roLook.IsVisible());
+    EXPECT_EQ(Count("enter"), 1);
+    EXPECT_EQ(Count("leave"), 1);
+
+    // The stick rests, so the move walks whatever its length (the stick's run flag wins).
+    qCVec3 const vTo = roHero.GetPos() + qCVec3(3.0f, 0.0f, 4.0f);
+    roHero.AiMove(vTo, YawRotation(roHero.GetYaw()));
+    Frames(60);
+    EXPECT_TRUE(roHero.Sc_AiIsMoving());
+    EXPECT_EQ(roHero.GetWantedAnim(), qCBasicHeroGo::AnimWalk);
+    Frames(6 * 60);
+    EXPECT_FALSE(roHero.Sc_AiIsMoving());
+    qCVec3 vLeft = vTo - roHero.GetPos();
+    vLeft.m_fY = 0.0f;
+    EXPECT_LE(vLeft.GetNorm(), 2.0f * roHero.m_oCharacter.m_fWidth + 1e-3f) << "arrived within two widths";
+    EXPECT_EQ(Count("done"), 1);
+    EXPECT_EQ(m_roHero.GetPos(), qCVec3()) << "the hidden fixture hero never moved";
 }

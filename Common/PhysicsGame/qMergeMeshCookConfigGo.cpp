@@ -42,19 +42,23 @@ bool qCMergeMeshCluster::CanAddElement(qExportMesh const& a_roMesh) const
         return false;
     if (a_roMesh.m_uVertexCount + m_uVertexCount >= m_uMaxVertex)
         return false;
-    return !m_vpElements.Find(const_cast<qExportMesh*>(&a_roMesh), nullptr);
+    return a_roMesh.m_uMemberships == 0 || !m_vpElements.Find(const_cast<qExportMesh*>(&a_roMesh), nullptr);
 }
 
 void qCMergeMeshCluster::AddElement(qExportMesh& a_roMesh)
 {
     m_vpElements.AddParam(&a_roMesh);
     m_uVertexCount += a_roMesh.m_uVertexCount;
+    ++a_roMesh.m_uMemberships;
 }
 
 void qCMergeMeshCluster::RemoveElement(qExportMesh& a_roMesh)
 {
     if (m_vpElements.FindAndRemove(&a_roMesh))
+    {
         m_uVertexCount -= a_roMesh.m_uVertexCount;
+        --a_roMesh.m_uMemberships;
+    }
 }
 
 float qCMergeMeshCluster::UpdateClusterMean()
@@ -218,7 +222,8 @@ void qCMergeMeshCookConfigGo::ClusterMaterials()
                 int iBest = -1;
                 for (unsigned int c = 0; c < rvClusters.GetLength(); ++c)
                 {
-                    float const fDistance = (rvClusters[c].m_vMean - rMesh.m_vWorldCentre).GetNorm();
+                    // Squared: the same order as the distance, without a root per cluster.
+                    float const fDistance = (rvClusters[c].m_vMean - rMesh.m_vWorldCentre).GetSquareNorm();
                     if ((iBest < 0 || fDistance < fBest) && rvClusters[c].CanAddElement(rMesh))
                     {
                         fBest = fDistance;

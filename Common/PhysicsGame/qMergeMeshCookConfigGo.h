@@ -37,6 +37,9 @@ public:
     unsigned int m_uMaxVertex = 65535;
     float m_fMaxRadius = 2.0f;
     unsigned int m_uVertexCount = 0;
+    // How many clusters list it: a mesh in none skips the member search,
+    // which keeps a k-means pass linear in the clusters.
+    unsigned int m_uMemberships = 0;
 };
 
 // One mesh of a collected object. The object's initial position and the
@@ -49,6 +52,9 @@ struct qCMergeMeshCluster::qExportMesh
     qCVec3 m_vWorldCentre;
     qCVec3 m_vObjectPos;
     unsigned int m_uVertexCount = 0;
+    // How many clusters list it: a mesh in none skips the member search,
+    // which keeps a k-means pass linear in the clusters.
+    unsigned int m_uMemberships = 0;
 };
 
 class qCMergeMeshCookConfigGo : public qIImmaterialGo

@@ -66,6 +66,20 @@ class qCMergeTestExporter : public qIResourceExporter
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Export(qSExportNode const*, unsigned int, qCTStr<char> const&) override { return true; }
 };
+
+// Makes the test exporter concrete for one scope. The class list cannot drop
+// a class, so leaving the scope marks it abstract again: the merge then finds
+// no exporter, whatever ran before.
+struct qSScopedTestExporter
+{
+    qSScopedTestExporter() { Set(true); }
+    ~qSScopedTestExporter() { Set(false); }
+    static void Set(bool a_bConcrete)
+    {
+        qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+        qCTRegisterClass<qCMergeTestExporter>::ms_pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, !a_bConcrete);
+    }
+};
 } // namespace
 
 TEST(MergeMeshStoredForm, EachMinorReadsItsFieldsOnly)
@@ -124,6 +138,33 @@ TEST(MergeMeshClusters, FirstFitAndKMeansByDistanceAndBudget)
         o.ClusterMaterials();
         EXPECT_EQ(ClustersOf(o, 0), c.m_vuClusters);
     }
+}
+
+TEST(MergeMeshClusters, AdmissionIsStrictAndRefusesAMeshAlreadyIn)
+{
+    qCMergeMeshCluster o;
+    o.m_fMaxRadius = 10.0f;
+    o.m_uMaxVertex = 100;
+    qCMergeMeshCluster::qExportMesh aMeshes[3];
+    aMeshes[0].m_uVertexCount = 40;
+    aMeshes[1].m_uVertexCount = 60;                 // 40 + 60 reaches the maximum
+    aMeshes[2].m_uVertexCount = 10;
+    aMeshes[2].m_vObjectPos = qCVec3(10.0f, 0.0f, 0.0f);   // at the radius
+    EXPECT_TRUE(o.CanAddElement(aMeshes[0]));
+    o.AddElement(aMeshes[0]);
+    EXPECT_FALSE(o.CanAddElement(aMeshes[0])) << "already in";
+    EXPECT_FALSE(o.CanAddElement(aMeshes[1])) << "the summed vertices reach the maximum";
+    EXPECT_FALSE(o.CanAddElement(aMeshes[2])) << "the distance reaches the radius";
+    // In another cluster only: this one still takes it.
+    qCMergeMeshCluster oOther;
+    oOther.AddElement(aMeshes[2]);
+    aMeshes[2].m_vObjectPos = qCVec3(9.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(o.CanAddElement(aMeshes[2]));
+    o.RemoveElement(aMeshes[0]);
+    o.RemoveElement(aMeshes[0]);                    // not in any more: nothing changes
+    EXPECT_EQ(o.m_uVertexCount, 0u);
+    EXPECT_TRUE(o.CanAddElement(aMeshes[0])) << "taken out, it may come back";
+    EXPECT_TRUE(o.CanAddElement(aMeshes[1]));
 }
 
 TEST(MergeMeshClusters, ValidCountAndMaterialSteppingWrap)
@@ -222,7 +263,7 @@ TEST(MergeMeshMerge, ChecksExporterAndDirectoryBeforeTouchingTheLevel)
     std::string const sDirectory = oTree / "Merged";
     ASSERT_FALSE(qCMergeMeshCookConfigGo::HasConcreteExporter()) << "the engine ships no exporter";
     EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
-    qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+    qSScopedTestExporter const oExporter;
     EXPECT_TRUE(qCMergeMeshCookConfigGo::HasConcreteExporter());
     o.m_sDirectoryName = "/outside"_qs;
     EXPECT_FALSE(o.MergeFromGeneratedCluster(qCTStr<char>(sDirectory.c_str())));
@@ -330,7 +371,7 @@ TEST_F(MergeMeshCollect, MeshesSixtyMetresApartFormTwoClusters)
 
 TEST_F(MergeMeshCollect, MergeWritesOneFilePerClusterAndReplacesWhatItMerged)
 {
-    qCTRegisterClass<qCMergeTestExporter>::InitializeMetaClass();
+    qSScopedTestExporter const oExporter;
     qCMergeMeshCookConfigGo* const pTool = q2dGraphCreate<qCMergeMeshCookConfigGo>();
     m_oLevel.AddGameObject(*pTool);
     pTool->m_sDirectoryName = "Merged"_qs;
