@@ -8,12 +8,21 @@
 // answers once per frame from the same enemies through the level's list;
 // the floor keeps them in arrays refreshed each frame, and skips the kind
 // test of each listed enemy that the hero makes.
+//
+// The lock half: 249 lockable mechanisms in the game manager's mechanism
+// group, the hero walking the lockable list it reaches through
+// GetLockableMecasList, asking each mechanism its lock priority and keeping
+// the highest priority in the throwing cone, the smaller angle on a tie.
+// Beside it the same choice over plain arrays of positions and priorities
+// refreshed each frame from the same mechanisms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
+#include "Commun/K/KMeca/Hook/IKHkMeca.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "K/KCore/CKYellowPages.h"
@@ -162,6 +171,141 @@ void FloorPunchSearch(benchmark::State& a_State, bool a_bAir)
     a_State.counters["found"] = benchmark::Counter(double(iFound), benchmark::Counter::kAvgIterations);
 }
 
+constexpr int c_iLockables = 249;
+constexpr float c_fLockReach = 6.0f;
+constexpr float c_fLockCone = 0.70710678f;  // cos of half a 90 degree cone
+
+// A lockable mechanism at a fixed place: its priority within reach of the hero, else 0.
+class CBenchMeca : public IKHkMeca
+{
+public:
+    int32_t ExtIsLockable(CVector3 const* a_pHero) const override
+    {
+        float const fX = m_vPosition.x - a_pHero->x;
+        float const fZ = m_vPosition.z - a_pHero->z;
+        return fX * fX + fZ * fZ < c_fLockReach * c_fLockReach ? m_i32Priority : 0;
+    }
+    CVector3 m_vPosition;
+    int32_t m_i32Priority = 1;
+};
+
+struct SLockLevel
+{
+    SLockLevel()
+    {
+        std::srand(11);
+        m_Group.PostLoad(eSerializationLevel);
+        for (int i = 0; i < c_iLockables; ++i)
+        {
+            CBenchMeca& meca = m_aMecas[i];
+            meca.m_vPosition = CVector3(float(std::rand() % 2000) / 100.0f - 10.0f, 0.0f,
+                                        float(std::rand() % 2000) / 100.0f - 10.0f);
+            meca.m_i32Priority = i % 7 == 0 ? 4 : 1;
+            m_Group.AddMecaToList(&meca);
+        }
+        m_Manager.m_apLevelObjects[2] = &m_Group;
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        g_pYellowPages->SetKGameManager(&m_Manager);
+    }
+    ~SLockLevel()
+    {
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[2] = nullptr;
+        m_Group.Destroy();
+    }
+    kgl::CGraphicWorld m_Graphic;
+    CDefaultGameManager m_Manager;
+    CKGrpMeca m_Group;
+    CBenchMeca m_aMecas[c_iLockables];
+    IKGameManager* m_pSaved = nullptr;
+};
+
+// The choice both sides make for one candidate: a priority, its offset from the hero.
+struct SLockChoice
+{
+    int32_t m_i32Priority = 0;
+    float m_fCosine = -2.0f;
+    bool Offer(int32_t a_i32Priority, float a_fX, float a_fZ, CVector3 const& a_vFacing)
+    {
+        float const fLength = std::sqrt(a_fX * a_fX + a_fZ * a_fZ);
+        float const fCosine = fLength > 0.0f ? (a_fX * a_vFacing.x + a_fZ * a_vFacing.z) / fLength : 1.0f;
+        if (fCosine <= c_fLockCone || a_i32Priority < m_i32Priority ||
+            (a_i32Priority == m_i32Priority && fCosine <= m_fCosine))
+        {
+            return false;
+        }
+        m_i32Priority = a_i32Priority;
+        m_fCosine = fCosine;
+        return true;
+    }
+};
+
+void BM_LockSearch(benchmark::State& a_State)
+{
+    SLockLevel level;
+    CVector3 const vHero;
+    int i = 0;
+    int iFound = 0;
+    for (auto _ : a_State)
+    {
+        CVector3 const vFacing = SPunchLevel::Facing(i++);
+        IKHkMeca const* pBest = nullptr;
+        SLockChoice choice;
+        IKHkMeca* const* ppMeca = CKHkR5Hero::GetLockableMecasList();
+        for (; ppMeca && *ppMeca; ++ppMeca)
+        {
+            auto const* pMeca = static_cast<CBenchMeca const*>(*ppMeca);
+            int32_t const i32Priority = pMeca->ExtIsLockable(&vHero);
+            if (i32Priority > 0 &&
+                choice.Offer(i32Priority, pMeca->m_vPosition.x - vHero.x, pMeca->m_vPosition.z - vHero.z, vFacing))
+            {
+                pBest = pMeca;
+            }
+        }
+        iFound += pBest != nullptr;
+    }
+    benchmark::DoNotOptimize(iFound);
+    a_State.counters["found"] = benchmark::Counter(double(iFound), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Floor_LockSearch(benchmark::State& a_State)
+{
+    SLockLevel level;
+    float afX[c_iLockables];
+    float afZ[c_iLockables];
+    int32_t ai32Priority[c_iLockables];
+    CVector3 const vHero;
+    int i = 0;
+    int iFound = 0;
+    for (auto _ : a_State)
+    {
+        // The mechanisms' answers of this frame, read from the same objects.
+        IKHkMeca* const* ppList = level.m_Group.m_ppLockableMecas;
+        benchmark::DoNotOptimize(ppList);
+        for (int m = 0; m < c_iLockables; ++m)
+        {
+            auto const* pMeca = static_cast<CBenchMeca const*>(ppList[m]);
+            afX[m] = pMeca->m_vPosition.x;
+            afZ[m] = pMeca->m_vPosition.z;
+            ai32Priority[m] = pMeca->ExtIsLockable(&vHero);
+        }
+        benchmark::ClobberMemory();
+        CVector3 const vFacing = SPunchLevel::Facing(i++);
+        int iBest = -1;
+        SLockChoice choice;
+        for (int m = 0; m < c_iLockables; ++m)
+        {
+            if (ai32Priority[m] > 0 && choice.Offer(ai32Priority[m], afX[m] - vHero.x, afZ[m] - vHero.z, vFacing))
+            {
+                iBest = m;
+            }
+        }
+        iFound += iBest >= 0;
+    }
+    benchmark::DoNotOptimize(iFound);
+    a_State.counters["found"] = benchmark::Counter(double(iFound), benchmark::Counter::kAvgIterations);
+}
+
 void BM_PunchSearchGround(benchmark::State& a_State) { PunchSearch(a_State, false); }
 void BM_Floor_PunchSearchGround(benchmark::State& a_State) { FloorPunchSearch(a_State, false); }
 void BM_PunchSearchAir(benchmark::State& a_State) { PunchSearch(a_State, true); }
@@ -172,4 +316,6 @@ BENCHMARK(BM_PunchSearchGround);
 BENCHMARK(BM_Floor_PunchSearchGround);
 BENCHMARK(BM_PunchSearchAir);
 BENCHMARK(BM_Floor_PunchSearchAir);
+BENCHMARK(BM_LockSearch);
+BENCHMARK(BM_Floor_LockSearch);
 BENCHMARK_MAIN();

@@ -6,7 +6,8 @@
 // every box. The geometry-buffer material shades with the light
 // configuration its object was given; the test computes the same formula.
 // Over the same level, the 2D mirror's half-alpha quad under a HUD picture,
-// drawn as the engine draws the desktop after the pipeline.
+// drawn as the engine draws the desktop after the pipeline. A weather
+// centre's sky node half-way through a blend between two presets.
 #include "bridge/qCZ4PlayGsSync.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +45,18 @@
 #include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUiDrawer.h"
+#include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
+#include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 #include "bridge/qCZ4Billboard2dMirror.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
@@ -118,6 +123,22 @@ constexpr char c_szSyncLitPixel[] =
     "    c *= l;\n"
     "#endif\n"
     "    fragOutColor = vec4(c, 1.0);\n"
+    "    fragOutColor2 = vec4(normalize(vViewNormal) * 0.5 + 0.5, fViewDepth);\n"
+    "    fragOutColor3 = vec4(1.0, 0.0, 0.0, 1.0);\n"
+    "}\n";
+// An unlit material showing the colour the bridge gives its object (the
+// game-engine geometry's colour), as a sky is drawn.
+constexpr char c_szSyncSkyPixel[] =
+    "uniform vec4 u_objectColor;\n"
+    "in vec3 vViewNormal;\n"
+    "in vec3 vWorldNormal;\n"
+    "in float fViewDepth;\n"
+    "out vec4 fragOutColor;\n"
+    "out vec4 fragOutColor2;\n"
+    "out vec4 fragOutColor3;\n"
+    "void main()\n"
+    "{\n"
+    "    fragOutColor = vec4(u_objectColor.rgb, 1.0);\n"
     "    fragOutColor2 = vec4(normalize(vViewNormal) * 0.5 + 0.5, fViewDepth);\n"
     "    fragOutColor3 = vec4(1.0, 0.0, 0.0, 1.0);\n"
     "}\n";
@@ -220,6 +241,9 @@ protected:
         qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncLit.gl.vx", c_szSyncLitVertex);
         qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncLit.gl.px", c_szSyncLitPixel);
         qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncLit.px.ot", "");
+        qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncSky.gl.vx", c_szSyncLitVertex);
+        qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncSky.gl.px", c_szSyncSkyPixel);
+        qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncSky.px.ot", "");
         std::filesystem::create_directories(oRoot / "_Cooking/PostFx");
         std::filesystem::create_directories(oRoot / "_Cooking/@shaders");
         for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "_Cooking/PostFx"))
@@ -233,7 +257,7 @@ protected:
         for (char const* sz : {"LightingFx.mat.ot", "PostFx.mat.ot", "NoPostFx.mat.ot"})
             _Entry("PostFx", sz);
         qCArchive& roModels = g_oArchiveManager._CreateArchive("KModels"_qs, false);
-        for (char const* sz : {"Decor/Ground.fbx", "Decor/Cube.fbx"})
+        for (char const* sz : {"Decor/Ground.fbx", "Decor/Cube.fbx", "Decor/Sky.fbx"})
             roModels.AddEntry(qCTStr<char>((m_oFolder / sz).c_str()), qCTStr<char>(sz));
         // A ground slab 8 m square with its top at y 0; a unit cube.
         ASSERT_TRUE(_WriteModel("Decor/Ground.fbx", c_cSyncGround, [](qSTriangleMesh& r) {
@@ -242,6 +266,11 @@ protected:
         ASSERT_TRUE(_WriteModel("Decor/Cube.fbx", qCColor(1, 1, 1, 1), [](qSTriangleMesh& r) {
             SyncAddBox(r, qCVec3(0.0f, 0.0f, 0.0f), qCVec3(0.5f, 0.5f, 0.5f));
         }));
+        // A sky panel 2 m square facing the camera, unlit.
+        ASSERT_TRUE(_WriteModel(
+            "Decor/Sky.fbx", qCColor(1, 1, 1, 1),
+            [](qSTriangleMesh& r) { SyncAddFace(r, qCVec3(0.0f, 0.0f, 0.0f), qCVec3(1.0f, 0.0f, 0.0f), qCVec3(0.0f, 1.0f, 0.0f)); },
+            "Z4SyncSky.px.ot"));
         qCZ4Bridge::SetupGameScene(m_oScene);
         m_bSetUp = true;
         g_pYellowPages->SetRendererRootNode(&m_oRoot);
@@ -291,7 +320,7 @@ protected:
     // A cooked converted model of one mesh with its material embedded, for
     // its "KModels" entry, as the cooking tools write it.
     template <class F>
-    bool _WriteModel(char const* a_szEntry, qCColor const& a_cColor, F a_fnBuild)
+    bool _WriteModel(char const* a_szEntry, qCColor const& a_cColor, F a_fnBuild, char const* a_szShader = "Z4SyncLit.px.ot")
     {
         qCResourceRef const oRef("KModels"_qs, qCTStr<char>(a_szEntry), qCTRegisterClass<qCGeometry>::MetaClass());
         qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
@@ -300,7 +329,7 @@ protected:
         qCTResourcePtr<qCMaterial> const pMaterial = qCMaterial::Request(
             qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
         qCTResourcePtr<qCMesh> const pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
-        pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "Z4SyncLit.px.ot"_qs);
+        pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, qCTStr<char>(a_szShader));
         pMaterial->m_oParams.AddParamVec4(qCGfxId("u_color"))->SetValueColor(a_cColor);
         pMaterial->m_uAlphaMode = qCMaterial::AlphaMode::Opaque;
         pMaterial->m_oCastsShadows = qCTriBool::False;
@@ -456,6 +485,40 @@ TEST_F(qCZ4PlayGsSyncPictureTest, TheCubeInALightBoxShowsItsLightsAndFollowsItsN
         qWritePng("Z4SyncLitCube.actual.png", o);
         qWritePng("Z4SyncLitCubeMoved.actual.png", oMoved);
     }
+}
+
+// The weather centre's sky node (an unlit panel) between a red and a blue
+// preset, half-way through a one-second blend: the geometry colour the
+// centre writes reaches the picture through the scene copy.
+TEST_F(qCZ4PlayGsSyncPictureTest, ASkyHalfWayThroughABlendShowsTheMixOfItsPresets)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    _Node(m_oCube, m_oCubeGeometry, "Decor/Sky.KIF", qCVec3(0.0f, 1.5f, 0.0f));
+    CCloudsNodeFx oClouds;
+    CKWeatherPreset aPresets[2], oWorking;
+    aPresets[0].m_SkyColor = CColor{255, 0, 0, 255};
+    aPresets[1].m_SkyColor = CColor{0, 0, 255, 255};
+    for (CKWeatherPreset& r : aPresets)
+        r.m_u8Flags = CKWeatherPreset::eFlagClouds;  // a change in time cross-fades
+    CKHkWeatherCenter oCenter;
+    oCenter.m_pCloudsNode = &oClouds;
+    oCenter.m_pSkyNode = &m_oCube;
+    oCenter.m_pWorkingPreset = &oWorking;
+    oCenter.m_ppPresets = new CKWeatherPreset*[2]{&aPresets[0], &aPresets[1]};
+    oCenter.m_u8PresetCount = 2;
+    oCenter.SetCurrentPreset(0);
+    kgl::CTestAnimClock oHalf(0.5f);
+    oCenter.Update(&oHalf);
+    qSTestImage const oRed = _Frame();
+    oCenter.ExtChangePreset(1, 1.0f, &oCenter);
+    oCenter.Update(&oHalf);
+    qSTestImage const oMixed = _Frame();
+    EXPECT_TRUE(SyncIsColor(_At(oRed, qCVec3(0.0f, 1.5f, 0.0f)), {255, 0, 0}, 2, "sky, red preset"));
+    EXPECT_TRUE(SyncIsColor(_At(oMixed, qCVec3(0.0f, 1.5f, 0.0f)), {127, 0, 127}, 2, "sky, half-way to blue"));
+    if (HasFailure())
+        qWritePng("Z4SyncSkyBlend.actual.png", oMixed);
+    oCenter.Destroy();
 }
 
 // ---- The 2D mirror over the mirrored level ---------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
@@ -430,6 +431,12 @@ IKHkEnemy* const* CKHkR5Hero::GetEnemiesList()
     return pObject && pObject->IsKindOfClass(CKGrpR5Enemy::c_uIdent)
                ? static_cast<CKGrpR5Enemy*>(pObject)->GetEnemiesList()
                : nullptr;
+}
+
+IKHkMeca* const* CKHkR5Hero::GetLockableMecasList()
+{
+    CKGrpMeca const* pGroup = CKGrpMeca::GetLevelMecaGroup();
+    return pGroup ? pGroup->m_ppLockableMecas : nullptr;
 }
 
 void CKHkR5Hero::CheckStunnedAchievement()

@@ -22,6 +22,7 @@ class CKGrpR5Enemy;
 class IKGrpEnemy;
 class CKSoundDictionaryID;
 class IKHkEnemy;
+class IKHkMeca;
 struct SHitProperties;
 struct SR5EnemyHitProperties;
 class IKR5LevelPotion;
@@ -314,6 +315,9 @@ public:
 
     // The level's enemy list (ended by null), null without an enemy group.
     static IKHkEnemy* const* GetEnemiesList();
+    // The lockable mechanisms of the game manager's mechanism group (ended by
+    // null), null without that group or before its list is made.
+    static IKHkMeca* const* GetLockableMecasList();
 
     void InitializeDatas(bool a_bRestart);
 

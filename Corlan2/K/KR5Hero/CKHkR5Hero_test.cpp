@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commun/K/KEnemy/KTestEnemy.h"
+#include "Commun/K/KMeca/KTestMeca.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
@@ -528,6 +529,33 @@ TEST(CKHkR5HeroTest, EnemiesOfAnotherKindAreNotCounted)
     level.m_aEnemies[9].m_bStone = true;
     h.m_Hero.Update(&h.m_Time);
     EXPECT_EQ(h.m_Host.m_uAchievements, 1u);
+}
+
+TEST(CKHkR5HeroTest, LockableMecasComeFromTheGameManagersMechanismGroup)
+{
+    SR5Heroes h;
+    EXPECT_EQ(CKHkR5Hero::GetLockableMecasList(), nullptr);  // no game manager's group
+    SR5EnemyLevel level;
+    CKGrpMeca group;
+    level.m_Manager.m_apLevelObjects[2] = &group;
+    EXPECT_EQ(CKHkR5Hero::GetLockableMecasList(), nullptr);  // its list not made yet
+    ASSERT_EQ(group.PostLoad(eSerializationLevel), 1);
+    kmeca::CTestMeca aMecas[3];
+    for (kmeca::CTestMeca& meca : aMecas)
+    {
+        group.AddMecaToList(&meca);
+    }
+    group.RemoveMecaToList(&aMecas[0]);  // its sector unloaded
+    IKHkMeca* const* ppMeca = CKHkR5Hero::GetLockableMecasList();
+    ASSERT_NE(ppMeca, nullptr);
+    EXPECT_EQ(ppMeca[0], &aMecas[1]);
+    EXPECT_EQ(ppMeca[1], &aMecas[2]);
+    EXPECT_EQ(ppMeca[2], nullptr);
+    // Another kind of object in the mechanism group's place: none.
+    level.m_Manager.m_apLevelObjects[2] = &level.m_Group;
+    EXPECT_EQ(CKHkR5Hero::GetLockableMecasList(), nullptr);
+    level.m_Manager.m_apLevelObjects[2] = nullptr;
+    group.Destroy();
 }
 
 TEST(CKHkR5HeroTest, RestartReleasesHeldNodesInOrderThenReinitialises)
