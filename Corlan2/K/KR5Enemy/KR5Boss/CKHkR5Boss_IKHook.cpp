@@ -1,0 +1,241 @@
+// The boss hook's record, creation, destruction and the parts of its life
+// cycle that do not belong to one state.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/IKFile.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KCore/CGround.h"
+#include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServiceProjectiles/IKProjectileType.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
+
+namespace
+{
+template <class T>
+bool ReadValue(IKFile* a_pFile, T& a_rValue)
+{
+    return KFileReadExact(a_pFile, &a_rValue, sizeof a_rValue);
+}
+
+// A reference of another kind than asked reads as null: the boss then does
+// without that piece, as it does when the level names none.
+template <class T>
+bool ReadRef(IKFile* a_pFile, T*& a_pOut)
+{
+    return KReadReferenceOfKind(a_pFile, a_pOut, T::c_uIdent, false);
+}
+template <class T, size_t N>
+bool ReadRefs(IKFile* a_pFile, T* (&a_apOut)[N])
+{
+    for (T*& p : a_apOut)
+    {
+        if (!ReadRef(a_pFile, p))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+template <class T, size_t N>
+bool LoadAll(IKFile* a_pFile, ESerializationType a_eType, T (&a_aData)[N])
+{
+    for (T& d : a_aData)
+    {
+        if (!d.Load(a_pFile, a_eType))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+CKHkR5Boss::CKHkR5Boss()
+{
+    m_MovingPosition.m_vTarget = CVector3();
+    m_MovingPosition.m_vCurrent = CVector3();
+}
+
+CKHkR5Boss::~CKHkR5Boss()
+{
+    FreeSequences();
+}
+
+void CKHkR5Boss::FreeSequences()
+{
+    delete[] m_ppSequences;
+    m_ppSequences = nullptr;
+    m_u8SequenceCount = 0;
+}
+
+void CKHkR5Boss::Destroy()
+{
+    for (CKShockWaveFxData& d : m_aShockWaves)
+    {
+        d.Destroy();
+    }
+    for (CKCameraQuakeDatas& d : m_aQuakes)
+    {
+        d.Destroy();
+    }
+    m_ChargeEffect.Destroy();
+    for (CKExplosionFxData& d : m_aExplosions)
+    {
+        d.Destroy();
+    }
+    m_Flash.Destroy();
+    for (CKElectricArcFxData& d : m_aArcs)
+    {
+        d.Destroy();
+    }
+    m_PowerBall.Destroy();
+    FreeSequences();
+}
+
+int CKHkR5Boss::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (!IKHook::Load(a_pFile, a_eType))
+    {
+        return 0;
+    }
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    FreeSequences();
+    bool bOk = ReadRef(a_pFile, m_pSounds) && ReadRef(a_pFile, m_pAnims) && ReadRefs(a_pFile, m_apRiderAnims) &&
+               ReadRef(a_pFile, m_pWeakPointAnims) && ReadRef(a_pFile, m_pLeverAnims) &&
+               ReadRefs(a_pFile, m_apSpecialVolumes) && ReadRefs(a_pFile, m_apBodyVolumes) &&
+               ReadRefs(a_pFile, m_apHotSpots) && ReadRefs(a_pFile, m_apCollisionMeshes) &&
+               ReadRef(a_pFile, m_pBossNode) && ReadRef(a_pFile, m_pWeakPointNode) && ReadRef(a_pFile, m_pTrailNode) &&
+               ReadRef(a_pFile, m_pLeverNode) && ReadRef(a_pFile, m_pLeverEffectNode) &&
+               ReadRef(a_pFile, m_pHitPointEffectNode) && ReadRef(a_pFile, m_pRayNode) && ReadRef(a_pFile, m_pGrid) &&
+               ReadRefs(a_pFile, m_apProjectileTypes) && ReadRef(a_pFile, m_pShadow) &&
+               ReadRefs(a_pFile, m_apParticles) && ReadRefs(a_pFile, m_apGlowNodes) && ReadRefs(a_pFile, m_apCameras) &&
+               ReadValue(a_pFile, m_afCameraDistances) && LoadAll(a_pFile, a_eType, m_aTriggers) &&
+               ReadValue(a_pFile, m_vInitialPosition.x) && ReadValue(a_pFile, m_vInitialPosition.y) &&
+               ReadValue(a_pFile, m_vInitialPosition.z) && ReadValue(a_pFile, m_fWalkSpeed) &&
+               ReadValue(a_pFile, m_fUsableDistance) && ReadValue(a_pFile, m_fMountHeight) &&
+               ReadValue(a_pFile, m_fMountDuration) && ReadValue(a_pFile, m_HeroImpulse) &&
+               ReadValue(a_pFile, m_afTimings) && ReadValue(a_pFile, m_afVibrationDurations) &&
+               ReadValue(a_pFile, m_au8VibrationIntensities) && ReadValue(a_pFile, m_fVibrationDistance) &&
+               ReadValue(a_pFile, m_afAttackRanges) && ReadValue(a_pFile, m_fFootstepPitch) &&
+               ReadValue(a_pFile, m_fFootstepSpread) && ReadValue(a_pFile, m_u8Damage) &&
+               ReadValue(a_pFile, m_u8InitialLifePoints);
+    uint8_t u8Count = 0;
+    bOk = bOk && ReadValue(a_pFile, u8Count);
+    if (bOk && u8Count)
+    {
+        m_ppSequences = new (std::nothrow) CKR5BossSequence*[u8Count]();
+        bOk = m_ppSequences != nullptr;
+        m_u8SequenceCount = bOk ? u8Count : 0;
+        for (uint8_t i = 0; bOk && i < u8Count; ++i)
+        {
+            bOk = ReadRef(a_pFile, m_ppSequences[i]);
+        }
+    }
+    bOk = bOk && LoadAll(a_pFile, a_eType, m_aShockWaves) && ReadValue(a_pFile, m_afJumpOverHeights) &&
+          ReadValue(a_pFile, m_fShockWaveHeight) && LoadAll(a_pFile, a_eType, m_aQuakes) &&
+          m_ChargeEffect.Load(a_pFile, a_eType) && LoadAll(a_pFile, a_eType, m_aExplosions) &&
+          m_Flash.Load(a_pFile, a_eType) && LoadAll(a_pFile, a_eType, m_aArcs) &&
+          ReadValue(a_pFile, m_afArcIntervals) && ReadValue(a_pFile, m_fArcDuration) &&
+          m_PowerBall.Load(a_pFile, a_eType) && ReadValue(a_pFile, m_afQuakeAmplitudes) &&
+          ReadValue(a_pFile, m_fQuakeDistance) && ReadValue(a_pFile, m_fWoundTime) &&
+          ReadValue(a_pFile, m_fFootDownDistance) && ReadValue(a_pFile, m_fFootUpDistance) &&
+          ReadValue(a_pFile, m_afTrailFade) && ReadValue(a_pFile, m_u8TrailAlpha) &&
+          ReadValue(a_pFile, m_afLeverEffectFade) && ReadValue(a_pFile, m_u8LeverEffectAlpha) &&
+          ReadValue(a_pFile, m_afHitPointEffectFade) && ReadValue(a_pFile, m_u8HitPointEffectAlpha) &&
+          ReadValue(a_pFile, m_afRayFade) && ReadValue(a_pFile, m_u8RayAlpha) && ReadValue(a_pFile, m_fDodgeScale) &&
+          ReadValue(a_pFile, m_fDodgeTime) && ReadValue(a_pFile, m_u32ActionId);
+    if (!bOk)
+    {
+        // A short record keeps nothing it could later be read through.
+        Destroy();
+        return 0;
+    }
+    return 1;
+}
+
+int CKHkR5Boss::PostLoad(ESerializationType a_eType)
+{
+    if (!IKLife::PostLoad(a_eType))
+    {
+        return 0;
+    }
+    if (a_eType == eSerializationLevel)
+    {
+        m_u8State = c_u8NoState;
+        m_u8StateCount = c_u8StateCount;
+        m_pStateFuncs = m_aStateFuncs;
+        for (CTriggerStarter& t : m_aTriggers)
+        {
+            t.PostLoad(a_eType);
+        }
+    }
+    return 1;
+}
+
+CKR5BossSequence* CKHkR5Boss::GetCurrentSequence() const
+{
+    bool const bValid = m_ppSequences && m_i16SequenceIndex >= 0 && m_i16SequenceIndex < m_u8SequenceCount;
+    return bValid ? m_ppSequences[m_i16SequenceIndex] : nullptr;
+}
+
+void CKHkR5Boss::SetDefaultState(bool)
+{
+    m_u32BossFlags = eFlagCameraSystem;
+    m_u32Phase = 0;
+    m_u32Request = 0;
+    m_pCurrentChargeEffect = nullptr;
+    m_pCurrentShockWave = nullptr;
+    m_fCurrentShockWaveJumpOver = 0.0f;
+    m_pRider = nullptr;
+    m_i16SequenceIndex = 0;
+    m_fWalkResumeTime = 0.0f;
+}
+
+unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
+{
+    switch (a_u16Message)
+    {
+    case 0x1300:
+        // A sequence the boss does not have is ignored: the current one stays.
+        if (a_pData)
+        {
+            int16_t i16Index;
+            std::memcpy(&i16Index, a_pData, sizeof i16Index);
+            if (i16Index >= 0 && i16Index < m_u8SequenceCount)
+            {
+                m_i16SequenceIndex = i16Index;
+            }
+        }
+        return 0;
+    case 0x1303:
+        if (a_pData)
+        {
+            bool const bFreeze = (*static_cast<uint8_t const*>(a_pData) & 1) != 0;
+            m_u32BossFlags = bFreeze ? (m_u32BossFlags | eFlagFreeze) : (m_u32BossFlags & ~eFlagFreeze);
+        }
+        return 0;
+    case 0x2603:
+        if (a_pData)
+        {
+            std::memcpy(a_pData, &m_u32ActionId, sizeof m_u32ActionId);
+        }
+        return 0;
+    default:
+        return 1;
+    }
+}

@@ -1,0 +1,366 @@
+// The boss hook: its record, its set-up after loading, the driver of its
+// state table and the messages and queries that need no fight.
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "K/KCore/KTestFile.h"
+
+namespace
+{
+using kr5boss::CTestArena;
+
+// Textures (of the flash) as a 16-bit length and that many name bytes, none made.
+class CTextureNameReader : public CKTestLoadingInterface
+{
+public:
+    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
+    {
+        a_pTexture = nullptr;
+        char szName[33];
+        return unsigned(a_pFile->ReadString(szName, sizeof szName));
+    }
+};
+
+// A boss whose every stored number differs, with two sequences and the arena.
+struct SBossFixture
+{
+    SBossFixture() : m_Arena(kr5boss::OpenRows(3, 3), {1})
+    {
+        m_Source.m_fWalkSpeed = 7.5f;
+        m_Source.m_vInitialPosition = CVector3(1.0f, 2.0f, 3.0f);
+        m_Source.m_afCameraDistances[0] = 40.0f;
+        m_Source.m_afCameraDistances[1] = 20.0f;
+        m_Source.m_fUsableDistance = 4.0f;
+        m_Source.m_fMountHeight = 5.0f;
+        m_Source.m_fMountDuration = 0.75f;
+        m_Source.m_HeroImpulse = {6.0f, 8.0f, 9.0f};
+        for (int i = 0; i < 18; ++i)
+        {
+            m_Source.m_afTimings[i] = 0.1f * float(i + 1);
+        }
+        for (int i = 0; i < 6; ++i)
+        {
+            m_Source.m_afVibrationDurations[i] = float(i) + 0.5f;
+            m_Source.m_au8VibrationIntensities[i] = uint8_t(10 + i);
+            m_Source.m_afQuakeAmplitudes[i] = float(i) * 2.0f;
+            m_Source.m_afRayFade[i] = float(i) * 3.0f;
+        }
+        m_Source.m_fVibrationDistance = 33.0f;
+        m_Source.m_afAttackRanges[0] = 10.0f;
+        m_Source.m_afAttackRanges[1] = 20.0f;
+        m_Source.m_afAttackRanges[2] = 30.0f;
+        m_Source.m_fFootstepPitch = 1.25f;
+        m_Source.m_fFootstepSpread = 0.125f;
+        m_Source.m_u8Damage = 2;
+        m_Source.m_u8InitialLifePoints = 3;
+        m_Source.m_u8SequenceCount = 2;
+        m_Source.m_ppSequences = m_apSequences;
+        m_Source.m_pGrid = &m_Arena.m_Grid;
+        m_Source.m_afJumpOverHeights[0] = 1.5f;
+        m_Source.m_afJumpOverHeights[2] = 2.5f;
+        m_Source.m_fShockWaveHeight = 0.25f;
+        m_Source.m_afArcIntervals[1] = 0.5f;
+        m_Source.m_fArcDuration = 0.3f;
+        m_Source.m_fQuakeDistance = 50.0f;
+        m_Source.m_fWoundTime = 4.5f;
+        m_Source.m_fFootDownDistance = 0.2f;
+        m_Source.m_fFootUpDistance = 0.4f;
+        m_Source.m_afTrailFade[1] = 0.6f;
+        m_Source.m_u8TrailAlpha = 200;
+        m_Source.m_afLeverEffectFade[2] = 3.5f;
+        m_Source.m_u8LeverEffectAlpha = 150;
+        m_Source.m_afHitPointEffectFade[0] = 1.75f;
+        m_Source.m_u8HitPointEffectAlpha = 100;
+        m_Source.m_u8RayAlpha = 50;
+        m_Source.m_fDodgeScale = 3.0f;
+        m_Source.m_fDodgeTime = 0.8f;
+        m_Source.m_u32ActionId = 0x1234;
+        // Curves need a key to be written.
+        float const afKey[] = {0.0f, 1.0f};
+        for (CKShockWaveFxData& wave : m_Source.m_aShockWaves)
+        {
+            wave.m_Radius.SetKeys(afKey, 1);
+            wave.m_Height.SetKeys(afKey, 1);
+            wave.m_Alpha.SetKeys(afKey, 1);
+        }
+        m_Objects = {nullptr, &m_Arena.m_Grid, &m_aSequences[0], &m_aSequences[1]};
+    }
+    ~SBossFixture() { m_Source.m_ppSequences = nullptr; }
+
+    std::vector<uint8_t> Bytes()
+    {
+        std::vector<IKSerializable*> handles(m_Objects.begin() + 1, m_Objects.end());
+        return kr5boss::WrittenWithHandles(handles, [&](IKFile* f) { return kr5boss::WriteBoss(f, m_Source); });
+    }
+    int Load(CKHkR5Boss& a_rBoss, std::vector<uint8_t> a_Bytes)
+    {
+        CTextureNameReader table;
+        table.m_pObjects = &m_Objects;
+        CKTestMemFile in(std::move(a_Bytes), &table);
+        return a_rBoss.Load(&in, eSerializationLevel);
+    }
+
+    CTestArena m_Arena;
+    CKR5BossSequence m_aSequences[2];
+    CKR5BossSequence* m_apSequences[2] = {&m_aSequences[0], &m_aSequences[1]};
+    CKHkR5Boss m_Source;
+    std::vector<IKSerializable*> m_Objects;
+};
+
+TEST(CKHkR5Boss, TheRecordLandsEveryFieldAndEveryTruncationFails)
+{
+    SBossFixture fixture;
+    ASSERT_TRUE(fixture.m_Arena.m_bLoaded);
+    std::vector<uint8_t> const bytes = fixture.Bytes();
+    CKHkR5Boss boss;
+    ASSERT_EQ(fixture.Load(boss, bytes), 1);
+    CKHkR5Boss const& s = fixture.m_Source;
+    EXPECT_EQ(boss.m_pGrid, &fixture.m_Arena.m_Grid);
+    ASSERT_EQ(boss.m_u8SequenceCount, 2);
+    ASSERT_NE(boss.m_ppSequences, nullptr);
+    EXPECT_EQ(boss.m_ppSequences[0], &fixture.m_aSequences[0]);
+    EXPECT_EQ(boss.m_ppSequences[1], &fixture.m_aSequences[1]);
+    EXPECT_EQ(0, std::memcmp(&boss.m_vInitialPosition, &s.m_vInitialPosition, sizeof(CVector3)));
+    EXPECT_EQ(boss.m_afCameraDistances[1], 20.0f);
+    EXPECT_EQ(boss.m_fWalkSpeed, 7.5f);
+    EXPECT_EQ(boss.m_fUsableDistance, 4.0f);
+    EXPECT_EQ(boss.m_fMountHeight, 5.0f);
+    EXPECT_EQ(boss.m_fMountDuration, 0.75f);
+    EXPECT_EQ(boss.m_HeroImpulse.m_fDeceleration, 9.0f);
+    EXPECT_EQ(0, std::memcmp(boss.m_afTimings, s.m_afTimings, sizeof s.m_afTimings));
+    EXPECT_EQ(0, std::memcmp(boss.m_afVibrationDurations, s.m_afVibrationDurations, sizeof s.m_afVibrationDurations));
+    EXPECT_EQ(0, std::memcmp(boss.m_au8VibrationIntensities, s.m_au8VibrationIntensities, 6));
+    EXPECT_EQ(boss.m_fVibrationDistance, 33.0f);
+    EXPECT_EQ(0, std::memcmp(boss.m_afAttackRanges, s.m_afAttackRanges, sizeof s.m_afAttackRanges));
+    EXPECT_EQ(boss.m_fFootstepPitch, 1.25f);
+    EXPECT_EQ(boss.m_fFootstepSpread, 0.125f);
+    EXPECT_EQ(boss.m_u8Damage, 2);
+    EXPECT_EQ(boss.m_u8InitialLifePoints, 3);
+    EXPECT_EQ(boss.m_afJumpOverHeights[2], 2.5f);
+    EXPECT_EQ(boss.m_fShockWaveHeight, 0.25f);
+    EXPECT_EQ(boss.m_afArcIntervals[1], 0.5f);
+    EXPECT_EQ(boss.m_fArcDuration, 0.3f);
+    EXPECT_EQ(0, std::memcmp(boss.m_afQuakeAmplitudes, s.m_afQuakeAmplitudes, sizeof s.m_afQuakeAmplitudes));
+    EXPECT_EQ(boss.m_fQuakeDistance, 50.0f);
+    EXPECT_EQ(boss.m_fWoundTime, 4.5f);
+    EXPECT_EQ(boss.m_fFootDownDistance, 0.2f);
+    EXPECT_EQ(boss.m_fFootUpDistance, 0.4f);
+    EXPECT_EQ(boss.m_afTrailFade[1], 0.6f);
+    EXPECT_EQ(boss.m_u8TrailAlpha, 200);
+    EXPECT_EQ(boss.m_afLeverEffectFade[2], 3.5f);
+    EXPECT_EQ(boss.m_u8LeverEffectAlpha, 150);
+    EXPECT_EQ(boss.m_afHitPointEffectFade[0], 1.75f);
+    EXPECT_EQ(boss.m_u8HitPointEffectAlpha, 100);
+    EXPECT_EQ(0, std::memcmp(boss.m_afRayFade, s.m_afRayFade, sizeof s.m_afRayFade));
+    EXPECT_EQ(boss.m_u8RayAlpha, 50);
+    EXPECT_EQ(boss.m_fDodgeScale, 3.0f);
+    EXPECT_EQ(boss.m_fDodgeTime, 0.8f);
+    EXPECT_EQ(boss.m_u32ActionId, 0x1234u);
+
+    for (size_t uSize = 0; uSize < bytes.size(); ++uSize)
+    {
+        CKHkR5Boss shortBoss;
+        ASSERT_EQ(fixture.Load(shortBoss, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(uSize))), 0)
+            << uSize;
+        EXPECT_EQ(shortBoss.m_ppSequences, nullptr) << uSize;
+    }
+}
+
+TEST(CKHkR5Boss, ReferencesOfAnotherKindReadAsNull)
+{
+    SBossFixture fixture;
+    // The grid where a sequence goes and a sequence where the grid goes.
+    fixture.m_apSequences[1] = reinterpret_cast<CKR5BossSequence*>(&fixture.m_Arena.m_Grid);
+    fixture.m_Source.m_pGrid = reinterpret_cast<CKR5BossGrid*>(&fixture.m_aSequences[0]);
+    CKHkR5Boss boss;
+    ASSERT_EQ(fixture.Load(boss, fixture.Bytes()), 1);
+    EXPECT_EQ(boss.m_pGrid, nullptr);
+    ASSERT_EQ(boss.m_u8SequenceCount, 2);
+    EXPECT_EQ(boss.m_ppSequences[0], &fixture.m_aSequences[0]);
+    EXPECT_EQ(boss.m_ppSequences[1], nullptr);
+}
+
+TEST(CKHkR5Boss, PostLoadSetsUpTheStateTableWithNoStateAndDestroyFreesTheSequences)
+{
+    SBossFixture fixture;
+    CKHkR5Boss boss;
+    EXPECT_EQ(boss.m_u8State, 255);
+    EXPECT_EQ(boss.m_u8StateCount, 255);
+    ASSERT_EQ(fixture.Load(boss, fixture.Bytes()), 1);
+    ASSERT_EQ(boss.PostLoad(eSerializationLevel), 1);
+    EXPECT_EQ(boss.m_u8State, 255);
+    EXPECT_EQ(boss.m_u8StateCount, 21);
+    EXPECT_EQ(boss.m_pStateFuncs, CKHkR5Boss::m_aStateFuncs);
+    boss.Destroy();
+    EXPECT_EQ(boss.m_ppSequences, nullptr);
+    EXPECT_EQ(boss.m_u8SequenceCount, 0);
+}
+
+// Each state function and frame step writes its name; the states stay put
+// unless told where to go.
+class CLoggingBoss : public CKHkR5Boss
+{
+public:
+    CLoggingBoss()
+    {
+        m_pStateFuncs = m_aStateFuncs;
+        m_u8StateCount = c_u8StateCount;
+    }
+    uint8_t UpdateStateStatic(IKTime* t, EEvent e, uint8_t o) override { return Log(eStatic, t, e, o); }
+    uint8_t UpdateStateOrientation(IKTime* t, EEvent e, uint8_t o) override { return Log(eOrientation, t, e, o); }
+    uint8_t Log(uint8_t a_u8State, IKTime* a_pTime, EEvent a_eEvent, uint8_t a_u8Other)
+    {
+        char const* const aszEvents[] = {"update", "enter", "exit"};
+        m_Log += std::to_string(a_u8State) + ":" + aszEvents[a_eEvent] + ":" + std::to_string(a_u8Other) +
+                 (a_pTime ? ":t " : " ");
+        return a_eEvent == eEventUpdate ? m_u8Next : a_u8State;
+    }
+    void UpdateCamera(IKTime*) override { m_Log += "camera "; }
+    void UpdateBVCollision(IKTime*) override { m_Log += "collision "; }
+    void UpdateBehavior(IKTime*) override { m_Log += "behaviour "; }
+    void UpdateHitPoint(IKTime*) override { m_Log += "hitpoint "; }
+    void UpdateHerosState(IKTime*) override { m_Log += "heroes "; }
+    void UpdateLever(IKTime*) override { m_Log += "lever "; }
+    void UpdateFX(IKTime*) override { m_Log += "fx "; }
+    void UpdateGeneralSounds(IKTime*) override { m_Log += "sounds "; }
+    void UpdateDodgeHero(IKTime*) override { m_Log += "dodge "; }
+    std::string m_Log;
+    uint8_t m_u8Next = eStatic;
+};
+
+TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
+{
+    CLoggingBoss boss;
+    boss.SwitchState(CKHkR5Boss::eStatic);
+    EXPECT_EQ(boss.m_Log, "0:enter:255 ");
+    boss.m_Log.clear();
+    boss.SwitchState(CKHkR5Boss::eOrientation);
+    EXPECT_EQ(boss.m_Log, "0:exit:1 1:enter:0 ");
+    boss.m_Log.clear();
+    boss.SwitchState(CKHkR5Boss::c_u8NoState);
+    EXPECT_EQ(boss.m_Log, "1:exit:255 ");
+    EXPECT_EQ(boss.m_u8State, 255);
+
+    boss.SwitchState(CKHkR5Boss::eStatic);
+    boss.m_Log.clear();
+    IKTime* const pTime = reinterpret_cast<IKTime*>(&boss);  // only passed on, never read
+    boss.m_u8Next = CKHkR5Boss::eOrientation;
+    boss.Update(pTime);
+    EXPECT_EQ(boss.m_Log,
+              "camera collision behaviour 0:update:0:t 0:exit:1:t 1:enter:0:t hitpoint heroes lever fx sounds dodge ");
+
+    // Dead: nothing but the volume and glow work runs.
+    boss.m_Log.clear();
+    boss.m_u32Phase = CKHkR5Boss::c_u32MotionDead;
+    boss.m_u32BossFlags = CKHkR5Boss::eFlagSleepBodyVolumes;
+    boss.Update(pTime);
+    EXPECT_EQ(boss.m_Log, "");
+    EXPECT_EQ(boss.m_u32BossFlags, 0u);
+}
+
+TEST(CKHkR5Boss, TheStubStatesEachAnswerTheirOwnNumber)
+{
+    CKHkR5Boss boss;
+    for (uint8_t u8State = 0; u8State < CKHkR5Boss::c_u8StateCount; ++u8State)
+    {
+        CKHkR5Boss::TStateFunc const pFunc = CKHkR5Boss::m_aStateFuncs[u8State];
+        uint8_t const u8Answer = (boss.*pFunc)(nullptr, CKHkR5Boss::eEventUpdate, u8State);
+        EXPECT_EQ(u8Answer, u8State);
+    }
+}
+
+TEST(CKHkR5Boss, RequestsChooseTheirStatesAndFreezeAnswersStatic)
+{
+    struct SRow
+    {
+        uint32_t m_u32Request;  // the movement request
+        uint8_t m_u8Movement;
+        uint32_t m_u32Attack;   // the attack request
+        uint8_t m_u8Attack;
+    };
+    SRow const aRows[] = {
+        {0, 0, 0, 0}, {1, 2, 1, 5}, {2, 1, 2, 6}, {3, 1, 3, 7},
+        {4, 1, 4, 8}, {5, 0, 5, 9}, {6, 0, 6, 10}, {7, 0, 7, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        CKHkR5Boss boss;
+        boss.SetMovementRequest(r.m_u32Request);
+        boss.SetAttackRequest(r.m_u32Attack);
+        EXPECT_EQ(boss.ReturnNextMovementState(), r.m_u8Movement) << r.m_u32Request;
+        EXPECT_EQ(boss.ReturnNextAttackState(), r.m_u8Attack) << r.m_u32Attack;
+        uint8_t u8Freeze = 1;
+        EXPECT_EQ(boss.MessageProc(0x1303, &u8Freeze), 0u);
+        EXPECT_EQ(boss.ReturnNextMovementState(), 0);
+        EXPECT_EQ(boss.ReturnNextAttackState(), 0);
+        u8Freeze = 2;  // bit 0 clear: the boss resumes
+        boss.MessageProc(0x1303, &u8Freeze);
+        EXPECT_EQ(boss.ReturnNextMovementState(), r.m_u8Movement);
+    }
+}
+
+TEST(CKHkR5Boss, OrientationTurnsOnlyByQuarterAndHalfTurns)
+{
+    struct SRow
+    {
+        uint32_t m_u32From;
+        float m_fAngle;
+        uint32_t m_u32To;
+    };
+    SRow const aRows[] = {
+        {0, 45.0f, 0}, {0, -90.0f, 3}, {3, 90.0f, 0}, {1, 180.0f, 3}, {2, 90.9f, 3}, {2, 89.9f, 2}, {2, -180.0f, 2},
+    };
+    for (SRow const& r : aRows)
+    {
+        CKHkR5Boss boss;
+        boss.m_u32OrientationIndex = r.m_u32From;
+        boss.SetOrientation(r.m_fAngle);
+        EXPECT_EQ(boss.GetOrientation(), r.m_u32To) << r.m_u32From << " " << r.m_fAngle;
+    }
+}
+
+TEST(CKHkR5Boss, LevelLogicMessagesAndBadValues)
+{
+    SBossFixture fixture;
+    CKHkR5Boss boss;
+    ASSERT_EQ(fixture.Load(boss, fixture.Bytes()), 1);
+    struct SRow
+    {
+        int16_t m_i16Sent;
+        int16_t m_i16Kept;
+    };
+    // Two sequences: an index the boss does not have leaves the current one.
+    SRow const aRows[] = {{1, 1}, {-1, 1}, {2, 1}, {32767, 1}, {0, 0}};
+    for (SRow const& r : aRows)
+    {
+        int16_t i16 = r.m_i16Sent;
+        EXPECT_EQ(boss.MessageProc(0x1300, &i16), 0u);
+        EXPECT_EQ(boss.m_i16SequenceIndex, r.m_i16Kept) << r.m_i16Sent;
+    }
+    EXPECT_EQ(boss.GetCurrentSequence(), &fixture.m_aSequences[0]);
+    int32_t i32Action = 0;
+    EXPECT_EQ(boss.MessageProc(0x2603, &i32Action), 0u);
+    EXPECT_EQ(i32Action, 0x1234);
+    EXPECT_EQ(boss.MessageProc(0x1300, nullptr), 0u);
+    EXPECT_EQ(boss.MessageProc(0x1304, &i32Action), 1u);
+
+    boss.m_u32BossFlags = 0;
+    boss.m_u32Phase = 5;
+    boss.m_u32Request = 0x3F;
+    boss.m_pRider = reinterpret_cast<IKHkHero*>(&boss);
+    boss.m_i16SequenceIndex = 1;
+    boss.m_fWalkResumeTime = 2.0f;
+    boss.SetDefaultState(true);
+    EXPECT_EQ(boss.m_u32BossFlags, CKHkR5Boss::eFlagCameraSystem);
+    EXPECT_EQ(boss.m_u32Phase, 0u);
+    EXPECT_EQ(boss.m_u32Request, 0u);
+    EXPECT_EQ(boss.m_pRider, nullptr);
+    EXPECT_EQ(boss.m_i16SequenceIndex, 0);
+    EXPECT_EQ(boss.m_fWalkResumeTime, 0.0f);
+}
+}  // namespace
