@@ -175,7 +175,39 @@ public:
     virtual void UpdateFX(IKTime*) {}
     virtual void UpdateGeneralSounds(IKTime*) {}
     virtual void UpdateDodgeHero(IKTime*) {}
-    virtual void UpdateBehavior(IKTime*) {}
+
+    // ---- Behaviour: what the boss asks of its states next ----
+    enum EDirection : uint8_t
+    {
+        eFacing = 0,
+        eRightSide = 1,
+        eOtherSide = 2,
+        eBehind = 3,
+        ePathUsedUp = 6,
+        eNoClearAnswer = 7,
+    };
+    virtual void UpdateBehavior(IKTime* a_pTime);
+    bool UpdatePF();
+    CVector3 GetCurrentPFDirection() const;
+    uint8_t GetBossOrientationWithPF() const;
+    uint8_t GetBossOrientationWithoutPF() const;
+    float GetAngleBetweenBossAndLeader(CVector3* a_pDirection = nullptr) const;
+    bool IsLeaderInTargetCone(float a_fCone) const;
+    void ChooseAttackBetweenAll(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell,
+                                IKTime* a_pTime, CVector3 const& a_vU);
+    bool ChooseAlignedAttack(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell, IKTime*);
+    bool ChooseUnAlignedAttack(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell,
+                               IKTime* a_pTime);
+    bool ChooseProjectileAttack(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell, IKTime*);
+    bool IsNextAttackValid(uint32_t a_u32Kind, float a_fD) const;
+    bool IsObstacleBetweenBossAndLeader(CPFCellIndex a_Boss, CPFCellIndex a_Leader, CVector3 const& a_vU) const;
+
+    // The leading hero's position; false, with the zero vector, when there is
+    // no hero group or no leader.
+    virtual bool GetLeaderPosition(CVector3& a_rvPosition) const;
+    // The boss node's right and at rows and position; without a node the
+    // initial position facing +Z.
+    void GetBossFrame(CVector3& a_rvRight, CVector3& a_rvAt, CVector3& a_rvPosition) const;
 
     static TStateFunc const m_aStateFuncs[c_u8StateCount];
 

@@ -80,14 +80,7 @@ struct SBossFixture
         m_Source.m_fDodgeScale = 3.0f;
         m_Source.m_fDodgeTime = 0.8f;
         m_Source.m_u32ActionId = 0x1234;
-        // Curves need a key to be written.
-        float const afKey[] = {0.0f, 1.0f};
-        for (CKShockWaveFxData& wave : m_Source.m_aShockWaves)
-        {
-            wave.m_Radius.SetKeys(afKey, 1);
-            wave.m_Height.SetKeys(afKey, 1);
-            wave.m_Alpha.SetKeys(afKey, 1);
-        }
+        kr5boss::GiveShockWaveKeys(m_Source);
         m_Objects = {nullptr, &m_Arena.m_Grid, &m_aSequences[0], &m_aSequences[1]};
     }
     ~SBossFixture() { m_Source.m_ppSequences = nullptr; }

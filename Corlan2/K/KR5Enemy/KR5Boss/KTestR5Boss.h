@@ -61,6 +61,18 @@ inline bool WriteSequence(IKFile* a_pFile, CKR5BossSequence const& a_S)
     return a_pFile->Write(bytes.data(), unsigned(bytes.size())) == bytes.size();
 }
 
+// Shock-wave curves are written only with a key: one each.
+inline void GiveShockWaveKeys(CKHkR5Boss& a_B)
+{
+    float const afKey[] = {0.0f, 1.0f};
+    for (CKShockWaveFxData& wave : a_B.m_aShockWaves)
+    {
+        wave.m_Radius.SetKeys(afKey, 1);
+        wave.m_Height.SetKeys(afKey, 1);
+        wave.m_Alpha.SetKeys(afKey, 1);
+    }
+}
+
 // The boss record after the hook's basics, from the fields of a_B (the
 // trigger starters written empty, the effect data by their own Save).
 inline bool WriteBoss(IKFile* a_pFile, CKHkR5Boss& a_B)
