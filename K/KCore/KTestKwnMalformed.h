@@ -3090,6 +3090,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"boss cell", BossCellSeeds, ReadBossCell},
         {"boss sequence", BossSequenceSeeds, ReadBossSequence},
         {"boss group", BossGroupSeeds, ReadBossGroup},
+        {"boss hook", BossHookSeeds, ReadBossHook},
     };
     return s_Rows;
 }
