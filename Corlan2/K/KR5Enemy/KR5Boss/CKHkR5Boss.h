@@ -119,6 +119,24 @@ public:
     void Update(IKTime* a_pTime) override;
     unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
     void SetDefaultState(bool) override;
+    // Kind 240 only: 0 alive in Static, 1 dead at once. 0 for any other kind.
+    int SetGameState(SApplyGameState const* a_pState) override;
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;  // ids 100 to 107
+
+    // ---- Published accessors (the argument is ignored) ----
+    uint32_t GetCurrentLifePoint(unsigned) const { return m_u8LifePoints; }
+    bool IsHurt(unsigned) const { return m_u8State == eHurt || m_u8State == eOnGroundHurt; }
+    bool IsHeroLink(unsigned) const;
+    bool IsHeroOnBossGrid(unsigned) const;
+    bool IsBossOrientationXPos(unsigned) const { return m_u32OrientationIndex == 0; }
+    bool IsBossOrientationXNeg(unsigned) const { return m_u32OrientationIndex == 2; }
+    bool IsBossOrientationZPos(unsigned) const { return m_u32OrientationIndex == 3; }
+    bool IsBossOrientationZNeg(unsigned) const { return m_u32OrientationIndex == 1; }
+    static constexpr uint32_t c_u32DeadGameState = 240;
+    static constexpr unsigned c_uRiderShift = 6;
+    static constexpr uint32_t c_u32RiderMask = 0x7u << c_uRiderShift;
+    // Animation numbers of the boss's dictionary the hook plays itself.
+    static constexpr uint32_t c_u32AnimDead = 46;
 
     // ---- State machine ----
     void SwitchState(uint8_t a_u8Next, IKTime* a_pTime = nullptr);

@@ -206,6 +206,74 @@ void CKHkR5Boss::SetDefaultState(bool)
     m_fWalkResumeTime = 0.0f;
 }
 
+int CKHkR5Boss::SetGameState(SApplyGameState const* a_pState)
+{
+    if (!a_pState || a_pState->m_u32Kind != c_u32DeadGameState)
+    {
+        return 0;
+    }
+    if (a_pState->m_u32Value == 0)
+    {
+        SwitchState(eStatic);
+    }
+    else if (a_pState->m_u32Value == 1)
+    {
+        // Dead at once: the current state leaves, Death is entered without its enter step.
+        if (m_pStateFuncs && m_u8State < c_u8StateCount)
+        {
+            (this->*m_pStateFuncs[m_u8State])(nullptr, eEventExit, eDeath);
+        }
+        m_u8State = eDeath;
+        CAnimatedNode* pNode = m_pBossNode && m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent)
+                                   ? static_cast<CAnimatedNode*>(m_pBossNode)
+                                   : nullptr;
+        // A dictionary too short for the death pose plays nothing.
+        if (pNode && m_pAnims && m_pAnims->m_ppAnimations && c_u32AnimDead < m_pAnims->m_u32Count)
+        {
+            pNode->SetNextAnimation(m_pAnims->m_ppAnimations[c_u32AnimDead], 0.0f);
+        }
+        m_u32BossFlags &= ~eFlagCameraSystem;
+        m_u32BossFlags |= eFlagSleepBodyVolumes;
+        m_u32Phase = (m_u32Phase & ~c_u32MotionMask) | c_u32MotionDead;
+        SetMovementRequest(c_u32MotionDead);
+    }
+    return 1;
+}
+
+bool CKHkR5Boss::IsHeroLink(unsigned) const
+{
+    bool const bHolding = ((m_u32Phase & c_u32RiderMask) >> c_uRiderShift) == 2;
+    return m_u8State == eHeroLinked || ((m_u8State == eOnGroundHurt || m_u8State == eWakeUp) && bHolding);
+}
+
+bool CKHkR5Boss::IsHeroOnBossGrid(unsigned) const
+{
+    CVector3 vLeader;
+    CPFCellIndex cell;
+    return GetLeaderPosition(vLeader) && m_pGrid && m_pGrid->FindIndexFromVector(vLeader, cell);
+}
+
+int CKHkR5Boss::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
+{
+    CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType);
+    if (!pInfo)
+    {
+        return 1;
+    }
+    switch (pInfo->m_u32AccessorId)
+    {
+    case 100: pInfo->Offer<&CKHkR5Boss::GetCurrentLifePoint>(); return 0;
+    case 101: pInfo->Offer<&CKHkR5Boss::IsHurt>(); return 0;
+    case 102: pInfo->Offer<&CKHkR5Boss::IsHeroLink>(); return 0;
+    case 103: pInfo->Offer<&CKHkR5Boss::IsHeroOnBossGrid>(); return 0;
+    case 104: pInfo->Offer<&CKHkR5Boss::IsBossOrientationXPos>(); return 0;
+    case 105: pInfo->Offer<&CKHkR5Boss::IsBossOrientationXNeg>(); return 0;
+    case 106: pInfo->Offer<&CKHkR5Boss::IsBossOrientationZPos>(); return 0;
+    case 107: pInfo->Offer<&CKHkR5Boss::IsBossOrientationZNeg>(); return 0;
+    default: return 1;
+    }
+}
+
 unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
 {
     switch (a_u16Message)

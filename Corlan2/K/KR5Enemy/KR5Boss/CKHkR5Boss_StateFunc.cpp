@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "K/KCore/IKTime.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 
 CKHkR5Boss::TStateFunc const CKHkR5Boss::m_aStateFuncs[c_u8StateCount] = {
@@ -124,6 +127,10 @@ void CKHkR5Boss::Update(IKTime* a_pTime)
     }
     if (GetMotion() == c_u32MotionDead)
     {
+        if (m_apGlowNodes[1])
+        {
+            m_apGlowNodes[1]->m_ui32Flags |= CSGLeaf::eFlagHidden;
+        }
         return;
     }
     UpdateCamera(a_pTime);
@@ -140,6 +147,12 @@ void CKHkR5Boss::Update(IKTime* a_pTime)
     UpdateHitPoint(a_pTime);
     UpdateHerosState(a_pTime);
     UpdateLever(a_pTime);
+    // The boss's animations advance here and nowhere else.
+    if (!(m_u32BossFlags & eFlagAnimationFrozen) && a_pTime && m_pBossNode &&
+        m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent))
+    {
+        static_cast<CAnimatedNode*>(m_pBossNode)->m_fTime += a_pTime->GetDelta(IKTime::eGame);
+    }
     UpdateFX(a_pTime);
     UpdateGeneralSounds(a_pTime);
     UpdateDodgeHero(a_pTime);

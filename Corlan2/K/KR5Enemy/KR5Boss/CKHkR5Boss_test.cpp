@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
 namespace
 {
@@ -355,5 +357,93 @@ TEST(CKHkR5Boss, LevelLogicMessagesAndBadValues)
     EXPECT_EQ(boss.m_pRider, nullptr);
     EXPECT_EQ(boss.m_i16SequenceIndex, 0);
     EXPECT_EQ(boss.m_fWalkResumeTime, 0.0f);
+}
+
+TEST(CKHkR5Boss, InfoOffersTheLifePointsAndTheConditions)
+{
+    CKHkR5Boss boss;
+    boss.m_u8LifePoints = 4;
+    boss.m_u32OrientationIndex = 1;
+    boss.m_u8State = CKHkR5Boss::eOnGroundHurt;
+    struct SRow
+    {
+        uint32_t m_u32Id;
+        uint32_t m_u32Kind;
+        int32_t m_i32Value;  // the life points, or the condition
+    };
+    SRow const aRows[] = {
+        {100, 1, 4}, {101, 0, 1}, {102, 0, 0}, {103, 0, 0}, {104, 0, 0}, {105, 0, 0}, {106, 0, 0}, {107, 0, 1},
+    };
+    for (SRow const& r : aRows)
+    {
+        CKAccessorPointerInfoData info(r.m_u32Id);
+        ASSERT_EQ(boss.GetInfo(&info, eGetInfoAccessor), 0) << r.m_u32Id;
+        ASSERT_NE(info.m_pfAccessor, nullptr) << r.m_u32Id;
+        EXPECT_EQ(info.m_u32Result, r.m_u32Kind) << r.m_u32Id;
+        UKValue const value = info.m_pfAccessor(&boss, 0);
+        EXPECT_EQ(r.m_u32Kind == 1 ? value.m_i32 : int32_t(value.m_au8[0]), r.m_i32Value) << r.m_u32Id;
+    }
+    for (uint32_t u32Id : {99u, 108u})
+    {
+        CKAccessorPointerInfoData info(u32Id);
+        EXPECT_EQ(boss.GetInfo(&info, eGetInfoAccessor), 1) << u32Id;
+    }
+    // Holding on while lying counts as linked.
+    boss.m_u32Phase = 2u << CKHkR5Boss::c_uRiderShift;
+    EXPECT_TRUE(boss.IsHeroLink(0));
+    boss.m_u8State = CKHkR5Boss::eHurt;
+    EXPECT_FALSE(boss.IsHeroLink(0));
+}
+
+TEST(CKHkR5Boss, TheSavedOutcomePutsTheBossInStaticOrDeadAtOnce)
+{
+    struct SRow
+    {
+        uint32_t m_u32Kind, m_u32Value;
+        int m_iAnswer;
+        uint8_t m_u8State;
+        char const* m_szLog;
+        uint32_t m_u32Motion, m_u32Movement;
+    };
+    SRow const aRows[] = {
+        {239, 1, 0, CKHkR5Boss::eOrientation, "", 0, 0},
+        {240, 0, 1, CKHkR5Boss::eStatic, "1:exit:0 0:enter:1 ", 0, 0},
+        {240, 1, 1, CKHkR5Boss::eDeath, "1:exit:19 ", 7, 7},
+        {240, 2, 1, CKHkR5Boss::eOrientation, "", 0, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        CLoggingBoss boss;
+        boss.SetDefaultState(false);
+        boss.m_u8State = CKHkR5Boss::eOrientation;
+        SApplyGameState const state{r.m_u32Kind, r.m_u32Value};
+        EXPECT_EQ(boss.SetGameState(&state), r.m_iAnswer) << r.m_u32Kind << " " << r.m_u32Value;
+        EXPECT_EQ(boss.m_u8State, r.m_u8State) << r.m_u32Value;
+        EXPECT_EQ(boss.m_Log, r.m_szLog) << r.m_u32Value;
+        EXPECT_EQ(boss.GetMotion(), r.m_u32Motion) << r.m_u32Value;
+        EXPECT_EQ(boss.GetMovementRequest(), r.m_u32Movement) << r.m_u32Value;
+        bool const bDead = r.m_u32Motion == CKHkR5Boss::c_u32MotionDead;
+        EXPECT_EQ((boss.m_u32BossFlags & CKHkR5Boss::eFlagCameraSystem) == 0, bDead) << r.m_u32Value;
+    }
+}
+
+TEST(CKHkR5Boss, ADeadBossOnlyHidesItsWeakPointGlow)
+{
+    CKTestWorld world;
+    CLoggingBoss boss;
+    CSGLeaf aGlows[2];
+    boss.m_apGlowNodes[0] = &aGlows[0];
+    boss.m_apGlowNodes[1] = &aGlows[1];
+    boss.SwitchState(CKHkR5Boss::eStatic);
+    boss.m_Log.clear();
+    boss.Update(nullptr);
+    EXPECT_FALSE(aGlows[1].IsHidden());
+    EXPECT_NE(boss.m_Log, "");
+    boss.m_Log.clear();
+    boss.m_u32Phase = CKHkR5Boss::c_u32MotionDead;
+    boss.Update(nullptr);
+    EXPECT_TRUE(aGlows[1].IsHidden());
+    EXPECT_FALSE(aGlows[0].IsHidden());
+    EXPECT_EQ(boss.m_Log, "");
 }
 }  // namespace
