@@ -42,6 +42,7 @@ public:
     static constexpr unsigned c_uClassType = 2;
     static constexpr unsigned c_uClassID = 254;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 16258
+    static constexpr unsigned c_uKindIdent = c_uIdent;  // what the boss group takes
     static constexpr uint8_t c_u8NoState = 255;
     static constexpr uint8_t c_u8StateCount = 21;
     static constexpr unsigned c_uBodyVolumes = 15;
