@@ -8,6 +8,7 @@
 
 #include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Commun/K/KHero/KHeroData.h"
+#include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "K/KBasic/CSmoothedValue.h"
@@ -143,6 +144,14 @@ public:
     void SwitchState(uint8_t a_u8Next, IKTime* a_pTime = nullptr);
     uint8_t ReturnNextAttackState() const;
     uint8_t ReturnNextMovementState() const;
+
+    // Filled for a hero the boss hit (message 0x0C32): the impulse, the boss's
+    // position and the damage; nothing for a hero that jumped over the current
+    // shock wave high enough (the height kept with the wave).
+    void AnswerHeroHit(SHeroHitProperties& a_rHit) const;
+    void SetActiveBossCameraSystem(bool a_bOn);
+    // The orientation index from the boss node's at row, when it lies along an axis.
+    void TakeOrientationFromNode();
 
     // ---- Orientation ----
     void SetOrientation(float a_fDegrees);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "K/KBasic/KVector3Ops.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/KGlobal.h"
@@ -274,10 +276,109 @@ int CKHkR5Boss::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
     }
 }
 
+void CKHkR5Boss::AnswerHeroHit(SHeroHitProperties& a_rHit) const
+{
+    CVector3 vRight, vAt, vPosition;
+    GetBossFrame(vRight, vAt, vPosition);
+    a_rHit.m_vHitPosition = vPosition;
+    bool bJumpedOver = false;
+    IKBoundingVolume const* pWave = m_pCurrentShockWave ? m_pCurrentShockWave->m_Sphere.m_pVolume : nullptr;
+    if (a_rHit.m_pVolume && a_rHit.m_pVolume->GetClassID() == 6 && a_rHit.m_pVolume == pWave && a_rHit.m_pHero &&
+        a_rHit.m_pHero->ExtIsJumping())
+    {
+        float const fHeight = a_rHit.m_pHero->ExtGetPos().y - a_rHit.m_pHero->ExtGetPosOnGround().y;
+        bJumpedOver = fHeight >= m_fCurrentShockWaveJumpOver;
+    }
+    if (bJumpedOver)
+    {
+        a_rHit.m_afValues[0] = a_rHit.m_afValues[1] = a_rHit.m_afValues[2] = 0.0f;
+        a_rHit.m_u8Byte0 = 0;
+        return;
+    }
+    a_rHit.m_afValues[0] = m_HeroImpulse.m_fHorizontalSpeed;
+    a_rHit.m_afValues[1] = m_HeroImpulse.m_fVerticalSpeed;
+    a_rHit.m_afValues[2] = m_HeroImpulse.m_fDeceleration;
+    a_rHit.m_u8Byte0 = m_u8Damage;
+}
+
+void CKHkR5Boss::SetActiveBossCameraSystem(bool a_bOn)
+{
+    m_u32SelectedCamera = 0;
+    if (a_bOn)
+    {
+        m_u32BossFlags |= eFlagCameraSystem;
+    }
+    else
+    {
+        m_u32BossFlags &= ~eFlagCameraSystem;
+    }
+}
+
+void CKHkR5Boss::TakeOrientationFromNode()
+{
+    CVector3 vRight, vAt, vPosition;
+    GetBossFrame(vRight, vAt, vPosition);
+    if (std::fabs(vAt.z) > 0.9f)
+    {
+        m_u32OrientationIndex = vAt.z > 0.0f ? 3 : 1;
+    }
+    else if (std::fabs(vAt.x) > 0.9f)
+    {
+        m_u32OrientationIndex = vAt.x > 0.0f ? 0 : 2;
+    }
+}
+
 unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
 {
     switch (a_u16Message)
     {
+    case 0x0C32:
+        if (a_pData)
+        {
+            AnswerHeroHit(*static_cast<SHeroHitProperties*>(a_pData));
+        }
+        return 0;
+    case 0x1301:
+        if (a_pData)
+        {
+            SetActiveBossCameraSystem(*static_cast<uint8_t const*>(a_pData) != 0);
+        }
+        return 0;
+    case 0x1302:
+        if (a_pData)
+        {
+            int32_t i32Value;
+            std::memcpy(&i32Value, a_pData, sizeof i32Value);
+            CVector3 vRight, vAt, vPosition;
+            GetBossFrame(vRight, vAt, vPosition);
+            if (i32Value == 1)
+            {
+                CAnimatedNode const* pNode = m_pBossNode && m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent)
+                                                 ? static_cast<CAnimatedNode const*>(m_pBossNode)
+                                                 : nullptr;
+                m_fWalkResumeTime = pNode ? pNode->m_fTime : 0.0f;
+                SwitchState(eMoveFoward);
+                if (m_pGrid)
+                {
+                    m_pGrid->FindIndexFromVector(vPosition, m_BossCell);
+                }
+                m_PreviousBossCell = m_BossCell;
+                m_u32BossFlags |= eFlagLeaderChanged;
+                m_u32Phase = (m_u32Phase & ~c_u32MotionMask) | 1;
+            }
+            else if (i32Value == 0)
+            {
+                SwitchState(eStatic);
+                m_u32Phase &= ~c_u32MotionMask;
+            }
+            TakeOrientationFromNode();
+            if (m_pGrid)
+            {
+                m_pGrid->FindIndexFromVector(vPosition, m_BossCell);
+            }
+            UpdatePF();
+        }
+        return 0;
     case 0x1300:
         // A sequence the boss does not have is ignored: the current one stays.
         if (a_pData)

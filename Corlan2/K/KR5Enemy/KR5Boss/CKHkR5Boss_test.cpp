@@ -446,4 +446,61 @@ TEST(CKHkR5Boss, ADeadBossOnlyHidesItsWeakPointGlow)
     EXPECT_FALSE(aGlows[0].IsHidden());
     EXPECT_EQ(boss.m_Log, "");
 }
+
+TEST(CKHkR5Boss, WalkingResumesOrStopsOnLevelLogicsWord)
+{
+    CTestArena arena(kr5boss::OpenRows(4, 4), {1});
+    struct SRow
+    {
+        int32_t m_i32Value;
+        uint8_t m_u8State;
+        uint32_t m_u32Motion;
+        bool m_bLeaderChanged;
+    };
+    SRow const aRows[] = {{1, CKHkR5Boss::eMoveFoward, 1, true}, {0, CKHkR5Boss::eStatic, 0, false},
+                          {2, CKHkR5Boss::eOrientation, 6, false}, {-1, CKHkR5Boss::eOrientation, 6, false}};
+    for (SRow const& r : aRows)
+    {
+        CLoggingBoss boss;
+        boss.m_pGrid = &arena.m_Grid;
+        boss.m_vInitialPosition = arena.m_Grid.GetCenterCell(CPFCellIndex{2, 1});
+        boss.m_u8State = CKHkR5Boss::eOrientation;
+        boss.m_u32Phase = 6;
+        boss.m_u32OrientationIndex = 0;  // the node (none: facing +Z) says otherwise
+        int32_t i32 = r.m_i32Value;
+        EXPECT_EQ(boss.MessageProc(0x1302, &i32), 0u);
+        EXPECT_EQ(boss.m_u8State, r.m_u8State) << r.m_i32Value;
+        EXPECT_EQ(boss.GetMotion(), r.m_u32Motion) << r.m_i32Value;
+        EXPECT_EQ(boss.GetOrientation(), 3u) << r.m_i32Value;
+        EXPECT_EQ(boss.m_BossCell, (CPFCellIndex{2, 1})) << r.m_i32Value;
+        // The leader's cell was never seen: no path is searched, the flag stays.
+        EXPECT_EQ((boss.m_u32BossFlags & CKHkR5Boss::eFlagLeaderChanged) != 0, r.m_bLeaderChanged) << r.m_i32Value;
+    }
+}
+
+TEST(CKHkR5Boss, AHeroHitTakesTheImpulseThePositionAndTheDamage)
+{
+    CKHkR5Boss boss;
+    boss.m_HeroImpulse = {6.0f, 8.0f, 9.0f};
+    boss.m_u8Damage = 2;
+    boss.m_vInitialPosition = CVector3(1.0f, 2.0f, 3.0f);
+    SHeroHitProperties hit;
+    EXPECT_EQ(boss.MessageProc(0x0C32, &hit), 0u);
+    EXPECT_EQ(hit.m_afValues[0], 6.0f);
+    EXPECT_EQ(hit.m_afValues[1], 8.0f);
+    EXPECT_EQ(hit.m_afValues[2], 9.0f);
+    EXPECT_EQ(hit.m_u8Byte0, 2);
+    EXPECT_EQ(hit.m_vHitPosition.z, 3.0f);
+    EXPECT_EQ(boss.MessageProc(0x0C32, nullptr), 0u);
+
+    uint8_t u8On = 0;
+    boss.m_u32BossFlags = CKHkR5Boss::eFlagCameraSystem;
+    boss.m_u32SelectedCamera = 1;
+    EXPECT_EQ(boss.MessageProc(0x1301, &u8On), 0u);
+    EXPECT_EQ(boss.m_u32BossFlags, 0u);
+    EXPECT_EQ(boss.m_u32SelectedCamera, 0u);
+    u8On = 1;
+    boss.MessageProc(0x1301, &u8On);
+    EXPECT_EQ(boss.m_u32BossFlags, CKHkR5Boss::eFlagCameraSystem);
+}
 }  // namespace
