@@ -150,6 +150,13 @@ public:
     // shock wave high enough (the height kept with the wave).
     void AnswerHeroHit(SHeroHitProperties& a_rHit) const;
     void SetActiveBossCameraSystem(bool a_bOn);
+    // The fallen boss's box for the heroes' path finding: min and max of
+    // P − 4R − 4A and P + 2R + 4A in x and z; y from P.y − 4R.y − 4A.y to
+    // P.y + 2R.y + 4A.y as they come.
+    void GetFootprint(CVector3& a_rvMin, CVector3& a_rvMax) const;
+    void SetCurrentBossPositionPFDynamicObstacle(bool a_bOn);
+    void Restart() override;
+    void SectorNowValid() override;
     // The orientation index from the boss node's at row, when it lies along an axis.
     void TakeOrientationFromNode();
 
@@ -352,4 +359,6 @@ public:
 
 private:
     void FreeSequences();
+    // Restart's placing from its step 3 on; a_bRestart for Restart's own differences.
+    void PlaceAtStart(bool a_bRestart);
 };

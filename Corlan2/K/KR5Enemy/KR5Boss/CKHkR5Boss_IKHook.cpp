@@ -9,6 +9,7 @@
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
@@ -20,6 +21,8 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KCore/CGround.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
@@ -311,6 +314,134 @@ void CKHkR5Boss::SetActiveBossCameraSystem(bool a_bOn)
     else
     {
         m_u32BossFlags &= ~eFlagCameraSystem;
+    }
+}
+
+void CKHkR5Boss::GetFootprint(CVector3& a_rvMin, CVector3& a_rvMax) const
+{
+    CVector3 vRight, vAt, vPosition;
+    GetBossFrame(vRight, vAt, vPosition);
+    CVector3 const vBack = KVec::Sub(vPosition, KVec::Add(KVec::Scale(vRight, 4.0f), KVec::Scale(vAt, 4.0f)));
+    CVector3 const vFront = KVec::Add(vPosition, KVec::Add(KVec::Scale(vRight, 2.0f), KVec::Scale(vAt, 4.0f)));
+    a_rvMin = CVector3(std::min(vBack.x, vFront.x), vBack.y, std::min(vBack.z, vFront.z));
+    a_rvMax = CVector3(std::max(vBack.x, vFront.x), vFront.y, std::max(vBack.z, vFront.z));
+}
+
+void CKHkR5Boss::SetCurrentBossPositionPFDynamicObstacle(bool a_bOn)
+{
+    CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    if (!pService)
+    {
+        return;
+    }
+    CVector3 vRight, vAt;
+    CPFPoint point;
+    GetBossFrame(vRight, vAt, point.m_vPosition);
+    if (!pService->UpdateGraphNodeIndex(point))
+    {
+        return;
+    }
+    if (CKPFGraphNode* pNode = pService->GetNode(point.m_i16NodeIndex))
+    {
+        CVector3 vMin, vMax;
+        GetFootprint(vMin, vMax);
+        pNode->m_Area.SetDynamicObstacle(vMin, vMax, a_bOn);
+    }
+}
+
+void CKHkR5Boss::Restart()
+{
+    m_u32SelectedCamera = 0;
+    if (m_u32Flags & eLifeSectorNotLoaded)
+    {
+        return;
+    }
+    SetCurrentBossPositionPFDynamicObstacle(false);
+    PlaceAtStart(true);
+}
+
+void CKHkR5Boss::SectorNowValid()
+{
+    PlaceAtStart(false);
+}
+
+void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
+{
+    if (m_pGrid)
+    {
+        m_vInitialPosition.y = m_pGrid->m_vOrigin.y;
+    }
+    CVector3 vPlace = m_vInitialPosition;
+    if (GetMotion() == c_u32MotionDead)
+    {
+        vPlace = m_vDeathPosition;
+        if (m_pBossNode)
+        {
+            LwMatrix& m = m_pBossNode->LocalMatrix();
+            m.pos = vPlace;
+            m_pBossNode->SetLocalAtWithRespectToUp(m_vDeathFacing, g_unitYVector);
+        }
+        m_u32OrientationIndex = 3;
+        if (m_pGrid)
+        {
+            m_pGrid->FindIndexFromVector(vPlace, m_BossCell);
+        }
+        SetCurrentBossPositionPFDynamicObstacle(true);
+    }
+    else
+    {
+        if (a_bRestart)
+        {
+            SwitchState(eStatic);
+        }
+        else
+        {
+            m_u8State = eStatic;
+        }
+        if (m_pBossNode)
+        {
+            m_pBossNode->SetLocalMatrixToIdentity();
+            m_pBossNode->LocalMatrix().pos = vPlace;
+        }
+        m_u32OrientationIndex = 3;
+        if (m_pGrid)
+        {
+            m_pGrid->FindIndexFromVector(vPlace, m_BossCell);
+        }
+        m_u32BossFlags |= eFlagLeaderChanged;
+        m_u8LifePoints = m_u8InitialLifePoints;
+    }
+    m_PreviousBossCell = m_BossCell;
+    CVector3 vLeader;
+    CPFCellIndex leader;
+    bool const bLeader = GetLeaderPosition(vLeader);
+    if (m_pGrid && bLeader && m_pGrid->FindIndexFromVector(vLeader, leader))
+    {
+        m_LeaderCell = leader;
+    }
+    else if (m_pGrid)
+    {
+        m_pGrid->m_u32PathStatus = CKR5BossGrid::ePathNone;
+    }
+    m_MovingPosition.m_vTarget = m_vInitialPosition;
+    m_MovingPosition.m_vCurrent = m_vInitialPosition;
+    if (m_pTrailNode)
+    {
+        m_pTrailNode->m_ui32Flags |= CSGLeaf::eFlagHidden;
+    }
+    for (CSmoothedFloat32Linear& fade : m_aFades)
+    {
+        fade.m_fCurrent = fade.m_fTarget = 0.0f;
+    }
+    m_aFades[4].m_fCurrent = m_aFades[4].m_fTarget = m_afRayFade[3];
+    m_u32Phase &= ~((0x3u << 9) | (0x3u << 17) | (0x3u << 19) | (0x3u << 21));
+    CKR5BossSequence const* pSequence = GetCurrentSequence();
+    m_fAttackWait = pSequence ? pSequence->m_fAttackWait : 0.0f;
+    m_fProjectileWait = 0.0f;
+    m_fSecondTimer = 0.0f;
+    if (m_pGrid)
+    {
+        m_pGrid->ResetCellProperties();
     }
 }
 

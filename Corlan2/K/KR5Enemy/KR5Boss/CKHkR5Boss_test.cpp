@@ -503,4 +503,81 @@ TEST(CKHkR5Boss, AHeroHitTakesTheImpulseThePositionAndTheDamage)
     boss.MessageProc(0x1301, &u8On);
     EXPECT_EQ(boss.m_u32BossFlags, CKHkR5Boss::eFlagCameraSystem);
 }
+
+TEST(CKHkR5Boss, TheFootprintSpansFourBehindAndAsideAndFourAhead)
+{
+    CKHkR5Boss boss;
+    boss.m_vInitialPosition = CVector3(10.0f, 1.0f, 20.0f);
+    CVector3 vMin, vMax;
+    boss.GetFootprint(vMin, vMax);
+    EXPECT_EQ(vMin.x, 6.0f);
+    EXPECT_EQ(vMax.x, 12.0f);
+    EXPECT_EQ(vMin.z, 16.0f);
+    EXPECT_EQ(vMax.z, 24.0f);
+    EXPECT_EQ(vMin.y, 1.0f);
+    EXPECT_EQ(vMax.y, 1.0f);
+}
+
+TEST(CKHkR5Boss, RestartAndSectorNowValidPutTheBossBackAtItsStart)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        bool m_bRestart;
+        uint32_t m_u32LifeFlags;
+        bool m_bDead;
+        char const* m_szLog;
+        CPFCellIndex m_BossCell;
+        uint8_t m_u8LifePoints;
+        bool m_bPlaced;  // steps 3 on ran
+    };
+    SRow const aRows[] = {
+        {"restart", true, 0, false, "1:exit:0 0:enter:1 ", {1, 2}, 3, true},
+        {"sector valid", false, 0, false, "", {1, 2}, 3, true},
+        {"restart, sector not loaded", true, eLifeSectorNotLoaded, false, "", {255, 255}, 0, false},
+        {"restart dead", true, 0, true, "", {3, 0}, 0, true},
+        {"sector valid dead", false, 0, true, "", {3, 0}, 0, true},
+    };
+    for (SRow const& r : aRows)
+    {
+        CTestArena arena(kr5boss::OpenRows(4, 4), {1, 0}, CVector3(0.0f, 5.0f, 0.0f));
+        CKR5BossSequence sequence;
+        sequence.m_fAttackWait = 2.5f;
+        CKR5BossSequence* apSequences[1] = {&sequence};
+        CLoggingBoss boss;
+        boss.m_pGrid = &arena.m_Grid;
+        boss.m_ppSequences = apSequences;
+        boss.m_u8SequenceCount = 1;
+        boss.m_u8InitialLifePoints = 3;
+        boss.m_vInitialPosition = CVector3(15.0f, 0.0f, 25.0f);
+        boss.m_vDeathPosition = CVector3(35.0f, 5.0f, 5.0f);
+        boss.m_u32Flags = r.m_u32LifeFlags;
+        boss.m_u32SelectedCamera = 1;
+        boss.m_u8State = CKHkR5Boss::eOrientation;
+        boss.m_u32Phase = r.m_bDead ? CKHkR5Boss::c_u32MotionDead : 0;
+        int32_t i32Closed = 1;
+        arena.Cell(0, 0).MessageProc(CKR5BossCell::c_u16MsgSetProperty, &i32Closed);
+        if (r.m_bRestart)
+        {
+            boss.Restart();
+        }
+        else
+        {
+            boss.SectorNowValid();
+        }
+        EXPECT_EQ(boss.m_Log, r.m_szLog) << r.m_szCase;
+        EXPECT_EQ(boss.m_BossCell, r.m_BossCell) << r.m_szCase;
+        EXPECT_EQ(boss.m_u8LifePoints, r.m_u8LifePoints) << r.m_szCase;
+        EXPECT_EQ(boss.m_u32SelectedCamera, r.m_bRestart ? 0u : 1u) << r.m_szCase;
+        uint8_t const u8Expected = r.m_bPlaced && !r.m_bDead ? CKHkR5Boss::eStatic : CKHkR5Boss::eOrientation;
+        EXPECT_EQ(boss.m_u8State, u8Expected) << r.m_szCase;
+        EXPECT_EQ(boss.m_vInitialPosition.y, r.m_bPlaced ? 5.0f : 0.0f) << r.m_szCase;
+        EXPECT_EQ(boss.m_fAttackWait, r.m_bPlaced ? 2.5f : 0.0f) << r.m_szCase;
+        // Level logic's re-labels are undone.
+        EXPECT_EQ(arena.m_Grid.GetCellWord(CPFCellIndex{0, 0}), r.m_bPlaced ? 1u : 0u) << r.m_szCase;
+        EXPECT_EQ(boss.GetOrientation(), 3u) << r.m_szCase;
+        boss.m_ppSequences = nullptr;
+        boss.m_u8SequenceCount = 0;
+    }
+}
 }  // namespace
