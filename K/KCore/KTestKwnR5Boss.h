@@ -7,7 +7,7 @@
 // re-labels level logic may send; an accepted sequence draws on a leader
 // cell that allows every attack; an accepted boss group is put through its
 // hook test and destroyed; an accepted boss hook (no, two or 255 sequences,
-// references of the wrong class) is set up, switched, run for a frame and
+// references of the wrong class) is set up, placed, switched, run and
 // sent level logic's values, good and bad. Included by KTestKwnMalformed.h after
 // KTestKwnPotion.h. Tests only.
 #pragma once
@@ -232,7 +232,18 @@ inline int ReadBossHook(CKwnWorld& a_W, Bytes const& a_Input)
     if (iResult == 1 && boss.PostLoad(eSerializationLevel) == 1)
     {
         boss.SetDefaultState(false);
+        boss.SectorNowValid();
+        boss.Restart();
         boss.SwitchState(CKHkR5Boss::eStatic);
+        boss.Update(nullptr);
+        for (int32_t i32 : {2, -1, 1, 0})
+        {
+            boss.MessageProc(0x1302, &i32);
+        }
+        uint8_t u8Cameras = 1;
+        boss.MessageProc(0x1301, &u8Cameras);
+        SHeroHitProperties hit;
+        boss.MessageProc(0x0C32, &hit);
         boss.Update(nullptr);
         for (int16_t i16 : {int16_t(-1), int16_t(boss.m_u8SequenceCount), int16_t(32767), int16_t(1)})
         {

@@ -150,6 +150,8 @@ public:
     // shock wave high enough (the height kept with the wave).
     void AnswerHeroHit(SHeroHitProperties& a_rHit) const;
     void SetActiveBossCameraSystem(bool a_bOn);
+    // The rider dropped (null); control is given back to it.
+    void ReleaseRider();
     // The fallen boss's box for the heroes' path finding: min and max of
     // P − 4R − 4A and P + 2R + 4A in x and z; y from P.y − 4R.y − 4A.y to
     // P.y + 2R.y + 4A.y as they come.

@@ -459,10 +459,28 @@ void CKHkR5Boss::TakeOrientationFromNode()
     }
 }
 
+void CKHkR5Boss::ReleaseRider()
+{
+    IKHkHero* pFormer = m_pRider;
+    m_pRider = nullptr;
+    if (pFormer)
+    {
+        pFormer->ExtReleaseControl();
+    }
+}
+
 unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
 {
     switch (a_u16Message)
     {
+    case 0x0940:
+        m_u32Phase &= ~c_u32RiderMask;
+        m_u32Request &= ~c_u32RiderMask;
+        ReleaseRider();
+        return 0;
+    case 0x2602:
+        ReleaseRider();
+        return 0;
     case 0x0C32:
         if (a_pData)
         {

@@ -344,6 +344,17 @@ TEST(CKHkR5Boss, LevelLogicMessagesAndBadValues)
     EXPECT_EQ(boss.MessageProc(0x1300, nullptr), 0u);
     EXPECT_EQ(boss.MessageProc(0x1304, &i32Action), 1u);
 
+    // A hero locked by its controller ends the rider link; the player's death leaves it.
+    uint32_t const u32Rider = 2u << CKHkR5Boss::c_uRiderShift;
+    boss.m_u32Phase = u32Rider | 1;
+    boss.m_u32Request = u32Rider | 2;
+    EXPECT_EQ(boss.MessageProc(0x2602, nullptr), 0u);
+    EXPECT_EQ(boss.m_u32Phase, u32Rider | 1);
+    EXPECT_EQ(boss.MessageProc(0x0940, nullptr), 0u);
+    EXPECT_EQ(boss.m_u32Phase, 1u);
+    EXPECT_EQ(boss.m_u32Request, 2u);
+    EXPECT_EQ(boss.m_pRider, nullptr);
+
     boss.m_u32BossFlags = 0;
     boss.m_u32Phase = 5;
     boss.m_u32Request = 0x3F;
