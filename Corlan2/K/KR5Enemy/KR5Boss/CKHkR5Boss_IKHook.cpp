@@ -286,7 +286,8 @@ void CKHkR5Boss::AnswerHeroHit(SHeroHitProperties& a_rHit) const
     a_rHit.m_vHitPosition = vPosition;
     bool bJumpedOver = false;
     IKBoundingVolume const* pWave = m_pCurrentShockWave ? m_pCurrentShockWave->m_Sphere.m_pVolume : nullptr;
-    if (a_rHit.m_pVolume && a_rHit.m_pVolume->GetClassID() == 6 && a_rHit.m_pVolume == pWave && a_rHit.m_pHero &&
+    // The wave's own volume is what tells it apart; its class is the effect pool's sphere.
+    if (a_rHit.m_pVolume && a_rHit.m_pVolume == pWave && a_rHit.m_pHero &&
         a_rHit.m_pHero->ExtIsJumping())
     {
         float const fHeight = a_rHit.m_pHero->ExtGetPos().y - a_rHit.m_pHero->ExtGetPosOnGround().y;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "Commun/K/KHero/KTestHero.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
@@ -590,5 +591,51 @@ TEST(CKHkR5Boss, RestartAndSectorNowValidPutTheBossBackAtItsStart)
         boss.m_ppSequences = nullptr;
         boss.m_u8SequenceCount = 0;
     }
+}
+
+TEST(CKHkR5Boss, AHeroJumpingHighEnoughOverTheCurrentWaveIsNotHit)
+{
+    CKTestWorld world;
+    CKDynamicBoundingSphere waveVolume;
+    CKDynamicBoundingSphere otherVolume;
+    CKShockWaveNodeFx wave;
+    wave.m_Sphere.m_pVolume = &waveVolume;
+    struct SRow
+    {
+        char const* m_szCase;
+        IKBoundingVolume* m_pVolume;
+        bool m_bJumping;
+        float m_fHeight;
+        bool m_bHit;
+    };
+    SRow const aRows[] = {
+        {"over the wave", &waveVolume, true, 3.0f, false},
+        {"exactly the height", &waveVolume, true, 2.5f, false},
+        {"too low", &waveVolume, true, 2.0f, true},
+        {"not jumping", &waveVolume, false, 3.0f, true},
+        {"another volume", &otherVolume, true, 3.0f, true},
+    };
+    for (SRow const& r : aRows)
+    {
+        CKHkR5Boss boss;
+        boss.m_HeroImpulse = {6.0f, 8.0f, 9.0f};
+        boss.m_u8Damage = 2;
+        boss.m_pCurrentShockWave = &wave;
+        // The height stays with the wave, whatever state the boss is in by now.
+        boss.m_fCurrentShockWaveJumpOver = 2.5f;
+        boss.m_u8State = CKHkR5Boss::eFury;
+        khero::CTestHero hero;
+        hero.m_vPositionOnGround = CVector3(0.0f, 1.0f, 0.0f);
+        hero.m_vPosition = CVector3(0.0f, 1.0f + r.m_fHeight, 0.0f);
+        hero.m_u32DynamicFlags = r.m_bJumping ? uint32_t(IKHkHero::eDynInAir) : 0u;
+        SHeroHitProperties hit;
+        hit.m_pHero = &hero;
+        hit.m_pVolume = r.m_pVolume;
+        EXPECT_EQ(boss.MessageProc(0x0C32, &hit), 0u);
+        EXPECT_EQ(hit.m_afValues[0], r.m_bHit ? 6.0f : 0.0f) << r.m_szCase;
+        EXPECT_EQ(hit.m_afValues[1], r.m_bHit ? 8.0f : 0.0f) << r.m_szCase;
+        EXPECT_EQ(hit.m_u8Byte0, r.m_bHit ? 2 : 0) << r.m_szCase;
+    }
+    wave.m_Sphere.m_pVolume = nullptr;
 }
 }  // namespace
