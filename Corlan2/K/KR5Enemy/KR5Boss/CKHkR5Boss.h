@@ -150,6 +150,9 @@ public:
     // shock wave high enough (the height kept with the wave).
     void AnswerHeroHit(SHeroHitProperties& a_rHit) const;
     void SetActiveBossCameraSystem(bool a_bOn);
+    // The body volumes' property bits: 0 strikes on (volumes 8 to 13 get 0x100,
+    // lose 0x200), 1 the reverse, 2 all 15 get 0x40, 3 all 15 lose it.
+    void SetBVConfig(eR5BVConfig a_eConfig);
     // The rider dropped (null); control is given back to it.
     void ReleaseRider();
     // The fallen boss's box for the heroes' path finding: min and max of

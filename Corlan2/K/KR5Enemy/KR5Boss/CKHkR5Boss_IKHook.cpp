@@ -460,6 +460,34 @@ void CKHkR5Boss::TakeOrientationFromNode()
     }
 }
 
+void CKHkR5Boss::SetBVConfig(eR5BVConfig a_eConfig)
+{
+    constexpr uint16_t c_u16Strike = 0x100;
+    constexpr uint16_t c_u16NoStrike = 0x200;
+    constexpr uint16_t c_u16Touch = 0x40;
+    for (unsigned i = 0; i < c_uBodyVolumes; ++i)
+    {
+        IKBoundingVolume* pVolume = m_apBodyVolumes[i];
+        if (!pVolume)
+        {
+            continue;
+        }
+        uint16_t& rBits = pVolume->m_ui16BVProperties;
+        bool const bStriking = i >= 8 && i <= 13;
+        switch (a_eConfig)
+        {
+        case eBVStrikeOn:
+            rBits = bStriking ? uint16_t((rBits | c_u16Strike) & ~c_u16NoStrike) : rBits;
+            break;
+        case eBVStrikeOff:
+            rBits = bStriking ? uint16_t((rBits | c_u16NoStrike) & ~c_u16Strike) : rBits;
+            break;
+        case eBVAllTouch: rBits = uint16_t(rBits | c_u16Touch); break;
+        case eBVAllNoTouch: rBits = uint16_t(rBits & ~c_u16Touch); break;
+        }
+    }
+}
+
 void CKHkR5Boss::ReleaseRider()
 {
     IKHkHero* pFormer = m_pRider;
@@ -520,6 +548,7 @@ unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
             {
                 SwitchState(eStatic);
                 m_u32Phase &= ~c_u32MotionMask;
+                SetBVConfig(eBVAllNoTouch);
             }
             TakeOrientationFromNode();
             if (m_pGrid)

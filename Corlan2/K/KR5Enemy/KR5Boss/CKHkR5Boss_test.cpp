@@ -638,4 +638,37 @@ TEST(CKHkR5Boss, AHeroJumpingHighEnoughOverTheCurrentWaveIsNotHit)
     }
     wave.m_Sphere.m_pVolume = nullptr;
 }
+
+TEST(CKHkR5Boss, VolumeConfigurationsSetTheStrikeAndTouchBits)
+{
+    CKTestWorld world;
+    CKBoundingSphere aVolumes[CKHkR5Boss::c_uBodyVolumes];
+    CKHkR5Boss boss;
+    for (unsigned i = 0; i < CKHkR5Boss::c_uBodyVolumes; ++i)
+    {
+        boss.m_apBodyVolumes[i] = &aVolumes[i];
+    }
+    boss.m_apBodyVolumes[14] = nullptr;  // a missing volume is skipped
+    struct SRow
+    {
+        CKHkR5Boss::eR5BVConfig m_eConfig;
+        uint16_t m_u16Foot;    // volume 0 afterwards
+        uint16_t m_u16Strike;  // volume 8 afterwards
+    };
+    SRow const aRows[] = {
+        {CKHkR5Boss::eBVStrikeOn, 0x000, 0x100},
+        {CKHkR5Boss::eBVStrikeOff, 0x000, 0x200},
+        {CKHkR5Boss::eBVAllTouch, 0x040, 0x240},
+        {CKHkR5Boss::eBVStrikeOn, 0x040, 0x140},
+        {CKHkR5Boss::eBVAllNoTouch, 0x000, 0x100},
+    };
+    for (SRow const& r : aRows)
+    {
+        boss.SetBVConfig(r.m_eConfig);
+        EXPECT_EQ(aVolumes[0].m_ui16BVProperties, r.m_u16Foot) << r.m_eConfig;
+        EXPECT_EQ(aVolumes[8].m_ui16BVProperties, r.m_u16Strike) << r.m_eConfig;
+        EXPECT_EQ(aVolumes[13].m_ui16BVProperties, r.m_u16Strike) << r.m_eConfig;
+        EXPECT_EQ(aVolumes[14].m_ui16BVProperties, 0) << r.m_eConfig;
+    }
+}
 }  // namespace
