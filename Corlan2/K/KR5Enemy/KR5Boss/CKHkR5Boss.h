@@ -160,8 +160,11 @@ public:
     // P.y + 2R.y + 4A.y as they come.
     void GetFootprint(CVector3& a_rvMin, CVector3& a_rvMax) const;
     void SetCurrentBossPositionPFDynamicObstacle(bool a_bOn);
+    void Start() override;  // camera A selected
+    void Stop() override;   // the rider dropped
     void Restart() override;
     void SectorNowValid() override;
+    void ForceStateToHurt() { SwitchState(eHurt); }  // the game manager's hurt cheat
     // The orientation index from the boss node's at row, when it lies along an axis.
     void TakeOrientationFromNode();
 

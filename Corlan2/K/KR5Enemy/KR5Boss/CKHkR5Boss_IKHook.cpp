@@ -350,6 +350,18 @@ void CKHkR5Boss::SetCurrentBossPositionPFDynamicObstacle(bool a_bOn)
     }
 }
 
+void CKHkR5Boss::Start()
+{
+    IKHook::Start();
+    m_u32SelectedCamera = 0;
+}
+
+void CKHkR5Boss::Stop()
+{
+    IKHook::Stop();
+    m_pRider = nullptr;
+}
+
 void CKHkR5Boss::Restart()
 {
     m_u32SelectedCamera = 0;

@@ -238,6 +238,11 @@ TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
     boss.SwitchState(CKHkR5Boss::eOrientation);
     EXPECT_EQ(boss.m_Log, "0:exit:1 1:enter:0 ");
     boss.m_Log.clear();
+    boss.ForceStateToHurt();  // no time passed: enter and exit must not need it
+    EXPECT_EQ(boss.m_Log, "1:exit:11 ");
+    EXPECT_EQ(boss.m_u8State, CKHkR5Boss::eHurt);
+    boss.SwitchState(CKHkR5Boss::eOrientation);
+    boss.m_Log.clear();
     boss.SwitchState(CKHkR5Boss::c_u8NoState);
     EXPECT_EQ(boss.m_Log, "1:exit:255 ");
     EXPECT_EQ(boss.m_u8State, 255);
@@ -354,6 +359,13 @@ TEST(CKHkR5Boss, LevelLogicMessagesAndBadValues)
     EXPECT_EQ(boss.MessageProc(0x0940, nullptr), 0u);
     EXPECT_EQ(boss.m_u32Phase, 1u);
     EXPECT_EQ(boss.m_u32Request, 2u);
+    EXPECT_EQ(boss.m_pRider, nullptr);
+
+    boss.m_u32SelectedCamera = 1;
+    boss.Start();
+    EXPECT_EQ(boss.m_u32SelectedCamera, 0u);
+    boss.m_pRider = reinterpret_cast<IKHkHero*>(&boss);  // dropped, never called
+    boss.Stop();
     EXPECT_EQ(boss.m_pRider, nullptr);
 
     boss.m_u32BossFlags = 0;
