@@ -3106,6 +3106,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"boss cell", BossCellSeeds, ReadBossCell},
         {"boss sequence", BossSequenceSeeds, ReadBossSequence},
         {"boss group", BossGroupSeeds, ReadBossGroup},
+        {"boss hook", BossHookSeeds, ReadBossHook},
         // The game's enemy, enemy component and enemy group.
         {"game enemy", R5EnemySeeds, ReadR5Enemy},
         {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},

@@ -6,7 +6,9 @@
 // tests and searches between its corners; an accepted cell takes the
 // re-labels level logic may send; an accepted sequence draws on a leader
 // cell that allows every attack; an accepted boss group is put through its
-// hook test and destroyed. Included by KTestKwnMalformed.h after
+// hook test and destroyed; an accepted boss hook (no, two or 255 sequences,
+// references of the wrong class) is set up, placed, switched, run and
+// sent level logic's values, good and bad. Included by KTestKwnMalformed.h after
 // KTestKwnPotion.h. Tests only.
 #pragma once
 
@@ -14,6 +16,7 @@
 
 #include "Commun/K/KHero/KTestHero.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossCell.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
@@ -191,6 +194,71 @@ inline int ReadBossGroup(CKwnWorld& a_W, Bytes const& a_Input)
         group.IsHookInGroup(nullptr);
     }
     group.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BossHookSeeds(CKwnWorld&)
+{
+    SKwnBossArena o;
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Count : {uint8_t(0), uint8_t(2), uint8_t(255)})
+    {
+        std::vector<CKR5BossSequence*> sequences(u8Count, nullptr);
+        if (u8Count == 2)
+        {
+            // A cell where a sequence goes: of the wrong class.
+            sequences[1] = reinterpret_cast<CKR5BossSequence*>(&o.m_aCells[0]);
+        }
+        CKHkR5Boss boss;
+        kr5boss::GiveShockWaveKeys(boss);
+        boss.m_pGrid = &o.m_Grid;
+        boss.m_apCameras[0] = reinterpret_cast<IKCamera*>(&o.m_NotACell);
+        boss.m_u8SequenceCount = u8Count;
+        boss.m_ppSequences = sequences.data();
+        boss.m_u8InitialLifePoints = 3;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kr5boss::WriteBoss(f, boss); }));
+        boss.m_ppSequences = nullptr;
+        boss.m_u8SequenceCount = 0;
+    }
+    return seeds;
+}
+
+inline int ReadBossHook(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnBossArena o;
+    CKHkR5Boss boss;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return boss.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && boss.PostLoad(eSerializationLevel) == 1)
+    {
+        boss.SetDefaultState(false);
+        boss.SectorNowValid();
+        boss.Restart();
+        boss.SwitchState(CKHkR5Boss::eStatic);
+        boss.Update(nullptr);
+        for (int32_t i32 : {2, -1, 1, 0})
+        {
+            boss.MessageProc(0x1302, &i32);
+        }
+        uint8_t u8Cameras = 1;
+        boss.MessageProc(0x1301, &u8Cameras);
+        SHeroHitProperties hit;
+        boss.MessageProc(0x0C32, &hit);
+        boss.Update(nullptr);
+        for (int16_t i16 : {int16_t(-1), int16_t(boss.m_u8SequenceCount), int16_t(32767), int16_t(1)})
+        {
+            boss.MessageProc(0x1300, &i16);
+        }
+        boss.GetCurrentSequence();
+        uint8_t u8Freeze = 0xFF;
+        boss.MessageProc(0x1303, &u8Freeze);
+        boss.ReturnNextAttackState();
+        boss.ReturnNextMovementState();
+        int32_t i32Action = 0;
+        boss.MessageProc(0x2603, &i32Action);
+        boss.SetOrientation(-90.0f);
+    }
+    boss.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

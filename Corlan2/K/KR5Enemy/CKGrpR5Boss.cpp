@@ -3,7 +3,7 @@
 
 int CKGrpR5Boss::PostLoad(ESerializationType a_eType)
 {
-    if (IKGroup<IKHook>::PostLoad(a_eType) != 1)
+    if (IKGroup<CKHkR5Boss>::PostLoad(a_eType) != 1)
     {
         return 0;
     }

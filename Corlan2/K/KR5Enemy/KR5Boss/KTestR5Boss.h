@@ -4,8 +4,20 @@
 
 #include <cstring>
 
+#include "Commun/K/KHero/KTestHero.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "K/KCore/CGround.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServiceProjectiles/IKProjectileType.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace kr5boss
 {
@@ -47,5 +59,73 @@ inline bool WriteSequence(IKFile* a_pFile, CKR5BossSequence const& a_S)
 {
     std::vector<uint8_t> const bytes = SequenceRecord(a_S);
     return a_pFile->Write(bytes.data(), unsigned(bytes.size())) == bytes.size();
+}
+
+// Shock-wave curves are written only with a key: one each.
+inline void GiveShockWaveKeys(CKHkR5Boss& a_B)
+{
+    float const afKey[] = {0.0f, 1.0f};
+    for (CKShockWaveFxData& wave : a_B.m_aShockWaves)
+    {
+        wave.m_Radius.SetKeys(afKey, 1);
+        wave.m_Height.SetKeys(afKey, 1);
+        wave.m_Alpha.SetKeys(afKey, 1);
+    }
+}
+
+// The boss record after the hook's basics, from the fields of a_B (the
+// trigger starters written empty, the effect data by their own Save).
+inline bool WriteBoss(IKFile* a_pFile, CKHkR5Boss& a_B)
+{
+    auto Put = [a_pFile](auto const& a_Value) { return a_pFile->Write(&a_Value, sizeof a_Value) == sizeof a_Value; };
+    auto Refs = [a_pFile](auto const& a_apRun) {
+        bool bOk = true;
+        for (auto* p : a_apRun)
+        {
+            bOk = bOk && KWriteReference(a_pFile, p);
+        }
+        return bOk;
+    };
+    auto Saves = [a_pFile](auto& a_aData) {
+        bool bOk = true;
+        for (auto& d : a_aData)
+        {
+            bOk = bOk && d.Save(a_pFile, eSerializationLevel);
+        }
+        return bOk;
+    };
+    auto Ref = [a_pFile](IKSerializable* p) { return KWriteReference(a_pFile, p); };
+    bool bOk = khero::WriteHookBasics(a_pFile, nullptr);
+    bOk = bOk && Ref(a_B.m_pSounds) && Ref(a_B.m_pAnims) && Refs(a_B.m_apRiderAnims) && Ref(a_B.m_pWeakPointAnims) &&
+          Ref(a_B.m_pLeverAnims) && Refs(a_B.m_apSpecialVolumes) && Refs(a_B.m_apBodyVolumes) &&
+          Refs(a_B.m_apHotSpots) && Refs(a_B.m_apCollisionMeshes) && Ref(a_B.m_pBossNode) &&
+          Ref(a_B.m_pWeakPointNode) && Ref(a_B.m_pTrailNode) && Ref(a_B.m_pLeverNode) &&
+          Ref(a_B.m_pLeverEffectNode) && Ref(a_B.m_pHitPointEffectNode) && Ref(a_B.m_pRayNode) &&
+          Ref(a_B.m_pGrid) && Refs(a_B.m_apProjectileTypes) && Ref(a_B.m_pShadow) && Refs(a_B.m_apParticles) &&
+          Refs(a_B.m_apGlowNodes) && Refs(a_B.m_apCameras) && Put(a_B.m_afCameraDistances);
+    for (int i = 0; i < 8; ++i)
+    {
+        bOk = bOk && Put(uint32_t(0));
+    }
+    bOk = bOk && Put(a_B.m_vInitialPosition.x) && Put(a_B.m_vInitialPosition.y) && Put(a_B.m_vInitialPosition.z) &&
+          Put(a_B.m_fWalkSpeed) && Put(a_B.m_fUsableDistance) && Put(a_B.m_fMountHeight) &&
+          Put(a_B.m_fMountDuration) && Put(a_B.m_HeroImpulse) && Put(a_B.m_afTimings) &&
+          Put(a_B.m_afVibrationDurations) && Put(a_B.m_au8VibrationIntensities) && Put(a_B.m_fVibrationDistance) &&
+          Put(a_B.m_afAttackRanges) && Put(a_B.m_fFootstepPitch) && Put(a_B.m_fFootstepSpread) &&
+          Put(a_B.m_u8Damage) && Put(a_B.m_u8InitialLifePoints) && Put(a_B.m_u8SequenceCount);
+    for (uint8_t i = 0; bOk && i < a_B.m_u8SequenceCount; ++i)
+    {
+        bOk = Ref(a_B.m_ppSequences ? a_B.m_ppSequences[i] : nullptr);
+    }
+    return bOk && Saves(a_B.m_aShockWaves) && Put(a_B.m_afJumpOverHeights) && Put(a_B.m_fShockWaveHeight) &&
+           Saves(a_B.m_aQuakes) && a_B.m_ChargeEffect.Save(a_pFile, eSerializationLevel) &&
+           Saves(a_B.m_aExplosions) && a_B.m_Flash.Save(a_pFile, eSerializationLevel) && Saves(a_B.m_aArcs) &&
+           Put(a_B.m_afArcIntervals) && Put(a_B.m_fArcDuration) &&
+           a_B.m_PowerBall.Save(a_pFile, eSerializationLevel) && Put(a_B.m_afQuakeAmplitudes) &&
+           Put(a_B.m_fQuakeDistance) && Put(a_B.m_fWoundTime) && Put(a_B.m_fFootDownDistance) &&
+           Put(a_B.m_fFootUpDistance) && Put(a_B.m_afTrailFade) && Put(a_B.m_u8TrailAlpha) &&
+           Put(a_B.m_afLeverEffectFade) && Put(a_B.m_u8LeverEffectAlpha) && Put(a_B.m_afHitPointEffectFade) &&
+           Put(a_B.m_u8HitPointEffectAlpha) && Put(a_B.m_afRayFade) && Put(a_B.m_u8RayAlpha) &&
+           Put(a_B.m_fDodgeScale) && Put(a_B.m_fDodgeTime) && Put(a_B.m_u32ActionId);
 }
 }  // namespace kr5boss

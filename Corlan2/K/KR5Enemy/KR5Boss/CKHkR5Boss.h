@@ -1,0 +1,372 @@
+// The arena boss: a giant that walks the boss grid cell by cell towards the
+// leading hero and attacks it, driven once per frame by a table of 21 state
+// functions. This file holds its data, its record and its life cycle; the
+// state functions and the per-frame decision live in their own sources.
+#pragma once
+
+#include <cstdint>
+
+#include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
+#include "Commun/K/KHero/KHeroData.h"
+#include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
+#include "K/KBasic/CSmoothedValue.h"
+#include "K/KBasic/CVector3.h"
+#include "K/KCore/CTriggerStarter.h"
+#include "K/KCore/IKHook.h"
+#include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
+#include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+
+class CAnimatedNode;
+class CAnimationDictionary;
+class CKShadowCpnt;
+class CKSoundDictionaryID;
+class CParticlesNodeFx;
+class CSGHotSpot;
+class CSGLeaf;
+class CSGMovable;
+class ICollisionMesh;
+class IKBoundingVolume;
+class IKCamera;
+class IKHkHero;
+class IKProjectileType;
+class IKTime;
+
+class CKHkR5Boss : public IKHook
+{
+public:
+    static constexpr unsigned c_uClassType = 2;
+    static constexpr unsigned c_uClassID = 254;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 16258
+    static constexpr unsigned c_uKindIdent = c_uIdent;  // what the boss group takes
+    static constexpr uint8_t c_u8NoState = 255;
+    static constexpr uint8_t c_u8StateCount = 21;
+    static constexpr unsigned c_uBodyVolumes = 15;
+
+    enum EState : uint8_t
+    {
+        eStatic,
+        eOrientation,
+        eStartMoveFoward,
+        eMoveFoward,
+        eEndMoveFoward,
+        eAttackPunchStandard,
+        eAttackPunchDouble,
+        eAttackPicked,
+        eAttackJump,
+        eAttackProjectilFireball,
+        eAttackProjectilChain,
+        eHurt,
+        eOnGroundHurt,
+        eTouchWall,
+        eFallDown,
+        eHeroLinked,
+        eWakeUp,
+        eHitByHero,
+        eHeroUnlink,
+        eDeath,
+        eFury,
+    };
+    enum EEvent : uint8_t
+    {
+        eEventUpdate,
+        eEventEnter,
+        eEventExit,
+    };
+    enum EFlag : uint32_t
+    {
+        eFlagLeaderChanged = 1u << 0,
+        eFlagCameraSystem = 1u << 9,
+        eFlagAnimationFrozen = 1u << 11,
+        eFlagSleepBodyVolumes = 1u << 16,
+        eFlagFreeze = 1u << 17,
+    };
+    // Phase and request words share one layout.
+    static constexpr uint32_t c_u32MotionMask = 0x7;
+    static constexpr unsigned c_uAttackShift = 3;
+    static constexpr uint32_t c_u32AttackMask = 0x7u << c_uAttackShift;
+    static constexpr uint32_t c_u32MotionDead = 7;
+
+    enum eR5BVConfig : uint32_t
+    {
+        eBVStrikeOn,
+        eBVStrikeOff,
+        eBVAllTouch,
+        eBVAllNoTouch,
+    };
+
+    using TStateFunc = uint8_t (CKHkR5Boss::*)(IKTime*, EEvent, uint8_t);
+
+    CKHkR5Boss();
+    ~CKHkR5Boss() override;
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKHook::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    void Destroy() override;  // the embedded effect data and the sequence array
+    // Type 0: the hook's basic record, then the boss record. 0, with nothing
+    // kept, when the file ends early.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int PostLoad(ESerializationType a_eType) override;
+    void Pause() override {}
+    void Resume() override {}
+    void Update(IKTime* a_pTime) override;
+    unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
+    void SetDefaultState(bool) override;
+    // Kind 240 only: 0 alive in Static, 1 dead at once. 0 for any other kind.
+    int SetGameState(SApplyGameState const* a_pState) override;
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;  // ids 100 to 107
+
+    // ---- Published accessors (the argument is ignored) ----
+    uint32_t GetCurrentLifePoint(unsigned) const { return m_u8LifePoints; }
+    bool IsHurt(unsigned) const { return m_u8State == eHurt || m_u8State == eOnGroundHurt; }
+    bool IsHeroLink(unsigned) const;
+    bool IsHeroOnBossGrid(unsigned) const;
+    bool IsBossOrientationXPos(unsigned) const { return m_u32OrientationIndex == 0; }
+    bool IsBossOrientationXNeg(unsigned) const { return m_u32OrientationIndex == 2; }
+    bool IsBossOrientationZPos(unsigned) const { return m_u32OrientationIndex == 3; }
+    bool IsBossOrientationZNeg(unsigned) const { return m_u32OrientationIndex == 1; }
+    static constexpr uint32_t c_u32DeadGameState = 240;
+    static constexpr unsigned c_uRiderShift = 6;
+    static constexpr uint32_t c_u32RiderMask = 0x7u << c_uRiderShift;
+    // Animation numbers of the boss's dictionary the hook plays itself.
+    static constexpr uint32_t c_u32AnimDead = 46;
+
+    // ---- State machine ----
+    void SwitchState(uint8_t a_u8Next, IKTime* a_pTime = nullptr);
+    uint8_t ReturnNextAttackState() const;
+    uint8_t ReturnNextMovementState() const;
+
+    // Filled for a hero the boss hit (message 0x0C32): the impulse, the boss's
+    // position and the damage; nothing for a hero that jumped over the current
+    // shock wave high enough (the height kept with the wave).
+    void AnswerHeroHit(SHeroHitProperties& a_rHit) const;
+    void SetActiveBossCameraSystem(bool a_bOn);
+    // The body volumes' property bits: 0 strikes on (volumes 8 to 13 get 0x100,
+    // lose 0x200), 1 the reverse, 2 all 15 get 0x40, 3 all 15 lose it.
+    void SetBVConfig(eR5BVConfig a_eConfig);
+    // The rider dropped (null); control is given back to it.
+    void ReleaseRider();
+    // The fallen boss's box for the heroes' path finding: min and max of
+    // P − 4R − 4A and P + 2R + 4A in x and z; y from P.y − 4R.y − 4A.y to
+    // P.y + 2R.y + 4A.y as they come.
+    void GetFootprint(CVector3& a_rvMin, CVector3& a_rvMax) const;
+    void SetCurrentBossPositionPFDynamicObstacle(bool a_bOn);
+    void Start() override;  // camera A selected
+    void Stop() override;   // the rider dropped
+    void Restart() override;
+    void SectorNowValid() override;
+    void ForceStateToHurt() { SwitchState(eHurt); }  // the game manager's hurt cheat
+    // The orientation index from the boss node's at row, when it lies along an axis.
+    void TakeOrientationFromNode();
+
+    // ---- Orientation ----
+    void SetOrientation(float a_fDegrees);
+    uint32_t GetOrientation() const { return m_u32OrientationIndex; }
+
+    uint32_t GetMotion() const { return m_u32Phase & c_u32MotionMask; }
+    uint32_t GetAttackKind() const { return (m_u32Phase & c_u32AttackMask) >> c_uAttackShift; }
+    uint32_t GetMovementRequest() const { return m_u32Request & c_u32MotionMask; }
+    uint32_t GetAttackRequest() const { return (m_u32Request & c_u32AttackMask) >> c_uAttackShift; }
+    void SetMovementRequest(uint32_t a_u32Value) { m_u32Request = (m_u32Request & ~c_u32MotionMask) | (a_u32Value & 7); }
+    void SetAttackRequest(uint32_t a_u32Value)
+    {
+        m_u32Request = (m_u32Request & ~c_u32AttackMask) | ((a_u32Value & 7) << c_uAttackShift);
+    }
+    // The current sequence; null when the index names none.
+    CKR5BossSequence* GetCurrentSequence() const;
+
+    // ---- The 21 states (each filled by the fight; here each stays where it is) ----
+#define K_R5BOSS_STATE(Name) virtual uint8_t UpdateState##Name(IKTime* a_pTime, EEvent a_eEvent, uint8_t a_u8Other);
+    K_R5BOSS_STATE(Static)
+    K_R5BOSS_STATE(Orientation)
+    K_R5BOSS_STATE(StartMoveFoward)
+    K_R5BOSS_STATE(MoveFoward)
+    K_R5BOSS_STATE(EndMoveFoward)
+    K_R5BOSS_STATE(AttackPunchStandard)
+    K_R5BOSS_STATE(AttackPunchDouble)
+    K_R5BOSS_STATE(AttackPicked)
+    K_R5BOSS_STATE(AttackJump)
+    K_R5BOSS_STATE(AttackProjectilFireball)
+    K_R5BOSS_STATE(AttackProjectilChain)
+    K_R5BOSS_STATE(Hurt)
+    K_R5BOSS_STATE(OnGroundHurt)
+    K_R5BOSS_STATE(TouchWall)
+    K_R5BOSS_STATE(FallDown)
+    K_R5BOSS_STATE(HeroLinked)
+    K_R5BOSS_STATE(WakeUp)
+    K_R5BOSS_STATE(HitByHero)
+    K_R5BOSS_STATE(HeroUnlink)
+    K_R5BOSS_STATE(Death)
+    K_R5BOSS_STATE(Fury)
+#undef K_R5BOSS_STATE
+
+    // ---- Steps of the frame filled by the fight ----
+    virtual void UpdateCamera(IKTime*) {}
+    virtual void UpdateBVCollision(IKTime*) {}
+    virtual void UpdateHitPoint(IKTime*) {}
+    virtual void UpdateHerosState(IKTime*) {}
+    virtual void UpdateLever(IKTime*) {}
+    virtual void UpdateFX(IKTime*) {}
+    virtual void UpdateGeneralSounds(IKTime*) {}
+    virtual void UpdateDodgeHero(IKTime*) {}
+
+    // ---- Behaviour: what the boss asks of its states next ----
+    enum EDirection : uint8_t
+    {
+        eFacing = 0,
+        eRightSide = 1,
+        eOtherSide = 2,
+        eBehind = 3,
+        ePathUsedUp = 6,
+        eNoClearAnswer = 7,
+    };
+    virtual void UpdateBehavior(IKTime* a_pTime);
+    bool UpdatePF();
+    CVector3 GetCurrentPFDirection() const;
+    uint8_t GetBossOrientationWithPF() const;
+    uint8_t GetBossOrientationWithoutPF() const;
+    float GetAngleBetweenBossAndLeader(CVector3* a_pDirection = nullptr) const;
+    bool IsLeaderInTargetCone(float a_fCone) const;
+    void ChooseAttackBetweenAll(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell,
+                                IKTime* a_pTime, CVector3 const& a_vU);
+    bool ChooseAlignedAttack(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell, IKTime*);
+    bool ChooseUnAlignedAttack(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell,
+                               IKTime* a_pTime);
+    bool ChooseProjectileAttack(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell, IKTime*);
+    bool IsNextAttackValid(uint32_t a_u32Kind, float a_fD) const;
+    bool IsObstacleBetweenBossAndLeader(CPFCellIndex a_Boss, CPFCellIndex a_Leader, CVector3 const& a_vU) const;
+
+    // The leading hero's position; false, with the zero vector, when there is
+    // no hero group or no leader.
+    virtual bool GetLeaderPosition(CVector3& a_rvPosition) const;
+    // The boss node's right and at rows and position; without a node the
+    // initial position facing +Z.
+    void GetBossFrame(CVector3& a_rvRight, CVector3& a_rvAt, CVector3& a_rvPosition) const;
+
+    static TStateFunc const m_aStateFuncs[c_u8StateCount];
+
+    // ---- Record, in file order ----
+    CKSoundDictionaryID* m_pSounds = nullptr;
+    CAnimationDictionary* m_pAnims = nullptr;
+    CAnimationDictionary* m_apRiderAnims[2] = {};
+    CAnimationDictionary* m_pWeakPointAnims = nullptr;
+    CAnimationDictionary* m_pLeverAnims = nullptr;
+    IKBoundingVolume* m_apSpecialVolumes[4] = {};
+    IKBoundingVolume* m_apBodyVolumes[c_uBodyVolumes] = {};
+    CSGHotSpot* m_apHotSpots[22] = {};
+    ICollisionMesh* m_apCollisionMeshes[2] = {};
+    CSGMovable* m_pBossNode = nullptr;
+    CAnimatedNode* m_pWeakPointNode = nullptr;
+    CSGLeaf* m_pTrailNode = nullptr;
+    CAnimatedNode* m_pLeverNode = nullptr;
+    CSGLeaf* m_pLeverEffectNode = nullptr;
+    CSGLeaf* m_pHitPointEffectNode = nullptr;
+    CSGLeaf* m_pRayNode = nullptr;
+    CKR5BossGrid* m_pGrid = nullptr;
+    IKProjectileType* m_apProjectileTypes[2] = {};
+    CKShadowCpnt* m_pShadow = nullptr;
+    CParticlesNodeFx* m_apParticles[7] = {};
+    CSGLeaf* m_apGlowNodes[2] = {};
+    IKCamera* m_apCameras[2] = {};
+    float m_afCameraDistances[2] = {};
+    CTriggerStarter m_aTriggers[8];
+    CVector3 m_vInitialPosition;
+    float m_fWalkSpeed = 0.0f;
+    float m_fUsableDistance = 0.0f;
+    float m_fMountHeight = 0.0f;
+    float m_fMountDuration = 0.0f;
+    SHeroImpulse m_HeroImpulse{};
+    float m_afTimings[18] = {};
+    float m_afVibrationDurations[6] = {};
+    uint8_t m_au8VibrationIntensities[6] = {};
+    float m_fVibrationDistance = 0.0f;
+    float m_afAttackRanges[3] = {};
+    float m_fFootstepPitch = 0.0f;
+    float m_fFootstepSpread = 0.0f;
+    uint8_t m_u8Damage = 0;
+    uint8_t m_u8InitialLifePoints = 0;
+    uint8_t m_u8SequenceCount = 0;
+    CKR5BossSequence** m_ppSequences = nullptr;
+    CKShockWaveFxData m_aShockWaves[3];
+    float m_afJumpOverHeights[3] = {};
+    float m_fShockWaveHeight = 0.0f;
+    CKCameraQuakeDatas m_aQuakes[6];
+    CKFireBallFxData m_ChargeEffect;
+    CKExplosionFxData m_aExplosions[3];
+    CKFlashFxData m_Flash;
+    CKElectricArcFxData m_aArcs[2];
+    float m_afArcIntervals[2] = {};
+    float m_fArcDuration = 0.0f;
+    CKPowerBallFxData m_PowerBall;
+    float m_afQuakeAmplitudes[6] = {};
+    float m_fQuakeDistance = 0.0f;
+    float m_fWoundTime = 0.0f;
+    float m_fFootDownDistance = 0.0f;
+    float m_fFootUpDistance = 0.0f;
+    float m_afTrailFade[2] = {};
+    uint8_t m_u8TrailAlpha = 0;
+    float m_afLeverEffectFade[3] = {};
+    uint8_t m_u8LeverEffectAlpha = 0;
+    float m_afHitPointEffectFade[3] = {};
+    uint8_t m_u8HitPointEffectAlpha = 0;
+    float m_afRayFade[6] = {};
+    uint8_t m_u8RayAlpha = 0;
+    float m_fDodgeScale = 0.0f;
+    float m_fDodgeTime = 0.0f;
+    uint32_t m_u32ActionId = 0;
+
+    // ---- Running state ----
+    IKHkHero* m_pRider = nullptr;
+    CPFCellIndex m_LeaderCell = CKR5BossGrid::c_NoCell;
+    CPFCellIndex m_BossCell = CKR5BossGrid::c_NoCell;
+    CPFCellIndex m_PreviousBossCell = CKR5BossGrid::c_NoCell;
+    CVector3 m_vDeathPosition;
+    CVector3 m_vDeathFacing{0.0f, 0.0f, 1.0f};
+    CVector3 m_vLandingPoint;
+    CSmoothedCVector3AcceleratedLinear m_MovingPosition;
+    uint32_t m_u32SelectedCamera = 0;
+    float m_fBlendClock = 0.0f;
+    float m_fWalkResumeTime = 0.0f;
+    float m_fAttackSide = 0.0f;
+    float m_fStateTimer = 0.0f;
+    float m_fSecondTimer = 0.0f;
+    float m_fAttackWait = 0.0f;
+    float m_fProjectileWait = 0.0f;
+    uint32_t m_u32ShotsFired = 0;
+    uint32_t m_u32CellsCrossed = 0;
+    float m_fLeaderDistance = 0.0f;
+    CSmoothedFloat32Linear m_Aim;
+    float m_fSweepEnd = 0.0f;
+    CSmoothedFloat32Linear m_Dodge;
+    uint32_t m_u32BossFlags = 0;  // the life's own flags are m_u32Flags
+    uint32_t m_u32Phase = 0;
+    uint32_t m_u32Request = 0;
+    CKShockWaveNodeFx* m_pCurrentShockWave = nullptr;
+    float m_fCurrentShockWaveJumpOver = 0.0f;  // kept with the wave: it may outlive its state
+    CKFireBallNodeFx* m_pCurrentChargeEffect = nullptr;
+    float m_afArcTimers[2] = {};
+    float m_fArcTimer = 0.0f;
+    float m_fLastWound = 0.0f;
+    CSmoothedFloat32Linear m_aFades[5];
+    int16_t m_i16SequenceIndex = 0;
+    int16_t m_i16PathIndex = -1;
+    uint8_t m_u8LifePoints = 0;
+    uint32_t m_u32OrientationIndex = 3;
+    TStateFunc const* m_pStateFuncs = nullptr;
+    uint8_t m_u8State = c_u8NoState;
+    uint8_t m_u8StateCount = c_u8NoState;
+
+private:
+    void FreeSequences();
+    // Restart's placing from its step 3 on; a_bRestart for Restart's own differences.
+    void PlaceAtStart(bool a_bRestart);
+};

@@ -1,0 +1,159 @@
+// The boss's state table and its driver. The state bodies are filled by the
+// fight; until then each state stays where it is.
+#include <cmath>
+
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "K/KCore/IKTime.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+
+CKHkR5Boss::TStateFunc const CKHkR5Boss::m_aStateFuncs[c_u8StateCount] = {
+    &CKHkR5Boss::UpdateStateStatic,
+    &CKHkR5Boss::UpdateStateOrientation,
+    &CKHkR5Boss::UpdateStateStartMoveFoward,
+    &CKHkR5Boss::UpdateStateMoveFoward,
+    &CKHkR5Boss::UpdateStateEndMoveFoward,
+    &CKHkR5Boss::UpdateStateAttackPunchStandard,
+    &CKHkR5Boss::UpdateStateAttackPunchDouble,
+    &CKHkR5Boss::UpdateStateAttackPicked,
+    &CKHkR5Boss::UpdateStateAttackJump,
+    &CKHkR5Boss::UpdateStateAttackProjectilFireball,
+    &CKHkR5Boss::UpdateStateAttackProjectilChain,
+    &CKHkR5Boss::UpdateStateHurt,
+    &CKHkR5Boss::UpdateStateOnGroundHurt,
+    &CKHkR5Boss::UpdateStateTouchWall,
+    &CKHkR5Boss::UpdateStateFallDown,
+    &CKHkR5Boss::UpdateStateHeroLinked,
+    &CKHkR5Boss::UpdateStateWakeUp,
+    &CKHkR5Boss::UpdateStateHitByHero,
+    &CKHkR5Boss::UpdateStateHeroUnlink,
+    &CKHkR5Boss::UpdateStateDeath,
+    &CKHkR5Boss::UpdateStateFury,
+};
+
+#define K_R5BOSS_STUB(Name)                                                    \
+    uint8_t CKHkR5Boss::UpdateState##Name(IKTime*, EEvent, uint8_t)             \
+    {                                                                          \
+        return e##Name;                                                        \
+    }
+K_R5BOSS_STUB(Static)
+K_R5BOSS_STUB(Orientation)
+K_R5BOSS_STUB(StartMoveFoward)
+K_R5BOSS_STUB(MoveFoward)
+K_R5BOSS_STUB(EndMoveFoward)
+K_R5BOSS_STUB(AttackPunchStandard)
+K_R5BOSS_STUB(AttackPunchDouble)
+K_R5BOSS_STUB(AttackPicked)
+K_R5BOSS_STUB(AttackJump)
+K_R5BOSS_STUB(AttackProjectilFireball)
+K_R5BOSS_STUB(AttackProjectilChain)
+K_R5BOSS_STUB(Hurt)
+K_R5BOSS_STUB(OnGroundHurt)
+K_R5BOSS_STUB(TouchWall)
+K_R5BOSS_STUB(FallDown)
+K_R5BOSS_STUB(HeroLinked)
+K_R5BOSS_STUB(WakeUp)
+K_R5BOSS_STUB(HitByHero)
+K_R5BOSS_STUB(HeroUnlink)
+K_R5BOSS_STUB(Death)
+K_R5BOSS_STUB(Fury)
+#undef K_R5BOSS_STUB
+
+void CKHkR5Boss::SwitchState(uint8_t a_u8Next, IKTime* a_pTime)
+{
+    // A table not set up yet (no PostLoad) runs no state function.
+    uint8_t const u8Previous = m_u8State;
+    if (m_pStateFuncs && u8Previous < c_u8StateCount)
+    {
+        (this->*m_pStateFuncs[u8Previous])(a_pTime, eEventExit, a_u8Next);
+    }
+    m_u8State = a_u8Next;
+    if (m_pStateFuncs && a_u8Next < c_u8StateCount)
+    {
+        (this->*m_pStateFuncs[a_u8Next])(a_pTime, eEventEnter, u8Previous);
+    }
+}
+
+uint8_t CKHkR5Boss::ReturnNextAttackState() const
+{
+    uint32_t const u32Attack = GetAttackRequest();
+    if ((m_u32BossFlags & eFlagFreeze) || u32Attack == 0 || u32Attack == 7)
+    {
+        return eStatic;
+    }
+    return uint8_t(4 + u32Attack);
+}
+
+uint8_t CKHkR5Boss::ReturnNextMovementState() const
+{
+    if (m_u32BossFlags & eFlagFreeze)
+    {
+        return eStatic;
+    }
+    switch (GetMovementRequest())
+    {
+    case 1: return eStartMoveFoward;
+    case 2:
+    case 3:
+    case 4: return eOrientation;
+    default: return eStatic;
+    }
+}
+
+void CKHkR5Boss::SetOrientation(float a_fDegrees)
+{
+    int const iAngle = int(a_fDegrees);
+    uint32_t u32Step;
+    switch (iAngle)
+    {
+    case 90: u32Step = 1; break;
+    case -90: u32Step = 3; break;
+    case 180: u32Step = 2; break;
+    default: return;
+    }
+    if (m_pBossNode)
+    {
+        m_pBossNode->LocalRotate(CVector3(0.0f, 1.0f, 0.0f), float(iAngle));
+    }
+    m_u32OrientationIndex = (m_u32OrientationIndex + u32Step) & 3;
+}
+
+void CKHkR5Boss::Update(IKTime* a_pTime)
+{
+    if (m_u32BossFlags & eFlagSleepBodyVolumes)
+    {
+        m_u32BossFlags &= ~eFlagSleepBodyVolumes;
+    }
+    if (GetMotion() == c_u32MotionDead)
+    {
+        if (m_apGlowNodes[1])
+        {
+            m_apGlowNodes[1]->m_ui32Flags |= CSGLeaf::eFlagHidden;
+        }
+        return;
+    }
+    UpdateCamera(a_pTime);
+    UpdateBVCollision(a_pTime);
+    UpdateBehavior(a_pTime);
+    if (m_pStateFuncs && m_u8State < c_u8StateCount)
+    {
+        uint8_t const u8Next = (this->*m_pStateFuncs[m_u8State])(a_pTime, eEventUpdate, m_u8State);
+        if (u8Next != m_u8State)
+        {
+            SwitchState(u8Next, a_pTime);
+        }
+    }
+    UpdateHitPoint(a_pTime);
+    UpdateHerosState(a_pTime);
+    UpdateLever(a_pTime);
+    // The boss's animations advance here and nowhere else.
+    if (!(m_u32BossFlags & eFlagAnimationFrozen) && a_pTime && m_pBossNode &&
+        m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent))
+    {
+        static_cast<CAnimatedNode*>(m_pBossNode)->m_fTime += a_pTime->GetDelta(IKTime::eGame);
+    }
+    UpdateFX(a_pTime);
+    UpdateGeneralSounds(a_pTime);
+    UpdateDodgeHero(a_pTime);
+}
