@@ -20,7 +20,7 @@ constexpr float c_fAlignedDegrees = 0.5f;
 constexpr float c_fCos45 = 0.70710677f;
 constexpr float c_fPi = 3.14159265f;
 
-float Delta(IKTime* a_pTime)
+float FrameDelta(IKTime* a_pTime)
 {
     return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
 }
@@ -134,7 +134,7 @@ void CKHkR5Boss::UpdateBehavior(IKTime* a_pTime)
     }
     else if (bLeaderInside)
     {
-        float const fDt = Delta(a_pTime);
+        float const fDt = FrameDelta(a_pTime);
         if (m_fAttackWait < rSequence.m_fAttackWait)
         {
             m_fAttackWait += fDt;
