@@ -199,6 +199,9 @@ public:
     void SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend);
     bool IsAnimFinished(uint8_t a_u8Anim, float a_fDelta) const;
     void ApplyTransform();
+    // The node under the common sector root at its world position, which
+    // becomes the position and the previous one; nothing without a root.
+    void AttachToRootNode();
     void SetNextMvtAnim();
     void UpdateAnim(IKTime* a_pTime);
     void UpdateRunWalkOffensivity();
@@ -213,6 +216,13 @@ public:
     void UpdateMoveTrailFx();
     void PlayDeathTrailFx();
     void PlayThrownToHeroTrailFx();
+    // The skid trail while at most the skid height above the ground: taken
+    // from the effect service's pool, then fed the point on the ground each
+    // frame; higher up it is switched off and let fade on its own.
+    void UpdateTrailOnGroundFx();
+    // The skid trail given back: switched off and unlocked to fade, or
+    // stopped at once (a_bStop); nothing held afterwards.
+    void ReleaseGroundTrail(bool a_bStop);
     // Trail a_u8Trail between the points: taken when its slot is free (a
     // full pool leaves it free for the next frame), else moved.
     bool RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB);

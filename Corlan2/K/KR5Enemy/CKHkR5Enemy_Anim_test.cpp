@@ -1,5 +1,6 @@
 // The enemy's frame order, animation blend and idles over a bare animated
-// node (no skeleton: a blend simply sets the next animation and its time).
+// node (no skeleton: a blend simply sets the next animation and its time),
+// and the node moved under the scene root.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +12,10 @@
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
@@ -366,4 +370,41 @@ TEST(CKHkR5EnemyAnim, ALostShieldComesBackInMoveAfterTheRegrowTime)
     w.m_Enemy.m_u8State = 255;
     w.m_Enemy.m_ppObjects = nullptr;
     w.m_Enemy.m_u8ObjectCount = 0;
+}
+
+TEST(CKHkR5EnemyAnim, AttachToRootNodeKeepsTheWorldPosition)
+{
+    SAnimLevel w;
+    CSGSectorRoot root;
+    CNode parent;
+    root.UpdateSceneGraph(true);
+    CMatrix34 m;
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    m.pos = {1.0f, 2.0f, 3.0f};
+    parent.SetLocalMatrix(&m);
+    parent.AttachChild(&w.m_Node);
+    m.pos = {0.5f, 0.0f, -1.0f};
+    w.m_Node.SetLocalMatrix(&m);
+    parent.UpdateSceneGraph(true);
+    w.m_Node.UpdateSceneGraph(true);
+    IKSerializable* pSavedRoot = g_pYellowPages->GetCommunSectorRootNode<IKSerializable>();
+    g_pYellowPages->SetCommunSectorRootNode(nullptr);
+    w.m_Enemy.AttachToRootNode();
+    EXPECT_EQ(w.m_Node.m_pParent, &parent) << "without a root the node stays where it hangs";
+    g_pYellowPages->SetCommunSectorRootNode(&root);
+    w.m_Enemy.AttachToRootNode();
+    EXPECT_EQ(w.m_Node.m_pParent, &root);
+    LwV3d const& p = w.m_Node.LocalMatrix().pos;
+    EXPECT_FLOAT_EQ(p.x, 1.5f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 2.0f);
+    for (CVector3 const& v : {w.m_Enemy.m_vPosition, w.m_Enemy.m_vPreviousPosition})
+    {
+        EXPECT_FLOAT_EQ(v.x, 1.5f);
+        EXPECT_FLOAT_EQ(v.y, 2.0f);
+        EXPECT_FLOAT_EQ(v.z, 2.0f);
+    }
+    root.DetachChild(&w.m_Node);
+    g_pYellowPages->SetCommunSectorRootNode(pSavedRoot);
 }

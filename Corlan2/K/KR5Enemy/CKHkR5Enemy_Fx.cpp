@@ -1,14 +1,16 @@
 // The enemy hook's effects and sounds: anticipation, offensive moves,
-// burning, the shield's pop-in and the tips-bonus particles.
+// burning, the shield's pop-in, the tips-bonus particles and the skid trail.
 #include <cmath>
 
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "K/KCore/CKSrvFx.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
@@ -308,4 +310,80 @@ void CKHkR5Enemy::SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour)
         pTrail->m_ppTrails[u8Slot]->m_ui32Color = a_u32Colour;
         pTrail->m_ppTrails[u8Slot]->m_ui8Flags |= CTrailNodeFx::c_u8ColorChanged;
     }
+}
+
+namespace
+{
+// The horizontal unit part of a_v, or false when it has none.
+bool Horizontal(CVector3 const& a_v, CVector3& a_rOut)
+{
+    float const fLength = std::sqrt(a_v.x * a_v.x + a_v.z * a_v.z);
+    if (!(fLength > 1e-4f))
+    {
+        return false;
+    }
+    a_rOut = CVector3(a_v.x / fLength, 0.0f, a_v.z / fLength);
+    return true;
+}
+}  // namespace
+
+void CKHkR5Enemy::UpdateTrailOnGroundFx()
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    bool const bGround = m_GroundContact.m_pMesh && m_GroundContact.m_i32State != CGroundContactDatasInOut::eStateNoGround;
+    CVector3 vGround;
+    if (bGround)
+    {
+        m_GroundContact.ComputeWorldProjectionOnGround(vGround);
+    }
+    if (!pCpnt || !bGround || !(m_vPosition.y - vGround.y <= pCpnt->m_fSkidHeight))
+    {
+        ReleaseGroundTrail(false);
+        return;
+    }
+    if (!m_pGroundTrail)
+    {
+        CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+        IKFx* pFx = pService ? pService->StartReservedEffect(&pCpnt->m_SkidTrail, this) : nullptr;
+        m_pGroundTrail = dynamic_cast<CKHedgeHopTrailNodeFx*>(pFx);
+        if (!m_pGroundTrail)
+        {
+            if (pFx)
+            {
+                pFx->ReleaseFx(this);  // a pool of another kind
+            }
+            return;  // none free: the next frame asks again
+        }
+    }
+    // The trail lays its ribbons either side of a horizontal direction: the
+    // node's up axis when the body lies along its flight, else the flight's.
+    CVector3 vDirection(0.0f, 0.0f, 1.0f);
+    CSGLeaf* pLeaf = GetSceneLeaf();
+    LwMatrix const* pWorld = pLeaf ? &pLeaf->WorldMatrix() : nullptr;
+    if (!pWorld || !Horizontal(CVector3(pWorld->up.x, pWorld->up.y, pWorld->up.z), vDirection))
+    {
+        Horizontal(m_v3HitDir, vDirection);
+    }
+    m_pGroundTrail->SetTrailPositions(vGround, vDirection, this);
+}
+
+void CKHkR5Enemy::ReleaseGroundTrail(bool a_bStop)
+{
+    if (!m_pGroundTrail)
+    {
+        return;
+    }
+    if (a_bStop)
+    {
+        m_pGroundTrail->ReleaseFx(this);
+    }
+    else
+    {
+        if (m_pGroundTrail->IsReservedBy(this) && (m_pGroundTrail->m_u8TrailFlags & CKHedgeHopTrailNodeFx::c_u8Recording))
+        {
+            m_pGroundTrail->ActivateTrail(false);
+        }
+        m_pGroundTrail->UnLockFx(this);
+    }
+    m_pGroundTrail = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KSL/CKSound.h"
@@ -220,6 +221,24 @@ void CKHkR5Enemy::ApplyTransform()
         pLeaf->LocalMatrix().pos = LwV3d{m_vPosition.x, m_vPosition.y, m_vPosition.z};
         pLeaf->SetLocalOrientation(CVector3(0.0f, 1.0f, 0.0f), m_fYaw * 180.0f / float(M_PI));
     }
+}
+
+void CKHkR5Enemy::AttachToRootNode()
+{
+    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGSectorRoot* pRoot = g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode() : nullptr;
+    if (!pLeaf || !pRoot)
+    {
+        return;  // an orphan node would leave the scene
+    }
+    LwV3d const vWorld = pLeaf->WorldMatrix().pos;
+    if (pLeaf->m_pParent)
+    {
+        pLeaf->m_pParent->DetachChild(pLeaf);
+    }
+    pRoot->AttachChild(pLeaf);
+    pLeaf->LocalMatrix().pos = vWorld;
+    m_vPosition = m_vPreviousPosition = CVector3(vWorld.x, vWorld.y, vWorld.z);
 }
 
 void CKHkR5Enemy::SnapShield(CSGLeaf* a_pShield, float a_fScale)

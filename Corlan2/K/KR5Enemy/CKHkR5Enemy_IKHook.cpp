@@ -12,7 +12,6 @@
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/IKTime.h"
-#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
 namespace
@@ -114,11 +113,7 @@ void CKHkR5Enemy::Start()
 void CKHkR5Enemy::Stop()
 {
     m_u32Flags &= ~uint32_t(eFlagFinished);
-    if (m_pGroundTrail)
-    {
-        m_pGroundTrail->ActivateTrail(false);
-        m_pGroundTrail = nullptr;
-    }
+    ReleaseGroundTrail(true);
     IKHkEnemy::Stop();
 }
 
