@@ -1,6 +1,6 @@
 // The enemy's frame order, animation blend and idles over a bare animated
 // node (no skeleton: a blend simply sets the next animation and its time),
-// and the node moved under the scene root.
+// the node moved under the scene root, and the crash and lost-shield explosions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +21,8 @@
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/KTestFxPools.h"
 
 using Strings = std::vector<std::string>;
 
@@ -407,4 +409,38 @@ TEST(CKHkR5EnemyAnim, AttachToRootNodeKeepsTheWorldPosition)
     }
     root.DetachChild(&w.m_Node);
     g_pYellowPages->SetCommunSectorRootNode(pSavedRoot);
+}
+
+TEST(CKHkR5EnemyAnim, CrashAndLostShieldExplosionsComeFromTheirData)
+{
+    SAnimLevel w;
+    w.m_Enemy.m_vPreviousPosition = CVector3(1.0f, 2.0f, 3.0f);
+    w.m_Enemy.PlayCrashFx();  // no effect service: nothing
+    CKExplosionNodeFx aBlasts[2];
+    kfx::CFxPools pools({{CKExplosionNodeFx::c_uIdent, {&aBlasts[0], &aBlasts[1]}}});
+    w.m_Enemy.PlayCrashFx();
+    w.m_Enemy.PlayLooseProtectionFx();
+    struct SCase
+    {
+        char const* m_pName;
+        CKExplosionFxData const* m_pData;
+        float m_fX, m_fY, m_fZ;
+    };
+    SCase const aCases[2] = {
+        {"crash, at the previous position", &w.m_Cpnt.m_CrashExplosion, 1.0f, 2.0f, 3.0f},
+        {"lost shield, at hot spot 4", &w.m_Cpnt.m_LostShieldExplosion, 0.0f, 4.0f, 0.0f},
+    };
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        SCase const& k = aCases[i];
+        CKExplosionNodeFx const& b = aBlasts[i];
+        EXPECT_EQ(b.m_pData, k.m_pData) << k.m_pName;
+        EXPECT_EQ(b.GetEffectPosition().x, k.m_fX) << k.m_pName;
+        EXPECT_EQ(b.GetEffectPosition().y, k.m_fY) << k.m_pName;
+        EXPECT_EQ(b.GetEffectPosition().z, k.m_fZ) << k.m_pName;
+        EXPECT_NE(b.m_u8State & CKExplosionNodeFx::eLaunched, 0) << k.m_pName;
+        EXPECT_FALSE(b.IsReservedBy(&w.m_Enemy)) << k.m_pName << ": unlocked, it runs on its own";
+    }
+    w.m_Enemy.PlayCrashFx();  // both busy: nothing more
+    EXPECT_EQ(aBlasts[0].GetEffectPosition().x, 1.0f);
 }
