@@ -1,5 +1,5 @@
 // The engine's test hero as a player sees it, on llvmpipe at 320 x 180: the
-// recorded play's level (Common/PhysicsGame) with the sample tallest hero's
+// recorded play's level (Common/PhysicsGame) with the first sample hero's
 // skinned figure and its idle and walk clips, on level 0's checker floor
 // beside its crate, played at 60 Hz through its rest and its one-second walk
 // under "Up", then drawn from the game camera the follow camera drives.
