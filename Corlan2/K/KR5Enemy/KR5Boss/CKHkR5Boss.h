@@ -390,6 +390,14 @@ public:
     uint8_t m_u8StateCount = c_u8NoState;
 
 private:
+    // The leader and the boss's frame as the decision step read them: its
+    // direction tests read them again without asking the hero group.
+    struct SLook
+    {
+        CVector3 m_vLeader, m_vRight, m_vAt, m_vBoss;
+    };
+    SLook const* m_pLook = nullptr;  // set only while UpdateBehavior runs
+    void Look(CVector3& a_rvLeader, CVector3& a_rvRight, CVector3& a_rvAt, CVector3& a_rvBoss) const;
     void FreeSequences();
     // Restart's placing from its step 3 on; a_bRestart for Restart's own differences.
     void PlaceAtStart(bool a_bRestart);
