@@ -48,6 +48,7 @@ public:
     static constexpr uint8_t c_u8NoState = 255;
     static constexpr uint8_t c_u8StateCount = 21;
     static constexpr unsigned c_uBodyVolumes = 15;
+    static constexpr uint32_t c_u32SoundCount = 32;  // numbers of the sound dictionary
 
     enum EState : uint8_t
     {

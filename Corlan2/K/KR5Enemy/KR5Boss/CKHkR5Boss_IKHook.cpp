@@ -498,7 +498,7 @@ void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
     }
     if (!a_bRestart)
     {
-        for (uint32_t u = 0; m_pSounds && u < 32; ++u)
+        for (uint32_t u = 0; m_pSounds && u < c_u32SoundCount; ++u)
         {
             if (CKSound* pSound = m_pSounds->GetKSound(u))
             {

@@ -33,7 +33,6 @@
 namespace
 {
 constexpr unsigned c_uRiderSeat = 15;  // hot spot
-constexpr uint32_t c_u32SoundCount = 32;
 constexpr uint32_t c_u32SoundWeakPointOpen = 31;
 
 void WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake)
