@@ -26,6 +26,7 @@
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceCamera/CKCamera.h"
 #include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
@@ -411,4 +412,42 @@ TEST(CKHkR5BossServices, TheDodgeVolumeStartsOnceAndGrowsToItsScaleInItsTime)
         EXPECT_EQ(w.m_Boss.m_Dodge.m_fCurrent, 2.0f);
         EXPECT_EQ(w.AwakeSpecial(), "0000");
     }
+}
+
+TEST(CKHkR5BossServices, ARestartStopsTheOpenWeakPointsSound)
+{
+    ksl::CSoundWorld s;
+    ASSERT_EQ(s.m_iInitialized, 1);
+    s.SetDictionaries({int(CKHkR5Boss::c_u32SoundCount)});
+    CKSound aSounds[CKHkR5Boss::c_u32SoundCount];
+    CKSound* apSounds[CKHkR5Boss::c_u32SoundCount] = {};
+    for (uint32_t i = 0; i < CKHkR5Boss::c_u32SoundCount; ++i)
+    {
+        s.Ready(aSounds[i], i, "s" + std::to_string(i));
+        aSounds[i].Set2D(true);
+        apSounds[i] = &aSounds[i];
+    }
+    CKSoundDictionaryID sounds;
+    sounds.m_ppSounds = apSounds;
+    sounds.m_u32Count = CKHkR5Boss::c_u32SoundCount;
+    CKHkR5Boss boss;
+    boss.m_pSounds = &sounds;
+    boss.m_u32Flags &= ~uint32_t(eLifeSectorNotLoaded);
+    for (uint32_t u : {30u, 31u})
+    {
+        aSounds[u].SetLoop(true);
+        aSounds[u].Play(0.0f);
+    }
+    ASSERT_TRUE(aSounds[31].IsActive());
+    s.m_Host.m_Log.clear();
+    boss.Restart();
+    EXPECT_EQ(s.m_Host.Only("stop "), std::vector<std::string>{"stop s31"});
+    EXPECT_FALSE(aSounds[31].IsActive());
+    EXPECT_TRUE(aSounds[30].IsActive());
+    for (CKSound& sound : aSounds)
+    {
+        sound.Stop();
+    }
+    sounds.m_ppSounds = nullptr;
+    sounds.m_u32Count = 0;
 }
