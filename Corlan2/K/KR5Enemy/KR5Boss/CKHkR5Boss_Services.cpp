@@ -206,8 +206,12 @@ void CKHkR5Boss::MountHero(IKHkHero* a_pHero)
     {
         return;
     }
+    // A hero another object holds is not taken from it.
+    if (!a_pHero->ExtTakeControl(this, EHeroTakeControlPriority(1)))
+    {
+        return;
+    }
     m_pRider = a_pHero;
-    a_pHero->ExtTakeControl(this, EHeroTakeControlPriority(1));
     a_pHero->ExtSetIAControl(true);
     CVector3 const vFrom = a_pHero->ExtGetPos();
     CVector3 vRight, vAt, vSeat;

@@ -341,6 +341,13 @@ TEST(CKHkR5BossServices, AHeroMountsOnlyALyingBossThroughTheRaisedMiddlePoint)
     EXPECT_EQ(w.m_Boss.m_pRider, nullptr);
     EXPECT_EQ(hero.ExtGetExternController(), nullptr);
 
+    // A hero that may not be taken stays where it is.
+    hero.m_bCanTakeControl = false;
+    EXPECT_EQ(w.m_Boss.MessageProc(0x093F, &hero), 0u);
+    EXPECT_EQ(w.m_Boss.m_pRider, nullptr);
+    EXPECT_EQ(hero.ExtGetExternController(), nullptr);
+    hero.m_bCanTakeControl = true;
+
     w.m_Boss.m_fStateTimer = 3.0f;
     EXPECT_EQ(w.m_Boss.MessageProc(0x093F, &hero), 0u);
     EXPECT_EQ(w.m_Boss.m_pRider, &hero);
