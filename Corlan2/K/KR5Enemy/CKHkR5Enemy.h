@@ -227,7 +227,6 @@ public:
     CKSound* GetSound(unsigned a_uSound) const;  // null past the type's sounds
     bool HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const;  // false past the hot spots
     CKGrpR5Enemy* GetR5Group() const;
-    static CKGrpR5Enemy* FindR5Group();
     static float Yaw(CVector3 const& a_vDirection);  // 0 = +Z, growing toward +X
 
     IKProjectileType* m_pDeathProjectile = nullptr;
@@ -270,16 +269,18 @@ public:
     FState m_aStates[c_u8StateCount] = {};
 
 private:
-    // The lookups of one Update, made once at its start (the frame changes
-    // none of them); outside Update each accessor looks again.
-    struct SFrameLookups
+    // A typed view of an object another pointer names, kind-tested again only
+    // when that pointer changes: the frame asks for the component, the group
+    // and the node many times, and the kind test is a virtual call.
+    template <class T>
+    struct TKindView
     {
-        bool m_bValid = false;
-        CKR5EnemyCpnt* m_pCpnt = nullptr;
-        CKGrpR5Enemy* m_pGroup = nullptr;
-        CAnimatedNode* m_pNode = nullptr;
+        IKSerializable const* m_pSource = nullptr;
+        T* m_pTyped = nullptr;
     };
-    SFrameLookups m_Frame;
+    mutable TKindView<CKR5EnemyCpnt> m_CpntView;
+    mutable TKindView<CKGrpR5Enemy> m_GroupView;
+    mutable TKindView<CAnimatedNode> m_NodeView;
 
     uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     void RunStateMachine(IKTime* a_pTime);

@@ -21,6 +21,19 @@ bool DrawBelow(float a_fProbability)
 {
     return float(KRand() & 0xFFFF) / 65535.0f < a_fProbability;
 }
+
+// Whether the loop of the node's animation ends within a_fStep.
+bool LoopEndsWithin(CAnimatedNode const& a_rNode, float a_fStep)
+{
+    CAnimation const* pAnimation = a_rNode.m_pNextAnimation;
+    float const fDuration = pAnimation ? pAnimation->duration : 0.0f;
+    if (!(fDuration > 0.0f))
+    {
+        return false;
+    }
+    float const fInLoop = a_rNode.m_fTime - std::floor(a_rNode.m_fTime / fDuration) * fDuration;
+    return fInLoop + a_fStep >= fDuration;
+}
 }  // namespace
 
 void CKHkR5Enemy::SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend)
@@ -32,17 +45,7 @@ void CKHkR5Enemy::SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend)
 bool CKHkR5Enemy::IsAnimFinished(uint8_t a_u8Anim, float a_fDelta) const
 {
     CAnimatedNode* pNode = GetAnimatedNode();
-    if (a_u8Anim != m_u8CurAnim || !pNode || !pNode->m_pNextAnimation)
-    {
-        return false;
-    }
-    float const fDuration = pNode->GetCurrentAnimDuration();
-    if (!(fDuration > 0.0f))
-    {
-        return false;
-    }
-    float const fInLoop = pNode->m_fTime - std::floor(pNode->m_fTime / fDuration) * fDuration;
-    return fInLoop + a_fDelta >= fDuration;
+    return a_u8Anim == m_u8CurAnim && pNode && LoopEndsWithin(*pNode, a_fDelta);
 }
 
 void CKHkR5Enemy::SetNextMvtAnim()
@@ -141,10 +144,10 @@ void CKHkR5Enemy::UpdateAnim(IKTime* a_pTime)
         {
             fStep = dt * fMoveSpeed;
         }
-        bool const bLoopEnds = IsAnimFinished(m_u8CurAnim, fStep);
         bool const bNoShieldIdle = m_u8CurAnim == 19 || m_u8CurAnim == 20;
         bool const bShieldIdle = m_u8CurAnim == 27 || m_u8CurAnim == 28;
-        if (pCpnt && bLoopEnds && (bNoShieldIdle || bShieldIdle))
+        // Only the idle loops' ends matter here: no loop test for other animations.
+        if (pCpnt && (bNoShieldIdle || bShieldIdle) && LoopEndsWithin(*pNode, fStep))
         {
             uint8_t const u8Main = bNoShieldIdle ? 19 : 27;
             if (pCpnt->m_u8IdleVariation && m_u8IdleLoopCount < pCpnt->m_u8IdleLoopCount)

@@ -180,8 +180,6 @@ void CKHkR5Enemy::RunStateMachine(IKTime* a_pTime)
 
 void CKHkR5Enemy::Update(IKTime* a_pTime)
 {
-    m_Frame = SFrameLookups{};
-    m_Frame = SFrameLookups{true, GetR5Cpnt(), GetR5Group(), GetAnimatedNode()};
     IKHkEnemy::Update(a_pTime);
     DisablePropertiesBVByType(1, 0x2000);
     UpdateBVCollision();
@@ -194,7 +192,6 @@ void CKHkR5Enemy::Update(IKTime* a_pTime)
     UpdateBetweenHitCounter(a_pTime);
     UpdateCollidingBVState(a_pTime);
     UpdateTipsBonus();
-    m_Frame = SFrameLookups{};
 }
 
 unsigned CKHkR5Enemy::MessageProc(unsigned short a_u16Message, void* a_pData)
