@@ -216,7 +216,14 @@ public:
     // Trail a_u8Trail between the points: taken when its slot is free (a
     // full pool leaves it free for the next frame), else moved.
     bool RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB);
-    void FreeTrail(uint8_t a_u8Trail);
+    void FreeTrail(uint8_t a_u8Trail)
+    {
+        if (a_u8Trail < 3 && m_au8TrailSlot[a_u8Trail] != c_u8NoTrail)
+        {
+            FreeAndDescativateTrail(a_u8Trail, m_au8TrailSlot[a_u8Trail]);
+            m_au8TrailSlot[a_u8Trail] = c_u8NoTrail;
+        }
+    }
     void SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour);  // of the segment in use
     void PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot);  // nothing past the counts
 
@@ -281,6 +288,26 @@ private:
     mutable TKindView<CKR5EnemyCpnt> m_CpntView;
     mutable TKindView<CKGrpR5Enemy> m_GroupView;
     mutable TKindView<CAnimatedNode> m_NodeView;
+
+    // What the frame's animation, effect and timer steps share, looked up once
+    // after the state machine (which may change them). The public steps make
+    // their own and call these.
+    struct SFrame
+    {
+        float m_fDt = 0.0f;
+        CKR5EnemyCpnt* m_pCpnt = nullptr;
+        CKGrpR5Enemy* m_pGroup = nullptr;
+        CAnimatedNode* m_pNode = nullptr;
+    };
+    void UpdateAnim(SFrame const& a_rFrame);
+    // In CKHkR5Enemy_Frame.h:
+    inline SFrame MakeFrame(IKTime* a_pTime) const;
+    inline void UpdateBurn(SFrame const& a_rFrame);
+    inline void UpdateAttackCharge(SFrame const& a_rFrame);
+    inline void UpdateProtectionRespawn(SFrame const& a_rFrame);
+    inline void UpdateBetweenHitCounter(SFrame const& a_rFrame);
+    inline void UpdateTipsBonus(SFrame const& a_rFrame);
+    CKSound* SoundOf(CKGrpR5Enemy* a_pGroup, unsigned a_uSound) const;  // null past the type's sounds
 
     uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     void RunStateMachine(IKTime* a_pTime);

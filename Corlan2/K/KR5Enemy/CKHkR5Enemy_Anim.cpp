@@ -2,7 +2,9 @@
 // blend into a requested animation, the idle variations and the special idle.
 #include <cmath>
 
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy_Frame.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
@@ -96,15 +98,20 @@ void CKHkR5Enemy::SetNextMvtAnim()
 
 void CKHkR5Enemy::UpdateAnim(IKTime* a_pTime)
 {
-    float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-    CAnimatedNode* pNode = GetAnimatedNode();
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    UpdateAnim(MakeFrame(a_pTime));
+}
+
+void CKHkR5Enemy::UpdateAnim(SFrame const& a_rFrame)
+{
+    float const dt = a_rFrame.m_fDt;
+    CAnimatedNode* pNode = a_rFrame.m_pNode;
+    CKR5EnemyCpnt* pCpnt = a_rFrame.m_pCpnt;
     float const fMoveSpeed = pCpnt ? pCpnt->m_Move.m_fAnimRate : 1.0f;
     if (m_u8NextAnim != m_u8CurAnim || PendingHit() != 0)
     {
         // A number past the type's animations keeps the one playing.
         bool const bKnown = m_pAnimationDictionary && m_u8NextAnim < m_pAnimationDictionary->m_u32Count &&
-                            m_u8NextAnim < AnimationCount();
+                            a_rFrame.m_pGroup && m_u8NextAnim < a_rFrame.m_pGroup->GetNumberOfAnimation(m_u8EnemyType);
         CAnimation* pNext = bKnown ? m_pAnimationDictionary->m_ppAnimations[m_u8NextAnim] : nullptr;
         if (!pNext || !pNode)
         {
@@ -115,7 +122,7 @@ void CKHkR5Enemy::UpdateAnim(IKTime* a_pTime)
             float fStart = 0.0f;
             if ((m_u32Flags & eFlagMoveAnim) && !IsIdle(m_u8CurAnim) && pNode->m_pNextAnimation)
             {
-                float const fOld = pNode->GetCurrentAnimDuration();
+                float const fOld = pNode->m_pNextAnimation->duration;
                 float const fNew = pNext->duration;
                 float const fAdvance = m_u8State == eStateMove ? 2.0f * fMoveSpeed * dt : dt + fMoveSpeed * dt;
                 if (fOld > 0.0f)
@@ -137,7 +144,7 @@ void CKHkR5Enemy::UpdateAnim(IKTime* a_pTime)
         {
             uint8_t const u8Length =
                 m_u8CurAnim == 39 + 3 * k ? pCpnt->m_aAttacks[k].m_u8Anticipation : pCpnt->m_aAttacks[k].m_u8Recovery;
-            float const fUnit = GetUnitOfTime() * float(u8Length);
+            float const fUnit = (a_rFrame.m_pGroup ? a_rFrame.m_pGroup->GetUnitOfTime() : 0.0f) * float(u8Length);
             fStep = fUnit > 0.0f ? dt / fUnit : dt;
         }
         else if (m_u8State == eStateMove)

@@ -203,8 +203,8 @@ bool CKHkR5Enemy::StickToGround()
 
 void CKHkR5Enemy::UpdateShadow()
 {
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    bool const bJumpAttack = m_u8CurAnim == 43 && pCpnt && pCpnt->m_u8JumpAttack;
+    CKR5EnemyCpnt* pCpnt = m_u8CurAnim == 43 ? GetR5Cpnt() : nullptr;
+    bool const bJumpAttack = pCpnt && pCpnt->m_u8JumpAttack;
     if (m_u8State == eStateTakenByHero || m_u8State == eStateDead || (m_u32Flags & eFlagAirborne) || bJumpAttack)
     {
         DesactiveShadow();
@@ -547,8 +547,12 @@ unsigned CKHkR5Enemy::AnimationCount() const
 
 CKSound* CKHkR5Enemy::GetSound(unsigned a_uSound) const
 {
-    CKGrpR5Enemy* pGroup = GetR5Group();
-    if (!m_pSoundDictionary || !pGroup || a_uSound >= pGroup->GetNumberOfSound(m_u8EnemyType))
+    return m_pSoundDictionary ? SoundOf(GetR5Group(), a_uSound) : nullptr;
+}
+
+CKSound* CKHkR5Enemy::SoundOf(CKGrpR5Enemy* a_pGroup, unsigned a_uSound) const
+{
+    if (!m_pSoundDictionary || !a_pGroup || a_uSound >= a_pGroup->GetNumberOfSound(m_u8EnemyType))
     {
         return nullptr;
     }

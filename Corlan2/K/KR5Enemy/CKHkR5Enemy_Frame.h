@@ -1,0 +1,157 @@
+// The enemy hook's frame steps that follow the state machine, inline: Update
+// runs them for every enemy each frame and most find nothing to do, so a call
+// apiece would cost more than their work. Only the hook's own sources include
+// this (the steps are private).
+#pragma once
+
+#include <cmath>
+
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKTime.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSound.h"
+
+inline CKHkR5Enemy::SFrame CKHkR5Enemy::MakeFrame(IKTime* a_pTime) const
+{
+    return SFrame{a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f, GetR5Cpnt(), GetR5Group(), GetAnimatedNode()};
+}
+
+inline void CKHkR5Enemy::UpdateBurn(SFrame const& a_rFrame)
+{
+    CKSound* pLoop = m_pSoundDictionary ? SoundOf(a_rFrame.m_pGroup, 12) : nullptr;
+    if (!(m_u32Flags & eFlagBurning))
+    {
+        FreeTrail(1);
+        if (pLoop && pLoop->IsActive())
+        {
+            pLoop->Stop();
+        }
+        return;
+    }
+    CVector3 vA, vB;
+    if (HotSpotPosition(5, vA) && HotSpotPosition(6, vB))
+    {
+        RunTrail(1, vA, vB);
+    }
+    PlayFxAtHotSpot(7, 0);
+    if (pLoop && !pLoop->IsActive())
+    {
+        ExtPlaySoundNum(12, true, false);
+    }
+}
+
+inline void CKHkR5Enemy::UpdateAttackCharge(SFrame const& a_rFrame)
+{
+    CKR5EnemyCpnt* pCpnt = a_rFrame.m_pCpnt;
+    if ((m_u8State != eStateMove && m_u8State != eStateAttack) || !pCpnt ||
+        !(pCpnt->m_aAttacks[0].m_u8Enabled || pCpnt->m_aAttacks[1].m_u8Enabled))
+    {
+        return;
+    }
+    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    if (!pManager)
+    {
+        return;
+    }
+    CVector3 const vHero = pManager->GetLeaderPosition();
+    float const dx = vHero.x - m_vPosition.x;
+    float const dz = vHero.z - m_vPosition.z;
+    float const fDistance = std::sqrt(dx * dx + dz * dz);
+    float const dt = a_rFrame.m_fDt;
+    if (pCpnt->m_aAttacks[1].m_u8Enabled && fDistance < pCpnt->m_aAttacks[1].m_fRange)
+    {
+        m_fAttack1Charge += dt;
+    }
+    if (pCpnt->m_aAttacks[0].m_u8Enabled && fDistance < pCpnt->m_aAttacks[0].m_fRange)
+    {
+        m_fAttack0Charge += dt;
+    }
+}
+
+inline void CKHkR5Enemy::UpdateProtectionRespawn(SFrame const& a_rFrame)
+{
+    CKR5EnemyCpnt* pCpnt = a_rFrame.m_pCpnt;
+    if (!pCpnt)
+    {
+        return;
+    }
+    float const dt = a_rFrame.m_fDt;
+    CSGLeaf* pShield = m_u8ObjectCount > 0 ? m_ppObjects[0] : nullptr;
+    if (m_u32Flags & eFlagShieldLost)
+    {
+        if (m_u8State != eStateMove)
+        {
+            return;
+        }
+        m_fProtectionTimer += dt;
+        if (m_fProtectionTimer > pCpnt->m_fShieldRegrowTime)
+        {
+            m_u32Flags &= ~uint32_t(eFlagShieldLost);
+            m_fProtectionTimer = 0.0f;
+            if (pShield)
+            {
+                pShield->m_ui32Flags &= ~uint32_t(CSGLeaf::eFlagHidden);
+            }
+        }
+        return;
+    }
+    if (!pShield || !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime))
+    {
+        return;
+    }
+    m_fProtectionTimer += dt;
+    bool const bDone = !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime);
+    SnapShield(pShield, bDone ? 1.0f : GetPopScaleValue(m_fProtectionTimer));
+}
+
+inline void CKHkR5Enemy::UpdateBetweenHitCounter(SFrame const& a_rFrame)
+{
+    if (m_u8State == eStateStoned)
+    {
+        m_u8BetweenHitCount = a_rFrame.m_pCpnt ? a_rFrame.m_pCpnt->m_u8HitsWhileStoned : 0;
+        return;
+    }
+    if (m_fBetweenHitTimer >= 0.0f)
+    {
+        m_fBetweenHitTimer -= a_rFrame.m_fDt;
+    }
+    if (m_fBetweenHitTimer < 0.0f)
+    {
+        m_u8BetweenHitCount = 0;
+    }
+}
+
+inline void CKHkR5Enemy::UpdateTipsBonus(SFrame const& a_rFrame)
+{
+    CParticlesNodeFx* pFx = a_rFrame.m_pGroup ? a_rFrame.m_pGroup->m_pTipsFx : nullptr;
+    CSGHotSpot* pSpot = m_u8HotSpotCount > 0 ? m_ppHotSpots[0] : nullptr;
+    if (!pFx)
+    {
+        return;
+    }
+    CSGLeaf* pNode = GetSceneLeaf();
+    bool const bOnMe = pNode && pFx->m_pParent && pSpot && pFx->m_pParent == pSpot->m_pNode;
+    if ((m_u32Flags & eFlagTips) && !bOnMe && pSpot && pSpot->m_pNode)
+    {
+        if (pFx->m_pParent)
+        {
+            pFx->m_pParent->DetachChild(pFx);
+        }
+        pSpot->AttachToHotSpot(pFx);
+        pFx->LocalMatrix().pos = LwV3d{0.0f, 1.2f, 0.0f};
+        if (!(pFx->m_ui32Flags & CParticlesNodeFx::eFlagEmitting))
+        {
+            pFx->ActivateEmitter(true);
+        }
+    }
+    else if (!(m_u32Flags & eFlagTips) && bOnMe)
+    {
+        pFx->ActivateEmitter(false);
+        pFx->m_pParent->DetachChild(pFx);
+    }
+}
