@@ -138,7 +138,7 @@ void CKHkR5Enemy::UpdateAnim(SFrame const& a_rFrame)
     else if (pNode)
     {
         float fStep = dt;
-        uint8_t const k = CurrentAttack() % 3;
+        uint8_t const k = m_u8State == eStateAttack ? CurrentAttack() % 3 : 0;
         bool const bPhase = m_u8CurAnim == 39 + 3 * k || m_u8CurAnim == 41 + 3 * k;
         if (m_u8State == eStateAttack && bPhase && pCpnt)
         {

@@ -134,8 +134,8 @@ inline void CKHkR5Enemy::UpdateTipsBonus(SFrame const& a_rFrame)
     {
         return;
     }
-    CSGLeaf* pNode = GetSceneLeaf();
-    bool const bOnMe = pNode && pFx->m_pParent && pSpot && pFx->m_pParent == pSpot->m_pNode;
+    // The leaf's cast last: only an effect under this enemy's hot spot needs it.
+    bool const bOnMe = pSpot && pFx->m_pParent && pFx->m_pParent == pSpot->m_pNode && GetSceneLeaf();
     if ((m_u32Flags & eFlagTips) && !bOnMe && pSpot && pSpot->m_pNode)
     {
         if (pFx->m_pParent)
