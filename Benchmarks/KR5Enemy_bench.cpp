@@ -1,8 +1,11 @@
 // Fifty of the game's enemies of mixed types through the enemy hook's frame
-// (with a test subclass's Respawn -> Move states) beside a hand-written floor:
-// one plain loop over plain structs doing only the work the frame requires
-// of each enemy (the flag-word tests, the state step, the animation choice
-// and blend, the effect and sound checks). The frame must allocate nothing.
+// (with a test subclass's Respawn -> Move states) beside two hand-written
+// floors: one plain loop over plain structs doing only the work the frame
+// requires of each enemy (the previous position, the flag-word and volume
+// tests, the state step, the animation choice, blend and idles, the shadow,
+// burn, shield, between-hit and tips checks), and the same work written out
+// on the hooks themselves through the virtual slots the hook must call. The
+// frame must allocate nothing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
