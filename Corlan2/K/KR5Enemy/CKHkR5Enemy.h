@@ -299,7 +299,10 @@ private:
         CKGrpR5Enemy* m_pGroup = nullptr;
         CAnimatedNode* m_pNode = nullptr;
     };
-    static bool IsIdleAnim(uint8_t a_u8Anim) { return (a_u8Anim >= 19 && a_u8Anim <= 21) || (a_u8Anim >= 27 && a_u8Anim <= 29); }
+    static bool IsIdleAnim(uint8_t a_u8Anim)  // 19-21 or 27-29
+    {
+        return (a_u8Anim >= 19 && a_u8Anim <= 21) || (a_u8Anim >= 27 && a_u8Anim <= 29);
+    }
     // In CKHkR5Enemy_Frame.h:
     static inline bool DrawBelow(float a_fProbability);  // a (KRand() & 0xFFFF) / 65535 draw
     static inline bool LoopEndsWithin(CAnimatedNode const& a_rNode, float a_fStep);  // of the node's animation
