@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Commun/K/KEnemy/CKEnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -185,6 +188,53 @@ TEST(CKHkR5EnemyAnim, APendingHitRestartsTheSameAnimation)
     w.m_Enemy.UpdateAnim(&w.m_Clock);
     EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 27);
     EXPECT_EQ(w.m_Node.m_fTime, 0.0f) << "blended in again from its start";
+}
+
+// The hook keeps what its kind tests found until the pointer they were made
+// on changes: a component, group or node swapped between frames is seen.
+TEST(CKHkR5EnemyAnim, LookupsFollowASwappedComponentGroupOrNode)
+{
+    SAnimLevel w;
+    CKR5EnemyCpnt otherCpnt;
+    CKEnemyCpnt plainCpnt;
+    CKGrpR5Enemy otherGroup;
+    CAnimatedNode otherNode;
+    CKHkR5Enemy& e = w.m_Enemy;
+    EXPECT_EQ(e.GetR5Cpnt(), &w.m_Cpnt);
+    EXPECT_EQ(e.GetR5Group(), &w.m_Group);
+    EXPECT_EQ(e.GetAnimatedNode(), &w.m_Node);
+    struct SCase
+    {
+        CKEnemyCpnt* m_pCpnt;
+        IKSerializable* m_pLevelObject;
+        IKSerializable* m_pLeaf;
+        CKR5EnemyCpnt* m_pCpntSeen;
+        CKGrpR5Enemy* m_pGroupSeen;
+        CAnimatedNode* m_pNodeSeen;
+    };
+    SCase const aCases[] = {
+        {&otherCpnt, &otherGroup, &otherNode, &otherCpnt, &otherGroup, &otherNode},
+        {&plainCpnt, &w.m_Cpnt, &w.m_TipsFx, nullptr, nullptr, nullptr},  // of other kinds
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {&w.m_Cpnt, &w.m_Group, &w.m_Node, &w.m_Cpnt, &w.m_Group, &w.m_Node},
+    };
+    for (SCase const& c : aCases)
+    {
+        e.m_pEnemyCpnt = c.m_pCpnt;
+        w.m_Manager.m_apLevelObjects[0] = c.m_pLevelObject;
+        e.m_apRefs[1] = c.m_pLeaf;
+        EXPECT_EQ(e.GetR5Cpnt(), c.m_pCpntSeen);
+        EXPECT_EQ(e.GetR5Group(), c.m_pGroupSeen);
+        EXPECT_EQ(e.GetAnimatedNode(), c.m_pNodeSeen);
+    }
+    // A frame after the swap plays on the new node.
+    w.m_Enemy.UpdateAnim(&w.m_Clock);  // 27 starts on the first node
+    e.m_apRefs[1] = &otherNode;
+    otherNode.SetNextAnimation(&w.m_aAnims[27], 0.0f);
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(otherNode.m_fTime, 0.25f);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.0f);
+    e.m_apRefs[1] = &w.m_Node;
 }
 
 TEST(CKHkR5EnemyAnim, WalkingBackwardsStepsTimeDown)

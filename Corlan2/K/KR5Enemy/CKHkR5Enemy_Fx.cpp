@@ -4,6 +4,7 @@
 
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy_Frame.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "K/KCore/CKSrvFx.h"
 #include "K/KCore/CGround.h"
@@ -77,93 +78,17 @@ void CKHkR5Enemy::SetBurned(bool a_bOn)
 
 void CKHkR5Enemy::UpdateBurn()
 {
-    CKSound* pLoop = GetSound(12);
-    if (!(m_u32Flags & eFlagBurning))
-    {
-        FreeTrail(1);
-        if (pLoop && pLoop->IsActive())
-        {
-            pLoop->Stop();
-        }
-        return;
-    }
-    CVector3 vA, vB;
-    if (HotSpotPosition(5, vA) && HotSpotPosition(6, vB))
-    {
-        RunTrail(1, vA, vB);
-    }
-    PlayFxAtHotSpot(7, 0);
-    if (pLoop && !pLoop->IsActive())
-    {
-        ExtPlaySoundNum(12, true, false);
-    }
+    UpdateBurn(MakeFrame(nullptr));
 }
 
 void CKHkR5Enemy::UpdateProtectionRespawn(IKTime* a_pTime)
 {
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    if (!pCpnt)
-    {
-        return;
-    }
-    float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-    CSGLeaf* pShield = m_u8ObjectCount > 0 ? m_ppObjects[0] : nullptr;
-    if (m_u32Flags & eFlagShieldLost)
-    {
-        if (m_u8State != eStateMove)
-        {
-            return;
-        }
-        m_fProtectionTimer += dt;
-        if (m_fProtectionTimer > pCpnt->m_fShieldRegrowTime)
-        {
-            m_u32Flags &= ~uint32_t(eFlagShieldLost);
-            m_fProtectionTimer = 0.0f;
-            if (pShield)
-            {
-                pShield->m_ui32Flags &= ~uint32_t(CSGLeaf::eFlagHidden);
-            }
-        }
-        return;
-    }
-    if (!pShield || !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime))
-    {
-        return;
-    }
-    m_fProtectionTimer += dt;
-    bool const bDone = !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime);
-    SnapShield(pShield, bDone ? 1.0f : GetPopScaleValue(m_fProtectionTimer));
+    UpdateProtectionRespawn(MakeFrame(a_pTime));
 }
 
 void CKHkR5Enemy::UpdateTipsBonus()
 {
-    CKGrpR5Enemy* pGroup = GetR5Group();
-    CParticlesNodeFx* pFx = pGroup ? pGroup->m_pTipsFx : nullptr;
-    CSGHotSpot* pSpot = m_u8HotSpotCount > 0 ? m_ppHotSpots[0] : nullptr;
-    if (!pFx)
-    {
-        return;
-    }
-    CSGLeaf* pNode = GetSceneLeaf();
-    bool const bOnMe = pNode && pFx->m_pParent && pSpot && pFx->m_pParent == pSpot->m_pNode;
-    if ((m_u32Flags & eFlagTips) && !bOnMe && pSpot && pSpot->m_pNode)
-    {
-        if (pFx->m_pParent)
-        {
-            pFx->m_pParent->DetachChild(pFx);
-        }
-        pSpot->AttachToHotSpot(pFx);
-        pFx->LocalMatrix().pos = LwV3d{0.0f, 1.2f, 0.0f};
-        if (!(pFx->m_ui32Flags & CParticlesNodeFx::eFlagEmitting))
-        {
-            pFx->ActivateEmitter(true);
-        }
-    }
-    else if (!(m_u32Flags & eFlagTips) && bOnMe)
-    {
-        pFx->ActivateEmitter(false);
-        pFx->m_pParent->DetachChild(pFx);
-    }
+    UpdateTipsBonus(MakeFrame(nullptr));
 }
 
 bool CKHkR5Enemy::RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB)
@@ -188,15 +113,6 @@ bool CKHkR5Enemy::RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 con
         pTrail->m_ppTrails[rSlot]->m_vFixedB = a_vB;
     }
     return false;
-}
-
-void CKHkR5Enemy::FreeTrail(uint8_t a_u8Trail)
-{
-    if (a_u8Trail < 3 && m_au8TrailSlot[a_u8Trail] != c_u8NoTrail)
-    {
-        FreeAndDescativateTrail(a_u8Trail, m_au8TrailSlot[a_u8Trail]);
-        m_au8TrailSlot[a_u8Trail] = c_u8NoTrail;
-    }
 }
 
 void CKHkR5Enemy::PlayHitFx(CVector3 a_vPosition)
