@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Bumper/KTestBumper.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/Tools/KTools.h"
@@ -25,29 +26,8 @@ namespace
 {
 using kmeca::CRecordingOutlet;
 using kmeca::PutValue;
-using SKeys = std::vector<CKBumperCpnt::SKey>;
-
-// The component's record: effect, sounds (type 0), four curves (keys for type 0), the values.
-bool WriteBumperCpnt(IKFile* a_pFile, ESerializationType a_eType, std::vector<SKeys> const& a_Curves,
-                     std::vector<uint32_t> const& a_Counts = {})
-{
-    bool bOk = KWriteReference(a_pFile, nullptr);
-    if (a_eType == eSerializationLevel)
-    {
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
-    }
-    for (size_t u = 0; u < a_Curves.size(); ++u)
-    {
-        uint32_t const u32Count = u < a_Counts.size() ? a_Counts[u] : uint32_t(a_Curves[u].size());
-        bOk = bOk && PutValue(a_pFile, u32Count);
-        for (CKBumperCpnt::SKey const& k : a_eType == eSerializationLevel ? a_Curves[u] : SKeys())
-        {
-            bOk = bOk && PutValue(a_pFile, k);
-        }
-    }
-    return bOk && PutValue(a_pFile, uint8_t(0)) && PutValue(a_pFile, uint32_t(1)) && PutValue(a_pFile, 0.0f) &&
-           PutValue(a_pFile, 4.0f) && PutValue(a_pFile, 0.0f);
-}
+using kmeca::SKeys;
+using kmeca::WriteBumperCpnt;
 
 // Inflate 0 -> 1.2 over 2 s, deflate 1 -> 0.3, impact and ejection dipping to 0.5 at 1 s.
 std::vector<SKeys> const& Curves()
