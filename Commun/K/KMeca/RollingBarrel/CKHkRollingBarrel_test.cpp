@@ -215,9 +215,10 @@ TEST(CKHkRollingBarrelTest, TheScheduleFiresEachTimeOnceAcrossTheWrap)
         float m_fDt;
         int m_iFired;
     };
-    // Crossing 0.5 in the frame that wraps; a fire time equal to the old timer; both crossed at once.
+    // Crossing 0.5 in the frame that wraps; a fire time equal to the old timer; both crossed at once;
+    // a frame ending exactly on a fire time, without and with the wrap (0.4 + 0.1 is 0.5 in float).
     for (SCase const& c : {SCase{1.8f, 0.8f, 1}, SCase{0.5f, 0.1f, 0}, SCase{1.9f, 0.3f, 0}, SCase{1.4f, 0.7f, 1},
-                           SCase{0.4f, 1.2f, 2}})
+                           SCase{0.4f, 1.2f, 2}, SCase{0.4f, 0.1f, 1}, SCase{1.75f, 0.75f, 1}})
     {
         SBarrelRig one(8);
         one.m_Launcher.m_fTimer = c.m_fTimer;
