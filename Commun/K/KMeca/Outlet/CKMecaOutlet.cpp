@@ -20,6 +20,7 @@
 #include "K/KCore/CKSrvFx.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
 namespace
@@ -264,6 +265,14 @@ void CKMecaOutlet::SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn)
     if (a_pMesh)
     {
         a_pMesh->SetActive(a_bOn);
+    }
+}
+
+void CKMecaOutlet::MeshMoved(ICollisionMesh* a_pMesh)
+{
+    if (a_pMesh && a_pMesh->IsKindOfClass(CDynamicGround::c_uIdent))
+    {
+        static_cast<CDynamicGround*>(a_pMesh)->MarkMoved();
     }
 }
 
