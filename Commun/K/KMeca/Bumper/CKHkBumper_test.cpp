@@ -20,6 +20,7 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 
 namespace
@@ -374,4 +375,20 @@ TEST(CKHkBumperTest, TheLeaderIsServedAndTheGameStateSaysInflated)
     SKAccessor const open = KAskAccessor(&rig.m_Bumper, 152);
     ASSERT_TRUE(open.IsValid());
     EXPECT_EQ(open.m_eKind, eValueBool);
+}
+
+TEST(CKHkBumperTest, ItsVolumesHangUnderTheSceneRootOnceItsSectorGoes)
+{
+    SBumperRig rig;
+    CSGBranch root;
+    CSGBranch node;
+    node.AttachChild(&rig.m_Body);
+    rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(&root);
+    rig.m_Bumper.SectorNowInvalid();
+    EXPECT_EQ(rig.m_Body.m_pParent, &root);
+    EXPECT_EQ(rig.m_Jump.m_pParent, &root);
+    EXPECT_EQ(node.m_pFirstChild, nullptr);
+    root.DetachChild(&rig.m_Body);
+    root.DetachChild(&rig.m_Jump);
+    rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
 }
