@@ -40,6 +40,7 @@
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
@@ -236,6 +237,8 @@ protected:
     void SetUp() override
     {
         std::srand(11);
+        PutNode(m_Root, CVector3());
+        m_World.m_World.m_pPages->SetCommunSectorRootNode(&m_Root);
         MakeHeroes();
         MakeCatapult();
         MakeBumper();
@@ -250,10 +253,15 @@ protected:
             p->m_ppAnimations = nullptr;
             p->m_u32Count = 0;
         }
-        for (khero::CTestHero& hero : m_aHeroes)
+        for (int h = 0; h < 2; ++h)
         {
-            hero.m_apRefs[1] = nullptr;
+            m_aHeroes[h].m_apRefs[1] = nullptr;
+            if (CSGBranch* pParent = m_aHeroNodes[h].m_pParent)
+            {
+                pParent->DetachChild(&m_aHeroNodes[h]);
+            }
         }
+        m_World.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
     }
 
     void MakeHeroes()
@@ -286,8 +294,9 @@ protected:
         m_Outlet.m_bObstacleNode = true;
     }
 
-    // At the origin: the entrance behind it, the palette to its right; the
-    // full path up over a hill to (10, 0, 0), the short one a hop back.
+    // At the origin: the entrance behind it, the palette to its right, the
+    // seat above; the full path up over a hill to (10, 0, 0), the short one
+    // a hop back.
     void MakeCatapult()
     {
         m_Outlet.m_Names[&m_CatapultSounds] = "catapult";
@@ -316,6 +325,9 @@ protected:
         c.m_pShortPath = &m_ShortPath;
         c.m_pSounds = &m_CatapultSounds;
         c.m_pCameraSector = &m_CatapultCamera;
+        m_Seat.m_pNode = &m_CatapultNode;
+        m_Seat.m_v3Offset = CVector3(0.0f, 0.8f, -0.3f);
+        c.m_pHotSpot = &m_Seat;
         c.m_uiRiderIndex = 0;
         c.m_uiTurnsToLaunch = 3;
         c.m_fHitImpulse = 8.0f;
@@ -443,11 +455,13 @@ protected:
         l.Start();
     }
 
+    // Every node put here hangs on nothing or on the root at rest, so its
+    // world matrix is its local one.
     static void PutNode(CSGLeaf& a_rNode, CVector3 const& a_vAt)
     {
         a_rNode.SetLocalMatrixToIdentity();
         a_rNode.LocalMatrix().pos = {a_vAt.x, a_vAt.y, a_vAt.z};
-        a_rNode.ForceWorldMatrixUpdate();
+        a_rNode.WorldMatrix() = a_rNode.LocalMatrix();
     }
     static void PutVolume(CKBoundingSphere& a_rVolume, CVector3 const& a_vAt, float a_fRadius)
     {
@@ -632,6 +646,7 @@ protected:
 
     kgl::CGraphicWorld m_World;
     kgl::CTestAnimClock m_Clock{c_fDt};
+    CSGBranch m_Root;  // the common sector root
     CSceneOutlet m_Outlet;
     std::vector<std::string> m_Events;  // every frame's, in order
     khero::CTestHero m_aHeroes[2];
@@ -642,6 +657,7 @@ protected:
     CAnimationDictionary m_HeroAnims;
 
     CAnimatedNode m_CatapultNode;
+    CSGHotSpot m_Seat;
     CAnimatedNode m_WinchNode;
     CSGBranch m_PaletteNode;
     CKBoundingSphere m_Entrance;
@@ -688,6 +704,7 @@ TEST_F(CMachinesSceneTest, TheMachinesMatchTheReviewedTrace)
     std::string sTrace;
     float fMostTilt = 0.0f;
     float fMostSteered = 0.0f;
+    int iSeatedFrames = 0;
     float fLowestDeck = 1e9f;
     CVector3 vCorlanLanded;
     for (int i = 0; i < int(frames.size()); ++i)
@@ -695,6 +712,8 @@ TEST_F(CMachinesSceneTest, TheMachinesMatchTheReviewedTrace)
         bool const bFlying = m_Catapult.GetState() == CKHkCatapult::eDecollage;
         lines.push_back(Frame(i, frames[size_t(i)]));
         sTrace += lines.back();
+        iSeatedFrames += m_Catapult.GetState() == CKHkCatapult::ePreparation &&
+                         m_aHeroNodes[0].m_pParent == &m_CatapultNode;
         if (bFlying && m_Catapult.GetState() == CKHkCatapult::eStatique)
         {
             vCorlanLanded = m_aHeroes[0].m_vPosition;
@@ -711,12 +730,15 @@ TEST_F(CMachinesSceneTest, TheMachinesMatchTheReviewedTrace)
     }
 
     // What a reviewer checks, whatever the golden file says. The catapult:
-    // three strikes, three clicks, Corlan thrown to the full path's end.
+    // Corlan seated through the winding, three strikes, three clicks, Corlan
+    // thrown from the seat to the full path's end, under the scene root.
     EXPECT_EQ(Count("send 1 1027"), 3);
     EXPECT_EQ(Count("catapult sound 0"), 3);
     EXPECT_EQ(Count("vibrate 180 0.3"), 1);
     EXPECT_NEAR(vCorlanLanded.x, 10.0f, 1e-4f);
     EXPECT_NEAR(vCorlanLanded.y, 0.0f, 1e-4f);
+    EXPECT_GT(iSeatedFrames, 100);
+    EXPECT_EQ(m_aHeroNodes[0].m_pParent, &m_Root);
     // Each trigger once; both camera sectors on and back off.
     for (char const* sz : {"catapult enter trigger", "catapult land trigger", "bumper land trigger",
                            "platform end trigger", "platform start trigger", "camera catapult on",
