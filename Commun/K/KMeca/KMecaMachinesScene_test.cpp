@@ -81,8 +81,8 @@ std::vector<SInput> const& Script()
         {4, 1, -1, 0, 3}, {4, 1, 1, 0, 3}, {10, 1, 0, 0, 0},
         {4, 1, -1, 0, 3}, {4, 1, 1, 0, 3}, {10, 1, 0, 0, 0},
         {4, 1, -1, 0, 3}, {4, 1, 1, 0, 3}, {10, 1, 0, 0, 0},
-        {60, 1, 0, 0, 0, false, false, false, 'b'},  // the throw; the bumper inflates meanwhile
-        {170, 1, 0, 0, 0, false, false, false, 's'},  // Corlan's flight; the launcher stops firing
+        {60, 1, 0, 0, 0, false, false, false, 'b'},  // the winch winds on; the bumper inflates meanwhile
+        {170, 1, 0, 0, 0, false, false, false, 's'},  // the arm swings, Corlan flies; the launcher stops
         {5, 0, 0, 0, 0, false, false, true},          // landed: the player switches to Grummet
         {25, 1, 0, 1, 3},                             // who walks up to the bumper
         {3, 1, 0, 1, 3, true},                        // and jumps onto it
@@ -93,7 +93,7 @@ std::vector<SInput> const& Script()
         {5, 1, 0, 0, 0, false, false, true},          // the player back on Corlan
         {30, 0, 1, 0, 3},                             // who walks onto the platform's deck
         {10, 0, 0, 0, 0, false, false, false, 'p'},   // and it sets off, ping-pong
-        {8, 0, 0, -1, 1},                             // a step to its left edge
+        {8, 0, 0, -1, 1},                             // a step sideways, off its centre line
         {360, 0, 0, 0, 0},                            // riding there and back
     };
     return s;
