@@ -11,6 +11,7 @@
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
@@ -24,36 +25,7 @@ namespace
 {
 using kmeca::CRecordingOutlet;
 using kmeca::PutValue;
-
-// The component's record: a_u8Count barrels named by a_Refs (four each, as
-// far as given), the pop curve of a_u32Points declared with a_Points written.
-bool WriteBarrelCpnt(IKFile* a_pFile, ESerializationType a_eType, uint8_t a_u8Count,
-                     std::vector<IKSerializable*> const& a_Refs, uint32_t a_u32Points, std::vector<float> const& a_Points)
-{
-    bool bOk = true;
-    if (a_eType == eSerializationLevel)
-    {
-        bOk = PutValue(a_pFile, a_u8Count);
-    }
-    bOk = bOk && PutValue(a_pFile, 0.5f) && PutValue(a_pFile, 0.4f);
-    if (a_eType == eSerializationLevel)
-    {
-        for (IKSerializable* p : a_Refs)
-        {
-            bOk = bOk && KWriteReference(a_pFile, p);
-        }
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
-    }
-    bOk = bOk && PutValue(a_pFile, 0.4f) && PutValue(a_pFile, a_u32Points);
-    for (float f : a_eType == eSerializationLevel ? a_Points : std::vector<float>())
-    {
-        bOk = bOk && PutValue(a_pFile, f);
-    }
-    CKExplosionFxData explosion;
-    return bOk && explosion.Save(a_pFile, a_eType) == 1 && KWriteReference(a_pFile, nullptr) &&
-           PutValue(a_pFile, 0.8f) && PutValue(a_pFile, 1.2f) && PutValue(a_pFile, 30.0f) && PutValue(a_pFile, 2.0f) &&
-           PutValue(a_pFile, 0.9f);
-}
+using kmeca::WriteBarrelCpnt;
 
 // A launcher over a pool of a_u8Barrels barrels (volumes only), fire times
 // 0.5 and 1.5 in a period of 2, on a line down from (0, 10, 0) to (10, 0, 0)
@@ -243,9 +215,10 @@ TEST(CKHkRollingBarrelTest, TheScheduleFiresEachTimeOnceAcrossTheWrap)
         float m_fDt;
         int m_iFired;
     };
-    // Crossing 0.5 in the frame that wraps; a fire time equal to the old timer; both crossed at once.
+    // Crossing 0.5 in the frame that wraps; a fire time equal to the old timer; both crossed at once;
+    // a frame ending exactly on a fire time, without and with the wrap (0.4 + 0.1 is 0.5 in float).
     for (SCase const& c : {SCase{1.8f, 0.8f, 1}, SCase{0.5f, 0.1f, 0}, SCase{1.9f, 0.3f, 0}, SCase{1.4f, 0.7f, 1},
-                           SCase{0.4f, 1.2f, 2}})
+                           SCase{0.4f, 1.2f, 2}, SCase{0.4f, 0.1f, 1}, SCase{1.75f, 0.75f, 1}})
     {
         SBarrelRig one(8);
         one.m_Launcher.m_fTimer = c.m_fTimer;
