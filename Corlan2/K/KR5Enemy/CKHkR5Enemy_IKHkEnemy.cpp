@@ -19,6 +19,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
@@ -226,18 +227,12 @@ void CKHkR5Enemy::ApplyTransform()
 void CKHkR5Enemy::AttachToRootNode()
 {
     CSGLeaf* pLeaf = GetSceneLeaf();
-    CSGSectorRoot* pRoot = g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode() : nullptr;
-    if (!pLeaf || !pRoot)
+    if (!pLeaf || !(g_pYellowPages && g_pYellowPages->GetCommunSectorRootNode()))
     {
         return;  // an orphan node would leave the scene
     }
-    LwV3d const vWorld = pLeaf->WorldMatrix().pos;
-    if (pLeaf->m_pParent)
-    {
-        pLeaf->m_pParent->DetachChild(pLeaf);
-    }
-    pRoot->AttachChild(pLeaf);
-    pLeaf->LocalMatrix().pos = vWorld;
+    KAttachToRootNode(pLeaf);
+    LwV3d const vWorld = pLeaf->LocalMatrix().pos;
     m_vPosition = m_vPreviousPosition = CVector3(vWorld.x, vWorld.y, vWorld.z);
 }
 

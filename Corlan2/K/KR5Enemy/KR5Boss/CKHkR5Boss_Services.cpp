@@ -22,6 +22,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
@@ -249,14 +250,7 @@ void CKHkR5Boss::UnlinkHero()
     CSGBranch* pRoot = g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode<CSGBranch>() : nullptr;
     if (pNode && pNode->m_pParent && pNode->m_pParent != pRoot)
     {
-        CMatrix34 const mWorld(pNode->WorldMatrix());
-        pNode->m_pParent->DetachChild(pNode);
-        if (pRoot)
-        {
-            pRoot->AttachChild(pNode);
-        }
-        pNode->SetLocalMatrix(&mWorld);
-        pNode->WorldMatrix() = pNode->LocalMatrix();
+        KAttachToRootNode(pNode);
     }
     m_pRider = nullptr;
 }
