@@ -1,0 +1,710 @@
+// The mechanisms' frame: 100 aligned platforms carried along their paths,
+// floating on water and tilting under the player's hero, and 50 barrel
+// launchers keeping 16 barrels each rolling, bouncing and exploding, beside
+// a hand-written loop over plain arrays doing the same per-mechanism work
+// (the same travel steps, path evaluations, tilt slerps, barrel timers,
+// rolls, bounces and pop curves) with the same math. Both are checked to
+// place every platform and barrel alike before timing. A steady frame
+// allocates nothing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Benchmarks/KAllocationCount_bench.h"
+#include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "K/KCore/CGround.h"
+#include "K/KModules/KGL/KTestAnimated.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+
+namespace
+{
+constexpr unsigned c_uPlatforms = 100;
+constexpr unsigned c_uLaunchers = 50;
+constexpr unsigned c_uBarrels = 16;
+constexpr float c_fDt = 1.0f / 60.0f;
+constexpr float c_fWater = 0.5f;
+constexpr float c_fRadToDeg = 57.29578f;
+constexpr float c_fMinFactor = 0.1f;   // the platform's slowest share of its speed near an end
+constexpr float c_fFeetWeight = 0.95f;  // a hero with feet in water weighs this share at most
+
+// The world as the machines see it: the player's hero on every platform's
+// ground with feet in water, water under everything, nothing touching.
+class CBenchOutlet : public CKMecaOutlet
+{
+public:
+    IKHkHero* Hero(uint32_t) override { return m_pHero; }
+    IKHkHero* PlayerHero() override { return m_pHero; }
+    uint8_t FindNextHero(uint32_t, bool) override { return c_u8NoHero; }
+    void SetManualSwitchDisabled(bool) override {}
+    void OfferUsable(IKSerializable*) override {}
+    unsigned SendToHero(IKHkHero*, unsigned short, void*) override { return 0; }
+    CVector3 StickDirection(IKHkHero*) override { return {}; }
+    unsigned Contacts(IKBoundingVolume*, SMecaContact*, unsigned) override { return 0; }
+    void WakeVolume(IKBoundingVolume*, bool) override {}
+    void PlaySound(CKSoundDictionaryID*, unsigned, bool) override {}
+    void PlaySoundAt(CKSoundDictionaryID*, unsigned, CVector3 const&, float) override {}
+    void StopSound(CKSoundDictionaryID*, unsigned) override {}
+    void Vibrate(IKSerializable*, uint8_t, float) override {}
+    void SetCameraSector(CKCameraSector*, bool) override {}
+    void FireTrigger(CTriggerStarter const&) override {}
+    void SetObstacle(CVector3 const&, CVector3 const&) override {}
+    bool ApplyObstacle(CVector3 const&, CVector3 const&, CVector3 const&, bool, bool) override { return true; }
+    bool GroundHeight(CVector3 const&, float& a_rfHeight) override
+    {
+        a_rfHeight = c_fWater;
+        return true;
+    }
+    float WaterHeight(ICollisionMesh const*) override { return c_fWater; }
+    void SwitchMesh(ICollisionMesh*, bool) override {}
+    void PlayPitched(CKSoundDictionaryID*, unsigned, float, bool) override {}
+    bool IsSoundPlaying(CKSoundDictionaryID*, unsigned) override { return true; }
+    void PlayOnNode(CKSoundDictionaryID*, unsigned, CSGLeaf*, float a_fPitch, float, float, float) override
+    {
+        m_fPitches += a_fPitch;
+    }
+    void Explode(CKExplosionFxData*, IKSerializable*, uint8_t, uint16_t, CVector3 const&) override { ++m_uExplosions; }
+    void ShadowSpot(CKShadowCpnt*, CSGLeaf*, CKShadowGround*, bool) override {}
+
+    IKHkHero* m_pHero = nullptr;
+    float m_fPitches = 0.0f;
+    unsigned m_uExplosions = 0;
+};
+
+// Each platform's path: a bend of two segments starting at its own place.
+std::vector<CVector3> PlatformPoints(unsigned a_u)
+{
+    float const x = float(a_u % 10) * 6.0f, z = float(a_u / 10) * 6.0f;
+    return {CVector3(x, 0.0f, z), CVector3(x + 3.0f, 0.0f, z + 2.0f), CVector3(x + 4.0f, 0.0f, z + 5.0f)};
+}
+// Each launcher's path: down a slope, up a ramp (the bounce) and down again.
+std::vector<CVector3> LauncherPoints(unsigned a_u)
+{
+    float const z = float(a_u) * 3.0f;
+    return {CVector3(0, 10, z), CVector3(10, 0, z), CVector3(16, 3, z), CVector3(30, 0, z + 4.0f)};
+}
+constexpr float c_fPopCurve[3][2] = {{0.0f, 1.0f}, {0.5f, 0.6f}, {1.0f, 1.0f}};
+constexpr float c_fPopDuration = 0.4f;
+constexpr float c_fBarrelRadius = 0.5f;
+constexpr float c_fFirePeriod = 0.1f;
+constexpr float c_fFireTime = 0.05f;
+constexpr float c_fStartSpeed = 2.0f, c_fMaxSpeed = 6.0f, c_fClimb = 4.0f, c_fDescent = 3.0f;
+
+// The platforms' settings, shared by both sides.
+void SetUpPlatform(CKHkPlatform& a_rP, unsigned a_u)
+{
+    a_rP.m_u32Flags = uint32_t(CKHkPlatform::eFlagPathObject) | CKHkPlatform::eFlagAlign |
+                      CKHkPlatform::eFlagTiltSide | CKHkPlatform::eFlagTiltForward | CKHkPlatform::eFlagFollowGround |
+                      uint32_t(CKHkPlatform::ePingPong) << CKHkPlatform::c_uInitialModeShift;
+    a_rP.m_fForwardSpeed = 2.0f + float(a_u % 3);
+    a_rP.m_fBackwardSpeed = 1.5f + float(a_u % 4);
+    a_rP.m_fPauseTime = 0.5f;
+    a_rP.m_fAccelDistance = 1.0f;
+    a_rP.m_fDecelDistance = 1.5f;
+    a_rP.m_fInitialOffset = float(a_u % 10) / 10.0f;
+    a_rP.m_fTiltGainX = 10.0f;
+    a_rP.m_fTiltGainZ = 8.0f;
+    a_rP.m_fMaxTiltX = 15.0f;
+    a_rP.m_fMaxTiltZ = 12.0f;
+    a_rP.m_fTiltSpeed = 4.0f;
+    a_rP.m_fAlignSpeed = 3.0f;
+    a_rP.m_vOffset = CVector3(0.0f, 0.25f, 0.0f);
+}
+
+// ---- Our side ---------------------------------------------------------------------
+
+struct SOurs
+{
+    SOurs()
+        : m_Lines(c_uPlatforms), m_Leaves(c_uPlatforms), m_Platforms(c_uPlatforms), m_LauncherLines(c_uLaunchers),
+          m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
+          m_Launchers(c_uLaunchers)
+    {
+        m_Hero.m_bLog = false;
+        m_Hero.m_GroundContact.m_pMesh = &m_Ground;
+        m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
+        m_Hero.m_u32ControlFlags |= 1u << 8;  // feet in water
+        m_Hero.m_Tuning.m_fWaterLineHeight = 2.0f;
+        m_Outlet.m_pHero = &m_Hero;
+        for (unsigned u = 0; u < c_uPlatforms; ++u)
+        {
+            CKHkPlatform& p = m_Platforms[u];
+            kmeca::LoadTestLine(m_Lines[u], PlatformPoints(u));
+            SetUpPlatform(p, u);
+            p.m_pPath = &m_Lines[u];
+            p.m_fLength = m_Lines[u].GetTotalLenght();
+            p.m_pGroundMesh = &m_Ground;
+            p.m_apRefs[1] = &m_Leaves[u];
+            p.m_pOutlet = &m_Outlet;
+            p.InitVariables();
+            p.TeleportTo(p.m_fDistance, false);
+        }
+        for (unsigned u = 0; u < c_uLaunchers; ++u)
+        {
+            kmeca::LoadTestLine(m_LauncherLines[u], LauncherPoints(u));
+            m_Paths[u].m_pPath = &m_LauncherLines[u];
+            CKRollingBarrelCpnt& c = m_Cpnts[u];
+            c.m_ucBarrelCount = c_uBarrels;
+            c.m_pBarrelBlock = new SBarrel[c_uBarrels];
+            c.m_ppBarrels = new SBarrel*[c_uBarrels];
+            for (unsigned b = 0; b < c_uBarrels; ++b)
+            {
+                c.m_ppBarrels[b] = &c.m_pBarrelBlock[b];
+                c.m_pBarrelBlock[b].m_pRootNode = &m_BarrelNodes[(u * c_uBarrels + b) * 2];
+                c.m_pBarrelBlock[b].m_pMeshNode = &m_BarrelNodes[(u * c_uBarrels + b) * 2 + 1];
+            }
+            c.m_fBarrelRadius = c_fBarrelRadius;
+            c.m_fPopDuration = c_fPopDuration;
+            c.m_uiPopPointCount = 3;
+            c.m_pPopCurve = new CKRollingBarrelCpnt::SPopPoint[3];
+            for (unsigned i = 0; i < 3; ++i)
+            {
+                c.m_pPopCurve[i] = {c_fPopCurve[i][0], c_fPopCurve[i][1]};
+            }
+            c.m_fBouncePitchMin = 0.8f;
+            c.m_fBouncePitchMax = 1.2f;
+            c.PostLoad(eSerializationLevel);
+            CKHkRollingBarrel& l = m_Launchers[u];
+            l.m_pOutlet = &m_Outlet;
+            l.m_pBarrelCpnt = &c;
+            l.m_pPath = &m_Paths[u];
+            l.m_fPeriod = c_fFirePeriod;
+            l.m_pfFireTimes = new float[1]{c_fFireTime};
+            l.m_uiFireTimeCapacity = l.m_uiFireTimeCount = 1;
+            l.m_fStartSpeed = c_fStartSpeed;
+            l.m_fMaxSpeed = c_fMaxSpeed;
+            l.m_fClimbDeceleration = c_fClimb;
+            l.m_fDescentAcceleration = c_fDescent;
+            l.m_u32Flags |= CKHkRollingBarrel::c_u32FlagScheduledAtStart;
+            l.Start();
+            l.m_fTimer = float(u % 5) * 0.02f;
+        }
+    }
+    ~SOurs()
+    {
+        for (CKHkRollingBarrel& l : m_Launchers)
+        {
+            l.KillAllBarrel();
+        }
+        for (CKHkPlatform& p : m_Platforms)
+        {
+            p.m_apRefs[1] = nullptr;
+        }
+    }
+    SOurs(SOurs const&) = delete;
+    SOurs& operator=(SOurs const&) = delete;
+
+    void Frame()
+    {
+        for (CKHkPlatform& p : m_Platforms)
+        {
+            p.Update(&m_Clock);
+        }
+        for (CKHkRollingBarrel& l : m_Launchers)
+        {
+            l.Update(&m_Clock);
+        }
+    }
+
+    kgl::CGraphicWorld m_World;
+    kgl::CTestAnimClock m_Clock{c_fDt};
+    CGround m_Ground;
+    khero::CTestHero m_Hero;
+    CBenchOutlet m_Outlet;
+    std::deque<CKLine> m_Lines;
+    std::deque<CSGLeaf> m_Leaves;
+    std::deque<CKHkPlatform> m_Platforms;
+    std::deque<CKLine> m_LauncherLines;
+    std::deque<CKFlaggedPath> m_Paths;
+    std::deque<CKRollingBarrelCpnt> m_Cpnts;
+    std::deque<CSGLeaf> m_BarrelNodes;
+    std::deque<CKHkRollingBarrel> m_Launchers;
+};
+
+// ---- The floor --------------------------------------------------------------------
+// Plain arrays and one loop per kind: each path a polyline with its segment
+// lengths and unit directions, each platform's and barrel's state in flat
+// arrays, matrices written straight into an array; the sounds, triggers and
+// effects that the bench's world ignores are not asked for, the explosions
+// and bounce pitches are counted as the outlet counts them.
+namespace floorframe
+{
+struct SPolyline
+{
+    CVector3 m_avPoints[4];
+    CVector3 m_avDirections[3];
+    float m_afLengths[3] = {};
+    unsigned m_uSegments = 0;
+    float m_fTotal = 0.0f;
+
+    void Set(std::vector<CVector3> const& a_Points)
+    {
+        m_uSegments = unsigned(a_Points.size() - 1);
+        m_fTotal = 0.0f;
+        for (unsigned i = 0; i < a_Points.size(); ++i)
+        {
+            m_avPoints[i] = a_Points[i];
+        }
+        for (unsigned i = 0; i < m_uSegments; ++i)
+        {
+            CVector3 const d(m_avPoints[i + 1].x - m_avPoints[i].x, m_avPoints[i + 1].y - m_avPoints[i].y,
+                             m_avPoints[i + 1].z - m_avPoints[i].z);
+            m_afLengths[i] = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            m_avDirections[i] = CVector3(d.x / m_afLengths[i], d.y / m_afLengths[i], d.z / m_afLengths[i]);
+            m_fTotal += m_afLengths[i];
+        }
+    }
+    void At(float a_fDistance, CVector3& a_rvPosition, CVector3& a_rvTangent) const
+    {
+        float const a = std::fmin(a_fDistance, m_fTotal);
+        float c = m_afLengths[0];
+        unsigned d = 0;
+        while (a > c && d + 1 < m_uSegments)
+        {
+            c += m_afLengths[++d];
+        }
+        float const f = (a - (c - m_afLengths[d])) / m_afLengths[d];
+        CVector3 const& p = m_avPoints[d];
+        CVector3 const& q = m_avPoints[d + 1];
+        a_rvPosition = CVector3(p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.z + (q.z - p.z) * f);
+        a_rvTangent = m_avDirections[d];
+    }
+};
+
+inline CVector3 Flat(CVector3 a_v)
+{
+    float const f = std::sqrt(a_v.x * a_v.x + a_v.z * a_v.z);
+    return f > 0.0f ? CVector3(a_v.x / f, 0.0f, a_v.z / f) : CVector3(a_v.x, 0.0f, a_v.z);
+}
+inline float Dot(CVector3 const& a_a, CVector3 const& a_b)
+{
+    return a_a.x * a_b.x + a_a.y * a_b.y + a_a.z * a_b.z;
+}
+inline void TurnFromZ(CVector3 const& a_vUnit, CQuaternion& a_rq)
+{
+    float fAngle = std::acos(std::clamp(a_vUnit.z, -1.0f, 1.0f));
+    a_rq = CQuaternion();
+    a_rq.Rotate(CVector3(0.0f, 1.0f, 0.0f), (a_vUnit.x < 0.0f ? -fAngle : fAngle) * c_fRadToDeg);
+}
+
+struct SPlatforms
+{
+    SPolyline m_aPaths[c_uPlatforms];
+    float m_afLength[c_uPlatforms], m_afDistance[c_uPlatforms], m_afPause[c_uPlatforms];
+    float m_afForward[c_uPlatforms], m_afBackward[c_uPlatforms], m_afPauseTime[c_uPlatforms];
+    bool m_abBackward[c_uPlatforms];
+    CQuaternion m_aqTilt[c_uPlatforms], m_aqPath[c_uPlatforms];
+    CVector3 m_avPos[c_uPlatforms];
+    CMatrix34 m_aMatrices[c_uPlatforms];
+    // The settings every platform shares.
+    float m_fAccel, m_fDecel, m_fGainX, m_fGainZ, m_fMaxX, m_fMaxZ, m_fTiltSpeed, m_fAlignSpeed;
+    CVector3 m_vOffset;
+};
+
+struct SLaunchers
+{
+    SPolyline m_aPaths[c_uLaunchers];
+    float m_afTimer[c_uLaunchers];
+    uint8_t m_au8Active[c_uLaunchers][c_uBarrels];  // barrel slots rolling, in firing order
+    uint8_t m_au8ActiveCount[c_uLaunchers];
+    uint8_t m_au8Pool[c_uLaunchers][c_uBarrels];    // the first m_au8InUse taken
+    uint8_t m_au8InUse[c_uLaunchers];
+    float m_afDistance[c_uLaunchers][c_uBarrels], m_afSpeed[c_uLaunchers][c_uBarrels];
+    float m_afPop[c_uLaunchers][c_uBarrels];
+    CVector3 m_avDirection[c_uLaunchers][c_uBarrels];
+    CMatrix34 m_aRoot[c_uLaunchers][c_uBarrels];
+    LwMatrix m_aMesh[c_uLaunchers][c_uBarrels];
+    bool m_abHidden[c_uLaunchers][c_uBarrels];
+    float m_fPitches = 0.0f;
+    unsigned m_uExplosions = 0;
+};
+
+struct SFloor
+{
+    SFloor()
+    {
+        SPlatforms& s = *m_pPlatforms;
+        CKHkPlatform setting;
+        SetUpPlatform(setting, 0);
+        s.m_fAccel = setting.m_fAccelDistance;
+        s.m_fDecel = setting.m_fDecelDistance;
+        s.m_fGainX = setting.m_fTiltGainX;
+        s.m_fGainZ = setting.m_fTiltGainZ;
+        s.m_fMaxX = setting.m_fMaxTiltX;
+        s.m_fMaxZ = setting.m_fMaxTiltZ;
+        s.m_fTiltSpeed = setting.m_fTiltSpeed;
+        s.m_fAlignSpeed = setting.m_fAlignSpeed;
+        s.m_vOffset = setting.m_vOffset;
+        for (unsigned u = 0; u < c_uPlatforms; ++u)
+        {
+            CKHkPlatform p;
+            SetUpPlatform(p, u);
+            s.m_aPaths[u].Set(PlatformPoints(u));
+            s.m_afLength[u] = s.m_aPaths[u].m_fTotal;
+            s.m_afDistance[u] = p.m_fInitialOffset * s.m_afLength[u];
+            s.m_afPause[u] = 0.0f;
+            s.m_afForward[u] = p.m_fForwardSpeed;
+            s.m_afBackward[u] = p.m_fBackwardSpeed;
+            s.m_afPauseTime[u] = p.m_fPauseTime;
+            s.m_abBackward[u] = false;
+            s.m_aqTilt[u] = CQuaternion();
+            CVector3 vPosition, vTangent;
+            s.m_aPaths[u].At(s.m_afDistance[u], vPosition, vTangent);
+            TurnFromZ(Flat(vTangent), s.m_aqPath[u]);
+        }
+        SLaunchers& l = *m_pLaunchers;
+        for (unsigned u = 0; u < c_uLaunchers; ++u)
+        {
+            l.m_aPaths[u].Set(LauncherPoints(u));
+            l.m_afTimer[u] = float(u % 5) * 0.02f;
+            l.m_au8ActiveCount[u] = 0;
+            l.m_au8InUse[u] = 0;
+            for (unsigned b = 0; b < c_uBarrels; ++b)
+            {
+                l.m_au8Pool[u][b] = uint8_t(b);
+                l.m_aRoot[u][b] = CMatrix34();
+                LwMatrixSetIdentity(&l.m_aMesh[u][b]);
+                l.m_abHidden[u][b] = true;
+            }
+        }
+    }
+
+    void Frame()
+    {
+        Platforms();
+        Launchers();
+    }
+
+    void Platforms()
+    {
+        SPlatforms& s = *m_pPlatforms;
+        CVector3 const vHero = m_Hero.ExtGetPos();
+        // The hero's weight on a platform: nothing swimming, less with feet in water.
+        float w = 1.0f;
+        bool const bOnGround = m_Hero.ExtGetGroundIfOnGround() == &m_Ground;
+        if (m_Hero.ExtIsSwimming())
+        {
+            w = 0.0f;
+        }
+        else if (m_Hero.ExtGetFootInWater() && m_Hero.ExtGetWaterLineHeight() > 0.0f)
+        {
+            w = (1.0f - (c_fWater - vHero.y) / m_Hero.ExtGetWaterLineHeight()) * c_fFeetWeight;
+        }
+        for (unsigned u = 0; u < c_uPlatforms; ++u)
+        {
+            float& rfDistance = s.m_afDistance[u];
+            float& rfPause = s.m_afPause[u];
+            if (rfPause > 0.0f)
+            {
+                rfPause = std::max(0.0f, rfPause - c_fDt);
+            }
+            else
+            {
+                float const c = rfDistance;
+                float const fLength = s.m_afLength[u];
+                float k = 1.0f;
+                if (c < s.m_fAccel)
+                {
+                    k = std::max(c_fMinFactor, c / s.m_fAccel);
+                }
+                else if (c > fLength - s.m_fDecel)
+                {
+                    k = std::max(c_fMinFactor, (fLength - c) / s.m_fDecel);
+                }
+                rfDistance = s.m_abBackward[u] ? c - k * s.m_afBackward[u] * c_fDt : c + k * s.m_afForward[u] * c_fDt;
+                if (rfDistance <= 0.0f)
+                {
+                    rfDistance = 0.0f;
+                    s.m_abBackward[u] = false;
+                    rfPause = s.m_afPauseTime[u];
+                }
+                else if (rfDistance >= fLength)
+                {
+                    rfDistance = fLength;
+                    s.m_abBackward[u] = true;
+                    rfPause = s.m_afPauseTime[u];
+                }
+            }
+            CVector3 vPosition, vTangent;
+            s.m_aPaths[u].At(rfDistance, vPosition, vTangent);
+            CVector3& rvPos = s.m_avPos[u];
+            rvPos = CVector3(vPosition.x + s.m_vOffset.x, c_fWater, vPosition.z + s.m_vOffset.z);
+            CVector3 vForward = Flat(vTangent);
+            if (vForward.x == 0.0f && vForward.z == 0.0f)
+            {
+                vForward = CVector3(0.0f, 0.0f, 1.0f);
+            }
+            CQuaternion qPathTarget;
+            TurnFromZ(vForward, qPathTarget);
+            CVector3 const vSide(vForward.z, 0.0f, -vForward.x);
+            CQuaternion qTiltTarget;
+            if (bOnGround)
+            {
+                CVector3 const r(vHero.x - rvPos.x, 0.0f, vHero.z - rvPos.z);
+                qTiltTarget.Rotate(vSide, std::clamp(Dot(vForward, r) * s.m_fGainX * w, -s.m_fMaxX, s.m_fMaxX));
+                qTiltTarget.Rotate(vForward, std::clamp(-(w * Dot(vSide, r) * s.m_fGainZ), -s.m_fMaxZ, s.m_fMaxZ));
+            }
+            CQuaternion q;
+            q.Slerp(s.m_aqTilt[u], qTiltTarget, std::min(1.0f, s.m_fTiltSpeed * c_fDt));
+            q.Normalize();
+            s.m_aqTilt[u] = q;
+            q.Slerp(s.m_aqPath[u], qPathTarget, std::min(1.0f, s.m_fAlignSpeed * c_fDt));
+            q.Normalize();
+            s.m_aqPath[u] = q;
+            q.Multiply(s.m_aqTilt[u], s.m_aqPath[u]);
+            q.Normalize();
+            CMatrix34& m = s.m_aMatrices[u];
+            q.ConvertToMatrixUnit(m);
+            m.pos = {rvPos.x, rvPos.y, rvPos.z};
+        }
+    }
+
+    // The pop curve at a_fTime, 0 past it.
+    static float PopScale(float a_fTime)
+    {
+        if (a_fTime > c_fPopDuration)
+        {
+            return 0.0f;
+        }
+        for (unsigned i = 0; i + 1 < 3; ++i)
+        {
+            float const fA = c_fPopCurve[i][0] * c_fPopDuration;
+            float const fB = c_fPopCurve[i + 1][0] * c_fPopDuration;
+            if (fA <= a_fTime && a_fTime < fB)
+            {
+                return c_fPopCurve[i][1] + (c_fPopCurve[i + 1][1] - c_fPopCurve[i][1]) * (a_fTime - fA) / (fB - fA);
+            }
+        }
+        return 0.0f;
+    }
+
+    void Fire(unsigned a_u)
+    {
+        SLaunchers& l = *m_pLaunchers;
+        if (l.m_au8ActiveCount[a_u] >= c_uBarrels || l.m_au8InUse[a_u] >= c_uBarrels)
+        {
+            return;
+        }
+        uint8_t const b = l.m_au8Pool[a_u][l.m_au8InUse[a_u]++];
+        l.m_abHidden[a_u][b] = false;
+        l.m_afDistance[a_u][b] = 0.0f;
+        l.m_avDirection[a_u][b] = CVector3(0.0f, 1.0f, 0.0f);
+        l.m_afSpeed[a_u][b] = c_fStartSpeed;
+        l.m_afPop[a_u][b] = 0.0f;
+        l.m_au8Active[a_u][l.m_au8ActiveCount[a_u]++] = b;
+    }
+
+    void Kill(unsigned a_u, unsigned a_uActive)
+    {
+        SLaunchers& l = *m_pLaunchers;
+        uint8_t const b = l.m_au8Active[a_u][a_uActive];
+        l.m_au8Active[a_u][a_uActive] = l.m_au8Active[a_u][--l.m_au8ActiveCount[a_u]];
+        l.m_abHidden[a_u][b] = true;
+        CVector3 vPosition, vTangent;
+        l.m_aPaths[a_u].At(l.m_afDistance[a_u][b], vPosition, vTangent);
+        ++l.m_uExplosions;
+        for (int i = int(l.m_au8InUse[a_u]) - 1; i >= 0; --i)
+        {
+            if (l.m_au8Pool[a_u][i] == b)
+            {
+                --l.m_au8InUse[a_u];
+                std::swap(l.m_au8Pool[a_u][i], l.m_au8Pool[a_u][l.m_au8InUse[a_u]]);
+                break;
+            }
+        }
+    }
+
+    void Launchers()
+    {
+        SLaunchers& l = *m_pLaunchers;
+        for (unsigned u = 0; u < c_uLaunchers; ++u)
+        {
+            // The schedule: a fire time crossed in this frame, across the period's wrap too.
+            float const t0 = l.m_afTimer[u];
+            float t1 = t0 + c_fDt;
+            if (t1 > c_fFirePeriod)
+            {
+                t1 -= c_fFirePeriod;
+                if (t1 > c_fFireTime || t0 < c_fFireTime)
+                {
+                    Fire(u);
+                }
+            }
+            else if (t0 < c_fFireTime && c_fFireTime < t1)
+            {
+                Fire(u);
+            }
+            l.m_afTimer[u] = t1;
+            // The rolls.
+            float const fLength = l.m_aPaths[u].m_fTotal;
+            for (int i = int(l.m_au8ActiveCount[u]) - 1; i >= 0; --i)
+            {
+                uint8_t const b = l.m_au8Active[u][i];
+                float& rfSpeed = l.m_afSpeed[u][b];
+                CVector3& rvDirection = l.m_avDirection[u][b];
+                rfSpeed = rvDirection.y > 0.0f ? std::max(rfSpeed - c_fClimb * c_fDt, c_fStartSpeed)
+                                               : std::min(rfSpeed + c_fDescent * c_fDt, c_fMaxSpeed);
+                float& rfDistance = l.m_afDistance[u][b];
+                rfDistance += rfSpeed * c_fDt;
+                if (rfDistance > fLength)
+                {
+                    Kill(u, unsigned(i));
+                    continue;
+                }
+                CVector3 p, v;
+                l.m_aPaths[u].At(rfDistance, p, v);
+                CMatrix34& rRoot = l.m_aRoot[u][b];
+                rRoot.pos = {p.x, p.y, p.z};
+                if (v.y > 0.0f && rvDirection.y <= 0.0f)
+                {
+                    l.m_afPop[u][b] = c_fDt;
+                    l.m_fPitches += 0.8f + float(KRand() & 0xFFFF) / 65535.0f * (1.2f - 0.8f);
+                }
+                rvDirection = v;
+                CVector3 vFace = std::fabs(v.y) >= 0.99f ? CVector3(rRoot.at.x, rRoot.at.y, rRoot.at.z) : v;
+                rRoot.SetLocalAtWithRespectToUp(Flat(vFace), CVector3(0.0f, 1.0f, 0.0f));
+                LwMatrix& rMesh = l.m_aMesh[u][b];
+                LwV3d const vKeep = rMesh.pos;
+                LwV3d const vAxis = {1.0f, 0.0f, 0.0f};
+                LwMatrixRotate(&rMesh, &vAxis, rfSpeed / c_fBarrelRadius * c_fDt * c_fRadToDeg, lwCOMBINEPOSTCONCAT);
+                rMesh.pos = vKeep;
+            }
+            // The bounces' squash.
+            for (int i = int(l.m_au8ActiveCount[u]) - 1; i >= 0; --i)
+            {
+                uint8_t const b = l.m_au8Active[u][i];
+                float& rfPop = l.m_afPop[u][b];
+                if (rfPop <= 0.0f)
+                {
+                    continue;
+                }
+                if (rfPop < c_fPopDuration)
+                {
+                    float const s = PopScale(rfPop);
+                    CMatrix34& rRoot = l.m_aRoot[u][b];
+                    for (float* pf : {&rRoot.up.x, &rRoot.up.y, &rRoot.up.z})
+                    {
+                        *pf *= s;
+                    }
+                    for (float* pf : {&rRoot.at.x, &rRoot.at.y, &rRoot.at.z})
+                    {
+                        *pf *= 2.0f - s;
+                    }
+                    rfPop += c_fDt;
+                }
+                else
+                {
+                    rfPop = 0.0f;
+                }
+            }
+        }
+    }
+
+    CGround m_Ground;
+    khero::CTestHero m_Hero;
+    std::unique_ptr<SPlatforms> m_pPlatforms{new SPlatforms};
+    std::unique_ptr<SLaunchers> m_pLaunchers{new SLaunchers};
+};
+}  // namespace floorframe
+
+bool Near(float a_fA, float a_fB)
+{
+    return std::fabs(a_fA - a_fB) <= 1e-3f * std::max(1.0f, std::fabs(a_fA));
+}
+
+// Whether both sides place every platform and every rolling barrel alike
+// over ten seconds of frames.
+bool SameFrames()
+{
+    SOurs ours;
+    floorframe::SFloor floor;
+    floor.m_Hero.m_GroundContact.m_pMesh = &floor.m_Ground;
+    floor.m_Hero.m_vPosition = ours.m_Hero.m_vPosition;
+    floor.m_Hero.m_u32ControlFlags = ours.m_Hero.m_u32ControlFlags;
+    floor.m_Hero.m_Tuning.m_fWaterLineHeight = ours.m_Hero.m_Tuning.m_fWaterLineHeight;
+    for (int f = 0; f < 600; ++f)
+    {
+        ours.Frame();
+        floor.Frame();
+        for (unsigned u = 0; u < c_uPlatforms; ++u)
+        {
+            CKHkPlatform const& p = ours.m_Platforms[u];
+            LwMatrix const& m = ours.m_Leaves[u].LocalMatrix();
+            CMatrix34 const& n = floor.m_pPlatforms->m_aMatrices[u];
+            if (!Near(p.m_fDistance, floor.m_pPlatforms->m_afDistance[u]) || !Near(m.pos.x, n.pos.x) ||
+                !Near(m.pos.y, n.pos.y) || !Near(m.pos.z, n.pos.z) || !Near(m.at.x, n.at.x) || !Near(m.up.z, n.up.z))
+            {
+                return false;
+            }
+        }
+        for (unsigned u = 0; u < c_uLaunchers; ++u)
+        {
+            if (ours.m_Launchers[u].m_ucActiveCount != floor.m_pLaunchers->m_au8ActiveCount[u])
+            {
+                return false;
+            }
+        }
+    }
+    return ours.m_Outlet.m_uExplosions == floor.m_pLaunchers->m_uExplosions && ours.m_Outlet.m_uExplosions > 0 &&
+           ours.m_Launchers[0].m_ucActiveCount == c_uBarrels;
+}
+
+void BM_MecaFrame(benchmark::State& a_rState)
+{
+    if (!SameFrames())
+    {
+        a_rState.SkipWithError("our mechanisms and the floor move differently");
+        return;
+    }
+    SOurs s;
+    for (int f = 0; f < 600; ++f)
+    {
+        s.Frame();  // every launcher's barrels rolling
+    }
+    long lAllocations = 0, lFrames = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        s.Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+        ++lFrames;
+    }
+    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+}
+BENCHMARK(BM_MecaFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_Floor_MecaFrame(benchmark::State& a_rState)
+{
+    kgl::CGraphicWorld world;
+    floorframe::SFloor s;
+    s.m_Hero.m_GroundContact.m_pMesh = &s.m_Ground;
+    s.m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
+    s.m_Hero.m_u32ControlFlags |= 1u << 8;
+    s.m_Hero.m_Tuning.m_fWaterLineHeight = 2.0f;
+    for (int f = 0; f < 600; ++f)
+    {
+        s.Frame();
+    }
+    long lAllocations = 0, lFrames = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        s.Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+        ++lFrames;
+    }
+    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+}
+BENCHMARK(BM_Floor_MecaFrame)->Unit(benchmark::kMicrosecond);
+}  // namespace
