@@ -1,11 +1,12 @@
 // The mechanisms' frame: 100 aligned platforms carried along their paths,
-// floating on water and tilting under the player's hero, and 50 barrel
-// launchers keeping 16 barrels each rolling, bouncing and exploding, beside
-// a hand-written loop over plain arrays doing the same per-mechanism work
+// floating on water and tilting under the player's hero, 50 barrel
+// launchers keeping 16 barrels each rolling, bouncing and exploding, and 20
+// catapults being wound by a hitter striking their palettes, beside a
+// hand-written loop over plain arrays doing the same per-mechanism work
 // (the same travel steps, path evaluations, tilt slerps, barrel timers,
-// rolls, bounces and pop curves) with the same math. Both are checked to
-// place every platform and barrel alike before timing. A steady frame
-// allocates nothing.
+// rolls, bounces and pop curves, winding steps and distance tests) with the
+// same math. Both are checked to move every mechanism alike before timing.
+// A steady frame allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,22 +18,26 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "K/KBasic/CSmoothedValue.h"
 #include "K/KCore/CGround.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 
 namespace
 {
 constexpr unsigned c_uPlatforms = 100;
 constexpr unsigned c_uLaunchers = 50;
 constexpr unsigned c_uBarrels = 16;
+constexpr unsigned c_uCatapults = 20;
 constexpr float c_fDt = 1.0f / 60.0f;
 constexpr float c_fWater = 0.5f;
 constexpr float c_fRadToDeg = 57.29578f;
@@ -44,14 +49,23 @@ constexpr float c_fFeetWeight = 0.95f;  // a hero with feet in water weighs this
 class CBenchOutlet : public CKMecaOutlet
 {
 public:
-    IKHkHero* Hero(uint32_t) override { return m_pHero; }
-    IKHkHero* PlayerHero() override { return m_pHero; }
-    uint8_t FindNextHero(uint32_t, bool) override { return c_u8NoHero; }
+    IKHkHero* Hero(uint32_t a_u32Index) override { return a_u32Index < 2 ? m_apHeroes[a_u32Index] : nullptr; }
+    IKHkHero* PlayerHero() override { return m_apHeroes[1]; }
+    uint8_t FindNextHero(uint32_t, bool a_bHitter) override { return a_bHitter ? 1 : 0; }
     void SetManualSwitchDisabled(bool) override {}
     void OfferUsable(IKSerializable*) override {}
     unsigned SendToHero(IKHkHero*, unsigned short, void*) override { return 0; }
     CVector3 StickDirection(IKHkHero*) override { return {}; }
-    unsigned Contacts(IKBoundingVolume*, SMecaContact*, unsigned) override { return 0; }
+    // The hitter strikes every palette it may.
+    unsigned Contacts(IKBoundingVolume* a_pVolume, SMecaContact* a_pOut, unsigned a_uMax) override
+    {
+        if (a_pVolume != m_pPalette || a_uMax == 0)
+        {
+            return 0;
+        }
+        a_pOut[0] = {m_apHeroes[1], m_pPalette, CVector3()};
+        return 1;
+    }
     void WakeVolume(IKBoundingVolume*, bool) override {}
     void PlaySound(CKSoundDictionaryID*, unsigned, bool) override {}
     void PlaySoundAt(CKSoundDictionaryID*, unsigned, CVector3 const&, float) override {}
@@ -77,7 +91,8 @@ public:
     void Explode(CKExplosionFxData*, IKSerializable*, uint8_t, uint16_t, CVector3 const&) override { ++m_uExplosions; }
     void ShadowSpot(CKShadowCpnt*, CSGLeaf*, CKShadowGround*, bool) override {}
 
-    IKHkHero* m_pHero = nullptr;
+    IKHkHero* m_apHeroes[2] = {};  // the rider, the hitter (the player)
+    IKBoundingVolume* m_pPalette = nullptr;
     float m_fPitches = 0.0f;
     unsigned m_uExplosions = 0;
 };
@@ -122,6 +137,19 @@ void SetUpPlatform(CKHkPlatform& a_rP, unsigned a_u)
     a_rP.m_vOffset = CVector3(0.0f, 0.25f, 0.0f);
 }
 
+// Each catapult's place; the hitter stands within reach of the first ones.
+CVector3 CatapultPlace(unsigned a_u)
+{
+    return CVector3(19.0f + float(a_u % 5) * 0.5f, 0.0f, 24.0f + float(a_u / 5) * 0.5f);
+}
+constexpr float c_fHitImpulse = 12.0f;
+constexpr float c_fUnwindSpeed = 2.0f;
+constexpr float c_fLeaderMaxDistance = 100.0f;
+constexpr float c_fUsableDistance = 2.0f;  // the catapult's reach for its usable offer
+constexpr float c_fHitDecay = 3.0f, c_fUnwindRate = 1.5f, c_fCollisionPause = 0.5f;
+constexpr float c_fTwoPi = 6.2831855f;
+constexpr float c_fPaletteRate = 10.0f;
+
 // ---- Our side ---------------------------------------------------------------------
 
 struct SOurs
@@ -129,14 +157,18 @@ struct SOurs
     SOurs()
         : m_Lines(c_uPlatforms), m_Leaves(c_uPlatforms), m_Platforms(c_uPlatforms), m_LauncherLines(c_uLaunchers),
           m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
-          m_Launchers(c_uLaunchers)
+          m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults)
     {
+        m_Rider.m_bLog = false;
+        m_Hero.m_u8HeroIndex = 1;
+        m_Outlet.m_apHeroes[0] = &m_Rider;
+        m_Outlet.m_apHeroes[1] = &m_Hero;
+        m_Outlet.m_pPalette = &m_Palette;
         m_Hero.m_bLog = false;
         m_Hero.m_GroundContact.m_pMesh = &m_Ground;
         m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
         m_Hero.m_u32ControlFlags |= 1u << 8;  // feet in water
         m_Hero.m_Tuning.m_fWaterLineHeight = 2.0f;
-        m_Outlet.m_pHero = &m_Hero;
         for (unsigned u = 0; u < c_uPlatforms; ++u)
         {
             CKHkPlatform& p = m_Platforms[u];
@@ -190,6 +222,24 @@ struct SOurs
             l.Start();
             l.m_fTimer = float(u % 5) * 0.02f;
         }
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            CKHkCatapult& c = m_Catapults[u];
+            CSGLeaf& rLeaf = m_CatapultLeaves[u];
+            CVector3 const v = CatapultPlace(u);
+            rLeaf.LocalMatrix().pos = {v.x, v.y, v.z};
+            rLeaf.ForceWorldMatrixUpdate();
+            c.m_apRefs[1] = &rLeaf;
+            c.m_pOutlet = &m_Outlet;
+            c.m_pPaletteVolume = &m_Palette;
+            c.m_uiRiderIndex = 0;
+            c.m_uiTurnsToLaunch = 1000000;  // wound for ever
+            c.m_fHitImpulse = c_fHitImpulse;
+            c.m_fUnwindSpeed = c_fUnwindSpeed;
+            c.m_fLeaderMaxDistance = c_fLeaderMaxDistance;
+            c.ResetCatapult();
+            c.ForceState(CKHkCatapult::ePreparation);
+        }
     }
     ~SOurs()
     {
@@ -200,6 +250,10 @@ struct SOurs
         for (CKHkPlatform& p : m_Platforms)
         {
             p.m_apRefs[1] = nullptr;
+        }
+        for (CKHkCatapult& c : m_Catapults)
+        {
+            c.m_apRefs[1] = nullptr;
         }
     }
     SOurs(SOurs const&) = delete;
@@ -215,12 +269,18 @@ struct SOurs
         {
             l.Update(&m_Clock);
         }
+        for (CKHkCatapult& c : m_Catapults)
+        {
+            c.Update(&m_Clock);
+        }
     }
 
     kgl::CGraphicWorld m_World;
     kgl::CTestAnimClock m_Clock{c_fDt};
     CGround m_Ground;
-    khero::CTestHero m_Hero;
+    khero::CTestHero m_Rider;
+    khero::CTestHero m_Hero;  // the hitter, the player's hero
+    CKBoundingSphere m_Palette;
     CBenchOutlet m_Outlet;
     std::deque<CKLine> m_Lines;
     std::deque<CSGLeaf> m_Leaves;
@@ -230,6 +290,8 @@ struct SOurs
     std::deque<CKRollingBarrelCpnt> m_Cpnts;
     std::deque<CSGLeaf> m_BarrelNodes;
     std::deque<CKHkRollingBarrel> m_Launchers;
+    std::deque<CSGLeaf> m_CatapultLeaves;
+    std::deque<CKHkCatapult> m_Catapults;
 };
 
 // ---- The floor --------------------------------------------------------------------
@@ -330,6 +392,18 @@ struct SLaunchers
     unsigned m_uExplosions = 0;
 };
 
+struct SCatapults
+{
+    CVector3 m_avPlace[c_uCatapults];
+    uint32_t m_au32Leader[c_uCatapults], m_au32Rider[c_uCatapults], m_au32Turns[c_uCatapults];
+    bool m_abWait[c_uCatapults];
+    float m_afWait[c_uCatapults], m_afWinch[c_uCatapults], m_afTurnAngle[c_uCatapults];
+    CSmoothedFloat32Linear m_aHit[c_uCatapults], m_aUnwind[c_uCatapults];
+    float m_afPalette[c_uCatapults], m_afPaletteTarget[c_uCatapults];
+    IKSerializable* m_apContact[c_uCatapults];  // the owner of each palette's contact this frame
+    unsigned m_uOffers = 0, m_uClicks = 0;
+};
+
 struct SFloor
 {
     SFloor()
@@ -378,12 +452,110 @@ struct SFloor
                 l.m_abHidden[u][b] = true;
             }
         }
+        SCatapults& c = *m_pCatapults;
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            c.m_avPlace[u] = CatapultPlace(u);
+            c.m_au32Rider[u] = 0;
+            c.m_au32Leader[u] = 1;
+            c.m_au32Turns[u] = 0;
+            c.m_abWait[u] = false;
+            c.m_afWait[u] = c.m_afWinch[u] = c.m_afTurnAngle[u] = 0.0f;
+            c.m_aHit[u] = {0.0f, c_fHitDecay, 0.0f};
+            c.m_aUnwind[u] = {c_fUnwindSpeed, c_fUnwindRate, 0.0f};
+            c.m_afPalette[u] = c.m_afPaletteTarget[u] = CKHkCatapult::c_fPaletteRest;
+        }
     }
 
     void Frame()
     {
         Platforms();
         Launchers();
+        Catapults();
+    }
+
+    // Each catapult being wound: the hitter's distance tests, its strike
+    // once the pause after the last is over, the winch driven and unwinding,
+    // its turns counted and the palette's size.
+    void Catapults()
+    {
+        SCatapults& c = *m_pCatapults;
+        IKHkHero* const apHeroes[2] = {&m_Rider, &m_Hero};
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            c.m_apContact[u] = &m_Hero;  // what the collision pairs give this frame
+        }
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            uint32_t const u32Leader = c.m_au32Leader[u];
+            if (u32Leader == c.m_au32Rider[u] || m_Hero.ExtGetIndex() == c.m_au32Rider[u])
+            {
+                continue;  // never in this scene: the rider is let go or launched
+            }
+            CVector3 const vLeader = apHeroes[u32Leader]->ExtGetPos();
+            float const fX = vLeader.x - c.m_avPlace[u].x, fZ = vLeader.z - c.m_avPlace[u].z;
+            float const fSq = fX * fX + fZ * fZ;
+            if (fSq > c_fLeaderMaxDistance * c_fLeaderMaxDistance)
+            {
+                continue;
+            }
+            if (fSq <= c_fUsableDistance * c_fUsableDistance)
+            {
+                ++c.m_uOffers;
+            }
+            if (c.m_abWait[u])
+            {
+                c.m_afWait[u] += c_fDt;
+                c.m_abWait[u] = c.m_afWait[u] <= c_fCollisionPause;
+            }
+            else if (c.m_apContact[u] == apHeroes[u32Leader])
+            {
+                c.m_aHit[u].m_fCurrent = c_fHitImpulse;
+                c.m_aUnwind[u].m_fCurrent = 0.0f;
+                c.m_abWait[u] = true;
+                c.m_afWait[u] = 0.0f;
+            }
+            float const fDrive = c.m_aHit[u].UpdateCurrentValue(c_fDt);
+            float& rfWinch = c.m_afWinch[u];
+            if (fDrive != 0.0f)
+            {
+                rfWinch += fDrive * c_fDt;
+            }
+            else if (rfWinch > 0.0f)
+            {
+                rfWinch -= c.m_aUnwind[u].m_fCurrent * c_fDt;
+                c.m_aUnwind[u].UpdateCurrentValue(c_fDt);
+                if (rfWinch <= 0.0f)
+                {
+                    rfWinch = 0.0f;
+                    c.m_aUnwind[u].m_fCurrent = 0.0f;
+                }
+            }
+            uint32_t const uTurns = uint32_t(std::trunc(rfWinch / c_fTwoPi));
+            c.m_uClicks += uTurns > c.m_au32Turns[u];
+            c.m_au32Turns[u] = uTurns;
+            c.m_afTurnAngle[u] = rfWinch - float(uTurns) * c_fTwoPi;
+        }
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            float& rfScale = c.m_afPalette[u];
+            float const fTarget = c.m_afPaletteTarget[u];
+            if (fTarget == CKHkCatapult::c_fPalettePulse)
+            {
+                rfScale += c_fPaletteRate * c_fDt;
+                if (rfScale >= CKHkCatapult::c_fPalettePulse)
+                {
+                    rfScale = CKHkCatapult::c_fPalettePulse;
+                    c.m_afPaletteTarget[u] = CKHkCatapult::c_fPaletteWinding;
+                }
+                continue;
+            }
+            if (rfScale > fTarget)
+            {
+                rfScale -= c_fPaletteRate * c_fDt;
+            }
+            rfScale = std::max(rfScale, fTarget);
+        }
     }
 
     void Platforms()
@@ -612,9 +784,11 @@ struct SFloor
     }
 
     CGround m_Ground;
+    khero::CTestHero m_Rider;
     khero::CTestHero m_Hero;
     std::unique_ptr<SPlatforms> m_pPlatforms{new SPlatforms};
     std::unique_ptr<SLaunchers> m_pLaunchers{new SLaunchers};
+    std::unique_ptr<SCatapults> m_pCatapults{new SCatapults};
 };
 }  // namespace floorframe
 
@@ -630,6 +804,7 @@ bool SameFrames()
     SOurs ours;
     floorframe::SFloor floor;
     floor.m_Hero.m_GroundContact.m_pMesh = &floor.m_Ground;
+    floor.m_Hero.m_u8HeroIndex = 1;
     floor.m_Hero.m_vPosition = ours.m_Hero.m_vPosition;
     floor.m_Hero.m_u32ControlFlags = ours.m_Hero.m_u32ControlFlags;
     floor.m_Hero.m_Tuning.m_fWaterLineHeight = ours.m_Hero.m_Tuning.m_fWaterLineHeight;
@@ -655,6 +830,20 @@ bool SameFrames()
                 return false;
             }
         }
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            CKHkCatapult const& c = ours.m_Catapults[u];
+            if (c.GetState() != CKHkCatapult::ePreparation || !Near(c.m_fWinchAngle, floor.m_pCatapults->m_afWinch[u]) ||
+                c.m_uiTurns != floor.m_pCatapults->m_au32Turns[u] ||
+                !Near(c.m_fPaletteScale, floor.m_pCatapults->m_afPalette[u]))
+            {
+                return false;
+            }
+        }
+    }
+    if (ours.m_Catapults[0].m_uiTurns == 0)
+    {
+        return false;  // the winding never got a turn: nothing compared
     }
     return ours.m_Outlet.m_uExplosions == floor.m_pLaunchers->m_uExplosions && ours.m_Outlet.m_uExplosions > 0 &&
            ours.m_Launchers[0].m_ucActiveCount == c_uBarrels;
@@ -689,6 +878,7 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
     kgl::CGraphicWorld world;
     floorframe::SFloor s;
     s.m_Hero.m_GroundContact.m_pMesh = &s.m_Ground;
+    s.m_Hero.m_u8HeroIndex = 1;
     s.m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
     s.m_Hero.m_u32ControlFlags |= 1u << 8;
     s.m_Hero.m_Tuning.m_fWaterLineHeight = 2.0f;
