@@ -1,10 +1,12 @@
 // The mechanisms' frame: 100 aligned platforms carried along their paths,
 // floating on water and tilting under the player's hero, 50 barrel
-// launchers keeping 16 barrels each rolling, bouncing and exploding, and 20
-// catapults being wound by a hitter striking their palettes, beside a
+// launchers keeping 16 barrels each rolling, bouncing and exploding, 20
+// catapults being wound by a hitter striking their palettes and 130 bumpers
+// inflating and deflating as the level logic asks (300 mechanisms), beside a
 // hand-written loop over plain arrays doing the same per-mechanism work
 // (the same travel steps, path evaluations, tilt slerps, barrel timers,
-// rolls, bounces and pop curves, winding steps and distance tests) with the
+// rolls, bounces and pop curves, winding steps and distance tests, the
+// bumpers' state steps and membrane curves) with the
 // same math. Both are checked to move every mechanism alike before timing.
 // A steady frame allocates nothing.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
@@ -38,6 +41,7 @@ constexpr unsigned c_uPlatforms = 100;
 constexpr unsigned c_uLaunchers = 50;
 constexpr unsigned c_uBarrels = 16;
 constexpr unsigned c_uCatapults = 20;
+constexpr unsigned c_uBumpers = 130;
 constexpr float c_fDt = 1.0f / 60.0f;
 constexpr float c_fWater = 0.5f;
 constexpr float c_fRadToDeg = 57.29578f;
@@ -150,6 +154,25 @@ constexpr float c_fHitDecay = 3.0f, c_fUnwindRate = 1.5f, c_fCollisionPause = 0.
 constexpr float c_fTwoPi = 6.2831855f;
 constexpr float c_fPaletteRate = 10.0f;
 
+// The bumpers' membrane curves (inflating, deflating), the same for all.
+constexpr CKBumperCpnt::SKey c_aInflate[3] = {{0.0f, 0.3f}, {1.2f, 1.25f}, {2.0f, 1.0f}};
+constexpr CKBumperCpnt::SKey c_aDeflate[3] = {{0.0f, 1.0f}, {0.5f, 1.1f}, {2.0f, 0.3f}};
+constexpr float c_fBumperTime = CKHkBumper::c_fAnimationTime;
+
+// The level logic's part: a deflated bumper is inflated, an inflated one deflated.
+void Drive(CKHkBumper& a_rBumper)
+{
+    uint8_t const u8State = a_rBumper.GetState();
+    if (u8State == CKHkBumper::eOff)
+    {
+        a_rBumper.MessageProc(CKHkBumper::c_usInflate, nullptr);
+    }
+    else if (u8State == CKHkBumper::eOn)
+    {
+        a_rBumper.MessageProc(CKHkBumper::c_usDeflate, nullptr);
+    }
+}
+
 // ---- Our side ---------------------------------------------------------------------
 
 struct SOurs
@@ -157,8 +180,27 @@ struct SOurs
     SOurs()
         : m_Lines(c_uPlatforms), m_Leaves(c_uPlatforms), m_Platforms(c_uPlatforms), m_LauncherLines(c_uLaunchers),
           m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
-          m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults)
+          m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults),
+          m_Bumpers(c_uBumpers)
     {
+        m_BumperCpnt.m_apCurves[CKBumperCpnt::eInflate] = new CKBumperCpnt::SKey[3];
+        m_BumperCpnt.m_apCurves[CKBumperCpnt::eDeflate] = new CKBumperCpnt::SKey[3];
+        std::copy(std::begin(c_aInflate), std::end(c_aInflate), m_BumperCpnt.m_apCurves[CKBumperCpnt::eInflate]);
+        std::copy(std::begin(c_aDeflate), std::end(c_aDeflate), m_BumperCpnt.m_apCurves[CKBumperCpnt::eDeflate]);
+        m_BumperCpnt.m_au32CurveCounts[CKBumperCpnt::eInflate] = 3;
+        m_BumperCpnt.m_au32CurveCounts[CKBumperCpnt::eDeflate] = 3;
+        m_BumperCpnt.m_uiHeroIndex = 1;
+        for (unsigned u = 0; u < c_uBumpers; ++u)
+        {
+            CKHkBumper& b = m_Bumpers[u];
+            b.m_pOutlet = &m_Outlet;
+            b.m_pBumperCpnt = &m_BumperCpnt;
+            b.m_fBodyRadius = 1.0f;
+            b.m_u32Flags |= IKHkMeca::c_u32FlagActivated;
+            b.ModuleInit_StateDegonfle();
+            b.MessageProc(CKHkBumper::c_usInflate, nullptr);
+            b.m_fStateTime = float(u % 20) * 0.1f;
+        }
         m_Rider.m_bLog = false;
         m_Hero.m_u8HeroIndex = 1;
         m_Outlet.m_apHeroes[0] = &m_Rider;
@@ -273,6 +315,11 @@ struct SOurs
         {
             c.Update(&m_Clock);
         }
+        for (CKHkBumper& b : m_Bumpers)
+        {
+            Drive(b);
+            b.Update(&m_Clock);
+        }
     }
 
     kgl::CGraphicWorld m_World;
@@ -292,6 +339,8 @@ struct SOurs
     std::deque<CKHkRollingBarrel> m_Launchers;
     std::deque<CSGLeaf> m_CatapultLeaves;
     std::deque<CKHkCatapult> m_Catapults;
+    CKBumperCpnt m_BumperCpnt;
+    std::deque<CKHkBumper> m_Bumpers;
 };
 
 // ---- The floor --------------------------------------------------------------------
@@ -404,6 +453,34 @@ struct SCatapults
     unsigned m_uOffers = 0, m_uClicks = 0;
 };
 
+struct SBumpers
+{
+    uint8_t m_au8State[c_uBumpers];  // the machine's own numbers
+    float m_afTime[c_uBumpers], m_afScale[c_uBumpers];
+    bool m_abOpen[c_uBumpers];
+    float m_fPitches = 0.0f;
+};
+
+// A curve's value at a_fTime: between two keys their line, at a key its
+// value, before the first key the first value, after the last the last.
+inline float Curve(CKBumperCpnt::SKey const (&a_aKeys)[3], float a_fTime)
+{
+    for (unsigned j = 0; j + 1 < 3; ++j)
+    {
+        CKBumperCpnt::SKey const& a = a_aKeys[j];
+        CKBumperCpnt::SKey const& b = a_aKeys[j + 1];
+        if (a.m_fTime < a_fTime && a_fTime < b.m_fTime)
+        {
+            return a.m_fValue + (b.m_fValue - a.m_fValue) * (a_fTime - a.m_fTime) / (b.m_fTime - a.m_fTime);
+        }
+        if (a_fTime == a.m_fTime)
+        {
+            return a.m_fValue;
+        }
+    }
+    return a_fTime <= a_aKeys[0].m_fTime ? a_aKeys[0].m_fValue : a_aKeys[2].m_fValue;
+}
+
 struct SFloor
 {
     SFloor()
@@ -465,6 +542,79 @@ struct SFloor
             c.m_aUnwind[u] = {c_fUnwindSpeed, c_fUnwindRate, 0.0f};
             c.m_afPalette[u] = c.m_afPaletteTarget[u] = CKHkCatapult::c_fPaletteRest;
         }
+        SBumpers& b = *m_pBumpers;
+        for (unsigned u = 0; u < c_uBumpers; ++u)
+        {
+            EnterBumper(u, CKHkBumper::eGonflage);
+            b.m_afTime[u] = float(u % 20) * 0.1f;
+        }
+    }
+
+    void EnterBumper(unsigned a_u, uint8_t a_u8State)
+    {
+        SBumpers& b = *m_pBumpers;
+        b.m_au8State[a_u] = a_u8State;
+        switch (a_u8State)
+        {
+        case CKHkBumper::eGonflage:
+        case CKHkBumper::eDegonflage:
+            b.m_afTime[a_u] = 0.0f;
+            b.m_fPitches += 1.5f - float(KRand() & 0xFFFF) / 65535.0f;  // its sound
+            b.m_abOpen[a_u] = b.m_abOpen[a_u] && a_u8State == CKHkBumper::eGonflage;
+            break;
+        case CKHkBumper::eOn:
+            b.m_abOpen[a_u] = true;
+            b.m_afTime[a_u] = c_fBumperTime;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The bumpers: the level logic's messages, then each state's step; the
+    // jump volume's pairs (none in this scene) are asked while inflating.
+    void Bumpers()
+    {
+        SBumpers& b = *m_pBumpers;
+        for (unsigned u = 0; u < c_uBumpers; ++u)
+        {
+            if (b.m_au8State[u] == CKHkBumper::eOff)
+            {
+                EnterBumper(u, CKHkBumper::eGonflage);
+            }
+            else if (b.m_au8State[u] == CKHkBumper::eOn)
+            {
+                EnterBumper(u, CKHkBumper::eDegonflage);
+            }
+            float& rfTime = b.m_afTime[u];
+            switch (b.m_au8State[u])
+            {
+            case CKHkBumper::eGonflage:
+            {
+                rfTime += c_fDt;
+                bool const bDone = rfTime >= c_fBumperTime;
+                b.m_afScale[u] = bDone ? 1.0f : Curve(c_aInflate, rfTime);
+                if (bDone)
+                {
+                    EnterBumper(u, CKHkBumper::eOn);
+                }
+                break;
+            }
+            case CKHkBumper::eDegonflage:
+            {
+                rfTime += c_fDt;
+                bool const bDone = rfTime >= c_fBumperTime;
+                b.m_afScale[u] = bDone ? CKHkBumper::c_fDeflatedScale : Curve(c_aDeflate, rfTime);
+                if (bDone)
+                {
+                    EnterBumper(u, CKHkBumper::eOff);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
     }
 
     void Frame()
@@ -472,6 +622,7 @@ struct SFloor
         Platforms();
         Launchers();
         Catapults();
+        Bumpers();
     }
 
     // Each catapult being wound: the hitter's distance tests, its strike
@@ -789,6 +940,7 @@ struct SFloor
     std::unique_ptr<SPlatforms> m_pPlatforms{new SPlatforms};
     std::unique_ptr<SLaunchers> m_pLaunchers{new SLaunchers};
     std::unique_ptr<SCatapults> m_pCatapults{new SCatapults};
+    std::unique_ptr<SBumpers> m_pBumpers{new SBumpers{}};
 };
 }  // namespace floorframe
 
@@ -839,6 +991,14 @@ bool SameFrames()
             {
                 return false;
             }
+        }
+    }
+    for (unsigned u = 0; u < c_uBumpers; ++u)
+    {
+        if (ours.m_Bumpers[u].GetState() != floor.m_pBumpers->m_au8State[u] ||
+            !Near(ours.m_Bumpers[u].m_fMembraneScale, floor.m_pBumpers->m_afScale[u]))
+        {
+            return false;
         }
     }
     if (ours.m_Catapults[0].m_uiTurns == 0)
