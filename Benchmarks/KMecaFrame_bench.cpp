@@ -1,12 +1,14 @@
 // The mechanisms' frame: 100 aligned platforms carried along their paths,
 // floating on water and tilting under the player's hero, 50 barrel
 // launchers keeping 16 barrels each rolling, bouncing and exploding, 20
-// catapults being wound by a hitter striking their palettes and 130 bumpers
+// catapults being wound by a hitter striking their palettes, 60 doors
+// watching two pairs of zones each that heroes walk through, and 70 bumpers
 // inflating and deflating as the level logic asks (300 mechanisms), beside a
 // hand-written loop over plain arrays doing the same per-mechanism work
 // (the same travel steps, path evaluations, tilt slerps, barrel timers,
 // rolls, bounces and pop curves, winding steps and distance tests, the
-// bumpers' state steps and membrane curves) with the
+// doors' pair classification, the bumpers' state steps and membrane
+// curves) with the
 // same math. Both are checked to move every mechanism alike before timing.
 // A steady frame allocates nothing.
 #include <benchmark/benchmark.h>
@@ -22,12 +24,14 @@
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
+#include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "K/KBasic/CSmoothedValue.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/CKDetectorBase.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -41,7 +45,9 @@ constexpr unsigned c_uPlatforms = 100;
 constexpr unsigned c_uLaunchers = 50;
 constexpr unsigned c_uBarrels = 16;
 constexpr unsigned c_uCatapults = 20;
-constexpr unsigned c_uBumpers = 130;
+constexpr unsigned c_uDoors = 60;
+constexpr unsigned c_uDoorPairs = 2;
+constexpr unsigned c_uBumpers = 70;
 constexpr float c_fDt = 1.0f / 60.0f;
 constexpr float c_fWater = 0.5f;
 constexpr float c_fRadToDeg = 57.29578f;
@@ -173,6 +179,34 @@ void Drive(CKHkBumper& a_rBumper)
     }
 }
 
+// A zone walked through over and over: entered, 38 frames inside, left,
+// then 80 frames empty; each zone of a door its own phase in the cycle.
+constexpr unsigned c_uZoneCycle = 120;
+uint32_t ZoneBits(unsigned a_uFrame)
+{
+    unsigned const u = a_uFrame % c_uZoneCycle;
+    return u == 0 ? CKDetectorBase::eFlagEntered | CKDetectorBase::eFlagInside
+         : u < 40 ? uint32_t(CKDetectorBase::eFlagInside)
+         : u == 40 ? uint32_t(CKDetectorBase::eFlagLeft)
+                   : 0u;
+}
+// Zone A of pair p of door d, and zone B 39 frames later (crossed from A to B).
+unsigned ZonePhase(unsigned a_uDoor, unsigned a_uPair, bool a_bB)
+{
+    return a_uDoor * 7 + a_uPair * 60 + (a_bB ? c_uZoneCycle - 39 : 0);
+}
+// Situation 0 (heroes in A) opens the door; the others ask nothing.
+constexpr uint16_t c_u16DoorActions = 0xAAA8;
+constexpr float c_fDoorDistance = 2.0f, c_fDoorSpeed = 1.0f;
+
+class CCycleDetector : public CKDetectorBase
+{
+public:
+    CCycleDetector() { m_u32Flags = eFlagActive; }
+    void Detect() override { m_u32Flags = (m_u32Flags & ~eFlagEvents) | ZoneBits(m_uFrame++); }
+    unsigned m_uFrame = 0;
+};
+
 // ---- Our side ---------------------------------------------------------------------
 
 struct SOurs
@@ -181,8 +215,29 @@ struct SOurs
         : m_Lines(c_uPlatforms), m_Leaves(c_uPlatforms), m_Platforms(c_uPlatforms), m_LauncherLines(c_uLaunchers),
           m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
           m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults),
-          m_Bumpers(c_uBumpers)
+          m_Bumpers(c_uBumpers), m_Detectors(c_uDoors * c_uDoorPairs * 2), m_Doors(c_uDoors)
     {
+        for (unsigned d = 0; d < c_uDoors; ++d)
+        {
+            CKHkDoor& door = m_Doors[d];
+            door.m_u8PairCount = c_uDoorPairs;
+            door.m_ppZoneA = new CKDetectorBase*[c_uDoorPairs];
+            door.m_ppZoneB = new CKDetectorBase*[c_uDoorPairs];
+            for (unsigned p = 0; p < c_uDoorPairs; ++p)
+            {
+                CCycleDetector* pA = &m_Detectors[(d * c_uDoorPairs + p) * 2];
+                CCycleDetector* pB = pA + 1;
+                pA->m_uFrame = ZonePhase(d, p, false);
+                pB->m_uFrame = ZonePhase(d, p, true);
+                door.m_ppZoneA[p] = pA;
+                door.m_ppZoneB[p] = pB;
+            }
+            door.m_u16ActionTable = c_u16DoorActions;
+            door.m_fOpeningDistance = c_fDoorDistance;
+            door.m_fSpeed = c_fDoorSpeed;
+            door.m_u32Flags |= CKHkDoor::eDetectorOn;
+            door.InitHeroState();
+        }
         m_BumperCpnt.m_apCurves[CKBumperCpnt::eInflate] = new CKBumperCpnt::SKey[3];
         m_BumperCpnt.m_apCurves[CKBumperCpnt::eDeflate] = new CKBumperCpnt::SKey[3];
         std::copy(std::begin(c_aInflate), std::end(c_aInflate), m_BumperCpnt.m_apCurves[CKBumperCpnt::eInflate]);
@@ -315,6 +370,10 @@ struct SOurs
         {
             c.Update(&m_Clock);
         }
+        for (CKHkDoor& d : m_Doors)
+        {
+            d.Update(&m_Clock);
+        }
         for (CKHkBumper& b : m_Bumpers)
         {
             Drive(b);
@@ -341,6 +400,8 @@ struct SOurs
     std::deque<CKHkCatapult> m_Catapults;
     CKBumperCpnt m_BumperCpnt;
     std::deque<CKHkBumper> m_Bumpers;
+    std::vector<CCycleDetector> m_Detectors;
+    std::deque<CKHkDoor> m_Doors;
 };
 
 // ---- The floor --------------------------------------------------------------------
@@ -453,6 +514,17 @@ struct SCatapults
     unsigned m_uOffers = 0, m_uClicks = 0;
 };
 
+struct SDoors
+{
+    unsigned m_auZoneFrame[c_uDoors][c_uDoorPairs][2];  // each zone's place in its cycle
+    uint32_t m_au32Zone[c_uDoors][c_uDoorPairs][2];      // each zone's detection bits
+    uint32_t m_au32Pairs[c_uDoors];                       // 3 bits a pair
+    uint8_t m_au8Situation[c_uDoors];
+    bool m_abFresh[c_uDoors], m_abOpen[c_uDoors], m_abEnd[c_uDoors];
+    float m_afOpening[c_uDoors];
+    unsigned m_uOpened = 0, m_uClosed = 0;
+};
+
 struct SBumpers
 {
     uint8_t m_au8State[c_uBumpers];  // the machine's own numbers
@@ -542,6 +614,25 @@ struct SFloor
             c.m_aUnwind[u] = {c_fUnwindSpeed, c_fUnwindRate, 0.0f};
             c.m_afPalette[u] = c.m_afPaletteTarget[u] = CKHkCatapult::c_fPaletteRest;
         }
+        SDoors& r = *m_pDoors;
+        for (unsigned d = 0; d < c_uDoors; ++d)
+        {
+            for (unsigned p = 0; p < c_uDoorPairs; ++p)
+            {
+                r.m_auZoneFrame[d][p][0] = ZonePhase(d, p, false);
+                r.m_auZoneFrame[d][p][1] = ZonePhase(d, p, true);
+                r.m_au32Zone[d][p][0] = r.m_au32Zone[d][p][1] = 0;
+            }
+            r.m_au32Pairs[d] = 0;
+            for (unsigned p = 0; p < CKHkDoor::c_u8MaxPairs; ++p)
+            {
+                r.m_au32Pairs[d] |= uint32_t(CKHkDoor::eNone) << (3 * p);
+            }
+            r.m_au8Situation[d] = CKHkDoor::eNone;
+            r.m_abFresh[d] = true;
+            r.m_abOpen[d] = r.m_abEnd[d] = false;
+            r.m_afOpening[d] = 0.0f;
+        }
         SBumpers& b = *m_pBumpers;
         for (unsigned u = 0; u < c_uBumpers; ++u)
         {
@@ -568,6 +659,96 @@ struct SFloor
             break;
         default:
             break;
+        }
+    }
+
+    // The doors: each pair's zones detected, the pair's state from what they
+    // saw, the situation of all pairs and its action, then the leaves' move.
+    void Doors()
+    {
+        SDoors& r = *m_pDoors;
+        constexpr uint32_t c_u32In = CKDetectorBase::eFlagInside, c_u32Entered = CKDetectorBase::eFlagEntered,
+                           c_u32Left = CKDetectorBase::eFlagLeft;
+        for (unsigned d = 0; d < c_uDoors; ++d)
+        {
+            uint32_t& rPairs = r.m_au32Pairs[d];
+            auto const Set = [&rPairs](unsigned a_uPair, uint32_t a_u32State) {
+                rPairs = (rPairs & ~(7u << (3 * a_uPair))) | a_u32State << (3 * a_uPair);
+            };
+            for (int p = int(c_uDoorPairs) - 1; p >= 0; --p)
+            {
+                uint32_t* const pZones = r.m_au32Zone[d][p];
+                bool const bWasInA = !r.m_abFresh[d] && (pZones[0] & c_u32In);
+                bool const bWasInB = !r.m_abFresh[d] && (pZones[1] & c_u32In);
+                pZones[0] = ZoneBits(r.m_auZoneFrame[d][p][0]++);
+                pZones[1] = ZoneBits(r.m_auZoneFrame[d][p][1]++);
+                bool const bInA = pZones[0] & c_u32In, bInB = pZones[1] & c_u32In;
+                if (!bWasInA && !bWasInB)
+                {
+                    if (pZones[0] & c_u32Entered)
+                    {
+                        Set(unsigned(p), CKHkDoor::eInA);
+                    }
+                    else if (pZones[1] & c_u32Entered)
+                    {
+                        Set(unsigned(p), CKHkDoor::eInB);
+                    }
+                    else if (r.m_abFresh[d] && (bInA || bInB))
+                    {
+                        Set(unsigned(p), bInA ? CKHkDoor::eInA : CKHkDoor::eInB);
+                    }
+                }
+                if (bWasInA && (pZones[0] & c_u32Left))
+                {
+                    Set(unsigned(p), bInB ? CKHkDoor::eAToB : CKHkDoor::eLeftA);
+                }
+                if (bWasInB && (pZones[1] & c_u32Left))
+                {
+                    Set(unsigned(p), bInA ? CKHkDoor::eBToA : CKHkDoor::eLeftB);
+                }
+            }
+            unsigned uSeen = 0;
+            for (unsigned p = 0; p < c_uDoorPairs; ++p)
+            {
+                uSeen |= 1u << ((rPairs >> (3 * p)) & 7u);
+            }
+            auto const Within = [uSeen](unsigned a_uAllowed) { return (uSeen & ~a_uAllowed) == 0; };
+            uint8_t const u8Situation = Within(1u << 3)                           ? 3
+                                      : Within(1u << 3 | 1u << 4)                 ? 4
+                                      : Within(1u << 0 | 1u << 3 | 1u << 4)       ? 0
+                                      : Within(1u << 2)                           ? 2
+                                      : Within(1u << 2 | 1u << 5)                 ? 5
+                                      : Within(1u << 1 | 1u << 2 | 1u << 5)       ? 1
+                                                                                  : CKHkDoor::eNone;
+            if (u8Situation != r.m_au8Situation[d])
+            {
+                if (u8Situation != CKHkDoor::eNone && ((c_u16DoorActions >> (2 * u8Situation)) & 3u) == 0)
+                {
+                    r.m_abOpen[d] = true;
+                }
+                r.m_au8Situation[d] = u8Situation;
+            }
+            r.m_abFresh[d] = false;
+            float& rfOpening = r.m_afOpening[d];
+            if (r.m_abOpen[d])
+            {
+                if (rfOpening != c_fDoorDistance)
+                {
+                    r.m_abEnd[d] = false;
+                    rfOpening = std::fmin(rfOpening + c_fDoorSpeed * c_fDt, c_fDoorDistance);
+                }
+                if (rfOpening == c_fDoorDistance && !r.m_abEnd[d])
+                {
+                    ++r.m_uOpened;
+                    r.m_abEnd[d] = true;
+                }
+                continue;
+            }
+            if (rfOpening == 0.0f && !r.m_abEnd[d])
+            {
+                ++r.m_uClosed;
+                r.m_abEnd[d] = true;
+            }
         }
     }
 
@@ -622,6 +803,7 @@ struct SFloor
         Platforms();
         Launchers();
         Catapults();
+        Doors();
         Bumpers();
     }
 
@@ -940,6 +1122,7 @@ struct SFloor
     std::unique_ptr<SPlatforms> m_pPlatforms{new SPlatforms};
     std::unique_ptr<SLaunchers> m_pLaunchers{new SLaunchers};
     std::unique_ptr<SCatapults> m_pCatapults{new SCatapults};
+    std::unique_ptr<SDoors> m_pDoors{new SDoors};
     std::unique_ptr<SBumpers> m_pBumpers{new SBumpers{}};
 };
 }  // namespace floorframe
@@ -991,6 +1174,16 @@ bool SameFrames()
             {
                 return false;
             }
+        }
+    }
+    for (unsigned d = 0; d < c_uDoors; ++d)
+    {
+        CKHkDoor const& door = ours.m_Doors[d];
+        if (door.m_u32HeroStates != floor.m_pDoors->m_au32Pairs[d] ||
+            door.GetSituation() != floor.m_pDoors->m_au8Situation[d] ||
+            door.m_fOpening != floor.m_pDoors->m_afOpening[d] || door.m_fOpening == 0.0f)
+        {
+            return false;
         }
     }
     for (unsigned u = 0; u < c_uBumpers; ++u)
