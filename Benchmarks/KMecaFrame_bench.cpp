@@ -2,13 +2,14 @@
 // floating on water and tilting under the player's hero, 50 barrel
 // launchers keeping 16 barrels each rolling, bouncing and exploding, 20
 // catapults being wound by a hitter striking their palettes, 60 doors
-// watching two pairs of zones each that heroes walk through, and 70 bumpers
-// inflating and deflating as the level logic asks (300 mechanisms), beside a
+// watching two pairs of zones each that heroes walk through, 10 bridges of
+// four segments unfolding over and over, and 60 bumpers inflating and
+// deflating as the level logic asks (300 mechanisms), beside a
 // hand-written loop over plain arrays doing the same per-mechanism work
 // (the same travel steps, path evaluations, tilt slerps, barrel timers,
 // rolls, bounces and pop curves, winding steps and distance tests, the
-// doors' pair classification, the bumpers' state steps and membrane
-// curves) with the
+// doors' pair classification, the planks' slides and the railings' springs,
+// the bumpers' state steps and membrane curves) with the
 // same math. Both are checked to move every mechanism alike before timing.
 // A steady frame allocates nothing.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
+#include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
@@ -47,7 +49,9 @@ constexpr unsigned c_uBarrels = 16;
 constexpr unsigned c_uCatapults = 20;
 constexpr unsigned c_uDoors = 60;
 constexpr unsigned c_uDoorPairs = 2;
-constexpr unsigned c_uBumpers = 70;
+constexpr unsigned c_uBridges = 10;
+constexpr unsigned c_uSegments = 4;
+constexpr unsigned c_uBumpers = 60;
 constexpr float c_fDt = 1.0f / 60.0f;
 constexpr float c_fWater = 0.5f;
 constexpr float c_fRadToDeg = 57.29578f;
@@ -199,6 +203,29 @@ unsigned ZonePhase(unsigned a_uDoor, unsigned a_uPair, bool a_bB)
 constexpr uint16_t c_u16DoorActions = 0xAAA8;
 constexpr float c_fDoorDistance = 2.0f, c_fDoorSpeed = 1.0f;
 
+// The bridges' motion: planks sliding out, railings springing up, the last plank rising.
+constexpr float c_fPlankAcceleration = 4.0f, c_fPlankLength = 1.5f, c_fLastPlankRise = 0.3f;
+constexpr float c_fRailingHeight = 1.0f, c_fStiffness = 60.0f, c_fDamping = 6.0f, c_fSettle = 0.01f;
+constexpr float c_fMaxDeviation = 0.5f;
+float PlankSpeed(unsigned a_uBridge)
+{
+    return 1.5f + 0.1f * float(a_uBridge);
+}
+
+// The level logic's part: a folded bridge is unfolded, an open one folded back.
+void Drive(CKHkFoldawayBridge& a_rBridge)
+{
+    if (a_rBridge.GetState() == CKHkFoldawayBridge::eStateStatic)
+    {
+        uint8_t u8Open = 1;
+        a_rBridge.MessageProc(CKHkFoldawayBridge::c_usOpen, &u8Open);
+    }
+    else if (a_rBridge.GetState() == CKHkFoldawayBridge::eStateOpen)
+    {
+        a_rBridge.SetClosedPosition();
+    }
+}
+
 class CCycleDetector : public CKDetectorBase
 {
 public:
@@ -215,8 +242,31 @@ struct SOurs
         : m_Lines(c_uPlatforms), m_Leaves(c_uPlatforms), m_Platforms(c_uPlatforms), m_LauncherLines(c_uLaunchers),
           m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
           m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults),
-          m_Bumpers(c_uBumpers), m_Detectors(c_uDoors * c_uDoorPairs * 2), m_Doors(c_uDoors)
+          m_Bumpers(c_uBumpers), m_Detectors(c_uDoors * c_uDoorPairs * 2), m_Doors(c_uDoors),
+          m_BridgeLeaves(c_uBridges * c_uSegments * 2), m_Bridges(c_uBridges)
     {
+        for (unsigned u = 0; u < c_uBridges; ++u)
+        {
+            CKHkFoldawayBridge& b = m_Bridges[u];
+            b.m_u8SegmentCount = c_uSegments;
+            b.m_pSegments = new CKHkFoldawayBridge::SSegment[c_uSegments];
+            for (unsigned i = 0; i < c_uSegments; ++i)
+            {
+                b.m_pSegments[i].m_pPlank = &m_BridgeLeaves[(u * c_uSegments + i) * 2];
+                b.m_pSegments[i].m_pRailing = &m_BridgeLeaves[(u * c_uSegments + i) * 2 + 1];
+            }
+            b.m_fPlankMaxSpeed = PlankSpeed(u);
+            b.m_fPlankAcceleration = c_fPlankAcceleration;
+            b.m_fPlankLength = c_fPlankLength;
+            b.m_fLastPlankRise = c_fLastPlankRise;
+            b.m_fRailingHeight = c_fRailingHeight;
+            b.m_fSpringStiffness = c_fStiffness;
+            b.m_fSpringDamping = c_fDamping;
+            b.m_fSettleThreshold = c_fSettle;
+            b.m_fMaxDeviation = c_fMaxDeviation;
+            b.Start();
+            b.SetClosedPosition();
+        }
         for (unsigned d = 0; d < c_uDoors; ++d)
         {
             CKHkDoor& door = m_Doors[d];
@@ -374,6 +424,11 @@ struct SOurs
         {
             d.Update(&m_Clock);
         }
+        for (CKHkFoldawayBridge& b : m_Bridges)
+        {
+            Drive(b);
+            b.Update(&m_Clock);
+        }
         for (CKHkBumper& b : m_Bumpers)
         {
             Drive(b);
@@ -402,6 +457,8 @@ struct SOurs
     std::deque<CKHkBumper> m_Bumpers;
     std::vector<CCycleDetector> m_Detectors;
     std::deque<CKHkDoor> m_Doors;
+    std::deque<CSGLeaf> m_BridgeLeaves;
+    std::deque<CKHkFoldawayBridge> m_Bridges;
 };
 
 // ---- The floor --------------------------------------------------------------------
@@ -525,6 +582,15 @@ struct SDoors
     unsigned m_uOpened = 0, m_uClosed = 0;
 };
 
+struct SBridges
+{
+    uint8_t m_au8State[c_uBridges], m_au8Segment[c_uBridges];
+    CSmoothedFloat32AcceleratedLinear m_aPlank[c_uBridges];
+    float m_afLastHeight[c_uBridges], m_afRail[c_uBridges], m_afRailSpeed[c_uBridges];
+    CVector3 m_avPlank[c_uBridges][c_uSegments], m_avRailing[c_uBridges][c_uSegments];
+    unsigned m_uOpened = 0;
+};
+
 struct SBumpers
 {
     uint8_t m_au8State[c_uBumpers];  // the machine's own numbers
@@ -632,6 +698,10 @@ struct SFloor
             r.m_abFresh[d] = true;
             r.m_abOpen[d] = r.m_abEnd[d] = false;
             r.m_afOpening[d] = 0.0f;
+        }
+        for (unsigned u = 0; u < c_uBridges; ++u)
+        {
+            FoldBridge(u);
         }
         SBumpers& b = *m_pBumpers;
         for (unsigned u = 0; u < c_uBumpers; ++u)
@@ -752,6 +822,107 @@ struct SFloor
         }
     }
 
+    void FoldBridge(unsigned a_u)
+    {
+        SBridges& r = *m_pBridges;
+        for (unsigned i = 0; i < c_uSegments; ++i)
+        {
+            r.m_avPlank[a_u][i] = CVector3(0.0f, 0.0f, CKHkFoldawayBridge::c_fClosedPlankStep * float(i));
+            r.m_avRailing[a_u][i] = CVector3();
+        }
+        r.m_afLastHeight[a_u] = 0.0f;
+        r.m_au8State[a_u] = CKHkFoldawayBridge::eStateStatic;
+    }
+    void SlidePlank(unsigned a_u)
+    {
+        SBridges& r = *m_pBridges;
+        r.m_aPlank[a_u] = {c_fPlankLength, PlankSpeed(a_u), 0.0f, c_fPlankAcceleration, 0.0f};
+        r.m_au8State[a_u] = CKHkFoldawayBridge::eStateOpenning;
+    }
+
+    // The bridges: the level logic's messages, then plank by plank a slide
+    // and the railing's spring, then the last plank's rise.
+    void Bridges()
+    {
+        SBridges& r = *m_pBridges;
+        for (unsigned u = 0; u < c_uBridges; ++u)
+        {
+            if (r.m_au8State[u] == CKHkFoldawayBridge::eStateStatic)
+            {
+                r.m_au8Segment[u] = 0;
+                for (unsigned i = 0; i < c_uSegments; ++i)
+                {
+                    r.m_avPlank[u][i] = r.m_avRailing[u][i] = CVector3();
+                }
+                SlidePlank(u);
+            }
+            else if (r.m_au8State[u] == CKHkFoldawayBridge::eStateOpen)
+            {
+                FoldBridge(u);
+            }
+            unsigned const uSegment = r.m_au8Segment[u];
+            if (r.m_au8State[u] == CKHkFoldawayBridge::eStateOpenning)
+            {
+                if (uSegment < c_uSegments)
+                {
+                    float const fAt = r.m_aPlank[u].UpdateCurrentValue(c_fDt);
+                    r.m_avPlank[u][uSegment] = CVector3(0.0f, r.m_afLastHeight[u], fAt);
+                    if (fAt >= c_fPlankLength)
+                    {
+                        r.m_afRail[u] = r.m_afRailSpeed[u] = 0.0f;
+                        r.m_au8State[u] = CKHkFoldawayBridge::eStateBarriereOpenning;
+                    }
+                }
+                else if (r.m_afLastHeight[u] >= c_fLastPlankRise)
+                {
+                    ++r.m_uOpened;
+                    for (unsigned i = 0; i < c_uSegments; ++i)
+                    {
+                        r.m_avPlank[u][i] = CVector3(0.0f, 0.0f, c_fPlankLength);
+                        r.m_avRailing[u][i] = CVector3(0.0f, c_fRailingHeight, 0.0f);
+                    }
+                    r.m_avPlank[u][c_uSegments - 1] = CVector3(0.0f, r.m_afLastHeight[u], c_fPlankLength);
+                    r.m_au8State[u] = CKHkFoldawayBridge::eStateOpen;
+                }
+                else
+                {
+                    r.m_afLastHeight[u] = std::fmin(c_fLastPlankRise, r.m_afLastHeight[u] + c_fPlankAcceleration * c_fDt);
+                    r.m_avPlank[u][c_uSegments - 1] = CVector3(0.0f, r.m_afLastHeight[u], c_fPlankLength);
+                }
+                continue;
+            }
+            if (r.m_au8State[u] != CKHkFoldawayBridge::eStateBarriereOpenning)
+            {
+                continue;
+            }
+            // The railing's spring towards its height, held within the deviation, settling near it.
+            float const h = c_fRailingHeight, g = r.m_afRail[u], v = r.m_afRailSpeed[u];
+            bool bMoved = false;
+            if (h - g != 0.0f || v != 0.0f)
+            {
+                float const fForce = h - g != 0.0f ? c_fStiffness * (h - g) : 0.0f;
+                float fV = v + (fForce - c_fDamping * v) * c_fDt;
+                float fG = std::fmax(h - c_fMaxDeviation, std::fmin(h + c_fMaxDeviation, g + fV * c_fDt));
+                if (std::fabs(fV) <= c_fSettle && std::fabs(fG - h) <= c_fSettle)
+                {
+                    fV = 0.0f;
+                    fG = h;
+                }
+                r.m_afRailSpeed[u] = fV;
+                r.m_afRail[u] = fG;
+                r.m_avRailing[u][uSegment] = CVector3(0.0f, fG, 0.0f);
+                bMoved = fG != g;
+            }
+            if (!bMoved)
+            {
+                r.m_afRail[u] = h;
+                r.m_avRailing[u][uSegment] = CVector3(0.0f, h, 0.0f);
+                ++r.m_au8Segment[u];
+                SlidePlank(u);
+            }
+        }
+    }
+
     // The bumpers: the level logic's messages, then each state's step; the
     // jump volume's pairs (none in this scene) are asked while inflating.
     void Bumpers()
@@ -804,6 +975,7 @@ struct SFloor
         Launchers();
         Catapults();
         Doors();
+        Bridges();
         Bumpers();
     }
 
@@ -1123,6 +1295,7 @@ struct SFloor
     std::unique_ptr<SLaunchers> m_pLaunchers{new SLaunchers};
     std::unique_ptr<SCatapults> m_pCatapults{new SCatapults};
     std::unique_ptr<SDoors> m_pDoors{new SDoors};
+    std::unique_ptr<SBridges> m_pBridges{new SBridges};
     std::unique_ptr<SBumpers> m_pBumpers{new SBumpers{}};
 };
 }  // namespace floorframe
@@ -1165,6 +1338,26 @@ bool SameFrames()
                 return false;
             }
         }
+        for (unsigned u = 0; u < c_uBridges; ++u)
+        {
+            CKHkFoldawayBridge const& b = ours.m_Bridges[u];
+            floorframe::SBridges const& r = *floor.m_pBridges;
+            if (b.GetState() != r.m_au8State[u] || b.m_u8CurrentSegment != r.m_au8Segment[u] ||
+                !Near(b.m_fLastPlankHeight, r.m_afLastHeight[u]))
+            {
+                return false;
+            }
+            for (unsigned i = 0; i < c_uSegments; ++i)
+            {
+                LwV3d const& vPlank = ours.m_BridgeLeaves[(u * c_uSegments + i) * 2].LocalMatrix().pos;
+                LwV3d const& vRailing = ours.m_BridgeLeaves[(u * c_uSegments + i) * 2 + 1].LocalMatrix().pos;
+                if (!Near(vPlank.y, r.m_avPlank[u][i].y) || !Near(vPlank.z, r.m_avPlank[u][i].z) ||
+                    !Near(vRailing.y, r.m_avRailing[u][i].y))
+                {
+                    return false;
+                }
+            }
+        }
         for (unsigned u = 0; u < c_uCatapults; ++u)
         {
             CKHkCatapult const& c = ours.m_Catapults[u];
@@ -1193,6 +1386,10 @@ bool SameFrames()
         {
             return false;
         }
+    }
+    if (floor.m_pBridges->m_uOpened < c_uBridges)
+    {
+        return false;  // some bridge never unfolded: nothing compared
     }
     if (ours.m_Catapults[0].m_uiTurns == 0)
     {
