@@ -2,13 +2,15 @@
 // floating on water and tilting under the player's hero, 50 barrel
 // launchers keeping 16 barrels each rolling, bouncing and exploding, 20
 // catapults being wound by a hitter striking their palettes, 60 doors
-// watching two pairs of zones each that heroes walk through, 10 bridges of
-// four segments unfolding over and over, and 60 bumpers inflating and
-// deflating as the level logic asks (300 mechanisms), beside a
+// watching two pairs of zones each that heroes walk through, 10 cable cars
+// riding with a hero and swinging, 10 bridges of four segments unfolding over
+// and over, and 50 bumpers inflating and deflating as the level logic asks
+// (300 mechanisms), beside a
 // hand-written loop over plain arrays doing the same per-mechanism work
 // (the same travel steps, path evaluations, tilt slerps, barrel timers,
 // rolls, bounces and pop curves, winding steps and distance tests, the
-// doors' pair classification, the planks' slides and the railings' springs,
+// doors' pair classification, the cabins' pendulum steps and turns, the
+// planks' slides and the railings' springs,
 // the bumpers' state steps and membrane curves) with the
 // same math. Both are checked to move every mechanism alike before timing.
 // A steady frame allocates nothing.
@@ -31,7 +33,10 @@
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/CSmoothedValue.h"
+#include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKDetectorBase.h"
 #include "K/KModules/KGL/KTestAnimated.h"
@@ -51,7 +56,8 @@ constexpr unsigned c_uDoors = 60;
 constexpr unsigned c_uDoorPairs = 2;
 constexpr unsigned c_uBridges = 10;
 constexpr unsigned c_uSegments = 4;
-constexpr unsigned c_uBumpers = 60;
+constexpr unsigned c_uCars = 10;
+constexpr unsigned c_uBumpers = 50;
 constexpr float c_fDt = 1.0f / 60.0f;
 constexpr float c_fWater = 0.5f;
 constexpr float c_fRadToDeg = 57.29578f;
@@ -226,6 +232,28 @@ void Drive(CKHkFoldawayBridge& a_rBridge)
     }
 }
 
+// The cable cars: a 30 m cable, a flag at its start, a rider aboard; the
+// level logic sends a cabin near the far end back to the start.
+std::vector<CVector3> CablePoints(unsigned a_u)
+{
+    float const z = 100.0f + float(a_u) * 5.0f;
+    return {CVector3(0, 20, z), CVector3(15, 18, z + 2.0f), CVector3(30, 16, z)};
+}
+constexpr float c_fFlag = 0.5f, c_fCarSpeed = 4.0f, c_fCarAcceleration = 2.0f;
+constexpr float c_fCarStiffness = -8.0f, c_fRiderStiffness = -2.0f, c_fCarDamping = 1.5f, c_fCarDrive = 0.5f;
+constexpr float c_fCarMaxOffset = 0.6f, c_fUpTurn = 1.0f, c_fAtTurn = 2.0f;
+float CarStart(unsigned a_u)
+{
+    return 1.0f + float(a_u);
+}
+void Drive(CKHkTelepher& a_rCar)
+{
+    if (a_rCar.m_fPathPos > a_rCar.PathLength() - 1.0f)
+    {
+        a_rCar.m_fPathPos = 1.0f;
+    }
+}
+
 class CCycleDetector : public CKDetectorBase
 {
 public:
@@ -243,8 +271,40 @@ struct SOurs
           m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
           m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults),
           m_Bumpers(c_uBumpers), m_Detectors(c_uDoors * c_uDoorPairs * 2), m_Doors(c_uDoors),
-          m_BridgeLeaves(c_uBridges * c_uSegments * 2), m_Bridges(c_uBridges)
+          m_BridgeLeaves(c_uBridges * c_uSegments * 2), m_Bridges(c_uBridges), m_CableLines(c_uCars),
+          m_Cables(c_uCars), m_Cabins(c_uCars), m_Cars(c_uCars)
     {
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            kmeca::LoadTestLine(m_CableLines[u], CablePoints(u));
+            CKFlaggedPath& rPath = m_Cables[u];
+            rPath.m_pPath = &m_CableLines[u];
+            rPath.m_i32FlagCount = 1;
+            rPath.m_pfFlagPositions = &m_afFlags[u];
+            rPath.m_pTriggerStarters = &m_aFlagStarters[u];
+            CKHkTelepher& c = m_Cars[u];
+            c.m_apRefs[1] = &m_Cabins[u];
+            c.m_pPath = &rPath;
+            c.m_pHero = &m_Rider;
+            c.m_u32Flags |= IKHkMeca::c_u32FlagActivated;
+            c.m_fMaxSpeed = c_fCarSpeed;
+            c.m_fAcceleration = c_fCarAcceleration;
+            c.m_fPendulumStiffness = c_fCarStiffness;
+            c.m_fHeroStiffness = c_fRiderStiffness;
+            c.m_fPendulumDamping = c_fCarDamping;
+            c.m_fPendulumDrive = c_fCarDrive;
+            c.m_fPendulumMaxOffset = c_fCarMaxOffset;
+            c.m_fUpTurnRate = c_fUpTurn;
+            c.m_fAtTurnRate = c_fAtTurn;
+            c.Start();
+            c.m_States.Change(&c, nullptr, CKHkTelepher::eStateMove);  // riding from here
+            c.m_fPathPos = CarStart(u);
+            c.m_oSpeed = {c_fCarSpeed, c_fCarAcceleration, 0.0f};
+            CVector3 v, d;
+            rPath.ComputeResetPos(&v, c.m_fPathPos, &d);
+            m_Cabins[u].LocalMatrix().pos = {v.x, v.y, v.z};
+            c.InitDynamic();
+        }
         for (unsigned u = 0; u < c_uBridges; ++u)
         {
             CKHkFoldawayBridge& b = m_Bridges[u];
@@ -402,6 +462,13 @@ struct SOurs
         {
             c.m_apRefs[1] = nullptr;
         }
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            m_Cars[u].m_apRefs[1] = nullptr;
+            m_Cars[u].m_pHero = nullptr;
+            m_Cables[u].m_pfFlagPositions = nullptr;  // the bench's own, not the path's block
+            m_Cables[u].m_pTriggerStarters = nullptr;
+        }
     }
     SOurs(SOurs const&) = delete;
     SOurs& operator=(SOurs const&) = delete;
@@ -423,6 +490,11 @@ struct SOurs
         for (CKHkDoor& d : m_Doors)
         {
             d.Update(&m_Clock);
+        }
+        for (CKHkTelepher& c : m_Cars)
+        {
+            Drive(c);
+            c.Update(&m_Clock);
         }
         for (CKHkFoldawayBridge& b : m_Bridges)
         {
@@ -459,6 +531,12 @@ struct SOurs
     std::deque<CKHkDoor> m_Doors;
     std::deque<CSGLeaf> m_BridgeLeaves;
     std::deque<CKHkFoldawayBridge> m_Bridges;
+    float m_afFlags[c_uCars] = {c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag};
+    CTriggerStarter m_aFlagStarters[c_uCars];
+    std::deque<CKLine> m_CableLines;
+    std::deque<CKFlaggedPath> m_Cables;
+    std::deque<CSGLeaf> m_Cabins;
+    std::deque<CKHkTelepher> m_Cars;
 };
 
 // ---- The floor --------------------------------------------------------------------
@@ -582,6 +660,16 @@ struct SDoors
     unsigned m_uOpened = 0, m_uClosed = 0;
 };
 
+struct SCars
+{
+    SPolyline m_aPaths[c_uCars];
+    float m_afPos[c_uCars];
+    CSmoothedFloat32Linear m_aSpeed[c_uCars];
+    float m_aafPendulum[c_uCars][2], m_aafSwing[c_uCars][2];
+    CVector3 m_avUp[c_uCars];
+    CMatrix34 m_aCabin[c_uCars];
+};
+
 struct SBridges
 {
     uint8_t m_au8State[c_uBridges], m_au8Segment[c_uBridges];
@@ -698,6 +786,22 @@ struct SFloor
             r.m_abFresh[d] = true;
             r.m_abOpen[d] = r.m_abEnd[d] = false;
             r.m_afOpening[d] = 0.0f;
+        }
+        SCars& k = *m_pCars;
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            k.m_aPaths[u].Set(CablePoints(u));
+            k.m_afPos[u] = CarStart(u);
+            k.m_aSpeed[u] = {c_fCarSpeed, c_fCarAcceleration, 0.0f};
+            CVector3 v, d;
+            k.m_aPaths[u].At(k.m_afPos[u], v, d);
+            k.m_aCabin[u] = CMatrix34();
+            k.m_aCabin[u].right.x = k.m_aCabin[u].up.y = k.m_aCabin[u].at.z = 1.0f;
+            k.m_aCabin[u].pos = {v.x, v.y, v.z};
+            k.m_aafPendulum[u][0] = v.x;
+            k.m_aafPendulum[u][1] = v.z;
+            k.m_aafSwing[u][0] = k.m_aafSwing[u][1] = 0.0f;
+            k.m_avUp[u] = CVector3(0.0f, 1.0f, 0.0f);
         }
         for (unsigned u = 0; u < c_uBridges; ++u)
         {
@@ -819,6 +923,73 @@ struct SFloor
                 ++r.m_uClosed;
                 r.m_abEnd[d] = true;
             }
+        }
+    }
+
+    // The cable cars riding: the speed towards its cruise, the cabin on the
+    // cable, the pendulum's step held within its reach (a held swing moving
+    // outwards bounces back), the up axis turned towards the swing and the at
+    // axis towards the cable.
+    void Cars()
+    {
+        SCars& k = *m_pCars;
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            float& rfPos = k.m_afPos[u];
+            float const fLength = k.m_aPaths[u].m_fTotal;
+            if (rfPos > fLength - 1.0f)
+            {
+                rfPos = 1.0f;
+            }
+            CSmoothedFloat32Linear& rSpeed = k.m_aSpeed[u];
+            rSpeed.UpdateCurrentValue(c_fDt);
+            rfPos += rSpeed.m_fCurrent * c_fDt;
+            if (rfPos >= fLength)
+            {
+                rfPos = fLength;
+                rSpeed.m_fCurrent = 0.0f;
+            }
+            CVector3 v, vDir;
+            k.m_aPaths[u].At(rfPos, v, vDir);
+            CMatrix34& m = k.m_aCabin[u];
+            m.pos = {v.x, v.y, v.z};
+            float const afP[2] = {v.x, v.z};
+            float const afDir[2] = {vDir.x, vDir.z};
+            float* const P = k.m_aafPendulum[u];
+            float* const V = k.m_aafSwing[u];
+            float afM[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                V[i] += ((c_fCarStiffness + c_fRiderStiffness) * (P[i] - afP[i]) - c_fCarDamping * V[i]) * c_fDt;
+                P[i] += V[i] * c_fDt;
+                afM[i] = afDir[i] * rSpeed.m_fCurrent;
+                P[i] += afM[i] * std::min(c_fDt, 0.04f) * c_fCarDrive;
+            }
+            float const afD[2] = {afP[0] - P[0], afP[1] - P[1]};
+            bool bHeld = false;
+            for (int i = 0; i < 2; ++i)
+            {
+                if (std::fabs(afD[i]) > c_fCarMaxOffset)
+                {
+                    bHeld = true;
+                    P[i] = afD[i] < 0.0f ? afP[i] + c_fCarMaxOffset : afP[i] - c_fCarMaxOffset;
+                }
+            }
+            if (bHeld && afD[0] * V[0] + afD[1] * V[1] < 0.0f && V[0] * afM[0] + V[1] * afM[1] <= 0.0f)
+            {
+                float const fLengthD = std::sqrt(afD[0] * afD[0] + afD[1] * afD[1]);
+                float const n[2] = {afD[0] / fLengthD, afD[1] / fLengthD};
+                float const fVN = V[0] * n[0] + V[1] * n[1];
+                V[0] -= 2.0f * fVN * n[0];
+                V[1] -= 2.0f * fVN * n[1];
+            }
+            CVector3 vUp(afP[0] - P[0], 1.0f, afP[1] - P[1]);
+            vUp = KVec::Scale(vUp, 1.0f / KVec::Length(vUp));
+            KTurnVectorTowards(k.m_avUp[u], vUp, c_fUpTurn * c_fDt);
+            k.m_avUp[u] = KVec::Normalized(k.m_avUp[u]);
+            CVector3 vAt(m.at.x, m.at.y, m.at.z);
+            KTurnVectorTowards(vAt, vDir, c_fAtTurn * c_fDt);
+            m.SetLocalUpWithRespectToAt(k.m_avUp[u], KVec::Normalized(vAt));
         }
     }
 
@@ -975,6 +1146,7 @@ struct SFloor
         Launchers();
         Catapults();
         Doors();
+        Cars();
         Bridges();
         Bumpers();
     }
@@ -1295,6 +1467,7 @@ struct SFloor
     std::unique_ptr<SLaunchers> m_pLaunchers{new SLaunchers};
     std::unique_ptr<SCatapults> m_pCatapults{new SCatapults};
     std::unique_ptr<SDoors> m_pDoors{new SDoors};
+    std::unique_ptr<SCars> m_pCars{new SCars};
     std::unique_ptr<SBridges> m_pBridges{new SBridges};
     std::unique_ptr<SBumpers> m_pBumpers{new SBumpers{}};
 };
@@ -1334,6 +1507,17 @@ bool SameFrames()
         for (unsigned u = 0; u < c_uLaunchers; ++u)
         {
             if (ours.m_Launchers[u].m_ucActiveCount != floor.m_pLaunchers->m_au8ActiveCount[u])
+            {
+                return false;
+            }
+        }
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            LwMatrix const& m = ours.m_Cabins[u].LocalMatrix();
+            CMatrix34 const& n = floor.m_pCars->m_aCabin[u];
+            if (ours.m_Cars[u].GetState() != CKHkTelepher::eStateMove ||
+                !Near(ours.m_Cars[u].m_fPathPos, floor.m_pCars->m_afPos[u]) || !Near(m.pos.x, n.pos.x) ||
+                !Near(m.up.x, n.up.x) || !Near(m.up.z, n.up.z) || !Near(m.at.z, n.at.z))
             {
                 return false;
             }
