@@ -58,7 +58,7 @@ struct SMecaLoadFixture
             effects.m_Level.push_back({&m_pEffects[i], [](IKFile* f) { return KWriteReference(f, nullptr); }});
             std::vector<IKSerializable*> anims = {&m_pHooks[i], &m_pHooks[(i + 1) % c_u32PerKind]};
             pushes.m_Level.push_back({&m_pPushes[i], [i, anims](IKFile* f) {
-                                          return kmeca::WritePushCpnt(f, {i, i + 1}, anims);
+                                          return kmeca::WritePushCpnt(f, c_u32PushEntries, {i, i + 1}, anims);
                                       }});
             targets.m_Level.push_back({&m_pTargets[i], [](IKFile* f) {
                                            return kmeca::WriteTargetCpnt(f, nullptr, 3.0f, 1.0f, 0.5f);

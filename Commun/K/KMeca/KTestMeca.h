@@ -47,11 +47,12 @@ inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook = nul
     return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
 }
 
-// The push component's level record: one value and one animation record per hero index.
-inline bool WritePushCpnt(IKFile* a_pFile, std::vector<uint32_t> const& a_Values,
+// The push component's level record: its count, then the values and the
+// animation records given (one of each per hero index when they agree).
+inline bool WritePushCpnt(IKFile* a_pFile, uint8_t a_u8Count, std::vector<uint32_t> const& a_Values,
                           std::vector<IKSerializable*> const& a_Anims)
 {
-    bool bOk = PutValue(a_pFile, uint8_t(a_Values.size()));
+    bool bOk = PutValue(a_pFile, a_u8Count);
     for (uint32_t u : a_Values)
     {
         bOk = bOk && PutValue(a_pFile, u);
