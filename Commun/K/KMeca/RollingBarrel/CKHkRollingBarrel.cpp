@@ -453,10 +453,11 @@ void CKHkRollingBarrel::KillAllBarrel()
 
 void CKHkRollingBarrel::UpdateBarrelsCollision()
 {
+    // One list for every barrel: it is filled up to the count the outlet gives.
+    SMecaContact aContacts[c_uBarrelContacts];
     for (int i = int(m_ucActiveCount) - 1; i >= 0; --i)
     {
         SBarrel* pBarrel = m_apActive[i];
-        SMecaContact aContacts[c_uBarrelContacts];
         unsigned const uCount = m_pOutlet->Contacts(pBarrel->m_pVolume, aContacts, c_uBarrelContacts);
         for (unsigned u = 0; u < uCount; ++u)
         {
