@@ -90,9 +90,10 @@ public:
 template <class TCar>
 struct TCarWorld
 {
+    static constexpr int c_iWaves = 8;  // the car's four sounds, then the variants'
     TCarWorld()
     {
-        m_S.SetDictionaries({CKHkTelepher::eSoundCount});
+        m_S.SetDictionaries({c_iWaves});
         char const* const aszNames[CKHkTelepher::eSoundCount] = {"cable", "seat", "station", "end"};
         for (uint32_t i = 0; i < CKHkTelepher::eSoundCount; ++i)
         {
