@@ -9,6 +9,7 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
@@ -36,6 +37,8 @@ TEST(KMecaPassageRegisterTest, RowsIdentsAndKinds)
         {2, 259, 16578, meca, "CKHkToll"},
         {2, 158, 10114, zoned, "CKHkTelepher", true},
         {2, 246, 15746, car, "CKHkTelepherAuto", true},
+        {2, 159, 10178, car, "CKHkTelepherTowed", true},
+        {6, 65, 4166, {6, 12, 2566}, "CKTelepherTowedCpnt"},
     };
     for (SCase const& c : cases)
     {

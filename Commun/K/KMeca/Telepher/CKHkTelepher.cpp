@@ -8,6 +8,7 @@
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHeroEntityCpnt.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/CMatrix34.h"
@@ -276,6 +277,7 @@ unsigned CKHkTelepher::MessageProc(unsigned short a_usMessage, void* a_pData)
     {
         MoveRiderToWorld(nullptr);
     }
+    ShowCrossHair(false);
     GiveBackHero();
     m_States.Change(this, nullptr, eStateJumpFromNacelle);
     return 0;
@@ -578,12 +580,17 @@ uint8_t CKHkTelepher::UpdateStateMove(IKTime* a_pTime, STATE_EVENT a_eEvent, uns
 {
     if (a_eEvent == eStateEnter)
     {
+        if (IsKindOfClass(c_uTowedIdent))
+        {
+            ShowCrossHair(true);
+        }
         SetCameraSector(eSectorRiding, true);
         SetMesh(c_u8MeshRiding, true);
         return eStateMove;
     }
     if (a_eEvent == eStateLeave)
     {
+        ShowCrossHair(false);
         SetCameraSector(eSectorRiding, false);
         SetMesh(c_u8MeshRiding, false);
         return eStateMove;
@@ -1030,6 +1037,14 @@ void CKHkTelepher::MoveRiderToWorld(CVector3 const* a_pPosition)
         pRider->LocalMatrix().pos = *a_pPosition;
     }
     pRider->WorldMatrix() = pRider->LocalMatrix();
+}
+
+void CKHkTelepher::ShowCrossHair(bool a_bShow)
+{
+    if (IKHeroEntityCpnt* pMirror = m_pHero ? m_pHero->ExtGetHeroEntityCpnt() : nullptr)
+    {
+        pMirror->ShowTelephericCrossHair(a_bShow);
+    }
 }
 
 void CKHkTelepher::GiveBackHero()

@@ -36,6 +36,7 @@ class CKHkTelepher : public IKHkMecaZonable
 public:
     static constexpr unsigned c_uClassID = 158;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 10114
+    static constexpr unsigned c_uTowedIdent = KMakeIdent(2, 159);  // the towed car shows its rider a cross-hair
     static constexpr unsigned short c_usOffer = 0x93E;
     static constexpr unsigned short c_usUse = 0x93F;
     static constexpr unsigned short c_usRelease = 0x940;
@@ -200,5 +201,6 @@ protected:
     void Remount();
     void PlaceAtStart();
     void UpdateCableSound();
+    void ShowCrossHair(bool a_bShow);  // the rider's, on a towed car only
     float m_fStep = 0.0f;  // this frame's step, for the state rows
 };

@@ -106,4 +106,49 @@ inline bool WriteTelepherAuto(IKFile* a_pFile, STelepherData const& a_D, SAutoDa
     }
     return bOk;
 }
+
+// The towed car's own part, after the car's.
+struct STowedData
+{
+    uint8_t m_u8TowerIndex = 1;
+    // Break distance², pull force, handle stiffness, handle damping, handle
+    // height offset, tow damping, tow gain, warning distance², rope length,
+    // warning time, grab distance, alone slope, alone friction, let-go factor.
+    float m_afFloats[14] = {100.0f, 2.0f, 4.0f, -2.0f, 0.5f, 1.0f, 2.0f, 25.0f, 1.0f, 2.0f, 1.5f, 10.0f, 0.1f, 0.5f};
+    uint32_t m_au32ContextActions[2] = {11, 12};  // free, towed
+    // Rope, handle, hand hot spot, tower animations, ride detector, sounds, component.
+    IKSerializable* m_apRefs[7] = {};
+    uint32_t m_au32TriggerCounts[2] = {0, 0};  // references written: the sounds each
+};
+
+inline bool WriteTelepherTowed(IKFile* a_pFile, STelepherData const& a_D, STowedData const& a_T,
+                               ESerializationType a_eType = eSerializationLevel)
+{
+    using kmeca::PutValue;
+    bool bOk = WriteTelepher(a_pFile, a_D, a_eType) && PutValue(a_pFile, a_T.m_u8TowerIndex);
+    for (float f : a_T.m_afFloats)
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    for (uint32_t u32 : a_T.m_au32ContextActions)
+    {
+        bOk = bOk && PutValue(a_pFile, u32);
+    }
+    for (IKSerializable* p : a_T.m_apRefs)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    if (a_eType == eSerializationLevel)
+    {
+        for (uint32_t u32Count : a_T.m_au32TriggerCounts)
+        {
+            bOk = bOk && PutValue(a_pFile, u32Count);
+            for (uint32_t i = 0; i < u32Count; ++i)
+            {
+                bOk = bOk && KWriteReference(a_pFile, a_D.m_pSounds);
+            }
+        }
+    }
+    return bOk;
+}
 }  // namespace ktelepher

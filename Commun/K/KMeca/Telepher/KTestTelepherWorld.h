@@ -46,6 +46,17 @@ public:
             m_Offers.push_back(*static_cast<STelepherOffer*>(a_pData));
             return 0;
         }
+        if (a_u16Id == c_usBecomeLeader && a_pData)
+        {
+            // Leads in place of the hero named: every hero of the group now follows this one.
+            m_Leads.push_back(*static_cast<uint8_t const*>(a_pData));
+            for (IKHkHero* pHero : static_cast<CTestHeroGroup*>(m_pHeroGroup)->m_apTable)
+            {
+                pHero->m_u8LeaderIndex = m_u8HeroIndex;
+            }
+            m_pHeroGroup->UpdateLeadersAndTrackersLists();
+            return 0;
+        }
         return CTestHero::MessageProc(a_u16Id, a_pData);
     }
     // The pad as the hero reads it for an outside controller.
@@ -55,7 +66,9 @@ public:
         m_u8StickIntensity = m_u8PadIntensity;
         m_u32ControlFlags = m_bPadAction ? m_u32ControlFlags | eCtrlStickAction : m_u32ControlFlags & ~eCtrlStickAction;
     }
+    static constexpr unsigned short c_usBecomeLeader = 0xC33;
     std::vector<STelepherOffer> m_Offers;
+    std::vector<uint8_t> m_Leads;  // the heroes it was told to lead in place of
     CVector3 m_vPad;
     uint8_t m_u8PadIntensity = 0;
     bool m_bPadAction = false;
