@@ -12,10 +12,13 @@
 #include "Commun/K/Tools/TStateTable.h"
 #include "K/KBasic/CSmoothedValue.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CTriggerStarter.h"
+#include "K/KServices/KServiceShadow/CKSrvShadow.h"
 
 class CAnimationDictionary;
 class CKFlaggedPath;
+class CKShadowCpnt;
 class CKSound;
 class CKSoundDictionaryID;
 class CSGHotSpot;
@@ -111,7 +114,10 @@ public:
     virtual void NacelleMove(IKTime* a_pTime);
     virtual void NacelleDynamic(IKTime* a_pTime);
     virtual bool CheckNewPos(CVector3 const&, IKTime*) { return true; }
-    virtual void UpdateShadow() {}
+    // The blob shadow on the ground under the cabin; off at the station,
+    // over no ground or over a ground of type 0x40, and without a shadow
+    // component.
+    virtual void UpdateShadow();
 
     void InitDynamic();
     void ApplyPosition(IKTime* a_pTime);
@@ -120,6 +126,8 @@ public:
     // outwards bounces off its edge.
     void CheckAndRepairPendulumAngle(float const a_afSuspension[2], float const a_afMotion[2]);
     void TakeHeroAnimControl();
+    void ActiveShadow();     // once, at the node's position facing up
+    void DesactiveShadow();
     void NacelleAloneMove(float a_fSlope, float a_fFriction, IKTime* a_pTime);
     // kind 0: parked and closed; 1: empty; 2: ridden (never in the parked pose).
     bool IsStateAccessor(unsigned a_uKind) const;
@@ -178,7 +186,10 @@ public:
     CAnimationDictionary* m_pAnimations = nullptr;
     CKSoundDictionaryID* m_pSounds = nullptr;
     CVector3 m_vJumpTarget;
-    IKSerializable* m_pShadowCpnt = nullptr;
+    CGroundContactDatasInOut m_oGround;  // under the cabin
+    CKShadowGround m_oShadowGround;
+    uint8_t m_bShadowActive = 0;
+    CKShadowCpnt* m_pShadowCpnt = nullptr;
     TStateTable<CKHkTelepher> m_States;
     CTriggerStarter m_oTriggerEnter;
     CTriggerStarter m_oTriggerLeave;

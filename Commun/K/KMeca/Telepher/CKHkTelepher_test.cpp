@@ -15,6 +15,7 @@
 #include "Commun/K/KGameManager/CKPlayer.h"
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
@@ -28,6 +29,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace
 {
@@ -558,5 +560,124 @@ TEST(CKHkTelepherTest, UnloadingOrRestartingWhileRiddenGivesTheRiderBack)
         EXPECT_FALSE(w.m_Cabin.IsHidden());
         EXPECT_EQ(w.m_Telepher.m_fPathPos, 0.0f);
     }
+}
+}  // namespace
+
+namespace
+{
+// The car's world standing on the heroes' ground level: the flat [-20, 20]^2
+// at 0, the step [20, 30] at 0.3, nothing beyond. The car's own pages stay
+// current and borrow the level and the collision service.
+struct SGroundCar : ktelepher::TCarWorld<CKHkTelepher>
+{
+    SGroundCar()
+    {
+        m_bImported = m_Ground.Import();
+        CKYellowPages* pCar = m_S.m_W.m_World.m_pPages;
+        pCar->SetCurrentLevel(&m_Ground.m_Level);
+        pCar->SetServiceCollision(&m_Ground.m_Collision);
+        CKYellowPages::SetInstance(pCar);
+        m_D.m_apRefs[14] = &m_Shadow;
+    }
+    ~SGroundCar()
+    {
+        m_Telepher.Destroy();
+        CKYellowPages* pCar = m_S.m_W.m_World.m_pPages;
+        pCar->SetServiceCollision(nullptr);
+        pCar->SetCurrentLevel(nullptr);
+        CKYellowPages::SetInstance(m_Ground.m_W.m_World.m_pPages);
+    }
+    khero::CHeroGroundWorld m_Ground;
+    bool m_bImported = false;
+    CKShadowCpnt m_Shadow;
+};
+
+TEST(CKHkTelepherTest, TheShadowLiesOnTheGroundUnderTheCabinWhileItRides)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        float m_afNode[3];
+        bool m_bOn;
+        float m_fGroundY;
+    };
+    // The query reaches from 1 below to 2 above: a cabin closer to its ground casts none.
+    SCase const cases[] = {
+        {"over the flat", {15.0f, 5.0f, -5.0f}, true, 0.0f},
+        {"over the step", {25.0f, 5.0f, 0.0f}, true, 0.3f},
+        {"past every ground", {35.0f, 5.0f, 0.0f}, false, 0.0f},
+        {"close over the flat", {15.0f, 1.0f, -5.0f}, false, 0.0f},
+    };
+    for (bool bComponent : {true, false})
+    {
+        SGroundCar w;
+        ASSERT_TRUE(w.m_bImported);
+        if (!bComponent)
+        {
+            w.m_D.m_apRefs[14] = nullptr;
+        }
+        ASSERT_EQ(w.Load(), 1);
+        w.m_Car.LocalMatrix().pos = LwV3d{10.0f, 5.0f, 0.0f};
+        w.m_Telepher.UpdateShadow();
+        EXPECT_FALSE(w.m_Telepher.m_bShadowActive) << "none at the station";
+        w.Board();
+        ASSERT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateMove);
+        for (SCase const& c : cases)
+        {
+            w.m_Car.LocalMatrix().pos = LwV3d{c.m_afNode[0], c.m_afNode[1], c.m_afNode[2]};
+            w.m_Telepher.UpdateShadow();
+            EXPECT_EQ(w.m_Telepher.m_bShadowActive != 0, c.m_bOn && bComponent) << c.m_szName << " " << bComponent;
+            if (c.m_bOn && bComponent)
+            {
+                // On the ground straight under the cabin, facing up.
+                CKShadowGround const& g = w.m_Telepher.m_oShadowGround;
+                EXPECT_NEAR(g.m_vPoint.x, c.m_afNode[0], 1e-4f) << c.m_szName;
+                EXPECT_NEAR(g.m_vPoint.y, c.m_fGroundY, 0.01f) << c.m_szName;
+                EXPECT_NEAR(g.m_vNormal.y, 1.0f, 1e-5f) << c.m_szName;
+                EXPECT_NEAR(g.m_fHeight, c.m_afNode[1] - c.m_fGroundY, 0.01f) << c.m_szName;
+            }
+        }
+        // Back at the station the spot goes.
+        w.m_Car.LocalMatrix().pos = LwV3d{10.0f, 5.0f, 0.0f};
+        w.m_Telepher.UpdateShadow();
+        w.m_Telepher.m_States.Change(&w.m_Telepher, nullptr, CKHkTelepher::eStateOff);
+        w.m_Telepher.UpdateShadow();
+        EXPECT_FALSE(w.m_Telepher.m_bShadowActive);
+    }
+}
+
+TEST(CKHkTelepherTest, ACabinBackBeforeTheFirstFlagWalksItsRiderToTheExitOnTheGround)
+{
+    SGroundCar w;
+    ASSERT_TRUE(w.m_bImported);
+    ASSERT_EQ(w.Load(), 1);
+    w.Board();
+    w.m_Telepher.m_fPathPos = 1.0f;
+    w.m_Telepher.m_oSpeed = {0.0f, 0.0f, 0.0f};
+    w.Frame();
+    ASSERT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateLeaveCabin);
+    w.m_Corlan.m_bArrived = false;
+    for (int i = 0; i < 300 && w.m_Telepher.m_fDoor1Angle != 0.0f; ++i)
+    {
+        w.Frame();
+    }
+    // The first door is closed: the rider walks to the exit point found on the flat.
+    EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateLeaveCabin);
+    EXPECT_EQ(w.m_Telepher.m_pHero, &w.m_Corlan);
+    EXPECT_NEAR(w.m_Corlan.m_vTrackingTarget.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(w.m_Corlan.m_vTrackingTarget.y, 0.0f, 0.01f);
+    EXPECT_TRUE(w.m_Corlan.ExtGetIAControl());
+    EXPECT_FALSE(w.m_Telepher.m_u32Flags & CKHkTelepher::c_u32FlagArrived);
+    w.Frame();
+    w.Frame();
+    EXPECT_EQ(w.m_Telepher.m_pHero, &w.m_Corlan) << "walking";
+    w.m_Corlan.m_bArrived = true;
+    w.Frame();
+    EXPECT_TRUE(w.m_Telepher.m_u32Flags & CKHkTelepher::c_u32FlagArrived);
+    w.Frame();
+    EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateOff);
+    EXPECT_EQ(w.m_Telepher.m_pHero, nullptr);
+    EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(w.m_Group.ExtGetManualSwitchDisabled());
 }
 }  // namespace
