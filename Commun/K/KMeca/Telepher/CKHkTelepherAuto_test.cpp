@@ -13,6 +13,7 @@
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 
 namespace
 {
@@ -366,6 +367,63 @@ TEST(CKHkTelepherAutoTest, TheWarningSignStandsOnItsSideAndBlinksFromItsCurve)
             w.Frame();
             EXPECT_EQ(w.m_Geometry.m_Color.alpha, 77) << u32Count;
         }
+    }
+}
+
+// The automatic car over the heroes' ground level, its tested point on a hot
+// spot of the car's node at a_vOffset.
+struct SGroundAuto : SAuto
+{
+    explicit SGroundAuto(CVector3 const& a_vOffset)
+    {
+        m_Tested.m_pNode = &m_Car;
+        m_Tested.m_v3Offset = a_vOffset;
+        m_D.m_apRefs[6] = &m_Tested;
+    }
+    CSGHotSpot m_Tested;
+    ktelepher::SBorrowedGround m_Ground{m_S.m_W.m_World.m_pPages};
+};
+
+TEST(CKHkTelepherAutoTest, TouchingAGroundKnocksTheRiderOutAndTheCarAnswersItsHit)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        float m_afOffset[3];
+        bool m_bKnockedOut;
+    };
+    // The ceiling over [0, 10]^2 at 2.5: a point 0.3 under it touches it; one over the open flat does not.
+    SCase const cases[] = {
+        {"under the ceiling", {0.0f, 2.2f, 1.0f}, true},
+        {"in the open", {0.0f, 1.0f, -5.0f}, false},
+    };
+    for (SCase const& c : cases)
+    {
+        SGroundAuto w(CVector3(c.m_afOffset[0], c.m_afOffset[1], c.m_afOffset[2]));
+        ASSERT_TRUE(w.m_Ground.m_bImported);
+        ASSERT_EQ(w.Load(), 1);
+        w.Board();
+        for (int i = 0; i < 3 && w.m_Telepher.GetState() == CKHkTelepher::eStateMove; ++i)
+        {
+            w.Frame();
+        }
+        EXPECT_EQ(w.m_Telepher.GetState(),
+                  c.m_bKnockedOut ? CKHkTelepher::eStateJumpFromNacelle : CKHkTelepher::eStateMove)
+            << c.m_szName;
+        EXPECT_EQ(w.m_Telepher.m_pHero == nullptr, c.m_bKnockedOut) << c.m_szName;
+        EXPECT_EQ((w.m_Corlan.m_u32StateFlags & IKHkHero::eStateForcedHit) != 0, c.m_bKnockedOut) << c.m_szName;
+        if (!c.m_bKnockedOut)
+        {
+            continue;
+        }
+        EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr);
+        EXPECT_FALSE(w.m_Corlan.ExtGetImmortality());
+        EXPECT_FALSE(w.RiderAboard());
+        // From the contact up on the ceiling down to the rider.
+        EXPECT_LT(w.m_Telepher.m_vHitDir.y, 0.0f);
+        SHeroHitProperties hit;
+        EXPECT_EQ(w.m_Telepher.MessageProc(CKHkTelepherAuto::c_usHeroHit, &hit), 0u);
+        EXPECT_EQ(hit.m_vHitPosition.y, w.m_Telepher.m_vHitDir.y);
     }
 }
 }  // namespace

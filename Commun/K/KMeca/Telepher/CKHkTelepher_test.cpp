@@ -15,7 +15,6 @@
 #include "Commun/K/KGameManager/CKPlayer.h"
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/KTestHero.h"
-#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
@@ -565,30 +564,12 @@ TEST(CKHkTelepherTest, UnloadingOrRestartingWhileRiddenGivesTheRiderBack)
 
 namespace
 {
-// The car's world standing on the heroes' ground level: the flat [-20, 20]^2
-// at 0, the step [20, 30] at 0.3, nothing beyond. The car's own pages stay
-// current and borrow the level and the collision service.
+// The car's world standing on the heroes' ground level, with a shadow.
 struct SGroundCar : ktelepher::TCarWorld<CKHkTelepher>
 {
-    SGroundCar()
-    {
-        m_bImported = m_Ground.Import();
-        CKYellowPages* pCar = m_S.m_W.m_World.m_pPages;
-        pCar->SetCurrentLevel(&m_Ground.m_Level);
-        pCar->SetServiceCollision(&m_Ground.m_Collision);
-        CKYellowPages::SetInstance(pCar);
-        m_D.m_apRefs[14] = &m_Shadow;
-    }
-    ~SGroundCar()
-    {
-        m_Telepher.Destroy();
-        CKYellowPages* pCar = m_S.m_W.m_World.m_pPages;
-        pCar->SetServiceCollision(nullptr);
-        pCar->SetCurrentLevel(nullptr);
-        CKYellowPages::SetInstance(m_Ground.m_W.m_World.m_pPages);
-    }
-    khero::CHeroGroundWorld m_Ground;
-    bool m_bImported = false;
+    SGroundCar() { m_D.m_apRefs[14] = &m_Shadow; }
+    ktelepher::SBorrowedGround m_Ground{m_S.m_W.m_World.m_pPages};
+    bool const& m_bImported = m_Ground.m_bImported;
     CKShadowCpnt m_Shadow;
 };
 

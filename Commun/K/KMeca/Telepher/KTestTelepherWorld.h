@@ -15,6 +15,7 @@
 #include "Commun/K/KGameManager/CKPlayer.h"
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
@@ -274,5 +275,29 @@ struct TCarWorld
     TCar m_Telepher;
     // The record written; the plain car's when not set.
     std::function<bool(IKFile*)> m_Write;
+};
+
+// The heroes' ground level (the flat [-20, 20]^2 at 0 with a ceiling over
+// [0, 10]^2 at 2.5, the step [20, 30] at 0.3, nothing beyond) lent to a car's
+// world: its pages stay current and borrow the level and the collision
+// service. Construct it after the car's world.
+struct SBorrowedGround
+{
+    explicit SBorrowedGround(CKYellowPages* a_pCarPages) : m_pCarPages(a_pCarPages)
+    {
+        m_bImported = m_Ground.Import();
+        m_pCarPages->SetCurrentLevel(&m_Ground.m_Level);
+        m_pCarPages->SetServiceCollision(&m_Ground.m_Collision);
+        CKYellowPages::SetInstance(m_pCarPages);
+    }
+    ~SBorrowedGround()
+    {
+        m_pCarPages->SetServiceCollision(nullptr);
+        m_pCarPages->SetCurrentLevel(nullptr);
+        CKYellowPages::SetInstance(m_Ground.m_W.m_World.m_pPages);
+    }
+    CKYellowPages* m_pCarPages;
+    khero::CHeroGroundWorld m_Ground;
+    bool m_bImported = false;
 };
 }  // namespace ktelepher
