@@ -804,6 +804,7 @@ void CKHkTelepher::ApplyPosition(IKTime* a_pTime)
         m_pPath->ComputeResetPos(&vPosition, m_fPathPos, &m_vPathDir);
     }
     pNode->LocalMatrix().pos = vPosition;
+    pNode->ForceWorldMatrixUpdate();
 }
 
 void CKHkTelepher::NacelleDynamic(IKTime* a_pTime)
@@ -847,6 +848,7 @@ void CKHkTelepher::NacelleDynamic(IKTime* a_pTime)
     KTurnVectorTowards(m_vCurrentAt, m_vTargetAt, m_fAtRotationSpeed * dt);
     m_vCurrentAt = KVec::Normalized(m_vCurrentAt);
     pNode->SetLocalUpWithRespectToAt(m_vCurrentUp, m_vCurrentAt);
+    pNode->ForceWorldMatrixUpdate();
 }
 
 void CKHkTelepher::CheckAndRepairPendulumAngle(float const a_afSuspension[2], float const a_afMotion[2])
