@@ -488,3 +488,37 @@ TEST(CKHkTelepherTowedTest, TheFreeHandleSpringsTowardsTheRopesAttachPoint)
     EXPECT_NEAR(w.m_Telepher.m_vHandleSpeed[0], fV + (-2.0f * fV + (A2.x - H2.x) * 4.0f) * 0.1f, 1e-5f);
 }
 }  // namespace
+
+namespace
+{
+// The towed car over the heroes' ground level.
+struct SGroundTowed : STowed
+{
+    ktelepher::SBorrowedGround m_Ground{m_S.m_W.m_World.m_pPages};
+};
+
+TEST(CKHkTelepherTowedTest, OnItsGroundTheFreeHandleSettlesAtItsOffsetAtMostTwoUnitsASecond)
+{
+    SGroundTowed w;
+    ASSERT_TRUE(w.m_Ground.m_bImported);
+    ASSERT_EQ(w.Load(), 1);
+    w.Board();
+    w.m_Telepher.m_oSpeed = {0.0f, 0.0f, 0.0f};
+    // Over the open flat (away from the ceiling), 3 up: it drops 0.2 a 0.1 s frame to 0.5 over the ground.
+    w.m_Handle.LocalMatrix().pos = LwV3d{w.m_Car.LocalMatrix().pos.x, 3.0f, -5.0f};
+    std::vector<float> heights;
+    for (int i = 0; i < 16; ++i)
+    {
+        w.Frame();
+        heights.push_back(w.m_Handle.LocalMatrix().pos.y);
+    }
+    EXPECT_NEAR(heights[0], 2.8f, 1e-4f);
+    EXPECT_NEAR(heights[1], 2.6f, 1e-4f);
+    EXPECT_NEAR(heights.back(), 0.501f, 1e-3f) << "on the flat plus its offset";
+    EXPECT_NEAR(w.m_Telepher.m_fHandleHeight, 0.501f, 1e-3f);
+    for (size_t i = 1; i < heights.size(); ++i)
+    {
+        EXPECT_LE(heights[i - 1] - heights[i], 0.2f + 1e-4f) << i;
+    }
+}
+}  // namespace
