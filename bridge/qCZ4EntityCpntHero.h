@@ -47,7 +47,7 @@ public:
     void SetIsInWater(bool a_bInWater) override;
     void UpdateWaterHeight(float a_fHeight) override;   // sends on every call
     void HideShadow(bool a_bHide) override;             // hiding activates the state
-    void ShowTelephericCrossHair(bool a_bShow);
+    void ShowTelephericCrossHair(bool a_bShow) override;
     void ShowTelephericBalance();
     void HideTelephericBalance();
     void UpdateTelephericBalanceAngle(float a_fAngle);  // radians

@@ -3087,6 +3087,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"foldaway bridge", BridgeSeeds, ReadBridge},
         {"toll", TollSeeds, ReadToll},
         {"cable car", TelepherSeeds, ReadTelepher},
+        {"automatic cable car", TelepherAutoSeeds, ReadTelepherAutoOfType<eSerializationLevel>},
+        {"automatic cable car game record", TelepherAutoGameSeeds, ReadTelepherAutoOfType<eSerializationGame>},
+        {"towed cable car", TelepherTowedSeeds, ReadTelepherTowed},
+        {"towed cable car component", TelepherTowedCpntSeeds, ReadTelepherTowedCpnt},
         // The machines'.
         {"catapult", CatapultSeeds, ReadCatapult},
         {"catapult component", CatapultCpntSeeds, ReadCatapultCpnt},

@@ -9,7 +9,11 @@
 // volume, a paid trigger) is used likewise, and so is the cable car (with
 // all its parts; without cabin and cable; on a cable without flags), which
 // is also deactivated, ridden along its cable and given messages whose data
-// is no hero.
+// is no hero. The automatic car (blink curves of 0, 1 and 2 entries, a count
+// past the bytes, parts of the wrong kind; level and game records) is also
+// flipped, balanced and warned; the towed car (with and without its parts)
+// is ridden with its handle free and brought back; the towed car's warning
+// component is read on its own.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
@@ -18,6 +22,9 @@
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
+#include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "Commun/K/KMeca/Toll/KTestToll.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -28,6 +35,7 @@
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace kwnmalformed
 {
@@ -36,7 +44,7 @@ struct SKwnPassage
     SKwnPassage()
         : m_Table({&m_Node, &m_aNodes[0], &m_aNodes[1], &m_aDetectors[0], &m_aDetectors[1], &m_aMeshes[0],
                    &m_aMeshes[1], &m_aMeshes[2], &m_Sounds, &m_Blocking, &m_Item, &m_Booth, &m_Anims, &m_Volume,
-                   &m_Path, &m_BarePath, &m_HotSpot})
+                   &m_Path, &m_BarePath, &m_HotSpot, &m_TowedCpnt, &m_Fx})
     {
         m_Parent.AttachChild(&m_Node);
         // A 30-unit cable along x with one flag at 2; the bare one has no flag.
@@ -77,6 +85,8 @@ struct SKwnPassage
     CKFlaggedPath m_Path;
     CKFlaggedPath m_BarePath;
     CSGHotSpot m_HotSpot;
+    CKTelepherTowedCpnt m_TowedCpnt;
+    CParticlesNodeFx m_Fx;
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -245,43 +255,94 @@ inline int ReadToll(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// The car's part of a seed: all its parts (case 0), no cabin and no cable
+// (1), a cable without flags (2).
+inline ktelepher::STelepherData TelepherData(SKwnPassage& o, int a_iCase)
+{
+    ktelepher::STelepherData d;
+    d.m_pLeaf = &o.m_Node;
+    d.m_pDetector = &o.m_aDetectors[0];
+    d.m_apMeshes[0] = &o.m_aMeshes[0];
+    d.m_apMeshes[1] = &o.m_aMeshes[1];
+    IKSerializable* pPath = a_iCase == 2 ? static_cast<IKSerializable*>(&o.m_BarePath) : &o.m_Path;
+    IKSerializable* const apRefs[15] = {a_iCase == 1 ? nullptr : &o.m_aNodes[0],
+                                        &o.m_aNodes[1],
+                                        &o.m_aNodes[0],
+                                        &o.m_aNodes[1],
+                                        a_iCase == 1 ? nullptr : pPath,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_HotSpot,
+                                        &o.m_Anims,
+                                        nullptr};
+    for (int i = 0; i < 15; ++i)
+    {
+        d.m_apRefs[i] = apRefs[i];
+    }
+    d.m_au32TriggerCounts[0] = a_iCase == 0 ? 1 : 0;
+    d.m_pSounds = &o.m_Sounds;
+    return d;
+}
+
 inline std::vector<Bytes> TelepherSeeds(CKwnWorld&)
 {
     SKwnPassage o;
     std::vector<Bytes> seeds;
     for (int iCase = 0; iCase < 3; ++iCase)
     {
-        ktelepher::STelepherData d;
-        d.m_pLeaf = &o.m_Node;
-        d.m_pDetector = &o.m_aDetectors[0];
-        d.m_apMeshes[0] = &o.m_aMeshes[0];
-        d.m_apMeshes[1] = &o.m_aMeshes[1];
-        IKSerializable* pPath = iCase == 2 ? static_cast<IKSerializable*>(&o.m_BarePath) : &o.m_Path;
-        IKSerializable* const apRefs[15] = {iCase == 1 ? nullptr : &o.m_aNodes[0],
-                                            &o.m_aNodes[1],
-                                            &o.m_aNodes[0],
-                                            &o.m_aNodes[1],
-                                            iCase == 1 ? nullptr : pPath,
-                                            &o.m_HotSpot,
-                                            nullptr,
-                                            &o.m_HotSpot,
-                                            nullptr,
-                                            &o.m_HotSpot,
-                                            &o.m_HotSpot,
-                                            &o.m_HotSpot,
-                                            &o.m_HotSpot,
-                                            &o.m_Anims,
-                                            nullptr};
-        for (int i = 0; i < 15; ++i)
-        {
-            d.m_apRefs[i] = apRefs[i];
-        }
-        d.m_au32TriggerCounts[0] = iCase == 0 ? 1 : 0;
-        d.m_pSounds = &o.m_Sounds;
+        ktelepher::STelepherData d = TelepherData(o, iCase);
+        // The first seeds were written without the auxiliary hot spots: kept as they were.
+        d.m_apRefs[6] = d.m_apRefs[8] = nullptr;
         seeds.push_back(
             KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ktelepher::WriteTelepher(f, d); }));
     }
     return seeds;
+}
+
+// A loaded car put through its life: started, detected, given messages whose
+// data is no hero, ridden along its cable for a_iFrames frames (a_fBeforeFrame
+// run before each), deactivated, restored, restarted and unloaded.
+template <class TCar, class TBeforeFrame>
+void UseTelepher(SKwnPassage& o, TCar& car, int a_iFrames, TBeforeFrame a_fBeforeFrame)
+{
+    car.SetDefaultState(false);
+    car.Start();
+    car.SectorLoaded(car.m_i32Sector);
+    o.m_aDetectors[0].Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn});
+    car.Update(&o.m_Clock);
+    // Use and release by something that is no hero: ignored.
+    car.MessageProc(CKHkTelepher::c_usUse, &o.m_Item);
+    car.MessageProc(CKHkTelepher::c_usRelease, &o.m_Item);
+    car.MessageProc(CKHkTelepher::c_usUse, nullptr);
+    // An empty ride along the cable and back, bounded whatever the data.
+    car.m_States.Change(&car, nullptr, CKHkTelepher::eStateMove);
+    car.m_oSpeed = {car.m_fMaxSpeed, car.m_fAcceleration, 0.0f};
+    for (int i = 0; i < a_iFrames; ++i)
+    {
+        a_fBeforeFrame(i);
+        car.Update(&o.m_Clock);
+    }
+    uint8_t u8Off = 0;
+    car.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+    for (int i = 0; i < 8; ++i)
+    {
+        car.Update(&o.m_Clock);
+    }
+    SApplyGameState state;
+    state.m_u32Kind = CKHkTelepher::c_u32GameStateParked;
+    state.m_u32Value = 1;
+    car.SetGameState(&state);
+    for (unsigned uKind = 0; uKind < 4; ++uKind)
+    {
+        car.IsStateAccessor(uKind);
+    }
+    car.Restart();
+    car.SectorNowInvalid();
 }
 
 inline int ReadTelepher(CKwnWorld& a_W, Bytes const& a_Input)
@@ -292,40 +353,157 @@ inline int ReadTelepher(CKwnWorld& a_W, Bytes const& a_Input)
         a_W, a_Input, [&](IKFile* f) { return car.Load(f, eSerializationLevel); }, &o.m_Table);
     if (iResult == 1 && car.PostLoad(eSerializationLevel) == 1)
     {
-        car.SetDefaultState(false);
-        car.Start();
-        car.SectorLoaded(car.m_i32Sector);
-        o.m_aDetectors[0].Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn});
-        car.Update(&o.m_Clock);
-        // Use and release by something that is no hero: ignored.
-        car.MessageProc(CKHkTelepher::c_usUse, &o.m_Item);
-        car.MessageProc(CKHkTelepher::c_usRelease, &o.m_Item);
-        car.MessageProc(CKHkTelepher::c_usUse, nullptr);
-        // An empty ride along the cable and back, bounded whatever the data.
-        car.m_States.Change(&car, nullptr, CKHkTelepher::eStateMove);
-        car.m_oSpeed = {car.m_fMaxSpeed, car.m_fAcceleration, 0.0f};
-        for (int i = 0; i < 8; ++i)
-        {
-            car.Update(&o.m_Clock);
-        }
-        uint8_t u8Off = 0;
-        car.MessageProc(IKHkMeca::c_usActivation, &u8Off);
-        for (int i = 0; i < 8; ++i)
-        {
-            car.Update(&o.m_Clock);
-        }
-        SApplyGameState state;
-        state.m_u32Kind = CKHkTelepher::c_u32GameStateParked;
-        state.m_u32Value = 1;
-        car.SetGameState(&state);
-        for (unsigned uKind = 0; uKind < 4; ++uKind)
-        {
-            car.IsStateAccessor(uKind);
-        }
-        car.Restart();
-        car.SectorNowInvalid();
+        UseTelepher(o, car, 8, [](int) {});
     }
     car.Destroy();
+    return iResult;
+}
+
+// Blink curves of 0, 1 and 2 entries, parts of the wrong kind and, in a game
+// record (which carries the count without its curve), a count of 0xFFFFFFFF.
+inline std::vector<Bytes> TelepherAutoSeedsOfType(ESerializationType a_eType)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    struct SCase
+    {
+        uint32_t m_u32Count;
+        std::vector<float> m_Blink;
+        bool m_bWrongKinds;
+    };
+    SCase const cases[] = {{0, {}, false},
+                           {1, {0.5f, 255.0f}, false},
+                           {2, {0.0f, 255.0f, 1.0f, 0.0f}, false},
+                           {0xFFFFFFFF, {0.0f, 255.0f}, false},
+                           {2, {0.0f, 255.0f, 1.0f, 0.0f}, true}};
+    for (SCase const& c : cases)
+    {
+        if (c.m_u32Count == 0xFFFFFFFF && a_eType == eSerializationLevel)
+        {
+            continue;  // a level curve past the bytes is refused; seeds must read
+        }
+        ktelepher::STelepherData const d = TelepherData(o, 0);
+        ktelepher::SAutoData a;
+        a.m_u32BlinkCount = c.m_u32Count;
+        a.m_Blink = c.m_Blink;
+        IKSerializable* const apRefs[4] = {&o.m_aNodes[0], &o.m_aNodes[1], c.m_bWrongKinds ? static_cast<IKSerializable*>(&o.m_Path) : &o.m_Node,
+                                           c.m_bWrongKinds ? static_cast<IKSerializable*>(&o.m_Item) : &o.m_Sounds};
+        std::copy(std::begin(apRefs), std::end(apRefs), a.m_apRefs);
+        seeds.push_back(KwnWrittenWithHandles(
+            o.m_Table, [&](IKFile* f) { return ktelepher::WriteTelepherAuto(f, d, a, a_eType); }));
+    }
+    return seeds;
+}
+
+template <ESerializationType TType>
+int ReadTelepherAutoOfType(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKHkTelepherAuto car;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return car.Load(f, TType); }, &o.m_Table);
+    if (iResult == 1 && car.PostLoad(TType) == 1)
+    {
+        // Flipped, warned both ways and asked what it shows; the knocked-out rider's hit answered.
+        UseTelepher(o, car, 40, [&](int i) {
+            if (i % 10 == 0)
+            {
+                car.m_u32Flags |= CKHkTelepherAuto::c_u32FlagUpsideDown | (i % 20 ? CKHkTelepherAuto::c_u32FlagRolling : 0u);
+                uint8_t u8Side = uint8_t(i % 20);
+                car.MessageProc(CKHkTelepherAuto::c_usWarning, &u8Side);
+            }
+        });
+        uint32_t au32Query[2] = {0xFFFFFFFF, 0};
+        car.MessageProc(CKHkTelepherAuto::c_usContextAction, au32Query);
+        SHeroHitProperties hit;
+        car.MessageProc(CKHkTelepherAuto::c_usHeroHit, &hit);
+        car.MessageProc(CKHkTelepherAuto::c_usWarning, nullptr);
+    }
+    car.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> TelepherAutoSeeds(CKwnWorld&) { return TelepherAutoSeedsOfType(eSerializationLevel); }
+inline std::vector<Bytes> TelepherAutoGameSeeds(CKwnWorld&) { return TelepherAutoSeedsOfType(eSerializationGame); }
+
+// All its parts; none; parts of the wrong kind.
+inline std::vector<Bytes> TelepherTowedSeeds(CKwnWorld&)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    for (int iCase = 0; iCase < 3; ++iCase)
+    {
+        ktelepher::STelepherData const d = TelepherData(o, 0);
+        ktelepher::STowedData t;
+        IKSerializable* const apAll[7] = {&o.m_aNodes[0], &o.m_aNodes[1],     &o.m_HotSpot,  &o.m_Anims,
+                                          &o.m_aDetectors[1], &o.m_Sounds, &o.m_TowedCpnt};
+        IKSerializable* const apWrong[7] = {&o.m_Path, &o.m_Anims, &o.m_Node, &o.m_Item, &o.m_Node, &o.m_Path, &o.m_Fx};
+        for (int i = 0; i < 7; ++i)
+        {
+            t.m_apRefs[i] = iCase == 0 ? apAll[i] : iCase == 2 ? apWrong[i] : nullptr;
+        }
+        t.m_au32TriggerCounts[1] = iCase == 0 ? 1 : 0;
+        seeds.push_back(KwnWrittenWithHandles(
+            o.m_Table, [&](IKFile* f) { return ktelepher::WriteTelepherTowed(f, d, t); }));
+    }
+    return seeds;
+}
+
+inline int ReadTelepherTowed(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKHkTelepherTowed car;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return car.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && car.PostLoad(eSerializationLevel) == 1)
+    {
+        // The handle dropped and left free, then brought back at the end.
+        UseTelepher(o, car, 16, [&](int i) {
+            if (i == 0)
+            {
+                car.UpdateStateEnterIntoCabin(&o.m_Clock, eStateLeave, CKHkTelepher::eStateMove);
+            }
+            if (i == 12)
+            {
+                car.m_States.Change(&car, nullptr, CKHkTelepher::eStateJumpFromNacelle);
+            }
+        });
+        uint32_t au32Query[2] = {0xFFFFFFFF, 0};
+        car.MessageProc(CKHkTelepherTowed::c_usContextAction, au32Query);
+        if (car.m_pHandle && car.m_pHandle->m_pParent)
+        {
+            car.m_pHandle->m_pParent->DetachChild(car.m_pHandle);
+        }
+    }
+    car.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> TelepherTowedCpntSeeds(CKwnWorld&)
+{
+    SKwnPassage o;
+    std::vector<Bytes> seeds;
+    for (IKSerializable* p : {static_cast<IKSerializable*>(&o.m_Fx), static_cast<IKSerializable*>(nullptr),
+                              static_cast<IKSerializable*>(&o.m_Node)})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return KWriteReference(f, p); }));
+    }
+    return seeds;
+}
+
+inline int ReadTelepherTowedCpnt(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPassage o;
+    CKTelepherTowedCpnt cpnt;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return cpnt.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        CVector3 const v(1.0f, 2.0f, 3.0f);
+        cpnt.PlayWarningFX(&v, true);
+        cpnt.PlayWarningFX(nullptr, false);
+    }
+    cpnt.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

@@ -1,6 +1,7 @@
-// What the hero tells the host's mirror of it: water, shadow and fury looks. Set on the
-// hero from outside (the host's hero component implements it); null when the
-// hero has no mirror, and the hero then tells nobody.
+// What the hero tells the host's mirror of it: water, shadow and fury looks,
+// and the cable car's cross-hair. Set on the hero from outside (the host's
+// hero component implements it); null when the hero has no mirror, and the
+// hero then tells nobody.
 #pragma once
 
 class IKHeroEntityCpnt
@@ -14,4 +15,6 @@ public:
     virtual void SetHeroFuryLevel1(bool) {}
     virtual void SetHeroFuryLevel2(bool) {}
     virtual void SetHeroFuryLevel3(bool) {}
+    // The cross-hair shown to the rider of a towed cable car; a mirror without it ignores it.
+    virtual void ShowTelephericCrossHair(bool) {}
 };

@@ -574,6 +574,7 @@ public:
     void SetHeroIsAbleToFight(bool a_bAble) { m_u8AbleToFight = a_bAble ? 1 : 0; }
     bool IsLeader() const { return m_u8HeroIndex == m_u8LeaderIndex; }
     void SetHeroEntityCpnt(IKHeroEntityCpnt* a_pComponent) { m_pHeroEntityCpnt = a_pComponent; }
+    IKHeroEntityCpnt* ExtGetHeroEntityCpnt() const { return m_pHeroEntityCpnt; }  // null without a mirror
     // Group counts for this hero, 0 without a group.
     uint8_t GroupCount(uint8_t (IKGrpHero::*a_pfCount)(uint8_t) const) const;
 

@@ -2,11 +2,14 @@
 // its ident, answers its own ident and its bases' kinds, and no other passage's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
@@ -27,11 +30,15 @@ TEST(KMecaPassageRegisterTest, RowsIdentsAndKinds)
     };
     std::vector<unsigned> const meca = {2, 766, 1022, 12, 3458};
     std::vector<unsigned> const zoned = {2, 766, 1022, 12, 3458, 15554};
+    std::vector<unsigned> const car = {2, 766, 1022, 12, 3458, 15554, 10114};
     std::vector<SCase> const cases = {
         {2, 101, 6466, meca, "CKHkDoor"},
         {2, 257, 16450, meca, "CKHkFoldawayBridge"},
         {2, 259, 16578, meca, "CKHkToll"},
         {2, 158, 10114, zoned, "CKHkTelepher", true},
+        {2, 246, 15746, car, "CKHkTelepherAuto", true},
+        {2, 159, 10178, car, "CKHkTelepherTowed", true},
+        {6, 65, 4166, {6, 12, 2566}, "CKTelepherTowedCpnt"},
     };
     for (SCase const& c : cases)
     {
@@ -45,7 +52,9 @@ TEST(KMecaPassageRegisterTest, RowsIdentsAndKinds)
         }
         for (SCase const& other : cases)
         {
-            EXPECT_EQ(pCreated->IsKindOfClass(other.m_uKey), &other == &c) << c.m_szName << " " << other.m_szName;
+            bool const bBase = std::find(c.m_Kinds.begin(), c.m_Kinds.end(), other.m_uKey) != c.m_Kinds.end();
+            EXPECT_EQ(pCreated->IsKindOfClass(other.m_uKey), &other == &c || bBase)
+                << c.m_szName << " " << other.m_szName;
         }
         EXPECT_EQ(pCreated->IsKindOfClass(15554), c.m_bZonable) << c.m_szName << ": zonable";
         EXPECT_EQ(pCreated->GetClassType(), c.m_uType) << c.m_szName;

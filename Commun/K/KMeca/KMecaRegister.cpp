@@ -9,6 +9,8 @@
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "K/KCore/CKCoreFactory.h"
 
@@ -28,3 +30,6 @@ K_REGISTER_CLASS(CKHkPlatform, CKHkPlatform::c_uClassType, CKHkPlatform::c_uClas
 K_REGISTER_CLASS(CKHkRollingBarrel, CKHkRollingBarrel::c_uClassType, CKHkRollingBarrel::c_uClassID, 1);
 K_REGISTER_CLASS(CKRollingBarrelCpnt, CKRollingBarrelCpnt::c_uClassType, CKRollingBarrelCpnt::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkTelepher, CKHkTelepher::c_uClassType, CKHkTelepher::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkTelepherAuto, CKHkTelepherAuto::c_uClassType, CKHkTelepherAuto::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkTelepherTowed, CKHkTelepherTowed::c_uClassType, CKHkTelepherTowed::c_uClassID, 1);
+K_REGISTER_CLASS(CKTelepherTowedCpnt, CKTelepherTowedCpnt::c_uClassType, CKTelepherTowedCpnt::c_uClassID, 1);

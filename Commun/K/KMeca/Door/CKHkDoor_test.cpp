@@ -29,16 +29,7 @@ using kdoor::SDoorData;
 using kdoor::STestTrigger;
 using EBits = CScriptDetector::EBits;
 
-class CCameraAt : public TKTestClass<1, 3, CKSrvCamera>
-{
-public:
-    CSGLeaf* GetTarget() override { return nullptr; }
-    void SetTarget(CSGLeaf*, float, bool) override {}
-    void SetInputConfig(uint8_t) override {}
-    void Destroy() override {}
-    unsigned MessageProc(unsigned short, void*) override { return 1; }
-    int RecursiveRegistration(ESerializationType) override { return 1; }
-};
+using kdoor::CCameraAt;
 
 // A door on the z axis (bits 4-6 = 4) of 2 units at 1 unit/s, its node under
 // a parent at (0, 0, 5), two detector pairs, both meshes, a second leaf and

@@ -1,6 +1,7 @@
 // Test helpers of the door and the foldaway bridge: writers of their level
 // records, a detector whose detections follow a script, and a trigger
-// starter over compared data the test owns. Tests and the ".KWN" harness only.
+// starter over compared data the test owns, and a camera service that only
+// stands where a test puts it. Tests and the ".KWN" harness only.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,23 @@
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKDetectorBase.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/CTriggerStarter.h"
 
 namespace kdoor
 {
+class CCameraAt : public TKTestClass<1, 3, CKSrvCamera>
+{
+public:
+    CSGLeaf* GetTarget() override { return nullptr; }
+    void SetTarget(CSGLeaf*, float, bool) override {}
+    void SetInputConfig(uint8_t) override {}
+    void Destroy() override {}
+    unsigned MessageProc(unsigned short, void*) override { return 1; }
+    int RecursiveRegistration(ESerializationType) override { return 1; }
+};
+
 // The door's record after the hook's.
 struct SDoorData
 {

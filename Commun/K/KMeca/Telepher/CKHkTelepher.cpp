@@ -8,7 +8,9 @@
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHeroEntityCpnt.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/CQuaternion.h"
@@ -276,6 +278,7 @@ unsigned CKHkTelepher::MessageProc(unsigned short a_usMessage, void* a_pData)
     {
         MoveRiderToWorld(nullptr);
     }
+    ShowCrossHair(false);
     GiveBackHero();
     m_States.Change(this, nullptr, eStateJumpFromNacelle);
     return 0;
@@ -326,6 +329,8 @@ void CKHkTelepher::SectorNowValid()
     IKHkMecaZonable::SectorNowValid();
     m_States.Change(this, nullptr, eStateOff);
     m_pHero = nullptr;
+    m_bShadowActive = 0;
+    m_oGround = CGroundContactDatasInOut();
     m_u32Flags &= ~c_u32FlagPendulumHeld;
     m_fPathPos = 0.0f;
     m_fPrevPathPos = 0.0f;
@@ -353,6 +358,7 @@ void CKHkTelepher::SectorNowValid()
 void CKHkTelepher::SectorNowInvalid()
 {
     IKHkMecaZonable::SectorNowInvalid();
+    DesactiveShadow();
     for (uint8_t i = 0; i < c_u8MeshCount; ++i)
     {
         SetMesh(i, false);
@@ -578,12 +584,17 @@ uint8_t CKHkTelepher::UpdateStateMove(IKTime* a_pTime, STATE_EVENT a_eEvent, uns
 {
     if (a_eEvent == eStateEnter)
     {
+        if (IsKindOfClass(c_uTowedIdent))
+        {
+            ShowCrossHair(true);
+        }
         SetCameraSector(eSectorRiding, true);
         SetMesh(c_u8MeshRiding, true);
         return eStateMove;
     }
     if (a_eEvent == eStateLeave)
     {
+        ShowCrossHair(false);
         SetCameraSector(eSectorRiding, false);
         SetMesh(c_u8MeshRiding, false);
         return eStateMove;
@@ -793,6 +804,7 @@ void CKHkTelepher::ApplyPosition(IKTime* a_pTime)
         m_pPath->ComputeResetPos(&vPosition, m_fPathPos, &m_vPathDir);
     }
     pNode->LocalMatrix().pos = vPosition;
+    pNode->ForceWorldMatrixUpdate();
 }
 
 void CKHkTelepher::NacelleDynamic(IKTime* a_pTime)
@@ -836,6 +848,7 @@ void CKHkTelepher::NacelleDynamic(IKTime* a_pTime)
     KTurnVectorTowards(m_vCurrentAt, m_vTargetAt, m_fAtRotationSpeed * dt);
     m_vCurrentAt = KVec::Normalized(m_vCurrentAt);
     pNode->SetLocalUpWithRespectToAt(m_vCurrentUp, m_vCurrentAt);
+    pNode->ForceWorldMatrixUpdate();
 }
 
 void CKHkTelepher::CheckAndRepairPendulumAngle(float const a_afSuspension[2], float const a_afMotion[2])
@@ -896,6 +909,74 @@ void CKHkTelepher::TakeHeroAnimControl()
     {
         pNode->BlendNextAnimation(m_pAnimations->m_ppAnimations[0], CAnimatedNode::eBlendFromFrozenPose, 0.2f, 0.0f);
     }
+}
+
+// ---- Shadow -----------------------------------------------------------------------------
+
+void CKHkTelepher::UpdateShadow()
+{
+    CSGLeaf const* pNode = GetSceneLeaf();
+    if (GetState() == eStateOff || !pNode)
+    {
+        DesactiveShadow();
+        return;
+    }
+    CGroundContactDatasIn oIn;
+    oIn.m_fFirstDepthTolerance = 1.0f;
+    oIn.m_fSecondDepthTolerance = -2.0f;
+    oIn.m_ui32IncludeMask = 1;
+    oIn.m_ui32ExcludeMask = 8;
+    CVector3 const vNode(pNode->LocalMatrix().pos);
+    CKSrvCollision::GetGroundContact(oIn, &m_oGround, &vNode, 1);
+    if (!m_oGround.m_pMesh || m_oGround.m_i32State == CGroundContactDatasInOut::eStateNoGround ||
+        (m_oGround.m_pMesh->m_ui16Flags & 0x40))
+    {
+        DesactiveShadow();
+        return;
+    }
+    ActiveShadow();
+    switch (m_oGround.m_i32State)
+    {
+        case CGroundContactDatasInOut::eStateAbove:
+        case CGroundContactDatasInOut::eStateBelow:
+            m_oGround.ComputeWorldProjectionOnGround(m_oShadowGround.m_vPoint);
+            m_oGround.ComputeWorldNormalOfGroundFace(m_oShadowGround.m_vNormal);
+            m_oShadowGround.m_fHeight = m_oGround.m_fDistance;
+            break;
+        case 3:  // held: the spot keeps its height, under the cabin
+            m_oShadowGround.m_vPoint.x = vNode.x;
+            m_oShadowGround.m_vPoint.z = vNode.z;
+            m_oShadowGround.m_fHeight = vNode.y - m_oShadowGround.m_vPoint.y;
+            break;
+        default:
+            m_oShadowGround.m_vPoint = vNode;
+            m_oShadowGround.m_vNormal = ktelepher::c_vWorldUp;
+            m_oShadowGround.m_fHeight = m_oGround.m_fDistance;
+            break;
+    }
+}
+
+void CKHkTelepher::ActiveShadow()
+{
+    CSGLeaf* pNode = GetSceneLeaf();
+    if (!m_pShadowCpnt || m_bShadowActive || !pNode)
+    {
+        return;
+    }
+    CKMecaOutlet::Services()->ShadowSpot(m_pShadowCpnt, pNode, &m_oShadowGround, true);
+    m_oShadowGround.m_vPoint = CVector3(pNode->LocalMatrix().pos);
+    m_oShadowGround.m_vNormal = ktelepher::c_vWorldUp;
+    m_bShadowActive = 1;
+}
+
+void CKHkTelepher::DesactiveShadow()
+{
+    if (!m_pShadowCpnt || !m_bShadowActive)
+    {
+        return;
+    }
+    CKMecaOutlet::Services()->ShadowSpot(m_pShadowCpnt, GetSceneLeaf(), &m_oShadowGround, false);
+    m_bShadowActive = 0;
 }
 
 // ---- Helpers ----------------------------------------------------------------------------
@@ -1030,6 +1111,14 @@ void CKHkTelepher::MoveRiderToWorld(CVector3 const* a_pPosition)
         pRider->LocalMatrix().pos = *a_pPosition;
     }
     pRider->WorldMatrix() = pRider->LocalMatrix();
+}
+
+void CKHkTelepher::ShowCrossHair(bool a_bShow)
+{
+    if (IKHeroEntityCpnt* pMirror = m_pHero ? m_pHero->ExtGetHeroEntityCpnt() : nullptr)
+    {
+        pMirror->ShowTelephericCrossHair(a_bShow);
+    }
 }
 
 void CKHkTelepher::GiveBackHero()

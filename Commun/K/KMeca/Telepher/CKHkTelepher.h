@@ -12,10 +12,13 @@
 #include "Commun/K/Tools/TStateTable.h"
 #include "K/KBasic/CSmoothedValue.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CTriggerStarter.h"
+#include "K/KServices/KServiceShadow/CKSrvShadow.h"
 
 class CAnimationDictionary;
 class CKFlaggedPath;
+class CKShadowCpnt;
 class CKSound;
 class CKSoundDictionaryID;
 class CSGHotSpot;
@@ -36,6 +39,7 @@ class CKHkTelepher : public IKHkMecaZonable
 public:
     static constexpr unsigned c_uClassID = 158;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 10114
+    static constexpr unsigned c_uTowedIdent = KMakeIdent(2, 159);  // the towed car shows its rider a cross-hair
     static constexpr unsigned short c_usOffer = 0x93E;
     static constexpr unsigned short c_usUse = 0x93F;
     static constexpr unsigned short c_usRelease = 0x940;
@@ -110,7 +114,10 @@ public:
     virtual void NacelleMove(IKTime* a_pTime);
     virtual void NacelleDynamic(IKTime* a_pTime);
     virtual bool CheckNewPos(CVector3 const&, IKTime*) { return true; }
-    virtual void UpdateShadow() {}
+    // The blob shadow on the ground under the cabin; off at the station,
+    // over no ground or over a ground of type 0x40, and without a shadow
+    // component.
+    virtual void UpdateShadow();
 
     void InitDynamic();
     void ApplyPosition(IKTime* a_pTime);
@@ -119,6 +126,8 @@ public:
     // outwards bounces off its edge.
     void CheckAndRepairPendulumAngle(float const a_afSuspension[2], float const a_afMotion[2]);
     void TakeHeroAnimControl();
+    void ActiveShadow();     // once, at the node's position facing up
+    void DesactiveShadow();
     void NacelleAloneMove(float a_fSlope, float a_fFriction, IKTime* a_pTime);
     // kind 0: parked and closed; 1: empty; 2: ridden (never in the parked pose).
     bool IsStateAccessor(unsigned a_uKind) const;
@@ -177,7 +186,10 @@ public:
     CAnimationDictionary* m_pAnimations = nullptr;
     CKSoundDictionaryID* m_pSounds = nullptr;
     CVector3 m_vJumpTarget;
-    IKSerializable* m_pShadowCpnt = nullptr;
+    CGroundContactDatasInOut m_oGround;  // under the cabin
+    CKShadowGround m_oShadowGround;
+    uint8_t m_bShadowActive = 0;
+    CKShadowCpnt* m_pShadowCpnt = nullptr;
     TStateTable<CKHkTelepher> m_States;
     CTriggerStarter m_oTriggerEnter;
     CTriggerStarter m_oTriggerLeave;
@@ -200,5 +212,6 @@ protected:
     void Remount();
     void PlaceAtStart();
     void UpdateCableSound();
+    void ShowCrossHair(bool a_bShow);  // the rider's, on a towed car only
     float m_fStep = 0.0f;  // this frame's step, for the state rows
 };

@@ -17,6 +17,7 @@
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
+#include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -27,6 +28,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace
 {
@@ -37,212 +39,7 @@ using khero::CTestHeroGroup;
 using ktelepher::STelepherData;
 using ktelepher::WriteTelepher;
 
-// A hero that keeps the offers it is sent.
-class COfferHero : public CTestHero
-{
-public:
-    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
-    {
-        if (a_u16Id == CKHkTelepher::c_usOffer && a_pData)
-        {
-            m_Offers.push_back(*static_cast<STelepherOffer*>(a_pData));
-            return 0;
-        }
-        return CTestHero::MessageProc(a_u16Id, a_pData);
-    }
-    std::vector<STelepherOffer> m_Offers;
-};
-
-class CHeroManager : public TKTestClass<12, 241, IKCommonGameManager>
-{
-public:
-    unsigned GetPlayerClassIndent() override { return CKPlayer::c_uIdent; }
-    unsigned GetGameStructureClassIdent() override { return KMakeIdent(12, 213); }
-};
-
-// A camera sector that logs being switched.
-class CSectorLog : public TKTestClass<12, 8, IKSerializable>
-{
-public:
-    unsigned MessageProc(unsigned short a_u16Id, void*) override
-    {
-        m_pLog->push_back(m_sName + (a_u16Id == 0x700 ? " on" : " off"));
-        return 0;
-    }
-    int RecursiveRegistration(ESerializationType) override { return 1; }
-    int Save(IKFile*, ESerializationType) override { return 1; }
-    int Load(IKFile*, ESerializationType) override { return 1; }
-    std::string m_sName;
-    std::vector<std::string>* m_pLog = nullptr;
-};
-
-// A station at the origin, a 30 m cable along +x whose first flag is at 2,
-// the cabin hanging under the car's node, the entry point 2 in front of the
-// station; Corlan (hero 0, the leader) may ride, Grummet (hero 1) may not.
-struct SCar
-{
-    SCar()
-    {
-        m_S.SetDictionaries({CKHkTelepher::eSoundCount});
-        char const* const aszNames[CKHkTelepher::eSoundCount] = {"cable", "seat", "station", "end"};
-        for (uint32_t i = 0; i < CKHkTelepher::eSoundCount; ++i)
-        {
-            m_S.Ready(m_aSounds[i], i, aszNames[i]);
-            m_apSounds[i] = &m_aSounds[i];
-        }
-        m_Sounds.m_ppSounds = m_apSounds;
-        m_Sounds.m_u32Count = CKHkTelepher::eSoundCount;
-        m_apAnims[0] = &m_Anim;
-        m_Anims.m_ppAnimations = m_apAnims;
-        m_Anims.m_u32Count = 1;
-        m_Car.AttachChild(&m_Cabin);
-        m_Seat.m_pNode = &m_Cabin;
-        m_Entry.m_pNode = &m_Station;
-        m_Entry.m_v3Offset = CVector3(0.0f, 0.0f, 2.0f);
-        m_Exit.m_pNode = &m_Station;
-        m_Exit.m_v3Offset = CVector3(3.0f, 0.0f, 0.0f);
-        m_Line.m_ui8SegmentCount = 1;
-        m_Line.m_fTotalLength = 30.0f;
-        LoadLine();
-        m_Path.m_pPath = &m_Line;
-        m_Path.m_i32FlagCount = 1;
-        m_Path.m_pfFlagPositions = m_afFlags;
-        m_Path.m_pTriggerStarters = m_aFlagStarters;
-        for (int i = 0; i < 3; ++i)
-        {
-            m_aSectors[i].m_sName = "sector " + std::to_string(i);
-            m_aSectors[i].m_pLog = &m_Log;
-            m_D.m_apSectors[i] = &m_aSectors[i];
-        }
-        m_D.m_pLeaf = &m_Car;
-        m_D.m_pDetector = &m_Detector;
-        IKSerializable* const apRefs[15] = {&m_Cabin, &m_Door1, &m_Door2, &m_Wheel, &m_Path,  &m_Seat,
-                                            nullptr,  &m_Entry, nullptr,  nullptr,  nullptr, nullptr,
-                                            &m_Exit,  &m_Anims, nullptr};
-        std::memcpy(m_D.m_apRefs, apRefs, sizeof apRefs);
-        m_D.m_pSounds = &m_Sounds;
-        m_Group.m_apTable[0] = &m_Corlan;
-        m_Group.m_apTable[1] = &m_Grummet;
-        m_Grummet.m_u8HeroIndex = 1;
-        m_Corlan.m_apRefs[1] = &m_Rider;
-        m_Station.AttachChild(&m_Rider);
-        for (CTestHero* pHero : {static_cast<CTestHero*>(&m_Corlan), static_cast<CTestHero*>(&m_Grummet)})
-        {
-            pHero->m_pHeroGroup = &m_Group;
-            pHero->FirstTimeInitializeDatas();
-            pHero->InitializeDatas(true);
-        }
-        m_Group.FirstTimeInitializeDatas();
-        m_Group.UpdateLeadersAndTrackersLists();
-        m_Manager.m_apLevelObjects[1] = &m_Group;
-        m_S.m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
-    }
-    ~SCar()
-    {
-        m_Telepher.Destroy();
-        m_S.m_W.m_World.m_pPages->SetKGameManager(nullptr);
-        m_Path.m_pfFlagPositions = nullptr;
-        m_Path.m_pTriggerStarters = nullptr;
-        m_Path.m_i32FlagCount = 0;
-        m_Sounds.m_ppSounds = nullptr;
-        m_Sounds.m_u32Count = 0;
-        m_Anims.m_ppAnimations = nullptr;
-        m_Anims.m_u32Count = 0;
-        m_Corlan.m_apRefs[1] = nullptr;
-        m_Corlan.Destroy();
-        m_Grummet.Destroy();
-    }
-    void LoadLine()
-    {
-        CKTestMemFile out;
-        kmeca::PutValue(&out, uint8_t(1));
-        kmeca::PutValue(&out, 30.0f);
-        kmeca::PutValue(&out, CVector3(0.0f, 0.0f, 0.0f));
-        kmeca::PutValue(&out, CVector3(30.0f, 0.0f, 0.0f));
-        kmeca::PutValue(&out, 30.0f);
-        CKTestMemFile in(out.m_Bytes);
-        EXPECT_EQ(m_Line.Load(&in, eSerializationLevel), 1);
-    }
-    int Load()
-    {
-        CKTestMemFile out;
-        WriteTelepher(&out, m_D);
-        CKTestMemFile in(out.m_Bytes);
-        int const iLoaded = m_Telepher.Load(&in, eSerializationLevel);
-        if (iLoaded == 1)
-        {
-            m_Telepher.PostLoad(eSerializationLevel);
-            m_Telepher.SetDefaultState(false);
-            m_Telepher.Start();
-            m_Telepher.SectorLoaded(0);
-            m_S.m_Host.m_Log.clear();
-            m_Log.clear();
-        }
-        return iLoaded;
-    }
-    void Frame(float a_fStep = 0.1f)
-    {
-        m_S.m_Clock.Step(a_fStep);
-        m_Telepher.Update(&m_S.m_Clock);
-    }
-    // Frames until the state changes (at most a_iMax); the frames run.
-    int RunWhile(uint8_t a_u8State, int a_iMax = 1000)
-    {
-        int i = 0;
-        while (i < a_iMax && m_Telepher.GetState() == a_u8State)
-        {
-            Frame();
-            ++i;
-        }
-        return i;
-    }
-    void Activate(bool a_bOn)
-    {
-        uint8_t u8 = a_bOn ? 1 : 0;
-        m_Telepher.MessageProc(IKHkMeca::c_usActivation, &u8);
-    }
-    // Corlan boards and the car rides until it leaves state 1.
-    void Board()
-    {
-        ASSERT_EQ(m_Telepher.MessageProc(CKHkTelepher::c_usUse, &m_Corlan), 0u);
-        ASSERT_EQ(m_Telepher.GetState(), CKHkTelepher::eStateEnterIntoCabin);
-        m_Corlan.m_bArrived = true;
-        RunWhile(CKHkTelepher::eStateEnterIntoCabin);
-    }
-    std::vector<std::string> Played() const { return m_S.m_Host.Only("play "); }
-    bool RiderAboard() const { return m_Rider.m_pParent == &m_Cabin; }
-
-    ksl::CSoundWorld m_S;
-    CKSound m_aSounds[CKHkTelepher::eSoundCount];
-    CKSound* m_apSounds[CKHkTelepher::eSoundCount] = {};
-    CKSoundDictionaryID m_Sounds;
-    CAnimation m_Anim;
-    CAnimation* m_apAnims[1] = {};
-    CAnimationDictionary m_Anims;
-    CNode m_Car;
-    CNode m_Cabin;
-    CNode m_Door1;
-    CNode m_Door2;
-    CNode m_Wheel;
-    CNode m_Station;
-    CAnimatedNode m_Rider;
-    CSGHotSpot m_Seat;
-    CSGHotSpot m_Entry;
-    CSGHotSpot m_Exit;
-    CKLine m_Line;
-    float m_afFlags[1] = {2.0f};
-    CTriggerStarter m_aFlagStarters[1];
-    CKFlaggedPath m_Path;
-    CSectorLog m_aSectors[3];
-    std::vector<std::string> m_Log;
-    CScriptDetector m_Detector;
-    CTestHeroGroup m_Group;
-    COfferHero m_Corlan;
-    COfferHero m_Grummet;
-    CHeroManager m_Manager;
-    STelepherData m_D;
-    CKHkTelepher m_Telepher;
-};
+using SCar = ktelepher::TCarWorld<CKHkTelepher>;
 
 TEST(CKHkTelepherTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
 {
@@ -762,5 +559,106 @@ TEST(CKHkTelepherTest, UnloadingOrRestartingWhileRiddenGivesTheRiderBack)
         EXPECT_FALSE(w.m_Cabin.IsHidden());
         EXPECT_EQ(w.m_Telepher.m_fPathPos, 0.0f);
     }
+}
+}  // namespace
+
+namespace
+{
+// The car's world standing on the heroes' ground level, with a shadow.
+struct SGroundCar : ktelepher::TCarWorld<CKHkTelepher>
+{
+    SGroundCar() { m_D.m_apRefs[14] = &m_Shadow; }
+    ktelepher::SBorrowedGround m_Ground{m_S.m_W.m_World.m_pPages};
+    bool const& m_bImported = m_Ground.m_bImported;
+    CKShadowCpnt m_Shadow;
+};
+
+TEST(CKHkTelepherTest, TheShadowLiesOnTheGroundUnderTheCabinWhileItRides)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        float m_afNode[3];
+        bool m_bOn;
+        float m_fGroundY;
+    };
+    // The query reaches from 1 below to 2 above: a cabin closer to its ground casts none.
+    SCase const cases[] = {
+        {"over the flat", {15.0f, 5.0f, -5.0f}, true, 0.0f},
+        {"over the step", {25.0f, 5.0f, 0.0f}, true, 0.3f},
+        {"past every ground", {35.0f, 5.0f, 0.0f}, false, 0.0f},
+        {"close over the flat", {15.0f, 1.0f, -5.0f}, false, 0.0f},
+    };
+    for (bool bComponent : {true, false})
+    {
+        SGroundCar w;
+        ASSERT_TRUE(w.m_bImported);
+        if (!bComponent)
+        {
+            w.m_D.m_apRefs[14] = nullptr;
+        }
+        ASSERT_EQ(w.Load(), 1);
+        w.m_Car.LocalMatrix().pos = LwV3d{10.0f, 5.0f, 0.0f};
+        w.m_Telepher.UpdateShadow();
+        EXPECT_FALSE(w.m_Telepher.m_bShadowActive) << "none at the station";
+        w.Board();
+        ASSERT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateMove);
+        for (SCase const& c : cases)
+        {
+            w.m_Car.LocalMatrix().pos = LwV3d{c.m_afNode[0], c.m_afNode[1], c.m_afNode[2]};
+            w.m_Telepher.UpdateShadow();
+            EXPECT_EQ(w.m_Telepher.m_bShadowActive != 0, c.m_bOn && bComponent) << c.m_szName << " " << bComponent;
+            if (c.m_bOn && bComponent)
+            {
+                // On the ground straight under the cabin, facing up.
+                CKShadowGround const& g = w.m_Telepher.m_oShadowGround;
+                EXPECT_NEAR(g.m_vPoint.x, c.m_afNode[0], 1e-4f) << c.m_szName;
+                EXPECT_NEAR(g.m_vPoint.y, c.m_fGroundY, 0.01f) << c.m_szName;
+                EXPECT_NEAR(g.m_vNormal.y, 1.0f, 1e-5f) << c.m_szName;
+                EXPECT_NEAR(g.m_fHeight, c.m_afNode[1] - c.m_fGroundY, 0.01f) << c.m_szName;
+            }
+        }
+        // Back at the station the spot goes.
+        w.m_Car.LocalMatrix().pos = LwV3d{10.0f, 5.0f, 0.0f};
+        w.m_Telepher.UpdateShadow();
+        w.m_Telepher.m_States.Change(&w.m_Telepher, nullptr, CKHkTelepher::eStateOff);
+        w.m_Telepher.UpdateShadow();
+        EXPECT_FALSE(w.m_Telepher.m_bShadowActive);
+    }
+}
+
+TEST(CKHkTelepherTest, ACabinBackBeforeTheFirstFlagWalksItsRiderToTheExitOnTheGround)
+{
+    SGroundCar w;
+    ASSERT_TRUE(w.m_bImported);
+    ASSERT_EQ(w.Load(), 1);
+    w.Board();
+    w.m_Telepher.m_fPathPos = 1.0f;
+    w.m_Telepher.m_oSpeed = {0.0f, 0.0f, 0.0f};
+    w.Frame();
+    ASSERT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateLeaveCabin);
+    w.m_Corlan.m_bArrived = false;
+    for (int i = 0; i < 300 && w.m_Telepher.m_fDoor1Angle != 0.0f; ++i)
+    {
+        w.Frame();
+    }
+    // The first door is closed: the rider walks to the exit point found on the flat.
+    EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateLeaveCabin);
+    EXPECT_EQ(w.m_Telepher.m_pHero, &w.m_Corlan);
+    EXPECT_NEAR(w.m_Corlan.m_vTrackingTarget.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(w.m_Corlan.m_vTrackingTarget.y, 0.0f, 0.01f);
+    EXPECT_TRUE(w.m_Corlan.ExtGetIAControl());
+    EXPECT_FALSE(w.m_Telepher.m_u32Flags & CKHkTelepher::c_u32FlagArrived);
+    w.Frame();
+    w.Frame();
+    EXPECT_EQ(w.m_Telepher.m_pHero, &w.m_Corlan) << "walking";
+    w.m_Corlan.m_bArrived = true;
+    w.Frame();
+    EXPECT_TRUE(w.m_Telepher.m_u32Flags & CKHkTelepher::c_u32FlagArrived);
+    w.Frame();
+    EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateOff);
+    EXPECT_EQ(w.m_Telepher.m_pHero, nullptr);
+    EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(w.m_Group.ExtGetManualSwitchDisabled());
 }
 }  // namespace
