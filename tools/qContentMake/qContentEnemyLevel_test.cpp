@@ -1,0 +1,98 @@
+// Level 0's enemies as the program loads them: the game file and level 0
+// through the bridge give the game's enemy group, named by the game manager
+// as its first level object, with its timing, and the type-0 soldier's
+// component with the tuning that shows its idle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "K/KCore/CKLoadingManager.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
+#include "tools/qContentMake/qContentEnemy.h"
+#include "tools/qContentMake/qContentLevel_testutil.h"
+
+namespace
+{
+namespace qce = qContentEnemy;
+
+// How many loaded objects a class has, and the first.
+template <class T>
+T* _qEnemyLevelFirst(unsigned& a_ruCount)
+{
+    a_ruCount = 0;
+    T* pFirst = nullptr;
+    CKLoadingManager const* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    for (unsigned u = 0; pLoading && u < 16; ++u)
+    {
+        T* const p = dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, u));
+        if (!p)
+            break;
+        pFirst = pFirst ? pFirst : p;
+        ++a_ruCount;
+    }
+    return pFirst;
+}
+}  // namespace
+
+class qCContentEnemyLevelTest : public qCContentLevelTest
+{
+};
+
+TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndTheSoldiersComponent)
+{
+    std::vector<std::string> vMissing;
+    qCZ4GameScene oScene;
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+    bool bLevel = false, bNamedByManager = false;
+    unsigned uGroups = 0, uCpnts = 0;
+    float fTimeUnit = 0.0f;
+    CKR5EnemyCpnt oCpnt;  // what the loaded component read, kept past the level
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = m_pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uGroups);
+        CKR5EnemyCpnt* const pCpnt = _qEnemyLevelFirst<CKR5EnemyCpnt>(uCpnts);
+        IKGameManager* const pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        bNamedByManager = pGroup && pManager && pManager->m_apLevelObjects[0] == pGroup;
+        fTimeUnit = pGroup ? pGroup->GetUnitOfTime() : 0.0f;
+        if (pCpnt)
+        {
+            oCpnt.m_u8HitPoints = pCpnt->m_u8HitPoints;
+            oCpnt.m_fHeight = pCpnt->m_fHeight;
+            oCpnt.m_u8IdleVariation = pCpnt->m_u8IdleVariation;
+            oCpnt.m_fVariationProbability = pCpnt->m_fVariationProbability;
+            oCpnt.m_u8SpecialIdle = pCpnt->m_u8SpecialIdle;
+            oCpnt.m_u8IdleLoopCount = pCpnt->m_u8IdleLoopCount;
+            oCpnt.m_u8ShieldKind = pCpnt->m_u8ShieldKind;
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    CloseGameRun();
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    EXPECT_EQ(uGroups, 1u) << "one enemy group of the game";
+    EXPECT_TRUE(bNamedByManager) << "the game manager's first level object";
+    EXPECT_FLOAT_EQ(fTimeUnit, qce::c_fTimeUnit);
+    ASSERT_EQ(uCpnts, 1u) << "the soldier's component";
+    EXPECT_EQ(oCpnt.m_u8HitPoints, qce::c_u8HitPoints);
+    EXPECT_FLOAT_EQ(oCpnt.m_fHeight, qce::c_fHeight);
+    EXPECT_EQ(oCpnt.m_u8IdleVariation, 1);
+    EXPECT_FLOAT_EQ(oCpnt.m_fVariationProbability, qce::c_fVariationProbability);
+    EXPECT_EQ(oCpnt.m_u8SpecialIdle, 1);
+    EXPECT_EQ(oCpnt.m_u8IdleLoopCount, qce::c_u8IdleLoopCount);
+    EXPECT_EQ(oCpnt.m_u8ShieldKind, 0) << "the sample soldier carries no shield";
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
