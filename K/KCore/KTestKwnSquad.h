@@ -127,12 +127,7 @@ inline Bytes KwnPoolWritten(SKwnSquad& a_O, std::vector<IKSerializable*> const& 
 {
     return KwnWrittenWithHandles(a_O.m_Table, [&](IKFile* f) {
         khero::WriteGroupBasics(f, nullptr);
-        khero::PutValue(f, uint32_t(a_Cpnts.size()));
-        for (IKSerializable* p : a_Cpnts)
-        {
-            KWriteReference(f, p);
-        }
-        khero::PutValue(f, uint8_t(3));
+        ksquadtest::WritePoolRecord(f, a_Cpnts, 3);
     });
 }
 

@@ -21,20 +21,31 @@ inline constexpr float c_fVariationProbability = 0.5f;
 inline constexpr uint8_t c_u8IdleLoopCount = 3;
 inline constexpr float c_fTimeUnit = 0.125f;  // the group's attack timing, seconds a unit
 
+// The soldier stands in sector 1 where the world's soldier figure stands.
+inline constexpr float c_afSoldier[3] = {5.0f, 0.0f, 1.0f};
+inline constexpr int32_t c_i32Sector = 1;
+inline char const* const c_szSoldierGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF";
+
 // Level 0's enemy objects: the game's enemy group, which the game manager
-// names as its first level object, and the type-0 soldier's component, each
+// names as its first level object, the type-0 soldier's component, and a
+// squad pool holding one type-0 soldier with that component, on a hidden
+// animated node of sector 1 (a pooled enemy shows once spawned), each
 // written through its own record writer. The objects live as long as this,
 // so the level writer can write them.
 class CLevelEnemies
 {
 public:
-    CLevelEnemies();
+    // a_pSectorRoot: sector 1's root, which the node hangs under; a_pNextNode:
+    // the sibling after it.
+    CLevelEnemies(IKSerializable* a_pSectorRoot, IKSerializable* a_pNextNode);
     ~CLevelEnemies();
     CLevelEnemies(CLevelEnemies const&) = delete;
     CLevelEnemies& operator=(CLevelEnemies const&) = delete;
 
-    IKSerializable* Group() const;  // the enemy group, the game manager's first level object
-    // Adds the group's and the component's classes to the list.
+    IKSerializable* Group() const;      // the enemy group, the game manager's first level object
+    IKSerializable* FirstNode() const;  // the soldier's node under sector 1's root
+    // Adds the node and its geometry to the level's animated node (11, 21)
+    // and geometry (10, 2) classes and the other classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 
 private:

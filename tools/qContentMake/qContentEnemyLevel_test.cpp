@@ -1,18 +1,22 @@
 // Level 0's enemies as the program loads them: the game file and level 0
 // through the bridge give the game's enemy group, named by the game manager
-// as its first level object, with its timing, and the type-0 soldier's
-// component with the tuning that shows its idle.
+// as its first level object, with its timing, the type-0 soldier's
+// component with the tuning that shows its idle, and the soldier of type 0
+// waiting in its squad pool with that component, its node hidden at its place.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KSquad/CKGrpPoolSquad.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
@@ -43,13 +47,16 @@ class qCContentEnemyLevelTest : public qCContentLevelTest
 {
 };
 
-TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndTheSoldiersComponent)
+TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndThePooledSoldier)
 {
     std::vector<std::string> vMissing;
     qCZ4GameScene oScene;
     ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false, bNamedByManager = false;
-    unsigned uGroups = 0, uCpnts = 0;
+    unsigned uGroups = 0, uCpnts = 0, uPools = 0, uSoldiers = 0;
+    int iType = -1;
+    bool bSoldierCpnt = false, bPooled = false, bPoolCpnt = false, bAnimatedNode = false, bHidden = false;
+    float afNode[3] = {};
     float fTimeUnit = 0.0f;
     CKR5EnemyCpnt oCpnt;  // what the loaded component read, kept past the level
     {
@@ -66,6 +73,25 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
         IKGameManager* const pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
         bNamedByManager = pGroup && pManager && pManager->m_apLevelObjects[0] == pGroup;
         fTimeUnit = pGroup ? pGroup->GetUnitOfTime() : 0.0f;
+        CKGrpPoolSquad* const pPool = _qEnemyLevelFirst<CKGrpPoolSquad>(uPools);
+        CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uSoldiers);
+        if (pSoldier && pPool)
+        {
+            iType = pSoldier->m_u8EnemyType;
+            bSoldierCpnt = pCpnt && pSoldier->m_pEnemyCpnt == pCpnt;
+            bPooled = pPool->m_pFirstHook == pSoldier;
+            bPoolCpnt = pCpnt && pPool->EntryComponent(0) == pCpnt;
+            CSGLeaf const* const pNode = pSoldier->GetSceneLeaf();
+            bAnimatedNode = pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent);
+            bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+            if (pNode)
+            {
+                LwMatrix const& m = pNode->LocalMatrix();
+                afNode[0] = m.pos.x;
+                afNode[1] = m.pos.y;
+                afNode[2] = m.pos.z;
+            }
+        }
         if (pCpnt)
         {
             oCpnt.m_u8HitPoints = pCpnt->m_u8HitPoints;
@@ -94,5 +120,15 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     EXPECT_EQ(oCpnt.m_u8SpecialIdle, 1);
     EXPECT_EQ(oCpnt.m_u8IdleLoopCount, qce::c_u8IdleLoopCount);
     EXPECT_EQ(oCpnt.m_u8ShieldKind, 0) << "the sample soldier carries no shield";
+    EXPECT_EQ(uPools, 1u) << "the soldier's squad pool";
+    ASSERT_EQ(uSoldiers, 1u) << "one soldier of the game";
+    EXPECT_EQ(iType, 0);
+    EXPECT_TRUE(bSoldierCpnt) << "the soldier reads the soldier's component";
+    EXPECT_TRUE(bPooled) << "the soldier waits in the pool";
+    EXPECT_TRUE(bPoolCpnt) << "the pool's component is the soldier's";
+    EXPECT_TRUE(bAnimatedNode) << "the soldier's node is an animated node";
+    EXPECT_TRUE(bHidden) << "hidden until its squad spawns it";
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_NEAR(afNode[k], qce::c_afSoldier[k], 0.01f) << "at its place, axis " << k;
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

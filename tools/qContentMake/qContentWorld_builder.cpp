@@ -357,12 +357,12 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
     qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
     bonuses.AddService(cameras.Service());
-    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the heroes of sector 1
-    qContentHeroes::CLevelHeroes heroes(&sectorRoot, corridor.FirstNode());  // after the things of sector 1
+    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
+    qContentEnemy::CLevelEnemies const enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
+    qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
     bonuses.ChainBundle(heroes.Bundle());
     heroes.ChainBundle(corridor.Bundle());
     bonuses.SetHeroGroup(heroes.Group());
-    qContentEnemy::CLevelEnemies const enemies;
     bonuses.SetEnemyGroup(enemies.Group());
     std::vector<std::array<float, 3>> vStarts;
     for (float const(&af)[3] : qContentHeroes::c_aafStart)

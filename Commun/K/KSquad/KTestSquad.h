@@ -276,6 +276,17 @@ inline void WriteSquadData(IKFile* a_pFile, SSquadData const& d)
     }
 }
 
+// The squad pool's level data after the group's basics: its components and its byte.
+inline bool WritePoolRecord(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Cpnts, uint8_t a_u8Byte)
+{
+    bool bOk = PutValue(a_pFile, uint32_t(a_Cpnts.size()));
+    for (IKSerializable* p : a_Cpnts)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    return bOk && PutValue(a_pFile, a_u8Byte);
+}
+
 inline std::vector<unsigned char> SquadFile(SSquadData const& d)
 {
     CKTestMemFile f;
