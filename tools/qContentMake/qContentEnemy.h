@@ -24,13 +24,15 @@ inline constexpr float c_fTimeUnit = 0.125f;  // the group's attack timing, seco
 // The soldier stands in sector 1 where the world's soldier figure stands.
 inline constexpr float c_afSoldier[3] = {5.0f, 0.0f, 1.0f};
 inline constexpr int32_t c_i32Sector = 1;
+inline constexpr float c_fKeySeconds = 100.0f;  // its squad's one choreography key lasts
 inline char const* const c_szSoldierGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF";
 
 // Level 0's enemy objects: the game's enemy group, which the game manager
-// names as its first level object, the type-0 soldier's component, and a
-// squad pool holding one type-0 soldier with that component, on a hidden
-// animated node of sector 1 (a pooled enemy shows once spawned), each
-// written through its own record writer. The objects live as long as this,
+// names as its first level object, the type-0 soldier's component, a squad
+// of one soldier with its choreography, and the squad's pool holding one
+// type-0 soldier with that component, on a hidden animated node of sector 1
+// (a pooled enemy shows once spawned), each written through its own record
+// writer. The objects live as long as this,
 // so the level writer can write them.
 class CLevelEnemies
 {

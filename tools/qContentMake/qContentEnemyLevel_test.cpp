@@ -2,14 +2,17 @@
 // through the bridge give the game's enemy group, named by the game manager
 // as its first level object, with its timing, the type-0 soldier's
 // component with the tuning that shows its idle, and the soldier of type 0
-// waiting in its squad pool with that component, its node hidden at its place.
+// waiting in its squad's pool with that component, its node hidden at its
+// place; the squad draws on the pool, its choreography's key at that place.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KSquad/CKChoreography.h"
 #include "Commun/K/KSquad/CKGrpPoolSquad.h"
+#include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
@@ -53,7 +56,10 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     qCZ4GameScene oScene;
     ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false, bNamedByManager = false;
-    unsigned uGroups = 0, uCpnts = 0, uPools = 0, uSoldiers = 0;
+    unsigned uGroups = 0, uCpnts = 0, uPools = 0, uSoldiers = 0, uSquads = 0;
+    bool bSquadPool = false, bInSquad = false;
+    unsigned uKeyPlaces = 0;
+    float afKey[3] = {};
     int iType = -1;
     bool bSoldierCpnt = false, bPooled = false, bPoolCpnt = false, bAnimatedNode = false, bHidden = false;
     float afNode[3] = {};
@@ -75,8 +81,24 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
         fTimeUnit = pGroup ? pGroup->GetUnitOfTime() : 0.0f;
         CKGrpPoolSquad* const pPool = _qEnemyLevelFirst<CKGrpPoolSquad>(uPools);
         CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uSoldiers);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uSquads);
+        if (pSquad && pPool)
+        {
+            bSquadPool = pSquad->m_u8EntryCount == 1 && pSquad->m_aEntries[0].m_pPool == pPool;
+            CKGrpSquad::SState const* const pState = pSquad->GetCurrentState();
+            CKChoreoKey const* const pKey =
+                pState && pState->m_pChoreography ? pState->m_pChoreography->m_apKeys[0] : nullptr;
+            uKeyPlaces = pKey ? pKey->m_Positions.m_u32Count : 0;
+            if (uKeyPlaces)
+            {
+                afKey[0] = pKey->m_Positions[0].m_vPoint.x;
+                afKey[1] = pKey->m_Positions[0].m_vPoint.y;
+                afKey[2] = pKey->m_Positions[0].m_vPoint.z;
+            }
+        }
         if (pSoldier && pPool)
         {
+            bInSquad = pSquad && pSoldier->m_pSquad == pSquad;
             iType = pSoldier->m_u8EnemyType;
             bSoldierCpnt = pCpnt && pSoldier->m_pEnemyCpnt == pCpnt;
             bPooled = pPool->m_pFirstHook == pSoldier;
@@ -121,9 +143,15 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     EXPECT_EQ(oCpnt.m_u8IdleLoopCount, qce::c_u8IdleLoopCount);
     EXPECT_EQ(oCpnt.m_u8ShieldKind, 0) << "the sample soldier carries no shield";
     EXPECT_EQ(uPools, 1u) << "the soldier's squad pool";
+    ASSERT_EQ(uSquads, 1u) << "the soldier's squad";
+    EXPECT_TRUE(bSquadPool) << "the squad's one entry draws on the pool";
+    ASSERT_EQ(uKeyPlaces, 1u) << "its choreography's key places one soldier";
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_NEAR(afKey[k], qce::c_afSoldier[k], 0.01f) << "where the soldier stands, axis " << k;
     ASSERT_EQ(uSoldiers, 1u) << "one soldier of the game";
     EXPECT_EQ(iType, 0);
     EXPECT_TRUE(bSoldierCpnt) << "the soldier reads the soldier's component";
+    EXPECT_TRUE(bInSquad) << "the soldier belongs to the squad";
     EXPECT_TRUE(bPooled) << "the soldier waits in the pool";
     EXPECT_TRUE(bPoolCpnt) << "the pool's component is the soldier's";
     EXPECT_TRUE(bAnimatedNode) << "the soldier's node is an animated node";

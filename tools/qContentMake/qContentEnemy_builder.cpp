@@ -1,13 +1,15 @@
 // Level 0's enemy objects, written by the world's level writer: the game's
-// enemy group, the type-0 soldier's component, and its squad pool with the
-// soldier and the soldier's hidden node, each through the enemy and squad
-// libraries' record writers.
+// enemy group, the type-0 soldier's component, its squad with its
+// choreography, and its squad pool with the soldier and the soldier's hidden
+// node, each through the enemy and squad libraries' record writers.
 #include "tools/qContentMake/qContentEnemy.h"
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KSquad/CKChoreography.h"
 #include "Commun/K/KSquad/CKGrpPoolSquad.h"
+#include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Commun/K/KSquad/KTestSquad.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
@@ -58,6 +60,9 @@ struct qContentEnemy::CLevelEnemies::SObjects
     CKGrpR5Enemy m_Group;
     CKR5EnemyCpnt m_Cpnt;  // the source of its record's fields
     CKGrpPoolSquad m_Pool;
+    CKGrpSquad m_Squad;
+    CKChoreography m_Choreo;
+    CKChoreoKey m_Key;
     CKHkR5Enemy m_Soldier;
     CAnimatedNode m_Node;
     CGeometry m_Geometry;
@@ -95,7 +100,7 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
 {
     SObjects& o = *m_pObjects;
     // Room for every class added below: references into the list stay valid.
-    a_rClasses.reserve(a_rClasses.size() + 6);
+    a_rClasses.reserve(a_rClasses.size() + 9);
     // The group: its timing, no blows, no fight-zone tips, no tips effect.
     kr5enemy::SR5GroupData group;
     group.m_fTimeUnit = qce::c_fTimeUnit;
@@ -113,14 +118,38 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                 return kbonus::WriteBonusGroupBasics(f, 0, &o.m_Soldier, links) &&
                                        ksquadtest::WritePoolRecord(f, {&o.m_Cpnt}, 0);
                             }});
-    // The soldier: type 0 on its node, no lists yet, its place and squad
-    // place where it stands, no death projectile.
+    // The squad: one state, its anchor the world's, whose choreography holds
+    // one key placing the soldier where it stands, facing the heroes; one
+    // entry, the pool's soldier, one in all.
+    ksquadtest::SSquadData squad;
+    squad.m_States.resize(1);
+    squad.m_States[0].m_pChoreography = &o.m_Choreo;
+    squad.m_Entries.push_back({&o.m_Pool, 0, 1, 0});
+    _qEnemyClass(a_rClasses, CKGrpSquad::c_uClassType, CKGrpSquad::c_uClassID)
+        .m_Level.push_back({&o.m_Squad, [squad](IKFile* f) {
+                                ksquadtest::WriteSquadData(f, squad);
+                                return true;  // in memory: a write does not fail
+                            }});
+    _qEnemyClass(a_rClasses, CKChoreography::c_uClassType, CKChoreography::c_uClassID)
+        .m_Level.push_back({&o.m_Choreo, [&o](IKFile* f) {
+                                return ksquadtest::WriteChoreographyRecord(f, 0.0f, 0, {&o.m_Key});
+                            }});
+    _qEnemyClass(a_rClasses, CKChoreoKey::c_uClassType, CKChoreoKey::c_uClassID)
+        .m_Level.push_back({&o.m_Key, [](IKFile* f) {
+                                ksquadtest::SPos place;
+                                place.m_vPoint = CVector3(qce::c_afSoldier[0], qce::c_afSoldier[1], qce::c_afSoldier[2]);
+                                place.m_vDirection = CVector3(-1.0f, 0.0f, 0.0f);
+                                return ksquadtest::WriteChoreoKeyRecord(f, {place}, qce::c_fKeySeconds, 0);
+                            }});
+    // The soldier: type 0 on its node, in the squad, no lists yet, its place
+    // and squad place where it stands, no death projectile.
     kenemy::SEnemyData enemy;
     enemy.m_u8Type = 0;
     enemy.m_vPosition = CVector3(qce::c_afSoldier[0], qce::c_afSoldier[1], qce::c_afSoldier[2]);
     enemy.m_Place = {enemy.m_vPosition, {0.0f, 0.0f, 1.0f}};
     enemy.m_u32SquadFlags = 0;
     enemy.m_pEnemyCpnt = &o.m_Cpnt;
+    enemy.m_pSquad = &o.m_Squad;
     IKSerializable* const pNode = &o.m_Node;
     _qEnemyClass(a_rClasses, CKHkR5Enemy::c_uClassType, CKHkR5Enemy::c_uClassID)
         .m_Level.push_back({&o.m_Soldier, [enemy, pNode](IKFile* f) {
