@@ -127,12 +127,7 @@ inline Bytes KwnPoolWritten(SKwnSquad& a_O, std::vector<IKSerializable*> const& 
 {
     return KwnWrittenWithHandles(a_O.m_Table, [&](IKFile* f) {
         khero::WriteGroupBasics(f, nullptr);
-        khero::PutValue(f, uint32_t(a_Cpnts.size()));
-        for (IKSerializable* p : a_Cpnts)
-        {
-            KWriteReference(f, p);
-        }
-        khero::PutValue(f, uint8_t(3));
+        ksquadtest::WritePoolRecord(f, a_Cpnts, 3);
     });
 }
 
@@ -231,13 +226,7 @@ inline int ReadFightZoneRoot(CKwnWorld& a_W, Bytes const& a_Input)
 inline Bytes KwnChoreoWritten(SKwnSquad& a_O, uint8_t a_u8Current, uint8_t a_u8Count)
 {
     return KwnWrittenWithHandles(a_O.m_Table, [&](IKFile* f) {
-        khero::PutValue(f, 0.25f);
-        khero::PutValue(f, a_u8Current);
-        khero::PutValue(f, a_u8Count);
-        for (uint8_t k = 0; k < a_u8Count; ++k)
-        {
-            KWriteReference(f, &a_O.m_Key);
-        }
+        ksquadtest::WriteChoreographyRecord(f, 0.25f, a_u8Current, std::vector<IKSerializable*>(a_u8Count, &a_O.m_Key));
     });
 }
 
@@ -270,17 +259,13 @@ inline int ReadChoreography(CKwnWorld& a_W, Bytes const& a_Input)
 
 inline Bytes KwnKeyWritten(uint32_t a_u32Count, float a_fDuration)
 {
-    CKTestMemFile f;
-    khero::PutValue(&f, a_u32Count);
+    std::vector<ksquadtest::SPos> positions;
     for (uint32_t i = 0; i < a_u32Count; ++i)
     {
-        float const af[6] = {float(i), 0, 1, 0, 0, 1};
-        khero::Put(&f, af, sizeof af);
-        khero::PutValue(&f, uint8_t(i % 3));
-        khero::PutValue(&f, uint8_t(i));
+        positions.push_back({{float(i), 0, 1}, {0, 0, 1}, uint8_t(i % 3), uint8_t(i)});
     }
-    khero::PutValue(&f, a_fDuration);
-    khero::PutValue(&f, uint16_t(3));
+    CKTestMemFile f;
+    ksquadtest::WriteChoreoKeyRecord(&f, positions, a_fDuration, 3);
     return f.m_Bytes;
 }
 

@@ -139,6 +139,7 @@ struct qContentBonus::CLevelBonuses::SObjects
     CKR5DiamondHelmet m_Helmet;  // named by its GUID: the game file's first helmet
     IKSerializable* m_pNextBundle = nullptr;
     IKSerializable* m_pHeroGroup = nullptr;
+    IKSerializable* m_pEnemyGroup = nullptr;
     CKBeaconKluster m_HeroKluster;
     std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
@@ -177,6 +178,11 @@ void qContentBonus::CLevelBonuses::SetHeroGroup(IKSerializable* a_pGroup)
     m_pObjects->m_pHeroGroup = a_pGroup;
 }
 
+void qContentBonus::CLevelBonuses::SetEnemyGroup(IKSerializable* a_pGroup)
+{
+    m_pObjects->m_pEnemyGroup = a_pGroup;
+}
+
 void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
 {
     m_pObjects->m_vHeroStarts = a_vStarts;
@@ -205,10 +211,10 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                   KWriteReference(f, &o.m_Group) && KWriteReference(f, nullptr) &&
                                   KWriteReference(f, nullptr);
                        }}};
-    // The game manager's level objects: the hero group is its second, the
-    // bonus group its fourth; no trigger to start.
+    // The game manager's level objects: the enemy group is its first, the
+    // hero group its second, the bonus group its fourth; no trigger to start.
     manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
-                            IKSerializable* apObjects[5] = {nullptr, o.m_pHeroGroup, nullptr, &o.m_Group, nullptr};
+                            IKSerializable* apObjects[5] = {o.m_pEnemyGroup, o.m_pHeroGroup, nullptr, &o.m_Group, nullptr};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
                                    _qBonusManagerLevelRecord(f);

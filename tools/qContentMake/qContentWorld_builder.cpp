@@ -9,6 +9,7 @@
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentCorridor.h"
+#include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
@@ -356,11 +357,13 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
     qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
     bonuses.AddService(cameras.Service());
-    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the heroes of sector 1
-    qContentHeroes::CLevelHeroes heroes(&sectorRoot, corridor.FirstNode());  // after the things of sector 1
+    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
+    qContentEnemy::CLevelEnemies const enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
+    qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
     bonuses.ChainBundle(heroes.Bundle());
     heroes.ChainBundle(corridor.Bundle());
     bonuses.SetHeroGroup(heroes.Group());
+    bonuses.SetEnemyGroup(enemies.Group());
     std::vector<std::array<float, 3>> vStarts;
     for (float const(&af)[3] : qContentHeroes::c_aafStart)
         vStarts.push_back({af[0], af[1], af[2]});
@@ -449,6 +452,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     cameras.AddTo(classes);
     corridor.AddTo(classes);
     heroes.AddTo(classes);
+    enemies.AddTo(classes);
     scene.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();

@@ -1,6 +1,7 @@
 // Test classes of the enemy library: an enemy group answering its per-type
 // queries from small tables, an enemy kind that runs the hook's frame, and a
-// writer of the enemy hook's level data. Tests only.
+// writer of the enemy hook's level data (also used by the sample content).
+// Tests and the sample content only.
 #pragma once
 
 #include <cstdint>

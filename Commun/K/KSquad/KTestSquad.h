@@ -1,8 +1,9 @@
 // Test help of the squad classes: a world with a running life service, a
 // game manager with a leader and an enemy group, a pool of test enemies,
-// choreography keys built in memory, writers of the squad's, pool's, zone's
-// and choreography's level data, and starters that record their activation
-// in compared data. Tests only.
+// choreography keys built in memory, writers of the squad's, pool's,
+// choreography's and key's level data (also used by the sample content), and
+// starters that record their activation in compared data. Tests and the
+// sample content only.
 #pragma once
 
 #include <cstdint>
@@ -274,6 +275,43 @@ inline void WriteSquadData(IKFile* a_pFile, SSquadData const& d)
     {
         PutValue(&f, uint32_t(0));  // empty starters
     }
+}
+
+// A choreography key's level data: its positions, duration and flags.
+inline bool WriteChoreoKeyRecord(IKFile* a_pFile, std::vector<SPos> const& a_Positions, float a_fDuration,
+                                 uint16_t a_u16Flags)
+{
+    bool bOk = PutValue(a_pFile, uint32_t(a_Positions.size()));
+    for (SPos const& p : a_Positions)
+    {
+        bOk = bOk && Put(a_pFile, &p.m_vPoint, 12) && Put(a_pFile, &p.m_vDirection, 12) &&
+              PutValue(a_pFile, p.m_u8Entry) && PutValue(a_pFile, p.m_u8Order);
+    }
+    return bOk && PutValue(a_pFile, a_fDuration) && PutValue(a_pFile, a_u16Flags);
+}
+
+// A choreography's level data: the time spent in its current key, that key and its keys.
+inline bool WriteChoreographyRecord(IKFile* a_pFile, float a_fElapsed, uint8_t a_u8Current,
+                                    std::vector<IKSerializable*> const& a_Keys)
+{
+    bool bOk = PutValue(a_pFile, a_fElapsed) && PutValue(a_pFile, a_u8Current) &&
+               PutValue(a_pFile, uint8_t(a_Keys.size()));
+    for (IKSerializable* p : a_Keys)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    return bOk;
+}
+
+// The squad pool's level data after the group's basics: its components and its byte.
+inline bool WritePoolRecord(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Cpnts, uint8_t a_u8Byte)
+{
+    bool bOk = PutValue(a_pFile, uint32_t(a_Cpnts.size()));
+    for (IKSerializable* p : a_Cpnts)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    return bOk && PutValue(a_pFile, a_u8Byte);
 }
 
 inline std::vector<unsigned char> SquadFile(SSquadData const& d)

@@ -1,6 +1,7 @@
 // Test helpers of the game's enemies: writers of the enemy component's and
-// the enemy group's level records (the fixtures of the enemy tests and the
-// malformed-input harness's seeds). Tests only.
+// the enemy group's level records (the fixtures of the enemy tests, the
+// malformed-input harness's seeds and level 0's sample enemies). Tests and
+// the sample content only.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,57 @@
+// The sample enemies of level 0: the values shared by the enemy builder and
+// the tests that read what it wrote, and the level's enemy objects that the
+// world's level writer takes in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "K/KCore/KTestKwn.h"
+
+class IKSerializable;
+
+namespace qContentEnemy
+{
+// The soldier's tuning, one that shows its idle: half its idles vary, and
+// the third completed loop plays the special idle.
+inline constexpr uint8_t c_u8HitPoints = 3;
+inline constexpr float c_fHeight = 1.8f;
+inline constexpr float c_fVariationProbability = 0.5f;
+inline constexpr uint8_t c_u8IdleLoopCount = 3;
+inline constexpr float c_fTimeUnit = 0.125f;  // the group's attack timing, seconds a unit
+
+// The soldier stands in sector 1 where the world's soldier figure stands.
+inline constexpr float c_afSoldier[3] = {5.0f, 0.0f, 1.0f};
+inline constexpr int32_t c_i32Sector = 1;
+inline constexpr float c_fKeySeconds = 100.0f;  // its squad's one choreography key lasts
+inline char const* const c_szSoldierGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF";
+
+// Level 0's enemy objects: the game's enemy group, which the game manager
+// names as its first level object, the type-0 soldier's component, a squad
+// of one soldier with its choreography, and the squad's pool holding one
+// type-0 soldier with that component, on a hidden animated node of sector 1
+// (a pooled enemy shows once spawned), each written through its own record
+// writer. The objects live as long as this,
+// so the level writer can write them.
+class CLevelEnemies
+{
+public:
+    // a_pSectorRoot: sector 1's root, which the node hangs under; a_pNextNode:
+    // the sibling after it.
+    CLevelEnemies(IKSerializable* a_pSectorRoot, IKSerializable* a_pNextNode);
+    ~CLevelEnemies();
+    CLevelEnemies(CLevelEnemies const&) = delete;
+    CLevelEnemies& operator=(CLevelEnemies const&) = delete;
+
+    IKSerializable* Group() const;      // the enemy group, the game manager's first level object
+    IKSerializable* FirstNode() const;  // the soldier's node under sector 1's root
+    // Adds the node and its geometry to the level's animated node (11, 21)
+    // and geometry (10, 2) classes and the other classes to the list.
+    void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
+
+private:
+    struct SObjects;
+    std::unique_ptr<SObjects> m_pObjects;
+};
+}  // namespace qContentEnemy

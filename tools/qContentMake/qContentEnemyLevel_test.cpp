@@ -1,0 +1,162 @@
+// Level 0's enemies as the program loads them: the game file and level 0
+// through the bridge give the game's enemy group, named by the game manager
+// as its first level object, with its timing, the type-0 soldier's
+// component with the tuning that shows its idle, and the soldier of type 0
+// waiting in its squad's pool with that component, its node hidden at its
+// place; the squad draws on the pool, its choreography's key at that place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KSquad/CKChoreography.h"
+#include "Commun/K/KSquad/CKGrpPoolSquad.h"
+#include "Commun/K/KSquad/CKGrpSquad.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "K/KCore/CKLoadingManager.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "tools/qContentMake/qContentEnemy.h"
+#include "tools/qContentMake/qContentLevel_testutil.h"
+
+namespace
+{
+namespace qce = qContentEnemy;
+
+// How many loaded objects a class has, and the first.
+template <class T>
+T* _qEnemyLevelFirst(unsigned& a_ruCount)
+{
+    a_ruCount = 0;
+    T* pFirst = nullptr;
+    CKLoadingManager const* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    for (unsigned u = 0; pLoading && u < 16; ++u)
+    {
+        T* const p = dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, u));
+        if (!p)
+            break;
+        pFirst = pFirst ? pFirst : p;
+        ++a_ruCount;
+    }
+    return pFirst;
+}
+}  // namespace
+
+class qCContentEnemyLevelTest : public qCContentLevelTest
+{
+};
+
+TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndThePooledSoldier)
+{
+    std::vector<std::string> vMissing;
+    qCZ4GameScene oScene;
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+    bool bLevel = false, bNamedByManager = false;
+    unsigned uGroups = 0, uCpnts = 0, uPools = 0, uSoldiers = 0, uSquads = 0;
+    bool bSquadPool = false, bInSquad = false;
+    unsigned uKeyPlaces = 0;
+    float afKey[3] = {};
+    int iType = -1;
+    bool bSoldierCpnt = false, bPooled = false, bPoolCpnt = false, bAnimatedNode = false, bHidden = false;
+    float afNode[3] = {};
+    float fTimeUnit = 0.0f;
+    CKR5EnemyCpnt oCpnt;  // what the loaded component read, kept past the level
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = m_pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uGroups);
+        CKR5EnemyCpnt* const pCpnt = _qEnemyLevelFirst<CKR5EnemyCpnt>(uCpnts);
+        IKGameManager* const pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        bNamedByManager = pGroup && pManager && pManager->m_apLevelObjects[0] == pGroup;
+        fTimeUnit = pGroup ? pGroup->GetUnitOfTime() : 0.0f;
+        CKGrpPoolSquad* const pPool = _qEnemyLevelFirst<CKGrpPoolSquad>(uPools);
+        CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uSoldiers);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uSquads);
+        if (pSquad && pPool)
+        {
+            bSquadPool = pSquad->m_u8EntryCount == 1 && pSquad->m_aEntries[0].m_pPool == pPool;
+            CKGrpSquad::SState const* const pState = pSquad->GetCurrentState();
+            CKChoreoKey const* const pKey =
+                pState && pState->m_pChoreography ? pState->m_pChoreography->m_apKeys[0] : nullptr;
+            uKeyPlaces = pKey ? pKey->m_Positions.m_u32Count : 0;
+            if (uKeyPlaces)
+            {
+                afKey[0] = pKey->m_Positions[0].m_vPoint.x;
+                afKey[1] = pKey->m_Positions[0].m_vPoint.y;
+                afKey[2] = pKey->m_Positions[0].m_vPoint.z;
+            }
+        }
+        if (pSoldier && pPool)
+        {
+            bInSquad = pSquad && pSoldier->m_pSquad == pSquad;
+            iType = pSoldier->m_u8EnemyType;
+            bSoldierCpnt = pCpnt && pSoldier->m_pEnemyCpnt == pCpnt;
+            bPooled = pPool->m_pFirstHook == pSoldier;
+            bPoolCpnt = pCpnt && pPool->EntryComponent(0) == pCpnt;
+            CSGLeaf const* const pNode = pSoldier->GetSceneLeaf();
+            bAnimatedNode = pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent);
+            bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+            if (pNode)
+            {
+                LwMatrix const& m = pNode->LocalMatrix();
+                afNode[0] = m.pos.x;
+                afNode[1] = m.pos.y;
+                afNode[2] = m.pos.z;
+            }
+        }
+        if (pCpnt)
+        {
+            oCpnt.m_u8HitPoints = pCpnt->m_u8HitPoints;
+            oCpnt.m_fHeight = pCpnt->m_fHeight;
+            oCpnt.m_u8IdleVariation = pCpnt->m_u8IdleVariation;
+            oCpnt.m_fVariationProbability = pCpnt->m_fVariationProbability;
+            oCpnt.m_u8SpecialIdle = pCpnt->m_u8SpecialIdle;
+            oCpnt.m_u8IdleLoopCount = pCpnt->m_u8IdleLoopCount;
+            oCpnt.m_u8ShieldKind = pCpnt->m_u8ShieldKind;
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    CloseGameRun();
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    EXPECT_EQ(uGroups, 1u) << "one enemy group of the game";
+    EXPECT_TRUE(bNamedByManager) << "the game manager's first level object";
+    EXPECT_FLOAT_EQ(fTimeUnit, qce::c_fTimeUnit);
+    ASSERT_EQ(uCpnts, 1u) << "the soldier's component";
+    EXPECT_EQ(oCpnt.m_u8HitPoints, qce::c_u8HitPoints);
+    EXPECT_FLOAT_EQ(oCpnt.m_fHeight, qce::c_fHeight);
+    EXPECT_EQ(oCpnt.m_u8IdleVariation, 1);
+    EXPECT_FLOAT_EQ(oCpnt.m_fVariationProbability, qce::c_fVariationProbability);
+    EXPECT_EQ(oCpnt.m_u8SpecialIdle, 1);
+    EXPECT_EQ(oCpnt.m_u8IdleLoopCount, qce::c_u8IdleLoopCount);
+    EXPECT_EQ(oCpnt.m_u8ShieldKind, 0) << "the sample soldier carries no shield";
+    EXPECT_EQ(uPools, 1u) << "the soldier's squad pool";
+    ASSERT_EQ(uSquads, 1u) << "the soldier's squad";
+    EXPECT_TRUE(bSquadPool) << "the squad's one entry draws on the pool";
+    ASSERT_EQ(uKeyPlaces, 1u) << "its choreography's key places one soldier";
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_NEAR(afKey[k], qce::c_afSoldier[k], 0.01f) << "where the soldier stands, axis " << k;
+    ASSERT_EQ(uSoldiers, 1u) << "one soldier of the game";
+    EXPECT_EQ(iType, 0);
+    EXPECT_TRUE(bSoldierCpnt) << "the soldier reads the soldier's component";
+    EXPECT_TRUE(bInSquad) << "the soldier belongs to the squad";
+    EXPECT_TRUE(bPooled) << "the soldier waits in the pool";
+    EXPECT_TRUE(bPoolCpnt) << "the pool's component is the soldier's";
+    EXPECT_TRUE(bAnimatedNode) << "the soldier's node is an animated node";
+    EXPECT_TRUE(bHidden) << "hidden until its squad spawns it";
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_NEAR(afNode[k], qce::c_afSoldier[k], 0.01f) << "at its place, axis " << k;
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
