@@ -29,6 +29,7 @@
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
@@ -1096,21 +1097,12 @@ void CKHkTelepher::MoveRiderToWorld(CVector3 const* a_pPosition)
     {
         return;
     }
-    CMatrix34 const oWorld(pRider->WorldMatrix());
-    if (pRider->m_pParent)
-    {
-        pRider->m_pParent->DetachChild(pRider);
-    }
-    if (CSGSectorRoot* pRoot = g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode() : nullptr)
-    {
-        pRoot->AttachChild(pRider);
-    }
-    pRider->SetLocalMatrix(&oWorld);
+    KAttachToRootNode(pRider);
     if (a_pPosition)
     {
         pRider->LocalMatrix().pos = *a_pPosition;
+        pRider->WorldMatrix() = pRider->LocalMatrix();
     }
-    pRider->WorldMatrix() = pRider->LocalMatrix();
 }
 
 void CKHkTelepher::ShowCrossHair(bool a_bShow)
