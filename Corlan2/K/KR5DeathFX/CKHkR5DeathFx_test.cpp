@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Corlan2/K/KR5DeathFX/KTestR5DeathFx.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
@@ -348,6 +349,24 @@ TEST_F(CKHkR5DeathFxTest, WithoutADeathCameraTheScreenAndArcsStillRun)
     EXPECT_EQ(m_Outlet.m_Log.size(), 2u);
 }
 
+// The game manager's Dead state lasts while the hook's active bit is set.
+TEST_F(CKHkR5DeathFxTest, TheGameManagerReadsTheActiveBit)
+{
+    CKR5GameManager manager;
+    manager.m_pDeathHook = &m_Fx;
+    EXPECT_FALSE(manager.IsDeathHookActive());
+    m_Fx.LifeAwaked();
+    EXPECT_TRUE(manager.IsDeathHookActive());
+    Frames(23);  // 2.875 s
+    EXPECT_TRUE(manager.IsDeathHookActive());
+    Frames(1);  // the duration
+    EXPECT_FALSE(manager.IsDeathHookActive());
+    m_Fx.LifeAwaked();
+    m_Fx.LifeAsleeped();
+    EXPECT_FALSE(manager.IsDeathHookActive());
+    manager.m_pDeathHook = nullptr;
+}
+
 TEST(CKHkR5DeathFx, TheRecordLoadsAndEveryShortReadFails)
 {
     CKCamera camera;
@@ -361,14 +380,12 @@ TEST(CKHkR5DeathFx, TheRecordLoadsAndEveryShortReadFails)
     written.fDuration = 4.0f;
     written.fFadeStartTime = 1.5f;
     written.ui8WeatherPreset = 6;
-    written.pDeathCamera = &camera;
     written.ui8GroundCameraSwitchKind = 2;
     written.vGroundCameraOffset = CVector3(1.0f, 2.0f, 3.0f);
     written.fFallCameraSwitchTime = 0.5f;
     written.vCameraTargetOffset = CVector3(0.0f, 1.5f, 0.0f);
-    written.pWakeFx = &wake;
     CKTestMemFile file;
-    ASSERT_TRUE(kdeathfx::WriteDeathFxRecord(&file, written));
+    ASSERT_TRUE(kdeathfx::WriteDeathFxRecord(&file, written, &camera, &wake));
     CKTestMemFile in(file.m_Bytes);
     CKHkR5DeathFx read;
     ASSERT_EQ(read.Load(&in, eSerializationLevel), 1);
@@ -395,10 +412,8 @@ TEST(CKHkR5DeathFx, TheRecordLoadsAndEveryShortReadFails)
         cutFx.Destroy();
     }
     // References of another kind read as null: the camera where the effect goes and back.
-    written.pDeathCamera = reinterpret_cast<IKCamera*>(&wake);
-    written.pWakeFx = reinterpret_cast<IKFxData*>(&camera);
     CKTestMemFile swapped;
-    ASSERT_TRUE(kdeathfx::WriteDeathFxRecord(&swapped, written));
+    ASSERT_TRUE(kdeathfx::WriteDeathFxRecord(&swapped, written, &wake, &camera));
     CKTestMemFile swappedIn(swapped.m_Bytes);
     CKHkR5DeathFx nulled;
     ASSERT_EQ(nulled.Load(&swappedIn, eSerializationLevel), 1);

@@ -16,8 +16,11 @@
 
 namespace kdeathfx
 {
-// The hook's basic record, then the 19 fields in record order.
-inline bool WriteDeathFxRecord(IKFile* a_pFile, CKHkR5DeathFx& a_rFx)
+// The hook's basic record, then the 19 fields in record order; the two
+// references are given as written, so that a test can name objects of
+// other kinds.
+inline bool WriteDeathFxRecord(IKFile* a_pFile, CKHkR5DeathFx& a_rFx, IKSerializable* a_pCamera,
+                               IKSerializable* a_pWakeFx)
 {
     using khero::PutValue;
     auto const PutVector = [&](CVector3 const& a_v) {
@@ -29,12 +32,12 @@ inline bool WriteDeathFxRecord(IKFile* a_pFile, CKHkR5DeathFx& a_rFx)
            PutValue(a_pFile, a_rFx.fFadeEndTime) && PutValue(a_pFile, a_rFx.fTimeScale) &&
            PutValue(a_pFile, a_rFx.fDuration) && PutValue(a_pFile, a_rFx.fFadeStartTime) &&
            PutValue(a_pFile, a_rFx.ui8WeatherPreset) &&
-           KWriteReference(a_pFile, reinterpret_cast<IKSerializable*>(a_rFx.pDeathCamera)) &&
+           KWriteReference(a_pFile, a_pCamera) &&
            PutValue(a_pFile, a_rFx.fGroundCameraSwitchTime) && PutValue(a_pFile, a_rFx.ui8GroundCameraSwitchKind) &&
            PutVector(a_rFx.vGroundCameraOffset) && PutValue(a_pFile, a_rFx.afUnused) &&
            PutValue(a_pFile, a_rFx.fFallCameraSwitchTime) && PutValue(a_pFile, a_rFx.ui8FallCameraSwitchKind) &&
            PutVector(a_rFx.vFallCameraOffset) && PutVector(a_rFx.vCameraTargetOffset) &&
-           KWriteReference(a_pFile, reinterpret_cast<IKSerializable*>(a_rFx.pWakeFx));
+           KWriteReference(a_pFile, a_pWakeFx);
 }
 
 // Records what the death effect asks of the world, one line a call, and
