@@ -131,6 +131,12 @@ void CKHkR5DeathFx::LifeAwaked()
     m_pOutlet->SetTimeScale(fTimeScale);
     m_pOutlet->ChangePreset(ui8WeatherPreset, c_fPresetInTime, this);
     m_pOutlet->SetCameraFlag(c_u32CameraFlagDeath, true);
+    // Arcs of an earlier run still hold their nodes: given back, or the
+    // effect service would never see them free again.
+    for (SArc* pArc = ArcList; pArc; pArc = pArc->m_pNext)
+    {
+        m_pOutlet->UnLockEffect(pArc->m_pNode, this);
+    }
     FreeArcs();
     vFallPosition = m_pOutlet->LeaderGround();
 }

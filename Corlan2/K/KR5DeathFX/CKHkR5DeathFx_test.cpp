@@ -255,9 +255,11 @@ TEST_F(CKHkR5DeathFxTest, ASecondWakeStartsWithAnEmptyArcListAndZeroTimes)
     m_Fx.LifeAwaked();
     Frames(6);
     ASSERT_EQ(ArcCount(), 2u);
+    std::vector<IKFx*> const held{m_Fx.ArcList->m_pNode, m_Fx.ArcList->m_pNext->m_pNode};
     m_Fx.LifeAsleeped();
     m_Fx.LifeAwaked();
     EXPECT_EQ(ArcCount(), 0u);
+    EXPECT_EQ(m_Outlet.m_UnLocked, held) << "the nodes of the earlier run go back to the service";
     EXPECT_EQ(m_Fx.fElapsed, 0.0f);
     EXPECT_EQ(m_Fx.fArcTimer, 0.0f);
     EXPECT_EQ(m_Fx.ui8DeathFxFlags, CKHkR5DeathFx::eActive);
