@@ -96,6 +96,10 @@ void qCZ4MirrorEntityHost::OnLocVarValueModified() { qCZ4Bridge::OnLocVarValueMo
 
 void qCZ4MirrorEntityHost::OnRestart() { qCZ4Bridge::OnRestart(); }
 
+void qCZ4MirrorEntityHost::OnPlayerDeath() { qCZ4Bridge::OnPlayerDeath(); }
+
+void qCZ4MirrorEntityHost::FadeOutPlayerDeath() { qCZ4Bridge::FadeOutPlayerDeath(); }
+
 void qCZ4MirrorEntityHost::OnGameManagerMessage(char const* a_szName)
 {
     qCZ4Bridge::OnGameManagerMessage(a_szName ? qCTStr<char>(a_szName) : qCTStr<char>());

@@ -18,6 +18,8 @@ public:
 
     // ---- The game's flow, text boxes and videos: to the bridge's game hooks ----
     void OnRestart() override;
+    void OnPlayerDeath() override;
+    void FadeOutPlayerDeath() override;
     // ---- The game's manager: to the bridge, and the profile's values (the defaults without one) ----
     void OnGameManagerMessage(char const* a_szName) override;
     unsigned GetCurrentDifficultyLvl() override;

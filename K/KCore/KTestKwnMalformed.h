@@ -2823,6 +2823,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnPassage.h"
 #include "K/KCore/KTestKwnMecaMachines.h"
 #include "K/KCore/KTestKwnPotion.h"
+#include "K/KCore/KTestKwnR5DeathFx.h"
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
 
@@ -3104,6 +3105,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
         // The level potion group's.
         {"level potion", LevelPotionSeeds, ReadLevelPotion},
+        // The death effect's.
+        {"death effect", R5DeathFxSeeds, ReadR5DeathFx},
         // The boss arena's.
         {"boss grid", KwnSeedsFrom<BossGridSeeds, 0, 6>, ReadBossGrid},
         {"boss grid large", KwnSeedsFrom<BossGridSeeds, 6, 7>, ReadBossGrid},

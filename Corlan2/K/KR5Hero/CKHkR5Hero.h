@@ -344,6 +344,28 @@ public:
         return (ui32ActionFlags & (c_u32ActionDead | c_u32ActionFallDeath)) == c_u32ActionDead;
     }
     bool EvaluateIAStateDoNothing(IKTime*, uint8_t) { return m_u8FightStep >= 14 && m_u8FightStep <= 17; }
+
+    // ---- IA states: deaths, first-person camera, biting (CKHkR5HeroIA.cpp) ----
+    static constexpr uint32_t c_u32ActionFirstPerson = 1u << 28;
+    static constexpr uint32_t c_u32ActionFirstPersonLatch = 1u << 29;
+    static constexpr uint16_t c_u16GroundDeadly = 0x10;  // ground on which a hero dies
+    // Set together while a hero is dead or held still.
+    static constexpr uint32_t c_u32DynamicDeadStill = eDynDontSteer | eDynJumpForbidden;
+    static constexpr uint8_t c_u8DeathDamage = 255;
+    uint8_t IAStateGroundDeath(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateIAStateFallDeath(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t IAStateFallDeath(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // Reads the first-person key and keeps its latch, so it runs every frame the row is evaluated.
+    bool EvaluateIAStateLeaderFirstPersonCamera(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t IAStateLeaderFirstPersonCamera(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    uint8_t IAStateDoNothing(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+    {
+        return a_eEvent == eStateUpdate ? a_u8Index : 0;
+    }
+    // The leader's loss of the player: what a death takes from the hero's fight.
+    void ClearFuryAndInputsForDeath();
+    // The damage a fall deals to the player; virtual so that tests can see it.
+    virtual void PlayerTakeDeathDamage();
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);

@@ -21,11 +21,11 @@ SHeroIAStateProperties const* CKHkR5Hero::IAStateTable()
         {&H::IAStateGoToStaticPos, &H::EvaluateIAStateGoToStaticPos, 38},
         {&H::IAStateWait, &H::EvaluateIAStateWait, 30},
         {R5Later(), R5LaterEvaluate(), 35},                                           // tracker fight
-        {R5Later(), KHeroEvaluate(&R::EvaluateIAStateGroundDeath), 40},               // ground death
-        {R5Later(), R5LaterEvaluate(), 45},                                           // fall death
+        {KHeroState(&R::IAStateGroundDeath), KHeroEvaluate(&R::EvaluateIAStateGroundDeath), 40},
+        {KHeroState(&R::IAStateFallDeath), KHeroEvaluate(&R::EvaluateIAStateFallDeath), 45},
         {R5Later(), R5LaterEvaluate(), 22},                                           // tracker show
-        {R5Later(), R5LaterEvaluate(), 15},                                           // first-person camera
-        {R5Later(), KHeroEvaluate(&R::EvaluateIAStateDoNothing), 32},                 // do nothing
+        {KHeroState(&R::IAStateLeaderFirstPersonCamera), KHeroEvaluate(&R::EvaluateIAStateLeaderFirstPersonCamera), 15},
+        {KHeroState(&R::IAStateDoNothing), KHeroEvaluate(&R::EvaluateIAStateDoNothing), 32},
     };
     return s_a;
 }

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KEnemy/KTestEnemy.h"
+#include "Commun/K/KHero/KTestHeroGeneric.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -291,6 +295,143 @@ TEST(CKHkR5HeroTest, ThisGamesIAEvaluationsReadTheFlagsAndFightAction)
     }
 }
 
+// ---- IA states: deaths and first-person camera ----------------------------------
+
+TEST(CKHkR5HeroTest, AGroundDeathTellsTheHostAndTakesTheFuryAndInputsUntilReinitialised)
+{
+    SR5Heroes h;
+    CTestR5Hero& r = h.m_Hero;
+    r.m_bLogSteps = true;
+    r.ui32ActionFlags = CKHkR5Hero::c_u32ActionDead;
+    r.ui8FuryLevel = 2;
+    r.ui8FuryHits = 5;
+    r.fFuryTime = 3.0f;
+    ASSERT_GT(r.m_u8InputCount, 0);
+    std::fill(r.m_pu8InputStates, r.m_pu8InputStates + r.m_u8InputCount, uint8_t(7));
+    r.IAStateGroundDeath(&h.m_Time, eStateEnter, 6);
+    EXPECT_EQ(h.m_Host.m_uDeaths, 1u);
+    EXPECT_EQ(r.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, CKHkR5Hero::c_u32DynamicDeadStill);
+    EXPECT_EQ(r.ui8FuryLevel, 0);
+    EXPECT_EQ(r.ui8FuryHits, 0);
+    EXPECT_EQ(r.fFuryTime, -1000.0f);
+    EXPECT_EQ(std::count(r.m_pu8InputStates, r.m_pu8InputStates + r.m_u8InputCount, 0), r.m_u8InputCount);
+    EXPECT_EQ(r.m_Log, std::vector<std::string>{"NotifyPunchLevel 0 0"});
+    EXPECT_EQ(r.IAStateGroundDeath(&h.m_Time, eStateUpdate, 6), 6);
+    r.IAStateGroundDeath(&h.m_Time, eStateLeave, 0);
+    EXPECT_EQ(r.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, 0u);
+    EXPECT_EQ(h.m_Host.m_uDeathFadeOuts, 1u);
+    EXPECT_EQ(r.ui32ActionFlags, CKHkR5Hero::c_u32ActionDead) << "only the reinitialisation ends it";
+    EXPECT_TRUE(r.EvaluateIAStateGroundDeath(&h.m_Time, 6));
+    r.InitializeDatas(true);
+    EXPECT_FALSE(r.EvaluateIAStateGroundDeath(&h.m_Time, 6));
+}
+
+TEST(CKHkR5HeroTest, AFallOnDeadlyGroundKillsTheLeaderAndPutsAFollowerBack)
+{
+    SR5Heroes h;
+    uint32_t const u32Dead = CKHkR5Hero::c_u32ActionDead | CKHkR5Hero::c_u32ActionFallDeath;
+    // The leader: the player takes the fall's damage, the hero moves freely.
+    CTestR5Hero& r = h.m_Hero;
+    r.m_bLogSteps = true;
+    r.ui8FuryLevel = 3;
+    r.IAStateFallDeath(&h.m_Time, eStateEnter, 7);
+    EXPECT_EQ(r.m_Log, (std::vector<std::string>{"PlayerTakeDeathDamage", "NotifyPunchLevel 0 0"}));
+    EXPECT_EQ(r.ui32ActionFlags & u32Dead, u32Dead);
+    EXPECT_NE(r.m_u32StateFlags & IKHkHero::eStateNoGroundContact, 0u);
+    EXPECT_EQ(r.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, CKHkR5Hero::c_u32DynamicDeadStill);
+    EXPECT_EQ(r.ui8FuryLevel, 0);
+    EXPECT_FALSE(r.EvaluateIAStateGroundDeath(&h.m_Time, 6)) << "a fall is not a ground death";
+    r.IAStateFallDeath(&h.m_Time, eStateLeave, 0);
+    EXPECT_EQ(r.ui32ActionFlags & u32Dead, 0u);
+    EXPECT_EQ(r.m_u32StateFlags & IKHkHero::eStateNoGroundContact, 0u);
+    EXPECT_EQ(r.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, 0u);
+    EXPECT_EQ(h.m_Host.m_uDeaths, 1u);
+    EXPECT_EQ(h.m_Host.m_uDeathFadeOuts, 1u);
+    // A follower costs nothing: back where it was walking to.
+    CTestR5Hero& f = h.m_Other;
+    f.m_bLogSteps = true;
+    f.ui8FuryLevel = 2;
+    f.m_vPosition = CVector3(9.0f, -4.0f, 9.0f);
+    f.m_vTrackingTarget = CVector3(3.0f, 0.0f, 4.0f);
+    f.m_vTrackingTargetDirection = CVector3(0.0f, 0.0f, 1.0f);
+    f.IAStateFallDeath(&h.m_Time, eStateEnter, 7);
+    EXPECT_TRUE(f.m_Log.empty());
+    EXPECT_EQ(f.ui32ActionFlags & u32Dead, 0u);
+    EXPECT_EQ(f.ui8FuryLevel, 2);
+    EXPECT_EQ(f.m_vPosition.x, 3.0f);
+    EXPECT_EQ(f.m_vPosition.z, 4.0f);
+    EXPECT_EQ(f.m_u32StateFlags & IKHkHero::eStateNoGroundContact, 0u);
+}
+
+TEST(CKHkR5HeroTest, AFallDeathNeedsAContactWithGroundMarkedDeadly)
+{
+    SR5Heroes h;
+    CKHkR5Hero& r = h.m_Hero;
+    CGround ground;
+    struct SCase
+    {
+        int32_t m_i32Kind;
+        uint16_t m_u16Flags;
+        bool m_bGround;
+        bool m_bWant;
+    };
+    SCase const aCases[] = {{1, 0x10, true, true},  {2, 0x11, true, true},  {0, 0x10, true, false},
+                            {4, 0x10, true, false}, {1, 0x01, true, false}, {1, 0x10, false, false}};
+    for (SCase const& c : aCases)
+    {
+        ground.m_ui16Flags = c.m_u16Flags;
+        r.m_GroundContact.m_i32State = c.m_i32Kind;
+        r.m_GroundContact.m_pMesh = c.m_bGround ? &ground : nullptr;
+        EXPECT_EQ(r.EvaluateIAStateFallDeath(&h.m_Time, 7), c.m_bWant)
+            << c.m_i32Kind << " " << c.m_u16Flags << " " << c.m_bGround;
+    }
+    r.m_GroundContact.m_pMesh = nullptr;
+}
+
+TEST(CKHkR5HeroTest, TheFirstPersonCameraTogglesOnPressesAtRestAndEndsOnAMove)
+{
+    SR5Heroes h;
+    khero::CHeroSticks sticks;
+    CTestR5Hero& r = h.m_Hero;
+    uint32_t const u32Key = 1u << IKVirtualSticks::eKeyFirstPersonCamera;
+    struct SStep
+    {
+        char const* m_pName;
+        bool m_bKey;
+        float m_fSpeed;
+        uint32_t m_u32Dynamic;
+        bool m_bWant;
+    };
+    SStep const aSteps[] = {
+        {"a press while walking does nothing", true, 0.5f, 0, false},
+        {"released", false, 0.0f, 0, false},
+        {"a press at rest enters", true, 0.0f, 0, true},
+        {"held down: no second toggle", true, 0.0f, 0, true},
+        {"released: stays", false, 0.0f, 0, true},
+        {"a second press leaves", true, 0.0f, 0, false},
+        {"released", false, 0.0f, 0, false},
+        {"entered again", true, 0.0f, 0, true},
+        {"moving leaves", false, 0.25f, 0, false},
+        {"entered again", true, 0.0f, 0, true},
+        {"an impact leaves", false, 0.0f, IKHkHero::eDynImpact, false},
+        {"entered again", true, 0.0f, 0, true},
+    };
+    for (SStep const& step : aSteps)
+    {
+        sticks.m_u32Stroke = step.m_bKey ? u32Key : 0;
+        r.m_fHorizontalSpeed = step.m_fSpeed;
+        r.m_u32DynamicFlags = (r.m_u32DynamicFlags & ~IKHkHero::eDynImpact) | step.m_u32Dynamic;
+        r.IAManager(&h.m_Time);
+        EXPECT_EQ((r.ui32ActionFlags & CKHkR5Hero::c_u32ActionFirstPerson) != 0, step.m_bWant) << step.m_pName;
+    }
+    // Losing control leaves it.
+    sticks.m_u32Stroke = 0;
+    r.m_u32ControlFlags |= IKHkHero::eCtrlHeld;
+    r.IAManager(&h.m_Time);
+    EXPECT_EQ(r.ui32ActionFlags & CKHkR5Hero::c_u32ActionFirstPerson, 0u);
+    r.m_u32ControlFlags &= ~IKHkHero::eCtrlHeld;
+}
+
 // ---- Queries --------------------------------------------------------------------
 
 TEST(CKHkR5HeroTest, TakeControlByPriorityFightActionAndImpact)
@@ -463,7 +604,8 @@ TEST(CKHkR5HeroTest, UpdateRunsItsStepsInOrderAndClearsTheFlagWords)
     r.m_u32DynamicFlags &= ~IKHkHero::eDynInAir;
     r.Update(&h.m_Time);
     // Step 1 cleared 9-17 and 24-26 (action) and 2 (fight) before step 2;
-    // step 6 cleared 4-7, 19 and 21 (on the ground), and 3, 6-9 (fight).
+    // step 6 cleared 4-7, 19 and 21 (on the ground), and 3, 6-9 (fight); the
+    // IA let the first-person latch (29) go, its key not being down.
     EXPECT_EQ(r.m_Log, (std::vector<std::string>{
                            "UpdateDynamic action=f8fc01ff fight=fffffffb",
                            "UpdateFight",
@@ -472,10 +614,10 @@ TEST(CKHkR5HeroTest, UpdateRunsItsStepsInOrderAndClearsTheFlagWords)
                            "TimeScaleManager",
                            "KGLObjectVisibilityManager",
                            "IAManager",
-                           "AnimationManager action=f8fc01ff fight=fffffffb",
+                           "AnimationManager action=d8fc01ff fight=fffffffb",
                            "ReportStun10Soldiers",
                        }));
-    EXPECT_EQ(r.ui32ActionFlags, 0xF8FC01FFu & ~((0xFu << 4) | (1u << 19) | (1u << 21)));
+    EXPECT_EQ(r.ui32ActionFlags, 0xD8FC01FFu & ~((0xFu << 4) | (1u << 19) | (1u << 21)));
     EXPECT_EQ(r.ui32FightFlags, 0xFFFFFFFBu & ~((1u << 3) | (0xFu << 6)));
     // Airborne, bit 21 stays.
     r.ui32ActionFlags = 1u << 21;

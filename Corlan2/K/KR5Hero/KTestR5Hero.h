@@ -175,6 +175,7 @@ public:
         std::snprintf(sz, sizeof sz, "NotifyPunchLevel %u %g", a_uLevel, double(a_fRatio));
         Log(sz);
     }
+    void PlayerTakeDeathDamage() override { Log("PlayerTakeDeathDamage"); }
     void ReportStun10Soldiers() override
     {
         Log("ReportStun10Soldiers");
@@ -287,6 +288,8 @@ public:
     void OnSectorChange(unsigned) override {}
     void OnLocVarValueModified() override {}
     void SetAchievementStun10Soldiers() override { ++m_uAchievements; }
+    void OnPlayerDeath() override { ++m_uDeaths; }
+    void FadeOutPlayerDeath() override { ++m_uDeathFadeOuts; }
     unsigned GetCurrentDifficultyLvl() override { return m_uDifficulty; }
     unsigned GetHighestFuryLevel() override { return m_uHighestFury; }
     unsigned GetFuryTimeMultiplier() override { return m_uFuryMultiplier; }
@@ -298,6 +301,8 @@ public:
 
     IKMirrorEntityHost* m_pSaved;
     unsigned m_uAchievements = 0;
+    unsigned m_uDeaths = 0;
+    unsigned m_uDeathFadeOuts = 0;
     unsigned m_uDifficulty = 1;
     unsigned m_uHighestFury = 3;
     unsigned m_uFuryMultiplier = 1;
