@@ -1,0 +1,63 @@
+// Level 0's mechanism base and sky: the mechanism groups, the weather centre
+// with its clouds and presets, and the level potion. Names and values shared
+// by the builder and the tests that read what it wrote, and the level's
+// objects that the world's level writer takes in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "K/KCore/KTestKwn.h"
+
+class IKSerializable;
+
+namespace qContentMeca
+{
+// The weather centre's presets: the day it starts with and the one the
+// potion asks for while it runs. Both have clouds, so the potion's change
+// cross-fades; the sky colours are red, green, blue, alpha.
+inline constexpr uint8_t c_u8DayPreset = 0;
+inline constexpr uint8_t c_u8PotionPreset = 1;
+inline constexpr uint8_t c_aau8SkyColours[2][4] = {{120, 170, 230, 255}, {200, 60, 20, 255}};
+inline constexpr uint32_t c_au32Clusters[2] = {6, 12};
+
+// The level potion: how long it runs, the delay before the next, and the
+// knock-backs its shock sphere hands to enemies.
+inline constexpr float c_fPotionDuration = 12.0f;
+inline constexpr float c_fPotionReuseDelay = 4.0f;
+inline constexpr float c_afPotionKnockBacks[2] = {3.0f, 5.0f};
+
+// The mechanism group's priority keys, read back by GetMecaPriority.
+inline constexpr uint32_t c_au32PriorityKeys[2] = {7, 3};
+
+// Level 0's mechanism base: the mechanism group (the game manager's third
+// level object) with the data-less last group as its child, which holds the
+// weather centre, the potion group, the centre's two presets and working
+// preset, its clouds node hung under the common sector's root, and the
+// bundles the life service updates them through. The objects live as long as this, so the level writer can
+// write them.
+class CLevelMecas
+{
+public:
+    // a_pCommonRoot: the common sector's root the clouds hang under;
+    // a_pNextNode: the sibling after the clouds node.
+    CLevelMecas(IKSerializable* a_pCommonRoot, IKSerializable* a_pNextNode);
+    ~CLevelMecas();
+    CLevelMecas(CLevelMecas const&) = delete;
+    CLevelMecas& operator=(CLevelMecas const&) = delete;
+
+    IKSerializable* FirstNode() const;      // the clouds node, to be the common root's first child
+    IKSerializable* MecaGroup() const;      // the game manager's third level object
+    IKSerializable* PotionGroup() const;    // the game manager's potion group
+    IKSerializable* WeatherCenter() const;  // the game manager's weather centre
+    IKSerializable* Bundle() const;         // the first of its bundles, for the life service's list
+    void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after its last
+    // Adds the groups, hooks, presets, the clouds node and the bundles to the list.
+    void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
+
+private:
+    struct SObjects;
+    std::unique_ptr<SObjects> m_pObjects;
+};
+}  // namespace qContentMeca

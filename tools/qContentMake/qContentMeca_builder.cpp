@@ -1,0 +1,240 @@
+// Level 0's mechanism base and sky, written by the world's level writer: the
+// groups' basic records and the mechanism group's own by the mechanism
+// writers, the weather centre's and presets' by the weather writers, the
+// clouds node's by the node writers, the potion group's by its own Save.
+#include "tools/qContentMake/qContentMeca.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "Commun/K/KBonus/KTestBonus.h"
+#include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
+#include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
+#include "Commun/K/KWeatherCenter/KTestWeatherCenter.h"
+#include "Corlan2/K/KR5Potions/CKGrpR5LevelPotion.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
+#include "K/Projects/MainCommon/KTestSampleGame.h"
+#include "tools/qContentMake/qContentWorld.h"
+
+namespace
+{
+namespace qcme = qContentMeca;
+
+using CMecaBundle = TKTestClass<12, 3, IKSerializable>;
+
+// The groups live with sector 1, whose loading wakes them; their bundles
+// come after the bonus group's and before the heroes'.
+constexpr int32_t c_i32MecaSector = 1;
+constexpr int32_t c_ai32MecaPriorities[3] = {101, 102, 103};
+
+// A preset of the sky: its colour, a lighter layer, clouds of its own count.
+void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
+{
+    uint8_t const(&au8)[4] = qcme::c_aau8SkyColours[a_uIndex];
+    a_rPreset.m_SkyColor = {au8[0], au8[1], au8[2], au8[3]};
+    a_rPreset.m_SkyLayerColor = {uint8_t((au8[0] + 255) / 2), uint8_t((au8[1] + 255) / 2), uint8_t((au8[2] + 255) / 2),
+                                 128};
+    a_rPreset.m_u8Flags = CKWeatherPreset::eFlagClouds;
+    a_rPreset.m_fScrollU = 0.05f;
+    a_rPreset.m_fScrollV = 0.0f;
+    SCloudsWeatherPreset& c = a_rPreset.m_CloudsPreset;
+    c.m_fHeight = 40.0f;
+    c.m_fCentreSpread = 4.0f;
+    c.m_fSizeBase = 6.0f;
+    c.m_fSizeSpread = 2.0f;
+    c.m_fSpreadXZ = 5.0f;
+    c.m_fSpreadY = 1.0f;
+    c.m_ui32Clusters = qcme::c_au32Clusters[a_uIndex];
+    c.m_ui32PerCluster = 4;
+    c.m_ui32PerClusterSpread = 2;
+    std::copy(std::begin(au8), std::end(au8), c.m_au8ColorPlusX);
+    std::fill(std::begin(c.m_au8ColorMinusX), std::end(c.m_au8ColorMinusX), uint8_t(255));
+}
+
+// A short potion with small effects: no emitters, volume, sounds nor
+// animation in the level, so its sequence only times itself.
+void _qMecaPotion(CKGrpR5LevelPotion& a_rPotion)
+{
+    a_rPotion.fReuseDelay = qcme::c_fPotionReuseDelay;
+    a_rPotion.fWarningTime = 2.0f;
+    a_rPotion.fDuration = qcme::c_fPotionDuration;
+    a_rPotion.RingFlash.m_fGrowthSpeed = a_rPotion.StartFlash.m_fGrowthSpeed = 4.0f;
+    a_rPotion.RingFlash.m_fFadeSpeed = a_rPotion.StartFlash.m_fFadeSpeed = 2.0f;
+    a_rPotion.RingFlash.m_vSize = a_rPotion.StartFlash.m_vSize = CVector2(1.0f, 1.0f);
+    a_rPotion.RingFlash.m_Color = {255, 140, 40, 255};
+    a_rPotion.StartFlash.m_Color = {255, 255, 255, 255};
+    a_rPotion.ArcData.m_fLifetime = 0.2f;
+    a_rPotion.ArcData.m_fHalfWidth = 0.05f;
+    a_rPotion.ArcData.m_fSplitAmplitude = 0.3f;
+    a_rPotion.ArcData.m_fRebuildPeriod = 0.05f;
+    a_rPotion.fArcTime = 0.5f;
+    a_rPotion.fSparkPeriod = 0.3f;
+    a_rPotion.fShockMaxRadius = 4.0f;
+    a_rPotion.fShockGrowth = 8.0f;
+    a_rPotion.fHaloHoldTime = 0.4f;
+    a_rPotion.fHaloDecayRate = 10.0f;
+    a_rPotion.fHaloAmplitude = 1.0f;
+    a_rPotion.fHaloBase = 0.1f;
+    a_rPotion.afRingDelays[0] = a_rPotion.afRingDelays[1] = 0.4f;
+    a_rPotion.afPillarHeights[0] = 0.5f;
+    a_rPotion.afPillarHeights[1] = 1.5f;
+    a_rPotion.fShockDelay = 0.2f;
+    a_rPotion.fCrackleMaxInterval = 0.5f;
+    a_rPotion.fKnockBack1 = qcme::c_afPotionKnockBacks[0];
+    a_rPotion.fKnockBack2 = qcme::c_afPotionKnockBacks[1];
+    a_rPotion.ui8WeatherPreset = qcme::c_u8PotionPreset;
+}
+}  // namespace
+
+struct qContentMeca::CLevelMecas::SObjects
+{
+    IKSerializable* m_pCommonRoot = nullptr;
+    IKSerializable* m_pNextNode = nullptr;
+    IKSerializable* m_pNextBundle = nullptr;
+    CKGrpMeca m_MecaGroup;
+    CKGrpMecaLast m_MecaLast;
+    CKGrpR5LevelPotion m_Potion;
+    CKHkWeatherCenter m_Center;
+    CKWeatherPreset m_aPresets[2];
+    CKWeatherPreset m_Working;
+    CCloudsNodeFx m_Clouds;
+    CMecaBundle m_aBundles[3];  // the mechanism group's, the last group's, the potion's
+
+    ~SObjects() { m_Potion.Destroy(); }
+};
+
+qContentMeca::CLevelMecas::CLevelMecas(IKSerializable* a_pCommonRoot, IKSerializable* a_pNextNode)
+    : m_pObjects(std::make_unique<SObjects>())
+{
+    SObjects& o = *m_pObjects;
+    o.m_pCommonRoot = a_pCommonRoot;
+    o.m_pNextNode = a_pNextNode;
+    _qMecaPreset(o.m_aPresets[0], qcme::c_u8DayPreset);
+    _qMecaPreset(o.m_aPresets[1], qcme::c_u8PotionPreset);
+    o.m_Working = o.m_aPresets[0];
+    o.m_Working.m_fScrollU = o.m_aPresets[0].m_fScrollU;
+    _qMecaPotion(o.m_Potion);
+}
+
+qContentMeca::CLevelMecas::~CLevelMecas() = default;
+
+IKSerializable* qContentMeca::CLevelMecas::FirstNode() const
+{
+    return &m_pObjects->m_Clouds;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::MecaGroup() const
+{
+    return &m_pObjects->m_MecaGroup;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::PotionGroup() const
+{
+    return &m_pObjects->m_Potion;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::WeatherCenter() const
+{
+    return &m_pObjects->m_Center;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::Bundle() const
+{
+    return &m_pObjects->m_aBundles[0];
+}
+
+void qContentMeca::CLevelMecas::ChainBundle(IKSerializable* a_pNextBundle)
+{
+    m_pObjects->m_pNextBundle = a_pNextBundle;
+}
+
+void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
+{
+    SObjects& o = *m_pObjects;
+    using qContentWorld::LevelClass;
+
+    // The mechanism group, its last group as its child, and its keys; no
+    // mechanism nor component yet. The last group holds the weather centre,
+    // which its bundle updates after the heroes' frames.
+    kbonus::SGroupLinks mecaLinks;
+    mecaLinks.m_i32Sector = c_i32MecaSector;
+    mecaLinks.m_pBundle = &o.m_aBundles[0];
+    mecaLinks.m_pFirstChild = &o.m_MecaLast;
+    kmeca::SGrpMecaData meca;
+    meca.m_Keys.assign(std::begin(qcme::c_au32PriorityKeys), std::end(qcme::c_au32PriorityKeys));
+    LevelClass(a_rClasses, CKGrpMeca::c_uClassType, CKGrpMeca::c_uClassID)
+        .m_Level.push_back({&o.m_MecaGroup, [mecaLinks, meca](IKFile* f) {
+                                return kbonus::WriteBonusGroupBasics(f, 0, nullptr, mecaLinks) &&
+                                       kmeca::WriteGrpMecaTail(f, meca, eSerializationLevel);
+                            }});
+    kbonus::SGroupLinks lastLinks;
+    lastLinks.m_i32Sector = c_i32MecaSector;
+    lastLinks.m_pParent = &o.m_MecaGroup;
+    lastLinks.m_pBundle = &o.m_aBundles[1];
+    IKSerializable* const pCenter = &o.m_Center;
+    LevelClass(a_rClasses, CKGrpMecaLast::c_uClassType, CKGrpMecaLast::c_uClassID)
+        .m_Level.push_back({&o.m_MecaLast, [lastLinks, pCenter](IKFile* f) {
+                                return kbonus::WriteBonusGroupBasics(f, 0, pCenter, lastLinks);
+                            }});
+
+    // The potion group, with its bundle of its own.
+    kbonus::SGroupLinks potionLinks;
+    potionLinks.m_i32Sector = c_i32MecaSector;
+    potionLinks.m_pBundle = &o.m_aBundles[2];
+    LevelClass(a_rClasses, CKGrpR5LevelPotion::c_uClassType, CKGrpR5LevelPotion::c_uClassID)
+        .m_Level.push_back({&o.m_Potion, [&o, potionLinks](IKFile* f) {
+                                return kbonus::WriteBonusGroupBasics(f, 0, nullptr, potionLinks) &&
+                                       o.m_Potion.Save(f, eSerializationLevel) == 1;
+                            }});
+
+    // The centre: the clouds and its presets, no sky nodes of its own (the
+    // level's sky is the clear colour the display keeps), the day first.
+    kweather::SCenterData center;
+    center.m_pClouds = &o.m_Clouds;
+    center.m_Presets = {&o.m_aPresets[0], &o.m_aPresets[1]};
+    center.m_pWorking = &o.m_Working;
+    center.m_u8Default = qcme::c_u8DayPreset;
+    LevelClass(a_rClasses, CKHkWeatherCenter::c_uClassType, CKHkWeatherCenter::c_uClassID)
+        .m_Level.push_back({&o.m_Center, [center](IKFile* f) {
+                                return khero::WriteHookBasics(f, nullptr, nullptr, c_i32MecaSector, nullptr) &&
+                                       kweather::WriteCenterRecord(f, center);
+                            }});
+    for (CKWeatherPreset* p : {&o.m_aPresets[0], &o.m_aPresets[1], &o.m_Working})
+    {
+        LevelClass(a_rClasses, CKWeatherPreset::c_uClassType, CKWeatherPreset::c_uClassID)
+            .m_Level.push_back({p, [p](IKFile* f) { return kweather::WritePreset(f, *p); }});
+    }
+
+    // The clouds node: the common root's first child, no geometry of its own.
+    kgl::SCloudsFile clouds;
+    clouds.m_Preset = o.m_aPresets[0].m_CloudsPreset;
+    IKSerializable* const pRoot = o.m_pCommonRoot;
+    IKSerializable* const pNext = o.m_pNextNode;
+    LevelClass(a_rClasses, 11, 33).m_Level.push_back({&o.m_Clouds, [clouds, pRoot, pNext](IKFile* f) {
+        return kwn::WriteSampleLeaf(f, pRoot, pNext) && KWriteReference(f, nullptr) && KWriteReference(f, nullptr) &&
+               kgl::WriteTestCloudsPart(f, clouds, true);
+    }});
+
+    // The bundles, one after another: the mechanism group's, the last
+    // group's with the centre awake, the potion's.
+    IKSerializable* const apGroups[3] = {&o.m_MecaGroup, &o.m_MecaLast, &o.m_Potion};
+    IKSerializable* const apAwake[3] = {nullptr, &o.m_Center, nullptr};
+    for (unsigned b = 0; b < 3; ++b)
+    {
+        IKSerializable* const pNextBundle = b + 1 < 3 ? &o.m_aBundles[b + 1] : o.m_pNextBundle;
+        int32_t const i32Priority = c_ai32MecaPriorities[b];
+        IKSerializable* const pGroup = apGroups[b];
+        IKSerializable* const pAwake = apAwake[b];
+        LevelClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_aBundles[b], [pNextBundle, i32Priority, pGroup, pAwake](IKFile* f) {
+            return KWriteReference(f, pNextBundle) && f->Write(&i32Priority, 4) == 4 && KWriteReference(f, pGroup) &&
+                   KWriteReference(f, pAwake) && KWriteReference(f, nullptr);
+        }});
+    }
+}
