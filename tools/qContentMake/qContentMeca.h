@@ -28,12 +28,25 @@ inline constexpr float c_fPotionDuration = 12.0f;
 inline constexpr float c_fPotionReuseDelay = 4.0f;
 inline constexpr float c_afPotionKnockBacks[2] = {3.0f, 5.0f};
 
+// The ping-pong platform: its box model, converted into KModels, the name
+// its node's geometry gives it, and the line it travels (start, then the
+// way to the other end) over the water patch laid beyond the floor's near
+// edge, out of the level camera's view; the speed and the pause at each end.
+inline char const* const c_szPlatformModel = "Decor/Level0/Level0_Platform.fbx";
+inline char const* const c_szPlatformGeometryName = "X:\\Work\\datazorb\\Decor\\Level0\\Level0_Platform.KIF";
+inline char const* const c_szWaterGeometryName = "X:\\Work\\datazorb\\Decor\\Level0\\Level0_Water.KIF";
+inline constexpr float c_afPlatformStart[3] = {-1.0f, 0.15f, 14.0f};
+inline constexpr float c_afPlatformWay[3] = {2.0f, 0.0f, 0.0f};
+inline constexpr float c_afWaterPos[3] = {0.0f, 0.0f, 14.0f};
+inline constexpr float c_fPlatformSpeed = 1.5f;
+inline constexpr float c_fPlatformPause = 0.5f;
+
 // The mechanism group's priority keys, read back by GetMecaPriority.
 inline constexpr uint32_t c_au32PriorityKeys[2] = {7, 3};
 
 // Level 0's mechanism base: the mechanism group (the game manager's third
-// level object) with the data-less last group as its child, which holds the
-// weather centre, the potion group, the centre's two presets and working
+// level object) with its platform and the data-less last group as its
+// child, which holds the weather centre, the potion group, the centre's two presets and working
 // preset, its clouds node hung under the common sector's root, and the
 // bundles the life service updates them through. The objects live as long as this, so the level writer can
 // write them.
@@ -48,6 +61,7 @@ public:
     CLevelMecas& operator=(CLevelMecas const&) = delete;
 
     IKSerializable* FirstNode() const;      // the clouds node, to be the common root's first child
+    IKSerializable* Platform() const;       // the mechanism group's platform
     IKSerializable* MecaGroup() const;      // the game manager's third level object
     IKSerializable* PotionGroup() const;    // the game manager's potion group
     IKSerializable* WeatherCenter() const;  // the game manager's weather centre

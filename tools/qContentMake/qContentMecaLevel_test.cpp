@@ -4,14 +4,18 @@
 // holds the weather centre), its potion group and its weather centre, which
 // shows the day with its clouds hung under the common sector's root. A potion drunk through the game
 // manager fades the sky to the potion's preset; stopping it falls back to
-// the day.
+// the day. The mechanism group's platform rides its line over the water
+// patch, to and fro. The platform's model loads from its cooked data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Common/Render/qGeometry.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
@@ -20,11 +24,16 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
+#include "tools/qContentMake/qContentManifest_testutil.h"
 #include "tools/qContentMake/qContentMeca.h"
 
 namespace
 {
 namespace qcme = qContentMeca;
+
+qCContentManifestAdd const s_oMecaRows({
+    {"KModels", qcme::c_szPlatformModel, &qContentClassOf<qCGeometry>, "level 0's platform"},
+});
 
 // What the level held, read while the run was open.
 struct SMecaLevelSeen
@@ -33,6 +42,8 @@ struct SMecaLevelSeen
     int32_t m_ai32Priorities[3] = {-1, -1, -1};  // keys 7, 3 and 5
     bool m_bLockableList = false;
     bool m_bLastChild = false;
+    unsigned m_uPlatforms = 0;         // platforms among the group's hooks
+    bool m_bPlatformLockable = false;  // its sector loaded, it entered the lockable list
     bool m_bPotion = false;
     float m_fDuration = 0.0f;
     float m_afKnockBacks[2] = {};
@@ -69,6 +80,14 @@ SMecaLevelSeen _qMecaLevelLook(CKR5GameManager const& a_rManager)
         o.m_bLockableList = pGroup->m_ppLockableMecas != nullptr;
         o.m_bLastChild = pGroup->m_pFirstChild && pGroup->m_pFirstChild->IsKindOfClass(CKGrpMecaLast::c_uIdent) &&
                          pGroup->m_pFirstChild->GetParent() == pGroup;
+        for (IKHook* pHook = pGroup->m_pFirstHook; pHook; pHook = pHook->m_pNext)
+        {
+            if (!pHook->IsKindOfClass(CKHkPlatform::c_uIdent))
+                continue;
+            ++o.m_uPlatforms;
+            for (uint32_t u = 0; pGroup->m_ppLockableMecas && u < CKGrpMeca::c_u32LockableSize && pGroup->m_ppLockableMecas[u]; ++u)
+                o.m_bPlatformLockable = o.m_bPlatformLockable || pGroup->m_ppLockableMecas[u] == pHook;
+        }
     }
     IKSerializable* const pPotion = a_rManager.m_pLevelPotionGroup;
     if (pPotion && pPotion->IsKindOfClass(CKGrpR5LevelPotion::c_uIdent))
@@ -116,6 +135,9 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     bool bLevel = false, bManager = false, bDrunk = false, bFaded = false, bBack = false;
     SMecaLevelSeen o;
     uint8_t u8TopDrinking = 255, u8TopAfter = 255;
+    // The platform's node: where it stands, and the least and most x it reached.
+    float afPlatform[3] = {}, fPlatformMinX = 1e9f, fPlatformMaxX = -1e9f;
+    bool bPlatformNode = true;
     CColor potionSky, afterSky;
     {
         qCZ4Game oGame;
@@ -132,6 +154,23 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
         {
             FramesUntil(oGame, oScene, 10, [] { return false; });
             o = _qMecaLevelLook(*pManager);
+            CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+            IKHook* const pFirst = pGroup ? pGroup->m_pFirstHook : nullptr;
+            CSGLeaf const* const pPlatformNode =
+                pFirst && pFirst->IsKindOfClass(CKHkPlatform::c_uIdent) ? pFirst->GetSceneLeaf() : nullptr;
+            // Sampled at every frame from here on: the platform rides while the sky changes.
+            auto const Sample = [&] {
+                bPlatformNode = bPlatformNode && pPlatformNode;
+                if (!pPlatformNode)
+                    return;
+                LwMatrix const& m = pPlatformNode->LocalMatrix();
+                afPlatform[0] = m.pos.x;
+                afPlatform[1] = m.pos.y;
+                afPlatform[2] = m.pos.z;
+                fPlatformMinX = std::min(fPlatformMinX, m.pos.x);
+                fPlatformMaxX = std::max(fPlatformMaxX, m.pos.x);
+            };
+            Sample();
             auto* const pCenter = o.m_bCenter ? static_cast<CKHkWeatherCenter*>(pManager->m_pWeatherCenter) : nullptr;
             auto* const pPotion = o.m_bPotion ? static_cast<CKGrpR5LevelPotion*>(pManager->m_pLevelPotionGroup) : nullptr;
             if (pCenter && pPotion && pCenter->m_pWorkingPreset)
@@ -141,11 +180,23 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
                 bDrunk = pManager->ExtPlayerTakePotion();
                 u8TopDrinking = pCenter->TopPreset();
                 CColor const target = _qMecaLevelColour(qcme::c_u8PotionPreset);
-                bFaded = FramesUntil(oGame, oScene, 240, [&] { return pCenter->m_pWorkingPreset->m_SkyColor == target; });
+                bFaded = FramesUntil(oGame, oScene, 240, [&] {
+                    Sample();
+                    return pCenter->m_pWorkingPreset->m_SkyColor == target;
+                });
                 potionSky = pCenter->m_pWorkingPreset->m_SkyColor;
                 pPotion->ExtStopActivePotion();
                 CColor const day = _qMecaLevelColour(qcme::c_u8DayPreset);
-                bBack = FramesUntil(oGame, oScene, 240, [&] { return pCenter->m_pWorkingPreset->m_SkyColor == day; });
+                bBack = FramesUntil(oGame, oScene, 240, [&] {
+                    Sample();
+                    return pCenter->m_pWorkingPreset->m_SkyColor == day;
+                });
+                // Time for a whole trip there and back.
+                FramesUntil(oGame, oScene, 900, [&] {
+                    Sample();
+                    return fPlatformMinX <= qcme::c_afPlatformStart[0] + 0.01f &&
+                           fPlatformMaxX >= qcme::c_afPlatformStart[0] + qcme::c_afPlatformWay[0] - 0.01f;
+                });
                 u8TopAfter = pCenter->TopPreset();
                 afterSky = pCenter->m_pWorkingPreset->m_SkyColor;
             }
@@ -166,6 +217,8 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_EQ(o.m_ai32Priorities[2], CKGrpMeca::c_i32NoPriority) << "key 5 is not in the table";
     EXPECT_TRUE(o.m_bLockableList) << "its post-load made no lockable list";
     EXPECT_TRUE(o.m_bLastChild) << "the last mechanism group is not its child";
+    EXPECT_EQ(o.m_uPlatforms, 1u);
+    EXPECT_TRUE(o.m_bPlatformLockable) << "the platform's sector loaded, yet it is not in the lockable list";
     // The potion group with the level's values.
     ASSERT_TRUE(o.m_bPotion) << "the game manager names no potion group";
     EXPECT_EQ(o.m_fDuration, qcme::c_fPotionDuration);
@@ -185,5 +238,12 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_TRUE(bFaded) << "the sky stopped at " << int(potionSky.r) << " " << int(potionSky.g) << " " << int(potionSky.b);
     EXPECT_TRUE(bBack) << "the sky stopped at " << int(afterSky.r) << " " << int(afterSky.g) << " " << int(afterSky.b);
     EXPECT_EQ(u8TopAfter, qcme::c_u8DayPreset);
+    // The platform went from one end of its line to the other and back,
+    // carrying its node at the line's height over the water patch.
+    EXPECT_TRUE(bPlatformNode) << "the platform has no node";
+    EXPECT_NEAR(fPlatformMinX, qcme::c_afPlatformStart[0], 0.01f);
+    EXPECT_NEAR(fPlatformMaxX, qcme::c_afPlatformStart[0] + qcme::c_afPlatformWay[0], 0.01f);
+    EXPECT_NEAR(afPlatform[1], qcme::c_afPlatformStart[1], 1e-4f);
+    EXPECT_NEAR(afPlatform[2], qcme::c_afPlatformStart[2], 1e-4f);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

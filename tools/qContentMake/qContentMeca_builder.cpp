@@ -5,27 +5,58 @@
 #include "tools/qContentMake/qContentMeca.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Commun/K/KWeatherCenter/KTestWeatherCenter.h"
 #include "Corlan2/K/KR5Potions/CKGrpR5LevelPotion.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
+#include "SceneLib/src/plcore/LwMatrix.h"
+#include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentWorld.h"
 
 namespace
 {
 namespace qcme = qContentMeca;
+
+// The platform: a board with a rim along its two long sides, so that its
+// travel along x is seen.
+std::vector<qContentWorld::SModelBox> _qMecaPlatformBoxes()
+{
+    return {
+        {{0.0f, 0.0f, 0.0f}, {0.5f, 0.05f, 0.4f}},
+        {{0.0f, 0.1f, 0.37f}, {0.5f, 0.05f, 0.03f}},
+        {{0.0f, 0.1f, -0.37f}, {0.5f, 0.05f, 0.03f}},
+    };
+}
+
+bool _qContentBuildMeca(qSContentContext& a_rContext)
+{
+    if (!qContentWorld::WriteBoxModel(qcme::c_szPlatformModel, _qMecaPlatformBoxes()))
+    {
+        a_rContext.m_sError = std::string("cannot write KModels/") + qcme::c_szPlatformModel;
+        return false;
+    }
+    return true;
+}
+
+qCContentBuilderRegistrar const s_oMecaBuilder("Meca", 265, &_qContentBuildMeca, {"KModels"});
 
 using CMecaBundle = TKTestClass<12, 3, IKSerializable>;
 
@@ -56,6 +87,51 @@ void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
     c.m_ui32PerClusterSpread = 2;
     std::copy(std::begin(au8), std::end(au8), c.m_au8ColorPlusX);
     std::fill(std::begin(c.m_au8ColorMinusX), std::end(c.m_au8ColorMinusX), uint8_t(255));
+}
+
+// A node of the common sector at a place, identity axes, showing one geometry.
+bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+                IKSerializable* a_pGeometry)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.pos.x = a_afAt[0];
+    m.pos.y = a_afAt[1];
+    m.pos.z = a_afAt[2];
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    uint32_t const u32Flags = 0;
+    uint8_t const u8Bone = 255;
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext) &&
+           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pGeometry);
+}
+
+kgl::SGeometryData _qMecaGeometry(char const* a_szName)
+{
+    kgl::SGeometryData data;
+    data.m_u32Flags = CGeometry::eFlagNoAtomic;
+    data.m_Color = {255, 255, 255, 255};
+    data.m_sName = a_szName;
+    data.m_sSecondName.clear();
+    data.m_i32Index = 0;
+    data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
+    return data;
+}
+
+// The platform: ping-pong from the start along its line, slowing over its
+// last quarter metre at each end and pausing there; no ground mesh, path,
+// tilt, obstacle nor sounds.
+void _qMecaPlatform(CKHkPlatform& a_rPlatform)
+{
+    a_rPlatform.m_u32Flags = uint32_t(CKHkPlatform::ePingPong) << CKHkPlatform::c_uInitialModeShift;
+    a_rPlatform.m_fForwardSpeed = a_rPlatform.m_fBackwardSpeed = qcme::c_fPlatformSpeed;
+    a_rPlatform.m_fPauseTime = qcme::c_fPlatformPause;
+    a_rPlatform.m_fAccelDistance = a_rPlatform.m_fDecelDistance = 0.25f;
+    float const(&w)[3] = qcme::c_afPlatformWay;
+    a_rPlatform.m_fLength = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    a_rPlatform.m_fFinalOffset = 1.0f;
+    a_rPlatform.m_vLineStart = CVector3(qcme::c_afPlatformStart[0], qcme::c_afPlatformStart[1], qcme::c_afPlatformStart[2]);
+    a_rPlatform.m_vLineVector = CVector3(w[0], w[1], w[2]);
 }
 
 // A short potion with small effects: no emitters, volume, sounds nor
@@ -105,6 +181,9 @@ struct qContentMeca::CLevelMecas::SObjects
     CKWeatherPreset m_aPresets[2];
     CKWeatherPreset m_Working;
     CCloudsNodeFx m_Clouds;
+    CKHkPlatform m_Platform;
+    CNode m_aNodes[2];  // the platform's and the water patch's
+    CGeometry m_aGeometries[2];
     CMecaBundle m_aBundles[3];  // the mechanism group's, the last group's, the potion's
 
     ~SObjects() { m_Potion.Destroy(); }
@@ -121,6 +200,7 @@ qContentMeca::CLevelMecas::CLevelMecas(IKSerializable* a_pCommonRoot, IKSerializ
     o.m_Working = o.m_aPresets[0];
     o.m_Working.m_fScrollU = o.m_aPresets[0].m_fScrollU;
     _qMecaPotion(o.m_Potion);
+    _qMecaPlatform(o.m_Platform);
 }
 
 qContentMeca::CLevelMecas::~CLevelMecas() = default;
@@ -128,6 +208,11 @@ qContentMeca::CLevelMecas::~CLevelMecas() = default;
 IKSerializable* qContentMeca::CLevelMecas::FirstNode() const
 {
     return &m_pObjects->m_Clouds;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::Platform() const
+{
+    return &m_pObjects->m_Platform;
 }
 
 IKSerializable* qContentMeca::CLevelMecas::MecaGroup() const
@@ -160,18 +245,19 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
     SObjects& o = *m_pObjects;
     using qContentWorld::LevelClass;
 
-    // The mechanism group, its last group as its child, and its keys; no
-    // mechanism nor component yet. The last group holds the weather centre,
+    // The mechanism group with its platform, its last group as its child,
+    // and its keys; no component yet. The last group holds the weather centre,
     // which its bundle updates after the heroes' frames.
     kbonus::SGroupLinks mecaLinks;
     mecaLinks.m_i32Sector = c_i32MecaSector;
     mecaLinks.m_pBundle = &o.m_aBundles[0];
     mecaLinks.m_pFirstChild = &o.m_MecaLast;
+    IKSerializable* const pPlatform = &o.m_Platform;
     kmeca::SGrpMecaData meca;
     meca.m_Keys.assign(std::begin(qcme::c_au32PriorityKeys), std::end(qcme::c_au32PriorityKeys));
     LevelClass(a_rClasses, CKGrpMeca::c_uClassType, CKGrpMeca::c_uClassID)
-        .m_Level.push_back({&o.m_MecaGroup, [mecaLinks, meca](IKFile* f) {
-                                return kbonus::WriteBonusGroupBasics(f, 0, nullptr, mecaLinks) &&
+        .m_Level.push_back({&o.m_MecaGroup, [mecaLinks, meca, pPlatform](IKFile* f) {
+                                return kbonus::WriteBonusGroupBasics(f, 0, pPlatform, mecaLinks) &&
                                        kmeca::WriteGrpMecaTail(f, meca, eSerializationLevel);
                             }});
     kbonus::SGroupLinks lastLinks;
@@ -212,11 +298,40 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
             .m_Level.push_back({p, [p](IKFile* f) { return kweather::WritePreset(f, *p); }});
     }
 
+    // The platform, its node and the water patch's, after the clouds.
+    IKSerializable* const pPlatformNode = &o.m_aNodes[0];
+    LevelClass(a_rClasses, CKHkPlatform::c_uClassType, CKHkPlatform::c_uClassID)
+        .m_Level.push_back({&o.m_Platform, [&o, pPlatformNode](IKFile* f) {
+                                // Its modes live in the life flags. Its Save writes no trigger
+                                // starter: the two come after as empty lists.
+                                uint32_t const au32NoTriggers[2] = {0, 0};
+                                return khero::WriteHookBasics(f, pPlatformNode, nullptr, c_i32MecaSector, nullptr,
+                                                              o.m_Platform.m_u32Flags) &&
+                                       o.m_Platform.Save(f, eSerializationLevel) == 1 &&
+                                       f->Write(au32NoTriggers, 8) == 8;
+                            }});
+    float const(&afPlatformAt)[3] = qcme::c_afPlatformStart;
+    IKSerializable* const pCommon = o.m_pCommonRoot;
+    IKSerializable* const pAfterNodes = o.m_pNextNode;
+    for (unsigned n = 0; n < 2; ++n)
+    {
+        float const(&afAt)[3] = n == 0 ? afPlatformAt : qcme::c_afWaterPos;
+        IKSerializable* const pNextNode = n == 0 ? &o.m_aNodes[1] : pAfterNodes;
+        IKSerializable* const pGeometry = &o.m_aGeometries[n];
+        LevelClass(a_rClasses, 11, 3).m_Level.push_back({&o.m_aNodes[n], [&afAt, pCommon, pNextNode, pGeometry](IKFile* f) {
+            return _qMecaNode(f, afAt, pCommon, pNextNode, pGeometry);
+        }});
+        kgl::SGeometryData const data = _qMecaGeometry(n == 0 ? qcme::c_szPlatformGeometryName : qcme::c_szWaterGeometryName);
+        LevelClass(a_rClasses, 10, 2).m_Level.push_back({&o.m_aGeometries[n], [data](IKFile* f) {
+            return kgl::WriteTestGeometry(f, data);
+        }});
+    }
+
     // The clouds node: the common root's first child, no geometry of its own.
     kgl::SCloudsFile clouds;
     clouds.m_Preset = o.m_aPresets[0].m_CloudsPreset;
     IKSerializable* const pRoot = o.m_pCommonRoot;
-    IKSerializable* const pNext = o.m_pNextNode;
+    IKSerializable* const pNext = &o.m_aNodes[0];
     LevelClass(a_rClasses, 11, 33).m_Level.push_back({&o.m_Clouds, [clouds, pRoot, pNext](IKFile* f) {
         return kwn::WriteSampleLeaf(f, pRoot, pNext) && KWriteReference(f, nullptr) && KWriteReference(f, nullptr) &&
                kgl::WriteTestCloudsPart(f, clouds, true);
@@ -225,7 +340,7 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
     // The bundles, one after another: the mechanism group's, the last
     // group's with the centre awake, the potion's.
     IKSerializable* const apGroups[3] = {&o.m_MecaGroup, &o.m_MecaLast, &o.m_Potion};
-    IKSerializable* const apAwake[3] = {nullptr, &o.m_Center, nullptr};
+    IKSerializable* const apAwake[3] = {&o.m_Platform, &o.m_Center, nullptr};
     for (unsigned b = 0; b < 3; ++b)
     {
         IKSerializable* const pNextBundle = b + 1 < 3 ? &o.m_aBundles[b + 1] : o.m_pNextBundle;
