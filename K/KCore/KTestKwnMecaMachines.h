@@ -21,6 +21,7 @@
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -329,37 +330,19 @@ inline std::vector<Bytes> BarrelCpntSeeds(CKwnWorld&)
     for (auto const& [u8Barrels, u32Points] : {std::pair<uint8_t, uint32_t>{2, 3}, {0, 0}})
     {
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&, u8Barrels = u8Barrels, u32Points = u32Points](IKFile* f) {
-            bool bOk = true;
-            for (ESerializationType eType : {eSerializationLevel, eSerializationGame})
+            kmeca::SBarrelCpntRecord r;
+            r.m_u8Count = u8Barrels;
+            for (uint8_t i = 0; i < u8Barrels; ++i)
             {
-                bool const bLevel = eType == eSerializationLevel;
-                if (bLevel)
-                {
-                    bOk = bOk && kmeca::PutValue(f, u8Barrels);
-                }
-                bOk = bOk && kmeca::PutValue(f, 0.5f) && kmeca::PutValue(f, 0.4f);
-                for (uint8_t i = 0; bLevel && i < u8Barrels; ++i)
-                {
-                    bOk = bOk && KWriteReference(f, nullptr) && KWriteReference(f, nullptr) &&
-                          KWriteReference(f, i ? &o.m_Palette : &o.m_Entrance) && KWriteReference(f, nullptr);
-                }
-                if (bLevel)
-                {
-                    bOk = bOk && KWriteReference(f, nullptr);
-                }
-                bOk = bOk && kmeca::PutValue(f, 0.4f) && kmeca::PutValue(f, u32Points);
-                for (uint32_t i = 0; bLevel && i < u32Points; ++i)
-                {
-                    bOk = bOk && kmeca::PutValue(f, float(i) * 0.5f) && kmeca::PutValue(f, 1.0f - float(i) * 0.25f);
-                }
-                CKExplosionFxData explosion;
-                bOk = bOk && explosion.Save(f, eType) == 1 && KWriteReference(f, &o.m_Fx);
-                for (float fValue : {0.8f, 1.2f, 30.0f, 2.0f, 0.9f})
-                {
-                    bOk = bOk && kmeca::PutValue(f, fValue);
-                }
+                r.m_Refs.insert(r.m_Refs.end(), {nullptr, nullptr, i ? &o.m_Palette : &o.m_Entrance, nullptr});
             }
-            return bOk;
+            r.m_u32PopPoints = u32Points;
+            for (uint32_t i = 0; i < u32Points; ++i)
+            {
+                r.m_PopFloats.insert(r.m_PopFloats.end(), {float(i) * 0.5f, 1.0f - float(i) * 0.25f});
+            }
+            r.m_pBounceFx = &o.m_Fx;
+            return kmeca::WriteBarrelCpnt(f, r, eSerializationLevel) && kmeca::WriteBarrelCpnt(f, r, eSerializationGame);
         }));
     }
     return seeds;
@@ -404,15 +387,16 @@ inline std::vector<Bytes> BarrelSeeds(CKwnWorld&)
     for (uint32_t u32Times : {2u, 0u})
     {
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            bool bOk = kmeca::WriteHookBasics(f, nullptr, CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
-                       KWriteReference(f, &o.m_BarrelCpnt) && KWriteReference(f, &o.m_Path) &&
-                       kmeca::PutValue(f, 2.0f) && kmeca::PutValue(f, u32Times);
+            kmeca::SBarrelLauncherRecord r;
+            r.m_pCpnt = &o.m_BarrelCpnt;
+            r.m_pPath = &o.m_Path;
+            r.m_u32FireTimes = u32Times;
             for (uint32_t i = 0; i < u32Times; ++i)
             {
-                bOk = bOk && kmeca::PutValue(f, 0.5f + float(i));
+                r.m_FireTimes.push_back(0.5f + float(i));
             }
-            return bOk && kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 3.0f) && kmeca::PutValue(f, 1.0f) &&
-                   kmeca::PutValue(f, 1.0f);
+            return kmeca::WriteHookBasics(f, nullptr, CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
+                   kmeca::WriteBarrelLauncher(f, r);
         }));
     }
     return seeds;

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
@@ -30,29 +33,12 @@ using kmeca::PutValue;
 bool WriteBarrelCpnt(IKFile* a_pFile, ESerializationType a_eType, uint8_t a_u8Count,
                      std::vector<IKSerializable*> const& a_Refs, uint32_t a_u32Points, std::vector<float> const& a_Points)
 {
-    bool bOk = true;
-    if (a_eType == eSerializationLevel)
-    {
-        bOk = PutValue(a_pFile, a_u8Count);
-    }
-    bOk = bOk && PutValue(a_pFile, 0.5f) && PutValue(a_pFile, 0.4f);
-    if (a_eType == eSerializationLevel)
-    {
-        for (IKSerializable* p : a_Refs)
-        {
-            bOk = bOk && KWriteReference(a_pFile, p);
-        }
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
-    }
-    bOk = bOk && PutValue(a_pFile, 0.4f) && PutValue(a_pFile, a_u32Points);
-    for (float f : a_eType == eSerializationLevel ? a_Points : std::vector<float>())
-    {
-        bOk = bOk && PutValue(a_pFile, f);
-    }
-    CKExplosionFxData explosion;
-    return bOk && explosion.Save(a_pFile, a_eType) == 1 && KWriteReference(a_pFile, nullptr) &&
-           PutValue(a_pFile, 0.8f) && PutValue(a_pFile, 1.2f) && PutValue(a_pFile, 30.0f) && PutValue(a_pFile, 2.0f) &&
-           PutValue(a_pFile, 0.9f);
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = a_u8Count;
+    r.m_Refs = a_Refs;
+    r.m_u32PopPoints = a_u32Points;
+    r.m_PopFloats = a_Points;
+    return kmeca::WriteBarrelCpnt(a_pFile, r, a_eType);
 }
 
 // A launcher over a pool of a_u8Barrels barrels (volumes only), fire times
@@ -147,20 +133,17 @@ TEST(CKHkRollingBarrelTest, RegistrationAndRecords)
     };
     for (SCase const& c : {SCase{0, 0, 1}, SCase{2, 2, 1}, SCase{0xFFFFFFFF, 2, 0}, SCase{9, 2, 0}})
     {
-        CKTestMemFile file;
-        kmeca::WriteHookBasics(&file);
-        KWriteReference(&file, nullptr);
-        KWriteReference(&file, nullptr);
-        PutValue(&file, 2.0f);
-        PutValue(&file, c.m_u32Count);
+        kmeca::SBarrelLauncherRecord r;
+        r.m_u32FireTimes = c.m_u32Count;
         for (size_t i = 0; i < c.m_uWritten; ++i)
         {
-            PutValue(&file, float(i));
+            r.m_FireTimes.push_back(float(i));
         }
-        for (float f : {1.0f, 2.0f, 3.0f, 4.0f})
-        {
-            PutValue(&file, f);
-        }
+        float const afSpeeds[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+        std::copy(std::begin(afSpeeds), std::end(afSpeeds), r.m_afSpeeds);
+        CKTestMemFile file;
+        kmeca::WriteHookBasics(&file);
+        kmeca::WriteBarrelLauncher(&file, r);
         CKHkRollingBarrel loaded;
         CKTestMemFile in(file.m_Bytes);
         EXPECT_EQ(loaded.Load(&in, eSerializationLevel), c.m_iResult) << c.m_u32Count;
