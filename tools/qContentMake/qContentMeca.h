@@ -41,20 +41,34 @@ inline constexpr float c_afWaterPos[3] = {0.0f, 0.0f, 14.0f};
 inline constexpr float c_fPlatformSpeed = 1.5f;
 inline constexpr float c_fPlatformPause = 0.5f;
 
+// The barrel launcher: its barrel's box model and geometry name, the slope
+// its barrels roll down (beside the water patch, also out of the level
+// camera's view), how many it pools, its period and fire time, the barrels'
+// radius and their start and top speeds.
+inline char const* const c_szBarrelModel = "Decor/Level0/Level0_Barrel.fbx";
+inline char const* const c_szBarrelGeometryName = "X:\\Work\\datazorb\\Decor\\Level0\\Level0_Barrel.KIF";
+inline constexpr float c_aafBarrelSlope[2][3] = {{3.0f, 2.0f, 14.0f}, {7.0f, 0.3f, 14.0f}};
+inline constexpr uint8_t c_u8Barrels = 2;
+inline constexpr float c_fBarrelPeriod = 2.5f;
+inline constexpr float c_fBarrelFireTime = 0.5f;
+inline constexpr float c_fBarrelRadius = 0.3f;
+inline constexpr float c_afBarrelSpeeds[2] = {1.0f, 4.0f};
+
 // The mechanism group's priority keys, read back by GetMecaPriority.
 inline constexpr uint32_t c_au32PriorityKeys[2] = {7, 3};
 
 // Level 0's mechanism base: the mechanism group (the game manager's third
-// level object) with its platform and the data-less last group as its
-// child, which holds the weather centre, the potion group, the centre's two presets and working
-// preset, its clouds node hung under the common sector's root, and the
-// bundles the life service updates them through. The objects live as long as this, so the level writer can
-// write them.
+// level object) with its platform and barrel launcher, and the data-less
+// last group as its child, which holds the weather centre; the potion
+// group; the centre's two presets and working preset; the clouds node, the
+// platform's, water patch's and barrels' nodes under the common sector's
+// root; and the bundles the life service updates them through. The objects
+// live as long as this, so the level writer can write them.
 class CLevelMecas
 {
 public:
     // a_pCommonRoot: the common sector's root the clouds hang under;
-    // a_pNextNode: the sibling after the clouds node.
+    // a_pNextNode: the sibling after its last node there.
     CLevelMecas(IKSerializable* a_pCommonRoot, IKSerializable* a_pNextNode);
     ~CLevelMecas();
     CLevelMecas(CLevelMecas const&) = delete;
@@ -62,6 +76,7 @@ public:
 
     IKSerializable* FirstNode() const;      // the clouds node, to be the common root's first child
     IKSerializable* Platform() const;       // the mechanism group's platform
+    IKSerializable* Launcher() const;       // the mechanism group's barrel launcher
     IKSerializable* MecaGroup() const;      // the game manager's third level object
     IKSerializable* PotionGroup() const;    // the game manager's potion group
     IKSerializable* WeatherCenter() const;  // the game manager's weather centre

@@ -5,7 +5,9 @@
 // shows the day with its clouds hung under the common sector's root. A potion drunk through the game
 // manager fades the sky to the potion's preset; stopping it falls back to
 // the day. The mechanism group's platform rides its line over the water
-// patch, to and fro. The platform's model loads from its cooked data.
+// patch, to and fro, and its launcher's barrels roll down their slope on
+// their schedule. The platform's and the barrel's models load from their
+// cooked data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Common/Render/qGeometry.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
@@ -33,6 +36,7 @@ namespace qcme = qContentMeca;
 
 qCContentManifestAdd const s_oMecaRows({
     {"KModels", qcme::c_szPlatformModel, &qContentClassOf<qCGeometry>, "level 0's platform"},
+    {"KModels", qcme::c_szBarrelModel, &qContentClassOf<qCGeometry>, "level 0's rolling barrels"},
 });
 
 // What the level held, read while the run was open.
@@ -43,6 +47,7 @@ struct SMecaLevelSeen
     bool m_bLockableList = false;
     bool m_bLastChild = false;
     unsigned m_uPlatforms = 0;         // platforms among the group's hooks
+    unsigned m_uLaunchers = 0;         // barrel launchers among them
     bool m_bPlatformLockable = false;  // its sector loaded, it entered the lockable list
     bool m_bPotion = false;
     float m_fDuration = 0.0f;
@@ -82,6 +87,7 @@ SMecaLevelSeen _qMecaLevelLook(CKR5GameManager const& a_rManager)
                          pGroup->m_pFirstChild->GetParent() == pGroup;
         for (IKHook* pHook = pGroup->m_pFirstHook; pHook; pHook = pHook->m_pNext)
         {
+            o.m_uLaunchers += pHook->IsKindOfClass(CKHkRollingBarrel::c_uIdent) ? 1 : 0;
             if (!pHook->IsKindOfClass(CKHkPlatform::c_uIdent))
                 continue;
             ++o.m_uPlatforms;
@@ -138,6 +144,9 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     // The platform's node: where it stands, and the least and most x it reached.
     float afPlatform[3] = {}, fPlatformMinX = 1e9f, fPlatformMaxX = -1e9f;
     bool bPlatformNode = true;
+    // The barrels: the most rolling at once, and the furthest x a shown one reached.
+    unsigned uMostRolling = 0;
+    float fBarrelMaxX = -1e9f;
     CColor potionSky, afterSky;
     {
         qCZ4Game oGame;
@@ -158,6 +167,10 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
             IKHook* const pFirst = pGroup ? pGroup->m_pFirstHook : nullptr;
             CSGLeaf const* const pPlatformNode =
                 pFirst && pFirst->IsKindOfClass(CKHkPlatform::c_uIdent) ? pFirst->GetSceneLeaf() : nullptr;
+            IKHook* const pSecond = pFirst ? pFirst->m_pNext : nullptr;
+            auto const* const pLauncher = pSecond && pSecond->IsKindOfClass(CKHkRollingBarrel::c_uIdent)
+                                              ? static_cast<CKHkRollingBarrel const*>(pSecond)
+                                              : nullptr;
             // Sampled at every frame from here on: the platform rides while the sky changes.
             auto const Sample = [&] {
                 bPlatformNode = bPlatformNode && pPlatformNode;
@@ -169,6 +182,13 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
                 afPlatform[2] = m.pos.z;
                 fPlatformMinX = std::min(fPlatformMinX, m.pos.x);
                 fPlatformMaxX = std::max(fPlatformMaxX, m.pos.x);
+                for (uint8_t u = 0; pLauncher && u < pLauncher->m_ucActiveCount; ++u)
+                {
+                    SBarrel const* const pBarrel = pLauncher->m_apActive[u];
+                    if (pBarrel->m_pRootNode && pBarrel->m_pMeshNode && !pBarrel->m_pMeshNode->IsHidden())
+                        fBarrelMaxX = std::max(fBarrelMaxX, pBarrel->m_pRootNode->LocalMatrix().pos.x);
+                }
+                uMostRolling = std::max(uMostRolling, pLauncher ? unsigned(pLauncher->m_ucActiveCount) : 0u);
             };
             Sample();
             auto* const pCenter = o.m_bCenter ? static_cast<CKHkWeatherCenter*>(pManager->m_pWeatherCenter) : nullptr;
@@ -218,6 +238,7 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_TRUE(o.m_bLockableList) << "its post-load made no lockable list";
     EXPECT_TRUE(o.m_bLastChild) << "the last mechanism group is not its child";
     EXPECT_EQ(o.m_uPlatforms, 1u);
+    EXPECT_EQ(o.m_uLaunchers, 1u);
     EXPECT_TRUE(o.m_bPlatformLockable) << "the platform's sector loaded, yet it is not in the lockable list";
     // The potion group with the level's values.
     ASSERT_TRUE(o.m_bPotion) << "the game manager names no potion group";
@@ -245,5 +266,10 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_NEAR(fPlatformMaxX, qcme::c_afPlatformStart[0] + qcme::c_afPlatformWay[0], 0.01f);
     EXPECT_NEAR(afPlatform[1], qcme::c_afPlatformStart[1], 1e-4f);
     EXPECT_NEAR(afPlatform[2], qcme::c_afPlatformStart[2], 1e-4f);
+    // Barrels rolled, shown, down the slope from its top.
+    EXPECT_GE(uMostRolling, 1u) << "no barrel was fired";
+    EXPECT_LE(uMostRolling, unsigned(qcme::c_u8Barrels));
+    EXPECT_GT(fBarrelMaxX, qcme::c_aafBarrelSlope[0][0] + 0.5f) << "no shown barrel rolled down the slope";
+    EXPECT_LE(fBarrelMaxX, qcme::c_aafBarrelSlope[1][0] + 1e-3f);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commun/K/KBonus/KTestBonus.h"
@@ -15,6 +16,8 @@
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Commun/K/KWeatherCenter/KTestWeatherCenter.h"
@@ -23,6 +26,8 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
@@ -46,12 +51,27 @@ std::vector<qContentWorld::SModelBox> _qMecaPlatformBoxes()
     };
 }
 
+// A barrel lying along x, the axis it rolls about: a body with two hoops,
+// one off centre, so that its roll is seen.
+std::vector<qContentWorld::SModelBox> _qMecaBarrelBoxes()
+{
+    return {
+        {{0.0f, 0.0f, 0.0f}, {0.3f, 0.26f, 0.26f}},
+        {{-0.15f, 0.0f, 0.0f}, {0.03f, 0.3f, 0.3f}},
+        {{0.2f, 0.0f, 0.0f}, {0.03f, 0.3f, 0.3f}},
+    };
+}
+
 bool _qContentBuildMeca(qSContentContext& a_rContext)
 {
-    if (!qContentWorld::WriteBoxModel(qcme::c_szPlatformModel, _qMecaPlatformBoxes()))
+    for (auto const& [szModel, vBoxes] : {std::pair{qcme::c_szPlatformModel, _qMecaPlatformBoxes()},
+                                          std::pair{qcme::c_szBarrelModel, _qMecaBarrelBoxes()}})
     {
-        a_rContext.m_sError = std::string("cannot write KModels/") + qcme::c_szPlatformModel;
-        return false;
+        if (!qContentWorld::WriteBoxModel(szModel, vBoxes))
+        {
+            a_rContext.m_sError = std::string("cannot write KModels/") + szModel;
+            return false;
+        }
     }
     return true;
 }
@@ -89,9 +109,9 @@ void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
     std::fill(std::begin(c.m_au8ColorMinusX), std::end(c.m_au8ColorMinusX), uint8_t(255));
 }
 
-// A node of the common sector at a place, identity axes, showing one geometry.
+// A node at a place, identity axes, with its first child and one geometry.
 bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
-                IKSerializable* a_pGeometry)
+                IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr)
 {
     LwMatrix m = {};
     m.right.x = m.up.y = m.at.z = 1.0f;
@@ -103,7 +123,7 @@ bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pPa
     uint8_t const u8Bone = 255;
     return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
            a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext) &&
-           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pGeometry);
+           KWriteReference(a_pFile, a_pFirstChild) && KWriteReference(a_pFile, a_pGeometry);
 }
 
 kgl::SGeometryData _qMecaGeometry(char const* a_szName)
@@ -184,6 +204,13 @@ struct qContentMeca::CLevelMecas::SObjects
     CKHkPlatform m_Platform;
     CNode m_aNodes[2];  // the platform's and the water patch's
     CGeometry m_aGeometries[2];
+    CKHkRollingBarrel m_Launcher;
+    CKRollingBarrelCpnt m_BarrelCpnt;
+    CKFlaggedPath m_Slope;
+    CKLine m_SlopeLine;
+    CNode m_aBarrelRoots[qContentMeca::c_u8Barrels];   // placed on the slope
+    CNode m_aBarrelMeshes[qContentMeca::c_u8Barrels];  // under their roots, rolling, hidden at rest
+    CGeometry m_aBarrelGeometries[qContentMeca::c_u8Barrels];
     CMecaBundle m_aBundles[3];  // the mechanism group's, the last group's, the potion's
 
     ~SObjects() { m_Potion.Destroy(); }
@@ -213,6 +240,11 @@ IKSerializable* qContentMeca::CLevelMecas::FirstNode() const
 IKSerializable* qContentMeca::CLevelMecas::Platform() const
 {
     return &m_pObjects->m_Platform;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::Launcher() const
+{
+    return &m_pObjects->m_Launcher;
 }
 
 IKSerializable* qContentMeca::CLevelMecas::MecaGroup() const
@@ -305,8 +337,8 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
                                 // Its modes live in the life flags. Its Save writes no trigger
                                 // starter: the two come after as empty lists.
                                 uint32_t const au32NoTriggers[2] = {0, 0};
-                                return khero::WriteHookBasics(f, pPlatformNode, nullptr, c_i32MecaSector, nullptr,
-                                                              o.m_Platform.m_u32Flags) &&
+                                return khero::WriteHookBasics(f, pPlatformNode, &o.m_Launcher, c_i32MecaSector,
+                                                              &o.m_Launcher, o.m_Platform.m_u32Flags) &&
                                        o.m_Platform.Save(f, eSerializationLevel) == 1 &&
                                        f->Write(au32NoTriggers, 8) == 8;
                             }});
@@ -316,13 +348,66 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
     for (unsigned n = 0; n < 2; ++n)
     {
         float const(&afAt)[3] = n == 0 ? afPlatformAt : qcme::c_afWaterPos;
-        IKSerializable* const pNextNode = n == 0 ? &o.m_aNodes[1] : pAfterNodes;
+        IKSerializable* const pNextNode = n == 0 ? &o.m_aNodes[1] : &o.m_aBarrelRoots[0];
         IKSerializable* const pGeometry = &o.m_aGeometries[n];
         LevelClass(a_rClasses, 11, 3).m_Level.push_back({&o.m_aNodes[n], [&afAt, pCommon, pNextNode, pGeometry](IKFile* f) {
             return _qMecaNode(f, afAt, pCommon, pNextNode, pGeometry);
         }});
         kgl::SGeometryData const data = _qMecaGeometry(n == 0 ? qcme::c_szPlatformGeometryName : qcme::c_szWaterGeometryName);
         LevelClass(a_rClasses, 10, 2).m_Level.push_back({&o.m_aGeometries[n], [data](IKFile* f) {
+            return kgl::WriteTestGeometry(f, data);
+        }});
+    }
+
+    // The barrel launcher on its slope: its schedule starts with it; its
+    // barrels' roots after the water patch's node, each with its barrel.
+    kmeca::SBarrelLauncherRecord launcher;
+    launcher.m_pCpnt = &o.m_BarrelCpnt;
+    launcher.m_pPath = &o.m_Slope;
+    launcher.m_fPeriod = qcme::c_fBarrelPeriod;
+    launcher.m_u32FireTimes = 1;
+    launcher.m_FireTimes = {qcme::c_fBarrelFireTime};
+    float const afSpeeds[4] = {qcme::c_afBarrelSpeeds[0], qcme::c_afBarrelSpeeds[1], 2.0f, 3.0f};  // climb, descent
+    std::copy(std::begin(afSpeeds), std::end(afSpeeds), launcher.m_afSpeeds);
+    LevelClass(a_rClasses, CKHkRollingBarrel::c_uClassType, CKHkRollingBarrel::c_uClassID)
+        .m_Level.push_back({&o.m_Launcher, [launcher](IKFile* f) {
+                                return khero::WriteHookBasics(f, nullptr, nullptr, c_i32MecaSector, nullptr,
+                                                              CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
+                                       kmeca::WriteBarrelLauncher(f, launcher);
+                            }});
+    kmeca::SBarrelCpntRecord cpnt;
+    cpnt.m_u8Count = qcme::c_u8Barrels;
+    cpnt.m_fRadius = qcme::c_fBarrelRadius;
+    cpnt.m_fHalfWidth = 0.3f;
+    for (unsigned b = 0; b < qcme::c_u8Barrels; ++b)
+        cpnt.m_Refs.insert(cpnt.m_Refs.end(), {&o.m_aBarrelRoots[b], &o.m_aBarrelMeshes[b], nullptr, nullptr});
+    LevelClass(a_rClasses, CKRollingBarrelCpnt::c_uClassType, CKRollingBarrelCpnt::c_uClassID)
+        .m_Level.push_back({&o.m_BarrelCpnt, [cpnt](IKFile* f) { return kmeca::WriteBarrelCpnt(f, cpnt); }});
+    IKSerializable* const pSlopeLine = &o.m_SlopeLine;
+    LevelClass(a_rClasses, 12, 23).m_Level.push_back({&o.m_Slope, [pSlopeLine](IKFile* f) {
+        int32_t const i32NoFlags = 0;
+        float const fPosition = 0.0f;
+        return KWriteReference(f, pSlopeLine) && f->Write(&i32NoFlags, 4) == 4 && f->Write(&fPosition, 4) == 4;
+    }});
+    LevelClass(a_rClasses, 12, 30).m_Level.push_back({&o.m_SlopeLine, [](IKFile* f) {
+        float const(&a)[2][3] = qcme::c_aafBarrelSlope;
+        return kmeca::WriteTestLine(f, {CVector3(a[0][0], a[0][1], a[0][2]), CVector3(a[1][0], a[1][1], a[1][2])});
+    }});
+    for (unsigned b = 0; b < qcme::c_u8Barrels; ++b)
+    {
+        IKSerializable* const pRoot = &o.m_aBarrelRoots[b];
+        IKSerializable* const pMesh = &o.m_aBarrelMeshes[b];
+        IKSerializable* const pGeometry = &o.m_aBarrelGeometries[b];
+        IKSerializable* const pNextRoot = b + 1 < qcme::c_u8Barrels ? &o.m_aBarrelRoots[b + 1] : pAfterNodes;
+        LevelClass(a_rClasses, 11, 3).m_Level.push_back({pRoot, [pCommon, pNextRoot, pMesh](IKFile* f) {
+            return _qMecaNode(f, qcme::c_aafBarrelSlope[0], pCommon, pNextRoot, nullptr, pMesh);
+        }});
+        float const afOrigin[3] = {0.0f, qcme::c_fBarrelRadius, 0.0f};  // its axis a radius above the path
+        LevelClass(a_rClasses, 11, 3).m_Level.push_back({pMesh, [afOrigin, pRoot, pGeometry](IKFile* f) {
+            return _qMecaNode(f, afOrigin, pRoot, nullptr, pGeometry);
+        }});
+        kgl::SGeometryData const data = _qMecaGeometry(qcme::c_szBarrelGeometryName);
+        LevelClass(a_rClasses, 10, 2).m_Level.push_back({pGeometry, [data](IKFile* f) {
             return kgl::WriteTestGeometry(f, data);
         }});
     }
