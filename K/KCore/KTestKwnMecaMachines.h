@@ -17,6 +17,7 @@
 #pragma once
 
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
+#include "Commun/K/KMeca/Bumper/KTestBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
@@ -159,21 +160,20 @@ inline int ReadCatapultCpnt(CKwnWorld& a_W, Bytes const& a_Input)
 inline bool WriteKwnBumperCpnt(IKFile* a_pFile, SKwnMachines& a_O, ESerializationType a_eType,
                                uint32_t const (&a_Counts)[4], uint32_t a_u32Keys)
 {
-    bool bOk = KWriteReference(a_pFile, &a_O.m_Fx);
-    if (a_eType == eSerializationLevel)
+    kmeca::SBumperCpntRecord r;
+    r.m_pFx = &a_O.m_Fx;
+    for (unsigned u = 0; u < 4; ++u)
     {
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
-    }
-    for (uint32_t u32Count : a_Counts)
-    {
-        bOk = bOk && kmeca::PutValue(a_pFile, u32Count);
-        for (uint32_t k = 0; a_eType == eSerializationLevel && k < std::min(u32Count, a_u32Keys); ++k)
+        r.m_aCurves[u].m_u32Count = a_Counts[u];
+        for (uint32_t k = 0; k < std::min(a_Counts[u], a_u32Keys); ++k)
         {
-            bOk = bOk && kmeca::PutValue(a_pFile, float(k)) && kmeca::PutValue(a_pFile, 1.0f);
+            r.m_aCurves[u].m_Keys.push_back({float(k), 1.0f});
         }
     }
-    return bOk && kmeca::PutValue(a_pFile, uint8_t(1)) && kmeca::PutValue(a_pFile, uint32_t(1)) &&
-           kmeca::PutValue(a_pFile, 0.5f) && kmeca::PutValue(a_pFile, 2.0f) && kmeca::PutValue(a_pFile, 0.0f);
+    r.m_u8UseLeader = 1;
+    r.m_afValues[0] = 0.5f;
+    r.m_afValues[1] = 2.0f;
+    return kmeca::WriteBumperCpnt(a_pFile, r, a_eType);
 }
 
 inline std::vector<Bytes> BumperCpntSeeds(CKwnWorld&)
@@ -222,12 +222,13 @@ inline std::vector<Bytes> BumperSeeds(CKwnWorld&)
     for (IKSerializable* pPath : {static_cast<IKSerializable*>(&o.m_Path), static_cast<IKSerializable*>(nullptr)})
     {
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            return kmeca::WriteHookBasics(f) && KWriteReference(f, nullptr) && KWriteReference(f, &o.m_Entrance) &&
-                   KWriteReference(f, &o.m_Palette) && KWriteReference(f, pPath) && KWriteReference(f, &o.m_Item) &&
-                   KWriteReference(f, &o.m_BumperCpnt) && kmeca::PutValue(f, uint32_t(0)) &&
-                   kmeca::PutValue(f, 1.25f) && kmeca::PutValue(f, uint32_t(0)) && kmeca::PutValue(f, uint8_t(1)) &&
-                   KWriteReference(f, nullptr) && kmeca::PutValue(f, 5.0f) && kmeca::PutValue(f, 1.0f) &&
-                   kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, uint32_t(0));
+            kmeca::SBumperRecord r;
+            r.m_pBody = &o.m_Entrance;
+            r.m_pJump = &o.m_Palette;
+            r.m_pPath = pPath;
+            r.m_pReserved = &o.m_Item;
+            r.m_pCpnt = &o.m_BumperCpnt;
+            return kmeca::WriteHookBasics(f) && kmeca::WriteBumper(f, r);
         }));
     }
     return seeds;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Bumper/KTestBumper.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/Tools/KTools.h"
@@ -31,22 +32,13 @@ using SKeys = std::vector<CKBumperCpnt::SKey>;
 bool WriteBumperCpnt(IKFile* a_pFile, ESerializationType a_eType, std::vector<SKeys> const& a_Curves,
                      std::vector<uint32_t> const& a_Counts = {})
 {
-    bool bOk = KWriteReference(a_pFile, nullptr);
-    if (a_eType == eSerializationLevel)
+    kmeca::SBumperCpntRecord r;
+    for (size_t u = 0; u < a_Curves.size() && u < 4; ++u)
     {
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
+        r.m_aCurves[u].m_u32Count = u < a_Counts.size() ? a_Counts[u] : uint32_t(a_Curves[u].size());
+        r.m_aCurves[u].m_Keys = a_Curves[u];
     }
-    for (size_t u = 0; u < a_Curves.size(); ++u)
-    {
-        uint32_t const u32Count = u < a_Counts.size() ? a_Counts[u] : uint32_t(a_Curves[u].size());
-        bOk = bOk && PutValue(a_pFile, u32Count);
-        for (CKBumperCpnt::SKey const& k : a_eType == eSerializationLevel ? a_Curves[u] : SKeys())
-        {
-            bOk = bOk && PutValue(a_pFile, k);
-        }
-    }
-    return bOk && PutValue(a_pFile, uint8_t(0)) && PutValue(a_pFile, uint32_t(1)) && PutValue(a_pFile, 0.0f) &&
-           PutValue(a_pFile, 4.0f) && PutValue(a_pFile, 0.0f);
+    return kmeca::WriteBumperCpnt(a_pFile, r, a_eType);
 }
 
 // Inflate 0 -> 1.2 over 2 s, deflate 1 -> 0.3, impact and ejection dipping to 0.5 at 1 s.
