@@ -54,14 +54,23 @@ inline constexpr float c_fBarrelFireTime = 0.5f;
 inline constexpr float c_fBarrelRadius = 0.3f;
 inline constexpr float c_afBarrelSpeeds[2] = {1.0f, 4.0f};
 
+// The bumper: its membrane's box model and geometry name, where it stands
+// (beside the slope, out of the level camera's view) and the line it throws
+// a hero along; it starts deflated and inflates over its curve's two keys.
+inline char const* const c_szBumperModel = "Decor/Level0/Level0_Bumper.fbx";
+inline char const* const c_szBumperGeometryName = "X:\\Work\\datazorb\\Decor\\Level0\\Level0_Bumper.KIF";
+inline constexpr float c_afBumperPos[3] = {-5.0f, 0.0f, 14.0f};
+inline constexpr float c_aafBumperThrow[2][3] = {{-5.0f, 1.0f, 14.0f}, {-8.0f, 0.0f, 11.0f}};
+inline constexpr float c_fBumperInflateTime = 2.0f;
+
 // The mechanism group's priority keys, read back by GetMecaPriority.
 inline constexpr uint32_t c_au32PriorityKeys[2] = {7, 3};
 
 // Level 0's mechanism base: the mechanism group (the game manager's third
-// level object) with its platform and barrel launcher, and the data-less
+// level object) with its platform, barrel launcher and bumper, and the data-less
 // last group as its child, which holds the weather centre; the potion
 // group; the centre's two presets and working preset; the clouds node, the
-// platform's, water patch's and barrels' nodes under the common sector's
+// platform's, water patch's, barrels' and bumper's nodes under the common sector's
 // root; and the bundles the life service updates them through. The objects
 // live as long as this, so the level writer can write them.
 class CLevelMecas
@@ -77,6 +86,7 @@ public:
     IKSerializable* FirstNode() const;      // the clouds node, to be the common root's first child
     IKSerializable* Platform() const;       // the mechanism group's platform
     IKSerializable* Launcher() const;       // the mechanism group's barrel launcher
+    IKSerializable* Bumper() const;         // the mechanism group's bumper
     IKSerializable* MecaGroup() const;      // the game manager's third level object
     IKSerializable* PotionGroup() const;    // the game manager's potion group
     IKSerializable* WeatherCenter() const;  // the game manager's weather centre

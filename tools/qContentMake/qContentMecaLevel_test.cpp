@@ -5,9 +5,9 @@
 // shows the day with its clouds hung under the common sector's root. A potion drunk through the game
 // manager fades the sky to the potion's preset; stopping it falls back to
 // the day. The mechanism group's platform rides its line over the water
-// patch, to and fro, and its launcher's barrels roll down their slope on
-// their schedule. The platform's and the barrel's models load from their
-// cooked data.
+// patch, to and fro, its launcher's barrels roll down their slope on their
+// schedule, and its bumper, deflated at first, swells on its message. The
+// platform's, barrel's and bumper's models load from their cooked data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
@@ -37,6 +38,7 @@ namespace qcme = qContentMeca;
 qCContentManifestAdd const s_oMecaRows({
     {"KModels", qcme::c_szPlatformModel, &qContentClassOf<qCGeometry>, "level 0's platform"},
     {"KModels", qcme::c_szBarrelModel, &qContentClassOf<qCGeometry>, "level 0's rolling barrels"},
+    {"KModels", qcme::c_szBumperModel, &qContentClassOf<qCGeometry>, "level 0's bumper"},
 });
 
 // What the level held, read while the run was open.
@@ -48,6 +50,7 @@ struct SMecaLevelSeen
     bool m_bLastChild = false;
     unsigned m_uPlatforms = 0;         // platforms among the group's hooks
     unsigned m_uLaunchers = 0;         // barrel launchers among them
+    unsigned m_uBumpers = 0;           // bumpers among them
     bool m_bPlatformLockable = false;  // its sector loaded, it entered the lockable list
     bool m_bPotion = false;
     float m_fDuration = 0.0f;
@@ -88,6 +91,7 @@ SMecaLevelSeen _qMecaLevelLook(CKR5GameManager const& a_rManager)
         for (IKHook* pHook = pGroup->m_pFirstHook; pHook; pHook = pHook->m_pNext)
         {
             o.m_uLaunchers += pHook->IsKindOfClass(CKHkRollingBarrel::c_uIdent) ? 1 : 0;
+            o.m_uBumpers += pHook->IsKindOfClass(CKHkBumper::c_uIdent) ? 1 : 0;
             if (!pHook->IsKindOfClass(CKHkPlatform::c_uIdent))
                 continue;
             ++o.m_uPlatforms;
@@ -147,6 +151,10 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     // The barrels: the most rolling at once, and the furthest x a shown one reached.
     unsigned uMostRolling = 0;
     float fBarrelMaxX = -1e9f;
+    // The bumper: its state and membrane scale before its message, and at the end.
+    uint8_t au8BumperState[2] = {255, 255};
+    float afMembrane[2] = {-1.0f, -1.0f};
+    unsigned uBumperAnswer = 1;
     CColor potionSky, afterSky;
     {
         qCZ4Game oGame;
@@ -171,6 +179,15 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
             auto const* const pLauncher = pSecond && pSecond->IsKindOfClass(CKHkRollingBarrel::c_uIdent)
                                               ? static_cast<CKHkRollingBarrel const*>(pSecond)
                                               : nullptr;
+            IKHook* const pThird = pSecond ? pSecond->m_pNext : nullptr;
+            auto* const pBumper = pThird && pThird->IsKindOfClass(CKHkBumper::c_uIdent) ? static_cast<CKHkBumper*>(pThird)
+                                                                                          : nullptr;
+            if (pBumper)
+            {
+                au8BumperState[0] = pBumper->GetState();
+                afMembrane[0] = pBumper->m_pMembraneNode ? pBumper->m_fMembraneScale : -1.0f;
+                uBumperAnswer = pBumper->MessageProc(CKHkBumper::c_usInflate, nullptr);
+            }
             // Sampled at every frame from here on: the platform rides while the sky changes.
             auto const Sample = [&] {
                 bPlatformNode = bPlatformNode && pPlatformNode;
@@ -221,6 +238,13 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
                 afterSky = pCenter->m_pWorkingPreset->m_SkyColor;
             }
         }
+        if (CKGrpMeca const* pGroup = bLevel ? CKGrpMeca::GetLevelMecaGroup() : nullptr)
+            for (IKHook* pHook = pGroup->m_pFirstHook; pHook; pHook = pHook->m_pNext)
+                if (pHook->IsKindOfClass(CKHkBumper::c_uIdent))
+                {
+                    au8BumperState[1] = static_cast<CKHkBumper*>(pHook)->GetState();
+                    afMembrane[1] = static_cast<CKHkBumper*>(pHook)->m_fMembraneScale;
+                }
         oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
         oGame.m_pGameDesktop = nullptr;
@@ -239,6 +263,7 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_TRUE(o.m_bLastChild) << "the last mechanism group is not its child";
     EXPECT_EQ(o.m_uPlatforms, 1u);
     EXPECT_EQ(o.m_uLaunchers, 1u);
+    EXPECT_EQ(o.m_uBumpers, 1u);
     EXPECT_TRUE(o.m_bPlatformLockable) << "the platform's sector loaded, yet it is not in the lockable list";
     // The potion group with the level's values.
     ASSERT_TRUE(o.m_bPotion) << "the game manager names no potion group";
@@ -271,5 +296,11 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_LE(uMostRolling, unsigned(qcme::c_u8Barrels));
     EXPECT_GT(fBarrelMaxX, qcme::c_aafBarrelSlope[0][0] + 0.5f) << "no shown barrel rolled down the slope";
     EXPECT_LE(fBarrelMaxX, qcme::c_aafBarrelSlope[1][0] + 1e-3f);
+    // The bumper waited deflated, took its message and swelled to its full size.
+    EXPECT_EQ(au8BumperState[0], CKHkBumper::eOff);
+    EXPECT_NEAR(afMembrane[0], 0.3f, 1e-4f) << "not deflated at first, or no membrane";
+    EXPECT_EQ(uBumperAnswer, 0u);
+    EXPECT_EQ(au8BumperState[1], CKHkBumper::eOn);
+    EXPECT_NEAR(afMembrane[1], 1.0f, 1e-4f);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

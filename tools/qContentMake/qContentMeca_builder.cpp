@@ -13,6 +13,8 @@
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
+#include "Commun/K/KMeca/Bumper/KTestBumper.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
@@ -30,6 +32,7 @@
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
@@ -62,10 +65,22 @@ std::vector<qContentWorld::SModelBox> _qMecaBarrelBoxes()
     };
 }
 
+// The bumper's membrane: a wide low cushion with a smaller one on top and a
+// knob off centre, so that its swelling is seen.
+std::vector<qContentWorld::SModelBox> _qMecaBumperBoxes()
+{
+    return {
+        {{0.0f, 0.25f, 0.0f}, {0.7f, 0.25f, 0.7f}},
+        {{0.0f, 0.6f, 0.0f}, {0.45f, 0.1f, 0.45f}},
+        {{0.3f, 0.75f, 0.0f}, {0.08f, 0.05f, 0.08f}},
+    };
+}
+
 bool _qContentBuildMeca(qSContentContext& a_rContext)
 {
     for (auto const& [szModel, vBoxes] : {std::pair{qcme::c_szPlatformModel, _qMecaPlatformBoxes()},
-                                          std::pair{qcme::c_szBarrelModel, _qMecaBarrelBoxes()}})
+                                          std::pair{qcme::c_szBarrelModel, _qMecaBarrelBoxes()},
+                                          std::pair{qcme::c_szBumperModel, _qMecaBumperBoxes()}})
     {
         if (!qContentWorld::WriteBoxModel(szModel, vBoxes))
         {
@@ -109,9 +124,8 @@ void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
     std::fill(std::begin(c.m_au8ColorMinusX), std::end(c.m_au8ColorMinusX), uint8_t(255));
 }
 
-// A node at a place, identity axes, with its first child and one geometry.
-bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
-                IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr)
+// A leaf at a place, identity axes: matrix, parent, flags, no bone, next sibling.
+bool _qMecaLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext)
 {
     LwMatrix m = {};
     m.right.x = m.up.y = m.at.z = 1.0f;
@@ -122,8 +136,27 @@ bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pPa
     uint32_t const u32Flags = 0;
     uint8_t const u8Bone = 255;
     return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
-           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext) &&
-           KWriteReference(a_pFile, a_pFirstChild) && KWriteReference(a_pFile, a_pGeometry);
+           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+}
+
+// A bounding sphere at a place: its leaf, then no flag, the sphere shape,
+// no property, its radius and its owner.
+bool _qMecaSphere(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+                  float a_fRadius, IKSerializable* a_pOwner)
+{
+    uint8_t const au8FlagsAndShape[2] = {0, IKBoundingVolume::eShapeSphere};
+    uint16_t const u16Properties = 0;
+    return _qMecaLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && a_pFile->Write(au8FlagsAndShape, 2) == 2 &&
+           a_pFile->Write(&u16Properties, 2) == 2 && a_pFile->Write(&a_fRadius, 4) == 4 &&
+           KWriteReference(a_pFile, a_pOwner);
+}
+
+// A node at a place, identity axes, with its first child and one geometry.
+bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+                IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr)
+{
+    return _qMecaLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
+           KWriteReference(a_pFile, a_pGeometry);
 }
 
 kgl::SGeometryData _qMecaGeometry(char const* a_szName)
@@ -211,6 +244,14 @@ struct qContentMeca::CLevelMecas::SObjects
     CNode m_aBarrelRoots[qContentMeca::c_u8Barrels];   // placed on the slope
     CNode m_aBarrelMeshes[qContentMeca::c_u8Barrels];  // under their roots, rolling, hidden at rest
     CGeometry m_aBarrelGeometries[qContentMeca::c_u8Barrels];
+    CKHkBumper m_Bumper;
+    CKBumperCpnt m_BumperCpnt;
+    CKFlaggedPath m_Throw;
+    CKLine m_ThrowLine;
+    CNode m_BumperRoot;      // where it stands
+    CNode m_Membrane;        // under the root, scaled as it swells
+    CGeometry m_MembraneGeometry;
+    CKBoundingSphere m_aBumperVolumes[2];  // its body and the volume it catches a jump in
     CMecaBundle m_aBundles[3];  // the mechanism group's, the last group's, the potion's
 
     ~SObjects() { m_Potion.Destroy(); }
@@ -245,6 +286,11 @@ IKSerializable* qContentMeca::CLevelMecas::Platform() const
 IKSerializable* qContentMeca::CLevelMecas::Launcher() const
 {
     return &m_pObjects->m_Launcher;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::Bumper() const
+{
+    return &m_pObjects->m_Bumper;
 }
 
 IKSerializable* qContentMeca::CLevelMecas::MecaGroup() const
@@ -370,8 +416,8 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
     float const afSpeeds[4] = {qcme::c_afBarrelSpeeds[0], qcme::c_afBarrelSpeeds[1], 2.0f, 3.0f};  // climb, descent
     std::copy(std::begin(afSpeeds), std::end(afSpeeds), launcher.m_afSpeeds);
     LevelClass(a_rClasses, CKHkRollingBarrel::c_uClassType, CKHkRollingBarrel::c_uClassID)
-        .m_Level.push_back({&o.m_Launcher, [launcher](IKFile* f) {
-                                return khero::WriteHookBasics(f, nullptr, nullptr, c_i32MecaSector, nullptr,
+        .m_Level.push_back({&o.m_Launcher, [&o, launcher](IKFile* f) {
+                                return khero::WriteHookBasics(f, nullptr, &o.m_Bumper, c_i32MecaSector, &o.m_Bumper,
                                                               CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
                                        kmeca::WriteBarrelLauncher(f, launcher);
                             }});
@@ -398,7 +444,7 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         IKSerializable* const pRoot = &o.m_aBarrelRoots[b];
         IKSerializable* const pMesh = &o.m_aBarrelMeshes[b];
         IKSerializable* const pGeometry = &o.m_aBarrelGeometries[b];
-        IKSerializable* const pNextRoot = b + 1 < qcme::c_u8Barrels ? &o.m_aBarrelRoots[b + 1] : pAfterNodes;
+        IKSerializable* const pNextRoot = b + 1 < qcme::c_u8Barrels ? &o.m_aBarrelRoots[b + 1] : &o.m_BumperRoot;
         LevelClass(a_rClasses, 11, 3).m_Level.push_back({pRoot, [pCommon, pNextRoot, pMesh](IKFile* f) {
             return _qMecaNode(f, qcme::c_aafBarrelSlope[0], pCommon, pNextRoot, nullptr, pMesh);
         }});
@@ -411,6 +457,68 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
             return kgl::WriteTestGeometry(f, data);
         }});
     }
+
+    // The bumper: deflated at first, serving Grummet; its root after the
+    // barrels' with the membrane and the two volumes under it.
+    kmeca::SBumperRecord bumper;
+    bumper.m_pMembrane = &o.m_Membrane;
+    bumper.m_pBody = &o.m_aBumperVolumes[0];
+    bumper.m_pJump = &o.m_aBumperVolumes[1];
+    bumper.m_pPath = &o.m_Throw;
+    bumper.m_pCpnt = &o.m_BumperCpnt;
+    bumper.m_fBodyRadius = 0.7f;
+    bumper.m_u8StartsInflated = 0;
+    LevelClass(a_rClasses, CKHkBumper::c_uClassType, CKHkBumper::c_uClassID)
+        .m_Level.push_back({&o.m_Bumper, [bumper](IKFile* f) {
+                                return khero::WriteHookBasics(f, nullptr, nullptr, c_i32MecaSector, nullptr) &&
+                                       kmeca::WriteBumper(f, bumper);
+                            }});
+    // Its curves of two keys each: the swelling, the shrinking, and a steady
+    // impact and throw.
+    kmeca::SBumperCpntRecord bumperCpnt;
+    float const t = qcme::c_fBumperInflateTime;
+    bumperCpnt.m_aCurves[0].m_Keys = {{0.0f, 0.3f}, {t, 1.0f}};
+    bumperCpnt.m_aCurves[1].m_Keys = {{0.0f, 1.0f}, {t, 0.3f}};
+    bumperCpnt.m_aCurves[2].m_Keys = bumperCpnt.m_aCurves[3].m_Keys = {{0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (kmeca::SBumperCpntRecord::SCurve& c : bumperCpnt.m_aCurves)
+        c.m_u32Count = uint32_t(c.m_Keys.size());
+    LevelClass(a_rClasses, CKBumperCpnt::c_uClassType, CKBumperCpnt::c_uClassID)
+        .m_Level.push_back({&o.m_BumperCpnt, [bumperCpnt](IKFile* f) { return kmeca::WriteBumperCpnt(f, bumperCpnt); }});
+    IKSerializable* const pThrowLine = &o.m_ThrowLine;
+    LevelClass(a_rClasses, 12, 23).m_Level.push_back({&o.m_Throw, [pThrowLine](IKFile* f) {
+        int32_t const i32NoFlags = 0;
+        float const fPosition = 0.0f;
+        return KWriteReference(f, pThrowLine) && f->Write(&i32NoFlags, 4) == 4 && f->Write(&fPosition, 4) == 4;
+    }});
+    LevelClass(a_rClasses, 12, 30).m_Level.push_back({&o.m_ThrowLine, [](IKFile* f) {
+        float const(&a)[2][3] = qcme::c_aafBumperThrow;
+        return kmeca::WriteTestLine(f, {CVector3(a[0][0], a[0][1], a[0][2]), CVector3(a[1][0], a[1][1], a[1][2])});
+    }});
+    IKSerializable* const pBumperRoot = &o.m_BumperRoot;
+    IKSerializable* const pMembrane = &o.m_Membrane;
+    IKSerializable* const pMembraneGeometry = &o.m_MembraneGeometry;
+    IKSerializable* const pBody = &o.m_aBumperVolumes[0];
+    IKSerializable* const pJump = &o.m_aBumperVolumes[1];
+    IKSerializable* const pBumperHook = &o.m_Bumper;
+    LevelClass(a_rClasses, 11, 3).m_Level.push_back({pBumperRoot, [pCommon, pAfterNodes, pMembrane](IKFile* f) {
+        return _qMecaNode(f, qcme::c_afBumperPos, pCommon, pAfterNodes, nullptr, pMembrane);
+    }});
+    LevelClass(a_rClasses, 11, 3).m_Level.push_back({pMembrane, [pBumperRoot, pBody, pMembraneGeometry](IKFile* f) {
+        float const afHere[3] = {0.0f, 0.0f, 0.0f};
+        return _qMecaNode(f, afHere, pBumperRoot, pBody, pMembraneGeometry);
+    }});
+    LevelClass(a_rClasses, 11, 14).m_Level.push_back({pBody, [pBumperRoot, pJump, pBumperHook](IKFile* f) {
+        float const afBody[3] = {0.0f, 0.3f, 0.0f};
+        return _qMecaSphere(f, afBody, pBumperRoot, pJump, 0.7f, pBumperHook);
+    }});
+    LevelClass(a_rClasses, 11, 14).m_Level.push_back({pJump, [pBumperRoot, pBumperHook](IKFile* f) {
+        float const afJump[3] = {0.0f, 1.2f, 0.0f};
+        return _qMecaSphere(f, afJump, pBumperRoot, nullptr, 0.9f, pBumperHook);
+    }});
+    kgl::SGeometryData const membraneData = _qMecaGeometry(qcme::c_szBumperGeometryName);
+    LevelClass(a_rClasses, 10, 2).m_Level.push_back({pMembraneGeometry, [membraneData](IKFile* f) {
+        return kgl::WriteTestGeometry(f, membraneData);
+    }});
 
     // The clouds node: the common root's first child, no geometry of its own.
     kgl::SCloudsFile clouds;
