@@ -1,7 +1,10 @@
-// Level 0's mechanism base and sky, written by the world's level writer: the
-// groups' basic records and the mechanism group's own by the mechanism
-// writers, the weather centre's and presets' by the weather writers, the
-// clouds node's by the node writers, the potion group's by its own Save.
+// Level 0's mechanism base, machines and sky, with the box models of the
+// machines cooked into KModels after the world's models: written by the
+// world's level writer, the groups' basic records and the mechanism group's
+// own by the mechanism writers, the platform's and the potion group's by
+// their own Save, the launcher's, bumper's and their components' by the
+// machines' writers, the weather centre's and presets' by the weather
+// writers, the clouds node's by the node writers.
 #include "tools/qContentMake/qContentMeca.h"
 
 #include <algorithm>
