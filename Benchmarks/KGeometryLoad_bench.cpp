@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/Kernel/qHash.h"
+#include "Benchmarks/KLevelFloor_bench.h"
 #include "Common/Resource/qResourceRef.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestGeometry.h"
@@ -103,7 +104,8 @@ BENCHMARK(BM_Level25kNodesWithGeometries)->Unit(benchmark::kMillisecond);
 // hears. The table and the block framing cost per level, not per record.
 namespace floorload
 {
-constexpr uint32_t c_u32NullHandle = 0xFFFFFFFF;
+using namespace levelfloor;
+
 constexpr uint32_t c_u32GeometryIdent = CGeometry::c_uIdent;
 constexpr uint32_t c_u32NodeIdent = CNode::c_uIdent;
 constexpr uint32_t c_u32NoAtomic = 1u << 13;  // geometry flags: no atomic-follows byte
@@ -162,29 +164,6 @@ struct SNode
     SGeometry* m_pFirstGeometry = nullptr;
 };
 
-// Reads that never pass the end they were given.
-struct SCursor
-{
-    char const* m_p;
-    char const* m_pEnd;
-
-    bool Read(void* a_pOut, size_t a_uSize)
-    {
-        if (size_t(m_pEnd - m_p) < a_uSize)
-        {
-            return false;
-        }
-        std::memcpy(a_pOut, m_p, a_uSize);
-        m_p += a_uSize;
-        return true;
-    }
-    template <class T>
-    bool Read(T& a_rOut)
-    {
-        return Read(&a_rOut, sizeof a_rOut);
-    }
-};
-
 template <class T>
 bool ListLoops(T* a_pHead)
 {
@@ -211,67 +190,24 @@ public:
     SNode const& Node(uint32_t a_u32Index) const { return m_pNodes[a_u32Index]; }
 
 private:
-    struct SEntry
-    {
-        uint32_t m_u32Ident, m_u32Create, m_u32Level;
-    };
-
-    bool ReadFile(char const* a_szPath);
-    bool ReadTable(SCursor& a_rAt);
-    bool ReadBlocks(SCursor& a_rAt);
     bool ReadGeometry(SCursor a_At, SGeometry& a_rGeometry);
     bool ReadNode(SCursor a_At, SNode& a_rNode);
     bool ReadName(SCursor& a_rAt, char const*& a_rpsz, int16_t& a_ri16Length);
     bool PostLoadNode(SNode& a_rNode);
 
-    // A handle of the class a_u32Ident (or null) into that class's array.
-    template <class T>
-    static bool Resolve(uint32_t a_u32Handle, uint32_t a_u32Ident, T* a_pArray, uint32_t a_u32Count, T*& a_rp)
-    {
-        a_rp = nullptr;
-        if (a_u32Handle == c_u32NullHandle)
-        {
-            return true;
-        }
-        uint32_t const u32Index = a_u32Handle >> 17;
-        if ((a_u32Handle & 0x1FFFF) != a_u32Ident || u32Index >= a_u32Count)
-        {
-            return false;
-        }
-        a_rp = &a_pArray[u32Index];
-        return true;
-    }
     bool Geometry(uint32_t a_u32Handle, SGeometry*& a_rp) const
     {
-        return Resolve(a_u32Handle, c_u32GeometryIdent, m_pGeometries, m_u32Geometries, a_rp);
+        return ResolveHandle(a_u32Handle, c_u32GeometryIdent, m_pGeometries, m_u32Geometries, a_rp);
     }
     bool Node(uint32_t a_u32Handle, SNode*& a_rp) const
     {
-        return Resolve(a_u32Handle, c_u32NodeIdent, m_pNodes, m_u32Nodes, a_rp);
+        return ResolveHandle(a_u32Handle, c_u32NodeIdent, m_pNodes, m_u32Nodes, a_rp);
     }
-
-    // Memory kept from one load to the next, as a loader that loads level
-    // after level would keep it: the blocks are too big for the heap, and
-    // fresh mappings would cost page faults the loader never pays.
-    struct SBuffer
-    {
-        std::unique_ptr<char[]> m_p;
-        size_t m_uCapacity = 0;
-        char* Get(size_t a_uSize)
-        {
-            if (a_uSize > m_uCapacity)
-            {
-                m_p.reset(new char[a_uSize]);
-                m_uCapacity = a_uSize;
-            }
-            return m_p.get();
-        }
-    };
 
     SBuffer m_File;
     char* m_pBytes = nullptr;
     size_t m_uSize = 0;
-    std::vector<SEntry> m_Entries;
+    std::vector<SClassEntry> m_Entries;
     SGeometry* m_pGeometries = nullptr;
     uint32_t m_u32Geometries = 0;
     SNode* m_pNodes = nullptr;
@@ -279,68 +215,6 @@ private:
     SBuffer m_Names;  // every name of the level, each zero-terminated
     char* m_pNameEnd = nullptr;
 };
-
-bool CLevel::ReadFile(char const* a_szPath)
-{
-    std::FILE* pFile = std::fopen(a_szPath, "rb");
-    if (!pFile)
-    {
-        return false;
-    }
-    std::setvbuf(pFile, nullptr, _IONBF, 0);  // straight into our buffer
-    long lSize = std::fseek(pFile, 0, SEEK_END) == 0 ? std::ftell(pFile) : -1;
-    bool bRead = lSize > 0 && std::fseek(pFile, 0, SEEK_SET) == 0;
-    if (bRead)
-    {
-        m_uSize = size_t(lSize);
-        m_pBytes = m_File.Get(m_uSize);
-        bRead = std::fread(m_pBytes, 1, m_uSize, pFile) == m_uSize;
-    }
-    std::fclose(pFile);
-    return bRead;
-}
-
-bool CLevel::ReadTable(SCursor& a_rAt)
-{
-    uint32_t u32Skipped = 0, u32Entries = 0;
-    uint8_t u8HeaderByte = 0, au8Guid[16];
-    if (!a_rAt.Read(u32Skipped) || !a_rAt.Read(u8HeaderByte) || !a_rAt.Read(au8Guid) || !a_rAt.Read(u32Entries))
-    {
-        return false;
-    }
-    m_Entries.clear();
-    for (uint32_t u32Type = 0; u32Type < 15; ++u32Type)
-    {
-        uint16_t u16Count = 0;
-        if (!a_rAt.Read(u16Count))
-        {
-            return false;
-        }
-        for (uint32_t u32Id = 0; u32Id < u16Count; ++u32Id)
-        {
-            uint16_t au16Counts[3];
-            uint8_t u8ByGuid = 0, u8Mode = 0;
-            if (!a_rAt.Read(au16Counts) || !a_rAt.Read(u8ByGuid) || !a_rAt.Read(u8Mode))
-            {
-                return false;
-            }
-            uint32_t const u32Ident = KMakeIdent(u32Type, u32Id);
-            uint32_t const A = au16Counts[0], B = au16Counts[1], C = au16Counts[2];
-            if ((A | B | C) == 0)
-            {
-                continue;
-            }
-            bool const bKnown = u32Ident == c_u32GeometryIdent || u32Ident == c_u32NodeIdent;
-            if (!bKnown || u8Mode == 0 || u8ByGuid || C != 0 || B > A)
-            {
-                return false;
-            }
-            m_Entries.push_back({u32Ident, A, B});
-        }
-    }
-    uint32_t au32Ignored[2];
-    return a_rAt.Read(au32Ignored);
-}
 
 bool CLevel::ReadName(SCursor& a_rAt, char const*& a_rpsz, int16_t& a_ri16Length)
 {
@@ -426,53 +300,6 @@ bool CLevel::ReadNode(SCursor a_At, SNode& a_rNode)
            Node(u32FirstChild, a_rNode.m_pFirstChild) && Geometry(u32FirstGeometry, a_rNode.m_pFirstGeometry);
 }
 
-bool CLevel::ReadBlocks(SCursor& a_rAt)
-{
-    static constexpr uint32_t c_au32Order[15] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
-    for (uint32_t u32Type : c_au32Order)
-    {
-        uint16_t u16Classes = 0;
-        uint32_t u32BlockEnd = 0;
-        if (!a_rAt.Read(u16Classes) || !a_rAt.Read(u32BlockEnd))
-        {
-            return false;
-        }
-        for (SEntry const& entry : m_Entries)
-        {
-            if (KIdentType(entry.m_u32Ident) != u32Type || entry.m_u32Level == 0)
-            {
-                continue;
-            }
-            uint32_t u32End = 0;
-            uint16_t u16GuidObjects = 0, u16First = 0;
-            if (!a_rAt.Read(u32End) || !a_rAt.Read(u16GuidObjects) || !a_rAt.Read(u16First) || u16GuidObjects != 0 ||
-                u16First + entry.m_u32Level > entry.m_u32Create)
-            {
-                return false;
-            }
-            for (uint32_t i = 0; i < entry.m_u32Level; ++i)
-            {
-                uint32_t u32ObjectEnd = 0;
-                if (!a_rAt.Read(u32ObjectEnd) || u32ObjectEnd < size_t(a_rAt.m_p - m_pBytes) ||
-                    u32ObjectEnd > m_uSize)
-                {
-                    return false;
-                }
-                SCursor block = {a_rAt.m_p, m_pBytes + u32ObjectEnd};
-                bool const bRead = entry.m_u32Ident == c_u32GeometryIdent
-                                       ? ReadGeometry(block, m_pGeometries[u16First + i])
-                                       : ReadNode(block, m_pNodes[u16First + i]);
-                if (!bRead)
-                {
-                    return false;
-                }
-                a_rAt.m_p = block.m_pEnd;
-            }
-        }
-    }
-    return true;
-}
-
 bool CLevel::PostLoadNode(SNode& a_rNode)
 {
     if (ListLoops(a_rNode.m_pFirstGeometry) || ListLoops(a_rNode.m_pFirstChild))
@@ -523,16 +350,17 @@ bool CLevel::PostLoadNode(SNode& a_rNode)
 bool CLevel::Load(char const* a_szPath)
 {
     Unload();
-    if (!ReadFile(a_szPath))
+    if (!ReadWholeFile(a_szPath, m_File, m_pBytes, m_uSize))
     {
         return false;
     }
     SCursor at = {m_pBytes, m_pBytes + m_uSize};
-    if (!ReadTable(at))
+    if (!ReadClassTable(at, m_Entries,
+                        [](uint32_t a_u32Ident) { return a_u32Ident == c_u32GeometryIdent || a_u32Ident == c_u32NodeIdent; }))
     {
         return false;
     }
-    for (SEntry const& entry : m_Entries)
+    for (SClassEntry const& entry : m_Entries)
     {
         if (entry.m_u32Ident == c_u32GeometryIdent)
         {
@@ -547,7 +375,11 @@ bool CLevel::Load(char const* a_szPath)
     }
     // A name takes at most its stored bytes and a terminator.
     m_pNameEnd = m_Names.Get(m_uSize + 2 * size_t(m_u32Geometries));
-    if (!ReadBlocks(at))
+    auto ReadRecord = [this](SClassEntry const& a_Entry, uint32_t a_u32Index, SCursor& a_rRecord) {
+        return a_Entry.m_u32Ident == c_u32GeometryIdent ? ReadGeometry(a_rRecord, m_pGeometries[a_u32Index])
+                                                        : ReadNode(a_rRecord, m_pNodes[a_u32Index]);
+    };
+    if (!ReadClassBlocks(at, m_pBytes, m_uSize, m_Entries, ReadRecord))
     {
         return false;
     }

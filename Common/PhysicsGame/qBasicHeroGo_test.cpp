@@ -17,6 +17,7 @@
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/PhysicsGame/qBasicHeroGo.h"
+#include "Common/PhysicsGame/qBasicHeroPlay_testutil.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 #include "Common/Render/q2dGraphPlug.h"
 
@@ -57,15 +58,6 @@ public:
     unsigned int m_uWriteMinor = 14;
 };
 
-void ResetHeroInput()
-{
-    qCInputModule::GrabFirstPadState().Reset();
-    for (qCInputKeyState& r : g_aInputKeyStates)
-        r = qCInputKeyState();
-}
-
-void Hold(unsigned int a_uKey, bool a_bHeld) { g_aInputKeyStates[a_uKey].SetFlag(qCInputKeyState::Held, a_bHeld); }
-
 qCQuaternion YawRotation(float a_fYaw) { return qCQuaternion(0.0f, std::sin(0.5f * a_fYaw), 0.0f, std::cos(0.5f * a_fYaw)); }
 
 // A hero at the origin facing +z; the game camera 4 m behind it looking along +z.
@@ -74,7 +66,7 @@ class Hero : public testing::Test
 protected:
     Hero() : m_roHero(m_oWorld.Add<qCBasicHeroGo>("Hero"))
     {
-        ResetHeroInput();
+        HeroPlayResetInput();
         g_vGameCallTestLog.clear();
         g_vsPhysicsTestLog.clear();
         m_oWorld.GameCamera().m_vPos = qCVec3(0.0f, 2.0f, -4.0f);
@@ -86,7 +78,7 @@ protected:
             m_oWorld.m_oScene.GameStop();
         if (m_bPhysics)
             m_oWorld.m_oScene.RemoveSceneContext(m_oPhysics);
-        ResetHeroInput();
+        HeroPlayResetInput();
         g_vGameCallTestLog.clear();
     }
     void Start(bool a_bPhysics = false)
@@ -166,7 +158,7 @@ TEST_F(Hero, HiddenOnStartNeverMoves)
     m_roHero.SetVisibleOnStart(false);
     m_roHero.m_bTankControls = true;
     Start();
-    Hold(qSInputKey::KEY_Up, true);
+    HeroPlayHold(qSInputKey::KEY_Up, true);
     Frames(30);
     EXPECT_EQ(m_roHero.GetPos(), qCVec3());
     EXPECT_EQ(m_roHero.GetWantedAnim(), qCBasicHeroGo::AnimNone);
@@ -178,15 +170,15 @@ TEST_F(Hero, TankControlsRunAlongTheFacingAndTurnInPlace)
     m_roHero.m_bTankControls = true;
     m_roHero.m_rrRunAnim.Set("Anim"_qs, "walk.anim"_qs);
     Start();
-    Hold(qSInputKey::KEY_Up, true);
+    HeroPlayHold(qSInputKey::KEY_Up, true);
     Frames(60);
     // |y| = 1 beyond the run threshold: 2 m/s along +z.
     EXPECT_NEAR(m_roHero.GetPos().m_fZ, 2.0f, 1e-4f);
     EXPECT_NEAR(m_roHero.GetPos().m_fX, 0.0f, 1e-6f);
     EXPECT_EQ(m_roHero.GetYaw(), 0.0f);
     EXPECT_EQ(m_roHero.GetWantedAnim(), qCBasicHeroGo::AnimRun);
-    Hold(qSInputKey::KEY_Up, false);
-    Hold(qSInputKey::KEY_Left, true);
+    HeroPlayHold(qSInputKey::KEY_Up, false);
+    HeroPlayHold(qSInputKey::KEY_Left, true);
     Frames(30);
     EXPECT_NEAR(m_roHero.GetYaw(), 0.5f * 1.5707964f, 1e-4f) << "Left turns towards +x at the turn speed";
     EXPECT_NEAR(m_roHero.GetPos().m_fZ, 2.0f, 1e-4f);
@@ -230,7 +222,7 @@ TEST_F(Hero, YawWrapsIntoTheHalfOpenTurn)
     m_roHero.m_fTurnSpeed = 1.0f;
     m_roHero.SetInitialRot(YawRotation(3.1f));
     Start();
-    Hold(qSInputKey::KEY_Left, true);
+    HeroPlayHold(qSInputKey::KEY_Left, true);
     m_oWorld.Frame(0.1f);
     EXPECT_NEAR(m_roHero.GetYaw(), 3.2f - 6.2831855f, 1e-5f);
     qCQuaternion const q = YawRotation(m_roHero.GetYaw());
@@ -310,12 +302,12 @@ TEST_F(Hero, LookKeySwapsTheCamerasAndReportsEachChangeOnce)
     Frames(2);
     EXPECT_TRUE(roCam.IsVisible());
     EXPECT_FALSE(roLook.IsVisible());
-    Hold(qSInputKey::KEY_Ctrl, true);
+    HeroPlayHold(qSInputKey::KEY_Ctrl, true);
     Frames(3);
     EXPECT_TRUE(m_roHero.IsLookMode());
     EXPECT_FALSE(roCam.IsVisible());
     EXPECT_TRUE(roLook.IsVisible());
-    Hold(qSInputKey::KEY_Ctrl, false);
+    HeroPlayHold(qSInputKey::KEY_Ctrl, false);
     Frames(3);
     EXPECT_TRUE(roCam.IsVisible());
     EXPECT_EQ(Count("enter"), 1);
@@ -376,7 +368,7 @@ TEST_F(Hero, TheNearerDetectorOnTheLookRayIsActivatedWhateverTheOrder)
     Record(m_roHero.m_oOnDetectorOutOfSight, "out of sight");
     Record(m_roHero.m_oOnDetectorActivated, "activated");
     Start();
-    Hold(qSInputKey::KEY_Ctrl, true);
+    HeroPlayHold(qSInputKey::KEY_Ctrl, true);
     Frames(2);
     EXPECT_TRUE(m_roHero.IsDetectorInSight());
     g_aInputKeyStates[qSInputKey::KEY_Return].SetFlag(qCInputKeyState::JustStroke, true);
@@ -391,68 +383,12 @@ TEST_F(Hero, TheNearerDetectorOnTheLookRayIsActivatedWhateverTheOrder)
     m_roHero.m_fLookDistance = 2.0f;
     Frames(2);
     EXPECT_FALSE(m_roHero.IsDetectorInSight());
-    Hold(qSInputKey::KEY_Ctrl, false);
+    HeroPlayHold(qSInputKey::KEY_Ctrl, false);
     Frames(2);
     EXPECT_EQ(Count("in sight"), 1);
     EXPECT_EQ(Count("out of sight"), 1);
 }
 
-namespace
-{
-// A level written as a text file and read back: the hero "Player" without
-// physics, the follow camera "Cam" 4 m behind and 2 m up, the look camera
-// "Look" at the hero's eyes and the marker "Marker".
-void WritePlayLevel(std::string const& a_sPath)
-{
-    qCGameLevel oLevel;
-    auto const Add = [&](auto* a_p, char const* a_szName)
-    {
-        a_p->SetGoName(qCTStr<char>(a_szName));
-        oLevel.AddGameObject(*a_p);
-        return a_p;
-    };
-    qCBasicHeroGo& roHero = *Add(q2dGraphCreate<qCBasicHeroGo>(), "Player");
-    roHero.m_pCamera.SetTargetName("scene:Cam"_qs);
-    roHero.m_pLookCamera.SetTargetName("scene:Look"_qs);
-    roHero.m_pLookMarker.SetTargetName("scene:Marker"_qs);
-    roHero.m_rrRunAnim.Set("Anim"_qs, "walk.anim"_qs);
-    for (char const* sz : {"Cam", "Look"})
-    {
-        qCBasicCamGo& ro = *Add(q2dGraphCreate<qCBasicCamGo>(), sz);
-        ro.m_pTarget.SetTargetName("scene:Player"_qs);
-        ro.m_v3CamTgtOffset = qCVec3(0.0f, 1.0f, 0.0f);
-        ro.m_v3CamPosOffset = sz[0] == 'C' ? qCVec3(0.0f, 2.0f, -4.0f) : qCVec3(0.0f, 1.6f, -0.5f);
-    }
-    Add(q2dGraphCreate<qCCameraTestTarget>(), "Marker");
-    ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>(a_sPath.c_str()), false, nullptr, nullptr));
-}
-
-template <class T>
-T* FindInLevel(qCGameLevel& a_roLevel, char const* a_szName)
-{
-    for (qCGameObject* p : a_roLevel.GetGameObjects())
-        if (std::string(p->GetGoName().m_sz ? p->GetGoName().m_sz : "") == a_szName)
-            return dynamic_cast<T*>(p);
-    return nullptr;
-}
-
-// Joins the loaded level to the scene and takes it out again, however the test ends.
-struct qSPlayLevelInScene
-{
-    qSPlayLevelInScene(qCGameScene& a_roScene, qCGameLevel& a_roLevel) : m_roScene(a_roScene), m_roLevel(a_roLevel)
-    {
-        m_roScene.AddLevel(m_roLevel, true);
-    }
-    ~qSPlayLevelInScene()
-    {
-        if (m_roScene.IsStarted())
-            m_roScene.GameStop();
-        m_roScene.RemoveLevel(m_roLevel);
-    }
-    qCGameScene& m_roScene;
-    qCGameLevel& m_roLevel;
-};
-} // namespace
 
 // What a player sees, frame by frame at 60 Hz on a level read from its text
 // file: the hero without physics watched by a follow camera, with a look
@@ -462,13 +398,13 @@ TEST_F(Hero, RecordedPlayOnALevelWalksTurnsLooksAndFollowsAnAiMove)
     qCPhysicsGameTree oTree;
     qCTestFolder oFolder;
     std::string const sPath = oFolder / "Play.level.ot";
-    WritePlayLevel(sPath);
+    WriteHeroPlayLevel(sPath);
     qCGameLevel oLevel;
     ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr));
-    qCBasicHeroGo* const pHero = FindInLevel<qCBasicHeroGo>(oLevel, "Player");
-    qCBasicCamGo* const pCam = FindInLevel<qCBasicCamGo>(oLevel, "Cam");
-    qCBasicCamGo* const pLook = FindInLevel<qCBasicCamGo>(oLevel, "Look");
-    ASSERT_TRUE(pHero && pCam && pLook && FindInLevel<qCCameraTestTarget>(oLevel, "Marker"));
+    qCBasicHeroGo* const pHero = HeroPlayFind<qCBasicHeroGo>(oLevel, "Player");
+    qCBasicCamGo* const pCam = HeroPlayFind<qCBasicCamGo>(oLevel, "Cam");
+    qCBasicCamGo* const pLook = HeroPlayFind<qCBasicCamGo>(oLevel, "Look");
+    ASSERT_TRUE(pHero && pCam && pLook && HeroPlayFind<qCCameraTestTarget>(oLevel, "Marker"));
     qCBasicHeroGo& roHero = *pHero;
     qCBasicCamGo& roCam = *pCam;
     qCBasicCamGo& roLook = *pLook;
@@ -485,38 +421,38 @@ TEST_F(Hero, RecordedPlayOnALevelWalksTurnsLooksAndFollowsAnAiMove)
     auto const Play = [&](Span const& a_r)
     {
         if (a_r.m_uKey)
-            Hold(a_r.m_uKey, true);
-        Frames(a_r.m_iFrames);
+            HeroPlayHold(a_r.m_uKey, true);
+        Frames(a_r.m_iFrames, c_fHeroPlayFrame);
         if (a_r.m_uKey)
-            Hold(a_r.m_uKey, false);
+            HeroPlayHold(a_r.m_uKey, false);
     };
     qSPlayLevelInScene const oIn(m_oWorld.m_oScene, oLevel);
     Start();
 
-    Play({10, 0});
+    Play({c_iHeroPlayRestFrames, 0});
     EXPECT_EQ(roCam.GetModifier().m_fWeight, 1.0f);
     qCVec3 vForward = m_oWorld.GameCamera().m_vTarget - m_oWorld.GameCamera().m_vPos;
     vForward.m_fY = 0.0f;
     vForward = vForward * (1.0f / vForward.GetNorm());
     CameraTestExpectNear(vForward, qCVec3(0.0f, 0.0f, 1.0f), "the follow camera looks along the hero's facing");
 
-    Play({60, qSInputKey::KEY_Up});
+    Play({c_iHeroPlayWalkFrames, qSInputKey::KEY_Up});
     CameraTestExpectNear(roHero.GetPos(), vForward * 2.0f, "Up for 1 s runs 2 m along the camera's forward");
     EXPECT_EQ(roHero.GetWantedAnim(), qCBasicHeroGo::AnimRun);
-    CameraTestExpectNear(roCam.GetModifier().m_vPos, roHero.GetPos() + qCVec3(0.0f, 2.0f, -4.0f),
+    CameraTestExpectNear(roCam.GetModifier().m_vPos, roHero.GetPos() + c_vHeroPlayCamOffset,
                          "the follow camera stays behind", 1e-3f);
 
     float const fYaw = roHero.GetYaw();
     Play({30, qSInputKey::KEY_Left});
     EXPECT_GT(std::fabs(roHero.GetYaw() - fYaw), 0.1f) << "Left turns the hero";
 
-    Hold(qSInputKey::KEY_Ctrl, true);
+    HeroPlayHold(qSInputKey::KEY_Ctrl, true);
     Frames(3);
     EXPECT_TRUE(roHero.IsLookMode());
     EXPECT_FALSE(roCam.IsVisible());
     EXPECT_TRUE(roLook.IsVisible());
     Play({3, 0});
-    Hold(qSInputKey::KEY_Ctrl, false);
+    HeroPlayHold(qSInputKey::KEY_Ctrl, false);
     Frames(3);
     EXPECT_TRUE(roCam.IsVisible());
     EXPECT_FALSE(roLook.IsVisible());

@@ -25,6 +25,9 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qResourceCooking.h"
 #include "Common/Serialization/qSerializer.h"
@@ -267,6 +270,28 @@ bool qCMergeMeshCookConfigGo::HasConcreteExporter()
     return false;
 }
 
+qCTString<char> qCMergeMeshCookConfigGo::ComputeTexturePath(qCMaterial const* a_pMaterial)
+{
+    qCTString<char> s;
+    if (!a_pMaterial)
+        return s;
+    qCShaderParamSet const& roParams = a_pMaterial->m_oParams;
+    for (unsigned int u = 0; u < roParams.GetParamCount(); ++u)
+    {
+        qIShaderParam const* const p = roParams.GetParam(u);
+        if (!p || p->GetClassId() != qCTextureShaderParam::c_uClassId)
+            continue;
+        qCTexture const* const pTexture = static_cast<qCTextureShaderParam const*>(p)->m_tValue.Get();
+        if (!pTexture)
+            continue;
+        s._AddStr(pTexture->GetArchiveId());
+        s += "/";
+        s._AddStr(pTexture->GetStreamId());
+        break;
+    }
+    return s;
+}
+
 bool qCMergeMeshCookConfigGo::IsSafeDirectoryName(qCTStr<char> const& a_rsName)
 {
     char const* const sz = a_rsName.m_sz ? a_rsName.m_sz : "";
@@ -319,6 +344,7 @@ bool qCMergeMeshCookConfigGo::MergeFromGeneratedCluster(qCTStr<char> const& a_rs
         }
         else
             sMaterialName = "DYNAMIC_" + std::to_string(reinterpret_cast<std::uintptr_t>(roMat.m_pMaterial));
+        qCTString<char> const sTexturePath = ComputeTexturePath(roMat.m_pMaterial);
         for (unsigned int j = 0; j < roMat.m_vClusters.GetLength(); ++j)
         {
             qCMergeMeshCluster& roCluster = roMat.m_vClusters[j];
@@ -364,6 +390,7 @@ bool qCMergeMeshCookConfigGo::MergeFromGeneratedCluster(qCTStr<char> const& a_rs
                 rNode.m_sName = r.m_pObject->GetGoName();
                 rNode.m_pMesh = pBuffer->GrabSingle();
                 rNode.m_sMaterialName = sMaterialName.c_str();
+                rNode.m_sTexturePath = sTexturePath;
                 if (!bLone)
                 {
                     rNode.m_mTransform.SetOrientation(r.m_pObject->GetInitialRot(), r.m_pObject->GetScale());

@@ -107,6 +107,8 @@ class qCMergeMeshCookConfigGo : public qIImmaterialGo
     static bool IsSafeDirectoryName(qCTStr<char> const& a_rsName);
     // Cluster c of material a: three outputs of a fixed generator, alpha 1.
     static qCColor ClusterColor(unsigned int a_uCluster, unsigned int a_uMaterial);
+    // "archive/stream" of the material's first texture parameter that holds a texture; empty without one.
+    static qCTString<char> ComputeTexturePath(qCMaterial const* a_pMaterial);
     static bool HasConcreteExporter();
 
     qCTVector<qExportMat> const& GetMaterials() const { return m_vMaterials; }

@@ -16,6 +16,9 @@
 #include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchive.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qResourceCooking.h"
@@ -208,6 +211,28 @@ TEST(MergeMeshClusters, ColoursFromTheFixedGenerator)
         EXPECT_FLOAT_EQ(o.m_fB, c.m_fB);
         EXPECT_EQ(o.m_fA, 1.0f);
     }
+}
+
+// The export nodes name the first texture a material holds, as "archive/stream".
+TEST(MergeMeshExportNodes, TexturePathIsTheFirstTextureTheMaterialHolds)
+{
+    qCPhysicsGameTree oTree;
+    auto const Texture = [](char const* a_szStream)
+    {
+        return qCTexture::Request(qCResourceRef("Col"_qs, qCTStr<char>(a_szStream), qCTRegisterClass<qCTexture>::MetaClass(), false),
+                                  qCRscRequest::Default);
+    };
+    qCTResourcePtr<qCMaterial> const pMaterial = qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
+    ASSERT_NE(pMaterial.Get(), nullptr);
+    EXPECT_STREQ(qCMergeMeshCookConfigGo::ComputeTexturePath(nullptr).m_sz, "");
+    EXPECT_STREQ(qCMergeMeshCookConfigGo::ComputeTexturePath(pMaterial.Get()).m_sz, "") << "no parameter";
+    pMaterial->m_oParams.AddParamVec4(qCGfxId("u_tint"))->SetValueColor(qCColor(1.0f, 0.0f, 0.0f, 1.0f));
+    pMaterial->m_oParams.AddParamTexture(qCGfxId("u_empty"));
+    EXPECT_STREQ(qCMergeMeshCookConfigGo::ComputeTexturePath(pMaterial.Get()).m_sz, "") << "no texture held";
+    pMaterial->m_oParams.AddParamTexture(qCGfxId("u_diffuse"))->m_tValue = Texture("Rocks/Rock.png");
+    pMaterial->m_oParams.AddParamTexture(qCGfxId("u_detail"))->m_tValue = Texture("Moss.png");
+    EXPECT_STREQ(qCMergeMeshCookConfigGo::ComputeTexturePath(pMaterial.Get()).m_sz, "Col/Rocks/Rock.png");
 }
 
 TEST(MergeMeshDirectory, NamesFromLevelDataStayUnderTheRoot)

@@ -33,6 +33,43 @@ bool KWriteReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCou
 // through the loading interface, 8 raw): checked before allocating for them.
 bool KReferencesFit(IKFile* a_pFile, uint64_t a_u64Count);
 
+// dynamic_cast<T*>, remembered for the last few classes met. A cast's answer
+// depends only on the object's class and on where the pointer sits in it,
+// while the cast itself compares type names as strings at every step of the
+// class graph: a level's runs of references to objects of one class pay for
+// it once. The memory is per T and per thread (levels load on a thread).
+template <class T>
+T* KCastOfClass(IKSerializable* a_pObject)
+{
+    if (!a_pObject)
+    {
+        return nullptr;
+    }
+    struct SMemo
+    {
+        std::type_info const* m_pType = nullptr;
+        std::ptrdiff_t m_iPlace = 0;   // the pointer's place in its whole object
+        std::ptrdiff_t m_iOffset = 0;  // from the pointer to its T
+        bool m_bCasts = false;
+    };
+    static thread_local SMemo s_aMemos[4];
+    static thread_local unsigned s_uNext = 0;
+    std::type_info const* const pType = &typeid(*a_pObject);
+    char* const pObject = reinterpret_cast<char*>(a_pObject);
+    std::ptrdiff_t const iPlace = pObject - static_cast<char*>(dynamic_cast<void*>(a_pObject));
+    for (SMemo const& rMemo : s_aMemos)
+    {
+        if (rMemo.m_pType == pType && rMemo.m_iPlace == iPlace)
+        {
+            return rMemo.m_bCasts ? reinterpret_cast<T*>(pObject + rMemo.m_iOffset) : nullptr;
+        }
+    }
+    T* const pCast = dynamic_cast<T*>(a_pObject);
+    std::ptrdiff_t const iOffset = pCast ? reinterpret_cast<char*>(pCast) - pObject : 0;
+    s_aMemos[s_uNext++ % 4] = {pType, iPlace, iOffset, pCast != nullptr};
+    return pCast;
+}
+
 // The object as a T when it is of the kind a_uIdent, else null.
 template <class T>
 T* KReferenceOfKind(IKSerializable* a_pObject, unsigned a_uIdent)
@@ -41,15 +78,16 @@ T* KReferenceOfKind(IKSerializable* a_pObject, unsigned a_uIdent)
     {
         return nullptr;
     }
-    // Most references name an object of exactly T: no search of the class graph.
+    // Most references name an object of exactly T: no search of the class
+    // graph. The type records' addresses are compared, never their names.
     if constexpr (std::is_base_of_v<IKSerializable, T>)
     {
-        if (typeid(*a_pObject) == typeid(T))
+        if (&typeid(*a_pObject) == &typeid(T))
         {
             return static_cast<T*>(a_pObject);
         }
     }
-    return dynamic_cast<T*>(a_pObject);
+    return KCastOfClass<T>(a_pObject);
 }
 
 // KReferenceOfKind answered from a sample of the object's class (see

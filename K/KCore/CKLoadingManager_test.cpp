@@ -484,3 +484,43 @@ TEST_F(CLoadingTest, AGameManagerOfAnotherClassFailsAndTakesNothingAway)
     EXPECT_EQ(m_W.m_World.m_pPages->GetKGameManager(), nullptr);
 }
 }  // namespace
+
+namespace
+{
+// An object with two object bases: a pointer to either one is cast alike.
+struct CTwoBases : kwn::TItem<12, 903>, kwn::CItem
+{
+};
+struct CDerivedItem : kwn::CItem
+{
+};
+
+// The remembered cast answers as dynamic_cast does, for more classes than it
+// remembers, in turn and again, whichever base of an object it is given.
+TEST(KCastOfClass, AnswersAsTheCastForEveryClassAndPlaceInTurn)
+{
+    kwn::CItem item;
+    CDerivedItem derived;
+    kwn::TItem<12, 902> other;
+    kwn::TItem<12, 904> another;
+    kwn::TItem<12, 905> third;
+    CTwoBases two;
+    IKSerializable* const apObjects[] = {&item,
+                                         &derived,
+                                         &other,
+                                         &another,
+                                         &third,
+                                         static_cast<kwn::TItem<12, 903>*>(&two),
+                                         static_cast<kwn::CItem*>(&two),
+                                         nullptr};
+    for (int iRound = 0; iRound < 3; ++iRound)
+    {
+        for (IKSerializable* p : apObjects)
+        {
+            EXPECT_EQ(KCastOfClass<kwn::CItem>(p), p ? dynamic_cast<kwn::CItem*>(p) : nullptr) << iRound;
+        }
+    }
+    EXPECT_EQ(KCastOfClass<kwn::CItem>(static_cast<kwn::TItem<12, 903>*>(&two)), static_cast<kwn::CItem*>(&two));
+    EXPECT_EQ(KCastOfClass<kwn::CItem>(&other), nullptr);
+}
+}  // namespace

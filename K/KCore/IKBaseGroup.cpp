@@ -53,9 +53,9 @@ int IKBaseGroup::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    auto* pSiblingGroup = dynamic_cast<IKBaseGroup*>(pSibling);
-    auto* pChildGroup = dynamic_cast<IKBaseGroup*>(pFirstChild);
-    auto* pHook = dynamic_cast<IKHook*>(pFirstHook);
+    auto* pSiblingGroup = KCastOfClass<IKBaseGroup>(pSibling);
+    auto* pChildGroup = KCastOfClass<IKBaseGroup>(pFirstChild);
+    auto* pHook = KCastOfClass<IKHook>(pFirstHook);
     if ((pSibling && !pSiblingGroup) || (pFirstChild && !pChildGroup) || (pFirstHook && !pHook))
     {
         return 0;  // the data names objects of the wrong kind

@@ -44,7 +44,7 @@ int IKHook::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    auto* pNextHook = dynamic_cast<IKHook*>(pNext);
+    auto* pNextHook = KCastOfClass<IKHook>(pNext);
     if (pNext && !pNextHook)
     {
         return 0;  // the data names an object that is not a hook

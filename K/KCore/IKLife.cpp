@@ -19,7 +19,7 @@ int IKLife::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    auto* pNextLife = dynamic_cast<IKLife*>(pNext);
+    auto* pNextLife = KCastOfClass<IKLife>(pNext);
     if (pNext && !pNextLife)
     {
         return 0;  // the data names an object that is not a life

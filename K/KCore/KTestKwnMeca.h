@@ -11,6 +11,8 @@
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
+#include <vector>
+
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/KTestMeca.h"
@@ -105,15 +107,12 @@ inline int ReadGrpMeca(CKwnWorld& a_W, Bytes const& a_Input)
 // A level record and a later game record of the push component, in a row.
 inline bool WriteKwnPush(IKFile* a_pFile, uint8_t a_u8Level, uint8_t a_u8Later, IKSerializable* a_pAnim)
 {
-    bool bOk = kmeca::PutValue(a_pFile, a_u8Level);
+    std::vector<uint32_t> values;
     for (uint8_t i = 0; i < a_u8Level; ++i)
     {
-        bOk = bOk && kmeca::PutValue(a_pFile, uint32_t(i));
+        values.push_back(i);
     }
-    for (uint8_t i = 0; i < a_u8Level; ++i)
-    {
-        bOk = bOk && KWriteReference(a_pFile, a_pAnim);
-    }
+    bool bOk = kmeca::WritePushCpnt(a_pFile, a_u8Level, values, std::vector<IKSerializable*>(a_u8Level, a_pAnim));
     bOk = bOk && kmeca::PutValue(a_pFile, a_u8Later);
     for (uint8_t i = 0; i < a_u8Later; ++i)
     {
@@ -152,10 +151,8 @@ inline std::vector<Bytes> TargetCpntSeeds(CKwnWorld&)
     std::vector<Bytes> seeds;
     for (float fPeriod : {1.0f, 0.0f, -2.0f})
     {
-        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            return KWriteReference(f, &o.m_Leaf) && kmeca::PutValue(f, 3.0f) && kmeca::PutValue(f, fPeriod) &&
-                   kmeca::PutValue(f, 0.5f);
-        }));
+        seeds.push_back(KwnWrittenWithHandles(
+            o.m_Table, [&](IKFile* f) { return kmeca::WriteTargetCpnt(f, &o.m_Leaf, 3.0f, fPeriod, 0.5f); }));
     }
     return seeds;
 }

@@ -63,6 +63,8 @@ inline char const* const c_szAmbienceSound = "Sons/Ambience.wav";
 // The sample lens material of the "samples" archive the level-0 flare draws with.
 inline char const* const c_szLensMaterial = "Lens1.mat.ot";
 
+// The first hero's skinned figure (1.8 m) in KModels, which the engine's test hero walks with too.
+inline char const* const c_szHeroModel = "Personnages/Heros/Corlan/Her_Corlan01.fbx";
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";
 inline char const* const c_szWalkSuffix = "_Walk.qanm";

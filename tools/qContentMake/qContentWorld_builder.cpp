@@ -805,13 +805,17 @@ char const* const c_aszFigureBones[c_uFigureBoneCount] = {"Root",  "LeftLeg", "R
                                                           "Head", "LeftArm", "RightArm"};
 
 // A box figure standing on its origin, a_fHeight tall: legs, body, head;
-// the arms stick out sideways so that a figure is not a plain pillar.
+// the arms stick out sideways so that a figure is not a plain pillar, and
+// the feet reach forward (+z) so that its facing shows from every side
+// (without them a striding figure looks the same turned half round).
 std::vector<SWorldBox> _qWorldFigure(float a_fHeight, float a_fWidth)
 {
     float const s = a_fHeight / 1.8f;
     return {
         {qCVec3(-0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s), c_uFigureLeftLeg},
         {qCVec3(0.12f * s, 0.4f * s, 0.0f), qCVec3(0.08f * s, 0.4f * s, 0.1f * s), c_uFigureRightLeg},
+        {qCVec3(-0.12f * s, 0.06f * s, 0.15f * s), qCVec3(0.09f * s, 0.06f * s, 0.25f * s), c_uFigureLeftLeg},
+        {qCVec3(0.12f * s, 0.06f * s, 0.15f * s), qCVec3(0.09f * s, 0.06f * s, 0.25f * s), c_uFigureRightLeg},
         {qCVec3(0.0f, 1.15f * s, 0.0f), qCVec3(a_fWidth * 0.5f * s, 0.35f * s, 0.15f * s), c_uFigureSpine},
         {qCVec3(0.0f, 1.65f * s, 0.0f), qCVec3(0.15f * s, 0.15f * s, 0.15f * s), c_uFigureHead},
         {qCVec3(-(a_fWidth * 0.5f + 0.25f) * s, 1.35f * s, 0.0f), qCVec3(0.25f * s, 0.07f * s, 0.07f * s), c_uFigureLeftArm},
@@ -971,7 +975,7 @@ bool qContentWorld::WriteModels(qSContentContext& a_rContext)
     };
     SHero const aHeroes[] = {
         {c_szFigureModel, 1.2f, 0.9f},                      // level 0's own animated mesh, not a hero
-        {"Personnages/Heros/Corlan/Her_Corlan01.fbx", 1.8f, 0.5f},
+        {c_szHeroModel, 1.8f, 0.5f},
         {"Personnages/Heros/Corlan/DLC_Corlan01.fbx", 1.9f, 0.6f},
         {"Personnages/Heros/Grummet/Her_Grummet01.fbx", 1.3f, 0.7f},
         {"Personnages/Heros/Grummet/DLC_Grummet01.fbx", 1.4f, 0.8f},

@@ -286,11 +286,6 @@ void IKHkEnemy::Start()
     }
 }
 
-void IKHkEnemy::Update(IKTime*)
-{
-    m_vPreviousPosition = m_vPosition;
-}
-
 IKComponent* IKHkEnemy::GetComponent(unsigned a_uIdent)
 {
     switch (a_uIdent)

@@ -92,7 +92,7 @@ public:
     void Start() override;                               // the hook's, then position := the node's
     void Pause() override {}
     void Resume() override {}
-    void Update(IKTime* a_pTime) override;  // previous position := position
+    void Update(IKTime*) override { m_vPreviousPosition = m_vPosition; }  // previous position := position
     IKComponent* GetComponent(unsigned a_uIdent) override;
 
     virtual void SetKilled(bool a_bKilled);

@@ -27,10 +27,12 @@ bool PutValue(IKFile* a_pFile, T const& a_Value)
 }
 
 // The hook's basic record: life flags, sector, next life; next hook, hook life, scene leaf.
-inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf = nullptr, uint32_t a_u32Flags = 0)
+inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf = nullptr, uint32_t a_u32Flags = 0,
+                            IKSerializable* a_pNextHook = nullptr, int32_t a_i32Sector = 0)
 {
-    return PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
+    return PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, a_i32Sector) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReference(a_pFile, a_pNextHook) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReference(a_pFile, a_pLeaf);
 }
 
 // The group's basic record with no tree around it.
@@ -43,6 +45,31 @@ inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook = nul
         bOk = bOk && KWriteReference(a_pFile, nullptr);
     }
     return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
+}
+
+// The push component's level record: its count, then the values and the
+// animation records given (one of each per hero index when they agree).
+inline bool WritePushCpnt(IKFile* a_pFile, uint8_t a_u8Count, std::vector<uint32_t> const& a_Values,
+                          std::vector<IKSerializable*> const& a_Anims)
+{
+    bool bOk = PutValue(a_pFile, a_u8Count);
+    for (uint32_t u : a_Values)
+    {
+        bOk = bOk && PutValue(a_pFile, u);
+    }
+    for (IKSerializable* p : a_Anims)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    return bOk;
+}
+
+// The lock marker component's level record.
+inline bool WriteTargetCpnt(IKFile* a_pFile, IKSerializable* a_pMarker, float a_fSpin, float a_fPeriod,
+                            float a_fAmplitude)
+{
+    return KWriteReference(a_pFile, a_pMarker) && PutValue(a_pFile, a_fSpin) && PutValue(a_pFile, a_fPeriod) &&
+           PutValue(a_pFile, a_fAmplitude);
 }
 
 // The mechanism group's record after the basic one: components (type 0) and keys.

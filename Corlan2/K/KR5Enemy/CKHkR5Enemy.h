@@ -199,6 +199,9 @@ public:
     void SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend);
     bool IsAnimFinished(uint8_t a_u8Anim, float a_fDelta) const;
     void ApplyTransform();
+    // The node under the common sector root at its world position, which
+    // becomes the position and the previous one; nothing without a root.
+    void AttachToRootNode();
     void SetNextMvtAnim();
     void UpdateAnim(IKTime* a_pTime);
     void UpdateRunWalkOffensivity();
@@ -213,10 +216,24 @@ public:
     void UpdateMoveTrailFx();
     void PlayDeathTrailFx();
     void PlayThrownToHeroTrailFx();
+    // The skid trail while at most the skid height above the ground: taken
+    // from the effect service's pool, then fed the point on the ground each
+    // frame; higher up it is switched off and let fade on its own.
+    void UpdateTrailOnGroundFx();
+    // The skid trail given back: switched off and unlocked to fade, or
+    // stopped at once (a_bStop); nothing held afterwards.
+    void ReleaseGroundTrail(bool a_bStop);
     // Trail a_u8Trail between the points: taken when its slot is free (a
     // full pool leaves it free for the next frame), else moved.
     bool RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB);
-    void FreeTrail(uint8_t a_u8Trail);
+    void FreeTrail(uint8_t a_u8Trail)
+    {
+        if (a_u8Trail < 3 && m_au8TrailSlot[a_u8Trail] != c_u8NoTrail)
+        {
+            FreeAndDescativateTrail(a_u8Trail, m_au8TrailSlot[a_u8Trail]);
+            m_au8TrailSlot[a_u8Trail] = c_u8NoTrail;
+        }
+    }
     void SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour);  // of the segment in use
     void PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot);  // nothing past the counts
 
@@ -227,7 +244,6 @@ public:
     CKSound* GetSound(unsigned a_uSound) const;  // null past the type's sounds
     bool HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const;  // false past the hot spots
     CKGrpR5Enemy* GetR5Group() const;
-    static CKGrpR5Enemy* FindR5Group();
     static float Yaw(CVector3 const& a_vDirection);  // 0 = +Z, growing toward +X
 
     IKProjectileType* m_pDeathProjectile = nullptr;
@@ -270,16 +286,44 @@ public:
     FState m_aStates[c_u8StateCount] = {};
 
 private:
-    // The lookups of one Update, made once at its start (the frame changes
-    // none of them); outside Update each accessor looks again.
-    struct SFrameLookups
+    // A typed view of an object another pointer names, kind-tested again only
+    // when that pointer changes: the frame asks for the component, the group
+    // and the node many times, and the kind test is a virtual call.
+    template <class T>
+    struct TKindView
     {
-        bool m_bValid = false;
+        IKSerializable const* m_pSource = nullptr;
+        T* m_pTyped = nullptr;
+    };
+    mutable TKindView<CKR5EnemyCpnt> m_CpntView;
+    mutable TKindView<CKGrpR5Enemy> m_GroupView;
+    mutable TKindView<CAnimatedNode> m_NodeView;
+
+    // What the frame's animation, effect and timer steps share, looked up once
+    // after the state machine (which may change them). The public steps make
+    // their own and call these.
+    struct SFrame
+    {
+        float m_fDt = 0.0f;
         CKR5EnemyCpnt* m_pCpnt = nullptr;
         CKGrpR5Enemy* m_pGroup = nullptr;
         CAnimatedNode* m_pNode = nullptr;
     };
-    SFrameLookups m_Frame;
+    static bool IsIdleAnim(uint8_t a_u8Anim)  // 19-21 or 27-29
+    {
+        return (a_u8Anim >= 19 && a_u8Anim <= 21) || (a_u8Anim >= 27 && a_u8Anim <= 29);
+    }
+    // In CKHkR5Enemy_Frame.h:
+    static inline bool DrawBelow(float a_fProbability);  // a (KRand() & 0xFFFF) / 65535 draw
+    static inline bool LoopEndsWithin(CAnimatedNode const& a_rNode, float a_fStep);  // of the node's animation
+    inline void UpdateAnim(SFrame const& a_rFrame);
+    inline SFrame MakeFrame(IKTime* a_pTime) const;
+    inline void UpdateBurn(SFrame const& a_rFrame);
+    inline void UpdateAttackCharge(SFrame const& a_rFrame);
+    inline void UpdateProtectionRespawn(SFrame const& a_rFrame);
+    inline void UpdateBetweenHitCounter(SFrame const& a_rFrame);
+    inline void UpdateTipsBonus(SFrame const& a_rFrame);
+    CKSound* SoundOf(CKGrpR5Enemy* a_pGroup, unsigned a_uSound) const;  // null past the type's sounds
 
     uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     void RunStateMachine(IKTime* a_pTime);

@@ -1,27 +1,10 @@
-// The enemy hook's animation choice: the move animation by move kind, the
-// blend into a requested animation, the idle variations and the special idle.
-#include <cmath>
-
+// The enemy hook's animation choice: the move animation by move kind, and the
+// requests. The frame's blend and idle steps (UpdateAnim) run in line in the
+// frame: CKHkR5Enemy_Frame.h.
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy_Frame.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
-#include "K/KCore/IKTime.h"
-#include "K/KCore/KGlobal.h"
-#include "K/KModules/KGL/Animation/CAnimation.h"
-#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
-
-namespace
-{
-bool IsIdle(uint8_t a_u8Anim)
-{
-    return (a_u8Anim >= 19 && a_u8Anim <= 21) || (a_u8Anim >= 27 && a_u8Anim <= 29);
-}
-
-bool DrawBelow(float a_fProbability)
-{
-    return float(KRand() & 0xFFFF) / 65535.0f < a_fProbability;
-}
-}  // namespace
 
 void CKHkR5Enemy::SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend)
 {
@@ -32,17 +15,7 @@ void CKHkR5Enemy::SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend)
 bool CKHkR5Enemy::IsAnimFinished(uint8_t a_u8Anim, float a_fDelta) const
 {
     CAnimatedNode* pNode = GetAnimatedNode();
-    if (a_u8Anim != m_u8CurAnim || !pNode || !pNode->m_pNextAnimation)
-    {
-        return false;
-    }
-    float const fDuration = pNode->GetCurrentAnimDuration();
-    if (!(fDuration > 0.0f))
-    {
-        return false;
-    }
-    float const fInLoop = pNode->m_fTime - std::floor(pNode->m_fTime / fDuration) * fDuration;
-    return fInLoop + a_fDelta >= fDuration;
+    return a_u8Anim == m_u8CurAnim && pNode && LoopEndsWithin(*pNode, a_fDelta);
 }
 
 void CKHkR5Enemy::SetNextMvtAnim()
@@ -93,79 +66,6 @@ void CKHkR5Enemy::SetNextMvtAnim()
 
 void CKHkR5Enemy::UpdateAnim(IKTime* a_pTime)
 {
-    float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-    CAnimatedNode* pNode = GetAnimatedNode();
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    float const fMoveSpeed = pCpnt ? pCpnt->m_Move.m_fAnimRate : 1.0f;
-    if (m_u8NextAnim != m_u8CurAnim || PendingHit() != 0)
-    {
-        // A number past the type's animations keeps the one playing.
-        bool const bKnown = m_pAnimationDictionary && m_u8NextAnim < m_pAnimationDictionary->m_u32Count &&
-                            m_u8NextAnim < AnimationCount();
-        CAnimation* pNext = bKnown ? m_pAnimationDictionary->m_ppAnimations[m_u8NextAnim] : nullptr;
-        if (!pNext || !pNode)
-        {
-            m_u8NextAnim = m_u8CurAnim;
-        }
-        else
-        {
-            float fStart = 0.0f;
-            if ((m_u32Flags & eFlagMoveAnim) && !IsIdle(m_u8CurAnim) && pNode->m_pNextAnimation)
-            {
-                float const fOld = pNode->GetCurrentAnimDuration();
-                float const fNew = pNext->duration;
-                float const fAdvance = m_u8State == eStateMove ? 2.0f * fMoveSpeed * dt : dt + fMoveSpeed * dt;
-                if (fOld > 0.0f)
-                {
-                    float const fInLoop = pNode->m_fTime - std::floor(pNode->m_fTime / fOld) * fOld;
-                    fStart = fInLoop / fOld * fNew + fAdvance;
-                }
-            }
-            pNode->BlendNextAnimation(pNext, CAnimatedNode::eBlendFromFrozenPose, m_fNextAnimBlend, fStart);
-            m_u8CurAnim = m_u8NextAnim;
-        }
-    }
-    else if (pNode)
-    {
-        float fStep = dt;
-        uint8_t const k = CurrentAttack() % 3;
-        bool const bPhase = m_u8CurAnim == 39 + 3 * k || m_u8CurAnim == 41 + 3 * k;
-        if (m_u8State == eStateAttack && bPhase && pCpnt)
-        {
-            uint8_t const u8Length =
-                m_u8CurAnim == 39 + 3 * k ? pCpnt->m_aAttacks[k].m_u8Anticipation : pCpnt->m_aAttacks[k].m_u8Recovery;
-            float const fUnit = GetUnitOfTime() * float(u8Length);
-            fStep = fUnit > 0.0f ? dt / fUnit : dt;
-        }
-        else if (m_u8State == eStateMove)
-        {
-            fStep = dt * fMoveSpeed;
-        }
-        bool const bLoopEnds = IsAnimFinished(m_u8CurAnim, fStep);
-        bool const bNoShieldIdle = m_u8CurAnim == 19 || m_u8CurAnim == 20;
-        bool const bShieldIdle = m_u8CurAnim == 27 || m_u8CurAnim == 28;
-        if (pCpnt && bLoopEnds && (bNoShieldIdle || bShieldIdle))
-        {
-            uint8_t const u8Main = bNoShieldIdle ? 19 : 27;
-            if (pCpnt->m_u8IdleVariation && m_u8IdleLoopCount < pCpnt->m_u8IdleLoopCount)
-            {
-                SetNextAnimAndBlend(DrawBelow(pCpnt->m_fVariationProbability) ? u8Main + 1 : u8Main, m_fNextAnimBlend);
-            }
-            if (pCpnt->m_u8SpecialIdle)
-            {
-                ++m_u8IdleLoopCount;
-                if (m_u8IdleLoopCount >= pCpnt->m_u8IdleLoopCount)
-                {
-                    SetNextAnimAndBlend(u8Main + 2, m_fNextAnimBlend);
-                    m_u8IdleLoopCount = 0;
-                }
-            }
-        }
-        if (!IsIdle(m_u8CurAnim))
-        {
-            m_u8IdleLoopCount = 0;
-        }
-        pNode->m_fTime += (m_u32Flags & eFlagBackwards) ? -fStep : fStep;
-    }
-    m_u32Flags &= ~uint32_t(eFlagBackwards | eFlagMoveAnim);
+    UpdateAnim(MakeFrame(a_pTime));
 }
+

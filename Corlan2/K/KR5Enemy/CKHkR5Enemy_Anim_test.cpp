@@ -1,22 +1,31 @@
 // The enemy's frame order, animation blend and idles over a bare animated
-// node (no skeleton: a blend simply sets the next animation and its time).
+// node (no skeleton: a blend simply sets the next animation and its time),
+// the node moved under the scene root, and the crash and lost-shield explosions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Commun/K/KEnemy/CKEnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/KTestFxPools.h"
 
 using Strings = std::vector<std::string>;
 
@@ -179,6 +188,53 @@ TEST(CKHkR5EnemyAnim, APendingHitRestartsTheSameAnimation)
     w.m_Enemy.UpdateAnim(&w.m_Clock);
     EXPECT_EQ(w.Anim(w.m_Node.m_pNextAnimation), 27);
     EXPECT_EQ(w.m_Node.m_fTime, 0.0f) << "blended in again from its start";
+}
+
+// The hook keeps what its kind tests found until the pointer they were made
+// on changes: a component, group or node swapped between frames is seen.
+TEST(CKHkR5EnemyAnim, LookupsFollowASwappedComponentGroupOrNode)
+{
+    SAnimLevel w;
+    CKR5EnemyCpnt otherCpnt;
+    CKEnemyCpnt plainCpnt;
+    CKGrpR5Enemy otherGroup;
+    CAnimatedNode otherNode;
+    CKHkR5Enemy& e = w.m_Enemy;
+    EXPECT_EQ(e.GetR5Cpnt(), &w.m_Cpnt);
+    EXPECT_EQ(e.GetR5Group(), &w.m_Group);
+    EXPECT_EQ(e.GetAnimatedNode(), &w.m_Node);
+    struct SCase
+    {
+        CKEnemyCpnt* m_pCpnt;
+        IKSerializable* m_pLevelObject;
+        IKSerializable* m_pLeaf;
+        CKR5EnemyCpnt* m_pCpntSeen;
+        CKGrpR5Enemy* m_pGroupSeen;
+        CAnimatedNode* m_pNodeSeen;
+    };
+    SCase const aCases[] = {
+        {&otherCpnt, &otherGroup, &otherNode, &otherCpnt, &otherGroup, &otherNode},
+        {&plainCpnt, &w.m_Cpnt, &w.m_TipsFx, nullptr, nullptr, nullptr},  // of other kinds
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {&w.m_Cpnt, &w.m_Group, &w.m_Node, &w.m_Cpnt, &w.m_Group, &w.m_Node},
+    };
+    for (SCase const& c : aCases)
+    {
+        e.m_pEnemyCpnt = c.m_pCpnt;
+        w.m_Manager.m_apLevelObjects[0] = c.m_pLevelObject;
+        e.m_apRefs[1] = c.m_pLeaf;
+        EXPECT_EQ(e.GetR5Cpnt(), c.m_pCpntSeen);
+        EXPECT_EQ(e.GetR5Group(), c.m_pGroupSeen);
+        EXPECT_EQ(e.GetAnimatedNode(), c.m_pNodeSeen);
+    }
+    // A frame after the swap plays on the new node.
+    w.m_Enemy.UpdateAnim(&w.m_Clock);  // 27 starts on the first node
+    e.m_apRefs[1] = &otherNode;
+    otherNode.SetNextAnimation(&w.m_aAnims[27], 0.0f);
+    w.m_Enemy.UpdateAnim(&w.m_Clock);
+    EXPECT_EQ(otherNode.m_fTime, 0.25f);
+    EXPECT_EQ(w.m_Node.m_fTime, 0.0f);
+    e.m_apRefs[1] = &w.m_Node;
 }
 
 TEST(CKHkR5EnemyAnim, WalkingBackwardsStepsTimeDown)
@@ -366,4 +422,75 @@ TEST(CKHkR5EnemyAnim, ALostShieldComesBackInMoveAfterTheRegrowTime)
     w.m_Enemy.m_u8State = 255;
     w.m_Enemy.m_ppObjects = nullptr;
     w.m_Enemy.m_u8ObjectCount = 0;
+}
+
+TEST(CKHkR5EnemyAnim, AttachToRootNodeKeepsTheWorldPosition)
+{
+    SAnimLevel w;
+    CSGSectorRoot root;
+    CNode parent;
+    root.UpdateSceneGraph(true);
+    CMatrix34 m;
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    m.pos = {1.0f, 2.0f, 3.0f};
+    parent.SetLocalMatrix(&m);
+    parent.AttachChild(&w.m_Node);
+    m.pos = {0.5f, 0.0f, -1.0f};
+    w.m_Node.SetLocalMatrix(&m);
+    parent.UpdateSceneGraph(true);
+    w.m_Node.UpdateSceneGraph(true);
+    IKSerializable* pSavedRoot = g_pYellowPages->GetCommunSectorRootNode<IKSerializable>();
+    g_pYellowPages->SetCommunSectorRootNode(nullptr);
+    w.m_Enemy.AttachToRootNode();
+    EXPECT_EQ(w.m_Node.m_pParent, &parent) << "without a root the node stays where it hangs";
+    g_pYellowPages->SetCommunSectorRootNode(&root);
+    w.m_Enemy.AttachToRootNode();
+    EXPECT_EQ(w.m_Node.m_pParent, &root);
+    LwV3d const& p = w.m_Node.LocalMatrix().pos;
+    EXPECT_FLOAT_EQ(p.x, 1.5f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 2.0f);
+    for (CVector3 const& v : {w.m_Enemy.m_vPosition, w.m_Enemy.m_vPreviousPosition})
+    {
+        EXPECT_FLOAT_EQ(v.x, 1.5f);
+        EXPECT_FLOAT_EQ(v.y, 2.0f);
+        EXPECT_FLOAT_EQ(v.z, 2.0f);
+    }
+    root.DetachChild(&w.m_Node);
+    g_pYellowPages->SetCommunSectorRootNode(pSavedRoot);
+}
+
+TEST(CKHkR5EnemyAnim, CrashAndLostShieldExplosionsComeFromTheirData)
+{
+    SAnimLevel w;
+    w.m_Enemy.m_vPreviousPosition = CVector3(1.0f, 2.0f, 3.0f);
+    w.m_Enemy.PlayCrashFx();  // no effect service: nothing
+    CKExplosionNodeFx aBlasts[2];
+    kfx::CFxPools pools({{CKExplosionNodeFx::c_uIdent, {&aBlasts[0], &aBlasts[1]}}});
+    w.m_Enemy.PlayCrashFx();
+    w.m_Enemy.PlayLooseProtectionFx();
+    struct SCase
+    {
+        char const* m_pName;
+        CKExplosionFxData const* m_pData;
+        float m_fX, m_fY, m_fZ;
+    };
+    SCase const aCases[2] = {
+        {"crash, at the previous position", &w.m_Cpnt.m_CrashExplosion, 1.0f, 2.0f, 3.0f},
+        {"lost shield, at hot spot 4", &w.m_Cpnt.m_LostShieldExplosion, 0.0f, 4.0f, 0.0f},
+    };
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        SCase const& k = aCases[i];
+        CKExplosionNodeFx const& b = aBlasts[i];
+        EXPECT_EQ(b.m_pData, k.m_pData) << k.m_pName;
+        EXPECT_EQ(b.GetEffectPosition().x, k.m_fX) << k.m_pName;
+        EXPECT_EQ(b.GetEffectPosition().y, k.m_fY) << k.m_pName;
+        EXPECT_EQ(b.GetEffectPosition().z, k.m_fZ) << k.m_pName;
+        EXPECT_NE(b.m_u8State & CKExplosionNodeFx::eLaunched, 0) << k.m_pName;
+        EXPECT_FALSE(b.IsReservedBy(&w.m_Enemy)) << k.m_pName << ": unlocked, it runs on its own";
+    }
+    w.m_Enemy.PlayCrashFx();  // both busy: nothing more
+    EXPECT_EQ(aBlasts[0].GetEffectPosition().x, 1.0f);
 }

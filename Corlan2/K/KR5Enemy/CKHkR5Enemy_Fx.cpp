@@ -1,14 +1,17 @@
 // The enemy hook's effects and sounds: anticipation, offensive moves,
-// burning, the shield's pop-in and the tips-bonus particles.
+// burning, the shield's pop-in, the tips-bonus particles and the skid trail.
 #include <cmath>
 
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy_Frame.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "K/KCore/CKSrvFx.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
@@ -75,93 +78,17 @@ void CKHkR5Enemy::SetBurned(bool a_bOn)
 
 void CKHkR5Enemy::UpdateBurn()
 {
-    CKSound* pLoop = GetSound(12);
-    if (!(m_u32Flags & eFlagBurning))
-    {
-        FreeTrail(1);
-        if (pLoop && pLoop->IsActive())
-        {
-            pLoop->Stop();
-        }
-        return;
-    }
-    CVector3 vA, vB;
-    if (HotSpotPosition(5, vA) && HotSpotPosition(6, vB))
-    {
-        RunTrail(1, vA, vB);
-    }
-    PlayFxAtHotSpot(7, 0);
-    if (pLoop && !pLoop->IsActive())
-    {
-        ExtPlaySoundNum(12, true, false);
-    }
+    UpdateBurn(MakeFrame(nullptr));
 }
 
 void CKHkR5Enemy::UpdateProtectionRespawn(IKTime* a_pTime)
 {
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    if (!pCpnt)
-    {
-        return;
-    }
-    float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-    CSGLeaf* pShield = m_u8ObjectCount > 0 ? m_ppObjects[0] : nullptr;
-    if (m_u32Flags & eFlagShieldLost)
-    {
-        if (m_u8State != eStateMove)
-        {
-            return;
-        }
-        m_fProtectionTimer += dt;
-        if (m_fProtectionTimer > pCpnt->m_fShieldRegrowTime)
-        {
-            m_u32Flags &= ~uint32_t(eFlagShieldLost);
-            m_fProtectionTimer = 0.0f;
-            if (pShield)
-            {
-                pShield->m_ui32Flags &= ~uint32_t(CSGLeaf::eFlagHidden);
-            }
-        }
-        return;
-    }
-    if (!pShield || !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime))
-    {
-        return;
-    }
-    m_fProtectionTimer += dt;
-    bool const bDone = !(m_fProtectionTimer < pCpnt->m_fShieldPopInTime);
-    SnapShield(pShield, bDone ? 1.0f : GetPopScaleValue(m_fProtectionTimer));
+    UpdateProtectionRespawn(MakeFrame(a_pTime));
 }
 
 void CKHkR5Enemy::UpdateTipsBonus()
 {
-    CKGrpR5Enemy* pGroup = GetR5Group();
-    CParticlesNodeFx* pFx = pGroup ? pGroup->m_pTipsFx : nullptr;
-    CSGHotSpot* pSpot = m_u8HotSpotCount > 0 ? m_ppHotSpots[0] : nullptr;
-    if (!pFx)
-    {
-        return;
-    }
-    CSGLeaf* pNode = GetSceneLeaf();
-    bool const bOnMe = pNode && pFx->m_pParent && pSpot && pFx->m_pParent == pSpot->m_pNode;
-    if ((m_u32Flags & eFlagTips) && !bOnMe && pSpot && pSpot->m_pNode)
-    {
-        if (pFx->m_pParent)
-        {
-            pFx->m_pParent->DetachChild(pFx);
-        }
-        pSpot->AttachToHotSpot(pFx);
-        pFx->LocalMatrix().pos = LwV3d{0.0f, 1.2f, 0.0f};
-        if (!(pFx->m_ui32Flags & CParticlesNodeFx::eFlagEmitting))
-        {
-            pFx->ActivateEmitter(true);
-        }
-    }
-    else if (!(m_u32Flags & eFlagTips) && bOnMe)
-    {
-        pFx->ActivateEmitter(false);
-        pFx->m_pParent->DetachChild(pFx);
-    }
+    UpdateTipsBonus(MakeFrame(nullptr));
 }
 
 bool CKHkR5Enemy::RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 const& a_vB)
@@ -186,15 +113,6 @@ bool CKHkR5Enemy::RunTrail(uint8_t a_u8Trail, CVector3 const& a_vA, CVector3 con
         pTrail->m_ppTrails[rSlot]->m_vFixedB = a_vB;
     }
     return false;
-}
-
-void CKHkR5Enemy::FreeTrail(uint8_t a_u8Trail)
-{
-    if (a_u8Trail < 3 && m_au8TrailSlot[a_u8Trail] != c_u8NoTrail)
-    {
-        FreeAndDescativateTrail(a_u8Trail, m_au8TrailSlot[a_u8Trail]);
-        m_au8TrailSlot[a_u8Trail] = c_u8NoTrail;
-    }
 }
 
 void CKHkR5Enemy::PlayHitFx(CVector3 a_vPosition)
@@ -308,4 +226,80 @@ void CKHkR5Enemy::SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour)
         pTrail->m_ppTrails[u8Slot]->m_ui32Color = a_u32Colour;
         pTrail->m_ppTrails[u8Slot]->m_ui8Flags |= CTrailNodeFx::c_u8ColorChanged;
     }
+}
+
+namespace
+{
+// The horizontal unit part of a_v, or false when it has none.
+bool Horizontal(CVector3 const& a_v, CVector3& a_rOut)
+{
+    float const fLength = std::sqrt(a_v.x * a_v.x + a_v.z * a_v.z);
+    if (!(fLength > 1e-4f))
+    {
+        return false;
+    }
+    a_rOut = CVector3(a_v.x / fLength, 0.0f, a_v.z / fLength);
+    return true;
+}
+}  // namespace
+
+void CKHkR5Enemy::UpdateTrailOnGroundFx()
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    bool const bGround = m_GroundContact.m_pMesh && m_GroundContact.m_i32State != CGroundContactDatasInOut::eStateNoGround;
+    CVector3 vGround;
+    if (bGround)
+    {
+        m_GroundContact.ComputeWorldProjectionOnGround(vGround);
+    }
+    if (!pCpnt || !bGround || !(m_vPosition.y - vGround.y <= pCpnt->m_fSkidHeight))
+    {
+        ReleaseGroundTrail(false);
+        return;
+    }
+    if (!m_pGroundTrail)
+    {
+        CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+        IKFx* pFx = pService ? pService->StartReservedEffect(&pCpnt->m_SkidTrail, this) : nullptr;
+        m_pGroundTrail = dynamic_cast<CKHedgeHopTrailNodeFx*>(pFx);
+        if (!m_pGroundTrail)
+        {
+            if (pFx)
+            {
+                pFx->ReleaseFx(this);  // a pool of another kind
+            }
+            return;  // none free: the next frame asks again
+        }
+    }
+    // The trail lays its ribbons either side of a horizontal direction: the
+    // node's up axis when the body lies along its flight, else the flight's.
+    CVector3 vDirection(0.0f, 0.0f, 1.0f);
+    CSGLeaf* pLeaf = GetSceneLeaf();
+    LwMatrix const* pWorld = pLeaf ? &pLeaf->WorldMatrix() : nullptr;
+    if (!pWorld || !Horizontal(CVector3(pWorld->up.x, pWorld->up.y, pWorld->up.z), vDirection))
+    {
+        Horizontal(m_v3HitDir, vDirection);
+    }
+    m_pGroundTrail->SetTrailPositions(vGround, vDirection, this);
+}
+
+void CKHkR5Enemy::ReleaseGroundTrail(bool a_bStop)
+{
+    if (!m_pGroundTrail)
+    {
+        return;
+    }
+    if (a_bStop)
+    {
+        m_pGroundTrail->ReleaseFx(this);
+    }
+    else
+    {
+        if (m_pGroundTrail->IsReservedBy(this) && (m_pGroundTrail->m_u8TrailFlags & CKHedgeHopTrailNodeFx::c_u8Recording))
+        {
+            m_pGroundTrail->ActivateTrail(false);
+        }
+        m_pGroundTrail->UnLockFx(this);
+    }
+    m_pGroundTrail = nullptr;
 }

@@ -1,5 +1,5 @@
 // The enemy on the heroes' ground fixtures: deadly and repulsing grounds, a
-// pinned enemy, and leaving the ground.
+// pinned enemy, leaving the ground, and the skid trail of a thrown enemy.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,10 @@
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KBasic/KReference.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
+#include "K/KServices/KServiceFx/KTestFxPools.h"
 
 namespace
 {
@@ -137,4 +141,65 @@ TEST(CKHkR5EnemyGround, OffTheGroundInMoveRequestsTheIdleOfItsShield)
         EXPECT_EQ(g.m_Enemy.m_fNextAnimBlend, k.m_u8Want == 40 ? 0.04f : 0.2f);
         g.m_Enemy.m_u8State = 255;
     }
+}
+
+TEST(CKHkR5EnemyGround, TheSkidTrailFollowsTheGroundUpToTheSkidHeight)
+{
+    SGroundR5Enemy g;
+    ASSERT_TRUE(g.m_bImported);
+    // One skid trail in the effect service's pool: 8 vertices a ribbon, 4 points an edge.
+    CKHedgeHopTrailNodeFx trail;
+    ASSERT_EQ(kgl::FxRead(kgl::FxWrite([](IKFile* f) {
+                              uint32_t const au[2] = {8, 4};
+                              return KWriteReference(f, nullptr) && f->Write(au, 8) == 8;
+                          }),
+                          [&](IKFile* f) { return trail.Load(f, eSerializationLevel); }),
+              1);
+    trail.PostLoad(eSerializationLevel);
+    kfx::CFxPools pools({{CKHedgeHopTrailNodeFx::c_uIdent, {&trail}}});
+    g.m_Cpnt.m_fSkidHeight = 0.5f;
+    g.m_Cpnt.m_SkidTrail.m_fHalfWidth = 1.0f;
+    g.m_Cpnt.m_SkidTrail.m_fHeadHeight = 0.25f;
+    g.m_Cpnt.m_SkidTrail.m_fPointSpacing = 1.0f;
+    ASSERT_TRUE(g.Stick({-5, 0.001f, -5}, {-5, 0.001f, -5}));
+    float const fGround = g.m_Enemy.m_GroundContact.m_v3Projection.y;
+    g.m_Enemy.m_v3HitDir = CVector3(3.0f, 0.0f, 0.0f);  // flying toward +X; the node stands upright
+
+    struct SStep
+    {
+        char const* m_pName;
+        float m_fHeight;  // above the ground
+        bool m_bHeld;
+    };
+    SStep const aSteps[] = {
+        {"skidding", 0.2f, true},
+        {"at the skid height", 0.5f, true},
+        {"above it", 0.75f, false},
+        {"down again while the released trail still fades", 0.1f, false},
+    };
+    for (SStep const& k : aSteps)
+    {
+        g.m_Enemy.m_vPosition.y = fGround + k.m_fHeight;
+        g.m_Enemy.UpdateTrailOnGroundFx();
+        EXPECT_EQ(g.m_Enemy.m_pGroundTrail, k.m_bHeld ? &trail : nullptr) << k.m_pName;
+        EXPECT_EQ(trail.IsReservedBy(&g.m_Enemy), k.m_bHeld) << k.m_pName;
+        if (k.m_bHeld)
+        {
+            // On the ground under the enemy, the ribbons either side of the flight.
+            EXPECT_FLOAT_EQ(trail.m_avHead[0][0].y, fGround) << k.m_pName;
+            EXPECT_FLOAT_EQ(trail.m_avHead[0][0].x, -5.0f) << k.m_pName;
+            EXPECT_FLOAT_EQ(trail.m_avHead[0][0].z, -4.0f) << k.m_pName;
+            EXPECT_FLOAT_EQ(trail.m_avHead[1][0].z, -6.0f) << k.m_pName;
+        }
+    }
+    EXPECT_EQ(trail.m_u8TrailFlags, CKHedgeHopTrailNodeFx::c_u8Fading) << "switched off, left to fade";
+    EXPECT_FALSE(trail.IsFree()) << "it runs on until faded";
+    trail.StopFx();  // faded out
+    g.m_Enemy.UpdateTrailOnGroundFx();
+    EXPECT_EQ(g.m_Enemy.m_pGroundTrail, &trail) << "taken again once free";
+    EXPECT_EQ(trail.m_u8TrailFlags, CKHedgeHopTrailNodeFx::c_u8Recording);
+    g.m_Enemy.Stop();
+    EXPECT_EQ(g.m_Enemy.m_pGroundTrail, nullptr);
+    EXPECT_TRUE(trail.IsFree()) << "stopping the enemy gives the trail back stopped";
+    trail.Destroy();
 }

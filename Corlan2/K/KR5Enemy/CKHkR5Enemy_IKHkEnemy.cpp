@@ -17,7 +17,9 @@
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
@@ -203,8 +205,8 @@ bool CKHkR5Enemy::StickToGround()
 
 void CKHkR5Enemy::UpdateShadow()
 {
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    bool const bJumpAttack = m_u8CurAnim == 43 && pCpnt && pCpnt->m_u8JumpAttack;
+    CKR5EnemyCpnt* pCpnt = m_u8CurAnim == 43 ? GetR5Cpnt() : nullptr;
+    bool const bJumpAttack = pCpnt && pCpnt->m_u8JumpAttack;
     if (m_u8State == eStateTakenByHero || m_u8State == eStateDead || (m_u32Flags & eFlagAirborne) || bJumpAttack)
     {
         DesactiveShadow();
@@ -220,6 +222,18 @@ void CKHkR5Enemy::ApplyTransform()
         pLeaf->LocalMatrix().pos = LwV3d{m_vPosition.x, m_vPosition.y, m_vPosition.z};
         pLeaf->SetLocalOrientation(CVector3(0.0f, 1.0f, 0.0f), m_fYaw * 180.0f / float(M_PI));
     }
+}
+
+void CKHkR5Enemy::AttachToRootNode()
+{
+    CSGLeaf* pLeaf = GetSceneLeaf();
+    if (!pLeaf || !(g_pYellowPages && g_pYellowPages->GetCommunSectorRootNode()))
+    {
+        return;  // an orphan node would leave the scene
+    }
+    KAttachToRootNode(pLeaf);
+    LwV3d const vWorld = pLeaf->LocalMatrix().pos;
+    m_vPosition = m_vPreviousPosition = CVector3(vWorld.x, vWorld.y, vWorld.z);
 }
 
 void CKHkR5Enemy::SnapShield(CSGLeaf* a_pShield, float a_fScale)
@@ -508,38 +522,35 @@ void CKHkR5Enemy::SetCurrentAttack(uint8_t a_u8Attack)
 
 // ---- Shared lookups ----
 
-// These lookups run several times a frame: the kind test alone, no search of the class graph.
+namespace
+{
+template <class T>
+T* ViewOfKind(IKSerializable* a_pSource, unsigned a_uIdent, IKSerializable const*& a_rpSource, T*& a_rpTyped)
+{
+    if (a_pSource != a_rpSource)
+    {
+        a_rpSource = a_pSource;
+        a_rpTyped = a_pSource && a_pSource->IsKindOfClass(a_uIdent) ? static_cast<T*>(a_pSource) : nullptr;
+    }
+    return a_rpTyped;
+}
+}  // namespace
+
 CKR5EnemyCpnt* CKHkR5Enemy::GetR5Cpnt() const
 {
-    if (m_Frame.m_bValid)
-    {
-        return m_Frame.m_pCpnt;
-    }
-    return m_pEnemyCpnt && m_pEnemyCpnt->IsKindOfClass(CKR5EnemyCpnt::c_uIdent)
-               ? static_cast<CKR5EnemyCpnt*>(m_pEnemyCpnt)
-               : nullptr;
+    return ViewOfKind(m_pEnemyCpnt, CKR5EnemyCpnt::c_uIdent, m_CpntView.m_pSource, m_CpntView.m_pTyped);
 }
 
 CKGrpR5Enemy* CKHkR5Enemy::GetR5Group() const
 {
-    return m_Frame.m_bValid ? m_Frame.m_pGroup : FindR5Group();
-}
-
-CKGrpR5Enemy* CKHkR5Enemy::FindR5Group()
-{
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
     IKSerializable* pObject = pManager ? pManager->m_apLevelObjects[0] : nullptr;
-    return pObject && pObject->IsKindOfClass(CKGrpR5Enemy::c_uIdent) ? static_cast<CKGrpR5Enemy*>(pObject) : nullptr;
+    return ViewOfKind(pObject, CKGrpR5Enemy::c_uIdent, m_GroupView.m_pSource, m_GroupView.m_pTyped);
 }
 
 CAnimatedNode* CKHkR5Enemy::GetAnimatedNode() const
 {
-    if (m_Frame.m_bValid)
-    {
-        return m_Frame.m_pNode;
-    }
-    IKSerializable* pLeaf = GetSceneLeafObject();
-    return pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(pLeaf) : nullptr;
+    return ViewOfKind(GetSceneLeafObject(), CAnimatedNode::c_uIdent, m_NodeView.m_pSource, m_NodeView.m_pTyped);
 }
 
 unsigned CKHkR5Enemy::AnimationCount() const
@@ -550,8 +561,12 @@ unsigned CKHkR5Enemy::AnimationCount() const
 
 CKSound* CKHkR5Enemy::GetSound(unsigned a_uSound) const
 {
-    CKGrpR5Enemy* pGroup = GetR5Group();
-    if (!m_pSoundDictionary || !pGroup || a_uSound >= pGroup->GetNumberOfSound(m_u8EnemyType))
+    return m_pSoundDictionary ? SoundOf(GetR5Group(), a_uSound) : nullptr;
+}
+
+CKSound* CKHkR5Enemy::SoundOf(CKGrpR5Enemy* a_pGroup, unsigned a_uSound) const
+{
+    if (!m_pSoundDictionary || !a_pGroup || a_uSound >= a_pGroup->GetNumberOfSound(m_u8EnemyType))
     {
         return nullptr;
     }

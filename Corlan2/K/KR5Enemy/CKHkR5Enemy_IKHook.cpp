@@ -4,6 +4,7 @@
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy_Frame.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -12,7 +13,6 @@
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/IKTime.h"
-#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
 namespace
@@ -114,11 +114,7 @@ void CKHkR5Enemy::Start()
 void CKHkR5Enemy::Stop()
 {
     m_u32Flags &= ~uint32_t(eFlagFinished);
-    if (m_pGroundTrail)
-    {
-        m_pGroundTrail->ActivateTrail(false);
-        m_pGroundTrail = nullptr;
-    }
+    ReleaseGroundTrail(true);
     IKHkEnemy::Stop();
 }
 
@@ -180,21 +176,19 @@ void CKHkR5Enemy::RunStateMachine(IKTime* a_pTime)
 
 void CKHkR5Enemy::Update(IKTime* a_pTime)
 {
-    m_Frame = SFrameLookups{};
-    m_Frame = SFrameLookups{true, GetR5Cpnt(), GetR5Group(), GetAnimatedNode()};
     IKHkEnemy::Update(a_pTime);
     DisablePropertiesBVByType(1, 0x2000);
     UpdateBVCollision();
     RunStateMachine(a_pTime);
-    UpdateAnim(a_pTime);
+    SFrame const frame = MakeFrame(a_pTime);
+    UpdateAnim(frame);
     UpdateShadow();
-    UpdateBurn();
-    UpdateAttackCharge(a_pTime);
-    UpdateProtectionRespawn(a_pTime);
-    UpdateBetweenHitCounter(a_pTime);
+    UpdateBurn(frame);
+    UpdateAttackCharge(frame);
+    UpdateProtectionRespawn(frame);
+    UpdateBetweenHitCounter(frame);
     UpdateCollidingBVState(a_pTime);
-    UpdateTipsBonus();
-    m_Frame = SFrameLookups{};
+    UpdateTipsBonus(frame);
 }
 
 unsigned CKHkR5Enemy::MessageProc(unsigned short a_u16Message, void* a_pData)
@@ -248,30 +242,7 @@ unsigned CKHkR5Enemy::MessageProc(unsigned short a_u16Message, void* a_pData)
 
 void CKHkR5Enemy::UpdateAttackCharge(IKTime* a_pTime)
 {
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    if (!pCpnt || (m_u8State != eStateMove && m_u8State != eStateAttack) ||
-        !(pCpnt->m_aAttacks[0].m_u8Enabled || pCpnt->m_aAttacks[1].m_u8Enabled))
-    {
-        return;
-    }
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    if (!pManager)
-    {
-        return;
-    }
-    CVector3 const vHero = pManager->GetLeaderPosition();
-    float const dx = vHero.x - m_vPosition.x;
-    float const dz = vHero.z - m_vPosition.z;
-    float const fDistance = std::sqrt(dx * dx + dz * dz);
-    float const dt = Delta(a_pTime);
-    if (pCpnt->m_aAttacks[1].m_u8Enabled && fDistance < pCpnt->m_aAttacks[1].m_fRange)
-    {
-        m_fAttack1Charge += dt;
-    }
-    if (pCpnt->m_aAttacks[0].m_u8Enabled && fDistance < pCpnt->m_aAttacks[0].m_fRange)
-    {
-        m_fAttack0Charge += dt;
-    }
+    UpdateAttackCharge(MakeFrame(a_pTime));
 }
 
 float CKHkR5Enemy::GetPopScaleValue(float a_fTime) const
@@ -302,20 +273,7 @@ float CKHkR5Enemy::GetPopScaleValue(float a_fTime) const
 
 void CKHkR5Enemy::UpdateBetweenHitCounter(IKTime* a_pTime)
 {
-    if (m_u8State == eStateStoned)
-    {
-        CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-        m_u8BetweenHitCount = pCpnt ? pCpnt->m_u8HitsWhileStoned : 0;
-        return;
-    }
-    if (m_fBetweenHitTimer >= 0.0f)
-    {
-        m_fBetweenHitTimer -= Delta(a_pTime);
-    }
-    if (m_fBetweenHitTimer < 0.0f)
-    {
-        m_u8BetweenHitCount = 0;
-    }
+    UpdateBetweenHitCounter(MakeFrame(a_pTime));
 }
 
 void CKHkR5Enemy::UpdateReturnToPosTimer(IKTime* a_pTime)

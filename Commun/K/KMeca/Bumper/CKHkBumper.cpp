@@ -17,6 +17,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
@@ -332,9 +333,9 @@ void CKHkBumper::SectorNowInvalid()
     IKHkMeca::SectorNowInvalid();
     for (IKBoundingVolume* pVolume : {m_pBodyVolume, m_pJumpVolume})
     {
-        if (pVolume && pVolume->m_pParent)
+        if (pVolume)
         {
-            pVolume->m_pParent->DetachChild(pVolume);
+            KAttachToRootNode(pVolume);
         }
         m_pOutlet->WakeVolume(pVolume, false);
     }
@@ -345,9 +346,9 @@ void CKHkBumper::KGLObjectAttached(CSGLeaf* a_pLeaf)
     IKHkMeca::KGLObjectAttached(a_pLeaf);
     for (IKBoundingVolume* pVolume : {m_pBodyVolume, m_pJumpVolume})
     {
-        if (pVolume && pVolume->m_pParent)
+        if (pVolume)
         {
-            pVolume->m_pParent->DetachChild(pVolume);
+            KAttachToRootNode(pVolume);
         }
     }
 }

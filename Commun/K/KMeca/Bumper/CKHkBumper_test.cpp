@@ -20,26 +20,15 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 
 namespace
 {
 using kmeca::CRecordingOutlet;
 using kmeca::PutValue;
-using SKeys = std::vector<CKBumperCpnt::SKey>;
-
-// The component's record: effect, sounds (type 0), four curves (keys for type 0), the values.
-bool WriteBumperCpnt(IKFile* a_pFile, ESerializationType a_eType, std::vector<SKeys> const& a_Curves,
-                     std::vector<uint32_t> const& a_Counts = {})
-{
-    kmeca::SBumperCpntRecord r;
-    for (size_t u = 0; u < a_Curves.size() && u < 4; ++u)
-    {
-        r.m_aCurves[u].m_u32Count = u < a_Counts.size() ? a_Counts[u] : uint32_t(a_Curves[u].size());
-        r.m_aCurves[u].m_Keys = a_Curves[u];
-    }
-    return kmeca::WriteBumperCpnt(a_pFile, r, a_eType);
-}
+using kmeca::SKeys;
+using kmeca::WriteBumperCpnt;
 
 // Inflate 0 -> 1.2 over 2 s, deflate 1 -> 0.3, impact and ejection dipping to 0.5 at 1 s.
 std::vector<SKeys> const& Curves()
@@ -386,4 +375,20 @@ TEST(CKHkBumperTest, TheLeaderIsServedAndTheGameStateSaysInflated)
     SKAccessor const open = KAskAccessor(&rig.m_Bumper, 152);
     ASSERT_TRUE(open.IsValid());
     EXPECT_EQ(open.m_eKind, eValueBool);
+}
+
+TEST(CKHkBumperTest, ItsVolumesHangUnderTheSceneRootOnceItsSectorGoes)
+{
+    SBumperRig rig;
+    CSGBranch root;
+    CSGBranch node;
+    node.AttachChild(&rig.m_Body);
+    rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(&root);
+    rig.m_Bumper.SectorNowInvalid();
+    EXPECT_EQ(rig.m_Body.m_pParent, &root);
+    EXPECT_EQ(rig.m_Jump.m_pParent, &root);
+    EXPECT_EQ(node.m_pFirstChild, nullptr);
+    root.DetachChild(&rig.m_Body);
+    root.DetachChild(&rig.m_Jump);
+    rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
 }

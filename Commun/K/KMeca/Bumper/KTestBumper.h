@@ -1,17 +1,22 @@
 // Writers of the bumper's level data, which neither the bumper nor its
 // component saves: the component's record and the bumper's after the hook's
-// basic one. Shared by the tests, the ".KWN" harness and the sample content.
+// basic one. Shared by the tests, the ".KWN" harness and the sample content;
+// the tests' short form writes the component with no effect nor sounds and
+// its usual throw values.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
+#include "Commun/K/KMeca/KTestMeca.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
 
 namespace kmeca
 {
+using SKeys = std::vector<CKBumperCpnt::SKey>;
+
 // The component: its effect, its sounds (level record only), four curves
 // (each a declared count, then the keys given, level record only), then the
 // hero-serving byte, the hero index and the three throw values.
@@ -44,6 +49,20 @@ inline bool WriteBumperCpnt(IKFile* a_pFile, SBumperCpntRecord const& a_R, ESeri
     }
     return bOk && a_pFile->Write(&a_R.m_u8UseLeader, 1) == 1 && a_pFile->Write(&a_R.m_u32HeroIndex, 4) == 4 &&
            a_pFile->Write(a_R.m_afValues, sizeof a_R.m_afValues) == sizeof a_R.m_afValues;
+}
+
+// The component's record: no effect nor sounds, four curves (keys for type
+// 0, each count a_Counts' when given, else its keys'), the usual values.
+inline bool WriteBumperCpnt(IKFile* a_pFile, ESerializationType a_eType, std::vector<SKeys> const& a_Curves,
+                            std::vector<uint32_t> const& a_Counts = {})
+{
+    SBumperCpntRecord r;
+    for (size_t u = 0; u < a_Curves.size() && u < 4; ++u)
+    {
+        r.m_aCurves[u].m_u32Count = u < a_Counts.size() ? a_Counts[u] : uint32_t(a_Curves[u].size());
+        r.m_aCurves[u].m_Keys = a_Curves[u];
+    }
+    return WriteBumperCpnt(a_pFile, r, a_eType);
 }
 
 // The bumper after the hook's basic record: membrane node, body and jump

@@ -21,6 +21,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
@@ -312,9 +313,9 @@ void CKHkCatapult::KGLObjectAttached(CSGLeaf* a_pLeaf)
     }
     for (IKBoundingVolume* pVolume : {m_pEntranceVolume, m_pPaletteVolume})
     {
-        if (pVolume && pVolume->m_pParent)
+        if (pVolume)
         {
-            pVolume->m_pParent->DetachChild(pVolume);
+            KAttachToRootNode(pVolume);
         }
     }
 }
@@ -363,9 +364,9 @@ void CKHkCatapult::InitOnModeOFF()
 {
     for (IKBoundingVolume* pVolume : {m_pEntranceVolume, m_pPaletteVolume})
     {
-        if (pVolume && pVolume->m_pParent)
+        if (pVolume)
         {
-            pVolume->m_pParent->DetachChild(pVolume);
+            KAttachToRootNode(pVolume);
         }
         m_pOutlet->WakeVolume(pVolume, false);
     }
@@ -581,9 +582,10 @@ void CKHkCatapult::DettachCurrentHero()
     }
     m_pHero = m_pOutlet->Hero(m_uiAskingHeroIndex);
     CSGLeaf* pLeaf = m_pHero ? m_pHero->ExtGetMovable() : nullptr;
-    if (pLeaf && m_pHotSpot)
+    if (pLeaf && m_pHotSpot && m_pHotSpot->m_pNode && pLeaf->m_pParent == m_pHotSpot->m_pNode)
     {
-        m_pHotSpot->DetachFromHotSpot(pLeaf);
+        // Off the seat and back under the scene root, where it sat.
+        KAttachToRootNode(pLeaf);
     }
     m_uiAskingHeroIndex = c_u32NoHero;
 }

@@ -26,6 +26,8 @@
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
@@ -370,6 +372,48 @@ TEST(CKHkCatapultTest, EnoughTurnsFlyTheRiderAlongTheFullPath)
     EXPECT_EQ(rig.m_aHeroes[0].ExtGetExternController(), nullptr);
     EXPECT_FALSE(rig.m_aHeroes[0].ExtGetImmortality());
     EXPECT_TRUE(rig.m_aHeroes[0].ExtGetDontJumpUntilLand());
+}
+
+TEST(CKHkCatapultTest, TheRiderSitsOnTheSeatAndFliesFromUnderTheSceneRoot)
+{
+    SCatapultRig rig;
+    CSGBranch root;
+    rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(&root);
+    CSGHotSpot seat;
+    seat.m_pNode = &rig.m_Node;
+    rig.m_Catapult.m_pHotSpot = &seat;
+    CAnimatedNode riderNode;
+    root.AttachChild(&riderNode);
+    rig.m_aHeroes[0].m_apRefs[1] = &riderNode;
+    rig.BoardAndWait();
+    EXPECT_EQ(riderNode.m_pParent, &rig.m_Node);  // seated
+    rig.Strike();
+    rig.Seconds(1.0f);
+    rig.Strike();
+    rig.Seconds(1.5f);
+    ASSERT_EQ(rig.m_Catapult.GetState(), CKHkCatapult::eDecollage);
+    // Seated while the arm swings; taken off the seat by the throw, under the root.
+    for (int i = 0; i < 800 && riderNode.m_pParent == &rig.m_Node; ++i)
+    {
+        EXPECT_EQ(rig.m_Catapult.m_fDistanceOnPath, 0.0f) << "frame " << i;
+        rig.Frames(1);
+    }
+    EXPECT_EQ(riderNode.m_pParent, &root);
+    rig.Frames(1);
+    EXPECT_GT(rig.m_Catapult.m_fDistanceOnPath, 0.0f);
+    EXPECT_GT(riderNode.LocalMatrix().pos.x, 0.0f);  // flying the path from there
+
+    // Its sector gone, the volumes hang under the root too.
+    rig.m_Catapult.SectorNowInvalid();
+    EXPECT_EQ(rig.m_Entrance.m_pParent, &root);
+    EXPECT_EQ(rig.m_Palette.m_pParent, &root);
+    for (CSGLeaf* p : {static_cast<CSGLeaf*>(&riderNode), static_cast<CSGLeaf*>(&rig.m_Entrance),
+                       static_cast<CSGLeaf*>(&rig.m_Palette)})
+    {
+        root.DetachChild(p);
+    }
+    rig.m_aHeroes[0].m_apRefs[1] = nullptr;
+    rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
 }
 
 TEST(CKHkCatapultTest, AnEarlyEndThrowsOnTheShortPathWithoutTheLandTrigger)

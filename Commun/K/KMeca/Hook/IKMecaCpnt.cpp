@@ -21,11 +21,6 @@ constexpr float c_fTwoPi = 6.2831855f;
 constexpr uint32_t c_u32MatrixOrthogonal = 0x1;
 constexpr uint32_t c_u32MatrixIdentity = 0x20000;
 constexpr uint32_t c_u32HiddenFlag = 0x4;
-
-bool ReadFinite(IKFile* a_pFile, float& a_rf)
-{
-    return KFileReadExact(a_pFile, &a_rf, 4) && std::isfinite(a_rf);
-}
 }  // namespace
 
 int IKMecaCpnt::PostLoad(ESerializationType)
@@ -119,10 +114,23 @@ int CKTargetCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    return ReadFinite(a_pFile, m_fSpinSpeed) && ReadFinite(a_pFile, m_fPulsePeriod) &&
-                   ReadFinite(a_pFile, m_fPulseAmplitude)
-               ? 1
-               : 0;
+    // The three values in one read: a level holds one such record per marker.
+    float afValues[3];
+    if (!KFileReadExact(a_pFile, afValues, sizeof afValues))
+    {
+        return 0;
+    }
+    for (float f : afValues)
+    {
+        if (!std::isfinite(f))
+        {
+            return 0;
+        }
+    }
+    m_fSpinSpeed = afValues[0];
+    m_fPulsePeriod = afValues[1];
+    m_fPulseAmplitude = afValues[2];
+    return 1;
 }
 
 void CKTargetCpnt::Initialize()

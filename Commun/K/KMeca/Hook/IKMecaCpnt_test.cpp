@@ -19,27 +19,14 @@ namespace
 using kmeca::CTestMeca;
 using kmeca::PutValue;
 
-bool WritePush(IKFile* a_pFile, uint8_t a_u8Count, std::vector<uint32_t> const& a_Values,
-               std::vector<IKSerializable*> const& a_Anims)
-{
-    bool bOk = PutValue(a_pFile, a_u8Count);
-    for (uint32_t u : a_Values)
-    {
-        bOk = bOk && PutValue(a_pFile, u);
-    }
-    for (IKSerializable* p : a_Anims)
-    {
-        bOk = bOk && KWriteReference(a_pFile, p);
-    }
-    return bOk;
-}
+using kmeca::WritePushCpnt;
 
 TEST(CKPushCpntTest, ALaterRecordFillsTheLevelArraysOnlyWhenItsCountMatches)
 {
     CTestMeca anim0, anim1, anim2;
     CKPushCpnt push;
     CKTestMemFile level;
-    ASSERT_TRUE(WritePush(&level, 3, {10, 20, 30}, {&anim0, &anim1, &anim2}));
+    ASSERT_TRUE(WritePushCpnt(&level, 3, {10, 20, 30}, {&anim0, &anim1, &anim2}));
     CKTestMemFile in(level.m_Bytes);
     ASSERT_EQ(push.Load(&in, eSerializationLevel), 1);
     EXPECT_EQ(in.m_uPosition, level.m_Bytes.size());
@@ -65,7 +52,7 @@ TEST(CKPushCpntTest, ALaterRecordFillsTheLevelArraysOnlyWhenItsCountMatches)
     for (SCase const& c : cases)
     {
         CKTestMemFile file;
-        ASSERT_TRUE(WritePush(&file, c.m_u8Count, c.m_Values, {}));
+        ASSERT_TRUE(WritePushCpnt(&file, c.m_u8Count, c.m_Values, {}));
         uint32_t const u32Next = 0xABCD;
         if (c.m_iResult == 1)
         {
@@ -85,7 +72,7 @@ TEST(CKPushCpntTest, ALaterRecordFillsTheLevelArraysOnlyWhenItsCountMatches)
     // Before any level record there is nowhere to put values: read past.
     CKPushCpnt fresh;
     CKTestMemFile file;
-    ASSERT_TRUE(WritePush(&file, 2, {1, 2}, {}));
+    ASSERT_TRUE(WritePushCpnt(&file, 2, {1, 2}, {}));
     CKTestMemFile in2(file.m_Bytes);
     EXPECT_EQ(fresh.Load(&in2, eSerializationGame), 1);
     EXPECT_EQ(fresh.m_puiValues, nullptr);

@@ -3,6 +3,8 @@
 // that is missing.
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 
+#include <algorithm>
+
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
@@ -18,6 +20,7 @@
 #include "K/KCore/CKSrvFx.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
 namespace
@@ -242,15 +245,19 @@ bool CKMecaOutlet::GroundHeight(CVector3 const& a_vPoint, float& a_rfHeight)
                         out.m_pMesh && !out.m_pMesh->IsKindOfClass(KMakeIdent(12, 19));
     if (bFound)
     {
-        a_rfHeight = out.m_v3Projection.y;
+        // On water, what floats rides the surface, not the bottom.
+        bool const bWater = (out.m_pMesh->m_ui16Flags & IKHkHero::c_u16GroundWater) != 0;
+        a_rfHeight = bWater ? std::max(IKHkHero::GroundValue(out.m_pMesh), out.m_v3Projection.y) : out.m_v3Projection.y;
     }
     return bFound;
 }
 
-float CKMecaOutlet::WaterHeight(ICollisionMesh const*)
+float CKMecaOutlet::WaterHeight(ICollisionMesh const* a_pMesh)
 {
-    // The collision meshes keep no water surface of their own yet.
-    return 0.0f;
+    // A ground keeps its water surface in its value word; other meshes have none.
+    return a_pMesh && a_pMesh->IsKindOfClass(CGround::c_uIdent)
+               ? IKHkHero::GroundValue(static_cast<CGround const*>(a_pMesh))
+               : 0.0f;
 }
 
 void CKMecaOutlet::SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn)
@@ -258,6 +265,14 @@ void CKMecaOutlet::SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn)
     if (a_pMesh)
     {
         a_pMesh->SetActive(a_bOn);
+    }
+}
+
+void CKMecaOutlet::MeshMoved(ICollisionMesh* a_pMesh)
+{
+    if (a_pMesh && a_pMesh->IsKindOfClass(CDynamicGround::c_uIdent))
+    {
+        static_cast<CDynamicGround*>(a_pMesh)->MarkMoved();
     }
 }
 

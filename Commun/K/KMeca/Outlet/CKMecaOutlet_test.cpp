@@ -1,11 +1,15 @@
 // The machines' live outlet: the pairs the collision service hung on a
 // volume come back as the other volumes, their owners and contact points,
-// whichever side of the pair the volume is on.
+// whichever side of the pair the volume is on; the ground under a point and
+// a ground's water surface come from the level's collision meshes.
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 
 #include <gtest/gtest.h>
 
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/CKKluster.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
@@ -56,4 +60,35 @@ TEST(CKMecaOutletTest, ContactsAreTheOtherVolumesOfTheVolumesPairs)
     EXPECT_EQ(pOutlet->Contacts(&mine, aContacts, 1), 1u);  // never past the room given
     EXPECT_EQ(pOutlet->Contacts(nullptr, aContacts, 4), 0u);
     mine.m_pCollisionResults = nullptr;
+}
+
+TEST(CKMecaOutletTest, TheGroundUnderAPointRidesTheWaterAndAGroundKeepsItsWaterSurface)
+{
+    // The ground fixture with its shallow pool: floor at -0.3, surface at 0.2.
+    khero::CHeroGroundWorld w(false, false, true);
+    ASSERT_TRUE(w.Import());
+    CGround const* pPool = w.m_Level.GetSector(0)->m_pMeshKlusters->m_ppGrounds[w.GroundCount()];
+    ASSERT_TRUE(pPool && (pPool->m_ui16Flags & IKHkHero::c_u16GroundWater));
+    CKMecaOutlet* pOutlet = CKMecaOutlet::Services();
+    struct SCase
+    {
+        char const* m_szWhat;
+        CVector3 m_vPoint;
+        bool m_bFound;
+        float m_fHeight;
+    };
+    for (SCase const& c : {SCase{"the flat", CVector3(0.0f, 0.5f, 0.0f), true, CGround::c_fProjectionOffset},
+                           SCase{"the pool: its surface, not its floor", CVector3(0.0f, 0.5f, 24.0f), true,
+                                 khero::c_fShallowPoolHeight},
+                           SCase{"nothing under it", CVector3(0.0f, 0.5f, 150.0f), false, -7.0f}})
+    {
+        float fHeight = -7.0f;
+        EXPECT_EQ(pOutlet->GroundHeight(c.m_vPoint, fHeight), c.m_bFound) << c.m_szWhat;
+        EXPECT_NEAR(fHeight, c.m_fHeight, 1e-5f) << c.m_szWhat;
+    }
+    CCollisionMesh notAGround;
+    EXPECT_EQ(pOutlet->WaterHeight(pPool), khero::c_fShallowPoolHeight);
+    EXPECT_EQ(pOutlet->WaterHeight(w.m_apGrounds[khero::eGroundFlat]), 0.0f);
+    EXPECT_EQ(pOutlet->WaterHeight(&notAGround), 0.0f);
+    EXPECT_EQ(pOutlet->WaterHeight(nullptr), 0.0f);
 }

@@ -649,5 +649,9 @@ void CKHkPlatform::Update(IKTime* a_pTime)
         m_qPath = qPath;
     }
     Place();
+    // The meshes the heroes stand on follow the node now, not at the next
+    // collision update, so the ground queries of this frame see the move.
+    m_pOutlet->MeshMoved(m_pGroundMesh);
+    m_pOutlet->MeshMoved(m_pSecondMesh);
     ApplyPF(true);
 }

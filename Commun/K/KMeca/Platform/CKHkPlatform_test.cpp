@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/Tools/KTools.h"
@@ -18,6 +19,8 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 
 namespace
 {
@@ -405,4 +408,41 @@ TEST(CKHkPlatformTest, TheHeroTiltsItAndItFloatsOnTheGroundBelow)
     p.SetMode(CKHkPlatform::ePingPong);
     rig.Frames(2);
     EXPECT_EQ(p.m_vPos.y, 4.5f);
+}
+
+TEST(CKHkPlatformTest, ItsMovingGroundFollowsTheNodeInTheFrameItMoves)
+{
+    // The ground fixture's moving ground (a 10 x 10 deck) hung on the platform's node.
+    khero::CHeroGroundWorld w;
+    ASSERT_TRUE(w.Import());
+    CDynamicGround* pDeck = w.m_pPlatform;
+    CSGMovable* pFixtureNode = pDeck->m_pNode;
+    CSGBranch node;
+    pDeck->m_pNode = &node;
+    CRecordingOutlet outlet;
+    CKHkPlatform p;
+    p.m_pOutlet = &outlet;
+    p.m_apRefs[1] = &node;
+    p.m_pGroundMesh = pDeck;
+    p.m_fLength = 10.0f;
+    p.m_fForwardSpeed = 10.0f;
+    p.m_vLineVector = CVector3(10.0f, 0.0f, 0.0f);
+    p.InitVariables();
+    p.TeleportTo(0.0f, false);
+    p.SetMode(CKHkPlatform::ePingPong);
+    kgl::CTestAnimClock clock{0.1f};
+    // The collision update of the frame clears the mark; the platform moves 1 along x.
+    pDeck->Update(7);
+    p.Update(&clock);
+    EXPECT_TRUE(pDeck->m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed);
+    EXPECT_NEAR(pDeck->m_oBBox.m_vMin.x, 1.0f - 5.0f, 1e-5f);
+    EXPECT_NEAR(pDeck->m_oBBox.m_vMax.x, 1.0f + 5.0f, 1e-5f);
+    // Switched off, it is marked but left where it was.
+    pDeck->Update(8);
+    pDeck->SetActive(false);
+    p.Update(&clock);
+    EXPECT_NEAR(pDeck->m_oBBox.m_vMin.x, 1.0f - 5.0f, 1e-5f);
+    pDeck->SetActive(true);
+    pDeck->m_pNode = pFixtureNode;
+    p.m_apRefs[1] = nullptr;
 }

@@ -326,6 +326,10 @@ void CKHkRollingBarrel::Update(IKTime* a_pTime)
 
 void CKHkRollingBarrel::UpdateBarrelTimer(float a_fDt)
 {
+    // A fire time the frame ends on exactly fires in that frame: the next
+    // frame starts on it, and a time equal to the old timer never fires, so
+    // with strict ends on both sides a frame rate dividing the fire time (30
+    // frames a second and 0.5 s) would lose that barrel for good.
     float const t0 = m_fTimer;
     float t1 = t0 + a_fDt;
     if (t1 > m_fPeriod)
@@ -333,7 +337,7 @@ void CKHkRollingBarrel::UpdateBarrelTimer(float a_fDt)
         t1 -= m_fPeriod;
         for (uint32_t i = 0; i < m_uiFireTimeCount; ++i)
         {
-            if (t1 > m_pfFireTimes[i] || t0 < m_pfFireTimes[i])
+            if (t1 >= m_pfFireTimes[i] || t0 < m_pfFireTimes[i])
             {
                 FireABarrel();
             }
@@ -343,7 +347,7 @@ void CKHkRollingBarrel::UpdateBarrelTimer(float a_fDt)
     {
         for (uint32_t i = 0; i < m_uiFireTimeCount; ++i)
         {
-            if (t0 < m_pfFireTimes[i] && m_pfFireTimes[i] < t1)
+            if (t0 < m_pfFireTimes[i] && m_pfFireTimes[i] <= t1)
             {
                 FireABarrel();
             }
@@ -449,10 +453,11 @@ void CKHkRollingBarrel::KillAllBarrel()
 
 void CKHkRollingBarrel::UpdateBarrelsCollision()
 {
+    // One list for every barrel: it is filled up to the count the outlet gives.
+    SMecaContact aContacts[c_uBarrelContacts];
     for (int i = int(m_ucActiveCount) - 1; i >= 0; --i)
     {
         SBarrel* pBarrel = m_apActive[i];
-        SMecaContact aContacts[c_uBarrelContacts];
         unsigned const uCount = m_pOutlet->Contacts(pBarrel->m_pVolume, aContacts, c_uBarrelContacts);
         for (unsigned u = 0; u < uCount; ++u)
         {

@@ -13,6 +13,7 @@
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -27,19 +28,7 @@ namespace
 {
 using kmeca::CRecordingOutlet;
 using kmeca::PutValue;
-
-// The component's record: a_u8Count barrels named by a_Refs (four each, as
-// far as given), the pop curve of a_u32Points declared with a_Points written.
-bool WriteBarrelCpnt(IKFile* a_pFile, ESerializationType a_eType, uint8_t a_u8Count,
-                     std::vector<IKSerializable*> const& a_Refs, uint32_t a_u32Points, std::vector<float> const& a_Points)
-{
-    kmeca::SBarrelCpntRecord r;
-    r.m_u8Count = a_u8Count;
-    r.m_Refs = a_Refs;
-    r.m_u32PopPoints = a_u32Points;
-    r.m_PopFloats = a_Points;
-    return kmeca::WriteBarrelCpnt(a_pFile, r, a_eType);
-}
+using kmeca::WriteBarrelCpnt;
 
 // A launcher over a pool of a_u8Barrels barrels (volumes only), fire times
 // 0.5 and 1.5 in a period of 2, on a line down from (0, 10, 0) to (10, 0, 0)
@@ -226,9 +215,10 @@ TEST(CKHkRollingBarrelTest, TheScheduleFiresEachTimeOnceAcrossTheWrap)
         float m_fDt;
         int m_iFired;
     };
-    // Crossing 0.5 in the frame that wraps; a fire time equal to the old timer; both crossed at once.
+    // Crossing 0.5 in the frame that wraps; a fire time equal to the old timer; both crossed at once;
+    // a frame ending exactly on a fire time, without and with the wrap (0.4 + 0.1 is 0.5 in float).
     for (SCase const& c : {SCase{1.8f, 0.8f, 1}, SCase{0.5f, 0.1f, 0}, SCase{1.9f, 0.3f, 0}, SCase{1.4f, 0.7f, 1},
-                           SCase{0.4f, 1.2f, 2}})
+                           SCase{0.4f, 1.2f, 2}, SCase{0.4f, 0.1f, 1}, SCase{1.75f, 0.75f, 1}})
     {
         SBarrelRig one(8);
         one.m_Launcher.m_fTimer = c.m_fTimer;

@@ -1,12 +1,15 @@
 // Writers of the rolling barrel launcher's level data, which neither the
 // launcher nor its component saves: the component's record and the
 // launcher's after the hook's basic one. Shared by the tests, the ".KWN"
-// harness and the sample content.
+// harness and the sample content; the tests' short form writes the
+// component with its usual sizes and values.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
@@ -56,6 +59,20 @@ inline bool WriteBarrelCpnt(IKFile* a_pFile, SBarrelCpntRecord const& a_R, ESeri
     CKExplosionFxData& explosion = a_R.m_pExplosion ? *a_R.m_pExplosion : defaultExplosion;
     return bOk && explosion.Save(a_pFile, a_eType) == 1 && KWriteReference(a_pFile, a_R.m_pBounceFx) &&
            a_pFile->Write(a_R.m_afBounce, sizeof a_R.m_afBounce) == sizeof a_R.m_afBounce;
+}
+
+// The component's record: a_u8Count barrels named by a_Refs (four each, as
+// far as given), the pop curve of a_u32Points declared with a_Points written.
+inline bool WriteBarrelCpnt(IKFile* a_pFile, ESerializationType a_eType, uint8_t a_u8Count,
+                            std::vector<IKSerializable*> const& a_Refs, uint32_t a_u32Points,
+                            std::vector<float> const& a_Points)
+{
+    SBarrelCpntRecord r;
+    r.m_u8Count = a_u8Count;
+    r.m_Refs = a_Refs;
+    r.m_u32PopPoints = a_u32Points;
+    r.m_PopFloats = a_Points;
+    return WriteBarrelCpnt(a_pFile, r, a_eType);
 }
 
 // The launcher after the hook's basic record: its component and flagged

@@ -21,6 +21,7 @@
 #include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+#include "K/KServices/KServiceShadow/CKSrvShadow.h"
 
 class CAnimatedNode;
 class CAnimationDictionary;
@@ -47,6 +48,7 @@ public:
     static constexpr uint8_t c_u8NoState = 255;
     static constexpr uint8_t c_u8StateCount = 21;
     static constexpr unsigned c_uBodyVolumes = 15;
+    static constexpr uint32_t c_u32SoundCount = 32;  // numbers of the sound dictionary
 
     enum EState : uint8_t
     {
@@ -82,6 +84,7 @@ public:
     {
         eFlagLeaderChanged = 1u << 0,
         eFlagCameraSystem = 1u << 9,
+        eFlagDodgeGrowing = 1u << 10,
         eFlagAnimationFrozen = 1u << 11,
         eFlagSleepBodyVolumes = 1u << 16,
         eFlagFreeze = 1u << 17,
@@ -164,9 +167,30 @@ public:
     void Stop() override;   // the rider dropped
     void Restart() override;
     void SectorNowValid() override;
+    void SectorNowInvalid() override;  // volumes asleep, meshes inactive, shadow away
     void ForceStateToHurt() { SwitchState(eHurt); }  // the game manager's hurt cheat
     // The orientation index from the boss node's at row, when it lies along an axis.
     void TakeOrientationFromNode();
+
+    // ---- What the boss asks of the services and of its nodes (CKHkR5Boss_Services.cpp) ----
+    // Active: the camera becomes the camera service's pending camera, as a cut
+    // unless the service keeps its transition. Inactive, for the service's
+    // active or pending camera: the sector's camera is pending instead.
+    void SetBossCameraActive(uint32_t a_u32Camera, bool a_bActive);
+    void SetBodyVolumesAwake(bool a_bAwake);  // the 15 body volumes, for pair collisions
+    void WakeSpecialVolume(uint32_t a_u32Volume, bool a_bAwake);
+    // Both collision meshes follow the boss node (a moving ground takes it as
+    // its node, with the inverse of its world matrix), then are made inactive.
+    void AttachCollisionMeshes();
+    void SetCollisionMeshesActive(bool a_bActive);
+    void ActiveShadow();  // once, with a shadow component: the spot at the boss's feet
+    void DesactiveShadow();
+    // The rider jumps from where it stands onto the seat (hot spot 15) through
+    // the middle point raised by the mount height; only in OnGroundHurt.
+    void MountHero(IKHkHero* a_pHero);
+    void StartDodgeHero();  // the dodge volume starts growing, unless it grows already
+    void UnlinkHero();      // the rider back under the scene root, where it stands; rider null
+    void EnableManualLeaderSwitch();  // the heroes may switch leader again, when they could not
 
     // ---- Orientation ----
     void SetOrientation(float a_fDegrees);
@@ -361,12 +385,25 @@ public:
     int16_t m_i16PathIndex = -1;
     uint8_t m_u8LifePoints = 0;
     uint32_t m_u32OrientationIndex = 3;
+    CKShadowGround m_ShadowGround;  // in use while the shadow spot is on
     TStateFunc const* m_pStateFuncs = nullptr;
     uint8_t m_u8State = c_u8NoState;
     uint8_t m_u8StateCount = c_u8NoState;
 
 private:
+    // The leader and the boss's frame as the decision step read them: its
+    // direction tests read them again without asking the hero group.
+    struct SLook
+    {
+        CVector3 m_vLeader, m_vRight, m_vAt, m_vBoss;
+    };
+    SLook const* m_pLook = nullptr;  // set only while UpdateBehavior runs
+    void Look(CVector3& a_rvLeader, CVector3& a_rvRight, CVector3& a_rvAt, CVector3& a_rvBoss) const;
     void FreeSequences();
     // Restart's placing from its step 3 on; a_bRestart for Restart's own differences.
     void PlaceAtStart(bool a_bRestart);
+    // Restart's and SectorNowValid's common end: sound 31 stopped, running
+    // particle effects stopped, lever and weak point back to animation 0.
+    void ResetEffectsAtStart();
+    void PlaceBossNode(CVector3 const& a_vPosition);  // identity orientation at a_vPosition
 };

@@ -68,6 +68,20 @@ void CKHkR5Boss::GetBossFrame(CVector3& a_rvRight, CVector3& a_rvAt, CVector3& a
     a_rvPosition = CVector3(m.pos.x, m.pos.y, m.pos.z);
 }
 
+void CKHkR5Boss::Look(CVector3& a_rvLeader, CVector3& a_rvRight, CVector3& a_rvAt, CVector3& a_rvBoss) const
+{
+    if (m_pLook)
+    {
+        a_rvLeader = m_pLook->m_vLeader;
+        a_rvRight = m_pLook->m_vRight;
+        a_rvAt = m_pLook->m_vAt;
+        a_rvBoss = m_pLook->m_vBoss;
+        return;
+    }
+    GetLeaderPosition(a_rvLeader);
+    GetBossFrame(a_rvRight, a_rvAt, a_rvBoss);
+}
+
 void CKHkR5Boss::UpdateBehavior(IKTime* a_pTime)
 {
     if (!m_pGrid)
@@ -78,6 +92,12 @@ void CKHkR5Boss::UpdateBehavior(IKTime* a_pTime)
     bool const bLeader = GetLeaderPosition(vLeader);
     CVector3 vRight, vAt, vBoss;
     GetBossFrame(vRight, vAt, vBoss);
+    SLook const look{vLeader, vRight, vAt, vBoss};
+    struct SLookGuard
+    {
+        SLook const*& m_rp;
+        ~SLookGuard() { m_rp = nullptr; }
+    } const guard{m_pLook = &look};
 
     // 1. The leader's cell; outside the grid it takes the boss's cell of the last check.
     CPFCellIndex leaderNow;
@@ -321,8 +341,8 @@ uint8_t CKHkR5Boss::GetBossOrientationWithPF() const
     {
         return ePathUsedUp;
     }
-    CVector3 vRight, vAt, vBoss;
-    GetBossFrame(vRight, vAt, vBoss);
+    CVector3 vLeader, vRight, vAt, vBoss;
+    Look(vLeader, vRight, vAt, vBoss);
     CVector3 const vD = KVec::Normalized(GetCurrentPFDirection());
     switch (RoundStep(KVec::Dot(vAt, vD)))
     {
@@ -335,10 +355,8 @@ uint8_t CKHkR5Boss::GetBossOrientationWithPF() const
 
 uint8_t CKHkR5Boss::GetBossOrientationWithoutPF() const
 {
-    CVector3 vLeader;
-    GetLeaderPosition(vLeader);
-    CVector3 vRight, vAt, vBoss;
-    GetBossFrame(vRight, vAt, vBoss);
+    CVector3 vLeader, vRight, vAt, vBoss;
+    Look(vLeader, vRight, vAt, vBoss);
     CVector3 const vD = KVec::Normalized(CVector3(vLeader.x - vBoss.x, 0.0f, vLeader.z - vBoss.z));
     float const fO = KVec::Dot(vAt, vD);
     if (fO >= c_fCos45)
@@ -354,10 +372,8 @@ uint8_t CKHkR5Boss::GetBossOrientationWithoutPF() const
 
 float CKHkR5Boss::GetAngleBetweenBossAndLeader(CVector3* a_pDirection) const
 {
-    CVector3 vLeader;
-    GetLeaderPosition(vLeader);
-    CVector3 vRight, vAt, vBoss;
-    GetBossFrame(vRight, vAt, vBoss);
+    CVector3 vLeader, vRight, vAt, vBoss;
+    Look(vLeader, vRight, vAt, vBoss);
     CVector3 const vD = KVec::Normalized(KVec::Sub(vLeader, vBoss));
     if (a_pDirection)
     {

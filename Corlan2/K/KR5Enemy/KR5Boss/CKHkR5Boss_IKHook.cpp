@@ -6,6 +6,7 @@
 
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
@@ -18,6 +19,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KCore/CGround.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
@@ -25,6 +27,7 @@
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
+#include "SceneLib/src/plcore/LwMatrix.h"
 
 namespace
 {
@@ -237,8 +240,16 @@ int CKHkR5Boss::SetGameState(SApplyGameState const* a_pState)
         {
             pNode->SetNextAnimation(m_pAnims->m_ppAnimations[c_u32AnimDead], 0.0f);
         }
+        SetBossCameraActive(0, false);
+        SetBossCameraActive(1, false);
         m_u32BossFlags &= ~eFlagCameraSystem;
         m_u32BossFlags |= eFlagSleepBodyVolumes;
+        if (m_apCollisionMeshes[1])
+        {
+            m_apCollisionMeshes[1]->SetActive(true);
+        }
+        DesactiveShadow();
+        EnableManualLeaderSwitch();
         m_u32Phase = (m_u32Phase & ~c_u32MotionMask) | c_u32MotionDead;
         SetMovementRequest(c_u32MotionDead);
     }
@@ -307,9 +318,13 @@ void CKHkR5Boss::AnswerHeroHit(SHeroHitProperties& a_rHit) const
 
 void CKHkR5Boss::SetActiveBossCameraSystem(bool a_bOn)
 {
-    m_u32SelectedCamera = 0;
+    SetBossCameraActive(0, false);
+    SetBossCameraActive(1, false);
     if (a_bOn)
     {
+        m_u32SelectedCamera = 0;
+        SetBossCameraActive(0, true);
+        UpdateCamera(nullptr);
         m_u32BossFlags |= eFlagCameraSystem;
     }
     else
@@ -354,17 +369,21 @@ void CKHkR5Boss::Start()
 {
     IKHook::Start();
     m_u32SelectedCamera = 0;
+    SetBossCameraActive(0, true);
 }
 
 void CKHkR5Boss::Stop()
 {
     IKHook::Stop();
-    m_pRider = nullptr;
+    SetBossCameraActive(0, false);
+    SetBossCameraActive(1, false);
+    UnlinkHero();
 }
 
 void CKHkR5Boss::Restart()
 {
     m_u32SelectedCamera = 0;
+    SetBossCameraActive(0, true);
     if (m_u32Flags & eLifeSectorNotLoaded)
     {
         return;
@@ -390,8 +409,7 @@ void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
         vPlace = m_vDeathPosition;
         if (m_pBossNode)
         {
-            LwMatrix& m = m_pBossNode->LocalMatrix();
-            m.pos = vPlace;
+            PlaceBossNode(vPlace);
             m_pBossNode->SetLocalAtWithRespectToUp(m_vDeathFacing, g_unitYVector);
         }
         m_u32OrientationIndex = 3;
@@ -400,6 +418,10 @@ void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
             m_pGrid->FindIndexFromVector(vPlace, m_BossCell);
         }
         SetCurrentBossPositionPFDynamicObstacle(true);
+        if (!a_bRestart)
+        {
+            AttachCollisionMeshes();  // the dead boss's mesh follows it too
+        }
     }
     else
     {
@@ -413,8 +435,7 @@ void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
         }
         if (m_pBossNode)
         {
-            m_pBossNode->SetLocalMatrixToIdentity();
-            m_pBossNode->LocalMatrix().pos = vPlace;
+            PlaceBossNode(vPlace);
         }
         m_u32OrientationIndex = 3;
         if (m_pGrid)
@@ -422,7 +443,25 @@ void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
             m_pGrid->FindIndexFromVector(vPlace, m_BossCell);
         }
         m_u32BossFlags |= eFlagLeaderChanged;
+        // The collision service wakes only what sleeps and puts to sleep only what is awake.
+        WakeSpecialVolume(0, true);
+        for (uint32_t u = 1; u < 4; ++u)
+        {
+            WakeSpecialVolume(u, false);
+        }
+        SetBodyVolumesAwake(true);
         m_u8LifePoints = m_u8InitialLifePoints;
+        if (!a_bRestart)
+        {
+            AttachCollisionMeshes();
+        }
+        SetCollisionMeshesActive(false);
+        if (!a_bRestart)
+        {
+            // A sector loaded anew has lost the spot it showed.
+            m_ShadowGround.m_u8InUse = 0;
+        }
+        ActiveShadow();
     }
     m_PreviousBossCell = m_BossCell;
     CVector3 vLeader;
@@ -452,10 +491,32 @@ void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
     m_fAttackWait = pSequence ? pSequence->m_fAttackWait : 0.0f;
     m_fProjectileWait = 0.0f;
     m_fSecondTimer = 0.0f;
+    ResetEffectsAtStart();
     if (m_pGrid)
     {
         m_pGrid->ResetCellProperties();
     }
+    if (!a_bRestart)
+    {
+        for (uint32_t u = 0; m_pSounds && u < c_u32SoundCount; ++u)
+        {
+            if (CKSound* pSound = m_pSounds->GetKSound(u))
+            {
+                pSound->SetLoop(false);
+            }
+        }
+    }
+}
+
+void CKHkR5Boss::PlaceBossNode(CVector3 const& a_vPosition)
+{
+    // Written through the frame, without the identity mark: a node marked
+    // identity with a position would lose it in every product.
+    CMatrix34 m;
+    LwMatrixSetIdentity(&m);
+    m.pos = a_vPosition;
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    m_pBossNode->SetLocalMatrix(&m);
 }
 
 void CKHkR5Boss::TakeOrientationFromNode()
@@ -503,7 +564,7 @@ void CKHkR5Boss::SetBVConfig(eR5BVConfig a_eConfig)
 void CKHkR5Boss::ReleaseRider()
 {
     IKHkHero* pFormer = m_pRider;
-    m_pRider = nullptr;
+    UnlinkHero();
     if (pFormer)
     {
         pFormer->ExtReleaseControl();
@@ -514,6 +575,9 @@ unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
 {
     switch (a_u16Message)
     {
+    case 0x093F:
+        MountHero(static_cast<IKHkHero*>(a_pData));  // outside OnGroundHurt, or with no hero: nothing
+        return 0;
     case 0x0940:
         m_u32Phase &= ~c_u32RiderMask;
         m_u32Request &= ~c_u32RiderMask;

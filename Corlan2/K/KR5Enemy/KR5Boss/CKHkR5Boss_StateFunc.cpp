@@ -123,6 +123,7 @@ void CKHkR5Boss::Update(IKTime* a_pTime)
 {
     if (m_u32BossFlags & eFlagSleepBodyVolumes)
     {
+        SetBodyVolumesAwake(false);
         m_u32BossFlags &= ~eFlagSleepBodyVolumes;
     }
     if (GetMotion() == c_u32MotionDead)

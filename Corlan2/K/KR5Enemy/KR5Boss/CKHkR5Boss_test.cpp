@@ -364,7 +364,8 @@ TEST(CKHkR5Boss, LevelLogicMessagesAndBadValues)
     boss.m_u32SelectedCamera = 1;
     boss.Start();
     EXPECT_EQ(boss.m_u32SelectedCamera, 0u);
-    boss.m_pRider = reinterpret_cast<IKHkHero*>(&boss);  // dropped, never called
+    khero::CTestHero rider;
+    boss.m_pRider = &rider;
     boss.Stop();
     EXPECT_EQ(boss.m_pRider, nullptr);
 
@@ -522,10 +523,11 @@ TEST(CKHkR5Boss, AHeroHitTakesTheImpulseThePositionAndTheDamage)
     boss.m_u32SelectedCamera = 1;
     EXPECT_EQ(boss.MessageProc(0x1301, &u8On), 0u);
     EXPECT_EQ(boss.m_u32BossFlags, 0u);
-    EXPECT_EQ(boss.m_u32SelectedCamera, 0u);
+    EXPECT_EQ(boss.m_u32SelectedCamera, 1u);  // off keeps the choice; on starts again from A
     u8On = 1;
     boss.MessageProc(0x1301, &u8On);
     EXPECT_EQ(boss.m_u32BossFlags, CKHkR5Boss::eFlagCameraSystem);
+    EXPECT_EQ(boss.m_u32SelectedCamera, 0u);
 }
 
 TEST(CKHkR5Boss, TheFootprintSpansFourBehindAndAsideAndFourAhead)

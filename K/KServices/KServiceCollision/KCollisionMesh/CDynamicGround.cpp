@@ -97,6 +97,25 @@ void CDynamicGround::Update(unsigned char a_ucParity)
     }
     m_ui8Parity = a_ucParity;
     m_ui16Flags = uint16_t(m_ui16Flags & ~c_ui16FlagRecomputed);
+    ComputeFromNode();
+}
+
+void CDynamicGround::MarkMoved()
+{
+    if (m_ui16Flags & c_ui16FlagRecomputed)
+    {
+        return;
+    }
+    m_ui16Flags = uint16_t(m_ui16Flags | c_ui16FlagRecomputed);
+    if ((m_ui16Flags & c_ui16FlagActive) && m_pNode)
+    {
+        m_pNode->ForceWorldMatrixUpdate();
+    }
+    ComputeFromNode();
+}
+
+void CDynamicGround::ComputeFromNode()
+{
     if (!(m_ui16Flags & c_ui16FlagActive) || !m_pNode || !m_pInvertedWorldMatrix)
     {
         return;

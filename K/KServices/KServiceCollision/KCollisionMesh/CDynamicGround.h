@@ -38,6 +38,10 @@ public:
     CMatrix34* GetInvertedWorldMatrix() const override { return m_pInvertedWorldMatrix; }
     // Once per parity: bit 5 cleared, then for an active ground the matrix and box.
     void Update(unsigned char a_ucParity) override;
+    // A mover that moved the node this frame: unless bit 5 already says so,
+    // bit 5 set and, while active, the node's world matrix, its inverse and
+    // the world box brought up to date at once rather than at the next update.
+    void MarkMoved();
     // The world box, then the segment in the ground's frame against its local box and faces.
     bool FindLineIntersection(CLine const& a_Line, CLineCollisionDatas& a_rResult, bool a_bOneSided) const override;
 
@@ -52,6 +56,9 @@ public:
     CMatrix34* m_pInvertedWorldMatrix = nullptr;  // owned
     CBBox m_oLocalBBox;
     uint8_t m_ui8Parity = c_ui8ParityAfterLoad;
+
+private:
+    void ComputeFromNode();  // the inverse and the world box, from the node's world matrix
 };
 
 class CDynamicWall : public CWall

@@ -1,0 +1,465 @@
+// The mechanisms' frame: 100 aligned platforms carried along their paths,
+// floating on water and tilting under the player's hero, 50 barrel
+// launchers keeping 16 barrels each rolling, bouncing and exploding, 20
+// catapults being wound by a hitter striking their palettes, 60 doors
+// watching two pairs of zones each that heroes walk through, 10 cable cars
+// riding with a hero and swinging, 10 bridges of four segments unfolding over
+// and over, and 50 bumpers inflating and deflating as the level logic asks
+// (300 mechanisms), beside a hand-written loop over plain arrays doing the
+// same per-mechanism work with the same math (KMecaFrameFloor_bench.cpp).
+// Both are checked to move every mechanism alike before timing. A steady
+// frame allocates nothing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Benchmarks/KAllocationCount_bench.h"
+#include "Benchmarks/KMecaFrameFloor_bench.h"
+#include "Benchmarks/KMecaFrameScene_bench.h"
+
+namespace
+{
+using namespace kmecaframe;
+
+// ---- Our side ---------------------------------------------------------------------
+
+struct SOurs
+{
+    SOurs()
+        : m_Lines(c_uPlatforms), m_Leaves(c_uPlatforms), m_Platforms(c_uPlatforms), m_LauncherLines(c_uLaunchers),
+          m_Paths(c_uLaunchers), m_Cpnts(c_uLaunchers), m_BarrelNodes(size_t(c_uLaunchers) * c_uBarrels * 2),
+          m_Launchers(c_uLaunchers), m_CatapultLeaves(c_uCatapults), m_Catapults(c_uCatapults),
+          m_Bumpers(c_uBumpers), m_Detectors(c_uDoors * c_uDoorPairs * 2), m_Doors(c_uDoors),
+          m_BridgeLeaves(c_uBridges * c_uSegments * 2), m_Bridges(c_uBridges), m_CableLines(c_uCars),
+          m_Cables(c_uCars), m_Cabins(c_uCars), m_Cars(c_uCars)
+    {
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            kmeca::LoadTestLine(m_CableLines[u], CablePoints(u));
+            CKFlaggedPath& rPath = m_Cables[u];
+            rPath.m_pPath = &m_CableLines[u];
+            rPath.m_i32FlagCount = 1;
+            rPath.m_pfFlagPositions = &m_afFlags[u];
+            rPath.m_pTriggerStarters = &m_aFlagStarters[u];
+            CKHkTelepher& c = m_Cars[u];
+            c.m_apRefs[1] = &m_Cabins[u];
+            c.m_pPath = &rPath;
+            c.m_pHero = &m_Rider;
+            c.m_u32Flags |= IKHkMeca::c_u32FlagActivated;
+            c.m_fMaxSpeed = c_fCarSpeed;
+            c.m_fAcceleration = c_fCarAcceleration;
+            c.m_fPendulumStiffness = c_fCarStiffness;
+            c.m_fHeroStiffness = c_fRiderStiffness;
+            c.m_fPendulumDamping = c_fCarDamping;
+            c.m_fPendulumDrive = c_fCarDrive;
+            c.m_fPendulumMaxOffset = c_fCarMaxOffset;
+            c.m_fUpTurnRate = c_fUpTurn;
+            c.m_fAtTurnRate = c_fAtTurn;
+            c.Start();
+            c.m_States.Change(&c, nullptr, CKHkTelepher::eStateMove);  // riding from here
+            c.m_fPathPos = CarStart(u);
+            c.m_oSpeed = {c_fCarSpeed, c_fCarAcceleration, 0.0f};
+            CVector3 v, d;
+            rPath.ComputeResetPos(&v, c.m_fPathPos, &d);
+            m_Cabins[u].LocalMatrix().pos = {v.x, v.y, v.z};
+            c.InitDynamic();
+        }
+        for (unsigned u = 0; u < c_uBridges; ++u)
+        {
+            CKHkFoldawayBridge& b = m_Bridges[u];
+            b.m_u8SegmentCount = c_uSegments;
+            b.m_pSegments = new CKHkFoldawayBridge::SSegment[c_uSegments];
+            for (unsigned i = 0; i < c_uSegments; ++i)
+            {
+                b.m_pSegments[i].m_pPlank = &m_BridgeLeaves[(u * c_uSegments + i) * 2];
+                b.m_pSegments[i].m_pRailing = &m_BridgeLeaves[(u * c_uSegments + i) * 2 + 1];
+            }
+            b.m_fPlankMaxSpeed = PlankSpeed(u);
+            b.m_fPlankAcceleration = c_fPlankAcceleration;
+            b.m_fPlankLength = c_fPlankLength;
+            b.m_fLastPlankRise = c_fLastPlankRise;
+            b.m_fRailingHeight = c_fRailingHeight;
+            b.m_fSpringStiffness = c_fStiffness;
+            b.m_fSpringDamping = c_fDamping;
+            b.m_fSettleThreshold = c_fSettle;
+            b.m_fMaxDeviation = c_fMaxDeviation;
+            b.Start();
+            b.SetClosedPosition();
+        }
+        for (unsigned d = 0; d < c_uDoors; ++d)
+        {
+            CKHkDoor& door = m_Doors[d];
+            door.m_u8PairCount = c_uDoorPairs;
+            door.m_ppZoneA = new CKDetectorBase*[c_uDoorPairs];
+            door.m_ppZoneB = new CKDetectorBase*[c_uDoorPairs];
+            for (unsigned p = 0; p < c_uDoorPairs; ++p)
+            {
+                CCycleDetector* pA = &m_Detectors[(d * c_uDoorPairs + p) * 2];
+                CCycleDetector* pB = pA + 1;
+                pA->m_uFrame = ZonePhase(d, p, false);
+                pB->m_uFrame = ZonePhase(d, p, true);
+                door.m_ppZoneA[p] = pA;
+                door.m_ppZoneB[p] = pB;
+            }
+            door.m_u16ActionTable = c_u16DoorActions;
+            door.m_fOpeningDistance = c_fDoorDistance;
+            door.m_fSpeed = c_fDoorSpeed;
+            door.m_u32Flags |= CKHkDoor::eDetectorOn;
+            door.InitHeroState();
+        }
+        m_BumperCpnt.m_apCurves[CKBumperCpnt::eInflate] = new CKBumperCpnt::SKey[3];
+        m_BumperCpnt.m_apCurves[CKBumperCpnt::eDeflate] = new CKBumperCpnt::SKey[3];
+        std::copy(std::begin(c_aInflate), std::end(c_aInflate), m_BumperCpnt.m_apCurves[CKBumperCpnt::eInflate]);
+        std::copy(std::begin(c_aDeflate), std::end(c_aDeflate), m_BumperCpnt.m_apCurves[CKBumperCpnt::eDeflate]);
+        m_BumperCpnt.m_au32CurveCounts[CKBumperCpnt::eInflate] = 3;
+        m_BumperCpnt.m_au32CurveCounts[CKBumperCpnt::eDeflate] = 3;
+        m_BumperCpnt.m_uiHeroIndex = 1;
+        for (unsigned u = 0; u < c_uBumpers; ++u)
+        {
+            CKHkBumper& b = m_Bumpers[u];
+            b.m_pOutlet = &m_Outlet;
+            b.m_pBumperCpnt = &m_BumperCpnt;
+            b.m_fBodyRadius = 1.0f;
+            b.m_u32Flags |= IKHkMeca::c_u32FlagActivated;
+            b.ModuleInit_StateDegonfle();
+            b.MessageProc(CKHkBumper::c_usInflate, nullptr);
+            b.m_fStateTime = float(u % 20) * 0.1f;
+        }
+        m_Rider.m_bLog = false;
+        m_Hero.m_u8HeroIndex = 1;
+        m_Outlet.m_apHeroes[0] = &m_Rider;
+        m_Outlet.m_apHeroes[1] = &m_Hero;
+        m_Outlet.m_pPalette = &m_Palette;
+        m_Hero.m_bLog = false;
+        m_Hero.m_GroundContact.m_pMesh = &m_Ground;
+        m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
+        m_Hero.m_u32ControlFlags |= 1u << 8;  // feet in water
+        m_Hero.m_Tuning.m_fWaterLineHeight = 2.0f;
+        for (unsigned u = 0; u < c_uPlatforms; ++u)
+        {
+            CKHkPlatform& p = m_Platforms[u];
+            kmeca::LoadTestLine(m_Lines[u], PlatformPoints(u));
+            SetUpPlatform(p, u);
+            p.m_pPath = &m_Lines[u];
+            p.m_fLength = m_Lines[u].GetTotalLenght();
+            p.m_pGroundMesh = &m_Ground;
+            p.m_apRefs[1] = &m_Leaves[u];
+            p.m_pOutlet = &m_Outlet;
+            p.InitVariables();
+            p.TeleportTo(p.m_fDistance, false);
+        }
+        for (unsigned u = 0; u < c_uLaunchers; ++u)
+        {
+            kmeca::LoadTestLine(m_LauncherLines[u], LauncherPoints(u));
+            m_Paths[u].m_pPath = &m_LauncherLines[u];
+            CKRollingBarrelCpnt& c = m_Cpnts[u];
+            c.m_ucBarrelCount = c_uBarrels;
+            c.m_pBarrelBlock = new SBarrel[c_uBarrels];
+            c.m_ppBarrels = new SBarrel*[c_uBarrels];
+            for (unsigned b = 0; b < c_uBarrels; ++b)
+            {
+                c.m_ppBarrels[b] = &c.m_pBarrelBlock[b];
+                c.m_pBarrelBlock[b].m_pRootNode = &m_BarrelNodes[(u * c_uBarrels + b) * 2];
+                c.m_pBarrelBlock[b].m_pMeshNode = &m_BarrelNodes[(u * c_uBarrels + b) * 2 + 1];
+            }
+            c.m_fBarrelRadius = c_fBarrelRadius;
+            c.m_fPopDuration = c_fPopDuration;
+            c.m_uiPopPointCount = 3;
+            c.m_pPopCurve = new CKRollingBarrelCpnt::SPopPoint[3];
+            for (unsigned i = 0; i < 3; ++i)
+            {
+                c.m_pPopCurve[i] = {c_fPopCurve[i][0], c_fPopCurve[i][1]};
+            }
+            c.m_fBouncePitchMin = 0.8f;
+            c.m_fBouncePitchMax = 1.2f;
+            c.PostLoad(eSerializationLevel);
+            CKHkRollingBarrel& l = m_Launchers[u];
+            l.m_pOutlet = &m_Outlet;
+            l.m_pBarrelCpnt = &c;
+            l.m_pPath = &m_Paths[u];
+            l.m_fPeriod = c_fFirePeriod;
+            l.m_pfFireTimes = new float[1]{c_fFireTime};
+            l.m_uiFireTimeCapacity = l.m_uiFireTimeCount = 1;
+            l.m_fStartSpeed = c_fStartSpeed;
+            l.m_fMaxSpeed = c_fMaxSpeed;
+            l.m_fClimbDeceleration = c_fClimb;
+            l.m_fDescentAcceleration = c_fDescent;
+            l.m_u32Flags |= CKHkRollingBarrel::c_u32FlagScheduledAtStart;
+            l.Start();
+            l.m_fTimer = float(u % 5) * 0.02f;
+        }
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            CKHkCatapult& c = m_Catapults[u];
+            CSGLeaf& rLeaf = m_CatapultLeaves[u];
+            CVector3 const v = CatapultPlace(u);
+            rLeaf.LocalMatrix().pos = {v.x, v.y, v.z};
+            rLeaf.ForceWorldMatrixUpdate();
+            c.m_apRefs[1] = &rLeaf;
+            c.m_pOutlet = &m_Outlet;
+            c.m_pPaletteVolume = &m_Palette;
+            c.m_uiRiderIndex = 0;
+            c.m_uiTurnsToLaunch = 1000000;  // wound for ever
+            c.m_fHitImpulse = c_fHitImpulse;
+            c.m_fUnwindSpeed = c_fUnwindSpeed;
+            c.m_fLeaderMaxDistance = c_fLeaderMaxDistance;
+            c.ResetCatapult();
+            c.ForceState(CKHkCatapult::ePreparation);
+        }
+    }
+    ~SOurs()
+    {
+        for (CKHkRollingBarrel& l : m_Launchers)
+        {
+            l.KillAllBarrel();
+        }
+        for (CKHkPlatform& p : m_Platforms)
+        {
+            p.m_apRefs[1] = nullptr;
+        }
+        for (CKHkCatapult& c : m_Catapults)
+        {
+            c.m_apRefs[1] = nullptr;
+        }
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            m_Cars[u].m_apRefs[1] = nullptr;
+            m_Cars[u].m_pHero = nullptr;
+            m_Cables[u].m_pfFlagPositions = nullptr;  // the bench's own, not the path's block
+            m_Cables[u].m_pTriggerStarters = nullptr;
+        }
+    }
+    SOurs(SOurs const&) = delete;
+    SOurs& operator=(SOurs const&) = delete;
+
+    void Frame()
+    {
+        for (CKHkPlatform& p : m_Platforms)
+        {
+            p.Update(&m_Clock);
+        }
+        for (CKHkRollingBarrel& l : m_Launchers)
+        {
+            l.Update(&m_Clock);
+        }
+        for (CKHkCatapult& c : m_Catapults)
+        {
+            c.Update(&m_Clock);
+        }
+        for (CKHkDoor& d : m_Doors)
+        {
+            d.Update(&m_Clock);
+        }
+        for (CKHkTelepher& c : m_Cars)
+        {
+            Drive(c);
+            c.Update(&m_Clock);
+        }
+        for (CKHkFoldawayBridge& b : m_Bridges)
+        {
+            Drive(b);
+            b.Update(&m_Clock);
+        }
+        for (CKHkBumper& b : m_Bumpers)
+        {
+            Drive(b);
+            b.Update(&m_Clock);
+        }
+    }
+
+    kgl::CGraphicWorld m_World;
+    kgl::CTestAnimClock m_Clock{c_fDt};
+    CGround m_Ground;
+    khero::CTestHero m_Rider;
+    khero::CTestHero m_Hero;  // the hitter, the player's hero
+    CKBoundingSphere m_Palette;
+    CBenchOutlet m_Outlet;
+    std::deque<CKLine> m_Lines;
+    std::deque<CSGLeaf> m_Leaves;
+    std::deque<CKHkPlatform> m_Platforms;
+    std::deque<CKLine> m_LauncherLines;
+    std::deque<CKFlaggedPath> m_Paths;
+    std::deque<CKRollingBarrelCpnt> m_Cpnts;
+    std::deque<CSGLeaf> m_BarrelNodes;
+    std::deque<CKHkRollingBarrel> m_Launchers;
+    std::deque<CSGLeaf> m_CatapultLeaves;
+    std::deque<CKHkCatapult> m_Catapults;
+    CKBumperCpnt m_BumperCpnt;
+    std::deque<CKHkBumper> m_Bumpers;
+    std::vector<CCycleDetector> m_Detectors;
+    std::deque<CKHkDoor> m_Doors;
+    std::deque<CSGLeaf> m_BridgeLeaves;
+    std::deque<CKHkFoldawayBridge> m_Bridges;
+    float m_afFlags[c_uCars] = {c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag, c_fFlag};
+    CTriggerStarter m_aFlagStarters[c_uCars];
+    std::deque<CKLine> m_CableLines;
+    std::deque<CKFlaggedPath> m_Cables;
+    std::deque<CSGLeaf> m_Cabins;
+    std::deque<CKHkTelepher> m_Cars;
+};
+
+
+bool Near(float a_fA, float a_fB)
+{
+    return std::fabs(a_fA - a_fB) <= 1e-3f * std::max(1.0f, std::fabs(a_fA));
+}
+
+// Whether both sides place every platform and every rolling barrel alike
+// over ten seconds of frames.
+bool SameFrames()
+{
+    SOurs ours;
+    floorframe::SFloor floor;
+    floor.m_Hero.m_GroundContact.m_pMesh = &floor.m_Ground;
+    floor.m_Hero.m_u8HeroIndex = 1;
+    floor.m_Hero.m_vPosition = ours.m_Hero.m_vPosition;
+    floor.m_Hero.m_u32ControlFlags = ours.m_Hero.m_u32ControlFlags;
+    floor.m_Hero.m_Tuning.m_fWaterLineHeight = ours.m_Hero.m_Tuning.m_fWaterLineHeight;
+    for (int f = 0; f < 600; ++f)
+    {
+        ours.Frame();
+        floor.Frame();
+        for (unsigned u = 0; u < c_uPlatforms; ++u)
+        {
+            CKHkPlatform const& p = ours.m_Platforms[u];
+            LwMatrix const& m = ours.m_Leaves[u].LocalMatrix();
+            CMatrix34 const& n = floor.m_pPlatforms->m_aMatrices[u];
+            if (!Near(p.m_fDistance, floor.m_pPlatforms->m_afDistance[u]) || !Near(m.pos.x, n.pos.x) ||
+                !Near(m.pos.y, n.pos.y) || !Near(m.pos.z, n.pos.z) || !Near(m.at.x, n.at.x) || !Near(m.up.z, n.up.z))
+            {
+                return false;
+            }
+        }
+        for (unsigned u = 0; u < c_uLaunchers; ++u)
+        {
+            if (ours.m_Launchers[u].m_ucActiveCount != floor.m_pLaunchers->m_au8ActiveCount[u])
+            {
+                return false;
+            }
+        }
+        for (unsigned u = 0; u < c_uCars; ++u)
+        {
+            LwMatrix const& m = ours.m_Cabins[u].LocalMatrix();
+            CMatrix34 const& n = floor.m_pCars->m_aCabin[u];
+            if (ours.m_Cars[u].GetState() != CKHkTelepher::eStateMove ||
+                !Near(ours.m_Cars[u].m_fPathPos, floor.m_pCars->m_afPos[u]) || !Near(m.pos.x, n.pos.x) ||
+                !Near(m.up.x, n.up.x) || !Near(m.up.z, n.up.z) || !Near(m.at.z, n.at.z))
+            {
+                return false;
+            }
+        }
+        for (unsigned u = 0; u < c_uBridges; ++u)
+        {
+            CKHkFoldawayBridge const& b = ours.m_Bridges[u];
+            floorframe::SBridges const& r = *floor.m_pBridges;
+            if (b.GetState() != r.m_au8State[u] || b.m_u8CurrentSegment != r.m_au8Segment[u] ||
+                !Near(b.m_fLastPlankHeight, r.m_afLastHeight[u]))
+            {
+                return false;
+            }
+            for (unsigned i = 0; i < c_uSegments; ++i)
+            {
+                LwV3d const& vPlank = ours.m_BridgeLeaves[(u * c_uSegments + i) * 2].LocalMatrix().pos;
+                LwV3d const& vRailing = ours.m_BridgeLeaves[(u * c_uSegments + i) * 2 + 1].LocalMatrix().pos;
+                if (!Near(vPlank.y, r.m_avPlank[u][i].y) || !Near(vPlank.z, r.m_avPlank[u][i].z) ||
+                    !Near(vRailing.y, r.m_avRailing[u][i].y))
+                {
+                    return false;
+                }
+            }
+        }
+        for (unsigned u = 0; u < c_uCatapults; ++u)
+        {
+            CKHkCatapult const& c = ours.m_Catapults[u];
+            if (c.GetState() != CKHkCatapult::ePreparation || !Near(c.m_fWinchAngle, floor.m_pCatapults->m_afWinch[u]) ||
+                c.m_uiTurns != floor.m_pCatapults->m_au32Turns[u] ||
+                !Near(c.m_fPaletteScale, floor.m_pCatapults->m_afPalette[u]))
+            {
+                return false;
+            }
+        }
+    }
+    for (unsigned d = 0; d < c_uDoors; ++d)
+    {
+        CKHkDoor const& door = ours.m_Doors[d];
+        if (door.m_u32HeroStates != floor.m_pDoors->m_au32Pairs[d] ||
+            door.GetSituation() != floor.m_pDoors->m_au8Situation[d] ||
+            door.m_fOpening != floor.m_pDoors->m_afOpening[d] || door.m_fOpening == 0.0f)
+        {
+            return false;
+        }
+    }
+    for (unsigned u = 0; u < c_uBumpers; ++u)
+    {
+        if (ours.m_Bumpers[u].GetState() != floor.m_pBumpers->m_au8State[u] ||
+            !Near(ours.m_Bumpers[u].m_fMembraneScale, floor.m_pBumpers->m_afScale[u]))
+        {
+            return false;
+        }
+    }
+    if (floor.m_pBridges->m_uOpened < c_uBridges)
+    {
+        return false;  // some bridge never unfolded: nothing compared
+    }
+    if (ours.m_Catapults[0].m_uiTurns == 0)
+    {
+        return false;  // the winding never got a turn: nothing compared
+    }
+    return ours.m_Outlet.m_uExplosions == floor.m_pLaunchers->m_uExplosions && ours.m_Outlet.m_uExplosions > 0 &&
+           ours.m_Launchers[0].m_ucActiveCount == c_uBarrels;
+}
+
+void BM_MecaFrame(benchmark::State& a_rState)
+{
+    if (!SameFrames())
+    {
+        a_rState.SkipWithError("our mechanisms and the floor move differently");
+        return;
+    }
+    SOurs s;
+    for (int f = 0; f < 600; ++f)
+    {
+        s.Frame();  // every launcher's barrels rolling
+    }
+    long lAllocations = 0, lFrames = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        s.Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+        ++lFrames;
+    }
+    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+}
+BENCHMARK(BM_MecaFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_Floor_MecaFrame(benchmark::State& a_rState)
+{
+    kgl::CGraphicWorld world;
+    floorframe::SFloor s;
+    s.m_Hero.m_GroundContact.m_pMesh = &s.m_Ground;
+    s.m_Hero.m_u8HeroIndex = 1;
+    s.m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
+    s.m_Hero.m_u32ControlFlags |= 1u << 8;
+    s.m_Hero.m_Tuning.m_fWaterLineHeight = 2.0f;
+    for (int f = 0; f < 600; ++f)
+    {
+        s.Frame();
+    }
+    long lAllocations = 0, lFrames = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        s.Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+        ++lFrames;
+    }
+    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+}
+BENCHMARK(BM_Floor_MecaFrame)->Unit(benchmark::kMicrosecond);
+}  // namespace
