@@ -1693,13 +1693,13 @@ inline std::vector<Bytes> CloudsSeeds(CKwnWorld&)
     std::vector<Bytes> seeds;
     for (uint8_t u8Type : {0, 1})
     {
+        kgl::SCloudsFile clouds;
+        clouds.m_Preset.m_ui32Clusters = 200;
+        clouds.m_Preset.m_ui32PerCluster = 12;
+        clouds.m_pGeometry = &s.m_Geometry;
         seeds.push_back(KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
-            SCloudsWeatherPreset preset;
-            preset.m_ui32Clusters = 200;
-            preset.m_ui32PerCluster = 12;
-            float const afHead[2] = {50.0f, 0.0f};
-            return f->Write(&u8Type, 1) == 1 && kgl::WriteTestNodePart(f, 0) && f->Write(afHead, 8) == 8 &&
-                   f->Write(&preset, 52) == 52 && (u8Type != 0 || KWriteReference(f, &s.m_Geometry));
+            return f->Write(&u8Type, 1) == 1 && kgl::WriteTestNodePart(f, 0) &&
+                   kgl::WriteTestCloudsPart(f, clouds, u8Type == 0);
         }));
     }
     return seeds;

@@ -19,6 +19,7 @@
 #include "Commun/K/KMeca/SpawnableMeca/IKGrpSpawnableMeca.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
+#include "Commun/K/KWeatherCenter/KTestWeatherCenter.h"
 #include "K/KCore/CKBeaconSet.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 
@@ -274,16 +275,17 @@ inline std::vector<Bytes> WeatherCenterSeeds(CKwnWorld&)
     for (SCenter const& c : {SCenter{&o.m_Clouds, 2, &o.m_Working, 1}, SCenter{&o.m_Clouds, 1, &o.m_Working, 0},
                              SCenter{&o.m_Clouds, 255, &o.m_Working, 254}})
     {
-        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            bool bOk = kmeca::WriteHookBasics(f) && KWriteReference(f, &o.m_Leaf) && KWriteReference(f, nullptr) &&
-                       KWriteReference(f, &o.m_Leaf) && KWriteReference(f, c.m_pClouds) &&
-                       kmeca::PutValue(f, c.m_u8Count);
-            for (uint8_t i = 0; i < c.m_u8Count; ++i)
-            {
-                bOk = bOk && KWriteReference(f, &o.m_aPresets[i % 2]);
-            }
-            return bOk && KWriteReference(f, c.m_pWorking) && kmeca::PutValue(f, c.m_u8Default);
-        }));
+        kweather::SCenterData data;
+        data.m_pSky = data.m_pSwitchable = &o.m_Leaf;
+        data.m_pClouds = c.m_pClouds;
+        for (uint8_t i = 0; i < c.m_u8Count; ++i)
+        {
+            data.m_Presets.push_back(&o.m_aPresets[i % 2]);
+        }
+        data.m_pWorking = c.m_pWorking;
+        data.m_u8Default = c.m_u8Default;
+        seeds.push_back(KwnWrittenWithHandles(
+            o.m_Table, [&](IKFile* f) { return kmeca::WriteHookBasics(f) && kweather::WriteCenterRecord(f, data); }));
     }
     return seeds;
 }
@@ -322,12 +324,7 @@ inline std::vector<Bytes> WeatherPresetSeeds(CKwnWorld&)
     CKWeatherPreset preset;
     preset.m_u8Flags = 0xFF;
     preset.m_fScrollU = -3.0f;
-    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-        return f->Write(&preset.m_CloudsPreset, sizeof preset.m_CloudsPreset) == sizeof preset.m_CloudsPreset &&
-               kmeca::PutValue(f, preset.m_SkyLayerColor) && kmeca::PutValue(f, preset.m_SkyColor) &&
-               kmeca::PutValue(f, preset.m_u8Flags) && kmeca::PutValue(f, preset.m_fScrollU) &&
-               kmeca::PutValue(f, preset.m_fScrollV);
-    })};
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kweather::WritePreset(f, preset); })};
 }
 
 inline int ReadWeatherPreset(CKwnWorld& a_W, Bytes const& a_Input)

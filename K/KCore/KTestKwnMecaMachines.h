@@ -17,10 +17,12 @@
 #pragma once
 
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
+#include "Commun/K/KMeca/Bumper/KTestBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -158,21 +160,20 @@ inline int ReadCatapultCpnt(CKwnWorld& a_W, Bytes const& a_Input)
 inline bool WriteKwnBumperCpnt(IKFile* a_pFile, SKwnMachines& a_O, ESerializationType a_eType,
                                uint32_t const (&a_Counts)[4], uint32_t a_u32Keys)
 {
-    bool bOk = KWriteReference(a_pFile, &a_O.m_Fx);
-    if (a_eType == eSerializationLevel)
+    kmeca::SBumperCpntRecord r;
+    r.m_pFx = &a_O.m_Fx;
+    for (unsigned u = 0; u < 4; ++u)
     {
-        bOk = bOk && KWriteReference(a_pFile, nullptr);
-    }
-    for (uint32_t u32Count : a_Counts)
-    {
-        bOk = bOk && kmeca::PutValue(a_pFile, u32Count);
-        for (uint32_t k = 0; a_eType == eSerializationLevel && k < std::min(u32Count, a_u32Keys); ++k)
+        r.m_aCurves[u].m_u32Count = a_Counts[u];
+        for (uint32_t k = 0; k < std::min(a_Counts[u], a_u32Keys); ++k)
         {
-            bOk = bOk && kmeca::PutValue(a_pFile, float(k)) && kmeca::PutValue(a_pFile, 1.0f);
+            r.m_aCurves[u].m_Keys.push_back({float(k), 1.0f});
         }
     }
-    return bOk && kmeca::PutValue(a_pFile, uint8_t(1)) && kmeca::PutValue(a_pFile, uint32_t(1)) &&
-           kmeca::PutValue(a_pFile, 0.5f) && kmeca::PutValue(a_pFile, 2.0f) && kmeca::PutValue(a_pFile, 0.0f);
+    r.m_u8UseLeader = 1;
+    r.m_afValues[0] = 0.5f;
+    r.m_afValues[1] = 2.0f;
+    return kmeca::WriteBumperCpnt(a_pFile, r, a_eType);
 }
 
 inline std::vector<Bytes> BumperCpntSeeds(CKwnWorld&)
@@ -221,12 +222,13 @@ inline std::vector<Bytes> BumperSeeds(CKwnWorld&)
     for (IKSerializable* pPath : {static_cast<IKSerializable*>(&o.m_Path), static_cast<IKSerializable*>(nullptr)})
     {
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            return kmeca::WriteHookBasics(f) && KWriteReference(f, nullptr) && KWriteReference(f, &o.m_Entrance) &&
-                   KWriteReference(f, &o.m_Palette) && KWriteReference(f, pPath) && KWriteReference(f, &o.m_Item) &&
-                   KWriteReference(f, &o.m_BumperCpnt) && kmeca::PutValue(f, uint32_t(0)) &&
-                   kmeca::PutValue(f, 1.25f) && kmeca::PutValue(f, uint32_t(0)) && kmeca::PutValue(f, uint8_t(1)) &&
-                   KWriteReference(f, nullptr) && kmeca::PutValue(f, 5.0f) && kmeca::PutValue(f, 1.0f) &&
-                   kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, uint32_t(0));
+            kmeca::SBumperRecord r;
+            r.m_pBody = &o.m_Entrance;
+            r.m_pJump = &o.m_Palette;
+            r.m_pPath = pPath;
+            r.m_pReserved = &o.m_Item;
+            r.m_pCpnt = &o.m_BumperCpnt;
+            return kmeca::WriteHookBasics(f) && kmeca::WriteBumper(f, r);
         }));
     }
     return seeds;
@@ -329,37 +331,19 @@ inline std::vector<Bytes> BarrelCpntSeeds(CKwnWorld&)
     for (auto const& [u8Barrels, u32Points] : {std::pair<uint8_t, uint32_t>{2, 3}, {0, 0}})
     {
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&, u8Barrels = u8Barrels, u32Points = u32Points](IKFile* f) {
-            bool bOk = true;
-            for (ESerializationType eType : {eSerializationLevel, eSerializationGame})
+            kmeca::SBarrelCpntRecord r;
+            r.m_u8Count = u8Barrels;
+            for (uint8_t i = 0; i < u8Barrels; ++i)
             {
-                bool const bLevel = eType == eSerializationLevel;
-                if (bLevel)
-                {
-                    bOk = bOk && kmeca::PutValue(f, u8Barrels);
-                }
-                bOk = bOk && kmeca::PutValue(f, 0.5f) && kmeca::PutValue(f, 0.4f);
-                for (uint8_t i = 0; bLevel && i < u8Barrels; ++i)
-                {
-                    bOk = bOk && KWriteReference(f, nullptr) && KWriteReference(f, nullptr) &&
-                          KWriteReference(f, i ? &o.m_Palette : &o.m_Entrance) && KWriteReference(f, nullptr);
-                }
-                if (bLevel)
-                {
-                    bOk = bOk && KWriteReference(f, nullptr);
-                }
-                bOk = bOk && kmeca::PutValue(f, 0.4f) && kmeca::PutValue(f, u32Points);
-                for (uint32_t i = 0; bLevel && i < u32Points; ++i)
-                {
-                    bOk = bOk && kmeca::PutValue(f, float(i) * 0.5f) && kmeca::PutValue(f, 1.0f - float(i) * 0.25f);
-                }
-                CKExplosionFxData explosion;
-                bOk = bOk && explosion.Save(f, eType) == 1 && KWriteReference(f, &o.m_Fx);
-                for (float fValue : {0.8f, 1.2f, 30.0f, 2.0f, 0.9f})
-                {
-                    bOk = bOk && kmeca::PutValue(f, fValue);
-                }
+                r.m_Refs.insert(r.m_Refs.end(), {nullptr, nullptr, i ? &o.m_Palette : &o.m_Entrance, nullptr});
             }
-            return bOk;
+            r.m_u32PopPoints = u32Points;
+            for (uint32_t i = 0; i < u32Points; ++i)
+            {
+                r.m_PopFloats.insert(r.m_PopFloats.end(), {float(i) * 0.5f, 1.0f - float(i) * 0.25f});
+            }
+            r.m_pBounceFx = &o.m_Fx;
+            return kmeca::WriteBarrelCpnt(f, r, eSerializationLevel) && kmeca::WriteBarrelCpnt(f, r, eSerializationGame);
         }));
     }
     return seeds;
@@ -404,15 +388,16 @@ inline std::vector<Bytes> BarrelSeeds(CKwnWorld&)
     for (uint32_t u32Times : {2u, 0u})
     {
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            bool bOk = kmeca::WriteHookBasics(f, nullptr, CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
-                       KWriteReference(f, &o.m_BarrelCpnt) && KWriteReference(f, &o.m_Path) &&
-                       kmeca::PutValue(f, 2.0f) && kmeca::PutValue(f, u32Times);
+            kmeca::SBarrelLauncherRecord r;
+            r.m_pCpnt = &o.m_BarrelCpnt;
+            r.m_pPath = &o.m_Path;
+            r.m_u32FireTimes = u32Times;
             for (uint32_t i = 0; i < u32Times; ++i)
             {
-                bOk = bOk && kmeca::PutValue(f, 0.5f + float(i));
+                r.m_FireTimes.push_back(0.5f + float(i));
             }
-            return bOk && kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 3.0f) && kmeca::PutValue(f, 1.0f) &&
-                   kmeca::PutValue(f, 1.0f);
+            return kmeca::WriteHookBasics(f, nullptr, CKHkRollingBarrel::c_u32FlagScheduledAtStart) &&
+                   kmeca::WriteBarrelLauncher(f, r);
         }));
     }
     return seeds;

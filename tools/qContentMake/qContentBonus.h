@@ -65,6 +65,9 @@ public:
     void SetHeroGroup(IKSerializable* a_pGroup);
     // The enemy group the game manager names as its first level object.
     void SetEnemyGroup(IKSerializable* a_pGroup);
+    // The mechanism group (its third level object), the potion group and
+    // the weather centre the game manager names.
+    void SetMecas(IKSerializable* a_pMecaGroup, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter);
     // The heroes' start beacons: a third kluster of sector 1 whose kind slot
     // 1 (the spawn kind) holds one beacon per start (x, y, z), facing +z.
     void SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts);

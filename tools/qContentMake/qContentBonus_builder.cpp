@@ -67,12 +67,14 @@ constexpr unsigned c_uBonusCount = 2 * qContentBonus::c_uBonusesPerPool;
 constexpr int32_t c_i32BonusSector = 1;  // the group lives with sector 1, whose loading wakes it
 constexpr int32_t c_i32BonusPriority = 100;
 
-// The game's manager's own level record after the common manager's: no
-// objects, videos, textures nor texts, and the interface half's words and
-// references all empty.
-bool _qBonusManagerLevelRecord(IKFile* a_pFile)
+// The game's manager's own level record after the common manager's: the
+// potion group and the weather centre, no other objects, videos, textures
+// nor texts, and the interface half's words and references all empty.
+bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter)
 {
     IKSerializable* apNone[4] = {};
+    IKSerializable* apFirst[3] = {a_pPotionGroup, nullptr, nullptr};   // potion group, death hook, registered
+    IKSerializable* apLast[2] = {nullptr, a_pWeatherCenter};          // boss group, weather centre
     auto const Zeros = [a_pFile](unsigned a_uCount) {
         bool bOk = true;
         for (unsigned u = 0; u < a_uCount && bOk; ++u)
@@ -84,11 +86,11 @@ bool _qBonusManagerLevelRecord(IKFile* a_pFile)
     };
     float const afTimes[2] = {0.0f, 0.0f};
     int16_t const i16NoName = 0;
-    return KWriteReferences(a_pFile, apNone, 3) && Zeros(3) && KWriteReferences(a_pFile, apNone, 3) &&
+    return KWriteReferences(a_pFile, apFirst, 3) && Zeros(3) && KWriteReferences(a_pFile, apNone, 3) &&
            a_pFile->Write(afTimes, 8) == 8 && Zeros(2 + 3 + 9) && KWriteReferences(a_pFile, apNone, 3) && Zeros(1) &&
            KWriteReference(a_pFile, nullptr) && Zeros(3) && a_pFile->Write(&i16NoName, 2) == 2 &&
            a_pFile->Write(&i16NoName, 2) == 2 && Zeros(24) && KWriteReference(a_pFile, nullptr) && Zeros(2) &&
-           KWriteReferences(a_pFile, apNone, 2) && Zeros(CKR5GameManager::c_uFUIMessageIdCount) &&
+           KWriteReferences(a_pFile, apLast, 2) && Zeros(CKR5GameManager::c_uFUIMessageIdCount) &&
            KWriteReferences(a_pFile, apNone, 4);
 }
 
@@ -140,6 +142,9 @@ struct qContentBonus::CLevelBonuses::SObjects
     IKSerializable* m_pNextBundle = nullptr;
     IKSerializable* m_pHeroGroup = nullptr;
     IKSerializable* m_pEnemyGroup = nullptr;
+    IKSerializable* m_pMecaGroup = nullptr;
+    IKSerializable* m_pPotionGroup = nullptr;
+    IKSerializable* m_pWeatherCenter = nullptr;
     CKBeaconKluster m_HeroKluster;
     std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
@@ -183,6 +188,14 @@ void qContentBonus::CLevelBonuses::SetEnemyGroup(IKSerializable* a_pGroup)
     m_pObjects->m_pEnemyGroup = a_pGroup;
 }
 
+void qContentBonus::CLevelBonuses::SetMecas(IKSerializable* a_pMecaGroup, IKSerializable* a_pPotionGroup,
+                                            IKSerializable* a_pWeatherCenter)
+{
+    m_pObjects->m_pMecaGroup = a_pMecaGroup;
+    m_pObjects->m_pPotionGroup = a_pPotionGroup;
+    m_pObjects->m_pWeatherCenter = a_pWeatherCenter;
+}
+
 void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
 {
     m_pObjects->m_vHeroStarts = a_vStarts;
@@ -212,12 +225,14 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                   KWriteReference(f, nullptr);
                        }}};
     // The game manager's level objects: the enemy group is its first, the
-    // hero group its second, the bonus group its fourth; no trigger to start.
+    // hero group its second, the mechanism group its third, the bonus group
+    // its fourth; no trigger to start.
     manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
-                            IKSerializable* apObjects[5] = {o.m_pEnemyGroup, o.m_pHeroGroup, nullptr, &o.m_Group, nullptr};
+                            IKSerializable* apObjects[5] = {o.m_pEnemyGroup, o.m_pHeroGroup, o.m_pMecaGroup, &o.m_Group,
+                                                            nullptr};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
-                                   _qBonusManagerLevelRecord(f);
+                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pWeatherCenter);
                         }}};
 
     kbonus::SGroupLinks groupLinks;

@@ -4,6 +4,7 @@
 // a spline above them and a fix track at the floor's far corner, chosen by
 // their nearness to the target; the stand-in target the service follows.
 #include "tools/qContentMake/qContentCameraSectors.h"
+#include "tools/qContentMake/qContentWorld.h"
 
 #include <cstdint>
 #include <vector>
@@ -89,15 +90,6 @@ bool _qCameraSectorsLeaf(IKFile* a_pFile, IKSerializable* a_pParent, IKSerializa
 }
 
 // The class of the list with this type and id, added when it is not there.
-kwn::SLevelClass& _qCameraSectorsClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId,
-                                       uint8_t a_u8Mode = 1)
-{
-    for (kwn::SLevelClass& c : a_rClasses)
-        if (c.m_uType == a_uType && c.m_uId == a_uId)
-            return c;
-    a_rClasses.emplace_back(a_uType, a_uId, a_u8Mode);
-    return a_rClasses.back();
-}
 }  // namespace
 
 struct qContentCameraSectors::CLevelCameras::SObjects
@@ -145,7 +137,7 @@ void qContentCameraSectors::CLevelCameras::AddTo(std::vector<kwn::SLevelClass>& 
 
     // The service: the track chain, one mode (the props sector before the
     // floor-wide one, so that it wins inside its box), the target, its tuning.
-    _qCameraSectorsClass(a_rClasses, 1, 3, 0).m_Level.push_back({&o.m_Service, [&o](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 1, 3, 0).m_Level.push_back({&o.m_Service, [&o](IKFile* f) {
         uint32_t const u32Modes = 1, u32Sectors = 2, u32Kept = 0;
         std::vector<float> vTables;
         for (unsigned u = 0; u < c_uSmoothSets; ++u)
@@ -162,7 +154,7 @@ void qContentCameraSectors::CLevelCameras::AddTo(std::vector<kwn::SLevelClass>& 
                _qCameraSectorsFloats(f, vTail) && _qCameraSectorsPut(f, &u32Kept, 4);
     }});
 
-    kwn::SLevelClass& sectors = _qCameraSectorsClass(a_rClasses, 12, 8);
+    kwn::SLevelClass& sectors = qContentWorld::LevelClass(a_rClasses, 12, 8);
     sectors.m_Level.push_back({&o.m_Overview, [&o](IKFile* f) {
         return _qCameraSectorsSector(f, {10.0f, 10.0f, 10.0f, -10.0f, -5.0f, -10.0f}, {&o.m_OverviewCamera}, 0);
     }});
@@ -171,14 +163,14 @@ void qContentCameraSectors::CLevelCameras::AddTo(std::vector<kwn::SLevelClass>& 
                                      {&o.m_Passive, &o.m_Fix}, c_u8ClosestToTarget);
     }});
 
-    _qCameraSectorsClass(a_rClasses, 7, 1).m_Level.push_back({&o.m_OverviewCamera, [&o](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 7, 1).m_Level.push_back({&o.m_OverviewCamera, [&o](IKFile* f) {
         float const fRoll = 0.0f;
         return _qCameraSectorsBase(f, 0, 60.0f, c_afOverviewPosition, c_afOverviewTarget, &o.m_Passive) &&
                _qCameraSectorsPut(f, &fRoll, 4);
     }});
     // Rides the spline keeping 2 to 4 from the look-at point, 0.5 above the
     // spline (never above the target plus 4), smoothed by the service.
-    _qCameraSectorsClass(a_rClasses, 7, 10).m_Level.push_back({&o.m_Passive, [&o](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 7, 10).m_Level.push_back({&o.m_Passive, [&o](IKFile* f) {
         float const afAt[3] = {0.0f, c_fSplineHeight, c_fSplineZ};
         uint8_t const u8KeepDistanceFromProjection = 1;
         return _qCameraSectorsBase(f, c_u32SmoothCameraAndTarget, 65.0f, afAt, c_afOverviewTarget, &o.m_Fix) &&
@@ -186,13 +178,13 @@ void qContentCameraSectors::CLevelCameras::AddTo(std::vector<kwn::SLevelClass>& 
                _qCameraSectorsFloats(f, {1.0f, 4.0f, 16.0f, 4.0f, 20.0f, 8.0f, 6.0f, 0.5f, 0.0f, 0.0f, 0.0f}) &&
                _qCameraSectorsPut(f, &u8KeepDistanceFromProjection, 1);
     }});
-    _qCameraSectorsClass(a_rClasses, 7, 6).m_Level.push_back({&o.m_Fix, [](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 7, 6).m_Level.push_back({&o.m_Fix, [](IKFile* f) {
         return _qCameraSectorsBase(f, c_u32SmoothTarget, 55.0f, c_afFarCorner, c_afOverviewTarget, nullptr) &&
                _qCameraSectorsFloats(f, {1.0f, 0.0f});  // look-at height, roll
     }});
     // The spline: one segment, its length, the sampling step, a byte, one
     // control point, then the samples at equal distances along x.
-    _qCameraSectorsClass(a_rClasses, 12, 31).m_Level.push_back({&o.m_Spline, [](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 12, 31).m_Level.push_back({&o.m_Spline, [](IKFile* f) {
         uint8_t const u8Segments = 1, u8Byte = 0;
         float const fLength = 2.0f * c_fSplineHalfLength;
         float const fStep = fLength / float(c_uSplineSamples - 1);
@@ -208,7 +200,7 @@ void qContentCameraSectors::CLevelCameras::AddTo(std::vector<kwn::SLevelClass>& 
     }});
     IKSerializable* const pRoot = o.m_pCommonRoot;
     IKSerializable* const pNext = o.m_pNextSibling;
-    _qCameraSectorsClass(a_rClasses, 11, 3).m_Level.push_back({&o.m_Target, [pRoot, pNext](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 11, 3).m_Level.push_back({&o.m_Target, [pRoot, pNext](IKFile* f) {
         return _qCameraSectorsLeaf(f, pRoot, pNext) && KWriteReference(f, nullptr) && KWriteReference(f, nullptr);
     }});
 }

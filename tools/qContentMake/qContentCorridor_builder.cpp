@@ -259,15 +259,6 @@ CKHkCorridorEnemy::STuning _qCorridorTuning()
 }
 
 // The class of the list with this type and id, added when it is not there.
-kwn::SLevelClass& _qCorridorClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId,
-                                  uint8_t a_u8Mode = 1)
-{
-    for (kwn::SLevelClass& c : a_rClasses)
-        if (c.m_uType == a_uType && c.m_uId == a_uId)
-            return c;
-    a_rClasses.emplace_back(a_uType, a_uId, a_u8Mode);
-    return a_rClasses.back();
-}
 }  // namespace
 
 struct qContentCorridor::CLevelCorridor::SObjects
@@ -353,29 +344,29 @@ void qContentCorridor::CLevelCorridor::AddTo(std::vector<kwn::SLevelClass>& a_rC
     }
     d.m_Actions = {{0, 0, c_fWaitSeconds}, {1, 0, c_fMoveRows}, {2, 2, 0.0f}, {1, 0, -c_fMoveRows}};
     d.m_vBase = CVector3(c_afBase[0], c_afBase[1], c_afBase[2]);
-    _qCorridorClass(a_rClasses, 2, CKHkCorridorEnemy::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, 2, CKHkCorridorEnemy::c_uClassID)
         .m_Level.push_back({&o.m_Hook, [d](IKFile* f) { return kcorridor::WriteCorridorData(f, d); }});
-    _qCorridorClass(a_rClasses, 6, CKCorridorEnemyCpnt::c_uClassID).m_Level.push_back({&o.m_Cpnt, [](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 6, CKCorridorEnemyCpnt::c_uClassID).m_Level.push_back({&o.m_Cpnt, [](IKFile* f) {
         IKSerializable* const apNoEffects[4] = {nullptr, nullptr, nullptr, nullptr};
         return kcorridor::WriteCorridorCpnt(f, apNoEffects);
     }});
     kbonus::SGroupLinks links;
     links.m_i32Sector = c_i32Sector;
     links.m_pBundle = &o.m_Bundle;
-    _qCorridorClass(a_rClasses, 4, 99).m_Level.push_back(
+    qContentWorld::LevelClass(a_rClasses, 4, 99).m_Level.push_back(
         {&o.m_Group, [&o, links](IKFile* f) { return kbonus::WriteBonusGroupBasics(f, 0, &o.m_Hook, links); }});
-    _qCorridorClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
         return KWriteReference(f, nullptr) && f->Write(&c_i32CorridorPriority, 4) == 4 &&
                KWriteReference(f, &o.m_Group) && KWriteReference(f, &o.m_Hook) && KWriteReference(f, nullptr);
     }});
 
     // The two ballistic types the projectile service drives: soldiers and
     // helmets flying under gravity, gone after a second and a half.
-    _qCorridorClass(a_rClasses, 1, 13, 0).m_Level.push_back({&o.m_Service, [&o](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 1, 13, 0).m_Level.push_back({&o.m_Service, [&o](IKFile* f) {
         uint8_t const u8Count = 2;
         return f->Write(&u8Count, 1) == 1 && KWriteReference(f, &o.m_aTypes[0]) && KWriteReference(f, &o.m_aTypes[1]);
     }});
-    kwn::SLevelClass& types = _qCorridorClass(a_rClasses, 12, CKProjectileTypeBallisticPFX::c_uClassID);
+    kwn::SLevelClass& types = qContentWorld::LevelClass(a_rClasses, 12, CKProjectileTypeBallisticPFX::c_uClassID);
     for (unsigned t = 0; t < 2; ++t)
     {
         kproj::SBallisticData b;
@@ -394,7 +385,7 @@ void qContentCorridor::CLevelCorridor::AddTo(std::vector<kwn::SLevelClass>& a_rC
 
     // The ends' collision meshes: a wall across each end where the formation
     // starts, in sector 1.
-    kwn::SLevelClass& meshes = _qCorridorClass(a_rClasses, 12, 14);
+    kwn::SLevelClass& meshes = qContentWorld::LevelClass(a_rClasses, 12, 14);
     float const fHalfWidth = float(c_uSoldiers) * c_fFileSpacing / 2.0f;
     for (unsigned e = 0; e < 2; ++e)
     {
@@ -413,10 +404,10 @@ void qContentCorridor::CLevelCorridor::AddTo(std::vector<kwn::SLevelClass>& a_rC
     // Sector 1's nodes: the formation under the sector's root, followed by
     // the hidden thrown soldiers and helmets; under the formation its rows,
     // end figures (the roof figure under end 0's), spears and volumes.
-    kwn::SLevelClass& nodes = _qCorridorClass(a_rClasses, 11, 3);
-    kwn::SLevelClass& geometries = _qCorridorClass(a_rClasses, 10, 2);
-    kwn::SLevelClass& animated = _qCorridorClass(a_rClasses, 11, 21);
-    kwn::SLevelClass& volumes = _qCorridorClass(a_rClasses, 11, 17);
+    kwn::SLevelClass& nodes = qContentWorld::LevelClass(a_rClasses, 11, 3);
+    kwn::SLevelClass& geometries = qContentWorld::LevelClass(a_rClasses, 10, 2);
+    kwn::SLevelClass& animated = qContentWorld::LevelClass(a_rClasses, 11, 21);
+    kwn::SLevelClass& volumes = qContentWorld::LevelClass(a_rClasses, 11, 17);
     nodes.m_Streams[0].push_back({&o.m_Formation, [&o](IKFile* f) {
         LwV3d const vAt = {c_afColumn[0], c_afColumn[1], c_afColumn[2]};
         LwV3d const vRight = {vAt.z, 0.0f, -vAt.x};  // up x at

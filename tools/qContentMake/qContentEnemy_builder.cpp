@@ -3,6 +3,7 @@
 // choreography, and its squad pool with the soldier and the soldier's hidden
 // node, each through the enemy and squad libraries' record writers.
 #include "tools/qContentMake/qContentEnemy.h"
+#include "tools/qContentMake/qContentWorld.h"
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "Commun/K/KEnemy/KTestEnemy.h"
@@ -26,15 +27,6 @@
 namespace
 {
 namespace qce = qContentEnemy;
-
-kwn::SLevelClass& _qEnemyClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId)
-{
-    for (kwn::SLevelClass& c : a_rClasses)
-        if (c.m_uType == a_uType && c.m_uId == a_uId)
-            return c;
-    a_rClasses.emplace_back(a_uType, a_uId);
-    return a_rClasses.back();
-}
 
 // The soldier's node's leaf: hidden until its squad spawns it, facing +z
 // at its place, under sector 1's root.
@@ -104,16 +96,16 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     // The group: its timing, no blows, no fight-zone tips, no tips effect.
     kr5enemy::SR5GroupData group;
     group.m_fTimeUnit = qce::c_fTimeUnit;
-    _qEnemyClass(a_rClasses, CKGrpR5Enemy::c_uClassType, CKGrpR5Enemy::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKGrpR5Enemy::c_uClassType, CKGrpR5Enemy::c_uClassID)
         .m_Level.push_back({&o.m_Group, [group](IKFile* f) { return kr5enemy::WriteR5Group(f, group); }});
     // The soldier's component, without a shield nor pop points.
-    _qEnemyClass(a_rClasses, CKR5EnemyCpnt::c_uClassType, CKR5EnemyCpnt::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKR5EnemyCpnt::c_uClassType, CKR5EnemyCpnt::c_uClassID)
         .m_Level.push_back({&o.m_Cpnt, [&o](IKFile* f) { return kr5enemy::WriteR5EnemyCpnt(f, o.m_Cpnt, {}); }});
 
     // The pool in sector 1, holding the soldier, its one component the soldier's.
     kbonus::SGroupLinks links;
     links.m_i32Sector = qce::c_i32Sector;
-    _qEnemyClass(a_rClasses, CKGrpPoolSquad::c_uClassType, CKGrpPoolSquad::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKGrpPoolSquad::c_uClassType, CKGrpPoolSquad::c_uClassID)
         .m_Level.push_back({&o.m_Pool, [&o, links](IKFile* f) {
                                 return kbonus::WriteBonusGroupBasics(f, 0, &o.m_Soldier, links) &&
                                        ksquadtest::WritePoolRecord(f, {&o.m_Cpnt}, 0);
@@ -125,16 +117,16 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     squad.m_States.resize(1);
     squad.m_States[0].m_pChoreography = &o.m_Choreo;
     squad.m_Entries.push_back({&o.m_Pool, 0, 1, 0});
-    _qEnemyClass(a_rClasses, CKGrpSquad::c_uClassType, CKGrpSquad::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKGrpSquad::c_uClassType, CKGrpSquad::c_uClassID)
         .m_Level.push_back({&o.m_Squad, [squad](IKFile* f) {
                                 ksquadtest::WriteSquadData(f, squad);
                                 return true;  // in memory: a write does not fail
                             }});
-    _qEnemyClass(a_rClasses, CKChoreography::c_uClassType, CKChoreography::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKChoreography::c_uClassType, CKChoreography::c_uClassID)
         .m_Level.push_back({&o.m_Choreo, [&o](IKFile* f) {
                                 return ksquadtest::WriteChoreographyRecord(f, 0.0f, 0, {&o.m_Key});
                             }});
-    _qEnemyClass(a_rClasses, CKChoreoKey::c_uClassType, CKChoreoKey::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKChoreoKey::c_uClassType, CKChoreoKey::c_uClassID)
         .m_Level.push_back({&o.m_Key, [](IKFile* f) {
                                 ksquadtest::SPos place;
                                 place.m_vPoint = CVector3(qce::c_afSoldier[0], qce::c_afSoldier[1], qce::c_afSoldier[2]);
@@ -151,7 +143,7 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     enemy.m_pEnemyCpnt = &o.m_Cpnt;
     enemy.m_pSquad = &o.m_Squad;
     IKSerializable* const pNode = &o.m_Node;
-    _qEnemyClass(a_rClasses, CKHkR5Enemy::c_uClassType, CKHkR5Enemy::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKHkR5Enemy::c_uClassType, CKHkR5Enemy::c_uClassID)
         .m_Level.push_back({&o.m_Soldier, [enemy, pNode](IKFile* f) {
                                 return khero::WriteHookBasics(f, pNode, nullptr, qce::c_i32Sector) &&
                                        kenemy::WriteEnemyData(f, enemy) && KWriteReference(f, nullptr);
@@ -161,7 +153,7 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     IKSerializable* const pRoot = o.m_pSectorRoot;
     IKSerializable* const pNext = o.m_pNextNode;
     IKSerializable* const pGeometry = &o.m_Geometry;
-    _qEnemyClass(a_rClasses, 11, 21).m_Streams[0].push_back({&o.m_Node, [pRoot, pNext, pGeometry](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 11, 21).m_Streams[0].push_back({&o.m_Node, [pRoot, pNext, pGeometry](IKFile* f) {
         int32_t const i32NoBones = 0;
         uint32_t const u32NoNames = 0;
         return _qEnemyLeaf(f, pRoot, pNext) && KWriteReference(f, nullptr) && KWriteReference(f, pGeometry) &&
@@ -174,6 +166,6 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     data.m_sSecondName.clear();
     data.m_i32Index = 0;
     data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
-    _qEnemyClass(a_rClasses, 10, 2).m_Streams[0].push_back(
+    qContentWorld::LevelClass(a_rClasses, 10, 2).m_Streams[0].push_back(
         {&o.m_Geometry, [data](IKFile* f) { return kgl::WriteTestGeometry(f, data); }});
 }

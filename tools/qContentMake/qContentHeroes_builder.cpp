@@ -64,15 +64,6 @@ using CHeroesBundle = TKTestClass<12, 3, IKSerializable>;
 
 constexpr int32_t c_i32HeroesPriority = 105;  // after the bonus group's bundle, before the corridor's
 
-kwn::SLevelClass& _qHeroesClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId)
-{
-    for (kwn::SLevelClass& c : a_rClasses)
-        if (c.m_uType == a_uType && c.m_uId == a_uId)
-            return c;
-    a_rClasses.emplace_back(a_uType, a_uId);
-    return a_rClasses.back();
-}
-
 // A hero node's leaf: facing +z at the hero's start, under sector 1's root.
 bool _qHeroesLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext)
 {
@@ -161,12 +152,12 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     kbonus::SGroupLinks links;
     links.m_i32Sector = qch::c_i32Sector;
     links.m_pBundle = &o.m_Bundle;
-    _qHeroesClass(a_rClasses, CKGrpR5Hero::c_uClassType, CKGrpR5Hero::c_uClassID)
+    qContentWorld::LevelClass(a_rClasses, CKGrpR5Hero::c_uClassType, CKGrpR5Hero::c_uClassID)
         .m_Level.push_back({&o.m_Group, [&o, links](IKFile* f) {
                                 return kbonus::WriteBonusGroupBasics(f, 0, &o.m_aHeroes[0], links) &&
                                        o.m_Group.Save(f, eSerializationLevel) == 1;
                             }});
-    _qHeroesClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
+    qContentWorld::LevelClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
         return KWriteReference(f, o.m_pNextBundle) && f->Write(&c_i32HeroesPriority, 4) == 4 &&
                KWriteReference(f, &o.m_Group) && KWriteReference(f, &o.m_aHeroes[0]) && KWriteReference(f, nullptr);
     }});
@@ -174,7 +165,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     // The heroes, each the next one's life and hook: the basics, the base's
     // rows and the game hero's record by the heroes' record writers. Corlan
     // leads player 0, Grummet and Snibbet follow him; Snibbet never leads.
-    kwn::SLevelClass& heroes = _qHeroesClass(a_rClasses, CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID);
+    kwn::SLevelClass& heroes = qContentWorld::LevelClass(a_rClasses, CKHkR5Hero::c_uClassType, CKHkR5Hero::c_uClassID);
     for (uint8_t h = 0; h < 3; ++h)
     {
         khero::SHeroRowsData rows;
@@ -228,8 +219,8 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
 
     // Sector 1's hero nodes, each showing its hero's model: animated nodes
     // without a skeleton (no first bone child, no bones, no bone names).
-    kwn::SLevelClass& nodes = _qHeroesClass(a_rClasses, 11, 21);
-    kwn::SLevelClass& geometries = _qHeroesClass(a_rClasses, 10, 2);
+    kwn::SLevelClass& nodes = qContentWorld::LevelClass(a_rClasses, 11, 21);
+    kwn::SLevelClass& geometries = qContentWorld::LevelClass(a_rClasses, 10, 2);
     for (unsigned h = 0; h < 3; ++h)
     {
         IKSerializable* const pNext = h + 1 < 3 ? &o.m_aNodes[h + 1] : o.m_pNextNode;

@@ -4,10 +4,15 @@
 // read what it wrote; the tests keep their own tables of what must be there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct qSContentContext;
+namespace kwn
+{
+struct SLevelClass;
+}
 
 namespace qContentWorld
 {
@@ -63,6 +68,12 @@ inline char const* const c_szHeroModel = "Personnages/Heros/Corlan/Her_Corlan01.
 // A hero model's animations sit beside it: its path without ".fbx" and these.
 inline char const* const c_szIdleSuffix = "_Idle.qanm";
 inline char const* const c_szWalkSuffix = "_Walk.qanm";
+
+// The class of the level's list with this type and id, added (with this
+// mode) when it is not there yet: builders share the classes of their kinds.
+// Adding may move the list's elements.
+kwn::SLevelClass& LevelClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId,
+                             uint8_t a_u8Mode = 1);
 
 // Writes K/: the game file, level 0, its first stream and the two text files.
 bool WriteGameEngineData(qSContentContext& a_rContext);

@@ -11,6 +11,7 @@
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentHeroes.h"
+#include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -360,7 +361,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
     qContentEnemy::CLevelEnemies const enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
     qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
-    bonuses.ChainBundle(heroes.Bundle());
+    qContentMeca::CLevelMecas mecas(&commonRoot, cameras.TargetNode());  // the clouds first under the common root
+    bonuses.ChainBundle(mecas.Bundle());
+    mecas.ChainBundle(heroes.Bundle());
+    bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
     heroes.ChainBundle(corridor.Bundle());
     bonuses.SetHeroGroup(heroes.Group());
     bonuses.SetEnemyGroup(enemies.Group());
@@ -395,7 +399,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, cameras.TargetNode(), 0)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, mecas.FirstNode(), 0)}};
     sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
@@ -454,11 +458,22 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     heroes.AddTo(classes);
     enemies.AddTo(classes);
     scene.AddTo(classes);
+    mecas.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);
 }
 }  // namespace
+
+kwn::SLevelClass& qContentWorld::LevelClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId,
+                                            uint8_t a_u8Mode)
+{
+    for (kwn::SLevelClass& c : a_rClasses)
+        if (c.m_uType == a_uType && c.m_uId == a_uId)
+            return c;
+    a_rClasses.emplace_back(a_uType, a_uId, a_u8Mode);
+    return a_rClasses.back();
+}
 
 bool qContentWorld::WriteGameEngineData(qSContentContext& a_rContext)
 {

@@ -595,9 +595,9 @@ bool PutValue(IKFile* a_pFile, T const& a_Value)
 
 // The hook's basic data: life flags, sector, next life, next hook, hook life, scene leaf.
 inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf, IKSerializable* a_pNextHook = nullptr,
-                            int32_t a_i32Sector = 0, IKSerializable* a_pNextLife = nullptr)
+                            int32_t a_i32Sector = 0, IKSerializable* a_pNextLife = nullptr, uint32_t a_u32Flags = 0)
 {
-    return PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, a_i32Sector) && KWriteReference(a_pFile, a_pNextLife) &&
+    return PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, a_i32Sector) && KWriteReference(a_pFile, a_pNextLife) &&
            KWriteReference(a_pFile, a_pNextHook) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
 }
 

@@ -159,11 +159,11 @@ struct SMecaWorld
     CKGrpMeca m_Group;
 };
 
-// A line path through the given points, loaded from its record as a level reads it.
-inline bool LoadTestLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)
+// A line path's record through the given points: segment count, total
+// length, the points, each segment's length.
+inline bool WriteTestLine(IKFile* a_pFile, std::vector<CVector3> const& a_Points)
 {
-    CKTestMemFile file;
-    bool bOk = PutValue(&file, uint8_t(a_Points.size() - 1));
+    bool bOk = PutValue(a_pFile, uint8_t(a_Points.size() - 1));
     std::vector<float> lengths;
     float fTotal = 0.0f;
     for (size_t i = 1; i < a_Points.size(); ++i)
@@ -174,15 +174,23 @@ inline bool LoadTestLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)
         lengths.push_back(std::sqrt(fX * fX + fY * fY + fZ * fZ));
         fTotal += lengths.back();
     }
-    bOk = bOk && PutValue(&file, fTotal);
+    bOk = bOk && PutValue(a_pFile, fTotal);
     for (CVector3 const& v : a_Points)
     {
-        bOk = bOk && PutValue(&file, v);
+        bOk = bOk && PutValue(a_pFile, v);
     }
     for (float f : lengths)
     {
-        bOk = bOk && PutValue(&file, f);
+        bOk = bOk && PutValue(a_pFile, f);
     }
+    return bOk;
+}
+
+// A line path through the given points, loaded from its record as a level reads it.
+inline bool LoadTestLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)
+{
+    CKTestMemFile file;
+    bool const bOk = WriteTestLine(&file, a_Points);
     CKTestMemFile in(file.m_Bytes);
     return bOk && a_rLine.Load(&in, eSerializationLevel) == 1;
 }

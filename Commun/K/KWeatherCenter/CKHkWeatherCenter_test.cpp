@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
+#include "Commun/K/KWeatherCenter/KTestWeatherCenter.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KReference.h"
@@ -24,6 +25,8 @@
 
 namespace
 {
+using kweather::SCenterData;
+
 template <class T>
 bool Put(IKFile* a_pFile, T const& a_Value)
 {
@@ -36,32 +39,12 @@ CColor const c_Night{0, 0, 50, 255};
 CColor const c_Green{0, 200, 0, 255};
 CColor const c_Background{10, 20, 30, 99};
 
-// The centre's record after the hook's: nodes, clouds, presets, working, default.
-struct SCenterData
-{
-    IKSerializable* m_pSky = nullptr;
-    IKSerializable* m_pLayer = nullptr;
-    IKSerializable* m_pSwitchable = nullptr;
-    IKSerializable* m_pClouds = nullptr;
-    std::vector<IKSerializable*> m_Presets;
-    int m_iCount = -1;  // -1: the list's size
-    IKSerializable* m_pWorking = nullptr;
-    uint8_t m_u8Default = 0;
-};
-
+// The centre's record: the hook's basic one (no links), then its own.
 bool WriteCenter(IKFile* a_pFile, SCenterData const& a_D)
 {
-    bool bOk = Put(a_pFile, uint32_t(0)) && Put(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
-               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_D.m_pSky) &&
-               KWriteReference(a_pFile, a_D.m_pLayer) && KWriteReference(a_pFile, a_D.m_pSwitchable) &&
-               KWriteReference(a_pFile, a_D.m_pClouds) &&
-               Put(a_pFile, uint8_t(a_D.m_iCount < 0 ? a_D.m_Presets.size() : size_t(a_D.m_iCount)));
-    for (IKSerializable* p : a_D.m_Presets)
-    {
-        bOk = bOk && KWriteReference(a_pFile, p);
-    }
-    return bOk && KWriteReference(a_pFile, a_D.m_pWorking) && Put(a_pFile, a_D.m_u8Default);
+    return Put(a_pFile, uint32_t(0)) && Put(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReference(a_pFile, nullptr) && kweather::WriteCenterRecord(a_pFile, a_D);
 }
 
 // A level's sky: clouds, a sky node of two geometries, a sky layer with a

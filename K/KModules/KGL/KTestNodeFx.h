@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "K/KBasic/KReference.h"
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 
 namespace kgl
 {
@@ -151,5 +153,24 @@ inline bool WriteTestParticleNode(IKFile* a_pFile, SParticleFile const& a_Data)
     }
     return a_pFile->Write(au8Header, 16) == 16 && a_pFile->Write(&a_Data.m_u8ListCount, 1) == 1 &&
            a_pFile->Write(au8Words, 16) == 16 && a_pFile->Write(afPoints.data(), 1536) == 1536;
+}
+
+// A clouds node's record after its node part: the half width, the setting
+// word, the base preset in the three runs the reader takes, and for the
+// level record (a_bGeometry) the particle geometry.
+struct SCloudsFile
+{
+    float m_fHalfWidth = 50.0f;
+    uint32_t m_u32Setting = 0;
+    SCloudsWeatherPreset m_Preset;
+    IKSerializable* m_pGeometry = nullptr;
+};
+
+inline bool WriteTestCloudsPart(IKFile* a_pFile, SCloudsFile const& a_Data, bool a_bGeometry)
+{
+    SCloudsWeatherPreset const& p = a_Data.m_Preset;
+    return a_pFile->Write(&a_Data.m_fHalfWidth, 4) == 4 && a_pFile->Write(&a_Data.m_u32Setting, 4) == 4 &&
+           a_pFile->Write(&p, 32) == 32 && a_pFile->Write(&p.m_ui32Clusters, 12) == 12 &&
+           a_pFile->Write(p.m_au8ColorPlusX, 8) == 8 && (!a_bGeometry || KWriteReference(a_pFile, a_Data.m_pGeometry));
 }
 }  // namespace kgl

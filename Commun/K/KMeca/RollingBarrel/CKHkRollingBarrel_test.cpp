@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
+#include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
@@ -119,20 +122,17 @@ TEST(CKHkRollingBarrelTest, RegistrationAndRecords)
     };
     for (SCase const& c : {SCase{0, 0, 1}, SCase{2, 2, 1}, SCase{0xFFFFFFFF, 2, 0}, SCase{9, 2, 0}})
     {
-        CKTestMemFile file;
-        kmeca::WriteHookBasics(&file);
-        KWriteReference(&file, nullptr);
-        KWriteReference(&file, nullptr);
-        PutValue(&file, 2.0f);
-        PutValue(&file, c.m_u32Count);
+        kmeca::SBarrelLauncherRecord r;
+        r.m_u32FireTimes = c.m_u32Count;
         for (size_t i = 0; i < c.m_uWritten; ++i)
         {
-            PutValue(&file, float(i));
+            r.m_FireTimes.push_back(float(i));
         }
-        for (float f : {1.0f, 2.0f, 3.0f, 4.0f})
-        {
-            PutValue(&file, f);
-        }
+        float const afSpeeds[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+        std::copy(std::begin(afSpeeds), std::end(afSpeeds), r.m_afSpeeds);
+        CKTestMemFile file;
+        kmeca::WriteHookBasics(&file);
+        kmeca::WriteBarrelLauncher(&file, r);
         CKHkRollingBarrel loaded;
         CKTestMemFile in(file.m_Bytes);
         EXPECT_EQ(loaded.Load(&in, eSerializationLevel), c.m_iResult) << c.m_u32Count;

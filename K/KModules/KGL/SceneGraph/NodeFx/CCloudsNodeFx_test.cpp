@@ -65,12 +65,11 @@ SCloudsWeatherPreset CloudsPreset(float a_fFirst)
 // its three runs, and for type 0 the geometry handle.
 kwn::Bytes CloudsFile(SCloudsWeatherPreset const& a_Preset, bool a_bHandle, IKSerializable* a_pGeometry = nullptr)
 {
-    return kgl::FxWrite([&](IKFile* f) {
-        float const fHalfWidth = 50.0f;
-        uint32_t const u32Setting = 0x55;
-        return kgl::WriteTestNodePart(f, 0) && f->Write(&fHalfWidth, 4) == 4 && f->Write(&u32Setting, 4) == 4 &&
-               f->Write(&a_Preset, 52) == 52 && (!a_bHandle || KWriteReference(f, a_pGeometry));
-    });
+    kgl::SCloudsFile data;
+    data.m_u32Setting = 0x55;
+    data.m_Preset = a_Preset;
+    data.m_pGeometry = a_pGeometry;
+    return kgl::FxWrite([&](IKFile* f) { return kgl::WriteTestNodePart(f, 0) && kgl::WriteTestCloudsPart(f, data, a_bHandle); });
 }
 
 bool CloudsSame(SCloudsWeatherPreset const& a_A, SCloudsWeatherPreset const& a_B)
