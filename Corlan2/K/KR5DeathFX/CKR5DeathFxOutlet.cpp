@@ -49,15 +49,6 @@ CKSrvCamera* Camera()
     return g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
 }
 
-__attribute__((no_sanitize("vptr"))) CColorizedScreenFx* Colorizer()
-{
-    CKCoreManager* pCore = g_pYellowPages ? g_pYellowPages->GetCoreManager() : nullptr;
-    IKSerializable* pInstance = pCore ? pCore->GetUniqueInstance(CColorizedScreenFx::c_uIdent) : nullptr;
-    return pInstance && pInstance->IsKindOfClass(CColorizedScreenFx::c_uIdent)
-               ? static_cast<CColorizedScreenFx*>(pInstance)
-               : nullptr;
-}
-
 CKHkWeatherCenter* WeatherCenter()
 {
     CKR5GameManager const* pManager = GameManager();
@@ -222,7 +213,7 @@ void CKR5DeathFxOutlet::SetCameraFlag(uint32_t a_u32Flag, bool a_bOn)
 bool CKR5DeathFxOutlet::ColorizeScreen(CColor const& a_Start, uint32_t a_u32ColorBlendMode, CColor const& a_End,
                                        float a_fDuration)
 {
-    CColorizedScreenFx* pFx = Colorizer();
+    CColorizedScreenFx* pFx = CColorizedScreenFx::Find();
     if (!pFx)
     {
         return false;
@@ -235,13 +226,13 @@ bool CKR5DeathFxOutlet::ColorizeScreen(CColor const& a_Start, uint32_t a_u32Colo
 
 bool CKR5DeathFxOutlet::IsScreenColorizing()
 {
-    CColorizedScreenFx const* pFx = Colorizer();
+    CColorizedScreenFx const* pFx = CColorizedScreenFx::Find();
     return pFx && pFx->IsActive();
 }
 
 void CKR5DeathFxOutlet::ClearScreenColorization()
 {
-    CColorizedScreenFx* pFx = Colorizer();
+    CColorizedScreenFx* pFx = CColorizedScreenFx::Find();
     if (!pFx || !pFx->IsActive())
     {
         return;

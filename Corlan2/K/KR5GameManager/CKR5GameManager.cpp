@@ -270,13 +270,11 @@ void CKR5GameManager::ClearRequestsAndSuppression()
 // The screen fades in from opaque black.
 __attribute__((no_sanitize("vptr"))) void CKR5GameManager::FadeIn()
 {
-    CKCoreManager* pCore = g_pYellowPages ? g_pYellowPages->GetCoreManager() : nullptr;
-    IKSerializable* pInstance = pCore ? pCore->GetUniqueInstance(CColorizedScreenFx::c_uIdent) : nullptr;
-    if (!pInstance || !pInstance->IsKindOfClass(CColorizedScreenFx::c_uIdent))
+    CColorizedScreenFx* pFx = CColorizedScreenFx::Find();
+    if (!pFx)
     {
         return;
     }
-    auto* pFx = static_cast<CColorizedScreenFx*>(pInstance);
     pFx->SetActive(true);
     pFx->SetColorizeParameters(CColor{0, 0, 0, 255}, CMaterial::eBlendAlpha, CColorizedScreenFx::ePriority2,
                                CColorizedScreenFx::eColorFade, CColor{0, 0, 0, 0}, 1.0f, 1.0f);

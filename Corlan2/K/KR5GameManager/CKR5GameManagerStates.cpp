@@ -123,15 +123,6 @@ CKSound* R5StMenuMusic(CKR5FlashMenuOutGame const* a_pMain)
     return pDico ? pDico->GetKSound(0) : nullptr;
 }
 
-__attribute__((no_sanitize("vptr"))) CColorizedScreenFx* R5StColorizedScreen()
-{
-    CKCoreManager* pCore = g_pYellowPages ? g_pYellowPages->GetCoreManager() : nullptr;
-    IKSerializable* pInstance = pCore ? pCore->GetUniqueInstance(CColorizedScreenFx::c_uIdent) : nullptr;
-    return pInstance && pInstance->IsKindOfClass(CColorizedScreenFx::c_uIdent)
-               ? static_cast<CColorizedScreenFx*>(pInstance)
-               : nullptr;
-}
-
 IKBaseGroup* R5StGroup(IKSerializable* a_pObject)
 {
     return a_pObject && a_pObject->IsKindOfClass(eIdentIKBaseGroup) ? static_cast<IKBaseGroup*>(a_pObject) : nullptr;
@@ -272,7 +263,7 @@ uint8_t CKR5GameManager::StateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uin
     }
     if (a_eEvent == eStateLeave)
     {
-        if (CColorizedScreenFx* pFx = R5StColorizedScreen())
+        if (CColorizedScreenFx* pFx = CColorizedScreenFx::Find())
         {
             pFx->SetActive(false);
         }

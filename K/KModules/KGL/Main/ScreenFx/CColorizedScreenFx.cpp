@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKLoadingInterfaces.h"
@@ -51,6 +52,15 @@ int CColorizedScreenData::Load(IKFile* a_pFile, ESerializationType a_eType)
 unsigned CColorizedScreenData::GetPriority() const
 {
     return ((m_u8Flags & c_u8FlagNotPriorityBit1) ? 0u : 2u) | ((m_u8Flags & c_u8FlagPriorityBit0) ? 1u : 0u);
+}
+
+// Tests register doubles under this ident: the kind test decides, not the
+// dynamic type.
+__attribute__((no_sanitize("vptr"))) CColorizedScreenFx* CColorizedScreenFx::Find()
+{
+    CKCoreManager* pCore = g_pYellowPages ? g_pYellowPages->GetCoreManager() : nullptr;
+    IKSerializable* pInstance = pCore ? pCore->GetUniqueInstance(c_uIdent) : nullptr;
+    return pInstance && pInstance->IsKindOfClass(c_uIdent) ? static_cast<CColorizedScreenFx*>(pInstance) : nullptr;
 }
 
 void CColorizedScreenFx::Report(CColor const& a_Color) const

@@ -45,6 +45,10 @@ public:
     static constexpr uint32_t c_u32PriorityShift = 10;
     static constexpr CColor c_TransparentWhite{255, 255, 255, 0};  // reported when the tint ends
 
+    // The running game's one colorizer (the core manager's unique instance of
+    // this class), or null.
+    static CColorizedScreenFx* Find();
+
     enum EColorBlendMode : uint32_t
     {
         eColorHold = 0,

@@ -33,12 +33,6 @@ CKSoundManager* VideoManagerSound()
     return g_pYellowPages ? g_pYellowPages->GetSoundModule<CKSoundManager>() : nullptr;
 }
 
-CColorizedScreenFx* VideoManagerColorizer()
-{
-    CKCoreManager* pCore = g_pYellowPages ? g_pYellowPages->GetCoreManager() : nullptr;
-    IKSerializable* pFound = pCore ? pCore->GetUniqueInstance(CColorizedScreenFx::c_uIdent) : nullptr;
-    return KReferenceOfKind<CColorizedScreenFx>(pFound, CColorizedScreenFx::c_uIdent);
-}
 }  // namespace
 
 CVideoManager::CVideoManager()
@@ -420,7 +414,7 @@ bool CVideoManager::IsLoadingVideoRunning() const
 
 void CVideoManager::VideoStartFade()
 {
-    CColorizedScreenFx* pColorizer = VideoManagerColorizer();
+    CColorizedScreenFx* pColorizer = CColorizedScreenFx::Find();
     if (!pColorizer)
     {
         return;
@@ -433,7 +427,7 @@ void CVideoManager::VideoStartFade()
 
 void CVideoManager::VideoStopFade()
 {
-    if (CColorizedScreenFx* pColorizer = VideoManagerColorizer())
+    if (CColorizedScreenFx* pColorizer = CColorizedScreenFx::Find())
     {
         pColorizer->SetActive(false);
     }
