@@ -16,6 +16,7 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
 #include "K/KCore/IKTime.h"
 
@@ -37,30 +38,8 @@ std::vector<std::string> ArenaRows()
     return rows;
 }
 
-class CScriptedBoss : public CKHkR5Boss
-{
-public:
-    bool GetLeaderPosition(CVector3& a_rv) const override
-    {
-        a_rv = m_vLeader;
-        return true;
-    }
-    CVector3 m_vLeader;
-};
-
-class CFrameTime : public IKTime
-{
-public:
-    CFrameTime()
-    {
-        m_i32State = eRunning;
-        m_afDeltas[eGame] = c_fDt;
-    }
-    double KGetExactTime() const override { return 0.0; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    void Update() override {}
-};
+using kr5boss::CLedBoss;
+using kr5boss::CFrameTime;
 
 // The floor's boss: plain fields, the frame as one function.
 struct SFloorBoss
@@ -334,9 +313,9 @@ struct SWorld
     CKR5BossSequence m_Sequence;
     CKR5BossSequence* m_apSequences[1] = {&m_Sequence};
     std::vector<CVector3> m_Script;
-    CScriptedBoss m_Boss;
+    CLedBoss m_Boss;
     SFloorBoss m_Floor;
-    CFrameTime m_Time;
+    CFrameTime m_Time{c_fDt};
 };
 
 SWorld& World()

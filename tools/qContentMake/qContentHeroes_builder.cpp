@@ -64,20 +64,6 @@ using CHeroesBundle = TKTestClass<12, 3, IKSerializable>;
 
 constexpr int32_t c_i32HeroesPriority = 105;  // after the bonus group's bundle, before the corridor's
 
-// A hero node's leaf: facing +z at the hero's start, under sector 1's root.
-bool _qHeroesLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext)
-{
-    LwMatrix m = {};
-    m.right.x = m.up.y = m.at.z = 1.0f;
-    m.pos.x = a_afAt[0];
-    m.pos.y = a_afAt[1];
-    m.pos.z = a_afAt[2];
-    m.flags = lwMATRIXTYPEORTHONORMAL;
-    uint32_t const u32Flags = 0;
-    uint8_t const u8Bone = 255;
-    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
-           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
-}
 }  // namespace
 
 struct qContentHeroes::CLevelHeroes::SObjects
@@ -229,7 +215,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         nodes.m_Streams[0].push_back({&o.m_aNodes[h], [h, pRoot, pNext, pGeometry](IKFile* f) {
                                           int32_t const i32NoBones = 0;
                                           uint32_t const u32NoNames = 0;
-                                          return _qHeroesLeaf(f, qch::c_aafStart[h], pRoot, pNext) &&
+                                          return qContentWorld::WriteLeaf(f, qch::c_aafStart[h], pRoot, pNext) &&
                                                  KWriteReference(f, nullptr) && KWriteReference(f, pGeometry) &&
                                                  KWriteReference(f, nullptr) && f->Write(&i32NoBones, 4) == 4 &&
                                                  f->Write(&u32NoNames, 4) == 4;

@@ -127,21 +127,6 @@ void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
     std::fill(std::begin(c.m_au8ColorMinusX), std::end(c.m_au8ColorMinusX), uint8_t(255));
 }
 
-// A leaf at a place, identity axes: matrix, parent, flags, no bone, next sibling.
-bool _qMecaLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext)
-{
-    LwMatrix m = {};
-    m.right.x = m.up.y = m.at.z = 1.0f;
-    m.pos.x = a_afAt[0];
-    m.pos.y = a_afAt[1];
-    m.pos.z = a_afAt[2];
-    m.flags = lwMATRIXTYPEORTHONORMAL;
-    uint32_t const u32Flags = 0;
-    uint8_t const u8Bone = 255;
-    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
-           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
-}
-
 // A bounding sphere at a place: its leaf, then no flag, the sphere shape,
 // no property, its radius and its owner.
 bool _qMecaSphere(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
@@ -149,7 +134,7 @@ bool _qMecaSphere(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_p
 {
     uint8_t const au8FlagsAndShape[2] = {0, IKBoundingVolume::eShapeSphere};
     uint16_t const u16Properties = 0;
-    return _qMecaLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && a_pFile->Write(au8FlagsAndShape, 2) == 2 &&
+    return qContentWorld::WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && a_pFile->Write(au8FlagsAndShape, 2) == 2 &&
            a_pFile->Write(&u16Properties, 2) == 2 && a_pFile->Write(&a_fRadius, 4) == 4 &&
            KWriteReference(a_pFile, a_pOwner);
 }
@@ -158,7 +143,7 @@ bool _qMecaSphere(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_p
 bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
                 IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr)
 {
-    return _qMecaLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
+    return qContentWorld::WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
            KWriteReference(a_pFile, a_pGeometry);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class IKFile;
+class IKSerializable;
 struct qSContentContext;
 namespace kwn
 {
@@ -74,6 +76,10 @@ inline char const* const c_szWalkSuffix = "_Walk.qanm";
 // Adding may move the list's elements.
 kwn::SLevelClass& LevelClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uType, unsigned a_uId,
                              uint8_t a_u8Mode = 1);
+
+// A scene leaf's record at a place with identity axes: its matrix, parent,
+// no flag, no bone, and the sibling after it.
+bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext);
 
 // Writes K/: the game file, level 0, its first stream and the two text files.
 bool WriteGameEngineData(qSContentContext& a_rContext);

@@ -475,6 +475,21 @@ kwn::SLevelClass& qContentWorld::LevelClass(std::vector<kwn::SLevelClass>& a_rCl
     return a_rClasses.back();
 }
 
+bool qContentWorld::WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
+                              IKSerializable* a_pNext)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.pos.x = a_afAt[0];
+    m.pos.y = a_afAt[1];
+    m.pos.z = a_afAt[2];
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    uint32_t const u32Flags = 0;
+    uint8_t const u8Bone = 255;
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+}
+
 bool qContentWorld::WriteGameEngineData(qSContentContext& a_rContext)
 {
     kwn::Bytes level, stream;

@@ -39,30 +39,8 @@ CVector3 const c_vOrigin(100.0f, 0.0f, 100.0f);  // the zero vector lies outside
 constexpr float c_fDt = 0.1f;
 constexpr int c_iSwitchFrame = 30;  // level logic selects sequence 1
 
-class CScriptedBoss : public CKHkR5Boss
-{
-public:
-    bool GetLeaderPosition(CVector3& a_rv) const override
-    {
-        a_rv = m_vLeader;
-        return true;
-    }
-    CVector3 m_vLeader;
-};
-
-class CFrameTime : public IKTime
-{
-public:
-    CFrameTime()
-    {
-        m_i32State = eRunning;
-        m_afDeltas[eGame] = c_fDt;
-    }
-    double KGetExactTime() const override { return 0.0; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    void Update() override {}
-};
+using kr5boss::CLedBoss;
+using kr5boss::CFrameTime;
 
 // A stretch of the script: the leader stands for a_iFrames at a cell's centre
 // plus an offset (column and row of 255 put it off the arena).
@@ -117,7 +95,7 @@ std::string RunArena(std::vector<SRunRow>& a_rRows)
     std::copy(au8Shots, au8Shots + 6, aSequences[1].m_au8Weights);
     CKR5BossSequence* apSequences[2] = {&aSequences[0], &aSequences[1]};
 
-    CScriptedBoss boss;
+    CLedBoss boss;
     boss.m_pGrid = &arena.m_Grid;
     boss.m_ppSequences = apSequences;
     boss.m_u8SequenceCount = 2;
@@ -129,7 +107,7 @@ std::string RunArena(std::vector<SRunRow>& a_rRows)
     boss.SetDefaultState(false);
 
     std::srand(184);
-    CFrameTime time;
+    CFrameTime time(c_fDt);
     std::string sTrace;
     int iFrame = 0;
     bool bPlaced = false;

@@ -21,31 +21,8 @@ using kr5boss::CTestArena;
 std::vector<uint32_t> const c_Words = {0x7F, 0x01, 0x200, 0x7E};
 CVector3 const c_vOrigin(100.0f, 0.0f, 100.0f);  // the zero vector lies outside
 
-class CLedBoss : public CKHkR5Boss
-{
-public:
-    bool GetLeaderPosition(CVector3& a_rv) const override
-    {
-        a_rv = m_bLeader ? m_vLeader : CVector3();
-        return m_bLeader;
-    }
-    CVector3 m_vLeader;
-    bool m_bLeader = true;
-};
-
-class CFrameTime : public IKTime
-{
-public:
-    explicit CFrameTime(float a_fDt)
-    {
-        m_i32State = eRunning;
-        m_afDeltas[eGame] = a_fDt;
-    }
-    double KGetExactTime() const override { return 0.0; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    void Update() override {}
-};
+using kr5boss::CFrameTime;
+using kr5boss::CLedBoss;
 
 struct SFight
 {

@@ -9,6 +9,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
@@ -21,6 +22,35 @@
 
 namespace kr5boss
 {
+// A boss whose leader stands where the test puts it; without one it answers
+// false and the zero vector.
+class CLedBoss : public CKHkR5Boss
+{
+public:
+    bool GetLeaderPosition(CVector3& a_rv) const override
+    {
+        a_rv = m_bLeader ? m_vLeader : CVector3();
+        return m_bLeader;
+    }
+    CVector3 m_vLeader;
+    bool m_bLeader = true;
+};
+
+// A running clock whose game slot steps by a fixed delta.
+class CFrameTime : public IKTime
+{
+public:
+    explicit CFrameTime(float a_fDt)
+    {
+        m_i32State = eRunning;
+        m_afDeltas[eGame] = a_fDt;
+    }
+    double KGetExactTime() const override { return 0.0; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+    void Update() override {}
+};
+
 // The 102-byte sequence record in file order (the reserved words as given).
 inline std::vector<uint8_t> SequenceRecord(CKR5BossSequence const& a_S, uint32_t a_u32Reserved = 0)
 {
