@@ -401,7 +401,7 @@ BENCHMARK(BM_HandWrittenR5EnemyFrame);
 
 // ---- What remains: the same work written out on the hooks themselves ----------------
 // The plain floor keeps an enemy in one small struct and runs every step in
-// line. The hook's work lives in the objects the Parts give it (the hook, its
+// line. The hook's work lives in the objects the game is built from (the hook, its
 // component, its node and the animations) and six of its steps are virtual
 // slots: the hook's Update itself, the volume properties, the two volume
 // steps, the state operation from the state table (whose Move state chooses
