@@ -3040,11 +3040,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"bonus pool", BonusPoolSeeds, ReadBonusPool},
         {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
         {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
-        // The squad's, the squad pool's, the fight zone's and its sector root's, the choreography's and its key's.
+        // The squad's, the squad pool's, the fight zone's and its sector root's, a life bundle's, the choreography's
+        // and its key's.
         {"squad", SquadSeeds, ReadSquad},
         {"squad pool", SquadPoolSeeds, ReadSquadPool},
         {"fight zone", FightZoneSeeds, ReadFightZone},
         {"fight zone sector root", FightZoneRootSeeds, ReadFightZoneRoot},
+        {"life bundle", LifeBundleSeeds, ReadLifeBundle},
         {"choreography", ChoreographySeeds, ReadChoreography},
         {"choreography key", ChoreoKeySeeds, ReadChoreoKey},
         // The corridor enemy's and its component's.

@@ -1,7 +1,8 @@
 // The ".KWN" malformed-input harness's rows for the squads: a squad's level
 // data over a table of what it names (a choreography of one key, a squad
 // pool, a test enemy as a target hook, an item of another class), a squad
-// pool's, a fight zone's, a sector root's, a choreography's and a key's.
+// pool's, a fight zone's, a sector root's, a life bundle's, a choreography's
+// and a key's.
 // Seeds: one and two states, entry counts 0, 1 and 5, respawn positions
 // with every mode byte, constrained respawns and anchors; pools of 0, 1 and
 // 2 components; ordinary zones; choreographies of 1 and 16 keys; keys of 0,
@@ -13,9 +14,12 @@
 // its row list. Tests only.
 #pragma once
 
+#include <algorithm>
 #include <limits>
 
 #include "Commun/K/KSquad/KTestSquad.h"
+#include "K/KServices/KServiceLife/CKBundle.h"
+#include "K/KServices/KServiceLife/KTestLife.h"
 
 namespace kwnmalformed
 {
@@ -157,11 +161,10 @@ inline int ReadSquadPool(CKwnWorld& a_W, Bytes const& a_Input)
 // The group's basics hold references: written as handles of the table.
 inline Bytes KwnZoneWritten(SKwnSquad& a_O, float const (&a_af)[12], uint32_t a_u32Word)
 {
-    return KwnWrittenWithHandles(a_O.m_Table, [&](IKFile* f) {
-        khero::WriteGroupBasics(f, nullptr);
-        khero::Put(f, a_af, sizeof a_af);
-        khero::PutValue(f, a_u32Word);
-    });
+    ksquadtest::SZoneData d;
+    std::copy(a_af, a_af + 12, d.m_afBoxes);
+    d.m_u32Word = a_u32Word;
+    return KwnWrittenWithHandles(a_O.m_Table, [&](IKFile* f) { return ksquadtest::WriteFightZoneRecord(f, d); });
 }
 
 inline std::vector<Bytes> FightZoneSeeds(CKwnWorld&)
@@ -204,7 +207,7 @@ inline int ReadFightZone(CKwnWorld& a_W, Bytes const& a_Input)
 inline std::vector<Bytes> FightZoneRootSeeds(CKwnWorld&)
 {
     SKwnSquad o;
-    return {KwnWrittenWithHandles(o.m_Table, [](IKFile* f) { khero::WriteGroupBasics(f, nullptr); })};
+    return {KwnWrittenWithHandles(o.m_Table, [](IKFile* f) { return ksquadtest::WriteFightZoneRootRecord(f, {}); })};
 }
 
 inline int ReadFightZoneRoot(CKwnWorld& a_W, Bytes const& a_Input)
@@ -220,6 +223,40 @@ inline int ReadFightZoneRoot(CKwnWorld& a_W, Bytes const& a_Input)
         root.SectorNowInvalid();
     }
     root.Destroy();
+    return iResult;
+}
+
+// A bundle over the table: a group, a hook in either list, an item where a
+// bundle goes. Mutations give the loops, the other kinds and the short files.
+inline std::vector<Bytes> LifeBundleSeeds(CKwnWorld&)
+{
+    SKwnSquad o;
+    auto written = [&o](klife::SBundleData const& a_D) {
+        return KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return klife::WriteBundleRecord(f, a_D); });
+    };
+    return {written({}), written({nullptr, 3, &o.m_Pool, &o.m_Hook, nullptr}),
+            written({&o.m_Item, -1, &o.m_Pool, nullptr, &o.m_Hook})};
+}
+
+// An accepted bundle is walked, asked about the hook and emptied; it calls
+// no life, whose world the table's objects lack.
+inline int ReadLifeBundle(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSquad o;
+    CKBundle bundle;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return bundle.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && bundle.PostLoad(eSerializationLevel) == 1)
+    {
+        for (IKLife* p = bundle.GetNextForAllIterator(nullptr); p; p = bundle.GetNextForAllIterator(p))
+        {
+        }
+        bundle.IsLifeInBundle(&o.m_Hook);
+        bundle.GetGroupLife();
+        bundle.DetachLife(&o.m_Hook);
+    }
+    bundle.Destroy();
+    o.m_Hook.m_pNextUpdatableLife = nullptr;
     return iResult;
 }
 

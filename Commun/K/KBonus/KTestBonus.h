@@ -44,30 +44,13 @@ inline bool WriteCpntData(IKFile* a_pFile, SCpntData const& d)
            PutValue(a_pFile, d.m_u32Behaviour);
 }
 
-// A group's place in the level's tree: its sector, next sibling, parent,
-// bundle and first child group (all none by default).
-struct SGroupLinks
-{
-    int32_t m_i32Sector = 0;
-    IKSerializable* m_pSibling = nullptr;
-    IKSerializable* m_pParent = nullptr;
-    IKSerializable* m_pBundle = nullptr;
-    IKSerializable* m_pFirstChild = nullptr;
-};
+using khero::SGroupLinks;
 
 // A group's basic data with its life flags (a pool keeps its respawn mode there).
 inline bool WriteBonusGroupBasics(IKFile* a_pFile, uint32_t a_u32Flags, IKSerializable* a_pFirstHook,
                                   SGroupLinks const& a_Links = {})
 {
-    using khero::PutValue;
-    IKSerializable* apRefs[3] = {a_Links.m_pParent, nullptr, a_Links.m_pBundle};  // parent, group life, bundle
-    bool bOk = PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, a_Links.m_i32Sector) &&
-               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_Links.m_pSibling);
-    for (IKSerializable* p : apRefs)
-    {
-        bOk = bOk && KWriteReference(a_pFile, p);
-    }
-    return bOk && KWriteReference(a_pFile, a_Links.m_pFirstChild) && KWriteReference(a_pFile, a_pFirstHook);
+    return khero::WriteGroupBasics(a_pFile, a_pFirstHook, a_Links, a_u32Flags);
 }
 
 struct SPoolData

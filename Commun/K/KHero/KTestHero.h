@@ -656,16 +656,29 @@ inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
            PutValue(a_pFile, a_D.m_u32PFFlags) && PutValue(a_pFile, a_D.m_i8BodyHotSpot);
 }
 
-// A group's basics: life, links, no children, the first hook.
-inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook)
+// A group's place in the level's tree: its sector, next sibling, parent,
+// bundle and first child group (all none by default).
+struct SGroupLinks
 {
-    bool bOk = PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-               KWriteReference(a_pFile, nullptr);
-    for (int i = 0; i < 3; ++i)
+    int32_t m_i32Sector = 0;
+    IKSerializable* m_pSibling = nullptr;
+    IKSerializable* m_pParent = nullptr;
+    IKSerializable* m_pBundle = nullptr;
+    IKSerializable* m_pFirstChild = nullptr;
+};
+
+// A group's basics: life flags, sector, no next life, its links, the first hook.
+inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook, SGroupLinks const& a_Links = {},
+                             uint32_t a_u32Flags = 0)
+{
+    IKSerializable* apRefs[3] = {a_Links.m_pParent, nullptr, a_Links.m_pBundle};  // parent, group life, bundle
+    bool bOk = PutValue(a_pFile, a_u32Flags) && PutValue(a_pFile, a_Links.m_i32Sector) &&
+               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_Links.m_pSibling);
+    for (IKSerializable* p : apRefs)
     {
-        bOk = bOk && KWriteReference(a_pFile, nullptr);  // parent, group life, bundle
+        bOk = bOk && KWriteReference(a_pFile, p);
     }
-    return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
+    return bOk && KWriteReference(a_pFile, a_Links.m_pFirstChild) && KWriteReference(a_pFile, a_pFirstHook);
 }
 
 // The plain test group's level data after its basics: the hero count and the heroes.

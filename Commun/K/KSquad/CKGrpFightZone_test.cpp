@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -58,10 +59,11 @@ struct SZoneRig : SSquadRig
 
 std::vector<unsigned char> ZoneFile(float const (&a_af)[12], uint32_t a_u32Word)
 {
+    SZoneData d;
+    std::copy(a_af, a_af + 12, d.m_afBoxes);
+    d.m_u32Word = a_u32Word;
     CKTestMemFile f;
-    khero::WriteGroupBasics(&f, nullptr);
-    khero::Put(&f, a_af, sizeof a_af);
-    khero::PutValue(&f, a_u32Word);
+    WriteFightZoneRecord(&f, d);
     return f.m_Bytes;
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // Test help of the squad classes: a world with a running life service, a
 // game manager with a leader and an enemy group, a pool of test enemies,
-// choreography keys built in memory, writers of the squad's, pool's,
-// choreography's and key's level data (also used by the sample content), and
+// choreography keys built in memory, writers of the squad's, pool's, fight
+// zone's, sector root's, choreography's and key's level data (also used by
+// the malformed-input harness and the sample content), and
 // starters that record their activation in compared data. Tests and the
 // sample content only.
 #pragma once
@@ -213,6 +214,8 @@ struct SSquadData
     std::vector<CVector3> m_Anchors;
     uint32_t m_u32StateCount = 0xFFFFFFFF;  // else what the count says
     int m_iEntryCount = -1;
+    khero::SGroupLinks m_Links;  // its sector, parent zone and bundle
+    uint32_t m_u32LifeFlags = 0;
 };
 
 inline bool WriteGroupBasics(IKFile* a_pFile)
@@ -220,61 +223,71 @@ inline bool WriteGroupBasics(IKFile* a_pFile)
     return khero::WriteGroupBasics(a_pFile, nullptr);
 }
 
-inline void WriteSquadData(IKFile* a_pFile, SSquadData const& d)
+inline bool WriteSquadData(IKFile* a_pFile, SSquadData const& d)
 {
-    IKFile& f = *a_pFile;
-    WriteGroupBasics(&f);
-    PutValue(&f, d.m_u32StateCount != 0xFFFFFFFF ? d.m_u32StateCount : uint32_t(d.m_States.size()));
+    IKFile* const f = a_pFile;
+    bool bOk = khero::WriteGroupBasics(f, nullptr, d.m_Links, d.m_u32LifeFlags) &&
+               PutValue(f, d.m_u32StateCount != 0xFFFFFFFF ? d.m_u32StateCount : uint32_t(d.m_States.size()));
     for (SStateData const& s : d.m_States)
     {
-        Put(&f, &s.m_Anchor, 64);
-        PutValue(&f, s.m_u8Follow);
-        PutValue(&f, s.m_u8Face);
-        PutValue(&f, s.m_u8Auto);
-        PutValue(&f, s.m_u32Orientation);
-        Put(&f, &s.m_vTarget, 12);
-        KWriteReference(&f, s.m_pTargetHook);
-        PutValue(&f, s.m_u8MemberMode);
-        KWriteReference(&f, s.m_pChoreography);
+        bOk = bOk && Put(f, &s.m_Anchor, 64) && PutValue(f, s.m_u8Follow) && PutValue(f, s.m_u8Face) &&
+              PutValue(f, s.m_u8Auto) && PutValue(f, s.m_u32Orientation) && Put(f, &s.m_vTarget, 12) &&
+              KWriteReference(f, s.m_pTargetHook) && PutValue(f, s.m_u8MemberMode) &&
+              KWriteReference(f, s.m_pChoreography);
     }
-    PutValue(&f, uint8_t(d.m_iEntryCount >= 0 ? d.m_iEntryCount : int(d.m_Entries.size())));
+    bOk = bOk && PutValue(f, uint8_t(d.m_iEntryCount >= 0 ? d.m_iEntryCount : int(d.m_Entries.size())));
     for (SEntryData const& e : d.m_Entries)
     {
-        KWriteReference(&f, e.m_pPool);
-        PutValue(&f, e.m_u8Component);
-        PutValue(&f, e.m_i16Total);
-        PutValue(&f, e.m_u8Threshold);
+        bOk = bOk && KWriteReference(f, e.m_pPool) && PutValue(f, e.m_u8Component) && PutValue(f, e.m_i16Total) &&
+              PutValue(f, e.m_u8Threshold);
     }
-    PutValue(&f, uint32_t(d.m_Respawns.size()));
+    bOk = bOk && PutValue(f, uint32_t(d.m_Respawns.size()));
     for (auto const& r : d.m_Respawns)
     {
-        Put(&f, &r.m_vPosition, 12);
-        Put(&f, &r.m_vDirection, 12);
-        PutValue(&f, r.m_u8Mode);
+        bOk = bOk && Put(f, &r.m_vPosition, 12) && Put(f, &r.m_vDirection, 12) && PutValue(f, r.m_u8Mode);
     }
-    PutValue(&f, uint32_t(d.m_Constrained.size()));
+    bOk = bOk && PutValue(f, uint32_t(d.m_Constrained.size()));
     for (auto const& c : d.m_Constrained)
     {
-        Put(&f, &c.m_vPosition, 12);
-        Put(&f, &c.m_vDirection, 12);
-        PutValue(&f, c.m_u8Flag);
-        PutValue(&f, c.m_u8Entry);
-        PutValue(&f, c.m_u8Count);
-        PutValue(&f, c.m_u8OwnPosition);
+        bOk = bOk && Put(f, &c.m_vPosition, 12) && Put(f, &c.m_vDirection, 12) && PutValue(f, c.m_u8Flag) &&
+              PutValue(f, c.m_u8Entry) && PutValue(f, c.m_u8Count) && PutValue(f, c.m_u8OwnPosition);
     }
-    PutValue(&f, uint32_t(d.m_Anchors.size()));
+    bOk = bOk && PutValue(f, uint32_t(d.m_Anchors.size()));
     for (CVector3 const& a : d.m_Anchors)
     {
-        Put(&f, &a, 12);
+        bOk = bOk && Put(f, &a, 12);
     }
     for (int i = 0; i < 4; ++i)
     {
-        PutValue(&f, uint32_t(0xA0 + i));
+        bOk = bOk && PutValue(f, uint32_t(0xA0 + i));
     }
     for (int i = 0; i < 3; ++i)
     {
-        PutValue(&f, uint32_t(0));  // empty starters
+        bOk = bOk && PutValue(f, uint32_t(0));  // empty starters
     }
+    return bOk;
+}
+
+// A fight zone's level data: its basics, its area box and activation box
+// (each a centre, then half-extents) and its zone word.
+struct SZoneData
+{
+    khero::SGroupLinks m_Links;  // its sector, root, bundle and first squad
+    float m_afBoxes[12] = {0, 0, 0, 10, 3, 10, 0, 0, 0, 5, 2, 5};
+    uint32_t m_u32Word = 0;
+};
+
+inline bool WriteFightZoneRecord(IKFile* a_pFile, SZoneData const& d)
+{
+    return khero::WriteGroupBasics(a_pFile, nullptr, d.m_Links) && Put(a_pFile, d.m_afBoxes, sizeof d.m_afBoxes) &&
+           PutValue(a_pFile, d.m_u32Word);
+}
+
+// A sector's fight-zone root has the group's basics alone: its sector,
+// parent, bundle and first zone.
+inline bool WriteFightZoneRootRecord(IKFile* a_pFile, khero::SGroupLinks const& a_Links)
+{
+    return khero::WriteGroupBasics(a_pFile, nullptr, a_Links);
 }
 
 // A choreography key's level data: its positions, duration and flags.

@@ -166,13 +166,19 @@ struct SR5GroupData
     std::vector<SZoneTips> m_Zones;
     int64_t m_i64Count = -1;
     IKSerializable* m_pTipsFx = nullptr;
+    khero::SGroupLinks m_Links;                   // its first child: the first sector's fight-zone root
+    std::vector<IKSerializable*> m_SectorRoots;   // the fight-zone roots, one per sector
 };
 
 inline bool WriteR5Group(IKFile* a_pFile, SR5GroupData const& d)
 {
-    bool bOk = khero::WriteGroupBasics(a_pFile, nullptr) && PutValue(a_pFile, uint32_t(0)) &&
-               KWriteReference(a_pFile, nullptr) && PutValue(a_pFile, uint32_t(0)) &&
-               PutValue(a_pFile, d.m_fTimeUnit);
+    bool bOk = khero::WriteGroupBasics(a_pFile, nullptr, d.m_Links) && PutValue(a_pFile, uint32_t(0)) &&
+               KWriteReference(a_pFile, nullptr) && PutValue(a_pFile, uint32_t(d.m_SectorRoots.size()));
+    for (IKSerializable* p : d.m_SectorRoots)
+    {
+        bOk = bOk && KWriteReference(a_pFile, p);
+    }
+    bOk = bOk && PutValue(a_pFile, d.m_fTimeUnit);
     for (SR5EnemyHitProperties const& b : d.m_aBlows)
     {
         bOk = bOk && PutValue(a_pFile, b.m_fKnockBack1) && PutValue(a_pFile, b.m_fKnockBack2) &&
