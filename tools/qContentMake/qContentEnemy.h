@@ -25,15 +25,20 @@ inline constexpr float c_fTimeUnit = 0.125f;  // the group's attack timing, seco
 inline constexpr float c_afSoldier[3] = {5.0f, 0.0f, 1.0f};
 inline constexpr int32_t c_i32Sector = 1;
 inline constexpr float c_fKeySeconds = 100.0f;  // its squad's one choreography key lasts
+// Its fight zone's area and activation box, a centre and half-extents: the
+// floor and the heroes standing on it, so the zone wakes with the heroes.
+inline constexpr float c_afZoneBox[6] = {0.0f, 2.0f, 0.0f, 10.0f, 3.0f, 10.0f};
 inline char const* const c_szSoldierGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF";
 
 // Level 0's enemy objects: the game's enemy group, which the game manager
-// names as its first level object, the type-0 soldier's component, a squad
-// of one soldier with its choreography, and the squad's pool holding one
-// type-0 soldier with that component, on a hidden animated node of sector 1
-// (a pooled enemy shows once spawned), each written through its own record
-// writer. The objects live as long as this,
-// so the level writer can write them.
+// names as its first level object, over the fight-zone roots of sectors 0
+// and 1; sector 1's zone, which wakes with the heroes inside it and holds a
+// squad of one soldier with its choreography; the squad's pool holding one
+// type-0 soldier with the soldier's component, on a hidden animated node of
+// sector 1 (a pooled enemy shows once spawned); and the bundles the life
+// service updates the root, zone, squad and pool through. Each is written
+// through its own record writer. The objects live as long as this, so the
+// level writer can write them.
 class CLevelEnemies
 {
 public:
@@ -46,6 +51,8 @@ public:
 
     IKSerializable* Group() const;      // the enemy group, the game manager's first level object
     IKSerializable* FirstNode() const;  // the soldier's node under sector 1's root
+    IKSerializable* Bundle() const;     // the first of its bundles, for the life service's list
+    void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after its last
     // Adds the node and its geometry to the level's animated node (11, 21)
     // and geometry (10, 2) classes and the other classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;

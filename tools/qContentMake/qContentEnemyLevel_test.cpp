@@ -2,15 +2,20 @@
 // through the bridge give the game's enemy group, named by the game manager
 // as its first level object, with its timing, the type-0 soldier's
 // component with the tuning that shows its idle, and the soldier of type 0
-// waiting in its squad's pool with that component, its node hidden at its
+// of its squad's pool with that component, on his animated node at his
 // place; the squad draws on the pool, its choreography's key at that place.
+// With the heroes inside its zone's activation box, the zone wakes and the
+// squad spawns the soldier at the key's place, shown and facing the heroes,
+// where the life service updates him, idling.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
 #include "Commun/K/KSquad/CKChoreography.h"
+#include "Commun/K/KSquad/CKFightZoneSectorGrpRoot.h"
 #include "Commun/K/KSquad/CKGrpPoolSquad.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
@@ -20,6 +25,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KServices/KServiceLife/CKBundle.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
@@ -50,7 +56,7 @@ class qCContentEnemyLevelTest : public qCContentLevelTest
 {
 };
 
-TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndThePooledSoldier)
+TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndTheSquadsSoldier)
 {
     std::vector<std::string> vMissing;
     qCZ4GameScene oScene;
@@ -61,7 +67,7 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     unsigned uKeyPlaces = 0;
     float afKey[3] = {};
     int iType = -1;
-    bool bSoldierCpnt = false, bPooled = false, bPoolCpnt = false, bAnimatedNode = false, bHidden = false;
+    bool bSoldierCpnt = false, bPoolCpnt = false, bAnimatedNode = false;
     float afNode[3] = {};
     float fTimeUnit = 0.0f;
     CKR5EnemyCpnt oCpnt;  // what the loaded component read, kept past the level
@@ -101,11 +107,9 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
             bInSquad = pSquad && pSoldier->m_pSquad == pSquad;
             iType = pSoldier->m_u8EnemyType;
             bSoldierCpnt = pCpnt && pSoldier->m_pEnemyCpnt == pCpnt;
-            bPooled = pPool->m_pFirstHook == pSoldier;
             bPoolCpnt = pCpnt && pPool->EntryComponent(0) == pCpnt;
             CSGLeaf const* const pNode = pSoldier->GetSceneLeaf();
             bAnimatedNode = pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent);
-            bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
             if (pNode)
             {
                 LwMatrix const& m = pNode->LocalMatrix();
@@ -152,11 +156,104 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     EXPECT_EQ(iType, 0);
     EXPECT_TRUE(bSoldierCpnt) << "the soldier reads the soldier's component";
     EXPECT_TRUE(bInSquad) << "the soldier belongs to the squad";
-    EXPECT_TRUE(bPooled) << "the soldier waits in the pool";
     EXPECT_TRUE(bPoolCpnt) << "the pool's component is the soldier's";
     EXPECT_TRUE(bAnimatedNode) << "the soldier's node is an animated node";
-    EXPECT_TRUE(bHidden) << "hidden until its squad spawns it";
+    // The heroes start in the soldier's zone: by the time the level has
+    // loaded he has spawned, within the spawn's offset of 0.1 of his place.
     for (unsigned k = 0; k < 3; ++k)
-        EXPECT_NEAR(afNode[k], qce::c_afSoldier[k], 0.01f) << "at its place, axis " << k;
+        EXPECT_NEAR(afNode[k], qce::c_afSoldier[k], 0.1f) << "at its place, axis " << k;
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
+
+TEST_F(qCContentEnemyLevelTest, TheZoneWakesWithTheHeroesAndItsSquadSpawnsTheSoldierIdlingAtHisPlace)
+{
+    std::vector<std::string> vMissing;
+    qCZ4GameScene oScene;
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+    bool bLevel = false, bTree = false, bSpawned = false, bZoneAwake = false, bSquadAwake = false;
+    bool bLeftPool = false, bInSquad = false, bAwake = false, bValid = false, bUpdated = false, bShown = false;
+    bool bListed = false, bAlive = false;
+    float afPlace[3] = {}, fYaw = 0.0f;
+    unsigned uState = 255, uSpawned = 0;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = m_pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        unsigned uCount = 0;
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
+        CKFightZoneSectorGrpRoot* const pRoot = _qEnemyLevelFirst<CKFightZoneSectorGrpRoot>(uCount);
+        CKGrpFightZone* const pZone = _qEnemyLevelFirst<CKGrpFightZone>(uCount);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
+        CKGrpPoolSquad* const pPool = _qEnemyLevelFirst<CKGrpPoolSquad>(uCount);
+        CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uCount);
+        // The tree: the group's second child is sector 1's root, over the
+        // zone, over the squad; the group lists both roots.
+        IKBaseGroup* const pSecond = pGroup && pGroup->m_pFirstChild ? pGroup->m_pFirstChild->m_pNext : nullptr;
+        bTree = pRoot && pZone && pSquad && pSecond && pSecond->m_pFirstChild == pZone &&
+                pZone->m_pFirstChild == pSquad && pSquad->GetParent() == pZone && pGroup->m_SectorRoots.m_u32Count == 2 &&
+                pGroup->m_SectorRoots[1] == pSecond;
+        if (bLevel && pZone && pSquad && pPool && pSoldier)
+        {
+            bSpawned = FramesUntil(oGame, oScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
+            FramesUntil(oGame, oScene, 10, [] { return false; });  // he stays, updated
+            bZoneAwake = !(pZone->m_u32Flags & eLifeAsleep);
+            bSquadAwake = !(pSquad->m_u32Flags & eLifeAsleep);
+            bLeftPool = pPool->m_pFirstHook == nullptr;
+            bInSquad = pSquad->m_pFirstHook == pSoldier && pSoldier->m_pSquad == pSquad;
+            bAwake = !(pSoldier->m_u32Flags & eLifeAsleep);
+            bValid = !(pSoldier->m_u32Flags & (eLifeSectorNotLoaded | eLifeLocked));
+            // The squad's bundle walks him in its frame.
+            if (CKBundle* const pBundle = pSquad->GetBundle())
+            {
+                for (IKLife* p = pBundle->GetNextUpdatableIterator(nullptr, true); p;
+                     p = pBundle->GetNextUpdatableIterator(p, true))
+                    bUpdated = bUpdated || p == pSoldier;
+            }
+            for (IKHkEnemy* const* pp = pGroup ? pGroup->m_ppSpawned : nullptr; pp && *pp; ++pp)
+                ++uSpawned, bListed = bListed || *pp == pSoldier;
+            CSGLeaf const* const pNode = pSoldier->GetSceneLeaf();
+            bShown = pNode && !(pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+            afPlace[0] = pSoldier->m_vPosition.x;
+            afPlace[1] = pSoldier->m_vPosition.y;
+            afPlace[2] = pSoldier->m_vPosition.z;
+            fYaw = pSoldier->m_fYaw;
+            uState = pSoldier->GetState();
+            bAlive = !(pSoldier->m_u32Flags & IKHkEnemy::eLifeKilled);
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    CloseGameRun();
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    EXPECT_TRUE(bTree) << "the enemy group over sector 1's root, over the zone, over the squad";
+    ASSERT_TRUE(bSpawned) << "the squad spawned the soldier";
+    EXPECT_TRUE(bZoneAwake) << "the heroes stand in the zone's activation box";
+    EXPECT_TRUE(bSquadAwake);
+    EXPECT_TRUE(bLeftPool) << "the pool lent its one soldier";
+    EXPECT_TRUE(bInSquad);
+    EXPECT_TRUE(bListed) << "the enemy group lists him as spawned";
+    EXPECT_EQ(uSpawned, 1u);
+    EXPECT_TRUE(bAwake);
+    EXPECT_TRUE(bValid) << "his sector loaded, unlocked";
+    EXPECT_TRUE(bUpdated) << "the life service updates him through the squad's bundle";
+    EXPECT_TRUE(bShown) << "his node shows once spawned";
+    // The key's place, within the spawn's random offset of 0.1 on x and z,
+    // facing -x toward the heroes: a yaw of three quarters of a turn.
+    EXPECT_NEAR(afPlace[0], qce::c_afSoldier[0], 0.1f);
+    EXPECT_FLOAT_EQ(afPlace[1], qce::c_afSoldier[1]);
+    EXPECT_NEAR(afPlace[2], qce::c_afSoldier[2], 0.1f);
+    EXPECT_NEAR(fYaw, 1.5f * std::acos(-1.0f), 1e-3f);
+    // Until the enemy's states land, the respawn state keeps him standing
+    // where he is, alive. His idle clip waits for the model's animation
+    // dictionary: without it the idle he asks for keeps the bind pose.
+    EXPECT_EQ(uState, unsigned(CKHkR5Enemy::eStateRespawn));
+    EXPECT_TRUE(bAlive);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -1,14 +1,17 @@
 // Level 0's enemy objects, written by the world's level writer: the game's
-// enemy group, the type-0 soldier's component, its squad with its
-// choreography, and its squad pool with the soldier and the soldier's hidden
-// node, each through the enemy and squad libraries' record writers.
+// enemy group over one fight-zone root per sector, sector 1's zone holding
+// the soldier's squad with its choreography, the squad pool with the soldier
+// and the soldier's hidden node, and the bundles the life service walks,
+// each through the enemy, squad and life libraries' record writers.
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentWorld.h"
 
-#include "Commun/K/KBonus/KTestBonus.h"
+#include <algorithm>
+
 #include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KSquad/CKChoreography.h"
+#include "Commun/K/KSquad/CKFightZoneSectorGrpRoot.h"
 #include "Commun/K/KSquad/CKGrpPoolSquad.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Commun/K/KSquad/KTestSquad.h"
@@ -18,15 +21,32 @@
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/IKLife.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceLife/KTestLife.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 
 namespace
 {
 namespace qce = qContentEnemy;
+
+// The life service's bundles, written by the bundle's record writer.
+using CEnemyBundle = TKTestClass<12, 3, IKSerializable>;
+
+// The bundles, one per group the life service updates, in its walk's order:
+// the root first, so a zone it wakes spawns before the squad's frame.
+enum EEnemyBundle : unsigned
+{
+    eBundleRoot,
+    eBundleZone,
+    eBundleSquad,
+    eBundlePool,
+    eBundleCount
+};
 
 // The soldier's node's leaf: hidden until its squad spawns it, facing +z
 // at its place, under sector 1's root.
@@ -49,7 +69,11 @@ struct qContentEnemy::CLevelEnemies::SObjects
 {
     IKSerializable* m_pSectorRoot = nullptr;
     IKSerializable* m_pNextNode = nullptr;
+    IKSerializable* m_pNextBundle = nullptr;
     CKGrpR5Enemy m_Group;
+    CKFightZoneSectorGrpRoot m_aRoots[2];  // sectors 0 and 1
+    CKGrpFightZone m_Zone;
+    CEnemyBundle m_aBundles[eBundleCount];
     CKR5EnemyCpnt m_Cpnt;  // the source of its record's fields
     CKGrpPoolSquad m_Pool;
     CKGrpSquad m_Squad;
@@ -83,6 +107,16 @@ IKSerializable* qContentEnemy::CLevelEnemies::Group() const
     return &m_pObjects->m_Group;
 }
 
+IKSerializable* qContentEnemy::CLevelEnemies::Bundle() const
+{
+    return &m_pObjects->m_aBundles[eBundleRoot];
+}
+
+void qContentEnemy::CLevelEnemies::ChainBundle(IKSerializable* a_pNextBundle)
+{
+    m_pObjects->m_pNextBundle = a_pNextBundle;
+}
+
 IKSerializable* qContentEnemy::CLevelEnemies::FirstNode() const
 {
     return &m_pObjects->m_Node;
@@ -92,36 +126,83 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
 {
     SObjects& o = *m_pObjects;
     // Room for every class added below: references into the list stay valid.
-    a_rClasses.reserve(a_rClasses.size() + 9);
-    // The group: its timing, no blows, no fight-zone tips, no tips effect.
+    a_rClasses.reserve(a_rClasses.size() + 13);
+    // The group: its timing, no blows, no fight-zone tips, no tips effect;
+    // its children the fight-zone roots of sectors 0 and 1, listed by sector.
     kr5enemy::SR5GroupData group;
     group.m_fTimeUnit = qce::c_fTimeUnit;
+    group.m_Links.m_pFirstChild = &o.m_aRoots[0];
+    group.m_SectorRoots = {&o.m_aRoots[0], &o.m_aRoots[1]};
     qContentWorld::LevelClass(a_rClasses, CKGrpR5Enemy::c_uClassType, CKGrpR5Enemy::c_uClassID)
         .m_Level.push_back({&o.m_Group, [group](IKFile* f) { return kr5enemy::WriteR5Group(f, group); }});
+    // The roots: sector 0's has no zone; sector 1's, with its bundle, tests
+    // the leader against its one zone each frame.
+    kwn::SLevelClass& roots =
+        qContentWorld::LevelClass(a_rClasses, CKFightZoneSectorGrpRoot::c_uClassType, CKFightZoneSectorGrpRoot::c_uClassID);
+    khero::SGroupLinks root0;
+    root0.m_pSibling = &o.m_aRoots[1];
+    root0.m_pParent = &o.m_Group;
+    roots.m_Level.push_back({&o.m_aRoots[0], [root0](IKFile* f) { return ksquadtest::WriteFightZoneRootRecord(f, root0); }});
+    khero::SGroupLinks root1;
+    root1.m_i32Sector = qce::c_i32Sector;
+    root1.m_pParent = &o.m_Group;
+    root1.m_pBundle = &o.m_aBundles[eBundleRoot];
+    root1.m_pFirstChild = &o.m_Zone;
+    roots.m_Level.push_back({&o.m_aRoots[1], [root1](IKFile* f) { return ksquadtest::WriteFightZoneRootRecord(f, root1); }});
+    // The zone, asleep until the leader stands in its activation box, holds
+    // the squad; the enemies move within its area box. Both cover the floor.
+    ksquadtest::SZoneData zone;
+    zone.m_Links.m_i32Sector = qce::c_i32Sector;
+    zone.m_Links.m_pParent = &o.m_aRoots[1];
+    zone.m_Links.m_pBundle = &o.m_aBundles[eBundleZone];
+    zone.m_Links.m_pFirstChild = &o.m_Squad;
+    for (unsigned b = 0; b < 2; ++b)
+    {
+        std::copy(qce::c_afZoneBox, qce::c_afZoneBox + 6, zone.m_afBoxes + 6 * b);
+    }
+    qContentWorld::LevelClass(a_rClasses, CKGrpFightZone::c_uClassType, CKGrpFightZone::c_uClassID)
+        .m_Level.push_back({&o.m_Zone, [zone](IKFile* f) { return ksquadtest::WriteFightZoneRecord(f, zone); }});
+    // The bundles, each with its group's priority; the pool's holds the
+    // soldier, asleep until the squad spawns him.
+    IKSerializable* const apGroups[eBundleCount] = {&o.m_aRoots[1], &o.m_Zone, &o.m_Squad, &o.m_Pool};
+    IKLife const* const apLives[eBundleCount] = {&o.m_aRoots[1], &o.m_Zone, &o.m_Squad, &o.m_Pool};
+    kwn::SLevelClass& bundles = qContentWorld::LevelClass(a_rClasses, 12, 3);
+    for (unsigned b = 0; b < eBundleCount; ++b)
+    {
+        klife::SBundleData d;
+        d.m_pNext = b + 1 < eBundleCount ? &o.m_aBundles[b + 1] : o.m_pNextBundle;
+        d.m_i32Priority = apLives[b]->m_i32Priority;
+        d.m_pGroup = apGroups[b];
+        d.m_pFirstAsleep = b == eBundlePool ? &o.m_Soldier : nullptr;
+        bundles.m_Level.push_back({&o.m_aBundles[b], [d](IKFile* f) { return klife::WriteBundleRecord(f, d); }});
+    }
     // The soldier's component, without a shield nor pop points.
     qContentWorld::LevelClass(a_rClasses, CKR5EnemyCpnt::c_uClassType, CKR5EnemyCpnt::c_uClassID)
         .m_Level.push_back({&o.m_Cpnt, [&o](IKFile* f) { return kr5enemy::WriteR5EnemyCpnt(f, o.m_Cpnt, {}); }});
 
     // The pool in sector 1, holding the soldier, its one component the soldier's.
-    kbonus::SGroupLinks links;
-    links.m_i32Sector = qce::c_i32Sector;
+    khero::SGroupLinks pool;
+    pool.m_i32Sector = qce::c_i32Sector;
+    pool.m_pBundle = &o.m_aBundles[eBundlePool];
     qContentWorld::LevelClass(a_rClasses, CKGrpPoolSquad::c_uClassType, CKGrpPoolSquad::c_uClassID)
-        .m_Level.push_back({&o.m_Pool, [&o, links](IKFile* f) {
-                                return kbonus::WriteBonusGroupBasics(f, 0, &o.m_Soldier, links) &&
+        .m_Level.push_back({&o.m_Pool, [&o, pool](IKFile* f) {
+                                return khero::WriteGroupBasics(f, &o.m_Soldier, pool) &&
                                        ksquadtest::WritePoolRecord(f, {&o.m_Cpnt}, 0);
                             }});
-    // The squad: one state, its anchor the world's, whose choreography holds
-    // one key placing the soldier where it stands, facing the heroes; one
-    // entry, the pool's soldier, one in all.
+    // The squad, asleep in the zone until the zone wakes: one state, its
+    // anchor the world's, whose choreography holds one key placing the
+    // soldier where he stands, facing the heroes; one entry, the pool's
+    // soldier, one in all.
     ksquadtest::SSquadData squad;
     squad.m_States.resize(1);
     squad.m_States[0].m_pChoreography = &o.m_Choreo;
     squad.m_Entries.push_back({&o.m_Pool, 0, 1, 0});
+    squad.m_Links.m_i32Sector = qce::c_i32Sector;
+    squad.m_Links.m_pParent = &o.m_Zone;
+    squad.m_Links.m_pBundle = &o.m_aBundles[eBundleSquad];
+    squad.m_u32LifeFlags = eLifeAsleep;
     qContentWorld::LevelClass(a_rClasses, CKGrpSquad::c_uClassType, CKGrpSquad::c_uClassID)
-        .m_Level.push_back({&o.m_Squad, [squad](IKFile* f) {
-                                ksquadtest::WriteSquadData(f, squad);
-                                return true;  // in memory: a write does not fail
-                            }});
+        .m_Level.push_back({&o.m_Squad, [squad](IKFile* f) { return ksquadtest::WriteSquadData(f, squad); }});
     qContentWorld::LevelClass(a_rClasses, CKChoreography::c_uClassType, CKChoreography::c_uClassID)
         .m_Level.push_back({&o.m_Choreo, [&o](IKFile* f) {
                                 return ksquadtest::WriteChoreographyRecord(f, 0.0f, 0, {&o.m_Key});
@@ -133,8 +214,10 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                 place.m_vDirection = CVector3(-1.0f, 0.0f, 0.0f);
                                 return ksquadtest::WriteChoreoKeyRecord(f, {place}, qce::c_fKeySeconds, 0);
                             }});
-    // The soldier: type 0 on its node, in the squad, no lists yet, its place
-    // and squad place where it stands, no death projectile.
+    // The soldier: asleep in the pool, type 0 on its node, in the squad, no
+    // lists yet, its place and squad place where it stands, no death
+    // projectile. The animation dictionary over the model's clips is not there
+    // yet, so the idle he plays has no clip.
     kenemy::SEnemyData enemy;
     enemy.m_u8Type = 0;
     enemy.m_vPosition = CVector3(qce::c_afSoldier[0], qce::c_afSoldier[1], qce::c_afSoldier[2]);
@@ -145,7 +228,7 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     IKSerializable* const pNode = &o.m_Node;
     qContentWorld::LevelClass(a_rClasses, CKHkR5Enemy::c_uClassType, CKHkR5Enemy::c_uClassID)
         .m_Level.push_back({&o.m_Soldier, [enemy, pNode](IKFile* f) {
-                                return khero::WriteHookBasics(f, pNode, nullptr, qce::c_i32Sector) &&
+                                return khero::WriteHookBasics(f, pNode, nullptr, qce::c_i32Sector, nullptr, eLifeAsleep) &&
                                        kenemy::WriteEnemyData(f, enemy) && KWriteReference(f, nullptr);
                             }});
     // Sector 1's soldier node, showing the soldier's model: an animated node

@@ -318,7 +318,6 @@ std::vector<SWorldThing> const& _qWorldThings()
         {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Crate.KIF", -3.0f, 0.0f, -2.0f},
         {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Pillar.KIF", 3.5f, 0.0f, -4.0f},
         {"X:\\Work\\datazorb\\Decor\\Level0\\Level0_Block.KIF", 1.0f, 0.0f, 3.0f},
-        {"X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF", 5.0f, 0.0f, 1.0f},
     };
     return s_Things;
 }
@@ -359,13 +358,14 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
     bonuses.AddService(cameras.Service());
     qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
-    qContentEnemy::CLevelEnemies const enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
+    qContentEnemy::CLevelEnemies enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
     qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
     qContentMeca::CLevelMecas mecas(&commonRoot, cameras.TargetNode());  // the clouds first under the common root
     bonuses.ChainBundle(mecas.Bundle());
     mecas.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
-    heroes.ChainBundle(corridor.Bundle());
+    heroes.ChainBundle(enemies.Bundle());
+    enemies.ChainBundle(corridor.Bundle());
     bonuses.SetHeroGroup(heroes.Group());
     bonuses.SetEnemyGroup(enemies.Group());
     std::vector<std::array<float, 3>> vStarts;

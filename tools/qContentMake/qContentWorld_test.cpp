@@ -10,6 +10,7 @@
 #include <iterator>
 #include <filesystem>
 #include <set>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,9 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
     qCZ4Bridge::SetupGameScene(m_oScene);
     std::string const sLine = "-Path \"" + m_oFolder.Path() + "/K\\\" ";
+    // The soldier's spawn offset is drawn from the game engine's random
+    // numbers: seeded here, the picture does not depend on the tests before.
+    std::srand(1);
     Zorb_Init(sLine.c_str());
     // The level's gems turn and bob with the game clock, which follows the
     // wall clock: held at its start, the picture does not depend on how fast
