@@ -942,8 +942,51 @@ TEST_F(qCZ4BridgeHooksTest, TheGameManagersHostCallsReachTheProfileAndTheListene
     IKMirrorEntityHost::Install(pPrevious);
 }
 
+// The enemies' profile calls: entry n of the 13 technique items answers the
+// upgrade, of the 8 upgrade items the skill, each 0 past its array; the hit
+// limit is the thrown-hit bonus limit; a beaten enemy counts by its kind.
+TEST_F(qCZ4BridgeHooksTest, TheEnemiesProfileCallsReadTheProfilesArraysAndCountBeatenSoldiers)
+{
+    IKMirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    qCZ4Profile& roProfile = Profile();
+    for (bool& b : roProfile.m_abTechnicItems)
+        b = false;
+    for (bool& b : roProfile.m_abUpgradeItems)
+        b = false;
+    roProfile.m_abTechnicItems[qSZ4TechniqueItems::Snibbet] = true;        // entry 6
+    roProfile.m_abTechnicItems[qSZ4TechniqueItems::MarteauPilon] = true;   // the last, 12
+    roProfile.m_abUpgradeItems[qSZ4UpgradeItems::Etourdissement] = true;   // entry 7
+    roProfile.m_abUpgradeItems[qSZ4UpgradeItems::Vie1] = true;             // entry 0
+    roProfile.m_uHitLimit = 6;
+    struct SCase
+    {
+        unsigned m_uEntry, m_uUpgrade, m_uSkill;
+    };
+    SCase const aCases[] = {
+        {0, 0, 1}, {6, 1, 0}, {7, 0, 1}, {8, 0, 0}, {12, 1, 0}, {13, 0, 0}, {0xFFFFFFFFu, 0, 0},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_uEntry);
+        EXPECT_EQ(roHost.GetProfileUpgrade(c.m_uEntry), c.m_uUpgrade);
+        EXPECT_EQ(roHost.GetProfileSkill(c.m_uEntry), c.m_uSkill);
+    }
+    EXPECT_EQ(roHost.GetProfileThrownHitBonusLimit(), 6u);
+    qCZ4AchievementProgress const& roProgress = roProfile.m_oAchievementProgress;
+    unsigned const uBeaten = qSZ4Achievement::BeatSoldiers - qSZ4Achievement::c_uFirstProgressive;
+    unsigned const uKinds = qSZ4Achievement::BeatEachSoldier - qSZ4Achievement::c_uFirstProgressive;
+    unsigned const uBeatenBefore = roProgress.m_auCurrentProgression[uBeaten];
+    unsigned const uKindsBefore = roProgress.m_auCurrentProgression[uKinds];
+    roHost.Achievement_BeatOneSoldier("Enemies/Soldier");
+    roHost.Achievement_BeatOneSoldier("Enemies/SOLDIER");  // the same kind
+    roHost.Achievement_BeatOneSoldier(nullptr);            // no kind
+    EXPECT_EQ(roProgress.m_auCurrentProgression[uBeaten], uBeatenBefore + 3);
+    EXPECT_EQ(roProgress.m_auCurrentProgression[uKinds], uKindsBefore + 1);
+}
+
 // Without a game scene the bridge's own answers stand: difficulty 0, and the
-// host interface's 4 hearts and nothing stored.
+// host interface's 4 hearts and nothing stored; the enemies' profile calls
+// answer 0 and a beaten enemy goes nowhere.
 TEST(qCZ4BridgeHooks, TheGameManagersHostCallsWithoutAGame)
 {
     IKMirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
@@ -951,6 +994,11 @@ TEST(qCZ4BridgeHooks, TheGameManagersHostCallsWithoutAGame)
     EXPECT_EQ(roHost.GetHeartCount(), 4u);
     EXPECT_EQ(roHost.GetStoredHealth(), 0u);
     EXPECT_EQ(roHost.GetStoredShield(), 0u);
+    ASSERT_EQ(qCZ4Bridge::GetZ4Profile(), nullptr);
+    EXPECT_EQ(roHost.GetProfileUpgrade(6), 0u);
+    EXPECT_EQ(roHost.GetProfileSkill(7), 0u);
+    EXPECT_EQ(roHost.GetProfileThrownHitBonusLimit(), 0u);
+    roHost.Achievement_BeatOneSoldier("Enemies/Soldier");
 }
 
 // A level potion that logs what the bridge asks of it.

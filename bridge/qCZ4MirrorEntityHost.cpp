@@ -147,6 +147,30 @@ bool qCZ4MirrorEntityHost::HasHeroSkill(unsigned a_uSkill)
 }
 
 void qCZ4MirrorEntityHost::SetAchievementStun10Soldiers() { qCZ4Bridge::SetAchievementStun10Soldiers(); }
+
+unsigned qCZ4MirrorEntityHost::GetProfileUpgrade(unsigned a_uEntry)
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile && a_uEntry < unsigned(qSZ4TechniqueItems::Count) && pProfile->m_abTechnicItems[a_uEntry] ? 1u : 0u;
+}
+
+unsigned qCZ4MirrorEntityHost::GetProfileSkill(unsigned a_uEntry)
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile && a_uEntry < unsigned(qSZ4UpgradeItems::Count) && pProfile->m_abUpgradeItems[a_uEntry] ? 1u : 0u;
+}
+
+unsigned qCZ4MirrorEntityHost::GetProfileThrownHitBonusLimit()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uHitLimit : IKMirrorEntityHost::GetProfileThrownHitBonusLimit();
+}
+
+void qCZ4MirrorEntityHost::Achievement_BeatOneSoldier(char const* a_szEnemyName)
+{
+    if (qCZ4Profile* pProfile = qCZ4Bridge::GetZ4Profile())
+        pProfile->Achievement_BeatOneSoldier(a_szEnemyName ? qCTStr<char>(a_szEnemyName) : qCTStr<char>());
+}
 void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
 
 void qCZ4MirrorEntityHost::OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind)

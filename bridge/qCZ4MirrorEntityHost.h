@@ -32,6 +32,14 @@ public:
     void UnlockEverySpawnPoints() override;
     void LaunchEndGameGs() override;
     void SetAchievementStun10Soldiers() override;
+    // The profile as the enemies read it: its 13 technique items are the
+    // upgrades, its 8 upgrade items the skills, its hit limit the thrown-hit
+    // bonus limit; 0 past an array and without a profile. A null name counts
+    // a beaten enemy of no kind.
+    unsigned GetProfileUpgrade(unsigned a_uEntry) override;
+    unsigned GetProfileSkill(unsigned a_uEntry) override;
+    unsigned GetProfileThrownHitBonusLimit() override;
+    void Achievement_BeatOneSoldier(char const* a_szEnemyName) override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;
