@@ -24,6 +24,7 @@
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceLife/KTestLife.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentWorld.h"
@@ -220,9 +221,7 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                          }}};
     life.m_Level = {{&o.m_Life, [&o](IKFile* f) { return KWriteReference(f, &o.m_Bundle); }}};
     bundle.m_Level = {{&o.m_Bundle, [&o](IKFile* f) {
-                           return KWriteReference(f, o.m_pNextBundle) && f->Write(&c_i32BonusPriority, 4) == 4 &&
-                                  KWriteReference(f, &o.m_Group) && KWriteReference(f, nullptr) &&
-                                  KWriteReference(f, nullptr);
+                           return klife::WriteBundleRecord(f, {o.m_pNextBundle, c_i32BonusPriority, &o.m_Group});
                        }}};
     // The game manager's level objects: the enemy group is its first, the
     // hero group its second, the mechanism group its third, the bonus group

@@ -20,6 +20,7 @@
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceLife/KTestLife.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentWorld.h"
@@ -356,8 +357,7 @@ void qContentCorridor::CLevelCorridor::AddTo(std::vector<kwn::SLevelClass>& a_rC
     qContentWorld::LevelClass(a_rClasses, 4, 99).m_Level.push_back(
         {&o.m_Group, [&o, links](IKFile* f) { return kbonus::WriteBonusGroupBasics(f, 0, &o.m_Hook, links); }});
     qContentWorld::LevelClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
-        return KWriteReference(f, nullptr) && f->Write(&c_i32CorridorPriority, 4) == 4 &&
-               KWriteReference(f, &o.m_Group) && KWriteReference(f, &o.m_Hook) && KWriteReference(f, nullptr);
+        return klife::WriteBundleRecord(f, {nullptr, c_i32CorridorPriority, &o.m_Group, &o.m_Hook, nullptr});
     }});
 
     // The two ballistic types the projectile service drives: soldiers and

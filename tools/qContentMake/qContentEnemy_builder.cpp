@@ -7,6 +7,7 @@
 #include "tools/qContentMake/qContentWorld.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Commun/K/KHero/KTestHero.h"
@@ -47,6 +48,8 @@ enum EEnemyBundle : unsigned
     eBundlePool,
     eBundleCount
 };
+// Their priorities, in list order: after the heroes' bundle, before the corridor's.
+constexpr int32_t c_ai32EnemyPriorities[eBundleCount] = {106, 107, 108, 109};
 
 // The soldier's node's leaf: hidden until its squad spawns it, facing +z
 // at its place, under sector 1's root.
@@ -162,16 +165,15 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     }
     qContentWorld::LevelClass(a_rClasses, CKGrpFightZone::c_uClassType, CKGrpFightZone::c_uClassID)
         .m_Level.push_back({&o.m_Zone, [zone](IKFile* f) { return ksquadtest::WriteFightZoneRecord(f, zone); }});
-    // The bundles, each with its group's priority; the pool's holds the
-    // soldier, asleep until the squad spawns him.
+    // The bundles; the pool's holds the soldier, asleep until the squad
+    // spawns him, so he hears of his sector's loading.
     IKSerializable* const apGroups[eBundleCount] = {&o.m_aRoots[1], &o.m_Zone, &o.m_Squad, &o.m_Pool};
-    IKLife const* const apLives[eBundleCount] = {&o.m_aRoots[1], &o.m_Zone, &o.m_Squad, &o.m_Pool};
     kwn::SLevelClass& bundles = qContentWorld::LevelClass(a_rClasses, 12, 3);
     for (unsigned b = 0; b < eBundleCount; ++b)
     {
         klife::SBundleData d;
         d.m_pNext = b + 1 < eBundleCount ? &o.m_aBundles[b + 1] : o.m_pNextBundle;
-        d.m_i32Priority = apLives[b]->m_i32Priority;
+        d.m_i32Priority = c_ai32EnemyPriorities[b];
         d.m_pGroup = apGroups[b];
         d.m_pFirstAsleep = b == eBundlePool ? &o.m_Soldier : nullptr;
         bundles.m_Level.push_back({&o.m_aBundles[b], [d](IKFile* f) { return klife::WriteBundleRecord(f, d); }});

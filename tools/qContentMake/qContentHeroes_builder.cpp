@@ -22,6 +22,7 @@
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KServices/KServiceLife/KTestLife.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentMake.h"
@@ -144,8 +145,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                        o.m_Group.Save(f, eSerializationLevel) == 1;
                             }});
     qContentWorld::LevelClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_Bundle, [&o](IKFile* f) {
-        return KWriteReference(f, o.m_pNextBundle) && f->Write(&c_i32HeroesPriority, 4) == 4 &&
-               KWriteReference(f, &o.m_Group) && KWriteReference(f, &o.m_aHeroes[0]) && KWriteReference(f, nullptr);
+        return klife::WriteBundleRecord(f, {o.m_pNextBundle, c_i32HeroesPriority, &o.m_Group, &o.m_aHeroes[0], nullptr});
     }});
 
     // The heroes, each the next one's life and hook: the basics, the base's

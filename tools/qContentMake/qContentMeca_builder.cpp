@@ -37,6 +37,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
+#include "K/KServices/KServiceLife/KTestLife.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentMake.h"
@@ -529,8 +530,7 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         IKSerializable* const pGroup = apGroups[b];
         IKSerializable* const pAwake = apAwake[b];
         LevelClass(a_rClasses, 12, 3).m_Level.push_back({&o.m_aBundles[b], [pNextBundle, i32Priority, pGroup, pAwake](IKFile* f) {
-            return KWriteReference(f, pNextBundle) && f->Write(&i32Priority, 4) == 4 && KWriteReference(f, pGroup) &&
-                   KWriteReference(f, pAwake) && KWriteReference(f, nullptr);
+            return klife::WriteBundleRecord(f, {pNextBundle, i32Priority, pGroup, pAwake, nullptr});
         }});
     }
 }
