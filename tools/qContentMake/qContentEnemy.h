@@ -21,7 +21,7 @@ inline constexpr float c_fVariationProbability = 0.5f;
 inline constexpr uint8_t c_u8IdleLoopCount = 3;
 inline constexpr float c_fTimeUnit = 0.125f;  // the group's attack timing, seconds a unit
 
-// The soldier stands in sector 1 where the world's soldier figure stands.
+// The soldier stands in sector 1, right of the heroes and facing them.
 inline constexpr float c_afSoldier[3] = {5.0f, 0.0f, 1.0f};
 inline constexpr int32_t c_i32Sector = 1;
 inline constexpr float c_fKeySeconds = 100.0f;  // its squad's one choreography key lasts
