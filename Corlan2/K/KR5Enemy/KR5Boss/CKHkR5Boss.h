@@ -10,9 +10,11 @@
 #include "Commun/K/KHero/KHeroData.h"
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "K/KBasic/CSmoothedValue.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KCore/IKHook.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
@@ -241,7 +243,7 @@ public:
     virtual void UpdateLever(IKTime*) {}
     virtual void UpdateFX(IKTime*) {}
     virtual void UpdateGeneralSounds(IKTime*) {}
-    virtual void UpdateDodgeHero(IKTime*) {}
+    virtual void UpdateDodgeHero(IKTime* a_pTime);  // the dodge volume takes the dodge's scale
 
     // ---- Behaviour: what the boss asks of its states next ----
     enum EDirection : uint8_t
@@ -371,9 +373,12 @@ public:
     CSmoothedFloat32Linear m_Aim;
     float m_fSweepEnd = 0.0f;
     CSmoothedFloat32Linear m_Dodge;
+    SR5BossVolumeSize m_DodgeBase;  // the dodge volume's sizes at scale 1
     uint32_t m_u32BossFlags = 0;  // the life's own flags are m_u32Flags
     uint32_t m_u32Phase = 0;
     uint32_t m_u32Request = 0;
+    CGroundContactDatasIn m_GroundContactIn;
+    CGroundContactDatasInOut m_GroundContactOut;
     CKShockWaveNodeFx* m_pCurrentShockWave = nullptr;
     float m_fCurrentShockWaveJumpOver = 0.0f;  // kept with the wave: it may outlive its state
     CKFireBallNodeFx* m_pCurrentChargeEffect = nullptr;
