@@ -9,6 +9,7 @@
 #include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Commun/K/KHero/KHeroData.h"
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5BossNames.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
@@ -28,6 +29,7 @@
 class CAnimatedNode;
 class CAnimationDictionary;
 class CKShadowCpnt;
+class CKSound;
 class CKSoundDictionaryID;
 class CParticlesNodeFx;
 class CSGHotSpot;
@@ -40,7 +42,7 @@ class IKHkHero;
 class IKProjectileType;
 class IKTime;
 
-class CKHkR5Boss : public IKHook
+class CKHkR5Boss : public IKHook, public SR5BossNames
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -142,6 +144,8 @@ public:
     static constexpr uint32_t c_u32DeadGameState = 240;
     static constexpr unsigned c_uRiderShift = 6;
     static constexpr uint32_t c_u32RiderMask = 0x7u << c_uRiderShift;
+    static constexpr unsigned c_uLeverShift = 13;
+    static constexpr uint32_t c_u32LeverMask = 0x3u << c_uLeverShift;
     // Animation numbers of the boss's dictionary the hook plays itself.
     static constexpr uint32_t c_u32AnimDead = 46;
 
@@ -199,6 +203,7 @@ public:
     uint32_t GetOrientation() const { return m_u32OrientationIndex; }
 
     uint32_t GetMotion() const { return m_u32Phase & c_u32MotionMask; }
+    void SetMotion(uint32_t a_u32Value) { m_u32Phase = (m_u32Phase & ~c_u32MotionMask) | (a_u32Value & 7); }
     uint32_t GetAttackKind() const { return (m_u32Phase & c_u32AttackMask) >> c_uAttackShift; }
     uint32_t GetMovementRequest() const { return m_u32Request & c_u32MotionMask; }
     uint32_t GetAttackRequest() const { return (m_u32Request & c_u32AttackMask) >> c_uAttackShift; }
@@ -234,6 +239,19 @@ public:
     K_R5BOSS_STATE(Death)
     K_R5BOSS_STATE(Fury)
 #undef K_R5BOSS_STATE
+
+    // ---- Walking and turning, and what every state shares (CKHkR5Boss_Walk.cpp) ----
+    uint8_t FindNewOrientation();  // starts the turn asked for, or names the state that follows
+    void BossWalk(IKTime* a_pTime);
+    bool IsBossAtCenterCell() const;  // within 0.2 of its cell's centre on each axis
+    bool TestBossHurtByMeca();        // springs the trap of the boss's cell
+    // An animation of the boss's dictionary, blended over a_fBlend (0: at once)
+    // from a_fStart; a number beyond the dictionary plays nothing.
+    void PlayBossAnimation(uint32_t a_u32Anim, float a_fBlend = 0.0f, float a_fStart = 0.0f);
+    bool IsBossAnimationEnded(IKTime* a_pTime) const;
+    CKSound* GetBossSound(uint32_t a_u32Sound) const;  // null beyond the dictionary
+    void PlayBossSoundOnce(uint32_t a_u32Sound);  // unless it plays or loops
+    void PlaceBossAt(CVector3 const& a_vPosition);  // facing kept
 
     // ---- Steps of the frame filled by the fight ----
     virtual void UpdateCamera(IKTime*) {}

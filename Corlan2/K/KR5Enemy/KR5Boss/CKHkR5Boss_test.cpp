@@ -266,8 +266,9 @@ TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
 
 TEST(CKHkR5Boss, TheStubStatesEachAnswerTheirOwnNumber)
 {
+    // The attack, hurt, rider and death states are not written yet.
     CKHkR5Boss boss;
-    for (uint8_t u8State = 0; u8State < CKHkR5Boss::c_u8StateCount; ++u8State)
+    for (uint8_t u8State = CKHkR5Boss::eAttackPunchStandard; u8State <= CKHkR5Boss::eDeath; ++u8State)
     {
         CKHkR5Boss::TStateFunc const pFunc = CKHkR5Boss::m_aStateFuncs[u8State];
         uint8_t const u8Answer = (boss.*pFunc)(nullptr, CKHkR5Boss::eEventUpdate, u8State);
