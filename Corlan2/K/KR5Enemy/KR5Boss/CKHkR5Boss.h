@@ -87,9 +87,12 @@ public:
     enum EFlag : uint32_t
     {
         eFlagLeaderChanged = 1u << 0,
+        eFlagImpactLaunched = 1u << 2,
+        eFlagChargeLaunched = 1u << 3,
         eFlagCameraSystem = 1u << 9,
         eFlagDodgeGrowing = 1u << 10,
         eFlagAnimationFrozen = 1u << 11,
+        eFlagArcsShown = 1u << 14,
         eFlagSleepBodyVolumes = 1u << 16,
         eFlagFreeze = 1u << 17,
     };
@@ -253,13 +256,34 @@ public:
     void PlayBossSoundOnce(uint32_t a_u32Sound);  // unless it plays or loops
     void PlaceBossAt(CVector3 const& a_vPosition);  // facing kept
 
+    // ---- Effects (CKHkR5Boss_Fx.cpp) ----
+    float DistanceFactor(float a_fReference) const;  // R / leader distance beyond R, else 1
+    void LaunchQuake(CKCameraQuakeDatas& a_rQuake, float a_fAmplitude);  // weakened with the distance
+    void LaunchPadVibration(uint32_t a_u32Vibration);  // that intensity and duration, on both motors
+    void LaunchPunchFx(CKExplosionFxData& a_rExplosion, CKCameraQuakeDatas& a_rQuake, CKShockWaveFxData& a_rWave,
+                       CVector3 a_vPoint, uint8_t a_u8Type);
+    void LaunchJumpReceptionFX();
+    void LaunchFallDownFX(CVector3 const& a_vPoint);
+    void LaunchBossWalkFX(uint8_t a_u8Foot);
+    void LaunchAttackPickedFX();
+    void StopAttackPickedFX();
+    void LaunchElectricArcFx();
+    void UpdateElectricArcFx(IKTime* a_pTime);
+    void LaunchPowerBall();
+    void UpdateTrailFX(IKTime* a_pTime);
+    void UpdateLeverFX(IKTime* a_pTime);
+    void UpdateHitPointFX(IKTime* a_pTime);
+    void UpdateRaytFX(IKTime* a_pTime);
+    CVector3 ProjectOnGround(CVector3 const& a_vPoint);  // unchanged where no ground is found
+    void LaunchShockWave(CKShockWaveFxData& a_rWave, CVector3 const& a_vStart);  // the current wave
+
     // ---- Steps of the frame filled by the fight ----
     virtual void UpdateCamera(IKTime*) {}
     virtual void UpdateBVCollision(IKTime*) {}
     virtual void UpdateHitPoint(IKTime*) {}
     virtual void UpdateHerosState(IKTime*) {}
     virtual void UpdateLever(IKTime*) {}
-    virtual void UpdateFX(IKTime*) {}
+    virtual void UpdateFX(IKTime* a_pTime);  // CKHkR5Boss_Fx.cpp
     virtual void UpdateGeneralSounds(IKTime*) {}
     virtual void UpdateDodgeHero(IKTime* a_pTime);  // the dodge volume takes the dodge's scale
 
@@ -400,6 +424,7 @@ public:
     CKShockWaveNodeFx* m_pCurrentShockWave = nullptr;
     float m_fCurrentShockWaveJumpOver = 0.0f;  // kept with the wave: it may outlive its state
     CKFireBallNodeFx* m_pCurrentChargeEffect = nullptr;
+    CKElectricArcNodeFx* m_apArcNodes[2] = {};
     float m_afArcTimers[2] = {};
     float m_fArcTimer = 0.0f;
     float m_fLastWound = 0.0f;
