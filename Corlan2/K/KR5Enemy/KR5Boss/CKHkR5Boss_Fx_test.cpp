@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
@@ -308,5 +309,52 @@ TEST(CKHkR5BossFx, TheWeakPointClosesByItselfTheWoundTimeAfterTheLastWound)
     b.UpdateHitPointFX(&time);
     EXPECT_EQ((b.m_u32Request >> 11) & 3u, 3u);  // closing
     EXPECT_EQ(sparks.m_uSwitches, 1u);  // the sparks stopped
+}
+TEST(CKHkR5BossFx, TheArcsStayTheirDurationAndReAimEachAtItsOwnInterval)
+{
+    for (bool bPool : {true, false})  // without free arcs the rest still runs
+    {
+        SFxWorld w;
+        B& b = w.m_Boss;
+        b.m_fArcDuration = 1.0f;
+        b.m_afArcIntervals[0] = 0.25f;
+        b.m_afArcIntervals[1] = 0.5f;
+        CKElectricArcNodeFx aArcs[2];
+        std::vector<IKFx*> arcs;
+        if (bPool)
+        {
+            arcs = {&aArcs[0], &aArcs[1]};
+        }
+        kfx::CFxPools pools({{CKElectricArcNodeFx::c_uIdent, arcs}});
+        std::srand(9);
+        b.LaunchElectricArcFx();
+        EXPECT_TRUE(b.m_u32BossFlags & B::eFlagArcsShown) << bPool;
+        kr5boss::CFrameTime time(0.125f);
+        std::string sAims;
+        CVector3 avEnds[2] = {aArcs[0].m_vEnd, aArcs[1].m_vEnd};
+        int iFrames = 0;
+        for (; iFrames < 20 && (b.m_u32BossFlags & B::eFlagArcsShown); ++iFrames)
+        {
+            b.UpdateFX(&time);
+            for (unsigned u = 0; u < 2; ++u)
+            {
+                CVector3 const& v = aArcs[u].m_vEnd;
+                if (!(v == avEnds[u]))
+                {
+                    sAims += std::to_string(u) + "@" + std::to_string(iFrames + 1) + " ";
+                    avEnds[u] = v;
+                    // Ahead of the boss (facing +Z from the origin) by 1 to 11, aside by up to 7.
+                    EXPECT_GE(v.z, 1.0f);
+                    EXPECT_LE(v.z, 11.0f);
+                    EXPECT_LE(std::fabs(v.x), 7.0f);
+                }
+            }
+        }
+        EXPECT_EQ(iFrames, 9) << bPool;  // 1 s of 0.125 s frames, then the arcs go
+        EXPECT_EQ(sAims, bPool ? "0@3 1@5 0@6 " : "") << bPool;
+        EXPECT_FALSE(aArcs[0].IsReservedBy(&b));
+        EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
+        EXPECT_EQ(b.m_apArcNodes[0], nullptr);
+    }
 }
 }  // namespace r5bossfxtest
