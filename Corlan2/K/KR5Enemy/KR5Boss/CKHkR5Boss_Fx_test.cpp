@@ -357,4 +357,28 @@ TEST(CKHkR5BossFx, TheArcsStayTheirDurationAndReAimEachAtItsOwnInterval)
         EXPECT_EQ(b.m_apArcNodes[0], nullptr);
     }
 }
+TEST(CKHkR5BossFx, ABossWithoutNodesServicesOrDataLaunchesNothingAndGoesOn)
+{
+    // No camera, input or effect service, no hot spot, particle, node or sound.
+    B b;
+    kr5boss::CFrameTime time(0.1f);
+    b.m_fLeaderDistance = 50.0f;
+    b.LaunchBossWalkFX(0);
+    b.LaunchBossWalkFX(7);  // no such foot
+    b.m_u8State = B::eAttackPunchStandard;
+    b.LaunchPunchFx(b.m_aExplosions[0], b.m_aQuakes[1], b.m_aShockWaves[0], CVector3(), 1);
+    b.LaunchJumpReceptionFX();
+    b.LaunchAttackPickedFX();
+    b.StopAttackPickedFX();
+    b.LaunchElectricArcFx();
+    b.LaunchPowerBall();
+    b.m_u32Request |= (1u << 9) | (1u << 17) | (1u << 19) | (1u << 21);
+    b.UpdateFX(&time);
+    EXPECT_EQ(b.m_pCurrentShockWave, nullptr);
+    EXPECT_EQ(b.m_pCurrentChargeEffect, nullptr);
+    EXPECT_TRUE(b.m_u32BossFlags & B::eFlagImpactLaunched);
+    EXPECT_EQ((b.m_u32Request >> 9) & 3u, 3u);  // the trail asked to fade out, with no node to fade
+    EXPECT_EQ(b.m_u32Phase, 0u);                // no fade ran
+    EXPECT_EQ(b.m_aQuakes[1].m_fAmplitudeScale, 0.0f);  // written even with no camera to quake
+}
 }  // namespace r5bossfxtest

@@ -297,4 +297,35 @@ TEST(CKHkR5BossWalk, FuryRoarsAtADrawnPitchAndAfterAWoundReleasesTheLeverAndThro
     sounds.m_ppSounds = nullptr;
     sounds.m_u32Count = 0;
 }
+TEST(CKHkR5BossWalk, APathEntryPastItsLengthIsNoCellAndAnAnimationPastTheDictionaryIsNotPlayed)
+{
+    SBossOnNode fight(c_Corridor, c_Words);
+    fight.Place({0, 0}, {0, 3});
+    // A path of one cell, with what a longer path left behind it.
+    CKR5BossGrid& grid = fight.m_Arena.m_Grid;
+    grid.m_aPath[0] = CPFCellIndex{0, 1};
+    grid.m_aPath[1] = CPFCellIndex{0, 0};
+    grid.m_i16PathLength = 1;
+    grid.m_u32PathStatus = CKR5BossGrid::ePathComplete;
+    fight.m_Boss.m_i16PathIndex = 0;
+    fight.m_Boss.m_u32BossFlags &= ~B::eFlagLeaderChanged;
+    fight.m_Boss.SetMovementRequest(1);
+    fight.m_Boss.m_u8State = B::eMoveFoward;
+    fight.m_Boss.UpdateStateMoveFoward(&fight.m_Time, B::eEventUpdate, B::eMoveFoward);
+    EXPECT_EQ(fight.m_Boss.m_i16PathIndex, 0);
+
+    // A dictionary short of the turns: the turn happens, no animation starts.
+    fight.m_Anims.m_u32Count = B::eAnimTurnRight;
+    CAnimation const* pBefore = fight.m_Node.m_pNextAnimation;
+    fight.m_Boss.PlayBossAnimation(B::eAnimTurnRight);
+    fight.m_Boss.PlayBossAnimation(B::eAnimCount + 3);
+    EXPECT_EQ(fight.m_Node.m_pNextAnimation, pBefore);
+    fight.m_apAnims[B::eAnimIdle] = nullptr;  // a hole in the dictionary
+    fight.m_Boss.PlayBossAnimation(B::eAnimIdle);
+    EXPECT_EQ(fight.m_Node.m_pNextAnimation, pBefore);
+    // No sound dictionary: nothing to play or find.
+    EXPECT_EQ(fight.m_Boss.GetBossSound(B::eSoundFury), nullptr);
+    fight.m_Boss.SwitchState(B::eFury);
+    EXPECT_EQ(fight.m_Boss.GetMotion(), 6u);
+}
 }  // namespace r5bosswalktest
