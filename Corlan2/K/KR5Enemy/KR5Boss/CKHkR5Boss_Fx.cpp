@@ -302,6 +302,11 @@ void CKHkR5Boss::LaunchShockWave(CKShockWaveFxData& a_rWave, CVector3 const& a_v
     case eAttackJump: m_fCurrentShockWaveJumpOver = m_afJumpOverHeights[2]; break;
     default: m_fCurrentShockWaveJumpOver = std::numeric_limits<float>::infinity(); break;  // none clears it
     }
+    if (m_pCurrentShockWave)
+    {
+        // A wave still in flight runs its course unheld, then goes back to its pool.
+        m_pCurrentShockWave->UnLockFx(this);
+    }
     m_pCurrentShockWave = r5bossfx::Spawn<CKShockWaveNodeFx>(a_rWave, this);
     if (!m_pCurrentShockWave)
     {
@@ -376,6 +381,12 @@ void CKHkR5Boss::LaunchBossWalkFX(uint8_t a_u8Foot)
 
 void CKHkR5Boss::LaunchAttackPickedFX()
 {
+    if (m_pCurrentChargeEffect)
+    {
+        // One charge effect at a time: the one still held fades out and goes back.
+        m_pCurrentChargeEffect->StartFadeOff(this);
+        m_pCurrentChargeEffect->UnLockFx(this);
+    }
     m_pCurrentChargeEffect = r5bossfx::Spawn<CKFireBallNodeFx>(m_ChargeEffect, this);
     if (m_pCurrentChargeEffect)
     {
@@ -433,6 +444,10 @@ void CKHkR5Boss::LaunchElectricArcFx()
     bool const bStart = pSpot && pSpot->ComputeHotSpotWorldPosition(vStart);
     for (unsigned u = 0; u < 2; ++u)
     {
+        if (m_apArcNodes[u])
+        {
+            m_apArcNodes[u]->ReleaseFx(this);  // a new wound's arcs replace the last ones
+        }
         m_apArcNodes[u] = r5bossfx::Spawn<CKElectricArcNodeFx>(m_aArcs[u], this);
         if (m_apArcNodes[u])
         {

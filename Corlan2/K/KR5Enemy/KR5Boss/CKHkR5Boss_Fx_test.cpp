@@ -193,6 +193,19 @@ TEST(CKHkR5BossFx, APunchExplodesQuakesAndVibratesWithOrWithoutAFreeShockWave)
         b.UpdateFX(&time);
         EXPECT_EQ(b.m_pCurrentShockWave, nullptr);
         EXPECT_FALSE(wave.IsReservedBy(&b));
+        EXPECT_TRUE(wave.IsFree());
+        // A second punch while the wave is in flight: the first runs on unheld
+        // and goes back to the pool when it ends, instead of staying held.
+        b.m_u8State = B::eAttackPunchStandard;
+        b.LaunchPunchFx(b.m_aExplosions[0], b.m_aQuakes[1], b.m_aShockWaves[0], CVector3(), 1);
+        ASSERT_EQ(b.m_pCurrentShockWave, &wave);
+        CKShockWaveNodeFx second;
+        kfx::CFxPools morePools({{CKShockWaveNodeFx::c_uIdent, {&second}}});
+        b.LaunchPunchFx(b.m_aExplosions[0], b.m_aQuakes[1], b.m_aShockWaves[0], CVector3(), 1);
+        EXPECT_EQ(b.m_pCurrentShockWave, &second);
+        EXPECT_FALSE(wave.IsReservedBy(&b));
+        wave.StopFx();
+        EXPECT_TRUE(wave.IsFree());
     }
 }
 
