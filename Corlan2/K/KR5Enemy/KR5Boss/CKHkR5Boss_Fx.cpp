@@ -602,6 +602,15 @@ void CKHkR5Boss::UpdateFX(IKTime* a_pTime)
         m_pCurrentShockWave->ReleaseFx(this);
         m_pCurrentShockWave = nullptr;
     }
+    // Most frames no fade runs, no arc shows and the weak point is shut.
+    constexpr uint32_t c_u32Fades = (3u << r5bossfx::c_uTrailShift) | (3u << r5bossfx::c_uHitPointShift) |
+                                    (3u << r5bossfx::c_uLeverEffectShift) | (3u << r5bossfx::c_uRayShift);
+    CParticlesNodeFx const* pSparks = m_apParticles[r5bossfx::c_uWoundSparks];
+    bool const bSparks = pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting);
+    if (!((m_u32Request | m_u32Phase) & c_u32Fades) && !(m_u32BossFlags & eFlagArcsShown) && !bSparks)
+    {
+        return;
+    }
     UpdateTrailFX(a_pTime);
     UpdateLeverFX(a_pTime);
     UpdateHitPointFX(a_pTime);
