@@ -38,7 +38,7 @@ std::vector<std::string> ArenaRows()
     return rows;
 }
 
-using kr5boss::CLedBoss;
+using kr5boss::CStandingBoss;
 using kr5boss::CFrameTime;
 
 // The floor's boss: plain fields, the frame as one function.
@@ -313,7 +313,7 @@ struct SWorld
     CKR5BossSequence m_Sequence;
     CKR5BossSequence* m_apSequences[1] = {&m_Sequence};
     std::vector<CVector3> m_Script;
-    CLedBoss m_Boss;
+    CStandingBoss m_Boss;
     SFloorBoss m_Floor;
     CFrameTime m_Time{c_fDt};
 };

@@ -9,10 +9,13 @@
 #include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Commun/K/KHero/KHeroData.h"
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5BossNames.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "K/KBasic/CSmoothedValue.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KCore/IKHook.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
@@ -26,6 +29,7 @@
 class CAnimatedNode;
 class CAnimationDictionary;
 class CKShadowCpnt;
+class CKSound;
 class CKSoundDictionaryID;
 class CParticlesNodeFx;
 class CSGHotSpot;
@@ -38,7 +42,7 @@ class IKHkHero;
 class IKProjectileType;
 class IKTime;
 
-class CKHkR5Boss : public IKHook
+class CKHkR5Boss : public IKHook, public SR5BossNames
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -83,9 +87,12 @@ public:
     enum EFlag : uint32_t
     {
         eFlagLeaderChanged = 1u << 0,
+        eFlagImpactLaunched = 1u << 2,
+        eFlagChargeLaunched = 1u << 3,
         eFlagCameraSystem = 1u << 9,
         eFlagDodgeGrowing = 1u << 10,
         eFlagAnimationFrozen = 1u << 11,
+        eFlagArcsShown = 1u << 14,
         eFlagSleepBodyVolumes = 1u << 16,
         eFlagFreeze = 1u << 17,
     };
@@ -140,6 +147,8 @@ public:
     static constexpr uint32_t c_u32DeadGameState = 240;
     static constexpr unsigned c_uRiderShift = 6;
     static constexpr uint32_t c_u32RiderMask = 0x7u << c_uRiderShift;
+    static constexpr unsigned c_uLeverShift = 13;
+    static constexpr uint32_t c_u32LeverMask = 0x3u << c_uLeverShift;
     // Animation numbers of the boss's dictionary the hook plays itself.
     static constexpr uint32_t c_u32AnimDead = 46;
 
@@ -197,6 +206,7 @@ public:
     uint32_t GetOrientation() const { return m_u32OrientationIndex; }
 
     uint32_t GetMotion() const { return m_u32Phase & c_u32MotionMask; }
+    void SetMotion(uint32_t a_u32Value) { m_u32Phase = (m_u32Phase & ~c_u32MotionMask) | (a_u32Value & 7); }
     uint32_t GetAttackKind() const { return (m_u32Phase & c_u32AttackMask) >> c_uAttackShift; }
     uint32_t GetMovementRequest() const { return m_u32Request & c_u32MotionMask; }
     uint32_t GetAttackRequest() const { return (m_u32Request & c_u32AttackMask) >> c_uAttackShift; }
@@ -233,15 +243,49 @@ public:
     K_R5BOSS_STATE(Fury)
 #undef K_R5BOSS_STATE
 
+    // ---- Walking and turning, and what every state shares (CKHkR5Boss_Walk.cpp) ----
+    uint8_t FindNewOrientation();  // starts the turn asked for, or names the state that follows
+    void BossWalk(IKTime* a_pTime);
+    bool IsBossAtCenterCell() const;  // within 0.2 of its cell's centre on each axis
+    bool TestBossHurtByMeca();        // springs the trap of the boss's cell
+    // An animation of the boss's dictionary, blended over a_fBlend (0: at once)
+    // from a_fStart; a number beyond the dictionary plays nothing.
+    void PlayBossAnimation(uint32_t a_u32Anim, float a_fBlend = 0.0f, float a_fStart = 0.0f);
+    bool IsBossAnimationEnded(IKTime* a_pTime) const;
+    CKSound* GetBossSound(uint32_t a_u32Sound) const;  // null beyond the dictionary
+    void PlayBossSoundOnce(uint32_t a_u32Sound);  // unless it plays or loops
+    void PlaceBossAt(CVector3 const& a_vPosition);  // facing kept
+
+    // ---- Effects (CKHkR5Boss_Fx.cpp) ----
+    float DistanceFactor(float a_fReference) const;  // R / leader distance beyond R, else 1
+    void LaunchQuake(CKCameraQuakeDatas& a_rQuake, float a_fAmplitude);  // weakened with the distance
+    void LaunchPadVibration(uint32_t a_u32Vibration);  // that intensity and duration, on both motors
+    void LaunchPunchFx(CKExplosionFxData& a_rExplosion, CKCameraQuakeDatas& a_rQuake, CKShockWaveFxData& a_rWave,
+                       CVector3 a_vPoint, uint8_t a_u8Type);
+    void LaunchJumpReceptionFX();
+    void LaunchFallDownFX(CVector3 const& a_vPoint);
+    void LaunchBossWalkFX(uint8_t a_u8Foot);
+    void LaunchAttackPickedFX();
+    void StopAttackPickedFX();
+    void LaunchElectricArcFx();
+    void UpdateElectricArcFx(IKTime* a_pTime);
+    void LaunchPowerBall();
+    void UpdateTrailFX(IKTime* a_pTime);
+    void UpdateLeverFX(IKTime* a_pTime);
+    void UpdateHitPointFX(IKTime* a_pTime);
+    void UpdateRaytFX(IKTime* a_pTime);
+    CVector3 ProjectOnGround(CVector3 const& a_vPoint);  // unchanged where no ground is found
+    void LaunchShockWave(CKShockWaveFxData& a_rWave, CVector3 const& a_vStart);  // the current wave
+
     // ---- Steps of the frame filled by the fight ----
     virtual void UpdateCamera(IKTime*) {}
     virtual void UpdateBVCollision(IKTime*) {}
     virtual void UpdateHitPoint(IKTime*) {}
     virtual void UpdateHerosState(IKTime*) {}
     virtual void UpdateLever(IKTime*) {}
-    virtual void UpdateFX(IKTime*) {}
+    virtual void UpdateFX(IKTime* a_pTime);  // CKHkR5Boss_Fx.cpp
     virtual void UpdateGeneralSounds(IKTime*) {}
-    virtual void UpdateDodgeHero(IKTime*) {}
+    virtual void UpdateDodgeHero(IKTime* a_pTime);  // the dodge volume takes the dodge's scale
 
     // ---- Behaviour: what the boss asks of its states next ----
     enum EDirection : uint8_t
@@ -371,12 +415,16 @@ public:
     CSmoothedFloat32Linear m_Aim;
     float m_fSweepEnd = 0.0f;
     CSmoothedFloat32Linear m_Dodge;
+    SR5BossVolumeSize m_DodgeBase;  // the dodge volume's sizes at scale 1
     uint32_t m_u32BossFlags = 0;  // the life's own flags are m_u32Flags
     uint32_t m_u32Phase = 0;
     uint32_t m_u32Request = 0;
+    CGroundContactDatasIn m_GroundContactIn;
+    CGroundContactDatasInOut m_GroundContactOut;
     CKShockWaveNodeFx* m_pCurrentShockWave = nullptr;
     float m_fCurrentShockWaveJumpOver = 0.0f;  // kept with the wave: it may outlive its state
     CKFireBallNodeFx* m_pCurrentChargeEffect = nullptr;
+    CKElectricArcNodeFx* m_apArcNodes[2] = {};
     float m_afArcTimers[2] = {};
     float m_fArcTimer = 0.0f;
     float m_fLastWound = 0.0f;

@@ -3,7 +3,7 @@
 // turning gunner chosen by level logic half-way), and a leader walking a
 // recorded script: far ahead behind the wall, into the boss's cell in front,
 // behind it, onto the cell without walk, off the arena, then aside and ahead
-// again. The states stand still, so the trace shows only what the boss asks
+// again. The boss stays in Static, so the trace shows only what the boss asks
 // for. Each frame's leader and boss cells, path status, length, index and
 // cells, request word and sequence match the reviewed trace beside this test
 // (written anew with Q_UPDATE_GOLDENS set).
@@ -39,7 +39,7 @@ CVector3 const c_vOrigin(100.0f, 0.0f, 100.0f);  // the zero vector lies outside
 constexpr float c_fDt = 0.1f;
 constexpr int c_iSwitchFrame = 30;  // level logic selects sequence 1
 
-using kr5boss::CLedBoss;
+using kr5boss::CStandingBoss;
 using kr5boss::CFrameTime;
 
 // A stretch of the script: the leader stands for a_iFrames at a cell's centre
@@ -95,7 +95,7 @@ std::string RunArena(std::vector<SRunRow>& a_rRows)
     std::copy(au8Shots, au8Shots + 6, aSequences[1].m_au8Weights);
     CKR5BossSequence* apSequences[2] = {&aSequences[0], &aSequences[1]};
 
-    CLedBoss boss;
+    CStandingBoss boss;
     boss.m_pGrid = &arena.m_Grid;
     boss.m_ppSequences = apSequences;
     boss.m_u8SequenceCount = 2;

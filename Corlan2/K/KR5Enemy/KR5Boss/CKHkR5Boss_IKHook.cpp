@@ -212,6 +212,11 @@ void CKHkR5Boss::SetDefaultState(bool)
     m_pRider = nullptr;
     m_i16SequenceIndex = 0;
     m_fWalkResumeTime = 0.0f;
+    m_GroundContactIn.m_fFirstDepthTolerance = 1.0f;
+    m_GroundContactIn.m_fSecondDepthTolerance = 1.0f;
+    m_GroundContactIn.m_ui32IncludeMask = 1;
+    m_GroundContactIn.m_ui32ExcludeMask = 8;
+    m_GroundContactOut = CGroundContactDatasInOut{};
 }
 
 int CKHkR5Boss::SetGameState(SApplyGameState const* a_pState)
@@ -399,6 +404,7 @@ void CKHkR5Boss::SectorNowValid()
 
 void CKHkR5Boss::PlaceAtStart(bool a_bRestart)
 {
+    m_GroundContactOut = CGroundContactDatasInOut{};  // no ground found yet
     if (m_pGrid)
     {
         m_vInitialPosition.y = m_pGrid->m_vOrigin.y;

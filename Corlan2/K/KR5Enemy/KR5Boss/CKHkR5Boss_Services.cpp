@@ -14,6 +14,7 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
@@ -236,12 +237,29 @@ void CKHkR5Boss::StartDodgeHero()
         return;
     }
     WakeSpecialVolume(3, true);
+    m_DodgeBase.KeepOnce(m_apSpecialVolumes[3]);
+    m_DodgeBase.Apply(m_apSpecialVolumes[3], 1.0f);
     m_Dodge.m_fCurrent = 1.0f;
     m_Dodge.m_fTarget = m_fDodgeScale;
     // A dodge time of 0 or less reaches the full scale in the first step.
     float const fGrowth = std::fabs(m_fDodgeScale - 1.0f);
     m_Dodge.m_fSpeed = m_fDodgeTime > 0.0f ? fGrowth / m_fDodgeTime : fGrowth;
     m_u32BossFlags |= eFlagDodgeGrowing;
+}
+
+void CKHkR5Boss::UpdateDodgeHero(IKTime* a_pTime)
+{
+    if (!(m_u32BossFlags & eFlagDodgeGrowing))
+    {
+        return;
+    }
+    m_DodgeBase.Apply(m_apSpecialVolumes[3], m_Dodge.m_fCurrent);
+    if (m_Dodge.m_fCurrent == m_Dodge.m_fTarget)
+    {
+        WakeSpecialVolume(3, false);
+        m_u32BossFlags &= ~eFlagDodgeGrowing;
+    }
+    m_Dodge.UpdateCurrentValue(a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f);
 }
 
 void CKHkR5Boss::UnlinkHero()

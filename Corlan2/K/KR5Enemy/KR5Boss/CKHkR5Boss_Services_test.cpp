@@ -421,6 +421,46 @@ TEST(CKHkR5BossServices, TheDodgeVolumeStartsOnceAndGrowsToItsScaleInItsTime)
     }
 }
 
+TEST(CKHkR5BossServices, TheDodgeVolumeGrowsFromItsOwnSizesAndSleepsAtItsScale)
+{
+    // Scale 3 in 0.5 s at 0.25 s a frame: 1, 2, then 3 where it stops.
+    CKAABB box;
+    box.m_fRadius = 2.0f;
+    box.m_v3HalfExtents = CVector3(1.0f, 2.0f, 0.5f);
+    CKAACylinder cylinder;
+    cylinder.m_fRadius = 2.0f;
+    cylinder.m_fCylinderRadius = 1.5f;
+    cylinder.m_fHalfHeight = 4.0f;
+    IKBoundingVolume* const apVolumes[] = {&box, &cylinder};
+    for (IKBoundingVolume* pVolume : apVolumes)
+    {
+        SServiceWorld w;
+        w.m_Boss.m_apSpecialVolumes[3] = pVolume;
+        w.m_Boss.m_fDodgeScale = 3.0f;
+        w.m_Boss.m_fDodgeTime = 0.5f;
+        kr5boss::CFrameTime time(0.25f);
+        w.m_Boss.StartDodgeHero();
+        float const afRadii[] = {2.0f, 4.0f, 6.0f};
+        for (float fRadius : afRadii)
+        {
+            EXPECT_TRUE(pVolume->m_ui8BVFlags & c_u8Awake) << fRadius;
+            w.m_Boss.UpdateDodgeHero(&time);
+            EXPECT_EQ(pVolume->m_fRadius, fRadius);
+        }
+        EXPECT_FALSE(pVolume->m_ui8BVFlags & c_u8Awake);
+        EXPECT_FALSE(w.m_Boss.m_u32BossFlags & CKHkR5Boss::eFlagDodgeGrowing);
+        EXPECT_EQ(box.m_v3HalfExtents.y, pVolume == &box ? 6.0f : 2.0f);
+        EXPECT_EQ(cylinder.m_fHalfHeight, pVolume == &cylinder ? 12.0f : 4.0f);
+        // Not growing: the frame leaves it as it is; the next start puts it back at scale 1.
+        w.m_Boss.UpdateDodgeHero(&time);
+        EXPECT_EQ(pVolume->m_fRadius, 6.0f);
+        w.m_Boss.StartDodgeHero();
+        EXPECT_EQ(pVolume->m_fRadius, 2.0f);
+        EXPECT_EQ(box.m_v3HalfExtents.x, 1.0f);
+        EXPECT_EQ(cylinder.m_fCylinderRadius, 1.5f);
+    }
+}
+
 TEST(CKHkR5BossServices, ARestartStopsTheOpenWeakPointsSound)
 {
     ksl::CSoundWorld s;

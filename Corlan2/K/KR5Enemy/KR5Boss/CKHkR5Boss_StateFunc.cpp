@@ -1,5 +1,5 @@
-// The boss's state table and its driver. The state bodies are filled by the
-// fight; until then each state stays where it is.
+// The boss's state table and its driver. The states not written yet stay
+// where they are.
 #include <cmath>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
@@ -37,11 +37,6 @@ CKHkR5Boss::TStateFunc const CKHkR5Boss::m_aStateFuncs[c_u8StateCount] = {
     {                                                                          \
         return e##Name;                                                        \
     }
-K_R5BOSS_STUB(Static)
-K_R5BOSS_STUB(Orientation)
-K_R5BOSS_STUB(StartMoveFoward)
-K_R5BOSS_STUB(MoveFoward)
-K_R5BOSS_STUB(EndMoveFoward)
 K_R5BOSS_STUB(AttackPunchStandard)
 K_R5BOSS_STUB(AttackPunchDouble)
 K_R5BOSS_STUB(AttackPicked)
@@ -57,7 +52,6 @@ K_R5BOSS_STUB(WakeUp)
 K_R5BOSS_STUB(HitByHero)
 K_R5BOSS_STUB(HeroUnlink)
 K_R5BOSS_STUB(Death)
-K_R5BOSS_STUB(Fury)
 #undef K_R5BOSS_STUB
 
 void CKHkR5Boss::SwitchState(uint8_t a_u8Next, IKTime* a_pTime)

@@ -266,8 +266,9 @@ TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
 
 TEST(CKHkR5Boss, TheStubStatesEachAnswerTheirOwnNumber)
 {
+    // The attack, hurt, rider and death states are not written yet.
     CKHkR5Boss boss;
-    for (uint8_t u8State = 0; u8State < CKHkR5Boss::c_u8StateCount; ++u8State)
+    for (uint8_t u8State = CKHkR5Boss::eAttackPunchStandard; u8State <= CKHkR5Boss::eDeath; ++u8State)
     {
         CKHkR5Boss::TStateFunc const pFunc = CKHkR5Boss::m_aStateFuncs[u8State];
         uint8_t const u8Answer = (boss.*pFunc)(nullptr, CKHkR5Boss::eEventUpdate, u8State);
@@ -375,7 +376,18 @@ TEST(CKHkR5Boss, LevelLogicMessagesAndBadValues)
     boss.m_pRider = reinterpret_cast<IKHkHero*>(&boss);
     boss.m_i16SequenceIndex = 1;
     boss.m_fWalkResumeTime = 2.0f;
+    boss.m_GroundContactIn = CGroundContactDatasIn{0.5f, 0.25f, 0x80, 0x80};
+    boss.m_GroundContactOut.m_i32FaceIndex = 7;
+    boss.m_GroundContactOut.m_i32State = CGroundContactDatasInOut::eStateAbove;
+    boss.m_GroundContactOut.m_pMesh = reinterpret_cast<CGround*>(&boss);
     boss.SetDefaultState(true);
+    EXPECT_EQ(boss.m_GroundContactIn.m_fFirstDepthTolerance, 1.0f);
+    EXPECT_EQ(boss.m_GroundContactIn.m_fSecondDepthTolerance, 1.0f);
+    EXPECT_EQ(boss.m_GroundContactIn.m_ui32IncludeMask, 1u);
+    EXPECT_EQ(boss.m_GroundContactIn.m_ui32ExcludeMask, 8u);
+    EXPECT_EQ(boss.m_GroundContactOut.m_i32FaceIndex, -1);
+    EXPECT_EQ(boss.m_GroundContactOut.m_i32State, CGroundContactDatasInOut::eStateNoGround);
+    EXPECT_EQ(boss.m_GroundContactOut.m_pMesh, nullptr);
     EXPECT_EQ(boss.m_u32BossFlags, CKHkR5Boss::eFlagCameraSystem);
     EXPECT_EQ(boss.m_u32Phase, 0u);
     EXPECT_EQ(boss.m_u32Request, 0u);
@@ -581,6 +593,8 @@ TEST(CKHkR5Boss, RestartAndSectorNowValidPutTheBossBackAtItsStart)
         boss.m_u32SelectedCamera = 1;
         boss.m_u8State = CKHkR5Boss::eOrientation;
         boss.m_u32Phase = r.m_bDead ? CKHkR5Boss::c_u32MotionDead : 0;
+        boss.m_GroundContactOut.m_i32FaceIndex = 4;
+        boss.m_GroundContactOut.m_i32State = CGroundContactDatasInOut::eStateBelow;
         int32_t i32Closed = 1;
         arena.Cell(0, 0).MessageProc(CKR5BossCell::c_u16MsgSetProperty, &i32Closed);
         if (r.m_bRestart)
@@ -602,6 +616,11 @@ TEST(CKHkR5Boss, RestartAndSectorNowValidPutTheBossBackAtItsStart)
         // Level logic's re-labels are undone.
         EXPECT_EQ(arena.m_Grid.GetCellWord(CPFCellIndex{0, 0}), r.m_bPlaced ? 1u : 0u) << r.m_szCase;
         EXPECT_EQ(boss.GetOrientation(), 3u) << r.m_szCase;
+        // The ground found before is forgotten from step 3 on.
+        EXPECT_EQ(boss.m_GroundContactOut.m_i32FaceIndex, r.m_bPlaced ? -1 : 4) << r.m_szCase;
+        EXPECT_EQ(boss.m_GroundContactOut.m_i32State, r.m_bPlaced ? CGroundContactDatasInOut::eStateNoGround
+                                                                  : CGroundContactDatasInOut::eStateBelow)
+            << r.m_szCase;
         boss.m_ppSequences = nullptr;
         boss.m_u8SequenceCount = 0;
     }

@@ -2,6 +2,7 @@
 // of the arena's. Tests and the malformed-input harness only.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #include "Commun/K/KHero/KTestHero.h"
@@ -36,6 +37,14 @@ public:
     bool m_bLeader = true;
 };
 
+// A led boss that never leaves Static: what it asks for shows, nothing it
+// would do about it runs.
+class CStandingBoss : public CLedBoss
+{
+public:
+    uint8_t UpdateStateStatic(IKTime*, EEvent, uint8_t) override { return eStatic; }
+};
+
 // A running clock whose game slot steps by a fixed delta.
 class CFrameTime : public IKTime
 {
@@ -50,6 +59,18 @@ public:
     void Destroy() override {}
     void Update() override {}
 };
+
+// The scene graph's pass for a boss node without parent or skeleton: its
+// world matrix and the animation clock the boss drove this frame.
+inline void ScenePass(CAnimatedNode& a_rNode)
+{
+    a_rNode.UpdateSceneGraph(true);
+    float const fDuration = a_rNode.GetCurrentAnimDuration();
+    a_rNode.m_fAnimTime = a_rNode.m_fTime > fDuration && fDuration > 0.0f
+                              ? a_rNode.m_fTime - std::trunc(a_rNode.m_fTime / fDuration) * fDuration
+                              : a_rNode.m_fTime;
+    a_rNode.m_pCurrentAnimation = a_rNode.m_pNextAnimation;
+}
 
 // The 102-byte sequence record in file order (the reserved words as given).
 inline std::vector<uint8_t> SequenceRecord(CKR5BossSequence const& a_S, uint32_t a_u32Reserved = 0)
