@@ -92,6 +92,7 @@ public:
     IKSerializable* WeatherCenter() const;  // the game manager's weather centre
     IKSerializable* Bundle() const;         // the first of its bundles, for the life service's list
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after its last
+    void ChainHook(IKSerializable* a_pNextHook);      // a machine of another builder after the bumper, in the group and awake
     // Adds the groups, hooks, presets, the clouds node and the bundles to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 
