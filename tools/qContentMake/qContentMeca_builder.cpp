@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Commun/K/KBonus/KTestBonus.h"
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Bumper/KTestBumper.h"
@@ -29,6 +31,7 @@
 #include "Corlan2/K/KR5Potions/CKGrpR5LevelPotion.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestMeshes.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -97,6 +100,7 @@ bool _qContentBuildMeca(qSContentContext& a_rContext)
 qCContentBuilderRegistrar const s_oMecaBuilder("Meca", 265, &_qContentBuildMeca, {"KModels"});
 
 using CMecaBundle = TKTestClass<12, 3, IKSerializable>;
+using CWaterGround = TKTestClass<12, 18, IKSerializable>;  // the writer needs only its class
 
 // The groups live with sector 1, whose loading wakes them; their bundles
 // come after the bonus group's and before the heroes'.
@@ -128,11 +132,12 @@ void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
 }
 
 // The platform: ping-pong from the start along its line, slowing over its
-// last quarter metre at each end and pausing there; no ground mesh, path,
-// tilt, obstacle nor sounds.
+// last quarter metre at each end and pausing there, floating on the water
+// under it; no ground mesh of its own, path, tilt, obstacle nor sounds.
 void _qMecaPlatform(CKHkPlatform& a_rPlatform)
 {
-    a_rPlatform.m_u32Flags = uint32_t(CKHkPlatform::ePingPong) << CKHkPlatform::c_uInitialModeShift;
+    a_rPlatform.m_u32Flags =
+        (uint32_t(CKHkPlatform::ePingPong) << CKHkPlatform::c_uInitialModeShift) | CKHkPlatform::eFlagFollowGround;
     a_rPlatform.m_fForwardSpeed = a_rPlatform.m_fBackwardSpeed = qcme::c_fPlatformSpeed;
     a_rPlatform.m_fPauseTime = qcme::c_fPlatformPause;
     a_rPlatform.m_fAccelDistance = a_rPlatform.m_fDecelDistance = 0.25f;
@@ -184,6 +189,8 @@ struct qContentMeca::CLevelMecas::SObjects
     IKSerializable* m_pNextNode = nullptr;
     IKSerializable* m_pNextBundle = nullptr;
     IKSerializable* m_pNextHook = nullptr;
+    IKSerializable* m_pWaterSector = nullptr;
+    CWaterGround m_WaterGround;
     CKGrpMeca m_MecaGroup;
     CKGrpMecaLast m_MecaLast;
     CKGrpR5LevelPotion m_Potion;
@@ -280,6 +287,12 @@ void qContentMeca::CLevelMecas::ChainHook(IKSerializable* a_pNextHook)
     m_pObjects->m_pNextHook = a_pNextHook;
 }
 
+IKSerializable* qContentMeca::CLevelMecas::WaterGround(IKSerializable* a_pSector)
+{
+    m_pObjects->m_pWaterSector = a_pSector;
+    return &m_pObjects->m_WaterGround;
+}
+
 void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
@@ -365,6 +378,24 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         LevelClass(a_rClasses, 10, 2).m_Level.push_back({&o.m_aGeometries[n], [data](IKFile* f) {
             return kgl::WriteTestGeometry(f, data);
         }});
+    }
+
+    // The water: a square at the pool's bottom, of the kind heroes accept
+    // and of the water kind, its surface's height in its value.
+    if (o.m_pWaterSector)
+    {
+        kwn::SMeshData water;
+        float const(&a)[2] = qcme::c_afWaterGroundMin;
+        float const(&b)[2] = qcme::c_afWaterGroundMax;
+        float const y = qcme::c_fWaterBottom;
+        water.m_Vertices = {{a[0], y, a[1]}, {a[0], y, b[1]}, {b[0], y, b[1]}, {b[0], y, a[1]}};
+        water.m_Faces = {{0, 1, 2}, {0, 2, 3}};
+        water.m_vMin = {a[0], y, a[1]};
+        water.m_vMax = {b[0], y, b[1]};
+        water.m_u16Flags = 0x1 | IKHkHero::c_u16GroundWater;
+        std::memcpy(&water.m_u32Value, &qcme::c_fWaterSurface, 4);
+        water.m_pSector = o.m_pWaterSector;
+        LevelClass(a_rClasses, 12, 18).m_Level.push_back({&o.m_WaterGround, kwn::GroundData(water)});
     }
 
     // The barrel launcher on its slope: its schedule starts with it; its
