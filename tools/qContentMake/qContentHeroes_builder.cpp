@@ -168,6 +168,8 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         abilities.m_u8CanMove = 1;
         abilities.m_u8CanJump = 1;
         abilities.m_u8SlopeTest = 1;
+        abilities.m_u8CanUseCatapult = h == 0 ? 1 : 0;  // Corlan rides level 0's catapult, Grummet winds it
+        abilities.m_u8CanHitCatapult = h == 1 ? 1 : 0;
         std::memcpy(rows.m_au8Abilities, &abilities, sizeof abilities);
         rows.m_u8SpeedModes = o.m_Group.GetChildNumberOfSpeedModes(h);
         rows.m_u8Jumps = o.m_Group.GetChildNumberOfJumps(h);

@@ -35,9 +35,16 @@ inline constexpr float c_afPotionKnockBacks[2] = {3.0f, 5.0f};
 inline char const* const c_szPlatformModel = "Decor/Level0/Level0_Platform.fbx";
 inline char const* const c_szPlatformGeometryName = "X:\\Work\\datazorb\\Decor\\Level0\\Level0_Platform.KIF";
 inline char const* const c_szWaterGeometryName = "X:\\Work\\datazorb\\Decor\\Level0\\Level0_Water.KIF";
-inline constexpr float c_afPlatformStart[3] = {-1.0f, 0.15f, 14.0f};
+inline constexpr float c_afPlatformStart[3] = {-1.0f, 0.5f, 14.0f};
 inline constexpr float c_afPlatformWay[3] = {2.0f, 0.0f, 0.0f};
 inline constexpr float c_afWaterPos[3] = {0.0f, 0.0f, 14.0f};
+// The water under the platform: a ground of the water kind at the pool's
+// bottom, its surface (the water patch's, where the platform floats) in its
+// value, across the patch; the platform's line runs above the surface.
+inline constexpr float c_fWaterSurface = 0.0f;
+inline constexpr float c_fWaterBottom = -0.4f;
+inline constexpr float c_afWaterGroundMin[2] = {-1.5f, 13.0f};  // x, z
+inline constexpr float c_afWaterGroundMax[2] = {1.5f, 15.0f};
 inline constexpr float c_fPlatformSpeed = 1.5f;
 inline constexpr float c_fPlatformPause = 0.5f;
 
@@ -92,6 +99,9 @@ public:
     IKSerializable* WeatherCenter() const;  // the game manager's weather centre
     IKSerializable* Bundle() const;         // the first of its bundles, for the life service's list
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after its last
+    void ChainHook(IKSerializable* a_pNextHook);      // a machine of another builder after the bumper, in the group and awake
+    // The water's ground, for sector 1's mesh kluster (a_pSector) to list.
+    IKSerializable* WaterGround(IKSerializable* a_pSector);
     // Adds the groups, hooks, presets, the clouds node and the bundles to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 

@@ -4,8 +4,8 @@
 // holds the weather centre), its potion group and its weather centre, which
 // shows the day with its clouds hung under the common sector's root. A potion drunk through the game
 // manager fades the sky to the potion's preset; stopping it falls back to
-// the day. The mechanism group's platform rides its line over the water
-// patch, to and fro, its launcher's barrels roll down their slope on their
+// the day. The mechanism group's platform rides its line to and fro,
+// floating on the water patch's ground, its launcher's barrels roll down their slope on their
 // schedule, and its bumper, deflated at first, swells on its message. The
 // platform's, barrel's and bumper's models load from their cooked data.
 #include <gtest/gtest.h>
@@ -285,11 +285,11 @@ TEST_F(qCContentMecaLevelTest, LevelZerosMechanismGroupsPotionAndSkyAreLoadedAnd
     EXPECT_TRUE(bBack) << "the sky stopped at " << int(afterSky.r) << " " << int(afterSky.g) << " " << int(afterSky.b);
     EXPECT_EQ(u8TopAfter, qcme::c_u8DayPreset);
     // The platform went from one end of its line to the other and back,
-    // carrying its node at the line's height over the water patch.
+    // its node floating on the water under the line, not at the line's height.
     EXPECT_TRUE(bPlatformNode) << "the platform has no node";
     EXPECT_NEAR(fPlatformMinX, qcme::c_afPlatformStart[0], 0.01f);
     EXPECT_NEAR(fPlatformMaxX, qcme::c_afPlatformStart[0] + qcme::c_afPlatformWay[0], 0.01f);
-    EXPECT_NEAR(afPlatform[1], qcme::c_afPlatformStart[1], 1e-4f);
+    EXPECT_NEAR(afPlatform[1], qcme::c_fWaterSurface, 1e-4f);
     EXPECT_NEAR(afPlatform[2], qcme::c_afPlatformStart[2], 1e-4f);
     // Barrels rolled, shown, down the slope from its top.
     EXPECT_GE(uMostRolling, 1u) << "no barrel was fired";

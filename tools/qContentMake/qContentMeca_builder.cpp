@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Commun/K/KBonus/KTestBonus.h"
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Bumper/KTestBumper.h"
@@ -29,6 +31,7 @@
 #include "Corlan2/K/KR5Potions/CKGrpR5LevelPotion.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestMeshes.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -98,6 +101,7 @@ bool _qContentBuildMeca(qSContentContext& a_rContext)
 qCContentBuilderRegistrar const s_oMecaBuilder("Meca", 265, &_qContentBuildMeca, {"KModels"});
 
 using CMecaBundle = TKTestClass<12, 3, IKSerializable>;
+using CWaterGround = TKTestClass<12, 18, IKSerializable>;  // the writer needs only its class
 
 // The groups live with sector 1, whose loading wakes them; their bundles
 // come after the bonus group's and before the heroes'.
@@ -128,44 +132,13 @@ void _qMecaPreset(CKWeatherPreset& a_rPreset, unsigned a_uIndex)
     std::fill(std::begin(c.m_au8ColorMinusX), std::end(c.m_au8ColorMinusX), uint8_t(255));
 }
 
-// A bounding sphere at a place: its leaf, then no flag, the sphere shape,
-// no property, its radius and its owner.
-bool _qMecaSphere(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
-                  float a_fRadius, IKSerializable* a_pOwner)
-{
-    uint8_t const au8FlagsAndShape[2] = {0, IKBoundingVolume::eShapeSphere};
-    uint16_t const u16Properties = 0;
-    return qContentWorld::WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && a_pFile->Write(au8FlagsAndShape, 2) == 2 &&
-           a_pFile->Write(&u16Properties, 2) == 2 && a_pFile->Write(&a_fRadius, 4) == 4 &&
-           KWriteReference(a_pFile, a_pOwner);
-}
-
-// A node at a place, identity axes, with its first child and one geometry.
-bool _qMecaNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
-                IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr)
-{
-    return qContentWorld::WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
-           KWriteReference(a_pFile, a_pGeometry);
-}
-
-kgl::SGeometryData _qMecaGeometry(char const* a_szName)
-{
-    kgl::SGeometryData data;
-    data.m_u32Flags = CGeometry::eFlagNoAtomic;
-    data.m_Color = {255, 255, 255, 255};
-    data.m_sName = a_szName;
-    data.m_sSecondName.clear();
-    data.m_i32Index = 0;
-    data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
-    return data;
-}
-
 // The platform: ping-pong from the start along its line, slowing over its
-// last quarter metre at each end and pausing there; no ground mesh, path,
-// tilt, obstacle nor sounds.
+// last quarter metre at each end and pausing there, floating on the water
+// under it; no ground mesh of its own, path, tilt, obstacle nor sounds.
 void _qMecaPlatform(CKHkPlatform& a_rPlatform)
 {
-    a_rPlatform.m_u32Flags = uint32_t(CKHkPlatform::ePingPong) << CKHkPlatform::c_uInitialModeShift;
+    a_rPlatform.m_u32Flags =
+        (uint32_t(CKHkPlatform::ePingPong) << CKHkPlatform::c_uInitialModeShift) | CKHkPlatform::eFlagFollowGround;
     a_rPlatform.m_fForwardSpeed = a_rPlatform.m_fBackwardSpeed = qcme::c_fPlatformSpeed;
     a_rPlatform.m_fPauseTime = qcme::c_fPlatformPause;
     a_rPlatform.m_fAccelDistance = a_rPlatform.m_fDecelDistance = 0.25f;
@@ -216,6 +189,9 @@ struct qContentMeca::CLevelMecas::SObjects
     IKSerializable* m_pCommonRoot = nullptr;
     IKSerializable* m_pNextNode = nullptr;
     IKSerializable* m_pNextBundle = nullptr;
+    IKSerializable* m_pNextHook = nullptr;
+    IKSerializable* m_pWaterSector = nullptr;
+    CWaterGround m_WaterGround;
     CKGrpMeca m_MecaGroup;
     CKGrpMecaLast m_MecaLast;
     CKGrpR5LevelPotion m_Potion;
@@ -307,6 +283,17 @@ void qContentMeca::CLevelMecas::ChainBundle(IKSerializable* a_pNextBundle)
     m_pObjects->m_pNextBundle = a_pNextBundle;
 }
 
+void qContentMeca::CLevelMecas::ChainHook(IKSerializable* a_pNextHook)
+{
+    m_pObjects->m_pNextHook = a_pNextHook;
+}
+
+IKSerializable* qContentMeca::CLevelMecas::WaterGround(IKSerializable* a_pSector)
+{
+    m_pObjects->m_pWaterSector = a_pSector;
+    return &m_pObjects->m_WaterGround;
+}
+
 void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
@@ -386,12 +373,30 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         IKSerializable* const pNextNode = n == 0 ? &o.m_aNodes[1] : &o.m_aBarrelRoots[0];
         IKSerializable* const pGeometry = &o.m_aGeometries[n];
         LevelClass(a_rClasses, 11, 3).m_Level.push_back({&o.m_aNodes[n], [&afAt, pCommon, pNextNode, pGeometry](IKFile* f) {
-            return _qMecaNode(f, afAt, pCommon, pNextNode, pGeometry);
+            return qContentWorld::WriteNode(f, afAt, pCommon, pNextNode, pGeometry);
         }});
-        kgl::SGeometryData const data = _qMecaGeometry(n == 0 ? qcme::c_szPlatformGeometryName : qcme::c_szWaterGeometryName);
+        kgl::SGeometryData const data = qContentWorld::ModelGeometry(n == 0 ? qcme::c_szPlatformGeometryName : qcme::c_szWaterGeometryName);
         LevelClass(a_rClasses, 10, 2).m_Level.push_back({&o.m_aGeometries[n], [data](IKFile* f) {
             return kgl::WriteTestGeometry(f, data);
         }});
+    }
+
+    // The water: a square at the pool's bottom, of the kind heroes accept
+    // and of the water kind, its surface's height in its value.
+    if (o.m_pWaterSector)
+    {
+        kwn::SMeshData water;
+        float const(&a)[2] = qcme::c_afWaterGroundMin;
+        float const(&b)[2] = qcme::c_afWaterGroundMax;
+        float const y = qcme::c_fWaterBottom;
+        water.m_Vertices = {{a[0], y, a[1]}, {a[0], y, b[1]}, {b[0], y, b[1]}, {b[0], y, a[1]}};
+        water.m_Faces = {{0, 1, 2}, {0, 2, 3}};
+        water.m_vMin = {a[0], y, a[1]};
+        water.m_vMax = {b[0], y, b[1]};
+        water.m_u16Flags = 0x1 | IKHkHero::c_u16GroundWater;
+        std::memcpy(&water.m_u32Value, &qcme::c_fWaterSurface, 4);
+        water.m_pSector = o.m_pWaterSector;
+        LevelClass(a_rClasses, 12, 18).m_Level.push_back({&o.m_WaterGround, kwn::GroundData(water)});
     }
 
     // The barrel launcher on its slope: its schedule starts with it; its
@@ -420,9 +425,7 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         .m_Level.push_back({&o.m_BarrelCpnt, [cpnt](IKFile* f) { return kmeca::WriteBarrelCpnt(f, cpnt); }});
     IKSerializable* const pSlopeLine = &o.m_SlopeLine;
     LevelClass(a_rClasses, 12, 23).m_Level.push_back({&o.m_Slope, [pSlopeLine](IKFile* f) {
-        int32_t const i32NoFlags = 0;
-        float const fPosition = 0.0f;
-        return KWriteReference(f, pSlopeLine) && f->Write(&i32NoFlags, 4) == 4 && f->Write(&fPosition, 4) == 4;
+        return kmeca::WriteTestFlaggedPath(f, pSlopeLine);
     }});
     LevelClass(a_rClasses, 12, 30).m_Level.push_back({&o.m_SlopeLine, [](IKFile* f) {
         float const(&a)[2][3] = qcme::c_aafBarrelSlope;
@@ -435,13 +438,13 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         IKSerializable* const pGeometry = &o.m_aBarrelGeometries[b];
         IKSerializable* const pNextRoot = b + 1 < qcme::c_u8Barrels ? &o.m_aBarrelRoots[b + 1] : &o.m_BumperRoot;
         LevelClass(a_rClasses, 11, 3).m_Level.push_back({pRoot, [pCommon, pNextRoot, pMesh](IKFile* f) {
-            return _qMecaNode(f, qcme::c_aafBarrelSlope[0], pCommon, pNextRoot, nullptr, pMesh);
+            return qContentWorld::WriteNode(f, qcme::c_aafBarrelSlope[0], pCommon, pNextRoot, nullptr, pMesh);
         }});
         float const afOrigin[3] = {0.0f, qcme::c_fBarrelRadius, 0.0f};  // its axis a radius above the path
         LevelClass(a_rClasses, 11, 3).m_Level.push_back({pMesh, [afOrigin, pRoot, pGeometry](IKFile* f) {
-            return _qMecaNode(f, afOrigin, pRoot, nullptr, pGeometry);
+            return qContentWorld::WriteNode(f, afOrigin, pRoot, nullptr, pGeometry);
         }});
-        kgl::SGeometryData const data = _qMecaGeometry(qcme::c_szBarrelGeometryName);
+        kgl::SGeometryData const data = qContentWorld::ModelGeometry(qcme::c_szBarrelGeometryName);
         LevelClass(a_rClasses, 10, 2).m_Level.push_back({pGeometry, [data](IKFile* f) {
             return kgl::WriteTestGeometry(f, data);
         }});
@@ -458,8 +461,8 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
     bumper.m_fBodyRadius = 0.7f;
     bumper.m_u8StartsInflated = 0;
     LevelClass(a_rClasses, CKHkBumper::c_uClassType, CKHkBumper::c_uClassID)
-        .m_Level.push_back({&o.m_Bumper, [bumper](IKFile* f) {
-                                return khero::WriteHookBasics(f, nullptr, nullptr, c_i32MecaSector, nullptr) &&
+        .m_Level.push_back({&o.m_Bumper, [bumper, pNextHook = o.m_pNextHook](IKFile* f) {
+                                return khero::WriteHookBasics(f, nullptr, pNextHook, c_i32MecaSector, pNextHook) &&
                                        kmeca::WriteBumper(f, bumper);
                             }});
     // Its curves of two keys each: the swelling, the shrinking, and a steady
@@ -475,9 +478,7 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
         .m_Level.push_back({&o.m_BumperCpnt, [bumperCpnt](IKFile* f) { return kmeca::WriteBumperCpnt(f, bumperCpnt); }});
     IKSerializable* const pThrowLine = &o.m_ThrowLine;
     LevelClass(a_rClasses, 12, 23).m_Level.push_back({&o.m_Throw, [pThrowLine](IKFile* f) {
-        int32_t const i32NoFlags = 0;
-        float const fPosition = 0.0f;
-        return KWriteReference(f, pThrowLine) && f->Write(&i32NoFlags, 4) == 4 && f->Write(&fPosition, 4) == 4;
+        return kmeca::WriteTestFlaggedPath(f, pThrowLine);
     }});
     LevelClass(a_rClasses, 12, 30).m_Level.push_back({&o.m_ThrowLine, [](IKFile* f) {
         float const(&a)[2][3] = qcme::c_aafBumperThrow;
@@ -490,21 +491,21 @@ void qContentMeca::CLevelMecas::AddTo(std::vector<kwn::SLevelClass>& a_rClasses)
     IKSerializable* const pJump = &o.m_aBumperVolumes[1];
     IKSerializable* const pBumperHook = &o.m_Bumper;
     LevelClass(a_rClasses, 11, 3).m_Level.push_back({pBumperRoot, [pCommon, pAfterNodes, pMembrane](IKFile* f) {
-        return _qMecaNode(f, qcme::c_afBumperPos, pCommon, pAfterNodes, nullptr, pMembrane);
+        return qContentWorld::WriteNode(f, qcme::c_afBumperPos, pCommon, pAfterNodes, nullptr, pMembrane);
     }});
     LevelClass(a_rClasses, 11, 3).m_Level.push_back({pMembrane, [pBumperRoot, pBody, pMembraneGeometry](IKFile* f) {
         float const afHere[3] = {0.0f, 0.0f, 0.0f};
-        return _qMecaNode(f, afHere, pBumperRoot, pBody, pMembraneGeometry);
+        return qContentWorld::WriteNode(f, afHere, pBumperRoot, pBody, pMembraneGeometry);
     }});
     LevelClass(a_rClasses, 11, 14).m_Level.push_back({pBody, [pBumperRoot, pJump, pBumperHook](IKFile* f) {
         float const afBody[3] = {0.0f, 0.3f, 0.0f};
-        return _qMecaSphere(f, afBody, pBumperRoot, pJump, 0.7f, pBumperHook);
+        return qContentWorld::WriteSphereVolume(f, afBody, pBumperRoot, pJump, 0.7f, pBumperHook);
     }});
     LevelClass(a_rClasses, 11, 14).m_Level.push_back({pJump, [pBumperRoot, pBumperHook](IKFile* f) {
         float const afJump[3] = {0.0f, 1.2f, 0.0f};
-        return _qMecaSphere(f, afJump, pBumperRoot, nullptr, 0.9f, pBumperHook);
+        return qContentWorld::WriteSphereVolume(f, afJump, pBumperRoot, nullptr, 0.9f, pBumperHook);
     }});
-    kgl::SGeometryData const membraneData = _qMecaGeometry(qcme::c_szBumperGeometryName);
+    kgl::SGeometryData const membraneData = qContentWorld::ModelGeometry(qcme::c_szBumperGeometryName);
     LevelClass(a_rClasses, 10, 2).m_Level.push_back({pMembraneGeometry, [membraneData](IKFile* f) {
         return kgl::WriteTestGeometry(f, membraneData);
     }});

@@ -15,6 +15,10 @@ namespace kwn
 {
 struct SLevelClass;
 }
+namespace kgl
+{
+struct SGeometryData;
+}
 
 namespace qContentWorld
 {
@@ -80,6 +84,19 @@ kwn::SLevelClass& LevelClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned
 // A scene leaf's record at a place with identity axes: its matrix, parent,
 // no flag, no bone, and the sibling after it.
 bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext);
+
+// A plain node's record (11, 3): its leaf at a place, its first child and one geometry.
+bool WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+               IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr);
+
+// A bounding sphere's record (11, 14): its leaf at a place, then no flag, the
+// sphere shape, no property, its radius and its owner.
+bool WriteSphereVolume(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+                       float a_fRadius, IKSerializable* a_pOwner);
+
+// A node's geometry named for a converted model, drawn by the general engine
+// (no atomic), white, on its node.
+kgl::SGeometryData ModelGeometry(char const* a_szName);
 
 // Writes K/: the game file, level 0, its first stream and the two text files.
 bool WriteGameEngineData(qSContentContext& a_rContext);

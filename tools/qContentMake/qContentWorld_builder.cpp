@@ -6,8 +6,10 @@
 #include "tools/qContentMake/qContentWorld.h"
 
 #include "tools/qContentMake/qContentMake.h"
+#include "tools/qContentMake/qContentAnimations.h"
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
+#include "tools/qContentMake/qContentCatapult.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentHeroes.h"
@@ -100,6 +102,7 @@
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
@@ -360,7 +363,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
     qContentEnemy::CLevelEnemies enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
     qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
-    qContentMeca::CLevelMecas mecas(&commonRoot, cameras.TargetNode());  // the clouds first under the common root
+    qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
+    qContentCatapult::CLevelCatapult const catapult(&commonRoot, cameras.TargetNode(), animations);
+    qContentMeca::CLevelMecas mecas(&commonRoot, catapult.FirstNode());  // the clouds first under the common root
+    mecas.ChainHook(catapult.Hook());
     bonuses.ChainBundle(mecas.Bundle());
     mecas.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
@@ -435,14 +441,15 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     floor.m_pSector = &sector1;
     kwn::SLevelClass groundClass(12, 18), klusterClass(12, 66);
     groundClass.m_Level = {{&ground, kwn::GroundData(floor)}};
-    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground}, {}, {}, nullptr, {-fHalf, -1.0f, -fHalf},
-                                                            {fHalf, c_fWorldSectorHeight, fHalf})}};
+    float const fFarZ = std::max(fHalf, qContentMeca::c_afWaterGroundMax[1]);  // the platform's water beyond the floor
+    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1)}, {}, {}, nullptr,
+                                                            {-fHalf, -1.0f, -fHalf}, {fHalf, c_fWorldSectorHeight, fFarZ})}};
     kwn::SSectorData sectorData;
     sectorData.m_pRoot = &sectorRoot;
     sectorData.m_u16Number = 1;
     sectorData.m_pBeaconHead = bonuses.FirstKluster();
     sectorData.m_pMeshHead = &kluster;
-    float const afSectorBox[6] = {fHalf, c_fWorldSectorHeight, fHalf, -fHalf, -1.0f, -fHalf};  // max corner first
+    float const afSectorBox[6] = {fHalf, c_fWorldSectorHeight, fFarZ, -fHalf, -1.0f, -fHalf};  // max corner first
     std::copy(afSectorBox, afSectorBox + 6, sectorData.m_afBox);
     sectors.m_Level = {{&common, kwn::SectorData(commonData)}, {&sector1, kwn::SectorData(sectorData)}};
     levels.m_Level = {{&level, kwn::LevelData({&common, &sector1}, 1, 0, CGuid{{0x4C30, 0, 0, 0}})}};
@@ -459,6 +466,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     enemies.AddTo(classes);
     scene.AddTo(classes);
     mecas.AddTo(classes);
+    catapult.AddTo(classes);
+    animations.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);
@@ -488,6 +497,35 @@ bool qContentWorld::WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSeria
     uint8_t const u8Bone = 255;
     return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
            a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+}
+
+bool qContentWorld::WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
+                              IKSerializable* a_pNext, IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild)
+{
+    return WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
+           KWriteReference(a_pFile, a_pGeometry);
+}
+
+bool qContentWorld::WriteSphereVolume(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
+                                      IKSerializable* a_pNext, float a_fRadius, IKSerializable* a_pOwner)
+{
+    uint8_t const au8FlagsAndShape[2] = {0, IKBoundingVolume::eShapeSphere};
+    uint16_t const u16Properties = 0;
+    return WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && a_pFile->Write(au8FlagsAndShape, 2) == 2 &&
+           a_pFile->Write(&u16Properties, 2) == 2 && a_pFile->Write(&a_fRadius, 4) == 4 &&
+           KWriteReference(a_pFile, a_pOwner);
+}
+
+kgl::SGeometryData qContentWorld::ModelGeometry(char const* a_szName)
+{
+    kgl::SGeometryData data;
+    data.m_u32Flags = CGeometry::eFlagNoAtomic;
+    data.m_Color = {255, 255, 255, 255};
+    data.m_sName = a_szName;
+    data.m_sSecondName.clear();
+    data.m_i32Index = 0;
+    data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
+    return data;
 }
 
 bool qContentWorld::WriteGameEngineData(qSContentContext& a_rContext)

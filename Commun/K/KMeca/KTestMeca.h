@@ -159,6 +159,12 @@ struct SMecaWorld
     CKGrpMeca m_Group;
 };
 
+// A flagged path's record over a_pPath: the path, no flags, starting at 0.
+inline bool WriteTestFlaggedPath(IKFile* a_pFile, IKSerializable* a_pPath)
+{
+    return KWriteReference(a_pFile, a_pPath) && PutValue(a_pFile, int32_t(0)) && PutValue(a_pFile, 0.0f);
+}
+
 // A line path's record through the given points: segment count, total
 // length, the points, each segment's length.
 inline bool WriteTestLine(IKFile* a_pFile, std::vector<CVector3> const& a_Points)

@@ -30,7 +30,9 @@
 namespace kgl
 {
 // Runs a_Write on the file's stream: its own when it has one, else a "ZQB:"
-// stream opened over it as the file manager opens one, closed after.
+// stream opened over it as the file manager opens one, closed after. Where
+// no such stream opens (the content tools run no game engine's file system)
+// the chunks go to a memory stream whose bytes are then written to the file.
 template <class TWrite>
 bool WithFileStream(IKFile* a_pFile, TWrite a_Write)
 {
@@ -39,20 +41,30 @@ bool WithFileStream(IKFile* a_pFile, TWrite a_Write)
         return a_Write(a_pFile->m_pLwStream);
     }
     CFileIOManager* pFiles = g_pYellowPages ? g_pYellowPages->GetFileIOManager() : nullptr;
-    if (!pFiles)
+    LwStream* pStream = nullptr;
+    if (pFiles)
+    {
+        pFiles->m_pStreamHandOff = a_pFile;
+        pStream = LwStreamOpen(lwSTREAMFILENAME, lwSTREAMWRITE, "ZQB:");
+        pFiles->m_pStreamHandOff = nullptr;
+    }
+    if (pStream)
+    {
+        bool const bWritten = a_Write(pStream);
+        LwStreamClose(pStream, nullptr);
+        return bWritten;
+    }
+    LwStream* pMemory = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    if (!pMemory)
     {
         return false;
     }
-    pFiles->m_pStreamHandOff = a_pFile;
-    LwStream* pStream = LwStreamOpen(lwSTREAMFILENAME, lwSTREAMWRITE, "ZQB:");
-    pFiles->m_pStreamHandOff = nullptr;
-    if (!pStream)
-    {
-        return false;
-    }
-    bool bWritten = a_Write(pStream);
-    LwStreamClose(pStream, nullptr);
-    return bWritten;
+    bool const bWritten = a_Write(pMemory);
+    LwMemory memory = {nullptr, 0};
+    LwStreamClose(pMemory, &memory);
+    bool const bCopied = bWritten && a_pFile->Write(memory.start, memory.length) == memory.length;
+    LwFree(memory.start);
+    return bCopied;
 }
 
 // A small atomic (one triangle, one material) written as a chunk 0x14.
@@ -320,6 +332,21 @@ inline LtAnimAnimation* TestAnimation(int a_iBones, int a_iKeys)
     return StandardAnimation(keys, float(a_iKeys - 1));
 }
 
+// One animation of the animation manager's level block: its chunk, then its
+// extended data. Takes a_pAnimation and destroys it.
+inline bool WriteTestAnimationEntry(IKFile* a_pFile, LtAnimAnimation* a_pAnimation,
+                                    CAnimation::CKExtendedAnimationData const& a_Data)
+{
+    bool const bWritten = a_pAnimation && WithFileStream(a_pFile, [a_pAnimation](LwStream* a_pStream) {
+                              return LtAnimAnimationStreamWrite(a_pAnimation, a_pStream) != 0;
+                          });
+    if (a_pAnimation)
+    {
+        LtAnimAnimationDestroy(a_pAnimation);
+    }
+    return bWritten && a_Data.Save(a_pFile);
+}
+
 // The animation manager's level block: the count, then per animation its
 // chunk and its extended data (radius i + 1, centre (i, 2i, 3i)).
 inline bool WriteTestAnimations(IKFile* a_pFile, int a_iCount)
@@ -331,23 +358,64 @@ inline bool WriteTestAnimations(IKFile* a_pFile, int a_iCount)
     }
     for (int i = 0; i < a_iCount; ++i)
     {
-        LtAnimAnimation* pAnimation = TestAnimation(2, 2 + i);
-        bool bWritten = pAnimation && WithFileStream(a_pFile, [pAnimation](LwStream* a_pStream) {
-                            return LtAnimAnimationStreamWrite(pAnimation, a_pStream) != 0;
-                        });
-        if (pAnimation)
-        {
-            LtAnimAnimationDestroy(pAnimation);
-        }
         CAnimation::CKExtendedAnimationData data;
         data.m_fRadius = float(i + 1);
         data.m_vCenter = CVector3(float(i), float(2 * i), float(3 * i));
-        if (!bWritten || !data.Save(a_pFile))
+        if (!WriteTestAnimationEntry(a_pFile, TestAnimation(2, 2 + i), data))
         {
             return false;
         }
     }
     return true;
+}
+
+// A clip of a model made by our own tools: two keys a bone, at 0 and at the
+// clip's duration, each bone turning about y from 0 to m_fTurn degrees and
+// rising by m_fRise; its sphere (m_fRadius about the origin) in the
+// extended data.
+struct STestClip
+{
+    float m_fDuration = 1.0f;
+    float m_fTurn = 0.0f;
+    float m_fRise = 0.0f;
+    int m_iBones = 1;
+    float m_fRadius = 1.0f;
+};
+
+inline LtAnimAnimation* TestClip(STestClip const& a_Clip)
+{
+    // Null without the hierarchy's key-frame scheme (its plug-in not opened).
+    if (!LtAnimGetInterpolatorInfo(1) || a_Clip.m_iBones < 1)
+    {
+        return nullptr;
+    }
+    std::vector<TestKey> keys;
+    for (int k = 0; k < 2; ++k)
+    {
+        for (int b = 0; b < a_Clip.m_iBones; ++b)
+        {
+            LwInt32 const iPrev = k == 0 ? -1 : LwInt32(b);
+            float const fTime = k == 0 ? 0.0f : a_Clip.m_fDuration;
+            float const fTurn = k == 0 ? 0.0f : a_Clip.m_fTurn;
+            float const fRise = k == 0 ? 0.0f : a_Clip.m_fRise;
+            keys.push_back({iPrev, fTime, AxisAngle(0.0f, 1.0f, 0.0f, fTurn), LwV3d{0.0f, fRise, 0.0f}});
+        }
+    }
+    return StandardAnimation(keys, a_Clip.m_fDuration);
+}
+
+// The animation manager's level block holding these clips, in order.
+inline bool WriteTestAnimationClips(IKFile* a_pFile, std::vector<STestClip> const& a_Clips)
+{
+    uint32_t const u32Count = uint32_t(a_Clips.size());
+    bool bWritten = a_pFile->Write(&u32Count, 4) == 4;
+    for (STestClip const& c : a_Clips)
+    {
+        CAnimation::CKExtendedAnimationData data;
+        data.m_fRadius = c.m_fRadius;
+        bWritten = bWritten && WriteTestAnimationEntry(a_pFile, TestClip(c), data);
+    }
+    return bWritten;
 }
 
 // An animation dictionary: the count and the indices.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Commun/K/KEnemy/KEnemyHitProperties.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Commun/K/Tools/KTools.h"
@@ -75,6 +76,13 @@ void Play(CAnimatedNode* a_pNode, CAnimationDictionary const* a_pDictionary, uns
     {
         a_pNode->SetNextAnimation(Animation(a_pDictionary, a_uIndex), 0.0f);
     }
+}
+
+// 0xC33's data: the index of the hero handed over, carried in the pointer's
+// value, as the hero and its group read it (never the address of the index).
+void* LeaderData(uint32_t a_u32Index)
+{
+    return reinterpret_cast<void*>(uintptr_t(uint8_t(a_u32Index)));
 }
 
 void Place(CSGLeaf* a_pLeaf, CVector3 const& a_vPosition)
@@ -545,8 +553,7 @@ void CKHkCatapult::ChangeLeader(int a_iMode)
         uint8_t const u8Hitter = m_pOutlet->FindNextHero(m_uiLeaderIndex, true);
         if (IKHkHero* pHitter = m_pOutlet->Hero(u8Hitter))
         {
-            uint8_t u8Rider = uint8_t(m_uiRiderIndex);
-            m_pOutlet->SendToHero(pHitter, c_usBecomeLeader, &u8Rider);
+            m_pOutlet->SendToHero(pHitter, c_usBecomeLeader, LeaderData(m_uiRiderIndex));
             m_uiLeaderIndex = u8Hitter;
         }
         return;
@@ -554,8 +561,7 @@ void CKHkCatapult::ChangeLeader(int a_iMode)
     uint8_t const u8Rider = m_pOutlet->FindNextHero(m_uiLeaderIndex, false);
     if (IKHkHero* pRider = m_pOutlet->Hero(u8Rider))
     {
-        uint8_t u8Leader = uint8_t(m_uiLeaderIndex);
-        m_pOutlet->SendToHero(pRider, c_usBecomeLeader, &u8Leader);
+        m_pOutlet->SendToHero(pRider, c_usBecomeLeader, LeaderData(m_uiLeaderIndex));
     }
 }
 
@@ -662,11 +668,11 @@ bool CKHkCatapult::UpdateCollisionForPalette()
         {
             m_pMecaCpnt->PlayMecaActivationFX(aContacts[u].m_vPoint, true);
         }
-        struct
-        {
-            IKSerializable* m_pObject;
-            IKBoundingVolume* m_pVolume;
-        } hit = {this, aContacts[u].m_pVolume};
+        // The hero answers a hit description in full (its knock-backs and
+        // damage after the hook and volume): the record must be the whole one.
+        SHitProperties hit;
+        hit.m_pHook = this;
+        hit.m_pVolume = aContacts[u].m_pVolume;
         m_pOutlet->SendToHero(pHitter, c_usHit, &hit);
         m_pOutlet->Vibrate(this, c_u8StrikeVibration, c_fStrikeVibrationTime);
         m_oHitSpeed.m_fCurrent = m_fHitImpulse;

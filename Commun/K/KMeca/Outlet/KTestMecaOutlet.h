@@ -5,11 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Commun/K/KEnemy/KEnemyHitProperties.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 
@@ -22,6 +24,7 @@ class CRecordingOutlet : public CKMecaOutlet
 public:
     static constexpr unsigned short c_usOffer = 0x93E;
     static constexpr unsigned short c_usBecomeLeader = 0xC33;
+    static constexpr unsigned short c_usHit = 0x403;
 
     IKHkHero* Hero(uint32_t a_u32Index) override
     {
@@ -36,8 +39,15 @@ public:
         std::string s = "send " + std::to_string(a_pHero->ExtGetIndex()) + " " + std::to_string(a_usMessage);
         if (a_usMessage == c_usBecomeLeader)
         {
-            s += " " + std::to_string(*static_cast<uint8_t*>(a_pData));
+            s += " " + std::to_string(reinterpret_cast<uintptr_t>(a_pData));  // the index in the pointer's value
             m_pPlayer = a_pHero;
+        }
+        if (a_usMessage == c_usHit && a_pData)
+        {
+            // Answered as a hero answers a hit description: its every field written.
+            auto* pHit = static_cast<SHitProperties*>(a_pData);
+            pHit->m_fKnockBack1 = pHit->m_fKnockBack2 = 0.0f;
+            pHit->m_u8Damage = 0;
         }
         if (a_usMessage == c_usOffer)
         {
