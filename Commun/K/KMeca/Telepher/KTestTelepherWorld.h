@@ -176,13 +176,14 @@ struct TCarWorld
         m_Corlan.Destroy();
         m_Grummet.Destroy();
     }
-    void LoadLine()
+    // The cable: 30 m along +x from a_vFrom (the station's foot by default).
+    void LoadLine(CVector3 const& a_vFrom = CVector3(0.0f, 0.0f, 0.0f))
     {
         CKTestMemFile out;
         kmeca::PutValue(&out, uint8_t(1));
         kmeca::PutValue(&out, 30.0f);
-        kmeca::PutValue(&out, CVector3(0.0f, 0.0f, 0.0f));
-        kmeca::PutValue(&out, CVector3(30.0f, 0.0f, 0.0f));
+        kmeca::PutValue(&out, a_vFrom);
+        kmeca::PutValue(&out, KVec::Add(a_vFrom, CVector3(30.0f, 0.0f, 0.0f)));
         kmeca::PutValue(&out, 30.0f);
         CKTestMemFile in(out.m_Bytes);
         EXPECT_EQ(m_Line.Load(&in, eSerializationLevel), 1);
@@ -278,9 +279,10 @@ struct TCarWorld
 };
 
 // The heroes' ground level (the flat [-20, 20]^2 at 0 with a ceiling over
-// [0, 10]^2 at 2.5, the step [20, 30] at 0.3, nothing beyond) lent to a car's
-// world: its pages stay current and borrow the level and the collision
-// service. Construct it after the car's world.
+// [0, 10]^2 at 2.5, the step [20, 30] at 0.3, nothing more along the
+// station's cable; the wall ground [40, 60] x [-10, 10] at 0 walled 5 high
+// along x = 60) lent to a car's world: its pages stay current and borrow the
+// level and the collision service. Construct it after the car's world.
 struct SBorrowedGround
 {
     explicit SBorrowedGround(CKYellowPages* a_pCarPages) : m_pCarPages(a_pCarPages)
