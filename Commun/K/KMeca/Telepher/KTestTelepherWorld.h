@@ -80,6 +80,16 @@ class CHeroManager : public TKTestClass<12, 241, IKCommonGameManager>
 public:
     unsigned GetPlayerClassIndent() override { return CKPlayer::c_uIdent; }
     unsigned GetGameStructureClassIdent() override { return KMakeIdent(12, 213); }
+    // The player's purse, for the level's tolls; what is taken is logged.
+    unsigned int ExtPlayerGetMoney() const override { return m_uMoney; }
+    void ExtPlayerWithdrawMoney(unsigned int a_uAmount) override
+    {
+        m_uMoney -= a_uAmount;
+        m_MoneyLog.push_back("withdraw " + std::to_string(a_uAmount));
+    }
+    void ExtPlayerShowMoney() const override { m_MoneyLog.push_back("show money"); }
+    unsigned m_uMoney = 0;
+    mutable std::vector<std::string> m_MoneyLog;
 };
 
 // A camera sector that logs being switched.
