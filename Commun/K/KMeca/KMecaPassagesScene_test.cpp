@@ -1,7 +1,10 @@
 // The level's passages together on one small level, played from a recorded
-// input script: Corlan walks to the cable car's station, boards, rides the
-// 30 m cable and jumps out at its end while the empty cabin runs back; he
-// walks on to the toll and pays with the money he has; the toll's trigger
+// input script: Corlan walks to the towed cable car's station and boards;
+// Grummet, leading now, grabs the handle, tows the cabin a stretch and lets
+// go, the cabin rolling back to its first flag; he grabs it again and tows
+// it to the 30 m cable's end, where Corlan jumps out (and leads again) while
+// the empty cabin runs back; Corlan walks on to the toll and pays with the
+// money he has; the toll's trigger
 // opens the sliding door (two detector pairs), he walks through and it
 // closes behind him once it lies behind the camera; a message then unfolds
 // the 4-segment foldaway bridge plank by plank. Each frame's matrices,
@@ -24,6 +27,7 @@
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "Commun/K/KMeca/Toll/KTestToll.h"
@@ -62,20 +66,39 @@ struct SInput
     float m_fStickZ;
     bool m_bAction;
     char m_cMessage;
+    float m_fGrummetX = 0.0f;  // Grummet's stick along x
+    bool m_bGrummetAction = false;
 };
 
 // Corlan walks to the station's entry (it offers itself there), presses the
-// action key and rides; landed beyond the cable's end he walks on, turns to
-// the toll's window and pays; the door opening, he walks through and stops
-// short of the bridge, which is then told to unfold.
+// action key and boards. Grummet, beside the cable, grabs the dropped handle,
+// tows a stretch, lets go, walks back to the cabin rolled back to its first
+// flag, grabs it again and tows it to the end. Landed beyond the cable's end,
+// Corlan walks on, turns to the toll's window and pays; the door opening, he
+// walks through and stops short of the bridge, which is then told to unfold.
 std::vector<SInput> const& Script()
 {
     static std::vector<SInput> const script = {
-        {0, 1.0f, 0.0f, false, 0},   {19, 0.0f, 0.0f, false, 0},  {22, 0.0f, 0.0f, true, 0},
-        {23, 0.0f, 0.0f, false, 0},  {135, 1.0f, 0.0f, false, 0}, {145, 0.0f, 1.0f, false, 0},
-        {146, 0.0f, 0.0f, false, 0}, {148, 0.0f, 0.0f, true, 0},  {149, 0.0f, 0.0f, false, 0},
-        {175, 1.0f, 0.0f, false, 0}, {213, 0.0f, 0.0f, false, 0}, {225, 0.0f, 0.0f, false, 'b'},
-        {226, 0.0f, 0.0f, false, 0},
+        {0, 1.0f, 0.0f, false, 0},
+        {19, 0.0f, 0.0f, false, 0},
+        {22, 0.0f, 0.0f, true, 0},
+        {23, 0.0f, 0.0f, false, 0},
+        {52, 0.0f, 0.0f, false, 0, 0.0f, true},
+        {53, 0.0f, 0.0f, false, 0, 1.0f},
+        {80, 0.0f, 0.0f, false, 0, 0.0f, true},
+        {81, 0.0f, 0.0f, false, 0},
+        {110, 0.0f, 0.0f, false, 0, 0.0f, true},
+        {111, 0.0f, 0.0f, false, 0, 1.0f},
+        {181, 0.0f, 0.0f, false, 0},
+        {200, 1.0f, 0.0f, false, 0},
+        {210, 0.0f, 1.0f, false, 0},
+        {211, 0.0f, 0.0f, false, 0},
+        {213, 0.0f, 0.0f, true, 0},
+        {214, 0.0f, 0.0f, false, 0},
+        {240, 1.0f, 0.0f, false, 0},
+        {278, 0.0f, 0.0f, false, 0},
+        {290, 0.0f, 0.0f, false, 'b'},
+        {291, 0.0f, 0.0f, false, 0},
     };
     return script;
 }
@@ -108,12 +131,16 @@ struct SZone
     }
 };
 
-// The cable car's world (station at the origin, the cable along +x, Corlan
-// and Grummet) with the toll, the door and the bridge beyond its end.
-struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
+// The towed cable car's world (station at the origin, the cable 1 up along
+// +x, Corlan and Grummet) with the toll, the door and the bridge beyond its
+// end.
+struct SPassages : ktelepher::STowed
 {
     SPassages()
     {
+        // Raised so that the handle dropped under the cabin hangs within Grummet's reach.
+        LoadLine(CVector3(0.0f, 1.0f, 0.0f));
+        PutTower(CVector3(3.5f, 0.0f, 0.5f));
         // The other passages' sounds share the car's waves; the log names them.
         char const* const aszToll[CKHkToll::eSoundCount] = {"toll opening", "toll open", "toll paid", "toll refused",
                                                             "toll closing"};
@@ -252,7 +279,8 @@ struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
         for (auto [pStarter, szName] :
              {std::pair{&m_Toll.m_oPaidTrigger, "toll paid trigger"}, {&m_Door.m_OpenedTrigger, "door opened trigger"},
               {&m_Door.m_ClosedTrigger, "door closed trigger"}, {&m_Bridge.m_OpenedTrigger, "bridge opened trigger"},
-              {&m_Telepher.m_oTriggerEnter, "car enter trigger"}, {&m_Telepher.m_oTriggerLeave, "car leave trigger"}})
+              {&m_Telepher.m_oTriggerEnter, "car enter trigger"}, {&m_Telepher.m_oTriggerLeave, "car leave trigger"},
+              {&m_Telepher.m_oTriggerTowStart, "tow start trigger"}})
         {
             m_Triggers.push_back({std::make_unique<STestTrigger>(*pStarter), szName});
         }
@@ -286,6 +314,16 @@ struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
         {
             m_Corlan.m_vPosition = CVector3(m_Rider.LocalMatrix().pos);
             m_Rider.WorldMatrix().pos = m_Rider.LocalMatrix().pos;
+        }
+    }
+    // The handle in Grummet's hand is where his hand is, as the frame's scene
+    // pass leaves it (the car lets it go from there).
+    void HandInHand()
+    {
+        if (m_Handle.m_pParent == &m_TowerNode)
+        {
+            m_Handle.WorldMatrix().pos =
+                KVec::Add(CVector3(m_TowerNode.WorldMatrix().pos), CVector3(m_Handle.LocalMatrix().pos));
         }
     }
     // What the hero double does with what the car asks of it: the go-to
@@ -355,6 +393,19 @@ struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
         {
             m_Events.push_back("use car " + std::to_string(m_Telepher.MessageProc(CKHkTelepher::c_usUse, &m_Corlan)));
         }
+        // Grummet walks by his stick, towing or not (the car leaves him his dynamics).
+        CVector3 vGrummet(m_TowerNode.LocalMatrix().pos);
+        vGrummet.x += in.m_fGrummetX * c_fWalk * c_fStep;
+        PutTower(vGrummet);
+        m_Grummet.m_vPosition = vGrummet;
+        HandInHand();
+        bool const bGrummetAction = in.m_bGrummetAction && in.m_iFrame == a_iFrame;
+        m_Grummet.m_u32ControlFlags = bGrummetAction ? m_Grummet.m_u32ControlFlags | IKHkHero::eCtrlStickAction
+                                                     : m_Grummet.m_u32ControlFlags & ~IKHkHero::eCtrlStickAction;
+        if (bGrummetAction && m_bOfferedToGrummet && !m_Telepher.m_pTower)
+        {
+            m_Events.push_back("grab " + std::to_string(m_Telepher.MessageProc(CKHkTelepher::c_usUse, &m_Grummet)));
+        }
         // The camera trails the leader by 4 along the passage.
         m_Camera.m_vCurrentPosition = CVector3(m_Corlan.m_vPosition.x - 4.0f, 2.0f, m_Corlan.m_vPosition.z);
         // The car's zone is the station's entry; the door's pairs are along x.
@@ -370,6 +421,13 @@ struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
         if (m_bCarOffered)
         {
             m_Events.push_back("offer car");
+        }
+        HandInHand();
+        uint32_t u32Priority = 0;
+        m_bOfferedToGrummet = m_Manager.GetUsableObjectOffer(u32Priority) == &m_Telepher && u32Priority == 1;
+        if (m_bOfferedToGrummet)
+        {
+            m_Events.push_back("offer handle");
         }
         if (Held())
         {
@@ -420,6 +478,21 @@ struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
         }
         s += Held() ? " held" : " free";
         s += m_Rider.m_pParent == &m_Cabin ? " seated" : "";
+        s += m_Corlan.IsLeader() ? " leads" : "";
+        s += " | grummet";
+        for (float f : {m_TowerNode.LocalMatrix().pos.x, m_TowerNode.LocalMatrix().pos.z})
+        {
+            kmeca::PutTrace(s, " %.4f", double(f));
+        }
+        s += m_Telepher.m_pTower == &m_Grummet ? " tows" : "";
+        s += m_Grummet.IsLeader() ? " leads" : "";
+        // The handle where its holder puts it: in the tower's hand, or free in the world.
+        s += m_Handle.m_pParent == &m_TowerNode ? " | handle in hand" : " | handle";
+        for (float f : {m_Handle.LocalMatrix().pos.x, m_Handle.LocalMatrix().pos.y, m_Handle.LocalMatrix().pos.z})
+        {
+            kmeca::PutTrace(s, " %.4f", double(f));
+        }
+        s += m_Handle.IsHidden() ? " hidden" : "";
         kmeca::PutTrace(s, " | car %.0f", m_Telepher.GetState());
         kmeca::PutTrace(s, " %.4f", m_Telepher.m_fPathPos);
         kmeca::PutTrace(s, " %.4f", m_Telepher.m_fDoor1Angle);
@@ -505,13 +578,14 @@ struct SPassages : ktelepher::TCarWorld<CKHkTelepher>
     std::map<std::string, int> m_Counts;
     float m_fJumpTime = 0.0f;
     bool m_bCarOffered = false;
+    bool m_bOfferedToGrummet = false;
 };
 
-TEST(KMecaPassagesSceneTest, CorlanRidesPaysWalksThroughTheDoorAndTheBridgeUnfoldsAsTheTraceSays)
+TEST(KMecaPassagesSceneTest, GrummetTowsCorlanWhoPaysWalksThroughTheDoorAndTheBridgeUnfoldsAsTheTraceSays)
 {
     SPassages w;
     ASSERT_TRUE(w.LoadAll());
-    constexpr int c_iFrames = 290;
+    constexpr int c_iFrames = 360;
     std::vector<std::string> lines;
     std::string sTrace;
     int iSeated = 0;
@@ -524,15 +598,21 @@ TEST(KMecaPassagesSceneTest, CorlanRidesPaysWalksThroughTheDoorAndTheBridgeUnfol
         lines.push_back(w.Line(i));
         sTrace += lines.back();
     }
-    // What a reviewer looks for, whatever the file says: the full ride and
-    // the cabin back at its station; paid once, the price taken; the door
-    // opened by the toll and closed behind him, once each; the bridge
-    // unfolded, every plank up.
+    // What a reviewer looks for, whatever the file says: the full ride, towed
+    // twice by Grummet, and the cabin back at its station with Corlan leading
+    // again; paid once, the price taken; the door opened by the toll and
+    // closed behind him, once each; the bridge unfolded, every plank up.
     EXPECT_GT(iSeated, 50);
     EXPECT_EQ(fFarthestRide, 30.0f);
     EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateOff);
     EXPECT_EQ(w.m_Telepher.m_fPathPos, 0.0f);
     EXPECT_FALSE(w.Held());
+    EXPECT_EQ(w.m_Counts["tow start trigger"], 2);
+    EXPECT_EQ(w.m_Telepher.m_pTower, nullptr);
+    EXPECT_EQ(w.m_Grummet.ExtGetExternController(), nullptr);
+    EXPECT_TRUE(w.m_Corlan.IsLeader());
+    EXPECT_FALSE(w.m_Grummet.IsLeader());
+    EXPECT_TRUE(w.m_Handle.IsHidden()) << "back at its rest under the cabin";
     EXPECT_EQ(w.m_Manager.m_uMoney, 25u - 10u);
     EXPECT_TRUE(w.m_Toll.m_bOpen);
     for (char const* sz : {"toll paid trigger", "door opened trigger", "door closed trigger", "bridge opened trigger",
