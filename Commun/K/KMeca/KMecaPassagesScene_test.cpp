@@ -1,16 +1,16 @@
 // The level's passages together on one small level, played from a recorded
 // input script: Corlan walks to the towed cable car's station and boards;
-// Grummet, leading now, grabs the handle, tows the cabin a stretch and lets
-// go, the cabin rolling back to its first flag; he grabs it again and tows
-// it to the 30 m cable's end, where Corlan jumps out (and leads again) while
-// the empty cabin runs back; Corlan walks on to the toll and pays with the
-// money he has; the toll's trigger
-// opens the sliding door (two detector pairs), he walks through and it
-// closes behind him once it lies behind the camera; a message then unfolds
-// the 4-segment foldaway bridge plank by plank. Each frame's matrices,
-// states, door angles and openings, planks, money, sounds, triggers and
-// camera sectors match the reviewed trace beside this test (written anew
-// with Q_UPDATE_GOLDENS set).
+// Grummet, leading now, grabs the dropped handle, tows the cabin a stretch
+// and lets go, the cabin coasting to a stop on the level cable; he grabs it
+// again and tows it to the 30 m cable's end, where Corlan jumps out (and
+// leads again) while the handle climbs back and the empty cabin runs back.
+// Corlan walks on to the toll and pays with the money he has; the toll's
+// trigger opens the sliding door (two detector pairs), he walks through and
+// it closes behind him once it lies behind the camera; a message then
+// unfolds the 4-segment foldaway bridge plank by plank. Each frame's
+// matrices, states, door angles and openings, handle, planks, money,
+// sounds, triggers and camera sectors match the reviewed trace beside this
+// test (written anew with Q_UPDATE_GOLDENS set).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,8 +72,8 @@ struct SInput
 
 // Corlan walks to the station's entry (it offers itself there), presses the
 // action key and boards. Grummet, beside the cable, grabs the dropped handle,
-// tows a stretch, lets go, walks back to the cabin rolled back to its first
-// flag, grabs it again and tows it to the end. Landed beyond the cable's end,
+// tows a stretch and lets go; the cabin coasts past him and stops, he grabs
+// it again and tows it to the end. Landed beyond the cable's end,
 // Corlan walks on, turns to the toll's window and pays; the door opening, he
 // walks through and stops short of the bridge, which is then told to unfold.
 std::vector<SInput> const& Script()
