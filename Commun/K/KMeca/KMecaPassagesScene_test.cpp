@@ -31,6 +31,7 @@
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "Commun/K/KMeca/Toll/KTestToll.h"
+#include "cmake/qTestPaths.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/KTestFile.h"
