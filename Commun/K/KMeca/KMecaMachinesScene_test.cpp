@@ -543,25 +543,6 @@ protected:
         }
     }
 
-    static void Put(std::string& a_rs, char const* a_szFormat, double a_d)
-    {
-        char sz[32];
-        std::snprintf(sz, sizeof sz, a_szFormat, a_d);
-        // A zero is a zero whichever side it was rounded from.
-        std::string const sValue = sz;
-        size_t const uMinus = sValue.find("-0.0000");
-        bool const bZero = uMinus != std::string::npos && sValue.find_first_of("123456789", uMinus) == std::string::npos;
-        a_rs += bZero ? sValue.substr(0, uMinus) + sValue.substr(uMinus + 1) : sValue;
-    }
-    // Position, then the at and up rows.
-    static void PutMatrix(std::string& a_rs, LwMatrix const& a_m)
-    {
-        for (float f : {a_m.pos.x, a_m.pos.y, a_m.pos.z, a_m.at.x, a_m.at.y, a_m.at.z, a_m.up.x, a_m.up.y, a_m.up.z})
-        {
-            Put(a_rs, " %.4f", double(f));
-        }
-    }
-
     // One line a frame: the player; per hero its node and ground; the
     // catapult's state, winch, turns and palette; the bumper's state and
     // membrane; the platform's mode and node; each rolling barrel's distance,
@@ -569,8 +550,8 @@ protected:
     std::string Line(int a_iFrame)
     {
         std::string s;
-        Put(s, "%3.0f", a_iFrame);
-        Put(s, " P%.0f", m_Outlet.m_pPlayer ? m_Outlet.m_pPlayer->ExtGetIndex() : 9.0);
+        kmeca::PutTrace(s, "%3.0f", a_iFrame);
+        kmeca::PutTrace(s, " P%.0f", m_Outlet.m_pPlayer ? m_Outlet.m_pPlayer->ExtGetIndex() : 9.0);
         for (int h = 0; h < 2; ++h)
         {
             khero::CTestHero const& hero = m_aHeroes[h];
@@ -580,38 +561,38 @@ protected:
             LwMatrix const& m = m_aHeroNodes[h].WorldMatrix();
             for (float f : {m.pos.x, m.pos.y, m.pos.z, m.at.x, m.at.z})
             {
-                Put(s, " %.4f", double(f));
+                kmeca::PutTrace(s, " %.4f", double(f));
             }
         }
         CKHkCatapult const& c = m_Catapult;
-        Put(s, " | C%.0f", c.GetState());
-        Put(s, " w %.4f", double(c.m_fWinchAngle));
-        Put(s, " t %.0f", c.m_uiTurns);
-        Put(s, " p %.4f", double(m_PaletteNode.LocalMatrix().right.x));
+        kmeca::PutTrace(s, " | C%.0f", c.GetState());
+        kmeca::PutTrace(s, " w %.4f", double(c.m_fWinchAngle));
+        kmeca::PutTrace(s, " t %.0f", c.m_uiTurns);
+        kmeca::PutTrace(s, " p %.4f", double(m_PaletteNode.LocalMatrix().right.x));
         LwMatrix const& w = m_WinchNode.LocalMatrix();
-        Put(s, " %.4f", double(w.at.x));
-        Put(s, " %.4f", double(w.at.z));
-        Put(s, " | B%.0f", m_Bumper.GetState());
+        kmeca::PutTrace(s, " %.4f", double(w.at.x));
+        kmeca::PutTrace(s, " %.4f", double(w.at.z));
+        kmeca::PutTrace(s, " | B%.0f", m_Bumper.GetState());
         LwMatrix const& mb = m_MembraneNode.LocalMatrix();
-        Put(s, " %.4f", double(mb.right.x));
-        Put(s, " %.4f", double(mb.up.y));
-        Put(s, " | L%.0f", m_Platform.Mode());
-        Put(s, " %.4f", double(m_Platform.m_fDistance));
-        PutMatrix(s, m_PlatformNode.LocalMatrix());
-        Put(s, " | R%.0f", m_Launcher.m_ucActiveCount);
+        kmeca::PutTrace(s, " %.4f", double(mb.right.x));
+        kmeca::PutTrace(s, " %.4f", double(mb.up.y));
+        kmeca::PutTrace(s, " | L%.0f", m_Platform.Mode());
+        kmeca::PutTrace(s, " %.4f", double(m_Platform.m_fDistance));
+        kmeca::PutTraceMatrix(s, m_PlatformNode.LocalMatrix());
+        kmeca::PutTrace(s, " | R%.0f", m_Launcher.m_ucActiveCount);
         for (uint8_t i = 0; i < m_Launcher.m_ucActiveCount; ++i)
         {
             SBarrel const& b = *m_Launcher.m_apActive[i];
-            Put(s, " [%.4f", double(b.m_fDistance));
-            Put(s, " %.4f", double(b.m_fSpeed));
+            kmeca::PutTrace(s, " [%.4f", double(b.m_fDistance));
+            kmeca::PutTrace(s, " %.4f", double(b.m_fSpeed));
             LwMatrix const& r = b.m_pRootNode->LocalMatrix();
             for (float f : {r.pos.x, r.pos.y, r.pos.z})
             {
-                Put(s, " %.4f", double(f));
+                kmeca::PutTrace(s, " %.4f", double(f));
             }
             LwMatrix const& mm = b.m_pMeshNode->LocalMatrix();
-            Put(s, " %.4f", double(mm.up.y));
-            Put(s, " %.4f]", double(mm.up.z));
+            kmeca::PutTrace(s, " %.4f", double(mm.up.y));
+            kmeca::PutTrace(s, " %.4f]", double(mm.up.z));
         }
         for (std::string const& sEvent : m_Outlet.m_Log)
         {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
@@ -199,6 +201,27 @@ inline bool LoadTestLine(CKLine& a_rLine, std::vector<CVector3> const& a_Points)
     bool const bOk = WriteTestLine(&file, a_Points);
     CKTestMemFile in(file.m_Bytes);
     return bOk && a_rLine.Load(&in, eSerializationLevel) == 1;
+}
+
+// A number of a golden trace, appended in a_szFormat; a zero is a zero
+// whichever side it was rounded from.
+inline void PutTrace(std::string& a_rs, char const* a_szFormat, double a_d)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, a_szFormat, a_d);
+    std::string const sValue = sz;
+    size_t const uMinus = sValue.find("-0.0000");
+    bool const bZero = uMinus != std::string::npos && sValue.find_first_of("123456789", uMinus) == std::string::npos;
+    a_rs += bZero ? sValue.substr(0, uMinus) + sValue.substr(uMinus + 1) : sValue;
+}
+
+// A node matrix of a golden trace to 1e-4: position, then the at and up rows.
+inline void PutTraceMatrix(std::string& a_rs, LwMatrix const& a_m)
+{
+    for (float f : {a_m.pos.x, a_m.pos.y, a_m.pos.z, a_m.at.x, a_m.at.y, a_m.at.z, a_m.up.x, a_m.up.y, a_m.up.z})
+    {
+        PutTrace(a_rs, " %.4f", double(f));
+    }
 }
 
 // The lockable list as a vector, up to its first null entry.

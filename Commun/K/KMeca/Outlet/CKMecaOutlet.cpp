@@ -274,6 +274,10 @@ void CKMecaOutlet::MeshMoved(ICollisionMesh* a_pMesh)
     {
         static_cast<CDynamicGround*>(a_pMesh)->MarkMoved();
     }
+    else if (a_pMesh && a_pMesh->IsKindOfClass(CDynamicWall::c_uIdent))
+    {
+        static_cast<CDynamicWall*>(a_pMesh)->MarkMoved();
+    }
 }
 
 void CKMecaOutlet::PlayPitched(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, float a_fPitch, bool a_bLoop)

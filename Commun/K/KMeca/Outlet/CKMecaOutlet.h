@@ -75,8 +75,8 @@ public:
     virtual bool GroundHeight(CVector3 const& a_vPoint, float& a_rfHeight);
     virtual float WaterHeight(ICollisionMesh const* a_pMesh);  // the mesh's water surface
     virtual void SwitchMesh(ICollisionMesh* a_pMesh, bool a_bOn);
-    // A mesh moved with its node this frame: a moving ground not yet marked
-    // is marked and, while active, follows its node at once.
+    // A mesh moved with its node this frame: a moving ground or wall not yet
+    // marked is marked and, while active, follows its node at once.
     virtual void MeshMoved(ICollisionMesh* a_pMesh);
 
     // ---- Sounds with a pitch ----

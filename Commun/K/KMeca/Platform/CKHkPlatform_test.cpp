@@ -410,20 +410,31 @@ TEST(CKHkPlatformTest, TheHeroTiltsItAndItFloatsOnTheGroundBelow)
     EXPECT_EQ(p.m_vPos.y, 4.5f);
 }
 
-TEST(CKHkPlatformTest, ItsMovingGroundFollowsTheNodeInTheFrameItMoves)
+TEST(CKHkPlatformTest, ItsMovingGroundAndWallFollowTheNodeInTheFrameItMoves)
 {
-    // The ground fixture's moving ground (a 10 x 10 deck) hung on the platform's node.
+    // The ground fixture's moving ground (a 10 x 10 deck) hung on the platform's node,
+    // and a moving wall (its rail, 2 long about the node) on the same node.
     khero::CHeroGroundWorld w;
     ASSERT_TRUE(w.Import());
     CDynamicGround* pDeck = w.m_pPlatform;
     CSGMovable* pFixtureNode = pDeck->m_pNode;
     CSGBranch node;
     pDeck->m_pNode = &node;
+    CDynamicWall rail;
+    rail.m_pNode = &node;
+    rail.m_pOffsetMatrix = CMatrix34::CreateMatrix();
+    rail.m_pOffsetMatrix->SetRotationFromAxisAngle(g_unitYVector, 0.0f);
+    rail.m_pWorldMatrix = CMatrix34::CreateMatrix();
+    rail.m_pInvertedWorldMatrix = CMatrix34::CreateMatrix();
+    rail.m_oLocalBBox.m_vMin = CVector3(-1.0f, 0.0f, 0.0f);
+    rail.m_oLocalBBox.m_vMax = CVector3(1.0f, 1.0f, 0.0f);
+    rail.m_ui16Flags = CGround::c_ui16FlagActive;
     CRecordingOutlet outlet;
     CKHkPlatform p;
     p.m_pOutlet = &outlet;
     p.m_apRefs[1] = &node;
     p.m_pGroundMesh = pDeck;
+    p.m_pSecondMesh = &rail;
     p.m_fLength = 10.0f;
     p.m_fForwardSpeed = 10.0f;
     p.m_vLineVector = CVector3(10.0f, 0.0f, 0.0f);
@@ -433,15 +444,30 @@ TEST(CKHkPlatformTest, ItsMovingGroundFollowsTheNodeInTheFrameItMoves)
     kgl::CTestAnimClock clock{0.1f};
     // The collision update of the frame clears the mark; the platform moves 1 along x.
     pDeck->Update(7);
+    rail.Update(7);
     p.Update(&clock);
     EXPECT_TRUE(pDeck->m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed);
     EXPECT_NEAR(pDeck->m_oBBox.m_vMin.x, 1.0f - 5.0f, 1e-5f);
     EXPECT_NEAR(pDeck->m_oBBox.m_vMax.x, 1.0f + 5.0f, 1e-5f);
-    // Switched off, it is marked but left where it was.
+    EXPECT_TRUE(rail.m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed);
+    EXPECT_NEAR(rail.m_oBBox.m_vMin.x, 1.0f - 1.0f, 1e-5f);
+    EXPECT_NEAR(rail.GetWorldMatrix()->pos.x, 1.0f, 1e-5f);
+    // The next frame's collision update clears both marks; moving on, the platform sets them again.
     pDeck->Update(8);
-    pDeck->SetActive(false);
+    rail.Update(8);
+    EXPECT_FALSE(rail.m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed);
     p.Update(&clock);
-    EXPECT_NEAR(pDeck->m_oBBox.m_vMin.x, 1.0f - 5.0f, 1e-5f);
+    EXPECT_TRUE(rail.m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed);
+    EXPECT_NEAR(rail.m_oBBox.m_vMin.x, 2.0f - 1.0f, 1e-5f);
+    // Switched off, they are marked but left where they were.
+    pDeck->Update(7);
+    rail.Update(7);
+    pDeck->SetActive(false);
+    rail.SetActive(false);
+    p.Update(&clock);
+    EXPECT_NEAR(pDeck->m_oBBox.m_vMin.x, 2.0f - 5.0f, 1e-5f);
+    EXPECT_NEAR(rail.m_oBBox.m_vMin.x, 2.0f - 1.0f, 1e-5f);
+    EXPECT_TRUE(rail.m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed);
     pDeck->SetActive(true);
     pDeck->m_pNode = pFixtureNode;
     p.m_apRefs[1] = nullptr;

@@ -1,7 +1,7 @@
 // The automatic cable car: its record and blink curve, the flip and the
 // balance of the upside-down cabin, the rolls ending exactly upright or
 // upside down, the forced roll near the end, the messages and the warning
-// sign.
+// sign, and the rider knocked out by a ground or a ground edge.
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,10 @@
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
+#include "K/KCore/CGround.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace
 {
@@ -371,11 +373,12 @@ TEST(CKHkTelepherAutoTest, TheWarningSignStandsOnItsSideAndBlinksFromItsCurve)
 }
 
 // The automatic car over the heroes' ground level, its tested point on a hot
-// spot of the car's node at a_vOffset.
+// spot of the car's node at a_vOffset, its cable from a_vCable.
 struct SGroundAuto : SAuto
 {
-    explicit SGroundAuto(CVector3 const& a_vOffset)
+    explicit SGroundAuto(CVector3 const& a_vOffset, CVector3 const& a_vCable = CVector3(0.0f, 0.0f, 0.0f))
     {
+        LoadLine(a_vCable);
         m_Tested.m_pNode = &m_Car;
         m_Tested.m_v3Offset = a_vOffset;
         m_D.m_apRefs[6] = &m_Tested;
@@ -384,46 +387,80 @@ struct SGroundAuto : SAuto
     ktelepher::SBorrowedGround m_Ground{m_S.m_W.m_World.m_pPages};
 };
 
-TEST(CKHkTelepherAutoTest, TouchingAGroundKnocksTheRiderOutAndTheCarAnswersItsHit)
+TEST(CKHkTelepherAutoTest, TouchingAGroundOrCrossingAGroundEdgeKnocksTheRiderOutAndTheCarAnswersItsHit)
 {
+    enum ECause
+    {
+        eNone,
+        eGround,  // the ground query at the tested point
+        eEdge,    // the tested point's step across a ground edge
+    };
     struct SCase
     {
         char const* m_szName;
-        float m_afOffset[3];
-        bool m_bKnockedOut;
+        float m_afOffset[3];  // in the car's node: its at axis runs along the cable (+x)
+        float m_fCableX;      // where the cable starts
+        ECause m_eCause;
     };
     // The ceiling over [0, 10]^2 at 2.5: a point 0.3 under it touches it; one over the open flat does not.
+    // The wall ground [40, 60] x [-10, 10] at 0 has a wall 5 high along x = 60: the car starts its ride
+    // at 57.5 on a cable from 55, and a point 3 over that ground (beyond the query's reach below)
+    // starting just short of the wall crosses it within a few frames; 6 over it the point passes above.
     SCase const cases[] = {
-        {"under the ceiling", {0.0f, 2.2f, 1.0f}, true},
-        {"in the open", {0.0f, 1.0f, -5.0f}, false},
+        {"under the ceiling", {0.0f, 2.2f, 1.0f}, 0.0f, eGround},
+        {"in the open", {0.0f, 1.0f, -5.0f}, 0.0f, eNone},
+        {"into the wall", {0.0f, 3.0f, 2.0f}, 55.0f, eEdge},
+        {"over the wall", {0.0f, 6.0f, 2.0f}, 55.0f, eNone},
     };
     for (SCase const& c : cases)
     {
-        SGroundAuto w(CVector3(c.m_afOffset[0], c.m_afOffset[1], c.m_afOffset[2]));
+        bool const bKnockedOut = c.m_eCause != eNone;
+        SGroundAuto w(CVector3(c.m_afOffset[0], c.m_afOffset[1], c.m_afOffset[2]), CVector3(c.m_fCableX, 0.0f, 0.0f));
         ASSERT_TRUE(w.m_Ground.m_bImported);
         ASSERT_EQ(w.Load(), 1);
         w.Board();
-        for (int i = 0; i < 3 && w.m_Telepher.GetState() == CKHkTelepher::eStateMove; ++i)
+        CVector3 vTested;
+        for (int i = 0; i < 10 && w.m_Telepher.GetState() == CKHkTelepher::eStateMove; ++i)
         {
+            w.m_Tested.ComputeHotSpotWorldPosition(vTested);
             w.Frame();
         }
-        EXPECT_EQ(w.m_Telepher.GetState(),
-                  c.m_bKnockedOut ? CKHkTelepher::eStateJumpFromNacelle : CKHkTelepher::eStateMove)
+        EXPECT_EQ(w.m_Telepher.GetState(), bKnockedOut ? CKHkTelepher::eStateJumpFromNacelle : CKHkTelepher::eStateMove)
             << c.m_szName;
-        EXPECT_EQ(w.m_Telepher.m_pHero == nullptr, c.m_bKnockedOut) << c.m_szName;
-        EXPECT_EQ((w.m_Corlan.m_u32StateFlags & IKHkHero::eStateForcedHit) != 0, c.m_bKnockedOut) << c.m_szName;
-        if (!c.m_bKnockedOut)
+        EXPECT_EQ(w.m_Telepher.m_pHero == nullptr, bKnockedOut) << c.m_szName;
+        EXPECT_EQ((w.m_Corlan.m_u32StateFlags & IKHkHero::eStateForcedHit) != 0, bKnockedOut) << c.m_szName;
+        if (!bKnockedOut)
         {
             continue;
         }
-        EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr);
-        EXPECT_FALSE(w.m_Corlan.ExtGetImmortality());
-        EXPECT_FALSE(w.RiderAboard());
-        // From the contact up on the ceiling down to the rider.
-        EXPECT_LT(w.m_Telepher.m_vHitDir.y, 0.0f);
+        EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr) << c.m_szName;
+        EXPECT_FALSE(w.m_Corlan.ExtGetImmortality()) << c.m_szName;
+        EXPECT_FALSE(w.RiderAboard()) << c.m_szName;
+        if (c.m_eCause == eGround)
+        {
+            // From the contact up on the ceiling down to the rider.
+            EXPECT_LT(w.m_Telepher.m_vHitDir.y, 0.0f);
+        }
+        else
+        {
+            // The last step started just short of the wall's foot, where the ground query finds the
+            // ground 3 below, not a ground to touch: the crossing knocked the rider out.
+            EXPECT_NEAR(vTested.x, 60.0f, 0.5f);
+            CGroundContactDatasIn in;
+            in.m_fFirstDepthTolerance = 2.0f;
+            in.m_fSecondDepthTolerance = 2.0f;
+            in.m_ui32IncludeMask = 1;
+            CGroundContactDatasInOut contact;
+            CKSrvCollision::GetGroundContact(in, &contact, &vTested, 1);
+            EXPECT_NE(contact.m_i32State, CGroundContactDatasInOut::eStateBelow);
+            EXPECT_NE(contact.m_i32State, CGroundContactDatasInOut::eStateDeepBelow);
+            // From the crossing at the wall back along the cable to the rider on the seat.
+            EXPECT_LT(w.m_Telepher.m_vHitDir.x, -1.0f);
+        }
         SHeroHitProperties hit;
         EXPECT_EQ(w.m_Telepher.MessageProc(CKHkTelepherAuto::c_usHeroHit, &hit), 0u);
-        EXPECT_EQ(hit.m_vHitPosition.y, w.m_Telepher.m_vHitDir.y);
+        EXPECT_EQ(hit.m_vHitPosition.x, w.m_Telepher.m_vHitDir.x) << c.m_szName;
+        EXPECT_EQ(hit.m_vHitPosition.y, w.m_Telepher.m_vHitDir.y) << c.m_szName;
     }
 }
 }  // namespace

@@ -21,17 +21,9 @@
 namespace
 {
 using kdoor::STestTrigger;
+using ktelepher::STowed;
 using ktelepher::STowedData;
 using ktelepher::WriteTelepherTowed;
-
-// A zone that keeps the hero inside until told otherwise.
-class CRideZone : public CKDetectorBase
-{
-public:
-    CRideZone() { m_u32Flags = eFlagActive; }
-    void Detect() override { m_u32Flags = (m_u32Flags & ~eFlagEvents) | (m_bInside ? eFlagInside : 0u); }
-    bool m_bInside = true;
-};
 
 // The rider's mirror, logging the cross-hair.
 class CCrossHair : public IKHeroEntityCpnt
@@ -42,93 +34,6 @@ public:
     void HideShadow(bool) override {}
     void ShowTelephericCrossHair(bool a_bShow) override { m_Log.push_back(a_bShow ? "on" : "off"); }
     std::vector<std::string> m_Log;
-};
-
-// The car's world with the towed car's own part: a rope of one textured
-// geometry, a handle, the hand hot spot on Grummet's node, the handle's
-// start under the cabin and its rest at the cabin, the tower's walk, the
-// second zone, the tension sound and the warning component. Grummet (hero 1)
-// tows; his node stands at the origin.
-struct STowed : ktelepher::TCarWorld<CKHkTelepherTowed>
-{
-    STowed()
-    {
-        m_S.Ready(m_Tension, CKHkTelepher::eSoundCount, "tension");
-        m_apTension[0] = &m_Tension;
-        m_TowedSounds.m_ppSounds = m_apTension;
-        m_TowedSounds.m_u32Count = 1;
-        m_apWalks[0] = &m_Walk;
-        m_Walks.m_ppAnimations = m_apWalks;
-        m_Walks.m_u32Count = 1;
-        m_Start.m_pNode = &m_Cabin;
-        m_Start.m_v3Offset = CVector3(0.0f, -1.0f, 0.0f);
-        m_Rest.m_pNode = &m_Cabin;
-        m_Rest.m_v3Offset = CVector3(0.0f, -0.5f, 0.0f);
-        m_Hand.m_pNode = &m_TowerNode;
-        m_D.m_apRefs[6] = &m_Start;
-        m_D.m_apRefs[8] = &m_Rest;
-        IKSerializable* const apRefs[7] = {&m_Rope, &m_Handle, &m_Hand, &m_Walks, &m_Zone, &m_TowedSounds, &m_Cpnt};
-        std::copy(std::begin(apRefs), std::end(apRefs), m_T.m_apRefs);
-        m_Grummet.m_apRefs[1] = &m_TowerNode;
-        m_Material.m_apTransformMatrices[0] = &m_TextureMatrix;
-        m_Geometry.m_pMaterial = &m_Material;
-        m_Rope.m_pFirstGeometry = &m_Geometry;
-        m_Write = [this](IKFile* a_pFile) { return WriteTelepherTowed(a_pFile, m_D, m_T); };
-    }
-    ~STowed()
-    {
-        m_Rope.m_pFirstGeometry = nullptr;
-        m_Material.m_apTransformMatrices[0] = nullptr;
-        m_TowedSounds.m_ppSounds = nullptr;
-        m_TowedSounds.m_u32Count = 0;
-        m_Walks.m_ppAnimations = nullptr;
-        m_Walks.m_u32Count = 0;
-        if (m_Handle.m_pParent)
-        {
-            m_Handle.m_pParent->DetachChild(&m_Handle);
-        }
-        m_Grummet.m_apRefs[1] = nullptr;
-    }
-    // Corlan rides; Grummet, now leading, walks to the handle and grabs it.
-    void Tow()
-    {
-        Board();
-        ASSERT_EQ(m_Telepher.GetState(), CKHkTelepher::eStateMove);
-        PutTower(CVector3(m_Handle.LocalMatrix().pos));
-        ASSERT_EQ(m_Telepher.MessageProc(CKHkTelepher::c_usUse, &m_Grummet), 0u);
-        ASSERT_EQ(m_Telepher.m_pTower, &m_Grummet);
-    }
-    void PutTower(CVector3 const& a_vPosition)
-    {
-        m_TowerNode.LocalMatrix().pos = a_vPosition;
-        m_TowerNode.WorldMatrix().pos = a_vPosition;
-    }
-    IKSerializable* Offered()
-    {
-        uint32_t u32Priority = 0;
-        IKSerializable* pOffer = m_Manager.GetUsableObjectOffer(u32Priority);
-        m_Manager.InternResetHeroControlInfos();
-        return u32Priority == 1 ? pOffer : nullptr;
-    }
-
-    STowedData m_T;
-    CNode m_Rope;
-    CNode m_Handle;
-    CGeometry m_Geometry;
-    CMaterial m_Material;
-    CMatrix34 m_TextureMatrix;
-    CSGHotSpot m_Start;
-    CSGHotSpot m_Rest;
-    CSGHotSpot m_Hand;
-    CAnimatedNode m_TowerNode;
-    CAnimation m_Walk;
-    CAnimation* m_apWalks[1] = {};
-    CAnimationDictionary m_Walks;
-    CRideZone m_Zone;
-    CKSound m_Tension;
-    CKSound* m_apTension[1] = {};
-    CKSoundDictionaryID m_TowedSounds;
-    CKTelepherTowedCpnt m_Cpnt;
 };
 
 TEST(CKHkTelepherTowedTest, LoadsItsRecordAndDropsPartsOfAnotherKind)

@@ -2,13 +2,15 @@
 // +x with one flag at 2, the cabin under the car's node, Corlan (hero 0, the
 // leader, who may ride) and Grummet (hero 1), a scripted zone detector,
 // recording sounds and camera sectors, and a game manager holding the hero
-// group. Tests only.
+// group; the towed car's world on it, with Grummet as its tower. Tests only.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,14 @@
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
@@ -80,6 +85,16 @@ class CHeroManager : public TKTestClass<12, 241, IKCommonGameManager>
 public:
     unsigned GetPlayerClassIndent() override { return CKPlayer::c_uIdent; }
     unsigned GetGameStructureClassIdent() override { return KMakeIdent(12, 213); }
+    // The player's purse, for the level's tolls; what is taken is logged.
+    unsigned int ExtPlayerGetMoney() const override { return m_uMoney; }
+    void ExtPlayerWithdrawMoney(unsigned int a_uAmount) override
+    {
+        m_uMoney -= a_uAmount;
+        m_MoneyLog.push_back("withdraw " + std::to_string(a_uAmount));
+    }
+    void ExtPlayerShowMoney() const override { m_MoneyLog.push_back("show money"); }
+    unsigned m_uMoney = 0;
+    mutable std::vector<std::string> m_MoneyLog;
 };
 
 // A camera sector that logs being switched.
@@ -176,13 +191,14 @@ struct TCarWorld
         m_Corlan.Destroy();
         m_Grummet.Destroy();
     }
-    void LoadLine()
+    // The cable: 30 m along +x from a_vFrom (the station's foot by default).
+    void LoadLine(CVector3 const& a_vFrom = CVector3(0.0f, 0.0f, 0.0f))
     {
         CKTestMemFile out;
         kmeca::PutValue(&out, uint8_t(1));
         kmeca::PutValue(&out, 30.0f);
-        kmeca::PutValue(&out, CVector3(0.0f, 0.0f, 0.0f));
-        kmeca::PutValue(&out, CVector3(30.0f, 0.0f, 0.0f));
+        kmeca::PutValue(&out, a_vFrom);
+        kmeca::PutValue(&out, KVec::Add(a_vFrom, CVector3(30.0f, 0.0f, 0.0f)));
         kmeca::PutValue(&out, 30.0f);
         CKTestMemFile in(out.m_Bytes);
         EXPECT_EQ(m_Line.Load(&in, eSerializationLevel), 1);
@@ -277,10 +293,107 @@ struct TCarWorld
     std::function<bool(IKFile*)> m_Write;
 };
 
+// A zone that keeps the hero inside until told otherwise.
+class CRideZone : public CKDetectorBase
+{
+public:
+    CRideZone() { m_u32Flags = eFlagActive; }
+    void Detect() override { m_u32Flags = (m_u32Flags & ~eFlagEvents) | (m_bInside ? eFlagInside : 0u); }
+    bool m_bInside = true;
+};
+
+// The car's world with the towed car's own part: a rope of one textured
+// geometry, a handle, the hand hot spot on Grummet's node, the handle's
+// start under the cabin and its rest at the cabin, the tower's walk, the
+// second zone, the tension sound and the warning component. Grummet (hero 1)
+// tows; his node stands at the origin.
+struct STowed : TCarWorld<CKHkTelepherTowed>
+{
+    STowed()
+    {
+        m_S.Ready(m_Tension, CKHkTelepher::eSoundCount, "tension");
+        m_apTension[0] = &m_Tension;
+        m_TowedSounds.m_ppSounds = m_apTension;
+        m_TowedSounds.m_u32Count = 1;
+        m_apWalks[0] = &m_Walk;
+        m_Walks.m_ppAnimations = m_apWalks;
+        m_Walks.m_u32Count = 1;
+        m_Start.m_pNode = &m_Cabin;
+        m_Start.m_v3Offset = CVector3(0.0f, -1.0f, 0.0f);
+        m_Rest.m_pNode = &m_Cabin;
+        m_Rest.m_v3Offset = CVector3(0.0f, -0.5f, 0.0f);
+        m_Hand.m_pNode = &m_TowerNode;
+        m_D.m_apRefs[6] = &m_Start;
+        m_D.m_apRefs[8] = &m_Rest;
+        IKSerializable* const apRefs[7] = {&m_Rope, &m_Handle, &m_Hand, &m_Walks, &m_Zone, &m_TowedSounds, &m_Cpnt};
+        std::copy(std::begin(apRefs), std::end(apRefs), m_T.m_apRefs);
+        m_Grummet.m_apRefs[1] = &m_TowerNode;
+        m_Material.m_apTransformMatrices[0] = &m_TextureMatrix;
+        m_Geometry.m_pMaterial = &m_Material;
+        m_Rope.m_pFirstGeometry = &m_Geometry;
+        m_Write = [this](IKFile* a_pFile) { return WriteTelepherTowed(a_pFile, m_D, m_T); };
+    }
+    ~STowed()
+    {
+        m_Rope.m_pFirstGeometry = nullptr;
+        m_Material.m_apTransformMatrices[0] = nullptr;
+        m_TowedSounds.m_ppSounds = nullptr;
+        m_TowedSounds.m_u32Count = 0;
+        m_Walks.m_ppAnimations = nullptr;
+        m_Walks.m_u32Count = 0;
+        if (m_Handle.m_pParent)
+        {
+            m_Handle.m_pParent->DetachChild(&m_Handle);
+        }
+        m_Grummet.m_apRefs[1] = nullptr;
+    }
+    // Corlan rides; Grummet, now leading, walks to the handle and grabs it.
+    void Tow()
+    {
+        Board();
+        ASSERT_EQ(m_Telepher.GetState(), CKHkTelepher::eStateMove);
+        PutTower(CVector3(m_Handle.LocalMatrix().pos));
+        ASSERT_EQ(m_Telepher.MessageProc(CKHkTelepher::c_usUse, &m_Grummet), 0u);
+        ASSERT_EQ(m_Telepher.m_pTower, &m_Grummet);
+    }
+    void PutTower(CVector3 const& a_vPosition)
+    {
+        m_TowerNode.LocalMatrix().pos = a_vPosition;
+        m_TowerNode.WorldMatrix().pos = a_vPosition;
+    }
+    IKSerializable* Offered()
+    {
+        uint32_t u32Priority = 0;
+        IKSerializable* pOffer = m_Manager.GetUsableObjectOffer(u32Priority);
+        m_Manager.InternResetHeroControlInfos();
+        return u32Priority == 1 ? pOffer : nullptr;
+    }
+
+    STowedData m_T;
+    CNode m_Rope;
+    CNode m_Handle;
+    CGeometry m_Geometry;
+    CMaterial m_Material;
+    CMatrix34 m_TextureMatrix;
+    CSGHotSpot m_Start;
+    CSGHotSpot m_Rest;
+    CSGHotSpot m_Hand;
+    CAnimatedNode m_TowerNode;
+    CAnimation m_Walk;
+    CAnimation* m_apWalks[1] = {};
+    CAnimationDictionary m_Walks;
+    CRideZone m_Zone;
+    CKSound m_Tension;
+    CKSound* m_apTension[1] = {};
+    CKSoundDictionaryID m_TowedSounds;
+    CKTelepherTowedCpnt m_Cpnt;
+};
+
 // The heroes' ground level (the flat [-20, 20]^2 at 0 with a ceiling over
-// [0, 10]^2 at 2.5, the step [20, 30] at 0.3, nothing beyond) lent to a car's
-// world: its pages stay current and borrow the level and the collision
-// service. Construct it after the car's world.
+// [0, 10]^2 at 2.5, the step [20, 30] at 0.3, nothing more along the
+// station's cable; the wall ground [40, 60] x [-10, 10] at 0 walled 5 high
+// along x = 60) lent to a car's world: its pages stay current and borrow the
+// level and the collision service. Construct it after the car's world.
 struct SBorrowedGround
 {
     explicit SBorrowedGround(CKYellowPages* a_pCarPages) : m_pCarPages(a_pCarPages)

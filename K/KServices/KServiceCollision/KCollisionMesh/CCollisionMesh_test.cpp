@@ -342,34 +342,46 @@ TEST_F(CCollisionMeshTest, AMovingGroundRecomputesOncePerParityAndOnlyWhileActiv
     ExpectNear(pGround->m_oBBox.m_vMin, {19, -1, -1}, "box kept while inactive");
 }
 
-TEST_F(CCollisionMeshTest, AMoverMarksAMovingGroundOncePerUpdateAndItFollowsAtOnce)
+TEST_F(CCollisionMeshTest, AMoverMarksAMovingMeshOncePerUpdateAndItFollowsAtOnce)
 {
     ASSERT_TRUE(m_Engine.m_bStart);
     kwn::SMeshData d = Data();
-    d.m_u16Flags = 0x01;  // active
-    auto pGround = LoadedMoving<CDynamicGround>(d, kwn::DynamicGroundData);
-    pGround->Update(0);
-    m_Node.WorldMatrix() = Turn(0, {10, 0, 0});
-    pGround->MarkMoved();
-    EXPECT_EQ(pGround->m_ui16Flags, 0x21);
-    ExpectNear(pGround->m_oBBox.m_vMin, {9, -1, -1}, "moved at once");
-    ExpectNear(Apply(*pGround->GetInvertedWorldMatrix(), {10, 0, 0}), {0, 0, 0}, "the inverse at once");
-    // Marked already this frame: a second mover changes nothing.
-    m_Node.WorldMatrix() = Turn(0, {20, 0, 0});
-    pGround->MarkMoved();
-    ExpectNear(pGround->m_oBBox.m_vMin, {9, -1, -1}, "once a frame");
-    // The next update clears the mark (and recomputes); the mover may mark it again.
-    pGround->Update(1);
-    m_Node.WorldMatrix() = Turn(0, {30, 0, 0});
-    pGround->MarkMoved();
-    ExpectNear(pGround->m_oBBox.m_vMin, {29, -1, -1}, "marked again after the update");
-    // Inactive: marked, but the box and inverse stay.
-    pGround->Update(0);
-    pGround->m_ui16Flags = 0x00;
-    m_Node.WorldMatrix() = Turn(0, {50, 0, 0});
-    pGround->MarkMoved();
-    EXPECT_EQ(pGround->m_ui16Flags, 0x20);
-    ExpectNear(pGround->m_oBBox.m_vMin, {29, -1, -1}, "kept while inactive");
+    d.m_u16Flags = 0x01;                  // active
+    d.m_Moving = Turn(0, {0, 0, 0});      // the wall's offset: none
+    auto run = [this](auto* a_pMesh) {
+        a_pMesh->Update(0);
+        m_Node.WorldMatrix() = Turn(0, {10, 0, 0});
+        a_pMesh->MarkMoved();
+        EXPECT_EQ(a_pMesh->m_ui16Flags, 0x21);
+        ExpectNear(a_pMesh->m_oBBox.m_vMin, {9, -1, -1}, "moved at once");
+        ExpectNear(Apply(*a_pMesh->GetInvertedWorldMatrix(), {10, 0, 0}), {0, 0, 0}, "the inverse at once");
+        // Marked already this frame: a second mover changes nothing.
+        m_Node.WorldMatrix() = Turn(0, {20, 0, 0});
+        a_pMesh->MarkMoved();
+        ExpectNear(a_pMesh->m_oBBox.m_vMin, {9, -1, -1}, "once a frame");
+        // The next update clears the mark (and recomputes); the mover may mark it again.
+        a_pMesh->Update(1);
+        EXPECT_EQ(a_pMesh->m_ui16Flags, 0x01) << "the update clears the mark";
+        m_Node.WorldMatrix() = Turn(0, {30, 0, 0});
+        a_pMesh->MarkMoved();
+        ExpectNear(a_pMesh->m_oBBox.m_vMin, {29, -1, -1}, "marked again after the update");
+        // Inactive: marked, but the box and inverse stay.
+        a_pMesh->Update(0);
+        a_pMesh->m_ui16Flags = 0x00;
+        m_Node.WorldMatrix() = Turn(0, {50, 0, 0});
+        a_pMesh->MarkMoved();
+        EXPECT_EQ(a_pMesh->m_ui16Flags, 0x20);
+        ExpectNear(a_pMesh->m_oBBox.m_vMin, {29, -1, -1}, "kept while inactive");
+    };
+    {
+        SCOPED_TRACE("moving ground");
+        run(LoadedMoving<CDynamicGround>(d, kwn::DynamicGroundData).get());
+    }
+    {
+        SCOPED_TRACE("moving wall");
+        m_Node.WorldMatrix() = Turn(0, {0, 0, 0});
+        run(LoadedMoving<CDynamicWall>(d, kwn::DynamicWallData).get());
+    }
 }
 
 TEST_F(CCollisionMeshTest, AMovingWallsWorldMatrixIsItsOffsetThenTheNode)

@@ -208,6 +208,29 @@ void CDynamicWall::Update(unsigned char a_ucParity)
         return;
     }
     m_ui8Parity = a_ucParity;
+    // Without this a mover's mark would stay set for good and the wall would
+    // never be followed at once again.
+    m_ui16Flags = uint16_t(m_ui16Flags & ~CDynamicGround::c_ui16FlagRecomputed);
+    ComputeFromNode();
+}
+
+void CDynamicWall::MarkMoved()
+{
+    if (m_ui16Flags & CDynamicGround::c_ui16FlagRecomputed)
+    {
+        return;
+    }
+    m_ui16Flags = uint16_t(m_ui16Flags | CDynamicGround::c_ui16FlagRecomputed);
+    if (!(m_ui16Flags & c_ui16FlagActive) || !m_pNode)
+    {
+        return;
+    }
+    m_pNode->ForceWorldMatrixUpdate();
+    ComputeFromNode();
+}
+
+void CDynamicWall::ComputeFromNode()
+{
     if (!m_pNode || !m_pOffsetMatrix || !m_pWorldMatrix || !m_pInvertedWorldMatrix)
     {
         return;

@@ -78,11 +78,19 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // what Load reads
     void MyDestroy() override;                                       // and the offset matrix
-    // Once per parity: world = offset x node world, then its inverse and the world box.
+    // Once per parity: bit 5 cleared (a mover's mark lasts one frame), then,
+    // active or not, world = offset x node world, its inverse and the world box.
     void Update(unsigned char a_ucParity) override;
+    // As the moving ground's: unless bit 5 already says so, bit 5 set and,
+    // while active, the node's world matrix and the wall's matrices and world
+    // box brought up to date at once.
+    void MarkMoved();
 
     CSGMovable* m_pNode = nullptr;
     CMatrix34* m_pOffsetMatrix = nullptr;  // owned
     CBBox m_oLocalBBox;
     uint8_t m_ui8Parity = c_ui8ParityAfterLoad;
+
+private:
+    void ComputeFromNode();  // world, inverse and world box, from the offset and the node's world matrix
 };
