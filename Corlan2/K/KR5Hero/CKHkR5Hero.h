@@ -16,7 +16,7 @@
 #include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
-class CKBeacon;
+class CKExtendedMarkerBeacon;
 class CKHkR5Enemy;
 class CKGrpR5Enemy;
 class IKGrpEnemy;
@@ -366,6 +366,18 @@ public:
     void ClearFuryAndInputsForDeath();
     // The damage a fall deals to the player; virtual so that tests can see it.
     virtual void PlayerTakeDeathDamage();
+    // ---- Followers' fight and Snibbet's beacon (CKHkR5HeroTracker.cpp) ----
+    static constexpr uint32_t c_u32ControlNextLeader = 1u << 12;
+    static constexpr uint32_t c_u32ActionShowingBeacon = 1u << 27;
+    static constexpr uint32_t c_u32ActionWalkingToBeacon = 1u << 31;
+    static constexpr uint32_t c_u32FightBeaconShown = 1u << 2;
+    static bool IsHookDrawn(IKHook const* a_pHook);  // its node was drawn in this render frame
+    bool IsBlockedBy(IKHook const* a_pHook) const;   // blocked by that hook this frame
+    bool EvaluateIAStateTrackerFight(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t IAStateTrackerFight(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    CKHkR5Enemy* FindBestEnemyToPunchForTracker() const;
+    bool EvaluateIAStateTrackerShow(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t IAStateTrackerShow(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
@@ -422,7 +434,7 @@ public:
     uint8_t ui8FuryHits = 0;
     uint8_t ui8WhipCount = 0;
     uint8_t ui8ActiveTrail = c_u8NoTrail;
-    CKBeacon* pShowBeacon = nullptr;
+    CKExtendedMarkerBeacon* pShowBeacon = nullptr;
     // ---- Loaded ----
     SR5HeroRecord m_Record;
     uint8_t ui8FuryLevel2Bonus = 1;

@@ -20,10 +20,10 @@ SHeroIAStateProperties const* CKHkR5Hero::IAStateTable()
         {&H::IAStateTracker, &H::EvaluateIAStateTracker, 20},
         {&H::IAStateGoToStaticPos, &H::EvaluateIAStateGoToStaticPos, 38},
         {&H::IAStateWait, &H::EvaluateIAStateWait, 30},
-        {R5Later(), R5LaterEvaluate(), 35},                                           // tracker fight
+        {KHeroState(&R::IAStateTrackerFight), KHeroEvaluate(&R::EvaluateIAStateTrackerFight), 35},
         {KHeroState(&R::IAStateGroundDeath), KHeroEvaluate(&R::EvaluateIAStateGroundDeath), 40},
         {KHeroState(&R::IAStateFallDeath), KHeroEvaluate(&R::EvaluateIAStateFallDeath), 45},
-        {R5Later(), R5LaterEvaluate(), 22},                                           // tracker show
+        {KHeroState(&R::IAStateTrackerShow), KHeroEvaluate(&R::EvaluateIAStateTrackerShow), 22},
         {KHeroState(&R::IAStateLeaderFirstPersonCamera), KHeroEvaluate(&R::EvaluateIAStateLeaderFirstPersonCamera), 15},
         {KHeroState(&R::IAStateDoNothing), KHeroEvaluate(&R::EvaluateIAStateDoNothing), 32},
     };
