@@ -378,6 +378,27 @@ public:
     CKHkR5Enemy* FindBestEnemyToPunchForTracker() const;
     bool EvaluateIAStateTrackerShow(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t IAStateTrackerShow(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // ---- Catch, throw and whip (CKHkR5HeroCatch.cpp) ----
+    static constexpr uint32_t c_u32ActionHammerKeepsEnemy = 1u << 19;
+    static constexpr uint32_t c_u32ActionWhipRequested = 1u << 30;
+    static constexpr uint32_t c_u32FightHeldEnemyHit = 1u << 3;
+    static constexpr uint16_t c_u16AnimCatchMiss = 42;
+    static constexpr uint16_t c_u16AnimCatchReach = 43;
+    static constexpr uint16_t c_u16AnimCatchTake = 44;
+    static constexpr uint16_t c_u16AnimWhip = 45;
+    static constexpr uint16_t c_u16AnimHoldLoop = 46;  // + the whip count
+    CKHkR5Enemy* FindBestEnemyToCatch() const;
+    // Whether the point lies in the cone a caught enemy is sent along.
+    bool IsPositionInLockForSend(CVector3 const& a_vPosition, float& a_rfAngle, float& a_rfDistance) const;
+    IKHook* FindBestEnemyOrMecaToSendEnemyOn() const;
+    // The whip window [start, end], wrapping when start > end; none when equal.
+    static bool IsInWhipWindow(float a_fPhase, float a_fStart, float a_fEnd);
+    bool EvaluateFightStateCatch(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateCatch(IKTime*, uint8_t) { return m_u8FightStep >= 3 && m_u8FightStep <= 7; }
+    uint8_t AnimStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // Whether the current animation ends within a step of a_fStep.
+    bool AnimEndsWithin(float a_fStep) const;
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
@@ -471,6 +492,9 @@ protected:
     virtual void BurstIntoFlame();
     virtual void SmashEnemy(IKHook* a_pHook);
     virtual void RoundBashHitEnemy(IKHook* a_pHook);
+    // The game manager's and the profile's calls of the catch.
+    virtual void PlayerWhipEnemy(IKHook* a_pHook);
+    virtual void SoldierLaunched();
     // The achievement, through the host.
     virtual void ReportStun10Soldiers();
     // Step 7: ten stunned enemies at once.

@@ -88,13 +88,15 @@ float CKHkR5Hero::PunchSpeed() const
     return m_Record.asPunchLevel[u8Level].m_fAnimSpeedBonus;
 }
 
-bool CKHkR5Hero::PunchAnimEnds(IKTime* a_pTime) const
+bool CKHkR5Hero::AnimEndsWithin(float a_fStep) const
 {
     IKSerializable* const pLeaf = GetSceneLeafObject();
     auto const* pNode =
         pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode const*>(pLeaf) : nullptr;
-    return KIsNodeAnimationEnding(pNode, PunchSpeed() * KHeroFrameTime(a_pTime));
+    return KIsNodeAnimationEnding(pNode, a_fStep);
 }
+
+bool CKHkR5Hero::PunchAnimEnds(IKTime* a_pTime) const { return AnimEndsWithin(PunchSpeed() * KHeroFrameTime(a_pTime)); }
 
 // ---- Frame ----
 

@@ -39,7 +39,7 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {R5Later(), R5LaterEvaluate(), 15},  // smash
         {R5Later(), R5LaterEvaluate(), 20},  // front shoot
         {R5Later(), R5LaterEvaluate(), 22},  // dive shoot
-        {R5Later(), R5LaterEvaluate(), 25},  // catch
+        {KHeroState(&R::FightStateCatch), KHeroEvaluate(&R::EvaluateFightStateCatch), 25},
         {R5Later(), R5LaterEvaluate(), 5},   // bite
         {R5Later(), R5LaterEvaluate(), 30},  // power hammer
         {R5Later(), R5LaterEvaluate(), 40},  // twister
@@ -77,7 +77,7 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {&H::AnimStateSwim, &H::EvaluateAnimStateSwim, 29, 22},
         {KHeroState(&R::AnimStatePunch), KHeroEvaluate(&R::EvaluateAnimStatePunch), 31, 30},
         {KHeroState(&R::AnimStatePotionPunch), KHeroEvaluate(&R::EvaluateAnimStatePotionPunch), 41, 31},
-        {R5Later(), R5LaterEvaluate(), 42, 40},  // catch
+        {KHeroState(&R::AnimStateCatch), KHeroEvaluate(&R::EvaluateAnimStateCatch), 42, 40},
         {R5Later(), R5LaterEvaluate(), 47, 35},  // front shoot
         {R5Later(), R5LaterEvaluate(), 48, 37},  // dive shoot
         {R5Later(), R5LaterEvaluate(), 50, 32},  // smash
