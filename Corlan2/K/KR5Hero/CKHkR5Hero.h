@@ -492,9 +492,8 @@ protected:
     virtual void BurstIntoFlame();
     virtual void SmashEnemy(IKHook* a_pHook);
     virtual void RoundBashHitEnemy(IKHook* a_pHook);
-    // The game manager's and the profile's calls of the catch.
+    // The game manager's call of a whip.
     virtual void PlayerWhipEnemy(IKHook* a_pHook);
-    virtual void SoldierLaunched();
     // The achievement, through the host.
     virtual void ReportStun10Soldiers();
     // Step 7: ten stunned enemies at once.

@@ -114,14 +114,6 @@ void CKHkR5Hero::PlayerWhipEnemy(IKHook* a_pHook)
     }
 }
 
-void CKHkR5Hero::SoldierLaunched()
-{
-    if (IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get())
-    {
-        pHost->IncSoldierLaunched();
-    }
-}
-
 // ---- Searches ----------------------------------------------------------------------------
 
 CKHkR5Enemy* CKHkR5Hero::FindBestEnemyToCatch() const
@@ -390,9 +382,10 @@ uint8_t CKHkR5Hero::FightStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
             {
                 pEnemy->ExtThrownEnemy(pLock);
                 auto const* pLockEnemy = KReferenceOfKind<IKHkEnemy>(pLock, IKHkEnemy::c_uIdent);
-                if (!pLockEnemy || !pLockEnemy->m_pSquad)
+                IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+                if (pHost && (!pLockEnemy || !pLockEnemy->m_pSquad))
                 {
-                    SoldierLaunched();
+                    pHost->IncSoldierLaunched();
                 }
             }
             else
