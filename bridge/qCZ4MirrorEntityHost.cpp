@@ -147,6 +147,20 @@ bool qCZ4MirrorEntityHost::HasHeroSkill(unsigned a_uSkill)
 }
 
 void qCZ4MirrorEntityHost::SetAchievementStun10Soldiers() { qCZ4Bridge::SetAchievementStun10Soldiers(); }
+
+unsigned qCZ4MirrorEntityHost::GetProfileWhipLimit()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uWhipLimit : IKMirrorEntityHost::GetProfileWhipLimit();
+}
+
+void qCZ4MirrorEntityHost::IncSoldierLaunched()
+{
+    if (qCZ4Profile* pProfile = qCZ4Bridge::GetZ4Profile())
+    {
+        pProfile->m_oAchievementProgress.IncSoldierLaunched();
+    }
+}
 void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
 
 void qCZ4MirrorEntityHost::OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind)

@@ -32,6 +32,8 @@ public:
     void UnlockEverySpawnPoints() override;
     void LaunchEndGameGs() override;
     void SetAchievementStun10Soldiers() override;
+    unsigned GetProfileWhipLimit() override;
+    void IncSoldierLaunched() override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;
