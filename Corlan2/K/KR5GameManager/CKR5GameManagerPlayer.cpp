@@ -270,6 +270,7 @@ void CKR5GameManager::ExtPlayerBurstIntoFlame()
 void CKR5GameManager::ExtPlayerRoundBashHitEnemy(IKHook const*) {}
 void CKR5GameManager::ExtPlayerSmashEnemy(IKHook const*) {}
 void CKR5GameManager::ExtPlayerWhipEnemy(IKHook const*) {}
+void CKR5GameManager::ExtPlayerStartFlamingRoundBash() { m_oFlamingRoundBashTrigger.Activate(); }
 void CKR5GameManager::ExtPlayerShowHealth() const {}
 void CKR5GameManager::ExtPlayerShowMoney() const {}
 bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const { return false; }

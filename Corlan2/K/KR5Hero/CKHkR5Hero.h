@@ -26,6 +26,7 @@ class IKHkMeca;
 struct SHitProperties;
 struct SR5EnemyHitProperties;
 class IKR5LevelPotion;
+class CKR5GameManager;
 
 // The hero index.
 enum ER5Heros : uint8_t
@@ -399,6 +400,26 @@ public:
     uint8_t AnimStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     // Whether the current animation ends within a step of a_fStep.
     bool AnimEndsWithin(float a_fStep) const;
+    // ---- Front shoot, dive shoot and smash (CKHkR5HeroMoves.cpp) ----
+    static constexpr uint32_t c_u32ActionFrontShootHit = 1u << 8;
+    static constexpr uint32_t c_u32ActionFlames = 1u << 20;
+    static constexpr uint32_t c_u32SecondStatusDiving = 1u << 21;
+    float HeightAboveGround() const;
+    CKHkR5Enemy* FindBestEnemyToFrontShoot() const;
+    CKHkR5Enemy* FindBestEnemyToDiveShoot() const;
+    CKHkR5Enemy* FindBestEnemyToSmash() const;
+    bool EvaluateFightStateFrontShoot(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateFrontShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateFrontShoot(IKTime*, uint8_t) { return m_u8FightStep == 8; }
+    uint8_t AnimStateFrontShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStateDiveShoot(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateDiveShoot(IKTime*, uint8_t) { return m_u8FightStep == 9 || m_u8FightStep == 10; }
+    uint8_t AnimStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
@@ -409,6 +430,7 @@ public:
     // The extended description; the leader counts the hit towards its fury.
     virtual void SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit);
     static IKGrpEnemy* GetEnemyGroup();  // the level's enemy group, else null
+    static CKR5GameManager* R5Game();    // the running game's manager, else null
     // The hook, when it is one of this game's enemies.
     static CKHkR5Enemy* AsR5Enemy(IKHook const* a_pHook);
     static bool IsEnemyAvailable(IKHkEnemy const* a_pEnemy);  // spawned by its squad

@@ -36,12 +36,6 @@ constexpr uint8_t c_u8EnemyAnimWhipping = 13;
 constexpr uint8_t c_u8EnemySoundHeld = 10;
 constexpr uint8_t c_u8EnemySoundWhip = 11;
 
-CKR5GameManager* CatchGameManager()
-{
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return KReferenceOfKind<CKR5GameManager>(pManager, CKR5GameManager::c_uIdent);
-}
-
 unsigned ProfileWhipLimit()
 {
     IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
@@ -108,7 +102,7 @@ float WrapAngle(float a_f)
 
 void CKHkR5Hero::PlayerWhipEnemy(IKHook* a_pHook)
 {
-    if (CKR5GameManager* pGame = CatchGameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerWhipEnemy(a_pHook);
     }

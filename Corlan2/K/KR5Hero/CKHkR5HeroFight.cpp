@@ -45,12 +45,6 @@ bool HasSkill(unsigned a_uSkill)
     return pHost && pHost->HasHeroSkill(a_uSkill);
 }
 
-CKR5GameManager* R5GameManager()
-{
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return KReferenceOfKind<CKR5GameManager>(pManager, CKR5GameManager::c_uIdent);
-}
-
 void CopyHit(SHitProperties& a_rHit, SR5HeroEnemyHitProperties const& a_Source, bool a_bDamage = true)
 {
     a_rHit.m_fKnockBack1 = a_Source.m_fKnockBack1;
@@ -65,6 +59,12 @@ bool IsKilled(IKHook const* a_pHook) { return a_pHook && (a_pHook->m_u32Flags & 
 }  // namespace
 
 // ---- Level queries ----
+
+CKR5GameManager* CKHkR5Hero::R5Game()
+{
+    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    return KReferenceOfKind<CKR5GameManager>(pManager, CKR5GameManager::c_uIdent);
+}
 
 IKGrpEnemy* CKHkR5Hero::GetEnemyGroup()
 {
@@ -231,7 +231,7 @@ void CKHkR5Hero::ShowFuryLooks(bool a_bLevel1, bool a_bLevel2, bool a_bLevel3)
 
 void CKHkR5Hero::BurstIntoFlame()
 {
-    if (CKR5GameManager* pGame = R5GameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerBurstIntoFlame();
     }
@@ -239,7 +239,7 @@ void CKHkR5Hero::BurstIntoFlame()
 
 void CKHkR5Hero::SmashEnemy(IKHook* a_pHook)
 {
-    if (CKR5GameManager* pGame = R5GameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerSmashEnemy(a_pHook);
     }
@@ -247,7 +247,7 @@ void CKHkR5Hero::SmashEnemy(IKHook* a_pHook)
 
 void CKHkR5Hero::RoundBashHitEnemy(IKHook* a_pHook)
 {
-    if (CKR5GameManager* pGame = R5GameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerRoundBashHitEnemy(a_pHook);
     }

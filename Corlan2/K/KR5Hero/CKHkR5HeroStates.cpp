@@ -36,9 +36,9 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {&H::FightStateNone, &H::EvaluateFightStateNone, 0},
         {KHeroState(&R::FightStatePunch), KHeroEvaluate(&R::EvaluateFightStatePunch), 10},
         {KHeroState(&R::FightStatePotionPunch), KHeroEvaluate(&R::EvaluateFightStatePotionPunch), 12},
-        {R5Later(), R5LaterEvaluate(), 15},  // smash
-        {R5Later(), R5LaterEvaluate(), 20},  // front shoot
-        {R5Later(), R5LaterEvaluate(), 22},  // dive shoot
+        {KHeroState(&R::FightStateSmash), KHeroEvaluate(&R::EvaluateFightStateSmash), 15},
+        {KHeroState(&R::FightStateFrontShoot), KHeroEvaluate(&R::EvaluateFightStateFrontShoot), 20},
+        {KHeroState(&R::FightStateDiveShoot), KHeroEvaluate(&R::EvaluateFightStateDiveShoot), 22},
         {KHeroState(&R::FightStateCatch), KHeroEvaluate(&R::EvaluateFightStateCatch), 25},
         {R5Later(), R5LaterEvaluate(), 5},   // bite
         {R5Later(), R5LaterEvaluate(), 30},  // power hammer
@@ -78,9 +78,9 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {KHeroState(&R::AnimStatePunch), KHeroEvaluate(&R::EvaluateAnimStatePunch), 31, 30},
         {KHeroState(&R::AnimStatePotionPunch), KHeroEvaluate(&R::EvaluateAnimStatePotionPunch), 41, 31},
         {KHeroState(&R::AnimStateCatch), KHeroEvaluate(&R::EvaluateAnimStateCatch), 42, 40},
-        {R5Later(), R5LaterEvaluate(), 47, 35},  // front shoot
-        {R5Later(), R5LaterEvaluate(), 48, 37},  // dive shoot
-        {R5Later(), R5LaterEvaluate(), 50, 32},  // smash
+        {KHeroState(&R::AnimStateFrontShoot), KHeroEvaluate(&R::EvaluateAnimStateFrontShoot), 47, 35},
+        {KHeroState(&R::AnimStateDiveShoot), KHeroEvaluate(&R::EvaluateAnimStateDiveShoot), 48, 37},
+        {KHeroState(&R::AnimStateSmash), KHeroEvaluate(&R::EvaluateAnimStateSmash), 50, 32},
         {R5Later(), R5LaterEvaluate(), 57, 28},  // bite
         {R5Later(), R5LaterEvaluate(), 52, 45},  // power hammer
         {R5Later(), R5LaterEvaluate(), 58, 50},  // twister
