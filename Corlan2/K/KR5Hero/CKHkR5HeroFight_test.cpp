@@ -1487,3 +1487,208 @@ TEST(CKHkR5HeroFightTest, TheCatchsEndKillsTheLeadersEnemyAndSendsAFollowersToTh
         EXPECT_EQ(hero.m_u32ControlFlags & CKHkR5Hero::c_u32ControlNextLeader, 0u);
     }
 }
+
+// ---- Front shoot, dive shoot and smash --------------------------------------------------
+
+namespace
+{
+// The row of this priority in the hero's sorted fight table.
+uint8_t FightRow(CKHkR5Hero const& a_Hero, uint8_t a_u8Priority)
+{
+    for (uint8_t i = 0; i < CKHkR5Hero::c_u8FightStateCount; ++i)
+    {
+        if (a_Hero.m_pSortedFightStates[i].m_u8Priority == a_u8Priority)
+        {
+            return i;
+        }
+    }
+    return 255;
+}
+}  // namespace
+
+TEST(CKHkR5HeroFightTest, AFrontShootRunsStraightWithoutATargetAndDropsOneThatDrifts)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    SR5HeroRecord& r = hero.m_Record;
+    r.bFrontShootAllowed = 1;
+    r.t.fFrontShootRadius = 6.0f;
+    r.b.ui8FrontShootAngle = 90;
+    r.sFrontShootImpulse = {9.0f, 0.0f, 2.0f};
+    r.t.fFrontShootMaxSpeed = 3.0f;
+    hero.m_vWantedDirection = CVector3(0.0f, 0.0f, 1.0f);
+    uint8_t const u8Row = FightRow(hero, 20);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+    ASSERT_TRUE(hero.EvaluateFightStateFrontShoot(&f.m_Time, u8Row));
+    // Nothing in the cone: straight along the input.
+    f.m_aEnemy[0].m_vPosition = CVector3(4.0f, 0.0f, 1.0f);  // 76 degrees off
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 8);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 9.0f);
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(0.0f, 0.0f, 1.0f));
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    // A target in the cone: aimed at; followed while within cosine 0.9, then dropped.
+    f.m_aEnemy[1].m_vPosition = CVector3(1.0f, 0.0f, 4.0f);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    ASSERT_EQ(hero.pFightTarget, &f.m_aEnemy[1]);
+    EXPECT_NEAR(hero.m_Impulse.m_vPushDirection.x, 0.2425356f, 1e-6f);
+    f.m_aEnemy[1].m_vPosition = CVector3(2.0f, 0.0f, 4.0f);  // cosine 0.976 with the run
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.pFightTarget, &f.m_aEnemy[1]);
+    EXPECT_NEAR(hero.m_Impulse.m_vPushDirection.x, 0.4472136f, 1e-6f);
+    CVector3 const vKept = hero.m_Impulse.m_vPushDirection;
+    f.m_aEnemy[1].m_vPosition = CVector3(4.0f, 0.0f, 2.0f);  // cosine 0.8 with the run
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, vKept) << "the run goes straight on";
+    // A contact: the hit caps the speed and marks the hit.
+    CKBoundingSphere volume;
+    volume.m_pOwner = &f.m_aEnemy[2];
+    hero.m_pAttackedVolume = &volume;
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAttackTouched;
+    f.At(3.0f);
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 3.0f);
+    EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFrontShootHit, 0u);
+    EXPECT_EQ(hero.fFuryTime, 3.0f);
+    hero.m_pAttackedVolume = nullptr;
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFrontShootHit, 0u);
+    EXPECT_EQ(hero.m_u32DynamicFlags & IKHkHero::eDynJumpForbidden, 0u);
+}
+
+TEST(CKHkR5HeroFightTest, ADiveStartedAtTheFlamingHeightTurnsFlamingInItsFirstUpdate)
+{
+    struct SCase
+    {
+        float m_fHeight;
+        uint8_t m_u8Action;
+    };
+    for (SCase const c : {SCase{4.0f, 10}, SCase{3.99f, 9}})
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        SR5HeroRecord& r = hero.m_Record;
+        r.bDiveShootAllowed = 1;
+        r.t.fDiveShootMinHeight = 1.0f;
+        r.t.fFlamingRoundBashHeight = 4.0f;
+        r.sDiveShootImpulse = {5.0f, -12.0f, 0.0f};
+        hero.m_vPosition = CVector3(0.0f, c.m_fHeight, 0.0f);
+        hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+        uint8_t const u8Row = FightRow(hero, 22);
+        ASSERT_TRUE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row)) << c.m_fHeight;
+        hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+        EXPECT_EQ(hero.GetFightAction(), 9);
+        EXPECT_EQ(hero.m_fVerticalSpeed, -12.0f);
+        hero.FightStateDiveShoot(&f.m_Time, eStateUpdate, u8Row);
+        EXPECT_EQ(hero.GetFightAction(), c.m_u8Action) << c.m_fHeight;
+        EXPECT_EQ((hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFlames) != 0, c.m_u8Action == 10) << c.m_fHeight;
+    }
+}
+
+TEST(CKHkR5HeroFightTest, AHeldTopShieldBouncesTheDiveOnceAndNoDiveFollowsBeforeLanding)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    SR5HeroRecord& r = hero.m_Record;
+    r.bDiveShootAllowed = 1;
+    r.t.fDiveShootMinHeight = 1.0f;
+    r.t.fFlamingRoundBashHeight = 50.0f;
+    r.b.ui8DiveShootAngle = 90;
+    r.sDiveShootImpulse = {5.0f, -12.0f, 0.0f};
+    r.sDiveShootBounceImpulse = {3.0f, 7.0f, 0.0f};
+    CTestR5Enemy& shielded = f.m_aEnemy[0];
+    shielded.m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    shielded.m_bTopShield = true;
+    f.m_aEnemy[1].m_vPosition = CVector3(0.0f, 0.0f, 0.2f);  // straight below, no shield
+    hero.m_vPosition = CVector3(0.0f, 3.0f, 0.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    EXPECT_EQ(hero.FindBestEnemyToDiveShoot(), &shielded) << "a top shield is met first";
+    uint8_t const u8Row = FightRow(hero, 22);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    // The hit met the shield.
+    hero.ui32ActionFlags |= CKHkR5Hero::c_u32ActionShieldHeld;
+    f.At(2.0f);
+    hero.FightStateDiveShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_NE(hero.m_u32ControlFlags & IKHkHero::eCtrlBounceActive, 0u);
+    EXPECT_EQ(hero.m_fVerticalSpeed, 7.0f);
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 3.0f);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(-1.0f, 0.0f, 0.0f)) << "away from the enemy";
+    EXPECT_EQ(hero.fFuryTime, 2.0f);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    // Still in the air: no second dive, even once the bounce is over.
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionDiveBounced | CKHkR5Hero::c_u32ActionShoot;
+    EXPECT_FALSE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row));
+    hero.m_u32ControlFlags &= ~IKHkHero::eCtrlBounceActive;
+    EXPECT_FALSE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row));
+    // Landed: the frame lets the bounce go; airborne again, a dive may start.
+    hero.m_u32DynamicFlags &= ~IKHkHero::eDynInAir;
+    hero.Update(&f.m_Time);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionDiveBounced, 0u);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    hero.m_vPosition = CVector3(0.0f, 3.0f, 0.0f);
+    hero.m_vPositionOnGround = CVector3();
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+    EXPECT_TRUE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row));
+}
+
+TEST(CKHkR5HeroFightTest, ASmashTurnsToItsEndAndOutlivesItsAnimationOnlyInFramesWithAHit)
+{
+    class CSmashable : public CTestR5Enemy
+    {
+    public:
+        bool ExtIsSmatchable() const override { return true; }
+        void ExtComputeStomacPosition(CVector3& a_rOut) override { a_rOut = m_vPosition; }
+    };
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.bSmashAllowed = 1;
+    hero.m_Record.t.fSmashRadius = 2.0f;
+    hero.m_vPosition = CVector3(0.0f, 1.5f, 0.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    CSmashable near, far;
+    near.m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    far.m_vPosition = CVector3(0.0f, 0.0f, 1.5f);
+    static CKHkR5Enemy s_Squad;
+    near.m_pSquad = far.m_pSquad = &s_Squad;
+    IKHkEnemy* apList[] = {&far, &near, nullptr};
+    f.m_Enemies.SetList(apList);
+    EXPECT_EQ(hero.FindBestEnemyToSmash(), &near);
+    uint8_t const u8Row = FightRow(hero, 15);
+    EXPECT_FALSE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row)) << "attack not pressed";
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack;
+    EXPECT_TRUE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    f.m_Other.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack;
+    f.m_Other.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    EXPECT_FALSE(f.m_Other.EvaluateFightStateSmash(&f.m_Time, u8Row)) << "the leader only";
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 11);
+    EXPECT_EQ(hero.pFightTarget, &near);
+    hero.AnimStateSmash(&f.m_Time, eStateEnter, 13);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 50);
+    hero.FightStateSmash(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.m_vWantedDirection, CVector3(1.0f, 0.0f, 0.0f)) << "turned to the stomach";
+    // The hit lands and the target is gone: 12, then the end animation.
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionEnemyHit;
+    near.m_pSquad = nullptr;
+    hero.FightStateSmash(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 12);
+    EXPECT_NE(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusPunchCleared, 0u);
+    hero.AnimStateSmash(&f.m_Time, eStateUpdate, 13);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 51);
+    // Past its animation: on only in frames with a hit.
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    EXPECT_TRUE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    hero.ui32ActionFlags = 0;
+    EXPECT_FALSE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    hero.m_u32DynamicFlags &= ~IKHkHero::eDynAnimEnds;
+    EXPECT_TRUE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    EXPECT_EQ(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusPunchCleared, 0u);
+    f.m_Enemies.SetList(f.m_apList);
+}
