@@ -420,6 +420,12 @@ public:
     uint8_t FightStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateAnimStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // ---- Power hammer (CKHkR5HeroHammer.cpp) ----
+    bool EvaluateFightStatePowerHammer(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStatePowerHammer(IKTime*, uint8_t) { return m_u8FightStep == 13; }
+    uint8_t AnimStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    void PowerHammerCrash();  // the target crashes and dies; dropped
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);

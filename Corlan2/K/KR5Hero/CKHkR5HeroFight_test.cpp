@@ -1692,3 +1692,88 @@ TEST(CKHkR5HeroFightTest, ASmashTurnsToItsEndAndOutlivesItsAnimationOnlyInFrames
     EXPECT_EQ(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusPunchCleared, 0u);
     f.m_Enemies.SetList(f.m_apList);
 }
+
+TEST(CKHkR5HeroFightTest, APowerHammerCarriesTheHeldEnemyOrOneSeizedInTheAirAndCrashesIt)
+{
+    class CSmashable : public CTestR5Enemy
+    {
+    public:
+        bool ExtIsSmatchable() const override { return true; }
+        void ExtComputeStomacPosition(CVector3& a_rOut) override { a_rOut = m_vPosition; }
+    };
+    // From the catch: the hammer key while holding keeps the enemy in hand.
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        hero.m_Record.bPowerHammerAllowed = 1;
+        hero.m_Record.t.fPowerHammerJumpHeight = 6.0f;
+        hero.m_Abilities.m_u8CanJump = 1;
+        CTestR5Enemy& held = f.m_aEnemy[0];
+        Stun(held, CVector3(0.0f, 0.0f, 0.5f));
+        hero.pFightTarget = hero.pStonedEnemy = &held;
+        held.ExtSetEnemyStoned(true);
+        uint8_t const u8Catch = CatchRow(hero);
+        uint8_t const u8Hammer = FightRow(hero, 30);
+        hero.m_FightEngine.Change(&hero, &f.m_Time, u8Catch);
+        hero.SetFightAction(6);
+        hero.pFightTarget = &held;
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionHammer;
+        EXPECT_FALSE(f.m_Other.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "the leader only";
+        ASSERT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+        EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionHammerKeepsEnemy, 0u);
+        hero.m_FightEngine.Change(&hero, &f.m_Time, u8Hammer);
+        EXPECT_EQ(held.m_u32Flags & IKHkEnemy::eLifeKilled, 0u) << "not thrown away by the catch's end";
+        EXPECT_NE(held.m_u32Flags & CKHkR5Enemy::eFlagHeldStoned, 0u) << "still stunned in hand";
+        EXPECT_EQ(hero.pFightTarget, &held);
+        EXPECT_EQ(hero.GetFightAction(), 13);
+        EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionSmashPowerHammer, 0u);
+        EXPECT_EQ(held.m_u8NextAnim, 16);
+        EXPECT_GT(hero.m_fVerticalSpeed, 0.0f) << "it jumped";
+    }
+    // In the air: a burning smashable enemy below is seized and carried down.
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.bPowerHammerAllowed = 1;
+    hero.m_Record.t.fSmashRadius = 3.0f;
+    hero.m_Record.t.fPowerHammerRiseSpeed = 4.0f;
+    hero.m_Record.t.fPowerHammerDropSpeed = -20.0f;
+    hero.m_vPosition = CVector3(0.0f, 2.0f, 0.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    CSmashable enemy;
+    static CKHkR5Enemy s_Squad;
+    enemy.m_pSquad = &s_Squad;
+    enemy.m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    IKHkEnemy* apList[] = {&enemy, nullptr};
+    f.m_Enemies.SetList(apList);
+    uint8_t const u8Hammer = FightRow(hero, 30);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAirAttack;
+    EXPECT_FALSE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "not burning";
+    enemy.m_u32Flags |= CKHkR5Enemy::eFlagBurning;
+    ASSERT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+    EXPECT_EQ(hero.pFightTarget, &enemy);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Hammer);
+    EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionSmashPowerHammer, 0u);
+    EXPECT_EQ(hero.m_fVerticalSpeed, 4.0f);
+    EXPECT_EQ(hero.m_vWantedDirection, CVector3(1.0f, 0.0f, 0.0f));
+    EXPECT_NE(enemy.m_u32Flags & CKHkR5Enemy::eFlagTaken, 0u);
+    hero.AnimStatePowerHammer(&f.m_Time, eStateEnter, 15);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 52);
+    // The rise ends: the drop.
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    hero.FightStatePowerHammer(&f.m_Time, eStateUpdate, u8Hammer);
+    EXPECT_EQ(hero.m_fVerticalSpeed, -20.0f);
+    EXPECT_EQ(enemy.m_u8NextAnim, 17) << "Corlan swings it";
+    hero.AnimStatePowerHammer(&f.m_Time, eStateUpdate, 15);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 53);
+    // The landing: the enemy crashes and dies.
+    hero.m_u32DynamicFlags = IKHkHero::eDynLanded;
+    hero.FightStatePowerHammer(&f.m_Time, eStateUpdate, u8Hammer);
+    EXPECT_NE(enemy.m_u32Flags & IKHkEnemy::eLifeKilled, 0u);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    hero.AnimStatePowerHammer(&f.m_Time, eStateUpdate, 15);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 55);
+    EXPECT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "the landing plays out";
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    EXPECT_FALSE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+    f.m_Enemies.SetList(f.m_apList);
+}

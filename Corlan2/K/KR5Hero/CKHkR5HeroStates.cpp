@@ -41,7 +41,7 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {KHeroState(&R::FightStateDiveShoot), KHeroEvaluate(&R::EvaluateFightStateDiveShoot), 22},
         {KHeroState(&R::FightStateCatch), KHeroEvaluate(&R::EvaluateFightStateCatch), 25},
         {R5Later(), R5LaterEvaluate(), 5},   // bite
-        {R5Later(), R5LaterEvaluate(), 30},  // power hammer
+        {KHeroState(&R::FightStatePowerHammer), KHeroEvaluate(&R::EvaluateFightStatePowerHammer), 30},
         {R5Later(), R5LaterEvaluate(), 40},  // twister
         {R5Later(), R5LaterEvaluate(), 39},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 38},  // lightning
@@ -82,7 +82,7 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {KHeroState(&R::AnimStateDiveShoot), KHeroEvaluate(&R::EvaluateAnimStateDiveShoot), 48, 37},
         {KHeroState(&R::AnimStateSmash), KHeroEvaluate(&R::EvaluateAnimStateSmash), 50, 32},
         {R5Later(), R5LaterEvaluate(), 57, 28},  // bite
-        {R5Later(), R5LaterEvaluate(), 52, 45},  // power hammer
+        {KHeroState(&R::AnimStatePowerHammer), KHeroEvaluate(&R::EvaluateAnimStatePowerHammer), 52, 45},
         {R5Later(), R5LaterEvaluate(), 58, 50},  // twister
         {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 60, 48},  // lightning
