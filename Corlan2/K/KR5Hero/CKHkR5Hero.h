@@ -437,6 +437,8 @@ public:
     virtual void SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit);
     static IKGrpEnemy* GetEnemyGroup();  // the level's enemy group, else null
     static CKR5GameManager* R5Game();    // the running game's manager, else null
+    // The horizontal unit vector of a_v; zero when it has no horizontal part.
+    static CVector3 FlatUnit(CVector3 const& a_v);
     // The hook, when it is one of this game's enemies.
     static CKHkR5Enemy* AsR5Enemy(IKHook const* a_pHook);
     static bool IsEnemyAvailable(IKHkEnemy const* a_pEnemy);  // spawned by its squad

@@ -63,8 +63,8 @@ float PlayedPhase(CAnimatedNode const* a_pNode)
 // The horizontal unit direction from a_vFrom to a_vTo; a_vOtherwise when they stand on one vertical.
 CVector3 GroundDirection(CVector3 const& a_vFrom, CVector3 const& a_vTo, CVector3 const& a_vOtherwise)
 {
-    CVector3 const v(a_vTo.x - a_vFrom.x, 0.0f, a_vTo.z - a_vFrom.z);
-    return KVec::Dot(v, v) > 0.0f ? KVec::Normalized(v) : a_vOtherwise;
+    CVector3 const v = CKHkR5Hero::FlatUnit(KVec::Sub(a_vTo, a_vFrom));
+    return KVec::Dot(v, v) > 0.0f ? v : a_vOtherwise;
 }
 
 // The sound the held enemy makes at each loop: the whip's while it burns.

@@ -60,6 +60,8 @@ bool IsKilled(IKHook const* a_pHook) { return a_pHook && (a_pHook->m_u32Flags & 
 
 // ---- Level queries ----
 
+CVector3 CKHkR5Hero::FlatUnit(CVector3 const& a_v) { return KVec::Normalized(CVector3(a_v.x, 0.0f, a_v.z)); }
+
 CKR5GameManager* CKHkR5Hero::R5Game()
 {
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;

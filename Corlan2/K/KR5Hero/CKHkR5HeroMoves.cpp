@@ -25,9 +25,6 @@ constexpr uint16_t c_u16AnimDiveLanding = 49;
 constexpr uint16_t c_u16AnimSmash = 50;
 constexpr uint16_t c_u16AnimSmashEnd = 51;
 
-// The horizontal unit vector of a_v; zero when it has none.
-CVector3 Flat(CVector3 const& a_v) { return KVec::Normalized(CVector3(a_v.x, 0.0f, a_v.z)); }
-
 bool FlatIsZero(CVector3 const& a_v) { return a_v.x == 0.0f && a_v.z == 0.0f; }
 }  // namespace
 
@@ -48,7 +45,7 @@ CKHkR5Enemy* CKHkR5Hero::FindBestEnemyToFrontShoot() const
             continue;
         }
         CVector3 const vGap = KVec::Sub(pEnemy->m_vPosition, m_vPosition);
-        float const fCosine = KVec::Dot(Flat(vGap), m_vWantedDirection);
+        float const fCosine = KVec::Dot(FlatUnit(vGap), m_vWantedDirection);
         if (vGap.x * vGap.x + vGap.z * vGap.z <= fReach && fCosine > fBest)
         {
             fBest = fCosine;
@@ -78,8 +75,8 @@ uint8_t CKHkR5Hero::FightStateFrontShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, 
     {
         m_u32DynamicFlags |= eDynJumpForbidden;
         pFightTarget = FindBestEnemyToFrontShoot();
-        CVector3 const vAim = pFightTarget ? Flat(KVec::Sub(pFightTarget->m_vPosition, m_vPosition)) : CVector3();
-        CVector3 const vAlong = FlatIsZero(vAim) ? Flat(m_vWantedDirection) : vAim;
+        CVector3 const vAim = pFightTarget ? FlatUnit(KVec::Sub(pFightTarget->m_vPosition, m_vPosition)) : CVector3();
+        CVector3 const vAlong = FlatIsZero(vAim) ? FlatUnit(m_vWantedDirection) : vAim;
         SHeroImpulse const& impulse = m_Record.sFrontShootImpulse;
         m_Impulse.m_vPushDirection = m_Impulse.m_vFacingTarget = vAlong;
         m_Impulse.m_fDeceleration = impulse.m_fDeceleration;
@@ -110,7 +107,7 @@ uint8_t CKHkR5Hero::FightStateFrontShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, 
     }
     else if (pFightTarget)
     {
-        CVector3 const vTo = Flat(KVec::Sub(pFightTarget->m_vPosition, m_vPosition));
+        CVector3 const vTo = FlatUnit(KVec::Sub(pFightTarget->m_vPosition, m_vPosition));
         if (!FlatIsZero(vTo) && KVec::Dot(vTo, m_Impulse.m_vPushDirection) >= c_fKeepTargetCosine)
         {
             m_Impulse.m_vPushDirection = m_Impulse.m_vFacingTarget = vTo;
@@ -208,9 +205,9 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
         m_u32StateFlags |= c_u32SecondStatusDiving;
         pFightTarget = FindBestEnemyToDiveShoot();
         CVector3 const vAim = pFightTarget && IsEnemyAvailable(pFightTarget)
-                                  ? Flat(KVec::Sub(pFightTarget->m_vPosition, m_vPosition))
+                                  ? FlatUnit(KVec::Sub(pFightTarget->m_vPosition, m_vPosition))
                                   : CVector3();
-        CVector3 const vAlong = FlatIsZero(vAim) ? Flat(m_vWantedDirection) : vAim;
+        CVector3 const vAlong = FlatIsZero(vAim) ? FlatUnit(m_vWantedDirection) : vAim;
         m_fHorizontalSpeed = std::min(m_fHorizontalSpeed, impulse.m_fHorizontalSpeed);
         m_fVerticalSpeed = impulse.m_fVerticalSpeed;
         m_Impulse.m_fDeceleration = impulse.m_fDeceleration;
@@ -231,7 +228,7 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
     {
         // A top shield held: the hero bounces back off it, once.
         CVector3 const vAway =
-            pFightTarget ? Flat(KVec::Sub(m_vPosition, pFightTarget->m_vPosition)) : KVec::Scale(m_vDirection, -1.0f);
+            pFightTarget ? FlatUnit(KVec::Sub(m_vPosition, pFightTarget->m_vPosition)) : KVec::Scale(m_vDirection, -1.0f);
         SHeroImpulse const& bounce = m_Record.sDiveShootBounceImpulse;
         m_u32ControlFlags |= eCtrlBounceActive;
         m_Impulse.m_vPushDirection = vAway;
@@ -260,7 +257,7 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
     {
         CKHkR5Enemy const* pTarget = pFightTarget && IsEnemyAvailable(pFightTarget) ? pFightTarget : nullptr;
         float const fAbove = pTarget ? m_vPosition.y - (pTarget->m_vPosition.y + pTarget->ExtGetHeight()) : 0.0f;
-        CVector3 const vTo = pTarget ? Flat(KVec::Sub(pTarget->m_vPosition, m_vPosition)) : CVector3();
+        CVector3 const vTo = pTarget ? FlatUnit(KVec::Sub(pTarget->m_vPosition, m_vPosition)) : CVector3();
         if (pTarget && fAbove > 0.0f && !FlatIsZero(vTo) && m_fVerticalSpeed != 0.0f)
         {
             // The speed that reaches the target during the fall, at most the top speed.
@@ -280,7 +277,7 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
     }
     if (!FlatIsZero(m_vWantedDirection))
     {
-        m_Impulse.m_vFacingTarget = Flat(m_vWantedDirection);
+        m_Impulse.m_vFacingTarget = FlatUnit(m_vWantedDirection);
     }
     if (m_u8FightStep == 9 && HeightAboveGround() >= t.fFlamingRoundBashHeight)
     {
@@ -382,7 +379,7 @@ uint8_t CKHkR5Hero::FightStateSmash(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8I
         {
             CVector3 vStomach;
             pFightTarget->ExtComputeStomacPosition(vStomach);
-            CVector3 const vTo = Flat(KVec::Sub(vStomach, m_vPosition));
+            CVector3 const vTo = FlatUnit(KVec::Sub(vStomach, m_vPosition));
             if (!FlatIsZero(vTo))
             {
                 m_vWantedDirection = vTo;
@@ -394,7 +391,7 @@ uint8_t CKHkR5Hero::FightStateSmash(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8I
     {
         // Away from the camera's view along the ground.
         CKSrvCamera const* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
-        CVector3 const vBack = pCamera ? Flat(KVec::Scale(pCamera->m_vCurrentAt, -1.0f)) : CVector3();
+        CVector3 const vBack = pCamera ? FlatUnit(KVec::Scale(pCamera->m_vCurrentAt, -1.0f)) : CVector3();
         if (!FlatIsZero(vBack))
         {
             m_vWantedDirection = vBack;

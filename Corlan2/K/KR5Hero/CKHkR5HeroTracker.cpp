@@ -23,14 +23,11 @@ constexpr float c_fOffLineCosine = 0.985f;
 constexpr float c_fAtBeaconSquared = 0.05f;
 constexpr uint8_t c_u8FastestSpeedMode = 3;
 
-// The horizontal unit vector of a_v; zero when it has no horizontal part.
-CVector3 Horizontal(CVector3 const& a_v) { return KVec::Normalized(CVector3(a_v.x, 0.0f, a_v.z)); }
-
 // The view direction of the camera drawing the frame, along the ground.
 CVector3 RenderViewDirection()
 {
     CKSrvCamera const* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
-    return Horizontal(pCamera ? pCamera->m_vCurrentAt : CVector3(0.0f, 0.0f, 1.0f));
+    return CKHkR5Hero::FlatUnit(pCamera ? pCamera->m_vCurrentAt : CVector3(0.0f, 0.0f, 1.0f));
 }
 
 // Whether the hero stands at the point: within its edge-slide radius along
@@ -117,7 +114,7 @@ CKHkR5Enemy* CKHkR5Hero::FindBestEnemyToPunchForTracker() const
         }
         CVector3 const vGap = KVec::Sub(pEnemy->m_vPosition, vLeader);
         float const fDistance = KVec::Dot(vGap, vGap);
-        CVector3 const vTo = Horizontal(vGap);
+        CVector3 const vTo = FlatUnit(vGap);
         float const fCosine = KVec::Dot(vTo, vView);
         if (KVec::Dot(vTo, vInput) < c_fOffLineCosine && fDistance < fOffLine)
         {
@@ -200,7 +197,7 @@ uint8_t CKHkR5Hero::IAStateTrackerFight(IKTime* a_pTime, STATE_EVENT a_eEvent, u
         return a_eEvent == eStateUpdate ? a_u8Index : 0;
     }
     CVector3 const vTarget = pFightTarget->m_vPosition;
-    CVector3 const vGap = Horizontal(KVec::Sub(vTarget, m_vPosition));
+    CVector3 const vGap = FlatUnit(KVec::Sub(vTarget, m_vPosition));
     CVector3 const vTo = KVec::Dot(vGap, vGap) > 0.0f ? vGap : m_vWantedDirection;
     if (IsBlockedBy(pFightTarget))
     {
@@ -290,7 +287,7 @@ uint8_t CKHkR5Hero::IAStateTrackerShow(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
     {
         // On the beacon: stand there facing along it.
         ui32ActionFlags &= ~c_u32ActionWalkingToBeacon;
-        CVector3 const vAlong = Horizontal(vForward);
+        CVector3 const vAlong = FlatUnit(vForward);
         if (KVec::Dot(vAlong, vAlong) > 0.0f)
         {
             m_vWantedDirection = vAlong;
