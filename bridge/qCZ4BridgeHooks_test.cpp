@@ -920,6 +920,12 @@ TEST_F(qCZ4BridgeHooksTest, TheGameManagersHostCallsReachTheProfileAndTheListene
     EXPECT_EQ(roHost.GetHeartCount(), 6u);
     EXPECT_EQ(roHost.GetStoredHealth(), 19u);
     EXPECT_EQ(roHost.GetStoredShield(), 7u);
+    // The catch's reads: the whip limit, and an enemy launched onto a mechanism.
+    Profile().m_uWhipLimit = 5;
+    EXPECT_EQ(roHost.GetProfileWhipLimit(), 5u);
+    uint32_t const u32Launched = Profile().m_oAchievementProgress.m_auCurrentProgression[26 - 21];
+    roHost.IncSoldierLaunched();
+    EXPECT_EQ(Profile().m_oAchievementProgress.m_auCurrentProgression[26 - 21], u32Launched + 1);
     struct SHeard
     {
         std::vector<std::string> m_v;
@@ -999,6 +1005,8 @@ TEST(qCZ4BridgeHooks, TheGameManagersHostCallsWithoutAGame)
     EXPECT_EQ(roHost.GetProfileSkill(7), 0u);
     EXPECT_EQ(roHost.GetProfileThrownHitBonusLimit(), 0u);
     roHost.Achievement_BeatOneSoldier("Enemies/Soldier");
+    EXPECT_EQ(roHost.GetProfileWhipLimit(), 3u);
+    roHost.IncSoldierLaunched();  // no profile: nothing to count
 }
 
 // A level potion that logs what the bridge asks of it.

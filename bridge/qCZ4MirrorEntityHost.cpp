@@ -171,6 +171,20 @@ void qCZ4MirrorEntityHost::Achievement_BeatOneSoldier(char const* a_szEnemyName)
     if (qCZ4Profile* pProfile = qCZ4Bridge::GetZ4Profile())
         pProfile->Achievement_BeatOneSoldier(a_szEnemyName ? qCTStr<char>(a_szEnemyName) : qCTStr<char>());
 }
+
+unsigned qCZ4MirrorEntityHost::GetProfileWhipLimit()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_uWhipLimit : IKMirrorEntityHost::GetProfileWhipLimit();
+}
+
+void qCZ4MirrorEntityHost::IncSoldierLaunched()
+{
+    if (qCZ4Profile* pProfile = qCZ4Bridge::GetZ4Profile())
+    {
+        pProfile->m_oAchievementProgress.IncSoldierLaunched();
+    }
+}
 void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
 
 void qCZ4MirrorEntityHost::OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind)

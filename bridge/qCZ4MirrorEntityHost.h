@@ -40,6 +40,8 @@ public:
     unsigned GetProfileSkill(unsigned a_uEntry) override;
     unsigned GetProfileThrownHitBonusLimit() override;
     void Achievement_BeatOneSoldier(char const* a_szEnemyName) override;
+    unsigned GetProfileWhipLimit() override;
+    void IncSoldierLaunched() override;
     void OnPlateformPostLoad() override;
     // A spawn point's message; anything else is no spawn point and is ignored.
     void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;

@@ -215,6 +215,10 @@ public:
     virtual unsigned GetProfileSkill(unsigned /*a_uEntry*/) { return 0; }
     virtual unsigned GetProfileThrownHitBonusLimit() { return 0; }
     virtual void Achievement_BeatOneSoldier(char const* /*a_szEnemyName*/) {}
+    // How many times one caught enemy may be whipped (3 without a profile),
+    // and one enemy thrown onto something that no squad spawned.
+    virtual unsigned GetProfileWhipLimit() { return 3; }
+    virtual void IncSoldierLaunched() {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

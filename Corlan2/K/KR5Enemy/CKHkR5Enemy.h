@@ -277,6 +277,10 @@ public:
     float m_fBetweenHitTimer = 0.0f;
     uint8_t m_u8BetweenHitCount = 0;
     IKHook* m_pThrowTarget = nullptr;
+    // Times whipped since the last take; a hero's catch counts it.
+    uint8_t m_u8WhipCount = 0;
+    // Non-zero: a follower hero may choose this enemy to fight.
+    uint8_t m_u8FollowerTargetable = 1;
     CVector3 m_v3FlightStart;
     float m_fFlightTime = 0.0f;
     CKHedgeHopTrailNodeFx* m_pGroundTrail = nullptr;

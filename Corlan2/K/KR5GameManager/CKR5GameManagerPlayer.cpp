@@ -269,6 +269,9 @@ void CKR5GameManager::ExtPlayerBurstIntoFlame()
 // The tips bonus reads these notifications; until it runs there is nobody to tell.
 void CKR5GameManager::ExtPlayerRoundBashHitEnemy(IKHook const*) {}
 void CKR5GameManager::ExtPlayerSmashEnemy(IKHook const*) {}
+void CKR5GameManager::ExtPlayerPowerHammerCrashEnemy(IKHook const*) {}
+void CKR5GameManager::ExtPlayerWhipEnemy(IKHook const*) {}
+void CKR5GameManager::ExtPlayerStartFlamingRoundBash() { m_oFlamingRoundBashTrigger.Activate(); }
 void CKR5GameManager::ExtPlayerShowHealth() const {}
 void CKR5GameManager::ExtPlayerShowMoney() const {}
 bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const { return false; }

@@ -414,3 +414,113 @@ TEST_F(CKGrpR5HeroSwitchTest, NearestSnibbetBeaconIsActiveSeenFacingFreeAndReach
         group.Destroy();
     }
 }
+
+TEST_F(CKGrpR5HeroSwitchTest, SnibbetShowsABeaconAfterTheFightWhereNoHumanHeroStands)
+{
+    CKSrvCamera* pCamera = g_pYellowPages->GetServiceCamera();
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->m_vCurrentPosition = CVector3(-17.0f, 3.0f, -8.0f);
+    pCamera->m_vCurrentAt = CVector3(0.0f, 0.0f, 1.0f);
+    pCamera->m_fFinalFieldOfView = 60.0f;
+    CKHkR5Hero& corlan = m_aR5[0];  // the leader
+    CKHkR5Hero& grummet = m_aR5[1];
+    CKHkR5Hero& snibbet = m_aR5[2];
+    snibbet.m_PFPoint = m_aHeroes[2].m_PFPoint;
+    snibbet.m_PFCharacter = m_aHeroes[2].m_PFCharacter;
+    snibbet.m_vPosition = CVector3(-16.0f, 0.0f, -7.0f);
+    snibbet.m_Record.t.fShowBeaconDistance = 10.0f;
+    snibbet.m_Record.b.ui8ShowBeaconSearch = 90;
+    corlan.m_vPosition = CVector3(-17.0f, 0.0f, -6.0f);
+    grummet.m_vPosition = CVector3(-19.0f, 0.0f, -9.0f);
+    for (CKHkR5Hero* pHuman : {&corlan, &grummet})
+    {
+        pHuman->m_Tuning.m_fEdgeSlideRadius = 0.5f;
+        pHuman->m_Tuning.m_fDefaultBodyHeight = 2.0f;
+    }
+    CKExtendedMarkerBeacon beacon;  // seen, facing the camera's way, 4 from the leader
+    beacon.m_vPosition = CVector3(-17.0f, 0.0f, -2.0f);
+    beacon.m_u32Switch = CKExtendedMarkerBeacon::c_u32On;
+    CKGrpR5Hero group;
+    CKTestMemFile file(BeaconGroupFile({&m_aR5[0], &m_aR5[1], &m_aR5[2]}, {&beacon}));
+    ASSERT_EQ(group.Load(&file, eSerializationLevel), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_aR5[i].m_pHeroGroup = &group;
+    }
+    IKTime* const pTime = &m_W.m_Time;
+    m_W.m_Time.m_afTotals[IKTime::eGame] = 20.0f;
+    struct SCase
+    {
+        char const* m_szWhat;
+        float m_fLeaderFought;
+        CVector3 m_vGrummet;
+        float m_fReach;
+        bool m_bOn;
+        bool m_bHeld;  // a beacon already held
+        bool m_bWant;
+    };
+    CVector3 const vAway(-19.0f, 0.0f, -9.0f);
+    CVector3 const vAtBeacon(-17.3f, 1.5f, -2.2f);
+    SCase const aCases[] = {
+        {"the leader fought within the memory", 18.5f, vAway, 10.0f, true, false, false},
+        {"the fight is remembered no longer", 17.5f, vAway, 10.0f, true, false, true},
+        {"Grummet stands at the held beacon", 10.0f, vAtBeacon, 10.0f, true, true, false},
+        {"Grummet a little too high above it", 10.0f, CVector3(-17.3f, 2.5f, -2.2f), 10.0f, true, true, true},
+        {"beyond the showing distance, none held", 10.0f, vAway, 3.0f, true, false, false},
+        {"beyond the showing distance, held", 10.0f, vAway, 3.0f, true, true, false},
+        {"the held beacon switched off", 10.0f, vAtBeacon, 10.0f, false, true, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        snibbet.fLeaderFightTime = c.m_fLeaderFought;
+        grummet.m_vPosition = c.m_vGrummet;
+        snibbet.m_Record.t.fShowBeaconDistance = c.m_fReach;
+        beacon.m_u32Switch = c.m_bOn ? CKExtendedMarkerBeacon::c_u32On : 0u;
+        snibbet.pShowBeacon = c.m_bHeld ? &beacon : nullptr;
+        EXPECT_EQ(snibbet.EvaluateIAStateTrackerShow(pTime, 8), c.m_bWant);
+        if (c.m_bWant)
+        {
+            EXPECT_EQ(snibbet.pShowBeacon, &beacon);
+        }
+        EXPECT_EQ(snibbet.pShowBeacon, c.m_bWant || c.m_bHeld ? &beacon : nullptr) << "a held beacon is not dropped here";
+    }
+    // The two humans never show beacons.
+    grummet.m_vPosition = vAway;
+    beacon.m_u32Switch = CKExtendedMarkerBeacon::c_u32On;
+    grummet.fLeaderFightTime = 10.0f;
+    EXPECT_FALSE(grummet.EvaluateIAStateTrackerShow(pTime, 8));
+
+    // The state: the fastest speed mode while showing; it runs there, then
+    // stands on it facing along it.
+    ASSERT_GT(snibbet.m_u8SpeedModeCount, 3);
+    snibbet.m_pSpeedModes[3].m_u8Enabled = 0;
+    snibbet.pShowBeacon = &beacon;
+    beacon.m_qOrientation.SetRotation(CVector3(0.0f, 1.0f, 0.0f), 90.0f);
+    snibbet.IAStateTrackerShow(pTime, eStateEnter, 0);
+    EXPECT_EQ(snibbet.m_pSpeedModes[3].m_u8Enabled, 1);
+    EXPECT_NE(snibbet.ui32ActionFlags & CKHkR5Hero::c_u32ActionShowingBeacon, 0u);
+    EXPECT_NE(snibbet.ui32FightFlags & CKHkR5Hero::c_u32FightBeaconShown, 0u);
+    EXPECT_EQ(snibbet.IAStateTrackerShow(pTime, eStateUpdate, 8), 8);
+    EXPECT_NE(snibbet.ui32ActionFlags & CKHkR5Hero::c_u32ActionWalkingToBeacon, 0u);
+    snibbet.m_vPosition = CVector3(-17.1f, 0.0f, -2.1f);  // 0.02 from it along the ground
+    snibbet.m_fWantedSpeed = 2.0f;
+    snibbet.IAStateTrackerShow(pTime, eStateUpdate, 8);
+    EXPECT_EQ(snibbet.ui32ActionFlags & CKHkR5Hero::c_u32ActionWalkingToBeacon, 0u);
+    EXPECT_EQ(snibbet.m_fWantedSpeed, 0.0f);
+    CMatrix34 m;
+    beacon.m_qOrientation.ConvertToMatrixUnit(m);
+    EXPECT_NEAR(snibbet.m_vWantedDirection.x, m.at.x, 1e-5f);
+    EXPECT_NEAR(snibbet.m_vWantedDirection.z, m.at.z, 1e-5f);
+    EXPECT_NEAR(std::fabs(m.at.x), 1.0f, 1e-5f) << "turned a quarter";
+    snibbet.IAStateTrackerShow(pTime, eStateLeave, 0);
+    EXPECT_EQ(snibbet.pShowBeacon, nullptr);
+    EXPECT_EQ(snibbet.m_pSpeedModes[3].m_u8Enabled, 0);
+    EXPECT_EQ(snibbet.ui32ActionFlags & (CKHkR5Hero::c_u32ActionShowingBeacon | CKHkR5Hero::c_u32ActionWalkingToBeacon),
+              0u);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_aR5[i].m_pHeroGroup = m_pGroup.get();
+    }
+    group.Destroy();
+}

@@ -16,7 +16,7 @@
 #include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
-class CKBeacon;
+class CKExtendedMarkerBeacon;
 class CKHkR5Enemy;
 class CKGrpR5Enemy;
 class IKGrpEnemy;
@@ -26,6 +26,7 @@ class IKHkMeca;
 struct SHitProperties;
 struct SR5EnemyHitProperties;
 class IKR5LevelPotion;
+class CKR5GameManager;
 
 // The hero index.
 enum ER5Heros : uint8_t
@@ -366,6 +367,65 @@ public:
     void ClearFuryAndInputsForDeath();
     // The damage a fall deals to the player; virtual so that tests can see it.
     virtual void PlayerTakeDeathDamage();
+    // ---- Followers' fight and Snibbet's beacon (CKHkR5HeroTracker.cpp) ----
+    static constexpr uint32_t c_u32ControlNextLeader = 1u << 12;
+    static constexpr uint32_t c_u32ActionShowingBeacon = 1u << 27;
+    static constexpr uint32_t c_u32ActionWalkingToBeacon = 1u << 31;
+    static constexpr uint32_t c_u32FightBeaconShown = 1u << 2;
+    static bool IsHookDrawn(IKHook const* a_pHook);  // its node was drawn in this render frame
+    bool IsBlockedBy(IKHook const* a_pHook) const;   // blocked by that hook this frame
+    bool EvaluateIAStateTrackerFight(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t IAStateTrackerFight(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    CKHkR5Enemy* FindBestEnemyToPunchForTracker() const;
+    bool EvaluateIAStateTrackerShow(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t IAStateTrackerShow(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // ---- Catch, throw and whip (CKHkR5HeroCatch.cpp) ----
+    static constexpr uint32_t c_u32ActionHammerKeepsEnemy = 1u << 19;
+    static constexpr uint32_t c_u32ActionWhipRequested = 1u << 30;
+    static constexpr uint32_t c_u32FightHeldEnemyHit = 1u << 3;
+    static constexpr uint16_t c_u16AnimCatchMiss = 42;
+    static constexpr uint16_t c_u16AnimCatchReach = 43;
+    static constexpr uint16_t c_u16AnimCatchTake = 44;
+    static constexpr uint16_t c_u16AnimWhip = 45;
+    static constexpr uint16_t c_u16AnimHoldLoop = 46;  // + the whip count
+    CKHkR5Enemy* FindBestEnemyToCatch() const;
+    // Whether the point lies in the cone a caught enemy is sent along.
+    bool IsPositionInLockForSend(CVector3 const& a_vPosition, float& a_rfAngle, float& a_rfDistance) const;
+    IKHook* FindBestEnemyOrMecaToSendEnemyOn() const;
+    // The whip window [start, end], wrapping when start > end; none when equal.
+    static bool IsInWhipWindow(float a_fPhase, float a_fStart, float a_fEnd);
+    bool EvaluateFightStateCatch(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateCatch(IKTime*, uint8_t) { return m_u8FightStep >= 3 && m_u8FightStep <= 7; }
+    uint8_t AnimStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // Whether the current animation ends within a step of a_fStep.
+    bool AnimEndsWithin(float a_fStep) const;
+    // ---- Front shoot, dive shoot and smash (CKHkR5HeroMoves.cpp) ----
+    static constexpr uint32_t c_u32ActionFrontShootHit = 1u << 8;
+    static constexpr uint32_t c_u32ActionFlames = 1u << 20;
+    static constexpr uint32_t c_u32SecondStatusDiving = 1u << 21;
+    float HeightAboveGround() const;
+    CKHkR5Enemy* FindBestEnemyToFrontShoot() const;
+    CKHkR5Enemy* FindBestEnemyToDiveShoot() const;
+    CKHkR5Enemy* FindBestEnemyToSmash() const;
+    bool EvaluateFightStateFrontShoot(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateFrontShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateFrontShoot(IKTime*, uint8_t) { return m_u8FightStep == 8; }
+    uint8_t AnimStateFrontShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStateDiveShoot(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateDiveShoot(IKTime*, uint8_t) { return m_u8FightStep == 9 || m_u8FightStep == 10; }
+    uint8_t AnimStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // ---- Power hammer (CKHkR5HeroHammer.cpp) ----
+    bool EvaluateFightStatePowerHammer(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStatePowerHammer(IKTime*, uint8_t) { return m_u8FightStep == 13; }
+    uint8_t AnimStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    void PowerHammerCrash();  // the target crashes and dies; dropped
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
@@ -376,6 +436,9 @@ public:
     // The extended description; the leader counts the hit towards its fury.
     virtual void SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit);
     static IKGrpEnemy* GetEnemyGroup();  // the level's enemy group, else null
+    static CKR5GameManager* R5Game();    // the running game's manager, else null
+    // The horizontal unit vector of a_v; zero when it has no horizontal part.
+    static CVector3 FlatUnit(CVector3 const& a_v);
     // The hook, when it is one of this game's enemies.
     static CKHkR5Enemy* AsR5Enemy(IKHook const* a_pHook);
     static bool IsEnemyAvailable(IKHkEnemy const* a_pEnemy);  // spawned by its squad
@@ -422,7 +485,7 @@ public:
     uint8_t ui8FuryHits = 0;
     uint8_t ui8WhipCount = 0;
     uint8_t ui8ActiveTrail = c_u8NoTrail;
-    CKBeacon* pShowBeacon = nullptr;
+    CKExtendedMarkerBeacon* pShowBeacon = nullptr;
     // ---- Loaded ----
     SR5HeroRecord m_Record;
     uint8_t ui8FuryLevel2Bonus = 1;
@@ -459,6 +522,8 @@ protected:
     virtual void BurstIntoFlame();
     virtual void SmashEnemy(IKHook* a_pHook);
     virtual void RoundBashHitEnemy(IKHook* a_pHook);
+    // The game manager's call of a whip.
+    virtual void PlayerWhipEnemy(IKHook* a_pHook);
     // The achievement, through the host.
     virtual void ReportStun10Soldiers();
     // Step 7: ten stunned enemies at once.

@@ -45,12 +45,6 @@ bool HasSkill(unsigned a_uSkill)
     return pHost && pHost->HasHeroSkill(a_uSkill);
 }
 
-CKR5GameManager* R5GameManager()
-{
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return KReferenceOfKind<CKR5GameManager>(pManager, CKR5GameManager::c_uIdent);
-}
-
 void CopyHit(SHitProperties& a_rHit, SR5HeroEnemyHitProperties const& a_Source, bool a_bDamage = true)
 {
     a_rHit.m_fKnockBack1 = a_Source.m_fKnockBack1;
@@ -65,6 +59,14 @@ bool IsKilled(IKHook const* a_pHook) { return a_pHook && (a_pHook->m_u32Flags & 
 }  // namespace
 
 // ---- Level queries ----
+
+CVector3 CKHkR5Hero::FlatUnit(CVector3 const& a_v) { return KVec::Normalized(CVector3(a_v.x, 0.0f, a_v.z)); }
+
+CKR5GameManager* CKHkR5Hero::R5Game()
+{
+    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    return KReferenceOfKind<CKR5GameManager>(pManager, CKR5GameManager::c_uIdent);
+}
 
 IKGrpEnemy* CKHkR5Hero::GetEnemyGroup()
 {
@@ -88,13 +90,15 @@ float CKHkR5Hero::PunchSpeed() const
     return m_Record.asPunchLevel[u8Level].m_fAnimSpeedBonus;
 }
 
-bool CKHkR5Hero::PunchAnimEnds(IKTime* a_pTime) const
+bool CKHkR5Hero::AnimEndsWithin(float a_fStep) const
 {
     IKSerializable* const pLeaf = GetSceneLeafObject();
     auto const* pNode =
         pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode const*>(pLeaf) : nullptr;
-    return KIsNodeAnimationEnding(pNode, PunchSpeed() * KHeroFrameTime(a_pTime));
+    return KIsNodeAnimationEnding(pNode, a_fStep);
 }
+
+bool CKHkR5Hero::PunchAnimEnds(IKTime* a_pTime) const { return AnimEndsWithin(PunchSpeed() * KHeroFrameTime(a_pTime)); }
 
 // ---- Frame ----
 
@@ -229,7 +233,7 @@ void CKHkR5Hero::ShowFuryLooks(bool a_bLevel1, bool a_bLevel2, bool a_bLevel3)
 
 void CKHkR5Hero::BurstIntoFlame()
 {
-    if (CKR5GameManager* pGame = R5GameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerBurstIntoFlame();
     }
@@ -237,7 +241,7 @@ void CKHkR5Hero::BurstIntoFlame()
 
 void CKHkR5Hero::SmashEnemy(IKHook* a_pHook)
 {
-    if (CKR5GameManager* pGame = R5GameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerSmashEnemy(a_pHook);
     }
@@ -245,7 +249,7 @@ void CKHkR5Hero::SmashEnemy(IKHook* a_pHook)
 
 void CKHkR5Hero::RoundBashHitEnemy(IKHook* a_pHook)
 {
-    if (CKR5GameManager* pGame = R5GameManager())
+    if (CKR5GameManager* pGame = R5Game())
     {
         pGame->ExtPlayerRoundBashHitEnemy(a_pHook);
     }

@@ -14,6 +14,8 @@
 #include "Commun/K/KHero/KTestHeroGeneric.h"
 #include "Commun/K/KMeca/Hook/IKHkMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
+#include "Commun/K/KMeca/KTestMeca.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
@@ -22,6 +24,7 @@
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KIL/KTestInput.h"
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
@@ -50,6 +53,7 @@ public:
     void BurstIntoFlame() override { m_Log.push_back("flame"); }
     void SmashEnemy(IKHook*) override { m_Log.push_back("smash"); }
     void RoundBashHitEnemy(IKHook*) override { m_Log.push_back("round bash"); }
+    void PlayerWhipEnemy(IKHook*) override { m_Log.push_back("whip"); }
     void InitializeBoundings() override {}
     std::string Take()
     {
@@ -988,4 +992,788 @@ TEST(CKHkR5HeroFightTest, FollowerAttacksTheEnemyInItsWayAndPunchesOnlyWithinTwo
         EXPECT_EQ((follower.ui32ActionFlags & CKHkR5Hero::c_u32ActionAttack) != 0, c.m_bAttack) << c.m_szWhat;
         follower.m_pLastPushingOwner = nullptr;
     }
+}
+
+// ---- Catch, throw and whip ------------------------------------------------------
+
+namespace
+{
+// The catch row's place in the hero's sorted fight table.
+uint8_t CatchRow(CKHkR5Hero const& a_Hero)
+{
+    for (uint8_t i = 0; i < CKHkR5Hero::c_u8FightStateCount; ++i)
+    {
+        if (a_Hero.m_pSortedFightStates[i].m_u8Priority == 25)
+        {
+            return i;
+        }
+    }
+    return 255;
+}
+
+// A stunned enemy of a squad, on the ground, ready to be seized.
+void Stun(CTestR5Enemy& a_rEnemy, CVector3 const& a_vAt)
+{
+    static CKHkR5Enemy s_Squad;  // any object stands for the squad that spawned it
+    a_rEnemy.m_vPosition = a_vAt;
+    a_rEnemy.m_bStone = true;
+    a_rEnemy.m_u8State = CKHkR5Enemy::eStateStoned;
+    a_rEnemy.m_pSquad = &s_Squad;
+    a_rEnemy.m_u32Flags = 0;
+}
+
+// A lockable mechanism answering its rank, its node at a place of its own.
+class CLockMeca : public kmeca::CTestMeca
+{
+public:
+    explicit CLockMeca(int32_t a_i32Rank, CVector3 const& a_vAt) : m_i32Rank(a_i32Rank)
+    {
+        CMatrix34 m;
+        m.pos = {a_vAt.x, a_vAt.y, a_vAt.z};
+        m_Node.SetLocalMatrix(&m);
+        m_apRefs[1] = &m_Node;
+    }
+    ~CLockMeca() override { m_apRefs[1] = nullptr; }
+    int32_t ExtIsLockable(CVector3 const*) const override { return m_i32Rank; }
+    int32_t m_i32Rank;
+    CNode m_Node;
+};
+
+// The fight fixture with the game manager's mechanism group holding a_Mecas.
+struct SLockLevel
+{
+    SLockLevel(SFight& a_rFight, std::vector<CLockMeca*> const& a_Mecas) : m_rFight(a_rFight)
+    {
+        a_rFight.m_Manager.m_apLevelObjects[2] = &m_Group;
+        m_Group.PostLoad(eSerializationLevel);
+        for (CLockMeca* pMeca : a_Mecas)
+        {
+            m_Group.AddMecaToList(pMeca);
+        }
+    }
+    ~SLockLevel()
+    {
+        m_rFight.m_Manager.m_apLevelObjects[2] = nullptr;
+        m_Group.Destroy();
+    }
+    SFight& m_rFight;
+    CKGrpMeca m_Group;
+};
+}  // namespace
+
+TEST(CKHkR5HeroFightTest, ACatchInTheVoidPlaysItsAnimationAndEndsWithIt)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.bCatchAllowed = 1;
+    hero.m_Record.t.fCatchRadius = 3.0f;
+    hero.m_Record.b.ui8CatchAngle = 90;
+    f.m_aEnemy[0].m_vPosition = CVector3(0.0f, 0.0f, 1.0f);  // in reach, but not stunned
+    uint8_t const u8Row = CatchRow(hero);
+    ASSERT_NE(u8Row, 255);
+    EXPECT_FALSE(hero.EvaluateFightStateCatch(&f.m_Time, u8Row)) << "catch not pressed";
+    hero.ui32ActionFlags |= CKHkR5Hero::c_u32ActionCatch;
+    EXPECT_TRUE(hero.EvaluateFightStateCatch(&f.m_Time, u8Row));
+    f.m_Other.ui32ActionFlags |= CKHkR5Hero::c_u32ActionCatch;
+    EXPECT_FALSE(f.m_Other.EvaluateFightStateCatch(&f.m_Time, u8Row)) << "only the leader catches";
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 3);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    EXPECT_EQ(hero.pStonedEnemy, nullptr);
+    EXPECT_EQ(f.m_aEnemy[0].m_u32Flags & CKHkR5Enemy::eFlagHeldStoned, 0u) << "no enemy is stunned";
+    EXPECT_TRUE(hero.EvaluateAnimStateCatch(&f.m_Time, 10));
+    hero.AnimStateCatch(&f.m_Time, eStateEnter, 10);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 42);
+    hero.ui32ActionFlags = 0;
+    EXPECT_TRUE(hero.EvaluateFightStateCatch(&f.m_Time, u8Row)) << "until its animation ends";
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    EXPECT_FALSE(hero.EvaluateFightStateCatch(&f.m_Time, u8Row));
+}
+
+TEST(CKHkR5HeroFightTest, ACatchReachesTakesAndHoldsTheNearestStunnedEnemyInItsCone)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    SR5HeroRecord& r = hero.m_Record;
+    r.bCatchAllowed = 1;
+    r.t.fCatchRadius = 3.0f;
+    r.b.ui8CatchAngle = 90;
+    r.t.fCatchApproachSpeed = 4.0f;
+    r.t.fHoldDurationStart = 2.0f;
+    r.t.fHoldAnimSpeedIdle = 0.5f;
+    r.b.ui8WhipMax = 3;
+    Stun(f.m_aEnemy[0], CVector3(0.0f, 0.0f, 2.5f));  // in the cone, farther
+    Stun(f.m_aEnemy[1], CVector3(2.0f, 0.0f, 0.5f));  // nearer, outside the 45 degree half-cone
+    Stun(f.m_aEnemy[2], CVector3(0.0f, 0.0f, 1.5f));  // nearest in the cone
+    f.m_aEnemy[3].m_vPosition = CVector3(0.0f, 0.0f, 0.5f);  // nearer still, not stunned
+    EXPECT_EQ(hero.FindBestEnemyToCatch(), &f.m_aEnemy[2]);
+    CTestR5Enemy& enemy = f.m_aEnemy[2];
+    hero.ui32ActionFlags |= CKHkR5Hero::c_u32ActionCatch;
+    uint8_t const u8Row = CatchRow(hero);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 4);
+    EXPECT_EQ(hero.pFightTarget, &enemy);
+    EXPECT_EQ(hero.pStonedEnemy, &enemy);
+    EXPECT_NE(enemy.m_u32Flags & CKHkR5Enemy::eFlagHeldStoned, 0u);
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 4.0f);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NE(hero.m_u32ControlFlags & CKHkR5Hero::c_u32ControlNextLeader, 0u);
+    hero.AnimStateCatch(&f.m_Time, eStateEnter, 10);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 43);
+    // The reach ends: the enemy is taken, its whip count back to 0.
+    enemy.m_u8WhipCount = 2;
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    hero.FightStateCatch(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 5);
+    EXPECT_EQ(enemy.m_u8WhipCount, 0);
+    EXPECT_NE(enemy.m_u32Flags & CKHkR5Enemy::eFlagTaken, 0u);
+    EXPECT_EQ(enemy.m_u8NextAnim, 10);
+    hero.AnimStateCatch(&f.m_Time, eStateUpdate, 10);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 44);
+    // The take ends: the hold starts.
+    f.At(5.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    hero.FightStateCatch(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 6);
+    EXPECT_EQ(enemy.m_u8NextAnim, 11);
+    EXPECT_EQ(hero.fHoldStartTime, 5.0f);
+    EXPECT_EQ(hero.fHoldAnimSpeed, 0.5f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    hero.AnimStateCatch(&f.m_Time, eStateUpdate, 10);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 46);
+    // A stunned enemy that woke up before the reach ended is not taken.
+    SFight g;
+    Stun(g.m_aEnemy[0], CVector3(0.0f, 0.0f, 1.0f));
+    g.m_Hero.m_Record = r;
+    g.m_Hero.ui32ActionFlags |= CKHkR5Hero::c_u32ActionCatch;
+    g.m_Hero.m_FightEngine.Change(&g.m_Hero, &g.m_Time, u8Row);
+    ASSERT_EQ(g.m_Hero.GetFightAction(), 4);
+    g.m_aEnemy[0].m_bStone = false;
+    g.m_Hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    g.m_Hero.FightStateCatch(&g.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(g.m_Hero.pFightTarget, nullptr);
+    EXPECT_FALSE(g.m_Hero.EvaluateFightStateCatch(&g.m_Time, u8Row)) << "the move ends";
+}
+
+TEST(CKHkR5HeroFightTest, WhipWindowWrapsAndEqualBoundsGiveNone)
+{
+    struct SCase
+    {
+        float m_fPhase, m_fStart, m_fEnd;
+        bool m_bIn;
+    };
+    SCase const aCases[] = {
+        {0.9f, 0.8f, 0.2f, true},  {0.1f, 0.8f, 0.2f, true},  {0.5f, 0.8f, 0.2f, false},
+        {0.5f, 0.2f, 0.8f, true},  {0.9f, 0.2f, 0.8f, false}, {0.2f, 0.2f, 0.8f, true},
+        {0.5f, 0.5f, 0.5f, false}, {0.0f, 0.0f, 0.0f, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        EXPECT_EQ(CKHkR5Hero::IsInWhipWindow(c.m_fPhase, c.m_fStart, c.m_fEnd), c.m_bIn)
+            << c.m_fPhase << " in [" << c.m_fStart << ", " << c.m_fEnd << "]";
+    }
+}
+
+TEST(CKHkR5HeroFightTest, HoldingWhipsInTheWindowAndTheWhipCountStopsBelowTheMaximum)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint8_t m_u8WhipMax;
+        uint8_t m_u8CountBefore;
+        uint8_t m_u8EnemyBefore;
+        uint8_t m_u8CountAfter;
+        uint8_t m_u8EnemyAfter;
+        uint8_t m_u8EnemyAnim;
+    };
+    SCase const aCases[] = {
+        {"the first whip", 3, 0, 0, 1, 1, 12},
+        {"a later whip", 3, 1, 1, 2, 2, 11},
+        {"the count stops at the maximum less one", 3, 2, 2, 2, 3, 11},
+        {"no loops in the record: the count stays 0", 0, 0, 0, 0, 1, 12},
+        {"the whip that reaches the profile's limit", 5, 2, 2, 3, 3, 11},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        SR5HeroRecord& r = hero.m_Record;
+        r.b.ui8WhipMax = c.m_u8WhipMax;
+        r.t.fWhipPhaseStart = 0.8f;
+        r.t.fWhipPhaseEnd = 0.2f;
+        r.t.fHoldDurationStart = r.t.fHoldDurationMax = hero.fHoldDuration = 100.0f;
+        r.t.fWhipAnimBlend = 0.25f;
+        CTestR5Enemy& enemy = f.m_aEnemy[0];
+        Stun(enemy, CVector3(0.0f, 0.0f, 1.0f));
+        hero.pFightTarget = &enemy;
+        hero.SetFightAction(6);
+        hero.fHoldStartTime = 0.0f;
+        hero.ui8WhipCount = c.m_u8CountBefore;
+        enemy.m_u8WhipCount = c.m_u8EnemyBefore;
+        // Attack pressed at phase 0.5: asked for, not started.
+        f.Play(hero, 46, 0.5f);
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack;
+        hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+        EXPECT_EQ(hero.GetFightAction(), 6);
+        EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionWhipRequested, 0u);
+        // The loop reaches the window: the whip starts.
+        hero.ui32ActionFlags &= ~CKHkR5Hero::c_u32ActionAttack;
+        f.Play(hero, 46, 0.9f);
+        hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+        EXPECT_EQ(hero.GetFightAction(), 7);
+        EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionWhipRequested, 0u);
+        EXPECT_EQ(enemy.m_u8NextAnim, 13);
+        hero.AnimStateCatch(&f.m_Time, eStateUpdate, 10);
+        EXPECT_EQ(hero.m_u16CurrentAnim, 45);
+        // The whip ends.
+        f.m_Host.m_uWhipLimit = 3;
+        hero.m_Log.clear();
+        hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+        hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+        EXPECT_EQ(hero.GetFightAction(), 6);
+        EXPECT_EQ(hero.ui8WhipCount, c.m_u8CountAfter);
+        EXPECT_EQ(enemy.m_u8WhipCount, c.m_u8EnemyAfter);
+        EXPECT_EQ(enemy.m_u8NextAnim, c.m_u8EnemyAnim);
+        EXPECT_EQ(hero.Take(), "whip");
+        // Back into the holding loop of the new count, part-way through.
+        hero.AnimStateCatch(&f.m_Time, eStateUpdate, 10);
+        EXPECT_EQ(hero.m_u16CurrentAnim, 46 + c.m_u8CountAfter);
+        EXPECT_FLOAT_EQ(f.m_Node.m_fTime, 0.25f);
+    }
+}
+
+TEST(CKHkR5HeroFightTest, AHoldLoopPastTheHerosAnimationsKeepsTheCurrentOne)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.b.ui8WhipMax = 40;
+    hero.SetFightAction(6);
+    hero.ui8WhipCount = 25;  // loop 71, past the 66 animations
+    f.Play(hero, 45, 0.99f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    hero.AnimStateCatch(&f.m_Time, eStateUpdate, 10);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 45);
+}
+
+TEST(CKHkR5HeroFightTest, TheHoldEndsOnItsDurationOrTheWhipLimitAndThePotionStretchesIt)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        float m_fNow;
+        uint8_t m_u8Whips;
+        bool m_bPotion;
+        bool m_bThrownAway;
+    };
+    SCase const aCases[] = {
+        {"within its duration", 1.5f, 0, false, false},
+        {"its duration reached", 2.0f, 0, false, true},
+        {"whipped up to the profile's limit", 0.5f, 2, false, true},
+        {"under the potion the maximum holds", 4.0f, 0, true, false},
+        {"under the potion past the maximum", 6.0f, 0, true, true},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SFight f;
+        f.m_Host.m_uWhipLimit = 2;
+        f.m_Potion.m_bActive = c.m_bPotion;
+        CFightHero& hero = f.m_Hero;
+        SR5HeroRecord& r = hero.m_Record;
+        r.t.fHoldDurationMax = 5.0f;
+        r.t.fHoldAnimSpeedActive = 2.0f;
+        r.t.fHoldAnimSpeedIdle = 1.0f;
+        r.t.fHoldHitWindow = 0.1f;
+        hero.UpdateFight(&f.m_Time);  // reads the potion
+        CTestR5Enemy& enemy = f.m_aEnemy[0];
+        Stun(enemy, CVector3(0.0f, 0.0f, 1.0f));
+        enemy.m_u8WhipCount = c.m_u8Whips;
+        hero.pFightTarget = &enemy;
+        hero.SetFightAction(6);
+        hero.fHoldStartTime = 0.0f;
+        hero.fHoldDuration = 2.0f;
+        hero.fHoldAnimSpeed = 1.0f;
+        f.At(c.m_fNow);
+        hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+        EXPECT_EQ(hero.pFightTarget == nullptr, c.m_bThrownAway);
+        EXPECT_EQ((enemy.m_u32Flags & IKHkEnemy::eLifeKilled) != 0, c.m_bThrownAway);
+        if (c.m_bPotion)
+        {
+            EXPECT_EQ(hero.fHoldDuration, 5.0f);
+            EXPECT_EQ(hero.fHoldAnimSpeed, 2.0f);
+        }
+    }
+}
+
+TEST(CKHkR5HeroFightTest, AHitWithTheHeldEnemySpeedsTheLoopAndStretchesTheHold)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    SR5HeroRecord& r = hero.m_Record;
+    r.t.fHoldDurationMax = 3.0f;
+    r.t.fHoldDurationStep = 0.5f;
+    r.t.fHoldAnimSpeedIdle = 1.0f;
+    r.t.fHoldAnimSpeedActive = 2.0f;
+    r.t.fHoldAnimSpeedRate = 3.0f;
+    r.t.fHoldHitWindow = 0.25f;
+    CTestR5Enemy& enemy = f.m_aEnemy[0];
+    Stun(enemy, CVector3(0.0f, 0.0f, 1.0f));
+    hero.pFightTarget = &enemy;
+    hero.SetFightAction(6);
+    hero.fHoldStartTime = 0.0f;
+    hero.fHoldDuration = 2.0f;
+    hero.fHoldAnimSpeed = 1.0f;
+    f.At(1.0f, 0.1f);
+    hero.ui32FightFlags |= CKHkR5Hero::c_u32FightHeldEnemyHit;
+    hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+    EXPECT_EQ(hero.fHoldHitTime, 1.0f);
+    EXPECT_FLOAT_EQ(hero.fHoldAnimSpeed, 1.3f);
+    EXPECT_FLOAT_EQ(hero.fHoldDuration, 2.5f);
+    hero.ui32FightFlags = 0;
+    f.At(1.1f, 0.1f);
+    hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+    EXPECT_FLOAT_EQ(hero.fHoldDuration, 3.0f) << "up to the maximum";
+    f.At(1.5f, 0.1f);
+    hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+    EXPECT_FLOAT_EQ(hero.fHoldAnimSpeed, 1.3f) << "back towards idle past the window";
+    EXPECT_FLOAT_EQ(hero.fHoldDuration, 3.0f);
+}
+
+TEST(CKHkR5HeroFightTest, SendConeByDistanceAndAngles)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_vWantedDirection = CVector3(0.0f, 0.0f, 1.0f);
+    hero.m_Record.t.fSendLockDistance = 1.0f;
+    hero.m_Record.b.ui8SendAngleA = 20;   // 10 degrees each side
+    hero.m_Record.b.ui8SendAngleB = 120;  // 60 degrees each side
+    struct SCase
+    {
+        CVector3 m_vAt;
+        bool m_bIn;
+        float m_fAngleDegrees;
+    };
+    SCase const aCases[] = {
+        {{0.0f, 0.0f, 5.0f}, true, 0.0f},
+        {{1.0f, 0.0f, 5.0f}, false, 11.3099f},  // past both atan(1/L) and 10 degrees
+        {{0.5f, 0.0f, 1.0f}, true, 26.5651f},   // near: atan(1/L) widens the cone
+        {{1.0f, 0.0f, 0.5f}, false, 63.4349f},  // near, but past 60 degrees
+        {{0.0f, 0.0f, 0.0f}, false, 180.0f},    // on the hero: angle pi
+    };
+    for (SCase const& c : aCases)
+    {
+        float fAngle = -1.0f;
+        float fDistance = -1.0f;
+        EXPECT_EQ(hero.IsPositionInLockForSend(c.m_vAt, fAngle, fDistance), c.m_bIn) << c.m_vAt.x << " " << c.m_vAt.z;
+        EXPECT_NEAR(fAngle * 180.0f / 3.14159265f, c.m_fAngleDegrees, 1e-3f);
+        EXPECT_FLOAT_EQ(fDistance, KVec::Length(c.m_vAt));
+    }
+}
+
+TEST(CKHkR5HeroFightTest, ALockableMechanismBeatsEveryEnemyThenTheHighestAnswerThenTheSmallerAngle)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_vWantedDirection = CVector3(0.0f, 0.0f, 1.0f);
+    hero.m_Record.b.ui8SendAngleA = 90;
+    hero.m_Record.b.ui8SendAngleB = 90;
+    f.m_aEnemy[0].m_vPosition = CVector3(0.0f, 0.0f, 4.0f);  // straight ahead
+    f.m_aEnemy[1].m_vPosition = CVector3(0.5f, 0.0f, 4.0f);
+    EXPECT_EQ(hero.FindBestEnemyOrMecaToSendEnemyOn(), &f.m_aEnemy[0]) << "no mechanism group: the enemies";
+    CLockMeca aside(1, CVector3(2.0f, 0.0f, 4.0f));
+    CLockMeca ahead(1, CVector3(0.5f, 0.0f, 4.0f));
+    CLockMeca aheadRank4(4, CVector3(2.5f, 0.0f, 4.0f));
+    CLockMeca refusing(0, CVector3(0.0f, 0.0f, 4.0f));
+    CLockMeca behind(9, CVector3(0.0f, 0.0f, -4.0f));
+    struct SCase
+    {
+        char const* m_szWhat;
+        std::vector<CLockMeca*> m_Mecas;
+        IKHook const* m_pExpected;
+    };
+    SCase const aCases[] = {
+        {"a mechanism at a wider angle beats the enemy straight ahead", {&aside}, &aside},
+        {"equal answers: the smaller angle", {&aside, &ahead}, &ahead},
+        {"the higher answer whatever the angle", {&ahead, &aheadRank4}, &aheadRank4},
+        {"an answer of 0 and one out of the cone count for nothing", {&refusing, &behind}, &f.m_aEnemy[0]},
+    };
+    for (SCase const& c : aCases)
+    {
+        SLockLevel level(f, c.m_Mecas);
+        EXPECT_EQ(hero.FindBestEnemyOrMecaToSendEnemyOn(), c.m_pExpected) << c.m_szWhat;
+    }
+}
+
+TEST(CKHkR5HeroFightTest, AThrowGoesToTheLockTargetOrAlongTheInputAndCountsALaunchOntoAMechanism)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bMeca;
+        bool m_bEnemy;
+        unsigned m_uLaunched;
+    };
+    SCase const aCases[] = {
+        {"onto a mechanism", true, true, 1},
+        {"onto an enemy of a squad", false, true, 0},
+        {"nothing in the cone", false, false, 0},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        hero.m_vWantedDirection = CVector3(1.0f, 0.0f, 0.0f);
+        hero.m_Record.b.ui8SendAngleA = hero.m_Record.b.ui8SendAngleB = 60;
+        hero.m_Record.t.fHoldDurationStart = hero.fHoldDuration = 100.0f;
+        CTestR5Enemy& held = f.m_aEnemy[0];
+        Stun(held, CVector3(0.0f, 0.0f, 0.5f));
+        Stun(f.m_aEnemy[1], CVector3(c.m_bEnemy ? 3.0f : -3.0f, 0.0f, 0.0f));
+        CLockMeca meca(2, CVector3(c.m_bMeca ? 4.0f : -4.0f, 0.0f, 0.5f));
+        SLockLevel level(f, {&meca});
+        hero.pFightTarget = &held;
+        hero.SetFightAction(6);
+        hero.fHoldStartTime = 0.0f;
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+        hero.FightStateCatch(&f.m_Time, eStateUpdate, 6);
+        EXPECT_EQ(hero.pFightTarget, nullptr);
+        EXPECT_EQ(hero.pThrownEnemy, &held);
+        EXPECT_EQ(hero.pSentEnemy, &held);
+        EXPECT_NE(held.m_u32Flags & CKHkR5Enemy::eFlagThrown, 0u);
+        EXPECT_EQ(held.m_pThrowTarget, c.m_bMeca    ? static_cast<IKHook*>(&meca)
+                                       : c.m_bEnemy ? static_cast<IKHook*>(&f.m_aEnemy[1])
+                                                    : nullptr);
+        EXPECT_EQ(hero.pSendTarget, c.m_bMeca ? &meca : nullptr);
+        EXPECT_EQ(f.m_Host.m_uLaunched, c.m_uLaunched);
+    }
+}
+
+TEST(CKHkR5HeroFightTest, TheCatchsEndKillsTheLeadersEnemyAndSendsAFollowersToTheLeader)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bLeader;
+        bool m_bHammer;
+    };
+    SCase const aCases[] = {
+        {"the leader throws it away, killed", true, false},
+        {"a follower throws it to the leader", false, false},
+        {"a power hammer keeps it", true, true},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SFight f;
+        CFightHero& hero = c.m_bLeader ? f.m_Hero : f.m_Other;
+        CTestR5Enemy& held = f.m_aEnemy[0];
+        Stun(held, CVector3(0.0f, 0.0f, 0.5f));
+        hero.pFightTarget = &held;
+        hero.pStonedEnemy = &held;
+        held.ExtSetEnemyStoned(true);
+        hero.SetFightAction(6);
+        hero.m_u32DynamicFlags |= CKHkR5Hero::c_u32DynamicDeadStill;
+        hero.m_u32ControlFlags |= CKHkR5Hero::c_u32ControlNextLeader;
+        hero.ui32ActionFlags = c.m_bHammer ? CKHkR5Hero::c_u32ActionHammerKeepsEnemy : 0u;
+        hero.FightStateCatch(&f.m_Time, eStateLeave, 0);
+        bool const bKilled = (held.m_u32Flags & IKHkEnemy::eLifeKilled) != 0;
+        EXPECT_EQ(bKilled, c.m_bLeader && !c.m_bHammer);
+        EXPECT_EQ(held.m_pThrowTarget, c.m_bLeader ? nullptr : static_cast<IKHook*>(&f.m_Hero));
+        EXPECT_EQ(f.m_Hero.pThrownEnemy, c.m_bLeader ? nullptr : &held);
+        EXPECT_EQ((held.m_u32Flags & CKHkR5Enemy::eFlagHeldStoned) != 0, c.m_bHammer) << "released unless kept";
+        EXPECT_EQ(hero.pStonedEnemy, nullptr);
+        EXPECT_EQ(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, 0u);
+        EXPECT_EQ(hero.m_u32ControlFlags & CKHkR5Hero::c_u32ControlNextLeader, 0u);
+    }
+}
+
+// ---- Front shoot, dive shoot and smash --------------------------------------------------
+
+namespace
+{
+// The row of this priority in the hero's sorted fight table.
+uint8_t FightRow(CKHkR5Hero const& a_Hero, uint8_t a_u8Priority)
+{
+    for (uint8_t i = 0; i < CKHkR5Hero::c_u8FightStateCount; ++i)
+    {
+        if (a_Hero.m_pSortedFightStates[i].m_u8Priority == a_u8Priority)
+        {
+            return i;
+        }
+    }
+    return 255;
+}
+}  // namespace
+
+TEST(CKHkR5HeroFightTest, AFrontShootRunsStraightWithoutATargetAndDropsOneThatDrifts)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    SR5HeroRecord& r = hero.m_Record;
+    r.bFrontShootAllowed = 1;
+    r.t.fFrontShootRadius = 6.0f;
+    r.b.ui8FrontShootAngle = 90;
+    r.sFrontShootImpulse = {9.0f, 0.0f, 2.0f};
+    r.t.fFrontShootMaxSpeed = 3.0f;
+    hero.m_vWantedDirection = CVector3(0.0f, 0.0f, 1.0f);
+    uint8_t const u8Row = FightRow(hero, 20);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+    ASSERT_TRUE(hero.EvaluateFightStateFrontShoot(&f.m_Time, u8Row));
+    // Nothing in the cone: straight along the input.
+    f.m_aEnemy[0].m_vPosition = CVector3(4.0f, 0.0f, 1.0f);  // 76 degrees off
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 8);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 9.0f);
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(0.0f, 0.0f, 1.0f));
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    // A target in the cone: aimed at; followed while within cosine 0.9, then dropped.
+    f.m_aEnemy[1].m_vPosition = CVector3(1.0f, 0.0f, 4.0f);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    ASSERT_EQ(hero.pFightTarget, &f.m_aEnemy[1]);
+    EXPECT_NEAR(hero.m_Impulse.m_vPushDirection.x, 0.2425356f, 1e-6f);
+    f.m_aEnemy[1].m_vPosition = CVector3(2.0f, 0.0f, 4.0f);  // cosine 0.976 with the run
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.pFightTarget, &f.m_aEnemy[1]);
+    EXPECT_NEAR(hero.m_Impulse.m_vPushDirection.x, 0.4472136f, 1e-6f);
+    CVector3 const vKept = hero.m_Impulse.m_vPushDirection;
+    f.m_aEnemy[1].m_vPosition = CVector3(4.0f, 0.0f, 2.0f);  // cosine 0.8 with the run
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, vKept) << "the run goes straight on";
+    // A contact: the hit caps the speed and marks the hit.
+    CKBoundingSphere volume;
+    volume.m_pOwner = &f.m_aEnemy[2];
+    hero.m_pAttackedVolume = &volume;
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAttackTouched;
+    f.At(3.0f);
+    hero.FightStateFrontShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 3.0f);
+    EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFrontShootHit, 0u);
+    EXPECT_EQ(hero.fFuryTime, 3.0f);
+    hero.m_pAttackedVolume = nullptr;
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFrontShootHit, 0u);
+    EXPECT_EQ(hero.m_u32DynamicFlags & IKHkHero::eDynJumpForbidden, 0u);
+}
+
+TEST(CKHkR5HeroFightTest, ADiveStartedAtTheFlamingHeightTurnsFlamingInItsFirstUpdate)
+{
+    struct SCase
+    {
+        float m_fHeight;
+        uint8_t m_u8Action;
+    };
+    for (SCase const c : {SCase{4.0f, 10}, SCase{3.99f, 9}})
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        SR5HeroRecord& r = hero.m_Record;
+        r.bDiveShootAllowed = 1;
+        r.t.fDiveShootMinHeight = 1.0f;
+        r.t.fFlamingRoundBashHeight = 4.0f;
+        r.sDiveShootImpulse = {5.0f, -12.0f, 0.0f};
+        hero.m_vPosition = CVector3(0.0f, c.m_fHeight, 0.0f);
+        hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+        uint8_t const u8Row = FightRow(hero, 22);
+        ASSERT_TRUE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row)) << c.m_fHeight;
+        hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+        EXPECT_EQ(hero.GetFightAction(), 9);
+        EXPECT_EQ(hero.m_fVerticalSpeed, -12.0f);
+        hero.FightStateDiveShoot(&f.m_Time, eStateUpdate, u8Row);
+        EXPECT_EQ(hero.GetFightAction(), c.m_u8Action) << c.m_fHeight;
+        EXPECT_EQ((hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionFlames) != 0, c.m_u8Action == 10) << c.m_fHeight;
+    }
+}
+
+TEST(CKHkR5HeroFightTest, AHeldTopShieldBouncesTheDiveOnceAndNoDiveFollowsBeforeLanding)
+{
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    SR5HeroRecord& r = hero.m_Record;
+    r.bDiveShootAllowed = 1;
+    r.t.fDiveShootMinHeight = 1.0f;
+    r.t.fFlamingRoundBashHeight = 50.0f;
+    r.b.ui8DiveShootAngle = 90;
+    r.sDiveShootImpulse = {5.0f, -12.0f, 0.0f};
+    r.sDiveShootBounceImpulse = {3.0f, 7.0f, 0.0f};
+    CTestR5Enemy& shielded = f.m_aEnemy[0];
+    shielded.m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    shielded.m_bTopShield = true;
+    f.m_aEnemy[1].m_vPosition = CVector3(0.0f, 0.0f, 0.2f);  // straight below, no shield
+    hero.m_vPosition = CVector3(0.0f, 3.0f, 0.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    EXPECT_EQ(hero.FindBestEnemyToDiveShoot(), &shielded) << "a top shield is met first";
+    uint8_t const u8Row = FightRow(hero, 22);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    // The hit met the shield.
+    hero.ui32ActionFlags |= CKHkR5Hero::c_u32ActionShieldHeld;
+    f.At(2.0f);
+    hero.FightStateDiveShoot(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_NE(hero.m_u32ControlFlags & IKHkHero::eCtrlBounceActive, 0u);
+    EXPECT_EQ(hero.m_fVerticalSpeed, 7.0f);
+    EXPECT_EQ(hero.m_fHorizontalSpeed, 3.0f);
+    EXPECT_EQ(hero.m_Impulse.m_vPushDirection, CVector3(-1.0f, 0.0f, 0.0f)) << "away from the enemy";
+    EXPECT_EQ(hero.fFuryTime, 2.0f);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    // Still in the air: no second dive, even once the bounce is over.
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionDiveBounced | CKHkR5Hero::c_u32ActionShoot;
+    EXPECT_FALSE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row));
+    hero.m_u32ControlFlags &= ~IKHkHero::eCtrlBounceActive;
+    EXPECT_FALSE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row));
+    // Landed: the frame lets the bounce go; airborne again, a dive may start.
+    hero.m_u32DynamicFlags &= ~IKHkHero::eDynInAir;
+    hero.Update(&f.m_Time);
+    EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionDiveBounced, 0u);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    hero.m_vPosition = CVector3(0.0f, 3.0f, 0.0f);
+    hero.m_vPositionOnGround = CVector3();
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionShoot;
+    EXPECT_TRUE(hero.EvaluateFightStateDiveShoot(&f.m_Time, u8Row));
+}
+
+TEST(CKHkR5HeroFightTest, ASmashTurnsToItsEndAndOutlivesItsAnimationOnlyInFramesWithAHit)
+{
+    class CSmashable : public CTestR5Enemy
+    {
+    public:
+        bool ExtIsSmatchable() const override { return true; }
+        void ExtComputeStomacPosition(CVector3& a_rOut) override { a_rOut = m_vPosition; }
+    };
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.bSmashAllowed = 1;
+    hero.m_Record.t.fSmashRadius = 2.0f;
+    hero.m_vPosition = CVector3(0.0f, 1.5f, 0.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    CSmashable near, far;
+    near.m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    far.m_vPosition = CVector3(0.0f, 0.0f, 1.5f);
+    static CKHkR5Enemy s_Squad;
+    near.m_pSquad = far.m_pSquad = &s_Squad;
+    IKHkEnemy* apList[] = {&far, &near, nullptr};
+    f.m_Enemies.SetList(apList);
+    EXPECT_EQ(hero.FindBestEnemyToSmash(), &near);
+    uint8_t const u8Row = FightRow(hero, 15);
+    EXPECT_FALSE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row)) << "attack not pressed";
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack;
+    EXPECT_TRUE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    f.m_Other.ui32ActionFlags = CKHkR5Hero::c_u32ActionAttack;
+    f.m_Other.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    EXPECT_FALSE(f.m_Other.EvaluateFightStateSmash(&f.m_Time, u8Row)) << "the leader only";
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 11);
+    EXPECT_EQ(hero.pFightTarget, &near);
+    hero.AnimStateSmash(&f.m_Time, eStateEnter, 13);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 50);
+    hero.FightStateSmash(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.m_vWantedDirection, CVector3(1.0f, 0.0f, 0.0f)) << "turned to the stomach";
+    // The hit lands and the target is gone: 12, then the end animation.
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionEnemyHit;
+    near.m_pSquad = nullptr;
+    hero.FightStateSmash(&f.m_Time, eStateUpdate, u8Row);
+    EXPECT_EQ(hero.GetFightAction(), 12);
+    EXPECT_NE(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusPunchCleared, 0u);
+    hero.AnimStateSmash(&f.m_Time, eStateUpdate, 13);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 51);
+    // Past its animation: on only in frames with a hit.
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    EXPECT_TRUE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    hero.ui32ActionFlags = 0;
+    EXPECT_FALSE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    hero.m_u32DynamicFlags &= ~IKHkHero::eDynAnimEnds;
+    EXPECT_TRUE(hero.EvaluateFightStateSmash(&f.m_Time, u8Row));
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    EXPECT_EQ(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32StatusPunchCleared, 0u);
+    f.m_Enemies.SetList(f.m_apList);
+}
+
+TEST(CKHkR5HeroFightTest, APowerHammerCarriesTheHeldEnemyOrOneSeizedInTheAirAndCrashesIt)
+{
+    class CSmashable : public CTestR5Enemy
+    {
+    public:
+        bool ExtIsSmatchable() const override { return true; }
+        void ExtComputeStomacPosition(CVector3& a_rOut) override { a_rOut = m_vPosition; }
+    };
+    // From the catch: the hammer key while holding keeps the enemy in hand.
+    {
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        hero.m_Record.bPowerHammerAllowed = 1;
+        hero.m_Record.t.fPowerHammerJumpHeight = 6.0f;
+        hero.m_Abilities.m_u8CanJump = 1;
+        CTestR5Enemy& held = f.m_aEnemy[0];
+        Stun(held, CVector3(0.0f, 0.0f, 0.5f));
+        hero.pFightTarget = hero.pStonedEnemy = &held;
+        held.ExtSetEnemyStoned(true);
+        uint8_t const u8Catch = CatchRow(hero);
+        uint8_t const u8Hammer = FightRow(hero, 30);
+        hero.m_FightEngine.Change(&hero, &f.m_Time, u8Catch);
+        hero.SetFightAction(6);
+        hero.pFightTarget = &held;
+        hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionHammer;
+        EXPECT_FALSE(f.m_Other.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "the leader only";
+        ASSERT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+        EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionHammerKeepsEnemy, 0u);
+        hero.m_FightEngine.Change(&hero, &f.m_Time, u8Hammer);
+        EXPECT_EQ(held.m_u32Flags & IKHkEnemy::eLifeKilled, 0u) << "not thrown away by the catch's end";
+        EXPECT_NE(held.m_u32Flags & CKHkR5Enemy::eFlagHeldStoned, 0u) << "still stunned in hand";
+        EXPECT_EQ(hero.pFightTarget, &held);
+        EXPECT_EQ(hero.GetFightAction(), 13);
+        EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionSmashPowerHammer, 0u);
+        EXPECT_EQ(held.m_u8NextAnim, 16);
+        EXPECT_GT(hero.m_fVerticalSpeed, 0.0f) << "it jumped";
+    }
+    // In the air: a burning smashable enemy below is seized and carried down.
+    SFight f;
+    CFightHero& hero = f.m_Hero;
+    hero.m_Record.bPowerHammerAllowed = 1;
+    hero.m_Record.t.fSmashRadius = 3.0f;
+    hero.m_Record.t.fPowerHammerRiseSpeed = 4.0f;
+    hero.m_Record.t.fPowerHammerDropSpeed = -20.0f;
+    hero.m_vPosition = CVector3(0.0f, 2.0f, 0.0f);
+    hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    CSmashable enemy;
+    static CKHkR5Enemy s_Squad;
+    enemy.m_pSquad = &s_Squad;
+    enemy.m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    IKHkEnemy* apList[] = {&enemy, nullptr};
+    f.m_Enemies.SetList(apList);
+    uint8_t const u8Hammer = FightRow(hero, 30);
+    hero.ui32ActionFlags = CKHkR5Hero::c_u32ActionAirAttack;
+    EXPECT_FALSE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "not burning";
+    enemy.m_u32Flags |= CKHkR5Enemy::eFlagBurning;
+    ASSERT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+    EXPECT_EQ(hero.pFightTarget, &enemy);
+    hero.m_FightEngine.Change(&hero, &f.m_Time, u8Hammer);
+    EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionSmashPowerHammer, 0u);
+    EXPECT_EQ(hero.m_fVerticalSpeed, 4.0f);
+    EXPECT_EQ(hero.m_vWantedDirection, CVector3(1.0f, 0.0f, 0.0f));
+    EXPECT_NE(enemy.m_u32Flags & CKHkR5Enemy::eFlagTaken, 0u);
+    hero.AnimStatePowerHammer(&f.m_Time, eStateEnter, 15);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 52);
+    // The rise ends: the drop.
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    hero.FightStatePowerHammer(&f.m_Time, eStateUpdate, u8Hammer);
+    EXPECT_EQ(hero.m_fVerticalSpeed, -20.0f);
+    EXPECT_EQ(enemy.m_u8NextAnim, 17) << "Corlan swings it";
+    hero.AnimStatePowerHammer(&f.m_Time, eStateUpdate, 15);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 53);
+    // The landing: the enemy crashes and dies.
+    hero.m_u32DynamicFlags = IKHkHero::eDynLanded;
+    hero.FightStatePowerHammer(&f.m_Time, eStateUpdate, u8Hammer);
+    EXPECT_NE(enemy.m_u32Flags & IKHkEnemy::eLifeKilled, 0u);
+    EXPECT_EQ(hero.pFightTarget, nullptr);
+    hero.AnimStatePowerHammer(&f.m_Time, eStateUpdate, 15);
+    EXPECT_EQ(hero.m_u16CurrentAnim, 55);
+    EXPECT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "the landing plays out";
+    hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    EXPECT_FALSE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+    f.m_Enemies.SetList(f.m_apList);
 }

@@ -20,10 +20,10 @@ SHeroIAStateProperties const* CKHkR5Hero::IAStateTable()
         {&H::IAStateTracker, &H::EvaluateIAStateTracker, 20},
         {&H::IAStateGoToStaticPos, &H::EvaluateIAStateGoToStaticPos, 38},
         {&H::IAStateWait, &H::EvaluateIAStateWait, 30},
-        {R5Later(), R5LaterEvaluate(), 35},                                           // tracker fight
+        {KHeroState(&R::IAStateTrackerFight), KHeroEvaluate(&R::EvaluateIAStateTrackerFight), 35},
         {KHeroState(&R::IAStateGroundDeath), KHeroEvaluate(&R::EvaluateIAStateGroundDeath), 40},
         {KHeroState(&R::IAStateFallDeath), KHeroEvaluate(&R::EvaluateIAStateFallDeath), 45},
-        {R5Later(), R5LaterEvaluate(), 22},                                           // tracker show
+        {KHeroState(&R::IAStateTrackerShow), KHeroEvaluate(&R::EvaluateIAStateTrackerShow), 22},
         {KHeroState(&R::IAStateLeaderFirstPersonCamera), KHeroEvaluate(&R::EvaluateIAStateLeaderFirstPersonCamera), 15},
         {KHeroState(&R::IAStateDoNothing), KHeroEvaluate(&R::EvaluateIAStateDoNothing), 32},
     };
@@ -36,12 +36,12 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {&H::FightStateNone, &H::EvaluateFightStateNone, 0},
         {KHeroState(&R::FightStatePunch), KHeroEvaluate(&R::EvaluateFightStatePunch), 10},
         {KHeroState(&R::FightStatePotionPunch), KHeroEvaluate(&R::EvaluateFightStatePotionPunch), 12},
-        {R5Later(), R5LaterEvaluate(), 15},  // smash
-        {R5Later(), R5LaterEvaluate(), 20},  // front shoot
-        {R5Later(), R5LaterEvaluate(), 22},  // dive shoot
-        {R5Later(), R5LaterEvaluate(), 25},  // catch
+        {KHeroState(&R::FightStateSmash), KHeroEvaluate(&R::EvaluateFightStateSmash), 15},
+        {KHeroState(&R::FightStateFrontShoot), KHeroEvaluate(&R::EvaluateFightStateFrontShoot), 20},
+        {KHeroState(&R::FightStateDiveShoot), KHeroEvaluate(&R::EvaluateFightStateDiveShoot), 22},
+        {KHeroState(&R::FightStateCatch), KHeroEvaluate(&R::EvaluateFightStateCatch), 25},
         {R5Later(), R5LaterEvaluate(), 5},   // bite
-        {R5Later(), R5LaterEvaluate(), 30},  // power hammer
+        {KHeroState(&R::FightStatePowerHammer), KHeroEvaluate(&R::EvaluateFightStatePowerHammer), 30},
         {R5Later(), R5LaterEvaluate(), 40},  // twister
         {R5Later(), R5LaterEvaluate(), 39},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 38},  // lightning
@@ -77,12 +77,12 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {&H::AnimStateSwim, &H::EvaluateAnimStateSwim, 29, 22},
         {KHeroState(&R::AnimStatePunch), KHeroEvaluate(&R::EvaluateAnimStatePunch), 31, 30},
         {KHeroState(&R::AnimStatePotionPunch), KHeroEvaluate(&R::EvaluateAnimStatePotionPunch), 41, 31},
-        {R5Later(), R5LaterEvaluate(), 42, 40},  // catch
-        {R5Later(), R5LaterEvaluate(), 47, 35},  // front shoot
-        {R5Later(), R5LaterEvaluate(), 48, 37},  // dive shoot
-        {R5Later(), R5LaterEvaluate(), 50, 32},  // smash
+        {KHeroState(&R::AnimStateCatch), KHeroEvaluate(&R::EvaluateAnimStateCatch), 42, 40},
+        {KHeroState(&R::AnimStateFrontShoot), KHeroEvaluate(&R::EvaluateAnimStateFrontShoot), 47, 35},
+        {KHeroState(&R::AnimStateDiveShoot), KHeroEvaluate(&R::EvaluateAnimStateDiveShoot), 48, 37},
+        {KHeroState(&R::AnimStateSmash), KHeroEvaluate(&R::EvaluateAnimStateSmash), 50, 32},
         {R5Later(), R5LaterEvaluate(), 57, 28},  // bite
-        {R5Later(), R5LaterEvaluate(), 52, 45},  // power hammer
+        {KHeroState(&R::AnimStatePowerHammer), KHeroEvaluate(&R::EvaluateAnimStatePowerHammer), 52, 45},
         {R5Later(), R5LaterEvaluate(), 58, 50},  // twister
         {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 60, 48},  // lightning

@@ -724,7 +724,7 @@ TEST(CKHkR5HeroTest, RestartReleasesHeldNodesInOrderThenReinitialises)
     r.pThrownEnemy = r.pPunchContactEnemy = r.pSentEnemy = r.pSendTarget = &r;
     CTestR5Enemy enemy;
     r.pFightTarget = r.pPreviousFightTarget = r.pStonedEnemy = &enemy;
-    r.pShowBeacon = reinterpret_cast<CKBeacon*>(&enemy);  // only compared
+    r.pShowBeacon = reinterpret_cast<CKExtendedMarkerBeacon*>(&enemy);  // only compared
     r.m_bLogSteps = true;
     r.Restart();
     EXPECT_EQ(log, (std::vector<std::string>{"release wave 4 by owner", "release wave 5 by owner",

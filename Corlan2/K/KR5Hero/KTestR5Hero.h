@@ -290,6 +290,8 @@ public:
     void SetAchievementStun10Soldiers() override { ++m_uAchievements; }
     void OnPlayerDeath() override { ++m_uDeaths; }
     void FadeOutPlayerDeath() override { ++m_uDeathFadeOuts; }
+    unsigned GetProfileWhipLimit() override { return m_uWhipLimit; }
+    void IncSoldierLaunched() override { ++m_uLaunched; }
     unsigned GetCurrentDifficultyLvl() override { return m_uDifficulty; }
     unsigned GetHighestFuryLevel() override { return m_uHighestFury; }
     unsigned GetFuryTimeMultiplier() override { return m_uFuryMultiplier; }
@@ -303,6 +305,8 @@ public:
     unsigned m_uAchievements = 0;
     unsigned m_uDeaths = 0;
     unsigned m_uDeathFadeOuts = 0;
+    unsigned m_uWhipLimit = 3;
+    unsigned m_uLaunched = 0;
     unsigned m_uDifficulty = 1;
     unsigned m_uHighestFury = 3;
     unsigned m_uFuryMultiplier = 1;
