@@ -17,6 +17,7 @@
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 class CKBeacon;
+class CKGrpR5Hero;
 class CKR5ComboTwisterData;
 class CKHkR5Enemy;
 class CKGrpR5Enemy;
@@ -401,6 +402,7 @@ public:
     static constexpr uint8_t c_u8FightTwisterRun = 19;
     static constexpr uint32_t c_u32FightSmashPass = 1u << 0;
     static constexpr uint32_t c_u32FightComboTwister = 1u << 8;
+    CKGrpR5Hero* R5Group() const;                    // the hero's group when it is the game's
     CKR5ComboTwisterData* GetComboTwister() const;  // the group's, else null
     // The frame's trigger: the input with the potion's leave (or the fight
     // flag with the combo acquired), and nobody held, hit or on bad ground.

@@ -52,14 +52,16 @@ void ShowHeroModel(IKHkHero* a_pHero, bool a_bShow)
 }
 }  // namespace
 
+CKGrpR5Hero* CKHkR5Hero::R5Group() const
+{
+    // Test groups may wear the group's ident without being one: the type decides.
+    return dynamic_cast<CKGrpR5Hero*>(m_pHeroGroup);
+}
+
 CKR5ComboTwisterData* CKHkR5Hero::GetComboTwister() const
 {
-    IKGrpHero* pGroup = m_pHeroGroup;
-    if (!pGroup || !pGroup->IsKindOfClass(CKGrpR5Hero::c_uIdent))
-    {
-        return nullptr;
-    }
-    IKSerializable* pData = static_cast<CKGrpR5Hero*>(pGroup)->m_pComboTwister;
+    CKGrpR5Hero const* pGroup = R5Group();
+    IKSerializable* pData = pGroup ? pGroup->m_pComboTwister : nullptr;
     return pData && pData->IsKindOfClass(CKR5ComboTwisterData::c_uIdent) ? static_cast<CKR5ComboTwisterData*>(pData)
                                                                          : nullptr;
 }
@@ -68,7 +70,8 @@ CKR5ComboTwisterData* CKHkR5Hero::GetComboTwister() const
 
 bool CKHkR5Hero::ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8_t a_u8Combo, bool a_bGameManagerBit)
 {
-    if (ExtIsUnderCombo() || !m_pHeroGroup || !m_pHeroGroup->IsKindOfClass(CKGrpR5Hero::c_uIdent))
+    CKGrpR5Hero const* pGroup = R5Group();
+    if (ExtIsUnderCombo() || !pGroup)
     {
         return false;
     }
@@ -89,7 +92,6 @@ bool CKHkR5Hero::ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8
     {
         return false;
     }
-    CKGrpR5Hero const* pGroup = static_cast<CKGrpR5Hero const*>(m_pHeroGroup);
     // Heroes 0 and 1 must not be held from outside; the leader must not be in an impact.
     for (uint8_t i = 0; i < 2; ++i)
     {
