@@ -415,6 +415,9 @@ public:
     uint8_t AnimStateComboTwister(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     // The catch's camera pass: fight flag bit 0, and the next track camera's start point.
     void StartSmashPass();
+    // Where the next track camera starts: the camera itself when the two
+    // heroes are close, else beside and above the other hero.
+    static CVector3 SmashPassStartPoint(CVector3 const& a_vHero, CVector3 const& a_vOther, CVector3 const& a_vCamera);
     void StopSmashPass() { ui32FightFlags &= ~c_u32FightSmashPass; }
     void UpdateSmashPass() {}
 

@@ -294,16 +294,21 @@ void CKHkR5Hero::StartSmashPass()
     {
         return;
     }
-    CVector3 const vTo = KVec::Sub(pOther->m_vPosition, m_vPosition);
-    float const fDistance = KVec::Length(vTo);
-    CVector3 vStart = pCamera->m_vCurrentPosition;
-    if (fDistance >= c_fSmashPassNear)
-    {
-        CVector3 const vU = KVec::Scale(vTo, 1.0f / fDistance);
-        // Across the line between the two: zero when the other stands straight above.
-        CVector3 const vP = KVec::Normalized(CVector3(vU.z, 0.0f, -vU.x));
-        vStart = KVec::Add(KVec::Add(KVec::Add(pOther->m_vPosition, vU), vP), CVector3(0.0f, 1.0f, 0.0f));
-    }
+    CVector3 const vStart = SmashPassStartPoint(m_vPosition, pOther->m_vPosition, pCamera->m_vCurrentPosition);
     pCamera->m_vStartPosition = vStart;
     pCamera->m_u32Flags |= CKSrvCamera::eFlagStartPosition;
+}
+
+CVector3 CKHkR5Hero::SmashPassStartPoint(CVector3 const& a_vHero, CVector3 const& a_vOther, CVector3 const& a_vCamera)
+{
+    CVector3 const vTo = KVec::Sub(a_vOther, a_vHero);
+    float const fDistance = KVec::Length(vTo);
+    if (fDistance < c_fSmashPassNear)
+    {
+        return a_vCamera;
+    }
+    CVector3 const vU = KVec::Scale(vTo, 1.0f / fDistance);
+    // Across the line between the two: zero when the other stands straight above.
+    CVector3 const vP = KVec::Normalized(CVector3(vU.z, 0.0f, -vU.x));
+    return KVec::Add(KVec::Add(KVec::Add(a_vOther, vU), vP), CVector3(0.0f, 1.0f, 0.0f));
 }
