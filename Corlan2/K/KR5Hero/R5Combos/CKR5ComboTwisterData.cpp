@@ -62,10 +62,24 @@ void PlaceNode(CSGMovable* a_pNode, CVector3 const& a_vPosition)
     }
 }
 
+// Whether the leaf is the node or one of its parents: hanging it there
+// would close a loop in the tree (data may name one node twice).
+bool IsNodeOrAbove(CSGLeaf const* a_pLeaf, CSGLeaf const* a_pNode)
+{
+    for (uint32_t u = 0; a_pNode && u <= CSGLeaf::c_u32MaxDepth; ++u, a_pNode = a_pNode->m_pParent)
+    {
+        if (a_pNode == a_pLeaf)
+        {
+            return true;
+        }
+    }
+    return a_pNode != nullptr;  // deeper than any tree we load: refused too
+}
+
 // Under the branch (when the node is one) at a local position.
 void HangUnder(CSGLeaf* a_pBranch, CSGLeaf* a_pLeaf, CVector3 const* a_pLocal)
 {
-    if (!a_pLeaf || !a_pBranch || !a_pBranch->IsBranch())
+    if (!a_pLeaf || !a_pBranch || !a_pBranch->IsBranch() || IsNodeOrAbove(a_pLeaf, a_pBranch))
     {
         return;
     }

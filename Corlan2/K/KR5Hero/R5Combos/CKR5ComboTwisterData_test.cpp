@@ -328,6 +328,12 @@ TEST(CKR5ComboTwisterData, StartShowsTheMeshesAtLevelOneAndPlaysTheStartEffects)
     EXPECT_EQ(t.m_Data.SpawnCut.fPeriod, 1.0f);
     EXPECT_EQ(t.m_Data.RingScale.m_fCurrent, 2.0f);
     EXPECT_EQ(t.m_Outlet.Joined(), "effect, sound 1, sound 3 loop, trigger, quake");
+    // Data naming the main node as its own ring closes no loop in the tree.
+    STwister loop;
+    loop.m_Data.pRingNode = &loop.m_Node;
+    loop.Start();
+    loop.Frame();
+    EXPECT_EQ(loop.m_Node.m_pParent, nullptr);
     // Without its meshes nothing starts.
     STwister bare;
     bare.m_Data.pTwisterNode2 = nullptr;
