@@ -146,8 +146,11 @@ bool CKHkR5Hero::EvaluateFightStateComboTwister(IKTime*, uint8_t a_u8Index)
     {
         return true;
     }
-    // A partner already whirling takes this hero along.
-    for (uint8_t i = 0; m_pHeroGroup && i < 2; ++i)
+    // A partner already whirling takes this hero along, while the combo has
+    // time left: a hero that has just left at the end is not taken back in by
+    // a leader whose own update has not yet seen the end.
+    bool const bTimeLeft = pData && pData->fElapsed <= pData->fDuration;
+    for (uint8_t i = 0; bTimeLeft && m_pHeroGroup && i < 2; ++i)
     {
         IKHkHero* pHero = m_pHeroGroup->ExtGetHero(i);
         if (pHero && pHero != this && pHero->IsKindOfClass(c_uIdent))

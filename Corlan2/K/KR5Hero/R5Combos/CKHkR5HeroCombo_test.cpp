@@ -183,7 +183,8 @@ TEST(CKHkR5HeroCombo, TheTriggerTakesTheInputWithTheLeaveOrTheFightFlagAndRefuse
         eGrummetHeld = 1u << 7,
         eLeaderImpact = 1u << 8,
         eNoGround = 1u << 9,     // Grummet off the ground
-        ePartnerRuns = 1u << 10  // Grummet already whirling
+        ePartnerRuns = 1u << 10,  // Grummet already whirling
+        eTimeOut = 1u << 11       // the combo's time has run out
     };
     struct SCase
     {
@@ -205,6 +206,7 @@ TEST(CKHkR5HeroCombo, TheTriggerTakesTheInputWithTheLeaveOrTheFightFlagAndRefuse
         {"the leader in an impact", eInput | ePotion | eLeaderImpact, false},
         {"Grummet on no ground", eInput | ePotion | eNoGround, false},
         {"a partner whirls", ePartnerRuns, true},
+        {"a partner whirls past the time", ePartnerRuns | eTimeOut, false},
     };
     for (SCase const& c : aCases)
     {
@@ -226,6 +228,7 @@ TEST(CKHkR5HeroCombo, TheTriggerTakesTheInputWithTheLeaveOrTheFightFlagAndRefuse
         corlan.m_u32DynamicFlags |= u & eLeaderImpact ? uint32_t(IKHkHero::eDynImpact) : 0u;
         grummet.m_GroundContact.m_pMesh = u & eNoGround ? nullptr : &s.m_Ground;
         grummet.SetFightAction(u & ePartnerRuns ? CKHkR5Hero::c_u8FightTwisterRun : 0);
+        s.m_Data.fElapsed = u & eTimeOut ? 1.5f : 0.0f;
         EXPECT_EQ(s.Evaluate(corlan), c.m_bFires) << c.m_szName;
     }
 }
