@@ -239,6 +239,17 @@ TEST(CKHkR5HeroCombo, TheTwisterRunsFromTheTransformationToTheEndOfItsTime)
     CComboHero& corlan = s.Corlan();
     CComboHero& grummet = s.m_aHeroes[1];
     CComboHero& snibbet = s.m_aHeroes[2];
+    // The tables hand the engines these states at their priorities.
+    uint8_t const u8Row = s.Row(corlan);
+    EXPECT_TRUE(corlan.m_pSortedFightStates[u8Row].m_pfState == KHeroState(&CKHkR5Hero::FightStateComboTwister));
+    bool bAnimRow = false;
+    for (uint8_t i = 0; i < CKHkR5Hero::c_u8AnimStateCount; ++i)
+    {
+        SHeroAnimStateProperties const& row = corlan.m_pSortedAnimStates[i];
+        bAnimRow = bAnimRow || (row.m_pfState == KHeroState(&CKHkR5Hero::AnimStateComboTwister) &&
+                                row.m_u8Priority == 50 && row.m_u16BaseAnim == 58);
+    }
+    EXPECT_TRUE(bAnimRow);
     // Entry, for each hero; the leader starts the combo's effects.
     for (CComboHero& hero : s.m_aHeroes)
     {
