@@ -100,6 +100,10 @@ void qCZ4MirrorEntityHost::OnPlayerDeath() { qCZ4Bridge::OnPlayerDeath(); }
 
 void qCZ4MirrorEntityHost::FadeOutPlayerDeath() { qCZ4Bridge::FadeOutPlayerDeath(); }
 
+void qCZ4MirrorEntityHost::PlaySpamInputForPotionCombo() { qCZ4Bridge::PlaySpamInputForPotionCombo(); }
+
+void qCZ4MirrorEntityHost::StopSpamInputForPotionCombo() { qCZ4Bridge::StopSpamInputForPotionCombo(); }
+
 void qCZ4MirrorEntityHost::OnGameManagerMessage(char const* a_szName)
 {
     qCZ4Bridge::OnGameManagerMessage(a_szName ? qCTStr<char>(a_szName) : qCTStr<char>());

@@ -20,6 +20,8 @@ public:
     void OnRestart() override;
     void OnPlayerDeath() override;
     void FadeOutPlayerDeath() override;
+    void PlaySpamInputForPotionCombo() override;
+    void StopSpamInputForPotionCombo() override;
     // ---- The game's manager: to the bridge, and the profile's values (the defaults without one) ----
     void OnGameManagerMessage(char const* a_szName) override;
     unsigned GetCurrentDifficultyLvl() override;

@@ -99,6 +99,8 @@ public:
     virtual void OnRestart() {}
     virtual void OnPlayerDeath() {}       // a hero's death begins: the host's death fade shows
     virtual void FadeOutPlayerDeath() {}  // the death state is left: the fade goes
+    virtual void PlaySpamInputForPotionCombo() {}  // a combo runs: the prompt to hammer the key shows
+    virtual void StopSpamInputForPotionCombo() {}  // ... and goes
     virtual void OnPlateformPostLoad() {}
     virtual void OnFastTravelEvent(IKSerializable* /*a_pSpawnPoint*/, int /*a_iKind*/) {}
     // The input module's pad adapter: the strength (0 to 1) of vibration

@@ -2824,6 +2824,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnMecaMachines.h"
 #include "K/KCore/KTestKwnPotion.h"
 #include "K/KCore/KTestKwnR5DeathFx.h"
+#include "K/KCore/KTestKwnR5Combo.h"
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
 
@@ -3109,6 +3110,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"level potion", LevelPotionSeeds, ReadLevelPotion},
         // The death effect's.
         {"death effect", R5DeathFxSeeds, ReadR5DeathFx},
+        // The Twister's data object.
+        {"twister data", R5TwisterSeeds, ReadR5Twister},
         // The boss arena's.
         {"boss grid", KwnSeedsFrom<BossGridSeeds, 0, 6>, ReadBossGrid},
         {"boss grid large", KwnSeedsFrom<BossGridSeeds, 6, 7>, ReadBossGrid},

@@ -17,6 +17,8 @@
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 class CKExtendedMarkerBeacon;
+class CKGrpR5Hero;
+class CKR5ComboTwisterData;
 class CKHkR5Enemy;
 class CKGrpR5Enemy;
 class IKGrpEnemy;
@@ -457,6 +459,30 @@ public:
     uint8_t AnimStatePunch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateAnimStatePotionPunch(IKTime*, uint8_t) { return m_u8FightStep == 2; }
     uint8_t AnimStatePotionPunch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+
+    // ---- Potion combos: the shared frame and the Twister (R5Combos/CKHkR5HeroCombo.cpp) ----
+    static constexpr uint8_t c_u8FightTwisterStart = 18;
+    static constexpr uint8_t c_u8FightTwisterRun = 19;
+    static constexpr uint32_t c_u32FightSmashPass = 1u << 0;
+    static constexpr uint32_t c_u32FightComboTwister = 1u << 8;
+    CKGrpR5Hero* R5Group() const;                    // the hero's group when it is the game's
+    CKR5ComboTwisterData* GetComboTwister() const;  // the group's, else null
+    // The frame's trigger: the input with the potion's leave (or the fight
+    // flag with the combo acquired), and nobody held, hit or on bad ground.
+    bool ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8_t a_u8Combo, bool a_bGameManagerBit);
+    void ComboEnter(uint8_t a_u8FirstAction, uint8_t a_u8Combo);
+    void ComboExit();
+    bool EvaluateFightStateComboTwister(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateComboTwister(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateComboTwister(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateComboTwister(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // The catch's camera pass: fight flag bit 0, and the next track camera's start point.
+    void StartSmashPass();
+    // Where the next track camera starts: the camera itself when the two
+    // heroes are close, else beside and above the other hero.
+    static CVector3 SmashPassStartPoint(CVector3 const& a_vHero, CVector3 const& a_vOther, CVector3 const& a_vCamera);
+    void StopSmashPass() { ui32FightFlags &= ~c_u32FightSmashPass; }
+    void UpdateSmashPass() {}
 
     // ---- Run time ----
     CKHkR5Enemy* pFightTarget = nullptr;

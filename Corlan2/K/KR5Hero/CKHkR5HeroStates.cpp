@@ -42,7 +42,7 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {KHeroState(&R::FightStateCatch), KHeroEvaluate(&R::EvaluateFightStateCatch), 25},
         {R5Later(), R5LaterEvaluate(), 5},   // bite
         {KHeroState(&R::FightStatePowerHammer), KHeroEvaluate(&R::EvaluateFightStatePowerHammer), 30},
-        {R5Later(), R5LaterEvaluate(), 40},  // twister
+        {KHeroState(&R::FightStateComboTwister), KHeroEvaluate(&R::EvaluateFightStateComboTwister), 40},
         {R5Later(), R5LaterEvaluate(), 39},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 38},  // lightning
     };
@@ -83,7 +83,7 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {KHeroState(&R::AnimStateSmash), KHeroEvaluate(&R::EvaluateAnimStateSmash), 50, 32},
         {R5Later(), R5LaterEvaluate(), 57, 28},  // bite
         {KHeroState(&R::AnimStatePowerHammer), KHeroEvaluate(&R::EvaluateAnimStatePowerHammer), 52, 45},
-        {R5Later(), R5LaterEvaluate(), 58, 50},  // twister
+        {KHeroState(&R::AnimStateComboTwister), KHeroEvaluate(&R::EvaluateAnimStateComboTwister), 58, 50},
         {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 60, 48},  // lightning
         {R5Later(), R5LaterEvaluate(), 61, 60},  // ground death

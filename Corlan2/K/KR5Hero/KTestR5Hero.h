@@ -2,7 +2,7 @@
 // (every value differs from its neighbours), a hero that logs the steps of
 // its frame, a hero group handing out the hero's tables, enemies that can be
 // stunned in an enemy group kept by a game manager, and a host recording
-// the achievement. Tests, the malformed-input harness and the benchmark only.
+// the achievement, the death calls, the hammer prompt and the screen's tints. Tests, the malformed-input harness and the benchmark only.
 #pragma once
 
 #include <cstdint>
@@ -292,6 +292,9 @@ public:
     void FadeOutPlayerDeath() override { ++m_uDeathFadeOuts; }
     unsigned GetProfileWhipLimit() override { return m_uWhipLimit; }
     void IncSoldierLaunched() override { ++m_uLaunched; }
+    void PlaySpamInputForPotionCombo() override { ++m_uPrompts; }
+    void StopSpamInputForPotionCombo() override { ++m_uPromptsHidden; }
+    void UpdateScreenColorization(CColor a_Color) override { m_Tints.push_back(a_Color); }
     unsigned GetCurrentDifficultyLvl() override { return m_uDifficulty; }
     unsigned GetHighestFuryLevel() override { return m_uHighestFury; }
     unsigned GetFuryTimeMultiplier() override { return m_uFuryMultiplier; }
@@ -307,6 +310,9 @@ public:
     unsigned m_uDeathFadeOuts = 0;
     unsigned m_uWhipLimit = 3;
     unsigned m_uLaunched = 0;
+    unsigned m_uPrompts = 0;
+    unsigned m_uPromptsHidden = 0;
+    std::vector<CColor> m_Tints;
     unsigned m_uDifficulty = 1;
     unsigned m_uHighestFury = 3;
     unsigned m_uFuryMultiplier = 1;
