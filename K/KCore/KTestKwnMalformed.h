@@ -3037,7 +3037,8 @@ inline std::vector<SKwnRow> const& Rows()
         // The bonus hook's, the bonus group's and pool's, and the bonus components'.
         {"basic bonus", BasicBonusSeeds, ReadBasicBonus},
         {"bonus group", BonusGroupSeeds, ReadBonusGroup},
-        {"bonus pool", BonusPoolSeeds, ReadBonusPool},
+        {"bonus pool", BonusPoolSeeds, ReadBonusPool<>},
+        {"game bonus pool", R5BonusPoolSeeds, ReadBonusPool<CKGrpR5BonusPool>},
         {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
         {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
         // The squad's, the squad pool's, the fight zone's and its sector root's, the choreography's and its key's.
