@@ -2826,6 +2826,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5DeathFx.h"
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
+#include "K/KCore/KTestKwnR5Meca.h"
 
 namespace kwnmalformed
 {
@@ -3088,6 +3089,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"door", DoorSeeds, ReadDoor},
         {"foldaway bridge", BridgeSeeds, ReadBridge},
         {"toll", TollSeeds, ReadToll},
+        {"potion stone", R5PotionStoneSeeds, ReadR5PotionStone},
+        {"potion stone component", R5PotionStoneCpntSeeds, ReadR5PotionStoneCpnt},
         {"cable car", TelepherSeeds, ReadTelepher},
         {"automatic cable car", TelepherAutoSeeds, ReadTelepherAutoOfType<eSerializationLevel>},
         {"automatic cable car game record", TelepherAutoGameSeeds, ReadTelepherAutoOfType<eSerializationGame>},
