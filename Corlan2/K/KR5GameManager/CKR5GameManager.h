@@ -195,6 +195,10 @@ public:
     void ExtSnibbetBitEnemy(IKHook const* a_pHook);
     bool ExtIsTipsBonusSnibbet() const;
     void ExtPlayerStartFlamingRoundBash();
+    // The in-game interface's health or helmet display told of a change (an
+    // element state of the interface); nothing without the interface.
+    void HudUpdateHealth(int a_iState);
+    void HudUpdateHelmets(int a_iState);
 
     // ---- Leader power seam (live between InitializeManager and DestroyManager) ----
     bool IsLeaderPowerInstalled() const override { return m_bLeaderPowerInstalled; }
