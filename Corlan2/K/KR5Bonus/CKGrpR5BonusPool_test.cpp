@@ -7,6 +7,7 @@
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KCore/CGround.h"
@@ -284,5 +285,18 @@ TEST(CKGrpR5BonusPoolTest, TheDiamondHelmetIsNamedByTheNearestSetOfItsKind)
         EXPECT_EQ(accessor.m_au8Indices[3], 0u);
         EXPECT_FALSE(CKGrpBonusPool::GetNearestBeaconSet(34, accessor)) << "another kind has no set";
     }
+    // The catch reaches the helmet operation only with a set to name the
+    // helmet (the interface's helmet counter shows it); the bonus is caught either way.
+    CKR5FlashInGame hud;
+    w.m_Manager.m_pFlashInGame = &hud;
+    w.m_Pool.m_u32BonusType = CKGrpR5BonusPool::eKindDiamondHelmet;
+    w.m_Pool.ApplyEffect(&w.m_World.m_Leader);
+    EXPECT_EQ(hud.m_eHelmetsState, CKR5FlashInGame::eObjectIdle) << "no set: the call is skipped";
+    {
+        SDiamondBeacons beacons;
+        w.m_Pool.ApplyEffect(&w.m_World.m_Leader);
+        EXPECT_EQ(hud.m_eHelmetsState, CKR5FlashInGame::eObjectIncreased);
+    }
+    w.m_Manager.m_pFlashInGame = nullptr;
 }
 }  // namespace
