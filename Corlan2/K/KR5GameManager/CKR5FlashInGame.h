@@ -161,7 +161,6 @@ public:
     void UpdateInGameUI();
     void TipsBonusStart() {}
     void TipsBonusUpdate() {}
-    void TipsBonusResetFlags() {}
 
     SCompAttObj m_aPairs[c_uPairCount] = {};
     IKSerializable** m_ppChallengeTimers = nullptr;

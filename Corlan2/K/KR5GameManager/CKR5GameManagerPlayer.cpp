@@ -324,9 +324,6 @@ void CKR5GameManager::ExtPlayerBurstIntoFlame()
         m_pFlashInGame->ShowFlame();
     }
 }
-// The tips bonus reads these notifications; until it runs there is nobody to tell.
-void CKR5GameManager::ExtPlayerRoundBashHitEnemy(IKHook const*) {}
-void CKR5GameManager::ExtPlayerSmashEnemy(IKHook const*) {}
 void CKR5GameManager::ExtPlayerShowHealth() const
 {
     if (m_pFlashInGame)
