@@ -42,6 +42,8 @@ public:
     static constexpr uint32_t c_u32KeptOnInitialize = (1u << 4) | ~0x3FFFu;  // the flame and bits 14 and up
     static constexpr uint32_t c_uLockQueueSize = 250;
     static constexpr uint32_t c_u32LockEnd = 0xFFFFFFFF;
+    static constexpr unsigned c_uTipsHits = 7;        // hit animations and texts
+    static constexpr unsigned c_uTipsComboTexts = 4;
 
     // The outgoing messages, in the order of their names (s_aszMessageNames).
     enum EMessage : uint32_t
@@ -156,6 +158,14 @@ public:
     void TipsBonusHideCombination();
     void TipsBonusHideFailed();
     void TipsBonusHidePassed();
+    void TipsBonusPlaySoundStart();   // sound 1, stopped 2 s later by the frame
+    void TipsBonusPlaySoundPassed();  // sound 0
+    // Entries i, 7 + i and 16 + i of the tips-bonus table; null past it or when missing.
+    CKFlashAnimation* GetTipsBonusHitState(unsigned a_uHit) const;
+    CKFlashText* GetTipsBonusHitText(unsigned a_uHit) const;
+    CKFlashText* GetTipsBonusComboHitText(unsigned a_uHit) const;
+    CKFlashAnimation* GetTipsBonusHitSwitch() const { return m_apTipsAnimations[c_uTipsHits]; }
+    CKFlashAnimation* GetTipsBonusComboAnim() const { return m_apTipsAnimations[c_uTipsHits + 1]; }
     void ShowDiamondHelmetText(unsigned short const* a_pText);
     void GotDiamondHelmet(CKR5DiamondHelmet* a_pHelmet);
     void UpdateInGameUI();
@@ -171,6 +181,8 @@ public:
 
     // Run-time state.
     CKFlashMessageOut* m_apMessages[eMsgCount] = {};
+    CKFlashAnimation* m_apTipsAnimations[c_uTipsHits + 2] = {};  // the hits, the hit switch, the combo
+    CKFlashText* m_apTipsTexts[c_uTipsHits + c_uTipsComboTexts] = {};  // the hits', then the combos'
     float m_fHealthHideTime = 0.0f;
     float m_fHelmetsHideTime = 0.0f;
     float m_fMultipliersHideTime = 0.0f;  // on the HUD clock

@@ -2,6 +2,7 @@
 // hide timers, the lock queue, the potion pie, the numbered notifications of
 // the Flash side, and the boss HUD. Every change also goes to the host's HUD.
 #include <cmath>
+#include <cstdio>
 
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
@@ -13,6 +14,7 @@
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CFlashHotSpot.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
@@ -82,6 +84,36 @@ void CKR5FlashInGame::RetrieveFUIObjects()
         m_apMessages[i] =
             KReferenceOfKind<CKFlashMessageOut>(GetFlashObject(s_aszMessageNames[i]), CKFlashMessageOut::c_uIdent);
     }
+    char szName[64];
+    for (unsigned n = c_uTipsHits; n >= 1; --n)
+    {
+        std::snprintf(szName, sizeof szName, "/grInGameUI_TipBonus/grTipBonusUI_Hit%u/", n);
+        m_apTipsAnimations[n - 1] = GetFlashAnimation(szName);
+        std::snprintf(szName, sizeof szName, "tip%u", n);
+        m_apTipsTexts[n - 1] = GetFlashText(szName);
+    }
+    m_apTipsAnimations[c_uTipsHits] = GetFlashAnimation("/grInGameUI_TipBonus/grTipBonusUI_HitSwitch/");
+    m_apTipsAnimations[c_uTipsHits + 1] = GetFlashAnimation("/grInGameUI_TipBonus/grTipsBonusUI_ComboAnim/");
+    for (unsigned n = c_uTipsComboTexts; n >= 1; --n)
+    {
+        std::snprintf(szName, sizeof szName, "combo%u", n);
+        m_apTipsTexts[c_uTipsHits + n - 1] = GetFlashText(szName);
+    }
+}
+
+CKFlashAnimation* CKR5FlashInGame::GetTipsBonusHitState(unsigned a_uHit) const
+{
+    return a_uHit < c_uTipsHits ? m_apTipsAnimations[a_uHit] : nullptr;
+}
+
+CKFlashText* CKR5FlashInGame::GetTipsBonusHitText(unsigned a_uHit) const
+{
+    return a_uHit < c_uTipsHits ? m_apTipsTexts[a_uHit] : nullptr;
+}
+
+CKFlashText* CKR5FlashInGame::GetTipsBonusComboHitText(unsigned a_uHit) const
+{
+    return a_uHit < c_uTipsComboTexts ? m_apTipsTexts[c_uTipsHits + a_uHit] : nullptr;
 }
 
 void CKR5FlashInGame::Post(EMessage a_eMessage) const
@@ -569,6 +601,23 @@ void CKR5FlashInGame::TipsBonusHidePassed()
         m_ui32Flags |= eFlagTipsResultHidden;
         Post(eMsgTipsHidePassed);
         m_ui32Flags |= eFlagTipsPassedUnacknowledged;
+    }
+}
+
+void CKR5FlashInGame::TipsBonusPlaySoundStart()
+{
+    m_fStartSoundStopTime = m_fTime + c_fStartSoundLength;
+    if (CKSound* pSound = m_pSoundDictionary ? m_pSoundDictionary->GetKSound(1) : nullptr)
+    {
+        pSound->Play(0.0f);
+    }
+}
+
+void CKR5FlashInGame::TipsBonusPlaySoundPassed()
+{
+    if (CKSound* pSound = m_pSoundDictionary ? m_pSoundDictionary->GetKSound(0) : nullptr)
+    {
+        pSound->Play(0.0f);
     }
 }
 

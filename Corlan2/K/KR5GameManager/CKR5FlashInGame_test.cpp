@@ -14,9 +14,14 @@
 
 #include "Corlan2/K/KR5GameManager/KTestR5FlashUI.h"
 #include "K/KCore/IKTime.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/qIZ4HudCallback.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashText.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 
 namespace
 {
@@ -488,5 +493,42 @@ TEST(CKR5FlashInGameTest, TheBossHudDropsHitsAndIrisWhileItsHealthIsHidden)
                               "BtnInGameUI_BossCloseIris", "BtnInGameUI_HideBossHealth"}));
     k.m_Manager.m_pFlashInGameBoss = nullptr;
     boss.Destroy();
+}
+}  // namespace
+
+namespace
+{
+// The tips-bonus table is looked up by its exact names; a hit past the
+// table answers null. The start sound is stopped 2 s after it starts.
+TEST(CKR5FlashInGameTest, TheTipsBonusTableIsFoundByNameAndTheStartSoundTimed)
+{
+    CKTestWorld world;
+    CKFlashAnimation hit3, hitSwitch;
+    CKFlashText tip1, combo4;
+    std::vector<CKR5FlashInterface::SFlashObjectEntry> entries = {
+        {GetIdFromString("/grInGameUI_TipBonus/grTipBonusUI_Hit3/"), &hit3},
+        {GetIdFromString("/grInGameUI_TipBonus/grTipBonusUI_HitSwitch/"), &hitSwitch},
+        {GetIdFromString("tip1"), &tip1},
+        {GetIdFromString("combo4"), &combo4},
+        {GetIdFromString("tip2"), &hit3},  // an animation where a text is named: not taken
+    };
+    H hud;
+    hud.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[entries.size()];
+    std::copy(entries.begin(), entries.end(), hud.m_aFlashObjects);
+    hud.m_uFlashObjectCount = uint32_t(entries.size());
+    hud.RetrieveFUIObjects();
+    EXPECT_EQ(hud.GetTipsBonusHitState(2), &hit3);
+    EXPECT_EQ(hud.GetTipsBonusHitState(0), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusHitState(7), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusHitSwitch(), &hitSwitch);
+    EXPECT_EQ(hud.GetTipsBonusComboAnim(), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusHitText(0), &tip1);
+    EXPECT_EQ(hud.GetTipsBonusHitText(1), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusComboHitText(3), &combo4);
+    EXPECT_EQ(hud.GetTipsBonusComboHitText(4), nullptr);
+    hud.m_fTime = 1.5f;
+    hud.TipsBonusPlaySoundStart();
+    EXPECT_EQ(hud.m_fStartSoundStopTime, 3.5f);
+    hud.Destroy();
 }
 }  // namespace
