@@ -532,3 +532,33 @@ TEST(CKR5FlashInGameTest, TheTipsBonusTableIsFoundByNameAndTheStartSoundTimed)
     hud.Destroy();
 }
 }  // namespace
+
+namespace
+{
+// Everything due in one frame acts in the frame's order: health, helmets
+// (held by the shown multipliers), multipliers, potion, flame, lock.
+TEST(CKR5FlashInGameTest, OneFrameActsInItsStepOrder)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    H& h = w.m_Hud;
+    h.ShowAll();
+    h.ShowMultipliers();
+    h.m_fMultipliersHideTime = 0.0f;
+    w.m_Potion.m_bActive = true;
+    h.ShowPotion();
+    w.m_Potion.m_bActive = false;
+    h.ShowFlame();
+    h.ShowLock(5);
+    h.RefreshLockValue(4);
+    h.m_ui32Flags |= H::eFlagLockReady;
+    h.m_fHealthHideTime = h.m_fHelmetsHideTime = h.m_fFlameHideTime = 0.0f;
+    w.Posted();
+    w.m_Log.Take();
+    w.Frame();
+    EXPECT_EQ(w.Posted(), (VS{"BtnInGameUI_HideHealth", "BtnInGameUI_HideMultipliers", "BtnInGameUI_HidePotion",
+                              "BtnInGameUI_HideFlame", "BtnInGameUI_LockChange"}));
+    EXPECT_EQ(w.m_Log.Take(), (VS{"HidePotion", "HideFlame"}));
+    EXPECT_FALSE(w.Hidden(H::eFlagHelmetsHidden)) << "hidden from the next frame";
+}
+}  // namespace
