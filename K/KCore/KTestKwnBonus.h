@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Commun/K/KBonus/KTestBonus.h"
+#include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
 #include "K/KCore/KTestKwnHero.h"
 
 namespace kwnmalformed
@@ -152,10 +153,28 @@ inline std::vector<Bytes> BonusPoolSeeds(CKwnWorld&)
     return seeds;
 }
 
+// The game's pool reads the common record; its seeds name the bonus kinds
+// it knows and some it does not (caught with nothing applied).
+inline std::vector<Bytes> R5BonusPoolSeeds(CKwnWorld&)
+{
+    SKwnBonus o;
+    kbonus::SPoolData d;
+    d.m_apLists[2] = &o.m_Bonus;
+    d.m_pCpnt = &o.m_Cpnt;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Kind : {0u, 1u, 4u, 7u, 9u, 0xFFFFFFFFu})
+    {
+        d.m_u32Type = u32Kind;
+        seeds.push_back(KwnBonusWritten(o, [&](IKFile* f) { return kbonus::WritePoolData(f, d); }));
+    }
+    return seeds;
+}
+
+template <class TPool = CKGrpBonusPool>
 inline int ReadBonusPool(CKwnWorld& a_W, Bytes const& a_Input)
 {
     SKwnBonus o;
-    CKGrpBonusPool pool;
+    TPool pool;
     int const iResult = KwnReadWithStream(
         a_W, a_Input, [&](IKFile* f) { return pool.Load(f, eSerializationLevel); }, &o.m_Table);
     if (iResult == 1)

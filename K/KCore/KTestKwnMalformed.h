@@ -2827,6 +2827,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Combo.h"
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
+#include "K/KCore/KTestKwnR5Meca.h"
 
 namespace kwnmalformed
 {
@@ -3038,7 +3039,8 @@ inline std::vector<SKwnRow> const& Rows()
         // The bonus hook's, the bonus group's and pool's, and the bonus components'.
         {"basic bonus", BasicBonusSeeds, ReadBasicBonus},
         {"bonus group", BonusGroupSeeds, ReadBonusGroup},
-        {"bonus pool", BonusPoolSeeds, ReadBonusPool},
+        {"bonus pool", BonusPoolSeeds, ReadBonusPool<>},
+        {"game bonus pool", R5BonusPoolSeeds, ReadBonusPool<CKGrpR5BonusPool>},
         {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
         {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
         // The squad's, the squad pool's, the fight zone's and its sector root's, a life bundle's, the choreography's
@@ -3090,6 +3092,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"door", DoorSeeds, ReadDoor},
         {"foldaway bridge", BridgeSeeds, ReadBridge},
         {"toll", TollSeeds, ReadToll},
+        {"potion stone", R5PotionStoneSeeds, ReadR5PotionStone},
+        {"potion stone component", R5PotionStoneCpntSeeds, ReadR5PotionStoneCpnt},
         {"cable car", TelepherSeeds, ReadTelepher},
         {"automatic cable car", TelepherAutoSeeds, ReadTelepherAutoOfType<eSerializationLevel>},
         {"automatic cable car game record", TelepherAutoGameSeeds, ReadTelepherAutoOfType<eSerializationGame>},

@@ -383,6 +383,27 @@ bool CKGrpBonusPool::GetBeaconPosition(CKBeaconAccessor const& a_Beacon, CVector
     return true;
 }
 
+bool CKGrpBonusPool::GetNearestBeaconSet(uint8_t a_u8Kind, CKBeaconAccessor& a_rAccessor)
+{
+    CKSrvBeacon* pService = PoolBeaconService();
+    if (!pService || !pService->m_pSectors)
+    {
+        return false;
+    }
+    uint8_t const u8Slot = PoolKindSlot(pService, a_u8Kind);
+    CKBeaconSet* pIterator = pService->GetBeaconKlusterIterator(a_u8Kind, CKSrvBeacon::eIterSort);
+    while (CKBeaconSet* pSet = CKSrvBeacon::GetNextBeaconSet(pIterator))
+    {
+        uint8_t u8Sector = 0, u8Kluster = 0;
+        if (PoolLocateSet(pService, pSet, u8Slot, u8Sector, u8Kluster))
+        {
+            a_rAccessor = CKBeaconAccessor{{u8Sector, u8Kluster, u8Slot, 0}};
+            return true;
+        }
+    }
+    return false;
+}
+
 void CKGrpBonusPool::EmitCatchEffect(CVector3 const& a_vWorld)
 {
     if (m_pCatchEffect)

@@ -77,6 +77,9 @@ public:
     static bool IsBeaconCollected(CKBeaconAccessor const& a_Beacon);
     static void SetBeaconCollected(CKBeaconAccessor const& a_Beacon, bool a_bCollected);
     static bool GetBeaconPosition(CKBeaconAccessor const& a_Beacon, CVector3& a_rvPosition);
+    // The address of the kind's first set in the service's nearest-first
+    // list, beacon byte 0; false when the kind has no set.
+    static bool GetNearestBeaconSet(uint8_t a_u8Kind, CKBeaconAccessor& a_rAccessor);
 
     uint32_t m_u32BonusType = 0;
     uint32_t m_u32BeaconKind = 0;

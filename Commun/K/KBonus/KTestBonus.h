@@ -188,12 +188,13 @@ struct SBeaconFixture
     uint8_t m_au8Bits[8] = {};
 };
 
-// The ground world with one leader, a bonus group and one counting pool of
-// a_uBonuses bonuses sharing one component.
-class CBonusWorld
+// The ground world with one leader, a bonus group and one pool (counting
+// by default, or a game's own) of a_uBonuses bonuses sharing one component.
+template <class TPool = CCountingPool>
+class TBonusWorld
 {
 public:
-    explicit CBonusWorld(unsigned a_uBonuses = 3) : m_Leaves(a_uBonuses), m_Bonuses(a_uBonuses)
+    explicit TBonusWorld(unsigned a_uBonuses = 3) : m_Leaves(a_uBonuses), m_Bonuses(a_uBonuses)
     {
         m_bReady = m_World.Import();
         CKYellowPages* pPages = m_World.m_W.m_World.m_pPages;
@@ -227,7 +228,7 @@ public:
         m_Group.Start();
         MoveLeader({0, 0, -10});
     }
-    ~CBonusWorld()
+    ~TBonusWorld()
     {
         for (CKHkBasicBonus& b : m_Bonuses)
         {
@@ -240,8 +241,8 @@ public:
         m_World.m_Game.m_apLevelObjects[3] = nullptr;
         m_World.m_W.m_World.m_pPages->SetKGameManager(nullptr);
     }
-    CBonusWorld(CBonusWorld const&) = delete;
-    CBonusWorld& operator=(CBonusWorld const&) = delete;
+    TBonusWorld(TBonusWorld const&) = delete;
+    TBonusWorld& operator=(TBonusWorld const&) = delete;
 
     void MoveLeader(CVector3 const& a_v, unsigned a_uLeader = 0)
     {
@@ -281,9 +282,10 @@ public:
     bool m_bReady = false;
     IKHkHero* m_apLeaders[3] = {nullptr, nullptr, nullptr};
     CKBonusCpnt m_Cpnt;
-    CCountingPool m_Pool;
+    TPool m_Pool;
     CKGrpBonus m_Group;
     std::vector<CSGLeaf> m_Leaves;
     std::vector<CKHkBasicBonus> m_Bonuses;
 };
+using CBonusWorld = TBonusWorld<>;
 }  // namespace kbonus

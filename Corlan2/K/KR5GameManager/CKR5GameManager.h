@@ -195,6 +195,10 @@ public:
     void ExtSnibbetBitEnemy(IKHook const* a_pHook);
     bool ExtIsTipsBonusSnibbet() const;
     void ExtPlayerStartFlamingRoundBash();
+    // The in-game interface's health or helmet display told of a change (an
+    // element state of the interface); nothing without the interface.
+    void HudUpdateHealth(int a_iState);
+    void HudUpdateHelmets(int a_iState);
 
     // ---- Leader power seam (live between InitializeManager and DestroyManager) ----
     bool IsLeaderPowerInstalled() const override { return m_bLeaderPowerInstalled; }
@@ -269,8 +273,25 @@ public:
     void ApplyOptionsData() { InternApplyOptions(m_oOptionsData, true); }
     void InternApplyOptions(SOptionsData& a_rData, bool a_bApplyVibration);
 
-    // ---- Tips bonus (its work comes with its own class) ----
+    // ---- Tips bonus (CKR5GameManagerTipsBonus.cpp) ----
+    // Hit kinds of each row (a count, then up to six kinds) and the bonus
+    // kind of each reward type.
+    static uint8_t const sg_uiR5TipsBonusHitsList[11][7];
+    static uint8_t const sg_uiR5TipsBonusBonusType[4];
+    // Bits 13 to 17, 20 and 21 of the request word live until the end of the
+    // update after their setting.
+    static constexpr uint32_t c_u32TipsBonusResetMask = 0xFFCC1FFF;
     void TipsBonusStop() {}
+    void TipsBonusResetFlags() { m_u32RequestFlags &= c_u32TipsBonusResetMask; }
+    // A weighted draw among a_u8Count weights (entries excluded by 0xFF in
+    // a_pExclusion, or of weight 0, left out); 255 when none may be drawn.
+    // a_pScratch receives the candidates and holds a_u8Count bytes.
+    static uint8_t TipsBonusGetElected(uint8_t const* a_pWeights, uint8_t* a_pScratch, uint8_t a_u8Count,
+                                       uint8_t const* a_pExclusion);
+    // The same draw with a given 16-bit random number.
+    void TipsBonusNotify(IKHook const* a_pHook, unsigned a_uAction);  // bit 13 + action, for the tip's enemy
+    static uint8_t TipsBonusElect(uint8_t const* a_pWeights, uint8_t* a_pScratch, uint8_t a_u8Count,
+                                  uint8_t const* a_pExclusion, uint32_t a_u32Random);
 
     // ---- The interface half ----
     int FUILoad(IKFile* a_pFile, ESerializationType a_eType);

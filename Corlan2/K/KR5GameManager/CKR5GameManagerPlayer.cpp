@@ -54,6 +54,10 @@ void CKR5GameManager::ExtPlayerTakeDamage(unsigned char a_u8Amount, bool a_bKeep
         uint32_t const uRest = uAmount - uShield;
         pStructure->m_uPlayerHealth = pStructure->m_uPlayerHealth > uRest ? pStructure->m_uPlayerHealth - uRest : 0;
     }
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->UpdateHealth(CKR5FlashInGame::eObjectDecreased);
+    }
     if (!R5PlayerAlive(pStructure))
     {
         ChangeState(eR5GMDead);
@@ -85,6 +89,7 @@ void CKR5GameManager::ExtPlayerTakeHealth()
         uint64_t const u64Max = uint64_t(KR5HostHeartCount()) * 4;
         uint64_t const u64Health = uint64_t(pStructure->m_uPlayerHealth) + 4;
         pStructure->m_uPlayerHealth = static_cast<uint32_t>(u64Health < u64Max ? u64Health : u64Max);
+        HudUpdateHealth(CKR5FlashInGame::eObjectIncreased);
     }
 }
 
@@ -95,6 +100,7 @@ void CKR5GameManager::ExtPlayerTakeShield()
     {
         uint32_t const uShield = pStructure->m_uPlayerShield + 4;
         pStructure->m_uPlayerShield = uShield < CKR5GameStructure::c_uMaxShield ? uShield : CKR5GameStructure::c_uMaxShield;
+        HudUpdateHealth(CKR5FlashInGame::eObjectIncreased);
     }
 }
 
@@ -108,6 +114,7 @@ void CKR5GameManager::ExtPlayerTakeHelmet()
         uint32_t const uMultiplier = pStructure->m_u16Multiplier ? pStructure->m_u16Multiplier : 1;
         pStructure->m_uHelmets = R5PlayerAddHelmets(pStructure->m_uHelmets, uMultiplier);
         FUIApplyHelmetTiltState();
+        HudUpdateHelmets(CKR5FlashInGame::eObjectIncreased);
     }
 }
 
@@ -118,6 +125,7 @@ void CKR5GameManager::ExtPlayerTakeHelmet(unsigned int a_uCount)
     {
         pStructure->m_uHelmets = R5PlayerAddHelmets(pStructure->m_uHelmets, a_uCount);
         FUIApplyHelmetTiltState();
+        HudUpdateHelmets(CKR5FlashInGame::eObjectIncreased);
     }
 }
 
@@ -129,6 +137,7 @@ void CKR5GameManager::ExtPlayerTakeMegaHelmet()
         uint64_t const u64More = pStructure->m_u16Multiplier ? uint64_t(pStructure->m_u16Multiplier) * 10 : 10;
         pStructure->m_uHelmets = R5PlayerAddHelmets(pStructure->m_uHelmets, u64More);
         FUIApplyHelmetTiltState();
+        HudUpdateHelmets(CKR5FlashInGame::eObjectIncreased);
     }
 }
 
@@ -142,6 +151,7 @@ void CKR5GameManager::ExtPlayerDeacreaseHelmet(unsigned int a_uCount)
                                                                                         : CKR5GameStructure::c_uMaxHelmets;
         pStructure->m_uHelmets = uHeld > a_uCount ? uHeld - a_uCount : 0;
         FUIApplyHelmetTiltState();
+        HudUpdateHelmets(CKR5FlashInGame::eObjectDecreased);
     }
 }
 
@@ -154,6 +164,14 @@ void CKR5GameManager::ExtPlayerWithdrawMoney(unsigned int a_uCount)
         return;
     }
     pStructure->m_uHelmets = pStructure->m_uHelmets > a_uCount ? pStructure->m_uHelmets - a_uCount : 0;
+    if (m_pFlashInGame)
+    {
+        if (CLocManager* pLoc = g_pYellowPages ? g_pYellowPages->GetLocManager() : nullptr)
+        {
+            pLoc->SetVarValue(m_auTextIds[c_uTextIdWithdrawn], a_uCount);
+        }
+        m_pFlashInGame->WithdrawHelmets();
+    }
 }
 
 unsigned int CKR5GameManager::ExtPlayerGetMoney() const
@@ -176,6 +194,10 @@ void CKR5GameManager::ExtPlayerTakeMultiplier()
     if (R5PlayerAlive(pStructure))
     {
         pStructure->m_u16Multiplier = pStructure->m_u16Multiplier < 6 ? pStructure->m_u16Multiplier + 3 : 9;
+        if (m_pFlashInGame)
+        {
+            m_pFlashInGame->UpdateMultipliers(CKR5FlashInGame::eObjectIncreased);
+        }
     }
 }
 
@@ -185,6 +207,10 @@ void CKR5GameManager::ExtPlayerTakeMegaMultiplier()
     if (R5PlayerAlive(pStructure))
     {
         pStructure->m_u16Multiplier = 9;
+        if (m_pFlashInGame)
+        {
+            m_pFlashInGame->UpdateMultipliers(CKR5FlashInGame::eObjectIncreased);
+        }
     }
 }
 
@@ -246,11 +272,43 @@ SHeroInitialState const* CKR5GameManager::ExtGetHeroInitialState(unsigned char a
     return static_cast<CKR5SpawnPoint*>(pSpawn)->ExtGetHeroInitialState(a_u8Hero);
 }
 
-// ---- Relays to the in-game interface, which comes with its own class ----
-void CKR5GameManager::ExtShowLock(unsigned int) {}
-void CKR5GameManager::ExtHideLock(bool) {}
-bool CKR5GameManager::ExtIsLockHidden() const { return true; }
-void CKR5GameManager::ExtRefreshLockValue(unsigned int) {}
+// ---- Relays to the in-game interface (nothing without one) ----
+void CKR5GameManager::HudUpdateHealth(int a_iState)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->UpdateHealth(CKR5FlashInGame::EObjectState(a_iState));
+    }
+}
+void CKR5GameManager::HudUpdateHelmets(int a_iState)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->UpdateHelmets(CKR5FlashInGame::EObjectState(a_iState));
+    }
+}
+void CKR5GameManager::ExtShowLock(unsigned int a_uValue)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowLock(a_uValue);
+    }
+}
+void CKR5GameManager::ExtHideLock(bool a_bImmediate)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->HideLock(a_bImmediate);
+    }
+}
+bool CKR5GameManager::ExtIsLockHidden() const { return !m_pFlashInGame || m_pFlashInGame->IsLockHidden(); }
+void CKR5GameManager::ExtRefreshLockValue(unsigned int a_uValue)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->RefreshLockValue(a_uValue);
+    }
+}
 // The host's HUD draws the fury meter only while the in-game interface runs.
 void CKR5GameManager::ExtNotifyPunchLevel(unsigned int a_uLevel, float a_fRatio)
 {
@@ -266,14 +324,21 @@ void CKR5GameManager::ExtPlayerBurstIntoFlame()
         m_pFlashInGame->ShowFlame();
     }
 }
-// The tips bonus reads these notifications; until it runs there is nobody to tell.
-void CKR5GameManager::ExtPlayerRoundBashHitEnemy(IKHook const*) {}
-void CKR5GameManager::ExtPlayerSmashEnemy(IKHook const*) {}
-void CKR5GameManager::ExtPlayerPowerHammerCrashEnemy(IKHook const*) {}
-void CKR5GameManager::ExtPlayerWhipEnemy(IKHook const*) {}
 void CKR5GameManager::ExtPlayerStartFlamingRoundBash() { m_oFlamingRoundBashTrigger.Activate(); }
-void CKR5GameManager::ExtPlayerShowHealth() const {}
-void CKR5GameManager::ExtPlayerShowMoney() const {}
+void CKR5GameManager::ExtPlayerShowHealth() const
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowHealth();
+    }
+}
+void CKR5GameManager::ExtPlayerShowMoney() const
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowHelmets();
+    }
+}
 bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const { return false; }
 bool CKR5GameManager::ExtPlayerIsCorlanLeader(unsigned int) const { return false; }
 
@@ -292,9 +357,24 @@ bool CKR5GameManager::ExtPlayerIsUnderCombo() const
     return pLeader && pLeader->ExtIsUnderCombo();
 }
 
-void CKR5GameManager::ExtShowContextualAction(int) {}
-void CKR5GameManager::ExtHideContextualAction() {}
-bool CKR5GameManager::ExtIsContextualActionHidden() const { return true; }
+void CKR5GameManager::ExtShowContextualAction(int a_iAction)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowContextualAction(a_iAction);
+    }
+}
+void CKR5GameManager::ExtHideContextualAction()
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->HideContextualAction();
+    }
+}
+bool CKR5GameManager::ExtIsContextualActionHidden() const
+{
+    return !m_pFlashInGame || m_pFlashInGame->IsContextualActionHidden();
+}
 
 void CKR5GameManager::ExtRefreshContextualActionValue(unsigned int a_uValue)
 {
@@ -305,5 +385,38 @@ void CKR5GameManager::ExtRefreshContextualActionValue(unsigned int a_uValue)
     }
 }
 
-void CKR5GameManager::ExtBossShowHealth() {}
-void CKR5GameManager::ExtBossHideHealth() {}
+void CKR5GameManager::ExtBossShowHealth()
+{
+    if (m_pFlashInGameBoss)
+    {
+        m_pFlashInGameBoss->ShowBossHealth();
+    }
+}
+void CKR5GameManager::ExtBossHideHealth()
+{
+    if (m_pFlashInGameBoss)
+    {
+        m_pFlashInGameBoss->HideBossHealth();
+    }
+}
+void CKR5GameManager::ExtBossHurt()
+{
+    if (m_pFlashInGameBoss)
+    {
+        m_pFlashInGameBoss->BossHealthHit();
+    }
+}
+void CKR5GameManager::ExtBossOpenIris()
+{
+    if (m_pFlashInGameBoss)
+    {
+        m_pFlashInGameBoss->BossOpenIris();
+    }
+}
+void CKR5GameManager::ExtBossCloseIris()
+{
+    if (m_pFlashInGameBoss)
+    {
+        m_pFlashInGameBoss->BossCloseIris();
+    }
+}

@@ -676,7 +676,7 @@ uint8_t CKR5GameManager::StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
     if (pHud)
     {
         pHud->TipsBonusUpdate();
-        pHud->TipsBonusResetFlags();
+        TipsBonusResetFlags();
         pHud->UpdateInGameUI();
     }
     return a_u8State;

@@ -14,4 +14,8 @@ public:
     virtual void ResumePotion() = 0;               // its unlock
     virtual void ExtStopPotionSound() = 0;
     virtual void SetGamePaused(bool a_bPaused) = 0;  // the host's pause: no update at all
+    // Asked by the potion stone and the HUD; a potion that does not say is
+    // never offered and shows an empty pie.
+    virtual bool IsAPotionActivable() const { return false; }
+    virtual float ExtGetPotionRatioTime() const { return 1.0f; }  // elapsed fraction of the potion
 };

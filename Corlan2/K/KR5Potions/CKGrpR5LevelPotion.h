@@ -94,14 +94,14 @@ public:
     int GetParentClassID() const override { return 89; }
     int GetGroupType() const override { return 1; }
 
-    bool IsAPotionActivable() const;  // none active, re-use delay passed, no combo, player alive
+    bool IsAPotionActivable() const override;  // none active, re-use delay passed, no combo, player alive
     bool ExtActivatePotion() override;  // false when the player is dead; restarts a running potion
     void ExtStopActivePotion();
     void PausePotion() override { bPotionPaused = true; }
     void ResumePotion() override { bPotionPaused = false; }
     void ExtStopPotionSound() override;
     float ExtGetPotionCurrentTime() const { return fPotionTime; }
-    float ExtGetPotionRatioTime() const { return fDuration == 0.0f ? 1.0f : fPotionTime / fDuration; }
+    float ExtGetPotionRatioTime() const override { return fDuration == 0.0f ? 1.0f : fPotionTime / fDuration; }
     void ExtLaunchTribalExplosion();  // the fire rings again, once they are over
     bool IsPotionActive(unsigned = 0) const override { return bActive; }
     void SetGamePaused(bool a_bPaused) override { bGamePaused = a_bPaused; }

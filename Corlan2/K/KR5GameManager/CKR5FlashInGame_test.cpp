@@ -1,0 +1,564 @@
+// The in-game HUD over the Flash test kit: what each element operation
+// posts, which hidden bits it moves and what the host's HUD hears; the
+// frame's hide timers and the HUD clock; the lock queue; the potion pie;
+// the numbered notifications; the start state; and the boss HUD.
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Corlan2/K/KR5GameManager/KTestR5FlashUI.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KCore/qIZ4HudCallback.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashText.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+
+namespace
+{
+using H = CKR5FlashInGame;
+
+// Every call of the host's HUD, with its arguments.
+class CHudLog : public qIZ4HudCallback
+{
+public:
+    CHudLog() { qCZ4HudBridge::SetHudCallback(this); }
+    ~CHudLog() { qCZ4HudBridge::SetHudCallback(nullptr); }
+    CHudLog(CHudLog const&) = delete;
+    CHudLog& operator=(CHudLog const&) = delete;
+    void OnKHideLock() override { m_Log.push_back("HideLock"); }
+    void OnKShowLock() override { m_Log.push_back("ShowLock"); }
+    void OnKRefreshLockValue(unsigned int a_u) override { m_Log.push_back("RefreshLockValue " + std::to_string(a_u)); }
+    void OnKShowChallengeTimer() override { m_Log.push_back("ShowChallengeTimer"); }
+    void OnKHideChallengeTimer() override { m_Log.push_back("HideChallengeTimer"); }
+    void OnKShowTipsBonus() override { m_Log.push_back("ShowTipsBonus"); }
+    void OnKHideTipsBonus(bool a_b) override { m_Log.push_back(std::string("HideTipsBonus ") + (a_b ? "passed" : "failed")); }
+    void OnKShowTipsBonusCombination() override { m_Log.push_back("ShowTipsBonusCombination"); }
+    void OnKHideTipsBonusCombination() override { m_Log.push_back("HideTipsBonusCombination"); }
+    void OnKHideFlame() override { m_Log.push_back("HideFlame"); }
+    void OnKShowFlame() override { m_Log.push_back("ShowFlame"); }
+    void OnKHidePotion() override { m_Log.push_back("HidePotion"); }
+    void OnKShowPotion() override { m_Log.push_back("ShowPotion"); }
+    void OnKUpdatePotionRatio(float a_f) override
+    {
+        char sz[48];
+        std::snprintf(sz, sizeof sz, "UpdatePotionRatio %.3f", double(a_f));
+        m_Log.push_back(sz);
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out;
+        out.swap(m_Log);
+        return out;
+    }
+    std::vector<std::string> m_Log;
+};
+
+// A potion the test runs: active or not, and its elapsed fraction.
+class CHudPotion : public TKTestClass<12, 252, IKSerializable>, public IKR5LevelPotion
+{
+public:
+    bool ExtActivatePotion() override { return m_bActive = true; }
+    bool IsPotionActive(unsigned) const override { return m_bActive; }
+    void PausePotion() override {}
+    void ResumePotion() override {}
+    void ExtStopPotionSound() override {}
+    void SetGamePaused(bool) override {}
+    float ExtGetPotionRatioTime() const override { return m_fRatio; }
+    bool m_bActive = false;
+    float m_fRatio = 0.0f;
+};
+
+// The HUD on the kit's manager, with every outgoing message named in the
+// Maestro's queue, a clock the test steps and the host's HUD recorded.
+struct SHud
+{
+    SHud()
+    {
+        m_Time.m_pTime = &m_Clock;
+        for (uint32_t i = 0; i < H::eMsgCount; ++i)
+        {
+            CKFlashMessageOut& r = m_Posts.emplace_back();
+            std::snprintf(r.m_szName, sizeof r.m_szName, "%s", H::s_aszMessageNames[i]);
+            r.m_pInterface = &m_K.m_World.m_UI;
+            r.m_i32LabelIndex = int32_t(100 + i);
+            m_K.m_PostNames[r.m_i32LabelIndex] = H::s_aszMessageNames[i];
+            m_Entries.push_back({GetIdFromString(H::s_aszMessageNames[i]), &r});
+        }
+        m_Hud.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[m_Entries.size()];
+        std::copy(m_Entries.begin(), m_Entries.end(), m_Hud.m_aFlashObjects);
+        m_Hud.m_uFlashObjectCount = uint32_t(m_Entries.size());
+        m_Hud.RetrieveFUIObjects();
+        m_K.m_Manager.m_pFlashInGame = &m_Hud;
+        m_K.m_Manager.m_pLevelPotionGroup = &m_Potion;
+        m_K.m_pStructure->m_uPlayerHealth = 8;
+        m_pSavedManager = g_pYellowPages->GetKGameManager();
+        g_pYellowPages->SetKGameManager(&m_K.m_Manager);
+        m_Hud.m_ui32Flags = H::eFlagFlameHidden;  // kept by the start: no flame to hide in the first frame
+        m_Hud.Start();
+        m_K.ClearPosted();
+        m_Log.Take();
+    }
+    ~SHud()
+    {
+        m_K.m_Manager.m_pFlashInGame = &m_K.m_Hud;
+        m_K.m_Manager.m_pLevelPotionGroup = nullptr;
+        m_Hud.Destroy();
+        g_pYellowPages->SetKGameManager(m_pSavedManager);
+        m_Time.m_pTime = nullptr;  // the test's clock, not the manager's to free
+    }
+    SHud(SHud const&) = delete;
+    SHud& operator=(SHud const&) = delete;
+
+    // One frame of dt: the interface time, then the HUD's own update.
+    void Frame(float a_fDt = 0.25f)
+    {
+        m_Clock.m_afDeltas[IKTime::eGame] = a_fDt;
+        m_Hud.Update();
+        m_Hud.UpdateInGameUI();
+    }
+    void Frames(int a_iCount, float a_fDt = 0.25f)
+    {
+        for (int i = 0; i < a_iCount; ++i)
+        {
+            Frame(a_fDt);
+        }
+    }
+    bool Hidden(uint32_t a_u32Bit) const { return (m_Hud.m_ui32Flags & a_u32Bit) != 0; }
+    std::vector<std::string> Posted() { return m_K.Posted(); }
+    std::vector<uint32_t> Queue() const
+    {
+        return std::vector<uint32_t>(m_Hud.m_au32LockQueue, m_Hud.m_au32LockQueue + m_Hud.m_u32LockCount);
+    }
+
+    r5fui::CR5FuiKit m_K;
+    CHudLog m_Log;
+    kgl::CFxClock m_Clock{IKTime::eRunning, 0.0f, 0.0f, 0.0f};
+    CTimeManager m_Time;
+    CHudPotion m_Potion;
+    std::deque<CKFlashMessageOut> m_Posts;
+    std::vector<CKR5FlashInterface::SFlashObjectEntry> m_Entries;
+    IKGameManager* m_pSavedManager = nullptr;
+    H m_Hud;
+};
+
+using VS = std::vector<std::string>;
+
+TEST(CKR5FlashInGameTest, EachElementOperationPostsMovesItsBitAndTellsTheHost)
+{
+    struct SRow
+    {
+        char const* m_szWhat;
+        std::function<void(H&)> m_fBefore;
+        std::function<void(H&)> m_fOp;
+        VS m_Posted;
+        uint32_t m_u32Set, m_u32Cleared;
+        VS m_Host;
+    };
+    auto none = [](H&) {};
+    SRow const aRows[] = {
+        {"show health", none, [](H& h) { h.ShowHealth(); }, {"BtnInGameUI_ShowHealth"}, 0, H::eFlagHealthHidden, {}},
+        {"shown idle health", [](H& h) { h.ShowHealth(); }, [](H& h) { h.ShowHealth(); }, {}, 0, H::eFlagHealthHidden, {}},
+        {"shown health gains", [](H& h) { h.ShowHealth(); }, [](H& h) { h.UpdateHealth(H::eObjectIncreased); },
+         {"BtnInGameUI_ShowHealth"}, 0, H::eFlagHealthHidden, {}},
+        {"shown health loses", [](H& h) { h.ShowHealth(); }, [](H& h) { h.UpdateHealth(H::eObjectDecreased); },
+         {"BtnInGameUI_ShowHealth"}, 0, H::eFlagHealthHidden, {}},
+        {"hide health", [](H& h) { h.ShowHealth(); }, [](H& h) { h.HideHealth(); }, {"BtnInGameUI_HideHealth"},
+         H::eFlagHealthHidden, 0, {}},
+        {"hide hidden health", none, [](H& h) { h.HideAll(); }, {}, H::eFlagHealthHidden | H::eFlagHelmetsHidden, 0, {}},
+        {"withdraw", none, [](H& h) { h.WithdrawHelmets(); },
+         {"BtnInGameUI_ShowHelmets", "BtnInGameUI_WithdrawHelmet"}, 0, H::eFlagHelmetsHidden, {}},
+        {"show all", none, [](H& h) { h.ShowAll(); }, {"BtnInGameUI_ShowHealth", "BtnInGameUI_ShowHelmets"}, 0,
+         H::eFlagHealthHidden | H::eFlagHelmetsHidden, {}},
+        {"show multipliers", none, [](H& h) { h.ShowMultipliers(); },
+         {"BtnInGameUI_ShowMultipliers", "BtnInGameUI_ShowHelmets"}, 0,
+         H::eFlagMultipliersHidden | H::eFlagHelmetsHidden, {}},
+        {"hide multipliers", [](H& h) { h.ShowMultipliers(); }, [](H& h) { h.HideMultipliers(); },
+         {"BtnInGameUI_HideMultipliers"}, H::eFlagMultipliersHidden, 0, {}},
+        {"show potion", none, [](H& h) { h.ShowPotion(); }, {"BtnInGameUI_ShowPotion"}, 0, H::eFlagPotionHidden,
+         {"ShowPotion"}},
+        {"hide hidden potion", none, [](H& h) { h.HidePotion(); }, {}, H::eFlagPotionHidden, 0, {"HidePotion"}},
+        {"show flame", [](H& h) { h.HideFlame(); }, [](H& h) { h.ShowFlame(); }, {"BtnInGameUI_ShowFlame"}, 0,
+         H::eFlagFlameHidden, {"ShowFlame"}},
+        {"hide flame", [](H& h) { h.ShowFlame(); }, [](H& h) { h.HideFlame(); }, {"BtnInGameUI_HideFlame"},
+         H::eFlagFlameHidden, 0, {"HideFlame"}},
+        {"show action", none, [](H& h) { h.ShowContextualAction(); }, {"BtnInGameUI_ShowContextualAction"}, 0,
+         H::eFlagContextualActionHidden, {}},
+        {"hide action", [](H& h) { h.ShowContextualAction(); }, [](H& h) { h.HideContextualAction(); },
+         {"BtnInGameUI_HideContextualAction"}, H::eFlagContextualActionHidden, 0, {}},
+        {"show lock", none, [](H& h) { h.ShowLock(7); }, {"BtnInGameUI_ShowLock"}, 0,
+         H::eFlagLockHidden | H::eFlagLockReady, {"ShowLock"}},
+        {"hide lock", [](H& h) { h.ShowLock(7); }, [](H& h) { h.HideLock(false); }, {"BtnInGameUI_HideLock"},
+         H::eFlagLockHidden, H::eFlagLockReady, {"HideLock"}},
+        {"show timer", none, [](H& h) { h.ShowChallengeTimer(); }, {"BtnInGameUI_ShowTimer"}, 0, H::eFlagTimerHidden,
+         {"ShowChallengeTimer"}},
+        {"hide hidden timer", none, [](H& h) { h.HideChallengeTimer(); }, {}, H::eFlagTimerHidden, 0,
+         {"HideChallengeTimer"}},
+        {"tips show", none, [](H& h) { h.TipsBonusShow(); }, {}, 0, 0, {"ShowTipsBonus"}},
+        {"tips combination", none, [](H& h) { h.TipsBonusShowCombination(); }, {"BtnTipBonusUI_ShowCombination"}, 0,
+         H::eFlagTipsCombinationHidden, {"ShowTipsBonusCombination"}},
+        {"tips failed, already hidden", none, [](H& h) { h.TipsBonusHideFailed(); }, {}, H::eFlagTipsResultHidden,
+         H::eFlagTipsPassedUnacknowledged, {"HideTipsBonus failed"}},
+        {"tips passed", [](H& h) { h.m_ui32Flags &= ~H::eFlagTipsResultHidden; }, [](H& h) { h.TipsBonusHidePassed(); },
+         {"BtnTipBonusUI_HidePassed"}, H::eFlagTipsResultHidden | H::eFlagTipsPassedUnacknowledged, 0,
+         {"HideTipsBonus passed"}},
+    };
+    for (SRow const& r : aRows)
+    {
+        SHud w;
+        ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+        r.m_fBefore(w.m_Hud);
+        w.Posted();
+        w.m_Log.Take();
+        r.m_fOp(w.m_Hud);
+        EXPECT_EQ(w.Posted(), r.m_Posted) << r.m_szWhat;
+        EXPECT_EQ(w.m_Hud.m_ui32Flags & r.m_u32Set, r.m_u32Set) << r.m_szWhat;
+        EXPECT_EQ(w.m_Hud.m_ui32Flags & r.m_u32Cleared, 0u) << r.m_szWhat;
+        EXPECT_EQ(w.m_Log.Take(), r.m_Host) << r.m_szWhat;
+    }
+}
+
+// Health and helmets hide 5 s after their last showing, the helmets not
+// while the multipliers show; the flame after 3 s; the multipliers after
+// 20 s of the HUD clock, which stands still while the HUD must be hidden.
+TEST(CKR5FlashInGameTest, ElementsHideThemselvesOnTheirTimers)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    w.m_Hud.ShowAll();
+    w.m_Hud.ShowFlame();
+    w.Posted();
+    w.Frames(11);  // 2.75 s
+    w.m_Hud.ShowHealth();  // shown and idle: only its time moves, to 7.75 s
+    EXPECT_TRUE(w.Posted().empty());
+    w.Frames(1);  // 3 s
+    EXPECT_TRUE(w.Hidden(H::eFlagFlameHidden));
+    EXPECT_EQ(w.Posted(), VS{"BtnInGameUI_HideFlame"});
+    w.m_Hud.ShowMultipliers();  // until 23 s of the HUD clock (now 3 s)
+    w.Posted();
+    w.Frames(8);  // 5 s
+    EXPECT_EQ(w.Posted(), VS{}) << "the helmets stay with the multipliers";
+    w.Frames(11);  // 7.75 s
+    EXPECT_EQ(w.Posted(), VS{"BtnInGameUI_HideHealth"});
+    // The HUD clock stands still for 4 s while the HUD must be hidden.
+    w.m_K.m_Manager.m_fContextualActionTime = 1e9f;
+    w.Frames(16);  // 11.75 s, HUD clock still 7.75
+    w.m_K.m_Manager.m_fContextualActionTime = 0.0f;
+    EXPECT_FLOAT_EQ(w.m_Hud.m_fHudClock, 7.75f);
+    w.Frames(61);  // HUD clock 23 s
+    EXPECT_TRUE(w.Hidden(H::eFlagMultipliersHidden));
+    EXPECT_EQ(w.Posted(), VS{"BtnInGameUI_HideMultipliers"});
+    w.Frame();
+    EXPECT_EQ(w.Posted(), VS{"BtnInGameUI_HideHelmets"}) << "the helmets follow in the next frame";
+    EXPECT_EQ(w.m_K.m_pStructure->m_u16Multiplier, 0u) << "hiding them resets the multiplier";
+}
+
+TEST(CKR5FlashInGameTest, TheMultiplierTextBlinksOnlyInItsLastFiveSeconds)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    CText2d text;
+    w.m_Hud.m_aPairs[H::ePairMultiplierText].m_pNode = &text;
+    w.m_Hud.ShowMultipliers();
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fTarget, 255.0f);
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fSpeed, 1000.0f);
+    w.Frames(59);  // 14.75 s: not yet
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fCurrent, 255.0f);
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fTarget, 255.0f);
+    w.Frames(1);  // 15 s: at the target, the target flips to 0
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fTarget, 0.0f);
+    w.Frame(0.125f);  // 125 down
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fCurrent, 130.0f);
+    w.Frame(0.25f);
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fCurrent, 0.0f);
+    EXPECT_EQ(w.m_Hud.m_oMultiplierBlink.m_fTarget, 255.0f);
+    w.m_Hud.m_aPairs[H::ePairMultiplierText].m_pNode = nullptr;
+}
+
+TEST(CKR5FlashInGameTest, TheLockQueueShowsItsValuesInTurnAndEndsOnTheLast)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    w.m_Hud.ShowLock(5);
+    for (unsigned u : {4u, 4u, 3u, 3u, 2u})
+    {
+        w.m_Hud.RefreshLockValue(u);
+    }
+    EXPECT_EQ(w.Queue(), (std::vector<uint32_t>{5, 4, 3, 2})) << "a value equal to the last is not queued";
+    EXPECT_EQ(w.m_Log.Take(), (VS{"ShowLock", "RefreshLockValue 4", "RefreshLockValue 4", "RefreshLockValue 3",
+                                  "RefreshLockValue 3", "RefreshLockValue 2"}));
+    w.Posted();
+    w.Frames(11);  // 2.75 s: not ready yet
+    EXPECT_EQ(w.Queue().size(), 4u);
+    w.Frames(1);  // 3 s: ready, the next frame moves on
+    w.Frames(1);
+    EXPECT_EQ(w.Queue(), (std::vector<uint32_t>{4, 3, 2}));
+    EXPECT_EQ(w.Posted(), VS{"BtnInGameUI_LockChange"});
+    EXPECT_EQ(w.m_K.Var(3), 4u);
+    w.m_Hud.WarnMessageIn(183);  // the Flash side has played the change: ready at once
+    w.Frames(1);
+    EXPECT_EQ(w.Queue(), (std::vector<uint32_t>{3, 2}));
+    w.m_Hud.HideLock(true);
+    EXPECT_EQ(w.Queue(), (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 2}));
+    w.m_Hud.WarnMessageIn(183);
+    w.Frames(1);
+    EXPECT_EQ(w.Queue(), (std::vector<uint32_t>{}));
+    EXPECT_EQ(w.m_K.Var(2), 2u) << "the last value shows";
+    EXPECT_FALSE(w.Hidden(H::eFlagLockHidden));
+    w.Posted();
+    w.Frames(11);
+    EXPECT_FALSE(w.Hidden(H::eFlagLockHidden)) << "for 3 s";
+    w.Frames(1);
+    EXPECT_TRUE(w.Hidden(H::eFlagLockHidden));
+    EXPECT_EQ(w.Posted(), VS{"BtnInGameUI_HideLock"});
+}
+
+// The queue holds 250 values; a full one drops what comes.
+TEST(CKR5FlashInGameTest, AFullLockQueueDropsNewValues)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    w.m_Hud.ShowLock(0);
+    for (unsigned u = 1; u < 400; ++u)
+    {
+        w.m_Hud.RefreshLockValue(u);
+    }
+    ASSERT_EQ(w.m_Hud.m_u32LockCount, H::c_uLockQueueSize);
+    EXPECT_EQ(w.m_Hud.m_au32LockQueue[H::c_uLockQueueSize - 1], 249u);
+}
+
+TEST(CKR5FlashInGameTest, ThePotionPieFollowsThePotionUntilItEnds)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    w.m_Potion.m_bActive = true;
+    w.m_Hud.ShowPotion();
+    w.m_Log.Take();
+    CNode pie;
+    w.m_Hud.m_aPairs[H::ePairPotion].m_pNode = &pie;
+    for (float fRatio : {0.0f, 0.25f, 0.75f})
+    {
+        w.m_Potion.m_fRatio = fRatio;
+        w.Frame();
+    }
+    EXPECT_EQ(w.m_Log.Take(),
+              (VS{"UpdatePotionRatio 1.000", "UpdatePotionRatio 0.750", "UpdatePotionRatio 0.250"}));
+    w.m_Potion.m_bActive = false;
+    w.Frame();
+    EXPECT_EQ(w.m_Log.Take(), VS{"HidePotion"});
+    EXPECT_TRUE(w.Hidden(H::eFlagPotionHidden));
+    w.Frame();
+    EXPECT_EQ(w.m_Log.Take(), VS{}) << "a hidden pie is left alone";
+    // A dead player's potion hides as well.
+    w.m_Potion.m_bActive = true;
+    w.m_Hud.ShowPotion();
+    w.m_K.m_pStructure->m_uPlayerHealth = 0;
+    w.m_Log.Take();
+    w.Frame();
+    EXPECT_EQ(w.m_Log.Take(), VS{"HidePotion"});
+    w.m_Hud.m_aPairs[H::ePairPotion].m_pNode = nullptr;
+}
+
+TEST(CKR5FlashInGameTest, InitializeKeepsTheFlameAndTheHighBitsAndHidesTheRest)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    for (uint32_t u32Before : {0u, 0xFFFFFFFFu, 0x10u, 0x0000C3A0u})
+    {
+        w.m_Hud.m_ui32Flags = u32Before;
+        w.m_Hud.ShowLock(3);
+        w.m_Hud.InitializeUI();
+        EXPECT_EQ(w.m_Hud.m_ui32Flags, (u32Before & 0xFFFFC010u) | 0x236Fu) << std::hex << u32Before;
+        EXPECT_EQ(w.m_Hud.m_u32LockCount, 0u);
+        EXPECT_EQ(w.m_Hud.m_fLockReadyTime, H::c_fNeverTime);
+    }
+    // Left shown, the flame hides on the first update (its time is 0).
+    w.m_Hud.m_ui32Flags = 0;
+    w.m_Hud.InitializeUI();
+    w.m_Log.Take();
+    w.Frame();
+    EXPECT_TRUE(w.Hidden(H::eFlagFlameHidden));
+    EXPECT_EQ(w.m_Log.Take(), VS{"HideFlame"});
+}
+
+TEST(CKR5FlashInGameTest, NotificationsOutside181To185AreIgnoredAndBClearsThePassedBit)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    w.m_K.m_pStructure->m_uHelmets = 42;
+    w.m_Hud.WarnMessageIn(181);
+    EXPECT_EQ(w.m_K.Var(0), 42u) << "the money";
+    w.m_Hud.m_ui32Flags &= ~H::eFlagLockReady;
+    for (unsigned u : {0u, 180u, 186u, 189u, 0xFFFFFFFFu})
+    {
+        w.m_Hud.WarnMessageIn(u);
+    }
+    EXPECT_FALSE(w.Hidden(H::eFlagLockReady));
+    w.m_Hud.WarnMessageIn(185);
+    EXPECT_TRUE(w.Hidden(H::eFlagLockReady));
+    CKFlashMessageIn aAcks[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        w.m_Hud.m_apAcknowledgements[i] = &aAcks[i];
+    }
+    w.m_Hud.m_ui32Flags |= H::eFlagTipsPassedUnacknowledged;
+    w.m_Hud.MessageProc(CKR5FlashInterface::c_u16MessageIn, &aAcks[0]);
+    w.m_Hud.MessageProc(CKR5FlashInterface::c_u16MessageIn, &aAcks[2]);
+    EXPECT_TRUE(w.Hidden(H::eFlagTipsPassedUnacknowledged)) << "A and C change nothing";
+    w.m_Hud.MessageProc(CKR5FlashInterface::c_u16MessageIn, &aAcks[1]);
+    EXPECT_FALSE(w.Hidden(H::eFlagTipsPassedUnacknowledged));
+    for (CKFlashMessageIn*& p : w.m_Hud.m_apAcknowledgements)
+    {
+        p = nullptr;
+    }
+}
+
+// The player operations reach the HUD; without one they change only the values.
+TEST(CKR5FlashInGameTest, ThePlayerOperationsTellTheHud)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    CKR5GameManager& m = w.m_K.m_Manager;
+    m.ExtPlayerTakeHealth();
+    EXPECT_EQ(w.m_Hud.m_eHealthState, H::eObjectIncreased);
+    m.ExtPlayerTakeDamage(1);
+    EXPECT_EQ(w.m_Hud.m_eHealthState, H::eObjectDecreased);
+    m.ExtPlayerTakeHelmet();
+    EXPECT_EQ(w.m_Hud.m_eHelmetsState, H::eObjectIncreased);
+    m.ExtPlayerDeacreaseHelmet(1);
+    EXPECT_EQ(w.m_Hud.m_eHelmetsState, H::eObjectDecreased);
+    m.ExtPlayerTakeMultiplier();
+    EXPECT_FALSE(w.Hidden(H::eFlagMultipliersHidden));
+    EXPECT_EQ(w.m_K.Var(1), 3u);
+    m.ExtShowLock(9);
+    EXPECT_FALSE(m.ExtIsLockHidden());
+    m.ExtShowContextualAction(-1);
+    EXPECT_FALSE(m.ExtIsContextualActionHidden());
+    m.ExtHideContextualAction();
+    EXPECT_TRUE(m.ExtIsContextualActionHidden());
+    m.m_pFlashInGame = nullptr;
+    EXPECT_TRUE(m.ExtIsLockHidden());
+    m.ExtPlayerTakeHealth();  // no interface: values only
+    m.m_pFlashInGame = &w.m_Hud;
+}
+
+TEST(CKR5FlashInGameTest, TheBossHudDropsHitsAndIrisWhileItsHealthIsHidden)
+{
+    r5fui::CR5FuiKit k;
+    ASSERT_TRUE(k.m_bWorld && k.m_bManager);
+    CKR5FlashInGameBoss boss;
+    char const* const aszNames[5] = {"BtnInGameUI_ShowBossHealth", "BtnInGameUI_HideBossHealth",
+                                     "BtnInGameUI_BossHealthHit", "BtnInGameUI_BossOpenIris",
+                                     "BtnInGameUI_BossCloseIris"};
+    std::deque<CKFlashMessageOut> posts;
+    std::vector<CKR5FlashInterface::SFlashObjectEntry> entries;
+    for (int i = 0; i < 5; ++i)
+    {
+        CKFlashMessageOut& r = posts.emplace_back();
+        std::snprintf(r.m_szName, sizeof r.m_szName, "%s", aszNames[i]);
+        r.m_pInterface = &k.m_World.m_UI;
+        r.m_i32LabelIndex = 200 + i;
+        k.m_PostNames[r.m_i32LabelIndex] = aszNames[i];
+        entries.push_back({GetIdFromString(aszNames[i]), &r});
+    }
+    boss.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[entries.size()];
+    std::copy(entries.begin(), entries.end(), boss.m_aFlashObjects);
+    boss.m_uFlashObjectCount = uint32_t(entries.size());
+    k.m_Manager.m_pFlashInGameBoss = &boss;
+    boss.Start();
+    EXPECT_TRUE(boss.IsHealthHidden());
+    k.ClearPosted();
+    CKR5GameManager& m = k.m_Manager;
+    m.ExtBossHurt();
+    m.ExtBossOpenIris();
+    m.ExtBossHideHealth();
+    EXPECT_EQ(k.Posted(), VS{});
+    m.ExtBossShowHealth();
+    m.ExtBossShowHealth();
+    m.ExtBossHurt();
+    m.ExtBossOpenIris();
+    m.ExtBossCloseIris();
+    m.ExtBossHideHealth();
+    m.ExtBossCloseIris();
+    EXPECT_EQ(k.Posted(), (VS{"BtnInGameUI_ShowBossHealth", "BtnInGameUI_BossHealthHit", "BtnInGameUI_BossOpenIris",
+                              "BtnInGameUI_BossCloseIris", "BtnInGameUI_HideBossHealth"}));
+    k.m_Manager.m_pFlashInGameBoss = nullptr;
+    boss.Destroy();
+}
+}  // namespace
+
+namespace
+{
+// The tips-bonus table is looked up by its exact names; a hit past the
+// table answers null. The start sound is stopped 2 s after it starts.
+TEST(CKR5FlashInGameTest, TheTipsBonusTableIsFoundByNameAndTheStartSoundTimed)
+{
+    CKTestWorld world;
+    CKFlashAnimation hit3, hitSwitch;
+    CKFlashText tip1, combo4;
+    std::vector<CKR5FlashInterface::SFlashObjectEntry> entries = {
+        {GetIdFromString("/grInGameUI_TipBonus/grTipBonusUI_Hit3/"), &hit3},
+        {GetIdFromString("/grInGameUI_TipBonus/grTipBonusUI_HitSwitch/"), &hitSwitch},
+        {GetIdFromString("tip1"), &tip1},
+        {GetIdFromString("combo4"), &combo4},
+        {GetIdFromString("tip2"), &hit3},  // an animation where a text is named: not taken
+    };
+    H hud;
+    hud.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[entries.size()];
+    std::copy(entries.begin(), entries.end(), hud.m_aFlashObjects);
+    hud.m_uFlashObjectCount = uint32_t(entries.size());
+    hud.RetrieveFUIObjects();
+    EXPECT_EQ(hud.GetTipsBonusHitState(2), &hit3);
+    EXPECT_EQ(hud.GetTipsBonusHitState(0), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusHitState(7), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusHitSwitch(), &hitSwitch);
+    EXPECT_EQ(hud.GetTipsBonusComboAnim(), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusHitText(0), &tip1);
+    EXPECT_EQ(hud.GetTipsBonusHitText(1), nullptr);
+    EXPECT_EQ(hud.GetTipsBonusComboHitText(3), &combo4);
+    EXPECT_EQ(hud.GetTipsBonusComboHitText(4), nullptr);
+    hud.m_fTime = 1.5f;
+    hud.TipsBonusPlaySoundStart();
+    EXPECT_EQ(hud.m_fStartSoundStopTime, 3.5f);
+    hud.Destroy();
+}
+}  // namespace
+
+namespace
+{
+// Everything due in one frame acts in the frame's order: health, helmets
+// (held by the shown multipliers), multipliers, potion, flame, lock.
+TEST(CKR5FlashInGameTest, OneFrameActsInItsStepOrder)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    H& h = w.m_Hud;
+    h.ShowAll();
+    h.ShowMultipliers();
+    h.m_fMultipliersHideTime = 0.0f;
+    w.m_Potion.m_bActive = true;
+    h.ShowPotion();
+    w.m_Potion.m_bActive = false;
+    h.ShowFlame();
+    h.ShowLock(5);
+    h.RefreshLockValue(4);
+    h.m_ui32Flags |= H::eFlagLockReady;
+    h.m_fHealthHideTime = h.m_fHelmetsHideTime = h.m_fFlameHideTime = 0.0f;
+    w.Posted();
+    w.m_Log.Take();
+    w.Frame();
+    EXPECT_EQ(w.Posted(), (VS{"BtnInGameUI_HideHealth", "BtnInGameUI_HideMultipliers", "BtnInGameUI_HidePotion",
+                              "BtnInGameUI_HideFlame", "BtnInGameUI_LockChange"}));
+    EXPECT_EQ(w.m_Log.Take(), (VS{"HidePotion", "HideFlame"}));
+    EXPECT_FALSE(w.Hidden(H::eFlagHelmetsHidden)) << "hidden from the next frame";
+}
+}  // namespace
