@@ -286,6 +286,7 @@ uint8_t CKHkR5Hero::FightStateCatch(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
                 // A follower's enemy goes to the leader, who smashes it on arrival.
                 pFightTarget->ExtThrownEnemy(pLeader);
                 pLeader->pThrownEnemy = pFightTarget;
+                StartSmashPass();
             }
         }
         if (pStonedEnemy && !bKeep)

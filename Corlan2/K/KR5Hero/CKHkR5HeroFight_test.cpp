@@ -1481,6 +1481,7 @@ TEST(CKHkR5HeroFightTest, TheCatchsEndKillsTheLeadersEnemyAndSendsAFollowersToTh
         EXPECT_EQ(bKilled, c.m_bLeader && !c.m_bHammer);
         EXPECT_EQ(held.m_pThrowTarget, c.m_bLeader ? nullptr : static_cast<IKHook*>(&f.m_Hero));
         EXPECT_EQ(f.m_Hero.pThrownEnemy, c.m_bLeader ? nullptr : &held);
+        EXPECT_EQ((hero.ui32FightFlags & CKHkR5Hero::c_u32FightSmashPass) != 0, !c.m_bLeader) << "smash pass";
         EXPECT_EQ((held.m_u32Flags & CKHkR5Enemy::eFlagHeldStoned) != 0, c.m_bHammer) << "released unless kept";
         EXPECT_EQ(hero.pStonedEnemy, nullptr);
         EXPECT_EQ(hero.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, 0u);
