@@ -45,6 +45,7 @@ T* _qBossLevelInstance(unsigned a_uIndex)
 struct SBossLevel
 {
     bool m_bOneGroup = false;         // one boss group, its only hook the boss
+    int32_t m_i32Sector = -1;         // the boss's
     uint8_t m_u8State = 255;          // after sector 1 loaded
     CVector3 m_vNode;                 // the node's place in the world
     uint8_t m_au8Cell[2] = {255, 255};
@@ -83,6 +84,7 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaPlayingIdle)
         if (bLevel && pBoss && pBoss->m_pGrid)
         {
             FramesUntil(oGame, oScene, 10, [] { return false; });
+            o.m_i32Sector = pBoss->m_i32Sector;
             o.m_u8State = pBoss->m_u8State;
             CAnimatedNode* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
             o.m_vNode = pNode ? CVector3(pNode->WorldMatrix().pos) : CVector3(-1e9f, -1e9f, -1e9f);
@@ -125,6 +127,7 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaPlayingIdle)
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
     ASSERT_TRUE(bLevel);
     EXPECT_TRUE(o.m_bOneGroup);
+    EXPECT_EQ(o.m_i32Sector, qcb::c_i32Sector);
     EXPECT_EQ(o.m_u8State, CKHkR5Boss::eStatic);
     EXPECT_NEAR(o.m_vNode.x, qcb::c_afStart[0], 1e-4f);
     EXPECT_NEAR(o.m_vNode.y, qcb::c_afOrigin[1], 1e-4f);
