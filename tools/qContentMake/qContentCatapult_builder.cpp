@@ -79,17 +79,6 @@ qCContentBuilderRegistrar const s_oCatapultBuilder("Catapult", 266, &_qContentBu
 // With sector 1, as the mechanism group it belongs to.
 constexpr int32_t c_i32CatapultSector = 1;
 
-// An animated node without a skeleton: a plain node's record, no first bone
-// child, no bones, no bone names.
-bool _qCatapultAnimatedNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
-                            IKSerializable* a_pNext, IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild)
-{
-    int32_t const i32NoBones = 0;
-    uint32_t const u32NoNames = 0;
-    return qContentWorld::WriteNode(a_pFile, a_afAt, a_pParent, a_pNext, a_pGeometry, a_pFirstChild) &&
-           KWriteReference(a_pFile, nullptr) && a_pFile->Write(&i32NoBones, 4) == 4 && a_pFile->Write(&u32NoNames, 4) == 4;
-}
-
 std::vector<CVector3> _qCatapultPoints(float const (&a_aaf)[3][3])
 {
     std::vector<CVector3> v;
@@ -227,10 +216,10 @@ void qContentCatapult::CLevelCatapult::AddTo(std::vector<kwn::SLevelClass>& a_rC
     IKSerializable* const apGeometries[3] = {&o.m_aGeometries[0], &o.m_aGeometries[1], &o.m_aGeometries[2]};
     kwn::SLevelClass& animated = LevelClass(a_rClasses, 11, 21);
     animated.m_Level.push_back({pFrame, [pCommon, pAfter, pWinch, g = apGeometries[0]](IKFile* f) {
-        return _qCatapultAnimatedNode(f, qcc::c_afPos, pCommon, pAfter, g, pWinch);
+        return qContentWorld::WriteAnimatedNode(f, qcc::c_afPos, pCommon, pAfter, g, pWinch);
     }});
     animated.m_Level.push_back({pWinch, [pFrame, pPalette, g = apGeometries[1]](IKFile* f) {
-        return _qCatapultAnimatedNode(f, qcc::c_afWinch, pFrame, pPalette, g, nullptr);
+        return qContentWorld::WriteAnimatedNode(f, qcc::c_afWinch, pFrame, pPalette, g, nullptr);
     }});
     LevelClass(a_rClasses, 11, 3).m_Level.push_back({pPalette, [pFrame, pEntrance, g = apGeometries[2]](IKFile* f) {
         return qContentWorld::WriteNode(f, qcc::c_afPalette, pFrame, pEntrance, g);

@@ -89,6 +89,12 @@ bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pPar
 bool WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
                IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr);
 
+// An animated node without a skeleton (11, 21): a plain node's record, then
+// no first bone child, no bones and no bone names. It plays a dictionary's
+// clips on its own clock.
+bool WriteAnimatedNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+                       IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr);
+
 // A bounding sphere's record (11, 14): its leaf at a place, then no flag, the
 // sphere shape, no property, its radius and its owner.
 bool WriteSphereVolume(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,

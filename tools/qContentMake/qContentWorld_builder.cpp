@@ -9,6 +9,7 @@
 #include "tools/qContentMake/qContentAnimations.h"
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
+#include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentEnemy.h"
@@ -364,11 +365,13 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentEnemy::CLevelEnemies enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
     qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
-    qContentCatapult::CLevelCatapult const catapult(&commonRoot, cameras.TargetNode(), animations);
+    qContentBoss::CLevelBoss boss(&commonRoot, cameras.TargetNode(), animations);
+    qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
     qContentMeca::CLevelMecas mecas(&commonRoot, catapult.FirstNode());  // the clouds first under the common root
     mecas.ChainHook(catapult.Hook());
     bonuses.ChainBundle(mecas.Bundle());
-    mecas.ChainBundle(heroes.Bundle());
+    mecas.ChainBundle(boss.Bundle());
+    boss.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
     heroes.ChainBundle(enemies.Bundle());
     enemies.ChainBundle(corridor.Bundle());
@@ -467,6 +470,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     scene.AddTo(classes);
     mecas.AddTo(classes);
     catapult.AddTo(classes);
+    boss.AddTo(classes);
     animations.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
@@ -504,6 +508,15 @@ bool qContentWorld::WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSeria
 {
     return WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
            KWriteReference(a_pFile, a_pGeometry);
+}
+
+bool qContentWorld::WriteAnimatedNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
+                                      IKSerializable* a_pNext, IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild)
+{
+    int32_t const i32NoBones = 0;
+    uint32_t const u32NoNames = 0;
+    return WriteNode(a_pFile, a_afAt, a_pParent, a_pNext, a_pGeometry, a_pFirstChild) &&
+           KWriteReference(a_pFile, nullptr) && a_pFile->Write(&i32NoBones, 4) == 4 && a_pFile->Write(&u32NoNames, 4) == 4;
 }
 
 bool qContentWorld::WriteSphereVolume(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,

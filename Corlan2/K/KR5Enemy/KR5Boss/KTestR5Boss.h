@@ -125,8 +125,11 @@ inline void GiveShockWaveKeys(CKHkR5Boss& a_B)
 }
 
 // The boss record after the hook's basics, from the fields of a_B (the
-// trigger starters written empty, the effect data by their own Save).
-inline bool WriteBoss(IKFile* a_pFile, CKHkR5Boss& a_B)
+// trigger starters written empty, the effect data by their own Save). The
+// basics name a_pLeaf as the scene leaf, a_i32Sector and the life flags: a
+// level's boss lives in its arena's sector, a test's in none.
+inline bool WriteBoss(IKFile* a_pFile, CKHkR5Boss& a_B, IKSerializable* a_pLeaf = nullptr, int32_t a_i32Sector = 0,
+                      uint32_t a_u32LifeFlags = 0)
 {
     auto Put = [a_pFile](auto const& a_Value) { return a_pFile->Write(&a_Value, sizeof a_Value) == sizeof a_Value; };
     auto Refs = [a_pFile](auto const& a_apRun) {
@@ -146,7 +149,7 @@ inline bool WriteBoss(IKFile* a_pFile, CKHkR5Boss& a_B)
         return bOk;
     };
     auto Ref = [a_pFile](IKSerializable* p) { return KWriteReference(a_pFile, p); };
-    bool bOk = khero::WriteHookBasics(a_pFile, nullptr);
+    bool bOk = khero::WriteHookBasics(a_pFile, a_pLeaf, nullptr, a_i32Sector, nullptr, a_u32LifeFlags);
     bOk = bOk && Ref(a_B.m_pSounds) && Ref(a_B.m_pAnims) && Refs(a_B.m_apRiderAnims) && Ref(a_B.m_pWeakPointAnims) &&
           Ref(a_B.m_pLeverAnims) && Refs(a_B.m_apSpecialVolumes) && Refs(a_B.m_apBodyVolumes) &&
           Refs(a_B.m_apHotSpots) && Refs(a_B.m_apCollisionMeshes) && Ref(a_B.m_pBossNode) &&
