@@ -2821,6 +2821,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
 #include "K/KCore/KTestKwnPassage.h"
+#include "K/KCore/KTestKwnChallenge.h"
 #include "K/KCore/KTestKwnMecaMachines.h"
 #include "K/KCore/KTestKwnPotion.h"
 #include "K/KCore/KTestKwnR5DeathFx.h"
@@ -3100,6 +3101,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"platform", PlatformSeeds, ReadPlatform},
         {"rolling barrel", BarrelSeeds, ReadBarrel},
         {"rolling barrel component", BarrelCpntSeeds, ReadBarrelCpnt},
+        // The level challenges'.
+        {"mechanism counter", MecaCounterSeeds, ReadMecaCounter},
+        {"mechanism counter digit pool", CounterNumberSeeds, ReadCounterNumber},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

@@ -8,6 +8,7 @@
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKDetectorBase.h"
 #include "K/KCore/CKYellowPages.h"
@@ -31,28 +32,6 @@ constexpr uint64_t c_u64SmallestEntry = 16;
 bool ReadFinite(IKFile* a_pFile, float& a_rValue)
 {
     return KFileReadExact(a_pFile, &a_rValue, 4) && std::isfinite(a_rValue);
-}
-
-CVector3 WorldPosition(CSGLeaf const* a_pLeaf)
-{
-    return a_pLeaf->m_pParent ? CVector3(a_pLeaf->WorldMatrix().pos) : CVector3(a_pLeaf->LocalMatrix().pos);
-}
-
-void SetHidden(CSGLeaf* a_pLeaf, bool a_bHidden)
-{
-    if (a_pLeaf)
-    {
-        a_pLeaf->m_ui32Flags = a_bHidden ? a_pLeaf->m_ui32Flags | CSGLeaf::eFlagHidden
-                                         : a_pLeaf->m_ui32Flags & ~uint32_t(CSGLeaf::eFlagHidden);
-    }
-}
-
-void Detach(CSGLeaf* a_pLeaf)
-{
-    if (a_pLeaf && a_pLeaf->m_pParent)
-    {
-        a_pLeaf->m_pParent->DetachChild(a_pLeaf);
-    }
 }
 
 CKSrvCamera* Camera()
@@ -127,7 +106,7 @@ int CKNumber::Load(IKFile* a_pFile, ESerializationType a_eType)
                 FreeArrays();
                 return 0;
             }
-            kcounter::SetHidden(m_aNodes[i].m_pNode, true);
+            KMecaSetHidden(m_aNodes[i].m_pNode, true);
         }
         for (float& fWidth : m_afDigitWidths)
         {
@@ -164,8 +143,8 @@ void CKNumber::KillProjectile(uint8_t a_u8Index)
     {
         return;
     }
-    kcounter::SetHidden(m_aNodes[a_u8Index].m_pNode, true);
-    kcounter::Detach(m_aNodes[a_u8Index].m_pNode);
+    KMecaSetHidden(m_aNodes[a_u8Index].m_pNode, true);
+    KMecaDetach(m_aNodes[a_u8Index].m_pNode);
     if (m_ui8ActiveCount)
     {
         --m_ui8ActiveCount;
@@ -186,7 +165,7 @@ void CKNumber::FireAt(CVector3 const& a_v3Position, CVector3 const&, float, IKSe
             continue;
         }
         m_uLastIndex = uint8_t(i);
-        kcounter::SetHidden(m_aNodes[i].m_pNode, false);
+        KMecaSetHidden(m_aNodes[i].m_pNode, false);
         SetNumberPos(uint8_t(i), a_v3Position);
         m_abUsed[i] = 1;
         return;
@@ -208,13 +187,13 @@ void CKNumber::AttachToBranch(uint8_t a_u8Index, CSGBranch* a_pBranch)
     {
         return;
     }
-    kcounter::Detach(pNode);
+    KMecaDetach(pNode);
     a_pBranch->AttachChild(pNode);
 }
 
 void CKNumber::DettachFromBranch(uint8_t a_u8Index)
 {
-    kcounter::Detach(GetNode(a_u8Index));
+    KMecaDetach(GetNode(a_u8Index));
 }
 
 void CKNumber::SetNumberSize(uint8_t a_u8Index, float a_fSize)
@@ -488,7 +467,7 @@ void CKHkCounter::SectorNowValid()
         }
         m_bSectorInitDone = 1;
     }
-    kcounter::SetHidden(GetSceneLeaf(), false);
+    KMecaSetHidden(GetSceneLeaf(), false);
 }
 
 void CKHkCounter::SectorNowInvalid()
@@ -832,7 +811,7 @@ void CKHkCounter::Mode3D_ShowAllNumber()
 {
     if (m_fDigitSize == 0.0f)
     {
-        kcounter::SetHidden(m_pAnchor, true);
+        KMecaSetHidden(m_pAnchor, true);
         return;
     }
     CKSrvCamera const* pCamera = kcounter::Camera();
@@ -902,7 +881,7 @@ void CKHkCounter::Mode3D_MoveAndRotateDigits()
 {
     if (m_fDigitSize == 0.0f)
     {
-        kcounter::SetHidden(m_pAnchor, true);
+        KMecaSetHidden(m_pAnchor, true);
         return;
     }
     IKCommonGameManager const* pManager = GameManager();
@@ -914,7 +893,7 @@ void CKHkCounter::Mode3D_MoveAndRotateDigits()
     float fDistance = 0.0f;
     if (pLeader)
     {
-        CVector3 const vAnchor = kcounter::WorldPosition(m_pAnchor);
+        CVector3 const vAnchor = KMecaWorldPosition(m_pAnchor);
         CVector3 const vLeader = pLeader->ExtGetPos();
         float const fX = vLeader.x - vAnchor.x;
         float const fY = vLeader.y - vAnchor.y;
@@ -924,7 +903,7 @@ void CKHkCounter::Mode3D_MoveAndRotateDigits()
     // Without a leader nobody is near enough to read the digits.
     if (!pLeader || fDistance > m_fShowDistance)
     {
-        kcounter::SetHidden(m_pAnchor, true);
+        KMecaSetHidden(m_pAnchor, true);
         if (AnyDigitShown())
         {
             Mode3D_HideAllNumber();
@@ -932,7 +911,7 @@ void CKHkCounter::Mode3D_MoveAndRotateDigits()
         }
         return;
     }
-    kcounter::SetHidden(m_pAnchor, false);
+    KMecaSetHidden(m_pAnchor, false);
     if (!AnyDigitShown())
     {
         Mode3D_ShowAllNumber();

@@ -12,60 +12,21 @@
 #include <utility>
 #include <vector>
 
-#include "Commun/K/KGameManager/CKPlayer.h"
-#include "Commun/K/KGameManager/IKCommonGameManager.h"
-#include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
 #include "Commun/K/KMeca/Counter/KTestCounter.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
-#include "K/KCore/CKSrvCamera.h"
-#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
-#include "K/KModules/KSL/CKSoundDictionary.h"
-#include "K/KModules/KSL/KTestSound.h"
 
 namespace
 {
 using kcounter::CValueSource;
 using kcounter::SCounterData;
 using kdoor::CScriptDetector;
-using khero::CTestHero;
-using khero::CTestHeroGroup;
 
 constexpr int c_iDigitNodes = 20;
-
-// A game manager logging the lock display calls; the display starts hidden.
-class CLockManager : public TKTestClass<12, 241, IKCommonGameManager>
-{
-public:
-    unsigned GetPlayerClassIndent() override { return CKPlayer::c_uIdent; }
-    unsigned GetGameStructureClassIdent() override { return KMakeIdent(12, 213); }
-    void ExtShowLock(unsigned int a_uValue) override
-    {
-        m_bHidden = false;
-        m_Log.push_back("show " + std::to_string(a_uValue));
-    }
-    void ExtHideLock(bool a_bDone) override
-    {
-        m_bHidden = true;
-        m_Log.push_back(std::string("hide ") + (a_bDone ? "1" : "0"));
-    }
-    bool ExtIsLockHidden() const override { return m_bHidden; }
-    void ExtRefreshLockValue(unsigned int a_uValue) override { m_Log.push_back("refresh " + std::to_string(a_uValue)); }
-    bool m_bHidden = true;
-    std::vector<std::string> m_Log;
-};
-
-// A camera service whose direction the test sets.
-class CCounterCamera : public CKSrvCamera
-{
-public:
-    CSGLeaf* GetTarget() override { return nullptr; }
-    void SetTarget(CSGLeaf*, float, bool) override {}
-    void SetInputConfig(uint8_t) override {}
-};
 
 // A counter over one value source (accessor 7), its anchor at the origin, a
 // pool of 20 digit models (widths 0.1 x (digit + 1)), show distance 10 with
@@ -74,20 +35,6 @@ struct SCounter
 {
     SCounter()
     {
-        m_S.SetDictionaries({1});
-        m_S.Ready(m_Sound, 0, "set");
-        m_apSounds[0] = &m_Sound;
-        m_Sounds.m_ppSounds = m_apSounds;
-        m_Sounds.m_u32Count = 1;
-        m_Group.m_apTable[0] = &m_Leader;
-        m_Leader.m_pHeroGroup = &m_Group;
-        m_Leader.FirstTimeInitializeDatas();
-        m_Leader.InitializeDatas(true);
-        m_Group.FirstTimeInitializeDatas();
-        m_Group.UpdateLeadersAndTrackersLists();
-        m_Manager.m_apLevelObjects[1] = &m_Group;
-        m_S.m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
-        m_S.m_W.m_World.m_pPages->SetServiceCamera(&m_Camera);
         m_Leader.m_vPosition = CVector3(0.0f, 0.0f, 2.0f);
         for (int i = 0; i < c_iDigitNodes; ++i)
         {
@@ -115,11 +62,6 @@ struct SCounter
         {
             node.m_pFirstGeometry = nullptr;
         }
-        m_S.m_W.m_World.m_pPages->SetServiceCamera(nullptr);
-        m_S.m_W.m_World.m_pPages->SetKGameManager(nullptr);
-        m_Sounds.m_ppSounds = nullptr;
-        m_Sounds.m_u32Count = 0;
-        m_Leader.Destroy();
     }
     int LoadNumber(int a_iNodes = c_iDigitNodes)
     {
@@ -192,14 +134,12 @@ struct SCounter
         return m_aGeometries[m_Counter.m_aDigitSlots[0]].m_Color.alpha;
     }
 
-    ksl::CSoundWorld m_S;
-    CKSound m_Sound;
-    CKSound* m_apSounds[1] = {};
-    CKSoundDictionaryID m_Sounds;
-    CTestHeroGroup m_Group;
-    CTestHero m_Leader;
-    CLockManager m_Manager;
-    CCounterCamera m_Camera;
+    kchallenge::SChallengeWorld m_C;
+    ksl::CSoundWorld& m_S = m_C.m_S;
+    CKSoundDictionaryID& m_Sounds = m_C.m_Sounds;
+    khero::CTestHero& m_Leader = m_C.m_Leader;
+    kchallenge::CLockManager& m_Manager = m_C.m_Manager;
+    kchallenge::CChallengeCamera& m_Camera = m_C.m_Camera;
     CMaterial m_Material;
     CGeometry m_aGeometries[c_iDigitNodes];
     CNode m_aDigitNodes[c_iDigitNodes];
@@ -256,8 +196,8 @@ TEST(CKHkCounterTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
         {"pool of another kind", [](SCounter& s) { s.m_D.m_pNumber = &s.m_Sounds; }},
         {"anchor of another kind", [](SCounter& s) { s.m_D.m_pAnchor = &s.m_Number; }},
         {"show distance NaN", [](SCounter& s) { s.m_D.m_fShowDistance = std::numeric_limits<float>::quiet_NaN(); }},
-        {"entries past the bytes", [](SCounter& s) { s.m_D.m_u32EntryCount = 0xFFFFFFFF - 1; }},
-        {"one entry more than written", [](SCounter& s) { s.m_D.m_u32EntryCount = 2; }},
+        {"entries past the bytes", [](SCounter& s) { s.m_D.m_i64EntryCount = 0xFFFFFFFF; }},
+        {"one entry more than written", [](SCounter& s) { s.m_D.m_i64EntryCount = 2; }},
     };
     for (SCase const& c : aCases)
     {

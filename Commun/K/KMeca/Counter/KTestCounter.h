@@ -32,7 +32,7 @@ struct SCounterData
     float m_fInitDigitSize = 1.0f;
     IKSerializable* m_pAnchor = nullptr;
     std::vector<SCounterEntry> m_Entries;
-    uint32_t m_u32EntryCount = 0xFFFFFFFF;  // 0xFFFFFFFF: the list's size
+    int64_t m_i64EntryCount = -1;  // below 0: the list's size
     uint8_t m_bDriven = 0;
     uint8_t m_b3DMode = 1;
 };
@@ -50,7 +50,7 @@ inline bool WriteCounter(IKFile* a_pFile, SCounterData const& a_D)
           PutValue(a_pFile, a_D.m_fShowDistance) && PutValue(a_pFile, a_D.m_fFadeDistance) &&
           PutValue(a_pFile, a_D.m_fInitDigitSize) && KWriteReference(a_pFile, a_D.m_pAnchor);
     uint32_t const u32Count =
-        a_D.m_u32EntryCount == 0xFFFFFFFF ? uint32_t(a_D.m_Entries.size()) : a_D.m_u32EntryCount;
+        a_D.m_i64EntryCount < 0 ? uint32_t(a_D.m_Entries.size()) : uint32_t(a_D.m_i64EntryCount);
     bOk = bOk && PutValue(a_pFile, u32Count);
     for (SCounterEntry const& e : a_D.m_Entries)
     {

@@ -1,0 +1,165 @@
+// The ".KWN" malformed-input harness's rows for the level challenges: the
+// counter (accessor entries 0, 1 and 2, the second naming an object that
+// publishes nothing; 2D and 3D) and its digit pool (0, 9 and 10 nodes),
+// read over a table of what they name; the harness's mutations give the
+// refusals (entry counts up to 0xFFFFFFFF past the bytes, references of
+// other classes or missing, cut records). An accepted counter is used:
+// started, validated, shown, commanded, ended, its sector unloaded,
+// destroyed; an accepted pool hands out, fades, scales and kills models.
+// Included by KTestKwnMalformed.h before its row list. Tests only.
+#pragma once
+
+#include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/Counter/KTestCounter.h"
+#include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+
+namespace kwnmalformed
+{
+struct SKwnChallenge
+{
+    SKwnChallenge()
+        : m_Table({&m_Node, &m_Anchor, &m_Detector, &m_Sounds, &m_Number, &m_Source, &m_aDigits[0], &m_aDigits[1],
+                   &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
+                   &m_aDigits[8], &m_aDigits[9]})
+    {
+        m_Source.m_u32Value = 108;
+    }
+    ~SKwnChallenge()
+    {
+        m_Number.Destroy();
+        m_Anchor.DetachAllChilds();
+    }
+    // The pool of ten models, loaded from its own record.
+    bool LoadNumber()
+    {
+        std::vector<IKSerializable*> nodes;
+        for (CNode& node : m_aDigits)
+        {
+            nodes.push_back(&node);
+        }
+        Bytes const bytes = KwnWrittenWithHandles(
+            m_Table, [&](IKFile* f) { return kcounter::WriteNumber(f, nodes, std::vector<float>(10, 0.5f)); });
+        CKTestMemFile file(bytes, &m_Table);
+        return m_Number.Load(&file, eSerializationLevel) == 1;
+    }
+
+    CNode m_Node;
+    CNode m_Anchor;
+    kdoor::CScriptDetector m_Detector;
+    CKSoundDictionaryID m_Sounds;
+    CKNumber m_Number;
+    kcounter::CValueSource m_Source;
+    CNode m_aDigits[10];
+    kgl::CTestAnimClock m_Clock{0.25f};
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> MecaCounterSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    struct SCase
+    {
+        int m_iEntries;
+        uint8_t m_b3D;
+    };
+    for (SCase const& c : {SCase{2, 1}, SCase{0, 0}, SCase{1, 1}})
+    {
+        kcounter::SCounterData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pDetector = &o.m_Detector;
+        d.m_Triggers = {&o.m_Sounds};
+        d.m_pSounds = &o.m_Sounds;
+        d.m_pNumber = &o.m_Number;
+        d.m_pAnchor = &o.m_Anchor;
+        d.m_b3DMode = c.m_b3D;
+        // The second entry names an object that publishes nothing.
+        IKSerializable* const apObjects[2] = {&o.m_Source, &o.m_Node};
+        for (int i = 0; i < c.m_iEntries; ++i)
+        {
+            d.m_Entries.push_back({apObjects[i], 1, kcounter::CValueSource::c_u32Value});
+        }
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kcounter::WriteCounter(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadMecaCounter(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    o.LoadNumber();
+    CKHkCounter counter;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return counter.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && counter.PostLoad(eSerializationLevel) == 1)
+    {
+        counter.Start();
+        counter.SetDefaultState(false);
+        counter.SectorNowValid();
+        counter.ModuleInit_StateON();
+        counter.ExtCounterModeStandBy();
+        o.m_Detector.Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn});
+        for (int i = 0; i < 3; ++i)
+        {
+            counter.Update(&o.m_Clock);
+        }
+        uint8_t u8Value = 250;
+        counter.MessageProc(CKHkCounter::c_usSetValue, &u8Value);
+        counter.Update(&o.m_Clock);
+        counter.ExtCounterFinish();
+        // The ending's delay and fade, bounded whatever the data.
+        for (int i = 0; i < 16 && counter.GetState() != CKHkCounter::eStateCompleted; ++i)
+        {
+            counter.Update(&o.m_Clock);
+        }
+        counter.MessageProc(CKHkCounter::c_usLockFade, nullptr);
+        counter.Restart();
+        counter.SectorNowInvalid();
+    }
+    counter.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> CounterNumberSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iNodes : {10, 0, 9})
+    {
+        std::vector<IKSerializable*> nodes;
+        for (int i = 0; i < iNodes; ++i)
+        {
+            nodes.push_back(&o.m_aDigits[i]);
+        }
+        seeds.push_back(KwnWrittenWithHandles(
+            o.m_Table, [&](IKFile* f) { return kcounter::WriteNumber(f, nodes, std::vector<float>(10, 0.5f)); }));
+    }
+    return seeds;
+}
+
+inline int ReadCounterNumber(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKNumber number;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return number.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        for (uint8_t u8Digit : {3, 3, 0, 9})
+        {
+            number.m_uRequestedDigit = u8Digit;
+            number.FireAt(CVector3(1.0f, 0.0f, 0.0f), CVector3(), 0.0f, nullptr, nullptr, 1.0f);
+            number.AttachToBranch(number.m_uLastIndex, &o.m_Anchor);
+            number.SetNodeAlpha(number.m_uLastIndex, 128);
+            number.SetNumberSize(number.m_uLastIndex, 2.0f);
+        }
+        number.KillProjectile(number.m_uLastIndex);
+        number.Load(nullptr, eSerializationGame);
+        o.m_Anchor.DetachAllChilds();
+    }
+    number.Destroy();
+    return iResult;
+}
+}  // namespace kwnmalformed
