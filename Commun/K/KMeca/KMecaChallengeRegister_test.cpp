@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -28,6 +29,7 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
     std::vector<SCase> const cases = {
         {2, 241, 15426, zoned, "CKHkCounter"},
         {12, 248, 15884, projectileType, "CKNumber"},
+        {2, 235, 15042, zoned, "CKHkEnemyTarget"},
     };
     for (SCase const& c : cases)
     {
