@@ -6,12 +6,21 @@
 // other classes or missing, cut records). An accepted counter is used:
 // started, validated, shown, commanded, ended, its sector unloaded,
 // destroyed; an accepted pool hands out, fades, scales and kills models.
+// The enemy target (with all its parts and a bonus kind; without counter,
+// front, volume and marker; no turns per hit; level and game records) is
+// shown, hit, spun, completed, queried for locks and commanded.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/Counter/KTestCounter.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/KTestEnemyTarget.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Hook/KMecaNode.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 
@@ -22,13 +31,15 @@ struct SKwnChallenge
     SKwnChallenge()
         : m_Table({&m_Node, &m_Anchor, &m_Detector, &m_Sounds, &m_Number, &m_Source, &m_aDigits[0], &m_aDigits[1],
                    &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
-                   &m_aDigits[8], &m_aDigits[9]})
+                   &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter})
     {
         m_Source.m_u32Value = 108;
     }
     ~SKwnChallenge()
     {
+        m_Counter.Destroy();
         m_Number.Destroy();
+        m_Node.DetachAllChilds();
         m_Anchor.DetachAllChilds();
     }
     // The pool of ten models, loaded from its own record.
@@ -52,6 +63,11 @@ struct SKwnChallenge
     CKNumber m_Number;
     kcounter::CValueSource m_Source;
     CNode m_aDigits[10];
+    CNode m_Front;
+    CKAABB m_Volume;
+    CKTargetCpnt m_Cpnt;
+    CKHkCounter m_Counter;
+    kmeca::CTestMeca m_aEnemies[2];
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -160,6 +176,80 @@ inline int ReadCounterNumber(CKwnWorld& a_W, Bytes const& a_Input)
         o.m_Anchor.DetachAllChilds();
     }
     number.Destroy();
+    return iResult;
+}
+
+// The target's part of a seed: all its parts (case 0), none of them and no
+// turns per hit (1).
+inline kenemytarget::STargetData TargetData(SKwnChallenge& o, int a_iCase)
+{
+    kenemytarget::STargetData d;
+    d.m_pLeaf = &o.m_Node;
+    d.m_pDetector = &o.m_Detector;
+    d.m_pSounds = &o.m_Sounds;
+    if (a_iCase == 0)
+    {
+        d.m_i32BonusKind = 2;
+        d.m_pHitVolume = &o.m_Volume;
+        d.m_pCounter = &o.m_Counter;
+        d.m_pFrontNode = &o.m_Front;
+        d.m_pTargetCpnt = &o.m_Cpnt;
+        d.m_HitTriggers = {&o.m_Sounds};
+    }
+    else
+    {
+        d.m_u8TurnsPerHit = 0;
+    }
+    return d;
+}
+
+template <ESerializationType TType>
+inline std::vector<Bytes> EnemyTargetSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iCase : {0, 1})
+    {
+        kenemytarget::STargetData const d = TargetData(o, iCase);
+        seeds.push_back(
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kenemytarget::WriteEnemyTarget(f, d, TType); }));
+    }
+    return seeds;
+}
+
+template <ESerializationType TType>
+inline int ReadEnemyTarget(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkEnemyTarget target;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return target.Load(f, TType); }, &o.m_Table);
+    if (iResult == 1 && target.PostLoad(TType) == 1)
+    {
+        target.Start();
+        target.SetDefaultState(false);
+        target.SectorNowValid();
+        o.m_Detector.Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn, kdoor::CScriptDetector::eIn,
+                           kdoor::CScriptDetector::eOut});
+        CVector3 const vHero(0.0f, 0.0f, 4.0f);
+        for (int i = 0; i < 4; ++i)
+        {
+            target.ExtEnemyTouched(&o.m_aEnemies[i % 2]);
+            target.ExtIsLockable(&vHero);
+            target.Update(&o.m_Clock);
+        }
+        target.MessageProc(CKHkEnemyTarget::c_usSetEnemiesThrown, reinterpret_cast<void*>(uintptr_t(0x1FF)));
+        int32_t i32Thrown = 0;
+        target.MessageProc(CKHkEnemyTarget::c_usGetEnemiesThrown, &i32Thrown);
+        target.ExtEnemyTouched(&o.m_aEnemies[0]);
+        CMatrix34 m;
+        target.ExtFillLockMatrix(&m);
+        target.Restart();
+        target.SectorNowInvalid();
+        KMecaDetach(&o.m_Volume);
+        KMecaDetach(&o.m_Front);
+    }
+    target.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

@@ -3104,6 +3104,8 @@ inline std::vector<SKwnRow> const& Rows()
         // The level challenges'.
         {"mechanism counter", MecaCounterSeeds, ReadMecaCounter},
         {"mechanism counter digit pool", CounterNumberSeeds, ReadCounterNumber},
+        {"enemy target", EnemyTargetSeeds<eSerializationLevel>, ReadEnemyTarget<eSerializationLevel>},
+        {"enemy target game record", EnemyTargetSeeds<eSerializationGame>, ReadEnemyTarget<eSerializationGame>},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
