@@ -8,6 +8,7 @@
 
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -30,6 +31,7 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
         {2, 241, 15426, zoned, "CKHkCounter"},
         {12, 248, 15884, projectileType, "CKNumber"},
         {2, 235, 15042, zoned, "CKHkEnemyTarget"},
+        {2, 236, 15106, zoned, "CKHkEnemyTargetPit"},
     };
     for (SCase const& c : cases)
     {
