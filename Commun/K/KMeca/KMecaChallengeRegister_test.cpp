@@ -9,6 +9,7 @@
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -25,6 +26,7 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
         std::vector<unsigned> m_Kinds;  // besides its own
         char const* m_szName;
     };
+    std::vector<unsigned> const meca = {2, 766, 1022, 12, 3458};
     std::vector<unsigned> const zoned = {2, 766, 1022, 12, 3458, 15554};
     std::vector<unsigned> const projectileType = {IKProjectileType::c_uIdent};
     std::vector<SCase> const cases = {
@@ -32,6 +34,7 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
         {12, 248, 15884, projectileType, "CKNumber"},
         {2, 235, 15042, zoned, "CKHkEnemyTarget"},
         {2, 236, 15106, zoned, "CKHkEnemyTargetPit"},
+        {2, 262, 16770, meca, "CKHkCheckPoint"},
     };
     for (SCase const& c : cases)
     {

@@ -11,6 +11,7 @@
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
@@ -40,3 +41,4 @@ K_REGISTER_CLASS(CKHkCounter, CKHkCounter::c_uClassType, CKHkCounter::c_uClassID
 K_REGISTER_CLASS(CKNumber, CKNumber::c_uClassType, CKNumber::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTarget, CKHkEnemyTarget::c_uClassType, CKHkEnemyTarget::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTargetPit, CKHkEnemyTargetPit::c_uClassType, CKHkEnemyTargetPit::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c_uClassID, 1);
