@@ -8,7 +8,10 @@
 // destroyed; an accepted pool hands out, fades, scales and kills models.
 // The enemy target (with all its parts and a bonus kind; without counter,
 // front, volume and marker; no turns per hit; level and game records) is
-// shown, hit, spun, completed, queried for locks and commanded.
+// shown, hit, spun, completed, queried for locks and commanded. The enemy
+// pit (curves of 0, 1 and 2 points, with and without its parts) is opened,
+// aimed at, hit, filled, left and commanded; counts past the bytes come
+// from the mutations.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
@@ -16,6 +19,10 @@
 #include "Commun/K/KMeca/Counter/KTestCounter.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KBonus/CKBonusSpitterCpnt.h"
+#include "K/KCore/CGround.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "Commun/K/KMeca/EnemyTarget/KTestEnemyTarget.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
@@ -31,15 +38,18 @@ struct SKwnChallenge
     SKwnChallenge()
         : m_Table({&m_Node, &m_Anchor, &m_Detector, &m_Sounds, &m_Number, &m_Source, &m_aDigits[0], &m_aDigits[1],
                    &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
-                   &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter})
+                   &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter, &m_aGrounds[0], &m_aGrounds[1],
+                   &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter})
     {
         m_Source.m_u32Value = 108;
+        m_HotSpot.m_pNode = &m_Anchor;
     }
     ~SKwnChallenge()
     {
         m_Counter.Destroy();
         m_Number.Destroy();
         m_Node.DetachAllChilds();
+        m_HotSpot.m_pNode = nullptr;
         m_Anchor.DetachAllChilds();
     }
     // The pool of ten models, loaded from its own record.
@@ -68,6 +78,9 @@ struct SKwnChallenge
     CKTargetCpnt m_Cpnt;
     CKHkCounter m_Counter;
     kmeca::CTestMeca m_aEnemies[2];
+    CCollisionMesh m_aGrounds[4];
+    CSGHotSpot m_HotSpot;
+    CKBonusSpitterCpnt m_Spitter;
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -250,6 +263,91 @@ inline int ReadEnemyTarget(CKwnWorld& a_W, Bytes const& a_Input)
         KMecaDetach(&o.m_Front);
     }
     target.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> EnemyPitSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iCase : {0, 1, 2})
+    {
+        kenemytarget::SPitData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pDetector = &o.m_Detector;
+        d.m_pSounds = &o.m_Sounds;
+        if (iCase != 1)
+        {
+            d.m_pPitVolume = &o.m_Volume;
+            d.m_pSpitter = &o.m_Spitter;
+            d.m_apNodes[0] = &o.m_aDigits[0];
+            d.m_apNodes[1] = &o.m_aDigits[1];
+            d.m_apNodes[2] = &o.m_aDigits[2];
+            for (int i = 0; i < 4; ++i)
+            {
+                d.m_apGrounds[i] = &o.m_aGrounds[i];
+            }
+            d.m_pHotSpot = &o.m_HotSpot;
+            d.m_pCounter = &o.m_Counter;
+            d.m_pTargetCpnt = &o.m_Cpnt;
+            d.m_HitTriggers = {&o.m_Sounds};
+        }
+        // Curves of 2, 1 and 0 points by case, turning through the rotations.
+        for (int r = 0; r < 3; ++r)
+        {
+            int const iPoints = (iCase + r) % 3;
+            for (int p = 0; p < iPoints; ++p)
+            {
+                d.m_aCurves[r].push_back({float(p), 45.0f * float(p + r)});
+            }
+        }
+        d.m_u8OpensOnEntry = iCase == 2 ? 0 : 1;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kenemytarget::WriteEnemyPit(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadEnemyPit(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkEnemyTargetPit pit;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return pit.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && pit.PostLoad(eSerializationLevel) == 1)
+    {
+        pit.Start();
+        pit.SetDefaultState(false);
+        pit.SectorNowValid();
+        o.m_Detector.Then({kdoor::CScriptDetector::eOut, kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn,
+                           kdoor::CScriptDetector::eIn, kdoor::CScriptDetector::eIn, kdoor::CScriptDetector::eIn,
+                           kdoor::CScriptDetector::eLeave});
+        unsigned char aQuery[32] = {};
+        IKSerializable* pEnemy = &o.m_aEnemies[0];
+        std::memcpy(aQuery + 16, &pEnemy, sizeof pEnemy);
+        CVector3 const vHero(0.0f, 0.0f, 4.0f);
+        for (int i = 0; i < 8; ++i)
+        {
+            pit.Update(&o.m_Clock);
+            pit.MessageProc(CKHkEnemyTargetPit::c_usAimQuery, aQuery);
+            pit.ExtIsLockable(&vHero);
+            if (i % 3 == 1)
+            {
+                pit.ExtEnemyTouched(&o.m_aEnemies[0]);
+                pit.ExtEnemyInPit();
+            }
+        }
+        pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &o.m_aEnemies[0]);
+        pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &o.m_Sounds);
+        uint8_t u8Off = 0;
+        uint8_t u8On = 1;
+        pit.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+        pit.MessageProc(IKHkMeca::c_usActivation, &u8On);
+        CMatrix34 m;
+        pit.ExtFillLockMatrix(&m);
+        pit.Restart();
+        pit.SectorNowInvalid();
+    }
+    pit.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

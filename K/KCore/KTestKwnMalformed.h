@@ -3106,6 +3106,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"mechanism counter digit pool", CounterNumberSeeds, ReadCounterNumber},
         {"enemy target", EnemyTargetSeeds<eSerializationLevel>, ReadEnemyTarget<eSerializationLevel>},
         {"enemy target game record", EnemyTargetSeeds<eSerializationGame>, ReadEnemyTarget<eSerializationGame>},
+        {"enemy pit", EnemyPitSeeds, ReadEnemyPit},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
