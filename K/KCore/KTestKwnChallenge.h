@@ -11,7 +11,9 @@
 // shown, hit, spun, completed, queried for locks and commanded. The enemy
 // pit (curves of 0, 1 and 2 points, with and without its parts) is opened,
 // aimed at, hit, filled, left and commanded; counts past the bytes come
-// from the mutations.
+// from the mutations. The checkpoint (with and without mesh and spawn
+// point; level and game records) is offered and used by a hero and by data
+// that is no hero.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
@@ -26,6 +28,9 @@
 #include "Commun/K/KMeca/EnemyTarget/KTestEnemyTarget.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/KTestSwitch.h"
+#include "K/KCore/CKGameModule.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
@@ -39,7 +44,7 @@ struct SKwnChallenge
         : m_Table({&m_Node, &m_Anchor, &m_Detector, &m_Sounds, &m_Number, &m_Source, &m_aDigits[0], &m_aDigits[1],
                    &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
                    &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter, &m_aGrounds[0], &m_aGrounds[1],
-                   &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter})
+                   &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter, &m_Spawn})
     {
         m_Source.m_u32Value = 108;
         m_HotSpot.m_pNode = &m_Anchor;
@@ -81,6 +86,7 @@ struct SKwnChallenge
     CCollisionMesh m_aGrounds[4];
     CSGHotSpot m_HotSpot;
     CKBonusSpitterCpnt m_Spitter;
+    CKGameSpawnPoint m_Spawn;
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -348,6 +354,45 @@ inline int ReadEnemyPit(CKwnWorld& a_W, Bytes const& a_Input)
         pit.SectorNowInvalid();
     }
     pit.Destroy();
+    return iResult;
+}
+
+template <ESerializationType TType>
+inline std::vector<Bytes> CheckPointSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (bool bParts : {true, false})
+    {
+        kswitch::SCheckPointData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pMesh = bParts ? &o.m_aGrounds[0] : nullptr;
+        d.m_pSpawnPoint = bParts ? &o.m_Spawn : nullptr;
+        seeds.push_back(
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kswitch::WriteCheckPoint(f, d, TType); }));
+    }
+    return seeds;
+}
+
+template <ESerializationType TType>
+inline int ReadCheckPoint(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkCheckPoint checkPoint;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return checkPoint.Load(f, TType); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        checkPoint.Start();
+        checkPoint.SectorNowValid();
+        checkPoint.Update(&o.m_Clock);
+        uint32_t au32Query[2] = {0xFFFFFFFF, 0};
+        checkPoint.MessageProc(CKHkCheckPoint::c_usContextAction, au32Query);
+        checkPoint.MessageProc(CKHkCheckPoint::c_usUse, &o.m_Sounds);
+        checkPoint.Restart();
+        checkPoint.SectorNowInvalid();
+    }
+    checkPoint.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

@@ -3107,6 +3107,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"enemy target", EnemyTargetSeeds<eSerializationLevel>, ReadEnemyTarget<eSerializationLevel>},
         {"enemy target game record", EnemyTargetSeeds<eSerializationGame>, ReadEnemyTarget<eSerializationGame>},
         {"enemy pit", EnemyPitSeeds, ReadEnemyPit},
+        {"checkpoint", CheckPointSeeds<eSerializationLevel>, ReadCheckPoint<eSerializationLevel>},
+        {"checkpoint game record", CheckPointSeeds<eSerializationGame>, ReadCheckPoint<eSerializationGame>},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
