@@ -148,6 +148,11 @@ TEST(CKHkEnemyTargetPitTest, LoadsItsRecordAndCurvesAndRefusesWhatCannotBeRead)
         EXPECT_EQ(w.m_Pit.GetComponent(134), &w.m_Cpnt);
         EXPECT_EQ(w.m_Volume.m_pParent, &w.m_HotNode) << "the volume hangs at the mouth";
         EXPECT_NE(w.m_aGrounds[0].m_ui16Flags & ICollisionMesh::c_ui16FlagActive, 0) << "rims on";
+        // Other types carry no pit record: nothing read, the level's curves kept.
+        CKTestMemFile empty(std::vector<uint8_t>{});
+        EXPECT_EQ(w.m_Pit.Load(&empty, eSerializationGame), 1);
+        EXPECT_EQ(w.m_Pit.m_auLidCurveCounts[1], 3u);
+        EXPECT_NE(w.m_Pit.m_apLidCurves[1], nullptr);
     }
     SPit whole;
     CKTestMemFile out;
