@@ -220,8 +220,8 @@ unsigned CKHkEnemyTargetPit::MessageProc(unsigned short a_usMessage, void* a_pDa
         {
             IKSerializable* pEnemy = nullptr;
             std::memcpy(&pEnemy, pQuery + kenemypit::c_uAimEnemyOffset, sizeof pEnemy);
-            // Only a hook is remembered: the level logic can aim this message with any data.
-            IKHook* pHook = KCastOfClass<IKHook>(pEnemy);
+            // Only an enemy is remembered: the level logic can aim this message with any data.
+            IKHook* pHook = pEnemy && pEnemy->IsKindOfClass(c_uEnemyKey) ? KCastOfClass<IKHook>(pEnemy) : nullptr;
             if (pHook)
             {
                 m_pLastEnemy = pHook;
@@ -233,7 +233,8 @@ unsigned CKHkEnemyTargetPit::MessageProc(unsigned short a_usMessage, void* a_pDa
     }
     if (a_usMessage == c_usEnemyArrived)
     {
-        IKHook const* pHook = KCastOfClass<IKHook>(static_cast<IKSerializable*>(a_pData));
+        auto* pObject = static_cast<IKSerializable*>(a_pData);
+        IKHook const* pHook = pObject && pObject->IsKindOfClass(c_uEnemyKey) ? KCastOfClass<IKHook>(pObject) : nullptr;
         if (pHook && pHook == m_pLastEnemy)
         {
             m_pLastEnemy = nullptr;

@@ -27,6 +27,7 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 15106
     static constexpr unsigned short c_usAimQuery = 0x400;
     static constexpr unsigned short c_usEnemyArrived = 0x1300;
+    static constexpr unsigned c_uEnemyKey = KMakeIdent(2, 80);  // the enemy hooks' kind
     static constexpr uint32_t c_u32LidShift = 4;
     static constexpr uint32_t c_u32LidMask = 3u << c_u32LidShift;
     static constexpr uint32_t c_u32FlagInFlight = 1u << 6;
@@ -75,7 +76,8 @@ public:
     }
     unsigned GetClassID() const override { return c_uClassID; }
     // 0x900 after the base; 0x400 (aim query, more than 8 bytes: the vector
-    // filled, the enemy hook at the third 8-byte word), 0x1300 (an enemy hook).
+    // filled, the enemy at the third 8-byte word), 0x1300 (the enemy). Only
+    // objects of the enemy kind are remembered or forgotten.
     unsigned MessageProc(unsigned short a_usMessage, void* a_pData) override;
     int RecursiveRegistration(ESerializationType a_eType) override;
     // The zonable base's record; type 0 then the pit's. 0 when the file ends

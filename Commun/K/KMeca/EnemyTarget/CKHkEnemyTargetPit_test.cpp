@@ -21,6 +21,7 @@
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
@@ -31,6 +32,16 @@ namespace
 using kdoor::CScriptDetector;
 using kdoor::STestTrigger;
 using kenemytarget::SPitData;
+
+// A hook of the enemy kind.
+class CTestEnemy : public TKTestClass<2, 904, IKHook>
+{
+public:
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == CKHkEnemyTargetPit::c_uEnemyKey || TKTestClass::IsKindOfClass(a_uIdent);
+    }
+};
 
 // A pit whose mouth is at (0, 0, 4), its base at (1, 0, 2), needing 2
 // enemies, opening on entry in 1 s (lid 90 -> 0 degrees), wobbling in 0.5 s
@@ -131,7 +142,8 @@ struct SPit
     CKHkCounter m_Counter;
     SPitData m_D;
     CKHkEnemyTargetPit m_Pit;
-    kmeca::CTestMeca m_aEnemies[2];
+    CTestEnemy m_aEnemies[2];
+    kmeca::CTestMeca m_Meca;
 };
 
 TEST(CKHkEnemyTargetPitTest, LoadsItsRecordAndCurvesAndRefusesWhatCannotBeRead)
@@ -306,9 +318,10 @@ TEST(CKHkEnemyTargetPitTest, AnnouncedEnemyIsAimedAtAndForgottenOnArrivalOrAfter
     EXPECT_EQ(vAim, CVector3(0.0f, 0.0f, 4.0f)) << "the mouth";
     EXPECT_EQ(w.m_Pit.m_pLastEnemy, &w.m_aEnemies[0]);
 
-    // Arrival of another object, or of something that is no hook: nothing.
+    // Arrival of another enemy, of a hook that is no enemy, or of something that is no hook: nothing.
     w.m_Pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &w.m_aEnemies[1]);
     w.m_Pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &w.m_C.m_Sounds);
+    w.m_Pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &w.m_Meca);
     EXPECT_EQ(w.m_Pit.m_pLastEnemy, &w.m_aEnemies[0]);
     w.m_Pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &w.m_aEnemies[0]);
     EXPECT_EQ(w.m_Pit.m_pLastEnemy, nullptr);
@@ -323,11 +336,13 @@ TEST(CKHkEnemyTargetPitTest, AnnouncedEnemyIsAimedAtAndForgottenOnArrivalOrAfter
     w.Frame();
     w.Frame();
     EXPECT_EQ(w.m_Pit.m_pLastEnemy, nullptr);
-    // Data that is no hook is not remembered.
-    IKSerializable* pNotHook = &w.m_C.m_Sounds;
-    std::memcpy(aQuery + 16, &pNotHook, sizeof pNotHook);
-    w.m_Pit.MessageProc(CKHkEnemyTargetPit::c_usAimQuery, aQuery);
-    EXPECT_EQ(w.m_Pit.m_pLastEnemy, nullptr);
+    // Data that is no enemy is not remembered.
+    for (IKSerializable* pNotEnemy : {static_cast<IKSerializable*>(&w.m_C.m_Sounds), static_cast<IKSerializable*>(&w.m_Meca)})
+    {
+        std::memcpy(aQuery + 16, &pNotEnemy, sizeof pNotEnemy);
+        w.m_Pit.MessageProc(CKHkEnemyTargetPit::c_usAimQuery, aQuery);
+        EXPECT_EQ(w.m_Pit.m_pLastEnemy, nullptr);
+    }
 }
 
 TEST(CKHkEnemyTargetPitTest, HingeReaimsOnlyWhenTheLeaderLeavesItsCone)
