@@ -82,7 +82,7 @@ struct SKwnChallenge
     CKAABB m_Volume;
     CKTargetCpnt m_Cpnt;
     CKHkCounter m_Counter;
-    kmeca::CTestMeca m_aEnemies[2];
+    kenemytarget::CTestEnemy m_aEnemies[2];
     CCollisionMesh m_aGrounds[4];
     CSGHotSpot m_HotSpot;
     CKBonusSpitterCpnt m_Spitter;

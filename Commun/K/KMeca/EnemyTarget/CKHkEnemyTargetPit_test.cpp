@@ -33,16 +33,6 @@ using kdoor::CScriptDetector;
 using kdoor::STestTrigger;
 using kenemytarget::SPitData;
 
-// A hook of the enemy kind.
-class CTestEnemy : public TKTestClass<2, 904, IKHook>
-{
-public:
-    bool IsKindOfClass(unsigned a_uIdent) const override
-    {
-        return a_uIdent == CKHkEnemyTargetPit::c_uEnemyKey || TKTestClass::IsKindOfClass(a_uIdent);
-    }
-};
-
 // A pit whose mouth is at (0, 0, 4), its base at (1, 0, 2), needing 2
 // enemies, opening on entry in 1 s (lid 90 -> 0 degrees), wobbling in 0.5 s
 // and closing in 1 s; a 90-degree hinge cone; the leader at (0, 0, 10).
@@ -142,7 +132,7 @@ struct SPit
     CKHkCounter m_Counter;
     SPitData m_D;
     CKHkEnemyTargetPit m_Pit;
-    CTestEnemy m_aEnemies[2];
+    kenemytarget::CTestEnemy m_aEnemies[2];
     kmeca::CTestMeca m_Meca;
 };
 

@@ -1,4 +1,5 @@
-// Test helpers of the enemy targets: the writers of the target's and the pit's records.
+// Test helpers of the enemy targets: the writers of the target's and the
+// pit's records, and a hook of the enemy kind.
 // Tests, the ".KWN" harness and the sample content's writers.
 #pragma once
 
@@ -9,9 +10,21 @@
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KBasic/KReference.h"
+#include "K/KCore/IKHook.h"
+#include "K/KCore/KTestClasses.h"
 
 namespace kenemytarget
 {
+// A hook of the enemy kind, for the pit's aim and arrival messages.
+class CTestEnemy : public TKTestClass<2, 904, IKHook>
+{
+public:
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == KMakeIdent(2, 80) || TKTestClass::IsKindOfClass(a_uIdent);
+    }
+};
+
 struct STargetData
 {
     IKSerializable* m_pLeaf = nullptr;
