@@ -2821,6 +2821,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Hero.h"
 #include "K/KCore/KTestKwnMeca.h"
 #include "K/KCore/KTestKwnPassage.h"
+#include "K/KCore/KTestKwnChallenge.h"
 #include "K/KCore/KTestKwnMecaMachines.h"
 #include "K/KCore/KTestKwnPotion.h"
 #include "K/KCore/KTestKwnR5DeathFx.h"
@@ -3107,6 +3108,14 @@ inline std::vector<SKwnRow> const& Rows()
         {"platform", PlatformSeeds, ReadPlatform},
         {"rolling barrel", BarrelSeeds, ReadBarrel},
         {"rolling barrel component", BarrelCpntSeeds, ReadBarrelCpnt},
+        // The level challenges'.
+        {"mechanism counter", MecaCounterSeeds, ReadMecaCounter},
+        {"mechanism counter digit pool", CounterNumberSeeds, ReadCounterNumber},
+        {"enemy target", EnemyTargetSeeds<eSerializationLevel>, ReadEnemyTarget<eSerializationLevel>},
+        {"enemy target game record", EnemyTargetSeeds<eSerializationGame>, ReadEnemyTarget<eSerializationGame>},
+        {"enemy pit", EnemyPitSeeds, ReadEnemyPit},
+        {"checkpoint", CheckPointSeeds<eSerializationLevel>, ReadCheckPoint<eSerializationLevel>},
+        {"checkpoint game record", CheckPointSeeds<eSerializationGame>, ReadCheckPoint<eSerializationGame>},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

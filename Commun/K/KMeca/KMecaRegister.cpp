@@ -2,12 +2,16 @@
 // mechanisms; the mechanism hook bases are abstract and have none.
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
+#include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
@@ -33,3 +37,8 @@ K_REGISTER_CLASS(CKHkTelepher, CKHkTelepher::c_uClassType, CKHkTelepher::c_uClas
 K_REGISTER_CLASS(CKHkTelepherAuto, CKHkTelepherAuto::c_uClassType, CKHkTelepherAuto::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkTelepherTowed, CKHkTelepherTowed::c_uClassType, CKHkTelepherTowed::c_uClassID, 1);
 K_REGISTER_CLASS(CKTelepherTowedCpnt, CKTelepherTowedCpnt::c_uClassType, CKTelepherTowedCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCounter, CKHkCounter::c_uClassType, CKHkCounter::c_uClassID, 1);
+K_REGISTER_CLASS(CKNumber, CKNumber::c_uClassType, CKNumber::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkEnemyTarget, CKHkEnemyTarget::c_uClassType, CKHkEnemyTarget::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkEnemyTargetPit, CKHkEnemyTargetPit::c_uClassType, CKHkEnemyTargetPit::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c_uClassID, 1);

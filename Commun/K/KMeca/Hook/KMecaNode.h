@@ -1,0 +1,52 @@
+// Small scene-node chores the challenge mechanisms share: a node's world
+// matrix and position (its modelling ones while it hangs nowhere, so the world matrix of
+// an unattached node is never read stale), its hidden flag, and taking it
+// off its parent. Each does nothing for a null node.
+#pragma once
+
+#include <cstdint>
+
+#include "K/KBasic/CVector3.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+
+inline LwMatrix const& KMecaWorldMatrix(CSGLeaf const& a_rLeaf)
+{
+    return a_rLeaf.m_pParent ? a_rLeaf.WorldMatrix() : a_rLeaf.LocalMatrix();
+}
+
+inline CVector3 KMecaWorldPosition(CSGLeaf const* a_pLeaf)
+{
+    return a_pLeaf ? CVector3(KMecaWorldMatrix(*a_pLeaf).pos) : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+inline void KMecaSetHidden(CSGLeaf* a_pLeaf, bool a_bHidden)
+{
+    if (a_pLeaf)
+    {
+        a_pLeaf->m_ui32Flags = a_bHidden ? a_pLeaf->m_ui32Flags | CSGLeaf::eFlagHidden
+                                         : a_pLeaf->m_ui32Flags & ~uint32_t(CSGLeaf::eFlagHidden);
+    }
+}
+
+inline void KMecaDetach(CSGLeaf* a_pLeaf)
+{
+    if (a_pLeaf && a_pLeaf->m_pParent)
+    {
+        a_pLeaf->m_pParent->DetachChild(a_pLeaf);
+    }
+}
+
+// Off its parent and under the branch (a leaf that is no branch takes nothing).
+inline void KMecaHangUnder(CSGLeaf* a_pLeaf, CSGLeaf* a_pParent)
+{
+    if (!a_pLeaf)
+    {
+        return;
+    }
+    KMecaDetach(a_pLeaf);
+    if (a_pParent && a_pParent->IsKindOfClass(CSGBranch::c_uIdent))
+    {
+        static_cast<CSGBranch*>(a_pParent)->AttachChild(a_pLeaf);
+    }
+}

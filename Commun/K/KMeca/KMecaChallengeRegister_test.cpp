@@ -1,0 +1,60 @@
+// The class factory's rows of the level challenges and inputs: each class is
+// created by its ident, answers its own ident and its bases' kinds, and no
+// other row's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/KTestClasses.h"
+
+namespace
+{
+TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
+{
+    CKTestWorld w;
+    struct SCase
+    {
+        unsigned m_uType;
+        unsigned m_uId;
+        unsigned m_uKey;
+        std::vector<unsigned> m_Kinds;  // besides its own
+        char const* m_szName;
+    };
+    std::vector<unsigned> const meca = {2, 766, 1022, 12, 3458};
+    std::vector<unsigned> const zoned = {2, 766, 1022, 12, 3458, 15554};
+    std::vector<unsigned> const projectileType = {IKProjectileType::c_uIdent};
+    std::vector<SCase> const cases = {
+        {2, 241, 15426, zoned, "CKHkCounter"},
+        {12, 248, 15884, projectileType, "CKNumber"},
+        {2, 235, 15042, zoned, "CKHkEnemyTarget"},
+        {2, 236, 15106, zoned, "CKHkEnemyTargetPit"},
+        {2, 262, 16770, meca, "CKHkCheckPoint"},
+    };
+    for (SCase const& c : cases)
+    {
+        EXPECT_EQ(KMakeIdent(c.m_uType, c.m_uId), c.m_uKey) << c.m_szName;
+        IKBaseClass* pCreated = InternKCreateClassTI(c.m_uType, c.m_uId);
+        ASSERT_NE(pCreated, nullptr) << c.m_szName;
+        EXPECT_TRUE(pCreated->IsKindOfClass(c.m_uKey)) << c.m_szName;
+        for (unsigned uKind : c.m_Kinds)
+        {
+            EXPECT_TRUE(pCreated->IsKindOfClass(uKind)) << c.m_szName << " " << uKind;
+        }
+        for (SCase const& other : cases)
+        {
+            bool const bBase = std::find(c.m_Kinds.begin(), c.m_Kinds.end(), other.m_uKey) != c.m_Kinds.end();
+            EXPECT_EQ(pCreated->IsKindOfClass(other.m_uKey), &other == &c || bBase)
+                << c.m_szName << " " << other.m_szName;
+        }
+        EXPECT_EQ(pCreated->GetClassType(), c.m_uType) << c.m_szName;
+        EXPECT_EQ(pCreated->GetClassID(), c.m_uId) << c.m_szName;
+        KDeleteClass(pCreated);
+    }
+}
+}  // namespace

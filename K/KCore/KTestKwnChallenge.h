@@ -1,0 +1,398 @@
+// The ".KWN" malformed-input harness's rows for the level challenges: the
+// counter (accessor entries 0, 1 and 2, the second naming an object that
+// publishes nothing; 2D and 3D) and its digit pool (0, 9 and 10 nodes),
+// read over a table of what they name; the harness's mutations give the
+// refusals (entry counts up to 0xFFFFFFFF past the bytes, references of
+// other classes or missing, cut records). An accepted counter is used:
+// started, validated, shown, commanded, ended, its sector unloaded,
+// destroyed; an accepted pool hands out, fades, scales and kills models.
+// The enemy target (with all its parts and a bonus kind; without counter,
+// front, volume and marker; no turns per hit; level and game records) is
+// shown, hit, spun, completed, queried for locks and commanded. The enemy
+// pit (curves of 0, 1 and 2 points, with and without its parts) is opened,
+// aimed at, hit, filled, left and commanded; counts past the bytes come
+// from the mutations. The checkpoint (with and without mesh and spawn
+// point; level and game records) is offered and used by a hero and by data
+// that is no hero.
+// Included by KTestKwnMalformed.h before its row list. Tests only.
+#pragma once
+
+#include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/Counter/KTestCounter.h"
+#include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KBonus/CKBonusSpitterCpnt.h"
+#include "K/KCore/CGround.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "Commun/K/KMeca/EnemyTarget/KTestEnemyTarget.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/Hook/KMecaNode.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/KTestSwitch.h"
+#include "K/KCore/CKGameModule.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+
+namespace kwnmalformed
+{
+struct SKwnChallenge
+{
+    SKwnChallenge()
+        : m_Table({&m_Node, &m_Anchor, &m_Detector, &m_Sounds, &m_Number, &m_Source, &m_aDigits[0], &m_aDigits[1],
+                   &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
+                   &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter, &m_aGrounds[0], &m_aGrounds[1],
+                   &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter, &m_Spawn})
+    {
+        m_Source.m_u32Value = 108;
+        m_HotSpot.m_pNode = &m_Anchor;
+    }
+    ~SKwnChallenge()
+    {
+        m_Counter.Destroy();
+        m_Number.Destroy();
+        m_Node.DetachAllChilds();
+        m_HotSpot.m_pNode = nullptr;
+        m_Anchor.DetachAllChilds();
+    }
+    // The pool of ten models, loaded from its own record.
+    bool LoadNumber()
+    {
+        std::vector<IKSerializable*> nodes;
+        for (CNode& node : m_aDigits)
+        {
+            nodes.push_back(&node);
+        }
+        Bytes const bytes = KwnWrittenWithHandles(
+            m_Table, [&](IKFile* f) { return kcounter::WriteNumber(f, nodes, std::vector<float>(10, 0.5f)); });
+        CKTestMemFile file(bytes, &m_Table);
+        return m_Number.Load(&file, eSerializationLevel) == 1;
+    }
+
+    CNode m_Node;
+    CNode m_Anchor;
+    kdoor::CScriptDetector m_Detector;
+    CKSoundDictionaryID m_Sounds;
+    CKNumber m_Number;
+    kcounter::CValueSource m_Source;
+    CNode m_aDigits[10];
+    CNode m_Front;
+    CKAABB m_Volume;
+    CKTargetCpnt m_Cpnt;
+    CKHkCounter m_Counter;
+    kenemytarget::CTestEnemy m_aEnemies[2];
+    CCollisionMesh m_aGrounds[4];
+    CSGHotSpot m_HotSpot;
+    CKBonusSpitterCpnt m_Spitter;
+    CKGameSpawnPoint m_Spawn;
+    kgl::CTestAnimClock m_Clock{0.25f};
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> MecaCounterSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    struct SCase
+    {
+        int m_iEntries;
+        uint8_t m_b3D;
+    };
+    for (SCase const& c : {SCase{2, 1}, SCase{0, 0}, SCase{1, 1}})
+    {
+        kcounter::SCounterData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pDetector = &o.m_Detector;
+        d.m_Triggers = {&o.m_Sounds};
+        d.m_pSounds = &o.m_Sounds;
+        d.m_pNumber = &o.m_Number;
+        d.m_pAnchor = &o.m_Anchor;
+        d.m_b3DMode = c.m_b3D;
+        // The second entry names an object that publishes nothing.
+        IKSerializable* const apObjects[2] = {&o.m_Source, &o.m_Node};
+        for (int i = 0; i < c.m_iEntries; ++i)
+        {
+            d.m_Entries.push_back({apObjects[i], 1, kcounter::CValueSource::c_u32Value});
+        }
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kcounter::WriteCounter(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadMecaCounter(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    o.LoadNumber();
+    CKHkCounter counter;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return counter.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && counter.PostLoad(eSerializationLevel) == 1)
+    {
+        counter.Start();
+        counter.SetDefaultState(false);
+        counter.SectorNowValid();
+        counter.ModuleInit_StateON();
+        counter.ExtCounterModeStandBy();
+        o.m_Detector.Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn});
+        for (int i = 0; i < 3; ++i)
+        {
+            counter.Update(&o.m_Clock);
+        }
+        uint8_t u8Value = 250;
+        counter.MessageProc(CKHkCounter::c_usSetValue, &u8Value);
+        counter.Update(&o.m_Clock);
+        counter.ExtCounterFinish();
+        // The ending's delay and fade, bounded whatever the data.
+        for (int i = 0; i < 16 && counter.GetState() != CKHkCounter::eStateCompleted; ++i)
+        {
+            counter.Update(&o.m_Clock);
+        }
+        counter.MessageProc(CKHkCounter::c_usLockFade, nullptr);
+        counter.Restart();
+        counter.SectorNowInvalid();
+    }
+    counter.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> CounterNumberSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iNodes : {10, 0, 9})
+    {
+        std::vector<IKSerializable*> nodes;
+        for (int i = 0; i < iNodes; ++i)
+        {
+            nodes.push_back(&o.m_aDigits[i]);
+        }
+        seeds.push_back(KwnWrittenWithHandles(
+            o.m_Table, [&](IKFile* f) { return kcounter::WriteNumber(f, nodes, std::vector<float>(10, 0.5f)); }));
+    }
+    return seeds;
+}
+
+inline int ReadCounterNumber(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKNumber number;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return number.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        for (uint8_t u8Digit : {3, 3, 0, 9})
+        {
+            number.m_uRequestedDigit = u8Digit;
+            number.FireAt(CVector3(1.0f, 0.0f, 0.0f), CVector3(), 0.0f, nullptr, nullptr, 1.0f);
+            number.AttachToBranch(number.m_uLastIndex, &o.m_Anchor);
+            number.SetNodeAlpha(number.m_uLastIndex, 128);
+            number.SetNumberSize(number.m_uLastIndex, 2.0f);
+        }
+        number.KillProjectile(number.m_uLastIndex);
+        number.Load(nullptr, eSerializationGame);
+        o.m_Anchor.DetachAllChilds();
+    }
+    number.Destroy();
+    return iResult;
+}
+
+// The target's part of a seed: all its parts (case 0), none of them and no
+// turns per hit (1).
+inline kenemytarget::STargetData TargetData(SKwnChallenge& o, int a_iCase)
+{
+    kenemytarget::STargetData d;
+    d.m_pLeaf = &o.m_Node;
+    d.m_pDetector = &o.m_Detector;
+    d.m_pSounds = &o.m_Sounds;
+    if (a_iCase == 0)
+    {
+        d.m_i32BonusKind = 2;
+        d.m_pHitVolume = &o.m_Volume;
+        d.m_pCounter = &o.m_Counter;
+        d.m_pFrontNode = &o.m_Front;
+        d.m_pTargetCpnt = &o.m_Cpnt;
+        d.m_HitTriggers = {&o.m_Sounds};
+    }
+    else
+    {
+        d.m_u8TurnsPerHit = 0;
+    }
+    return d;
+}
+
+template <ESerializationType TType>
+inline std::vector<Bytes> EnemyTargetSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iCase : {0, 1})
+    {
+        kenemytarget::STargetData const d = TargetData(o, iCase);
+        seeds.push_back(
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kenemytarget::WriteEnemyTarget(f, d, TType); }));
+    }
+    return seeds;
+}
+
+template <ESerializationType TType>
+inline int ReadEnemyTarget(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkEnemyTarget target;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return target.Load(f, TType); }, &o.m_Table);
+    if (iResult == 1 && target.PostLoad(TType) == 1)
+    {
+        target.Start();
+        target.SetDefaultState(false);
+        target.SectorNowValid();
+        o.m_Detector.Then({kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn, kdoor::CScriptDetector::eIn,
+                           kdoor::CScriptDetector::eOut});
+        CVector3 const vHero(0.0f, 0.0f, 4.0f);
+        for (int i = 0; i < 4; ++i)
+        {
+            target.ExtEnemyTouched(&o.m_aEnemies[i % 2]);
+            target.ExtIsLockable(&vHero);
+            target.Update(&o.m_Clock);
+        }
+        target.MessageProc(CKHkEnemyTarget::c_usSetEnemiesThrown, reinterpret_cast<void*>(uintptr_t(0x1FF)));
+        int32_t i32Thrown = 0;
+        target.MessageProc(CKHkEnemyTarget::c_usGetEnemiesThrown, &i32Thrown);
+        target.ExtEnemyTouched(&o.m_aEnemies[0]);
+        CMatrix34 m;
+        target.ExtFillLockMatrix(&m);
+        target.Restart();
+        target.SectorNowInvalid();
+        KMecaDetach(&o.m_Volume);
+        KMecaDetach(&o.m_Front);
+    }
+    target.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> EnemyPitSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iCase : {0, 1, 2})
+    {
+        kenemytarget::SPitData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pDetector = &o.m_Detector;
+        d.m_pSounds = &o.m_Sounds;
+        if (iCase != 1)
+        {
+            d.m_pPitVolume = &o.m_Volume;
+            d.m_pSpitter = &o.m_Spitter;
+            d.m_apNodes[0] = &o.m_aDigits[0];
+            d.m_apNodes[1] = &o.m_aDigits[1];
+            d.m_apNodes[2] = &o.m_aDigits[2];
+            for (int i = 0; i < 4; ++i)
+            {
+                d.m_apGrounds[i] = &o.m_aGrounds[i];
+            }
+            d.m_pHotSpot = &o.m_HotSpot;
+            d.m_pCounter = &o.m_Counter;
+            d.m_pTargetCpnt = &o.m_Cpnt;
+            d.m_HitTriggers = {&o.m_Sounds};
+        }
+        // Curves of 2, 1 and 0 points by case, turning through the rotations.
+        for (int r = 0; r < 3; ++r)
+        {
+            int const iPoints = (iCase + r) % 3;
+            for (int p = 0; p < iPoints; ++p)
+            {
+                d.m_aCurves[r].push_back({float(p), 45.0f * float(p + r)});
+            }
+        }
+        d.m_u8OpensOnEntry = iCase == 2 ? 0 : 1;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kenemytarget::WriteEnemyPit(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadEnemyPit(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkEnemyTargetPit pit;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return pit.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && pit.PostLoad(eSerializationLevel) == 1)
+    {
+        pit.Start();
+        pit.SetDefaultState(false);
+        pit.SectorNowValid();
+        o.m_Detector.Then({kdoor::CScriptDetector::eOut, kdoor::CScriptDetector::eEnter, kdoor::CScriptDetector::eIn,
+                           kdoor::CScriptDetector::eIn, kdoor::CScriptDetector::eIn, kdoor::CScriptDetector::eIn,
+                           kdoor::CScriptDetector::eLeave});
+        unsigned char aQuery[32] = {};
+        IKSerializable* pEnemy = &o.m_aEnemies[0];
+        std::memcpy(aQuery + 16, &pEnemy, sizeof pEnemy);
+        CVector3 const vHero(0.0f, 0.0f, 4.0f);
+        for (int i = 0; i < 8; ++i)
+        {
+            pit.Update(&o.m_Clock);
+            pit.MessageProc(CKHkEnemyTargetPit::c_usAimQuery, aQuery);
+            pit.ExtIsLockable(&vHero);
+            if (i % 3 == 1)
+            {
+                pit.ExtEnemyTouched(&o.m_aEnemies[0]);
+                pit.ExtEnemyInPit();
+            }
+        }
+        pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &o.m_aEnemies[0]);
+        pit.MessageProc(CKHkEnemyTargetPit::c_usEnemyArrived, &o.m_Sounds);
+        uint8_t u8Off = 0;
+        uint8_t u8On = 1;
+        pit.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+        pit.MessageProc(IKHkMeca::c_usActivation, &u8On);
+        CMatrix34 m;
+        pit.ExtFillLockMatrix(&m);
+        pit.Restart();
+        pit.SectorNowInvalid();
+    }
+    pit.Destroy();
+    return iResult;
+}
+
+template <ESerializationType TType>
+inline std::vector<Bytes> CheckPointSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (bool bParts : {true, false})
+    {
+        kswitch::SCheckPointData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_pMesh = bParts ? &o.m_aGrounds[0] : nullptr;
+        d.m_pSpawnPoint = bParts ? &o.m_Spawn : nullptr;
+        seeds.push_back(
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kswitch::WriteCheckPoint(f, d, TType); }));
+    }
+    return seeds;
+}
+
+template <ESerializationType TType>
+inline int ReadCheckPoint(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkCheckPoint checkPoint;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return checkPoint.Load(f, TType); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        checkPoint.Start();
+        checkPoint.SectorNowValid();
+        checkPoint.Update(&o.m_Clock);
+        uint32_t au32Query[2] = {0xFFFFFFFF, 0};
+        checkPoint.MessageProc(CKHkCheckPoint::c_usContextAction, au32Query);
+        checkPoint.MessageProc(CKHkCheckPoint::c_usUse, &o.m_Sounds);
+        checkPoint.Restart();
+        checkPoint.SectorNowInvalid();
+    }
+    checkPoint.Destroy();
+    return iResult;
+}
+}  // namespace kwnmalformed
