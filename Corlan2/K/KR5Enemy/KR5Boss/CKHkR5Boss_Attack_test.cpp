@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -287,12 +288,13 @@ TEST(CKHkR5BossAttack, PunchesStrikeOnceAndHandTheChoiceBack)
     {
         SBossOnNode fight({"000", "000", "000"}, c_Words, 0.6f);  // the strike outlasts the timings
         fight.m_Sequence.m_u32Flags = 0;
-        fight.m_Sequence.m_fDoublePunchAimSpeed = 3.0f;
+        fight.m_Sequence.m_fDoublePunchAimSpeed = 0.5f;  // still turning at the impact
         for (uint32_t u : {B::eTimingPunchImpact, B::eTimingDoublePunchWindUp, B::eTimingDoublePunchSecondSound,
                            B::eTimingDoublePunchImpact, B::eTimingDoublePunchEnd})
         {
             fight.m_Boss.m_afTimings[u] = 0.1f * float(u + 1);
         }
+        fight.m_Boss.m_afTimings[B::eTimingDoublePunchEnd] = 0.8f;  // frames between the impact and the end
         fight.Place({1, 0}, {2, 2});
         fight.m_Boss.SetAttackRequest(uint32_t(u8Punch) - 4);
         Attack(fight, u8Punch);
@@ -300,10 +302,18 @@ TEST(CKHkR5BossAttack, PunchesStrikeOnceAndHandTheChoiceBack)
         EXPECT_EQ(fight.m_Boss.GetAttackKind(), uint32_t(u8Punch) - 4) << int(u8Punch);
         fight.m_Boss.m_fAttackWait = 5.0f;
         bool bImpact = false;
+        bool bBehind = false;
         float fAimAtImpact = -1.0f;
+        float fHighestTarget = 0.0f;
         for (int i = 0; i < 100 && fight.m_Boss.m_u8State == u8Punch; ++i)
         {
             fight.Frame();
+            fHighestTarget = std::max(fHighestTarget, fight.m_Boss.m_Aim.m_fTarget);
+            if (!bBehind && fight.m_Boss.GetAttackSubPhase() == 1)
+            {
+                fight.Lead({1, 0}, 0.0f, -15.0f);  // out of the tracked half once the wind-up is over
+                bBehind = true;
+            }
             bool const bNow = (fight.m_Boss.m_u32BossFlags & B::eFlagImpactLaunched) != 0;
             if (bNow && !bImpact)
             {
@@ -323,6 +333,7 @@ TEST(CKHkR5BossAttack, PunchesStrikeOnceAndHandTheChoiceBack)
         if (u8Punch == B::eAttackPunchDouble)
         {
             EXPECT_GT(fAimAtImpact, 0.0f);  // the body had turned after the leader, off to the side
+            EXPECT_LT(fHighestTarget, 1.0f);  // and never after it behind
         }
     }
 }
