@@ -337,4 +337,27 @@ TEST(CKHkR5BossAttack, PunchesStrikeOnceAndHandTheChoiceBack)
         }
     }
 }
+
+TEST(CKHkR5BossAttack, AnAttackCutShortWhileTheClockStandsLeavesItRunning)
+{
+    for (uint8_t u8Attack : {B::eAttackJump, B::eAttackProjectilFireball})
+    {
+        SBossOnNode fight({"000", "000", "000", "000"}, c_Words);
+        fight.m_Sequence.m_u32Flags = 0;
+        fight.m_Sequence.m_fJumpAirTime = 5.0f;
+        fight.m_Sequence.m_fFireBallChargeTime = 5.0f;  // the charge outlasts its animation
+        fight.Place({1, 0}, {1, 3});
+        Attack(fight, u8Attack);
+        for (int i = 0; i < 20 && !(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen); ++i)
+        {
+            fight.Frame();
+        }
+        ASSERT_TRUE(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen) << int(u8Attack);
+        fight.m_Boss.SwitchState(B::eHurt);  // a trap falls on it
+        EXPECT_FALSE(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen) << int(u8Attack);
+        float const fClock = fight.m_Node.m_fTime;
+        fight.Frame();
+        EXPECT_GT(fight.m_Node.m_fTime, fClock) << int(u8Attack);
+    }
+}
 }  // namespace r5bossattacktest
