@@ -89,9 +89,13 @@ public:
         eFlagLeaderChanged = 1u << 0,
         eFlagImpactLaunched = 1u << 2,
         eFlagChargeLaunched = 1u << 3,
+        eFlagSoundStarted = 1u << 6,
+        eFlagProjectileFired = 1u << 8,
         eFlagCameraSystem = 1u << 9,
         eFlagDodgeGrowing = 1u << 10,
         eFlagAnimationFrozen = 1u << 11,
+        eFlagChainSetB = 1u << 12,
+        eFlagChainFiring = 1u << 13,
         eFlagArcsShown = 1u << 14,
         eFlagSleepBodyVolumes = 1u << 16,
         eFlagFreeze = 1u << 17,
@@ -101,6 +105,8 @@ public:
     static constexpr unsigned c_uAttackShift = 3;
     static constexpr uint32_t c_u32AttackMask = 0x7u << c_uAttackShift;
     static constexpr uint32_t c_u32MotionDead = 7;
+    static constexpr unsigned c_uSubPhaseShift = 15;
+    static constexpr uint32_t c_u32SubPhaseMask = 0x3u << c_uSubPhaseShift;
 
     enum eR5BVConfig : uint32_t
     {
@@ -215,6 +221,15 @@ public:
     {
         m_u32Request = (m_u32Request & ~c_u32AttackMask) | ((a_u32Value & 7) << c_uAttackShift);
     }
+    uint32_t GetAttackSubPhase() const { return (m_u32Phase & c_u32SubPhaseMask) >> c_uSubPhaseShift; }
+    void SetAttackSubPhase(uint32_t a_u32Value)
+    {
+        m_u32Phase = (m_u32Phase & ~c_u32SubPhaseMask) | ((a_u32Value & 3) << c_uSubPhaseShift);
+    }
+    void SetAttackKind(uint32_t a_u32Value)
+    {
+        m_u32Phase = (m_u32Phase & ~c_u32AttackMask) | ((a_u32Value & 7) << c_uAttackShift);
+    }
     // The current sequence; null when the index names none.
     CKR5BossSequence* GetCurrentSequence() const;
 
@@ -255,6 +270,17 @@ public:
     CKSound* GetBossSound(uint32_t a_u32Sound) const;  // null beyond the dictionary
     void PlayBossSoundOnce(uint32_t a_u32Sound);  // unless it plays or loops
     void PlaceBossAt(CVector3 const& a_vPosition);  // facing kept
+
+    // ---- Attacks (CKHkR5Boss_Attack.cpp) ----
+    // The leader's angle from the facing, within [0, pi/2], becomes the aim's
+    // target; a_rfSide is the leader direction along the boss's right row.
+    void UpdateBossOrientationForAttack(float& a_rfAngle, float& a_rfSide);
+    void UpdatePosition(IKTime* a_pTime);  // the moving position, never past its target
+    // Kind 5 at a target point, kind 6 along a direction; any other kind does nothing.
+    void ShootProjectile(uint32_t a_u32Kind, CVector3 const& a_vSource, CVector3 const& a_vTarget, float a_fValue);
+    // The upper body turned by the aim: partner and centre blended by the aim's degrees / 90.
+    void BlendAim(uint32_t a_u32Centre, uint32_t a_u32Partner, IKTime* a_pTime);
+    void AdvanceAim(IKTime* a_pTime);  // the blend clock unless frozen, then the aim
 
     // ---- Effects (CKHkR5Boss_Fx.cpp) ----
     float DistanceFactor(float a_fReference) const;  // R / leader distance beyond R, else 1

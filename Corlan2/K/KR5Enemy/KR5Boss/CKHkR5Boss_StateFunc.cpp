@@ -37,12 +37,6 @@ CKHkR5Boss::TStateFunc const CKHkR5Boss::m_aStateFuncs[c_u8StateCount] = {
     {                                                                          \
         return e##Name;                                                        \
     }
-K_R5BOSS_STUB(AttackPunchStandard)
-K_R5BOSS_STUB(AttackPunchDouble)
-K_R5BOSS_STUB(AttackPicked)
-K_R5BOSS_STUB(AttackJump)
-K_R5BOSS_STUB(AttackProjectilFireball)
-K_R5BOSS_STUB(AttackProjectilChain)
 K_R5BOSS_STUB(Hurt)
 K_R5BOSS_STUB(OnGroundHurt)
 K_R5BOSS_STUB(TouchWall)

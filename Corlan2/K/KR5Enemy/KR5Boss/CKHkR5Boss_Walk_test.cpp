@@ -27,24 +27,7 @@ std::vector<uint32_t> const c_Words = {0x001, 0x200, 0x101, 0x000};
 // up column 0 and along row 3.
 std::vector<std::string> const c_Corridor = {"011", "011", "011", "000"};
 
-// A trap hanging over a cell: armed (1) it drops once when asked and is spent (2).
-class CTrap : public TKTestClass<2, 261, IKSerializable>, public IR5BossTrap
-{
-public:
-    uint8_t GetBossTrapState() const override { return m_u8State; }
-    unsigned MessageProc(unsigned short a_u16Message, void*) override
-    {
-        if (a_u16Message != c_u16MsgDrop)
-        {
-            return 1;
-        }
-        ++m_uDrops;
-        m_u8State = 2;
-        return 0;
-    }
-    uint8_t m_u8State = 0;
-    unsigned m_uDrops = 0;
-};
+using CTrap = kr5boss::CTestTrap;
 
 std::string CellName(CPFCellIndex a_Cell)
 {
@@ -164,7 +147,8 @@ TEST(CKHkR5BossWalk, TurnsStartFromWhereTheLeaderStands)
         {"left", {0, 1}, 0.0f, 0.0f, 0, B::eOrientation, 4, 2, B::eAnimTurnLeft},
         {"same cell, ahead", {1, 1}, 0.0f, 3.0f, 0, B::eStatic, 0, 3, B::eAnimIdle},
         // A fireball asked for survives the new path that the enter step finds.
-        {"same cell, ahead, a fireball asked", {1, 1}, 0.0f, 3.0f, 5, B::eAttackProjectilFireball, 2, 3, B::eAnimIdle},
+        {"same cell, ahead, a fireball asked", {1, 1}, 0.0f, 3.0f, 5, B::eAttackProjectilFireball, 2, 3,
+         B::eAnimFireBallCharge},
     };
     for (SCase const& c : aCases)
     {

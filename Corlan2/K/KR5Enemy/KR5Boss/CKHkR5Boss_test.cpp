@@ -266,9 +266,9 @@ TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
 
 TEST(CKHkR5Boss, TheStubStatesEachAnswerTheirOwnNumber)
 {
-    // The attack, hurt, rider and death states are not written yet.
+    // The hurt, rider and death states are not written yet.
     CKHkR5Boss boss;
-    for (uint8_t u8State = CKHkR5Boss::eAttackPunchStandard; u8State <= CKHkR5Boss::eDeath; ++u8State)
+    for (uint8_t u8State = CKHkR5Boss::eHurt; u8State <= CKHkR5Boss::eDeath; ++u8State)
     {
         CKHkR5Boss::TStateFunc const pFunc = CKHkR5Boss::m_aStateFuncs[u8State];
         uint8_t const u8Answer = (boss.*pFunc)(nullptr, CKHkR5Boss::eEventUpdate, u8State);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Corlan2/K/KR5Enemy/KR5Boss/IR5BossTrap.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -15,6 +17,25 @@
 
 namespace kr5boss
 {
+// A trap hanging over a cell: armed (1) it drops once when asked and is spent (2).
+class CTestTrap : public TKTestClass<2, 261, IKSerializable>, public IR5BossTrap
+{
+public:
+    uint8_t GetBossTrapState() const override { return m_u8State; }
+    unsigned MessageProc(unsigned short a_u16Message, void*) override
+    {
+        if (a_u16Message != c_u16MsgDrop)
+        {
+            return 1;
+        }
+        ++m_uDrops;
+        m_u8State = 2;
+        return 0;
+    }
+    uint8_t m_u8State = 0;
+    unsigned m_uDrops = 0;
+};
+
 struct SBossOnNode
 {
     static constexpr float c_fDt = 0.1f;
