@@ -14,6 +14,7 @@
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentMeca.h"
+#include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -365,8 +366,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, cameras.TargetNode(), animations);
-    qContentMeca::CLevelMecas mecas(&commonRoot, catapult.FirstNode());  // the clouds first under the common root
-    mecas.ChainHook(catapult.Hook());
+    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook());
+    qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
+    mecas.ChainHook(passages.Hook());
     bonuses.ChainBundle(mecas.Bundle());
     mecas.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
@@ -467,6 +469,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     scene.AddTo(classes);
     mecas.AddTo(classes);
     catapult.AddTo(classes);
+    passages.AddTo(classes);
     animations.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
