@@ -2,10 +2,10 @@
 // record by the bridge's record writer, its nodes by the world's node writer.
 #include "tools/qContentMake/qContentPassages.h"
 
+#include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Hook/IKHkMeca.h"
-#include "Commun/K/KMeca/KTestMeca.h"
 #include "K/KCore/IKFile.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "tools/qContentMake/qContentWorld.h"
@@ -72,8 +72,10 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
     IKSerializable* const pNextHook = o.m_pNextHook;
     LevelClass(a_rClasses, CKHkFoldawayBridge::c_uClassType, CKHkFoldawayBridge::c_uClassID)
         .m_Level.push_back({&o.m_Bridge, [d, pNextHook](IKFile* f) {
-                                return kmeca::WriteHookBasics(f, d.m_pLeaf, IKHkMeca::c_u32FlagActivated, pNextHook,
-                                                              c_i32PassagesSector) &&
+                                // The machine after it follows it in the group and in
+                                // the awake list alike.
+                                return khero::WriteHookBasics(f, d.m_pLeaf, pNextHook, c_i32PassagesSector, pNextHook,
+                                                              IKHkMeca::c_u32FlagActivated) &&
                                        kdoor::WriteBridgeFields(f, d);
                             }});
 
