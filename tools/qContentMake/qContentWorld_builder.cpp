@@ -15,6 +15,7 @@
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentMeca.h"
+#include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -367,8 +368,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
     qContentBoss::CLevelBoss boss(&commonRoot, cameras.TargetNode(), animations);
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
-    qContentMeca::CLevelMecas mecas(&commonRoot, catapult.FirstNode());  // the clouds first under the common root
-    mecas.ChainHook(catapult.Hook());
+    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook());
+    qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
+    mecas.ChainHook(passages.Hook());
     bonuses.ChainBundle(mecas.Bundle());
     mecas.ChainBundle(boss.Bundle());
     boss.ChainBundle(heroes.Bundle());
@@ -471,6 +473,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     mecas.AddTo(classes);
     catapult.AddTo(classes);
     boss.AddTo(classes);
+    passages.AddTo(classes);
     animations.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();

@@ -93,6 +93,14 @@ bool IsFirstHiterBVCollision(TSList<SHiterBVCollision>& a_rList, IKBoundingVolum
 // flag of the others is cleared for the next frame.
 void UpdateHiterBVCollision(TSList<SHiterBVCollision>& a_rList);
 
+// Data of the leader messages (0x0C33 to 0x0C35): the index of the hero handed
+// over travels in the pointer's value, as the hero forwards it to its group;
+// never the address of a byte holding it.
+inline void* LeaderMessageData(uint8_t a_u8HeroIndex)
+{
+    return reinterpret_cast<void*>(uintptr_t(a_u8HeroIndex));
+}
+
 class IKHkHero : public IKHook
 {
 public:

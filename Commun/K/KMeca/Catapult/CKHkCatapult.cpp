@@ -78,13 +78,6 @@ void Play(CAnimatedNode* a_pNode, CAnimationDictionary const* a_pDictionary, uns
     }
 }
 
-// 0xC33's data: the index of the hero handed over, carried in the pointer's
-// value, as the hero and its group read it (never the address of the index).
-void* LeaderData(uint32_t a_u32Index)
-{
-    return reinterpret_cast<void*>(uintptr_t(uint8_t(a_u32Index)));
-}
-
 void Place(CSGLeaf* a_pLeaf, CVector3 const& a_vPosition)
 {
     if (a_pLeaf)
@@ -553,7 +546,7 @@ void CKHkCatapult::ChangeLeader(int a_iMode)
         uint8_t const u8Hitter = m_pOutlet->FindNextHero(m_uiLeaderIndex, true);
         if (IKHkHero* pHitter = m_pOutlet->Hero(u8Hitter))
         {
-            m_pOutlet->SendToHero(pHitter, c_usBecomeLeader, LeaderData(m_uiRiderIndex));
+            m_pOutlet->SendToHero(pHitter, c_usBecomeLeader, LeaderMessageData(uint8_t(m_uiRiderIndex)));
             m_uiLeaderIndex = u8Hitter;
         }
         return;
@@ -561,7 +554,7 @@ void CKHkCatapult::ChangeLeader(int a_iMode)
     uint8_t const u8Rider = m_pOutlet->FindNextHero(m_uiLeaderIndex, false);
     if (IKHkHero* pRider = m_pOutlet->Hero(u8Rider))
     {
-        m_pOutlet->SendToHero(pRider, c_usBecomeLeader, LeaderData(m_uiLeaderIndex));
+        m_pOutlet->SendToHero(pRider, c_usBecomeLeader, LeaderMessageData(uint8_t(m_uiLeaderIndex)));
     }
 }
 

@@ -103,12 +103,13 @@ struct SBridgeData
     float m_fLastPlankRise = 0.3f;
 };
 
-inline bool WriteBridge(IKFile* a_pFile, SBridgeData const& a_D)
+// The bridge's own fields, after the hook basics its record starts with.
+inline bool WriteBridgeFields(IKFile* a_pFile, SBridgeData const& a_D)
 {
     using kmeca::PutValue;
     uint8_t const u8Count =
         a_D.m_iSegmentCount < 0 ? uint8_t(a_D.m_Segments.size()) : uint8_t(a_D.m_iSegmentCount);
-    bool bOk = kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && PutValue(a_pFile, u8Count);
+    bool bOk = PutValue(a_pFile, u8Count);
     for (SBridgeSegment const& s : a_D.m_Segments)
     {
         bOk = bOk && KWriteReference(a_pFile, s.m_pMeshB) && KWriteReference(a_pFile, s.m_pRailing) &&
@@ -126,6 +127,11 @@ inline bool WriteBridge(IKFile* a_pFile, SBridgeData const& a_D)
     }
     return bOk && PutValue(a_pFile, a_D.m_fPlankLength) && PutValue(a_pFile, a_D.m_fRailingHeight) &&
            PutValue(a_pFile, a_D.m_fLastPlankRise);
+}
+
+inline bool WriteBridge(IKFile* a_pFile, SBridgeData const& a_D)
+{
+    return kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && WriteBridgeFields(a_pFile, a_D);
 }
 
 // A zone detector whose detection bits come from a script, one entry per

@@ -791,8 +791,7 @@ void CKHkTelepherTowed::SendBecomeLeader(uint8_t a_u8To, uint8_t a_u8InPlaceOf)
 {
     if (IKHkHero* pHero = HeroOfIndex(a_u8To))
     {
-        uint8_t u8Index = a_u8InPlaceOf;
-        pHero->MessageProc(c_usBecomeLeader, &u8Index);
+        pHero->MessageProc(c_usBecomeLeader, LeaderMessageData(a_u8InPlaceOf));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -52,10 +53,11 @@ public:
             m_Offers.push_back(*static_cast<STelepherOffer*>(a_pData));
             return 0;
         }
-        if (a_u16Id == c_usBecomeLeader && a_pData)
+        if (a_u16Id == c_usBecomeLeader)
         {
-            // Leads in place of the hero named: every hero of the group now follows this one.
-            m_Leads.push_back(*static_cast<uint8_t const*>(a_pData));
+            // Leads in place of the hero named, whose index is the pointer's value
+            // (as the hero reads it): every hero of the group now follows this one.
+            m_Leads.push_back(uint8_t(reinterpret_cast<uintptr_t>(a_pData)));
             for (IKHkHero* pHero : static_cast<CTestHeroGroup*>(m_pHeroGroup)->m_apTable)
             {
                 pHero->m_u8LeaderIndex = m_u8HeroIndex;
