@@ -136,10 +136,10 @@ public:
     virtual void ExtComputeStomacPosition(CVector3& a_rOut);  // hot spot 1
     virtual void PlayAnticipationFx();
     // The nine states, each (time, event, other state): the update answers the next state.
-    // Respawn and Move: CKHkR5Enemy_StateFunc.
+    // Respawn, Move and Attack: CKHkR5Enemy_StateFunc.
     virtual uint8_t UpdateRespawnState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
-    virtual uint8_t UpdateAttackState(IKTime*, STATE_EVENT, uint8_t) { return eStateAttack; }
+    virtual uint8_t UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateHitState(IKTime*, STATE_EVENT, uint8_t) { return eStateHit; }
     virtual uint8_t UpdateStonedState(IKTime*, STATE_EVENT, uint8_t) { return eStateStoned; }
     virtual uint8_t UpdateTakenByHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateTakenByHero; }
@@ -287,6 +287,7 @@ public:
     uint8_t m_u8State = 255;
     uint8_t m_u8StateCount = 255;
     FState m_aStates[c_u8StateCount] = {};
+    uint8_t m_u8AttackEnd = eStateAttack;  // where an attack whose phases cannot play goes next
 
 private:
     // A typed view of an object another pointer names, kind-tested again only
@@ -335,6 +336,12 @@ private:
     uint8_t UpdateRespawnWalkIn(float a_fDt);
     // Whether the type can play the animation; a fixed number it cannot is skipped.
     bool CanPlayAnim(uint8_t a_u8Anim) const;
+    // The attack's strike begins (a_bEnter: as the attack starts), and ends
+    // into its recovery or Move; a phase the type cannot show is skipped.
+    uint8_t StartStrike(bool a_bEnter);
+    uint8_t EndStrike();
+    // The node's step for a phase of the current attack: n units last n x the unit.
+    float PhaseStep(uint8_t a_u8Anim, float a_fDt) const;
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death
 };

@@ -1,5 +1,6 @@
-// The enemy hook's states: Respawn (plain, rise, fall, walk in) and Move
-// (guard, chase, take-off and landing, the attack choice).
+// The enemy hook's states: Respawn (plain, rise, fall, walk in), Move
+// (guard, chase, take-off and landing, the attack choice) and Attack (its
+// anticipation, strike and recovery).
 #include <cmath>
 
 #include "Commun/K/KHero/IKHkHero.h"
@@ -13,6 +14,7 @@
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
@@ -357,4 +359,182 @@ bool CKHkR5Enemy::TestAttackCondition()
     SetCurrentAttack(u8Attack);
     m_pTargetHero = pLeader;
     return true;
+}
+
+float CKHkR5Enemy::PhaseStep(uint8_t a_u8Anim, float a_fDt) const
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    CAnimatedNode* pNode = GetAnimatedNode();
+    uint8_t const k = CurrentAttack() % 3;
+    if (!pCpnt || !pNode || !pNode->m_pNextAnimation || (a_u8Anim != 39 + 3 * k && a_u8Anim != 41 + 3 * k))
+    {
+        return a_fDt;
+    }
+    uint8_t const u8Length =
+        a_u8Anim == 39 + 3 * k ? pCpnt->m_aAttacks[k].m_u8Anticipation : pCpnt->m_aAttacks[k].m_u8Recovery;
+    float const fLength = GetUnitOfTime() * float(u8Length);
+    float const fDuration = pNode->m_pNextAnimation->duration;
+    // The rate that makes the whole animation last the phase's length.
+    return fLength > 0.0f && fDuration > 0.0f ? a_fDt * fDuration / fLength : a_fDt;
+}
+
+uint8_t CKHkR5Enemy::StartStrike(bool a_bEnter)
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    uint8_t const k = CurrentAttack() % 3;
+    uint8_t const u8Strike = uint8_t(40 + 3 * k);
+    AwakeBVByType(3);
+    if (k != 2)
+    {
+        uint8_t u8Voice = k == 1 ? 9 : 8;
+        bool bPitch = true;
+        if (!a_bEnter && k == 0)
+        {
+            bool const bAttack1 = pCpnt && pCpnt->m_aAttacks[1].m_u8Enabled;
+            bPitch = !bAttack1;
+            u8Voice = bAttack1 ? 8 : uint8_t(8 + (KRand() & 1));
+        }
+        if (CKSound* pSound = GetSound(u8Voice); pSound && bPitch)
+        {
+            pSound->SetPitch(m_fSoundPitch);
+        }
+        ExtPlaySoundNum(u8Voice, false, false);
+    }
+    if (!CanPlayAnim(u8Strike))
+    {
+        return EndStrike();
+    }
+    SetNextAnimAndBlend(u8Strike, 0.1f);
+    return eStateAttack;
+}
+
+uint8_t CKHkR5Enemy::EndStrike()
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    uint8_t const k = CurrentAttack() % 3;
+    AttackFinished();
+    AsleepBVByType(3);
+    SR5EnemyAttack const* pAttack = pCpnt ? &pCpnt->m_aAttacks[k] : nullptr;
+    uint8_t u8Recovery = uint8_t(41 + 3 * k);
+    if (pAttack && pAttack->m_u8LandingRecovery && (m_u32Flags & eFlagTouchedHero))
+    {
+        u8Recovery = 38;
+    }
+    bool const bJumpStrike = k == 1 && m_u8CurAnim == 43 && pCpnt && pCpnt->m_u8JumpAttack;
+    if (bJumpStrike)
+    {
+        ExtPlaySoundNum(14, false, false);
+    }
+    if (!pAttack || pAttack->m_u8Recovery == 0 || !CanPlayAnim(u8Recovery))
+    {
+        SetNextAnimAndBlend(27, 0.2f);
+        return eStateMove;
+    }
+    SetNextAnimAndBlend(u8Recovery, 0.1f);
+    return eStateAttack;
+}
+
+uint8_t CKHkR5Enemy::UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t)
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    uint8_t const k = CurrentAttack() % 3;
+    uint8_t const u8Anticipation = uint8_t(39 + 3 * k);
+    uint8_t const u8Strike = uint8_t(40 + 3 * k);
+    uint8_t const u8Recovery = uint8_t(41 + 3 * k);
+    if (a_eEvent == eStateEnter)
+    {
+        m_u8AttackEnd = eStateAttack;
+        m_u32Flags &= ~uint32_t(eFlagMoveAnim);
+        EnablePropertiesBVByType(1, 0x2000);
+        if (k == 1)
+        {
+            m_fFlightSpeed = 0.0f;  // the jump is planned when the strike plays
+        }
+        if (pCpnt && pCpnt->m_aAttacks[k].m_u8Anticipation != 0 && CanPlayAnim(u8Anticipation))
+        {
+            SetNextAnimAndBlend(u8Anticipation, 0.1f);
+        }
+        else
+        {
+            // An attack without its strike ends at once: the next update leaves.
+            m_u8AttackEnd = StartStrike(true);
+        }
+        return eStateAttack;
+    }
+    if (a_eEvent == eStateLeave)
+    {
+        m_fReturnToPosTimer = pCpnt ? pCpnt->m_fDelayAfterAttack : 0.0f;
+        m_u32Flags &= ~uint32_t(eFlagTouchedHero);
+        AsleepBVByType(3);
+        DisablePropertiesBVByType(1, 0x2000);
+        return eStateAttack;
+    }
+    if (m_u8AttackEnd != eStateAttack)
+    {
+        uint8_t const u8Next = m_u8AttackEnd;
+        m_u8AttackEnd = eStateAttack;
+        return u8Next;
+    }
+    float const dt = StateDelta(a_pTime);
+    SR5EnemyAttack const* pAttack = pCpnt ? &pCpnt->m_aAttacks[k] : nullptr;
+    // 1. Too far while winding up: the attack is given up.
+    if (pAttack && pAttack->m_u8CancelOnDistance && m_u8CurAnim == u8Anticipation && m_pTargetHero &&
+        GroundDistance(m_vPosition, m_pTargetHero->ExtGetPosOnGround()) > pAttack->m_fCancelDistance)
+    {
+        return eStateMove;
+    }
+    bool const bJumpStrike = k == 1 && pCpnt && pCpnt->m_u8JumpAttack && m_u8CurAnim == u8Strike;
+    if (bJumpStrike)
+    {
+        // 2. The jump's own move is not there yet: a jump that cannot be made.
+        return eStateMove;
+    }
+    // 3. Facing the target until the recovery.
+    bool const bRecovering = m_u8CurAnim == u8Recovery || m_u8NextAnim == u8Recovery || m_u8CurAnim == 38;
+    if (!bRecovering && k != 2)
+    {
+        if (m_pTargetHero && pCpnt)
+        {
+            CVector3 const vTo = GroundDirection(m_vPosition, m_pTargetHero->ExtGetPosOnGround(), CVector3());
+            if (vTo.x != 0.0f || vTo.z != 0.0f)
+            {
+                float fTurn = std::remainder(Yaw(vTo) - m_fYaw, 2.0f * float(M_PI));
+                float const fMax = pCpnt->m_Move.m_Tuning.m_fWalkTurnRate * dt;
+                fTurn = std::fmax(-fMax, std::fmin(fMax, fTurn));
+                m_fYaw = std::fmod(m_fYaw + fTurn + 2.0f * float(M_PI), 2.0f * float(M_PI));
+            }
+        }
+        if (!StickToGround() && (m_u32Flags & eFlagKilled))
+        {
+            return eStateDead;
+        }
+    }
+    // 4.
+    ApplyTransform();
+    uint8_t u8Next = eStateAttack;
+    if (m_u8CurAnim == u8Anticipation && IsAnimFinished(u8Anticipation, PhaseStep(u8Anticipation, dt)))
+    {
+        u8Next = StartStrike(false);
+    }
+    else if (m_u8CurAnim == u8Strike && IsAnimFinished(u8Strike, dt))
+    {
+        u8Next = EndStrike();
+    }
+    if (u8Next != eStateAttack)
+    {
+        return u8Next;
+    }
+    // 5.
+    if (m_u8CurAnim == u8Anticipation)
+    {
+        PlayAnticipationFx();
+    }
+    // 6.
+    if ((m_u8CurAnim == u8Recovery && IsAnimFinished(u8Recovery, PhaseStep(u8Recovery, dt))) ||
+        (m_u8CurAnim == 38 && IsAnimFinished(38, dt)))
+    {
+        SetNextAnimAndBlend(27, 0.2f);
+        return eStateMove;
+    }
+    return TestIsHit() ? uint8_t(eStateHit) : uint8_t(eStateAttack);
 }

@@ -10,6 +10,10 @@
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KSL/KTestSound.h"
 
 namespace
@@ -53,6 +57,42 @@ struct SStateLevel : kr5enemy::TR5EnemyLevel<CKHkR5Enemy>
     khero::CTestHero m_Leader;
     IKHkHero* m_apLeaders[2] = {nullptr, nullptr};
     ksl::CTestClock m_Clock;
+};
+
+// The scene library's maths, made before the level that it would replace.
+struct SGraphicFirst
+{
+    kgl::CGraphicWorld m_Graphic;
+};
+
+// The same on a bare animated node with the type's 48 animations, each
+// a_fDuration long, and a group time unit of 0.25 s.
+struct SAnimStateLevel : SGraphicFirst, SStateLevel
+{
+    explicit SAnimStateLevel(float a_fDuration = 1.0f)
+    {
+        for (unsigned i = 0; i < 48; ++i)
+        {
+            m_aAnims[i].duration = a_fDuration;
+            m_apAnims[i] = &m_aAnims[i];
+        }
+        m_Dictionary.m_ppAnimations = m_apAnims;
+        m_Dictionary.m_u32Count = 48;
+        m_Enemy.m_pAnimationDictionary = &m_Dictionary;
+        m_Enemy.m_apRefs[1] = &m_Node;
+        m_Group.m_fTimeUnit = 0.25f;
+    }
+    ~SAnimStateLevel()
+    {
+        m_Dictionary.m_ppAnimations = nullptr;
+        m_Dictionary.m_u32Count = 0;
+        m_Enemy.m_apRefs[1] = nullptr;
+        m_Enemy.m_pAnimationDictionary = nullptr;
+    }
+    CAnimation m_aAnims[48] = {};
+    CAnimation* m_apAnims[48] = {};
+    CAnimationDictionary m_Dictionary;
+    CAnimatedNode m_Node;
 };
 
 // The heroes' grounds (the flat [-20, 20]² at height 0), with no path-finding graph.
@@ -297,4 +337,113 @@ TEST(CKHkR5EnemyStates, MoveChasesWithoutItsShieldAndAttacksInReach)
     hit.m_Enemy.SetPendingHit(1);
     hit.m_Enemy.Update(&hit.m_Clock);
     EXPECT_EQ(hit.m_Enemy.GetState(), CKHkR5Enemy::eStateHit);
+}
+
+TEST(CKHkR5EnemyStates, AttackPhasesLastTheirUnitsAndZeroSkipsThem)
+{
+    struct SCase
+    {
+        float m_fDuration;
+        uint8_t m_u8Anticipation;
+        uint8_t m_u8Recovery;
+        uint8_t m_u8FirstAnim;  // asked on entering
+        int m_iAnticipationFrames;  // frames of 0.1 s until the strike is asked (one more to start); 0: at once
+    };
+    // Unit 0.25 s: 4 units last 1 s (10 frames) whatever the clip's length.
+    SCase const aCases[] = {
+        {1.0f, 4, 2, 39, 11},
+        {3.0f, 4, 2, 39, 11},
+        {1.0f, 2, 2, 39, 6},
+        {1.0f, 0, 2, 40, 0},
+    };
+    for (SCase const& k : aCases)
+    {
+        SAnimStateLevel w(k.m_fDuration);
+        CKHkR5Enemy& e = w.m_Enemy;
+        w.m_Cpnt.m_aAttacks[0].m_u8Enabled = 1;
+        w.m_Cpnt.m_aAttacks[0].m_u8Anticipation = k.m_u8Anticipation;
+        w.m_Cpnt.m_aAttacks[0].m_u8Recovery = k.m_u8Recovery;
+        w.m_Cpnt.m_fDelayAfterAttack = 0.7f;
+        w.PlaceLeader({0.5f, 0, 0});
+        e.RespawnPosition({0, 0, 0}, {0, 0, 1}, 0);
+        e.Update(&w.m_Clock);  // Move
+        e.SetCurrentAttack(0);
+        e.m_u32Flags |= CKHkR5Enemy::eFlagTouchedHero;
+        e.ForceState(&w.m_Clock, CKHkR5Enemy::eStateAttack);
+        EXPECT_EQ(e.m_u8NextAnim, k.m_u8FirstAnim);
+        int iFrames = 0;
+        while (e.m_u8NextAnim != 40 && iFrames < 40)
+        {
+            e.Update(&w.m_Clock);
+            ++iFrames;
+        }
+        // Within a frame: the clip's time adds up in floats.
+        EXPECT_NEAR(iFrames, k.m_iAnticipationFrames, 1) << k.m_fDuration << " " << +k.m_u8Anticipation;
+        EXPECT_EQ(e.GetState(), CKHkR5Enemy::eStateAttack);
+        // The strike plays at its own pace, then the recovery of 2 units.
+        e.Update(&w.m_Clock);
+        EXPECT_EQ(e.m_u8CurAnim, 40);
+        int iRest = 0;
+        while (e.GetState() == CKHkR5Enemy::eStateAttack && iRest < 200)
+        {
+            e.Update(&w.m_Clock);
+            ++iRest;
+        }
+        EXPECT_EQ(e.GetState(), CKHkR5Enemy::eStateMove);
+        EXPECT_NEAR(float(iRest), k.m_fDuration * 10.0f + 5.0f, 2.0f) << "strike, then 0.5 s of recovery";
+        EXPECT_EQ(e.m_fReturnToPosTimer, 0.7f) << "the after-attack delay";
+        EXPECT_EQ(e.m_u32Flags & CKHkR5Enemy::eFlagTouchedHero, 0u);
+        EXPECT_EQ(e.m_u8NextAnim, 27);
+    }
+}
+
+TEST(CKHkR5EnemyStates, AttackCancelsOnDistanceOnlyDuringItsAnticipation)
+{
+    for (bool bInAnticipation : {true, false})
+    {
+        SAnimStateLevel w;
+        CKHkR5Enemy& e = w.m_Enemy;
+        SR5EnemyAttack& a = w.m_Cpnt.m_aAttacks[0];
+        a.m_u8Enabled = 1;
+        a.m_u8Anticipation = 8;
+        a.m_u8Recovery = 8;
+        a.m_fRange = 3.0f;
+        a.m_u8CancelOnDistance = 1;
+        a.m_fCancelDistance = 2.0f;
+        w.PlaceLeader({1.0f, 0, 0});
+        e.RespawnPosition({0, 0, 0}, {0, 0, 1}, 0);
+        e.Update(&w.m_Clock);
+        ASSERT_TRUE(e.TestAttackCondition());
+        e.ForceState(&w.m_Clock, CKHkR5Enemy::eStateAttack);
+        e.Update(&w.m_Clock);  // the anticipation plays
+        ASSERT_EQ(e.m_u8CurAnim, 39);
+        if (!bInAnticipation)
+        {
+            e.SetNextAnimAndBlend(40, 0.1f);  // the strike
+            e.Update(&w.m_Clock);
+            ASSERT_EQ(e.m_u8CurAnim, 40);
+        }
+        w.PlaceLeader({1.5f, 0, 1.5f});  // 2.12 away
+        e.Update(&w.m_Clock);
+        EXPECT_EQ(e.GetState(), bInAnticipation ? CKHkR5Enemy::eStateMove : CKHkR5Enemy::eStateAttack)
+            << bInAnticipation;
+    }
+}
+
+TEST(CKHkR5EnemyStates, AnAttackTheTypeCannotShowEndsOnItsNextUpdate)
+{
+    SStateLevel w;  // no animations at all
+    CKHkR5Enemy& e = w.m_Enemy;
+    w.m_Cpnt.m_aAttacks[0].m_u8Enabled = 1;
+    w.m_Cpnt.m_aAttacks[0].m_u8Anticipation = 2;
+    w.m_Cpnt.m_aAttacks[0].m_u8Recovery = 2;
+    w.m_Cpnt.m_fDelayAfterAttack = 1.5f;
+    e.RespawnPosition({0, 0, 0}, {0, 0, 1}, 0);
+    e.Update(&w.m_Clock);
+    e.SetCurrentAttack(0);
+    e.ForceState(&w.m_Clock, CKHkR5Enemy::eStateAttack);
+    EXPECT_EQ(e.GetState(), CKHkR5Enemy::eStateAttack);
+    e.Update(&w.m_Clock);
+    EXPECT_EQ(e.GetState(), CKHkR5Enemy::eStateMove);
+    EXPECT_EQ(e.m_fReturnToPosTimer, 1.5f);
 }
