@@ -247,13 +247,13 @@ TEST_F(qCContentEnemyLevelTest, TheZoneWakesWithTheHeroesAndItsSquadSpawnsTheSol
     // The key's place, within the spawn's random offset of 0.1 on x and z,
     // facing -x toward the heroes: a yaw of three quarters of a turn.
     EXPECT_NEAR(afPlace[0], qce::c_afSoldier[0], 0.1f);
-    EXPECT_FLOAT_EQ(afPlace[1], qce::c_afSoldier[1]);
+    EXPECT_NEAR(afPlace[1], qce::c_afSoldier[1], 0.01f) << "on the floor under his place";
     EXPECT_NEAR(afPlace[2], qce::c_afSoldier[2], 0.1f);
     EXPECT_NEAR(fYaw, 1.5f * std::acos(-1.0f), 1e-3f);
-    // Until the enemy's states land, the respawn state keeps him standing
-    // where he is, alive. His idle clip waits for the model's animation
-    // dictionary: without it the idle he asks for keeps the bind pose.
-    EXPECT_EQ(uState, unsigned(CKHkR5Enemy::eStateRespawn));
+    // A plain respawn hands him to Move at once, where he guards his place,
+    // alive. His idle clip waits for the model's animation dictionary:
+    // without it the idle he asks for keeps the bind pose.
+    EXPECT_EQ(uState, unsigned(CKHkR5Enemy::eStateMove));
     EXPECT_TRUE(bAlive);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -543,7 +543,8 @@ bool IKHkEnemy::ValidateOnPathGraph()
     CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
     CKPathFindingCpnt& f = m_PathFinding;
     bool const bCrossing = (f.m_u32Status & c_u32PFCrossing) != 0;
-    if (!pService || (bCrossing && !(f.m_u32Flags & c_u32PFSimple)))
+    // A level without a graph has none to keep to (no node 0).
+    if (!pService || !pService->GetNode(0) || (bCrossing && !(f.m_u32Flags & c_u32PFSimple)))
     {
         return true;
     }

@@ -202,6 +202,21 @@ TEST(IKHkEnemyGroundTest, NoGroundSlidesOffTheWallEdge)
     EXPECT_FLOAT_EQ(g.m_Enemy.m_vPosition.y, 0.001f) << "at the previous height";
 }
 
+// A level whose path-finding service holds no graph: nothing to keep to, so
+// an enemy walking on the ground is neither put back nor killed.
+TEST(IKHkEnemyGroundTest, AnEmptyGraphKeepsNothing)
+{
+    SGroundEnemy g;
+    ASSERT_TRUE(g.m_bImported);
+    CKSrvPathFinding empty;
+    g_pYellowPages->SetServicePathFinding(&empty);
+    g.m_Enemy.SetKilled(false);
+    EXPECT_TRUE(g.Frame({-5, 0.001f, -5}, {-4.5f, 0.001f, -5}));
+    EXPECT_EQ(g.m_Enemy.m_u32Flags & IKHkEnemy::eLifeKilled, 0u);
+    EXPECT_NEAR(g.m_Enemy.m_vPosition.x, -4.5f, 1e-5f);
+    g_pYellowPages->SetServicePathFinding(nullptr);
+}
+
 // A step off the graph or its grid: off every node, put back when the
 // previous position is on one, else killed; onto another node while not
 // crossing, put back; onto a cell the enemy's radius cannot stand in, put

@@ -4,8 +4,8 @@
 // Update, the interface heroes and mechanisms call (the Ext operations), and
 // its animation choice, effects and sounds. Sources by concern:
 // CKHkR5Enemy_IKHook (life cycle, frame, messages, states),
-// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface), CKHkR5Enemy_Anim,
-// CKHkR5Enemy_Fx.
+// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface), CKHkR5Enemy_StateFunc
+// (the states), CKHkR5Enemy_Anim, CKHkR5Enemy_Fx.
 #pragma once
 
 #include <cstdint>
@@ -136,9 +136,10 @@ public:
     virtual void ExtComputeStomacPosition(CVector3& a_rOut);  // hot spot 1
     virtual void PlayAnticipationFx();
     // The nine states, each (time, event, other state): the update answers the next state.
-    virtual uint8_t UpdateRespawnState(IKTime*, STATE_EVENT, uint8_t) { return eStateRespawn; }
-    virtual uint8_t UpdateMoveState(IKTime*, STATE_EVENT, uint8_t) { return eStateMove; }
-    virtual uint8_t UpdateAttackState(IKTime*, STATE_EVENT, uint8_t) { return eStateAttack; }
+    // Respawn, Move and Attack: CKHkR5Enemy_StateFunc.
+    virtual uint8_t UpdateRespawnState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateHitState(IKTime*, STATE_EVENT, uint8_t) { return eStateHit; }
     virtual uint8_t UpdateStonedState(IKTime*, STATE_EVENT, uint8_t) { return eStateStoned; }
     virtual uint8_t UpdateTakenByHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateTakenByHero; }
@@ -146,7 +147,9 @@ public:
     virtual uint8_t UpdateThrownToHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrownToHero; }
     virtual uint8_t UpdateDeadState(IKTime*, STATE_EVENT, uint8_t) { return eStateDead; }
     virtual bool TestIsHit() { return PendingHit() != 0; }
-    virtual bool TestAttackCondition() { return false; }
+    // Chooses attack 1, then attack 0, against the leader hero; true with
+    // the choice stored and the leader as the target.
+    virtual bool TestAttackCondition();
     virtual void AttackFinished() {}
 
     // More of the hero interface.
@@ -288,6 +291,7 @@ public:
     uint8_t m_u8State = 255;
     uint8_t m_u8StateCount = 255;
     FState m_aStates[c_u8StateCount] = {};
+    uint8_t m_u8AttackEnd = eStateAttack;  // where an attack whose phases cannot play goes next
 
 private:
     // A typed view of an object another pointer names, kind-tested again only
@@ -330,6 +334,18 @@ private:
     CKSound* SoundOf(CKGrpR5Enemy* a_pGroup, unsigned a_uSound) const;  // null past the type's sounds
 
     uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    // The respawn kinds' frames (rise, fall, walk in), in CKHkR5Enemy_StateFunc.
+    uint8_t UpdateRespawnRise(float a_fDt);
+    uint8_t UpdateRespawnFall(float a_fDt);
+    uint8_t UpdateRespawnWalkIn(float a_fDt);
+    // Whether the type can play the animation; a fixed number it cannot is skipped.
+    bool CanPlayAnim(uint8_t a_u8Anim) const;
+    // The attack's strike begins (a_bEnter: as the attack starts), and ends
+    // into its recovery or Move; a phase the type cannot show is skipped.
+    uint8_t StartStrike(bool a_bEnter);
+    uint8_t EndStrike();
+    // The node's step for a phase of the current attack: n units last n x the unit.
+    float PhaseStep(uint8_t a_u8Anim, float a_fDt) const;
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death
 };

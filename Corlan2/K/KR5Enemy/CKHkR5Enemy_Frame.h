@@ -84,10 +84,7 @@ inline void CKHkR5Enemy::UpdateAnim(SFrame const& a_rFrame)
         bool const bPhase = m_u8CurAnim == 39 + 3 * k || m_u8CurAnim == 41 + 3 * k;
         if (m_u8State == eStateAttack && bPhase && pCpnt)
         {
-            uint8_t const u8Length =
-                m_u8CurAnim == 39 + 3 * k ? pCpnt->m_aAttacks[k].m_u8Anticipation : pCpnt->m_aAttacks[k].m_u8Recovery;
-            float const fUnit = (a_rFrame.m_pGroup ? a_rFrame.m_pGroup->GetUnitOfTime() : 0.0f) * float(u8Length);
-            fStep = fUnit > 0.0f ? dt / fUnit : dt;
+            fStep = PhaseStep(m_u8CurAnim, dt);
         }
         else if (m_u8State == eStateMove)
         {

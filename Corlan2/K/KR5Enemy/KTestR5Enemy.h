@@ -260,10 +260,12 @@ public:
     std::vector<std::string> m_Beaten;
 };
 
-// A level with the game's enemy group, one component and one enemy of type 0.
-struct SR5EnemyLevel
+// A level with the game's enemy group, one component and one enemy of type 0
+// (by default with the test's states).
+template <class TEnemy = CTestR5HkEnemy>
+struct TR5EnemyLevel
 {
-    SR5EnemyLevel()
+    TR5EnemyLevel()
     {
         m_pSaved = g_pYellowPages->GetKGameManager();
         m_Manager.m_apLevelObjects[0] = &m_Group;
@@ -272,7 +274,7 @@ struct SR5EnemyLevel
         m_Enemy.m_pEnemyEntityCpnt = &m_Mirror;
         m_Enemy.Initialize();
     }
-    ~SR5EnemyLevel()
+    ~TR5EnemyLevel()
     {
         m_Enemy.m_pEnemyEntityCpnt = nullptr;
         g_pYellowPages->SetKGameManager(m_pSaved);
@@ -283,6 +285,7 @@ struct SR5EnemyLevel
     CKGrpR5Enemy m_Group;
     CKR5EnemyCpnt m_Cpnt;
     CLogMirror m_Mirror;
-    CTestR5HkEnemy m_Enemy;
+    TEnemy m_Enemy;
 };
+using SR5EnemyLevel = TR5EnemyLevel<>;
 }  // namespace kr5enemy
