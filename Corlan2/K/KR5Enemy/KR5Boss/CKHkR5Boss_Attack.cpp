@@ -102,6 +102,30 @@ void TakeRequest(CKHkR5Boss& a_rBoss, uint32_t a_u32Kind)
     }
 }
 
+// Both punches enter alike: the strike played, the request taken, the strike
+// volumes armed, the aim centred at the sequence's speed.
+void EnterPunch(CKHkR5Boss& a_rBoss, uint32_t a_u32Anim, uint32_t a_u32Kind, float a_fAimSpeed)
+{
+    a_rBoss.PlayBossAnimation(a_u32Anim, c_fStateBlend);
+    TakeRequest(a_rBoss, a_u32Kind);
+    a_rBoss.SetBVConfig(CKHkR5Boss::eBVStrikeOff);
+    a_rBoss.SetBVConfig(CKHkR5Boss::eBVAllNoTouch);
+    a_rBoss.m_Aim.m_fTarget = a_rBoss.m_Aim.m_fCurrent = 0.0f;
+    a_rBoss.m_Aim.m_fSpeed = a_fAimSpeed;
+    a_rBoss.m_u32BossFlags &= ~CKHkR5Boss::eFlagSoundStarted;
+    a_rBoss.m_fStateTimer = 0.0f;
+    a_rBoss.m_fBlendClock = 0.0f;
+}
+
+void ExitPunch(CKHkR5Boss& a_rBoss)
+{
+    a_rBoss.SetBVConfig(CKHkR5Boss::eBVStrikeOn);
+    a_rBoss.SetBVConfig(CKHkR5Boss::eBVAllTouch);
+    a_rBoss.SetAttackKind(0);
+    a_rBoss.m_fAttackWait = 0.0f;
+    a_rBoss.m_u32BossFlags &= ~CKHkR5Boss::eFlagImpactLaunched;
+}
+
 // Facing +X the target is passed once x ≥ its x; −Z: z ≤; −X: x ≤; +Z: z ≥.
 bool HasPassed(uint32_t a_u32Orientation, CVector3 const& a_vCurrent, CVector3 const& a_vTarget)
 {
@@ -198,25 +222,13 @@ uint8_t CKHkR5Boss::UpdateStateAttackPunchStandard(IKTime* a_pTime, EEvent a_eEv
 {
     if (a_eEvent == eEventEnter)
     {
-        PlayBossAnimation(eAnimPunchStrike, r5bossattack::c_fStateBlend);
-        r5bossattack::TakeRequest(*this, CKR5BossSequence::eAttackPunch);
-        SetBVConfig(eBVStrikeOff);
-        SetBVConfig(eBVAllNoTouch);
         CKR5BossSequence const* pSequence = GetCurrentSequence();
-        m_Aim.m_fTarget = m_Aim.m_fCurrent = 0.0f;
-        m_Aim.m_fSpeed = pSequence ? pSequence->m_fPunchAimSpeed : 0.0f;
-        m_u32BossFlags &= ~eFlagSoundStarted;
-        m_fStateTimer = 0.0f;
-        m_fBlendClock = 0.0f;
+        r5bossattack::EnterPunch(*this, eAnimPunchStrike, CKR5BossSequence::eAttackPunch, pSequence ? pSequence->m_fPunchAimSpeed : 0.0f);
         return eAttackPunchStandard;
     }
     if (a_eEvent == eEventExit)
     {
-        SetBVConfig(eBVStrikeOn);
-        SetBVConfig(eBVAllTouch);
-        SetAttackKind(0);
-        m_fAttackWait = 0.0f;
-        m_u32BossFlags &= ~eFlagImpactLaunched;
+        r5bossattack::ExitPunch(*this);
         return eAttackPunchStandard;
     }
     if (GetAttackSubPhase() == 0)
@@ -261,25 +273,13 @@ uint8_t CKHkR5Boss::UpdateStateAttackPunchDouble(IKTime* a_pTime, EEvent a_eEven
 {
     if (a_eEvent == eEventEnter)
     {
-        PlayBossAnimation(eAnimDoublePunch, r5bossattack::c_fStateBlend);
-        r5bossattack::TakeRequest(*this, CKR5BossSequence::eAttackDoublePunch);
-        SetBVConfig(eBVStrikeOff);
-        SetBVConfig(eBVAllNoTouch);
         CKR5BossSequence const* pSequence = GetCurrentSequence();
-        m_Aim.m_fTarget = m_Aim.m_fCurrent = 0.0f;
-        m_Aim.m_fSpeed = pSequence ? pSequence->m_fDoublePunchAimSpeed : 0.0f;
-        m_u32BossFlags &= ~eFlagSoundStarted;
-        m_fStateTimer = 0.0f;
-        m_fBlendClock = 0.0f;
+        r5bossattack::EnterPunch(*this, eAnimDoublePunch, CKR5BossSequence::eAttackDoublePunch, pSequence ? pSequence->m_fDoublePunchAimSpeed : 0.0f);
         return eAttackPunchDouble;
     }
     if (a_eEvent == eEventExit)
     {
-        SetBVConfig(eBVStrikeOn);
-        SetBVConfig(eBVAllTouch);
-        SetAttackKind(0);
-        m_fAttackWait = 0.0f;
-        m_u32BossFlags &= ~eFlagImpactLaunched;
+        r5bossattack::ExitPunch(*this);
         return eAttackPunchDouble;
     }
     float const fDt = r5bossattack::FrameDelta(a_pTime);
