@@ -31,14 +31,16 @@ bool ReadFinite(IKFile* a_pFile, float& a_rValue)
     return ReadValue(a_pFile, a_rValue) && std::isfinite(a_rValue);
 }
 
-// The frame is marked as well: without the mark the scene's matrix update
-// passes the plank by, and its world matrix (what is drawn and collides)
-// stays where the plank was.
+// Moved off the origin the matrix is no identity any more, and the frame is
+// marked: else the world matrix (what is drawn and collides) would stay the
+// parent's, or where the plank was.
 void Place(CSGLeaf* a_pLeaf, float a_fX, float a_fY, float a_fZ)
 {
     if (a_pLeaf && a_pLeaf->m_pFrame)
     {
-        a_pLeaf->LocalMatrix().pos = LwV3d{a_fX, a_fY, a_fZ};
+        LwMatrix& m = a_pLeaf->LocalMatrix();
+        m.pos = LwV3d{a_fX, a_fY, a_fZ};
+        m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
         FrameUpdateObjects(a_pLeaf->m_pFrame);
     }
 }
