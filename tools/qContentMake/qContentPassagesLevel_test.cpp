@@ -2,10 +2,11 @@
 // level 0 through the bridge and the play state give the mechanism group its
 // foldaway bridge, closed, with its planks folded under its foot; its open
 // message unfolds the planks one after another, each carrying the ones after
-// it, until the last rises and the bridge stands open.
+// it, until the last rises and the bridge stands open, in the world too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ CVector3 _qPassagesLocal(CSGLeaf const* a_pLeaf)
     return a_pLeaf ? CVector3(a_pLeaf->LocalMatrix().pos) : CVector3(-99.0f, -99.0f, -99.0f);
 }
 
+CVector3 _qPassagesWorld(CSGLeaf const* a_pLeaf)
+{
+    return a_pLeaf ? CVector3(a_pLeaf->WorldMatrix().pos) : CVector3(-99.0f, -99.0f, -99.0f);
+}
+
 // What a run of the bridge showed.
 struct SBridgeRun
 {
@@ -47,10 +53,13 @@ struct SBridgeRun
     std::vector<uint8_t> m_vSegments;    // the segment unfolding, each once, in order
     bool m_bOneAtATime = true;           // the planks after the one unfolding stayed folded at its end
     std::string m_sMoved;                // the first that did not
+    std::string m_sWorldBehind;          // the first frame a moving plank's world place lagged its local one
     uint8_t m_u8StateAfter = 0xFF;
     bool m_bOpen = false;
     std::vector<CVector3> m_vOpen;       // the planks' places at the end
     std::vector<CVector3> m_vRailings;   // the railings' places at the end
+    std::vector<CVector3> m_vOpenWorld;      // the planks' places in the world at the end
+    std::vector<CVector3> m_vRailingsWorld;  // the railings' places in the world at the end
     bool m_bChained = false;             // each plank under the one before, the first under the bridge's node
     CVector3 m_vFoot;                    // the bridge node's place in the world
 };
@@ -102,6 +111,13 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
                     {
                         if (o.m_vSegments.empty() || o.m_vSegments.back() != u8Seg)
                             o.m_vSegments.push_back(u8Seg);
+                        // Drawn and collided where it slid this frame: its parent's place plus its own.
+                        CSGLeaf const* const pMoving = pBridge->m_pSegments[u8Seg].m_pPlank;
+                        float const fWant = _qPassagesWorld(pMoving->m_pParent).z + _qPassagesLocal(pMoving).z;
+                        if (o.m_sWorldBehind.empty() && std::fabs(_qPassagesWorld(pMoving).z - fWant) > 1e-4f)
+                            o.m_sWorldBehind = "plank " + std::to_string(u8Seg) + " at world z " +
+                                               std::to_string(_qPassagesWorld(pMoving).z) + " for " +
+                                               std::to_string(fWant);
                         for (uint8_t i = uint8_t(u8Seg + 1); i < pBridge->m_u8SegmentCount; ++i)
                         {
                             CVector3 const v = _qPassagesLocal(pBridge->m_pSegments[i].m_pPlank);
@@ -120,6 +136,8 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
                 {
                     o.m_vOpen.push_back(_qPassagesLocal(pBridge->m_pSegments[i].m_pPlank));
                     o.m_vRailings.push_back(_qPassagesLocal(pBridge->m_pSegments[i].m_pRailing));
+                    o.m_vOpenWorld.push_back(_qPassagesWorld(pBridge->m_pSegments[i].m_pPlank));
+                    o.m_vRailingsWorld.push_back(_qPassagesWorld(pBridge->m_pSegments[i].m_pRailing));
                 }
                 CSGLeaf const* const pFoot = pBridge->GetSceneLeaf<CSGLeaf>();
                 o.m_vFoot = pFoot ? CVector3(pFoot->WorldMatrix().pos) : CVector3();
@@ -155,6 +173,7 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
     // The message unfolds them one after another, the later ones still folded.
     EXPECT_EQ(o.m_vSegments, (std::vector<uint8_t>{0, 1, 2}));
     EXPECT_TRUE(o.m_bOneAtATime) << o.m_sMoved;
+    EXPECT_EQ(o.m_sWorldBehind, "");
     EXPECT_EQ(o.m_u8StateAfter, CKHkFoldawayBridge::eStateOpen);
     EXPECT_TRUE(o.m_bOpen);
     // Open: each plank a plank's length on from the one before, the last
@@ -170,5 +189,19 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
     EXPECT_NEAR(o.m_vFoot.x, qcp::c_afBridgePos[0], 1e-4f);
     EXPECT_NEAR(o.m_vFoot.y, qcp::c_afBridgePos[1], 1e-4f);
     EXPECT_NEAR(o.m_vFoot.z, qcp::c_afBridgePos[2], 1e-4f);
+    // The frames' own update carried the moves into the world: the planks
+    // reach out a plank's length each from the foot, the last risen, the
+    // railings standing on them (what is drawn and collides).
+    for (uint8_t i = 0; i < qcp::c_u8BridgeSegments; ++i)
+    {
+        bool const bLast = i + 1 == qcp::c_u8BridgeSegments;
+        float const fY = qcp::c_afBridgePos[1] + (bLast ? qcp::c_fLastPlankRise : 0.0f);
+        float const fZ = qcp::c_afBridgePos[2] + qcp::c_fPlankLength * float(i + 1);
+        EXPECT_NEAR(o.m_vOpenWorld[i].x, qcp::c_afBridgePos[0], 1e-4f) << "plank " << int(i);
+        EXPECT_NEAR(o.m_vOpenWorld[i].y, fY, 1e-4f) << "plank " << int(i);
+        EXPECT_NEAR(o.m_vOpenWorld[i].z, fZ, 1e-4f) << "plank " << int(i);
+        EXPECT_NEAR(o.m_vRailingsWorld[i].y, fY + qcp::c_fRailingHeight, 1e-4f) << "railing " << int(i);
+        EXPECT_NEAR(o.m_vRailingsWorld[i].z, fZ, 1e-4f) << "railing " << int(i);
+    }
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

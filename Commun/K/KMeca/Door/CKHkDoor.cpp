@@ -16,6 +16,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KSL/CKSound.h"
@@ -40,9 +41,18 @@ CVector3 LocalPosition(CSGMovable const* a_pNode)
     return CVector3(a_pNode->LocalMatrix().pos);
 }
 
+// Moved off the origin the matrix is no identity any more, and the frame is
+// marked: else the world matrix (drawn, collided, measured against the
+// leader) would stay the parent's, or where it was.
 void SetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
 {
-    a_pNode->LocalMatrix().pos = LwV3d{a_v.x, a_v.y, a_v.z};
+    LwMatrix& m = a_pNode->LocalMatrix();
+    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    if (a_pNode->m_pFrame)
+    {
+        FrameUpdateObjects(a_pNode->m_pFrame);
+    }
 }
 
 // The world matrix holds only once the node hangs in a tree.

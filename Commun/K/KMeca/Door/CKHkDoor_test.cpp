@@ -101,6 +101,12 @@ struct SDoor
     }
     float NodeZ() const { return m_Node.LocalMatrix().pos.z; }
     float SecondZ() const { return m_Second.LocalMatrix().pos.z; }
+    // The world places as a forced update brings them (what is drawn and collides).
+    static float WorldZ(CSGLeaf& a_rLeaf)
+    {
+        a_rLeaf.ForceWorldMatrixUpdate();
+        return a_rLeaf.WorldMatrix().pos.z;
+    }
     std::vector<std::string> Sounds() const
     {
         std::vector<std::string> out = m_S.m_Host.Only("play ");
@@ -215,6 +221,8 @@ TEST(CKHkDoorTest, OpensAndClosesAtItsSpeedWithSoundsTriggersAndMeshes)
     w.Frame(0.5f);
     EXPECT_FLOAT_EQ(w.NodeZ(), 5.5f);
     EXPECT_FLOAT_EQ(w.SecondZ(), 4.5f);
+    EXPECT_FLOAT_EQ(SDoor::WorldZ(w.m_Node), 5.5f);
+    EXPECT_FLOAT_EQ(SDoor::WorldZ(w.m_Second), 4.5f);
     EXPECT_EQ(w.Sounds(), std::vector<std::string>{"play move"});
     EXPECT_TRUE(w.MeshesActive());
     EXPECT_FALSE(opened.Fired());

@@ -10,6 +10,7 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKTime.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
@@ -30,11 +31,17 @@ bool ReadFinite(IKFile* a_pFile, float& a_rValue)
     return ReadValue(a_pFile, a_rValue) && std::isfinite(a_rValue);
 }
 
+// Moved off the origin the matrix is no identity any more, and the frame is
+// marked: else the world matrix (what is drawn and collides) would stay the
+// parent's, or where the plank was.
 void Place(CSGLeaf* a_pLeaf, float a_fX, float a_fY, float a_fZ)
 {
-    if (a_pLeaf)
+    if (a_pLeaf && a_pLeaf->m_pFrame)
     {
-        a_pLeaf->LocalMatrix().pos = LwV3d{a_fX, a_fY, a_fZ};
+        LwMatrix& m = a_pLeaf->LocalMatrix();
+        m.pos = LwV3d{a_fX, a_fY, a_fZ};
+        m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+        FrameUpdateObjects(a_pLeaf->m_pFrame);
     }
 }
 
