@@ -91,7 +91,12 @@ public:
     bool GetMatchesThisLevel() override;
     void InitializeGameData() override;
     void InitializeLevelData() override;
-    void DestroyLevelData() override { m_pFxData = nullptr; }
+    // Both belong to the level: a spawn point applied after it went fires nothing of it.
+    void DestroyLevelData() override
+    {
+        m_pFxData = nullptr;
+        m_oTriggerStarter = CTriggerStarter{};
+    }
 
     // The beacon's three coordinates, in tenths of a unit; out unchanged without beacon service or beacon.
     virtual void GetCameraPosition(CVector3& a_rOut);

@@ -167,3 +167,22 @@ TEST(CKGameSpawnPointTest, AppliedSpawnPointsStartTheirEffectBeforeTheirTriggers
         hdr.StopFx();
     }
 }
+
+TEST(CKGameSpawnPointTest, TheLevelGoingTakesItsEffectAndTriggersFromTheSpawnPoint)
+{
+    CKTestWorld w;
+    CKGameSpawnPoint spawn;
+    spawn.m_u32Flags = c_u32GameObjectResident;
+    CKFlashFxData data;
+    CKComparedData event;
+    CKComparedData* apEvents[1] = {&event};
+    spawn.m_pFxData = &data;
+    spawn.m_oTriggerStarter.m_ppEvents = apEvents;
+    spawn.m_oTriggerStarter.m_ui32Count = 1;
+    spawn.Destroy();  // what every unload of the level calls
+    EXPECT_EQ(spawn.m_pFxData, nullptr);
+    EXPECT_EQ(spawn.m_oTriggerStarter.m_ppEvents, nullptr);
+    EXPECT_EQ(spawn.m_oTriggerStarter.m_ui32Count, 0u);
+    EXPECT_FALSE(spawn.ApplyToLevel());
+    EXPECT_EQ(event.m_ui8EventFlags & 1, 0) << "no trigger of the gone level fires";
+}

@@ -95,6 +95,17 @@ int IKGameManager::BasicInitializeManager()
     return 1;
 }
 
+// Called on every unload of a level, a failed import's included: nothing the
+// level's block gave the manager may outlive the level's memory.
+void IKGameManager::BasicDestroy()
+{
+    for (IKSerializable*& rpObject : m_apLevelObjects)
+    {
+        rpObject = nullptr;
+    }
+    m_oTriggerStarter = CTriggerStarter{};
+}
+
 void IKGameManager::BasicDestroyManager()
 {
     if (m_pPlayers)
@@ -261,7 +272,10 @@ void IKGameManager::BasicUpdate(IKTime* a_pTime)
         LoadNextLevel();
         RequestStart();
     }
-    if (a_pTime && a_pTime->GetState() == IKTime::eRunning)
+    // A level that failed to load is not run: what is left of it is gone, and
+    // the next frame tries it again.
+    bool const bLevelFailed = m_i32NumNextLevel != -1;
+    if (!bLevelFailed && a_pTime && a_pTime->GetState() == IKTime::eRunning)
     {
         if (auto* pLevel = g_pYellowPages ? g_pYellowPages->GetCurrentLevel<CKLevel>() : nullptr)
         {

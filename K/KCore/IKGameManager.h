@@ -106,7 +106,7 @@ public:
     // The common behaviour the concrete managers call.
     int BasicInitializeManager();  // 1; 0 when the players or the structure cannot be made
     void BasicDestroyManager();
-    void BasicDestroy() {}
+    void BasicDestroy();  // the level goes: its objects and triggers with it
     void BasicStartGame();
     bool LoadNextLevel();          // false: no next level, or its import failed (the next level stays)
     void UnloadCurrentLevel();

@@ -8,17 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "K/KCore/CTriggerStarter.h"
+#include "K/KCore/IKTime.h"
 #include "K/KCore/KTestKwnMalformed.h"
 
 namespace
 {
+// A manager whose leader stands where the level's second object says, as
+// the game's own managers find the hero group there; it counts the asks.
+class CLeaderGameManager : public kwnmalformed::CKwnGameManager
+{
+public:
+    static constexpr unsigned c_uId = 1002;
+    unsigned GetClassID() const override { return c_uId; }
+    CVector3 GetLeaderPosition() override
+    {
+        ++m_iLeaderAsks;
+        auto const* pLeader = dynamic_cast<kwn::CItem const*>(m_apLevelObjects[1]);
+        return pLeader ? CVector3(static_cast<float>(pLeader->m_u32Value), 0.0f, 0.0f) : g_nullVector;
+    }
+    int m_iLeaderAsks = 0;
+};
+
 class CGameManagerLevelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         kwnmalformed::CKwnGameManager named;
-        m_W.Put("GAME.KWN", kwn::GameStructureFile(named, true, m_bPlayerStates));
+        CLeaderGameManager leader;
+        m_W.Put("GAME.KWN", kwn::GameStructureFile(m_bLeader ? static_cast<IKGameManager&>(leader) : named, true,
+                                                   m_bPlayerStates));
         m_pBefore = m_W.m_World.m_pPages->GetKGameManager();
         ASSERT_EQ(m_W.m_Loading.ImportKGame(), 1);
         m_pManager = m_W.m_World.m_pPages->GetKGameManager();
@@ -56,6 +76,7 @@ protected:
 
     kwnmalformed::CKwnWorld m_W;
     bool m_bPlayerStates = false;
+    bool m_bLeader = false;
     IKGameManager* m_pBefore = nullptr;
     IKGameManager* m_pManager = nullptr;
 };
@@ -108,6 +129,106 @@ TEST_F(CGameManagerLevelTest, ALevelChangesOnTheNextFrameAndAFailedImportIsTried
     EXPECT_FALSE(m_pManager->LoadNextLevel());
     EXPECT_FALSE(m_W.m_Loading.IsLevelLoaded());
     EXPECT_EQ(m_pManager->m_i32NumNextLevel, 256);
+}
+
+namespace
+{
+// The leader manager, a game clock the manager's requests start, and levels
+// whose manager block names a created item as the level's second object.
+class CFailedLevelTest : public CGameManagerLevelTest
+{
+protected:
+    CFailedLevelTest()
+    {
+        m_bLeader = true;
+        m_W.m_World.m_Factory.AddPluginInfo(12, CLeaderGameManager::c_uId, &KTCreateClass<CLeaderGameManager>,
+                                            &KTDeleteClass<CLeaderGameManager>,
+                                            &kwnmalformed::KwnCappedCreateArray<CLeaderGameManager>,
+                                            &KTDeleteArrayClass<CLeaderGameManager>);
+        m_Time.Initialize();
+        m_W.m_World.m_pPages->SetTimeManager(&m_Time);
+        m_W.m_Loop.m_pTimeManager = &m_Time;
+    }
+    ~CFailedLevelTest() override
+    {
+        m_W.m_Loop.m_pTimeManager = nullptr;
+        m_W.m_World.m_pPages->SetTimeManager(nullptr);
+        m_Time.Destroy();
+    }
+    kwn::Bytes LeaderLevel()
+    {
+        kwn::SLevelClass manager(12, CLeaderGameManager::c_uId, 0);
+        IKSerializable* pLeader = &m_Leader;
+        manager.m_Level.push_back({m_pManager, [pLeader](IKFile* f) {
+                                       IKSerializable* apObjects[5] = {nullptr, pLeader, nullptr, nullptr, nullptr};
+                                       uint32_t const u32NoTriggers = 0;
+                                       return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTriggers, 4) == 4;
+                                   }});
+        kwn::SLevelClass items(12, 900);
+        items.m_Level = {{&m_Leader}};
+        return kwn::CLevelWriter({manager, items}).Level();
+    }
+    CLeaderGameManager& Leader() { return *static_cast<CLeaderGameManager*>(m_pManager); }
+
+    CTimeManager m_Time;
+    kwn::CItem m_Leader;
+};
+}  // namespace
+
+// A level that fails at its very end (its debug lists cut off), after every
+// object was read and the manager took its objects: the import frees them, so
+// the manager keeps none, and the level is not run until a load succeeds.
+TEST_F(CFailedLevelTest, ALevelThatFailsLateLeavesTheManagerNoObjectOfItAndIsNotUpdated)
+{
+    m_Leader.m_u32Value = 5;
+    kwn::Bytes const good = LeaderLevel();
+    kwn::Bytes const cut(good.begin(), good.end() - 4);
+    m_W.Put("LVL000\\LVL00.KWN", good);
+    m_W.Put("LVL001\\LVL01.KWN", cut);
+    IKTime* pTime = m_Time.GetTime();
+    ASSERT_EQ(pTime->GetState(), IKTime::eStopped);
+
+    // Level 0 loads; the frame starts the clock and runs the level, whose
+    // leader is the level's item.
+    m_pManager->Update(pTime);
+    ASSERT_EQ(m_pManager->m_i32CurrentLevel, 0);
+    ASSERT_EQ(pTime->GetState(), IKTime::eRunning);
+    EXPECT_EQ(Leader().m_iLeaderAsks, 1);
+    EXPECT_EQ(Leader().GetLeaderPosition().x, 5.0f);
+    EXPECT_NE(m_pManager->m_apLevelObjects[1], nullptr);
+
+    // Level 1 fails late, on two frames running: nothing of it stays with the
+    // manager, and the level is not updated.
+    m_pManager->BasicExitLevel(1);
+    int const iAsks = Leader().m_iLeaderAsks;
+    for (int iFrame = 0; iFrame < 2; ++iFrame)
+    {
+        m_pManager->Update(pTime);
+        EXPECT_FALSE(m_W.m_Loading.IsLevelLoaded()) << iFrame;
+        EXPECT_EQ(m_pManager->m_i32NumNextLevel, 1) << iFrame;
+        EXPECT_EQ(m_pManager->m_i32CurrentLevel, -1) << iFrame;
+        EXPECT_EQ(Leader().m_iLeaderAsks, iAsks) << iFrame;
+        for (IKSerializable* pObject : m_pManager->m_apLevelObjects)
+        {
+            EXPECT_EQ(pObject, nullptr) << iFrame;
+        }
+    }
+
+    // Once level 1 is good, the next frame loads and runs it.
+    m_W.Put("LVL001\\LVL01.KWN", good);
+    m_pManager->Update(pTime);
+    EXPECT_EQ(m_pManager->m_i32CurrentLevel, 1);
+    EXPECT_EQ(Leader().m_iLeaderAsks, iAsks + 1);
+
+    // The triggers a level gives the manager go with it as well.
+    CKComparedData event;
+    CKComparedData* apEvents[1] = {&event};
+    m_pManager->m_oTriggerStarter.m_ppEvents = apEvents;
+    m_pManager->m_oTriggerStarter.m_ui32Count = 1;
+    m_pManager->UnloadCurrentLevel();
+    EXPECT_EQ(m_pManager->m_apLevelObjects[1], nullptr);
+    EXPECT_EQ(m_pManager->m_oTriggerStarter.m_ppEvents, nullptr);
+    EXPECT_EQ(m_pManager->m_oTriggerStarter.m_ui32Count, 0u);
 }
 
 namespace
