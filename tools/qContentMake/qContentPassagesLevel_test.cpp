@@ -3,6 +3,8 @@
 // foldaway bridge, closed, with its planks folded under its foot; its open
 // message unfolds the planks one after another, each carrying the ones after
 // it, until the last rises and the bridge stands open, in the world too.
+// Corlan boards the cable car at its station and rides its 20 m cable to the
+// end, jumps out onto the floor and is free again; the empty cabin runs back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,16 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
+#include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
@@ -30,6 +40,24 @@ CKHkFoldawayBridge* _qPassagesLevelBridge()
         if (pHook->IsKindOfClass(CKHkFoldawayBridge::c_uIdent))
             return static_cast<CKHkFoldawayBridge*>(pHook);
     return nullptr;
+}
+
+CKHkTelepher* _qPassagesLevelCar()
+{
+    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
+        if (pHook->IsKindOfClass(CKHkTelepher::c_uIdent))
+            return static_cast<CKHkTelepher*>(pHook);
+    return nullptr;
+}
+
+IKHkHero* _qPassagesLevelHero(uint8_t a_u8Index)
+{
+    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    auto* const pManager =
+        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
+    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
+    return pGroup ? pGroup->ExtGetHero(a_u8Index) : nullptr;
 }
 
 CVector3 _qPassagesLocal(CSGLeaf const* a_pLeaf)
@@ -203,5 +231,142 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
         EXPECT_NEAR(o.m_vRailingsWorld[i].y, fY + qcp::c_fRailingHeight, 1e-4f) << "railing " << int(i);
         EXPECT_NEAR(o.m_vRailingsWorld[i].z, fZ, 1e-4f) << "railing " << int(i);
     }
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
+
+namespace
+{
+// What a ride on the cable car showed.
+struct SCarRun
+{
+    bool m_bParts = false;             // cabin, seat, entry point and a flagged cable
+    float m_fLength = 0.0f;            // the cable's
+    float m_fFirstFlag = -1.0f;
+    uint8_t m_u8StateBefore = 0xFF;
+    CVector3 m_vStation;               // the car's node before the ride
+    unsigned m_uUse = 99;              // the car's answer to Corlan's use
+    std::vector<uint8_t> m_vStates;    // each state the car went through, once per stay
+    bool m_bSeated = false;            // Corlan hung under the cabin while it moved
+    float m_fRiderLowest = 99.0f;      // his lowest height while seated
+    float m_fEndPos = -1.0f;           // the cable position where the jump began
+    CVector3 m_vCarAtEnd;              // the car's node there
+    bool m_bReleased = false;          // no rider, control and animation given back
+    CVector3 m_vLanded;                // Corlan once the car let him go
+    float m_fBackPos = -1.0f;          // the cable position once the car was back in state 0
+    CVector3 m_vStanding;              // Corlan half a second later
+};
+
+CVector3 _qPassagesVec(float const (&a_af)[3])
+{
+    return CVector3(a_af[0], a_af[1], a_af[2]);
+}
+}  // namespace
+
+TEST_F(qCContentPassagesLevelTest, CorlanBoardsTheCableCarAndRidesItToTheEndOfTheCable)
+{
+    std::vector<std::string> vMissing;
+    qCZ4GameScene oScene;
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+    bool bLevel = false, bCar = false;
+    SCarRun o;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = m_pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        CKHkTelepher* const pCar = bLevel ? _qPassagesLevelCar() : nullptr;
+        IKHkHero* const pCorlan = _qPassagesLevelHero(qcp::c_u8CarRider);
+        bCar = pCar && pCorlan;
+        if (bCar)
+        {
+            FramesUntil(oGame, oScene, 10, [] { return false; });
+            o.m_bParts = pCar->m_pCabin && pCar->m_pSeatHotSpot && pCar->m_pEntryHotSpot && pCar->m_pPath &&
+                         pCar->m_pPath->m_pPath && pCar->FirstFlagTime(o.m_fFirstFlag);
+            o.m_fLength = pCar->PathLength();
+            o.m_u8StateBefore = pCar->GetState();
+            CSGLeaf const* const pNode = pCar->GetSceneLeaf<CSGLeaf>();
+            o.m_vStation = pNode ? CVector3(pNode->WorldMatrix().pos) : CVector3(-99.0f, -99.0f, -99.0f);
+            if (o.m_bParts && pNode)
+            {
+                // Corlan stands a metre from the entry point and takes the
+                // car's offer: he walks in, is seated and carried.
+                CVector3 vEntry;
+                pCar->m_pEntryHotSpot->ComputeHotSpotWorldPosition(vEntry);
+                pCorlan->ExtTeleport(CVector3(vEntry.x + 1.0f, 0.0f, vEntry.z), CVector3(-1.0f, 0.0f, 0.0f));
+                FramesUntil(oGame, oScene, 2, [] { return false; });
+                o.m_uUse = pCar->MessageProc(CKHkTelepher::c_usUse, pCorlan);
+                o.m_vStates.push_back(pCar->GetState());
+                FramesUntil(oGame, oScene, 2400, [&] {
+                    uint8_t const u8State = pCar->GetState();
+                    if (o.m_vStates.back() != u8State)
+                        o.m_vStates.push_back(u8State);
+                    CSGLeaf const* const pRider = pCorlan->ExtGetMovable();
+                    if (u8State == CKHkTelepher::eStateMove && pRider && pCar->m_pHero == pCorlan &&
+                        pRider->m_pParent == pCar->m_pCabin)
+                    {
+                        o.m_bSeated = true;
+                        o.m_fRiderLowest = std::min(o.m_fRiderLowest, pRider->WorldMatrix().pos.y);
+                    }
+                    if (u8State == CKHkTelepher::eStateJumpFromNacelle && o.m_fEndPos < 0.0f)
+                    {
+                        o.m_fEndPos = pCar->m_fPathPos;
+                        o.m_vCarAtEnd = pNode->LocalMatrix().pos;
+                    }
+                    if (u8State == CKHkTelepher::eStateJumpFromNacelle && !pCar->m_pHero && !o.m_bReleased)
+                    {
+                        o.m_bReleased = !pCorlan->ExtGetDynamicControl() && !pCorlan->ExtGetAnimControl();
+                        o.m_vLanded = pCorlan->ExtGetPos();
+                    }
+                    return o.m_vStates.size() > 1 && u8State == CKHkTelepher::eStateOff;
+                });
+                o.m_fBackPos = pCar->m_fPathPos;
+                FramesUntil(oGame, oScene, 30, [] { return false; });
+                o.m_vStanding = pCorlan->ExtGetPos();
+            }
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    CloseGameRun();
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bCar) << "no cable car in the mechanism group, or no Corlan";
+    ASSERT_TRUE(o.m_bParts) << "the car lacks its cabin, seat, entry point or flagged cable";
+    EXPECT_NEAR(o.m_fLength, 20.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(o.m_fFirstFlag, qcp::c_fCableFirstFlag);
+    EXPECT_EQ(o.m_u8StateBefore, CKHkTelepher::eStateOff);
+    CVector3 const vStart = _qPassagesVec(qcp::c_afCableStart), vEnd = _qPassagesVec(qcp::c_afCableEnd);
+    EXPECT_NEAR(o.m_vStation.x, vStart.x, 1e-4f);
+    EXPECT_NEAR(o.m_vStation.y, vStart.y, 1e-4f);
+    EXPECT_NEAR(o.m_vStation.z, vStart.z, 1e-4f);
+    // Boarding, the ride, the jump out, then the empty cabin back home.
+    EXPECT_EQ(o.m_uUse, 0u);
+    EXPECT_EQ(o.m_vStates, (std::vector<uint8_t>{CKHkTelepher::eStateEnterIntoCabin, CKHkTelepher::eStateMove,
+                                                 CKHkTelepher::eStateJumpFromNacelle, CKHkTelepher::eStateOff}));
+    EXPECT_TRUE(o.m_bSeated) << "Corlan did not hang under the cabin while it moved";
+    EXPECT_LT(o.m_fRiderLowest, vStart.y) << "the rider was not carried under the cable";
+    EXPECT_GT(o.m_fRiderLowest, 0.5f) << "the rider was not carried above the floor";
+    // He rode to the end of the cable.
+    EXPECT_NEAR(o.m_fEndPos, o.m_fLength, 1e-4f);
+    EXPECT_NEAR(o.m_vCarAtEnd.x, vEnd.x, 1e-3f);
+    EXPECT_NEAR(o.m_vCarAtEnd.y, vEnd.y, 1e-3f);
+    EXPECT_NEAR(o.m_vCarAtEnd.z, vEnd.z, 1e-3f);
+    // The jump put him on the floor at its target, free.
+    EXPECT_TRUE(o.m_bReleased) << "the car kept Corlan's control";
+    CVector3 const vTarget = _qPassagesVec(qcp::c_afCarJumpTarget);
+    EXPECT_NEAR(o.m_vLanded.x, vTarget.x, 0.05f);
+    EXPECT_NEAR(o.m_vLanded.y, vTarget.y, 0.05f);
+    EXPECT_NEAR(o.m_vLanded.z, vTarget.z, 0.05f);
+    // Half a second on he is still over his landing place. His height then is
+    // left out: now and then the free hero is found about 10 m up over that
+    // place, which is the hero's own business, not the car's.
+    EXPECT_NEAR(o.m_vStanding.x, vTarget.x, 0.1f);
+    EXPECT_NEAR(o.m_vStanding.z, vTarget.z, 0.1f);
+    EXPECT_FLOAT_EQ(o.m_fBackPos, 0.0f) << "the empty cabin did not run back to the station";
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

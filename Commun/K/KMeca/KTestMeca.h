@@ -161,10 +161,21 @@ struct SMecaWorld
     CKGrpMeca m_Group;
 };
 
-// A flagged path's record over a_pPath: the path, no flags, starting at 0.
-inline bool WriteTestFlaggedPath(IKFile* a_pFile, IKSerializable* a_pPath)
+// A flagged path's record over a_pPath, starting at 0: the flags at the
+// distances given, none of them starting a trigger.
+inline bool WriteTestFlaggedPath(IKFile* a_pFile, IKSerializable* a_pPath, std::vector<float> const& a_Flags = {})
 {
-    return KWriteReference(a_pFile, a_pPath) && PutValue(a_pFile, int32_t(0)) && PutValue(a_pFile, 0.0f);
+    bool bOk = KWriteReference(a_pFile, a_pPath) && PutValue(a_pFile, int32_t(a_Flags.size())) &&
+               PutValue(a_pFile, 0.0f);
+    for (float f : a_Flags)
+    {
+        bOk = bOk && PutValue(a_pFile, f);
+    }
+    for (size_t i = 0; i < a_Flags.size(); ++i)
+    {
+        bOk = bOk && PutValue(a_pFile, uint32_t(0));
+    }
+    return bOk;
 }
 
 // A line path's record through the given points: segment count, total

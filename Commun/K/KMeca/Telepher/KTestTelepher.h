@@ -29,12 +29,12 @@ struct STelepherData
     IKSerializable* m_pSounds = nullptr;
 };
 
-inline bool WriteTelepher(IKFile* a_pFile, STelepherData const& a_D, ESerializationType a_eType = eSerializationLevel)
+// The car's own fields, after the zonable record (hook basics and detector).
+inline bool WriteTelepherFields(IKFile* a_pFile, STelepherData const& a_D,
+                                ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
-    bool bOk = a_eType != eSerializationLevel ||
-               (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector));
-    bOk = bOk && PutValue(a_pFile, a_D.m_u8HeroIndex);
+    bool bOk = PutValue(a_pFile, a_D.m_u8HeroIndex);
     for (float f : a_D.m_afFloats)
     {
         bOk = bOk && PutValue(a_pFile, f);
@@ -67,6 +67,13 @@ inline bool WriteTelepher(IKFile* a_pFile, STelepherData const& a_D, ESerializat
         }
     }
     return bOk && KWriteReference(a_pFile, a_D.m_pSounds);
+}
+
+inline bool WriteTelepher(IKFile* a_pFile, STelepherData const& a_D, ESerializationType a_eType = eSerializationLevel)
+{
+    bool const bOk = a_eType != eSerializationLevel ||
+                     (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector));
+    return bOk && WriteTelepherFields(a_pFile, a_D, a_eType);
 }
 
 // The automatic car's own part, after the car's.
