@@ -13,6 +13,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
