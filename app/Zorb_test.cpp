@@ -172,6 +172,42 @@ bool OnPath(const char* a_szProgram)
     return false;
 }
 
+// Where a program that stopped showing frames stands: the stack of each
+// thread that is in our own code, as the debugger reads it (the renderer's
+// and the pools' idle threads are left out; nothing when gdb is missing).
+std::string Stacks(pid_t a_iPid)
+{
+    if (!OnPath("gdb"))
+        return "(no gdb to read the program's stacks)";
+    const std::string sFile = (std::filesystem::temp_directory_path() / ("zorb-stacks-" + std::to_string(a_iPid))).string();
+    ZorbProcess Gdb({ "sh", "-c",
+                      "exec gdb -p " + std::to_string(a_iPid) + " -batch -ex 'thread apply all bt 40' > " + sFile + " 2>&1" },
+                    {});
+    if (!Gdb.WaitForExit(c_StartTime))
+        return "(gdb did not answer)";
+    std::ifstream File(sFile);
+    std::string sStacks, sThread, sLine;
+    bool bOurs = false;
+    const auto Flush = [&] {
+        if (bOurs)
+            sStacks += sThread;
+        sThread.clear();
+        bOurs = false;
+    };
+    while (std::getline(File, sLine))
+    {
+        if (sLine.rfind("Thread ", 0) == 0)
+            Flush();
+        else if (sLine.rfind("#", 0) != 0)
+            continue;
+        bOurs = bOurs || sLine.find(Q_ZORB_SOURCE_DIR) != std::string::npos || sLine.find(" at ../../") != std::string::npos;
+        sThread += sLine + "\n";
+    }
+    Flush();
+    std::filesystem::remove(sFile);
+    return sStacks.empty() ? "(no thread in the program's own code)" : sStacks;
+}
+
 void ExpectCleanExit(ZorbProcess& a_Zorb)
 {
     ASSERT_TRUE(a_Zorb.WaitForExit(c_StartTime)) << "the program did not stop";
@@ -955,14 +991,16 @@ protected:
     {
         if (!WaitFor([&] { return !a_roZorb.Running() || a_roRun.Follows(a_vs); }, a_Timeout) || !a_roRun.Follows(a_vs))
             return ::testing::AssertionFailure() << "the trace so far:\n" << BootRun::Join(a_roRun.Trace())
-                                                 << (a_roZorb.Running() ? "" : "(the program ended)");
+                                                 << (a_roZorb.Running() ? Stacks(a_roZorb.Pid()) : "(the program ended)");
         // The trace names a state as its entry starts; its screen fades in
         // and counts its opening delay in frames before a key counts (a key
         // already down then is never struck). Its first frames may wait for
         // its level as long as the trace did.
         if (!WaitForFrames(a_roZorb, c_iSettleFrames, a_Timeout))
             return ::testing::AssertionFailure() << "the window showed no " << c_iSettleFrames << " frames"
-                                                 << (a_roZorb.Running() ? "" : " (the program ended)");
+                                                 << (a_roZorb.Running() ? "" : " (the program ended)") << "\n"
+                                                 << a_roRun.Errors() << "\n"
+                                                 << (a_roZorb.Running() ? Stacks(a_roZorb.Pid()) : "");
         return ::testing::AssertionSuccess();
     }
 
