@@ -967,6 +967,12 @@ protected:
             XEvent Event;
             XNextEvent(m_pDisplay, &Event);
         }
+        // The server reports damage only as it goes from none to some: a frame
+        // drawn while the old reports were dropped leaves damage behind whose
+        // report is gone, and would keep every later frame unreported. Cleared
+        // again, the next frame reports.
+        XDamageSubtract(m_pDisplay, m_Damage, None, None);
+        XFlush(m_pDisplay);
         int iSeen = 0;
         return WaitFor(
             [&] {
