@@ -12,6 +12,7 @@
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 
 namespace
@@ -195,8 +196,11 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
     bool const bAir = (m_u32DynamicFlags & eDynInAir) != 0;
     if (a_eEvent == eStateEnter)
     {
-        t.fDiveShootValue = fDiveShootRadius;
-        t.fDiveShootAttackRadius = fDiveShootHeight;
+        IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+        float const fBoost =
+            pHost && HasProfileSkill(c_uSkillDiveShootBoost) ? pHost->GetProfileDiveShootBoost() : 1.0f;
+        t.fDiveShootValue = fDiveShootRadius * fBoost;
+        t.fDiveShootAttackRadius = fDiveShootHeight * fBoost;
         fDiveStartHeight = HeightAboveGround();
         if (bAir)
         {
@@ -263,11 +267,9 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
             // The speed that reaches the target during the fall, at most the top speed.
             float const dx = pTarget->m_vPosition.x - m_vPosition.x;
             float const dz = pTarget->m_vPosition.z - m_vPosition.z;
-            uint8_t const u8Top = ComputeSpeedMode(1000.0f);
-            float const fTop = m_pSpeedModes && u8Top < m_u8SpeedModeCount ? m_pSpeedModes[u8Top].m_afEntrySpeeds[0]
-                                                                            : 0.0f;
             m_vWantedDirection = vTo;
-            m_fHorizontalSpeed = std::min(fTop, std::sqrt(dx * dx + dz * dz) / (fAbove / std::fabs(m_fVerticalSpeed)));
+            m_fHorizontalSpeed =
+                std::min(TopSpeed(), std::sqrt(dx * dx + dz * dz) / (fAbove / std::fabs(m_fVerticalSpeed)));
         }
         else
         {
