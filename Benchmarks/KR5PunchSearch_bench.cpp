@@ -445,10 +445,9 @@ void BM_Floor_SendSearch(benchmark::State& a_State)
     for (auto _ : a_State)
     {
         // The answers of this frame, read from the same objects.
+        benchmark::ClobberMemory();
         IKHkMeca* const* ppMecas = level.m_Mecas.m_ppLockableMecas;
         IKHkEnemy* const* ppEnemies = level.m_apList;
-        benchmark::DoNotOptimize(ppMecas);
-        benchmark::DoNotOptimize(ppEnemies);
         for (int m = 0; m < c_iLockables; ++m)
         {
             auto const* pMeca = static_cast<CSendMeca const*>(ppMecas[m]);

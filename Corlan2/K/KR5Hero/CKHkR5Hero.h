@@ -424,6 +424,10 @@ public:
     uint8_t FightStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateAnimStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // The first animation, the second once the fight action is a_u8SecondAction
+    // while the first plays; the time advances only until the current one ends.
+    uint8_t AnimStateFirstThenSecond(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index, uint16_t a_u16First,
+                                     uint16_t a_u16Second, uint8_t a_u8SecondAction);
     // ---- Power hammer (CKHkR5HeroHammer.cpp) ----
     bool EvaluateFightStatePowerHammer(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t FightStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);

@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr float c_fBiteBlend = 0.04f;
 constexpr float c_fAtGoalSquared = 0.1f;    // horizontal, before the jump
 constexpr float c_fOnEnemySquared = 0.05f;  // three-dimensional, at the end of the jump
 constexpr float c_fBiteFarAway = 1.0e10f;
@@ -310,22 +309,7 @@ uint8_t CKHkR5Hero::FightStateBite(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_
 
 uint8_t CKHkR5Hero::AnimStateBite(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
 {
-    if (a_eEvent == eStateEnter)
-    {
-        SetCurrentAnimChecked(c_u16AnimBiteJump, 0.0f, c_fBiteBlend);
-    }
-    else if (a_eEvent == eStateUpdate)
-    {
-        if (m_u8FightStep == 16 && m_u16CurrentAnim == c_u16AnimBiteJump)
-        {
-            SetCurrentAnimChecked(c_u16AnimBiteHang, 0.0f, c_fBiteBlend);
-        }
-        else if (!(m_u32DynamicFlags & eDynAnimEnds))
-        {
-            AdvanceAnim(KHeroFrameTime(a_pTime));
-        }
-    }
-    return a_u8Index;
+    return AnimStateFirstThenSecond(a_pTime, a_eEvent, a_u8Index, c_u16AnimBiteJump, c_u16AnimBiteHang, 16);
 }
 
 // ---- The jump onto the enemy -------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroGraph.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -22,10 +23,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
-#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
-#include "K/KServices/KServicePathFinding/PFGrid/CPFGrid.h"
 
-using namespace kpftest;
 using namespace kr5hero;
 
 // Named: the unity build joins the tests' own names.
@@ -61,22 +59,8 @@ class CKHkR5HeroBiteTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        g_fPFFixedCellSize = 1.0f;
-        CKSrvPathFinding::UpdatePFConstant();
-        CPFGrid::InitializePalette();
-        m_pService = std::make_unique<CKSrvPathFinding>();
-        ASSERT_EQ(m_pService->InitializeService(), 1);
-        m_G.AddNode({0, 0, 0}, c_FreeRows);
-        m_G.AddNode({4, 0, 0}, c_FreeRows);
-        m_G.AddNode({8, 0, 0}, c_FreeRows);
-        uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen;
-        m_G.Link(0, 1, u32Open, {Portal(Box({3.5f, 0, 0}, {4, 2, 4}), Box({4, 0, 0}, {4.5f, 2, 4}), 0)});
-        m_G.Link(1, 0, u32Open, {Portal(Box({4, 0, 0}, {4.5f, 2, 4}), Box({3.5f, 0, 0}, {4, 2, 4}), 0)});
-        m_G.Link(1, 2, u32Open, {Portal(Box({7.5f, 0, 0}, {8, 2, 4}), Box({8, 0, 0}, {8.5f, 2, 4}), 0)});
-        ASSERT_TRUE(m_G.Publish());
-        m_pService->m_Graph.m_ppNodes = m_G.m_Graph.m_ppNodes;
-        m_pService->m_Graph.m_u32Count = m_G.m_Graph.m_u32Count;
-        g_pYellowPages->SetServicePathFinding(m_pService.get());
+        m_pGraph = std::make_unique<CR5SearchGraph>(c_FreeRows);
+        ASSERT_TRUE(m_pGraph->m_bReady);
         g_pYellowPages->SetCommunSectorRootNode(&m_Root);
 
         for (unsigned i = 0; i < c_uAnims; ++i)
@@ -158,9 +142,7 @@ public:
         m_Dictionary.m_ppAnimations = nullptr;
         m_Dictionary.m_u32Count = 0;
         g_pYellowPages->SetCommunSectorRootNode(nullptr);
-        g_pYellowPages->SetServicePathFinding(nullptr);
-        m_pService->m_Graph.Initialize();  // the builder owns the array
-        m_pService.reset();
+        m_pGraph.reset();
     }
     // The listed enemies, in order.
     void List(std::vector<int> const& a_Enemies)
@@ -201,8 +183,7 @@ public:
     }
 
     kgl::CGraphicWorld m_Graphic;
-    CKTestPFGraph m_G;
-    std::unique_ptr<CKSrvPathFinding> m_pService;
+    std::unique_ptr<CR5SearchGraph> m_pGraph;
     CR5HeroHost m_Host;
     CSGBranch m_Root;
     CAnimation m_aAnims[c_uAnims];

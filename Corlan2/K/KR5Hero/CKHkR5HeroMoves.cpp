@@ -407,17 +407,18 @@ bool CKHkR5Hero::EvaluateAnimStateSmash(IKTime*, uint8_t)
     return (m_u8FightStep == 11 || m_u8FightStep == 12) && !(m_u32DynamicFlags & eDynLanded);
 }
 
-uint8_t CKHkR5Hero::AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+uint8_t CKHkR5Hero::AnimStateFirstThenSecond(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index,
+                                             uint16_t a_u16First, uint16_t a_u16Second, uint8_t a_u8SecondAction)
 {
     if (a_eEvent == eStateEnter)
     {
-        SetCurrentAnimChecked(c_u16AnimSmash, 0.0f, c_fMovesBlend);
+        SetCurrentAnimChecked(a_u16First, 0.0f, c_fMovesBlend);
     }
     else if (a_eEvent == eStateUpdate)
     {
-        if (m_u8FightStep == 12 && m_u16CurrentAnim == c_u16AnimSmash)
+        if (m_u8FightStep == a_u8SecondAction && m_u16CurrentAnim == a_u16First)
         {
-            SetCurrentAnimChecked(c_u16AnimSmashEnd, 0.0f, c_fMovesBlend);
+            SetCurrentAnimChecked(a_u16Second, 0.0f, c_fMovesBlend);
         }
         else if (!(m_u32DynamicFlags & eDynAnimEnds))
         {
@@ -425,4 +426,9 @@ uint8_t CKHkR5Hero::AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_
         }
     }
     return a_u8Index;
+}
+
+uint8_t CKHkR5Hero::AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+{
+    return AnimStateFirstThenSecond(a_pTime, a_eEvent, a_u8Index, c_u16AnimSmash, c_u16AnimSmashEnd, 12);
 }
