@@ -13,6 +13,7 @@
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
@@ -47,6 +48,16 @@ bool BiteSpotPosition(CKHkR5Enemy const* a_pEnemy, CVector3& a_rOut)
 bool Holds(CKHkR5Enemy const* a_pEnemy)
 {
     return !a_pEnemy->ExtHaveAShield() && a_pEnemy->ExtIsStunable();
+}
+
+// Under a root of the scene (the level's, a sector's or the common sector's),
+// or under nothing: not on another object.
+bool HangsInTheWorld(CSGLeaf const* a_pNode)
+{
+    CSGBranch const* pParent = a_pNode->m_pParent;
+    CSGBranch const* pCommon = g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode<CSGBranch>() : nullptr;
+    return !pParent || pParent == pCommon || pParent->IsKindOfClass(CSGRootNode::c_uIdent) ||
+           pParent->IsKindOfClass(CSGSectorRoot::c_uIdent);
 }
 
 bool IsTipsBonusSnibbet()
@@ -201,8 +212,7 @@ uint8_t CKHkR5Hero::FightStateBite(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_
     if (a_eEvent == eStateLeave)
     {
         CSGLeaf* const pNode = GetSceneLeaf();
-        CSGBranch const* pRoot = g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode<CSGBranch>() : nullptr;
-        if (pNode && pNode->m_pParent && pNode->m_pParent != pRoot)
+        if (pNode && !HangsInTheWorld(pNode))
         {
             KAttachToRootNode(pNode);
             m_u32ControlFlags &= ~c_u32ControlHanging;

@@ -20,6 +20,7 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
@@ -381,6 +382,17 @@ TEST_F(CKHkR5HeroBiteTest, TheBiteRunsJumpsAndHangsOnTheNeckThenComesBackToTheWo
     EXPECT_EQ(dog.pFightTarget, nullptr);
     EXPECT_EQ(dog.m_Abilities.m_au8Unread[0], 0);
     EXPECT_EQ(dog.m_vPosition, CVector3(1.0f, 1.0f, 3.0f)) << "its node's place, the dynamics restored";
+
+    // A dog whose node hangs under its sector's root was never on the enemy: it stays there.
+    CSGSectorRoot sector;
+    m_Root.DetachChild(&m_aNodes[2]);
+    sector.AttachChild(&m_aNodes[2]);
+    StartBite(eAhead);
+    dog.m_u32StateFlags |= IKHkHero::eStateDynamicsSuspended;  // as something else left it
+    dog.m_FightEngine.Change(&dog, &m_Time, 255);
+    EXPECT_EQ(m_aNodes[2].m_pParent, &sector);
+    EXPECT_NE(dog.m_u32StateFlags & IKHkHero::eStateDynamicsSuspended, 0u) << "not the bite's to restore";
+    sector.DetachChild(&m_aNodes[2]);
 }
 
 TEST_F(CKHkR5HeroBiteTest, TheLeaveSendsTheDogBackUnlessSeenOnWalkableGroundOnItsOwnFeet)

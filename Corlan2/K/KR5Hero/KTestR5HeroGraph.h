@@ -4,6 +4,7 @@
 // it lives. Tests only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
