@@ -9,8 +9,8 @@
 // and state functions (the dynamics table inside the base's dynamics step,
 // which both sides call as it is; the animation engine's change and update
 // steps, through which the states find their base animation), the base
-// frame's bit work and calls written out, and the stun count over the level's
-// enemy list. Both sides count the allocations of a steady frame.
+// frame's bit work and calls written out (the safe place kept among them), and
+// the stun count over the level's enemy list. Both sides count the allocations of a steady frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -387,6 +387,12 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
                 uint32_t const u32Second = contact.m_pMesh->m_ui16SecondFlags;
                 ctrl |= ((u32First >> 6) & 1u) << 23 | ((u32Second >> 1) & 1u) << 24 | (u32Second & 1u) << 25 |
                         ((u32Second >> 2) & 1u) << 26 | ((u32Second >> 3) & 1u) << 27;
+            }
+            if (contact.m_pMesh && !(dyn & 1u) && !(ctrl & ((1u << 2) | (0xFu << 24))) &&
+                !(hero.m_u32StateFlags & ((1u << 8) | (1u << 9) | (1u << 12))))
+            {
+                hero.m_vSafePosition = hero.m_vPosition;
+                hero.m_vSafeDirection = hero.m_vDirection;
             }
             hero.m_pUsableObject = nullptr;
             hero.m_u32UsablePriority = 0;

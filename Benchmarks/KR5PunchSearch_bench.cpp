@@ -15,6 +15,12 @@
 // the highest priority in the throwing cone, the smaller angle on a tie.
 // Beside it the same choice over plain arrays of positions and priorities
 // refreshed each frame from the same mechanisms.
+//
+// The send half: the hero's own choice of where a caught enemy is thrown
+// (FindBestEnemyOrMecaToSendEnemyOn) over the 249 lockable mechanisms, placed
+// by their nodes, then the 50 enemies when no mechanism is in the cone: the
+// projection on the input direction, the cone of the distance's arc tangent
+// and the two record angles. Beside it the same tests over plain arrays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,6 +34,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 
 namespace
 {
@@ -306,6 +313,206 @@ void BM_Floor_LockSearch(benchmark::State& a_State)
     a_State.counters["found"] = benchmark::Counter(double(iFound), benchmark::Counter::kAvgIterations);
 }
 
+// ---- Where a caught enemy is sent ---------------------------------------------------------
+
+constexpr float c_fSendLockDistance = 1.0f;
+constexpr uint8_t c_u8SendAngleA = 20;
+constexpr uint8_t c_u8SendAngleB = 60;
+constexpr float c_fSendRadiansPerDegree = 3.14159265358979f / 180.0f;
+
+// A lockable mechanism placed by its node, lockable within reach of the hero.
+class CSendMeca : public IKHkMeca
+{
+public:
+    CSendMeca() { m_apRefs[1] = &m_Node; }
+    ~CSendMeca() override { m_apRefs[1] = nullptr; }
+    void Place(CVector3 const& a_v, int32_t a_i32Priority)
+    {
+        CMatrix34 m;
+        m.pos = {a_v.x, a_v.y, a_v.z};
+        m_Node.SetLocalMatrix(&m);
+        m_i32Priority = a_i32Priority;
+    }
+    int32_t ExtIsLockable(CVector3 const* a_pHero) const override
+    {
+        LwV3d const& v = m_Node.LocalMatrix().pos;
+        float const fX = v.x - a_pHero->x;
+        float const fZ = v.z - a_pHero->z;
+        return fX * fX + fZ * fZ < c_fLockReach * c_fLockReach ? m_i32Priority : 0;
+    }
+    CNode m_Node;
+    int32_t m_i32Priority = 1;
+};
+
+struct SSendLevel
+{
+    SSendLevel()
+    {
+        std::srand(13);
+        m_Mecas.PostLoad(eSerializationLevel);
+        for (int i = 0; i < c_iLockables; ++i)
+        {
+            // Mostly out of the hero's reach: the enemies are searched in most frames.
+            float const fX = float(std::rand() % 4000) / 100.0f - 20.0f;
+            float const fZ = float(std::rand() % 4000) / 100.0f - 20.0f;
+            m_aMecas[i].Place(CVector3(fX, 0.0f, fZ), i % 7 == 0 ? 4 : 1);
+            m_Mecas.AddMecaToList(&m_aMecas[i]);
+        }
+        for (int i = 0; i < c_iEnemies; ++i)
+        {
+            kr5hero::CTestR5Enemy& enemy = m_aEnemies[i];
+            enemy.m_vPosition = CVector3(float(std::rand() % 1000) / 100.0f - 5.0f, 0.0f,
+                                         float(std::rand() % 1000) / 100.0f - 5.0f);
+            enemy.m_bPunchable = i % 10 != 3;  // the lockable ones
+            m_apList[i] = &enemy;
+        }
+        m_apList[c_iEnemies] = nullptr;
+        m_Enemies.SetList(m_apList);
+        m_Manager.m_apLevelObjects[0] = &m_Enemies;
+        m_Manager.m_apLevelObjects[2] = &m_Mecas;
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        g_pYellowPages->SetKGameManager(&m_Manager);
+        m_Hero.m_Record.t.fSendLockDistance = c_fSendLockDistance;
+        m_Hero.m_Record.b.ui8SendAngleA = c_u8SendAngleA;
+        m_Hero.m_Record.b.ui8SendAngleB = c_u8SendAngleB;
+    }
+    ~SSendLevel()
+    {
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[0] = nullptr;
+        m_Manager.m_apLevelObjects[2] = nullptr;
+        m_Mecas.Destroy();
+    }
+    kgl::CGraphicWorld m_Graphic;
+    CDefaultGameManager m_Manager;
+    CKGrpMeca m_Mecas;
+    CSendMeca m_aMecas[c_iLockables];
+    kr5hero::CTestR5EnemyGroup m_Enemies;
+    kr5hero::CTestR5Enemy m_aEnemies[c_iEnemies];
+    IKHkEnemy* m_apList[c_iEnemies + 1] = {};
+    CKHkR5Hero m_Hero;
+    IKGameManager* m_pSaved = nullptr;
+};
+
+// The cone test both sides make: the angle to the input, within the wider of
+// the distance's arc tangent and half angle A, and within half angle B.
+inline bool FloorInSendCone(float a_fX, float a_fY, float a_fZ, CVector3 const& a_vInput, float& a_rfAngle,
+                            float& a_rfDistance)
+{
+    float const L = std::sqrt(a_fX * a_fX + a_fY * a_fY + a_fZ * a_fZ);
+    a_rfDistance = L;
+    if (!(L > 0.0f))
+    {
+        a_rfAngle = 3.14159265358979f;
+        return false;
+    }
+    float const fCosine = std::fmin(1.0f, std::fmax(-1.0f, (a_fX * a_vInput.x + a_fY * a_vInput.y + a_fZ * a_vInput.z) / L));
+    a_rfAngle = std::acos(fCosine);
+    float const fHalfA = float(c_u8SendAngleA) * 0.5f * c_fSendRadiansPerDegree;
+    float const fHalfB = float(c_u8SendAngleB) * 0.5f * c_fSendRadiansPerDegree;
+    return a_rfAngle <= std::fmax(std::atan(c_fSendLockDistance / L), fHalfA) && a_rfAngle <= fHalfB;
+}
+
+void BM_SendSearch(benchmark::State& a_State)
+{
+    SSendLevel level;
+    int i = 0;
+    int iMecas = 0;
+    int iFound = 0;
+    for (auto _ : a_State)
+    {
+        level.m_Hero.m_vWantedDirection = SPunchLevel::Facing(i++);
+        IKHook const* pTarget = level.m_Hero.FindBestEnemyOrMecaToSendEnemyOn();
+        iFound += pTarget != nullptr;
+        iMecas += pTarget && pTarget->IsKindOfClass(IKHkMeca::c_uIdent);
+    }
+    benchmark::DoNotOptimize(iFound);
+    a_State.counters["found"] = benchmark::Counter(double(iFound), benchmark::Counter::kAvgIterations);
+    a_State.counters["mecas"] = benchmark::Counter(double(iMecas), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Floor_SendSearch(benchmark::State& a_State)
+{
+    SSendLevel level;
+    float afMX[c_iLockables], afMY[c_iLockables], afMZ[c_iLockables];
+    int32_t ai32Priority[c_iLockables];
+    float afEX[c_iEnemies], afEY[c_iEnemies], afEZ[c_iEnemies];
+    bool abLockable[c_iEnemies];
+    CVector3 const vHero;
+    int i = 0;
+    int iMecas = 0;
+    int iFound = 0;
+    for (auto _ : a_State)
+    {
+        // The answers of this frame, read from the same objects.
+        benchmark::ClobberMemory();
+        IKHkMeca* const* ppMecas = level.m_Mecas.m_ppLockableMecas;
+        IKHkEnemy* const* ppEnemies = level.m_apList;
+        for (int m = 0; m < c_iLockables; ++m)
+        {
+            auto const* pMeca = static_cast<CSendMeca const*>(ppMecas[m]);
+            LwV3d const& v = pMeca->m_Node.LocalMatrix().pos;
+            afMX[m] = v.x;
+            afMY[m] = v.y;
+            afMZ[m] = v.z;
+            ai32Priority[m] = pMeca->ExtIsLockable(&vHero);
+        }
+        for (int e = 0; e < c_iEnemies; ++e)
+        {
+            auto const* pEnemy = static_cast<CKHkR5Enemy const*>(ppEnemies[e]);
+            afEX[e] = pEnemy->m_vPosition.x;
+            afEY[e] = pEnemy->m_vPosition.y;
+            afEZ[e] = pEnemy->m_vPosition.z;
+            abLockable[e] = pEnemy->ExtIsLockable();
+        }
+        benchmark::ClobberMemory();
+        CVector3 const vInput = SPunchLevel::Facing(i++);
+        int iBest = -1;
+        int32_t i32Best = 0;
+        float fBestAngle = 0.0f;
+        for (int m = 0; m < c_iLockables; ++m)
+        {
+            float fAngle = 0.0f;
+            float fDistance = 0.0f;
+            if (ai32Priority[m] <= 0 ||
+                !FloorInSendCone(afMX[m] - vHero.x, afMY[m] - vHero.y, afMZ[m] - vHero.z, vInput, fAngle, fDistance) ||
+                !(2.0f * fDistance < 1.0e10f))
+            {
+                continue;
+            }
+            if (iBest < 0 || ai32Priority[m] > i32Best || (ai32Priority[m] == i32Best && fAngle < fBestAngle))
+            {
+                iBest = m;
+                i32Best = ai32Priority[m];
+                fBestAngle = fAngle;
+            }
+        }
+        if (iBest >= 0)
+        {
+            ++iMecas;
+        }
+        else
+        {
+            for (int e = 0; e < c_iEnemies; ++e)
+            {
+                float fAngle = 0.0f;
+                float fDistance = 0.0f;
+                if (abLockable[e] &&
+                    FloorInSendCone(afEX[e] - vHero.x, afEY[e] - vHero.y, afEZ[e] - vHero.z, vInput, fAngle, fDistance) &&
+                    (iBest < 0 || fAngle < fBestAngle))
+                {
+                    iBest = e;
+                    fBestAngle = fAngle;
+                }
+            }
+        }
+        iFound += iBest >= 0;
+    }
+    benchmark::DoNotOptimize(iFound);
+    a_State.counters["found"] = benchmark::Counter(double(iFound), benchmark::Counter::kAvgIterations);
+    a_State.counters["mecas"] = benchmark::Counter(double(iMecas), benchmark::Counter::kAvgIterations);
+}
+
 void BM_PunchSearchGround(benchmark::State& a_State) { PunchSearch(a_State, false); }
 void BM_Floor_PunchSearchGround(benchmark::State& a_State) { FloorPunchSearch(a_State, false); }
 void BM_PunchSearchAir(benchmark::State& a_State) { PunchSearch(a_State, true); }
@@ -318,4 +525,6 @@ BENCHMARK(BM_PunchSearchAir);
 BENCHMARK(BM_Floor_PunchSearchAir);
 BENCHMARK(BM_LockSearch);
 BENCHMARK(BM_Floor_LockSearch);
+BENCHMARK(BM_SendSearch);
+BENCHMARK(BM_Floor_SendSearch);
 BENCHMARK_MAIN();

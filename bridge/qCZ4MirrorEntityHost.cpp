@@ -164,6 +164,12 @@ unsigned qCZ4MirrorEntityHost::GetProfileSkill(unsigned a_uEntry)
     return pProfile && a_uEntry < unsigned(qSZ4UpgradeItems::Count) && pProfile->m_abUpgradeItems[a_uEntry] ? 1u : 0u;
 }
 
+float qCZ4MirrorEntityHost::GetProfileDiveShootBoost()
+{
+    qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();
+    return pProfile ? pProfile->m_fDiveShockScale : IKMirrorEntityHost::GetProfileDiveShootBoost();
+}
+
 unsigned qCZ4MirrorEntityHost::GetProfileThrownHitBonusLimit()
 {
     qCZ4Profile const* pProfile = qCZ4Bridge::GetZ4Profile();

@@ -40,6 +40,7 @@ public:
     // a beaten enemy of no kind.
     unsigned GetProfileUpgrade(unsigned a_uEntry) override;
     unsigned GetProfileSkill(unsigned a_uEntry) override;
+    float GetProfileDiveShootBoost() override;
     unsigned GetProfileThrownHitBonusLimit() override;
     void Achievement_BeatOneSoldier(char const* a_szEnemyName) override;
     unsigned GetProfileWhipLimit() override;

@@ -204,6 +204,9 @@ public:
     virtual unsigned GetHighestFuryLevel() { return 1; }
     virtual unsigned GetFuryTimeMultiplier() { return 1; }
     virtual bool HasHeroSkill(unsigned /*a_uSkill*/) { return false; }
+    // The profile's dive-shoot boost, which a dive shoot applies while the
+    // skill that buys it is owned (1.3, as in a fresh profile, without one).
+    virtual float GetProfileDiveShootBoost() { return 1.3f; }
     // The end of the game: every spawn point of the player's fast-travel
     // list unlocked, then the host's end-game state launched.
     virtual void UnlockEverySpawnPoints() {}

@@ -457,6 +457,8 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     // 9. Dynamics.
     m_vDisplayOffset = CVector3();
     m_vJumpStartPosition = vStart;
+    m_vSafePosition = vStart;
+    m_vSafeDirection = vStartDirection;
     m_fGoToTimeout = 0.0f;
     m_fGoToStartTime = -1000.0f;
     m_afOtherTimes[0] = m_afOtherTimes[1] = -1000.0f;
@@ -720,6 +722,7 @@ void IKHkHero::Update(IKTime* a_pTime)
                              ((u32Second >> 0) & 1u) << 25 | ((u32Second >> 2) & 1u) << 26 |
                              ((u32Second >> 3) & 1u) << 27;
     }
+    KeepSafePosition();
     // 16.
     m_pUsableObject = nullptr;
     m_u32UsablePriority = 0;
@@ -730,6 +733,17 @@ void IKHkHero::Update(IKTime* a_pTime)
     }
     // 18.
     m_i8PreviousJumpIndex = m_i8JumpIndex;
+}
+
+void IKHkHero::KeepSafePosition()
+{
+    if (m_GroundContact.m_pMesh && !(m_u32DynamicFlags & eDynInAir) &&
+        !(m_u32ControlFlags & (eCtrlDynamicsHandedOut | eCtrlBounceGround | eCtrlDeadlyGround | eCtrlHarmfulGround)) &&
+        !(m_u32StateFlags & (eStateNoGroundContact | eStateSwimming | eStateDynamicsSuspended)))
+    {
+        m_vSafePosition = m_vPosition;
+        m_vSafeDirection = m_vDirection;
+    }
 }
 
 unsigned IKHkHero::MessageProc(unsigned short a_u16Id, void* a_pData)

@@ -405,6 +405,22 @@ public:
     void LockAllSpeedModesExcept(uint8_t a_u8A, uint8_t a_u8B);
     void UnlockAllSpeedModes();
     float GetHeading() const { return m_fHeading; }
+    // The movement mode: which of the base's dynamic states moves the hero.
+    // Below 2 the hero walks or slides on its own feet.
+    enum EHeroMoveMode : uint8_t
+    {
+        eMoveModeGround = 0,
+        eMoveModeSlopeSlide = 1,
+        eMoveModeImpulse = 2,
+        eMoveModeBounce = 3,
+        eMoveModeSwim = 4,
+        eMoveModeCurve = 5,
+        eMoveModeOther = 6,  // a derived hero's own state, or none running
+    };
+    uint8_t ExtGetMoveMode() const;
+    // The end of the frame: the safe position follows a hero standing by
+    // itself on ground whose flags of this frame neither bounce, kill nor hurt.
+    void KeepSafePosition();
 
     // ---- Dynamic states and ground effects (IKHkHero_states.cpp) ----
     bool EvaluateDynamicStateSlopeSlide(IKTime* a_pTime, uint8_t a_u8Index);
@@ -690,6 +706,10 @@ public:
         eTimeSteepSlope = 2,
     };
     CVector3 m_vDisplacement2;  // the second outside accumulator
+    // Where the hero last stood on ground that neither bounces, kills nor
+    // hurts, facing as it stood: kept at the end of every frame.
+    CVector3 m_vSafePosition;
+    CVector3 m_vSafeDirection{0.0f, 0.0f, 1.0f};
     CVector3 m_vLastMove;
     float m_fHeading = 0.0f;
     CGroundContactDatasInOut m_PreviousGroundContact;

@@ -40,6 +40,34 @@ float IKHkHero::GroundValue(CGround const* a_pGround)
     return f;
 }
 
+uint8_t IKHkHero::ExtGetMoveMode() const
+{
+    uint8_t const u8Current = m_DynamicEngine.GetCurrent();
+    FHeroState const* pStates = m_DynamicEngine.GetStates();
+    if (!pStates || u8Current >= m_DynamicEngine.GetCount())
+    {
+        return eMoveModeOther;
+    }
+    struct SMode
+    {
+        FHeroState m_pfState;
+        uint8_t m_u8Mode;
+    };
+    static SMode const s_aModes[] = {
+        {&IKHkHero::DynamicStateGround, eMoveModeGround}, {&IKHkHero::DynamicStateSlopeSlide, eMoveModeSlopeSlide},
+        {&IKHkHero::DynamicStateImpulse, eMoveModeImpulse}, {&IKHkHero::DynamicStateBounce, eMoveModeBounce},
+        {&IKHkHero::DynamicStateSwim, eMoveModeSwim},     {&IKHkHero::DynamicStateCurve, eMoveModeCurve},
+    };
+    for (SMode const& mode : s_aModes)
+    {
+        if (pStates[u8Current] == mode.m_pfState)
+        {
+            return mode.m_u8Mode;
+        }
+    }
+    return eMoveModeOther;
+}
+
 // ---- Slope slide ------------------------------------------------------------------------
 
 bool IKHkHero::EvaluateDynamicStateSlopeSlide(IKTime* a_pTime, uint8_t)

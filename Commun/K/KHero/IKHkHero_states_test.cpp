@@ -423,3 +423,44 @@ TEST_F(CHeroStatesTest, DynamicsSurviveTuningThatIsNoNumberOrHuge)
     }
 }
 }  // namespace
+
+// The place a hero is sent back to: kept each frame it stands by itself on
+// ground that neither bounces, kills nor hurts.
+TEST_F(CHeroStatesTest, TheSafePlaceIsWhereTheHeroLastStoodOnPlainGround)
+{
+    m_Hero.m_InitialState.m_vPosition = CVector3(1.0f, 0.0f, 2.0f);
+    m_Hero.m_InitialState.m_vDirection = CVector3(0.0f, 0.0f, 1.0f);
+    m_Hero.InitializeDatas(true);
+    EXPECT_EQ(m_Hero.m_vSafePosition, CVector3(1.0f, 0.0f, 2.0f)) << "the start";
+    m_W.Place(m_Hero, {0, 0, -10}, {1, 0, 0});
+    m_W.Frame(m_Hero, 0.02f);
+    m_Hero.KeepSafePosition();
+    CVector3 const vSafe = m_Hero.m_vPosition;
+    EXPECT_EQ(m_Hero.m_vSafePosition, vSafe);
+    EXPECT_EQ(m_Hero.m_vSafeDirection, m_Hero.m_vDirection);
+    struct SCase
+    {
+        char const* m_szWhat;
+        CVector3 m_vAt;
+        bool m_bJump;
+    };
+    SCase const aCases[] = {
+        {"harmful", {55, 0, 35}, false}, {"deadly", {75, 0, 35}, false}, {"bounce", {35, 0, 35}, false},
+        {"swimming", {-30, -3, 40}, false}, {"in the air", {5, 0, -5}, true},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        m_W.Place(m_Hero, c.m_vAt, {0, 0, 1});
+        if (c.m_bJump)
+        {
+            m_Hero.MakeJump(&m_W.m_Time, true);
+        }
+        m_W.Frame(m_Hero, 0.02f);  // twice: the ground flags of the place
+        m_W.Frame(m_Hero, 0.02f);
+        m_Hero.KeepSafePosition();
+        EXPECT_EQ(m_Hero.m_vSafePosition, vSafe);
+        m_Hero.m_DynamicEngine.Change(&m_Hero, &m_W.m_Time, c_u8NoState);
+        m_Hero.m_u32DynamicFlags = m_Hero.m_u32ControlFlags = m_Hero.m_u32StateFlags = 0;
+    }
+}

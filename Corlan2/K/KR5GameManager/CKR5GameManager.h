@@ -419,6 +419,7 @@ public:
     uint32_t m_auTipsBonusHitTextIds[7] = {};
     // Tips bonus: the enemy it chose (its state comes with its own class).
     IKHook* m_pTipsBonusedEnemy = nullptr;
+    uint8_t m_u8TipsBonusRow = 0;  // the elected row of the hits list
     bool m_bLeaderPowerInstalled = false;
     IKR5OptionTargets* m_pOptionTargets = nullptr;  // null: the engine's modules
     // Fast travel: where the front end's travel menu sends the game (the

@@ -238,7 +238,9 @@ public:
     static constexpr unsigned c_uSkillLightning = 1;
     static constexpr unsigned c_uSkillMonolithRain = 2;
     static constexpr unsigned c_uSkillStrongFrontShoot = 10;
+    static constexpr unsigned c_uSkillDiveShootBoost = 11;
     static constexpr unsigned c_uSkillLighterHits = 12;
+    static bool HasProfileSkill(unsigned a_uSkill);  // through the host; none without one
     // ui32FightFlags bits cleared by Update.
     static constexpr uint32_t c_u32FightClearedAtStart = 1u << 2;
     static constexpr uint32_t c_u32FightClearedAtEnd = (1u << 3) | (0xFu << 6);  // 3, 6-9
@@ -422,12 +424,34 @@ public:
     uint8_t FightStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateAnimStateSmash(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // The first animation, the second once the fight action is a_u8SecondAction
+    // while the first plays; the time advances only until the current one ends.
+    uint8_t AnimStateFirstThenSecond(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index, uint16_t a_u16First,
+                                     uint16_t a_u16Second, uint8_t a_u8SecondAction);
     // ---- Power hammer (CKHkR5HeroHammer.cpp) ----
     bool EvaluateFightStatePowerHammer(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t FightStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     bool EvaluateAnimStatePowerHammer(IKTime*, uint8_t) { return m_u8FightStep == 13; }
     uint8_t AnimStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     void PowerHammerCrash();  // the target crashes and dies; dropped
+    // ---- Snibbet's bite (CKHkR5HeroBite.cpp) ----
+    static constexpr uint32_t c_u32ActionBiteFound = 1u << 24;
+    static constexpr uint32_t c_u32ActionBiteNone = 1u << 25;
+    static constexpr uint32_t c_u32ActionBiteEnded = 1u << 26;
+    static constexpr uint32_t c_u32ControlHanging = 1u << 30;  // the combos' and the bite's control bit
+    static constexpr uint16_t c_u16AnimBiteHang = 56;
+    static constexpr uint16_t c_u16AnimBiteJump = 57;
+    static constexpr uint8_t c_u8BiteHotSpot = 2;  // the enemy's, where the dog hangs on
+    CKHkR5Enemy* FindBestEnemyToBite() const;
+    bool EvaluateFightStateBite(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateBite(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateBite(IKTime*, uint8_t) { return m_u8FightStep == 15 || m_u8FightStep == 16; }
+    uint8_t AnimStateBite(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // The jump onto the bitten enemy: straight to the destination point.
+    bool EvaluateDynamicStateStraightFly(IKTime*, uint8_t) { return m_u8FightStep == 15; }
+    uint8_t DynamicStateStraightFly(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // The horizontal speed of the fastest speed mode allowed; 0 without one.
+    float TopSpeed();
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);

@@ -39,12 +39,6 @@ unsigned Difficulty()
     return pHost ? pHost->GetCurrentDifficultyLvl() : 1;
 }
 
-bool HasSkill(unsigned a_uSkill)
-{
-    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
-    return pHost && pHost->HasHeroSkill(a_uSkill);
-}
-
 void CopyHit(SHitProperties& a_rHit, SR5HeroEnemyHitProperties const& a_Source, bool a_bDamage = true)
 {
     a_rHit.m_fKnockBack1 = a_Source.m_fKnockBack1;
@@ -57,6 +51,12 @@ void CopyHit(SHitProperties& a_rHit, SR5HeroEnemyHitProperties const& a_Source, 
 
 bool IsKilled(IKHook const* a_pHook) { return a_pHook && (a_pHook->m_u32Flags & IKHkEnemy::eLifeKilled); }
 }  // namespace
+
+bool CKHkR5Hero::HasProfileSkill(unsigned a_uSkill)
+{
+    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+    return pHost && pHost->HasHeroSkill(a_uSkill);
+}
 
 // ---- Level queries ----
 
@@ -395,7 +395,7 @@ void CKHkR5Hero::SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit)
     {
         h.m_u8BreaksShields = iWave == 1 ? 1 : 0;
         h.m_fStunProbability = 0.0f;
-        if (HasSkill(c_uSkillLighterHits))
+        if (HasProfileSkill(c_uSkillLighterHits))
         {
             h.m_u8PiercesShields = 1;
             h.m_fStunProbability = 0.5f;
@@ -425,7 +425,7 @@ void CKHkR5Hero::SetR5EnemyHitProperties(SR5EnemyHitProperties* a_pHit)
             ui32ActionFlags |= c_u32ActionShieldHeld;
         }
         h.m_u8BreaksShields = 1;
-        h.m_u8Damage = HasSkill(c_uSkillStrongFrontShoot) ? 3 : 2;
+        h.m_u8Damage = HasProfileSkill(c_uSkillStrongFrontShoot) ? 3 : 2;
         break;
     case 9:
         if (ShieldHolds(pEnemy, true))
@@ -527,7 +527,7 @@ void CKHkR5Hero::ChildTransformPadActions()
     };
     for (SCombo const& combo : c_aCombos)
     {
-        if (HasSkill(combo.m_uSkill))
+        if (HasProfileSkill(combo.m_uSkill))
         {
             set(combo.m_u32Bit, pSticks && pSticks->GetComboComplete(combo.m_uCombo));
         }

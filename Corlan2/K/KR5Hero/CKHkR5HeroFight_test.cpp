@@ -27,6 +27,9 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KIL/KTestInput.h"
+#include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraClassicTrack2.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 using namespace kr5hero;
@@ -1591,6 +1594,39 @@ TEST(CKHkR5HeroFightTest, ADiveStartedAtTheFlamingHeightTurnsFlamingInItsFirstUp
     }
 }
 
+// Every dive starts from the loaded values, boosted only while the skill is owned.
+TEST(CKHkR5HeroFightTest, ADiveRescalesItsShockValuesByTheProfilesBoostOnlyWithTheSkill)
+{
+    struct SCase
+    {
+        bool m_bSkill;
+        float m_fBoost;
+        float m_fValue, m_fRadius;
+    };
+    SCase const aCases[] = {{false, 1.5f, 2.0f, 3.0f}, {true, 1.5f, 3.0f, 4.5f}, {true, 1.3f, 2.6f, 3.9f}};
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_bSkill << " " << c.m_fBoost);
+        SFight f;
+        CFightHero& hero = f.m_Hero;
+        hero.fDiveShootRadius = 2.0f;
+        hero.fDiveShootHeight = 3.0f;
+        hero.m_Record.t.fFlamingRoundBashHeight = 50.0f;
+        f.m_Host.m_u32Skills = c.m_bSkill ? 1u << CKHkR5Hero::c_uSkillDiveShootBoost : 0u;
+        f.m_Host.m_fDiveShootBoost = c.m_fBoost;
+        hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+        uint8_t const u8Row = FightRow(hero, 22);
+        for (int i = 0; i < 2; ++i)  // the second dive does not compound the first
+        {
+            hero.m_FightEngine.Change(&hero, &f.m_Time, u8Row);
+            EXPECT_FLOAT_EQ(hero.m_Record.t.fDiveShootValue, c.m_fValue);
+            EXPECT_FLOAT_EQ(hero.m_Record.t.fDiveShootAttackRadius, c.m_fRadius);
+            hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+        }
+        EXPECT_EQ(hero.fDiveShootRadius, 2.0f) << "the copies stay";
+    }
+}
+
 TEST(CKHkR5HeroFightTest, AHeldTopShieldBouncesTheDiveOnceAndNoDiveFollowsBeforeLanding)
 {
     SFight f;
@@ -1702,9 +1738,14 @@ TEST(CKHkR5HeroFightTest, APowerHammerCarriesTheHeldEnemyOrOneSeizedInTheAirAndC
         bool ExtIsSmatchable() const override { return true; }
         void ExtComputeStomacPosition(CVector3& a_rOut) override { a_rOut = m_vPosition; }
     };
-    // From the catch: the hammer key while holding keeps the enemy in hand.
+    // From the catch: the hammer key while holding keeps the enemy in hand,
+    // and a camera other than the follow camera is left alone.
     {
         SFight f;
+        CKSrvCameraService camera;
+        CKCameraClassicTrack2 track;
+        CKCameraClassicTrack follow;
+        camera.m_pActiveCamera = &follow;
         CFightHero& hero = f.m_Hero;
         hero.m_Record.bPowerHammerAllowed = 1;
         hero.m_Record.t.fPowerHammerJumpHeight = 6.0f;
@@ -1730,9 +1771,13 @@ TEST(CKHkR5HeroFightTest, APowerHammerCarriesTheHeldEnemyOrOneSeizedInTheAirAndC
         EXPECT_EQ(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionSmashPowerHammer, 0u);
         EXPECT_EQ(held.m_u8NextAnim, 16);
         EXPECT_GT(hero.m_fVerticalSpeed, 0.0f) << "it jumped";
+        EXPECT_EQ(track.m_u8Mode, CKCameraClassicTrack2::c_u8NoMode) << "another camera is left alone";
     }
-    // In the air: a burning smashable enemy below is seized and carried down.
+    // In the air: a burning smashable enemy below is seized and carried down;
+    // the follow camera frames wide on the rise and close on the crash.
     SFight f;
+    CKSrvCameraService camera;
+    CKCameraClassicTrack2 track;
     CFightHero& hero = f.m_Hero;
     hero.m_Record.bPowerHammerAllowed = 1;
     hero.m_Record.t.fSmashRadius = 3.0f;
@@ -1752,7 +1797,10 @@ TEST(CKHkR5HeroFightTest, APowerHammerCarriesTheHeldEnemyOrOneSeizedInTheAirAndC
     enemy.m_u32Flags |= CKHkR5Enemy::eFlagBurning;
     ASSERT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
     EXPECT_EQ(hero.pFightTarget, &enemy);
+    camera.m_pActiveCamera = &track;
     hero.m_FightEngine.Change(&hero, &f.m_Time, u8Hammer);
+    EXPECT_EQ(track.m_u8Mode, 2);
+    EXPECT_EQ(track.m_fModeFactor, 2.0f);
     EXPECT_NE(hero.ui32ActionFlags & CKHkR5Hero::c_u32ActionSmashPowerHammer, 0u);
     EXPECT_EQ(hero.m_fVerticalSpeed, 4.0f);
     EXPECT_EQ(hero.m_vWantedDirection, CVector3(1.0f, 0.0f, 0.0f));
@@ -1776,5 +1824,10 @@ TEST(CKHkR5HeroFightTest, APowerHammerCarriesTheHeldEnemyOrOneSeizedInTheAirAndC
     EXPECT_TRUE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer)) << "the landing plays out";
     hero.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
     EXPECT_FALSE(hero.EvaluateFightStatePowerHammer(&f.m_Time, u8Hammer));
+    EXPECT_EQ(track.m_u8Mode, 2) << "until the hammer ends";
+    hero.m_FightEngine.Change(&hero, &f.m_Time, 255);
+    EXPECT_EQ(track.m_u8Mode, 3);
+    EXPECT_EQ(track.m_fModeFactor, 2.0f);
+    camera.m_pActiveCamera = nullptr;
     f.m_Enemies.SetList(f.m_apList);
 }

@@ -8,6 +8,9 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KBasic/KVector3Ops.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KServices/KServiceCamera/CKCameraClassicTrack2.h"
 
 namespace
 {
@@ -22,6 +25,20 @@ constexpr uint8_t c_u8HammerHand = 5;
 constexpr uint8_t c_u8EnemyAnimRaised = 16;
 constexpr uint8_t c_u8EnemyAnimSwung = 17;
 constexpr uint8_t c_u8EnemyAnimSlammed = 18;
+// The framing of the follow camera: wide while rising, close on the crash.
+constexpr uint8_t c_u8CameraModeRise = 2;
+constexpr uint8_t c_u8CameraModeCrash = 3;
+constexpr float c_fCameraModeFactor = 2.0f;
+
+void SetFollowCameraMode(uint8_t a_u8Mode)
+{
+    CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    IKCamera* pCamera = pService ? pService->m_pActiveCamera : nullptr;
+    if (pCamera && pCamera->IsKindOfClass(CKCameraClassicTrack2::c_uIdent))
+    {
+        static_cast<CKCameraClassicTrack2*>(pCamera)->SetMode(a_u8Mode, c_fCameraModeFactor);
+    }
+}
 }  // namespace
 
 void CKHkR5Hero::PowerHammerCrash()
@@ -108,6 +125,7 @@ uint8_t CKHkR5Hero::FightStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent,
         {
             pFightTarget->ExtPlayAnimNum(c_u8EnemyAnimRaised);
         }
+        SetFollowCameraMode(c_u8CameraModeRise);
         return a_u8Index;
     }
     if (a_eEvent == eStateLeave)
@@ -120,6 +138,7 @@ uint8_t CKHkR5Hero::FightStatePowerHammer(IKTime* a_pTime, STATE_EVENT a_eEvent,
         {
             PowerHammerCrash();
         }
+        SetFollowCameraMode(c_u8CameraModeCrash);
         return a_u8Index;
     }
     if (m_u32DynamicFlags & eDynLanded)

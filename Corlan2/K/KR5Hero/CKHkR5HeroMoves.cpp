@@ -12,6 +12,7 @@
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 
 namespace
@@ -195,8 +196,11 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
     bool const bAir = (m_u32DynamicFlags & eDynInAir) != 0;
     if (a_eEvent == eStateEnter)
     {
-        t.fDiveShootValue = fDiveShootRadius;
-        t.fDiveShootAttackRadius = fDiveShootHeight;
+        IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+        float const fBoost =
+            pHost && HasProfileSkill(c_uSkillDiveShootBoost) ? pHost->GetProfileDiveShootBoost() : 1.0f;
+        t.fDiveShootValue = fDiveShootRadius * fBoost;
+        t.fDiveShootAttackRadius = fDiveShootHeight * fBoost;
         fDiveStartHeight = HeightAboveGround();
         if (bAir)
         {
@@ -263,11 +267,9 @@ uint8_t CKHkR5Hero::FightStateDiveShoot(IKTime* a_pTime, STATE_EVENT a_eEvent, u
             // The speed that reaches the target during the fall, at most the top speed.
             float const dx = pTarget->m_vPosition.x - m_vPosition.x;
             float const dz = pTarget->m_vPosition.z - m_vPosition.z;
-            uint8_t const u8Top = ComputeSpeedMode(1000.0f);
-            float const fTop = m_pSpeedModes && u8Top < m_u8SpeedModeCount ? m_pSpeedModes[u8Top].m_afEntrySpeeds[0]
-                                                                            : 0.0f;
             m_vWantedDirection = vTo;
-            m_fHorizontalSpeed = std::min(fTop, std::sqrt(dx * dx + dz * dz) / (fAbove / std::fabs(m_fVerticalSpeed)));
+            m_fHorizontalSpeed =
+                std::min(TopSpeed(), std::sqrt(dx * dx + dz * dz) / (fAbove / std::fabs(m_fVerticalSpeed)));
         }
         else
         {
@@ -405,17 +407,18 @@ bool CKHkR5Hero::EvaluateAnimStateSmash(IKTime*, uint8_t)
     return (m_u8FightStep == 11 || m_u8FightStep == 12) && !(m_u32DynamicFlags & eDynLanded);
 }
 
-uint8_t CKHkR5Hero::AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+uint8_t CKHkR5Hero::AnimStateFirstThenSecond(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index,
+                                             uint16_t a_u16First, uint16_t a_u16Second, uint8_t a_u8SecondAction)
 {
     if (a_eEvent == eStateEnter)
     {
-        SetCurrentAnimChecked(c_u16AnimSmash, 0.0f, c_fMovesBlend);
+        SetCurrentAnimChecked(a_u16First, 0.0f, c_fMovesBlend);
     }
     else if (a_eEvent == eStateUpdate)
     {
-        if (m_u8FightStep == 12 && m_u16CurrentAnim == c_u16AnimSmash)
+        if (m_u8FightStep == a_u8SecondAction && m_u16CurrentAnim == a_u16First)
         {
-            SetCurrentAnimChecked(c_u16AnimSmashEnd, 0.0f, c_fMovesBlend);
+            SetCurrentAnimChecked(a_u16Second, 0.0f, c_fMovesBlend);
         }
         else if (!(m_u32DynamicFlags & eDynAnimEnds))
         {
@@ -423,4 +426,9 @@ uint8_t CKHkR5Hero::AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_
         }
     }
     return a_u8Index;
+}
+
+uint8_t CKHkR5Hero::AnimStateSmash(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+{
+    return AnimStateFirstThenSecond(a_pTime, a_eEvent, a_u8Index, c_u16AnimSmash, c_u16AnimSmashEnd, 12);
 }

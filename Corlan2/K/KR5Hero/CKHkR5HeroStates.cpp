@@ -40,7 +40,7 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {KHeroState(&R::FightStateFrontShoot), KHeroEvaluate(&R::EvaluateFightStateFrontShoot), 20},
         {KHeroState(&R::FightStateDiveShoot), KHeroEvaluate(&R::EvaluateFightStateDiveShoot), 22},
         {KHeroState(&R::FightStateCatch), KHeroEvaluate(&R::EvaluateFightStateCatch), 25},
-        {R5Later(), R5LaterEvaluate(), 5},   // bite
+        {KHeroState(&R::FightStateBite), KHeroEvaluate(&R::EvaluateFightStateBite), 5},
         {KHeroState(&R::FightStatePowerHammer), KHeroEvaluate(&R::EvaluateFightStatePowerHammer), 30},
         {KHeroState(&R::FightStateComboTwister), KHeroEvaluate(&R::EvaluateFightStateComboTwister), 40},
         {R5Later(), R5LaterEvaluate(), 39},  // monolith rain
@@ -59,7 +59,7 @@ SHeroDynamicStateProperties const* CKHkR5Hero::DynamicStateTable()
         {&H::DynamicStateBounce, &H::EvaluateDynamicStateBounce, 20},
         {&H::DynamicStateSwim, &H::EvaluateDynamicStateSwim, 30},
         {R5Later(), R5LaterEvaluate(), 35},  // monolith rain
-        {R5Later(), R5LaterEvaluate(), 40},  // straight fly
+        {KHeroState(&R::DynamicStateStraightFly), KHeroEvaluate(&R::EvaluateDynamicStateStraightFly), 40},
     };
     return s_a;
 }
@@ -81,7 +81,7 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {KHeroState(&R::AnimStateFrontShoot), KHeroEvaluate(&R::EvaluateAnimStateFrontShoot), 47, 35},
         {KHeroState(&R::AnimStateDiveShoot), KHeroEvaluate(&R::EvaluateAnimStateDiveShoot), 48, 37},
         {KHeroState(&R::AnimStateSmash), KHeroEvaluate(&R::EvaluateAnimStateSmash), 50, 32},
-        {R5Later(), R5LaterEvaluate(), 57, 28},  // bite
+        {KHeroState(&R::AnimStateBite), KHeroEvaluate(&R::EvaluateAnimStateBite), 57, 28},
         {KHeroState(&R::AnimStatePowerHammer), KHeroEvaluate(&R::EvaluateAnimStatePowerHammer), 52, 45},
         {KHeroState(&R::AnimStateComboTwister), KHeroEvaluate(&R::EvaluateAnimStateComboTwister), 58, 50},
         {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain

@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroGraph.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
-#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
-#include "K/KServices/KServicePathFinding/PFGrid/CPFGrid.h"
 
-using namespace kpftest;
 using namespace kr5hero;
 
 namespace
@@ -46,22 +44,8 @@ class CKHkR5HeroTrackerTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        g_fPFFixedCellSize = 1.0f;
-        CKSrvPathFinding::UpdatePFConstant();
-        CPFGrid::InitializePalette();
-        m_pService = std::make_unique<CKSrvPathFinding>();
-        ASSERT_EQ(m_pService->InitializeService(), 1);
-        m_G.AddNode({0, 0, 0}, c_FreeRows);
-        m_G.AddNode({4, 0, 0}, c_FreeRows);
-        m_G.AddNode({8, 0, 0}, c_FreeRows);
-        uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen;
-        m_G.Link(0, 1, u32Open, {Portal(Box({3.5f, 0, 0}, {4, 2, 4}), Box({4, 0, 0}, {4.5f, 2, 4}), 0)});
-        m_G.Link(1, 0, u32Open, {Portal(Box({4, 0, 0}, {4.5f, 2, 4}), Box({3.5f, 0, 0}, {4, 2, 4}), 0)});
-        m_G.Link(1, 2, u32Open, {Portal(Box({7.5f, 0, 0}, {8, 2, 4}), Box({8, 0, 0}, {8.5f, 2, 4}), 0)});
-        ASSERT_TRUE(m_G.Publish());
-        m_pService->m_Graph.m_ppNodes = m_G.m_Graph.m_ppNodes;
-        m_pService->m_Graph.m_u32Count = m_G.m_Graph.m_u32Count;
-        g_pYellowPages->SetServicePathFinding(m_pService.get());
+        m_pGraph = std::make_unique<CR5SearchGraph>(c_FreeRows);
+        ASSERT_TRUE(m_pGraph->m_bReady);
 
         m_Group.m_apTable[0] = &m_Leader;
         m_Group.m_apTable[1] = &m_Follower;
@@ -100,9 +84,7 @@ public:
         }
         m_Leader.Destroy();
         m_Follower.Destroy();
-        g_pYellowPages->SetServicePathFinding(nullptr);
-        m_pService->m_Graph.Initialize();  // the builder owns the array
-        m_pService.reset();
+        m_pGraph.reset();
     }
     // The listed enemies, in order.
     void List(std::vector<int> const& a_Enemies)
@@ -117,8 +99,7 @@ public:
     CTestR5Enemy& Enemy(int a_i) { return m_Level.m_aEnemies[a_i]; }
 
     kgl::CGraphicWorld m_Graphic;
-    CKTestPFGraph m_G;
-    std::unique_ptr<CKSrvPathFinding> m_pService;
+    std::unique_ptr<CR5SearchGraph> m_pGraph;
     CR5HeroHost m_Host;
     CTestR5HeroGroup m_Group;
     CTestR5Hero m_Leader;    // hero 0

@@ -299,6 +299,7 @@ public:
     unsigned GetHighestFuryLevel() override { return m_uHighestFury; }
     unsigned GetFuryTimeMultiplier() override { return m_uFuryMultiplier; }
     bool HasHeroSkill(unsigned a_uSkill) override { return a_uSkill < 32 && (m_u32Skills >> a_uSkill) & 1u; }
+    float GetProfileDiveShootBoost() override { return m_fDiveShootBoost; }
     SKMirrorEntitySettings const* GetHeroEntitySettings(unsigned a_uHero) override
     {
         return a_uHero < 3 ? reinterpret_cast<SKMirrorEntitySettings const*>(&m_au8Settings[a_uHero]) : nullptr;
@@ -317,6 +318,7 @@ public:
     unsigned m_uHighestFury = 3;
     unsigned m_uFuryMultiplier = 1;
     uint32_t m_u32Skills = 0;  // bit per profile skill
+    float m_fDiveShootBoost = 1.3f;
     uint8_t m_au8Settings[3] = {};
 };
 

@@ -253,6 +253,7 @@ void CKCameraClassicTrack2::Start(CVector3 const* a_pStartPosition)
     m_fCurrentDistance = m_afDistance[eCT2PositionDefault];
     m_fCurrentCameraHeight = m_afCameraHeight[eCT2PositionDefault];
     m_fTurnSpeed = m_fZoomSpeed = m_fSideOffset = m_fZoomDelayTimer = 0.0f;
+    m_u8Mode = c_u8NoMode;
 
     CVector3 const t = s.m_vTargetedPosition;
     m_vLastTargetedPosition = t;
@@ -333,6 +334,12 @@ uint8_t CKCameraClassicTrack2::ExploreState(uint8_t a_u8Event, uint8_t a_u8Other
 
 // ---- Explore ------------------------------------------------------------------------------
 
+void CKCameraClassicTrack2::SetMode(uint8_t a_u8Mode, float a_fFactor)
+{
+    m_u8Mode = a_u8Mode < eCT2PositionCount ? a_u8Mode : c_u8NoMode;
+    m_fModeFactor = a_fFactor;
+}
+
 void CKCameraClassicTrack2::ExploreUpdate(float a_fDt)
 {
     CKSrvCamera* pService = Track2Service();
@@ -355,6 +362,7 @@ void CKCameraClassicTrack2::ExploreUpdate(float a_fDt)
     if (u32Input & eInputZoomed)
     {
         m_fZoomDelayTimer = m_fZoomDelay;
+        m_u8Mode = c_u8NoMode;
     }
     else
     {
@@ -362,9 +370,19 @@ void CKCameraClassicTrack2::ExploreUpdate(float a_fDt)
         {
             m_fZoomDelayTimer -= a_fDt;
         }
-        if (ExploreComputeOffsetsFromTargetedPositionMove(m))
+        if (m_u8Mode < eCT2PositionCount &&
+            AdaptTargetAndCameraCurrentOffset(m_fModeFactor * m_fMaxZoomSpeed * a_fDt,
+                                              E_CT2_CAMERA_POSITION(m_u8Mode), eOffsetAll))
         {
             bChanged = true;
+        }
+        else
+        {
+            m_u8Mode = c_u8NoMode;  // none asked, or there
+            if (ExploreComputeOffsetsFromTargetedPositionMove(m))
+            {
+                bChanged = true;
+            }
         }
         bStopZoom = true;
     }

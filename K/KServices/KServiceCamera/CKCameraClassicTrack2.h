@@ -52,6 +52,7 @@ public:
         eStateLeave = 2,
     };
     static constexpr uint8_t c_u8NoState = 0xFF;
+    static constexpr uint8_t c_u8NoMode = 0xFF;
     static constexpr uint8_t c_u8StateExplore = 0;
     static constexpr float c_fSnapDistance = 0.2f;  // the spring point joins the free point this close
 
@@ -91,6 +92,12 @@ public:
     void ForceCurrentCameraOffsetYFromPosition(E_CT2_CAMERA_POSITION a_ePosition);
     void ForceCurrentTargetOffsetYFromPosition(E_CT2_CAMERA_POSITION a_ePosition);
     void ComputeTargetFromOffsets();  // look-at = targeted position raised by the current target height
+    // A framing the game asks for (a mode is a framing position; another
+    // value cancels): while no zoom input comes, the current offsets move
+    // towards it at the factor times the maximum zoom speed instead of
+    // following the target's motion, until they are there. A player's zoom
+    // or a Start cancels it.
+    void SetMode(uint8_t a_u8Mode, float a_fFactor);
 
     uint8_t ExploreState(uint8_t a_u8Event, uint8_t a_u8Other, float a_fDt);
     void ExploreUpdate(float a_fDt);
@@ -130,6 +137,8 @@ public:
     float m_fSideOffset = 0.0f;
     CVector3 m_vLastTargetedPosition;
     float m_fZoomDelayTimer = 0.0f;
+    uint8_t m_u8Mode = c_u8NoMode;
+    float m_fModeFactor = 0.0f;
 
 private:
     static constexpr unsigned c_uFieldCount = 21;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServiceCamera/KCameraMath.h"
@@ -349,6 +350,46 @@ TEST_F(Track2Test, TargetMotionReframesTowardsDefaultOrCloseAndDuringTheZoomDela
         EXPECT_EQ(m_Track.ExploreComputeOffsetsFromTargetedPositionMove(M()), c.m_bMoved);
         Track2ExpectNear(Offsets(), c.m_vExpected, 1e-5f, "offsets");
     }
+}
+
+// Max zoom speed 4: factor 2 moves the largest gap 8 units a second, 0.8 in a
+// step of 0.1 s, in place of the reframing by the target's motion.
+TEST_F(Track2Test, AModeMovesTheFramingAtItsFactorUntilThereAndAZoomOrAStartCancelsIt)
+{
+    m_Track.Start(nullptr);
+    m_Track.Update(0.1f);
+    m_Track.SetMode(Track2::eCT2PositionDefault, 2.0f);
+    m_Track.m_fCurrentDistance = 4.0f;  // default is (1, 6, 2.5)
+    std::vector<float> distances;
+    for (int i = 0; i < 4; ++i)
+    {
+        // Walking towards the camera: the reframing alone would keep it close.
+        Target(KVec::Add(Service().m_vTargetedPosition, CVector3(0, 0, -0.1f)));
+        m_Track.Update(0.1f);
+        distances.push_back(m_Track.m_fCurrentDistance);
+    }
+    EXPECT_NEAR(distances[0], 4.8f, 1e-4f);
+    EXPECT_NEAR(distances[1], 5.6f, 1e-4f);
+    EXPECT_NEAR(distances[2], 6.0f, 1e-4f) << "there, not past";
+    EXPECT_NEAR(distances[3], 5.9f, 1e-4f) << "then the reframing takes over again";
+    EXPECT_EQ(m_Track.m_u8Mode, Track2::c_u8NoMode) << "ended once there";
+
+    // The close framing (0.8, 4) keeps the camera height; a zoom cancels the mode.
+    SetOffsets({1, 6, 2.5f});
+    m_Track.SetMode(Track2::eCT2PositionClose, 2.0f);
+    m_Track.Update(0.1f);
+    EXPECT_NEAR(m_Track.m_fCurrentDistance, 5.2f, 1e-4f);
+    EXPECT_NEAR(m_Track.m_fCurrentTargetHeight, 0.92f, 1e-4f);
+    EXPECT_NEAR(m_Track.m_fCurrentCameraHeight, 2.5f, 1e-4f);
+    m_Sticks.m_Camera = {0.0f, 1.0f};
+    m_Track.Update(0.1f);
+    EXPECT_EQ(m_Track.m_u8Mode, Track2::c_u8NoMode);
+    m_Sticks.m_Camera = {};
+    m_Track.SetMode(Track2::eCT2PositionNear, 2.0f);
+    m_Track.Start(nullptr);
+    EXPECT_EQ(m_Track.m_u8Mode, Track2::c_u8NoMode);
+    m_Track.SetMode(7, 2.0f);
+    EXPECT_EQ(m_Track.m_u8Mode, Track2::c_u8NoMode) << "no such framing";
 }
 
 TEST_F(Track2Test, ForcedOffsetsClampOnlyTheCameraHeightAndLimitTheDistance)
