@@ -73,6 +73,20 @@ inline constexpr float c_aafSoldierVolumes[c_uSoldierVolumes][4] = {
     {0.0f, 0.9f, 0.0f, 0.45f}, {0.0f, 1.1f, 0.7f, 0.35f},
 };
 
+// His point-list effects in his type's 11 numbered slots, by the names the
+// effects' settings would take (none yet: they show nothing), and his three
+// trails (move, burn, thrown), each a pool of two ribbons between two fixed
+// points that he sets. They hang at the origin of sector 1's root.
+inline constexpr unsigned c_uSoldierEffects = 11;
+inline char const* const c_aszSoldierEffects[c_uSoldierEffects] = {
+    "Fx\\Soldier\\Dust",    "Fx\\Soldier\\Hit",     "Fx\\Soldier\\HitSpark", "Fx\\Soldier\\Windup1",
+    "Fx\\Soldier\\Windup2", "Fx\\Soldier\\Windup3", "Fx\\Soldier\\Windup4",  "Fx\\Soldier\\Burn",
+    "Fx\\Soldier\\Landing", "Fx\\Soldier\\Block",   "Fx\\Soldier\\StoneHit",
+};
+inline constexpr unsigned c_uSoldierTrails = 3;
+inline constexpr unsigned c_uSoldierTrailPool = 2;
+inline constexpr uint32_t c_u32SoldierTrailPoints = 8;  // control points a side
+
 // His sounds, in his type's 19 numbered slots, over three waves of the
 // sample sounds: the hit for the voices, blocks and blows, the step for the
 // landing and the offensive move, the pickup for the cries, fire and stone.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKWave.h"
@@ -284,10 +287,18 @@ struct SSoldierMedia
     std::vector<std::string> m_vWaves;  // each sound's wave name, "" without one
     unsigned m_uHeard = 0;              // waves the bridge holds a sound for
     bool m_bLandingPlays = false;       // sound 14, played, reaches the bridge
+    std::vector<std::string> m_vEffects;  // his point-list effects' names
+    unsigned m_uTrails = 0, m_uTrailPool = 0;
+    // Burning a few frames, then put out: the burn trail's slot and ends,
+    // the burning effect's point, the loop; and after.
+    unsigned m_uBurnSlot = 255, m_uBurnSlotAfter = 0;
+    float m_afBurnEnds[2] = {-1.0f, -1.0f};
+    float m_afBurnPoint[3] = {-1e9f, -1e9f, -1e9f};
+    bool m_bLoopBurns = false, m_bLoopAfter = true;
 };
 }  // namespace
 
-TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsVolumesAndSounds)
+TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsVolumesSoundsAndEffects)
 {
     std::vector<std::string> vMissing;
     qCZ4GameScene oScene;
@@ -366,6 +377,32 @@ TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsV
             pSoldier->ExtPlaySoundNum(14, false, false);
             CKSound const* const pLanding = pSounds ? pSounds->GetKSound(14) : nullptr;
             o.m_bLandingPlays = pLanding && pLanding->GetSoundInstanceCount() > 0 && pLanding->HasPlayingInstance();
+
+            for (unsigned x = 0; x < pSoldier->m_u8ParticleCount; ++x)
+                o.m_vEffects.push_back(pSoldier->m_ppParticles[x] ? pSoldier->m_ppParticles[x]->GetModelName() : "");
+            o.m_uTrails = pSoldier->m_u8TrailCount;
+            CTrailNodeFx const* const pBurn = pSoldier->m_u8TrailCount > 1 ? pSoldier->m_ppTrails[1] : nullptr;
+            o.m_uTrailPool = pBurn ? pBurn->m_ui32TrailCount : 0;
+            pSoldier->SetBurned(true);
+            FramesUntil(oGame, oScene, 3, [] { return false; });
+            o.m_uBurnSlot = pSoldier->m_au8TrailSlot[1];
+            if (pBurn && o.m_uBurnSlot < pBurn->m_ui32TrailCount)
+            {
+                o.m_afBurnEnds[0] = pBurn->m_ppTrails[o.m_uBurnSlot]->m_vFixedA.y;
+                o.m_afBurnEnds[1] = pBurn->m_ppTrails[o.m_uBurnSlot]->m_vFixedB.y;
+            }
+            CParticlesNodeFx const* const pFire = pSoldier->m_u8ParticleCount > 7 ? pSoldier->m_ppParticles[7] : nullptr;
+            if (pFire && pFire->m_ui8PointCount > 0 && pFire->m_pPointPositions)
+            {
+                CVector3 const& v = pFire->m_pPointPositions[0];
+                o.m_afBurnPoint[0] = v.x, o.m_afBurnPoint[1] = v.y, o.m_afBurnPoint[2] = v.z;
+            }
+            CKSound const* const pLoop = pSounds ? pSounds->GetKSound(12) : nullptr;
+            o.m_bLoopBurns = pLoop && pLoop->IsActive();
+            pSoldier->SetBurned(false);
+            FramesUntil(oGame, oScene, 2, [] { return false; });
+            o.m_uBurnSlotAfter = pSoldier->m_au8TrailSlot[1];
+            o.m_bLoopAfter = pLoop && pLoop->IsActive();
         }
         oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
@@ -432,5 +469,21 @@ TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsV
     }
     EXPECT_EQ(o.m_uHeard, qce::c_uSoldierSounds);
     EXPECT_TRUE(o.m_bLandingPlays);
+    // His eleven effects by name and three trails of two ribbons each.
+    EXPECT_EQ(o.m_vEffects, std::vector<std::string>(std::begin(qce::c_aszSoldierEffects), std::end(qce::c_aszSoldierEffects)));
+    EXPECT_EQ(o.m_uTrails, qce::c_uSoldierTrails);
+    EXPECT_EQ(o.m_uTrailPool, qce::c_uSoldierTrailPool);
+    // Burning: the burn trail runs from hot spot 5 (0.3 up) to 6 (1.9 up), the
+    // burning effect plays at his head (1.8 up) and its loop sounds; put out,
+    // the trail is given back and the loop stops.
+    EXPECT_LT(o.m_uBurnSlot, qce::c_uSoldierTrailPool);
+    EXPECT_NEAR(o.m_afBurnEnds[0], o.m_afNode[1] + qce::c_aafSoldierHotSpots[5][1], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnEnds[1], o.m_afNode[1] + qce::c_aafSoldierHotSpots[6][1], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnPoint[0], o.m_afNode[0], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnPoint[1], o.m_afNode[1] + qce::c_aafSoldierHotSpots[0][1], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnPoint[2], o.m_afNode[2], 1e-3f);
+    EXPECT_TRUE(o.m_bLoopBurns);
+    EXPECT_EQ(o.m_uBurnSlotAfter, 255u);
+    EXPECT_FALSE(o.m_bLoopAfter);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

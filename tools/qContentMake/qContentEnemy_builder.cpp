@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "Commun/K/KEnemy/CKHkMoveCpnt.h"
 #include "Commun/K/KEnemy/KTestEnemy.h"
@@ -32,6 +33,8 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceLife/KTestLife.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "tools/qContentMake/qContentAnimations.h"
@@ -57,17 +60,18 @@ enum EEnemyBundle : unsigned
 // Their priorities, in list order: after the heroes' bundle, before the corridor's.
 constexpr int32_t c_ai32EnemyPriorities[eBundleCount] = {106, 107, 108, 109};
 
-// The soldier's node's leaf: hidden until its squad spawns it, facing +z
-// at its place, under sector 1's root.
-bool _qEnemyLeaf(IKFile* a_pFile, IKSerializable* a_pParent, IKSerializable* a_pNext)
+// A leaf's record with identity axes at a place, with its flags: the
+// soldier's node is hidden until its squad spawns it, facing +z at its place.
+bool _qEnemyLeaf(IKFile* a_pFile, float const (&a_afAt)[3], uint32_t a_u32Flags, IKSerializable* a_pParent,
+                 IKSerializable* a_pNext)
 {
     LwMatrix m = {};
     m.right.x = m.up.y = m.at.z = 1.0f;
-    m.pos.x = qce::c_afSoldier[0];
-    m.pos.y = qce::c_afSoldier[1];
-    m.pos.z = qce::c_afSoldier[2];
+    m.pos.x = a_afAt[0];
+    m.pos.y = a_afAt[1];
+    m.pos.z = a_afAt[2];
     m.flags = lwMATRIXTYPEORTHONORMAL;
-    uint32_t const u32Flags = CSGLeaf::eFlagHidden;
+    uint32_t const u32Flags = a_u32Flags;
     uint8_t const u8Bone = 255;
     return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
            a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
@@ -93,6 +97,8 @@ struct qContentEnemy::CLevelEnemies::SObjects
     CGeometry m_Geometry;
     CKBoundingSphere m_aVolumes[qce::c_uSoldierVolumes];
     CSGHotSpot m_aHotSpots[qce::c_uSoldierHotSpots];
+    CParticlesNodeFx m_aEffects[qce::c_uSoldierEffects];
+    CTrailNodeFx m_aTrails[qce::c_uSoldierTrails];
     IKSerializable* m_pAnimations = nullptr;  // his dictionary, the level's
     IKSerializable* m_pSounds = nullptr;      // his sound dictionary, the level's
 };
@@ -150,6 +156,9 @@ qContentEnemy::CLevelEnemies::CLevelEnemies(IKSerializable* a_pSectorRoot, IKSer
     c.m_fVariationProbability = qce::c_fVariationProbability;
     c.m_u8SpecialIdle = 1;
     c.m_u8IdleLoopCount = qce::c_u8IdleLoopCount;
+    // A running soldier leaves a pale trail.
+    c.m_fMoveTrailSpeed = 3.0f;
+    c.m_u32TrailColor = 0xFFE0C080;
     // His moves: a walk of 1.5 m/s, a run of 4, an arrival a metre wide, so
     // that within a tenth of it of his place he stands and turns to his facing.
     CKHkMoveCpnt::STuning& t = c.m_Move.m_Tuning;
@@ -336,6 +345,10 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     for (CSGHotSpot& h : o.m_aHotSpots)
         enemy.m_HotSpots.push_back(&h);
     enemy.m_pSounds = o.m_pSounds;
+    for (CParticlesNodeFx& x : o.m_aEffects)
+        enemy.m_Particles.push_back(&x);
+    for (CTrailNodeFx& x : o.m_aTrails)
+        enemy.m_Trails.push_back(&x);
     enemy.m_u8Type = 0;
     enemy.m_vPosition = CVector3(qce::c_afSoldier[0], qce::c_afSoldier[1], qce::c_afSoldier[2]);
     enemy.m_Place = {enemy.m_vPosition, {0.0f, 0.0f, 1.0f}};
@@ -350,16 +363,17 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                             }});
     // Sector 1's soldier node, showing the soldier's model: an animated node
     // without a skeleton (no first bone child, no bones, no bone names), over
-    // his volumes.
+    // his volumes; his effects and trails after it.
     IKSerializable* const pRoot = o.m_pSectorRoot;
-    IKSerializable* const pNext = o.m_pNextNode;
+    IKSerializable* const pNext = &o.m_aEffects[0];
     IKSerializable* const pGeometry = &o.m_Geometry;
     IKSerializable* const pFirstVolume = &o.m_aVolumes[0];
     qContentWorld::LevelClass(a_rClasses, 11, 21).m_Streams[0].push_back(
         {&o.m_Node, [pRoot, pNext, pGeometry, pFirstVolume](IKFile* f) {
              int32_t const i32NoBones = 0;
              uint32_t const u32NoNames = 0;
-             return _qEnemyLeaf(f, pRoot, pNext) && KWriteReference(f, pFirstVolume) && KWriteReference(f, pGeometry) &&
+             uint32_t const u32Hidden = CSGLeaf::eFlagHidden;
+             return _qEnemyLeaf(f, qce::c_afSoldier, u32Hidden, pRoot, pNext) && KWriteReference(f, pFirstVolume) && KWriteReference(f, pGeometry) &&
                     KWriteReference(f, nullptr) && f->Write(&i32NoBones, 4) == 4 && f->Write(&u32NoNames, 4) == 4;
          }});
     kwn::SLevelClass& volumes = qContentWorld::LevelClass(a_rClasses, 11, 14);
@@ -371,6 +385,46 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         volumes.m_Streams[0].push_back({&o.m_aVolumes[v], [&af, pNode, pAfter, pSoldier](IKFile* f) {
             float const afAt[3] = {af[0], af[1], af[2]};
             return qContentWorld::WriteSphereVolume(f, afAt, pNode, pAfter, af[3], pSoldier);
+        }});
+    }
+    // The effects: point lists (kind 3) without geometry, named; then the
+    // trails on fixed anchors, each a pool of ribbons in the trail colour.
+    float const afOrigin[3] = {0.0f, 0.0f, 0.0f};
+    kwn::SLevelClass& effects = qContentWorld::LevelClass(a_rClasses, 11, 19);
+    for (unsigned x = 0; x < qce::c_uSoldierEffects; ++x)
+    {
+        CParticlesNodeFx& rEffect = o.m_aEffects[x];
+        std::snprintf(rEffect.m_szModelName, sizeof rEffect.m_szModelName, "%s", qce::c_aszSoldierEffects[x]);
+        rEffect.m_ui32EmitterKind = CParticlesNodeFx::c_u32PointListKind;
+        IKSerializable* const pAfter = x + 1 < qce::c_uSoldierEffects ? static_cast<IKSerializable*>(&o.m_aEffects[x + 1])
+                                                                       : &o.m_aTrails[0];
+        effects.m_Streams[0].push_back({&rEffect, [&rEffect, afOrigin, pRoot, pAfter](IKFile* f) {
+            return _qEnemyLeaf(f, afOrigin, 0, pRoot, pAfter) && KWriteReference(f, nullptr) &&
+                   KWriteReference(f, nullptr) && rEffect.Save(f, eSerializationLevel) == 1;
+        }});
+    }
+    kwn::SLevelClass& trails = qContentWorld::LevelClass(a_rClasses, 11, 27);
+    uint32_t const u32Fixed = uint32_t(CTrailNodeFx::eAnchorFixed) << 7;
+    for (unsigned t = 0; t < qce::c_uSoldierTrails; ++t)
+    {
+        CTrailNodeFx& rTrail = o.m_aTrails[t];
+        if (!rTrail.m_ppTrails)
+        {
+            // Owned as a loaded node owns them: its destruction frees them.
+            rTrail.m_ppTrails = new STrailNodeData*[qce::c_uSoldierTrailPool]();
+            for (unsigned r = 0; r < qce::c_uSoldierTrailPool; ++r)
+            {
+                STrailNodeData* const pData = rTrail.m_ppTrails[r] = new STrailNodeData;
+                pData->m_ui32Color = o.m_Cpnt.m_u32TrailColor;
+                pData->m_ui32PointsPerSide = qce::c_u32SoldierTrailPoints;
+                pData->m_ui32VertexCount = 2 * qce::c_u32SoldierTrailPoints;
+            }
+            rTrail.m_ui32TrailCount = qce::c_uSoldierTrailPool;
+        }
+        IKSerializable* const pAfter = t + 1 < qce::c_uSoldierTrails ? &o.m_aTrails[t + 1] : o.m_pNextNode;
+        trails.m_Streams[0].push_back({&rTrail, [&rTrail, afOrigin, u32Fixed, pRoot, pAfter](IKFile* f) {
+            return _qEnemyLeaf(f, afOrigin, u32Fixed, pRoot, pAfter) && KWriteReference(f, nullptr) &&
+                   KWriteReference(f, nullptr) && rTrail.SaveTrails(f);
         }});
     }
     kwn::SLevelClass& spots = qContentWorld::LevelClass(a_rClasses, 12, 173);
