@@ -68,8 +68,17 @@ void qCSoundInstance::Play2d()
 
 bool qCSoundInstance::Stop()
 {
+    // One that got no channel (no back end, or none free) was still told to
+    // play: stopped, it plays no longer.
     if (!m_pChannel)
+    {
+        if (m_bPlaying)
+        {
+            m_bPlaying = false;
+            m_bFinished = true;
+        }
         return true;
+    }
     bool const bResult = m_pModule && m_pModule->_StopSound(*this);
     m_pChannel = nullptr;
     m_ptrSound._Set(nullptr);

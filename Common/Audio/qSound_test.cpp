@@ -214,6 +214,19 @@ TEST(qCSoundInstance, DefaultsAndWhatAnIdleOrPlayingInstanceDoes)
     EXPECT_EQ(oInstance.m_pChannel, nullptr);
     EXPECT_TRUE(oInstance.m_bFinished);
     EXPECT_EQ(oModule.Take(), std::vector<std::string>{"Stop"});
+    // One told to play without getting a channel plays no longer once stopped.
+    {
+        qC3dSoundInstance oChannelless;
+        auto* const pChannel = oModule.m_pNextChannel;
+        oModule.m_pNextChannel = nullptr;
+        oChannelless.Init3d(ptrSound, 1.0f, 2.0f, 20.0f, qCVec3::UnitX, qCVec3::UnitY);
+        oChannelless.Play3d();
+        EXPECT_TRUE(oChannelless.m_bPlaying);
+        EXPECT_TRUE(oChannelless.Stop());
+        EXPECT_FALSE(oChannelless.m_bPlaying);
+        EXPECT_TRUE(oChannelless.m_bFinished);
+        oModule.m_pNextChannel = pChannel;
+    }
     ptrSound._Set(nullptr);
 }
 

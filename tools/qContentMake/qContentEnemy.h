@@ -8,8 +8,17 @@
 #include <vector>
 
 #include "K/KCore/KTestKwn.h"
+#include "K/KModules/KGL/KTestGeometry.h"
 
 class IKSerializable;
+namespace qContentAnimations
+{
+class CLevelAnimations;
+}
+namespace qContentSounds
+{
+class CLevelSounds;
+}
 
 namespace qContentEnemy
 {
@@ -29,6 +38,74 @@ inline constexpr float c_fKeySeconds = 100.0f;  // its squad's one choreography 
 // floor and the heroes standing on it, so the zone wakes with the heroes.
 inline constexpr float c_afZoneBox[6] = {0.0f, 2.0f, 0.0f, 10.0f, 3.0f, 10.0f};
 inline char const* const c_szSoldierGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\Soldat\\Enn_Soldat01.KIF";
+
+// The soldier's own clips, and the one each of his type's 48 animation
+// numbers plays: the hits, the stoned loop, the idle and its variation, the
+// walks, runs and strikes; every other number repeats the idle.
+enum ESoldierClip : unsigned
+{
+    eClipIdle,
+    eClipVariation,
+    eClipWalk,
+    eClipRun,
+    eClipStrike,
+    eClipHit,
+    eClipStoned,
+    eClipCount
+};
+inline constexpr unsigned c_uSoldierAnimations = 48;
+std::vector<kgl::STestClip> const& SoldierClips();  // by ESoldierClip
+ESoldierClip SoldierClipOf(unsigned a_uNumber);
+
+// His hot spots on his node, in his type's numbered slots: head, stomach,
+// off hand, weapon, shield, and the burn trail's two ends.
+inline constexpr unsigned c_uSoldierHotSpots = 7;
+inline constexpr float c_aafSoldierHotSpots[c_uSoldierHotSpots][3] = {
+    {0.0f, 1.8f, 0.0f}, {0.0f, 1.0f, 0.0f},  {-0.4f, 1.0f, 0.0f}, {0.45f, 1.2f, 0.3f},
+    {-0.45f, 1.1f, 0.3f}, {0.0f, 0.3f, 0.0f}, {0.0f, 1.9f, 0.0f},
+};
+// His volumes, spheres on his node (centre, radius), in list order; by
+// volume type: 0 the body, 1 and 2 the main and secondary volumes that
+// receive blows, 3 the body that keeps others apart, 4 his attack.
+inline constexpr unsigned c_uSoldierVolumes = 5;
+inline constexpr float c_aafSoldierVolumes[c_uSoldierVolumes][4] = {
+    {0.0f, 0.9f, 0.0f, 0.4f}, {0.0f, 1.1f, 0.0f, 0.5f}, {0.0f, 1.7f, 0.0f, 0.25f},
+    {0.0f, 0.9f, 0.0f, 0.45f}, {0.0f, 1.1f, 0.7f, 0.35f},
+};
+
+// His point-list effects in his type's 11 numbered slots, by the names the
+// effects' settings would take (none yet: they show nothing), and his three
+// trails (move, burn, thrown), each a pool of two ribbons between two fixed
+// points that he sets. They hang at the origin of sector 1's root.
+inline constexpr unsigned c_uSoldierEffects = 11;
+inline char const* const c_aszSoldierEffects[c_uSoldierEffects] = {
+    "Fx\\Soldier\\Dust",    "Fx\\Soldier\\Hit",     "Fx\\Soldier\\HitSpark", "Fx\\Soldier\\Windup1",
+    "Fx\\Soldier\\Windup2", "Fx\\Soldier\\Windup3", "Fx\\Soldier\\Windup4",  "Fx\\Soldier\\Burn",
+    "Fx\\Soldier\\Landing", "Fx\\Soldier\\Block",   "Fx\\Soldier\\StoneHit",
+};
+inline constexpr unsigned c_uSoldierTrails = 3;
+inline constexpr unsigned c_uSoldierTrailPool = 2;
+inline constexpr uint32_t c_u32SoldierTrailPoints = 8;  // control points a side
+
+// His sounds, in his type's 19 numbered slots, over three waves of the
+// sample sounds: the hit for the voices, blocks and blows, the step for the
+// landing and the offensive move, the pickup for the cries, fire and stone.
+inline constexpr unsigned c_uSoldierSounds = 19;
+inline char const* const c_aszSoldierWaves[3] = {"Sons/Hit.wav", "Sons/Step.wav", "Sons/Pickup.wav"};
+inline constexpr float c_afSoldierWaveSeconds[3] = {0.25f, 0.12f, 0.3f};
+inline constexpr uint8_t c_au8SoldierSoundWave[c_uSoldierSounds] = {
+    0, 0, 0,  // hit voices
+    0, 0,     // blocks
+    2,        // unused slot 5
+    2, 2,     // thrown or dying cries
+    0, 0,     // attack voices
+    2,        // held by a hero
+    2, 2,     // catching fire, the burning loop
+    2,        // stoned
+    1,        // landing
+    0, 0, 0,  // blows dealt as a weapon
+    1,        // the offensive move's loop
+};
 
 // Level 0's enemy objects: the game's enemy group, which the game manager
 // names as its first level object, over the fight-zone roots of sectors 0
@@ -52,6 +129,9 @@ public:
     IKSerializable* Group() const;      // the enemy group, the game manager's first level object
     IKSerializable* FirstNode() const;  // the soldier's node under sector 1's root
     IKSerializable* Bundle() const;     // the first of its bundles, for the life service's list
+    // The soldier's clips with his dictionary, and his waves with his sound
+    // dictionary, added to the level's.
+    void AddMedia(qContentAnimations::CLevelAnimations& a_rAnimations, qContentSounds::CLevelSounds& a_rSounds);
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after its last
     // Adds the node and its geometry to the level's animated node (11, 21)
     // and geometry (10, 2) classes and the other classes to the list.

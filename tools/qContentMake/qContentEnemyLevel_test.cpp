@@ -6,10 +6,13 @@
 // place; the squad draws on the pool, its choreography's key at that place.
 // With the heroes inside its zone's activation box, the zone wakes and the
 // squad spawns the soldier at the key's place, shown and facing the heroes,
-// where the life service updates him, idling.
+// where the life service updates him, idling on his own clips, with his
+// hot spots, volumes and sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,17 @@
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/Main/CAnimationManager.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSound.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KModules/KSL/CKWave.h"
 #include "K/KServices/KServiceLife/CKBundle.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
@@ -251,9 +264,226 @@ TEST_F(qCContentEnemyLevelTest, TheZoneWakesWithTheHeroesAndItsSquadSpawnsTheSol
     EXPECT_NEAR(afPlace[2], qce::c_afSoldier[2], 0.1f);
     EXPECT_NEAR(fYaw, 1.5f * std::acos(-1.0f), 1e-3f);
     // A plain respawn hands him to Move at once, where he guards his place,
-    // alive. His idle clip waits for the model's animation dictionary:
-    // without it the idle he asks for keeps the bind pose.
+    // alive (his clips: the next test).
     EXPECT_EQ(uState, unsigned(CKHkR5Enemy::eStateMove));
     EXPECT_TRUE(bAlive);
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
+
+namespace
+{
+// What the spawned soldier carries, read while the level runs.
+struct SSoldierMedia
+{
+    std::vector<float> m_vClips;  // his dictionary's durations, -1 for one not the manager's
+    bool m_bIdles = false;        // his node plays the dictionary's idle or its variations
+    uint8_t m_u8CurAnim = 0;
+    float m_afNodeTime[2] = {-1.0f, -1.0f};  // his node's time, ten frames apart
+    unsigned m_uHotSpots = 0, m_uSpotsOnNode = 0;
+    float m_afStomach[3] = {}, m_afHead[3] = {}, m_afNode[3] = {};
+    unsigned m_uVolumes = 0, m_uVolumesOnNode = 0;
+    std::vector<unsigned> m_vPerType, m_vFirstOfType;
+    std::vector<float> m_vRadii;
+    std::vector<std::string> m_vWaves;  // each sound's wave name, "" without one
+    unsigned m_uHeard = 0;              // waves the bridge holds a sound for
+    bool m_bLandingPlays = false;       // sound 14, played, reaches the bridge
+    std::vector<std::string> m_vEffects;  // his point-list effects' names
+    unsigned m_uTrails = 0, m_uTrailPool = 0;
+    // Burning a few frames, then put out: the burn trail's slot and ends,
+    // the burning effect's point, the loop; and after.
+    unsigned m_uBurnSlot = 255, m_uBurnSlotAfter = 0;
+    float m_afBurnEnds[2] = {-1.0f, -1.0f};
+    float m_afBurnPoint[3] = {-1e9f, -1e9f, -1e9f};
+    bool m_bLoopBurns = false, m_bLoopAfter = true;
+};
+}  // namespace
+
+TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsVolumesSoundsAndEffects)
+{
+    std::vector<std::string> vMissing;
+    qCZ4GameScene oScene;
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+    bool bLevel = false, bSpawned = false;
+    SSoldierMedia o;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = m_pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        unsigned uCount = 0;
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
+        CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uCount);
+        if (bLevel && pSquad && pSoldier)
+            bSpawned = FramesUntil(oGame, oScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
+        CAnimatedNode* const pNode = pSoldier ? pSoldier->GetSceneLeaf<CAnimatedNode>() : nullptr;
+        if (bSpawned && pNode)
+        {
+            FramesUntil(oGame, oScene, 5, [] { return false; });
+            CAnimationManager const* const pManager = g_pYellowPages->GetAnimationManager();
+            CAnimationDictionary const* const pAnims = pSoldier->m_pAnimationDictionary;
+            for (uint32_t u = 0; pAnims && pManager && u < pAnims->m_u32Count; ++u)
+            {
+                CAnimation const* const pAnimation = pAnims->m_ppAnimations[u];
+                bool bOwn = false;
+                for (uint32_t m = 0; pAnimation && m < pManager->m_u32Count; ++m)
+                    bOwn = bOwn || pManager->GetAnimation(m) == pAnimation;
+                o.m_vClips.push_back(bOwn ? pAnimation->duration : -1.0f);
+            }
+            o.m_u8CurAnim = pSoldier->m_u8CurAnim;
+            for (unsigned n : {27u, 28u, 29u})
+                o.m_bIdles = o.m_bIdles || (pAnims && n < pAnims->m_u32Count && pNode->m_pNextAnimation &&
+                                            pNode->m_pNextAnimation == pAnims->m_ppAnimations[n]);
+            o.m_afNodeTime[0] = pNode->m_fTime;
+            FramesUntil(oGame, oScene, 10, [] { return false; });
+            o.m_afNodeTime[1] = pNode->m_fTime;
+
+            o.m_uHotSpots = pSoldier->m_u8HotSpotCount;
+            for (unsigned h = 0; h < pSoldier->m_u8HotSpotCount; ++h)
+                o.m_uSpotsOnNode += pSoldier->m_ppHotSpots[h] && pSoldier->m_ppHotSpots[h]->m_pNode == pNode ? 1 : 0;
+            LwMatrix const& m = pNode->WorldMatrix();
+            o.m_afNode[0] = m.pos.x, o.m_afNode[1] = m.pos.y, o.m_afNode[2] = m.pos.z;
+            CVector3 vStomach(-1e9f, -1e9f, -1e9f), vHead(-1e9f, -1e9f, -1e9f);
+            pSoldier->ExtComputeStomacPosition(vStomach);
+            pSoldier->ExtComputeTipsBonusFxPos(vHead);
+            o.m_afStomach[0] = vStomach.x, o.m_afStomach[1] = vStomach.y, o.m_afStomach[2] = vStomach.z;
+            o.m_afHead[0] = vHead.x, o.m_afHead[1] = vHead.y, o.m_afHead[2] = vHead.z;
+
+            o.m_uVolumes = pSoldier->m_u8VolumeCount;
+            for (unsigned v = 0; v < pSoldier->m_u8VolumeCount; ++v)
+            {
+                IKBoundingVolume const* const pVolume = pSoldier->m_ppVolumes[v];
+                auto const* const pSphere = dynamic_cast<CKBoundingSphere const*>(pVolume);
+                o.m_uVolumesOnNode += pVolume && pVolume->m_pParent == pNode && pVolume->m_pOwner == pSoldier ? 1 : 0;
+                o.m_vRadii.push_back(pSphere ? pSphere->m_fRadius : -1.0f);
+            }
+            for (unsigned t = 0; t < pSoldier->m_u8VolumeTypeCount; ++t)
+            {
+                o.m_vPerType.push_back(pSoldier->m_pu8VolumesPerType[t]);
+                o.m_vFirstOfType.push_back(pSoldier->m_pu8FirstVolumePerType[t]);
+            }
+
+            CKSoundDictionaryID const* const pSounds = pSoldier->m_pSoundDictionary;
+            for (uint32_t n = 0; pSounds && n < pSounds->m_u32Count; ++n)
+            {
+                CKSound const* const pSound = pSounds->GetKSound(n);
+                CKWave const* const pWave = pSound ? pSound->GetWave() : nullptr;
+                o.m_vWaves.push_back(pWave ? pWave->GetName() : "");
+                o.m_uHeard += pWave && qCZ4Bridge::GetWaveSound(*pWave).Get() ? 1 : 0;
+            }
+            pSoldier->ExtPlaySoundNum(14, false, false);
+            CKSound const* const pLanding = pSounds ? pSounds->GetKSound(14) : nullptr;
+            o.m_bLandingPlays = pLanding && pLanding->GetSoundInstanceCount() > 0 && pLanding->HasPlayingInstance();
+
+            for (unsigned x = 0; x < pSoldier->m_u8ParticleCount; ++x)
+                o.m_vEffects.push_back(pSoldier->m_ppParticles[x] ? pSoldier->m_ppParticles[x]->GetModelName() : "");
+            o.m_uTrails = pSoldier->m_u8TrailCount;
+            CTrailNodeFx const* const pBurn = pSoldier->m_u8TrailCount > 1 ? pSoldier->m_ppTrails[1] : nullptr;
+            o.m_uTrailPool = pBurn ? pBurn->m_ui32TrailCount : 0;
+            pSoldier->SetBurned(true);
+            FramesUntil(oGame, oScene, 3, [] { return false; });
+            o.m_uBurnSlot = pSoldier->m_au8TrailSlot[1];
+            if (pBurn && o.m_uBurnSlot < pBurn->m_ui32TrailCount)
+            {
+                o.m_afBurnEnds[0] = pBurn->m_ppTrails[o.m_uBurnSlot]->m_vFixedA.y;
+                o.m_afBurnEnds[1] = pBurn->m_ppTrails[o.m_uBurnSlot]->m_vFixedB.y;
+            }
+            CParticlesNodeFx const* const pFire = pSoldier->m_u8ParticleCount > 7 ? pSoldier->m_ppParticles[7] : nullptr;
+            if (pFire && pFire->m_ui8PointCount > 0 && pFire->m_pPointPositions)
+            {
+                CVector3 const& v = pFire->m_pPointPositions[0];
+                o.m_afBurnPoint[0] = v.x, o.m_afBurnPoint[1] = v.y, o.m_afBurnPoint[2] = v.z;
+            }
+            CKSound const* const pLoop = pSounds ? pSounds->GetKSound(12) : nullptr;
+            o.m_bLoopBurns = pLoop && pLoop->IsActive();
+            pSoldier->SetBurned(false);
+            FramesUntil(oGame, oScene, 2, [] { return false; });
+            o.m_uBurnSlotAfter = pSoldier->m_au8TrailSlot[1];
+            o.m_bLoopAfter = pLoop && pLoop->IsActive();
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    CloseGameRun();
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bSpawned) << "the squad spawned the soldier";
+    // His 48 animation numbers, each one of his clips from the level's manager.
+    std::vector<float> vWritten;
+    for (unsigned n = 0; n < qce::c_uSoldierAnimations; ++n)
+        vWritten.push_back(qce::SoldierClips()[qce::SoldierClipOf(n)].m_fDuration);
+    EXPECT_EQ(o.m_vClips, vWritten);
+    // Numbers the states play, by the clips' durations.
+    struct
+    {
+        unsigned m_uNumber;
+        float m_fSeconds;
+        char const* m_szWhat;
+    } const aPlayed[] = {
+        {27, 2.0f, "idle"},    {19, 2.0f, "idle without the shield"}, {28, 1.5f, "idle variation"},
+        {29, 2.0f, "special idle"}, {23, 1.0f, "walk"},               {32, 1.0f, "walk back"},
+        {25, 0.6f, "run"},     {34, 0.6f, "run"},                     {40, 0.4f, "attack 0's strike"},
+        {39, 2.0f, "an anticipation repeats the idle"},               {1, 0.5f, "hit from the front"},
+        {4, 1.2f, "stoned"},   {38, 2.0f, "landing repeats the idle"},
+    };
+    for (auto const& r : aPlayed)
+    {
+        if (r.m_uNumber < o.m_vClips.size())
+        {
+            EXPECT_FLOAT_EQ(o.m_vClips[r.m_uNumber], r.m_fSeconds) << r.m_szWhat << ", animation " << r.m_uNumber;
+        }
+    }
+    // Guarding his place he idles on his idle's clip, and it runs.
+    EXPECT_TRUE(o.m_u8CurAnim == 27 || o.m_u8CurAnim == 28 || o.m_u8CurAnim == 29) << int(o.m_u8CurAnim);
+    EXPECT_TRUE(o.m_bIdles) << "his node plays the dictionary's idle";
+    EXPECT_GT(o.m_afNodeTime[1], o.m_afNodeTime[0]) << "the idle's time runs";
+    // Seven hot spots on his node: the stomach a metre up, the tips bonus
+    // over his head 1.2 above the head's 1.8.
+    EXPECT_EQ(o.m_uHotSpots, qce::c_uSoldierHotSpots);
+    EXPECT_EQ(o.m_uSpotsOnNode, qce::c_uSoldierHotSpots);
+    EXPECT_NEAR(o.m_afStomach[0], o.m_afNode[0], 1e-3f);
+    EXPECT_NEAR(o.m_afStomach[1], o.m_afNode[1] + 1.0f, 1e-3f);
+    EXPECT_NEAR(o.m_afStomach[2], o.m_afNode[2], 1e-3f);
+    EXPECT_NEAR(o.m_afHead[1], o.m_afNode[1] + 1.8f + 1.2f, 1e-3f);
+    // Five sphere volumes under his node, his; one of each type but two
+    // receiving blows, in his type's order.
+    EXPECT_EQ(o.m_uVolumes, qce::c_uSoldierVolumes);
+    EXPECT_EQ(o.m_uVolumesOnNode, qce::c_uSoldierVolumes);
+    std::vector<float> vRadii;
+    for (float const(&af)[4] : qce::c_aafSoldierVolumes)
+        vRadii.push_back(af[3]);
+    EXPECT_EQ(o.m_vRadii, vRadii);
+    EXPECT_EQ(o.m_vPerType, (std::vector<unsigned>{1, 1, 2, 1}));
+    EXPECT_EQ(o.m_vFirstOfType, (std::vector<unsigned>{0, 3, 1, 4}));
+    // His 19 sounds on the sample waves, which the bridge holds; played, one is heard.
+    ASSERT_EQ(o.m_vWaves.size(), size_t(qce::c_uSoldierSounds));
+    for (unsigned n = 0; n < qce::c_uSoldierSounds; ++n)
+    {
+        std::string sWave = std::string("Data\\") + qce::c_aszSoldierWaves[qce::c_au8SoldierSoundWave[n]];
+        std::replace(sWave.begin(), sWave.end(), '/', '\\');
+        EXPECT_EQ(o.m_vWaves[n], sWave) << "sound " << n;
+    }
+    EXPECT_EQ(o.m_uHeard, qce::c_uSoldierSounds);
+    EXPECT_TRUE(o.m_bLandingPlays);
+    // His eleven effects by name and three trails of two ribbons each.
+    EXPECT_EQ(o.m_vEffects, std::vector<std::string>(std::begin(qce::c_aszSoldierEffects), std::end(qce::c_aszSoldierEffects)));
+    EXPECT_EQ(o.m_uTrails, qce::c_uSoldierTrails);
+    EXPECT_EQ(o.m_uTrailPool, qce::c_uSoldierTrailPool);
+    // Burning: the burn trail runs from hot spot 5 (0.3 up) to 6 (1.9 up), the
+    // burning effect plays at his head (1.8 up) and its loop sounds; put out,
+    // the trail is given back and the loop stops.
+    EXPECT_LT(o.m_uBurnSlot, qce::c_uSoldierTrailPool);
+    EXPECT_NEAR(o.m_afBurnEnds[0], o.m_afNode[1] + qce::c_aafSoldierHotSpots[5][1], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnEnds[1], o.m_afNode[1] + qce::c_aafSoldierHotSpots[6][1], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnPoint[0], o.m_afNode[0], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnPoint[1], o.m_afNode[1] + qce::c_aafSoldierHotSpots[0][1], 1e-3f);
+    EXPECT_NEAR(o.m_afBurnPoint[2], o.m_afNode[2], 1e-3f);
+    EXPECT_TRUE(o.m_bLoopBurns);
+    EXPECT_EQ(o.m_uBurnSlotAfter, 255u);
+    EXPECT_FALSE(o.m_bLoopAfter);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -13,6 +13,7 @@
 #include "tools/qContentMake/qContentCatapult.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentEnemy.h"
+#include "tools/qContentMake/qContentSounds.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
@@ -368,6 +369,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
     qContentBoss::CLevelBoss boss(&commonRoot, cameras.TargetNode(), animations);
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
+    qContentSounds::CLevelSounds sounds;  // the level's game-engine sounds
+    enemies.AddMedia(animations, sounds);
     qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook());
     qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
     mecas.ChainHook(passages.Hook());
@@ -475,6 +478,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     boss.AddTo(classes);
     passages.AddTo(classes);
     animations.AddTo(classes);
+    sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);
     a_rLevel = writer.Level();
     a_rStream = writer.Stream(0);

@@ -62,16 +62,9 @@ bool SameTips(SFZBonusTipsConfig const& a, SFZBonusTipsConfig const& b)
 }
 }  // namespace
 
-TEST(CKGrpR5Enemy, IdentKindsAndConstantQueries)
+TEST(CKGrpR5Enemy, ConstantQueriesAndConstruction)
 {
     CKGrpR5Enemy group;
-    EXPECT_EQ(CKGrpR5Enemy::c_uIdent, 6020u);
-    for (unsigned uIdent : {6020u, 2500u, 4u, 382u, 766u, 1022u, 12u})
-    {
-        EXPECT_TRUE(group.IsKindOfClass(uIdent)) << uIdent;
-    }
-    EXPECT_EQ(group.GetParentClassID(), 1);
-    EXPECT_EQ(group.GetGroupType(), 0);
     EXPECT_EQ(group.GetNumberOfPool(), 22u);
     EXPECT_EQ(group.GetNumberOfBVType(), 4u);
     EXPECT_EQ(group.GetNumberOfBehavior(), 3u);

@@ -3,6 +3,8 @@
 // the node moved under the scene root, and the crash and lost-shield explosions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -23,6 +26,7 @@
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
 #include "K/KServices/KServiceFx/KTestFxPools.h"
@@ -355,6 +359,51 @@ TEST(CKHkR5EnemyAnim, TipsEffectFollowsTheBonusAtHotSpotZero)
     w.m_Enemy.UpdateTipsBonus();
     EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
     w.m_Group.m_pTipsFx = nullptr;
+}
+
+namespace
+{
+// The game's manager, hearing of each tips-bonused enemy that leaves.
+class CTipsManager : public CKR5GameManager
+{
+public:
+    void ExtTipsBonusedEnemyIsDead(IKHook const* a_pEnemy) override { m_Dead.push_back(a_pEnemy); }
+    std::vector<IKHook const*> m_Dead;
+};
+}  // namespace
+
+TEST(CKHkR5EnemyAnim, ADespawnedTipsEnemyTellsTheManagerAndGivesTheEffectBack)
+{
+    SAnimLevel w;
+    kgl::CFxHost host;  // the effect's entity, so that its emitter shows
+    std::snprintf(w.m_TipsFx.m_szModelName, sizeof w.m_TipsFx.m_szModelName, "Fx\\Tips");
+    host.m_Settings["Fx\\Tips"] = true;
+    CTipsManager manager;
+    manager.m_apLevelObjects[0] = &w.m_Group;
+    g_pYellowPages->SetKGameManager(&manager);
+    w.m_Group.m_pTipsFx = &w.m_TipsFx;
+    CKHkR5Enemy& e = w.m_Enemy;
+    // Not bonused: the manager hears nothing and the effect stays where it is.
+    e.OnPreDespawn();
+    EXPECT_TRUE(manager.m_Dead.empty());
+    EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr);
+    e.ExtSetTipsBonused(true);
+    e.UpdateTipsBonus();
+    ASSERT_EQ(w.m_TipsFx.m_pParent, &w.m_Node);
+    std::vector<std::string> vCalls = host.TakeCalls();
+    EXPECT_NE(std::find(vCalls.begin(), vCalls.end(), "activate 1"), vCalls.end()) << "switched on over the enemy";
+    e.OnPreDespawn();
+    EXPECT_EQ(manager.m_Dead, (std::vector<IKHook const*>{&e})) << "told once, with the enemy itself";
+    EXPECT_EQ(e.m_u32Flags & CKHkR5Enemy::eFlagTips, 0u);
+    EXPECT_EQ(w.m_TipsFx.m_pParent, nullptr) << "detached";
+    vCalls = host.TakeCalls();
+    EXPECT_NE(std::find(vCalls.begin(), vCalls.end(), "deactivate 1"), vCalls.end()) << "and switched off";
+
+    e.OnPreDespawn();
+    EXPECT_EQ(manager.m_Dead.size(), 1u) << "a second despawn tells nothing more";
+    w.m_Group.m_pTipsFx = nullptr;
+    g_pYellowPages->SetKGameManager(&w.m_Manager);
+    manager.m_apLevelObjects[0] = nullptr;
 }
 
 TEST(CKHkR5EnemyAnim, AFullTrailPoolLeavesTheSlotFreeAndTheNextFrameTriesAgain)

@@ -13,6 +13,7 @@
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KServices/KServiceFx/KTestFxPools.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace
 {
@@ -202,4 +203,50 @@ TEST(CKHkR5EnemyGround, TheSkidTrailFollowsTheGroundUpToTheSkidHeight)
     EXPECT_EQ(g.m_Enemy.m_pGroundTrail, nullptr);
     EXPECT_TRUE(trail.IsFree()) << "stopping the enemy gives the trail back stopped";
     trail.Destroy();
+}
+
+TEST(CKHkR5EnemyGround, TheShadowShowsOnTheGroundButNotWhenHeldDeadAirborneOrJumping)
+{
+    SGroundR5Enemy w;
+    ASSERT_TRUE(w.m_bImported);
+    ASSERT_TRUE(w.MarkGround(0));
+    CKShadowCpnt shadow;
+    CKHkR5Enemy& e = w.m_Enemy;
+    struct SCase
+    {
+        char const* m_szCase;
+        bool m_bShadowCpnt;
+        uint8_t m_u8State;
+        uint32_t m_u32Flags;
+        uint8_t m_u8Anim;
+        uint8_t m_u8JumpAttack;
+        bool m_bShown;
+    };
+    SCase const aCases[] = {
+        {"on the ground in Move", true, CKHkR5Enemy::eStateMove, 0, 27, 0, true},
+        {"attacking", true, CKHkR5Enemy::eStateAttack, 0, 40, 0, true},
+        {"held by a hero", true, CKHkR5Enemy::eStateTakenByHero, 0, 27, 0, false},
+        {"dead", true, CKHkR5Enemy::eStateDead, 0, 27, 0, false},
+        {"airborne", true, CKHkR5Enemy::eStateMove, CKHkR5Enemy::eFlagAirborne, 27, 0, false},
+        {"in the jump attack", true, CKHkR5Enemy::eStateAttack, 0, 43, 1, false},
+        {"animation 43 of an ordinary attack", true, CKHkR5Enemy::eStateAttack, 0, 43, 0, true},
+        {"no shadow component", false, CKHkR5Enemy::eStateMove, 0, 27, 0, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        e.m_pShadowCpnt = k.m_bShadowCpnt ? &shadow : nullptr;
+        e.m_u8State = k.m_u8State;
+        e.m_u32Flags = (e.m_u32Flags & ~uint32_t(CKHkR5Enemy::eFlagAirborne)) | k.m_u32Flags;
+        e.m_u8CurAnim = k.m_u8Anim;
+        w.m_Cpnt.m_u8JumpAttack = k.m_u8JumpAttack;
+        // From a shadow that shows and from none, the frame leaves the same.
+        for (uint8_t u8Before : {uint8_t(0), uint8_t(1)})
+        {
+            e.m_ShadowSpot.m_u8InUse = k.m_bShadowCpnt ? u8Before : 0;
+            e.UpdateShadow();
+            EXPECT_EQ(e.m_ShadowSpot.m_u8InUse != 0, k.m_bShown) << k.m_szCase << ", from " << int(u8Before);
+        }
+    }
+    e.m_pShadowCpnt = nullptr;
+    e.m_ShadowSpot.m_u8InUse = 0;
 }

@@ -205,6 +205,11 @@ bool CKHkR5Enemy::StickToGround()
 
 void CKHkR5Enemy::UpdateShadow()
 {
+    // Without a shadow component there is no spot to place or take away.
+    if (!m_pShadowCpnt)
+    {
+        return;
+    }
     CKR5EnemyCpnt* pCpnt = m_u8CurAnim == 43 ? GetR5Cpnt() : nullptr;
     bool const bJumpAttack = pCpnt && pCpnt->m_u8JumpAttack;
     if (m_u8State == eStateTakenByHero || m_u8State == eStateDead || (m_u32Flags & eFlagAirborne) || bJumpAttack)

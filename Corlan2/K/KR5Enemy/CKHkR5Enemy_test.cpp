@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KSL/KTestSound.h"
@@ -20,25 +23,57 @@ using Strings = std::vector<std::string>;
 
 TEST(CKHkR5Enemy, IdentKindsAndRegistration)
 {
-    CKHkR5Enemy enemy;
-    EXPECT_EQ(CKHkR5Enemy::c_uIdent, 14594u);
-    EXPECT_EQ(IKHkR5Enemy::c_uIdent, 16322u);
-    for (unsigned uIdent : {14594u, 16322u, 5122u, 2u, 766u, 1022u, 12u})
+    // The hook, its component and the group: ident, class key, the kinds each
+    // answers and one it does not, and what the factory makes of the key,
+    // alone and as an array of elements of the class's own size.
+    struct SRow
     {
-        EXPECT_TRUE(enemy.IsKindOfClass(uIdent)) << uIdent;
+        char const* m_szClass;
+        unsigned m_uIdent, m_uType, m_uId;
+        std::vector<unsigned> m_vKinds;
+        unsigned m_uOther;
+        size_t m_uSize;
+        bool (*m_pIsClass)(IKBaseClass*);
+    };
+    SRow const aRows[] = {
+        {"CKHkR5Enemy", CKHkR5Enemy::c_uIdent, 2, 228, {14594, 16322, 5122, 2, 766, 1022, 12}, KMakeIdent(2, 217),
+         sizeof(CKHkR5Enemy), [](IKBaseClass* p) { return dynamic_cast<CKHkR5Enemy*>(p) != nullptr; }},
+        {"CKR5EnemyCpnt", CKR5EnemyCpnt::c_uIdent, 6, 36, {2310, 390, 6, 12}, KMakeIdent(6, 46), sizeof(CKR5EnemyCpnt),
+         [](IKBaseClass* p) { return dynamic_cast<CKR5EnemyCpnt*>(p) != nullptr; }},
+        {"CKGrpR5Enemy", CKGrpR5Enemy::c_uIdent, 4, 94, {6020, 2500, 4, 382, 766, 1022, 12}, KMakeIdent(4, 4),
+         sizeof(CKGrpR5Enemy), [](IKBaseClass* p) { return dynamic_cast<CKGrpR5Enemy*>(p) != nullptr; }},
+    };
+    kgl::CGraphicWorld graphic;  // a factory holding the registered classes
+    CKCoreFactory* pFactory = g_pYellowPages->GetCoreFactory();
+    ASSERT_NE(pFactory, nullptr);
+    for (SRow const& r : aRows)
+    {
+        EXPECT_EQ(r.m_uIdent, KMakeIdent(r.m_uType, r.m_uId)) << r.m_szClass;
+        EXPECT_EQ(r.m_uIdent, r.m_vKinds[0]) << r.m_szClass;
+        IKBaseClass* pMade = InternKCreateClassTI(r.m_uType, r.m_uId);
+        ASSERT_TRUE(r.m_pIsClass(pMade)) << r.m_szClass;
+        auto* pObject = dynamic_cast<IKSerializable*>(pMade);
+        ASSERT_NE(pObject, nullptr) << r.m_szClass;
+        EXPECT_EQ(pObject->GetClassType(), r.m_uType) << r.m_szClass;
+        EXPECT_EQ(pObject->GetClassID(), r.m_uId) << r.m_szClass;
+        for (unsigned uIdent : r.m_vKinds)
+        {
+            EXPECT_TRUE(pObject->IsKindOfClass(uIdent)) << r.m_szClass << " " << uIdent;
+        }
+        EXPECT_FALSE(pObject->IsKindOfClass(r.m_uOther)) << r.m_szClass;
+        KDeleteClass(pMade);
+        unsigned short u16Size = 0;
+        IKBaseClass* pArray = pFactory->CreateArrayClass(r.m_uType, r.m_uId, 3, &u16Size);
+        EXPECT_TRUE(r.m_pIsClass(pArray)) << r.m_szClass;
+        EXPECT_EQ(u16Size, r.m_uSize) << r.m_szClass;
+        pFactory->DeleteArrayClass(pArray);
     }
-    EXPECT_FALSE(enemy.IsKindOfClass(KMakeIdent(2, 217)));
+    CKHkR5Enemy enemy;
     EXPECT_EQ(enemy.GetBaseGroupID(), 39);
     EXPECT_FALSE(enemy.ExtIsTurtle());
-    kgl::CGraphicWorld graphic;  // a factory holding the registered classes
-    IKBaseClass* apMade[3] = {InternKCreateClassTI(2, 228), InternKCreateClassTI(6, 36), InternKCreateClassTI(4, 94)};
-    EXPECT_NE(dynamic_cast<CKHkR5Enemy*>(apMade[0]), nullptr);
-    EXPECT_NE(dynamic_cast<CKR5EnemyCpnt*>(apMade[1]), nullptr);
-    EXPECT_NE(dynamic_cast<CKGrpR5Enemy*>(apMade[2]), nullptr);
-    for (IKBaseClass* p : apMade)
-    {
-        KDeleteClass(p);
-    }
+    CKGrpR5Enemy group;
+    EXPECT_EQ(group.GetParentClassID(), 1);
+    EXPECT_EQ(group.GetGroupType(), 0);
 }
 
 TEST(CKHkR5Enemy, ConstructionInitializeAndStart)

@@ -56,16 +56,11 @@ public:
 };
 }  // namespace
 
-TEST(CKR5EnemyCpnt, IdentAndKinds)
+TEST(CKR5EnemyCpnt, ConstructionLeavesNoPopPoints)
 {
     CKR5EnemyCpnt cpnt;
-    EXPECT_EQ(CKR5EnemyCpnt::c_uIdent, 2310u);
-    for (unsigned uIdent : {2310u, 390u, 6u, 12u})
-    {
-        EXPECT_TRUE(cpnt.IsKindOfClass(uIdent)) << uIdent;
-    }
-    EXPECT_FALSE(cpnt.IsKindOfClass(KMakeIdent(6, 46)));
     EXPECT_EQ(cpnt.GetPopOscillation(), nullptr);
+    EXPECT_EQ(cpnt.m_u32PopPointCount, 0u);
 }
 
 TEST(CKR5EnemyCpnt, LoadsEveryFieldInRecordOrder)

@@ -2,7 +2,8 @@
 // voice call in order and, as the bridge does, gives a played sound a first
 // instance marked playing (Finish ends it, a stop or pause clears it); a
 // clock the test steps; the module started over the graphics module's test
-// world; and the writers of the module's records. Tests and benchmarks only.
+// world; and the writers of the module's records (also used by the sample
+// content). Tests, benchmarks and the sample content only.
 #pragma once
 
 #include <cstdio>

@@ -116,6 +116,11 @@ int CTrailNodeFx::Save(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
+    return SaveTrails(a_pFile) ? 1 : 0;
+}
+
+bool CTrailNodeFx::SaveTrails(IKFile* a_pFile) const
+{
     bool bOk = a_pFile->Write(&m_ui32TrailCount, 4) == 4;
     for (uint32_t i = 0; bOk && i < m_ui32TrailCount; ++i)
     {
@@ -125,7 +130,7 @@ int CTrailNodeFx::Save(IKFile* a_pFile, ESerializationType a_eType)
               KWriteReference(a_pFile, t.m_pHotSpotB) && a_pFile->Write(&t.m_ui32PointsPerSide, 4) == 4 &&
               a_pFile->Write(&t.m_ui32VertexCount, 4) == 4;
     }
-    return bOk ? 1 : 0;
+    return bOk;
 }
 
 int CTrailNodeFx::PostLoad(ESerializationType a_eType)

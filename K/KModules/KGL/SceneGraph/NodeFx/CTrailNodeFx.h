@@ -57,6 +57,7 @@ public:
     void Destroy() override;  // the node's, then every trail and the control points
     int RecursiveRegistration(ESerializationType a_eType) override { return CNode::RecursiveRegistration(a_eType); }
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;
+    bool SaveTrails(IKFile* a_pFile) const;  // the level record's part after the node's: the trails
     // The node; type 0: the trails. A failed load keeps no trail.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;  // the node's, then InitializeData
