@@ -264,18 +264,6 @@ TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
     EXPECT_EQ(boss.m_u32BossFlags, 0u);
 }
 
-TEST(CKHkR5Boss, TheStubStatesEachAnswerTheirOwnNumber)
-{
-    // The hurt, rider and death states are not written yet.
-    CKHkR5Boss boss;
-    for (uint8_t u8State = CKHkR5Boss::eHurt; u8State <= CKHkR5Boss::eDeath; ++u8State)
-    {
-        CKHkR5Boss::TStateFunc const pFunc = CKHkR5Boss::m_aStateFuncs[u8State];
-        uint8_t const u8Answer = (boss.*pFunc)(nullptr, CKHkR5Boss::eEventUpdate, u8State);
-        EXPECT_EQ(u8Answer, u8State);
-    }
-}
-
 TEST(CKHkR5Boss, RequestsChooseTheirStatesAndFreezeAnswersStatic)
 {
     struct SRow

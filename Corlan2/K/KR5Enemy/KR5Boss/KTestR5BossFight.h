@@ -17,11 +17,14 @@
 
 namespace kr5boss
 {
-// A trap hanging over a cell: armed (1) it drops once when asked and is spent (2).
+// A trap hanging over a cell: armed (1) it drops once when asked and is
+// spent (2); it stands where the test puts it and counts its impacts.
 class CTestTrap : public TKTestClass<2, 261, IKSerializable>, public IR5BossTrap
 {
 public:
     uint8_t GetBossTrapState() const override { return m_u8State; }
+    CVector3 GetBossTrapPosition() const override { return m_vPosition; }
+    void Impact() override { ++m_uImpacts; }
     unsigned MessageProc(unsigned short a_u16Message, void*) override
     {
         if (a_u16Message != c_u16MsgDrop)
@@ -34,6 +37,8 @@ public:
     }
     uint8_t m_u8State = 0;
     unsigned m_uDrops = 0;
+    unsigned m_uImpacts = 0;
+    CVector3 m_vPosition;
 };
 
 struct SBossOnNode
