@@ -45,6 +45,18 @@ public:
     uint8_t UpdateStateStatic(IKTime*, EEvent, uint8_t) override { return eStatic; }
 };
 
+// Counts the switches of its emitter that reach the bridge.
+class CCountingParticles : public CParticlesNodeFx
+{
+public:
+    SKMirrorEntitySettings const* GetMirrorEntitySettings() override
+    {
+        ++m_uSwitches;
+        return nullptr;
+    }
+    unsigned m_uSwitches = 0;
+};
+
 // A running clock whose game slot steps by a fixed delta.
 class CFrameTime : public IKTime
 {
