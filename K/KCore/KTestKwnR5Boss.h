@@ -287,7 +287,7 @@ struct SKwnGroundPatch
     CNode m_Node;
     CParticleGeometry m_Geometry;
     kwn::CItem m_Unknown;
-    CKwnObjectTable m_Table;
+    CKwnHeroTable m_Table;  // it resolves GUIDs: none here
 };
 
 inline std::vector<Bytes> BossGroundPatchSeeds(CKwnWorld&)

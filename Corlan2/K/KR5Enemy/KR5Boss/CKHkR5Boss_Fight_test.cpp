@@ -25,26 +25,6 @@ using B = CKHkR5Boss;
 std::vector<uint32_t> const c_FightWords = {0x001};
 std::vector<std::string> const c_FightRows = {"000", "000", "000", "000"};
 
-class CTouch : public ICollision
-{
-public:
-    CTouch(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2) : m_p1(a_p1), m_p2(a_p2) {}
-    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
-    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
-    bool HasContactSet() const override { return m_bContact; }
-    bool AreResponseParamsActive(uint32_t) const override { return false; }
-    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
-    float GetUDeltaTime() const override { return 0.0f; }
-    float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return &g_nullVector; }
-    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
-    int GetCollisionType() const override { return 0; }
-    IKBoundingVolume* m_p1;
-    IKBoundingVolume* m_p2;
-    CVector3 m_vPoint;
-    bool m_bContact = true;
-};
-
 class CCameraStick : public IKVirtualSticks
 {
 public:
@@ -177,10 +157,10 @@ TEST(CKHkR5BossFight, OnlyAHeroesStrikeOnTheWeakPointOfARampagingBossWoundsItOnc
         second.m_pOwner = &fight.m_Hero1;
         second.m_ui8BVType = 3;
         second.m_ui16BVProperties = 0x20;
-        CTouch first(&fight.m_aSpecial[1], &blow);
+        kr5boss::CContact first(&fight.m_aSpecial[1], &blow);
         first.m_bContact = r.m_bContact;
         first.m_vPoint = CVector3(1.0f, 2.0f, 3.0f);
-        CTouch other(&second, &fight.m_aSpecial[1]);  // a second hero's blow the same frame
+        kr5boss::CContact other(&second, &fight.m_aSpecial[1]);  // a second hero's blow the same frame
         first.m_pNext = r.m_bWound ? &other : nullptr;
         fight.m_aSpecial[1].m_pCollisionResults = &first;
         fight.m_Time.m_afTotals[IKTime::eGame] = 7.5f;
@@ -232,7 +212,7 @@ TEST(CKHkR5BossFight, ATrapsVolumeHurtsTheBossOnlyWhenNotDownAndFromInsideTheAre
         trapVolume.m_pOwner = &trap;
         trapVolume.m_ui8BVType = 1;
         trapVolume.m_ui16BVProperties = 0x20;
-        CTouch touch(&fight.m_aBody[4], &trapVolume);
+        kr5boss::CContact touch(&fight.m_aBody[4], &trapVolume);
         fight.m_aBody[4].m_pCollisionResults = &touch;
         b.m_u8State = r.m_u8State;
         b.UpdateBVCollision(&fight.m_Time);

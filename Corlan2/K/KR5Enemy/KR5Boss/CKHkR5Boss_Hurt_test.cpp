@@ -28,27 +28,6 @@ using B = CKHkR5Boss;
 std::vector<uint32_t> const c_HurtWords = {0x001};
 std::vector<std::string> const c_HurtRows = {"000", "000", "000", "000"};
 
-// A collision record of one pair with a contact set at a point.
-class CContact : public ICollision
-{
-public:
-    CContact(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2) : m_p1(a_p1), m_p2(a_p2) {}
-    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
-    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
-    bool HasContactSet() const override { return m_bContact; }
-    bool AreResponseParamsActive(uint32_t) const override { return false; }
-    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
-    float GetUDeltaTime() const override { return 0.0f; }
-    float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return &g_nullVector; }
-    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
-    int GetCollisionType() const override { return 0; }
-    IKBoundingVolume* m_p1;
-    IKBoundingVolume* m_p2;
-    CVector3 m_vPoint;
-    bool m_bContact = true;
-};
-
 int RunWhile(SBossFight& a_rFight, uint8_t a_u8State, int a_iMax = 200)
 {
     int i = 0;
@@ -283,7 +262,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
         blow.m_pOwner = &fight.m_Hero1;
         blow.m_ui8BVType = 3;
         blow.m_ui16BVProperties = 0x20;
-        CContact contact(&fight.m_aSpecial[1], &blow);
+        kr5boss::CContact contact(&fight.m_aSpecial[1], &blow);
         fight.m_aSpecial[1].m_pCollisionResults = &contact;
         fight.Frame();
         fight.m_aSpecial[1].m_pCollisionResults = nullptr;

@@ -68,7 +68,14 @@ void CKHkR5Boss::PlayBossAnimation(uint32_t a_u32Anim, float a_fBlend, float a_f
 
 bool CKHkR5Boss::IsBossAnimationEnded(IKTime* a_pTime) const
 {
-    return KIsNodeAnimationEnding(r5bosswalk::AnimatedOf(m_pBossNode), r5bosswalk::FrameDelta(a_pTime));
+    // A clip set this frame (a wound's, a trap's) has not been shown yet: the
+    // clip the node still reports as current is the one it replaces.
+    CAnimatedNode const* pNode = r5bosswalk::AnimatedOf(m_pBossNode);
+    if (pNode && pNode->m_pNextAnimation != pNode->m_pCurrentAnimation)
+    {
+        return false;
+    }
+    return KIsNodeAnimationEnding(pNode, r5bosswalk::FrameDelta(a_pTime));
 }
 
 CKSound* CKHkR5Boss::GetBossSound(uint32_t a_u32Sound) const

@@ -25,6 +25,7 @@
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceCamera/CKCamera.h"
 #include "K/KServices/KServiceCamera/CKSrvCameraService.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -144,6 +145,27 @@ struct SBossOnNode
     CKR5BossSequence* m_apSequences[1] = {&m_Sequence};
     CFrameTime m_Time{c_fDt};
     CFightBoss m_Boss;
+};
+
+// A collision record of one pair, with or without a contact set, at a point.
+class CContact : public ICollision
+{
+public:
+    CContact(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2) : m_p1(a_p1), m_p2(a_p2) {}
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
+    bool HasContactSet() const override { return m_bContact; }
+    bool AreResponseParamsActive(uint32_t) const override { return false; }
+    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return 0.0f; }
+    CVector3 const* GetNormale12() const override { return &g_nullVector; }
+    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
+    int GetCollisionType() const override { return 0; }
+    IKBoundingVolume* m_p1;
+    IKBoundingVolume* m_p2;
+    CVector3 m_vPoint;
+    bool m_bContact = true;
 };
 
 // The game manager the boss finds its heroes through.

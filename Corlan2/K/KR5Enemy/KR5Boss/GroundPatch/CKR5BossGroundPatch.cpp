@@ -66,8 +66,9 @@ int CKR5BossGroundPatch::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     CNode* pNode = nullptr;
     CParticleGeometry* pGeometry = nullptr;
-    if (!KReadTypedReference(a_pFile, pNode, CNode::c_uIdent) ||
-        !KReadTypedReference(a_pFile, pGeometry, CParticleGeometry::c_uIdent))
+    // A reference of another class reads as none: the patch then shows nothing.
+    if (!KReadReferenceOfKind(a_pFile, pNode, CNode::c_uIdent, false) ||
+        !KReadReferenceOfKind(a_pFile, pGeometry, CParticleGeometry::c_uIdent, false))
     {
         return K_Err(c_iKErrBadData, "K_Err: FILE_CORRUPTED");
     }

@@ -49,9 +49,9 @@ public:
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
     // Type 0: node, geometry, texture (a reference of its own), colour, length,
-    // width, lifetime, fade. A reference of another class, or a file ending
-    // first, fails with nothing kept. A lifetime or fade that is not a
-    // number of zero or more reads as 0.
+    // width, lifetime, fade. A file ending first fails with nothing kept; a
+    // reference of another class reads as none; a lifetime or fade that is
+    // not a number of zero or more reads as 0.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     void Destroy() override;  // the texture's reference given back
 

@@ -68,7 +68,7 @@ struct SPatchWorld
 
 using namespace r5bosspatchtest;
 
-TEST(CKR5BossGroundPatch, TheRecordLoadsAndACutOrAWrongClassFails)
+TEST(CKR5BossGroundPatch, TheRecordLoadsACutFailsAndAWrongClassReadsAsNone)
 {
     SPatchWorld w;
     P source;
@@ -110,7 +110,9 @@ TEST(CKR5BossGroundPatch, TheRecordLoadsAndACutOrAWrongClassFails)
         {&w.m_Node}, [&](IKFile* f) { return kr5boss::WriteGroundPatch(f, source); });
     P patch;
     CKTestMemFile in(wrong, &table);
-    EXPECT_NE(patch.Load(&in, eSerializationLevel), 1);
+    ASSERT_EQ(patch.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(patch.m_pNode, &w.m_Node);
+    EXPECT_EQ(patch.m_pGeometry, nullptr) << "read as none: the patch shows nothing";
     // Other types read nothing.
     CKTestMemFile empty({}, &table);
     EXPECT_EQ(patch.Load(&empty, eSerializationGame), 1);
