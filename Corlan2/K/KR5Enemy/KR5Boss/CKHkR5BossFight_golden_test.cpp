@@ -40,7 +40,9 @@ struct SFrameRow
     uint8_t m_u8Lives;
 };
 
-std::string RunTurn(std::vector<SFrameRow>& a_rRows)
+// With a_bMessages, level logic sends every frame what changes nothing here:
+// cameras on and no freeze (a walking word asks for a new path, so is left out).
+std::string RunTurn(std::vector<SFrameRow>& a_rRows, bool a_bMessages = false)
 {
     kr5boss::SBossFight fight(c_TurnRows, c_TurnWords);
     auto& b = fight.m_Boss;
@@ -125,6 +127,12 @@ std::string RunTurn(std::vector<SFrameRow>& a_rRows)
         {
             fight.m_Hero0.Land();  // the leap off lands at once
             sEvents += " off";
+        }
+        if (a_bMessages)
+        {
+            uint8_t u8On = 1, u8Freeze = 0;
+            b.MessageProc(0x1301, &u8On);
+            b.MessageProc(0x1303, &u8Freeze);
         }
         fight.m_Camera.m_pQuakeDatas = nullptr;
         fight.m_Time.m_afTotals[IKTime::eGame] = float(iFrame) * kr5boss::SBossOnNode::c_fDt;
@@ -249,4 +257,12 @@ TEST(CKHkR5BossFightTurn, ATrapARiderAndAWoundMatchTheReviewedTrace)
     std::string const sWant = qReferenceText(sPath, sTrace);
     ASSERT_FALSE(sWant.empty()) << sPath << " (Q_UPDATE_GOLDENS=1 writes it)";
     EXPECT_EQ(sWant, sTrace);
+}
+
+TEST(CKHkR5BossFightTurn, LevelLogicsNeutralMessagesEveryFrameLeaveTheTurnAsItWas)
+{
+    std::vector<SFrameRow> plain, sent;
+    std::string const sPlain = RunTurn(plain);
+    std::string const sSent = RunTurn(sent, true);
+    EXPECT_EQ(sSent, sPlain);
 }
