@@ -6,7 +6,11 @@
 // distance, the waits, the pending-attack check, the aligned and unaligned
 // tests with the obstacle line and the cone, the path kept by the same
 // searches on the same grid, the direction of the next step and the request
-// word). Both runs are checked to write the same request words first.
+// word), then the steps that run beside the states (the camera's stick and
+// distance test, the weak point's and the 15 body volumes' contact lists,
+// the rider, iris and lever fields, the shadow, glow and two feet, the
+// breathing sound's state test and the dodge). Both runs are checked to write
+// the same request words first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
 #include "K/KCore/IKTime.h"
+#include "K/KCore/IKVirtualSticks.h"
 
 namespace
 {
@@ -53,6 +58,64 @@ struct SFloorBoss
     uint32_t m_u32Flags = 0, m_u32Phase = 0, m_u32Request = 0;
     float m_fAttackWait = 0.0f, m_fProjectileWait = 0.0f, m_fLeaderDistance = 0.0f;
     int16_t m_i16PathIndex = -1;
+    // What the steps beside the states look at: none of it is set here, as
+    // on the boss (no volumes, nodes, feet, shadow or sounds).
+    void const* m_apContacts[16] = {};
+    void const* m_apParts[6] = {};  // weak point, lever, shadow spot, two glows, breathing sound
+    void const* m_apFeet[2] = {};
+    float m_afCameraDistances[2] = {30.0f, 20.0f};
+    uint32_t m_u32Selected = 0;
+    uint8_t m_u8State = 0;
+
+    void BesideTheStates(CVector3 const& a_vLeader)
+    {
+        if (m_u32Flags & 0x200)
+        {
+            if (KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x != 0.0f)
+            {
+                m_u32Selected = 0;
+            }
+            else
+            {
+                float const fX = m_vBoss.x - a_vLeader.x, fY = m_vBoss.y - a_vLeader.y, fZ = m_vBoss.z - a_vLeader.z;
+                float const fD = std::sqrt(fX * fX + fY * fY + fZ * fZ);
+                m_u32Selected = m_u32Selected == 1 ? uint32_t(fD >= m_afCameraDistances[1])
+                                                   : uint32_t(fD > m_afCameraDistances[0] && m_apParts[2]);
+            }
+        }
+        for (void const* p : m_apContacts)
+        {
+            if (p)
+            {
+                m_u8State = 11;
+            }
+        }
+        uint32_t const u32Rider = (m_u32Phase >> 6) & 7;
+        if (u32Rider != ((m_u32Request >> 6) & 7) || (m_apParts[0] && ((m_u32Request >> 11) & 3)) ||
+            (m_apParts[1] && ((m_u32Request >> 13) & 3)))
+        {
+            m_u8State = 15;
+        }
+        if ((m_u32Request | m_u32Phase) & 0x7E0600u)
+        {
+            m_u8State = 16;
+        }
+        for (void const* p : {m_apParts[2], m_apParts[3], m_apParts[4], m_apFeet[0], m_apFeet[1]})
+        {
+            if (p)
+            {
+                m_u8State = 17;
+            }
+        }
+        if (m_apParts[5] && m_u8State <= 4)
+        {
+            m_u8State = 0;
+        }
+        if (m_u32Flags & 0x400)
+        {
+            m_u32Flags &= ~0x400u;
+        }
+    }
 
     uint32_t Word(int a_iC, int a_iR) const
     {
@@ -269,7 +332,7 @@ struct SWorld
         // The floor starts where the boss's placing left it.
         m_Floor.m_u8LeaderC = m_Boss.m_LeaderCell.x;
         m_Floor.m_u8LeaderR = m_Boss.m_LeaderCell.z;
-        m_Floor.m_u32Flags = m_Boss.m_u32BossFlags & 1;
+        m_Floor.m_u32Flags = m_Boss.m_u32BossFlags & (1u | 0x200u);
         m_Floor.m_fAttackWait = m_Boss.m_fAttackWait;
     }
     ~SWorld()
@@ -290,6 +353,7 @@ struct SWorld
         for (CVector3 const& v : m_Script)
         {
             m_Floor.Frame(v, c_fDt);
+            m_Floor.BesideTheStates(v);
         }
     }
     // The two write the same request words over a loop from the same start.

@@ -3132,6 +3132,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"boss sequence", BossSequenceSeeds, ReadBossSequence},
         {"boss group", BossGroupSeeds, ReadBossGroup},
         {"boss hook", BossHookSeeds, ReadBossHook},
+        {"boss ground patch", BossGroundPatchSeeds, ReadBossGroundPatch},
         // The game's enemy, enemy component and enemy group.
         {"game enemy", R5EnemySeeds, ReadR5Enemy},
         {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},

@@ -8,11 +8,15 @@
 // cell that allows every attack; an accepted boss group is put through its
 // hook test and destroyed; an accepted boss hook (no, two or 255 sequences,
 // references of the wrong class) is set up, placed, switched, run and
-// sent level logic's values, good and bad. Included by KTestKwnMalformed.h after
-// KTestKwnPotion.h. Tests only.
+// sent level logic's values, good and bad; a ground patch (references null,
+// by an unknown GUID, of the wrong class; durations not a number or below
+// zero) with the particle-geometry switch on adds, ages and clears its marks
+// over a real tank. Included by KTestKwnMalformed.h after KTestKwnPotion.h.
+// Tests only.
 #pragma once
 
 #include <climits>
+#include <limits>
 
 #include "Commun/K/KHero/KTestHero.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Boss.h"
@@ -20,7 +24,9 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossCell.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/GroundPatch/CKR5BossGroundPatch.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "SceneLib/plugin/ptank/LpPTank.h"
 
 namespace kwnmalformed
 {
@@ -259,6 +265,90 @@ inline int ReadBossHook(CKwnWorld& a_W, Bytes const& a_Input)
         boss.SetOrientation(-90.0f);
     }
     boss.Destroy();
+    return iResult;
+}
+
+// What a ground patch names: a node, a particle geometry over a tank of 40,
+// and an item known by a GUID no object has. The particle switch is on.
+struct SKwnGroundPatch
+{
+    SKwnGroundPatch() : m_bSaved(g_bLoadParticleGeometry), m_Table({&m_Node, &m_Geometry})
+    {
+        g_bLoadParticleGeometry = true;
+        m_Geometry.m_pAtomic =
+            LpPTankAtomicCreate(40, lpPTANKDFLAGMATRIX | lpPTANKDFLAGPRTCOLOR | lpPTANKDFLAGVTX2TEXCOORDS, 0);
+    }
+    ~SKwnGroundPatch()
+    {
+        m_Geometry.Destroy();
+        g_bLoadParticleGeometry = m_bSaved;
+    }
+    bool m_bSaved;
+    CNode m_Node;
+    CParticleGeometry m_Geometry;
+    kwn::CItem m_Unknown;
+    CKwnHeroTable m_Table;  // it resolves GUIDs: none here
+};
+
+inline std::vector<Bytes> BossGroundPatchSeeds(CKwnWorld&)
+{
+    SKwnGroundPatch o;
+    kwn::CHandleWriter handles;
+    o.m_Table.FillWriter(handles);
+    handles.m_Handles[&o.m_Unknown] = 0;
+    handles.m_ByGuid.insert(&o.m_Unknown);
+    struct SShape
+    {
+        IKSerializable* m_pNode;
+        IKSerializable* m_pGeometry;
+        float m_fLifetime, m_fFade;
+    };
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Bytes> seeds;
+    for (SShape const& k : {SShape{&o.m_Node, &o.m_Geometry, 2.0f, 1.0f}, SShape{nullptr, nullptr, 1.0f, 0.0f},
+                            SShape{&o.m_Unknown, &o.m_Unknown, 0.5f, 0.5f}, SShape{&o.m_Node, &o.m_Node, 1.0f, 1.0f},
+                            SShape{&o.m_Node, &o.m_Geometry, fNaN, -1.0f}, SShape{&o.m_Node, &o.m_Geometry, -3.0f, fNaN}})
+    {
+        CKR5BossGroundPatch patch;
+        patch.m_pNode = reinterpret_cast<CNode*>(k.m_pNode);
+        patch.m_pGeometry = reinterpret_cast<CParticleGeometry*>(k.m_pGeometry);
+        patch.m_u32Colour = 0xC0FFEE80;
+        patch.m_fLength = 2.0f;
+        patch.m_fWidth = 1.0f;
+        patch.m_fLifetime = k.m_fLifetime;
+        patch.m_fFadeDuration = k.m_fFade;
+        CKTestMemFile file;
+        file.m_pSavingInterface = &handles;
+        kr5boss::WriteGroundPatch(&file, patch);
+        patch.m_pNode = nullptr;
+        patch.m_pGeometry = nullptr;
+        seeds.push_back(file.m_Bytes);
+    }
+    return seeds;
+}
+
+inline int ReadBossGroundPatch(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnGroundPatch o;
+    CKR5BossGroundPatch patch;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return patch.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        kr5boss::CFrameTime time(0.5f);
+        for (int i = 0; i < 60; ++i)
+        {
+            time.m_afTotals[IKTime::eGame] = 0.1f * float(i);
+            patch.AddPatch(CVector3(float(i), 0.0f, 0.0f), CVector3(0.0f, 0.0f, 1.0f));
+            patch.UpdatePatch(&time);
+        }
+        time.m_afTotals[IKTime::eGame] = 1000.0f;
+        patch.UpdatePatch(&time);
+        patch.AddPatch(CVector3(), CVector3());
+        patch.ResetPatch();
+        patch.UpdatePatch(&time);
+    }
+    patch.Destroy();
     return iResult;
 }
 }  // namespace kwnmalformed

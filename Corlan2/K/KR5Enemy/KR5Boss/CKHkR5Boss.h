@@ -87,9 +87,13 @@ public:
     enum EFlag : uint32_t
     {
         eFlagLeaderChanged = 1u << 0,
+        eFlagTrapped = 1u << 1,
         eFlagImpactLaunched = 1u << 2,
         eFlagChargeLaunched = 1u << 3,
+        eFlagFoot0Down = 1u << 4,
+        eFlagFoot1Down = 1u << 5,
         eFlagSoundStarted = 1u << 6,
+        eFlagSecondSoundStarted = 1u << 7,
         eFlagProjectileFired = 1u << 8,
         eFlagCameraSystem = 1u << 9,
         eFlagDodgeGrowing = 1u << 10,
@@ -97,6 +101,7 @@ public:
         eFlagChainSetB = 1u << 12,
         eFlagChainFiring = 1u << 13,
         eFlagArcsShown = 1u << 14,
+        eFlagShakeSide = 1u << 15,
         eFlagSleepBodyVolumes = 1u << 16,
         eFlagFreeze = 1u << 17,
     };
@@ -230,10 +235,20 @@ public:
     {
         m_u32Phase = (m_u32Phase & ~c_u32AttackMask) | ((a_u32Value & 7) << c_uAttackShift);
     }
+    uint32_t GetRiderPhase() const { return (m_u32Phase & c_u32RiderMask) >> c_uRiderShift; }
+    uint32_t GetRiderRequest() const { return (m_u32Request & c_u32RiderMask) >> c_uRiderShift; }
+    void SetRiderPhase(uint32_t a_u32Value)
+    {
+        m_u32Phase = (m_u32Phase & ~c_u32RiderMask) | ((a_u32Value & 7) << c_uRiderShift);
+    }
+    void SetRiderRequest(uint32_t a_u32Value)
+    {
+        m_u32Request = (m_u32Request & ~c_u32RiderMask) | ((a_u32Value & 7) << c_uRiderShift);
+    }
     // The current sequence; null when the index names none.
     CKR5BossSequence* GetCurrentSequence() const;
 
-    // ---- The 21 states (each filled by the fight; here each stays where it is) ----
+    // ---- The 21 states ----
 #define K_R5BOSS_STATE(Name) virtual uint8_t UpdateState##Name(IKTime* a_pTime, EEvent a_eEvent, uint8_t a_u8Other);
     K_R5BOSS_STATE(Static)
     K_R5BOSS_STATE(Orientation)
@@ -303,15 +318,37 @@ public:
     CVector3 ProjectOnGround(CVector3 const& a_vPoint);  // unchanged where no ground is found
     void LaunchShockWave(CKShockWaveFxData& a_rWave, CVector3 const& a_vStart);  // the current wave
 
-    // ---- Steps of the frame filled by the fight ----
-    virtual void UpdateCamera(IKTime*) {}
-    virtual void UpdateBVCollision(IKTime*) {}
-    virtual void UpdateHitPoint(IKTime*) {}
-    virtual void UpdateHerosState(IKTime*) {}
-    virtual void UpdateLever(IKTime*) {}
+    // ---- The hurt, rider and death states' own steps (CKHkR5Boss_Hurt.cpp) ----
+    void ReleaseLeverAndRider();  // the lever released, and the rider, when one rides, jumps off
+    // Collision mesh a_u32Mesh made active; when it was not, the body volumes
+    // go to sleep at the next update.
+    void ActivateCollisionMesh(uint32_t a_u32Mesh);
+
+    // ---- Steps of the frame beside the states (CKHkR5Boss_Fight.cpp) ----
+    // Camera A close, B far: B beyond the first camera distance when the boss
+    // is in the current camera's view, A below the second or at once on any
+    // camera-stick push.
+    virtual void UpdateCamera(IKTime* a_pTime);
+    // Weak-point wounds while a hero rides (one a frame, never from the rider)
+    // and the body's contacts: sparks for a hero's blow, Hurt for a trap's.
+    virtual void UpdateBVCollision(IKTime* a_pTime);
+    virtual void UpdateHitPoint(IKTime* a_pTime);    // the iris follows its request
+    virtual void UpdateHerosState(IKTime* a_pTime);  // the rider link follows its request
+    virtual void UpdateLever(IKTime* a_pTime);       // the lever follows its request
     virtual void UpdateFX(IKTime* a_pTime);  // CKHkR5Boss_Fx.cpp
-    virtual void UpdateGeneralSounds(IKTime*) {}
+    virtual void UpdateGeneralSounds(IKTime* a_pTime);  // the breathing while idle, walking or turning
     virtual void UpdateDodgeHero(IKTime* a_pTime);  // the dodge volume takes the dodge's scale
+    void UpdateGroundContact();  // each foot down or up with its hysteresis
+    void UpdateShadow();         // the spot under hot spot 6
+    void UpdateGlow();           // glow 0 while alive, glow 1 while the iris is not shut
+    // The game manager's boss gauge and iris: a wound, the iris opening, closing.
+    enum EGameManagerNews : uint8_t
+    {
+        eNewsHurt,
+        eNewsIrisOpen,
+        eNewsIrisClosed,
+    };
+    virtual void TellGameManager(EGameManagerNews a_eNews);
 
     // ---- Behaviour: what the boss asks of its states next ----
     enum EDirection : uint8_t

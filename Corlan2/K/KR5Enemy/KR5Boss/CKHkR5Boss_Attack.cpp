@@ -9,6 +9,7 @@
 
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -30,8 +31,8 @@ constexpr float c_fDegreesToRadians = 0.01745329f;
 constexpr float c_fRadiansToDegrees = 57.29578f;
 constexpr float c_fStateBlend = 0.1f;
 constexpr float c_fChainBlend = 0.5f;
-constexpr unsigned c_uIrisShift = 11;
-constexpr unsigned c_uRayShift = 21;
+constexpr unsigned c_uIrisShift = r5boss::c_uIrisShift;
+constexpr unsigned c_uRayShift = r5boss::c_uRayShift;
 constexpr unsigned c_uStrikeVolume = 13;
 constexpr unsigned c_uChainSpot = 16;
 constexpr unsigned c_uFireBallSpot = 21;
@@ -39,32 +40,13 @@ constexpr float c_fChargePitch = 0.5f;
 constexpr float c_fChargePitchStep = 0.01f;
 constexpr float c_fChainPitchStep = 0.1f;
 
-float FrameDelta(IKTime* a_pTime)
-{
-    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-}
-
-void SetField(uint32_t& a_ru32Word, unsigned a_uShift, uint32_t a_u32Value)
-{
-    a_ru32Word = (a_ru32Word & ~(3u << a_uShift)) | ((a_u32Value & 3u) << a_uShift);
-}
-
-CAnimation* Animation(CAnimationDictionary const* a_pAnims, uint32_t a_u32Anim)
-{
-    bool const bKnown = a_pAnims && a_pAnims->m_ppAnimations && a_u32Anim < a_pAnims->m_u32Count;
-    return bKnown ? a_pAnims->m_ppAnimations[a_u32Anim] : nullptr;
-}
+using r5boss::FrameDelta;
+using r5boss::SetField;
 
 float Duration(CAnimationDictionary const* a_pAnims, uint32_t a_u32Anim)
 {
-    CAnimation const* pAnimation = Animation(a_pAnims, a_u32Anim);
+    CAnimation const* pAnimation = r5boss::AnimationOf(a_pAnims, a_u32Anim);
     return pAnimation ? pAnimation->duration : 0.0f;
-}
-
-CAnimatedNode* AnimatedOf(CSGMovable* a_pNode)
-{
-    return a_pNode && a_pNode->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(a_pNode)
-                                                                       : nullptr;
 }
 
 // A looping sound started at a pitch, unless it plays already.
@@ -195,9 +177,9 @@ void CKHkR5Boss::ShootProjectile(uint32_t a_u32Kind, CVector3 const& a_vSource, 
 
 void CKHkR5Boss::BlendAim(uint32_t a_u32Centre, uint32_t a_u32Partner, IKTime* a_pTime)
 {
-    CAnimatedNode* pNode = r5bossattack::AnimatedOf(m_pBossNode);
-    CAnimation* pCentre = r5bossattack::Animation(m_pAnims, a_u32Centre);
-    CAnimation* pPartner = r5bossattack::Animation(m_pAnims, a_u32Partner);
+    CAnimatedNode* pNode = r5boss::AnimatedOf(m_pBossNode);
+    CAnimation* pCentre = r5boss::AnimationOf(m_pAnims, a_u32Centre);
+    CAnimation* pPartner = r5boss::AnimationOf(m_pAnims, a_u32Partner);
     if (pNode && pCentre && pPartner)
     {
         float const fWeight = m_Aim.m_fCurrent * r5bossattack::c_fRadiansToDegrees / 90.0f;
@@ -814,10 +796,10 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilChain(IKTime* a_pTime, EEvent a_eE
         // The bit was toggled at the shot: set A played while it is now set.
         u32Centre = (m_u32BossFlags & eFlagChainSetB) ? eAnimChainFireA : eAnimChainFireB;
     }
-    CAnimatedNode* pNode = r5bossattack::AnimatedOf(m_pBossNode);
-    CAnimation* pCentre = r5bossattack::Animation(m_pAnims, u32Centre);
-    CAnimation* pLeft = r5bossattack::Animation(m_pAnims, u32Centre + 1);
-    CAnimation* pRight = r5bossattack::Animation(m_pAnims, u32Centre + 2);
+    CAnimatedNode* pNode = r5boss::AnimatedOf(m_pBossNode);
+    CAnimation* pCentre = r5boss::AnimationOf(m_pAnims, u32Centre);
+    CAnimation* pLeft = r5boss::AnimationOf(m_pAnims, u32Centre + 1);
+    CAnimation* pRight = r5boss::AnimationOf(m_pAnims, u32Centre + 2);
     float const fG = m_Aim.m_fCurrent / r5bossattack::c_fHalfPi;
     if (pNode && pCentre && pLeft && pRight)
     {

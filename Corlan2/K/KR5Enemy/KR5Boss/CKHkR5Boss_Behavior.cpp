@@ -8,6 +8,7 @@
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
@@ -19,11 +20,6 @@ constexpr float c_fRadiansToDegrees = 57.29578f;
 constexpr float c_fAlignedDegrees = 0.5f;
 constexpr float c_fCos45 = 0.70710677f;
 constexpr float c_fPi = 3.14159265f;
-
-float FrameDelta(IKTime* a_pTime)
-{
-    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-}
 
 // Half away from zero, as a step of one cell.
 int RoundStep(float a_f)
@@ -154,7 +150,7 @@ void CKHkR5Boss::UpdateBehavior(IKTime* a_pTime)
     }
     else if (bLeaderInside)
     {
-        float const fDt = FrameDelta(a_pTime);
+        float const fDt = r5boss::FrameDelta(a_pTime);
         if (m_fAttackWait < rSequence.m_fAttackWait)
         {
             m_fAttackWait += fDt;

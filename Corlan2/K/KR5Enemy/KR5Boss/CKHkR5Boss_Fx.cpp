@@ -13,6 +13,7 @@
 #include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKSrvCamera.h"
@@ -33,11 +34,11 @@
 namespace r5bossfx
 {
 constexpr float c_fRadiansToDegrees = 57.29578f;
-constexpr unsigned c_uTrailShift = 9;
-constexpr unsigned c_uIrisShift = 11;
-constexpr unsigned c_uHitPointShift = 17;
-constexpr unsigned c_uLeverEffectShift = 19;
-constexpr unsigned c_uRayShift = 21;
+using r5boss::c_uHitPointShift;
+using r5boss::c_uIrisShift;
+using r5boss::c_uLeverEffectShift;
+using r5boss::c_uRayShift;
+using r5boss::c_uTrailShift;
 constexpr uint16_t c_u16WaveProperties = 0x248;
 constexpr uint8_t c_u8WaveOwnerType = 2;
 constexpr float c_fRayGrowForever = 1e8f;
@@ -53,19 +54,9 @@ constexpr unsigned c_uChargeParticlesA = 4;
 constexpr unsigned c_uChargeParticlesB = 5;
 constexpr unsigned c_uWoundSparks = 6;
 
-float FrameDelta(IKTime* a_pTime)
-{
-    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-}
-
-uint32_t Field(uint32_t a_u32Word, unsigned a_uShift)
-{
-    return (a_u32Word >> a_uShift) & 3u;
-}
-void SetField(uint32_t& a_ru32Word, unsigned a_uShift, uint32_t a_u32Value)
-{
-    a_ru32Word = (a_ru32Word & ~(3u << a_uShift)) | ((a_u32Value & 3u) << a_uShift);
-}
+using r5boss::Field;
+using r5boss::FrameDelta;
+using r5boss::SetField;
 
 // An effect of the data's kind reserved for the boss; none when no node of
 // the pool is free (or the pool holds another kind, given back at once).
@@ -607,13 +598,15 @@ void CKHkR5Boss::UpdateFX(IKTime* a_pTime)
                                     (3u << r5bossfx::c_uLeverEffectShift) | (3u << r5bossfx::c_uRayShift);
     CParticlesNodeFx const* pSparks = m_apParticles[r5bossfx::c_uWoundSparks];
     bool const bSparks = pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting);
-    if (!((m_u32Request | m_u32Phase) & c_u32Fades) && !(m_u32BossFlags & eFlagArcsShown) && !bSparks)
+    if (((m_u32Request | m_u32Phase) & c_u32Fades) || (m_u32BossFlags & eFlagArcsShown) || bSparks)
     {
-        return;
+        UpdateTrailFX(a_pTime);
+        UpdateLeverFX(a_pTime);
+        UpdateHitPointFX(a_pTime);
+        UpdateRaytFX(a_pTime);
+        UpdateElectricArcFx(a_pTime);
     }
-    UpdateTrailFX(a_pTime);
-    UpdateLeverFX(a_pTime);
-    UpdateHitPointFX(a_pTime);
-    UpdateRaytFX(a_pTime);
-    UpdateElectricArcFx(a_pTime);
+    UpdateShadow();
+    UpdateGlow();
+    UpdateGroundContact();
 }

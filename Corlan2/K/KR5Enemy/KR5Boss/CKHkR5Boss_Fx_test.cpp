@@ -32,18 +32,6 @@ namespace r5bossfxtest
 {
 using B = CKHkR5Boss;
 
-// Counts the switches of its emitter that reach the bridge.
-class CSwitchedParticles : public CParticlesNodeFx
-{
-public:
-    SKMirrorEntitySettings const* GetMirrorEntitySettings() override
-    {
-        ++m_uSwitches;
-        return nullptr;
-    }
-    unsigned m_uSwitches = 0;
-};
-
 // The boss with the camera service and two pads' worth of input; the
 // effect pools are each test's.
 struct SFxWorld
@@ -308,7 +296,7 @@ TEST(CKHkR5BossFx, TheRayIsFullExactlyWhenTheJumpLandsAndGrowsOnWhileItFades)
 TEST(CKHkR5BossFx, TheWeakPointClosesByItselfTheWoundTimeAfterTheLastWound)
 {
     B b;
-    CSwitchedParticles sparks;
+    kr5boss::CCountingParticles sparks;
     sparks.m_ui32Flags |= CParticlesNodeFx::eFlagEmitting;
     b.m_apParticles[6] = &sparks;
     b.m_fLastWound = 1.0f;

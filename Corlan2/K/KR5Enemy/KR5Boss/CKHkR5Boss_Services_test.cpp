@@ -45,18 +45,6 @@ public:
     unsigned GetGameStructureClassIdent() override { return KMakeIdent(12, 213); }
 };
 
-// Counts the calls that reach the bridge when its emitter is switched.
-class CCountingParticles : public CParticlesNodeFx
-{
-public:
-    SKMirrorEntitySettings const* GetMirrorEntitySettings() override
-    {
-        ++m_uSwitches;
-        return nullptr;
-    }
-    unsigned m_uSwitches = 0;
-};
-
 // The rider's curve jump as the hero keeps it.
 class CRider : public khero::CTestHero
 {
@@ -165,7 +153,7 @@ struct SServiceWorld
     CKSound m_aSounds[32];
     CKSound* m_apSounds[32] = {};
     CKSoundDictionaryID m_Sounds;
-    CCountingParticles m_aParticles[2];
+    kr5boss::CCountingParticles m_aParticles[2];
     CKHkR5Boss m_Boss;
 };
 }  // namespace r5bossservices

@@ -1,5 +1,4 @@
-// The boss's state table and its driver. The states not written yet stay
-// where they are.
+// The boss's state table and its driver.
 #include <cmath>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
@@ -31,22 +30,6 @@ CKHkR5Boss::TStateFunc const CKHkR5Boss::m_aStateFuncs[c_u8StateCount] = {
     &CKHkR5Boss::UpdateStateDeath,
     &CKHkR5Boss::UpdateStateFury,
 };
-
-#define K_R5BOSS_STUB(Name)                                                    \
-    uint8_t CKHkR5Boss::UpdateState##Name(IKTime*, EEvent, uint8_t)             \
-    {                                                                          \
-        return e##Name;                                                        \
-    }
-K_R5BOSS_STUB(Hurt)
-K_R5BOSS_STUB(OnGroundHurt)
-K_R5BOSS_STUB(TouchWall)
-K_R5BOSS_STUB(FallDown)
-K_R5BOSS_STUB(HeroLinked)
-K_R5BOSS_STUB(WakeUp)
-K_R5BOSS_STUB(HitByHero)
-K_R5BOSS_STUB(HeroUnlink)
-K_R5BOSS_STUB(Death)
-#undef K_R5BOSS_STUB
 
 void CKHkR5Boss::SwitchState(uint8_t a_u8Next, IKTime* a_pTime)
 {

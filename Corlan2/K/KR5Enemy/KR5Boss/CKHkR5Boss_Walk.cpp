@@ -5,6 +5,7 @@
 // centre along the grid's path; the behaviour's requests decide at each end.
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossCell.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/IR5BossTrap.h"
 #include "K/KBasic/CMatrix34.h"
@@ -24,16 +25,8 @@ namespace r5bosswalk
 constexpr float c_fStateBlend = 0.1f;
 constexpr float c_fCentreTolerance = 0.2f;
 
-float FrameDelta(IKTime* a_pTime)
-{
-    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-}
-
-CAnimatedNode* AnimatedOf(CSGMovable* a_pNode)
-{
-    return a_pNode && a_pNode->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(a_pNode)
-                                                                       : nullptr;
-}
+using r5boss::AnimatedOf;
+using r5boss::FrameDelta;
 
 // The path's entry; (0, 0) before the first, as the direction step reads it,
 // and no cell past the last.
@@ -58,8 +51,7 @@ bool PathCell(CKR5BossGrid const* a_pGrid, int a_iIndex, CPFCellIndex& a_rCell)
 void CKHkR5Boss::PlayBossAnimation(uint32_t a_u32Anim, float a_fBlend, float a_fStart)
 {
     CAnimatedNode* pNode = r5bosswalk::AnimatedOf(m_pBossNode);
-    bool const bKnown = m_pAnims && m_pAnims->m_ppAnimations && a_u32Anim < m_pAnims->m_u32Count;
-    CAnimation* pAnimation = bKnown ? m_pAnims->m_ppAnimations[a_u32Anim] : nullptr;
+    CAnimation* pAnimation = r5boss::AnimationOf(m_pAnims, a_u32Anim);
     if (!pNode || !pAnimation)
     {
         return;
@@ -76,7 +68,14 @@ void CKHkR5Boss::PlayBossAnimation(uint32_t a_u32Anim, float a_fBlend, float a_f
 
 bool CKHkR5Boss::IsBossAnimationEnded(IKTime* a_pTime) const
 {
-    return KIsNodeAnimationEnding(r5bosswalk::AnimatedOf(m_pBossNode), r5bosswalk::FrameDelta(a_pTime));
+    // A clip set this frame (a wound's, a trap's) has not been shown yet: the
+    // clip the node still reports as current is the one it replaces.
+    CAnimatedNode const* pNode = r5bosswalk::AnimatedOf(m_pBossNode);
+    if (pNode && pNode->m_pNextAnimation != pNode->m_pCurrentAnimation)
+    {
+        return false;
+    }
+    return KIsNodeAnimationEnding(pNode, r5bosswalk::FrameDelta(a_pTime));
 }
 
 CKSound* CKHkR5Boss::GetBossSound(uint32_t a_u32Sound) const
@@ -396,11 +395,7 @@ uint8_t CKHkR5Boss::UpdateStateFury(IKTime* a_pTime, EEvent a_eEvent, uint8_t a_
         m_fStateTimer = 0.0f;
         if (a_u8Other == eHitByHero)
         {
-            m_u32Request = (m_u32Request & ~c_u32LeverMask) | (3u << c_uLeverShift);  // release
-            if (m_pRider)
-            {
-                m_u32Request = (m_u32Request & ~c_u32RiderMask) | (3u << c_uRiderShift);  // thrown off
-            }
+            ReleaseLeverAndRider();
         }
         return eFury;
     }

@@ -96,7 +96,7 @@ TEST(CKHkR5BossWalk, EveryWayOutOfTheWalkButHurtStandsOnTheCellCentre)
         CVector3 const vWalked = fight.Position();
         ASSERT_NE(vWalked.z, fight.Centre(0, 0).z);
         fight.m_Boss.SwitchState(u8Next);
-        fight.Frame();  // the scene pass shows where the exit put it
+        kr5boss::ScenePass(fight.m_Node);  // where the exit put it (Hurt then slides by itself)
         float const fExpected = u8Next == B::eHurt ? vWalked.z : fight.Centre(0, 0).z;
         EXPECT_EQ(fight.Position().z, fExpected) << int(u8Next);
     }

@@ -17,18 +17,6 @@ namespace
 {
 using kr5boss::CTestArena;
 
-// Textures (of the flash) as a 16-bit length and that many name bytes, none made.
-class CTextureNameReader : public CKTestLoadingInterface
-{
-public:
-    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
-    {
-        a_pTexture = nullptr;
-        char szName[33];
-        return unsigned(a_pFile->ReadString(szName, sizeof szName));
-    }
-};
-
 // A boss whose every stored number differs, with two sequences and the arena.
 struct SBossFixture
 {
@@ -95,7 +83,7 @@ struct SBossFixture
     }
     int Load(CKHkR5Boss& a_rBoss, std::vector<uint8_t> a_Bytes)
     {
-        CTextureNameReader table;
+        kr5boss::CTextureNameReader table;
         table.m_pObjects = &m_Objects;
         CKTestMemFile in(std::move(a_Bytes), &table);
         return a_rBoss.Load(&in, eSerializationLevel);
@@ -262,18 +250,6 @@ TEST(CKHkR5Boss, SwitchesRunExitThenEnterAndTheFrameRunsItsStepsInOrder)
     boss.Update(pTime);
     EXPECT_EQ(boss.m_Log, "");
     EXPECT_EQ(boss.m_u32BossFlags, 0u);
-}
-
-TEST(CKHkR5Boss, TheStubStatesEachAnswerTheirOwnNumber)
-{
-    // The hurt, rider and death states are not written yet.
-    CKHkR5Boss boss;
-    for (uint8_t u8State = CKHkR5Boss::eHurt; u8State <= CKHkR5Boss::eDeath; ++u8State)
-    {
-        CKHkR5Boss::TStateFunc const pFunc = CKHkR5Boss::m_aStateFuncs[u8State];
-        uint8_t const u8Answer = (boss.*pFunc)(nullptr, CKHkR5Boss::eEventUpdate, u8State);
-        EXPECT_EQ(u8Answer, u8State);
-    }
 }
 
 TEST(CKHkR5Boss, RequestsChooseTheirStatesAndFreezeAnswersStatic)

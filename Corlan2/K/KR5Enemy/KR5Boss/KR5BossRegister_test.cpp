@@ -22,6 +22,7 @@ TEST(KR5BossRegister, TheFactoryMakesEachBossClassFromItsIdent)
         {13772, "CKR5BossGrid", {12, 13772}},
         {13836, "CKR5BossCell", {12, 13836}},
         {13964, "CKR5BossSequence", {12, 13964}},
+        {15756, "CKR5BossGroundPatch", {12, 15756}},
         {16258, "CKHkR5Boss", {2, 12, 766, 1022, 16258}},
     };
     for (SRow const& r : aRows)

@@ -9,6 +9,11 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/GroundPatch/CKR5BossGroundPatch.h"
+#include "K/KCore/IKLoadingInterfaces.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/Geometry/CParticleGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -44,6 +49,41 @@ class CStandingBoss : public CLedBoss
 public:
     uint8_t UpdateStateStatic(IKTime*, EEvent, uint8_t) override { return eStatic; }
 };
+
+// Counts the switches of its emitter that reach the bridge.
+class CCountingParticles : public CParticlesNodeFx
+{
+public:
+    SKMirrorEntitySettings const* GetMirrorEntitySettings() override
+    {
+        ++m_uSwitches;
+        return nullptr;
+    }
+    unsigned m_uSwitches = 0;
+};
+
+// Textures as a 16-bit length and that many name bytes, none made.
+class CTextureNameReader : public CKTestLoadingInterface
+{
+public:
+    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
+    {
+        a_pTexture = nullptr;
+        char szName[33];
+        return unsigned(a_pFile->ReadString(szName, sizeof szName));
+    }
+};
+
+// The ground patch's record: node, geometry, texture (by the saving
+// interface), colour, length, width, lifetime and fade.
+inline bool WriteGroundPatch(IKFile* a_pFile, CKR5BossGroundPatch const& a_P)
+{
+    IKSavingInterfaces* pSaving = a_pFile->m_pSavingInterface;
+    float const afValues[4] = {a_P.m_fLength, a_P.m_fWidth, a_P.m_fLifetime, a_P.m_fFadeDuration};
+    return KWriteReference(a_pFile, a_P.m_pNode) && KWriteReference(a_pFile, a_P.m_pGeometry) && pSaving &&
+           pSaving->WriteTexture(a_pFile, a_P.m_pTexture) != 0 && a_pFile->Write(&a_P.m_u32Colour, 4) == 4 &&
+           a_pFile->Write(afValues, sizeof afValues) == sizeof afValues;
+}
 
 // A running clock whose game slot steps by a fixed delta.
 class CFrameTime : public IKTime

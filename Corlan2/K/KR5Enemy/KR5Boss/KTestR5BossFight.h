@@ -1,15 +1,31 @@
 // A boss ready to fight in a test: a led boss on an animated node in an
 // arena built in memory, with a dictionary holding every animation and one
 // walking sequence, placed by its sector's loading. Frame() runs one boss
-// frame and then the scene graph's pass. Tests only.
+// frame and then the scene graph's pass. The full fight adds the pieces its
+// turning points act on: sounds on a logging host, volumes, collision
+// meshes, the weak point, the lever, the rider's seat and clips, the two
+// cameras on the camera service and two heroes in the game manager's group.
+// Tests and the benchmark only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Commun/K/KGameManager/CKPlayer.h"
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/KTestHero.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/IR5BossTrap.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceCamera/CKCamera.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -17,11 +33,14 @@
 
 namespace kr5boss
 {
-// A trap hanging over a cell: armed (1) it drops once when asked and is spent (2).
+// A trap hanging over a cell: armed (1) it drops once when asked and is
+// spent (2); it stands where the test puts it and counts its impacts.
 class CTestTrap : public TKTestClass<2, 261, IKSerializable>, public IR5BossTrap
 {
 public:
     uint8_t GetBossTrapState() const override { return m_u8State; }
+    CVector3 GetBossTrapPosition() const override { return m_vPosition; }
+    void Impact() override { ++m_uImpacts; }
     unsigned MessageProc(unsigned short a_u16Message, void*) override
     {
         if (a_u16Message != c_u16MsgDrop)
@@ -34,6 +53,16 @@ public:
     }
     uint8_t m_u8State = 0;
     unsigned m_uDrops = 0;
+    unsigned m_uImpacts = 0;
+    CVector3 m_vPosition;
+};
+
+// The boss's news to the game manager, as letters: h(urt), o(pen), c(losed).
+class CFightBoss : public CLedBoss
+{
+public:
+    void TellGameManager(EGameManagerNews a_eNews) override { m_sNews += "hoc"[a_eNews]; }
+    std::string m_sNews;
 };
 
 struct SBossOnNode
@@ -115,6 +144,220 @@ struct SBossOnNode
     CKR5BossSequence m_Sequence;
     CKR5BossSequence* m_apSequences[1] = {&m_Sequence};
     CFrameTime m_Time{c_fDt};
-    CLedBoss m_Boss;
+    CFightBoss m_Boss;
+};
+
+// A collision record of one pair, with or without a contact set, at a point.
+class CContact : public ICollision
+{
+public:
+    CContact(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2) : m_p1(a_p1), m_p2(a_p2) {}
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
+    bool HasContactSet() const override { return m_bContact; }
+    bool AreResponseParamsActive(uint32_t) const override { return false; }
+    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return 0.0f; }
+    CVector3 const* GetNormale12() const override { return &g_nullVector; }
+    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
+    int GetCollisionType() const override { return 0; }
+    IKBoundingVolume* m_p1;
+    IKBoundingVolume* m_p2;
+    CVector3 m_vPoint;
+    bool m_bContact = true;
+};
+
+// The game manager the boss finds its heroes through.
+class CFightManager : public TKTestClass<12, 241, IKCommonGameManager>
+{
+public:
+    unsigned GetPlayerClassIndent() override { return CKPlayer::c_uIdent; }
+    unsigned GetGameStructureClassIdent() override { return KMakeIdent(12, 213); }
+};
+
+// A hero that can ride: its node an animated one the boss drives, its jumps
+// landed when the test says so.
+class CFightHero : public khero::CTestHero
+{
+public:
+    explicit CFightHero(uint8_t a_u8Index)
+    {
+        m_u8HeroIndex = a_u8Index;
+        m_apRefs[1] = &m_Node;
+        m_bLog = false;
+    }
+    ~CFightHero() override
+    {
+        if (m_Node.m_pParent)
+        {
+            m_Node.m_pParent->DetachChild(&m_Node);
+        }
+        m_apRefs[1] = nullptr;
+    }
+    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
+    {
+        m_Messages.emplace_back(a_u16Id, reinterpret_cast<uintptr_t>(a_pData));
+        return khero::CTestHero::MessageProc(a_u16Id, a_pData);
+    }
+    void Land() { m_u32ControlFlags &= ~eCtrlCurveJump; }
+    bool Jumping() const { return (m_u32ControlFlags & eCtrlCurveJump) != 0; }
+    CAnimatedNode m_Node;
+    std::vector<std::pair<unsigned, uintptr_t>> m_Messages;  // id and data, as received
+};
+
+// Every piece the fight's states and steps act on, in place around the boss.
+struct SBossFight : SBossOnNode
+{
+    SBossFight(std::vector<std::string> const& a_Rows, std::vector<uint32_t> const& a_Words,
+               float a_fDuration = 0.3f)
+        : SBossOnNode(a_Rows, a_Words, a_fDuration)
+    {
+        CKYellowPages& pages = *m_Graphic.m_World.m_pPages;
+        pages.SetServiceCamera(&m_Camera);
+        m_Manager.m_apLevelObjects[1] = &m_Group;
+        pages.SetKGameManager(&m_Manager);
+        m_Group.m_apTable[0] = &m_Hero0;
+        m_Group.m_apTable[1] = &m_Hero1;
+        m_Group.m_ppLeaders = m_apLeaders;  // hero 0 leads
+        m_Group.m_u8LeaderCount = 1;
+        // The sound module with one dictionary of a wave per boss sound.
+        m_Times.m_pTime = &m_SoundClock;
+        pages.SetTimeManager(&m_Times);
+        pages.SetGameLoop(&m_Loop);
+        pages.SetCurrentLevel(&m_Level);
+        pages.SetSoundModule(&m_SoundModule);
+        CKSoundManager::s_pSleep = &ksl::SSleeps::Sleep;
+        m_SoundModule.InitializeModule(nullptr);
+        m_Waves.m_pWaves = new CKWave[CKHkR5Boss::eSoundCount];
+        m_Waves.m_u32WaveCount = CKHkR5Boss::eSoundCount;
+        for (uint32_t i = 0; i < CKHkR5Boss::eSoundCount; ++i)
+        {
+            m_Waves.m_pWaves[i].m_fDuration = 2.0f;
+            m_Waves.m_pWaves[i].m_u16Rate = 22050;
+        }
+        m_SoundModule.m_ppDictionaries = new CKSoundDictionary*[1]{&m_Waves};
+        m_SoundModule.m_u32DictionaryCount = 1;
+        for (uint32_t i = 0; i < CKHkR5Boss::eSoundCount; ++i)
+        {
+            m_apSounds[i] = &m_aSounds[i];
+            m_aSounds[i].m_u32Id = i;
+            m_aSounds[i].m_pWave = m_SoundModule.GetKWaveFromSoundID(i);
+            m_Host.m_Names[&m_aSounds[i]] = "s" + std::to_string(i);
+        }
+        m_Sounds.m_ppSounds = m_apSounds;
+        m_Sounds.m_u32Count = CKHkR5Boss::eSoundCount;
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            m_aPartAnims[i].duration = a_fDuration;
+            m_apPartAnims[i] = &m_aPartAnims[i];
+        }
+        m_LeverAnims.m_ppAnimations = m_apPartAnims;
+        m_LeverAnims.m_u32Count = 3;
+        m_WeakPointAnims.m_ppAnimations = m_apPartAnims;
+        m_WeakPointAnims.m_u32Count = 2;
+        m_RiderAnims.m_ppAnimations = m_apPartAnims;
+        m_RiderAnims.m_u32Count = 2;
+        CKHkR5Boss& b = m_Boss;
+        b.m_pSounds = &m_Sounds;
+        b.m_pLeverAnims = &m_LeverAnims;
+        b.m_pWeakPointAnims = &m_WeakPointAnims;
+        b.m_apRiderAnims[0] = b.m_apRiderAnims[1] = &m_RiderAnims;
+        b.m_pLeverNode = &m_Lever;
+        b.m_pWeakPointNode = &m_WeakPoint;
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            b.m_apSpecialVolumes[i] = &m_aSpecial[i];
+        }
+        for (uint32_t i = 0; i < CKHkR5Boss::c_uBodyVolumes; ++i)
+        {
+            b.m_apBodyVolumes[i] = &m_aBody[i];
+        }
+        b.m_apCollisionMeshes[0] = &m_aMeshes[0];
+        b.m_apCollisionMeshes[1] = &m_aMeshes[1];
+        b.m_apCameras[0] = &m_aCameras[0];
+        b.m_apCameras[1] = &m_aCameras[1];
+        // The seat two units above the boss's feet.
+        m_Node.AttachChild(&m_SeatNode);
+        m_SeatNode.LocalMatrix().pos = LwV3d{0.0f, 2.0f, 0.0f};
+        m_SeatNode.LocalMatrix().flags = 0;
+        m_Seat.m_pNode = &m_SeatNode;
+        b.m_apHotSpots[15] = &m_Seat;
+        m_Node.AttachChild(&m_Lever);
+        m_Node.AttachChild(&m_WeakPoint);
+    }
+    ~SBossFight()
+    {
+        m_Node.DetachChild(&m_SeatNode);
+        m_Node.DetachChild(&m_Lever);
+        m_Node.DetachChild(&m_WeakPoint);
+        m_LeverAnims.m_ppAnimations = m_WeakPointAnims.m_ppAnimations = m_RiderAnims.m_ppAnimations = nullptr;
+        m_LeverAnims.m_u32Count = m_WeakPointAnims.m_u32Count = m_RiderAnims.m_u32Count = 0;
+        m_Sounds.m_ppSounds = nullptr;
+        m_Sounds.m_u32Count = 0;
+        for (CKSound& sound : m_aSounds)
+        {
+            sound.Stop();
+            sound.m_u32Id = CKSound::c_u32NoId;
+        }
+        m_SoundModule.DestroyModule();
+        delete[] m_SoundModule.m_ppDictionaries;
+        m_SoundModule.m_ppDictionaries = nullptr;
+        m_SoundModule.m_u32DictionaryCount = 0;
+        m_SoundModule.Destroy();
+        CKSoundManager::s_pSleep = &KSleep;
+        CloseLwFileSystem();  // the module opened it
+        m_Group.m_ppLeaders = nullptr;
+        m_Group.m_u8LeaderCount = 0;
+        CKYellowPages& pages = *m_Graphic.m_World.m_pPages;
+        pages.SetKGameManager(nullptr);
+        pages.SetServiceCamera(nullptr);
+        pages.SetSoundModule(nullptr);
+        pages.SetCurrentLevel(nullptr);
+        pages.SetGameLoop(nullptr);
+        pages.SetTimeManager(nullptr);
+        m_Times.m_pTime = nullptr;
+    }
+    // Each frame's scene pass covers the parts the boss drives.
+    void Frame()
+    {
+        SBossOnNode::Frame();
+        for (CAnimatedNode* p : {&m_Lever, &m_WeakPoint, &m_Hero0.m_Node, &m_Hero1.m_Node})
+        {
+            p->m_pCurrentAnimation = p->m_pNextAnimation;
+            p->m_fAnimTime = p->m_fTime;
+        }
+    }
+    uint32_t Field(unsigned a_uShift, bool a_bPhase) const
+    {
+        return ((a_bPhase ? m_Boss.m_u32Phase : m_Boss.m_u32Request) >> a_uShift) & 3u;
+    }
+
+    ksl::CSoundHost m_Host;  // before the module and the sounds: they leave it when destroyed
+    ksl::CTestClock m_SoundClock;
+    CTimeManager m_Times;
+    CKGameLoop m_Loop;
+    CKLevel m_Level;
+    CKSoundDictionary m_Waves;
+    CKSoundManager m_SoundModule;
+    CKSound m_aSounds[CKHkR5Boss::eSoundCount];
+    CKSound* m_apSounds[CKHkR5Boss::eSoundCount] = {};
+    CKSoundDictionaryID m_Sounds;
+    CAnimation m_aPartAnims[3];
+    CAnimation* m_apPartAnims[3] = {};
+    CAnimationDictionary m_LeverAnims, m_WeakPointAnims, m_RiderAnims;
+    CAnimatedNode m_Lever, m_WeakPoint;
+    CSGBranch m_SeatNode;
+    CSGHotSpot m_Seat;
+    CKBoundingSphere m_aSpecial[4];
+    CKBoundingSphere m_aBody[CKHkR5Boss::c_uBodyVolumes];
+    CCollisionMesh m_aMeshes[2];
+    CKCamera m_aCameras[2];
+    CKSrvCameraService m_Camera;
+    CFightManager m_Manager;
+    khero::CTestHeroGroup m_Group;
+    CFightHero m_Hero0{0};
+    CFightHero m_Hero1{1};
+    IKHkHero* m_apLeaders[2] = {&m_Hero0, nullptr};
 };
 }  // namespace kr5boss
