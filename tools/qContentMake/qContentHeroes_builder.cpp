@@ -177,6 +177,13 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         // The writer's floats count up from here: speed mode 0, the one a
         // stick at rest picks, enters at 0, so a hero left alone stands.
         rows.m_fFirst = 0.0f;
+        // Counted values would make gravity lift a hero in the air and its
+        // steps 69 units high: the impulse and the tuning are a ground
+        // hero's, brisk on the floor, so that a hero a machine lets go of at
+        // speed stops within a step.
+        rows.m_Impulse = khero::c_GroundHeroImpulse;
+        rows.m_Tuning = khero::LevelHeroTuning();
+        rows.m_Tuning->m_fAccelerationOnGround = 60.0f;
         IKSerializable* const pNext = h + 1 < 3 ? &o.m_aHeroes[h + 1] : nullptr;
         IKSerializable* const pNode = &o.m_aNodes[h];
         heroes.m_Level.push_back({&o.m_aHeroes[h], [rows, pNode, pNext](IKFile* f) {

@@ -362,10 +362,10 @@ TEST_F(qCContentPassagesLevelTest, CorlanBoardsTheCableCarAndRidesItToTheEndOfTh
     EXPECT_NEAR(o.m_vLanded.x, vTarget.x, 0.05f);
     EXPECT_NEAR(o.m_vLanded.y, vTarget.y, 0.05f);
     EXPECT_NEAR(o.m_vLanded.z, vTarget.z, 0.05f);
-    // Half a second on he is still over his landing place. His height then is
-    // left out: now and then the free hero is found about 10 m up over that
-    // place, which is the hero's own business, not the car's.
+    // Half a second on he still stands there, on the floor: gravity keeps a
+    // free hero down whatever speed the jump's last frame left him.
     EXPECT_NEAR(o.m_vStanding.x, vTarget.x, 0.1f);
+    EXPECT_NEAR(o.m_vStanding.y, 0.0f, 0.1f);
     EXPECT_NEAR(o.m_vStanding.z, vTarget.z, 0.1f);
     EXPECT_FLOAT_EQ(o.m_fBackPos, 0.0f) << "the empty cabin did not run back to the station";
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
