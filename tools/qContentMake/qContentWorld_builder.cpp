@@ -368,7 +368,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
     qContentBoss::CLevelBoss boss(&commonRoot, cameras.TargetNode(), animations);
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
-    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook());
+    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook(),
+                                                    heroes.LeaderMovable(), animations);
+    bonuses.AddService(passages.TriggerService());
+    bonuses.AddService(passages.DetectService());
     qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
     mecas.ChainHook(passages.Hook());
     bonuses.ChainBundle(mecas.Bundle());
