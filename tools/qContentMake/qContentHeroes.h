@@ -48,6 +48,7 @@ public:
     IKSerializable* FirstNode() const;  // Corlan's node, the first of the three under sector 1's root
     IKSerializable* Group() const;      // the hero group, the game manager's second level object
     IKSerializable* Bundle() const;     // the group's bundle, for the life service's list
+    IKSerializable* LeaderMovable() const;  // the group's leaf that follows the leader (detectors see it)
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after it
     // Adds the spawn point's level record (its beacon per hero, the
     // bonuses' c_au8HeroBeaconSet), the nodes and geometries to the level's animated node (11, 21) and geometry

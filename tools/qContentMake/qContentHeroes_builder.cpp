@@ -76,6 +76,7 @@ struct qContentHeroes::CLevelHeroes::SObjects
     CKHkR5Hero m_aHeroes[3];
     CHeroesBundle m_Bundle;
     CAnimatedNode m_aNodes[3];  // the hero node kind: the bridge gives Corlan's and Grummet's both models
+    CNode m_LeaderMovable;      // after the hero nodes; the group hangs it under the leader's
     CGeometry m_aGeometries[3];
     CKR5SpawnPoint m_Spawn;  // named by its GUID: the game file's spawn point
 
@@ -103,6 +104,7 @@ qContentHeroes::CLevelHeroes::CLevelHeroes(IKSerializable* a_pSectorRoot, IKSeri
     o.m_Group.m_fSwitchDelayFight = 0.6f;
     o.m_Group.m_fSwitchCooldown = 0.5f;
     o.m_Group.m_fBiteMaxTime = 2.0f;
+    o.m_Group.m_pVirtualMovable = &o.m_LeaderMovable;
     o.m_Spawn.m_oGuid = CGuid{{0x4C30, qContentWorld::c_uSpawnPointGuidWord, 0, 0}};
 }
 
@@ -111,6 +113,11 @@ qContentHeroes::CLevelHeroes::~CLevelHeroes() = default;
 IKSerializable* qContentHeroes::CLevelHeroes::FirstNode() const
 {
     return &m_pObjects->m_aNodes[0];
+}
+
+IKSerializable* qContentHeroes::CLevelHeroes::LeaderMovable() const
+{
+    return &m_pObjects->m_LeaderMovable;
 }
 
 IKSerializable* qContentHeroes::CLevelHeroes::Group() const
@@ -132,7 +139,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
 {
     SObjects& o = *m_pObjects;
     // Room for every class added below: references into the list stay valid.
-    a_rClasses.reserve(a_rClasses.size() + 6);
+    a_rClasses.reserve(a_rClasses.size() + 7);
 
     // The group in sector 1, with its bundle and its first hero; its record
     // after the basics is its own writer's.
@@ -177,6 +184,13 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         // The writer's floats count up from here: speed mode 0, the one a
         // stick at rest picks, enters at 0, so a hero left alone stands.
         rows.m_fFirst = 0.0f;
+        // Counted values would make gravity lift a hero in the air and its
+        // steps 69 units high: the impulse and the tuning are a ground
+        // hero's, brisk on the floor, so that a hero a machine lets go of at
+        // speed stops within a step.
+        rows.m_Impulse = khero::c_GroundHeroImpulse;
+        rows.m_Tuning = khero::LevelHeroTuning();
+        rows.m_Tuning->m_fAccelerationOnGround = 60.0f;
         IKSerializable* const pNext = h + 1 < 3 ? &o.m_aHeroes[h + 1] : nullptr;
         IKSerializable* const pNode = &o.m_aNodes[h];
         heroes.m_Level.push_back({&o.m_aHeroes[h], [rows, pNode, pNext](IKFile* f) {
@@ -211,7 +225,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     kwn::SLevelClass& geometries = qContentWorld::LevelClass(a_rClasses, 10, 2);
     for (unsigned h = 0; h < 3; ++h)
     {
-        IKSerializable* const pNext = h + 1 < 3 ? &o.m_aNodes[h + 1] : o.m_pNextNode;
+        IKSerializable* const pNext = h + 1 < 3 ? &o.m_aNodes[h + 1] : &o.m_LeaderMovable;
         IKSerializable* const pGeometry = &o.m_aGeometries[h];
         IKSerializable* const pRoot = o.m_pSectorRoot;
         nodes.m_Streams[0].push_back({&o.m_aNodes[h], [h, pRoot, pNext, pGeometry](IKFile* f) {
@@ -231,4 +245,12 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         data.m_vPosition = {0.0f, 0.0f, 0.0f};  // on its node
         geometries.m_Streams[0].push_back({&o.m_aGeometries[h], [data](IKFile* f) { return kgl::WriteTestGeometry(f, data); }});
     }
+    // The leader's movable: a plain node at no offset, so that it stands
+    // where the leader does once the group hangs it under the leader's node.
+    IKSerializable* const pRoot = o.m_pSectorRoot;
+    IKSerializable* const pAfter = o.m_pNextNode;
+    qContentWorld::LevelClass(a_rClasses, 11, 3).m_Streams[0].push_back({&o.m_LeaderMovable, [pRoot, pAfter](IKFile* f) {
+        float const afOrigin[3] = {0.0f, 0.0f, 0.0f};
+        return qContentWorld::WriteNode(f, afOrigin, pRoot, pAfter, nullptr);
+    }});
 }

@@ -5,6 +5,10 @@
 // it, until the last rises and the bridge stands open, in the world too.
 // Corlan boards the cable car at its station and rides its 20 m cable to the
 // end, jumps out onto the floor and is free again; the empty cabin runs back.
+// At the toll, one helmet short, he is refused; with the price he pays, and
+// the level's event logic opens the door and unfolds the bridge; he crosses
+// the door's detector pair and it closes behind him once it lies behind the
+// camera. The passages' models are in the tree and their geometries resolve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +21,15 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
+#include "Commun/K/KMeca/Toll/CKHkToll.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Common/Render/qGeometry.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
@@ -27,27 +37,29 @@
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
+#include "tools/qContentMake/qContentManifest_testutil.h"
 #include "tools/qContentMake/qContentPassages.h"
 
 namespace
 {
 namespace qcp = qContentPassages;
 
-CKHkFoldawayBridge* _qPassagesLevelBridge()
-{
-    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
-    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(CKHkFoldawayBridge::c_uIdent))
-            return static_cast<CKHkFoldawayBridge*>(pHook);
-    return nullptr;
-}
+qCContentManifestAdd const s_oPassagesRows({
+    {"KModels", qcp::c_szPlankModel, &qContentClassOf<qCGeometry>, "level 0's bridge planks"},
+    {"KModels", qcp::c_szRailingModel, &qContentClassOf<qCGeometry>, "level 0's bridge railings"},
+    {"KModels", qcp::c_szCabinModel, &qContentClassOf<qCGeometry>, "level 0's cable car cabin"},
+    {"KModels", qcp::c_szBoothModel, &qContentClassOf<qCGeometry>, "level 0's toll booth"},
+    {"KModels", qcp::c_szDoorModel, &qContentClassOf<qCGeometry>, "level 0's sliding door"},
+});
 
-CKHkTelepher* _qPassagesLevelCar()
+// The mechanism group's first hook of a kind.
+template <class T>
+T* _qPassagesLevelHook()
 {
     CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
     for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(CKHkTelepher::c_uIdent))
-            return static_cast<CKHkTelepher*>(pHook);
+        if (pHook->IsKindOfClass(T::c_uIdent))
+            return static_cast<T*>(pHook);
     return nullptr;
 }
 
@@ -115,7 +127,7 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
         bLevel = FramesUntil(oGame, oScene, 600, [] {
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
-        CKHkFoldawayBridge* const pBridge = bLevel ? _qPassagesLevelBridge() : nullptr;
+        CKHkFoldawayBridge* const pBridge = bLevel ? _qPassagesLevelHook<CKHkFoldawayBridge>() : nullptr;
         bBridge = pBridge != nullptr;
         if (bBridge)
         {
@@ -278,7 +290,7 @@ TEST_F(qCContentPassagesLevelTest, CorlanBoardsTheCableCarAndRidesItToTheEndOfTh
         bLevel = FramesUntil(oGame, oScene, 600, [] {
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
-        CKHkTelepher* const pCar = bLevel ? _qPassagesLevelCar() : nullptr;
+        CKHkTelepher* const pCar = bLevel ? _qPassagesLevelHook<CKHkTelepher>() : nullptr;
         IKHkHero* const pCorlan = _qPassagesLevelHero(qcp::c_u8CarRider);
         bCar = pCar && pCorlan;
         if (bCar)
@@ -362,11 +374,171 @@ TEST_F(qCContentPassagesLevelTest, CorlanBoardsTheCableCarAndRidesItToTheEndOfTh
     EXPECT_NEAR(o.m_vLanded.x, vTarget.x, 0.05f);
     EXPECT_NEAR(o.m_vLanded.y, vTarget.y, 0.05f);
     EXPECT_NEAR(o.m_vLanded.z, vTarget.z, 0.05f);
-    // Half a second on he is still over his landing place. His height then is
-    // left out: now and then the free hero is found about 10 m up over that
-    // place, which is the hero's own business, not the car's.
+    // Half a second on he still stands there, on the floor: gravity keeps a
+    // free hero down whatever speed the jump's last frame left him.
     EXPECT_NEAR(o.m_vStanding.x, vTarget.x, 0.1f);
+    EXPECT_NEAR(o.m_vStanding.y, 0.0f, 0.1f);
     EXPECT_NEAR(o.m_vStanding.z, vTarget.z, 0.1f);
     EXPECT_FLOAT_EQ(o.m_fBackPos, 0.0f) << "the empty cabin did not run back to the station";
+    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
+
+namespace
+{
+// What a visit to the toll and the door showed.
+struct STollRun
+{
+    bool m_bParts = false;                 // toll, door, bridge, Corlan and the money
+    uint8_t m_u8TollState = 0xFF;          // before the visit
+    bool m_bDoorDetectorOn = false;
+    float m_fDoorBefore = -1.0f;           // its opening
+    bool m_bOfferedShort = false;          // offered as the usable object, one helmet short
+    std::vector<uint8_t> m_vRefusedStates; // the toll's states through the refused use
+    uint32_t m_u32MoneyRefused = 0;        // the money after it
+    float m_fDoorRefused = -1.0f;
+    bool m_bOpenRefused = true;
+    bool m_bOfferedPaying = false;
+    std::vector<uint8_t> m_vPaidStates;
+    uint32_t m_u32MoneyPaid = 99;
+    bool m_bTollOpen = false;
+    bool m_bDoorOpen = false;              // reached its opening distance
+    bool m_bBridgeOpen = false;
+    bool m_bOfferedOpen = false;           // offered again once open (it must not be)
+    uint8_t m_u8SituationInB = 0xFF;       // the door's situation once Corlan crossed into zone B
+    bool m_bClosePending = false;          // waiting to lie behind the camera
+    float m_fDoorAfterCrossing = -1.0f;    // still open right after the crossing
+    bool m_bDoorClosed = false;            // once he walked away
+};
+
+// Frames until the toll leaves and comes back to its first state, its
+// states recorded; the action pressed on the first frame.
+template <class FFrames>
+void _qPassagesUseToll(CKHkToll* a_pToll, IKHkHero* a_pLeader, std::vector<uint8_t>& a_rvStates, FFrames const& a_fnFrames)
+{
+    // The toll reads the leader's action before the hero's own update takes
+    // the key of the frame (the mechanism group updates first): pressed here
+    // as the key would.
+    a_pLeader->m_u32ControlFlags |= IKHkHero::eCtrlStickAction;
+    a_rvStates.push_back(a_pToll->GetState());
+    a_fnFrames(900u, [&] {
+        uint8_t const u8State = a_pToll->GetState();
+        if (a_rvStates.back() != u8State)
+            a_rvStates.push_back(u8State);
+        return a_rvStates.size() > 1 && u8State == CKHkToll::eStateStatique;
+    });
+}
+}  // namespace
+
+TEST_F(qCContentPassagesLevelTest, CorlanPaysTheTollWhoseTriggerOpensTheDoorAndUnfoldsTheBridge)
+{
+    std::vector<std::string> vMissing;
+    qCZ4GameScene oScene;
+    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+    bool bLevel = false;
+    STollRun o;
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        oGame.m_pGameDesktop = m_pGameDesktop;
+        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        oGame.GrabStack().Push(*pPlay);
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        auto fnFrames = [&](unsigned a_uMax, auto const& a_fnDone) { return FramesUntil(oGame, oScene, a_uMax, a_fnDone); };
+        CKHkToll* const pToll = bLevel ? _qPassagesLevelHook<CKHkToll>() : nullptr;
+        CKHkDoor* const pDoor = bLevel ? _qPassagesLevelHook<CKHkDoor>() : nullptr;
+        CKHkFoldawayBridge* const pBridge = bLevel ? _qPassagesLevelHook<CKHkFoldawayBridge>() : nullptr;
+        IKHkHero* const pCorlan = _qPassagesLevelHero(0);
+        IKGameManager* const pK = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        auto* const pManager =
+            pK && pK->IsKindOfClass(CKR5GameManager::c_uIdent) ? static_cast<CKR5GameManager*>(pK) : nullptr;
+        CKR5GameStructure* const pStructure = pManager ? pManager->GetR5GameStructure() : nullptr;
+        o.m_bParts = pToll && pDoor && pBridge && pCorlan && pStructure;
+        if (o.m_bParts)
+        {
+            FramesUntil(oGame, oScene, 10, [] { return false; });
+            o.m_u8TollState = pToll->GetState();
+            o.m_bDoorDetectorOn = (pDoor->m_u32Flags & CKHkDoor::eDetectorOn) != 0;
+            o.m_fDoorBefore = pDoor->m_fOpening;
+            auto fnOffered = [&] {
+                uint32_t u32Priority = 0;
+                return pManager->GetUsableObjectOffer(u32Priority) == pToll;
+            };
+            CVector3 const vUse = _qPassagesVec(qcp::c_afTollUsePlace);
+            CVector3 const vFacingBooth(0.0f, 0.0f, -1.0f);
+
+            // One helmet short: refused, nothing taken, nothing opened.
+            pStructure->m_uHelmets = qcp::c_u32TollPrice - 1;
+            pCorlan->ExtTeleport(vUse, vFacingBooth);
+            o.m_bOfferedShort = FramesUntil(oGame, oScene, 30, fnOffered);
+            _qPassagesUseToll(pToll, pCorlan, o.m_vRefusedStates, fnFrames);
+            FramesUntil(oGame, oScene, 5, [] { return false; });
+            o.m_u32MoneyRefused = pStructure->m_uHelmets;
+            o.m_fDoorRefused = pDoor->m_fOpening;
+            o.m_bOpenRefused = pToll->m_bOpen != 0;
+
+            // Exactly the price: paid; the trigger opens the door and unfolds the bridge.
+            // A teleported hero at rest turns back to the way he last wanted
+            // to go: put in front of the booth again, facing it.
+            pStructure->m_uHelmets = qcp::c_u32TollPrice;
+            pCorlan->ExtTeleport(vUse, vFacingBooth);
+            o.m_bOfferedPaying = FramesUntil(oGame, oScene, 30, fnOffered);
+            _qPassagesUseToll(pToll, pCorlan, o.m_vPaidStates, fnFrames);
+            o.m_u32MoneyPaid = pStructure->m_uHelmets;
+            o.m_bTollOpen = pToll->m_bOpen != 0;
+            FramesUntil(oGame, oScene, 900, [&] {
+                o.m_bDoorOpen = pDoor->m_fOpening == pDoor->m_fOpeningDistance;
+                o.m_bBridgeOpen = pBridge->GetState() == CKHkFoldawayBridge::eStateOpen;
+                return o.m_bDoorOpen && o.m_bBridgeOpen;
+            });
+            o.m_bOfferedOpen = FramesUntil(oGame, oScene, 20, fnOffered);
+
+            // Through the door: into zone A, on into zone B, then away.
+            pCorlan->ExtTeleport(CVector3(6.0f, 0.0f, -7.5f), CVector3(1.0f, 0.0f, 0.0f));
+            FramesUntil(oGame, oScene, 5, [] { return false; });
+            pCorlan->ExtTeleport(CVector3(7.0f, 0.0f, -7.5f), CVector3(1.0f, 0.0f, 0.0f));
+            FramesUntil(oGame, oScene, 5, [] { return false; });
+            o.m_u8SituationInB = pDoor->GetSituation();
+            o.m_bClosePending = (pDoor->m_u32Flags & CKHkDoor::eCloseBehindCamera) != 0;
+            o.m_fDoorAfterCrossing = pDoor->m_fOpening;
+            pCorlan->ExtTeleport(CVector3(8.0f, 0.0f, 8.0f), CVector3(0.0f, 0.0f, 1.0f));
+            o.m_bDoorClosed = FramesUntil(oGame, oScene, 600, [&] { return pDoor->m_fOpening == 0.0f; });
+        }
+        oGame.GrabStack().PopAll();
+        oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
+    }
+    CloseGameRun();
+
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(o.m_bParts) << "no toll, door or bridge in the mechanism group, no Corlan or no game structure";
+    EXPECT_EQ(o.m_u8TollState, CKHkToll::eStateStatique);
+    EXPECT_TRUE(o.m_bDoorDetectorOn) << "the door's detector logic is not on by default";
+    EXPECT_EQ(o.m_fDoorBefore, 0.0f);
+    std::vector<uint8_t> const vRound = {CKHkToll::eStateStatique, CKHkToll::eStateOpenWindow, CKHkToll::eStateSpeek,
+                                         CKHkToll::eStateCloseWindow, CKHkToll::eStateStatique};
+    // Refused: the window opens, the refusal is spoken, it closes; the money
+    // stays, the door stays shut and the toll stays usable.
+    EXPECT_TRUE(o.m_bOfferedShort) << "the toll was not offered to Corlan in front of it";
+    EXPECT_EQ(o.m_vRefusedStates, vRound);
+    EXPECT_EQ(o.m_u32MoneyRefused, qcp::c_u32TollPrice - 1);
+    EXPECT_EQ(o.m_fDoorRefused, 0.0f);
+    EXPECT_FALSE(o.m_bOpenRefused);
+    // Paid with exactly the price: withdrawn, open, never offered again; the
+    // event logic opened the door and unfolded the bridge.
+    EXPECT_TRUE(o.m_bOfferedPaying) << "the refused toll was not usable again";
+    EXPECT_EQ(o.m_vPaidStates, vRound);
+    EXPECT_EQ(o.m_u32MoneyPaid, 0u);
+    EXPECT_TRUE(o.m_bTollOpen);
+    EXPECT_TRUE(o.m_bDoorOpen) << "the toll's trigger did not open the door";
+    EXPECT_TRUE(o.m_bBridgeOpen) << "the toll's trigger did not unfold the bridge";
+    EXPECT_FALSE(o.m_bOfferedOpen) << "an open toll was offered";
+    // Crossing the pair from A into B asks the door to close once it lies
+    // behind the camera; it is still open beside him, and closes once he is away.
+    EXPECT_EQ(o.m_u8SituationInB, CKHkDoor::eAToB);
+    EXPECT_TRUE(o.m_bClosePending);
+    EXPECT_EQ(o.m_fDoorAfterCrossing, qcp::c_fDoorOpening);
+    EXPECT_TRUE(o.m_bDoorClosed) << "the door did not close behind Corlan";
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -371,7 +371,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
     qContentSounds::CLevelSounds sounds;  // the level's game-engine sounds
     enemies.AddMedia(animations, sounds);
-    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook());
+    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook(),
+                                                    heroes.LeaderMovable(), animations);
+    bonuses.AddService(passages.TriggerService());
+    bonuses.AddService(passages.DetectService());
     qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
     mecas.ChainHook(passages.Hook());
     bonuses.ChainBundle(mecas.Bundle());

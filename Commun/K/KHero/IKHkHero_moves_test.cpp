@@ -84,18 +84,7 @@ struct SMovesWorld
     static void Tune(CGroundHero& a_rHero)
     {
         a_rHero.m_bPathFindingGround = true;
-        SHeroTuning& t = a_rHero.m_Tuning;
-        t.m_fComfortRadiusOuter = 3.0f;
-        t.m_fComfortRadiusInner = 1.0f;
-        t.m_fArrivalDistanceMoving = 1.5f;
-        t.m_fArrivalDistanceStatic = 0.5f;
-        t.m_fSlowApproachDistance = 1.0f;
-        t.m_fDecelerationStepMoving = 0.5f;
-        t.m_fMinApproachSpeed = 1.0f;
-        t.m_fCatchUpDistanceFactor = 20.0f;
-        t.m_fBlockedTeleportJumpDistance = 0.5f;
-        t.m_fEdgeCheckHeight = 0.5f;
-        t.m_fJumpTransitionTimeLimit = 1.0f;
+        a_rHero.m_Tuning = LevelHeroTuning();
         for (int i = 0; i < 5; ++i)
         {
             a_rHero.m_pSpeedModes[i].m_fAlternativeSpeed = 6.0f;

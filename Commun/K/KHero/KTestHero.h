@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -558,6 +559,59 @@ public:
 
 // ---- Level data -----------------------------------------------------------------
 
+// A hero that plays on ground: gravity pulls it down towards a negative
+// fall speed, it steps a hand high. The ground tests start from it.
+inline SHeroTuning GroundHeroTuning()
+{
+    SHeroTuning t = {};
+    t.m_fStepHeight = 0.35f;
+    t.m_fAccelerationOnGround = 20.0f;
+    t.m_fAccelerationInAir = 10.0f;
+    t.m_fGravity = 20.0f;
+    t.m_fMaxFallSpeed = -30.0f;
+    t.m_fStepDownReferenceSpeed = 5.0f;
+    t.m_fJumpDelayAfterHit = 0.5f;
+    t.m_fLateJumpDelay = 0.2f;
+    t.m_fEdgeTestHeight = 0.5f;
+    t.m_fEdgeSlideRadius = 0.3f;
+    t.m_fRollReferenceSpeed = 4.0f;
+    t.m_fSlopeSlideDelay = 0.5f;
+    t.m_fSlopeSlideSpeed = 6.0f;
+    t.m_fSlopePushSpeed = 2.0f;
+    t.m_fSlopeSlideAcceleration = 1000.0f;
+    t.m_fWaterLineHeight = 1.0f;
+    t.m_fBuoyancyGain = 10.0f;
+    t.m_fBuoyancyDepthFactor = 2.0f;
+    t.m_fDefaultBodyHeight = 1.8f;
+    t.m_fWaypointBrakingDistance = 1.0f;
+    t.m_fDisplayCatchUpSpeed = 2.0f;
+    t.m_fBounceAirControlSpeed = 1.0f;
+    t.m_fImpulseGainPerDamage = 0.5f;
+    return t;
+}
+inline constexpr SHeroImpulse c_GroundHeroImpulse = {4.0f, 3.0f, 8.0f};
+
+// The ground tuning with what a group in a level needs besides: how far
+// followers keep from their leader and how they close in.
+inline SHeroTuning LevelHeroTuning()
+{
+    SHeroTuning t = GroundHeroTuning();
+    t.m_fComfortRadiusOuter = 3.0f;
+    t.m_fComfortRadiusInner = 1.0f;
+    t.m_fArrivalDistanceMoving = 1.5f;
+    t.m_fArrivalDistanceStatic = 0.5f;
+    t.m_fSlowApproachDistance = 1.0f;
+    t.m_fDecelerationStepMoving = 0.5f;
+    t.m_fMinApproachSpeed = 1.0f;
+    t.m_fCatchUpDistanceFactor = 20.0f;
+    t.m_fBlockedTeleportJumpDistance = 0.5f;
+    t.m_fEdgeCheckHeight = 0.5f;
+    t.m_fJumpTransitionTimeLimit = 1.0f;
+    t.m_fLeaderFootstepVolume = 0.75f;
+    t.m_fFollowerFootstepVolume = 0.25f;
+    return t;
+}
+
 // What the writer puts in each row; every value differs from its neighbours.
 struct SHeroRowsData
 {
@@ -574,6 +628,9 @@ struct SHeroRowsData
     uint8_t m_u8Jumps = 2;
     uint8_t m_u8Radii = 3;
     float m_fFirst = 100.0f;  // the floats of rows 39 to 71 count up from here
+    // When given, the impulse and rows 43 to 71 are these instead.
+    std::optional<SHeroImpulse> m_Impulse;
+    std::optional<SHeroTuning> m_Tuning;
     uint32_t m_u32PFClass = 5;
     uint16_t m_au16Rates[6] = {901, 902, 903, 904, 905, 906};
     uint8_t m_au8Angles[10] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
@@ -645,7 +702,23 @@ inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
     {
         bOk = PutValue(a_pFile, f) && PutValue(a_pFile, uint8_t(i == 0 ? 0 : 1));
     }
-    for (uint8_t i = 0; bOk && i < a_D.m_u8Radii + 3 + 45; ++i, f += 1.0f)  // radii, impulse, rows 43 to 71
+    for (uint8_t i = 0; bOk && i < a_D.m_u8Radii; ++i, f += 1.0f)
+    {
+        bOk = PutValue(a_pFile, f);
+    }
+    if (a_D.m_Impulse)
+    {
+        bOk = bOk && PutValue(a_pFile, *a_D.m_Impulse);
+    }
+    for (uint8_t i = 0; bOk && !a_D.m_Impulse && i < 3; ++i, f += 1.0f)
+    {
+        bOk = PutValue(a_pFile, f);
+    }
+    if (a_D.m_Tuning)
+    {
+        bOk = bOk && PutValue(a_pFile, *a_D.m_Tuning);
+    }
+    for (uint8_t i = 0; bOk && !a_D.m_Tuning && i < 45; ++i, f += 1.0f)  // rows 43 to 71
     {
         bOk = PutValue(a_pFile, f);
     }

@@ -149,18 +149,7 @@ protected:
             hero.m_pHeroGroup = &m_Group;
             hero.m_bPathFindingGround = true;
             SetGroundHeroTuning(hero);
-            SHeroTuning& t = hero.m_Tuning;
-            t.m_fComfortRadiusOuter = 3.0f;
-            t.m_fComfortRadiusInner = 1.0f;
-            t.m_fArrivalDistanceMoving = 1.5f;
-            t.m_fArrivalDistanceStatic = 0.5f;
-            t.m_fSlowApproachDistance = 1.0f;
-            t.m_fDecelerationStepMoving = 0.5f;
-            t.m_fMinApproachSpeed = 1.0f;
-            t.m_fCatchUpDistanceFactor = 20.0f;
-            t.m_fBlockedTeleportJumpDistance = 0.5f;
-            t.m_fEdgeCheckHeight = 0.5f;
-            t.m_fJumpTransitionTimeLimit = 1.0f;
+            hero.m_Tuning = LevelHeroTuning();
             uint8_t const au8Threshold[5] = {0, 40, 180, 0, 40};
             for (int k = 0; k < 5; ++k)
             {
@@ -172,8 +161,6 @@ protected:
             hero.m_pSoundDictionary = &m_SoundDictionary;
             hero.m_Angles.m_u8LeftFootstepMark = 25;
             hero.m_Angles.m_u8RightFootstepMark = 75;
-            hero.m_Tuning.m_fLeaderFootstepVolume = 0.75f;
-            hero.m_Tuning.m_fFollowerFootstepVolume = 0.25f;
             hero.m_pAnimDictionary = &m_Anims.m_Dictionary;
             hero.m_apRefs[1] = &m_aNodes[i];
             m_aNodes[i].WorldMatrix() = HeroIdentity();

@@ -27,10 +27,12 @@
 #include "K/KServices/KServiceCounter/CKSrvCounter.h"
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 #include "K/KServices/KServiceDetect/CKSrvDetect.h"
+#include "K/KServices/KServiceDetect/KTestDetectRecords.h"
 #include "K/KServices/KServiceMusic/CKMusicPlayList.h"
 #include "K/KServices/KServiceTrigger/CKTrigger.h"
 #include "K/KServices/KServiceTrigger/CKTriggerDomain.h"
 #include "K/KServices/KServiceTrigger/IKEvaluator.h"
+#include "K/KServices/KServiceTrigger/KTestTriggerRecords.h"
 
 char const* qTestSourceDir();
 
@@ -206,10 +208,10 @@ struct SEventLevel
                                        return SRecord{f}.U32(1).Ref(&m_Counter).U32(0).m_bOk;  // integers, times
                                    }}};
         triggerService.m_Level = {{pTriggerService, [&](IKFile* f) {
-                                       return SRecord{f}.Ref(&m_aDomains[0]).U32(8).U32(8).m_bOk;  // actions, handles
+                                       return ktrig::WriteTriggerServiceRecord(f, &m_aDomains[0], 8, 8);
                                    }}};
         detectService.m_Level = {{pDetectService, [&](IKFile* f) {
-                                      return SRecord{f}.U32(1).Ref(&m_MovableSource).m_bOk;
+                                      return kdetect::WriteDetectServiceRecord(f, {&m_MovableSource});
                                   }}};
         musicService.m_Level = {{pMusicService, [&](IKFile* f) {
                                      // Play lists, one priority level, no music detectors.
@@ -227,29 +229,20 @@ struct SEventLevel
 
         kwn::SLevelClass sectorDetectors(12, 157), detectors(12, 160), zones(12, 158), movables(12, 161);
         sectorDetectors.m_Level = {{&m_SectorDetector, [&](IKFile* f) {
-                                        return SRecord{f}
-                                            .U32(2)
-                                            .Ref(&m_aDetectors[0])
-                                            .Ref(&m_aDetectors[1])
-                                            .U32(0)  // objects for game states
-                                            .m_bOk;
+                                        return kdetect::WriteSectorDetectorRecord(f, {&m_aDetectors[0], &m_aDetectors[1]});
                                     }}};
-        // Flags: active, active by default; then the zone, the movable, a
-        // word, and the starters left, inside, entered.
+        // Active, active by default, raising the entered event only.
         auto detector = [&](CMultiGeometry* a_pZone, CKComparedData* a_pEntered) {
-            return [=, this](IKFile* f) {
-                return SRecord{f}.U32(0x30).Ref(a_pZone).Ref(&m_MovableSource).U32(0).U32(0).U32(0).U32(1).Ref(
-                           a_pEntered).m_bOk;
-            };
+            kdetect::SEventDetectorRecord r;
+            r.m_pZone = a_pZone;
+            r.m_pMovable = &m_MovableSource;
+            r.m_Entered = {a_pEntered};
+            return [r](IKFile* f) { return kdetect::WriteEventDetectorRecord(f, r); };
         };
         detectors.m_Level = {{&m_aDetectors[0], detector(&m_aZones[0], &d[eBoxEntered])},
                              {&m_aDetectors[1], detector(&m_aZones[1], a_iBreak == 1 ? nullptr : &d[eGateEntered])}};
         zones.m_Level = {{&m_aZones[0], [](IKFile* f) {
-                              SRecord r{f};
-                              r.U8(CMultiGeometryBasic::eKindBox);
-                              r.F32(4).F32(1).F32(1);     // max
-                              r.F32(2).F32(-1).F32(-1);   // min
-                              return r.m_bOk;
+                              return kdetect::WriteBoxZoneRecord(f, {4.0f, 1.0f, 1.0f}, {2.0f, -1.0f, -1.0f});
                           }},
                          {&m_aZones[1], [](IKFile* f) {
                               // Centre, half-extents on y and z, direction x+.
@@ -258,67 +251,50 @@ struct SEventLevel
                               return r.m_bOk;
                           }}};
         movables.m_Level = {{&m_MovableSource, [](IKFile* f) {
-                                 return SRecord{f}.Ref(nullptr).U32(0).m_bOk;  // the hero's leaf comes at run time
+                                 return kdetect::WriteMovableRecord(f, nullptr, 0);  // the hero's leaf comes at run time
                              }}};
 
         kwn::SLevelClass domains(12, 163), triggers(12, 142), comparators(12, 140), data(12, 141);
         // Sector 0 (none), flags active and active at start, sub-domains, triggers.
         domains.m_Level = {{&m_aDomains[0], [&](IKFile* f) {
-                                return SRecord{f}.Ref(nullptr).U32(0).U32(3).U32(1).U32(2).Ref(&m_aDomains[1]).Ref(
-                                           &m_aTriggers[0]).Ref(&m_aTriggers[1]).m_bOk;
+                                return ktrig::WriteDomainRecord(f, 0, 3, {&m_aDomains[1]}, {&m_aTriggers[0], &m_aTriggers[1]});
                             }},
                            {&m_aDomains[1], [&](IKFile* f) {
-                                return SRecord{f}.Ref(nullptr).U32(0).U32(3).U32(0).U32(1).Ref(&m_aTriggers[2]).m_bOk;
+                                return ktrig::WriteDomainRecord(f, 0, 3, {}, {&m_aTriggers[2]});
                             }}};
         // An action: target, message, argument kind, argument.
         uint16_t const u16Add = a_iBreak == 2 ? IKCounter::eMsgSubtract : IKCounter::eMsgAdd;
         auto counting = [&, u16Add](CKComparator* a_pComparator) {
             return [=, this](IKFile* f) {
-                return SRecord{f}.Ref(a_pComparator).U32(1).Ref(&m_Counter).U16(u16Add).U32(1).U32(1).m_bOk;
+                return ktrig::WriteTriggerRecord(f, a_pComparator, {{&m_Counter, u16Add, 1, 1}});
             };
         };
         triggers.m_Level = {{&m_aTriggers[0], counting(&m_aComparators[0])},
                             {&m_aTriggers[1], counting(&m_aComparators[1])},
                             {&m_aTriggers[2], [&](IKFile* f) {
-                                 return SRecord{f}
-                                     .Ref(&m_aComparators[2])
-                                     .U32(2)
-                                     .Ref(&m_PlayList)
-                                     .U16(CKMusicPlayList::c_usStart)
-                                     .U32(4)
-                                     .Ref(&m_aDomains[1])
-                                     .U16(CKTriggerDomain::eMessageDeactivate)
-                                     .U32(0)
-                                     .U8(0)
-                                     .m_bOk;
+                                 return ktrig::WriteTriggerRecord(
+                                     f, &m_aComparators[2],
+                                     {{&m_PlayList, CKMusicPlayList::c_usStart, 4},
+                                      {&m_aDomains[1], CKTriggerDomain::eMessageDeactivate, 0, 0}});
                              }}};
-        // Next, operator << 1, left, right: entered == true twice, value >= 2.
+        // Entered == true twice, value >= 2.
         auto comparator = [&](uint32_t a_u32Operator, CKComparedData* a_pLeft, CKComparedData* a_pRight) {
-            return [=](IKFile* f) {
-                return SRecord{f}.Ref(nullptr).U32(a_u32Operator << 1).Ref(a_pLeft).Ref(a_pRight).m_bOk;
-            };
+            return [=](IKFile* f) { return ktrig::WriteComparatorRecord(f, nullptr, a_u32Operator, a_pLeft, a_pRight); };
         };
         comparators.m_Level = {
             {&m_aComparators[0], comparator(CKComparedData::eOpEqual, &d[eBoxEntered], &d[eTrue])},
             {&m_aComparators[1], comparator(CKComparedData::eOpEqual, &d[eGateEntered], &d[eTrue])},
             {&m_aComparators[2], comparator(CKComparedData::eOpGreaterEqual, &d[eCounterValue], &d[eTwo])}};
-        uint32_t const u32Event = eValueBool | CKComparedData::eSourceEvent << 2;
         data.m_Level = {
-            {&d[eBoxEntered], [=](IKFile* f) { return SRecord{f}.U32(u32Event).U8(0).m_bOk; }},
-            {&d[eGateEntered], [=](IKFile* f) { return SRecord{f}.U32(u32Event).U8(0).m_bOk; }},
-            {&d[eTrue],
-             [](IKFile* f) {
-                 return SRecord{f}.U32(eValueBool | CKComparedData::eSourceConstant << 2).U32(0).U8(1).m_bOk;
-             }},
-            // The counter's value (accessor 1), argument 0, a dropped word.
+            {&d[eBoxEntered], [](IKFile* f) { return ktrig::WriteEventRecord(f); }},
+            {&d[eGateEntered], [](IKFile* f) { return ktrig::WriteEventRecord(f); }},
+            {&d[eTrue], [](IKFile* f) { return ktrig::WriteBoolConstantRecord(f, 1); }},
+            // The counter's value (accessor 1), argument 0.
             {&d[eCounterValue],
              [&, a_iBreak](IKFile* f) {
-                 return SRecord{f}.U32(eValueInt).Ref(&m_Counter).U32(0).U32(a_iBreak == 3 ? 2 : 1).U32(0).m_bOk;
+                 return ktrig::WriteAccessorRecord(f, eValueInt, &m_Counter, a_iBreak == 3 ? 2 : 1);
              }},
-            {&d[eTwo],
-             [](IKFile* f) {
-                 return SRecord{f}.U32(eValueInt | CKComparedData::eSourceConstant << 2).U32(1).U32(2).m_bOk;
-             }}};
+            {&d[eTwo], [](IKFile* f) { return ktrig::WriteIntConstantRecord(f, 2); }}};
 
         // Start 0 in 0..10, 5 loops at most, no starters; one sequence (stream
         // 7: fade-in 0.5, fade-out 1, volume 0.8, pitch 1), looping.

@@ -44,15 +44,16 @@ struct SDoorData
     IKSerializable* m_apMeshes[2] = {nullptr, nullptr};
     IKSerializable* m_pSecondLeaf = nullptr;
     IKSerializable* m_apBlocking[2] = {nullptr, nullptr};
-    uint32_t m_au32TriggerCounts[2] = {0, 0};  // references written: m_pSounds each
+    uint32_t m_au32TriggerCounts[2] = {0, 0};  // references written: m_pSounds each, or the entries below
+    IKSerializable* m_apTriggerEntries[2] = {nullptr, nullptr};  // what the opened and closed triggers raise
 };
 
-inline bool WriteDoor(IKFile* a_pFile, SDoorData const& a_D, ESerializationType a_eType = eSerializationLevel)
+// The door's own fields, after the hook basics a level record starts with.
+inline bool WriteDoorFields(IKFile* a_pFile, SDoorData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
     uint8_t const u8Pairs = a_D.m_iPairCount < 0 ? uint8_t(a_D.m_ZoneA.size()) : uint8_t(a_D.m_iPairCount);
-    bool bOk = (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&
-               PutValue(a_pFile, a_D.m_fOpeningDistance) && PutValue(a_pFile, a_D.m_fSpeed) &&
+    bool bOk = PutValue(a_pFile, a_D.m_fOpeningDistance) && PutValue(a_pFile, a_D.m_fSpeed) &&
                PutValue(a_pFile, a_D.m_u16ActionTable) && PutValue(a_pFile, u8Pairs);
     for (IKSerializable* p : a_D.m_ZoneA)
     {
@@ -67,16 +68,22 @@ inline bool WriteDoor(IKFile* a_pFile, SDoorData const& a_D, ESerializationType 
           KWriteReference(a_pFile, a_D.m_apBlocking[0]) && KWriteReference(a_pFile, a_D.m_apBlocking[1]);
     if (a_eType == eSerializationLevel)
     {
-        for (uint32_t u32Count : a_D.m_au32TriggerCounts)
+        for (int t = 0; t < 2; ++t)
         {
-            bOk = bOk && PutValue(a_pFile, u32Count);
-            for (uint32_t i = 0; i < u32Count; ++i)
+            bOk = bOk && PutValue(a_pFile, a_D.m_au32TriggerCounts[t]);
+            for (uint32_t i = 0; i < a_D.m_au32TriggerCounts[t]; ++i)
             {
-                bOk = bOk && KWriteReference(a_pFile, a_D.m_pSounds);
+                bOk = bOk && KWriteReference(a_pFile, a_D.m_apTriggerEntries[t] ? a_D.m_apTriggerEntries[t] : a_D.m_pSounds);
             }
         }
     }
     return bOk;
+}
+
+inline bool WriteDoor(IKFile* a_pFile, SDoorData const& a_D, ESerializationType a_eType = eSerializationLevel)
+{
+    return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&
+           WriteDoorFields(a_pFile, a_D, a_eType);
 }
 
 // One segment's parts in the record's order: mesh B, railing, mesh A, plank, mesh C.
