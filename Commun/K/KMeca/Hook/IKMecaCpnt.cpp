@@ -11,6 +11,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
@@ -100,6 +101,29 @@ int CKPushCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     m_ucCount = u8Count;
     return 1;
+}
+
+float CKPushCpnt::GetHoldOff(uint32_t a_u32Hero) const
+{
+    if (!HasHero(a_u32Hero))
+    {
+        return 0.0f;
+    }
+    float f = 0.0f;
+    std::memcpy(&f, &m_puiValues[a_u32Hero], sizeof f);
+    return f;
+}
+
+CAnimation* CKPushCpnt::GetAnimation(uint32_t a_u32Hero, uint32_t a_u32Entry) const
+{
+    IKSerializable* pRecord = HasHero(a_u32Hero) && m_ppHeroAnims ? m_ppHeroAnims[a_u32Hero] : nullptr;
+    if (!pRecord || !pRecord->IsKindOfClass(CAnimationDictionary::c_uIdent))
+    {
+        return nullptr;
+    }
+    CAnimationDictionary const* pDictionary = static_cast<CAnimationDictionary const*>(pRecord);
+    return a_u32Entry < pDictionary->m_u32Count && pDictionary->m_ppAnimations ? pDictionary->m_ppAnimations[a_u32Entry]
+                                                                                 : nullptr;
 }
 
 // ---- Lock marker -------------------------------------------------------------------

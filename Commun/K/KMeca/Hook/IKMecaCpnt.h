@@ -8,6 +8,7 @@
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/IKModule.h"
 
+class CAnimation;
 class CParticlesNodeFx;
 class CSGMovable;
 class IKHkMeca;
@@ -71,6 +72,13 @@ public:
     // values into the arrays the level record made, when the counts agree;
     // otherwise the values are read past and nothing changes.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+
+    bool HasHero(uint32_t a_u32Hero) const { return a_u32Hero < m_ucCount && m_puiValues; }
+    // The hero's hold-off distance (its value's bits as a float); 0 beyond the entries.
+    float GetHoldOff(uint32_t a_u32Hero) const;
+    // The entry of the hero's animation dictionary; null beyond the entries,
+    // without a dictionary or past its animations.
+    CAnimation* GetAnimation(uint32_t a_u32Hero, uint32_t a_u32Entry) const;
 
     uint8_t m_ucCount = 0;
     uint32_t* m_puiValues = nullptr;          // owned
