@@ -11,6 +11,7 @@
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
@@ -47,3 +48,5 @@ K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c
 K_REGISTER_CLASS(CKHkMovableBloc, CKHkMovableBloc::c_uClassType, CKHkMovableBloc::c_uClassID, 12);
 K_REGISTER_CLASS(CKMovableBlocCpnt, CKMovableBlocCpnt::c_uClassType, CKMovableBlocCpnt::c_uClassID, 2);
 K_REGISTER_CLASS(CKHkWaterWork, CKHkWaterWork::c_uClassType, CKHkWaterWork::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkPushBomb, CKHkPushBomb::c_uClassType, CKHkPushBomb::c_uClassID, 5);
+K_REGISTER_CLASS(CKPushBombCpnt, CKPushBombCpnt::c_uClassType, CKPushBombCpnt::c_uClassID, 8);

@@ -24,6 +24,29 @@ constexpr uint32_t c_u32MatrixIdentity = 0x20000;
 constexpr uint32_t c_u32HiddenFlag = 0x4;
 }  // namespace
 
+float KMecaPopScale(SMecaPopPoint const* a_pPoints, uint32_t a_u32Count, float a_fDuration, float a_fTime)
+{
+    if (a_fTime > a_fDuration || a_u32Count == 0 || !a_pPoints)
+    {
+        return 0.0f;
+    }
+    if (a_u32Count == 1)
+    {
+        return a_pPoints[0].m_fScale;
+    }
+    for (uint32_t i = 0; i + 1 < a_u32Count; ++i)
+    {
+        float const fA = a_pPoints[i].m_fTime * a_fDuration;
+        float const fB = a_pPoints[i + 1].m_fTime * a_fDuration;
+        if (fA <= a_fTime && a_fTime < fB)
+        {
+            float const sA = a_pPoints[i].m_fScale;
+            return sA + (a_pPoints[i + 1].m_fScale - sA) * (a_fTime - fA) / (fB - fA);
+        }
+    }
+    return 0.0f;
+}
+
 int IKMecaCpnt::PostLoad(ESerializationType)
 {
     Initialize();

@@ -14,6 +14,20 @@ class CSGMovable;
 class IKHkMeca;
 class IKTime;
 
+// One point of a reappearance curve: a fraction of the curve's duration and
+// the y scale there.
+struct SMecaPopPoint
+{
+    float m_fTime;
+    float m_fScale;
+};
+// The y scale at a_fTime of a curve of that duration: linear between the
+// points whose segment [fraction x duration, next x duration) holds the
+// time; the single point's value for one point; 0 past the duration, with
+// no point, or where no segment holds the time. Not the keyed curves of the
+// other machines, which hold their ends.
+float KMecaPopScale(SMecaPopPoint const* a_pPoints, uint32_t a_u32Count, float a_fDuration, float a_fTime);
+
 class IKMecaCpnt : public IKComponent
 {
 public:

@@ -36,11 +36,6 @@ bool BlocGet(IKFile* a_pFile, T& a_rValue)
     return KFileReadExact(a_pFile, &a_rValue, sizeof(T));
 }
 
-float Delta(IKTime* a_pTime)
-{
-    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-}
-
 // The up axis of a frame whose forward axis is a_vAt: a_vUp without its part along it.
 CVector3 UpAgainst(CVector3 const& a_vUp, CVector3 const& a_vAt)
 {
@@ -564,7 +559,7 @@ uint8_t CKHkMovableBloc::UpdateStateHerosLinkedStatic(IKTime* a_pTime, STATE_EVE
     {
         return eStateStatic;
     }
-    m_fTimer += Delta(a_pTime);
+    m_fTimer += KMecaGameStep(a_pTime);
     return eStateHerosLinkedStatic;
 }
 
@@ -596,7 +591,7 @@ uint8_t CKHkMovableBloc::UpdateStateStartMoving(IKTime* a_pTime, STATE_EVENT a_e
         {
             return eStateMoving;
         }
-        m_fTimer += Delta(a_pTime);
+        m_fTimer += KMecaGameStep(a_pTime);
         return eStateStartMoving;
     }
     if (u32Push & c_u32NoLeader)
@@ -643,7 +638,7 @@ uint8_t CKHkMovableBloc::UpdateStateMoving(IKTime* a_pTime, STATE_EVENT a_eEvent
         SwitchDust(false);
         return a_u8State;
     }
-    float const fDt = Delta(a_pTime);
+    float const fDt = KMecaGameStep(a_pTime);
     m_pOutlet->SetManualSwitchDisabled(true);
     UpdateLinkedHerosAnims(a_pTime);
     PutObstacle(NodePosition(), false);
@@ -738,7 +733,7 @@ uint8_t CKHkMovableBloc::UpdateStateFalling(IKTime* a_pTime, STATE_EVENT a_eEven
         BlockAtFinishPosition();
         return eStateStatic;
     }
-    m_oProgress.UpdateCurrentValue(Delta(a_pTime));
+    m_oProgress.UpdateCurrentValue(KMecaGameStep(a_pTime));
     return eStateFalling;
 }
 
@@ -911,7 +906,7 @@ void CKHkMovableBloc::UpdateRotation(IKTime* a_pTime)
     {
         m_pMovable->SetLocalAtWithRespectToRight(vAt, CVector3(m_pMovable->LocalMatrix().right));
     }
-    KTurnVectorTowards(m_vCurrentAt, m_vTargetAt, m_fAtRotationSpeed * Delta(a_pTime));
+    KTurnVectorTowards(m_vCurrentAt, m_vTargetAt, m_fAtRotationSpeed * KMecaGameStep(a_pTime));
 }
 
 void CKHkMovableBloc::BlockAtFinishPosition()

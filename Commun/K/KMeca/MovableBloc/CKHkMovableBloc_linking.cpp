@@ -298,7 +298,7 @@ void CKHkMovableBloc::HeroGoToHisPosition(IKHkHero* a_pHero)
 
 void CKHkMovableBloc::UpdateHotSpotHerosLinking(IKTime* a_pTime)
 {
-    float const fDt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+    float const fDt = KMecaGameStep(a_pTime);
     for (uint8_t i = 0; i < m_uHotSpotCount; ++i)
     {
         sMovableBlocHotSpot& rEntry = m_aHotSpots[i];
@@ -387,7 +387,7 @@ void CKHkMovableBloc::BlendAnimation(IKHkHero* a_pHero, uint32_t a_u32Entry, flo
 
 void CKHkMovableBloc::UpdateLinkedHerosAnims(IKTime* a_pTime)
 {
-    float const fDt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+    float const fDt = KMecaGameStep(a_pTime);
     for (uint8_t i = 0; i < m_uHotSpotCount; ++i)
     {
         if (IKHkHero* pHero = m_aHotSpots[i].m_pHero; pHero && pHero->ExtGetAnimControl())

@@ -279,7 +279,7 @@ void CKHkWaterWork::Update(IKTime* a_pTime)
     {
         return;
     }
-    float const fStep = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+    float const fStep = KMecaGameStep(a_pTime);
     if (m_uMove == eRising)
     {
         m_fHeight += m_fWaterSpeed * fStep;
