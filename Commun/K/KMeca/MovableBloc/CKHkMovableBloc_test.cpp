@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
-#include "Commun/K/KMeca/MovableBloc/KTestMovableBloc.h"
+#include "Commun/K/KMeca/MovableBloc/KTestMovableBlocWorld.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KCore/KTestFile.h"
 

@@ -14,7 +14,7 @@
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
-#include "Commun/K/KMeca/PushBomb/KTestPushBomb.h"
+#include "Commun/K/KMeca/PushBomb/KTestPushBombWorld.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 

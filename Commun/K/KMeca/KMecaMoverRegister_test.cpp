@@ -1,0 +1,59 @@
+// The class factory's rows of the pushed objects and the water work: each
+// class is created by its ident, answers its own ident and its bases' kinds,
+// and no other row's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
+#include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
+#include "Commun/K/KMeca/WaterWork/CKHkWaterWork.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/KTestClasses.h"
+
+namespace
+{
+TEST(KMecaMoverRegisterTest, RowsIdentsAndKinds)
+{
+    CKTestWorld w;
+    struct SCase
+    {
+        unsigned m_uType;
+        unsigned m_uId;
+        unsigned m_uKey;
+        std::vector<unsigned> m_Kinds;  // besides its own
+        char const* m_szName;
+    };
+    std::vector<unsigned> const meca = {2, 766, 1022, 12, 3458};
+    std::vector<unsigned> const cpnt = {unsigned(eIdentIKComponent), IKMecaCpnt::c_uIdent};
+    std::vector<SCase> const cases = {
+        {2, 250, 16002, meca, "CKHkMovableBloc"},
+        {6, 51, 3270, cpnt, "CKMovableBlocCpnt"},
+        {2, 249, 15938, meca, "CKHkPushBomb"},
+        {6, 48, 3078, cpnt, "CKPushBombCpnt"},
+        {2, 237, 15170, meca, "CKHkWaterWork"},
+    };
+    for (SCase const& c : cases)
+    {
+        EXPECT_EQ(KMakeIdent(c.m_uType, c.m_uId), c.m_uKey) << c.m_szName;
+        IKBaseClass* pCreated = InternKCreateClassTI(c.m_uType, c.m_uId);
+        ASSERT_NE(pCreated, nullptr) << c.m_szName;
+        EXPECT_TRUE(pCreated->IsKindOfClass(c.m_uKey)) << c.m_szName;
+        for (unsigned uKind : c.m_Kinds)
+        {
+            EXPECT_TRUE(pCreated->IsKindOfClass(uKind)) << c.m_szName << " " << uKind;
+        }
+        for (SCase const& other : cases)
+        {
+            bool const bBase = std::find(c.m_Kinds.begin(), c.m_Kinds.end(), other.m_uKey) != c.m_Kinds.end();
+            EXPECT_EQ(pCreated->IsKindOfClass(other.m_uKey), &other == &c || bBase)
+                << c.m_szName << " " << other.m_szName;
+        }
+        EXPECT_EQ(pCreated->GetClassType(), c.m_uType) << c.m_szName;
+        EXPECT_EQ(pCreated->GetClassID(), c.m_uId) << c.m_szName;
+        KDeleteClass(pCreated);
+    }
+}
+}  // namespace
