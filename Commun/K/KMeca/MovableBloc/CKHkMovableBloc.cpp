@@ -367,10 +367,7 @@ void CKHkMovableBloc::Restart()
     {
         SetAtStartPosition();
     }
-    CopyNodeAxes();
-    m_States.Change(this, nullptr, eStateStatic);
-    KMecaSetHidden(MovableLeaf(), false);
-    SwitchDust(false);
+    Settle();
 }
 
 void CKHkMovableBloc::SectorNowValid()
@@ -388,6 +385,11 @@ void CKHkMovableBloc::SectorNowValid()
     {
         SetAtStartPosition();
     }
+    Settle();
+}
+
+void CKHkMovableBloc::Settle()
+{
     CopyNodeAxes();
     m_States.Change(this, nullptr, eStateStatic);
     KMecaSetHidden(MovableLeaf(), false);
@@ -474,6 +476,14 @@ uint8_t CKHkMovableBloc::UpdateStateStatic(IKTime*, STATE_EVENT a_eEvent, unsign
     return eStateStatic;
 }
 
+uint32_t CKHkMovableBloc::HeldFrame(IKTime* a_pTime)
+{
+    // While heroes hold the block the player may not switch to another.
+    m_pOutlet->SetManualSwitchDisabled(true);
+    UpdateLinkedHerosAnims(a_pTime);
+    return TestLeadersPushingInGoodDirection();
+}
+
 uint8_t CKHkMovableBloc::AfterLetGo(uint32_t a_u32Push) const
 {
     return (a_u32Push & c_u32Holds) ? eStateMovingHeros : eStateStatic;
@@ -535,9 +545,7 @@ uint8_t CKHkMovableBloc::UpdateStateHerosLinkedStatic(IKTime* a_pTime, STATE_EVE
         }
         return a_u8State;
     }
-    m_pOutlet->SetManualSwitchDisabled(true);
-    UpdateLinkedHerosAnims(a_pTime);
-    uint32_t const u32Push = TestLeadersPushingInGoodDirection();
+    uint32_t const u32Push = HeldFrame(a_pTime);
     if (u32Push & c_u32LetGo)
     {
         return AfterLetGo(u32Push);
@@ -578,9 +586,7 @@ uint8_t CKHkMovableBloc::UpdateStateStartMoving(IKTime* a_pTime, STATE_EVENT a_e
         }
         return a_u8State;
     }
-    m_pOutlet->SetManualSwitchDisabled(true);
-    UpdateLinkedHerosAnims(a_pTime);
-    uint32_t const u32Push = TestLeadersPushingInGoodDirection();
+    uint32_t const u32Push = HeldFrame(a_pTime);
     if (u32Push & c_u32LetGo)
     {
         return AfterLetGo(u32Push);

@@ -268,6 +268,8 @@ private:
     void AdvanceAnimation(IKHkHero* a_pHero, float a_fDt);
     void BlendAnimation(IKHkHero* a_pHero, uint32_t a_u32Entry, float a_fBlend);
     uint8_t AfterLetGo(uint32_t a_u32Push) const;
+    uint32_t HeldFrame(IKTime* a_pTime);  // states 2 to 4's start: switching off, animations, the push test
+    void Settle();                        // axes copied, at rest in state 0, shown, no dust
     void ReadJoy(IKHkHero* a_pHero, SHeroExtJoyProperties& a_rJoy) const;
     CKSound* Sound(unsigned a_uIndex) const;
     CSGLeaf* MovableLeaf() const;  // the movable when it is a scene leaf

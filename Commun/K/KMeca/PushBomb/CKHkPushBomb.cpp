@@ -300,29 +300,18 @@ void CKHkPushBomb::Restart()
         return;
     }
     m_vPos = m_vInitialPos;
-    m_fArrowAngle = 0.0f;
-    m_u32Flags &= ~uint32_t(eFlagHurt | eFlagBurning);
-    ResetGrounds();
-    if (IsActivated() && (m_u32Flags & eFlagPresent))
-    {
-        m_States.Change(this, nullptr, eStateWaiting);
-    }
-    else
-    {
-        m_States.Change(this, nullptr, c_u8NoState);
-        KMecaSetHidden(Node(), true);
-        m_u32Flags &= ~c_u32FlagActivated;
-    }
-    if (m_pBoundingVolume)
-    {
-        KMecaHangUnder(m_pBoundingVolume, Node());
-    }
+    Lay();
 }
 
 void CKHkPushBomb::SectorNowValid()
 {
     IKHkMeca::SectorNowValid();
     m_vInitialPos = m_vPos = KMecaWorldPosition(Node());
+    Lay();
+}
+
+void CKHkPushBomb::Lay()
+{
     m_fArrowAngle = 0.0f;
     m_u32Flags &= ~uint32_t(eFlagHurt | eFlagBurning);
     ResetGrounds();

@@ -248,6 +248,7 @@ private:
     void StopSound(unsigned a_uIndex);
     bool IsPlaying(unsigned a_uIndex) const;
     void ResetGrounds();
+    void Lay();  // unlit, lying at rest in state 0 when present and activated, else gone
     void MoveNodeTo(CVector3 const& a_vAt);
     void PutObstacle(CVector3 const& a_vAt, bool a_bOn);
     void ShowArrow(bool a_bShown);
