@@ -2823,6 +2823,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnPassage.h"
 #include "K/KCore/KTestKwnChallenge.h"
 #include "K/KCore/KTestKwnMecaMachines.h"
+#include "K/KCore/KTestKwnMecaMovers.h"
 #include "K/KCore/KTestKwnPotion.h"
 #include "K/KCore/KTestKwnR5DeathFx.h"
 #include "K/KCore/KTestKwnR5Combo.h"
@@ -3116,6 +3117,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"enemy pit", EnemyPitSeeds, ReadEnemyPit},
         {"checkpoint", CheckPointSeeds<eSerializationLevel>, ReadCheckPoint<eSerializationLevel>},
         {"checkpoint game record", CheckPointSeeds<eSerializationGame>, ReadCheckPoint<eSerializationGame>},
+        // The pushed objects' and the water work's.
+        {"movable block component", BlocCpntSeeds, ReadBlocCpnt},
+        {"movable block", BlocSeeds, ReadBloc},
+        {"push bomb component", PushBombCpntSeeds, ReadPushBombCpnt},
+        {"push bomb", PushBombSeeds, ReadPushBomb},
+        {"water work", WaterWorkSeeds, ReadWaterWork},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

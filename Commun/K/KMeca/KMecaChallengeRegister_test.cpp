@@ -1,6 +1,6 @@
-// The class factory's rows of the level challenges and inputs: each class is
-// created by its ident, answers its own ident and its bases' kinds, and no
-// other row's.
+// The class factory's rows of the level challenges and inputs, the pushed
+// objects and the water work: each class is created by its ident, answers
+// its own ident and its bases' kinds, and no other row's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,11 @@
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
+#include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/WaterWork/CKHkWaterWork.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -29,12 +33,18 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
     std::vector<unsigned> const meca = {2, 766, 1022, 12, 3458};
     std::vector<unsigned> const zoned = {2, 766, 1022, 12, 3458, 15554};
     std::vector<unsigned> const projectileType = {IKProjectileType::c_uIdent};
+    std::vector<unsigned> const cpnt = {unsigned(eIdentIKComponent), IKMecaCpnt::c_uIdent};
     std::vector<SCase> const cases = {
         {2, 241, 15426, zoned, "CKHkCounter"},
         {12, 248, 15884, projectileType, "CKNumber"},
         {2, 235, 15042, zoned, "CKHkEnemyTarget"},
         {2, 236, 15106, zoned, "CKHkEnemyTargetPit"},
         {2, 262, 16770, meca, "CKHkCheckPoint"},
+        {2, 250, 16002, meca, "CKHkMovableBloc"},
+        {6, 51, 3270, cpnt, "CKMovableBlocCpnt"},
+        {2, 249, 15938, meca, "CKHkPushBomb"},
+        {6, 48, 3078, cpnt, "CKPushBombCpnt"},
+        {2, 237, 15170, meca, "CKHkWaterWork"},
     };
     for (SCase const& c : cases)
     {

@@ -9,13 +9,16 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
+#include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
+#include "Commun/K/KMeca/WaterWork/CKHkWaterWork.h"
 #include "K/KCore/CKCoreFactory.h"
 
 K_REGISTER_CLASS(CKMecaCpnt, CKMecaCpnt::c_uClassType, CKMecaCpnt::c_uClassID, 1);
@@ -42,3 +45,8 @@ K_REGISTER_CLASS(CKNumber, CKNumber::c_uClassType, CKNumber::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTarget, CKHkEnemyTarget::c_uClassType, CKHkEnemyTarget::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTargetPit, CKHkEnemyTargetPit::c_uClassType, CKHkEnemyTargetPit::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkMovableBloc, CKHkMovableBloc::c_uClassType, CKHkMovableBloc::c_uClassID, 12);
+K_REGISTER_CLASS(CKMovableBlocCpnt, CKMovableBlocCpnt::c_uClassType, CKMovableBlocCpnt::c_uClassID, 2);
+K_REGISTER_CLASS(CKHkWaterWork, CKHkWaterWork::c_uClassType, CKHkWaterWork::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkPushBomb, CKHkPushBomb::c_uClassType, CKHkPushBomb::c_uClassID, 5);
+K_REGISTER_CLASS(CKPushBombCpnt, CKPushBombCpnt::c_uClassType, CKPushBombCpnt::c_uClassID, 8);

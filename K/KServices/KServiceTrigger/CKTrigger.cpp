@@ -31,6 +31,8 @@ constexpr unsigned c_uExtendedMarkerBeacon = 15628;
 constexpr unsigned c_uCatapult = 16194;
 constexpr unsigned c_uBumper = 16514;
 constexpr unsigned c_uCableCar = 10114;
+constexpr unsigned c_uMovableBloc = 16002;
+constexpr unsigned c_uPushBomb = 15938;
 constexpr SRecordMessage c_aRecordMessages[] = {
     {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0},
     // A hit description: the hero and the level potion group fill the record.
@@ -39,9 +41,10 @@ constexpr SRecordMessage c_aRecordMessages[] = {
     // sector from these; the extended marker beacon reads nothing.
     {0x1000, c_uExtendedMarkerBeacon}, {0x1001, c_uExtendedMarkerBeacon}, {0x1002, c_uExtendedMarkerBeacon},
     {0x1003, c_uExtendedMarkerBeacon}, {0x1004, c_uExtendedMarkerBeacon},
-    // The catapult, the bumper and the cable car read a hero from the data of these.
+    // The catapult, the bumper, the cable car, the movable block and the push bomb read a hero from the data of these.
     {0x093F, 0, c_uCatapult}, {0x0940, 0, c_uCatapult}, {0x093F, 0, c_uBumper}, {0x0940, 0, c_uBumper},
-    {0x093F, 0, c_uCableCar}, {0x0940, 0, c_uCableCar},
+    {0x093F, 0, c_uCableCar}, {0x0940, 0, c_uCableCar}, {0x093F, 0, c_uMovableBloc}, {0x093F, 0, c_uPushBomb},
+    {0x0940, 0, c_uPushBomb},
 };
 }  // namespace
 

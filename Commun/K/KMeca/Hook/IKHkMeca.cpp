@@ -6,6 +6,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKDetectorBase.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
@@ -16,6 +17,11 @@ constexpr uint32_t c_u32Translucent = 0x400;
 constexpr LwRGBA c_White = {255, 255, 255, 255};
 constexpr LwRGBA c_Flash = {255, 0, 0, 255};  // 0xFF0000FF
 }  // namespace
+
+float KMecaGameStep(IKTime const* a_pTime)
+{
+    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+}
 
 void IKHkMeca::Destroy()
 {

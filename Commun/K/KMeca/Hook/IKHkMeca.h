@@ -12,7 +12,11 @@ class CKDetectorBase;
 struct CMatrix34;
 class CSGLeaf;
 class ICollisionMesh;
+class IKTime;
 struct CVector3;
+
+// The frame's scaled game step; 0 without a time.
+float KMecaGameStep(IKTime const* a_pTime);
 
 class IKHkMeca : public IKHook
 {

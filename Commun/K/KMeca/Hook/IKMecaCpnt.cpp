@@ -11,6 +11,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
@@ -22,6 +23,29 @@ constexpr uint32_t c_u32MatrixOrthogonal = 0x1;
 constexpr uint32_t c_u32MatrixIdentity = 0x20000;
 constexpr uint32_t c_u32HiddenFlag = 0x4;
 }  // namespace
+
+float KMecaPopScale(SMecaPopPoint const* a_pPoints, uint32_t a_u32Count, float a_fDuration, float a_fTime)
+{
+    if (a_fTime > a_fDuration || a_u32Count == 0 || !a_pPoints)
+    {
+        return 0.0f;
+    }
+    if (a_u32Count == 1)
+    {
+        return a_pPoints[0].m_fScale;
+    }
+    for (uint32_t i = 0; i + 1 < a_u32Count; ++i)
+    {
+        float const fA = a_pPoints[i].m_fTime * a_fDuration;
+        float const fB = a_pPoints[i + 1].m_fTime * a_fDuration;
+        if (fA <= a_fTime && a_fTime < fB)
+        {
+            float const sA = a_pPoints[i].m_fScale;
+            return sA + (a_pPoints[i + 1].m_fScale - sA) * (a_fTime - fA) / (fB - fA);
+        }
+    }
+    return 0.0f;
+}
 
 int IKMecaCpnt::PostLoad(ESerializationType)
 {
@@ -100,6 +124,29 @@ int CKPushCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     m_ucCount = u8Count;
     return 1;
+}
+
+float CKPushCpnt::GetHoldOff(uint32_t a_u32Hero) const
+{
+    if (!HasHero(a_u32Hero))
+    {
+        return 0.0f;
+    }
+    float f = 0.0f;
+    std::memcpy(&f, &m_puiValues[a_u32Hero], sizeof f);
+    return f;
+}
+
+CAnimation* CKPushCpnt::GetAnimation(uint32_t a_u32Hero, uint32_t a_u32Entry) const
+{
+    IKSerializable* pRecord = HasHero(a_u32Hero) && m_ppHeroAnims ? m_ppHeroAnims[a_u32Hero] : nullptr;
+    if (!pRecord || !pRecord->IsKindOfClass(CAnimationDictionary::c_uIdent))
+    {
+        return nullptr;
+    }
+    CAnimationDictionary const* pDictionary = static_cast<CAnimationDictionary const*>(pRecord);
+    return a_u32Entry < pDictionary->m_u32Count && pDictionary->m_ppAnimations ? pDictionary->m_ppAnimations[a_u32Entry]
+                                                                                 : nullptr;
 }
 
 // ---- Lock marker -------------------------------------------------------------------

@@ -8,10 +8,25 @@
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/IKModule.h"
 
+class CAnimation;
 class CParticlesNodeFx;
 class CSGMovable;
 class IKHkMeca;
 class IKTime;
+
+// One point of a reappearance curve: a fraction of the curve's duration and
+// the y scale there.
+struct SMecaPopPoint
+{
+    float m_fTime;
+    float m_fScale;
+};
+// The y scale at a_fTime of a curve of that duration: linear between the
+// points whose segment [fraction x duration, next x duration) holds the
+// time; the single point's value for one point; 0 past the duration, with
+// no point, or where no segment holds the time. Not the keyed curves of the
+// other machines, which hold their ends.
+float KMecaPopScale(SMecaPopPoint const* a_pPoints, uint32_t a_u32Count, float a_fDuration, float a_fTime);
 
 class IKMecaCpnt : public IKComponent
 {
@@ -71,6 +86,13 @@ public:
     // values into the arrays the level record made, when the counts agree;
     // otherwise the values are read past and nothing changes.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+
+    bool HasHero(uint32_t a_u32Hero) const { return a_u32Hero < m_ucCount && m_puiValues; }
+    // The hero's hold-off distance (its value's bits as a float); 0 beyond the entries.
+    float GetHoldOff(uint32_t a_u32Hero) const;
+    // The entry of the hero's animation dictionary; null beyond the entries,
+    // without a dictionary or past its animations.
+    CAnimation* GetAnimation(uint32_t a_u32Hero, uint32_t a_u32Entry) const;
 
     uint8_t m_ucCount = 0;
     uint32_t* m_puiValues = nullptr;          // owned

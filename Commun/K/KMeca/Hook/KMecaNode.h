@@ -1,12 +1,13 @@
 // Small scene-node chores the challenge mechanisms share: a node's world
 // matrix and position (its modelling ones while it hangs nowhere, so the world matrix of
-// an unattached node is never read stale), its hidden flag, and taking it
-// off its parent. Each does nothing for a null node.
+// an unattached node is never read stale), its hidden flag, a new local
+// position, and taking it off its parent. Each does nothing for a null node.
 #pragma once
 
 #include <cstdint>
 
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
@@ -34,6 +35,23 @@ inline void KMecaDetach(CSGLeaf* a_pLeaf)
     if (a_pLeaf && a_pLeaf->m_pParent)
     {
         a_pLeaf->m_pParent->DetachChild(a_pLeaf);
+    }
+}
+
+// A new local position: the matrix no longer the identity, and its frame
+// marked so that the world matrix and what hangs on it follow.
+inline void KMecaSetLocalPosition(CSGLeaf* a_pLeaf, CVector3 const& a_v)
+{
+    if (!a_pLeaf)
+    {
+        return;
+    }
+    LwMatrix& m = a_pLeaf->LocalMatrix();
+    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    if (a_pLeaf->m_pFrame)
+    {
+        FrameUpdateObjects(a_pLeaf->m_pFrame);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KModules/KIL/CKInput.h"
@@ -42,6 +43,8 @@ IKGrpHero* HeroGroup()
     IKCommonGameManager const* pManager = GameManager();
     return pManager ? pManager->GetHeroGroup() : nullptr;
 }
+
+constexpr float c_fCameraTargetTime = 1.0f;
 }  // namespace
 
 CKMecaOutlet* CKMecaOutlet::Services()
@@ -352,5 +355,49 @@ void CKMecaOutlet::ShadowSpot(CKShadowCpnt* a_pShadow, CSGLeaf* a_pNode, CKShado
     else
     {
         pShadow->DesactiveShadowSpot(a_pNode, a_pShadow);
+    }
+}
+
+IKGrpHero* CKMecaOutlet::HeroGroup()
+{
+    return ::HeroGroup();
+}
+
+void CKMecaOutlet::GroundContact(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut* a_pOut,
+                                 CVector3 const* a_pPoints, unsigned a_uCount)
+{
+    CKSrvCollision::GetGroundContact(a_In, a_pOut, a_pPoints, a_uCount);
+}
+
+int CKMecaOutlet::SlideOnEdges(CLine const& a_Line, float a_fRadius, float a_fHeight, CSlideGroundEdgeDatasOut& a_rOut)
+{
+    CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+    return pCollision ? pCollision->SlideOnGroundEdges(a_Line, a_fRadius, a_fHeight, a_rOut, nullptr, nullptr, true)
+                      : 0;
+}
+
+bool CKMecaOutlet::IsPointWalkable(CVector3 const& a_vPoint, CPFCharacter const& a_Character, bool& a_rbInGraph)
+{
+    a_rbInGraph = false;
+    CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    if (!pService)
+    {
+        return false;
+    }
+    CPFPoint point;
+    point.m_vPosition = a_vPoint;
+    if (!pService->UpdateGraphNodeIndex(point) || point.m_i16NodeIndex < 0)
+    {
+        return false;
+    }
+    a_rbInGraph = true;
+    return pService->IsPointInGridWalkable(point, a_Character);
+}
+
+void CKMecaOutlet::SetCameraTarget(CSGLeaf* a_pTarget)
+{
+    if (CKSrvCamera* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+    {
+        pCamera->SetTarget(a_pTarget, c_fCameraTargetTime, false);
     }
 }

@@ -11,6 +11,12 @@
 #include "K/KBasic/CVector3.h"
 
 class CKCameraSector;
+struct CGroundContactDatasIn;
+struct CGroundContactDatasInOut;
+struct CLine;
+struct CPFCharacter;
+struct CSlideGroundEdgeDatasOut;
+class IKGrpHero;
 class CKExplosionFxData;
 class CKShadowCpnt;
 struct CKShadowGround;
@@ -92,6 +98,20 @@ public:
     virtual void Explode(CKExplosionFxData* a_pData, IKSerializable* a_pOwner, uint8_t a_u8OwnerType,
                          uint16_t a_u16Properties, CVector3 const& a_vPosition);
     virtual void ShadowSpot(CKShadowCpnt* a_pShadow, CSGLeaf* a_pNode, CKShadowGround* a_pGround, bool a_bOn);
+
+    // ---- Pushed objects: ground under points, edges, walkable cells, the camera ----
+    virtual IKGrpHero* HeroGroup();  // the game manager's; null without one
+    // The ground under each point, as the collision service finds it; state 4 without a service.
+    virtual void GroundContact(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut* a_pOut,
+                               CVector3 const* a_pPoints, unsigned a_uCount);
+    // A body of that radius and height sliding along the ground edges the
+    // line crosses (the edges collected anew): 0 untouched, 1 blocked, 2 slid,
+    // 3 pushed out; the correction is in a_rOut. 0 without a collision service.
+    virtual int SlideOnEdges(CLine const& a_Line, float a_fRadius, float a_fHeight, CSlideGroundEdgeDatasOut& a_rOut);
+    // Whether the point's grid cell is walkable for the character; a_rbInGraph
+    // false (and the answer false) when no path-finding node holds the point.
+    virtual bool IsPointWalkable(CVector3 const& a_vPoint, CPFCharacter const& a_Character, bool& a_rbInGraph);
+    virtual void SetCameraTarget(CSGLeaf* a_pTarget);  // at once, the camera's own way
 
     static CKMecaOutlet* Services();  // the live services' outlet, shared by every machine
 };

@@ -176,25 +176,7 @@ void CKRollingBarrelCpnt::ReleaseBarrel(SBarrel* a_pBarrel)
 
 float CKRollingBarrelCpnt::GetPopScaleValueY(float a_fTime) const
 {
-    if (a_fTime > m_fPopDuration || m_uiPopPointCount == 0)
-    {
-        return 0.0f;
-    }
-    if (m_uiPopPointCount == 1)
-    {
-        return m_pPopCurve[0].m_fScale;
-    }
-    for (uint32_t i = 0; i + 1 < m_uiPopPointCount; ++i)
-    {
-        float const fA = m_pPopCurve[i].m_fTime * m_fPopDuration;
-        float const fB = m_pPopCurve[i + 1].m_fTime * m_fPopDuration;
-        if (fA <= a_fTime && a_fTime < fB)
-        {
-            float const sA = m_pPopCurve[i].m_fScale;
-            return sA + (m_pPopCurve[i + 1].m_fScale - sA) * (a_fTime - fA) / (fB - fA);
-        }
-    }
-    return 0.0f;
+    return KMecaPopScale(m_pPopCurve, m_uiPopPointCount, m_fPopDuration, a_fTime);
 }
 
 void CKRollingBarrelCpnt::PlayRollingBarrelBounceParticleFX(CVector3 a_vPosition, bool a_bImpulse)

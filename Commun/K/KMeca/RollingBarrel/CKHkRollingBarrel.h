@@ -37,11 +37,7 @@ class CKRollingBarrelCpnt : public IKMecaCpnt
 public:
     static constexpr unsigned c_uClassID = 54;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
-    struct SPopPoint
-    {
-        float m_fTime;  // a fraction of the pop duration
-        float m_fScale;
-    };
+    using SPopPoint = SMecaPopPoint;
 
     ~CKRollingBarrelCpnt() override { Free(); }
     bool IsKindOfClass(unsigned a_uIdent) const override
