@@ -9,7 +9,10 @@
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KMeca/Switch/CKHkActivator.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
+#include "Commun/K/KMeca/Switch/CKHkSwitch.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -35,6 +38,9 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
         {2, 235, 15042, zoned, "CKHkEnemyTarget"},
         {2, 236, 15106, zoned, "CKHkEnemyTargetPit"},
         {2, 262, 16770, meca, "CKHkCheckPoint"},
+        {2, 21, 1346, meca, "CKHkPressionStone"},
+        {2, 238, 15234, meca, "CKHkSwitch"},
+        {2, 52, 3330, meca, "CKHkActivator"},
     };
     for (SCase const& c : cases)
     {

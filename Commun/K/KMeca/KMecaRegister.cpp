@@ -11,7 +11,10 @@
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/Switch/CKHkActivator.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
+#include "Commun/K/KMeca/Switch/CKHkSwitch.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
@@ -42,3 +45,6 @@ K_REGISTER_CLASS(CKNumber, CKNumber::c_uClassType, CKNumber::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTarget, CKHkEnemyTarget::c_uClassType, CKHkEnemyTarget::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTargetPit, CKHkEnemyTargetPit::c_uClassType, CKHkEnemyTargetPit::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkPressionStone, CKHkPressionStone::c_uClassType, CKHkPressionStone::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkSwitch, CKHkSwitch::c_uClassType, CKHkSwitch::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkActivator, CKHkActivator::c_uClassType, CKHkActivator::c_uClassID, 1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
@@ -18,6 +19,23 @@ inline LwMatrix const& KMecaWorldMatrix(CSGLeaf const& a_rLeaf)
 inline CVector3 KMecaWorldPosition(CSGLeaf const* a_pLeaf)
 {
     return a_pLeaf ? CVector3(KMecaWorldMatrix(*a_pLeaf).pos) : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+// Off the origin the matrix is no identity any more, and the frame is
+// marked: else the world matrix would stay the parent's, or where it was.
+inline void KMecaSetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
+{
+    if (!a_pNode)
+    {
+        return;
+    }
+    LwMatrix& m = a_pNode->LocalMatrix();
+    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    if (a_pNode->m_pFrame)
+    {
+        FrameUpdateObjects(a_pNode->m_pFrame);
+    }
 }
 
 inline void KMecaSetHidden(CSGLeaf* a_pLeaf, bool a_bHidden)
