@@ -3116,6 +3116,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"enemy pit", EnemyPitSeeds, ReadEnemyPit},
         {"checkpoint", CheckPointSeeds<eSerializationLevel>, ReadCheckPoint<eSerializationLevel>},
         {"checkpoint game record", CheckPointSeeds<eSerializationGame>, ReadCheckPoint<eSerializationGame>},
+        {"pressure stone", StoneSeeds<eSerializationLevel>, ReadStone<eSerializationLevel>},
+        {"pressure stone game record", StoneSeeds<eSerializationGame>, ReadStone<eSerializationGame>},
+        {"switch", SwitchSeeds, ReadSwitch},
+        {"activator", ActivatorSeeds, ReadActivator},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
