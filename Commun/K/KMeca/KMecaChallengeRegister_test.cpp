@@ -9,6 +9,7 @@
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/CKHkActivator.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
@@ -41,6 +42,7 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
         {2, 21, 1346, meca, "CKHkPressionStone"},
         {2, 238, 15234, meca, "CKHkSwitch"},
         {2, 52, 3330, meca, "CKHkActivator"},
+        {2, 220, 14082, meca, "CKHkLockMachineGun"},
     };
     for (SCase const& c : cases)
     {

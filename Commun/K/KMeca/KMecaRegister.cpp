@@ -9,6 +9,7 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/Switch/CKHkActivator.h"
@@ -48,3 +49,4 @@ K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c
 K_REGISTER_CLASS(CKHkPressionStone, CKHkPressionStone::c_uClassType, CKHkPressionStone::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkSwitch, CKHkSwitch::c_uClassType, CKHkSwitch::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkActivator, CKHkActivator::c_uClassType, CKHkActivator::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkLockMachineGun, CKHkLockMachineGun::c_uClassType, CKHkLockMachineGun::c_uClassID, 1);
