@@ -17,7 +17,9 @@
 // mechanisms; level and game records), the switch (groups over stones,
 // empty groups, a member of another class) and the activator (with and without its parts)
 // are updated, commanded, restored and unloaded; starts out of order come
-// from the mutations and the switch's own seeds.
+// from the mutations and the switch's own seeds. The lock machine gun (one,
+// three and no lock slots, slot heroes or none, move speeds; its u8 counts
+// up to 255 from the mutations) is taken over, used, hit and left.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
@@ -32,10 +34,14 @@
 #include "Commun/K/KMeca/EnemyTarget/KTestEnemyTarget.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
+#include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/CKHkActivator.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
 #include "Commun/K/KMeca/Switch/CKHkSwitch.h"
+#include "Commun/K/KHero/KTestHero.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
@@ -54,7 +60,8 @@ struct SKwnChallenge
                    &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
                    &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter, &m_aGrounds[0], &m_aGrounds[1],
                    &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter, &m_Spawn, &m_aStones[0], &m_aStones[1],
-                   &m_aStones[2], &m_Lever, &m_Anims})
+                   &m_aStones[2], &m_Lever, &m_Anims, &m_aMarks[0], &m_aMarks[1], &m_aMarks[2], &m_aHeroes[0],
+                   &m_aHeroes[1]})
     {
         m_Source.m_u32Value = 108;
         m_HotSpot.m_pNode = &m_Anchor;
@@ -98,6 +105,8 @@ struct SKwnChallenge
     CKBonusSpitterCpnt m_Spitter;
     CKGameSpawnPoint m_Spawn;
     CKHkPressionStone m_aStones[3];
+    CBillboard2d m_aMarks[3];
+    khero::CTestHero m_aHeroes[2];
     CAnimatedNode m_Lever;
     CAnimationDictionary m_Anims;
     kgl::CTestAnimClock m_Clock{0.25f};
@@ -561,6 +570,71 @@ inline int ReadActivator(CKwnWorld& a_W, Bytes const& a_Input)
     }
     activator.Destroy();
     o.m_Lever.DetachAllChilds();
+    return iResult;
+}
+inline std::vector<Bytes> LockGunSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iCase = 0; iCase < 3; ++iCase)
+    {
+        klockgun::SGunData d;
+        d.m_pLeaf = &o.m_Lever;
+        d.m_u8LockSlots = uint8_t(iCase == 0 ? 3 : iCase == 1 ? 1 : 0);
+        d.m_pSounds = &o.m_Sounds;
+        d.m_pCanon = &o.m_Lever;
+        d.m_pSight = &o.m_aMarks[0];
+        d.m_pAmmoCounter = iCase == 1 ? static_cast<IKSerializable*>(&o.m_Node) : nullptr;
+        d.m_LockMarks = {&o.m_aMarks[1], &o.m_aMarks[2], nullptr};
+        d.m_pVolume = &o.m_Volume;
+        d.m_pCanonHotSpot = &o.m_HotSpot;
+        d.m_u8HeroSlots = uint8_t(iCase == 2 ? 0 : 2);
+        d.m_SlotHeroes = {&o.m_aHeroes[0], &o.m_aHeroes[1]};
+        d.m_HeroHotSpots = {&o.m_HotSpot};
+        if (iCase == 0)
+        {
+            d.m_Speeds = {{2.0f, 1.0f, 0}, {4.0f, 2.0f, 1}};
+        }
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return klockgun::WriteGun(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadLockGun(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkLockMachineGun gun;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return gun.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && gun.PostLoad(eSerializationLevel) == 1)
+    {
+        gun.Start();
+        gun.SectorNowValid();
+        uint32_t au32Query[2] = {0, 0};
+        gun.MessageProc(CKHkLockMachineGun::c_usContextAction, au32Query);
+        gun.MessageProc(CKHkLockMachineGun::c_usUse, &o.m_Sounds);
+        gun.MessageProc(CKHkLockMachineGun::c_usUse, &o.m_aHeroes[0]);
+        for (int i = 0; i < 8; ++i)
+        {
+            gun.Update(&o.m_Clock);
+            gun.MessageProc(CKHkLockMachineGun::c_usTargetTouched, &o.m_Node);
+        }
+        gun.MessageProc(CKHkLockMachineGun::c_usTargetLost, nullptr);
+        gun.OnPauseMenuAskFromPlay(true);
+        gun.MessageProc(CKHkLockMachineGun::c_usGiveUp, &o.m_aHeroes[0]);
+        uint8_t u8Off = 0;
+        gun.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+        gun.Update(&o.m_Clock);
+        CKTestMemFile saved;
+        gun.Save(&saved, eSerializationGame);
+        gun.SectorNowInvalid();
+    }
+    gun.Destroy();
+    o.m_Lever.DetachAllChilds();
+    for (khero::CTestHero& r : o.m_aHeroes)
+    {
+        r.Destroy();
+    }
     return iResult;
 }
 }  // namespace kwnmalformed

@@ -3120,6 +3120,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"pressure stone game record", StoneSeeds<eSerializationGame>, ReadStone<eSerializationGame>},
         {"switch", SwitchSeeds, ReadSwitch},
         {"activator", ActivatorSeeds, ReadActivator},
+        {"lock machine gun", LockGunSeeds, ReadLockGun},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},
