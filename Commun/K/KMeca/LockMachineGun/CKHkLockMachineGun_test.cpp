@@ -566,7 +566,7 @@ TEST(CKHkLockMachineGunTest, AHitCostsLifeMakesItImmuneAndHeatsItMeanwhile)
     CKBoundingSphere club;
     kmeca::CTestMeca enemy;
     club.m_pOwner = &enemy;
-    kswitch::CTestPair pair(&g.m_Volume, &club, CVector3());
+    kmeca::CTestPair pair(&g.m_Volume, &club, CVector3());
     g.m_Volume.m_pCollisionResults = static_cast<ICollision*>(&pair);
     g.Frame();
     EXPECT_EQ(g.m_Manager.m_iDamage, 1);

@@ -75,7 +75,7 @@ struct SActivator
     // One frame; a_pHitter's volume touches the hit volume during it.
     void Frame(IKBoundingVolume* a_pHitter = nullptr)
     {
-        kswitch::CTestPair pair(&m_Hit, a_pHitter, CVector3(0.0f, 1.0f, 0.0f));
+        kmeca::CTestPair pair(&m_Hit, a_pHitter, CVector3(0.0f, 1.0f, 0.0f));
         m_Hit.m_pCollisionResults = a_pHitter ? static_cast<ICollision*>(&pair) : nullptr;
         m_C.m_S.m_Clock.Step(0.1f);
         m_Activator.Update(&m_C.m_S.m_Clock);

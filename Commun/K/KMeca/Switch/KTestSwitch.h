@@ -1,6 +1,5 @@
 // Test helpers of the level inputs: the writers of the pressure stone's,
-// switch's, activator's and checkpoint's records, and a collision pair made
-// by hand. Tests, the ".KWN" harness and the sample content's writers.
+// switch's, activator's and checkpoint's records. Tests, the ".KWN" harness and the sample content's writers.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "K/KBasic/KReference.h"
-#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kswitch
 {
@@ -112,27 +110,6 @@ inline bool WriteActivator(IKFile* a_pFile, SActivatorData const& a_D, ESerializ
            WriteTriggerStarter(a_pFile);
 }
 
-// A collision pair of two volumes at a contact point, hung by the test on a volume's list.
-class CTestPair : public ICollision
-{
-public:
-    CTestPair(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2, CVector3 a_vPoint) : m_p1(a_p1), m_p2(a_p2), m_vPoint(a_vPoint)
-    {
-    }
-    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
-    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
-    bool HasContactSet() const override { return true; }
-    bool AreResponseParamsActive(uint32_t) const override { return false; }
-    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
-    float GetUDeltaTime() const override { return 0.0f; }
-    float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return &m_vPoint; }
-    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
-    int GetCollisionType() const override { return 0; }
-    IKBoundingVolume* m_p1;
-    IKBoundingVolume* m_p2;
-    CVector3 m_vPoint;
-};
 struct SCheckPointData
 {
     IKSerializable* m_pLeaf = nullptr;
