@@ -23,6 +23,7 @@
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/Main/CScreen.h"
