@@ -104,6 +104,25 @@ void qCZ4MirrorEntityHost::PlaySpamInputForPotionCombo() { qCZ4Bridge::PlaySpamI
 
 void qCZ4MirrorEntityHost::StopSpamInputForPotionCombo() { qCZ4Bridge::StopSpamInputForPotionCombo(); }
 
+void qCZ4MirrorEntityHost::AddPauseMenuAskCall(IKPauseMenuAskListener* a_pListener)
+{
+    if (!a_pListener)
+        return;
+    auto& roSignal = qCZ4Bridge::GrabPauseMenuGsAskFromPlayGsCall();
+    qCTCall1<bool> const oCall(a_pListener, &IKPauseMenuAskListener::OnPauseMenuAskFromPlay);
+    for (unsigned int u = 0; u < roSignal.GetCount(); ++u)
+        if (roSignal.m_vCalls[u] == oCall)
+            return;
+    roSignal.Add(oCall);
+}
+
+void qCZ4MirrorEntityHost::RemovePauseMenuAskCall(IKPauseMenuAskListener* a_pListener)
+{
+    if (a_pListener)
+        qCZ4Bridge::GrabPauseMenuGsAskFromPlayGsCall().Remove(
+            qCTCall1<bool>(a_pListener, &IKPauseMenuAskListener::OnPauseMenuAskFromPlay));
+}
+
 void qCZ4MirrorEntityHost::OnGameManagerMessage(char const* a_szName)
 {
     qCZ4Bridge::OnGameManagerMessage(a_szName ? qCTStr<char>(a_szName) : qCTStr<char>());

@@ -114,6 +114,10 @@ public:
     void DestroySoundInstance(qC3dSoundInstance* a_pInstance) override;
     bool IsSoundInstancePlaying(qC3dSoundInstance const* a_pInstance) override;
 
+    // ---- The play state's pause menu: the bridge's pause-request signal ----
+    void AddPauseMenuAskCall(IKPauseMenuAskListener* a_pListener) override;    // connected once; null: nothing
+    void RemovePauseMenuAskCall(IKPauseMenuAskListener* a_pListener) override; // disconnected when connected
+
     // ---- The HUD ----
     void UpdateScreenColorization(CColor a_oColor) override;   // to the HUD callback
 

@@ -43,6 +43,17 @@ struct SKMirrorEntitySpawnData
     INodeFx* m_pNodeFx = nullptr;
 };
 
+// An object that answers the host's pause-menu request; the lock gun drops
+// its locks then. Plain interface: the object removes itself before it goes.
+class IKPauseMenuAskListener
+{
+public:
+    virtual void OnPauseMenuAskFromPlay(bool a_bAsk) = 0;
+
+protected:
+    ~IKPauseMenuAskListener() = default;
+};
+
 class IKMirrorEntityHost
 {
 public:
@@ -224,6 +235,12 @@ public:
     // and one enemy thrown onto something that no squad spawned.
     virtual unsigned GetProfileWhipLimit() { return 3; }
     virtual void IncSoldierLaunched() {}
+
+    // ---- The play state's pause menu ----
+    // The listener is called when the play state opens the pause menu; it is
+    // added once however often it is added, and removed when it is there.
+    virtual void AddPauseMenuAskCall(IKPauseMenuAskListener* /*a_pListener*/) {}
+    virtual void RemovePauseMenuAskCall(IKPauseMenuAskListener* /*a_pListener*/) {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

@@ -13,7 +13,13 @@
 // aimed at, hit, filled, left and commanded; counts past the bytes come
 // from the mutations. The checkpoint (with and without mesh and spawn
 // point; level and game records) is offered and used by a hero and by data
-// that is no hero.
+// that is no hero. The pressure stone (pressed by heroes, enemies and
+// mechanisms; level and game records), the switch (groups over stones,
+// empty groups, a member of another class) and the activator (with and without its parts)
+// are updated, commanded, restored and unloaded; starts out of order come
+// from the mutations and the switch's own seeds. The lock machine gun (one,
+// three and no lock slots, slot heroes or none, move speeds; its u8 counts
+// up to 255 from the mutations) is taken over, used, hit and left.
 // Included by KTestKwnMalformed.h before its row list. Tests only.
 #pragma once
 
@@ -28,7 +34,16 @@
 #include "Commun/K/KMeca/EnemyTarget/KTestEnemyTarget.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
+#include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
+#include "Commun/K/KMeca/Switch/CKHkActivator.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
+#include "Commun/K/KMeca/Switch/CKHkSwitch.h"
+#include "Commun/K/KHero/KTestHero.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KBasic/CMatrix34.h"
@@ -44,7 +59,9 @@ struct SKwnChallenge
         : m_Table({&m_Node, &m_Anchor, &m_Detector, &m_Sounds, &m_Number, &m_Source, &m_aDigits[0], &m_aDigits[1],
                    &m_aDigits[2], &m_aDigits[3], &m_aDigits[4], &m_aDigits[5], &m_aDigits[6], &m_aDigits[7],
                    &m_aDigits[8], &m_aDigits[9], &m_Front, &m_Volume, &m_Cpnt, &m_Counter, &m_aGrounds[0], &m_aGrounds[1],
-                   &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter, &m_Spawn})
+                   &m_aGrounds[2], &m_aGrounds[3], &m_HotSpot, &m_Spitter, &m_Spawn, &m_aStones[0], &m_aStones[1],
+                   &m_aStones[2], &m_Lever, &m_Anims, &m_aMarks[0], &m_aMarks[1], &m_aMarks[2], &m_aHeroes[0],
+                   &m_aHeroes[1]})
     {
         m_Source.m_u32Value = 108;
         m_HotSpot.m_pNode = &m_Anchor;
@@ -87,6 +104,11 @@ struct SKwnChallenge
     CSGHotSpot m_HotSpot;
     CKBonusSpitterCpnt m_Spitter;
     CKGameSpawnPoint m_Spawn;
+    CKHkPressionStone m_aStones[3];
+    CBillboard2d m_aMarks[3];
+    khero::CTestHero m_aHeroes[2];
+    CAnimatedNode m_Lever;
+    CAnimationDictionary m_Anims;
     kgl::CTestAnimClock m_Clock{0.25f};
     CKwnObjectTable m_Table;
 };
@@ -393,6 +415,226 @@ inline int ReadCheckPoint(CKwnWorld& a_W, Bytes const& a_Input)
         checkPoint.SectorNowInvalid();
     }
     checkPoint.Destroy();
+    return iResult;
+}
+template <ESerializationType TType>
+inline std::vector<Bytes> StoneSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Flags : {0xF0u, 0x20u})
+    {
+        kswitch::SStoneData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_u32Flags = u32Flags;
+        d.m_pPlate = u32Flags == 0xF0u ? &o.m_Front : nullptr;
+        d.m_apGrounds[0] = &o.m_aGrounds[0];
+        d.m_pSounds = &o.m_Sounds;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kswitch::WriteStone(f, d, TType); }));
+    }
+    return seeds;
+}
+
+template <ESerializationType TType>
+inline int ReadStone(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkPressionStone stone;
+    int const iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return stone.Load(f, TType); }, &o.m_Table);
+    if (iResult == 1 && stone.PostLoad(TType) == 1)
+    {
+        stone.Start();
+        stone.SetDefaultState(false);
+        stone.SectorNowValid();
+        uint8_t u8On = 1;
+        for (int i = 0; i < 6; ++i)
+        {
+            stone.Update(&o.m_Clock);
+            if (i == 2)
+            {
+                stone.MessageProc(CKHkPressionStone::c_usForce, &u8On);
+            }
+        }
+        SApplyGameState const state{CKHkPressionStone::c_u32GameStatePressed, 1};
+        stone.SetGameState(&state);
+        stone.SectorNowValid();
+        stone.Update(&o.m_Clock);
+        stone.SectorNowInvalid();
+    }
+    stone.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> SwitchSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    // Two groups over three stones; one group holding a member that is no
+    // stone; an empty group between two and one at the end. Starts out of
+    // order come from the mutations: a seed must read.
+    std::vector<std::vector<uint8_t>> const starts = {{0, 2}, {0}, {0, 1, 1, 3}};
+    for (size_t i = 0; i < starts.size(); ++i)
+    {
+        kswitch::SSwitchData d;
+        d.m_pLeaf = &o.m_Node;
+        d.m_GroupStarts = starts[i];
+        d.m_Members = {&o.m_aStones[0], i == 1 ? static_cast<IKSerializable*>(&o.m_Sounds) : &o.m_aStones[1],
+                       &o.m_aStones[2]};
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kswitch::WriteSwitch(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadSwitch(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkSwitch sw;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return sw.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && sw.PostLoad(eSerializationLevel) == 1)
+    {
+        for (CKHkPressionStone& r : o.m_aStones)
+        {
+            r.Start();
+        }
+        sw.Start();
+        sw.SetDefaultState(false);
+        sw.SectorNowValid();
+        o.m_aStones[2].m_u32Flags |= CKHkPressionStone::c_u32FlagPressed;
+        for (uint8_t u8Group : {uint8_t(1), uint8_t(200)})
+        {
+            sw.Update(&o.m_Clock);
+            sw.MessageProc(CKHkSwitch::c_usSelect, &u8Group);
+        }
+        uint8_t u8Off = 0;
+        sw.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+        SApplyGameState const state{CKHkSwitch::c_u32GameStateGroup, 7};
+        sw.SetGameState(&state);
+        CKTestMemFile saved;
+        sw.Save(&saved, eSerializationLevel);
+        sw.SectorNowInvalid();
+    }
+    sw.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> ActivatorSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (bool bParts : {true, false})
+    {
+        kswitch::SActivatorData d;
+        d.m_pLeaf = &o.m_Lever;
+        d.m_u32Flags = bParts ? 0x70u : 0x10u;
+        if (bParts)
+        {
+            d.m_pAnimations = &o.m_Anims;
+            d.m_pSounds = &o.m_Sounds;
+            d.m_pHitVolume = &o.m_Volume;
+            d.m_pMesh = &o.m_aGrounds[0];
+            d.m_pMesh2 = &o.m_aGrounds[1];
+            d.m_pActivationCpnt = nullptr;
+        }
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return kswitch::WriteActivator(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadActivator(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkActivator activator;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return activator.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && activator.PostLoad(eSerializationLevel) == 1)
+    {
+        activator.Start();
+        activator.SetDefaultState(false);
+        activator.SectorNowValid();
+        uint8_t u8On = 1;
+        uint32_t au32Query[2] = {0, 0};
+        for (int i = 0; i < 6; ++i)
+        {
+            activator.Update(&o.m_Clock);
+            if (i == 1)
+            {
+                activator.MessageProc(CKHkActivator::c_usSwitch, &u8On);
+                activator.MessageProc(CKHkActivator::c_usContextAction, au32Query);
+            }
+        }
+        SApplyGameState const state{CKHkActivator::c_u32GameStateOn, 1};
+        activator.SetGameState(&state);
+        activator.Restart();
+        activator.SectorNowInvalid();
+    }
+    activator.Destroy();
+    o.m_Lever.DetachAllChilds();
+    return iResult;
+}
+inline std::vector<Bytes> LockGunSeeds(CKwnWorld&)
+{
+    SKwnChallenge o;
+    std::vector<Bytes> seeds;
+    for (int iCase = 0; iCase < 3; ++iCase)
+    {
+        klockgun::SGunData d;
+        d.m_pLeaf = &o.m_Lever;
+        d.m_u8LockSlots = uint8_t(iCase == 0 ? 3 : iCase == 1 ? 1 : 0);
+        d.m_pSounds = &o.m_Sounds;
+        d.m_pCanon = &o.m_Lever;
+        d.m_pSight = &o.m_aMarks[0];
+        d.m_pAmmoCounter = iCase == 1 ? static_cast<IKSerializable*>(&o.m_Node) : nullptr;
+        d.m_LockMarks = {&o.m_aMarks[1], &o.m_aMarks[2], nullptr};
+        d.m_pVolume = &o.m_Volume;
+        d.m_pCanonHotSpot = &o.m_HotSpot;
+        d.m_u8HeroSlots = uint8_t(iCase == 2 ? 0 : 2);
+        d.m_SlotHeroes = {&o.m_aHeroes[0], &o.m_aHeroes[1]};
+        d.m_HeroHotSpots = {&o.m_HotSpot};
+        if (iCase == 0)
+        {
+            d.m_Speeds = {{2.0f, 1.0f, 0}, {4.0f, 2.0f, 1}};
+        }
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return klockgun::WriteGun(f, d); }));
+    }
+    return seeds;
+}
+
+inline int ReadLockGun(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChallenge o;
+    CKHkLockMachineGun gun;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return gun.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1 && gun.PostLoad(eSerializationLevel) == 1)
+    {
+        gun.Start();
+        gun.SectorNowValid();
+        uint32_t au32Query[2] = {0, 0};
+        gun.MessageProc(CKHkLockMachineGun::c_usContextAction, au32Query);
+        gun.MessageProc(CKHkLockMachineGun::c_usUse, &o.m_Sounds);
+        gun.MessageProc(CKHkLockMachineGun::c_usUse, &o.m_aHeroes[0]);
+        for (int i = 0; i < 8; ++i)
+        {
+            gun.Update(&o.m_Clock);
+            gun.MessageProc(CKHkLockMachineGun::c_usTargetTouched, &o.m_Node);
+        }
+        gun.MessageProc(CKHkLockMachineGun::c_usTargetLost, nullptr);
+        gun.OnPauseMenuAskFromPlay(true);
+        gun.MessageProc(CKHkLockMachineGun::c_usGiveUp, &o.m_aHeroes[0]);
+        uint8_t u8Off = 0;
+        gun.MessageProc(IKHkMeca::c_usActivation, &u8Off);
+        gun.Update(&o.m_Clock);
+        CKTestMemFile saved;
+        gun.Save(&saved, eSerializationGame);
+        gun.SectorNowInvalid();
+    }
+    gun.Destroy();
+    o.m_Lever.DetachAllChilds();
+    for (khero::CTestHero& r : o.m_aHeroes)
+    {
+        r.Destroy();
+    }
     return iResult;
 }
 }  // namespace kwnmalformed

@@ -3123,6 +3123,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"push bomb component", PushBombCpntSeeds, ReadPushBombCpnt},
         {"push bomb", PushBombSeeds, ReadPushBomb},
         {"water work", WaterWorkSeeds, ReadWaterWork},
+        {"pressure stone", StoneSeeds<eSerializationLevel>, ReadStone<eSerializationLevel>},
+        {"pressure stone game record", StoneSeeds<eSerializationGame>, ReadStone<eSerializationGame>},
+        {"switch", SwitchSeeds, ReadSwitch},
+        {"activator", ActivatorSeeds, ReadActivator},
+        {"lock machine gun", LockGunSeeds, ReadLockGun},
         // The weather centre's and its presets'.
         {"weather centre", WeatherCenterSeeds, ReadWeatherCenter},
         {"weather preset", WeatherPresetSeeds, ReadWeatherPreset},

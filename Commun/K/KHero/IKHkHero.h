@@ -533,6 +533,9 @@ public:
     bool ExtJumpToStaticPos() const;
     void ExtTeleport(CVector3 const& a_vPosition, CVector3 const& a_vDirection);
     bool ExtIsLeader() const { return IsLeader(); }
+    // Whether the hero met a deadly ground and dies of it (the game's hero
+    // evaluates it); a plain hero never does.
+    virtual bool ExtIsGroundDeath() { return false; }
     // Whether a combo runs: the game's hero knows its fight action; a plain hero never runs one.
     virtual bool ExtIsUnderCombo() const { return false; }
     // Bits or-ed into the game's fight flag word; a plain hero keeps none.

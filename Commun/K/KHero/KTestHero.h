@@ -72,6 +72,7 @@ public:
     bool m_bLogSteps = false;
     bool m_bImpact = false;
     bool m_bCanTakeControl = true;
+    bool m_bGroundDeath = false;  // the answer to a ground-death question
     std::vector<std::string> m_Log;
     std::vector<SStick> const* m_pScript = nullptr;
     unsigned m_uFrame = 0;
@@ -156,6 +157,7 @@ public:
 
     void ChildFirstTimeInitializeDatas() override { Write("ChildFirstTimeInitializeDatas"); }
     void ChildInitializeLeaderTracker() override { Write("ChildInitializeLeaderTracker"); }
+    bool ExtIsGroundDeath() override { return m_bGroundDeath; }
     bool ChildIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const override
     {
         const_cast<CTestHero*>(this)->Write("ChildIsExternCanTakeControl " + std::to_string(unsigned(a_ePriority)));

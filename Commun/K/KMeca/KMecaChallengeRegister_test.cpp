@@ -14,6 +14,10 @@
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/WaterWork/CKHkWaterWork.h"
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
+#include "Commun/K/KMeca/Switch/CKHkActivator.h"
+#include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
+#include "Commun/K/KMeca/Switch/CKHkSwitch.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 
@@ -45,6 +49,10 @@ TEST(KMecaChallengeRegisterTest, RowsIdentsAndKinds)
         {2, 249, 15938, meca, "CKHkPushBomb"},
         {6, 48, 3078, cpnt, "CKPushBombCpnt"},
         {2, 237, 15170, meca, "CKHkWaterWork"},
+        {2, 21, 1346, meca, "CKHkPressionStone"},
+        {2, 238, 15234, meca, "CKHkSwitch"},
+        {2, 52, 3330, meca, "CKHkActivator"},
+        {2, 220, 14082, meca, "CKHkLockMachineGun"},
     };
     for (SCase const& c : cases)
     {

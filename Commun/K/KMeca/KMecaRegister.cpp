@@ -10,10 +10,14 @@
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/Switch/CKHkActivator.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
+#include "Commun/K/KMeca/Switch/CKHkSwitch.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
@@ -50,3 +54,7 @@ K_REGISTER_CLASS(CKMovableBlocCpnt, CKMovableBlocCpnt::c_uClassType, CKMovableBl
 K_REGISTER_CLASS(CKHkWaterWork, CKHkWaterWork::c_uClassType, CKHkWaterWork::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkPushBomb, CKHkPushBomb::c_uClassType, CKHkPushBomb::c_uClassID, 5);
 K_REGISTER_CLASS(CKPushBombCpnt, CKPushBombCpnt::c_uClassType, CKPushBombCpnt::c_uClassID, 8);
+K_REGISTER_CLASS(CKHkPressionStone, CKHkPressionStone::c_uClassType, CKHkPressionStone::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkSwitch, CKHkSwitch::c_uClassType, CKHkSwitch::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkActivator, CKHkActivator::c_uClassType, CKHkActivator::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkLockMachineGun, CKHkLockMachineGun::c_uClassType, CKHkLockMachineGun::c_uClassID, 1);

@@ -1,6 +1,7 @@
 // Test helpers of the mechanism base: writers of the groups' and hooks' level
 // data, a mechanism that counts its entry hooks and answers a lock matrix,
-// and a world whose game manager holds a mechanism group. Tests and the
+// a world whose game manager holds a mechanism group, and a collision pair
+// made by hand. Tests and the
 // ".KWN" harness only.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Path/KPath.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kmeca
 {
@@ -234,6 +236,28 @@ inline void PutTraceMatrix(std::string& a_rs, LwMatrix const& a_m)
         PutTrace(a_rs, " %.4f", double(f));
     }
 }
+
+// A collision pair of two volumes at a contact point, hung by the test on a volume's list.
+class CTestPair : public ICollision
+{
+public:
+    CTestPair(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2, CVector3 a_vPoint) : m_p1(a_p1), m_p2(a_p2), m_vPoint(a_vPoint)
+    {
+    }
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
+    bool HasContactSet() const override { return true; }
+    bool AreResponseParamsActive(uint32_t) const override { return false; }
+    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return 0.0f; }
+    CVector3 const* GetNormale12() const override { return &m_vPoint; }
+    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
+    int GetCollisionType() const override { return 0; }
+    IKBoundingVolume* m_p1;
+    IKBoundingVolume* m_p2;
+    CVector3 m_vPoint;
+};
 
 // The lockable list as a vector, up to its first null entry.
 inline std::vector<IKHkMeca*> LockableList(CKGrpMeca const& a_Group)

@@ -348,6 +348,7 @@ public:
     {
         return (ui32ActionFlags & (c_u32ActionDead | c_u32ActionFallDeath)) == c_u32ActionDead;
     }
+    bool ExtIsGroundDeath() override { return EvaluateIAStateGroundDeath(nullptr, 0); }
     bool EvaluateIAStateDoNothing(IKTime*, uint8_t) { return m_u8FightStep >= 14 && m_u8FightStep <= 17; }
 
     // ---- IA states: deaths, first-person camera, biting (CKHkR5HeroIA.cpp) ----

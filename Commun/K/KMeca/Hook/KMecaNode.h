@@ -21,6 +21,23 @@ inline CVector3 KMecaWorldPosition(CSGLeaf const* a_pLeaf)
     return a_pLeaf ? CVector3(KMecaWorldMatrix(*a_pLeaf).pos) : CVector3(0.0f, 0.0f, 0.0f);
 }
 
+// Off the origin the matrix is no identity any more, and the frame is
+// marked: else the world matrix would stay the parent's, or where it was.
+inline void KMecaSetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
+{
+    if (!a_pNode)
+    {
+        return;
+    }
+    LwMatrix& m = a_pNode->LocalMatrix();
+    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    if (a_pNode->m_pFrame)
+    {
+        FrameUpdateObjects(a_pNode->m_pFrame);
+    }
+}
+
 inline void KMecaSetHidden(CSGLeaf* a_pLeaf, bool a_bHidden)
 {
     if (a_pLeaf)
@@ -35,23 +52,6 @@ inline void KMecaDetach(CSGLeaf* a_pLeaf)
     if (a_pLeaf && a_pLeaf->m_pParent)
     {
         a_pLeaf->m_pParent->DetachChild(a_pLeaf);
-    }
-}
-
-// A new local position: the matrix no longer the identity, and its frame
-// marked so that the world matrix and what hangs on it follow.
-inline void KMecaSetLocalPosition(CSGLeaf* a_pLeaf, CVector3 const& a_v)
-{
-    if (!a_pLeaf)
-    {
-        return;
-    }
-    LwMatrix& m = a_pLeaf->LocalMatrix();
-    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
-    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-    if (a_pLeaf->m_pFrame)
-    {
-        FrameUpdateObjects(a_pLeaf->m_pFrame);
     }
 }
 

@@ -4,30 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "Commun/K/KGameManager/IKCommonGameManager.h"
-#include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
+#include "Commun/K/KMeca/Switch/KMecaOffer.h"
 #include "K/KBasic/KReference.h"
-#include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKGameModule.h"
+#include "K/KCore/IKGameManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
-
-namespace kcheckpoint
-{
-namespace
-{
-IKCommonGameManager* GameManager()
-{
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return pManager && pManager->IsKindOfClass(IKCommonGameManager::c_uIdent)
-               ? static_cast<IKCommonGameManager*>(pManager)
-               : nullptr;
-}
-}  // namespace
-}  // namespace kcheckpoint
 
 int CKHkCheckPoint::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
@@ -87,28 +72,9 @@ void CKHkCheckPoint::Restart()
 void CKHkCheckPoint::Update(IKTime* a_pTime)
 {
     IKHkMeca::Update(a_pTime);
-    IKCommonGameManager* pManager = kcheckpoint::GameManager();
-    IKGrpHero const* pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
-    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
-    CSGLeaf const* pNode = GetSceneLeaf();
-    if (!ppLeaders || !pNode)
+    if (CSGLeaf const* pNode = GetSceneLeaf())
     {
-        return;
-    }
-    CVector3 const vNode = KMecaWorldPosition(pNode);
-    for (unsigned i = pGroup->ExtGetNumberOfLeaders(); i-- > 0;)
-    {
-        IKHkHero const* pLeader = ppLeaders[i];
-        if (!pLeader)
-        {
-            continue;
-        }
-        CVector3 const vToNode = KVec::Sub(vNode, pLeader->ExtGetPos());
-        // A leader exactly at the node faces nothing and is never offered.
-        if (KVec::Length(vToNode) <= m_fUseDistance && KVec::Dot(vToNode, pLeader->ExtGetDir()) > 0.0f)
-        {
-            pManager->ExtAddUsableObject(this, EHeroTakeControlPriority(1), uint8_t(i));
-        }
+        KMecaOfferToFacingLeaders(this, KMecaWorldPosition(pNode), m_fUseDistance);
     }
 }
 

@@ -1,0 +1,624 @@
+// The lock machine gun: its record and saved record; taken over by a leader
+// with its slot hero (and refused when the slot hero refuses), through its
+// four states; the sight kept on screen and slid back out of a margin; the
+// yaw limit; locks refused beyond the lock distance, when refused by the
+// target or with every slot taken; three locked slots fired three by three
+// 0.1 s apart, then a straight shot; a tap; the hit immunity and its heat;
+// overheating; leaving by jumping, by a ground death and at no health; the
+// pause menu's unlock; a travelling gun looping or stopping on its path.
+#include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
+#include "Commun/K/KMeca/Switch/KTestSwitch.h"
+#include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/IKLockableEntityCpnt.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KCore/qIZ4HudCallback.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/KRenderFrame.h"
+#include "K/KModules/KGL/Main/CScreen.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+
+namespace kguntest
+{
+// The HUD's canon-aim calls.
+class CAimHud : public qIZ4HudCallback
+{
+public:
+    void OnKShowCanonAim() override { m_bShown = true; }
+    void OnKHideCanonAim() override { m_bShown = false; }
+    void OnKUpdatePosCanonAim(float a_fX, float a_fY) override
+    {
+        m_fX = a_fX;
+        m_fY = a_fY;
+    }
+    bool m_bShown = false;
+    float m_fX = -1.0f, m_fY = -1.0f;
+};
+
+// A projectile type that records what it is asked to fire, and when.
+class CShots : public CKProjectileTypeTargetLock
+{
+public:
+    struct SShot
+    {
+        float m_fTime;
+        IKHook* m_pTarget;
+        CVector3 m_vDirection;
+    };
+    void FireFrom(CVector3 const&, CVector3 const& a_vDirection, float, IKSerializable*, CMatrix34*) override
+    {
+        m_Shots.push_back({*m_pfNow, nullptr, a_vDirection});
+    }
+    void FireFrom(CVector3 const&, CVector3 const& a_vDirection, float, IKSerializable*, IKHook* a_pTarget,
+                  CMatrix34*) override
+    {
+        m_Shots.push_back({*m_pfNow, a_pTarget, a_vDirection});
+    }
+    float const* m_pfNow = nullptr;
+    std::vector<SShot> m_Shots;
+};
+
+// The host's lockable component of a target: counts locks and unlocks.
+class CLockCount : public IKLockableEntityCpnt
+{
+public:
+    void OnKSetLocked() override { ++m_iLocked; }
+    void OnKSetUnlocked() override { ++m_iUnlocked; }
+    void OnKSpawn() override {}
+    void OnKDespawn() override {}
+    int m_iLocked = 0;
+    int m_iUnlocked = 0;
+};
+
+// A lockable mechanism: rendered this frame unless told otherwise, refusing
+// locks on demand.
+class CTarget : public kmeca::CTestMeca
+{
+public:
+    unsigned MessageProc(unsigned short a_usMessage, void* a_pData) override
+    {
+        if (a_usMessage == CKHkLockMachineGun::c_usNotLockable)
+        {
+            return m_bRefuse ? 1u : 0u;
+        }
+        return kmeca::CTestMeca::MessageProc(a_usMessage, a_pData);
+    }
+    bool m_bRefuse = false;
+    CNode m_Node;
+    CLockCount m_Lock;
+};
+
+// A game manager that counts damage and answers a total health.
+class CHealthManager : public kchallenge::CLockManager
+{
+public:
+    void ExtPlayerTakeDamage(unsigned char a_u8Damage) override { m_iDamage += a_u8Damage; }
+    unsigned char ExtPlayerGetTotalHealth() const override { return m_u8Health; }
+    int m_iDamage = 0;
+    unsigned char m_u8Health = 10;
+};
+
+constexpr float c_fDt = 0.05f;
+constexpr uint16_t c_u16Frame = 7;
+
+// A gun at the origin facing +z, with three lock slots, Corlan as its user
+// and Grummet in its second slot; the camera at the origin looking +z; four
+// targets straight ahead at 10, 12, 14 and 16 and one far off at 80.
+struct SGun
+{
+    SGun()
+    {
+        m_C.m_S.m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
+        m_Manager.m_apLevelObjects[1] = &m_C.m_Group;
+        m_Manager.m_apLevelObjects[2] = &m_Mecas;
+        m_Mecas.PostLoad(eSerializationLevel);
+        m_C.m_Group.m_apTable[1] = &m_Follower;
+        m_Follower.m_u8HeroIndex = 1;
+        m_Follower.m_pHeroGroup = &m_C.m_Group;
+        m_Follower.FirstTimeInitializeDatas();
+        m_Follower.InitializeDatas(true);
+        m_C.m_Group.UpdateLeadersAndTrackersLists();
+        qCZ4HudBridge::SetHudCallback(&m_Hud);
+        // The screen's camera at the origin looking +z, synchronised with its frame.
+        if (CScreen* pScreen = m_C.m_S.m_W.Screen())
+        {
+            pScreen->m_pCameraMovable->SetLocalMatrixToIdentity();
+            m_C.m_S.m_W.m_Graphic.Update(nullptr);
+        }
+        g_ui16ThisRenderFrame = c_u16Frame;
+        for (int i = 0; i < 5; ++i)
+        {
+            m_aAnims[i].duration = 0.2f;
+            m_apAnims[i] = &m_aAnims[i];
+        }
+        m_Anims.m_ppAnimations = m_apAnims;
+        m_Anims.m_u32Count = 5;
+        m_Sight.m_vSize = CVector2{0.1f, 0.1f};
+        for (int i = 0; i < 2; ++i)
+        {
+            m_aHotSpots[i].m_pNode = &m_Base;
+            m_D.m_HeroHotSpots.push_back(&m_aHotSpots[i]);
+        }
+        float const afZ[5] = {10.0f, 12.0f, 14.0f, 16.0f, 80.0f};
+        for (int i = 0; i < 5; ++i)
+        {
+            CTarget& r = m_aTargets[i];
+            r.m_Node.LocalMatrix().pos = LwV3d{0.0f, 0.0f, afZ[i]};
+            r.m_Node.m_ui16LastRenderFrame = c_u16Frame;
+            r.m_apRefs[1] = &r.m_Node;
+            r.m_pMirrorLockComponent = &r.m_Lock;
+        }
+        m_Shots.m_pfNow = &m_fNow;
+        m_D.m_pLeaf = &m_Base;
+        m_D.m_pCanonAnims = &m_Anims;
+        m_D.m_pBaseAnims = &m_Anims;
+        m_D.m_pCanon = &m_Canon;
+        m_D.m_pSight = &m_Sight;
+        m_D.m_pInterface = &m_Interface;
+        for (int i = 0; i < 3; ++i)
+        {
+            m_D.m_LockMarks.push_back(&m_aLockMarks[i]);
+            m_D.m_ShootMarks.push_back(&m_aShootMarks[i]);
+        }
+        m_D.m_pCameraTarget = &m_CameraTarget;
+        m_D.m_pVolume = &m_Volume;
+        m_D.m_pProjectile = &m_Shots;
+        m_D.m_u8HeroSlots = 2;
+        m_D.m_SlotHeroes = {&m_C.m_Leader, &m_Follower};
+    }
+    ~SGun()
+    {
+        m_Volume.m_pCollisionResults = nullptr;
+        m_Gun.Destroy();
+        for (CTarget& r : m_aTargets)
+        {
+            r.m_apRefs[1] = nullptr;
+            r.m_pMirrorLockComponent = nullptr;
+        }
+        m_Mecas.Destroy();
+        m_Anims.m_ppAnimations = nullptr;
+        m_Anims.m_u32Count = 0;
+        for (CSGHotSpot& r : m_aHotSpots)
+        {
+            r.m_pNode = nullptr;
+        }
+        m_Base.DetachAllChilds();
+        m_Canon.DetachAllChilds();
+        qCZ4HudBridge::SetHudCallback(nullptr);
+        g_ui16ThisRenderFrame = 0;
+        m_Follower.Destroy();
+        m_C.m_Group.m_apTable[1] = nullptr;
+        m_C.m_S.m_W.m_World.m_pPages->SetKGameManager(nullptr);
+    }
+    int Load(ESerializationType a_eType = eSerializationLevel)
+    {
+        CKTestMemFile out;
+        klockgun::WriteGun(&out, m_D, a_eType);
+        CKTestMemFile in(out.m_Bytes);
+        int const iLoaded = m_Gun.Load(&in, a_eType);
+        if (iLoaded == 1 && m_Gun.PostLoad(eSerializationLevel) == 1)
+        {
+            m_Gun.Start();
+            m_Gun.SectorNowValid();
+            for (CTarget& r : m_aTargets)
+            {
+                r.SectorNowValid();  // into the lockable list
+            }
+        }
+        return iLoaded;
+    }
+    void Frame()
+    {
+        m_C.m_S.m_Clock.Step(c_fDt);
+        m_fNow = m_C.m_S.m_Clock.GetTotal(IKTime::eGame);
+        m_Manager.InternResetHeroControlInfos();
+        m_Gun.Update(&m_C.m_S.m_Clock);
+    }
+    void Frames(int a_iCount)
+    {
+        for (int i = 0; i < a_iCount; ++i)
+        {
+            Frame();
+        }
+    }
+    // The leader stands at the gun and takes it; frames until the gun is in use.
+    bool TakeOver()
+    {
+        m_C.m_Leader.m_vPosition = CVector3(0.0f, 0.0f, -1.0f);
+        if (m_Gun.MessageProc(CKHkLockMachineGun::c_usUse, &m_C.m_Leader) != 0)
+        {
+            return false;
+        }
+        for (int i = 0; i < 40 && m_Gun.GetState() != CKHkLockMachineGun::eGunOn; ++i)
+        {
+            // The follower answers the gun's offer by giving itself to it.
+            if (m_Follower.ExtGetExternController() != &m_Gun)
+            {
+                m_Gun.MessageProc(CKHkLockMachineGun::c_usUse, &m_Follower);
+            }
+            Frame();
+        }
+        return m_Gun.GetState() == CKHkLockMachineGun::eGunOn;
+    }
+    // The user's stick towards world x (-1 to 1) at full intensity, and the action key.
+    void Stick(float a_fX, float a_fZ, bool a_bAction)
+    {
+        khero::CTestHero& r = m_C.m_Leader;
+        r.m_vStickDirection = CVector3(a_fX, 0.0f, a_fZ);
+        r.m_u8StickIntensity = (a_fX != 0.0f || a_fZ != 0.0f) ? 255 : 0;
+        r.m_fActionHoldTime = a_bAction ? r.m_fActionHoldTime + c_fDt : 0.0f;
+    }
+    int Locked() const
+    {
+        int i = 0;
+        for (unsigned u = 0; u < 3; ++u)
+        {
+            i += m_Gun.m_apLockTargets && m_Gun.m_apLockTargets[u] ? 1 : 0;
+        }
+        return i;
+    }
+
+    kchallenge::SChallengeWorld m_C;
+    CHealthManager m_Manager;
+    khero::CTestHero m_Follower;
+    CKGrpMeca m_Mecas;
+    CAimHud m_Hud;
+    CAnimation m_aAnims[5];
+    CAnimation* m_apAnims[5] = {};
+    CAnimationDictionary m_Anims;
+    CAnimatedNode m_Base;
+    CAnimatedNode m_Canon;
+    CBillboard2d m_Sight;
+    CBillboard2d m_Interface;
+    CBillboard2d m_aLockMarks[3];
+    CBillboard2d m_aShootMarks[3];
+    CNode m_CameraTarget;
+    CKBoundingSphere m_Volume;
+    CSGHotSpot m_aHotSpots[2];
+    CShots m_Shots;
+    CTarget m_aTargets[5];
+    float m_fNow = 0.0f;
+    klockgun::SGunData m_D;
+    CKHkLockMachineGun m_Gun;
+};
+
+TEST(CKHkLockMachineGunTest, LoadsSavesAndRefusesWhatCannotBeRead)
+{
+    for (ESerializationType eType : {eSerializationLevel, eSerializationGame})
+    {
+        SGun g;
+        g.m_D.m_Speeds = {{3.0f, 2.0f, 0}, {5.0f, 1.0f, 1}};
+        ASSERT_EQ(g.Load(eType), 1);
+        EXPECT_EQ(g.m_Gun.m_uLockSlots, 3);
+        EXPECT_EQ(g.m_Gun.m_apLockMarks[2], &g.m_aLockMarks[2]);
+        EXPECT_EQ(g.m_Gun.SlotHero(1), &g.m_Follower);
+        EXPECT_EQ(g.m_Gun.m_aMoveSpeeds[1].m_fTarget, 5.0f);
+        EXPECT_EQ(g.m_Gun.m_uContextActionInUse, 21u);
+        // Saved, it gives the fields it read (the trigger starters write nothing).
+        CKTestMemFile saved;
+        ASSERT_EQ(g.m_Gun.Save(&saved, eSerializationGame), 1);
+        CKTestMemFile expected;
+        klockgun::WriteGun(&expected, g.m_D, eSerializationGame);
+        EXPECT_EQ(saved.m_Bytes, expected.m_Bytes);
+    }
+    SGun whole;
+    whole.m_D.m_Speeds = {{3.0f, 2.0f, 0}};
+    CKTestMemFile out;
+    klockgun::WriteGun(&out, whole.m_D);
+    for (size_t uCut = 0; uCut < out.m_Bytes.size(); ++uCut)
+    {
+        CKHkLockMachineGun gun;
+        CKTestMemFile in(std::vector<uint8_t>(out.m_Bytes.begin(), out.m_Bytes.begin() + long(uCut)));
+        EXPECT_EQ(gun.Load(&in, eSerializationLevel), 0) << "cut at " << uCut;
+        EXPECT_EQ(gun.m_apLockMarks, nullptr) << "nothing kept, cut at " << uCut;
+        EXPECT_EQ(gun.m_aMoveSpeeds, nullptr);
+    }
+    struct SCase
+    {
+        char const* m_szName;
+        void (*m_pfSpoil)(SGun&);
+    };
+    SCase const aCases[] = {
+        {"sight of another kind", [](SGun& g) { g.m_D.m_pSight = &g.m_CameraTarget; }},
+        {"projectile of another kind", [](SGun& g) { g.m_D.m_pProjectile = &g.m_Sight; }},
+        {"slot hero of another kind", [](SGun& g) { g.m_D.m_SlotHeroes[1] = &g.m_Sight; }},
+        {"lock mark of another kind", [](SGun& g) { g.m_D.m_LockMarks[1] = &g.m_Base; }},
+        {"sight speed NaN", [](SGun& g) { g.m_D.m_afSight[0] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"move speed infinite", [](SGun& g) { g.m_D.m_Speeds = {{std::numeric_limits<float>::infinity(), 1.0f, 0}}; }},
+    };
+    for (SCase const& c : aCases)
+    {
+        SGun g;
+        c.m_pfSpoil(g);
+        EXPECT_EQ(g.Load(), 0) << c.m_szName;
+    }
+    // A second record replaces the first's arrays (the leak checker sees them otherwise).
+    SGun twice;
+    ASSERT_EQ(twice.Load(), 1);
+    twice.m_D.m_u8LockSlots = 1;
+    ASSERT_EQ(twice.Load(), 1);
+    EXPECT_EQ(twice.m_Gun.m_uLockSlots, 1);
+}
+
+TEST(CKHkLockMachineGunTest, ALeaderTakesItOverWithItsSlotHeroUnlessTheSlotHeroRefuses)
+{
+    SGun g;
+    ASSERT_EQ(g.Load(), 1);
+    uint32_t au32Query[2] = {0, 0};
+    g.m_Gun.MessageProc(CKHkLockMachineGun::c_usContextAction, au32Query);
+    EXPECT_EQ(au32Query[0], 20u) << "out of use";
+    // Offered to a leader within 2 of the canon.
+    g.m_C.m_Leader.m_vPosition = CVector3(0.0f, 0.0f, -1.5f);
+    g.Frame();
+    uint32_t u32Priority = 0;
+    EXPECT_EQ(g.m_Manager.GetUsableObjectOffer(u32Priority), &g.m_Gun);
+    g.m_C.m_Leader.m_vPosition = CVector3(0.0f, 0.0f, -2.5f);
+    g.Frame();
+    EXPECT_EQ(g.m_Manager.GetUsableObjectOffer(u32Priority), nullptr);
+
+    // A slot hero that refuses outside control leaves the message unhandled.
+    g.m_Follower.m_bCanTakeControl = false;
+    EXPECT_EQ(g.m_Gun.MessageProc(CKHkLockMachineGun::c_usUse, &g.m_C.m_Leader), 1u);
+    EXPECT_EQ(g.m_Gun.m_pUser, nullptr);
+    EXPECT_EQ(g.m_Gun.MessageProc(CKHkLockMachineGun::c_usUse, &g.m_Sight), 1u) << "data that is no hero";
+    g.m_Follower.m_bCanTakeControl = true;
+
+    g.m_Follower.m_Log.clear();
+    ASSERT_TRUE(g.TakeOver());
+    EXPECT_EQ(g.m_Gun.m_pUser, &g.m_C.m_Leader);
+    EXPECT_EQ(g.m_C.m_Leader.ExtGetExternController(), &g.m_Gun);
+    EXPECT_EQ(g.m_Follower.ExtGetExternController(), &g.m_Gun);
+    EXPECT_TRUE(g.m_C.m_Group.ExtGetManualSwitchDisabled());
+    EXPECT_TRUE(g.m_Hud.m_bShown);
+    EXPECT_TRUE(g.m_Sight.IsEnabled());
+    EXPECT_EQ(g.m_Sight.m_Color.a, 255);
+    g.m_Gun.MessageProc(CKHkLockMachineGun::c_usContextAction, au32Query);
+    EXPECT_EQ(au32Query[0], 21u) << "in use";
+
+    // Jumping leaves: the sight fades, the canon turns back, both heroes go free.
+    g.m_C.m_Leader.m_u32ControlFlags |= IKHkHero::eCtrlStickJump;
+    g.Frame();
+    EXPECT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunLeave);
+    g.m_C.m_Leader.m_u32ControlFlags &= ~uint32_t(IKHkHero::eCtrlStickJump);
+    for (int i = 0; i < 60 && g.m_Gun.GetState() != CKHkLockMachineGun::eGunOff; ++i)
+    {
+        g.Frame();
+    }
+    EXPECT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunOff);
+    EXPECT_EQ(g.m_Gun.m_pUser, nullptr);
+    EXPECT_EQ(g.m_C.m_Leader.ExtGetExternController(), nullptr);
+    EXPECT_EQ(g.m_Follower.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(g.m_C.m_Group.ExtGetManualSwitchDisabled());
+    EXPECT_FALSE(g.m_Sight.IsEnabled());
+    g.Frame();
+    EXPECT_FALSE(g.m_Hud.m_bShown);
+}
+
+TEST(CKHkLockMachineGunTest, TheSightStaysOnScreenAndSlidesBackOutOfAMargin)
+{
+    SGun g;
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    g.Stick(-1.0f, 0.0f, false);
+    g.Frames(60);
+    float const e = 0.05f;
+    EXPECT_FLOAT_EQ(std::max(g.m_Gun.m_fSightX, 1.0f - g.m_Gun.m_fSightX), 1.0f - e) << "held at an edge";
+    float const fEdge = g.m_Gun.m_fSightX;
+    EXPECT_NEAR(g.m_Hud.m_fX, fEdge, 1e-6f);
+    EXPECT_NEAR(g.m_Hud.m_fY, 1.0f - g.m_Gun.m_fSightY, 1e-6f) << "the HUD's y counts from the top";
+    // Released at the edge it stays; released inside the margin it slides back to the margin's limit.
+    g.Stick(0.0f, 0.0f, false);
+    g.Frames(10);
+    EXPECT_EQ(g.m_Gun.m_fSightX, fEdge);
+    bool const bLeft = fEdge < 0.5f;
+    g.m_Gun.m_fSightX = bLeft ? 0.07f : 0.93f;
+    g.Frames(60);
+    // Out of the margin, a little past its limit as the smoothed speed dies down.
+    float const fOut = bLeft ? g.m_Gun.m_fSightX - 0.1f : 0.9f - g.m_Gun.m_fSightX;
+    EXPECT_GE(fOut, 0.0f) << "slid back out of the margin";
+    EXPECT_LT(fOut, 0.05f) << "and stopped near its limit";
+    g.Stick(0.0f, 1.0f, false);
+    g.Frames(60);
+    EXPECT_FLOAT_EQ(std::max(g.m_Gun.m_fSightY, 1.0f - g.m_Gun.m_fSightY), 1.0f - e);
+}
+
+TEST(CKHkLockMachineGunTest, TheYawStopsAtItsLimitOrTurnsAFullCircleAt180)
+{
+    for (float fLimit : {45.0f, 180.0f})
+    {
+        SGun g;
+        g.m_D.m_afSight[4] = fLimit;
+        ASSERT_EQ(g.Load(), 1);
+        ASSERT_TRUE(g.TakeOver());
+        g.Stick(-1.0f, 0.0f, false);
+        float fTurned = 0.0f;
+        float fLast = g.m_Gun.m_fYaw;
+        for (int i = 0; i < 200; ++i)
+        {
+            g.Frame();
+            float d = g.m_Gun.m_fYaw - fLast;
+            d += d > 180.0f ? -360.0f : d < -180.0f ? 360.0f : 0.0f;
+            fTurned += std::fabs(d);
+            fLast = g.m_Gun.m_fYaw;
+            EXPECT_LE(std::fabs(g.m_Gun.m_fYaw), fLimit);
+            EXPECT_GT(g.m_Gun.m_fYaw, -180.0f);
+        }
+        if (fLimit < 180.0f)
+        {
+            EXPECT_FLOAT_EQ(std::fabs(g.m_Gun.m_fYaw), 45.0f);
+        }
+        else
+        {
+            EXPECT_GT(fTurned, 360.0f) << "a full circle and more";
+        }
+    }
+}
+
+TEST(CKHkLockMachineGunTest, LocksAreRefusedFarOffRefusedByTheTargetOrWithEverySlotTaken)
+{
+    SGun g;
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    CScreen* pScreen = g.m_C.m_S.m_W.Screen();
+    ASSERT_NE(pScreen, nullptr);
+    CVector2 vPixel;
+    pScreen->WorldToScreen(CVector3(0.0f, 0.0f, 10.0f), vPixel);
+    ASSERT_NEAR(vPixel.x, 160.0f, 1.0f) << "the targets straight ahead, under the sight";
+    g.m_aTargets[1].m_bRefuse = true;
+    g.Stick(0.0f, 0.0f, true);
+    g.Frames(2);
+    EXPECT_EQ(g.Locked(), 3) << "every slot";
+    for (int i : {0, 2, 3})
+    {
+        EXPECT_EQ(g.m_aTargets[i].m_Lock.m_iLocked, 1) << i;
+    }
+    EXPECT_EQ(g.m_aTargets[1].m_Lock.m_iLocked, 0) << "refused by the target";
+    EXPECT_EQ(g.m_aTargets[4].m_Lock.m_iLocked, 0) << "beyond the lock distance";
+    EXPECT_TRUE(g.m_aLockMarks[2].IsEnabled());
+    EXPECT_NE(g.m_Gun.m_uFlags & CKHkLockMachineGun::c_u8AllLocked, 0);
+    // A target no longer drawn is dropped and unlocked.
+    g.m_aTargets[0].m_Node.m_ui16LastRenderFrame = 3;
+    g.Frame();
+    EXPECT_EQ(g.m_aTargets[0].m_Lock.m_iUnlocked, 1);
+    EXPECT_EQ(g.m_Gun.m_apLockTargets[0], nullptr);
+    // The pause menu drops every lock.
+    g.m_Gun.OnPauseMenuAskFromPlay(true);
+    EXPECT_EQ(g.Locked(), 0);
+    EXPECT_EQ(g.m_aTargets[2].m_Lock.m_iUnlocked, 1);
+    EXPECT_EQ(g.m_aTargets[3].m_Lock.m_iUnlocked, 1);
+}
+
+TEST(CKHkLockMachineGunTest, ThreeLockedSlotsFireThreeByThreeThenAStraightShotAndATapFiresOnce)
+{
+    SGun g;
+    g.m_D.m_afHeat[5] = 0.0f;  // no repeat delay
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    g.Stick(0.0f, 0.0f, true);
+    g.Frames(3);
+    ASSERT_EQ(g.Locked(), 3);
+    g.Stick(0.0f, 0.0f, false);
+    g.Frames(12);
+    ASSERT_EQ(g.m_Shots.m_Shots.size(), 10u);
+    IKHook* const apTargets[3] = {&g.m_aTargets[0], &g.m_aTargets[1], &g.m_aTargets[2]};
+    for (unsigned u = 0; u < 9; ++u)
+    {
+        CShots::SShot const& r = g.m_Shots.m_Shots[u];
+        EXPECT_EQ(r.m_pTarget, apTargets[u / 3]) << u;
+        EXPECT_FLOAT_EQ(r.m_fTime, g.m_Shots.m_Shots[u / 3 * 3].m_fTime) << "three at once, " << u;
+        // About the world x axis by 0, +45 and -45 degrees.
+        float const afY[3] = {0.0f, -0.70710677f, 0.70710677f};
+        EXPECT_NEAR(r.m_vDirection.y, afY[u % 3], 1e-5f) << u;
+    }
+    for (unsigned u = 3; u < 9; u += 3)
+    {
+        float const fGap = g.m_Shots.m_Shots[u].m_fTime - g.m_Shots.m_Shots[u - 3].m_fTime;
+        EXPECT_GT(fGap, 0.1f - 1e-4f) << u;
+        EXPECT_LT(fGap, 0.1f + c_fDt + 1e-4f) << u;
+    }
+    EXPECT_EQ(g.m_Shots.m_Shots[9].m_pTarget, nullptr) << "then a straight shot";
+    EXPECT_FLOAT_EQ(g.m_Shots.m_Shots[9].m_fTime, g.m_Shots.m_Shots[6].m_fTime);
+    EXPECT_EQ(g.m_Gun.m_uShotIndex, 0);
+    for (IKHook* p : apTargets)
+    {
+        EXPECT_TRUE(static_cast<CTarget*>(p)->m_Lock.m_bShot);
+    }
+
+    // A tap: one straight shot, nothing locked (the targets just shot are shoot targets).
+    g.m_Shots.m_Shots.clear();
+    for (CTarget& r : g.m_aTargets)
+    {
+        r.m_Node.m_ui16LastRenderFrame = 3;  // out of view
+    }
+    g.Stick(0.0f, 0.0f, true);
+    g.Frame();
+    g.Stick(0.0f, 0.0f, false);
+    g.Frames(5);
+    ASSERT_EQ(g.m_Shots.m_Shots.size(), 1u);
+    EXPECT_EQ(g.m_Shots.m_Shots[0].m_pTarget, nullptr);
+}
+
+TEST(CKHkLockMachineGunTest, AHitCostsLifeMakesItImmuneAndHeatsItMeanwhile)
+{
+    SGun g;
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    CKBoundingSphere club;
+    kmeca::CTestMeca enemy;
+    club.m_pOwner = &enemy;
+    kmeca::CTestPair pair(&g.m_Volume, &club, CVector3());
+    g.m_Volume.m_pCollisionResults = static_cast<ICollision*>(&pair);
+    g.Frame();
+    EXPECT_EQ(g.m_Manager.m_iDamage, 1);
+    EXPECT_FALSE(g.m_Gun.m_bVolumeAwake);
+    g.Frames(10);  // 0.5 s of the 1 s immunity
+    EXPECT_EQ(g.m_Manager.m_iDamage, 1) << "immune";
+    EXPECT_NEAR(g.m_Gun.Heat(), 0.55f, 1e-4f) << "heating while immune";
+    g.Frames(12);
+    EXPECT_EQ(g.m_Manager.m_iDamage, 2) << "hit again once awake";
+    g.m_Volume.m_pCollisionResults = nullptr;
+    // No health left: the gun is left at once.
+    g.m_Manager.m_u8Health = 0;
+    g.Frame();
+    EXPECT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunOff);
+    EXPECT_EQ(g.m_Gun.m_pUser, nullptr);
+}
+
+TEST(CKHkLockMachineGunTest, HeldTooLongItOverheatsAndDropsItsLocks)
+{
+    SGun g;
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    g.Stick(0.0f, 0.0f, true);
+    g.Frames(3);
+    ASSERT_EQ(g.Locked(), 3);
+    g.Frames(36);  // 1.95 s held: below the warning
+    EXPECT_EQ(g.Locked(), 3);
+    EXPECT_EQ(g.m_Gun.Overheat(), 0.0f);
+    g.Frames(10);  // 2.45 s: half way through the warning
+    EXPECT_NEAR(g.m_Gun.Overheat(), 0.45f, 0.03f);
+    EXPECT_EQ(g.Locked(), 3);
+    g.Frames(12);  // past 3 s
+    EXPECT_EQ(g.Locked(), 0);
+    EXPECT_EQ(g.m_aTargets[0].m_Lock.m_iUnlocked, 1);
+    g.Frames(3);
+    EXPECT_EQ(g.Locked(), 0) << "no lock while overheated";
+    // An overheat time at or below the warning divides by nothing: full heat at once.
+    g.m_Gun.m_fOverheatWarnTime = g.m_Gun.m_fOverheatTime = 5.0f;
+    g.m_Gun.m_fHeat = 5.0f;
+    EXPECT_EQ(g.m_Gun.Overheat(), 1.0f);
+}
+
+TEST(CKHkLockMachineGunTest, AGroundDeathPutsItBackAtRest)
+{
+    SGun g;
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    g.m_C.m_Leader.m_bGroundDeath = true;
+    g.Frame();
+    EXPECT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunOff);
+    EXPECT_EQ(g.m_Gun.m_pUser, nullptr);
+    EXPECT_EQ(g.m_C.m_Leader.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(g.m_Sight.IsEnabled());
+}
+}  // namespace kguntest
