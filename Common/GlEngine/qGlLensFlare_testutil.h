@@ -12,6 +12,7 @@
 #include <vector>
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qLensFlareKinds.h"
+#include "Common/GlEngine/qGlDispatch.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
@@ -243,6 +244,11 @@ protected:
         m_pScene->Render(m_oPipeline, m_oView);
         m_pQuery->Render(m_oPipeline, m_oView);
         m_pLensLayer->Render(m_oPipeline, m_oView);
+        // The software renderer draws on its own threads: on a busy machine a
+        // query can still be running when the next frame waits its bounded
+        // time for it, and that frame keeps the older count. Finished here,
+        // each frame reads what the frame before it drew, however loaded.
+        g_oGl.Finish();
     }
     // The target's colour, top row first.
     qSTestImage _Picture()
