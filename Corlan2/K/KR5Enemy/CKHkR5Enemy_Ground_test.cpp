@@ -35,7 +35,7 @@ struct SGroundR5Enemy
     {
         if (m_pGround)
         {
-            m_pGround->m_ui16Flags = m_u16SavedFlags;
+            m_pGround->m_ui16SecondFlags = m_u16SavedFlags;
         }
         g_pYellowPages->SetServicePathFinding(m_pSavedPathFinding);
     }
@@ -46,7 +46,7 @@ struct SGroundR5Enemy
         m_Enemy.m_vPosition = a_vTo;
         return m_Enemy.StickToGround();
     }
-    // The flat under (-5, 0, -5), its flags given a_u16Bits too.
+    // The flat under (-5, 0, -5), its property word given a_u16Bits too.
     bool MarkGround(uint16_t a_u16Bits)
     {
         Stick({-5, 0.001f, -5}, {-5, 0.001f, -5});
@@ -55,8 +55,8 @@ struct SGroundR5Enemy
         {
             return false;
         }
-        m_u16SavedFlags = m_pGround->m_ui16Flags;
-        m_pGround->m_ui16Flags |= a_u16Bits;
+        m_u16SavedFlags = m_pGround->m_ui16SecondFlags;
+        m_pGround->m_ui16SecondFlags |= a_u16Bits;
         return true;
     }
     khero::CHeroGroundWorld m_World;
@@ -103,6 +103,24 @@ TEST(CKHkR5EnemyGround, DeadlyKillsInAnyStateAndRepulseOutsideHit)
         }
         g.m_Enemy.m_u8State = 255;
     }
+}
+
+// The properties an activator or level logic switches are the ground's second
+// word: the same bits among its ground-type flags neither kill nor push.
+TEST(CKHkR5EnemyGround, OnlyThePropertyWordKillsOrPushes)
+{
+    SGroundR5Enemy g;
+    ASSERT_TRUE(g.m_bImported);
+    ASSERT_TRUE(g.MarkGround(0));
+    uint16_t const u16Types = g.m_pGround->m_ui16Flags;
+    g.m_pGround->m_ui16Flags |= (1u << 2) | (1u << 3);
+    g.m_Enemy.m_u8State = CKHkR5Enemy::eStateMove;
+    g.m_Enemy.SetPendingHit(0);
+    g.Stick({-5, 0.001f, -5}, {-5, 0.001f, -5});
+    g.m_pGround->m_ui16Flags = u16Types;
+    EXPECT_EQ(g.m_Enemy.m_u32Flags & CKHkR5Enemy::eFlagKilled, 0u);
+    EXPECT_EQ(g.m_Enemy.PendingHit(), 0);
+    g.m_Enemy.m_u8State = 255;
 }
 
 TEST(CKHkR5EnemyGround, PinnedPastMoveKeepsItsPlace)

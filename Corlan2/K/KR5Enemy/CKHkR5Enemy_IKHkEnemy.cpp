@@ -26,6 +26,8 @@
 
 namespace
 {
+// Bits of a ground's property word (its second flag word, which level logic
+// and activators switch), not of its ground-type flags.
 constexpr uint16_t c_u16GroundDeadly = 1u << 2;
 constexpr uint16_t c_u16GroundRepulse = 1u << 3;
 
@@ -173,11 +175,11 @@ bool CKHkR5Enemy::StickToGround()
     CGround* pGround = m_GroundContact.m_pMesh;
     if (!(m_u32Flags & eFlagAirborne) && pGround)
     {
-        if (pGround->m_ui16Flags & c_u16GroundDeadly)
+        if (pGround->m_ui16SecondFlags & c_u16GroundDeadly)
         {
             SetKilled(true);
         }
-        else if ((pGround->m_ui16Flags & c_u16GroundRepulse) && m_u8State != eStateHit)
+        else if ((pGround->m_ui16SecondFlags & c_u16GroundRepulse) && m_u8State != eStateHit)
         {
             CVector3 vForward(0.0f, 0.0f, 1.0f);
             if (CSGLeaf* pLeaf = GetSceneLeaf())
