@@ -49,6 +49,7 @@ public:
     IKSerializable* Group() const;      // the hero group, the game manager's second level object
     IKSerializable* Bundle() const;     // the group's bundle, for the life service's list
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after it
+    void SetComboTwister(IKSerializable* a_pData);    // the Twister's data the group's record names
     // Adds the spawn point's level record (its beacon per hero, the
     // bonuses' c_au8HeroBeaconSet), the nodes and geometries to the level's animated node (11, 21) and geometry
     // (10, 2) classes and the hero, group and bundle classes to the list.
