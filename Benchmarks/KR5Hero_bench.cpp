@@ -1,8 +1,12 @@
 // The game's hero frame: three of the game's heroes (the leader and two
 // followers) with the game's hero group on the flat of the hero ground world,
-// twelve enemies listed (four stunned), the leader driven by a scripted stick
-// under a turning camera (the followers, without a path-finding graph, track
-// in place). Beside it a hand-written floor doing the same required work: the
+// fifty enemies listed around them (a fifth stunned, some thrown back at the
+// heroes, some asleep or shielded), all drawn, the leader driven by a scripted
+// stick under a turning camera. Every hero then runs each target search of
+// its moves and IA: the follower's fight search, the catch, the throw's
+// target, the front shoot, the dive, the smash and the bite, the follower's
+// and the bite's path checks through a small path-finding graph of three
+// nodes. Beside it a hand-written floor doing the same required work: the
 // group's switch countdown and cooldown and the switch-key test; per hero the
 // flag-word clears at the start and the end of the frame, the four tables'
 // evaluations in priority order through plain arrays of the same evaluation
@@ -10,12 +14,15 @@
 // which both sides call as it is; the animation engine's change and update
 // steps, through which the states find their base animation), the base
 // frame's bit work and calls written out (the safe place kept among them), and
-// the stun count over the level's enemy list. Both sides count the allocations of a steady frame.
+// the stun count over the level's enemy list, then the same searches over
+// plain arrays of the enemies' answers read once a frame, with the same
+// path-finding calls. Both sides count the allocations of a steady frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Commun/K/KHero/KTestHeroGeneric.h"
@@ -25,10 +32,14 @@
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroGraph.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 
 namespace
 {
@@ -36,13 +47,15 @@ using namespace khero;
 constexpr int c_iR5Heroes = 3;
 constexpr float c_fR5Delta = 1.0f / 60.0f;
 constexpr int c_iR5Warm = 200;
+constexpr int c_iR5Enemies = 50;
+float const c_fR5RadiansPerDegree = 3.14159265358979f / 180.0f;
 
 struct SR5BenchHeroes
 {
     SR5BenchHeroes() : m_W(true)
     {
         m_W.Import();
-        m_Level.List(12, 4);
+        ListEnemies();
         m_Group.m_ppHeros = new IKHkHero*[c_iR5Heroes]{&m_aHeroes[0], &m_aHeroes[1], &m_aHeroes[2]};
         m_Group.m_u8HeroCount = c_iR5Heroes;
         m_Group.m_fSwitchDelay = 0.3f;
@@ -114,6 +127,24 @@ struct SR5BenchHeroes
             mode.m_fAnimNormalHorizontalSpeed = 1.0f + float(r);
             mode.m_u8StickThreshold = uint8_t(r < 4 ? r * 60 : 0);
         }
+        // The searches' reach, and every hero on the graph's first node.
+        SR5HeroTuning& t = a_rHero.m_Record.t;
+        t.fTrackerPunchRadius = 8.0f;
+        t.fTrackerPunchLeaderRadius = 1.0f;
+        t.fTrackerFightMemory = 2.0f;
+        t.fCatchRadius = 3.0f;
+        t.fSendLockDistance = 1.0f;
+        t.fFrontShootRadius = 6.0f;
+        t.fSmashRadius = 3.0f;
+        t.fBiteRadius = 8.0f;
+        SR5HeroBytes& b = a_rHero.m_Record.b;
+        b.ui8CatchAngle = 90;
+        b.ui8SendAngleA = 40;
+        b.ui8SendAngleB = 90;
+        b.ui8FrontShootAngle = 60;
+        b.ui8DiveShootAngle = 60;
+        a_rHero.m_PFCharacter = CPFCharacter{0x0F, 0.1f};
+        a_rHero.m_PFPoint = CPFPoint{CVector3(1.0f, 1.0f, 1.0f), 0};
         uint8_t const u8Jumps = m_Group.GetChildNumberOfJumps(a_u8Index);
         delete[] a_rHero.m_pJumps;
         a_rHero.m_pJumps = new SHeroJump[u8Jumps]();
@@ -124,6 +155,41 @@ struct SR5BenchHeroes
         }
     }
     static CVector3 Start(int a_i) { return {-6.0f + 3.0f * float(a_i), 0.0f, -5.0f}; }
+    // Fifty enemies around the heroes' circles, each standing on a cell of
+    // the search graph for its paths; every fifth stunned, some thrown back
+    // at the heroes (the smash's), asleep in their squad, shielded, or not
+    // stunnable.
+    void ListEnemies()
+    {
+        std::srand(5);
+        for (int i = 0; i < c_iR5Enemies; ++i)
+        {
+            kr5hero::CTestR5Enemy& e = m_aEnemies[i];
+            e.m_vPosition = CVector3(float(std::rand() % 1600) / 100.0f - 11.0f, 0.0f,
+                                     float(std::rand() % 1600) / 100.0f - 13.0f);
+            e.m_u32Flags = 0;
+            e.m_bStone = i % 5 == 0;
+            e.m_u8State = e.m_bStone ? CKHkR5Enemy::eStateStoned : i % 7 == 3 ? CKHkR5Enemy::eStateThrownToHero : 0;
+            e.m_bStunable = i % 9 != 4;
+            e.m_bShield = i % 11 == 6;
+            e.m_bOnGround = i % 13 != 8;
+            e.m_apRefs[1] = &m_aEnemyNodes[i];
+            float const fX = float(i % 12) + 0.5f;
+            e.m_PathFinding.m_CurrentPosition = CPFPoint{CVector3(fX, 1.0f, float(i % 4) + 0.5f), int16_t(fX / 4.0f)};
+            m_apEnemies[i] = &e;
+        }
+        m_apEnemies[c_iR5Enemies] = nullptr;
+        m_Level.m_Group.SetList(m_apEnemies);
+    }
+    // This render frame: every node was drawn.
+    void Draw(unsigned a_uFrame)
+    {
+        g_ui16ThisRenderFrame = uint16_t(1 + (a_uFrame & 0x3FFF));
+        for (CNode& node : m_aEnemyNodes)
+        {
+            node.m_ui16LastRenderFrame = g_ui16ThisRenderFrame;
+        }
+    }
     // The stick of frame a_uFrame, the same for both sides; back to the start
     // every 512 frames so that both walk the same circles.
     void Drive(unsigned a_uFrame)
@@ -140,6 +206,7 @@ struct SR5BenchHeroes
             }
         }
         m_W.m_Time.m_afTotals[IKTime::eGame] += c_fR5Delta;
+        Draw(a_uFrame);
     }
     // The node's own clock step: the played animation and its wrapped time.
     static void NodeClock(CAnimatedNode& a_rNode)
@@ -154,6 +221,10 @@ struct SR5BenchHeroes
     CHeroGroundWorld m_W;
     kr5hero::CR5HeroHost m_Host;
     kr5hero::SR5EnemyLevel m_Level;
+    kr5hero::CR5SearchGraph m_Graph{{"0000", "0000", "0000", "0000"}};
+    kr5hero::CTestR5Enemy m_aEnemies[c_iR5Enemies];
+    CNode m_aEnemyNodes[c_iR5Enemies];
+    IKHkEnemy* m_apEnemies[c_iR5Enemies + 1] = {};
     CGenericAnims m_Anims;
     CKGrpR5Hero m_Group;
     CAnimatedNode m_aNodes[c_iR5Heroes];
@@ -173,6 +244,35 @@ struct SR5Warm
     }
 };
 
+// What the searches found in a frame, summed over the heroes: both sides
+// must find the same.
+struct SR5Found
+{
+    unsigned m_auFound[7] = {};
+    void Add(unsigned a_uSearch, bool a_bFound) { m_auFound[a_uSearch] += a_bFound ? 1u : 0u; }
+};
+
+// Every target search of a hero, as its IA and fight rows make them.
+void R5HeroSearches(CKHkR5Hero const& a_rHero, SR5Found& a_rFound)
+{
+    a_rFound.Add(0, a_rHero.FindBestEnemyToPunchForTracker() != nullptr);
+    a_rFound.Add(1, a_rHero.FindBestEnemyToCatch() != nullptr);
+    a_rFound.Add(2, a_rHero.FindBestEnemyOrMecaToSendEnemyOn() != nullptr);
+    a_rFound.Add(3, a_rHero.FindBestEnemyToFrontShoot() != nullptr);
+    a_rFound.Add(4, a_rHero.FindBestEnemyToDiveShoot() != nullptr);
+    a_rFound.Add(5, a_rHero.FindBestEnemyToSmash() != nullptr);
+    a_rFound.Add(6, a_rHero.FindBestEnemyToBite() != nullptr);
+}
+
+void ReportR5Found(benchmark::State& a_rState, SR5Found const& a_Found)
+{
+    char const* const aszNames[7] = {"f_tracker", "f_catch", "f_send", "f_front", "f_dive", "f_smash", "f_bite"};
+    for (int i = 0; i < 7; ++i)
+    {
+        a_rState.counters[aszNames[i]] = benchmark::Counter(double(a_Found.m_auFound[i]), benchmark::Counter::kAvgIterations);
+    }
+}
+
 void ReportR5PerHero(benchmark::State& a_rState, long a_lAllocations, SR5Warm const& a_Warm)
 {
     a_rState.counters["allocations"] = double(a_lAllocations);
@@ -187,6 +287,7 @@ void BM_R5HeroFrame(benchmark::State& a_rState)
 {
     SR5BenchHeroes s;
     unsigned uFrame = 0;
+    SR5Found found;
     auto const Frame = [&] {
         s.Drive(uFrame++);
         s.m_Group.Update(&s.m_W.m_Time);
@@ -194,6 +295,10 @@ void BM_R5HeroFrame(benchmark::State& a_rState)
         {
             s.m_aHeroes[i].Update(&s.m_W.m_Time);
             SR5BenchHeroes::NodeClock(s.m_aNodes[i]);
+        }
+        for (int i = 0; i < c_iR5Heroes; ++i)
+        {
+            R5HeroSearches(s.m_aHeroes[i], found);
         }
     };
     for (int i = 0; i < c_iR5Warm; ++i)  // into the steady state
@@ -210,6 +315,7 @@ void BM_R5HeroFrame(benchmark::State& a_rState)
     }
     benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
     ReportR5PerHero(a_rState, lAllocations, warm);
+    ReportR5Found(a_rState, found);
 }
 BENCHMARK(BM_R5HeroFrame);
 
@@ -276,6 +382,347 @@ void R5PlainCopy(SR5PlainEngine& a_rEngine, CHeroStateEngine const& a_Engine, TR
     }
 }
 
+// ---- The searches of the floor: the enemies' answers once a frame ----------------
+
+struct SR5EnemyArrays
+{
+    CKHkR5Enemy* m_apEnemy[c_iR5Enemies];
+    float m_afX[c_iR5Enemies], m_afY[c_iR5Enemies], m_afZ[c_iR5Enemies];
+    float m_afStomachX[c_iR5Enemies], m_afStomachY[c_iR5Enemies], m_afStomachZ[c_iR5Enemies];
+    CPFPoint m_aPoints[c_iR5Enemies];
+    bool m_abDrawn[c_iR5Enemies], m_abPunchable[c_iR5Enemies], m_abGround[c_iR5Enemies], m_abStunned[c_iR5Enemies];
+    bool m_abStunable[c_iR5Enemies], m_abShield[c_iR5Enemies], m_abTopShield[c_iR5Enemies], m_abSeizable[c_iR5Enemies];
+    bool m_abSmashable[c_iR5Enemies], m_abAsleep[c_iR5Enemies], m_abTargetable[c_iR5Enemies], m_abTips[c_iR5Enemies];
+    bool m_abLockable[c_iR5Enemies];
+    int m_iCount = 0;
+
+    void Read(IKHkEnemy* const* a_ppList)
+    {
+        m_iCount = 0;
+        for (IKHkEnemy* const* pp = a_ppList; pp && *pp && m_iCount < c_iR5Enemies; ++pp)
+        {
+            auto* pEnemy = static_cast<CKHkR5Enemy*>(*pp);
+            int const i = m_iCount++;
+            m_apEnemy[i] = pEnemy;
+            m_afX[i] = pEnemy->m_vPosition.x;
+            m_afY[i] = pEnemy->m_vPosition.y;
+            m_afZ[i] = pEnemy->m_vPosition.z;
+            CVector3 vStomach;
+            pEnemy->ExtComputeStomacPosition(vStomach);
+            m_afStomachX[i] = vStomach.x;
+            m_afStomachY[i] = vStomach.y;
+            m_afStomachZ[i] = vStomach.z;
+            m_aPoints[i] = pEnemy->m_PathFinding.m_CurrentPosition;
+            m_abDrawn[i] = CKHkR5Hero::IsHookDrawn(pEnemy);
+            m_abPunchable[i] = pEnemy->ExtIsPunchable();
+            m_abGround[i] = pEnemy->ExtIsOnGround();
+            m_abStunned[i] = pEnemy->ExtIsInStoneState();
+            m_abStunable[i] = pEnemy->ExtIsStunable();
+            m_abShield[i] = pEnemy->ExtHaveAShield();
+            m_abTopShield[i] = pEnemy->ExtHaveATopShield();
+            m_abSeizable[i] = pEnemy->ExtIsSeizableAndStoned();
+            m_abSmashable[i] = pEnemy->ExtIsSmatchable();
+            m_abAsleep[i] = pEnemy->ExtIsInSleepState();
+            m_abTargetable[i] = pEnemy->m_u8FollowerTargetable != 0;
+            m_abTips[i] = (pEnemy->m_u32Flags & CKHkR5Enemy::eFlagTips) != 0;
+            m_abLockable[i] = pEnemy->ExtIsLockable();
+        }
+    }
+};
+
+inline void FloorFlat(float a_fX, float a_fZ, float& a_rfX, float& a_rfZ)
+{
+    float const f = std::sqrt(a_fX * a_fX + a_fZ * a_fZ);
+    a_rfX = f > 0.0f ? a_fX / f : 0.0f;
+    a_rfZ = f > 0.0f ? a_fZ / f : 0.0f;
+}
+
+// The follower's fight search around the leader: rings, the off-line
+// choice, the only-stunned rule and the paths both ways.
+int FloorTracker(CKHkR5Hero const& a_rHero, CKHkR5Hero const& a_rLeader, SR5EnemyArrays const& a_E,
+                 CKSrvPathFinding* a_pPaths, float a_fViewX, float a_fViewZ)
+{
+    float const fOuter = a_rHero.m_Record.t.fTrackerPunchRadius * a_rHero.m_Record.t.fTrackerPunchRadius;
+    float const fInner = a_rHero.m_Record.t.fTrackerPunchLeaderRadius * a_rHero.m_Record.t.fTrackerPunchLeaderRadius;
+    bool const bHolds = a_rLeader.GetFightAction() == 6;
+    CVector3 const vL = a_rLeader.m_vPosition;
+    CVector3 const vD = a_rLeader.m_vWantedDirection;
+    int iBest = -1, iPrevious = -1, iOffLine = -1, iDrawn = 0;
+    int16_t i16BestNodes = 1000;
+    float fBestCosine = 1.0f, fLast = 0.0f, fOffLine = 1.0e6f;
+    bool bOnlyStunned = true;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        if (!a_E.m_abDrawn[i])
+        {
+            continue;
+        }
+        ++iDrawn;
+        if (a_E.m_apEnemy[i] == a_rLeader.pPreviousFightTarget || !a_E.m_abPunchable[i] || !a_E.m_abGround[i] ||
+            !a_E.m_abTargetable[i] || a_E.m_abTips[i])
+        {
+            continue;
+        }
+        bool const bStunned = a_E.m_abStunned[i];
+        if ((!a_E.m_abStunable[i] && bStunned) || (a_E.m_abShield[i] && !a_rHero.IsPotionActive()) ||
+            (!bOnlyStunned && bStunned))
+        {
+            continue;
+        }
+        float const fX = a_E.m_afX[i] - vL.x, fY = a_E.m_afY[i] - vL.y, fZ = a_E.m_afZ[i] - vL.z;
+        float const fDistance = fX * fX + fY * fY + fZ * fZ;
+        float fUX = 0.0f, fUZ = 0.0f;
+        FloorFlat(fX, fZ, fUX, fUZ);
+        float const fCosine = fUX * a_fViewX + fUZ * a_fViewZ;
+        if (fUX * vD.x + fUZ * vD.z < 0.985f && fDistance < fOffLine)
+        {
+            iOffLine = i;
+            fOffLine = fDistance;
+        }
+        bool const bEligible = bHolds ? fDistance > fInner && fCosine < fBestCosine
+                                      : fDistance > fInner && fDistance < fOuter;
+        if (!bEligible || !(fDistance > fLast || (bOnlyStunned && !bStunned)))
+        {
+            continue;
+        }
+        int16_t i16Nodes = 0;
+        if (!a_pPaths->IsPathWalkableInGraph(a_rHero.m_PFPoint, a_E.m_aPoints[i], a_rHero.m_PFCharacter, &i16Nodes) ||
+            i16Nodes > i16BestNodes ||
+            !a_pPaths->IsPathWalkableInGraph(a_E.m_aPoints[i], a_rHero.m_PFPoint, a_rHero.m_PFCharacter))
+        {
+            continue;
+        }
+        i16BestNodes = i16Nodes;
+        bOnlyStunned = bOnlyStunned && bStunned;
+        iPrevious = iBest;
+        iBest = i;
+        fLast = fDistance;
+        fBestCosine = fCosine;
+    }
+    if (iDrawn < 2)
+    {
+        return -1;
+    }
+    return iBest >= 0 && iBest == iOffLine ? iPrevious : iBest;
+}
+
+// The catch's cone and reach.
+int FloorCatch(CKHkR5Hero const& a_rHero, SR5EnemyArrays const& a_E)
+{
+    float const fCone = std::cos(float(a_rHero.m_Record.b.ui8CatchAngle) * 0.5f * c_fR5RadiansPerDegree);
+    float fBest = a_rHero.m_Record.t.fCatchRadius * a_rHero.m_Record.t.fCatchRadius;
+    CVector3 const vH = a_rHero.m_vPosition, vF = a_rHero.m_vDirection;
+    int iBest = -1;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        if (!a_E.m_abGround[i] || !a_E.m_abSeizable[i])
+        {
+            continue;
+        }
+        float const fX = a_E.m_afX[i] - vH.x, fY = a_E.m_afY[i] - vH.y, fZ = a_E.m_afZ[i] - vH.z;
+        float const fDistance = fX * fX + fY * fY + fZ * fZ;
+        float fUX = 0.0f, fUZ = 0.0f;
+        FloorFlat(fX, fZ, fUX, fUZ);
+        if (fDistance <= fBest && fUX * vF.x + fUZ * vF.z > fCone)
+        {
+            fBest = fDistance;
+            iBest = i;
+        }
+    }
+    return iBest;
+}
+
+// The throw's target among the enemies (the level has no lockable
+// mechanism): the cone of the distance's arc tangent and the two angles.
+int FloorSend(CKHkR5Hero const& a_rHero, SR5EnemyArrays const& a_E)
+{
+    CVector3 const vH = a_rHero.m_vPosition, vI = a_rHero.m_vWantedDirection;
+    float const fHalfA = float(a_rHero.m_Record.b.ui8SendAngleA) * 0.5f * c_fR5RadiansPerDegree;
+    float const fHalfB = float(a_rHero.m_Record.b.ui8SendAngleB) * 0.5f * c_fR5RadiansPerDegree;
+    int iBest = -1;
+    float fBestAngle = 0.0f;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        if (a_E.m_apEnemy[i] == a_rHero.pFightTarget || !a_E.m_abLockable[i])
+        {
+            continue;
+        }
+        float const fX = a_E.m_afX[i] - vH.x, fY = a_E.m_afY[i] - vH.y, fZ = a_E.m_afZ[i] - vH.z;
+        float const L = std::sqrt(fX * fX + fY * fY + fZ * fZ);
+        if (!(L > 0.0f))
+        {
+            continue;
+        }
+        float const fCosine = std::clamp((fX / L) * vI.x + (fY / L) * vI.y + (fZ / L) * vI.z, -1.0f, 1.0f);
+        float const fAngle = std::acos(fCosine);
+        if (fAngle <= std::max(std::atan(a_rHero.m_Record.t.fSendLockDistance / L), fHalfA) && fAngle <= fHalfB &&
+            (iBest < 0 || fAngle < fBestAngle))
+        {
+            iBest = i;
+            fBestAngle = fAngle;
+        }
+    }
+    return iBest;
+}
+
+// The front shoot's cone along the ground.
+int FloorFront(CKHkR5Hero const& a_rHero, SR5EnemyArrays const& a_E)
+{
+    float fBest = std::cos(float(a_rHero.m_Record.b.ui8FrontShootAngle) * 0.5f * c_fR5RadiansPerDegree);
+    float const fReach = a_rHero.m_Record.t.fFrontShootRadius * a_rHero.m_Record.t.fFrontShootRadius;
+    CVector3 const vH = a_rHero.m_vPosition, vI = a_rHero.m_vWantedDirection;
+    int iBest = -1;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        if (!a_E.m_abPunchable[i] || !a_E.m_abGround[i])
+        {
+            continue;
+        }
+        float const fX = a_E.m_afX[i] - vH.x, fZ = a_E.m_afZ[i] - vH.z;
+        float fUX = 0.0f, fUZ = 0.0f;
+        FloorFlat(fX, fZ, fUX, fUZ);
+        float const fCosine = fUX * vI.x + fUZ * vI.z;
+        if (fX * fX + fZ * fZ <= fReach && fCosine > fBest)
+        {
+            fBest = fCosine;
+            iBest = i;
+        }
+    }
+    return iBest;
+}
+
+// The dive's cone below the hero, a held top shield first.
+int FloorDive(CKHkR5Hero const& a_rHero, SR5EnemyArrays const& a_E)
+{
+    float const fHalf = float(a_rHero.m_Record.b.ui8DiveShootAngle) * 0.5f * c_fR5RadiansPerDegree;
+    float const fReach = a_rHero.HeightAboveGround() * std::tan(fHalf);
+    float fBest = std::cos(fHalf);
+    bool bShielded = false;
+    CVector3 const vH = a_rHero.m_vPosition;
+    int iBest = -1;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        float const fX = a_E.m_afX[i] - vH.x, fY = a_E.m_afY[i] - vH.y, fZ = a_E.m_afZ[i] - vH.z;
+        if (fX * fX + fZ * fZ > fReach * fReach)
+        {
+            continue;
+        }
+        float const L = std::sqrt(fX * fX + fY * fY + fZ * fZ);
+        float const w = L > 0.0f ? -fY / L : 0.0f;
+        if (a_E.m_abTopShield[i] && (!bShielded || w > fBest))
+        {
+            bShielded = true;
+            fBest = w;
+            iBest = i;
+        }
+        else if (!bShielded && w > fBest)
+        {
+            fBest = w;
+            iBest = i;
+        }
+    }
+    return iBest;
+}
+
+// The smash: the nearest smashable stomach in reach.
+int FloorSmash(CKHkR5Hero const& a_rHero, SR5EnemyArrays const& a_E)
+{
+    float fBest = a_rHero.m_Record.t.fSmashRadius * a_rHero.m_Record.t.fSmashRadius;
+    CVector3 const vH = a_rHero.m_vPosition;
+    int iBest = -1;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        float const fX = a_E.m_afStomachX[i] - vH.x, fY = a_E.m_afStomachY[i] - vH.y, fZ = a_E.m_afStomachZ[i] - vH.z;
+        float const fDistance = fX * fX + fY * fY + fZ * fZ;
+        if (a_E.m_abSmashable[i] && fDistance <= fBest)
+        {
+            fBest = fDistance;
+            iBest = i;
+        }
+    }
+    return iBest;
+}
+
+// The bite around the leader: the stun preferences, the view's cosine and
+// the path to each candidate.
+int FloorBite(CKHkR5Hero const& a_rHero, CKHkR5Hero const& a_rLeader, SR5EnemyArrays const& a_E,
+              CKSrvPathFinding* a_pPaths, float a_fViewX, float a_fViewZ)
+{
+    float const fReach = a_rHero.m_Record.t.fBiteRadius * a_rHero.m_Record.t.fBiteRadius;
+    CVector3 const vL = a_rLeader.m_vPosition;
+    int iBest = -1;
+    float fBestCosine = -1.0f;
+    int16_t i16BestNodes = 1000;
+    for (int i = 0; i < a_E.m_iCount; ++i)
+    {
+        if (!a_E.m_abDrawn[i] || !a_E.m_abGround[i] || a_E.m_abAsleep[i])
+        {
+            continue;
+        }
+        bool const bStunable = a_E.m_abStunable[i], bStunned = a_E.m_abStunned[i];
+        if (a_E.m_abTips[i] && bStunable && !bStunned)
+        {
+            return i;
+        }
+        bool bPreferred = false;
+        if (iBest >= 0)
+        {
+            bool const bBestStunable = a_E.m_abStunable[iBest], bBestStunned = a_E.m_abStunned[iBest];
+            if ((bBestStunable && !bStunable) || (bBestStunable && bStunable && bStunned && !bBestStunned))
+            {
+                continue;
+            }
+            bPreferred = (bBestStunable && !a_E.m_abShield[iBest] && bStunable) ||
+                         (bBestStunable && bBestStunned && bStunable && !bStunned);
+        }
+        float const fX = a_E.m_afX[i] - vL.x, fY = a_E.m_afY[i] - vL.y, fZ = a_E.m_afZ[i] - vL.z;
+        if (fX * fX + fY * fY + fZ * fZ > fReach)
+        {
+            continue;
+        }
+        float fUX = 0.0f, fUZ = 0.0f;
+        FloorFlat(fX, fZ, fUX, fUZ);
+        float const fCosine = fUX * a_fViewX + fUZ * a_fViewZ;
+        if (!(fCosine > (bPreferred ? -1.0f : fBestCosine)))
+        {
+            continue;
+        }
+        int16_t i16Nodes = 0;
+        if (!a_pPaths->IsPathWalkableInGraph(a_rHero.m_PFPoint, a_E.m_aPoints[i], a_rHero.m_PFCharacter, &i16Nodes))
+        {
+            continue;
+        }
+        if (i16Nodes <= i16BestNodes)
+        {
+            iBest = i;
+            fBestCosine = fCosine;
+            i16BestNodes = i16Nodes;
+        }
+    }
+    return iBest;
+}
+
+void FloorSearches(SR5BenchHeroes& a_rS, SR5EnemyArrays& a_rE, SR5Found& a_rFound)
+{
+    a_rE.Read(a_rS.m_apEnemies);
+    CKSrvPathFinding* const pPaths = g_pYellowPages->GetServicePathFinding();
+    CVector3 const vAt = g_pYellowPages->GetServiceCamera()->m_vCurrentAt;
+    float fViewX = 0.0f, fViewZ = 0.0f;
+    FloorFlat(vAt.x, vAt.z, fViewX, fViewZ);
+    CKHkR5Hero const& leader = a_rS.m_aHeroes[0];
+    for (int h = 0; h < c_iR5Heroes; ++h)
+    {
+        CKHkR5Hero const& hero = a_rS.m_aHeroes[h];
+        a_rFound.Add(0, FloorTracker(hero, leader, a_rE, pPaths, fViewX, fViewZ) >= 0);
+        a_rFound.Add(1, FloorCatch(hero, a_rE) >= 0);
+        a_rFound.Add(2, FloorSend(hero, a_rE) >= 0);
+        a_rFound.Add(3, FloorFront(hero, a_rE) >= 0);
+        a_rFound.Add(4, FloorDive(hero, a_rE) >= 0);
+        a_rFound.Add(5, FloorSmash(hero, a_rE) >= 0);
+        a_rFound.Add(6, FloorBite(hero, leader, a_rE, pPaths, fViewX, fViewZ) >= 0);
+    }
+}
+
 void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
 {
     SR5BenchHeroes s;
@@ -291,6 +738,8 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
     float fCountdown = 0.0f;
     float fCooldown = 0.0f;
     unsigned uFrame = 0;
+    SR5EnemyArrays enemies;
+    SR5Found found;
     auto const Frame = [&] {
         s.Drive(uFrame++);
         IKTime* const pTime = &s.m_W.m_Time;
@@ -423,6 +872,7 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
             }
             SR5BenchHeroes::NodeClock(node);
         }
+        FloorSearches(s, enemies, found);
     };
     for (int i = 0; i < c_iR5Warm; ++i)
     {
@@ -439,6 +889,7 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
     benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
     benchmark::DoNotOptimize(fCooldown);
     ReportR5PerHero(a_rState, lAllocations, warm);
+    ReportR5Found(a_rState, found);
 }
 BENCHMARK(BM_HandWrittenR5HeroFrame);
 }  // namespace

@@ -68,6 +68,8 @@ public:
     // The mechanism group (its third level object), the potion group and
     // the weather centre the game manager names.
     void SetMecas(IKSerializable* a_pMecaGroup, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter);
+    // The group holding the death hook (its fifth level object) and the hook.
+    void SetDeath(IKSerializable* a_pGroup, IKSerializable* a_pHook);
     // The heroes' start beacons: a third kluster of sector 1 whose kind slot
     // 1 (the spawn kind) holds one beacon per start (x, y, z), facing +z.
     void SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts);

@@ -69,12 +69,14 @@ constexpr int32_t c_i32BonusSector = 1;  // the group lives with sector 1, whose
 constexpr int32_t c_i32BonusPriority = 100;
 
 // The game's manager's own level record after the common manager's: the
-// potion group and the weather centre, no other objects, videos, textures
-// nor texts, and the interface half's words and references all empty.
-bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter)
+// potion group, the death hook and the weather centre, no other objects,
+// videos, textures nor texts, and the interface half's words and references
+// all empty.
+bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, IKSerializable* a_pDeathHook,
+                               IKSerializable* a_pWeatherCenter)
 {
     IKSerializable* apNone[4] = {};
-    IKSerializable* apFirst[3] = {a_pPotionGroup, nullptr, nullptr};   // potion group, death hook, registered
+    IKSerializable* apFirst[3] = {a_pPotionGroup, a_pDeathHook, nullptr};  // potion group, death hook, registered
     IKSerializable* apLast[2] = {nullptr, a_pWeatherCenter};          // boss group, weather centre
     auto const Zeros = [a_pFile](unsigned a_uCount) {
         bool bOk = true;
@@ -146,6 +148,8 @@ struct qContentBonus::CLevelBonuses::SObjects
     IKSerializable* m_pMecaGroup = nullptr;
     IKSerializable* m_pPotionGroup = nullptr;
     IKSerializable* m_pWeatherCenter = nullptr;
+    IKSerializable* m_pDeathGroup = nullptr;
+    IKSerializable* m_pDeathHook = nullptr;
     CKBeaconKluster m_HeroKluster;
     std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
@@ -197,6 +201,12 @@ void qContentBonus::CLevelBonuses::SetMecas(IKSerializable* a_pMecaGroup, IKSeri
     m_pObjects->m_pWeatherCenter = a_pWeatherCenter;
 }
 
+void qContentBonus::CLevelBonuses::SetDeath(IKSerializable* a_pGroup, IKSerializable* a_pHook)
+{
+    m_pObjects->m_pDeathGroup = a_pGroup;
+    m_pObjects->m_pDeathHook = a_pHook;
+}
+
 void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
 {
     m_pObjects->m_vHeroStarts = a_vStarts;
@@ -225,13 +235,13 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                        }}};
     // The game manager's level objects: the enemy group is its first, the
     // hero group its second, the mechanism group its third, the bonus group
-    // its fourth; no trigger to start.
+    // its fourth, the death hook's group its fifth; no trigger to start.
     manager.m_Level = {{&o.m_Manager, [&o](IKFile* f) {
                             IKSerializable* apObjects[5] = {o.m_pEnemyGroup, o.m_pHeroGroup, o.m_pMecaGroup, &o.m_Group,
-                                                            nullptr};
+                                                            o.m_pDeathGroup};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
-                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pWeatherCenter);
+                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pDeathHook, o.m_pWeatherCenter);
                         }}};
 
     kbonus::SGroupLinks groupLinks;

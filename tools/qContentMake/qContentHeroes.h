@@ -50,6 +50,7 @@ public:
     IKSerializable* Bundle() const;     // the group's bundle, for the life service's list
     IKSerializable* LeaderMovable() const;  // the group's leaf that follows the leader (detectors see it)
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after it
+    void SetComboTwister(IKSerializable* a_pData);    // the Twister's data the group's record names
     // Adds the spawn point's level record (its beacon per hero, the
     // bonuses' c_au8HeroBeaconSet), the nodes and geometries to the level's animated node (11, 21) and geometry
     // (10, 2) classes and the hero, group and bundle classes to the list.

@@ -80,7 +80,11 @@ struct qContentHeroes::CLevelHeroes::SObjects
     CGeometry m_aGeometries[3];
     CKR5SpawnPoint m_Spawn;  // named by its GUID: the game file's spawn point
 
-    ~SObjects() { m_Group.Destroy(); }
+    ~SObjects()
+    {
+        m_Group.m_pComboTwister = nullptr;  // the level's, not the group's
+        m_Group.Destroy();
+    }
 };
 
 qContentHeroes::CLevelHeroes::CLevelHeroes(IKSerializable* a_pSectorRoot, IKSerializable* a_pNextNode)
@@ -90,7 +94,8 @@ qContentHeroes::CLevelHeroes::CLevelHeroes(IKSerializable* a_pSectorRoot, IKSeri
     o.m_pSectorRoot = a_pSectorRoot;
     o.m_pNextNode = a_pNextNode;
     // The group: three heroes, one leader with eight places, the switch's
-    // delays and cooldown, no sounds, combos nor beacons yet.
+    // delays and cooldown, no sounds nor beacons yet; the Twister's data
+    // when the level has one.
     o.m_Group.m_ppHeros = new IKHkHero*[3]{&o.m_aHeroes[0], &o.m_aHeroes[1], &o.m_aHeroes[2]};
     o.m_Group.m_u8HeroCount = 3;
     o.m_Group.m_fCameraSmoothSwitchDistance = 12.5f;
@@ -133,6 +138,11 @@ IKSerializable* qContentHeroes::CLevelHeroes::Bundle() const
 void qContentHeroes::CLevelHeroes::ChainBundle(IKSerializable* a_pNextBundle)
 {
     m_pObjects->m_pNextBundle = a_pNextBundle;
+}
+
+void qContentHeroes::CLevelHeroes::SetComboTwister(IKSerializable* a_pData)
+{
+    m_pObjects->m_Group.m_pComboTwister = a_pData;
 }
 
 void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const

@@ -82,12 +82,13 @@ kwn::SLevelClass& LevelClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned
                              uint8_t a_u8Mode = 1);
 
 // A scene leaf's record at a place with identity axes: its matrix, parent,
-// no flag, no bone, and the sibling after it.
-bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext);
+// leaf flags (none unless given), no bone, and the sibling after it.
+bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+               uint32_t a_u32Flags = 0);
 
 // A plain node's record (11, 3): its leaf at a place, its first child and one geometry.
 bool WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
-               IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr);
+               IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild = nullptr, uint32_t a_u32Flags = 0);
 
 // An animated node without a skeleton (11, 21): a plain node's record, then
 // no first bone child, no bones and no bone names. It plays a dictionary's

@@ -12,6 +12,7 @@
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
 #include "tools/qContentMake/qContentCorridor.h"
+#include "tools/qContentMake/qContentDeath.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentSounds.h"
 #include "tools/qContentMake/qContentHeroes.h"
@@ -376,8 +377,12 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
     qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
+    qContentDeath::CLevelDeath death(&commonRoot, mecas.FirstNode());   // the Twister's nodes before them
     mecas.ChainHook(passages.Hook());
-    bonuses.ChainBundle(mecas.Bundle());
+    bonuses.ChainBundle(death.Bundle());
+    death.ChainBundle(mecas.Bundle());
+    bonuses.SetDeath(death.Group(), death.Hook());
+    heroes.SetComboTwister(death.Twister());
     mecas.ChainBundle(boss.Bundle());
     boss.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
@@ -416,7 +421,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, mecas.FirstNode(), 0)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, death.FirstNode(), 0)}};
     sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
@@ -477,6 +482,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     enemies.AddTo(classes);
     scene.AddTo(classes);
     mecas.AddTo(classes);
+    death.AddTo(classes);
     catapult.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
@@ -499,7 +505,7 @@ kwn::SLevelClass& qContentWorld::LevelClass(std::vector<kwn::SLevelClass>& a_rCl
 }
 
 bool qContentWorld::WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
-                              IKSerializable* a_pNext)
+                              IKSerializable* a_pNext, uint32_t a_u32Flags)
 {
     LwMatrix m = {};
     m.right.x = m.up.y = m.at.z = 1.0f;
@@ -507,16 +513,16 @@ bool qContentWorld::WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSeria
     m.pos.y = a_afAt[1];
     m.pos.z = a_afAt[2];
     m.flags = lwMATRIXTYPEORTHONORMAL;
-    uint32_t const u32Flags = 0;
     uint8_t const u8Bone = 255;
     return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
-           a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
+           a_pFile->Write(&a_u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
 }
 
 bool qContentWorld::WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent,
-                              IKSerializable* a_pNext, IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild)
+                              IKSerializable* a_pNext, IKSerializable* a_pGeometry, IKSerializable* a_pFirstChild,
+                              uint32_t a_u32Flags)
 {
-    return WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext) && KWriteReference(a_pFile, a_pFirstChild) &&
+    return WriteLeaf(a_pFile, a_afAt, a_pParent, a_pNext, a_u32Flags) && KWriteReference(a_pFile, a_pFirstChild) &&
            KWriteReference(a_pFile, a_pGeometry);
 }
 

@@ -16,17 +16,17 @@
 
 namespace kdeathfx
 {
-// The hook's basic record, then the 19 fields in record order; the two
-// references are given as written, so that a test can name objects of
-// other kinds.
+// The hook's basic record (its life flags and sector, no node nor next
+// hook), then the 19 fields in record order; the two references are given
+// as written, so that a test can name objects of other kinds.
 inline bool WriteDeathFxRecord(IKFile* a_pFile, CKHkR5DeathFx& a_rFx, IKSerializable* a_pCamera,
-                               IKSerializable* a_pWakeFx)
+                               IKSerializable* a_pWakeFx, uint32_t a_u32LifeFlags = 0, int32_t a_i32Sector = 0)
 {
     using khero::PutValue;
     auto const PutVector = [&](CVector3 const& a_v) {
         return PutValue(a_pFile, a_v.x) && PutValue(a_pFile, a_v.y) && PutValue(a_pFile, a_v.z);
     };
-    return khero::WriteHookBasics(a_pFile, nullptr) && a_rFx.FinalFlashFx.Save(a_pFile, eSerializationLevel) &&
+    return khero::WriteHookBasics(a_pFile, nullptr, nullptr, a_i32Sector, nullptr, a_u32LifeFlags) && a_rFx.FinalFlashFx.Save(a_pFile, eSerializationLevel) &&
            a_rFx.ArcFlashFx.Save(a_pFile, eSerializationLevel) &&
            a_rFx.ElectricArcFx.Save(a_pFile, eSerializationLevel) && PutValue(a_pFile, a_rFx.fArcInterval) &&
            PutValue(a_pFile, a_rFx.fFadeEndTime) && PutValue(a_pFile, a_rFx.fTimeScale) &&

@@ -9,85 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Commun/K/KHero/KTestHeroLevel.h"
 #include "Common/Kernel/qFile_testutil.h"
-#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
-#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
-#include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
-#include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
-#include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
-#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
-#include "K/KCore/CKYellowPages.h"
-#include "K/KCore/qIZ4HudCallback.h"
-#include "K/KModules/KGL/Animation/CAnimation.h"
-#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
-#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroLevel.h"
 #include "cmake/qTestPaths.h"
 
 namespace
 {
 constexpr int c_iScriptFrames = 300;
 constexpr int c_iPotionFrames = 90;
-constexpr unsigned c_uAnimCount = 66;
 constexpr unsigned c_uAttack = 1u << IKVirtualSticks::eKeyPunch;
-
-// The host's HUD, recording the punch level it is told.
-class CRecordingHud : public qIZ4HudCallback
-{
-public:
-    CRecordingHud() { qCZ4HudBridge::SetHudCallback(this); }
-    ~CRecordingHud() { qCZ4HudBridge::SetHudCallback(nullptr); }
-    // Repeats of one call in a frame (every hero clears the meter under the
-    // potion) are counted rather than listed.
-    void OnKNotifyPunchLevel(unsigned int a_uLevel, float a_fRatio) override
-    {
-        char sz[40];
-        std::snprintf(sz, sizeof sz, " hud %u %.2f", a_uLevel, double(a_fRatio));
-        if (sz == m_sLast)
-        {
-            ++m_uRepeats;
-            return;
-        }
-        Flush();
-        m_sLast = sz;
-    }
-    std::string Take()
-    {
-        Flush();
-        std::string s;
-        s.swap(m_s);
-        return s;
-    }
-    void Flush()
-    {
-        m_s += m_sLast + (m_uRepeats ? " x" + std::to_string(m_uRepeats + 1) : std::string());
-        m_sLast.clear();
-        m_uRepeats = 0;
-    }
-    std::string m_s;
-    std::string m_sLast;
-    unsigned m_uRepeats = 0;
-};
-
-class CScriptPotion : public IKSerializable, public IKR5LevelPotion
-{
-public:
-    unsigned GetClassType() const override { return 4; }
-    unsigned GetClassID() const override { return 88; }
-    bool ExtActivatePotion() override { return m_bActive = true; }
-    bool IsPotionActive(unsigned) const override { return m_bActive; }
-    void PausePotion() override {}
-    void ResumePotion() override {}
-    void ExtStopPotionSound() override {}
-    void SetGamePaused(bool) override {}
-    bool m_bActive = false;
-};
 
 // The attack strokes of the script: three chains, a lone punch after the
 // chain window, a pause long enough for the fury to fall, and a last chain.
@@ -105,47 +41,19 @@ bool Stroke(int a_iFrame)
     return a_iFrame > c_iScriptFrames && a_iFrame % 10 == 5;  // under the potion
 }
 
-class CKHkR5HeroFightLevelTest : public kherolevel::CHeroLevelFixture
+class CKHkR5HeroFightLevelTest : public kr5hero::TR5HeroLevelFixture<>
 {
 public:
     void SetUp() override
     {
-        kherolevel::CHeroLevelFixture::SetUp();
+        kr5hero::TR5HeroLevelFixture<>::SetUp();
         if (HasFatalFailure())
         {
             return;
         }
-        for (unsigned i = 0; i < c_uAnimCount; ++i)
-        {
-            m_aAnims[i].duration = i == 37 ? 0.4f : i == 41 ? 0.5f : 0.3f;
-            m_apAnims[i] = &m_aAnims[i];
-        }
-        m_Dictionary.m_ppAnimations = m_apAnims;
-        m_Dictionary.m_u32Count = c_uAnimCount;
-        m_aR5 = std::make_unique<CKHkR5Hero[]>(3);
-        m_R5Group.m_ppHeros = new IKHkHero*[3]{&m_aR5[0], &m_aR5[1], &m_aR5[2]};
-        m_R5Group.m_u8HeroCount = 3;
         for (uint8_t i = 0; i < 3; ++i)
         {
             CKHkR5Hero& hero = m_aR5[i];
-            hero.m_u8HeroIndex = i;
-            hero.m_pHeroGroup = &m_R5Group;
-            kr5hero::SetR5GroundTuning(hero);
-            uint8_t const au8Threshold[3] = {0, 40, 180};  // still, walk, run by the stick
-            for (int k = 0; k < 3; ++k)
-            {
-                hero.m_pSpeedModes[k].m_u8StickThreshold = au8Threshold[k];
-            }
-            hero.m_InitialState = {m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f), 0, 0};
-            hero.FirstTimeInitializeDatas();
-            hero.InitializeDatas(true);
-            hero.m_PFCharacter.m_u32Word |= 1u << 3;
-            hero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 1u << 3;
-            khero::CHeroGroundWorld::Place(hero, m_aHeroes[i].m_vPosition, CVector3(0.0f, 0.0f, 1.0f));
-            hero.m_PFPoint = m_aHeroes[i].m_PFPoint;
-            hero.m_PathFindingCpnt.ResetCurrentPosition(hero.m_vPosition);
-            hero.m_apRefs[1] = &m_aR5Nodes[i];
-            hero.m_pAnimDictionary = &m_Dictionary;
             SR5HeroRecord& r = hero.m_Record;
             r.bPunchAllowed = 1;
             r.bPunchRecovery = 1;
@@ -185,34 +93,7 @@ public:
             m_apList[e] = &enemy;
         }
         m_Enemies.SetList(m_apList);
-        m_Manager.m_apLevelObjects[0] = &m_Enemies;
-        m_Manager.m_pLevelPotionGroup = &m_Potion;
-        m_Manager.m_pFlashInGame = &m_Flash;
-        m_pSavedManager = g_pYellowPages->GetKGameManager();
-        g_pYellowPages->SetKGameManager(&m_Manager);
         m_R5Host.m_uHighestFury = 3;
-    }
-    void TearDown() override
-    {
-        if (m_aR5)
-        {
-            g_pYellowPages->SetKGameManager(m_pSavedManager);
-            m_Manager.m_apLevelObjects[0] = nullptr;
-            m_Manager.m_pLevelPotionGroup = nullptr;
-            m_Manager.m_pFlashInGame = nullptr;
-            for (int i = 0; i < 3; ++i)
-            {
-                m_aR5[i].m_pHeroGroup = nullptr;
-                m_aR5[i].m_GroundContact = CGroundContactDatasInOut();
-                m_aR5[i].m_apRefs[1] = nullptr;
-                m_aR5[i].m_pAnimDictionary = nullptr;
-            }
-            m_R5Group.Destroy();
-            m_aR5.reset();
-            m_Dictionary.m_ppAnimations = nullptr;
-            m_Dictionary.m_u32Count = 0;
-        }
-        kherolevel::CHeroLevelFixture::TearDown();
     }
 
     // The enemy Corlan's new blow lands on asks him what it does: his
@@ -286,16 +167,7 @@ public:
             {
                 m_aR5[h].Update(&m_W.m_Time);
             }
-            // The scene graph's pass for the heroes' nodes, whose clocks the
-            // heroes drive themselves.
-            for (CAnimatedNode& node : m_aR5Nodes)
-            {
-                float const fDuration = node.GetCurrentAnimDuration();
-                node.m_fAnimTime = node.m_fTime > fDuration && fDuration > 0.0f
-                                       ? node.m_fTime - std::trunc(node.m_fTime / fDuration) * fDuration
-                                       : node.m_fTime;
-                node.m_pCurrentAnimation = node.m_pNextAnimation;
-            }
+            NodesClock();
             std::string const sHits = EnemiesAsk();
             CKHkR5Hero const& c = m_aR5[0];
             char sz[96];
@@ -316,21 +188,8 @@ public:
         return sTrace;
     }
 
-    CAnimation m_aAnims[c_uAnimCount];
-    CAnimation* m_apAnims[c_uAnimCount] = {};
-    CAnimationDictionary m_Dictionary;
-    std::unique_ptr<CKHkR5Hero[]> m_aR5;
-    CAnimatedNode m_aR5Nodes[3];
-    CKGrpR5Hero m_R5Group;
-    kr5hero::CR5HeroHost m_R5Host;
-    CRecordingHud m_Hud;
-    CKR5FlashInGame m_Flash;
-    CKR5GameManager m_Manager;
-    kr5hero::CTestR5EnemyGroup m_Enemies;
     kr5hero::CTestR5Enemy m_aEnemies[3];
     IKHkEnemy* m_apList[4] = {};
-    CScriptPotion m_Potion;
-    IKGameManager* m_pSavedManager = nullptr;
     uint16_t m_u16LastAnim = 0xFFFF;
 };
 }  // namespace

@@ -1025,23 +1025,6 @@ void Stun(CTestR5Enemy& a_rEnemy, CVector3 const& a_vAt)
     a_rEnemy.m_u32Flags = 0;
 }
 
-// A lockable mechanism answering its rank, its node at a place of its own.
-class CLockMeca : public kmeca::CTestMeca
-{
-public:
-    explicit CLockMeca(int32_t a_i32Rank, CVector3 const& a_vAt) : m_i32Rank(a_i32Rank)
-    {
-        CMatrix34 m;
-        m.pos = {a_vAt.x, a_vAt.y, a_vAt.z};
-        m_Node.SetLocalMatrix(&m);
-        m_apRefs[1] = &m_Node;
-    }
-    ~CLockMeca() override { m_apRefs[1] = nullptr; }
-    int32_t ExtIsLockable(CVector3 const*) const override { return m_i32Rank; }
-    int32_t m_i32Rank;
-    CNode m_Node;
-};
-
 // The fight fixture with the game manager's mechanism group holding a_Mecas.
 struct SLockLevel
 {

@@ -1,7 +1,7 @@
 // Test doubles around the game's hero: a writer of the hero's own record
 // (every value differs from its neighbours), a hero that logs the steps of
 // its frame, a hero group handing out the hero's tables, enemies that can be
-// stunned in an enemy group kept by a game manager, and a host recording
+// stunned in an enemy group kept by a game manager, a lockable mechanism, and a host recording
 // the achievement, the death calls, the hammer prompt and the screen's tints. Tests, the malformed-input harness and the benchmark only.
 #pragma once
 
@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/KTestMeca.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 
 namespace kr5hero
 {
@@ -320,6 +322,23 @@ public:
     uint32_t m_u32Skills = 0;  // bit per profile skill
     float m_fDiveShootBoost = 1.3f;
     uint8_t m_au8Settings[3] = {};
+};
+
+// A lockable mechanism answering its rank, its node at a place of its own.
+class CLockMeca : public kmeca::CTestMeca
+{
+public:
+    explicit CLockMeca(int32_t a_i32Rank, CVector3 const& a_vAt) : m_i32Rank(a_i32Rank)
+    {
+        CMatrix34 m;
+        m.pos = {a_vAt.x, a_vAt.y, a_vAt.z};
+        m_Node.SetLocalMatrix(&m);
+        m_apRefs[1] = &m_Node;
+    }
+    ~CLockMeca() override { m_apRefs[1] = nullptr; }
+    int32_t ExtIsLockable(CVector3 const*) const override { return m_i32Rank; }
+    int32_t m_i32Rank;
+    CNode m_Node;
 };
 
 // A game manager holding the enemy group as its first level object, made
