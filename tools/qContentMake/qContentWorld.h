@@ -82,8 +82,9 @@ kwn::SLevelClass& LevelClass(std::vector<kwn::SLevelClass>& a_rClasses, unsigned
                              uint8_t a_u8Mode = 1);
 
 // A scene leaf's record at a place with identity axes: its matrix, parent,
-// no flag, no bone, and the sibling after it.
-bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext);
+// its flags (none by default), no bone, and the sibling after it.
+bool WriteLeaf(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
+               uint32_t a_u32Flags = 0);
 
 // A plain node's record (11, 3): its leaf at a place, its first child and one geometry.
 bool WriteNode(IKFile* a_pFile, float const (&a_afAt)[3], IKSerializable* a_pParent, IKSerializable* a_pNext,
