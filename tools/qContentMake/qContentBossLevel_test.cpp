@@ -121,14 +121,16 @@ char const* const c_aszStates[CKHkR5Boss::c_u8StateCount] = {
     "Hurt", "OnGroundHurt", "TouchWall", "FallDown", "HeroLinked", "WakeUp", "HitByHero", "HeroUnlink",
     "Death", "Fury"};
 
-// What the trace shows of a frame; a line is written when it changes.
+// What the trace shows of a frame; a line is written when it changes, or
+// when the camera starts one of the boss's quakes (how long the camera
+// shakes on depends on the random bounces of its quake, which the trace
+// leaves out).
 struct STurnLook
 {
     uint8_t m_u8State = 255;
     uint8_t m_au8Boss[2] = {255, 255};
     uint32_t m_u32Facing = 9;
     uint8_t m_au8Leader[2] = {255, 255};
-    int m_iQuake = -1;  // the boss's quake the camera runs, -1 for none of its own
     bool operator==(STurnLook const&) const = default;
 };
 
@@ -307,6 +309,7 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
         pTimes->m_pTime = &oClock;
         float const fStart = oClock.m_afTotals[IKTime::eGame];
         STurnLook last;
+        int iLastQuake = -1;
         unsigned uFrame = 0;
         FramesUntil(a_rGame, a_rScene, c_uTurnFrames, [&] {
             ++uFrame;
@@ -317,13 +320,15 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
             look.m_u32Facing = pBoss->GetOrientation();
             look.m_au8Leader[0] = pBoss->m_LeaderCell.x;
             look.m_au8Leader[1] = pBoss->m_LeaderCell.z;
+            int iQuake = -1;  // the boss's quake the camera runs, -1 for none of its own
             if (pCamera->m_u32Flags & CKSrvCamera::eFlagQuake)
                 for (int q = 0; q < 6; ++q)
-                    look.m_iQuake = pCamera->m_pQuakeDatas == &pBoss->m_aQuakes[q] ? q : look.m_iQuake;
+                    iQuake = pCamera->m_pQuakeDatas == &pBoss->m_aQuakes[q] ? q : iQuake;
+            bool const bQuakeStarts = iQuake >= 0 && iQuake != iLastQuake;
             CVector3 vRight, vAt, vBoss, vLeader;
             pBoss->GetBossFrame(vRight, vAt, vBoss);
             pBoss->GetLeaderPosition(vLeader);
-            if (!(look == last))
+            if (!(look == last) || bQuakeStarts)
             {
                 char szLine[200];
                 std::snprintf(szLine, sizeof szLine,
@@ -333,23 +338,24 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
                               look.m_u32Facing, look.m_au8Leader[0], look.m_au8Leader[1], double(vLeader.x),
                               double(vLeader.z));
                 sTrace += szLine;
-                if (look.m_iQuake >= 0)
+                if (bQuakeStarts)
                 {
-                    std::snprintf(szLine, sizeof szLine, " quake %d amplitude %.2f", look.m_iQuake,
-                                  double(pBoss->m_aQuakes[look.m_iQuake].m_fAmplitudeScale));
+                    std::snprintf(szLine, sizeof szLine, " quake %d amplitude %.2f", iQuake,
+                                  double(pBoss->m_aQuakes[iQuake].m_fAmplitudeScale));
                     sTrace += szLine;
                 }
                 sTrace += "\n";
                 if (look.m_u8State != last.m_u8State)
                     vVisits.push_back({look.m_u8State, {look.m_au8Boss[0], look.m_au8Boss[1]}, {vBoss.x, vBoss.z}});
-                if (look.m_iQuake == 1 && last.m_iQuake != 1 && fQuakeAmplitude < 0.0f)
+                if (bQuakeStarts && iQuake == 1 && fQuakeAmplitude < 0.0f)
                 {
                     fQuakeAmplitude = pBoss->m_aQuakes[1].m_fAmplitudeScale;
                     fLeaderDistanceAtQuake = pBoss->m_fLeaderDistance;
                 }
             }
-            bCameraShook = bCameraShook || (look.m_iQuake >= 0 && (pCamera->m_fQuakeOffsetX != 0.0f ||
-                                                                     pCamera->m_fQuakeOffsetY != 0.0f));
+            bCameraShook = bCameraShook || (iQuake >= 0 && (pCamera->m_fQuakeOffsetX != 0.0f ||
+                                                              pCamera->m_fQuakeOffsetY != 0.0f));
+            iLastQuake = iQuake;
             bPatchHiddenThroughout = bPatchHiddenThroughout && pPatch->m_pNode->IsHidden();
             bNodeFollows = bNodeFollows && pNode &&
                            std::fabs(pNode->WorldMatrix().pos.x - vBoss.x) < 1e-3f &&
