@@ -6,7 +6,8 @@
 // distance, the waits, the pending-attack check, the aligned and unaligned
 // tests with the obstacle line and the cone, the path kept by the same
 // searches on the same grid, the direction of the next step and the request
-// word), then the steps that run beside the states (the camera's stick and
+// word, with the cell centres, the facing rows and the state's function as the
+// boss has them), then the steps that run beside the states (the camera's stick and
 // distance test, the weak point's and the 15 body volumes' contact lists,
 // the rider, iris and lever fields, the shadow, glow and two feet, the
 // breathing sound's state test and the dodge). Both runs are checked to write
@@ -135,6 +136,46 @@ struct SFloorBoss
     }
     void SetMove(uint32_t a_u) { m_u32Request = (m_u32Request & ~7u) | a_u; }
     void SetAttack(uint32_t a_u) { m_u32Request = (m_u32Request & ~0x38u) | (a_u << 3); }
+    // A cell's centre as the grid gives it: 0.01 over the floor.
+    static CVector3 Centre(uint8_t a_u8C, uint8_t a_u8R)
+    {
+        return CVector3((float(a_u8C) + 0.5f) * 10.0f + c_vOrigin.x, c_vOrigin.y + 0.01f,
+                        (float(a_u8R) + 0.5f) * 10.0f + c_vOrigin.z);
+    }
+    static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static CVector3 Unit(CVector3 const& a_v)
+    {
+        float const fLength = std::sqrt(Dot(a_v, a_v));
+        return fLength > 0.0f ? CVector3(a_v.x / fLength, a_v.y / fLength, a_v.z / fLength) : a_v;
+    }
+    // The direction of the leader or of the next path step against the facing:
+    // 0 ahead, 1 and 2 the sides, 3 behind (6 when the path is used up, 7 when unclear).
+    uint8_t WithoutPath(CVector3 const& a_vLeader) const
+    {
+        CVector3 const d = Unit(CVector3(a_vLeader.x - m_vBoss.x, 0.0f, a_vLeader.z - m_vBoss.z));
+        float const fO = Dot(m_vAt, d);
+        return fO >= 0.70710677f ? 0 : fO >= 0.0f ? (Dot(m_vRight, d) > 0.0f ? 1 : 2) : 3;
+    }
+    uint8_t WithPath() const
+    {
+        CKR5BossGrid const& g = *m_pGrid;
+        if (m_i16PathIndex >= g.m_i16PathLength - 1)
+        {
+            return 6;
+        }
+        CPFCellIndex const a = g.m_aPath[m_i16PathIndex], b = g.m_aPath[m_i16PathIndex + 1];
+        CVector3 const d = Unit(CVector3(float(int(b.x) - int(a.x)), 0.0f, float(int(b.z) - int(a.z))));
+        float const fA = Dot(m_vAt, d);
+        int const k = fA >= 0.0f ? int(fA + 0.5f) : int(fA - 0.5f);
+        return k == 1 ? 0 : k == -1 ? 3 : k == 0 ? (Dot(m_vRight, d) > 0.0f ? 1 : 2) : 7;
+    }
+
+    // The state's function for this frame, as the state machine calls it.
+    using TState = uint8_t (*)(SFloorBoss&);
+    static uint8_t Stay(SFloorBoss& a_r) { return a_r.m_u8Current; }
+    TState m_apStates[21] = {&Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay,
+                             &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay};
+    uint8_t m_u8Current = 0;
 
     void Frame(CVector3 const& a_vLeader, float a_fDt)
     {
@@ -146,7 +187,6 @@ struct SFloorBoss
         {
             return;
         }
-        // Facing +Z: at = (0, 0, 1), right = (1, 0, 0).
         uint8_t c, r;
         bool const bInside = Cell(a_vLeader, c, r);
         if (bInside && (c != m_u8LeaderC || r != m_u8LeaderR))
@@ -161,12 +201,14 @@ struct SFloorBoss
             m_u8LeaderR = m_u8BossR;
         }
         Cell(m_vBoss, m_u8BossC, m_u8BossR);
-        float const fUx = float(int(m_u8LeaderC) - int(m_u8BossC)) * 10.0f;
-        float const fUz = float(int(m_u8LeaderR) - int(m_u8BossR)) * 10.0f;
-        float const fD = std::sqrt(fUx * fUx + fUz * fUz);
-        float const fLx = a_vLeader.x - m_vBoss.x, fLy = a_vLeader.y - m_vBoss.y, fLz = a_vLeader.z - m_vBoss.z;
-        m_fLeaderDistance = std::sqrt(fLx * fLx + fLy * fLy + fLz * fLz);
-        float const fFacing = m_fLeaderDistance > 0.0f ? fLz / m_fLeaderDistance : 0.0f;
+        CVector3 const vLeaderCentre = Centre(m_u8LeaderC, m_u8LeaderR), vBossCentre = Centre(m_u8BossC, m_u8BossR);
+        CVector3 const vBetween(vLeaderCentre.x - vBossCentre.x, vLeaderCentre.y - vBossCentre.y,
+                                vLeaderCentre.z - vBossCentre.z);
+        float const fD = std::sqrt(Dot(vBetween, vBetween));
+        CVector3 const vU = fD != 0.0f ? CVector3(vBetween.x / fD, vBetween.y / fD, vBetween.z / fD) : vBetween;
+        CVector3 const vToLeader(a_vLeader.x - m_vBoss.x, a_vLeader.y - m_vBoss.y, a_vLeader.z - m_vBoss.z);
+        m_fLeaderDistance = std::sqrt(Dot(vToLeader, vToLeader));
+        float const fFacing = Dot(m_vAt, Unit(vToLeader));
         uint32_t const uAttack = (m_u32Request >> 3) & 7;
         if (uAttack)
         {
@@ -188,14 +230,14 @@ struct SFloorBoss
             }
             if (fD != 0.0f)
             {
-                float const fDegrees = std::acos(std::clamp(fUz / fD, -1.0f, 1.0f)) * 57.29578f;
+                float const fDegrees = std::acos(std::clamp(Dot(m_vAt, vU), -1.0f, 1.0f)) * 57.29578f;
                 if (fDegrees < 0.5f)
                 {
                     // The obstacle line; the sequence draws no melee here.
-                    int const iSz = fUz > 0.0f ? 1 : -1;
-                    for (int iR = m_u8BossR + iSz;; iR += iSz)
+                    int const iSx = int(std::round(vU.x)), iSz = int(std::round(vU.z));
+                    for (int iC = m_u8BossC + iSx, iR = m_u8BossR + iSz;; iC += iSx, iR += iSz)
                     {
-                        if ((Word(m_u8BossC, iR) & 0x200) || iR == m_u8LeaderR)
+                        if ((Word(iC, iR) & 0x200) || (iC == m_u8LeaderC && iR == m_u8LeaderR))
                         {
                             break;
                         }
@@ -222,9 +264,13 @@ struct SFloorBoss
         }
         if (fD > 0.0f)
         {
-            if ((m_u32Flags & 1) && ((m_u32Request >> 3) & 7) != 3)
+            // A new path between two walkable cells, the leader's with its cell.
+            CPFCellIndex const leader{m_u8LeaderC, m_u8LeaderR};
+            bool const bLeaderWalk = (Word(m_u8LeaderC, m_u8LeaderR) & 1) != 0;
+            if ((m_u32Flags & 1) && ((m_u32Request >> 3) & 7) != 3 && m_pGrid->GetCell(leader) && bLeaderWalk &&
+                (Word(m_u8BossC, m_u8BossR) & 1))
             {
-                m_pGrid->SearchPath(CPFCellIndex{m_u8BossC, m_u8BossR}, CPFCellIndex{m_u8LeaderC, m_u8LeaderR});
+                m_pGrid->SearchPath(CPFCellIndex{m_u8BossC, m_u8BossR}, leader);
                 m_i16PathIndex = 0;
                 m_u32Flags &= ~1u;
                 uint32_t const u = (m_u32Request >> 3) & 7;
@@ -233,32 +279,26 @@ struct SFloorBoss
                     SetAttack(0);
                 }
             }
-            CKR5BossGrid const& g = *m_pGrid;
             uint8_t u8O = 6;
-            if (g.m_u32PathStatus == CKR5BossGrid::ePathNone)
+            if (m_pGrid->m_u32PathStatus == CKR5BossGrid::ePathNone)
             {
-                float const fHx = fLx, fHz = fLz;
-                float const fLen = std::sqrt(fHx * fHx + fHz * fHz);
-                float const fO = fLen > 0.0f ? fHz / fLen : 0.0f;
-                u8O = fO >= 0.70710677f ? 6 : fO >= 0.0f ? (fHx > 0.0f ? 1 : 2) : 3;
+                u8O = WithoutPath(a_vLeader);
+                u8O = u8O == 0 ? 6 : u8O;
             }
-            else if (m_i16PathIndex < g.m_i16PathLength - 1)
+            else if (bLeaderWalk || !m_pGrid->IsAtLastPFCell(m_vBoss))
             {
-                CPFCellIndex const a = g.m_aPath[m_i16PathIndex], b = g.m_aPath[m_i16PathIndex + 1];
-                float const fDx = float(int(b.x) - int(a.x)), fDz = float(int(b.z) - int(a.z));
-                float const fLen = std::sqrt(fDx * fDx + fDz * fDz);
-                float const fA = fLen > 0.0f ? fDz / fLen : 0.0f;
-                int const k = fA >= 0.0f ? int(fA + 0.5f) : int(fA - 0.5f);
-                float const fRight = fLen > 0.0f ? fDx / fLen : 0.0f;
-                u8O = k == 1 ? 0 : k == -1 ? 3 : k == 0 ? (fRight > 0.0f ? 1 : 2) : 7;
+                u8O = WithPath();
+            }
+            else
+            {
+                u8O = WithoutPath(a_vLeader);
+                u8O = u8O == 0 ? 6 : u8O;
             }
             SetMove(u8O == 0 ? 1 : u8O <= 3 ? 2 : 0);
         }
         else
         {
-            float const fLen = std::sqrt(fLx * fLx + fLz * fLz);
-            float const fO = fLen > 0.0f ? fLz / fLen : 0.0f;
-            uint8_t const u8O = fO >= 0.70710677f ? 0 : fO >= 0.0f ? (fLx > 0.0f ? 1 : 2) : 3;
+            uint8_t const u8O = WithoutPath(a_vLeader);
             if (u8O >= 1 && u8O <= 3)
             {
                 SetMove(2);
@@ -269,7 +309,11 @@ struct SFloorBoss
                 SetMove(0);
             }
         }
+        m_u8Current = m_apStates[m_u8Current](*this);
     }
+    // Read each frame as the boss reads its node: it cannot know it keeps facing +Z.
+    CVector3 m_vRight{1.0f, 0.0f, 0.0f};
+    CVector3 m_vAt{0.0f, 0.0f, 1.0f};
 };
 
 struct SWorld
@@ -329,7 +373,11 @@ struct SWorld
         m_Boss.m_vLeader = m_Script[0];
         m_Boss.SectorNowValid();
         m_Boss.m_u32Flags &= ~uint32_t(eLifeSectorNotLoaded);
-        // The floor starts where the boss's placing left it.
+        // The floor starts where the boss's placing left it, facing as it does.
+        CVector3 vRight, vAt, vBoss;
+        m_Boss.GetBossFrame(vRight, vAt, vBoss);
+        m_Floor.m_vRight = vRight;
+        m_Floor.m_vAt = vAt;
         m_Floor.m_u8LeaderC = m_Boss.m_LeaderCell.x;
         m_Floor.m_u8LeaderR = m_Boss.m_LeaderCell.z;
         m_Floor.m_u32Flags = m_Boss.m_u32BossFlags & (1u | 0x200u);

@@ -29,6 +29,8 @@ inline char const* const c_aszGeometryNames[3] = {
 // Where each hero starts, facing +z: Corlan where the stand-in stood,
 // Grummet and Snibbet on either side of him.
 inline constexpr float c_aafStart[3][3] = {{-0.5f, 0.0f, 0.0f}, {-1.7f, 0.0f, 0.4f}, {0.6f, 0.0f, 0.5f}};
+// Their speeds on the ground, metres a second: standing, walking, running.
+inline constexpr float c_afSpeeds[3] = {0.0f, 2.0f, 5.0f};
 inline constexpr int32_t c_i32Sector = 1;
 
 // Level 0's heroes: the game's hero group with Corlan, Grummet and Snibbet

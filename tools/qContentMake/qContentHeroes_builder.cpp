@@ -65,6 +65,24 @@ using CHeroesBundle = TKTestClass<12, 3, IKSerializable>;
 
 constexpr int32_t c_i32HeroesPriority = 105;  // after the bonus group's bundle, before the corridor's
 
+// The speed modes a stick picks by how far it is pushed (of 255): standing
+// at rest, a walk past a sixth, a run past two thirds; the group's later
+// modes stay as the writer counts them, off.
+std::vector<SHeroSpeedMode> _qHeroSpeedModes()
+{
+    auto const Mode = [](float a_fSpeed, uint8_t a_u8Threshold) {
+        SHeroSpeedMode m = {};
+        m.m_afEntrySpeeds[0] = m.m_afEntrySpeeds[1] = m.m_afEntrySpeeds[2] = a_fSpeed;
+        m.m_fAnimNormalHorizontalSpeed = m.m_fAlternativeSpeed = a_fSpeed;
+        m.m_au16TurnRates[0] = 540;  // degrees per second, on the ground and in the air
+        m.m_au16TurnRates[1] = 360;
+        m.m_u8StickThreshold = a_u8Threshold;
+        m.m_u8InitiallyEnabled = 1;
+        return m;
+    };
+    return {Mode(qch::c_afSpeeds[0], 0), Mode(qch::c_afSpeeds[1], 40), Mode(qch::c_afSpeeds[2], 170)};
+}
+
 }  // namespace
 
 struct qContentHeroes::CLevelHeroes::SObjects
@@ -201,6 +219,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         rows.m_Impulse = khero::c_GroundHeroImpulse;
         rows.m_Tuning = khero::LevelHeroTuning();
         rows.m_Tuning->m_fAccelerationOnGround = 60.0f;
+        rows.m_SpeedModeRows = _qHeroSpeedModes();
         IKSerializable* const pNext = h + 1 < 3 ? &o.m_aHeroes[h + 1] : nullptr;
         IKSerializable* const pNode = &o.m_aNodes[h];
         heroes.m_Level.push_back({&o.m_aHeroes[h], [rows, pNode, pNext](IKFile* f) {

@@ -457,15 +457,20 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     floor.m_pSector = &sector1;
     kwn::SLevelClass groundClass(12, 18), klusterClass(12, 66);
     groundClass.m_Level = {{&ground, kwn::GroundData(floor)}};
-    float const fFarZ = std::max(fHalf, qContentMeca::c_afWaterGroundMax[1]);  // the platform's water beyond the floor
-    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1)}, {}, {}, nullptr,
-                                                            {-fHalf, -1.0f, -fHalf}, {fHalf, c_fWorldSectorHeight, fFarZ})}};
+    // The sector and its kluster hold the floor, the platform's water beyond
+    // it and the boss's arena right of it.
+    float const fFarX = std::max(fHalf, qContentBoss::c_afFar[0]);
+    float const fFarZ = std::max({fHalf, qContentMeca::c_afWaterGroundMax[1], qContentBoss::c_afFar[1]});
+    float const fNearZ = std::min(-fHalf, qContentBoss::c_afOrigin[2]);
+    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)},
+                                                            {}, {}, nullptr, {-fHalf, -1.0f, fNearZ},
+                                                            {fFarX, c_fWorldSectorHeight, fFarZ})}};
     kwn::SSectorData sectorData;
     sectorData.m_pRoot = &sectorRoot;
     sectorData.m_u16Number = 1;
     sectorData.m_pBeaconHead = bonuses.FirstKluster();
     sectorData.m_pMeshHead = &kluster;
-    float const afSectorBox[6] = {fHalf, c_fWorldSectorHeight, fFarZ, -fHalf, -1.0f, -fHalf};  // max corner first
+    float const afSectorBox[6] = {fFarX, c_fWorldSectorHeight, fFarZ, -fHalf, -1.0f, fNearZ};  // max corner first
     std::copy(afSectorBox, afSectorBox + 6, sectorData.m_afBox);
     sectors.m_Level = {{&common, kwn::SectorData(commonData)}, {&sector1, kwn::SectorData(sectorData)}};
     levels.m_Level = {{&level, kwn::LevelData({&common, &sector1}, 1, 0, CGuid{{0x4C30, 0, 0, 0}})}};

@@ -17,6 +17,7 @@
 
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KHero/KHeroData.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKFxData.h"
@@ -633,6 +634,9 @@ struct SHeroRowsData
     // When given, the impulse and rows 43 to 71 are these instead.
     std::optional<SHeroImpulse> m_Impulse;
     std::optional<SHeroTuning> m_Tuning;
+    // Speed-mode rows written as given, in place of the first counting ones;
+    // the floats after them count on as if those had been written.
+    std::vector<SHeroSpeedMode> m_SpeedModeRows;
     uint32_t m_u32PFClass = 5;
     uint16_t m_au16Rates[6] = {901, 902, 903, 904, 905, 906};
     uint8_t m_au8Angles[10] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
@@ -692,6 +696,19 @@ inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
     float f = a_D.m_fFirst;
     for (uint8_t i = 0; bOk && i < a_D.m_u8SpeedModes; ++i)
     {
+        if (i < a_D.m_SpeedModeRows.size())
+        {
+            SHeroSpeedMode const& m = a_D.m_SpeedModeRows[i];
+            float const afFloats[7] = {m.m_afEntrySpeeds[0], m.m_afEntrySpeeds[1], m.m_afEntrySpeeds[2],
+                                       m.m_fAnimNormalHorizontalSpeed, m.m_afUnread[0], m.m_afUnread[1],
+                                       m.m_fAlternativeSpeed};
+            uint8_t const au8Bytes[5] = {m.m_u8StickThreshold, m.m_u8InitiallyEnabled, m.m_au8PitchSwitches[0],
+                                         m.m_au8PitchSwitches[1], m.m_au8PitchSwitches[2]};
+            bOk = Put(a_pFile, afFloats, sizeof afFloats) && Put(a_pFile, m.m_au16TurnRates, 4) &&
+                  Put(a_pFile, au8Bytes, 5);
+            f += 7.0f;
+            continue;
+        }
         for (int k = 0; k < 7; ++k, f += 1.0f)
         {
             bOk = bOk && PutValue(a_pFile, f);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
+#include "K/KModules/KSL/CKSound.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
 // Named apart: the tests of this library build as one unit.
@@ -111,6 +112,37 @@ TEST(CKHkR5BossAttack, TheChargeStopsWhereTheFloorSaysAndEndsAsItSays)
         EXPECT_EQ(fight.m_Boss.GetAttackKind(), 0u) << r.m_szCase;
         EXPECT_TRUE(fight.m_Boss.m_u32BossFlags & B::eFlagLeaderChanged) << r.m_szCase;
     }
+}
+
+TEST(CKHkR5BossAttack, TheChargesRunningSoundStartsAtHalfPitchAndRisesAHundredthAFrame)
+{
+    kr5boss::SBossFight fight({"0", "0", "0", "0", "0", "0"}, c_Words);
+    fight.m_Sequence.m_u32Flags = 0;
+    fight.m_Sequence.m_u32ChargeLength = 3;
+    fight.m_Sequence.m_fChargeStartSpeed = 20.0f;
+    fight.m_Sequence.m_fChargeMaxSpeed = 40.0f;
+    fight.m_Sequence.m_fChargeAcceleration = 20.0f;
+    fight.m_Boss.m_afTimings[B::eTimingChargeSound] = 0.15f;  // from the second frame of the wind-up
+    fight.Place({0, 0}, {0, 5});
+    Attack(fight, B::eAttackPicked);
+    CKSound* const pRun = fight.m_Boss.GetBossSound(B::eSoundChargeRun);
+    ASSERT_NE(pRun, nullptr);
+    std::vector<float> vPitches;  // each frame it plays, as the frame left it
+    for (int i = 0; i < 200 && fight.m_Boss.m_u8State == B::eAttackPicked; ++i)
+    {
+        fight.Frame();
+        if (fight.m_Boss.m_u8State == B::eAttackPicked && pRun->HasPlayingInstance())
+        {
+            vPitches.push_back(pRun->GetPitch());
+        }
+    }
+    ASSERT_GE(vPitches.size(), 3u);
+    EXPECT_FLOAT_EQ(vPitches[0], 0.5f);
+    for (size_t u = 1; u < vPitches.size(); ++u)
+    {
+        EXPECT_NEAR(vPitches[u] - vPitches[u - 1], 0.01f, 1e-5f) << u;
+    }
+    EXPECT_FALSE(pRun->HasPlayingInstance()) << "stopped when the charge ends";
 }
 
 TEST(CKHkR5BossAttack, AnArmedTrapOnTheFirstCellStopsTheChargeOnItsCentre)

@@ -259,6 +259,10 @@ void CKHkR5Boss::UpdateHerosState(IKTime* a_pTime)
 {
     using namespace r5bossfight;
     uint32_t const a = GetRiderPhase();
+    if (a == 0 && GetRiderRequest() == 0)
+    {
+        return;  // no rider and none asked for: most frames of the fight
+    }
     IKHkHero* const pRider = m_pRider;
     CAnimatedNode* pRiderNode = r5boss::AnimatedOf(pRider ? pRider->ExtGetMovable() : nullptr);
     float const fDt = r5boss::FrameDelta(a_pTime);

@@ -136,8 +136,10 @@ TEST(CKHkR5BossHurt, ALyingBossIsOfferedOnlyNearItsLeverAndOnlyUntilItsLyingTime
     {
         SBossFight fight(c_HurtRows, c_HurtWords);
         auto& b = fight.m_Boss;
+        kr5boss::CStarterEvents starters(b);
         Lay(fight, r.m_fGap);
         fight.Frame();
+        EXPECT_EQ(starters.Taken(), "5") << r.m_fGap;  // the boss is down
         uint32_t u32Priority = 0;
         EXPECT_EQ(fight.m_Manager.GetUsableObjectOffer(u32Priority), r.m_bOffered ? &b : nullptr) << r.m_fGap;
         // Past the lying time it is offered no more, and gets up.
@@ -148,11 +150,13 @@ TEST(CKHkR5BossHurt, ALyingBossIsOfferedOnlyNearItsLeverAndOnlyUntilItsLyingTime
         EXPECT_EQ(b.m_u8State, B::eWakeUp);
         EXPECT_EQ(b.GetOrientation(), 1u);  // half a turn from +Z
         EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[B::eAnimGetUpHalfTurn]);
+        EXPECT_EQ(starters.Taken(), "7") << "getting up without a rider";
         EXPECT_EQ(Played(fight, B::eSoundGetUp), 1);
         EXPECT_EQ(fight.Field(19, false), 3u);  // the lever marker fades out
         EXPECT_FALSE(fight.m_aMeshes[0].m_ui16Flags & ICollisionMesh::c_ui16FlagActive);
         RunWhile(fight, B::eWakeUp);
         EXPECT_EQ(b.m_u8State, B::eStatic);
+        EXPECT_EQ(starters.Taken(), "");
     }
 }
 
@@ -160,6 +164,7 @@ TEST(CKHkR5BossHurt, ARiderHoldsOnThenTheBossGetsUpTurnedAndRampagesUntilItsRidi
 {
     SBossFight fight(c_HurtRows, c_HurtWords);
     auto& b = fight.m_Boss;
+    kr5boss::CStarterEvents starters(b);
     Lay(fight);
     fight.m_Sequence.m_fRidingTime = 0.65f;
     fight.Frame();
@@ -189,6 +194,7 @@ TEST(CKHkR5BossHurt, ARiderHoldsOnThenTheBossGetsUpTurnedAndRampagesUntilItsRidi
     EXPECT_TRUE(fight.m_Group.ExtGetManualSwitchDisabled());
     using M = std::vector<std::pair<unsigned, uintptr_t>>;
     EXPECT_EQ(fight.m_Hero1.m_Messages, (M{{0x0C33u, 0u}}));  // hero 1 leads now: hero 0 rides
+    EXPECT_EQ(starters.Taken(), "56");  // down, then the rider holds on
     fight.Frame();
     EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[B::eAnimLyingWithRider]);
     RunWhile(fight, B::eOnGroundHurt);
@@ -196,6 +202,7 @@ TEST(CKHkR5BossHurt, ARiderHoldsOnThenTheBossGetsUpTurnedAndRampagesUntilItsRidi
     EXPECT_EQ(b.GetOrientation(), 1u);
     RunWhile(fight, B::eWakeUp);
     ASSERT_EQ(b.m_u8State, B::eHeroLinked);
+    EXPECT_EQ(starters.Taken(), "") << "a rider holds on: no getting up alone";
     EXPECT_EQ(fight.Field(11, false), 1u);  // the weak point opens
     EXPECT_EQ(fight.Field(17, false), 1u);  // its marker fades in
     // It shakes left and right, one clip a side, until the riding time is

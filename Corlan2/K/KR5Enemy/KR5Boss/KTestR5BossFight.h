@@ -20,6 +20,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/CTriggerStarter.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KSL/KTestSound.h"
@@ -360,4 +361,47 @@ struct SBossFight : SBossOnNode
     CFightHero m_Hero1{1};
     IKHkHero* m_apLeaders[2] = {&m_Hero0, nullptr};
 };
+// Each of the boss's 8 trigger starters raises an event of its own while
+// this lives; Taken() reads which did, by number, and clears them.
+class CStarterEvents
+{
+public:
+    explicit CStarterEvents(CKHkR5Boss& a_rBoss) : m_rBoss(a_rBoss)
+    {
+        for (unsigned u = 0; u < 8; ++u)
+        {
+            m_apEvents[u] = &m_aEvents[u];
+            m_rBoss.m_aTriggers[u].m_ppEvents = &m_apEvents[u];
+            m_rBoss.m_aTriggers[u].m_ui32Count = 1;
+        }
+    }
+    ~CStarterEvents()
+    {
+        for (CTriggerStarter& t : m_rBoss.m_aTriggers)
+        {
+            t.m_ppEvents = nullptr;
+            t.m_ui32Count = 0;
+        }
+    }
+    CStarterEvents(CStarterEvents const&) = delete;
+    CStarterEvents& operator=(CStarterEvents const&) = delete;
+    std::string Taken()
+    {
+        std::string s;
+        for (unsigned u = 0; u < 8; ++u)
+        {
+            if (m_aEvents[u].TakeEvent())
+            {
+                s += char('0' + u);
+            }
+        }
+        return s;
+    }
+
+private:
+    CKHkR5Boss& m_rBoss;
+    CKComparedData m_aEvents[8];
+    CKComparedData* m_apEvents[8] = {};
+};
+
 }  // namespace kr5boss

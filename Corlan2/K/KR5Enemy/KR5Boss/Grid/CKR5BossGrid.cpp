@@ -140,49 +140,6 @@ void CKR5BossGrid::Destroy()
     m_i16PathLength = 0;
 }
 
-CKR5BossCell* CKR5BossGrid::GetCell(CPFCellIndex a_Cell) const
-{
-    return IsInside(a_Cell) ? m_pppCells[a_Cell.x][a_Cell.z] : nullptr;
-}
-
-uint32_t CKR5BossGrid::GetPropertyWord(uint32_t a_u32Index) const
-{
-    int32_t const i32Index = int32_t(a_u32Index);
-    return i32Index >= 0 && i32Index < int32_t(m_u8PropertyCount) ? m_pu32Properties[i32Index] : 0;
-}
-
-uint32_t CKR5BossGrid::GetCellWord(CPFCellIndex a_Cell) const
-{
-    CKR5BossCell const* pCell = GetCell(a_Cell);
-    return pCell ? GetPropertyWord(pCell->m_u32PropertyIndex) : 0;
-}
-
-bool CKR5BossGrid::FindIndexFromVector(CVector3 const& a_vPosition, CPFCellIndex& a_rCell) const
-{
-    float const fColumn = (a_vPosition.x - m_vOrigin.x) * 0.1f;
-    float const fRow = (a_vPosition.z - m_vOrigin.z) * 0.1f;
-    // Written so that a NaN falls outside too; compared as floats before any conversion.
-    if (!(fColumn >= 0.0f) || !(fRow >= 0.0f) || !(fColumn < float(m_u8ColumnCount)) ||
-        !(fRow < float(m_u8RowCount)))
-    {
-        a_rCell = c_NoCell;
-        return false;
-    }
-    a_rCell = CPFCellIndex{uint8_t(fColumn), uint8_t(fRow)};
-    return true;
-}
-
-bool CKR5BossGrid::FindVectorFromIndex(CPFCellIndex a_Cell, CVector3& a_rPosition) const
-{
-    if (!IsInside(a_Cell))
-    {
-        return false;
-    }
-    a_rPosition = CVector3((float(a_Cell.x) + 0.5f) * c_fCellSize + m_vOrigin.x, m_vOrigin.y + c_fPointLift,
-                           (float(a_Cell.z) + 0.5f) * c_fCellSize + m_vOrigin.z);
-    return true;
-}
-
 CVector3 CKR5BossGrid::GetCenterCell(CPFCellIndex a_Cell) const
 {
     return CVector3(float(a_Cell.x) * c_fCellSize + m_vOrigin.x + 5.0f, m_vOrigin.y,
