@@ -636,7 +636,7 @@ uint8_t CKR5GameManager::StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
         {
             pHud->StartInterface();
             pHud->ShowAll();
-            pHud->TipsBonusStart();
+            TipsBonusStart();
         }
         if (R5StValid(m_pFlashInGameBoss))
         {
@@ -675,7 +675,7 @@ uint8_t CKR5GameManager::StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
     }
     if (pHud)
     {
-        pHud->TipsBonusUpdate();
+        TipsBonusUpdate();
         TipsBonusResetFlags();
         pHud->UpdateInGameUI();
     }
