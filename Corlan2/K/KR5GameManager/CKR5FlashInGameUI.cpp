@@ -644,8 +644,9 @@ void CKR5FlashInGame::TipsBonusHidePassed()
     {
         m_ui32Flags |= eFlagTipsResultHidden;
         Post(eMsgTipsHidePassed);
-        m_ui32Flags |= eFlagTipsPassedUnacknowledged;
     }
+    // Every pass waits for its acknowledgement, the result shown or not.
+    m_ui32Flags |= eFlagTipsPassedUnacknowledged;
 }
 
 void CKR5FlashInGame::TipsBonusPlaySoundStart()
