@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/KTestR5FlashUI.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
@@ -22,6 +23,7 @@
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashText.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
 {
@@ -412,12 +414,22 @@ TEST(CKR5FlashInGameTest, TheTipsBonusTableIsFoundByNameAndTheStartSoundTimed)
 namespace
 {
 // Everything due in one frame acts in the frame's order: health, helmets
-// (held by the shown multipliers), multipliers, potion, flame, lock.
+// (held by the shown multipliers), multipliers, potion, flame, lock, the
+// challenge timer, the start sound, the diamond text.
 TEST(CKR5FlashInGameTest, OneFrameActsInItsStepOrder)
 {
     SHud w;
     ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
     H& h = w.m_Hud;
+    CParticlesNodeFx timerNode;
+    w.Add("/grInGameUI_Timer/corde/", w.m_K.AddAnimation(&w.m_K.m_Out, "/grInGameUI_Timer/corde/", 5));
+    CKR5ChallengeTimer timer;
+    timer.m_u32Flags = CKR5ChallengeTimer::c_u32FlagActive;
+    timer.m_fRemainingTime = 3.0f;
+    timer.m_fTotalTime = 4.0f;
+    CKR5ChallengeTimer* apTimers[1] = {&timer};
+    h.m_ppChallengeTimers = nullptr;
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = &timerNode;
     h.ShowAll();
     h.ShowMultipliers();
     h.m_fMultipliersHideTime = 0.0f;
@@ -429,12 +441,87 @@ TEST(CKR5FlashInGameTest, OneFrameActsInItsStepOrder)
     h.RefreshLockValue(4);
     h.m_ui32Flags |= H::eFlagLockReady;
     h.m_fHealthHideTime = h.m_fHelmetsHideTime = h.m_fFlameHideTime = 0.0f;
+    CText2d diamond;
+    diamond.Enable();
+    h.m_pDiamondHelmetText = &diamond;
     w.Posted();
     w.m_Log.Take();
+    h.m_ppChallengeTimers = apTimers;
+    h.m_uChallengeTimerCount = 1;
     w.Frame();
+    h.m_ppChallengeTimers = nullptr;
+    h.m_uChallengeTimerCount = 0;
     EXPECT_EQ(w.Posted(), (VS{"BtnInGameUI_HideHealth", "BtnInGameUI_HideMultipliers", "BtnInGameUI_HidePotion",
-                              "BtnInGameUI_HideFlame", "BtnInGameUI_LockChange"}));
-    EXPECT_EQ(w.m_Log.Take(), (VS{"HidePotion", "HideFlame"}));
+                              "BtnInGameUI_HideFlame", "BtnInGameUI_LockChange", "BtnInGameUI_ShowTimer"}));
+    EXPECT_EQ(w.m_Log.Take(), (VS{"HidePotion", "HideFlame", "ChallengeTimerUpdate 0.250", "ShowChallengeTimer"}));
     EXPECT_FALSE(w.Hidden(H::eFlagHelmetsHidden)) << "hidden from the next frame";
+    EXPECT_FALSE(diamond.IsEnabled()) << "outside InGame the diamond text goes";
+    h.m_pDiamondHelmetText = nullptr;
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = nullptr;
+}
+
+// The active timers' time left over their whole time gives the gauge
+// (1 - x to the host) and the animation frame nearest (F - 1) x; with
+// nothing left the timer hides. Inactive timers do not count.
+TEST(CKR5FlashInGameTest, TheChallengeTimerShowsTheActiveTimersTimeLeft)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    H& h = w.m_Hud;
+    CKFlashAnimation* pRope = w.m_K.AddAnimation(&w.m_K.m_Out, "/grInGameUI_Timer/corde/", 9);
+    CParticlesNodeFx node;
+    CKR5ChallengeTimer aTimers[3];
+    CKR5ChallengeTimer* apTimers[4] = {&aTimers[0], nullptr, &aTimers[1], &aTimers[2]};
+    h.m_ppChallengeTimers = apTimers;
+    h.m_uChallengeTimerCount = 4;
+    h.ChallengeTimerUpdate();
+    EXPECT_EQ(w.m_Log.Take(), VS{}) << "no node, no animation: nothing";
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = &node;
+    h.ChallengeTimerUpdate();
+    EXPECT_EQ(w.m_Log.Take(), VS{}) << "no animation: nothing";
+    w.Add("/grInGameUI_Timer/corde/", pRope);
+    struct SRow
+    {
+        float m_afLeft[3], m_afWhole[3];
+        uint32_t m_u32Active;  // bit i: timer i active
+        char const* m_szHost;  // null: hidden
+        uint32_t m_u32Frame;
+    };
+    SRow const aRows[] = {
+        {{3, 0, 0}, {4, 0, 0}, 1, "ChallengeTimerUpdate 0.250", 6},  // 8 x 0.75
+        {{3, 1, 9}, {4, 4, 9}, 3, "ChallengeTimerUpdate 0.500", 4},  // 8 x 0.5; the third is off
+        {{1, 0, 0}, {16, 0, 0}, 1, "ChallengeTimerUpdate 0.938", 1},  // 0.5 rounds away from 0
+        {{3, 1, 0}, {16, 16, 0}, 3, "ChallengeTimerUpdate 0.875", 1},  // 8 x 0.125 = 1
+        {{5, 0, 0}, {0, 0, 0}, 1, "ChallengeTimerUpdate 0.000", 8},  // no whole time: a full gauge
+        {{0, 0, 0}, {4, 4, 4}, 7, nullptr, 8},
+        {{3, 3, 3}, {4, 4, 4}, 0, nullptr, 8},
+    };
+    for (SRow const& r : aRows)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            aTimers[i].m_fRemainingTime = r.m_afLeft[i];
+            aTimers[i].m_fTotalTime = r.m_afWhole[i];
+            aTimers[i].m_u32Flags = (r.m_u32Active >> i) & 1u;
+        }
+        w.m_Log.Take();
+        h.ChallengeTimerUpdate();
+        if (r.m_szHost)
+        {
+            EXPECT_EQ(w.m_Log.Take(), (VS{r.m_szHost, "ShowChallengeTimer"}));
+            EXPECT_EQ(r5fui::CR5FuiKit::Frame(pRope), r.m_u32Frame) << r.m_szHost;
+            EXPECT_FALSE(node.m_ui32Flags & CSGLeaf::eFlagHidden);
+            EXPECT_FALSE(w.Hidden(H::eFlagTimerHidden));
+        }
+        else
+        {
+            EXPECT_EQ(w.m_Log.Take(), VS{"HideChallengeTimer"});
+            EXPECT_TRUE(node.m_ui32Flags & CSGLeaf::eFlagHidden);
+            EXPECT_TRUE(w.Hidden(H::eFlagTimerHidden));
+        }
+    }
+    h.m_ppChallengeTimers = nullptr;
+    h.m_uChallengeTimerCount = 0;
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = nullptr;
 }
 }  // namespace

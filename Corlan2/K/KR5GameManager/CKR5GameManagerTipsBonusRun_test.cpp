@@ -598,3 +598,33 @@ TEST(CKR5GameManagerTipsBonusRun, TheBurstRequestAndTheDogsQuestion)
     EXPECT_FALSE(m.ExtIsTipsBonusSnibbet());
 }
 }  // namespace
+
+namespace
+{
+// Entering InGame readies a new delay; each InGame update runs the tips
+// bonus with the frame's notifications, then clears them, then updates the
+// HUD: the tip's posts come before the HUD's own.
+TEST(CKR5GameManagerTipsBonusRun, TheInGameStateRunsTheTipsThenTheirResetThenTheHud)
+{
+    STips t;
+    G& m = t.Manager();
+    t.Hud().m_pFlashUI = &t.m_W.m_K.m_World.m_UI;
+    m.m_fTipsBonusNextTime = 5.0f;
+    m.StateInGame(&t.m_W.m_Clock, eStateEnter, eR5GMIdle);
+    EXPECT_EQ(m.m_fTipsBonusNextTime, c_fNever);
+    t.m_Grummet.m_bUnderCombo = true;
+    t.StartNow();
+    ASSERT_EQ(m.m_u8TipsBonusRow, 1u);
+    t.Hud().ShowAll();
+    t.Hud().m_fHealthHideTime = t.Hud().m_fHelmetsHideTime = 0.0f;
+    m.ExtPlayerWhipEnemy(&t.m_aEnemies[0]);
+    t.m_W.Posted();
+    t.m_W.m_Log.Take();
+    t.m_W.Step(0.25f);
+    EXPECT_EQ(m.StateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame), eR5GMInGame);
+    EXPECT_EQ(Only(t.m_W.m_Log.Take(), "SuccessBonusTip"), VS{"SuccessBonusTip"}) << "the whip was seen";
+    EXPECT_EQ(m.m_u32RequestFlags & ~G::c_u32TipsBonusResetMask, 0u) << "and cleared";
+    EXPECT_EQ(t.m_W.Posted(), (VS{"BtnTipBonusUI_ShowCombination", "BtnInGameUI_HideHealth", "BtnInGameUI_HideHelmets"}));
+    t.Hud().m_pFlashUI = nullptr;
+}
+}  // namespace
