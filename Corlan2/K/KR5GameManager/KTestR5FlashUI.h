@@ -361,7 +361,7 @@ class CHudPotion : public TKTestClass<12, 252, IKSerializable>, public IKR5Level
 {
 public:
     bool ExtActivatePotion() override { return m_bActive = true; }
-    bool IsAPotionActivable() const override { return !m_bActive; }
+    bool IsAPotionActivable() const override { return m_bActivable && !m_bActive; }
     bool IsPotionActive(unsigned) const override { return m_bActive; }
     void PausePotion() override {}
     void ResumePotion() override {}
@@ -369,6 +369,7 @@ public:
     void SetGamePaused(bool) override {}
     float ExtGetPotionRatioTime() const override { return m_fRatio; }
     bool m_bActive = false;
+    bool m_bActivable = true;  // false: within its re-use delay
     float m_fRatio = 0.0f;
 };
 
