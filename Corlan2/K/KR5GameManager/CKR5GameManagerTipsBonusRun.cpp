@@ -56,6 +56,13 @@ enum ER5TipsPair : uint32_t
     eTipsPairCombo = 29,
 };
 
+// A row's hit count; the table's rows hold at most six hits.
+uint8_t R5TipsCount(uint8_t a_u8Row)
+{
+    uint8_t const u8Count = CKR5GameManager::sg_uiR5TipsBonusHitsList[a_u8Row][0];
+    return u8Count < c_uHitAnimations ? u8Count : uint8_t(c_uHitAnimations);
+}
+
 qIZ4HudCallback* R5TipsHud()
 {
     return qCZ4HudBridge::GetHudCallback();
@@ -249,7 +256,7 @@ uint8_t CKR5GameManager::TipsBonusEvaluate(uint8_t a_u8Hit) const
 {
     uint8_t const u8Row = m_u8TipsBonusRow;
     IKR5TipsBonusEnemy const* q = TipsBonusEnemy();
-    if (u8Row >= c_u8TipsBonusRows || a_u8Hit >= sg_uiR5TipsBonusHitsList[u8Row][0] || !q)
+    if (u8Row >= c_u8TipsBonusRows || a_u8Hit >= R5TipsCount(u8Row) || !q)
     {
         return c_u8TipsHitNotDone;
     }
@@ -380,7 +387,7 @@ void CKR5GameManager::ExtTipsBonusedEnemyIsDead(IKHook const* a_pHook)
     }
     uint8_t const u8Row = m_u8TipsBonusRow;
     if ((u8Row == 2 || u8Row == 3 || u8Row == 5 || u8Row == 6) &&
-        TipsBonusEvaluate(uint8_t(sg_uiR5TipsBonusHitsList[u8Row][0] - 1)) == c_u8TipsHitDone)
+        TipsBonusEvaluate(uint8_t(R5TipsCount(u8Row) - 1)) == c_u8TipsHitDone)
     {
         TipsBonusPass();
     }
@@ -540,7 +547,7 @@ bool CKR5GameManager::TipsBonusStartTip(SFZBonusTipsConfig const& a_rConfig)
     m_u8TipsBonusType = u8Type;
     pEnemy->ExtSetTipsBonused(true);
     CKR5FlashInGame* pHud = m_pFlashInGame;
-    uint8_t const u8Count = sg_uiR5TipsBonusHitsList[u8Row][0];
+    uint8_t const u8Count = R5TipsCount(u8Row);
     if (pHud)
     {
         pHud->TipsBonusShow();
@@ -636,7 +643,7 @@ void CKR5GameManager::TipsBonusRunningUpdate()
 
     // From the last hit to the first: each animation shows its result, and
     // the current hit is the first done-to-not-done step met.
-    uint8_t const u8Count = sg_uiR5TipsBonusHitsList[u8Row][0];
+    uint8_t const u8Count = R5TipsCount(u8Row);
     uint8_t u8Next = 0;  // the result of hit i + 1
     uint8_t u8Last = 0;
     bool bHideHint = false;
