@@ -18,11 +18,13 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CFlashHotSpot.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashText.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
@@ -523,5 +525,95 @@ TEST(CKR5FlashInGameTest, TheChallengeTimerShowsTheActiveTimersTimeLeft)
     h.m_ppChallengeTimers = nullptr;
     h.m_uChallengeTimerCount = 0;
     h.m_aPairs[H::ePairChallengeTimer].m_pNode = nullptr;
+}
+}  // namespace
+
+namespace
+{
+// The Flash side's notifications 181 to 185: what each fires, moves and
+// leaves; a gain or loss burst first moves to the helmet counter's hot spot.
+TEST(CKR5FlashInGameTest, EachNotificationActsOnItsElement)
+{
+    struct SRow
+    {
+        unsigned m_uNumber;
+        H::EObjectState m_eBefore;
+        uint32_t m_uFired;  // the pair whose burst fires; 0: none
+    };
+    SRow const aRows[] = {
+        {181, H::eObjectIncreased, H::ePairHelmetGain}, {181, H::eObjectDecreased, H::ePairHelmetLoss},
+        {181, H::eObjectIdle, 0},                        {182, H::eObjectIncreased, H::ePairMultiplierBurst},
+        {182, H::eObjectDecreased, 0},                   {183, H::eObjectDecreased, H::ePairLockBurst},
+        {183, H::eObjectIncreased, 0},                   {184, H::eObjectDecreased, 0},
+        {185, H::eObjectIdle, H::ePairLockChange},
+    };
+    for (SRow const& r : aRows)
+    {
+        SHud w;
+        ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+        H& h = w.m_Hud;
+        CFlashHotSpot counterSpot, otherSpot;
+        CSGMovable counter;
+        CParticlesNodeFx aBursts[7];
+        h.m_aPairs[H::ePairHelmets] = {&counterSpot, &counter};
+        for (uint32_t u = 0; u < 7; ++u)
+        {
+            aBursts[u].m_ui32Flags = CSGLeaf::eFlagHidden;
+            h.m_aPairs[H::ePairHelmetGain + u] = {&otherSpot, &aBursts[u]};
+        }
+        otherSpot.AttachObject(&aBursts[0], 1);
+        h.m_aHotSpotDecorations = new CKR5FlashInterface::SHotSpotDecoration[1];
+        h.m_uHotSpotDecorationCount = 1;
+        CKR5FlashInterface::SHotSpotDecoration& d = h.m_aHotSpotDecorations[0];
+        d.m_pNode = &counter;
+        d.m_oSpeed.m_fTarget = 3.0f;
+        d.m_oScale.m_fCurrent = 2.0f;
+        h.m_eHelmetsState = h.m_eMultipliersState = h.m_eLockState = r.m_eBefore;
+        w.m_K.m_pStructure->m_u16Multiplier = 2;
+        w.m_K.m_Loc.SetVarValue(2, 7);
+        w.m_K.m_Loc.SetVarValue(3, 9);
+        h.m_ui32Flags &= ~H::eFlagLockReady;
+        h.m_fLockReadyTime = 5.0f;
+        h.WarnMessageIn(r.m_uNumber);
+        std::string const sCase = std::to_string(r.m_uNumber) + " from state " + std::to_string(r.m_eBefore);
+        for (uint32_t u = 0; u < 7; ++u)
+        {
+            bool const bFired = H::ePairHelmetGain + u == r.m_uFired;
+            EXPECT_EQ(!(aBursts[u].m_ui32Flags & CSGLeaf::eFlagHidden), bFired) << sCase << ", pair " << 11 + u;
+        }
+        bool const bHelmetBurst = r.m_uNumber == 181 && r.m_uFired != 0;
+        EXPECT_EQ(h.m_aPairs[r.m_uFired ? r.m_uFired : H::ePairHelmetGain].m_pHotSpot == &counterSpot, bHelmetBurst)
+            << sCase << ": the burst stands at the counter";
+        if (bHelmetBurst)
+        {
+            EXPECT_EQ(counterSpot.Get3dObjectNb(), 1u) << sCase;
+            EXPECT_EQ(d.m_oSpeed.m_fTarget, 1.0f) << sCase;
+            EXPECT_EQ(d.m_oScale.m_fCurrent, 1.0f) << sCase;
+        }
+        else
+        {
+            EXPECT_EQ(d.m_oSpeed.m_fTarget, 3.0f) << sCase;
+        }
+        bool const bLockReady = r.m_uNumber == 183 || r.m_uNumber == 185;
+        EXPECT_EQ(w.Hidden(H::eFlagLockReady), bLockReady) << sCase;
+        EXPECT_EQ(h.m_fLockReadyTime, bLockReady ? H::c_fNeverTime : 5.0f) << sCase;
+        EXPECT_EQ(w.m_K.Var(2), r.m_uNumber == 185 ? 9u : 7u) << sCase << ": 185 swaps the lock values";
+        EXPECT_EQ(w.m_K.Var(3), r.m_uNumber == 185 ? 7u : 9u) << sCase;
+        H::EObjectState const eAfter = r.m_uNumber == 181   ? h.m_eHelmetsState
+                                       : r.m_uNumber == 182 ? h.m_eMultipliersState
+                                                            : h.m_eLockState;
+        EXPECT_EQ(eAfter, r.m_uNumber == 185 ? r.m_eBefore : H::eObjectIdle) << sCase;
+        if (r.m_uNumber == 182)
+        {
+            EXPECT_EQ(w.m_K.Var(1), 2u) << "the multipliers' number";
+        }
+        for (uint32_t u = 0; u < 7; ++u)
+        {
+            h.m_aPairs[H::ePairHelmetGain + u] = {};
+        }
+        h.m_aPairs[H::ePairHelmets] = {};
+        counterSpot.Destroy();
+        otherSpot.Destroy();
+    }
 }
 }  // namespace
