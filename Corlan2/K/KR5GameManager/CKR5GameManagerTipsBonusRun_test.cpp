@@ -24,17 +24,26 @@ using G = CKR5GameManager;
 using VS = std::vector<std::string>;
 constexpr float c_fNever = CKR5GameManager::c_fNeverTime;
 
-std::vector<std::string> Only(std::vector<std::string> const& a_Log, std::string const& a_sPrefix)
+// The calls of the log that begin with any of the prefixes, in order.
+std::vector<std::string> Only(std::vector<std::string> const& a_Log, std::vector<std::string> const& a_Prefixes)
 {
     std::vector<std::string> out;
     for (std::string const& s : a_Log)
     {
-        if (s.compare(0, a_sPrefix.size(), a_sPrefix) == 0)
+        for (std::string const& sPrefix : a_Prefixes)
         {
-            out.push_back(s);
+            if (s.compare(0, sPrefix.size(), sPrefix) == 0)
+            {
+                out.push_back(s);
+                break;
+            }
         }
     }
     return out;
+}
+std::vector<std::string> Only(std::vector<std::string> const& a_Log, char const* a_szPrefix)
+{
+    return Only(a_Log, std::vector<std::string>{a_szPrefix});
 }
 
 // No zone or a maximum delay of 0 never schedules; otherwise the next
@@ -469,16 +478,8 @@ TEST(CKR5GameManagerTipsBonusRun, APassGivesItsRewardOneUpdateLater)
     EXPECT_TRUE(bCCCTipSuccess);
     VS const log = t.m_W.m_Log.Take();
     EXPECT_EQ(Only(log, "HideTipsBonus").size(), 2u);
-    VS const ends = {"HideTipsBonus passed", "SuccessBonusTip", "FailureBonusTip", "HideTipsBonus failed"};
-    VS tail;
-    for (std::string const& s : log)
-    {
-        if (s.rfind("HideTipsBonus", 0) == 0 || s.rfind("SuccessBonusTip", 0) == 0 || s.rfind("FailureBonusTip", 0) == 0)
-        {
-            tail.push_back(s);
-        }
-    }
-    EXPECT_EQ(tail, ends);
+    EXPECT_EQ(Only(log, {"HideTipsBonus", "SuccessBonusTip", "FailureBonusTip"}),
+              (VS{"HideTipsBonus passed", "SuccessBonusTip", "FailureBonusTip", "HideTipsBonus failed"}));
     EXPECT_TRUE(t.Hud().m_ui32Flags & CKR5FlashInGame::eFlagTipsPassedUnacknowledged);
     EXPECT_EQ(t.m_W.m_K.m_pStructure->m_uPlayerHealth, 3u) << "not yet";
     EXPECT_TRUE(t.m_aPools[0].m_Caught.empty());
@@ -558,16 +559,7 @@ TEST(CKR5GameManagerTipsBonusRun, TheEnemysDeathPassesOnlyWhenTheLastHitHolds)
         EXPECT_EQ(m.m_pTipsBonusEnemy, nullptr) << int(r.m_u8Row);
         EXPECT_EQ(bCCCTipSuccess, r.m_bPass) << int(r.m_u8Row);
         VS const expected = r.m_bPass ? VS{"SuccessBonusTip", "FailureBonusTip"} : VS{"FailureBonusTip"};
-        VS const log = t.m_W.m_Log.Take();
-        VS got;
-        for (std::string const& s : log)
-        {
-            if (s == "SuccessBonusTip" || s == "FailureBonusTip")
-            {
-                got.push_back(s);
-            }
-        }
-        EXPECT_EQ(got, expected) << int(r.m_u8Row);
+        EXPECT_EQ(Only(t.m_W.m_Log.Take(), {"SuccessBonusTip", "FailureBonusTip"}), expected) << int(r.m_u8Row);
         bCCCTipSuccess = false;
     }
 }

@@ -11,6 +11,7 @@
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KEnemy/IKGrpEnemy.h"
 #include "Commun/K/KEnemy/IKHkEnemy.h"
+#include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
@@ -63,32 +64,11 @@ class CTipsJetPack : public TKTestClass<2, 167, CTipsEnemy>
 {
 };
 
-// The enemy group: the game's tables answer nothing; its tips
-// configuration is the test's.
-class CTipsEnemyGroup : public IKGrpEnemy, public IKR5TipsBonusConfig
+// The enemy group of the common enemy tests, with the test's tips
+// configuration.
+class CTipsEnemyGroup : public kenemy::CTestGrpEnemy, public IKR5TipsBonusConfig
 {
 public:
-    unsigned GetClassType() const override { return 4; }
-    unsigned GetClassID() const override { return 1962; }
-    unsigned GetNumberOfPool() override { return 0; }
-    unsigned GetEnemyClassIdent(uint8_t) override { return 0; }
-    unsigned GetEnemyCpntClassIdent(uint8_t) override { return 0; }
-    unsigned GetNumberOfAnimation(uint8_t) override { return 0; }
-    unsigned GetNumberOfSound(uint8_t) override { return 0; }
-    unsigned GetNumberOfHotSpots(uint8_t) override { return 0; }
-    unsigned GetNumberOfBoundings(uint8_t) override { return 0; }
-    unsigned GetNumberOfBoundingsProj(uint8_t) override { return 0; }
-    unsigned GetNumberOfObjects(uint8_t) override { return 0; }
-    unsigned GetNumberOfGrounds(uint8_t) override { return 0; }
-    unsigned GetNumberOfParticles(uint8_t) override { return 0; }
-    unsigned GetNumberOfTrails(uint8_t) override { return 0; }
-    unsigned GetNumberOfFogBox(uint8_t) override { return 0; }
-    unsigned GetNumberOfBVType() override { return 0; }
-    unsigned GetNumberOfBVByType(uint8_t, uint8_t) override { return 0; }
-    unsigned GetIndexOfBVByType(uint8_t, uint8_t) override { return 0; }
-    unsigned GetNumberOfBehavior() override { return 0; }
-    unsigned GetNumberOfRespawnFlag() override { return 0; }
-    unsigned GetNbBitForRespawnFlag() override { return 0; }
     void ComputeCurrentBonusTipsConfig(SFZBonusTipsConfig& a_rOut) const override { a_rOut = m_Config; }
     SFZBonusTipsConfig m_Config;
 };

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Commun/K/KBonus/CKBonusCpnt.h"
+#include "Commun/K/KBonus/KTestBonus.h"
 #include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
@@ -38,14 +38,7 @@ struct SPlayPool
 {
     explicit SPlayPool(uint32_t a_u32Kind)
     {
-        m_Cpnt.m_fCatchDistance = 1.0f;
-        m_Cpnt.m_fHoverHeight = 0.5f;
-        m_Cpnt.m_fCatchRadius = 0.25f;
-        m_Cpnt.m_fCatchDuration = 0.25f;
-        m_Cpnt.m_fAttractionSpeed = 20.0f;
-        m_Cpnt.m_fAttractionSmoothing = 0.5f;
-        m_Cpnt.m_fRiseSpeed = 2.0f;
-        m_Cpnt.UpdateRotationMatrix(0.0f);
+        kbonus::TuneTestCpnt(m_Cpnt);
         m_Pool.m_pComponent = &m_Cpnt;
         m_Pool.m_u32BonusType = a_u32Kind;
         for (int i = 1; i >= 0; --i)
