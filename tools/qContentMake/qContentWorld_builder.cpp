@@ -16,6 +16,7 @@
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
+#include "tools/qContentMake/qContentPotionStone.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -368,7 +369,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
     qContentBoss::CLevelBoss boss(&commonRoot, cameras.TargetNode(), animations);
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
-    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook());
+    qContentPotionStone::CLevelPotionStone const stone(&commonRoot, catapult.FirstNode(), catapult.Hook(), animations);
+    qContentPassages::CLevelPassages const passages(&commonRoot, stone.FirstNode(), stone.Hook());
     qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
     mecas.ChainHook(passages.Hook());
     bonuses.ChainBundle(mecas.Bundle());
@@ -472,6 +474,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     scene.AddTo(classes);
     mecas.AddTo(classes);
     catapult.AddTo(classes);
+    stone.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
     animations.AddTo(classes);
