@@ -14,6 +14,7 @@
 
 #include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/KTestR5FlashUI.h"
+#include "Corlan2/K/KR5GameManager/KTestR5TipsBonus.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/qIZ4HudCallback.h"
@@ -615,5 +616,29 @@ TEST(CKR5FlashInGameTest, EachNotificationActsOnItsElement)
         counterSpot.Destroy();
         otherSpot.Destroy();
     }
+}
+}  // namespace
+
+namespace
+{
+// Under a combo the lock's next value plays the combo's change; the start
+// of the HUD tells its Flash side 180 then 181.
+TEST(CKR5FlashInGameTest, TheLockChangesTheComboWayUnderACombo)
+{
+    r5tips::STips t;
+    H& h = t.Hud();
+    for (bool bCombo : {false, true})
+    {
+        t.m_Corlan.m_bUnderCombo = bCombo;
+        h.ShowLock(5);
+        h.RefreshLockValue(4);
+        h.m_ui32Flags |= H::eFlagLockReady;
+        t.m_W.Posted();
+        t.m_W.Frame();
+        EXPECT_EQ(t.m_W.Posted(), VS{bCombo ? "BtnInGameUI_LockChangeCombo" : "BtnInGameUI_LockChange"}) << bCombo;
+    }
+    r5fui::CR5FuiHud recorder;
+    recorder.InitializeUI();
+    EXPECT_EQ(recorder.m_Warned, (std::vector<unsigned>{180, 181}));
 }
 }  // namespace
