@@ -72,6 +72,8 @@ public:
     // The mechanism group (its third level object), the potion group and
     // the weather centre the game manager names.
     void SetMecas(IKSerializable* a_pMecaGroup, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter);
+    // The in-game HUD the game manager's interface half names.
+    void SetInGameHud(IKSerializable* a_pHud);
     // The heroes' start beacons: a third kluster of sector 1 whose kind slot
     // 1 (the spawn kind) holds one beacon per start (x, y, z), facing +z.
     void SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts);

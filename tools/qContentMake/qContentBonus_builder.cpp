@@ -83,10 +83,13 @@ constexpr int32_t c_i32BonusPriority = 100;
 
 // The game's manager's own level record after the common manager's: the
 // potion group and the weather centre, no other objects, videos, textures
-// nor texts, and the interface half's words and references all empty.
-bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter)
+// nor texts, and the interface half's words empty and only the in-game HUD
+// named.
+bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter,
+                               IKSerializable* a_pHud)
 {
     IKSerializable* apNone[4] = {};
+    IKSerializable* apInterfaces[4] = {nullptr, nullptr, a_pHud, nullptr};  // menus, HUD, boss HUD
     IKSerializable* apFirst[3] = {a_pPotionGroup, nullptr, nullptr};   // potion group, death hook, registered
     IKSerializable* apLast[2] = {nullptr, a_pWeatherCenter};          // boss group, weather centre
     auto const Zeros = [a_pFile](unsigned a_uCount) {
@@ -105,7 +108,7 @@ bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, 
            KWriteReference(a_pFile, nullptr) && Zeros(3) && a_pFile->Write(&i16NoName, 2) == 2 &&
            a_pFile->Write(&i16NoName, 2) == 2 && Zeros(24) && KWriteReference(a_pFile, nullptr) && Zeros(2) &&
            KWriteReferences(a_pFile, apLast, 2) && Zeros(CKR5GameManager::c_uFUIMessageIdCount) &&
-           KWriteReferences(a_pFile, apNone, 4);
+           KWriteReferences(a_pFile, apInterfaces, 4);
 }
 
 // A bonus node's leaf: hidden until its pool shows it, under the common
@@ -159,6 +162,7 @@ struct qContentBonus::CLevelBonuses::SObjects
     IKSerializable* m_pMecaGroup = nullptr;
     IKSerializable* m_pPotionGroup = nullptr;
     IKSerializable* m_pWeatherCenter = nullptr;
+    IKSerializable* m_pHud = nullptr;
     CKBeaconKluster m_HeroKluster;
     std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
@@ -210,6 +214,11 @@ void qContentBonus::CLevelBonuses::SetMecas(IKSerializable* a_pMecaGroup, IKSeri
     m_pObjects->m_pWeatherCenter = a_pWeatherCenter;
 }
 
+void qContentBonus::CLevelBonuses::SetInGameHud(IKSerializable* a_pHud)
+{
+    m_pObjects->m_pHud = a_pHud;
+}
+
 void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
 {
     m_pObjects->m_vHeroStarts = a_vStarts;
@@ -244,7 +253,7 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                                             nullptr};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
-                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pWeatherCenter);
+                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pWeatherCenter, o.m_pHud);
                         }}};
 
     kbonus::SGroupLinks groupLinks;

@@ -3,8 +3,10 @@
 // component, its two arc places and its clips; Corlan, leading, steps beside
 // it once the potion may be drunk, the stone plays its appearing clip with
 // its glow shown and puts the potion out of the game's potion pool at its
-// place; Corlan catches it and the level potion runs. The stone's models
-// load from their cooked data.
+// place; Corlan catches it and the level potion runs, and the game manager's
+// in-game HUD (with its player, its scene and every named message found)
+// shows the potion on the host's HUD, its pie falling frame by frame. The
+// stone's models load from their cooked data.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,9 +20,13 @@
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Common/Render/qGeometry.h"
 #include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Meca/CKHkR5PotionStone.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/qIZ4HudCallback.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
+#include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
@@ -45,6 +51,30 @@ CKHkR5PotionStone* _qStoneLevelFind()
     return nullptr;
 }
 
+// The host's HUD, watched: the potion calls recorded, every call passed on.
+class CStoneLevelHud : public qIZ4HudCallback
+{
+public:
+    explicit CStoneLevelHud(qIZ4HudCallback* a_pHost) : m_pHost(a_pHost) { qCZ4HudBridge::SetHudCallback(this); }
+    ~CStoneLevelHud() { qCZ4HudBridge::SetHudCallback(m_pHost); }
+    CStoneLevelHud(CStoneLevelHud const&) = delete;
+    CStoneLevelHud& operator=(CStoneLevelHud const&) = delete;
+    void OnKShowPotion() override
+    {
+        ++m_iShown;
+        m_pHost->OnKShowPotion();
+    }
+    void OnKUpdatePotionRatio(float a_f) override
+    {
+        m_vRatios.push_back(a_f);
+        m_pHost->OnKUpdatePotionRatio(a_f);
+    }
+    void OnKHidePotion() override { m_pHost->OnKHidePotion(); }
+    qIZ4HudCallback* m_pHost;
+    int m_iShown = 0;
+    std::vector<float> m_vRatios;
+};
+
 CKR5GameManager* _qStoneLevelManager()
 {
     IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
@@ -65,7 +95,10 @@ TEST_F(qCContentPotionStoneLevelTest, CorlanBesideTheStoneGetsThePotionItPutsOut
     ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false, bStone = false, bAppeared = false, bGlowShown = false, bOut = false, bDrunk = false;
     float fRadius = 0.0f, fRatio = 0.0f;
-    unsigned uArcs = 0, uClips = 0;
+    unsigned uArcs = 0, uClips = 0, uMessagesFound = 0;
+    bool bHud = false, bHudPlayer = false;
+    int iPotionShown = 0;
+    std::vector<float> vRatios;
     uint32_t u32OutKind = 0;
     CVector3 vOutAt;
     {
@@ -89,6 +122,13 @@ TEST_F(qCContentPotionStoneLevelTest, CorlanBesideTheStoneGetsThePotionItPutsOut
             fRatio = pStone->pStoneCpnt->fSpawnRatio;
             uArcs = pStone->ui8ArcCount;
             uClips = pStone->pAnims ? pStone->pAnims->m_u32Count : 0;
+            CKR5FlashInGame const* const pHud = pManager->m_pFlashInGame;
+            bHud = pHud != nullptr;
+            bHudPlayer = pHud && pHud->m_pFlashUI && pHud->m_pFlashUI->m_pMaestro;
+            if (pHud)
+                for (CKFlashMessageOut const* pMessage : pHud->m_apMessages)
+                    uMessagesFound += pMessage ? 1 : 0;
+            CStoneLevelHud oHost(qCZ4HudBridge::GetHudCallback());
             // Beside the stone once the potion may be drunk.
             FramesUntil(oGame, oScene, 600, [&] { return pPotion->IsAPotionActivable(); });
             pCorlan->ExtTeleport(CVector3(qcps::c_afPos[0] + 0.5f, 0.0f, qcps::c_afPos[2] - 0.5f),
@@ -104,8 +144,10 @@ TEST_F(qCContentPotionStoneLevelTest, CorlanBesideTheStoneGetsThePotionItPutsOut
                     vOutAt = pBonus->GetSceneLeaf() ? CVector3(pBonus->GetSceneLeaf()->WorldMatrix().pos) : CVector3();
                 }
                 bDrunk = pPotion->IsPotionActive();
-                return bDrunk;
+                return bDrunk && oHost.m_vRatios.size() >= 3;
             });
+            iPotionShown = oHost.m_iShown;
+            vRatios = oHost.m_vRatios;
         }
         oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
@@ -126,5 +168,12 @@ TEST_F(qCContentPotionStoneLevelTest, CorlanBesideTheStoneGetsThePotionItPutsOut
     EXPECT_NEAR(vOutAt.x, qcps::c_afPos[0], 0.5f);
     EXPECT_NEAR(vOutAt.z, qcps::c_afPos[2], 0.5f);
     EXPECT_TRUE(bDrunk) << "Corlan did not catch the potion, or it did not run";
+    ASSERT_TRUE(bHud) << "the game manager names no in-game HUD";
+    EXPECT_TRUE(bHudPlayer) << "the HUD has no player with its scene";
+    EXPECT_EQ(uMessagesFound, unsigned(CKR5FlashInGame::eMsgCount)) << "named messages the HUD found";
+    EXPECT_EQ(iPotionShown, 1) << "the host's HUD was not shown the potion once";
+    ASSERT_GE(vRatios.size(), 3u) << "no pie on the host's HUD";
+    EXPECT_LE(vRatios.back(), 1.0f);
+    EXPECT_LT(vRatios.back(), vRatios.front()) << "the pie does not fall";
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -14,6 +14,7 @@
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentHeroes.h"
+#include "tools/qContentMake/qContentHud.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentPotionStone.h"
@@ -369,7 +370,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
     qContentBoss::CLevelBoss boss(&commonRoot, cameras.TargetNode(), animations);
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
-    qContentPotionStone::CLevelPotionStone const stone(&commonRoot, catapult.FirstNode(), catapult.Hook(), animations);
+    qContentHud::CLevelHud const hud(&commonRoot, catapult.FirstNode());  // before the scene: it owns the scene library's engine
+    bonuses.SetInGameHud(hud.Hud());
+    qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
     qContentPassages::CLevelPassages const passages(&commonRoot, stone.FirstNode(), stone.Hook());
     qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
     mecas.ChainHook(passages.Hook());
@@ -475,6 +478,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     mecas.AddTo(classes);
     catapult.AddTo(classes);
     stone.AddTo(classes);
+    hud.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
     animations.AddTo(classes);
