@@ -218,6 +218,10 @@ public:
     void CheatHurtBoss();
     void ExtShoppingAreaVisit(IKSerializable* a_pArea);
     bool IsMenuLevel();  // the current stage is entry 0 of the level stages
+    // The current stage is a boss stage (entries 7 to 10 of the level
+    // stages) and the boss group's first hook is a boss with life left.
+    bool IsBossFightOn();
+    static constexpr unsigned c_uFirstBossStage = 7;
     CKR5GameStructure* GetR5GameStructure() const;
     void ApplyGameStateToLevel();  // the game structure's, reaching the current stage's collectables
     void ChangeState(uint8_t a_u8State);  // exit(new), store, enter(old)

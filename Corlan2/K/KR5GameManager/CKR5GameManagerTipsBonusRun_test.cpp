@@ -1,7 +1,8 @@
 // The running tips bonus on the HUD kit's manager: its schedule, the start
 // and its refusals, the enemy it picks, the evaluation of every row's hits,
 // the frame of a running tip (current hit, arrow, distance, heroes), a pass
-// with its reward one update later, and the enemy's death.
+// with its reward one update later, the enemy's death, and the InGame
+// update's order and boss health.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/IKR5BossLife.h"
 #include "Corlan2/K/KR5GameManager/KTestR5TipsBonus.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
@@ -618,5 +621,68 @@ TEST(CKR5GameManagerTipsBonusRun, TheInGameStateRunsTheTipsThenTheirResetThenThe
     EXPECT_EQ(m.m_u32RequestFlags & ~G::c_u32TipsBonusResetMask, 0u) << "and cleared";
     EXPECT_EQ(t.m_W.Posted(), (VS{"BtnTipBonusUI_ShowCombination", "BtnInGameUI_HideHealth", "BtnInGameUI_HideHelmets"}));
     t.Hud().m_pFlashUI = nullptr;
+}
+}  // namespace
+
+namespace
+{
+class CBossStage : public CKR5GameStage
+{
+public:
+    bool GetMatchesThisLevel() override { return m_bCurrent; }
+    bool m_bCurrent = false;
+};
+
+class CBossHook : public TKTestClass<2, 1963, IKHook>, public IKR5BossLife
+{
+public:
+    uint32_t GetCurrentLifePoint(unsigned) const override { return m_u32Life; }
+    uint32_t m_u32Life = 3;
+};
+
+// In a boss stage, with the boss alive, the InGame update keeps the
+// player's health shown; anywhere else it hides 5 s after its showing.
+TEST(CKR5GameManagerTipsBonusRun, TheHealthStaysShownWhileTheBossLives)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        unsigned m_uStage;   // the level-stage entry that is current
+        uint32_t m_u32Life;  // the boss's life points
+        bool m_bBossHook;    // the group's first hook is a boss
+        bool m_bShown;
+    };
+    SRow const aRows[] = {
+        {"first boss stage", 7, 3, true, true},   {"last boss stage", 10, 1, true, true},
+        {"an ordinary stage", 6, 3, true, false}, {"the boss beaten", 7, 0, true, false},
+        {"no boss in the group", 8, 3, false, false},
+    };
+    for (SRow const& r : aRows)
+    {
+        STips t;
+        G& m = t.Manager();
+        CBossStage stage;
+        stage.m_bCurrent = true;
+        t.m_W.m_K.m_pStructure->m_aStages.Add(&stage);
+        m.m_apLevelStages[r.m_uStage] = &stage;
+        CBossHook boss;
+        boss.m_u32Life = r.m_u32Life;
+        TKTestClass<2, 1964, IKHook> other;
+        CKGrpFightZone bosses;
+        bosses.m_pFirstHook = r.m_bBossHook ? static_cast<IKHook*>(&boss) : &other;
+        m.m_pBossGroup = &bosses;
+        t.Hud().ShowHealth();
+        for (int i = 0; i < 24; ++i)  // 6 s
+        {
+            t.m_W.Step(0.25f);
+            t.Hud().Update();
+            m.StateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame);
+        }
+        EXPECT_EQ(!(t.Hud().m_ui32Flags & CKR5FlashInGame::eFlagHealthHidden), r.m_bShown) << r.m_szCase;
+        bosses.m_pFirstHook = nullptr;
+        m.m_pBossGroup = nullptr;
+        m.m_apLevelStages[r.m_uStage] = nullptr;
+        t.m_W.m_K.m_pStructure->m_aStages.m_u32Count = 0;
+    }
 }
 }  // namespace
