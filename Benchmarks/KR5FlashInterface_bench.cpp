@@ -4,27 +4,36 @@
 // decoration the two pulses, the three sines, the normalised quaternion and
 // the scale written into the node's local matrix with FrameUpdateObjects;
 // per rim vertex the turn and the texture coordinate between the same
-// geometry lock and unlock. The players' own Maestro steps stay outside both.
-// Counts allocations per frame.
+// geometry lock and unlock; and the in-game HUD's frame with a full lock
+// queue, blinking multipliers and five challenge timers (the queue step, the
+// blink value and its colour, the timers' sum and the rope's frame). The
+// players' own Maestro steps stay outside both. Counts allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "SceneLib/tool/2d/Lt2dSceneTestHost.h"
+#include "SceneLib/tool/2danim/Lt2dAnimTestHost.h"
 #include "SceneLib/world/LpGeometry.h"
 
 namespace
@@ -34,6 +43,47 @@ constexpr int c_iDecorations = 40;
 constexpr int c_iDiscVertices = 18;
 constexpr float c_fDt = 1.0f / 60.0f;
 constexpr float c_fTwoPi = 6.2831855f;
+constexpr int c_iTimers = 5;
+constexpr int c_iRopeFrames = 33;
+constexpr uint32_t c_uLockQueue = 250;
+
+// The challenge timers' course: timer i has 10 + i seconds in all and runs
+// down by dt, starting again when it is out.
+inline void RunTimerDown(float& a_rfLeft, float a_fWhole, float a_fDt)
+{
+    a_rfLeft = a_rfLeft > a_fDt ? a_rfLeft - a_fDt : a_fWhole;
+}
+
+// The rope of the challenge timer: an animation of c_iRopeFrames frames.
+struct SRope
+{
+    SRope()
+    {
+        m_pScene = Lt2dSceneCreate();
+        Lt2dTestRectShape(m_pScene, 0);
+        m_pScene = Lt2dSceneUnlock(m_pScene);
+        CKFlashAnimation::SFlashAnimInstanceProp* pInstance = m_Animation.AddInstance();
+        pInstance->m_pProps = Lt2dAnimPropsCreate(m_pScene);
+        std::vector<std::pair<LwReal, Lt2dKeyFrameList*>> frames;
+        for (int i = 0; i < c_iRopeFrames; ++i)
+        {
+            frames.push_back({LwReal(i) / 16.0f,
+                              Lt2dTestKeyFrameList(pInstance->m_pProps, {{0, Lt2dTestMoveTo(0, LwReal(i))}})});
+        }
+        pInstance->m_pAnim = Lt2dTestAnim(frames);
+        Lt2dAnimAddDeltaFrameIndex(pInstance->m_pAnim, pInstance->m_pProps, 1);
+    }
+    ~SRope()
+    {
+        Lt2dAnimDestroy(m_Animation.m_pInstances[0].m_pAnim);
+        Lt2dAnimPropsDestroy(m_Animation.m_pInstances[0].m_pProps);
+        m_Animation.m_pInstances[0].m_pAnim = nullptr;
+        m_Animation.m_pInstances[0].m_pProps = nullptr;
+        Lt2dSceneDestroy(m_pScene);
+    }
+    Lt2dObject* m_pScene = nullptr;
+    CKFlashAnimation m_Animation;
+};
 
 // The decoration values of decoration i: amplitude, frequency, phase, peak
 // speed, speed rate, peak scale, scale rate, base scale.
@@ -112,9 +162,30 @@ struct SInterfaceFrame
             m_aUI[u].StartInterface(true);
             r.Start();
         }
+        // The HUD: a full lock queue, the multipliers blinking, five timers.
+        m_Hud.m_aPairs[CKR5FlashInGame::ePairMultiplierText].m_pNode = &m_MultiplierText;
+        m_Hud.m_aPairs[CKR5FlashInGame::ePairChallengeTimer].m_pNode = &m_TimerNode;
+        m_Hud.m_pTimerAnimation = &m_Rope.m_Animation;
+        m_Hud.ShowLock(0);
+        for (uint32_t u = 1; u < c_uLockQueue; ++u)
+        {
+            m_Hud.RefreshLockValue(u);
+        }
+        m_u32Lock = c_uLockQueue;
+        m_Hud.ShowMultipliers();
+        m_Hud.m_ppChallengeTimers = m_apTimers;
+        m_Hud.m_uChallengeTimerCount = c_iTimers;
+        for (int i = 0; i < c_iTimers; ++i)
+        {
+            m_aTimers[i].m_u32Flags = CKR5ChallengeTimer::c_u32FlagActive;
+            m_aTimers[i].m_fTotalTime = m_aTimers[i].m_fRemainingTime = 10.0f + float(i);
+            m_apTimers[i] = &m_aTimers[i];
+        }
     }
     ~SInterfaceFrame()
     {
+        m_Hud.m_ppChallengeTimers = nullptr;
+        m_Hud.m_uChallengeTimerCount = 0;
         for (CKFlashUI& ui : m_aUI)
         {
             ui.StopInterface(true);
@@ -128,11 +199,27 @@ struct SInterfaceFrame
         m_Boss.Update();
         m_fFraction = m_fFraction >= 1.0f ? 0.0f : m_fFraction + 0.01f;
         CKR5FlashInterface::UpdateDisc(&m_Disc.m_Node, m_fFraction);
+        // The queue full again, ready for its next value; the multipliers in
+        // their last seconds; the timers running down.
+        m_Hud.RefreshLockValue(m_u32Lock++);
+        m_Hud.m_ui32Flags |= CKR5FlashInGame::eFlagLockReady;
+        m_Hud.m_fMultipliersHideTime = m_Hud.m_fHudClock + 3.0f;
+        for (CKR5ChallengeTimer& r : m_aTimers)
+        {
+            RunTimerDown(r.m_fRemainingTime, r.m_fTotalTime, c_fDt);
+        }
+        m_Hud.UpdateInGameUI();
     }
 
     kgl::CGraphicWorld m_W;
     SClock m_Clock;
     CKFlashUI m_aUI[c_iInterfaces];
+    CText2d m_MultiplierText;
+    CParticlesNodeFx m_TimerNode;
+    SRope m_Rope;
+    CKR5ChallengeTimer m_aTimers[c_iTimers];
+    CKR5ChallengeTimer* m_apTimers[c_iTimers] = {};
+    uint32_t m_u32Lock = 0;
     CKR5FlashMenuOutGame m_OutGame;
     CKR5FlashMenuInGame m_InGame;
     CKR5FlashInGame m_Hud;
@@ -180,6 +267,16 @@ struct SFloorFrame
             m_Nodes.emplace_back();
         }
         m_aUI[0].StartInterface(true);
+        for (uint32_t u = 0; u < c_uLockQueue; ++u)
+        {
+            m_au32Queue[u] = u;
+        }
+        m_u32Count = c_uLockQueue;
+        m_u32Lock = c_uLockQueue;
+        for (int i = 0; i < c_iTimers; ++i)
+        {
+            m_afWhole[i] = m_afLeft[i] = 10.0f + float(i);
+        }
     }
     ~SFloorFrame() { m_aUI[0].StopInterface(true); }
     void Update()
@@ -238,11 +335,56 @@ struct SFloorFrame
             g = gNext;
         }
         m_Disc.m_Geometry.UnlockGeometry();
+
+        // The lock queue: the new value appended when it differs from the
+        // last and there is room, then the front dropped while ready.
+        uint32_t const u32Value = m_u32Lock++;
+        if (m_u32Count != 0 && m_u32Count < c_uLockQueue && m_au32Queue[m_u32Count - 1] != u32Value)
+        {
+            m_au32Queue[m_u32Count++] = u32Value;
+        }
+        m_bReady = true;
+        if (m_bReady && m_u32Count >= 2)
+        {
+            std::memmove(m_au32Queue, m_au32Queue + 1, (m_u32Count - 1) * sizeof(uint32_t));
+            --m_u32Count;
+            m_u32Shown = m_au32Queue[0];
+            m_bReady = false;
+            m_fReadyTime = m_fTime + 3.0f;
+        }
+        // The multipliers' blink and the text colour it gives.
+        m_fHudClock += dt;
+        float const fBlink = FloorPulse(m_fBlink, m_fBlinkTarget, 1000.0f, dt);
+        if (fBlink == m_fBlinkTarget)
+        {
+            m_fBlinkTarget = 255.0f - m_fBlinkTarget;
+        }
+        m_u32Colour = (uint32_t(fBlink) << 24) | 0xFFFFFFu;
+        // The timers' sum and the rope's frame.
+        float fLeft = 0.0f, fWhole = 0.0f;
+        for (int i = 0; i < c_iTimers; ++i)
+        {
+            RunTimerDown(m_afLeft[i], m_afWhole[i], dt);
+            fLeft += m_afLeft[i];
+            fWhole += m_afWhole[i];
+        }
+        float const x = fWhole > fLeft ? fLeft / fWhole : 1.0f;
+        m_fGauge = 1.0f - x;
+        m_u32Frame = uint32_t(std::lround(float(c_iRopeFrames - 1) * x));
+        benchmark::DoNotOptimize(m_u32Shown);
+        benchmark::DoNotOptimize(m_u32Colour);
+        benchmark::DoNotOptimize(m_u32Frame);
+        benchmark::DoNotOptimize(m_fGauge);
     }
 
     kgl::CGraphicWorld m_W;
     SClock m_Clock;
     CKFlashUI m_aUI[1];
+    uint32_t m_au32Queue[c_uLockQueue] = {};
+    uint32_t m_u32Count = 0, m_u32Lock = 0, m_u32Shown = 0, m_u32Colour = 0, m_u32Frame = 0;
+    bool m_bReady = false;
+    float m_fReadyTime = 0.0f, m_fHudClock = 0.0f, m_fBlink = 255.0f, m_fBlinkTarget = 0.0f, m_fGauge = 0.0f;
+    float m_afLeft[c_iTimers] = {}, m_afWhole[c_iTimers] = {};
     std::vector<SDecoration> m_Decorations;
     std::deque<CSGMovable> m_Nodes;
     SDiscModel m_Disc;

@@ -3078,6 +3078,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"in-game menu", R5FlashMenuInGameSeeds, ReadR5Flash<CKR5FlashMenuInGame>},
         {"in-game HUD", R5FlashInGameSeeds, ReadR5Flash<CKR5FlashInGame>},
         {"boss HUD", R5FlashInGameBossSeeds, ReadR5Flash<CKR5FlashInGameBoss>},
+        {"challenge timer", R5ChallengeTimerSeeds, ReadR5ChallengeTimer},
         // The game's hero.
         {"game hero", KwnSeedsFrom<R5HeroSeeds, 0, 3>, ReadR5Hero},
         {"game hero floats", KwnSeedsFrom<R5HeroSeeds, 3, 5>, ReadR5Hero},

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "K/KModules/KGL/2d/CText2d.h"
@@ -33,7 +35,7 @@ struct SKwnR5Flash
 {
     SKwnR5Flash()
         : m_Table({&m_UI, &m_Text, &m_Animation, &m_aIn[0], &m_aIn[1], &m_Out, &m_HotSpot, &m_Movable, &m_Particles,
-                   &m_Node, &m_Dictionary, &m_Text2d, &m_Item})
+                   &m_Node, &m_Dictionary, &m_Text2d, &m_Item, &m_Timer})
     {
         m_Geometry.m_pAtomic = LpAtomicCreate();
         LpGeometry* pGeometry = LpTestGeometrySmall();
@@ -61,6 +63,7 @@ struct SKwnR5Flash
     CKSoundDictionaryID m_Dictionary;
     CText2d m_Text2d;
     kwn::CItem m_Item;
+    CKR5ChallengeTimer m_Timer;
     CKwnObjectTable m_Table;
 };
 
@@ -76,6 +79,7 @@ inline constexpr uint32_t c_uKwnFuiNode = 10;
 inline constexpr uint32_t c_uKwnFuiDictionary = 11;
 inline constexpr uint32_t c_uKwnFuiText2d = 12;
 inline constexpr uint32_t c_uKwnFuiItem = 13;
+inline constexpr uint32_t c_uKwnFuiTimer = 14;
 inline constexpr uint32_t c_uKwnFuiNull = 0;
 
 // The base record: a_uNames named objects, a_uPairs pairs (nodes of every
@@ -154,11 +158,12 @@ inline std::vector<Bytes> R5FlashMenuInGameSeeds(CKwnWorld&)
 inline std::vector<Bytes> R5FlashInGameSeeds(CKwnWorld&)
 {
     return KwnR5FlashSeeds(CKR5FlashInGame::c_uPairCount, [](SKwnR5Writer& w, uint32_t a_uSeed) {
+        // Timers: none; one; a timer, none and an object of another class.
         uint32_t const uTimers = a_uSeed == 0 ? 0 : a_uSeed == 1 ? 1 : 3;
         w.U32(uTimers);
         for (uint32_t u = 0; u < uTimers; ++u)
         {
-            w.U32(u == 1 ? c_uKwnFuiNull : c_uKwnFuiItem);
+            w.U32(u == 0 ? c_uKwnFuiTimer : u == 1 ? c_uKwnFuiNull : c_uKwnFuiItem);
         }
         w.U32(c_uKwnFuiDictionary).U32(c_uKwnFuiText2d).U32(c_uKwnFuiIn).U32(c_uKwnFuiIn + 1).U32(c_uKwnFuiItem);
     });
@@ -199,6 +204,17 @@ int ReadR5Flash(CKwnWorld& a_W, Bytes const& a_Input)
             ui.GetFlashAnimation(szName);
             ui.PostMessageOut(szName);
         }
+        if constexpr (std::is_same_v<T, CKR5FlashInGame>)
+        {
+            // The frame over whatever the record gave, the timer's rope included.
+            o.m_Timer.m_u32Flags = CKR5ChallengeTimer::c_u32FlagActive;
+            o.m_Timer.m_fRemainingTime = 2.0f;
+            ui.m_pTimerAnimation = &o.m_Animation;
+            ui.UpdateInGameUI();
+            o.m_Timer.m_fTotalTime = 4.0f;
+            ui.UpdateInGameUI();
+            ui.m_pTimerAnimation = nullptr;
+        }
         CKR5FlashInterface::SCompAttObj* pPairs = ui.GetCompAttObjArray();
         for (uint32_t u = 0; pPairs && u < ui.GetCompAttObjNb(); ++u)
         {
@@ -211,5 +227,27 @@ int ReadR5Flash(CKwnWorld& a_W, Bytes const& a_Input)
     }
     ui.Destroy();
     return iResult;
+}
+
+// The challenge timer's record: flag word and its two times.
+inline std::vector<Bytes> R5ChallengeTimerSeeds(CKwnWorld&)
+{
+    std::vector<Bytes> seeds;
+    float const aafTimes[3][2] = {{0.0f, 0.0f}, {3.0f, 8.0f}, {8.0f, 3.0f}};
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        CKR5ChallengeTimer timer;
+        timer.m_u32Flags = u == 0 ? 0 : CKR5ChallengeTimer::c_u32FlagActive;
+        timer.m_fRemainingTime = aafTimes[u][0];
+        timer.m_fTotalTime = aafTimes[u][1];
+        seeds.push_back(KwnWritten([&](IKFile* f) { return timer.Save(f, eSerializationLevel) == 1; }));
+    }
+    return seeds;
+}
+
+inline int ReadR5ChallengeTimer(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKR5ChallengeTimer timer;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return timer.Load(f, eSerializationLevel); });
 }
 }  // namespace kwnmalformed

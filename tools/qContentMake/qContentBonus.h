@@ -19,11 +19,15 @@ namespace qContentBonus
 inline char const* const c_szGemModel = "Objets/Bonus/Bonus_Gem01.fbx";
 inline char const* const c_szGemGeometryName = "X:\\Work\\datazorb\\Objets\\Bonus\\Bonus_Gem01.KIF";
 
-// The two pools' bonus types, the beacon kind the first shows its gems on and
-// how many bonuses each pool has.
-inline constexpr uint32_t c_au32PoolTypes[2] = {0, 2};
+// The game's pools: their bonus kinds (the gems, helmets, the potion the
+// stone puts out, multipliers and health, the last two what a tip rewards),
+// the beacon kind the first shows its gems on and how many bonuses each has.
+inline constexpr unsigned c_uPools = 5;
+inline constexpr uint32_t c_au32PoolTypes[c_uPools] = {0, 2, 1, 5, 7};
 inline constexpr uint8_t c_u8GemBeaconKind = 7;
-inline constexpr unsigned c_uBonusesPerPool = 8;
+inline constexpr unsigned c_auBonusesPerPool[c_uPools] = {8, 8, 2, 2, 2};
+inline constexpr unsigned c_uBonusesPerPool = 8;  // the gems' and the helmets' pools'
+inline constexpr unsigned c_uBonusCount = 22;     // in all the pools
 
 // The row of beacons in sector 1 (tenths of a unit), in the level's order:
 // two klusters of four in front of the crate and the pillar, the first
@@ -41,7 +45,7 @@ inline constexpr uint8_t c_u8HeroBeaconKind = 10;
 inline constexpr uint8_t c_au8HeroBeaconSet[3] = {1, 2, 1};
 
 // Level 0's bonuses: the bonus group the game manager names (its level
-// object 3), its two pools with their components and bonuses (each bonus a
+// object 3), its game pools with their components and bonuses (each bonus a
 // hidden node of the common sector showing the gem), the life service's
 // bundle that updates the group, and the beacon service's data with the
 // row's two klusters in sector 1's stream. The objects live as long as this,
@@ -70,6 +74,8 @@ public:
     void SetMecas(IKSerializable* a_pMecaGroup, IKSerializable* a_pPotionGroup, IKSerializable* a_pWeatherCenter);
     // The group holding the death hook (its fifth level object) and the hook.
     void SetDeath(IKSerializable* a_pGroup, IKSerializable* a_pHook);
+    // The in-game HUD the game manager's interface half names.
+    void SetInGameHud(IKSerializable* a_pHud);
     // The heroes' start beacons: a third kluster of sector 1 whose kind slot
     // 1 (the spawn kind) holds one beacon per start (x, y, z), facing +z.
     void SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts);

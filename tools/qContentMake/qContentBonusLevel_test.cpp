@@ -1,6 +1,7 @@
 // Level 0's bonuses as the program loads them: the game file and level 0
-// through the bridge give the game manager its bonus group with its two
-// pools of eight gems, and a few frames later the first pool shows a gem on
+// through the bridge give the game manager its bonus group with the game's
+// five pools (gems, helmets, the potion, multipliers, health), and a few
+// frames later the first pool shows a gem on
 // every beacon of the row, placed kluster by kluster from the nearest, each
 // gem hovering and turning. Nothing asked for is missing.
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
+#include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
 #include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
@@ -47,6 +49,7 @@ namespace
 struct SBonusLevelPool
 {
     uint32_t m_u32Type = 0;
+    bool m_bGame = false;  // the game's own pool
     unsigned m_uHooks = 0;
     unsigned m_uBonusHooks = 0;  // hooks that are basic bonuses with a leaf
     bool m_bTurningHover = false;
@@ -87,6 +90,7 @@ SBonusLevelSeen _qBonusLevelLook()
             continue;
         SBonusLevelPool r;
         r.m_u32Type = pPool->m_u32BonusType;
+        r.m_bGame = pPool->IsKindOfClass(CKGrpR5BonusPool::c_uIdent);
         for (IKHook* p = *pPool->GetHookList(); p && r.m_uHooks < 100; p = p->m_pNext)
         {
             ++r.m_uHooks;
@@ -164,16 +168,17 @@ TEST_F(qCContentBonusLevelTest, LevelZerosGemsHoverAndTurnOnTheRowOfBeaconsNeare
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded, or its scene did not end";
     ASSERT_TRUE(oFirst.m_bGroup) << "the game manager has no bonus group";
-    ASSERT_EQ(oFirst.m_vPools.size(), 2u);
-    for (size_t p = 0; p < 2; ++p)
+    ASSERT_EQ(oFirst.m_vPools.size(), qContentBonus::c_uPools);
+    for (size_t p = 0; p < qContentBonus::c_uPools; ++p)
     {
         SBonusLevelPool const& r = oFirst.m_vPools[p];
+        EXPECT_TRUE(r.m_bGame) << "pool " << p << " is the game's own";
         EXPECT_EQ(r.m_u32Type, qContentBonus::c_au32PoolTypes[p]);
-        EXPECT_EQ(r.m_uHooks, qContentBonus::c_uBonusesPerPool) << "pool " << p;
-        EXPECT_EQ(r.m_uBonusHooks, qContentBonus::c_uBonusesPerPool) << "pool " << p << ": bonuses with a node";
+        EXPECT_EQ(r.m_uHooks, qContentBonus::c_auBonusesPerPool[p]) << "pool " << p;
+        EXPECT_EQ(r.m_uBonusHooks, qContentBonus::c_auBonusesPerPool[p]) << "pool " << p << ": bonuses with a node";
         EXPECT_TRUE(r.m_bTurningHover) << "pool " << p << "'s component hovers and turns its gems";
+        EXPECT_TRUE(p == 0 || r.m_vPlaced.empty()) << "pool " << p << " has no beacon";
     }
-    EXPECT_TRUE(oFirst.m_vPools[1].m_vPlaced.empty()) << "the second pool has no beacon";
 
     // Every beacon of the row shows a gem at its place, raised by the hover.
     std::vector<CVector3> const& vPlaced = oFirst.m_vPools[0].m_vPlaced;
@@ -203,7 +208,7 @@ TEST_F(qCContentBonusLevelTest, LevelZerosGemsHoverAndTurnOnTheRowOfBeaconsNeare
         EXPECT_LT(vPlaced[i].y, 0.1f * ai16[1] + 1.0f) << "gem " << i << " hovers";
     }
     // A third of a second later they have bobbed and turned.
-    ASSERT_EQ(oLater.m_vPools.size(), 2u);
+    ASSERT_EQ(oLater.m_vPools.size(), qContentBonus::c_uPools);
     ASSERT_EQ(oLater.m_vPools[0].m_vPlaced.size(), c_uBeacons);
     EXPECT_GT(std::fabs(oLater.m_vPools[0].m_vPlaced[0].y - vPlaced[0].y), 1e-3f) << "the gems bob";
     CVector3 const& a = oFirst.m_vPools[0].m_vAxisX[0];

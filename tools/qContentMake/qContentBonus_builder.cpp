@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Commun/K/KBonus/CKBonusCpnt.h"
+#include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
@@ -64,18 +65,31 @@ using CBonusBeaconService = TKTestClass<1, 11, IKSerializable>;
 using CBonusGameManager = TKTestClass<CKR5GameManager::c_uClassType, CKR5GameManager::c_uClassID, IKSerializable>;
 using CBonusBundle = TKTestClass<12, 3, IKSerializable>;
 
-constexpr unsigned c_uBonusCount = 2 * qContentBonus::c_uBonusesPerPool;
+using qContentBonus::c_uBonusCount;
+using qContentBonus::c_uPools;
+// The first bonus of pool p among all the pools' bonuses.
+constexpr unsigned _qBonusFirst(unsigned a_uPool)
+{
+    unsigned u = 0;
+    for (unsigned p = 0; p < a_uPool; ++p)
+    {
+        u += qContentBonus::c_auBonusesPerPool[p];
+    }
+    return u;
+}
+static_assert(_qBonusFirst(c_uPools) == c_uBonusCount, "every pool's bonuses counted");
 constexpr int32_t c_i32BonusSector = 1;  // the group lives with sector 1, whose loading wakes it
 constexpr int32_t c_i32BonusPriority = 100;
 
 // The game's manager's own level record after the common manager's: the
 // potion group, the death hook and the weather centre, no other objects,
-// videos, textures nor texts, and the interface half's words and references
-// all empty.
+// videos, textures nor texts, and the interface half's words empty and only
+// the in-game HUD named.
 bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, IKSerializable* a_pDeathHook,
-                               IKSerializable* a_pWeatherCenter)
+                               IKSerializable* a_pWeatherCenter, IKSerializable* a_pHud)
 {
     IKSerializable* apNone[4] = {};
+    IKSerializable* apInterfaces[4] = {nullptr, nullptr, a_pHud, nullptr};  // menus, HUD, boss HUD
     IKSerializable* apFirst[3] = {a_pPotionGroup, a_pDeathHook, nullptr};  // potion group, death hook, registered
     IKSerializable* apLast[2] = {nullptr, a_pWeatherCenter};          // boss group, weather centre
     auto const Zeros = [a_pFile](unsigned a_uCount) {
@@ -94,7 +108,7 @@ bool _qBonusManagerLevelRecord(IKFile* a_pFile, IKSerializable* a_pPotionGroup, 
            KWriteReference(a_pFile, nullptr) && Zeros(3) && a_pFile->Write(&i16NoName, 2) == 2 &&
            a_pFile->Write(&i16NoName, 2) == 2 && Zeros(24) && KWriteReference(a_pFile, nullptr) && Zeros(2) &&
            KWriteReferences(a_pFile, apLast, 2) && Zeros(CKR5GameManager::c_uFUIMessageIdCount) &&
-           KWriteReferences(a_pFile, apNone, 4);
+           KWriteReferences(a_pFile, apInterfaces, 4);
 }
 
 // A bonus node's leaf: hidden until its pool shows it, under the common
@@ -135,8 +149,8 @@ struct qContentBonus::CLevelBonuses::SObjects
     CBonusGameManager m_Manager;
     CBonusBundle m_Bundle;
     CKGrpBonus m_Group;
-    CKGrpBonusPool m_aPools[2];
-    CKBonusCpnt m_aCpnts[2];
+    CKGrpR5BonusPool m_aPools[c_uPools];
+    CKBonusCpnt m_aCpnts[c_uPools];
     CKHkBasicBonus m_aBonuses[c_uBonusCount];
     CNode m_aNodes[c_uBonusCount];
     CGeometry m_aGeometries[c_uBonusCount];
@@ -150,6 +164,7 @@ struct qContentBonus::CLevelBonuses::SObjects
     IKSerializable* m_pWeatherCenter = nullptr;
     IKSerializable* m_pDeathGroup = nullptr;
     IKSerializable* m_pDeathHook = nullptr;
+    IKSerializable* m_pHud = nullptr;
     CKBeaconKluster m_HeroKluster;
     std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
@@ -207,6 +222,11 @@ void qContentBonus::CLevelBonuses::SetDeath(IKSerializable* a_pGroup, IKSerializ
     m_pObjects->m_pDeathHook = a_pHook;
 }
 
+void qContentBonus::CLevelBonuses::SetInGameHud(IKSerializable* a_pHud)
+{
+    m_pObjects->m_pHud = a_pHud;
+}
+
 void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
 {
     m_pObjects->m_vHeroStarts = a_vStarts;
@@ -217,7 +237,7 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     SObjects& o = *m_pObjects;
     kwn::SLevelClass services(0, 1, 0), life(1, 1, 0), beacons(1, 11, 0),
         manager(CKR5GameManager::c_uClassType, CKR5GameManager::c_uClassID, 0), bundle(12, 3),
-        group(4, CKGrpBonus::c_uClassID), pools(4, CKGrpBonusPool::c_uClassID), cpnts(6, CKBonusCpnt::c_uClassID),
+        group(4, CKGrpBonus::c_uClassID), pools(4, CKGrpR5BonusPool::c_uClassID), cpnts(6, CKBonusCpnt::c_uClassID),
         bonuses(2, CKHkBasicBonus::c_uClassID), klusters(12, CKBeaconKluster::c_uClassID),
         helmets(CKR5DiamondHelmet::c_uClassType, CKR5DiamondHelmet::c_uClassID, 1, 1, 0);
 
@@ -241,7 +261,8 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                                             o.m_pDeathGroup};
                             uint32_t const u32NoTrigger = 0;
                             return KWriteReferences(f, apObjects, 5) && f->Write(&u32NoTrigger, 4) == 4 &&
-                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pDeathHook, o.m_pWeatherCenter);
+                                   _qBonusManagerLevelRecord(f, o.m_pPotionGroup, o.m_pDeathHook, o.m_pWeatherCenter,
+                                                             o.m_pHud);
                         }}};
 
     kbonus::SGroupLinks groupLinks;
@@ -259,26 +280,28 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         pNodes = c.m_uType == 11 && c.m_uId == 3 ? &c : pNodes;
         pGeometries = c.m_uType == 10 && c.m_uId == 2 ? &c : pGeometries;
     }
-    for (unsigned p = 0; p < 2; ++p)
+    for (unsigned p = 0; p < c_uPools; ++p)
     {
+        unsigned const uFirst = _qBonusFirst(p);
+        unsigned const uEnd = uFirst + c_auBonusesPerPool[p];
         kbonus::SPoolData pool;
         pool.m_u32Type = c_au32PoolTypes[p];
-        pool.m_u32Kind = p == 0 ? c_u8GemBeaconKind : c_u8GemBeaconKind + 1u;  // the second has no beacon
-        pool.m_u32Max = c_uBonusesPerPool;
+        pool.m_u32Kind = p == 0 ? c_u8GemBeaconKind : c_u8GemBeaconKind + 1u;  // only the gems have beacons
+        pool.m_u32Max = c_auBonusesPerPool[p];
         pool.m_fDistance = -1.0f;
         pool.m_pCpnt = &o.m_aCpnts[p];
-        pool.m_pFirstHook = &o.m_aBonuses[p * c_uBonusesPerPool];
+        pool.m_pFirstHook = &o.m_aBonuses[uFirst];
         pool.m_Links.m_i32Sector = c_i32BonusSector;
         pool.m_Links.m_pParent = &o.m_Group;
-        pool.m_Links.m_pSibling = p == 0 ? &o.m_aPools[1] : nullptr;
+        pool.m_Links.m_pSibling = p + 1 < c_uPools ? &o.m_aPools[p + 1] : nullptr;
         pools.m_Level.push_back({&o.m_aPools[p], [pool](IKFile* f) { return kbonus::WritePoolData(f, pool); }});
         cpnts.m_Level.push_back(
             {&o.m_aCpnts[p], [](IKFile* f) { return kbonus::WriteCpntData(f, _qBonusTuning()); }});
-        for (unsigned b = p * c_uBonusesPerPool; b < (p + 1) * c_uBonusesPerPool; ++b)
+        for (unsigned b = uFirst; b < uEnd; ++b)
         {
             kbonus::SBonusData bonus;
             bonus.m_pLeaf = &o.m_aNodes[b];
-            bonus.m_pNextHook = b + 1 < (p + 1) * c_uBonusesPerPool ? &o.m_aBonuses[b + 1] : nullptr;
+            bonus.m_pNextHook = b + 1 < uEnd ? &o.m_aBonuses[b + 1] : nullptr;
             bonus.m_pPool = &o.m_aPools[p];
             bonus.m_pCpnt = &o.m_aCpnts[p];
             float const af[7] = {0.0f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // unlimited, at hover height

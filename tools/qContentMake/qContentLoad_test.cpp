@@ -42,6 +42,7 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
@@ -235,9 +236,12 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                 vGameObjects.emplace_back("new-game state");
             if (pNew && pNew->m_pSpawnPoint && pNew->m_pSpawnPoint->IsKindOfClass(CKR5SpawnPoint::c_uIdent))
                 vGameObjects.emplace_back("spawn point");
+            // The level's in-game HUD with its player.
+            if (pManager->m_pFlashInGame && pManager->m_pFlashInGame->m_pFlashUI)
+                vGameObjects.emplace_back("in-game HUD");
         }
         bGameObjects = vGameObjects == std::vector<std::string>{"manager", "structure", "6 players", "stage 1",
-                                                                 "new-game state", "spawn point"};
+                                                                 "new-game state", "spawn point", "in-game HUD"};
         sGameObjects = _qContentLoadJoin(vGameObjects);
         if (bLevel)
             vCollectables = _qContentLoadCollectables();

@@ -10,10 +10,38 @@
 #include "K/KCore/KTestKwn.h"
 
 class IKSerializable;
+struct LwCamera;
+struct LwFrame;
+struct LwRaster;
 struct qSContentContext;
 
 namespace qContentScene
 {
+// The scene library's engine and its 2D toolkit, which the 2D objects'
+// writers need for their brushes and brush chunks and the HUD's Maestro for
+// its scene: started for the writing (the toolkit on a small camera) unless
+// something runs the engine already. The first made owns it: made before
+// the others, it goes after them.
+class CSceneEngine
+{
+public:
+    CSceneEngine();
+    ~CSceneEngine();
+    CSceneEngine(CSceneEngine const&) = delete;
+    CSceneEngine& operator=(CSceneEngine const&) = delete;
+    bool Ready() const { return m_bRunning || m_b2dOpen; }
+
+private:
+    bool m_bRunning = false;
+    bool m_bOwned = false;
+    bool m_bOpen = false;
+    bool m_bStarted = false;
+    LwFrame* m_pFrame = nullptr;
+    LwCamera* m_pCamera = nullptr;
+    LwRaster* m_pRaster = nullptr;
+    bool m_b2dOpen = false;
+};
+
 // The scene's timing: the camera bloc holds the fix track this long, each of
 // the sequence's two lines shows this long.
 inline constexpr float c_fCameraSeconds = 4.0f;

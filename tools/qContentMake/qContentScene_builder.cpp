@@ -202,62 +202,50 @@ kwn::SGameRun qContentScene::GameEngineTextRun(uint32_t a_u32Count)
 
 // ---- The scene's 2D objects --------------------------------------------------------------
 
+qContentScene::CSceneEngine::CSceneEngine()
+    : m_bRunning(_lwEngineHead()->m_iEngineStatus == lwENGINESTATUSSTARTED),
+      m_bOwned(!m_bRunning && LwEngineInit(nullptr, lwENGINEFLAG_FREELISTSOFF, 0x100000))
+{
+    LwEngineOpenParams oParams = {nullptr};
+    m_bOpen = m_bOwned && LwEngineOpen(&oParams);
+    m_bStarted = m_bOpen && LwEngineStart();
+    if (!m_bStarted)
+        return;
+    m_pFrame = LwFrameCreate();
+    m_pCamera = LwCameraCreate();
+    m_pRaster = LwRasterCreate(64, 64, 0, 2);  // a camera raster
+    if (!m_pFrame || !m_pCamera || !m_pRaster)
+        return;
+    LwCameraSetFrame(m_pCamera, m_pFrame);
+    LwCameraSetRaster(m_pCamera, m_pRaster);
+    m_b2dOpen = Lt2dOpen(m_pCamera) != 0;
+}
+
+qContentScene::CSceneEngine::~CSceneEngine()
+{
+    if (m_b2dOpen)
+        Lt2dClose();
+    if (m_pCamera)
+    {
+        LwCameraSetRaster(m_pCamera, nullptr);
+        LwCameraSetFrame(m_pCamera, nullptr);
+        LwCameraDestroy(m_pCamera);
+    }
+    if (m_pRaster)
+        LwRasterDestroy(m_pRaster);
+    if (m_pFrame)
+        LwFrameDestroy(m_pFrame);
+    if (m_bStarted)
+        LwEngineStop();
+    if (m_bOpen)
+        LwEngineClose();
+    if (m_bOwned)
+        LwEngineTerm();
+}
+
 namespace
 {
-// The scene library's engine and its 2D toolkit, which the 2D objects'
-// writers need for their brushes and brush chunks: started for the writing
-// (the toolkit on a small camera) unless something runs the engine already.
-struct SSceneEngine
-{
-    bool m_bRunning = _lwEngineHead()->m_iEngineStatus == lwENGINESTATUSSTARTED;
-    bool m_bOwned = !m_bRunning && LwEngineInit(nullptr, lwENGINEFLAG_FREELISTSOFF, 0x100000);
-    bool m_bOpen = false;
-    bool m_bStarted = false;
-    LwFrame* m_pFrame = nullptr;
-    LwCamera* m_pCamera = nullptr;
-    LwRaster* m_pRaster = nullptr;
-    bool m_b2dOpen = false;
-    SSceneEngine()
-    {
-        LwEngineOpenParams oParams = {nullptr};
-        m_bOpen = m_bOwned && LwEngineOpen(&oParams);
-        m_bStarted = m_bOpen && LwEngineStart();
-        if (!m_bStarted)
-            return;
-        m_pFrame = LwFrameCreate();
-        m_pCamera = LwCameraCreate();
-        m_pRaster = LwRasterCreate(64, 64, 0, 2);  // a camera raster
-        if (!m_pFrame || !m_pCamera || !m_pRaster)
-            return;
-        LwCameraSetFrame(m_pCamera, m_pFrame);
-        LwCameraSetRaster(m_pCamera, m_pRaster);
-        m_b2dOpen = Lt2dOpen(m_pCamera) != 0;
-    }
-    ~SSceneEngine()
-    {
-        if (m_b2dOpen)
-            Lt2dClose();
-        if (m_pCamera)
-        {
-            LwCameraSetRaster(m_pCamera, nullptr);
-            LwCameraSetFrame(m_pCamera, nullptr);
-            LwCameraDestroy(m_pCamera);
-        }
-        if (m_pRaster)
-            LwRasterDestroy(m_pRaster);
-        if (m_pFrame)
-            LwFrameDestroy(m_pFrame);
-        if (m_bStarted)
-            LwEngineStop();
-        if (m_bOpen)
-            LwEngineClose();
-        if (m_bOwned)
-            LwEngineTerm();
-    }
-    bool Ready() const { return m_bRunning || m_b2dOpen; }
-    SSceneEngine(SSceneEngine const&) = delete;
-    SSceneEngine& operator=(SSceneEngine const&) = delete;
-};
+using SSceneEngine = qContentScene::CSceneEngine;
 
 LwBool _qSceneStreamWrite(void* a_pData, void const* a_pBuffer, LwUInt32 a_uLength)
 {

@@ -16,8 +16,10 @@
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentSounds.h"
 #include "tools/qContentMake/qContentHeroes.h"
+#include "tools/qContentMake/qContentHud.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
+#include "tools/qContentMake/qContentPotionStone.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -372,7 +374,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
     qContentSounds::CLevelSounds sounds;  // the level's game-engine sounds
     enemies.AddMedia(animations, sounds);
-    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook(),
+    qContentHud::CLevelHud const hud(&commonRoot, catapult.FirstNode());  // before the scene: it owns the scene library's engine
+    bonuses.SetInGameHud(hud.Hud());
+    qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
+    qContentPassages::CLevelPassages const passages(&commonRoot, stone.FirstNode(), stone.Hook(),
                                                     heroes.LeaderMovable(), animations);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
@@ -489,6 +494,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     mecas.AddTo(classes);
     death.AddTo(classes);
     catapult.AddTo(classes);
+    stone.AddTo(classes);
+    hud.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
     animations.AddTo(classes);

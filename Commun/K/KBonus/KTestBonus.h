@@ -188,6 +188,20 @@ struct SBeaconFixture
     uint8_t m_au8Bits[8] = {};
 };
 
+// The tuning the tests' bonuses share: caught within 1 unit, hovering at
+// 0.5, drawn in at 20 units a second over half a second.
+inline void TuneTestCpnt(CKBonusCpnt& a_rCpnt)
+{
+    a_rCpnt.m_fCatchDistance = 1.0f;
+    a_rCpnt.m_fHoverHeight = 0.5f;
+    a_rCpnt.m_fCatchRadius = 0.25f;
+    a_rCpnt.m_fCatchDuration = 0.5f;
+    a_rCpnt.m_fAttractionSpeed = 20.0f;
+    a_rCpnt.m_fAttractionSmoothing = 0.5f;
+    a_rCpnt.m_fRiseSpeed = 2.0f;
+    a_rCpnt.UpdateRotationMatrix(0.0f);
+}
+
 // The ground world with one leader, a bonus group and one pool (counting
 // by default, or a game's own) of a_uBonuses bonuses sharing one component.
 template <class TPool = CCountingPool>
@@ -203,14 +217,7 @@ public:
         m_World.m_Game.m_apLevelObjects[3] = &m_Group;
         m_World.m_Group.m_ppLeaders = m_apLeaders;
         m_apLeaders[0] = &m_World.m_Leader;
-        m_Cpnt.m_fCatchDistance = 1.0f;
-        m_Cpnt.m_fHoverHeight = 0.5f;
-        m_Cpnt.m_fCatchRadius = 0.25f;
-        m_Cpnt.m_fCatchDuration = 0.5f;
-        m_Cpnt.m_fAttractionSpeed = 20.0f;
-        m_Cpnt.m_fAttractionSmoothing = 0.5f;
-        m_Cpnt.m_fRiseSpeed = 2.0f;
-        m_Cpnt.UpdateRotationMatrix(0.0f);
+        TuneTestCpnt(m_Cpnt);
         m_Pool.m_pComponent = &m_Cpnt;
         m_Pool.m_u32BonusType = 2;
         m_Pool.m_u32BeaconKind = 7;

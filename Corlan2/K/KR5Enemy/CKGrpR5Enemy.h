@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "Commun/K/KEnemy/IKGrpEnemy.h"
-#include "Corlan2/K/KR5Enemy/SFZBonusTipsConfig.h"
+#include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 
 class CParticlesNodeFx;
 
-class CKGrpR5Enemy : public IKGrpEnemy
+class CKGrpR5Enemy : public IKGrpEnemy, public IKR5TipsBonusConfig
 {
 public:
     static constexpr unsigned c_uClassType = 4;
@@ -86,7 +86,7 @@ public:
     // The configuration of the active fight zone of the current sector (or
     // of the first sector); the default with a null zone when there is none;
     // a_rOut untouched when the zone has no configuration.
-    void ComputeCurrentBonusTipsConfig(SFZBonusTipsConfig& a_rOut) const;
+    void ComputeCurrentBonusTipsConfig(SFZBonusTipsConfig& a_rOut) const override;
 
     float m_fTimeUnit = 0.0f;
     SR5EnemyHitProperties m_aBlows[c_uBlowCount] = {};

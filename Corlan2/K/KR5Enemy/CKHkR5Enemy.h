@@ -15,6 +15,7 @@
 #include "Commun/K/Tools/TStateEngine.h"
 #include "Corlan2/K/KR5Enemy/IKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
 
 class CAnimatedNode;
 class CKGrpR5Enemy;
@@ -27,7 +28,7 @@ class IKHkHero;
 class IKProjectileType;
 class IKTime;
 
-class CKHkR5Enemy : public IKHkR5Enemy, public IKEnemyEntityCpntHolder
+class CKHkR5Enemy : public IKHkR5Enemy, public IKEnemyEntityCpntHolder, public IKR5TipsBonusEnemy
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -159,7 +160,7 @@ public:
     virtual uint8_t ExtGetShieldStrength() const { return 0; }
     // The invincible enemy lies slim on the ground (its state 4); no other enemy does.
     virtual bool ExtIsSlimAndOnGround() const { return false; }
-    void ExtComputeTipsBonusFxPos(CVector3& a_rOut);  // hot spot 0, raised by 1.2
+    void ExtComputeTipsBonusFxPos(CVector3& a_rOut) override;  // hot spot 0, raised by 1.2
     void ExtSetEnemyStoned(bool a_bOn);
     void ExtTakenEnemy();
     void ExtTakenEnemy(CSGBranch* a_pBranch);
@@ -176,7 +177,9 @@ public:
     void ExtPlaySoundNum(unsigned char a_u8Sound, bool a_bLoop, bool a_bOverlap);
     void ExtStopSoundNum(unsigned char a_u8Sound);
     void ExtSetBitten() { SetPendingHit(4); }
-    void ExtSetTipsBonused(bool a_bOn);
+    void ExtSetTipsBonused(bool a_bOn) override;
+    uint8_t ExtGetState() const override { return m_u8State; }
+    bool ExtHasFullHitCount() const override;  // the type's hit points, all left
     void SetBurned(bool a_bOn);
 
     // The state machine.

@@ -330,6 +330,12 @@ void CKHkR5Enemy::ExtComputeStomacPosition(CVector3& a_rOut)
     HotSpotPosition(1, a_rOut);
 }
 
+bool CKHkR5Enemy::ExtHasFullHitCount() const
+{
+    CKR5EnemyCpnt const* pCpnt = GetR5Cpnt();
+    return pCpnt && m_u8HitPoints == pCpnt->m_u8HitPoints;
+}
+
 void CKHkR5Enemy::ExtComputeTipsBonusFxPos(CVector3& a_rOut)
 {
     if (HotSpotPosition(0, a_rOut))

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
 #include "K/KModules/KGL/2d/CText2d.h"
@@ -67,13 +68,21 @@ bool CKR5FlashInGame::LoadOwnRecord(IKFile* a_pFile)
         {
             return false;
         }
-        m_ppChallengeTimers = new (std::nothrow) IKSerializable*[uCount]();
-        if (!m_ppChallengeTimers)
+        m_ppChallengeTimers = new (std::nothrow) CKR5ChallengeTimer*[uCount]();
+        IKSerializable** ppRead = new (std::nothrow) IKSerializable*[uCount]();
+        if (!m_ppChallengeTimers || !ppRead)
         {
+            delete[] ppRead;
             return false;
         }
         m_uChallengeTimerCount = uCount;
-        if (!KReadReferences(a_pFile, m_ppChallengeTimers, uCount))
+        bool const bRead = KReadReferences(a_pFile, ppRead, uCount);
+        for (uint32_t u = 0; bRead && u < uCount; ++u)
+        {
+            m_ppChallengeTimers[u] = KReferenceOfKind<CKR5ChallengeTimer>(ppRead[u], CKR5ChallengeTimer::c_uIdent);
+        }
+        delete[] ppRead;
+        if (!bRead)
         {
             return false;
         }

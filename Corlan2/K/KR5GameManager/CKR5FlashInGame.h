@@ -9,6 +9,7 @@
 #include "K/KBasic/CSmoothedValue.h"
 
 class CKFlashMessageOut;
+class CKR5ChallengeTimer;
 class CKR5DiamondHelmet;
 class CKR5GameManager;
 class CKSoundDictionaryID;
@@ -169,11 +170,16 @@ public:
     void ShowDiamondHelmetText(unsigned short const* a_pText);
     void GotDiamondHelmet(CKR5DiamondHelmet* a_pHelmet);
     void UpdateInGameUI();
-    void TipsBonusStart() {}
-    void TipsBonusUpdate() {}
+    // The active timers' time left over their whole time: the gauge, the
+    // animation's frame and the particles; nothing without the timer's
+    // particle node (pair 30) or its animation.
+    void ChallengeTimerUpdate();
+    // A particle node fired once, unless the HUD must be hidden; nothing
+    // when the pair holds no particle node.
+    void FireBurst(uint32_t a_uPair) const;
 
     SCompAttObj m_aPairs[c_uPairCount] = {};
-    IKSerializable** m_ppChallengeTimers = nullptr;
+    CKR5ChallengeTimer** m_ppChallengeTimers = nullptr;  // another class reads as null
     uint32_t m_uChallengeTimerCount = 0;
     CKSoundDictionaryID* m_pSoundDictionary = nullptr;
     CText2d* m_pDiamondHelmetText = nullptr;
@@ -182,6 +188,7 @@ public:
     // Run-time state.
     CKFlashMessageOut* m_apMessages[eMsgCount] = {};
     CKFlashAnimation* m_apTipsAnimations[c_uTipsHits + 2] = {};  // the hits, the hit switch, the combo
+    CKFlashAnimation* m_pTimerAnimation = nullptr;
     CKFlashText* m_apTipsTexts[c_uTipsHits + c_uTipsComboTexts] = {};  // the hits', then the combos'
     float m_fHealthHideTime = 0.0f;
     float m_fHelmetsHideTime = 0.0f;
@@ -204,7 +211,6 @@ private:
     bool LoadOwnRecord(IKFile* a_pFile);
     void FreeTimers();
     void Post(EMessage a_eMessage) const;
-    void FireBurst(uint32_t a_uPair) const;
     void SetTextVariable(unsigned a_uEntry, uint32_t a_u32Value) const;
     void SetMultiplierAlpha(uint32_t a_u32Alpha) const;
     void UpdateLockQueue();

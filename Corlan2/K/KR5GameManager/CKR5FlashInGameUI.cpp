@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "K/KBasic/KReference.h"
@@ -99,6 +100,7 @@ void CKR5FlashInGame::RetrieveFUIObjects()
         std::snprintf(szName, sizeof szName, "combo%u", n);
         m_apTipsTexts[c_uTipsHits + n - 1] = GetFlashText(szName);
     }
+    m_pTimerAnimation = GetFlashAnimation("/grInGameUI_Timer/corde/");
 }
 
 CKFlashAnimation* CKR5FlashInGame::GetTipsBonusHitState(unsigned a_uHit) const
@@ -558,6 +560,48 @@ void CKR5FlashInGame::HideChallengeTimer()
     }
 }
 
+void CKR5FlashInGame::ChallengeTimerUpdate()
+{
+    CParticlesNodeFx* pNode =
+        KReferenceOfKind<CParticlesNodeFx>(m_aPairs[ePairChallengeTimer].m_pNode, CParticlesNodeFx::c_uIdent);
+    if (!pNode || !m_pTimerAnimation)
+    {
+        return;
+    }
+    float fRemaining = 0.0f;
+    float fTotal = 0.0f;
+    for (uint32_t u = 0; u < m_uChallengeTimerCount; ++u)
+    {
+        CKR5ChallengeTimer const* pTimer = m_ppChallengeTimers[u];
+        if (pTimer && pTimer->IsActive())
+        {
+            fRemaining += pTimer->m_fRemainingTime;
+            fTotal += pTimer->m_fTotalTime;
+        }
+    }
+    if (fRemaining > 0.0f)
+    {
+        // Time left beyond a whole time of 0 (or above it) shows a full gauge, not a division by 0.
+        float const x = fTotal > fRemaining ? fRemaining / fTotal : 1.0f;
+        R5Hud()->OnKChallengeTimerUpdate(1.0f - x);
+        uint32_t const uFrames = m_pTimerAnimation->GetAnimationFrameNb();
+        uint32_t const uFrame = uFrames > 1 ? uint32_t(std::lround(float(uFrames - 1) * x)) : 0;
+        if (m_pTimerAnimation->GetAnimationCurrentFrameIndex() != uFrame)
+        {
+            m_pTimerAnimation->SetAnimationCurrentFrameIndex(uFrame, true);
+        }
+        pNode->m_ui32Flags &= ~uint32_t(CSGLeaf::eFlagHidden);
+        pNode->ActivateEmitter(true);
+        ShowChallengeTimer();
+    }
+    else
+    {
+        pNode->m_ui32Flags |= CSGLeaf::eFlagHidden;
+        pNode->ActivateEmitter(false);
+        HideChallengeTimer();
+    }
+}
+
 void CKR5FlashInGame::TipsBonusShow()
 {
     R5Hud()->OnKShowTipsBonus();
@@ -600,8 +644,9 @@ void CKR5FlashInGame::TipsBonusHidePassed()
     {
         m_ui32Flags |= eFlagTipsResultHidden;
         Post(eMsgTipsHidePassed);
-        m_ui32Flags |= eFlagTipsPassedUnacknowledged;
     }
+    // Every pass waits for its acknowledgement, the result shown or not.
+    m_ui32Flags |= eFlagTipsPassedUnacknowledged;
 }
 
 void CKR5FlashInGame::TipsBonusPlaySoundStart()
@@ -730,6 +775,7 @@ void CKR5FlashInGame::UpdateInGameUI()
         m_ui32Flags |= eFlagLockReady;
         m_fLockReadyTime = c_fNeverTime;
     }
+    ChallengeTimerUpdate();
     if (CKSound* pStart = m_pSoundDictionary ? m_pSoundDictionary->GetKSound(1) : nullptr)
     {
         if (pStart->IsActive() && t >= m_fStartSoundStopTime)

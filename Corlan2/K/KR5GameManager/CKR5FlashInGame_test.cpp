@@ -12,145 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/KTestR5FlashUI.h"
+#include "Corlan2/K/KR5GameManager/KTestR5TipsBonus.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CFlashHotSpot.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashMessage.h"
 #include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashText.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
 {
+using r5fui::SHud;
 using H = CKR5FlashInGame;
-
-// Every call of the host's HUD, with its arguments.
-class CHudLog : public qIZ4HudCallback
-{
-public:
-    CHudLog() { qCZ4HudBridge::SetHudCallback(this); }
-    ~CHudLog() { qCZ4HudBridge::SetHudCallback(nullptr); }
-    CHudLog(CHudLog const&) = delete;
-    CHudLog& operator=(CHudLog const&) = delete;
-    void OnKHideLock() override { m_Log.push_back("HideLock"); }
-    void OnKShowLock() override { m_Log.push_back("ShowLock"); }
-    void OnKRefreshLockValue(unsigned int a_u) override { m_Log.push_back("RefreshLockValue " + std::to_string(a_u)); }
-    void OnKShowChallengeTimer() override { m_Log.push_back("ShowChallengeTimer"); }
-    void OnKHideChallengeTimer() override { m_Log.push_back("HideChallengeTimer"); }
-    void OnKShowTipsBonus() override { m_Log.push_back("ShowTipsBonus"); }
-    void OnKHideTipsBonus(bool a_b) override { m_Log.push_back(std::string("HideTipsBonus ") + (a_b ? "passed" : "failed")); }
-    void OnKShowTipsBonusCombination() override { m_Log.push_back("ShowTipsBonusCombination"); }
-    void OnKHideTipsBonusCombination() override { m_Log.push_back("HideTipsBonusCombination"); }
-    void OnKHideFlame() override { m_Log.push_back("HideFlame"); }
-    void OnKShowFlame() override { m_Log.push_back("ShowFlame"); }
-    void OnKHidePotion() override { m_Log.push_back("HidePotion"); }
-    void OnKShowPotion() override { m_Log.push_back("ShowPotion"); }
-    void OnKUpdatePotionRatio(float a_f) override
-    {
-        char sz[48];
-        std::snprintf(sz, sizeof sz, "UpdatePotionRatio %.3f", double(a_f));
-        m_Log.push_back(sz);
-    }
-    std::vector<std::string> Take()
-    {
-        std::vector<std::string> out;
-        out.swap(m_Log);
-        return out;
-    }
-    std::vector<std::string> m_Log;
-};
-
-// A potion the test runs: active or not, and its elapsed fraction.
-class CHudPotion : public TKTestClass<12, 252, IKSerializable>, public IKR5LevelPotion
-{
-public:
-    bool ExtActivatePotion() override { return m_bActive = true; }
-    bool IsPotionActive(unsigned) const override { return m_bActive; }
-    void PausePotion() override {}
-    void ResumePotion() override {}
-    void ExtStopPotionSound() override {}
-    void SetGamePaused(bool) override {}
-    float ExtGetPotionRatioTime() const override { return m_fRatio; }
-    bool m_bActive = false;
-    float m_fRatio = 0.0f;
-};
-
-// The HUD on the kit's manager, with every outgoing message named in the
-// Maestro's queue, a clock the test steps and the host's HUD recorded.
-struct SHud
-{
-    SHud()
-    {
-        m_Time.m_pTime = &m_Clock;
-        for (uint32_t i = 0; i < H::eMsgCount; ++i)
-        {
-            CKFlashMessageOut& r = m_Posts.emplace_back();
-            std::snprintf(r.m_szName, sizeof r.m_szName, "%s", H::s_aszMessageNames[i]);
-            r.m_pInterface = &m_K.m_World.m_UI;
-            r.m_i32LabelIndex = int32_t(100 + i);
-            m_K.m_PostNames[r.m_i32LabelIndex] = H::s_aszMessageNames[i];
-            m_Entries.push_back({GetIdFromString(H::s_aszMessageNames[i]), &r});
-        }
-        m_Hud.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[m_Entries.size()];
-        std::copy(m_Entries.begin(), m_Entries.end(), m_Hud.m_aFlashObjects);
-        m_Hud.m_uFlashObjectCount = uint32_t(m_Entries.size());
-        m_Hud.RetrieveFUIObjects();
-        m_K.m_Manager.m_pFlashInGame = &m_Hud;
-        m_K.m_Manager.m_pLevelPotionGroup = &m_Potion;
-        m_K.m_pStructure->m_uPlayerHealth = 8;
-        m_pSavedManager = g_pYellowPages->GetKGameManager();
-        g_pYellowPages->SetKGameManager(&m_K.m_Manager);
-        m_Hud.m_ui32Flags = H::eFlagFlameHidden;  // kept by the start: no flame to hide in the first frame
-        m_Hud.Start();
-        m_K.ClearPosted();
-        m_Log.Take();
-    }
-    ~SHud()
-    {
-        m_K.m_Manager.m_pFlashInGame = &m_K.m_Hud;
-        m_K.m_Manager.m_pLevelPotionGroup = nullptr;
-        m_Hud.Destroy();
-        g_pYellowPages->SetKGameManager(m_pSavedManager);
-        m_Time.m_pTime = nullptr;  // the test's clock, not the manager's to free
-    }
-    SHud(SHud const&) = delete;
-    SHud& operator=(SHud const&) = delete;
-
-    // One frame of dt: the interface time, then the HUD's own update.
-    void Frame(float a_fDt = 0.25f)
-    {
-        m_Clock.m_afDeltas[IKTime::eGame] = a_fDt;
-        m_Hud.Update();
-        m_Hud.UpdateInGameUI();
-    }
-    void Frames(int a_iCount, float a_fDt = 0.25f)
-    {
-        for (int i = 0; i < a_iCount; ++i)
-        {
-            Frame(a_fDt);
-        }
-    }
-    bool Hidden(uint32_t a_u32Bit) const { return (m_Hud.m_ui32Flags & a_u32Bit) != 0; }
-    std::vector<std::string> Posted() { return m_K.Posted(); }
-    std::vector<uint32_t> Queue() const
-    {
-        return std::vector<uint32_t>(m_Hud.m_au32LockQueue, m_Hud.m_au32LockQueue + m_Hud.m_u32LockCount);
-    }
-
-    r5fui::CR5FuiKit m_K;
-    CHudLog m_Log;
-    kgl::CFxClock m_Clock{IKTime::eRunning, 0.0f, 0.0f, 0.0f};
-    CTimeManager m_Time;
-    CHudPotion m_Potion;
-    std::deque<CKFlashMessageOut> m_Posts;
-    std::vector<CKR5FlashInterface::SFlashObjectEntry> m_Entries;
-    IKGameManager* m_pSavedManager = nullptr;
-    H m_Hud;
-};
-
 using VS = std::vector<std::string>;
 
 TEST(CKR5FlashInGameTest, EachElementOperationPostsMovesItsBitAndTellsTheHost)
@@ -536,12 +417,22 @@ TEST(CKR5FlashInGameTest, TheTipsBonusTableIsFoundByNameAndTheStartSoundTimed)
 namespace
 {
 // Everything due in one frame acts in the frame's order: health, helmets
-// (held by the shown multipliers), multipliers, potion, flame, lock.
+// (held by the shown multipliers), multipliers, potion, flame, lock, the
+// challenge timer, the start sound, the diamond text.
 TEST(CKR5FlashInGameTest, OneFrameActsInItsStepOrder)
 {
     SHud w;
     ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
     H& h = w.m_Hud;
+    CParticlesNodeFx timerNode;
+    w.Add("/grInGameUI_Timer/corde/", w.m_K.AddAnimation(&w.m_K.m_Out, "/grInGameUI_Timer/corde/", 5));
+    CKR5ChallengeTimer timer;
+    timer.m_u32Flags = CKR5ChallengeTimer::c_u32FlagActive;
+    timer.m_fRemainingTime = 3.0f;
+    timer.m_fTotalTime = 4.0f;
+    CKR5ChallengeTimer* apTimers[1] = {&timer};
+    h.m_ppChallengeTimers = nullptr;
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = &timerNode;
     h.ShowAll();
     h.ShowMultipliers();
     h.m_fMultipliersHideTime = 0.0f;
@@ -553,12 +444,201 @@ TEST(CKR5FlashInGameTest, OneFrameActsInItsStepOrder)
     h.RefreshLockValue(4);
     h.m_ui32Flags |= H::eFlagLockReady;
     h.m_fHealthHideTime = h.m_fHelmetsHideTime = h.m_fFlameHideTime = 0.0f;
+    CText2d diamond;
+    diamond.Enable();
+    h.m_pDiamondHelmetText = &diamond;
     w.Posted();
     w.m_Log.Take();
+    h.m_ppChallengeTimers = apTimers;
+    h.m_uChallengeTimerCount = 1;
     w.Frame();
+    h.m_ppChallengeTimers = nullptr;
+    h.m_uChallengeTimerCount = 0;
     EXPECT_EQ(w.Posted(), (VS{"BtnInGameUI_HideHealth", "BtnInGameUI_HideMultipliers", "BtnInGameUI_HidePotion",
-                              "BtnInGameUI_HideFlame", "BtnInGameUI_LockChange"}));
-    EXPECT_EQ(w.m_Log.Take(), (VS{"HidePotion", "HideFlame"}));
+                              "BtnInGameUI_HideFlame", "BtnInGameUI_LockChange", "BtnInGameUI_ShowTimer"}));
+    EXPECT_EQ(w.m_Log.Take(), (VS{"HidePotion", "HideFlame", "ChallengeTimerUpdate 0.250", "ShowChallengeTimer"}));
     EXPECT_FALSE(w.Hidden(H::eFlagHelmetsHidden)) << "hidden from the next frame";
+    EXPECT_FALSE(diamond.IsEnabled()) << "outside InGame the diamond text goes";
+    h.m_pDiamondHelmetText = nullptr;
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = nullptr;
+}
+
+// The active timers' time left over their whole time gives the gauge
+// (1 - x to the host) and the animation frame nearest (F - 1) x; with
+// nothing left the timer hides. Inactive timers do not count.
+TEST(CKR5FlashInGameTest, TheChallengeTimerShowsTheActiveTimersTimeLeft)
+{
+    SHud w;
+    ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+    H& h = w.m_Hud;
+    CKFlashAnimation* pRope = w.m_K.AddAnimation(&w.m_K.m_Out, "/grInGameUI_Timer/corde/", 9);
+    CParticlesNodeFx node;
+    CKR5ChallengeTimer aTimers[3];
+    CKR5ChallengeTimer* apTimers[4] = {&aTimers[0], nullptr, &aTimers[1], &aTimers[2]};
+    h.m_ppChallengeTimers = apTimers;
+    h.m_uChallengeTimerCount = 4;
+    h.ChallengeTimerUpdate();
+    EXPECT_EQ(w.m_Log.Take(), VS{}) << "no node, no animation: nothing";
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = &node;
+    h.ChallengeTimerUpdate();
+    EXPECT_EQ(w.m_Log.Take(), VS{}) << "no animation: nothing";
+    w.Add("/grInGameUI_Timer/corde/", pRope);
+    struct SRow
+    {
+        float m_afLeft[3], m_afWhole[3];
+        uint32_t m_u32Active;  // bit i: timer i active
+        char const* m_szHost;  // null: hidden
+        uint32_t m_u32Frame;
+    };
+    SRow const aRows[] = {
+        {{3, 0, 0}, {4, 0, 0}, 1, "ChallengeTimerUpdate 0.250", 6},  // 8 x 0.75
+        {{3, 1, 9}, {4, 4, 9}, 3, "ChallengeTimerUpdate 0.500", 4},  // 8 x 0.5; the third is off
+        {{1, 0, 0}, {16, 0, 0}, 1, "ChallengeTimerUpdate 0.938", 1},  // 0.5 rounds away from 0
+        {{3, 1, 0}, {16, 16, 0}, 3, "ChallengeTimerUpdate 0.875", 1},  // 8 x 0.125 = 1
+        {{5, 0, 0}, {0, 0, 0}, 1, "ChallengeTimerUpdate 0.000", 8},  // no whole time: a full gauge
+        {{0, 0, 0}, {4, 4, 4}, 7, nullptr, 8},
+        {{3, 3, 3}, {4, 4, 4}, 0, nullptr, 8},
+    };
+    for (SRow const& r : aRows)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            aTimers[i].m_fRemainingTime = r.m_afLeft[i];
+            aTimers[i].m_fTotalTime = r.m_afWhole[i];
+            aTimers[i].m_u32Flags = (r.m_u32Active >> i) & 1u;
+        }
+        w.m_Log.Take();
+        h.ChallengeTimerUpdate();
+        if (r.m_szHost)
+        {
+            EXPECT_EQ(w.m_Log.Take(), (VS{r.m_szHost, "ShowChallengeTimer"}));
+            EXPECT_EQ(r5fui::CR5FuiKit::Frame(pRope), r.m_u32Frame) << r.m_szHost;
+            EXPECT_FALSE(node.m_ui32Flags & CSGLeaf::eFlagHidden);
+            EXPECT_FALSE(w.Hidden(H::eFlagTimerHidden));
+        }
+        else
+        {
+            EXPECT_EQ(w.m_Log.Take(), VS{"HideChallengeTimer"});
+            EXPECT_TRUE(node.m_ui32Flags & CSGLeaf::eFlagHidden);
+            EXPECT_TRUE(w.Hidden(H::eFlagTimerHidden));
+        }
+    }
+    h.m_ppChallengeTimers = nullptr;
+    h.m_uChallengeTimerCount = 0;
+    h.m_aPairs[H::ePairChallengeTimer].m_pNode = nullptr;
+}
+}  // namespace
+
+namespace
+{
+// The Flash side's notifications 181 to 185: what each fires, moves and
+// leaves; a gain or loss burst first moves to the helmet counter's hot spot.
+TEST(CKR5FlashInGameTest, EachNotificationActsOnItsElement)
+{
+    struct SRow
+    {
+        unsigned m_uNumber;
+        H::EObjectState m_eBefore;
+        uint32_t m_uFired;  // the pair whose burst fires; 0: none
+    };
+    SRow const aRows[] = {
+        {181, H::eObjectIncreased, H::ePairHelmetGain}, {181, H::eObjectDecreased, H::ePairHelmetLoss},
+        {181, H::eObjectIdle, 0},                        {182, H::eObjectIncreased, H::ePairMultiplierBurst},
+        {182, H::eObjectDecreased, 0},                   {183, H::eObjectDecreased, H::ePairLockBurst},
+        {183, H::eObjectIncreased, 0},                   {184, H::eObjectDecreased, 0},
+        {185, H::eObjectIdle, H::ePairLockChange},
+    };
+    for (SRow const& r : aRows)
+    {
+        SHud w;
+        ASSERT_TRUE(w.m_K.m_bWorld && w.m_K.m_bManager);
+        H& h = w.m_Hud;
+        CFlashHotSpot counterSpot, otherSpot;
+        CSGMovable counter;
+        CParticlesNodeFx aBursts[7];
+        h.m_aPairs[H::ePairHelmets] = {&counterSpot, &counter};
+        for (uint32_t u = 0; u < 7; ++u)
+        {
+            aBursts[u].m_ui32Flags = CSGLeaf::eFlagHidden;
+            h.m_aPairs[H::ePairHelmetGain + u] = {&otherSpot, &aBursts[u]};
+        }
+        otherSpot.AttachObject(&aBursts[0], 1);
+        h.m_aHotSpotDecorations = new CKR5FlashInterface::SHotSpotDecoration[1];
+        h.m_uHotSpotDecorationCount = 1;
+        CKR5FlashInterface::SHotSpotDecoration& d = h.m_aHotSpotDecorations[0];
+        d.m_pNode = &counter;
+        d.m_oSpeed.m_fTarget = 3.0f;
+        d.m_oScale.m_fCurrent = 2.0f;
+        h.m_eHelmetsState = h.m_eMultipliersState = h.m_eLockState = r.m_eBefore;
+        w.m_K.m_pStructure->m_u16Multiplier = 2;
+        w.m_K.m_Loc.SetVarValue(2, 7);
+        w.m_K.m_Loc.SetVarValue(3, 9);
+        h.m_ui32Flags &= ~H::eFlagLockReady;
+        h.m_fLockReadyTime = 5.0f;
+        h.WarnMessageIn(r.m_uNumber);
+        std::string const sCase = std::to_string(r.m_uNumber) + " from state " + std::to_string(r.m_eBefore);
+        for (uint32_t u = 0; u < 7; ++u)
+        {
+            bool const bFired = H::ePairHelmetGain + u == r.m_uFired;
+            EXPECT_EQ(!(aBursts[u].m_ui32Flags & CSGLeaf::eFlagHidden), bFired) << sCase << ", pair " << 11 + u;
+        }
+        bool const bHelmetBurst = r.m_uNumber == 181 && r.m_uFired != 0;
+        EXPECT_EQ(h.m_aPairs[r.m_uFired ? r.m_uFired : H::ePairHelmetGain].m_pHotSpot == &counterSpot, bHelmetBurst)
+            << sCase << ": the burst stands at the counter";
+        if (bHelmetBurst)
+        {
+            EXPECT_EQ(counterSpot.Get3dObjectNb(), 1u) << sCase;
+            EXPECT_EQ(d.m_oSpeed.m_fTarget, 1.0f) << sCase;
+            EXPECT_EQ(d.m_oScale.m_fCurrent, 1.0f) << sCase;
+        }
+        else
+        {
+            EXPECT_EQ(d.m_oSpeed.m_fTarget, 3.0f) << sCase;
+        }
+        bool const bLockReady = r.m_uNumber == 183 || r.m_uNumber == 185;
+        EXPECT_EQ(w.Hidden(H::eFlagLockReady), bLockReady) << sCase;
+        EXPECT_EQ(h.m_fLockReadyTime, bLockReady ? H::c_fNeverTime : 5.0f) << sCase;
+        EXPECT_EQ(w.m_K.Var(2), r.m_uNumber == 185 ? 9u : 7u) << sCase << ": 185 swaps the lock values";
+        EXPECT_EQ(w.m_K.Var(3), r.m_uNumber == 185 ? 7u : 9u) << sCase;
+        H::EObjectState const eAfter = r.m_uNumber == 181   ? h.m_eHelmetsState
+                                       : r.m_uNumber == 182 ? h.m_eMultipliersState
+                                                            : h.m_eLockState;
+        EXPECT_EQ(eAfter, r.m_uNumber == 185 ? r.m_eBefore : H::eObjectIdle) << sCase;
+        if (r.m_uNumber == 182)
+        {
+            EXPECT_EQ(w.m_K.Var(1), 2u) << "the multipliers' number";
+        }
+        for (uint32_t u = 0; u < 7; ++u)
+        {
+            h.m_aPairs[H::ePairHelmetGain + u] = {};
+        }
+        h.m_aPairs[H::ePairHelmets] = {};
+        counterSpot.Destroy();
+        otherSpot.Destroy();
+    }
+}
+}  // namespace
+
+namespace
+{
+// Under a combo the lock's next value plays the combo's change; the start
+// of the HUD tells its Flash side 180 then 181.
+TEST(CKR5FlashInGameTest, TheLockChangesTheComboWayUnderACombo)
+{
+    r5tips::STips t;
+    H& h = t.Hud();
+    for (bool bCombo : {false, true})
+    {
+        t.m_Corlan.m_bUnderCombo = bCombo;
+        h.ShowLock(5);
+        h.RefreshLockValue(4);
+        h.m_ui32Flags |= H::eFlagLockReady;
+        t.m_W.Posted();
+        t.m_W.Frame();
+        EXPECT_EQ(t.m_W.Posted(), VS{bCombo ? "BtnInGameUI_LockChangeCombo" : "BtnInGameUI_LockChange"}) << bCombo;
+    }
+    r5fui::CR5FuiHud recorder;
+    recorder.InitializeUI();
+    EXPECT_EQ(recorder.m_Warned, (std::vector<unsigned>{180, 181}));
 }
 }  // namespace

@@ -1,12 +1,15 @@
 // The interfaces' own records after the base's: the out-of-game menu's
 // sound dictionary, nothing for the in-game menu and the boss HUD, the HUD's
-// challenge timers, dictionary, helmet text and acknowledgements.
+// challenge timers, dictionary, helmet text and acknowledgements; and the
+// challenge timer's own record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "K/KCore/KTestClasses.h"
@@ -22,12 +25,12 @@ namespace
 constexpr uint32_t c_uRecNull = 0xFFFFFFFF;
 
 // Handles: 0 player, 1 hot spot, 2 plain object, 3 dictionary, 4 2D text,
-// 5-7 incoming messages.
+// 5-7 incoming messages, 8 a challenge timer.
 struct SRecWorld
 {
     SRecWorld()
     {
-        m_Objects = {&m_UI, &m_HotSpot, &m_Plain, &m_Dictionary, &m_Text, &m_aIn[0], &m_aIn[1], &m_aIn[2]};
+        m_Objects = {&m_UI, &m_HotSpot, &m_Plain, &m_Dictionary, &m_Text, &m_aIn[0], &m_aIn[1], &m_aIn[2], &m_Timer};
         m_Loading.m_pObjects = &m_Objects;
     }
     CKTestWorld m_World;
@@ -37,6 +40,7 @@ struct SRecWorld
     CKSoundDictionaryID m_Dictionary;
     CText2d m_Text;
     CKFlashMessageIn m_aIn[3];
+    CKR5ChallengeTimer m_Timer;
     std::vector<IKSerializable*> m_Objects;
     CKTestLoadingInterface m_Loading;
 };
@@ -97,14 +101,14 @@ TEST(CKR5FlashRecords, EachInterfaceReadsTheBaseWithItsPairsThenItsOwnFields)
         {"in-game menu, a pair short", [] { return new CKR5FlashMenuInGame; }, SRecBytes().Base(8, 4), 0, nullptr},
         {"boss HUD", [] { return new CKR5FlashInGameBoss; }, SRecBytes().Base(0), 1, nullptr},
         {"HUD", [] { return new CKR5FlashInGame; },
-         SRecBytes().Base(31, 4).U32(3).U32(2).U32(c_uRecNull).U32(2).U32(3).U32(4).U32(5).U32(6).U32(7), 1,
+         SRecBytes().Base(31, 4).U32(3).U32(8).U32(c_uRecNull).U32(2).U32(3).U32(4).U32(5).U32(6).U32(7), 1,
          [](SRecWorld& w, CKR5FlashInterface& r) {
              auto& m = dynamic_cast<CKR5FlashInGame&>(r);
              EXPECT_EQ(m.m_aPairs[30].m_pNode, &w.m_Text);
              ASSERT_EQ(m.m_uChallengeTimerCount, 3u);
-             EXPECT_EQ(m.m_ppChallengeTimers[0], &w.m_Plain);
+             EXPECT_EQ(m.m_ppChallengeTimers[0], &w.m_Timer);
              EXPECT_EQ(m.m_ppChallengeTimers[1], nullptr);
-             EXPECT_EQ(m.m_ppChallengeTimers[2], &w.m_Plain);
+             EXPECT_EQ(m.m_ppChallengeTimers[2], nullptr) << "an object of another class is no timer";
              EXPECT_EQ(m.m_pSoundDictionary, &w.m_Dictionary);
              EXPECT_EQ(m.m_pDiamondHelmetText, &w.m_Text);
              EXPECT_EQ(m.m_apAcknowledgements[0], &w.m_aIn[0]);
@@ -156,6 +160,55 @@ TEST(CKR5FlashRecords, EachInterfaceReadsTheBaseWithItsPairsThenItsOwnFields)
         EXPECT_EQ(game.m_uPosition, 0u) << c.m_szCase;
         pUI->Destroy();
         delete pUI;
+    }
+}
+
+// The timer's record is its flag word and two times; a negative or
+// non-finite time refuses it and keeps what the timer held.
+TEST(CKR5FlashRecords, TheChallengeTimerReadsItsActiveBitAndTwoTimes)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        std::vector<float> m_Times;
+        int m_iResult;
+    };
+    float const fInf = 1.0f / 0.0f;
+    SRow const aRows[] = {
+        {"active, 3 of 8 s", {3.0f, 8.0f}, 1}, {"cut in its whole time", {3.0f}, 0},
+        {"a negative time", {-1.0f, 8.0f}, 0}, {"an endless whole time", {3.0f, fInf}, 0},
+        {"not a number", {3.0f, std::nanf("")}, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        CKTestWorld world;
+        SRecBytes bytes;
+        bytes.U32(0x80000001u);
+        for (float f : r.m_Times)
+        {
+            uint32_t u = 0;
+            std::memcpy(&u, &f, 4);
+            bytes.U32(u);
+        }
+        CKR5ChallengeTimer timer;
+        timer.m_fTotalTime = 9.0f;
+        CKTestMemFile file(bytes.m_Bytes);
+        EXPECT_EQ(timer.Load(&file, eSerializationLevel), r.m_iResult) << r.m_szCase;
+        if (r.m_iResult == 1)
+        {
+            EXPECT_TRUE(timer.IsActive());
+            EXPECT_EQ(timer.m_u32Flags, 0x80000001u);
+            EXPECT_EQ(timer.m_fRemainingTime, 3.0f);
+            EXPECT_EQ(timer.m_fTotalTime, 8.0f);
+            CKTestMemFile out;
+            EXPECT_EQ(timer.Save(&out, eSerializationLevel), 1);
+            EXPECT_EQ(out.m_Bytes, bytes.m_Bytes) << "it saves what it read";
+        }
+        else
+        {
+            EXPECT_FALSE(timer.IsActive()) << r.m_szCase;
+            EXPECT_EQ(timer.m_fTotalTime, 9.0f) << r.m_szCase;
+        }
     }
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
@@ -32,6 +33,7 @@ TEST(CKR5FlashRegister, TheFactoryMakesEachRegisteredClassFromItsIdent)
         {14604, "CKR5GameModule", {13132, 13068, 12}, c_iNoPairs},
         {14796, "CKR5Video", {13068, 12}, c_iNoPairs},
         {2444, "CKR5ShoppingArea", {13068, 12}, c_iNoPairs},
+        {15820, "CKR5ChallengeTimer", {12}, c_iNoPairs},
     };
     for (SRow const& r : aRows)
     {

@@ -209,7 +209,7 @@ int CKR5GameManager::PostLoad(ESerializationType a_eType)
         KRegisterTypeForDebugAndRelease("Menu selection gamestate", 17);
         KRegisterTypeForDebugAndRelease("Testeurs", 18);
         FUIApplyHelmetTiltState();
-        m_pTipsBonusedEnemy = nullptr;
+        m_pTipsBonusEnemy = nullptr;
     }
     else if (a_eType == eSerializationOptions)
     {
@@ -291,7 +291,11 @@ void CKR5GameManager::Start()
     }
     FUIStart();
     m_u32RequestFlags &= ~(R5GMFlag::c_u32TipsParticleRequest | R5GMFlag::c_u32TipsRewardRequest);
-    m_pTipsBonusedEnemy = nullptr;
+    if (IKR5TipsBonusEnemy* pEnemy = TipsBonusEnemy())
+    {
+        pEnemy->ExtSetTipsBonused(false);
+    }
+    m_pTipsBonusEnemy = nullptr;
     ClearRequestsAndSuppression();
     ExtPlayerResetMultiplier();
     InitializeState();
@@ -309,7 +313,11 @@ void CKR5GameManager::Restart()
     ClearRequestsAndSuppression();
     FUIRestart();
     m_u32RequestFlags &= ~(R5GMFlag::c_u32TipsParticleRequest | R5GMFlag::c_u32TipsRewardRequest);
-    m_pTipsBonusedEnemy = nullptr;
+    if (IKR5TipsBonusEnemy* pEnemy = TipsBonusEnemy())
+    {
+        pEnemy->ExtSetTipsBonused(false);
+    }
+    m_pTipsBonusEnemy = nullptr;
     FadeIn();
     ChangeState(eR5GMInGame);
 }
@@ -332,9 +340,17 @@ void CKR5GameManager::Resume()
     IKCommonGameManager::Resume();
 }
 
-// The in-game and boss interfaces come with their own classes: until then
-// there is nothing to show or hide.
-void CKR5GameManager::ShowInGameInterfaces(bool) {}
+void CKR5GameManager::ShowInGameInterfaces(bool a_bShow)
+{
+    if (m_pFlashInGame)
+    {
+        m_pFlashInGame->ShowUI(a_bShow);
+    }
+    if (m_pFlashInGameBoss)
+    {
+        m_pFlashInGameBoss->ShowUI(a_bShow);
+    }
+}
 
 bool CKR5GameManager::IsMenuLevel()
 {

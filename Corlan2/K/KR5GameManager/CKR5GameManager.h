@@ -12,8 +12,10 @@
 #include "Commun/K/KGameManager/IKLeaderPowerState.h"
 #include "Commun/K/Tools/TStateTable.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
+#include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
 #include "Corlan2/K/KR5GameManager/KR5GameManagerTypes.h"
 #include "K/KCore/CTriggerStarter.h"
+#include "K/KBasic/CSmoothedValue.h"
 #include "K/KCore/IKGameObject.h"
 
 struct CKBeaconAccessor;
@@ -187,8 +189,9 @@ public:
     void ExtBossOpenIris();
     void ExtBossCloseIris();
     void ExtPlayerRoundBashHitEnemy(IKHook const* a_pHook);
-    // A tips-bonused enemy died or left: nothing yet (the tips bonus is its own work).
-    virtual void ExtTipsBonusedEnemyIsDead(IKHook const*) {}
+    // The tip's enemy died: a pass in rows 2, 3, 5 and 6 when the last hit
+    // holds, then the tip ends; another hook changes nothing.
+    virtual void ExtTipsBonusedEnemyIsDead(IKHook const* a_pHook);
     void ExtPlayerPowerHammerCrashEnemy(IKHook const* a_pHook);
     void ExtPlayerWhipEnemy(IKHook const* a_pHook);
     void ExtPlayerSmashEnemy(IKHook const* a_pHook);
@@ -215,6 +218,10 @@ public:
     void CheatHurtBoss();
     void ExtShoppingAreaVisit(IKSerializable* a_pArea);
     bool IsMenuLevel();  // the current stage is entry 0 of the level stages
+    // The current stage is a boss stage (entries 7 to 10 of the level
+    // stages) and the boss group's first hook is a boss with life left.
+    bool IsBossFightOn();
+    static constexpr unsigned c_uFirstBossStage = 7;
     CKR5GameStructure* GetR5GameStructure() const;
     void ApplyGameStateToLevel();  // the game structure's, reaching the current stage's collectables
     void ChangeState(uint8_t a_u8State);  // exit(new), store, enter(old)
@@ -273,25 +280,52 @@ public:
     void ApplyOptionsData() { InternApplyOptions(m_oOptionsData, true); }
     void InternApplyOptions(SOptionsData& a_rData, bool a_bApplyVibration);
 
-    // ---- Tips bonus (CKR5GameManagerTipsBonus.cpp) ----
+    // ---- Tips bonus (CKR5GameManagerTipsBonus.cpp, CKR5GameManagerTipsBonusRun.cpp) ----
     // Hit kinds of each row (a count, then up to six kinds) and the bonus
     // kind of each reward type.
     static uint8_t const sg_uiR5TipsBonusHitsList[11][7];
     static uint8_t const sg_uiR5TipsBonusBonusType[4];
+    static constexpr uint8_t c_u8TipsBonusRows = 11;
+    static constexpr uint8_t c_u8TipsBonusComboType = 4;
+    // Hit results: the wrong hero leads, done, not yet done.
+    static constexpr uint8_t c_u8TipsHitWrongHero = 2;
+    static constexpr uint8_t c_u8TipsHitDone = 4;
+    static constexpr uint8_t c_u8TipsHitNotDone = 5;
     // Bits 13 to 17, 20 and 21 of the request word live until the end of the
     // update after their setting.
     static constexpr uint32_t c_u32TipsBonusResetMask = 0xFFCC1FFF;
-    void TipsBonusStop() {}
+    void TipsBonusStart();   // an idle manager draws a new delay at the next update
+    void TipsBonusUpdate();  // the InGame state's, each update
     void TipsBonusResetFlags() { m_u32RequestFlags &= c_u32TipsBonusResetMask; }
+    void TipsBonusStop();       // the tip ends as failed
+    void TipsBonusSucceeded();  // as passed; the reward follows at the next update
     // A weighted draw among a_u8Count weights (entries excluded by 0xFF in
     // a_pExclusion, or of weight 0, left out); 255 when none may be drawn.
     // a_pScratch receives the candidates and holds a_u8Count bytes.
     static uint8_t TipsBonusGetElected(uint8_t const* a_pWeights, uint8_t* a_pScratch, uint8_t a_u8Count,
                                        uint8_t const* a_pExclusion);
     // The same draw with a given 16-bit random number.
-    void TipsBonusNotify(IKHook const* a_pHook, unsigned a_uAction);  // bit 13 + action, for the tip's enemy
     static uint8_t TipsBonusElect(uint8_t const* a_pWeights, uint8_t* a_pScratch, uint8_t a_u8Count,
                                   uint8_t const* a_pExclusion, uint32_t a_u32Random);
+    void TipsBonusNotify(IKHook const* a_pHook, unsigned a_uAction);  // bit 13 + action, for the tip's enemy
+    // No external controller, tracking or leading (or its tracker not lost),
+    // and under no combo; false for null.
+    bool TipsBonusIsHeroAvailable(IKHkHero const* a_pHero) const;
+    IKHook* TipsBonusFindBestEnemy();  // for a new tip of m_u8TipsBonusRow; null: none
+    uint8_t TipsBonusEvaluate(uint8_t a_u8Hit) const;  // of the current row: 2, 4 or 5
+    // The questions of the tip's enemy; null without a tip or when its class has none.
+    IKR5TipsBonusEnemy* TipsBonusEnemy() const;
+    float TipsBonusNow() const;  // the scaled game clock's total
+
+    // ---- Tips bonus state (none serialized) ----
+    float m_fTipsBonusArrowTime = c_fNeverTime;  // the arrow replaces the reward icon from then on
+    float m_fTipsBonusNextTime = c_fNeverTime;   // the next start attempt; never: a delay is drawn
+    IKHook* m_pTipsBonusEnemy = nullptr;         // null: no tip runs
+    uint8_t m_u8TipsBonusHero = 0;               // 0 Corlan, 1 Grummet
+    uint8_t m_u8TipsBonusRow = 0;
+    uint8_t m_u8TipsBonusType = 0;  // 0 to 3; 4 a combo tip
+    uint8_t m_u8TipsBonusProgress = 0;
+    CSmoothedFloat32Linear m_oTipsBonusIconPulse;
 
     // ---- The interface half ----
     int FUILoad(IKFile* a_pFile, ESerializationType a_eType);
@@ -417,9 +451,6 @@ public:
     uint32_t m_uShoppingContextualAction = 0;
     uint32_t m_uShoppingQuestionTextId = 0;
     uint32_t m_auTipsBonusHitTextIds[7] = {};
-    // Tips bonus: the enemy it chose (its state comes with its own class).
-    IKHook* m_pTipsBonusedEnemy = nullptr;
-    uint8_t m_u8TipsBonusRow = 0;  // the elected row of the hits list
     bool m_bLeaderPowerInstalled = false;
     IKR5OptionTargets* m_pOptionTargets = nullptr;  // null: the engine's modules
     // Fast travel: where the front end's travel menu sends the game (the
@@ -444,6 +475,12 @@ private:
     void FadeIn();
     void ShowInGameInterfaces(bool a_bShow);
     void ClearRequestsAndSuppression();
+    // Tips bonus: a start attempt (a failure draws a new delay next time),
+    // its steps, the frame of a running tip, and a pass up to its report.
+    void TipsBonusTryStart(SFZBonusTipsConfig const& a_rConfig);
+    bool TipsBonusStartTip(SFZBonusTipsConfig const& a_rConfig);
+    void TipsBonusRunningUpdate();
+    void TipsBonusPass();
     // ==== Interface messages: helpers ====
     template <class TCall>
     void FUIForEachInterface(TCall a_Call);
@@ -477,3 +514,7 @@ unsigned KR5HostHeartCount();
 unsigned KR5HostStoredHealth();
 unsigned KR5HostStoredShield();
 void KR5HostGameManagerMessage(char const* a_szName);
+
+// Raised by a passed tip, the reward given (and the flag lowered) by the
+// next tips-bonus update.
+extern bool bCCCTipSuccess;

@@ -11,6 +11,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/IKR5BossLife.h"
 #include "Corlan2/K/KR5GameManager/IKR5DeathHook.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKYellowPages.h"
@@ -636,7 +637,7 @@ uint8_t CKR5GameManager::StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
         {
             pHud->StartInterface();
             pHud->ShowAll();
-            pHud->TipsBonusStart();
+            TipsBonusStart();
         }
         if (R5StValid(m_pFlashInGameBoss))
         {
@@ -675,11 +676,30 @@ uint8_t CKR5GameManager::StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
     }
     if (pHud)
     {
-        pHud->TipsBonusUpdate();
+        // The player's health stays shown through the boss fights.
+        if (IsBossFightOn())
+        {
+            pHud->ShowHealth();
+        }
+        TipsBonusUpdate();
         TipsBonusResetFlags();
         pHud->UpdateInGameUI();
     }
     return a_u8State;
+}
+
+bool CKR5GameManager::IsBossFightOn()
+{
+    CKGameStage const* pCurrent = m_pGameStructure ? m_pGameStructure->GetCurrentLevelGameStage() : nullptr;
+    bool bBossStage = false;
+    for (unsigned u = c_uFirstBossStage; pCurrent && u < c_uLevelStageCount; ++u)
+    {
+        bBossStage = bBossStage || static_cast<CKGameStage const*>(m_apLevelStages[u]) == pCurrent;
+    }
+    IKBaseGroup* pBosses = bBossStage ? R5StGroup(m_pBossGroup) : nullptr;
+    IKHook* pFirst = pBosses ? *pBosses->GetHookList() : nullptr;
+    IKR5BossLife const* pBoss = dynamic_cast<IKR5BossLife const*>(pFirst);
+    return pBoss && pBoss->GetCurrentLifePoint(0) != 0;
 }
 
 // ---- Dead (9) -------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ enum ER5TipsAction : uint32_t
 
 void CKR5GameManager::TipsBonusNotify(IKHook const* a_pHook, unsigned a_uAction)
 {
-    if (a_pHook && a_pHook == m_pTipsBonusedEnemy)
+    if (a_pHook && a_pHook == m_pTipsBonusEnemy)
     {
         m_u32RequestFlags |= R5GMFlag::c_u32TipsActionFirst << a_uAction;
     }

@@ -84,7 +84,7 @@ TEST(CKR5GameManagerTipsBonus, NotificationsMarkTheTipsEnemyAndTheResetClearsThe
     CKTestWorld world;
     CKR5GameManager m;
     TKTestClass<2, 903, IKHook> enemy, other;
-    m.m_pTipsBonusedEnemy = &enemy;
+    m.m_pTipsBonusEnemy = &enemy;
     IKHook const* pEnemy = &enemy;
     IKHook const* pOther = &other;
     using FNotify = void (G::*)(IKHook const*);
@@ -107,7 +107,7 @@ TEST(CKR5GameManagerTipsBonus, NotificationsMarkTheTipsEnemyAndTheResetClearsThe
         (m.*r.m_pfNotify)(pEnemy);
         EXPECT_EQ(m.m_u32RequestFlags, r.m_u32Bit);
     }
-    m.m_pTipsBonusedEnemy = nullptr;
+    m.m_pTipsBonusEnemy = nullptr;
     m.m_u32RequestFlags = 0;
     m.ExtPlayerWhipEnemy(nullptr);
     EXPECT_EQ(m.m_u32RequestFlags, 0u) << "no tip: nothing marked";

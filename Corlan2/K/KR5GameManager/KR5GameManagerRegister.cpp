@@ -1,5 +1,6 @@
 // The class factory's rows of the game manager and the game's objects.
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
+#include "Corlan2/K/KR5GameManager/CKR5ChallengeTimer.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameObjects.h"
@@ -22,3 +23,4 @@ K_REGISTER_CLASS(CKR5FlashMenuOutGame, CKR5FlashMenuOutGame::c_uClassType, CKR5F
 K_REGISTER_CLASS(CKR5FlashMenuInGame, CKR5FlashMenuInGame::c_uClassType, CKR5FlashMenuInGame::c_uClassID, 1);
 K_REGISTER_CLASS(CKR5FlashInGame, CKR5FlashInGame::c_uClassType, CKR5FlashInGame::c_uClassID, 1);
 K_REGISTER_CLASS(CKR5FlashInGameBoss, CKR5FlashInGameBoss::c_uClassType, CKR5FlashInGameBoss::c_uClassID, 1);
+K_REGISTER_CLASS(CKR5ChallengeTimer, CKR5ChallengeTimer::c_uClassType, CKR5ChallengeTimer::c_uClassID, 1);

@@ -3,7 +3,9 @@
 // HUD, named outgoing messages whose posts are read back from the Maestro's
 // queue by name, gauge animations of any frame count, Flash texts on the
 // menus' pairs, a loc manager with one variable per text-variable id, a
-// scripted message box and a recording of the option targets. Tests only.
+// scripted message box, a recording of the option targets; a recording of
+// the host's HUD, a test potion and the in-game HUD with every outgoing
+// message named, on a clock the test steps. Tests only.
 #pragma once
 
 #include <cstdio>
@@ -17,9 +19,12 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "K/KCore/IKGraphicLoopServices.h"
+#include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestLevel.h"
+#include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/KTestFlash.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
 
 namespace r5fui
@@ -296,5 +301,166 @@ struct CR5FuiKit
     std::map<int32_t, std::string> m_PostNames;
     std::vector<CKR5FlashInterface::SFlashObjectEntry> m_OutEntries, m_InEntries;
     bool m_bWorld = false, m_bLoc = false, m_bManager = false;
+};
+// Every call of the host's HUD, with its arguments, oldest first.
+class CHudLog : public qIZ4HudCallback
+{
+public:
+    CHudLog() { qCZ4HudBridge::SetHudCallback(this); }
+    ~CHudLog() { qCZ4HudBridge::SetHudCallback(nullptr); }
+    CHudLog(CHudLog const&) = delete;
+    CHudLog& operator=(CHudLog const&) = delete;
+    void OnKHideLock() override { m_Log.push_back("HideLock"); }
+    void OnKShowLock() override { m_Log.push_back("ShowLock"); }
+    void OnKRefreshLockValue(unsigned int a_u) override { m_Log.push_back("RefreshLockValue " + std::to_string(a_u)); }
+    void OnKShowChallengeTimer() override { m_Log.push_back("ShowChallengeTimer"); }
+    void OnKHideChallengeTimer() override { m_Log.push_back("HideChallengeTimer"); }
+    void OnKChallengeTimerUpdate(float a_f) override { m_Log.push_back("ChallengeTimerUpdate " + Fixed(a_f)); }
+    void OnKShowTipsBonus() override { m_Log.push_back("ShowTipsBonus"); }
+    void OnKHideTipsBonus(bool a_b) override { m_Log.push_back(std::string("HideTipsBonus ") + (a_b ? "passed" : "failed")); }
+    void OnKShowTipsBonusCombination() override { m_Log.push_back("ShowTipsBonusCombination"); }
+    void OnKHideTipsBonusCombination() override { m_Log.push_back("HideTipsBonusCombination"); }
+    void OnKGotDiamondHelmet(CKR5DiamondHelmet*) override { m_Log.push_back("GotDiamondHelmet"); }
+    void OnKHideFlame() override { m_Log.push_back("HideFlame"); }
+    void OnKShowFlame() override { m_Log.push_back("ShowFlame"); }
+    void OnKNotifyPunchLevel(unsigned int a_u, float a_f) override
+    {
+        m_Log.push_back("NotifyPunchLevel " + std::to_string(a_u) + " " + Fixed(a_f));
+    }
+    void OnKHidePotion() override { m_Log.push_back("HidePotion"); }
+    void OnKShowPotion() override { m_Log.push_back("ShowPotion"); }
+    void OnKUpdatePotionRatio(float a_f) override { m_Log.push_back("UpdatePotionRatio " + Fixed(a_f)); }
+    void OnNewBonusTip(unsigned char a_ucRow, unsigned int a_uHero, unsigned int a_uType) override
+    {
+        m_Log.push_back("NewBonusTip " + std::to_string(a_ucRow) + " " + std::to_string(a_uHero) + " " +
+                        std::to_string(a_uType));
+    }
+    void OnSuccessBonusTip() override { m_Log.push_back("SuccessBonusTip"); }
+    void OnFailureBonusTip() override { m_Log.push_back("FailureBonusTip"); }
+    void OnUpdateCurrentBonusTip(unsigned char a_uc) override
+    {
+        m_Log.push_back("UpdateCurrentBonusTip " + std::to_string(a_uc));
+    }
+    static std::string Fixed(float a_f)
+    {
+        char sz[32];
+        std::snprintf(sz, sizeof sz, "%.3f", double(a_f));
+        return sz;
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out;
+        out.swap(m_Log);
+        return out;
+    }
+    std::vector<std::string> m_Log;
+};
+
+// A potion the test runs: active or not, and its elapsed fraction.
+class CHudPotion : public TKTestClass<12, 252, IKSerializable>, public IKR5LevelPotion
+{
+public:
+    bool ExtActivatePotion() override { return m_bActive = true; }
+    bool IsAPotionActivable() const override { return m_bActivable && !m_bActive; }
+    bool IsPotionActive(unsigned) const override { return m_bActive; }
+    void PausePotion() override {}
+    void ResumePotion() override {}
+    void ExtStopPotionSound() override {}
+    void SetGamePaused(bool) override {}
+    float ExtGetPotionRatioTime() const override { return m_fRatio; }
+    bool m_bActive = false;
+    bool m_bActivable = true;  // false: within its re-use delay
+    float m_fRatio = 0.0f;
+};
+
+// The HUD on the kit's manager, with every outgoing message named in the
+// Maestro's queue, a clock the test steps and the host's HUD recorded.
+// Further named objects join by Add.
+struct SHud
+{
+    using H = CKR5FlashInGame;
+    SHud()
+    {
+        m_Time.m_pTime = &m_Clock;
+        for (uint32_t i = 0; i < H::eMsgCount; ++i)
+        {
+            CKFlashMessageOut& r = m_Posts.emplace_back();
+            std::snprintf(r.m_szName, sizeof r.m_szName, "%s", H::s_aszMessageNames[i]);
+            r.m_pInterface = &m_K.m_World.m_UI;
+            r.m_i32LabelIndex = int32_t(100 + i);
+            m_K.m_PostNames[r.m_i32LabelIndex] = H::s_aszMessageNames[i];
+            m_Entries.push_back({GetIdFromString(H::s_aszMessageNames[i]), &r});
+        }
+        Install();
+        m_K.m_Manager.m_pFlashInGame = &m_Hud;
+        m_K.m_Manager.m_pLevelPotionGroup = &m_Potion;
+        m_K.m_pStructure->m_uPlayerHealth = 8;
+        m_pSavedManager = g_pYellowPages->GetKGameManager();
+        g_pYellowPages->SetKGameManager(&m_K.m_Manager);
+        m_Hud.m_ui32Flags = H::eFlagFlameHidden;  // kept by the start: no flame to hide in the first frame
+        m_Hud.Start();
+        m_K.ClearPosted();
+        m_Log.Take();
+    }
+    ~SHud()
+    {
+        m_K.m_Manager.m_pFlashInGame = &m_K.m_Hud;
+        m_K.m_Manager.m_pLevelPotionGroup = nullptr;
+        m_Hud.Destroy();
+        g_pYellowPages->SetKGameManager(m_pSavedManager);
+        m_Time.m_pTime = nullptr;  // the test's clock, not the manager's to free
+    }
+    SHud(SHud const&) = delete;
+    SHud& operator=(SHud const&) = delete;
+
+    void Install()
+    {
+        delete[] m_Hud.m_aFlashObjects;
+        m_Hud.m_aFlashObjects = new CKR5FlashInterface::SFlashObjectEntry[m_Entries.size()];
+        std::copy(m_Entries.begin(), m_Entries.end(), m_Hud.m_aFlashObjects);
+        m_Hud.m_uFlashObjectCount = uint32_t(m_Entries.size());
+        m_Hud.RetrieveFUIObjects();
+    }
+    void Add(char const* a_szName, IKFlashObject* a_pObject)
+    {
+        m_Entries.push_back({GetIdFromString(a_szName), a_pObject});
+        Install();
+    }
+    // The clock moves by dt (the scaled game clock's total with it).
+    void Step(float a_fDt)
+    {
+        m_Clock.m_afDeltas[IKTime::eGame] = a_fDt;
+        m_Clock.m_afTotals[IKTime::eGame] += a_fDt;
+    }
+    // One frame of dt: the interface time, then the HUD's own update.
+    void Frame(float a_fDt = 0.25f)
+    {
+        Step(a_fDt);
+        m_Hud.Update();
+        m_Hud.UpdateInGameUI();
+    }
+    void Frames(int a_iCount, float a_fDt = 0.25f)
+    {
+        for (int i = 0; i < a_iCount; ++i)
+        {
+            Frame(a_fDt);
+        }
+    }
+    bool Hidden(uint32_t a_u32Bit) const { return (m_Hud.m_ui32Flags & a_u32Bit) != 0; }
+    std::vector<std::string> Posted() { return m_K.Posted(); }
+    std::vector<uint32_t> Queue() const
+    {
+        return std::vector<uint32_t>(m_Hud.m_au32LockQueue, m_Hud.m_au32LockQueue + m_Hud.m_u32LockCount);
+    }
+
+    CR5FuiKit m_K;
+    CHudLog m_Log;
+    kgl::CFxClock m_Clock{IKTime::eRunning, 0.0f, 0.0f, 0.0f};
+    CTimeManager m_Time;
+    CHudPotion m_Potion;
+    std::deque<CKFlashMessageOut> m_Posts;
+    std::vector<CKR5FlashInterface::SFlashObjectEntry> m_Entries;
+    IKGameManager* m_pSavedManager = nullptr;
+    H m_Hud;
 };
 }  // namespace r5fui

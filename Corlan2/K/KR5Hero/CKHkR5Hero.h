@@ -10,6 +10,7 @@
 
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KHeroData.h"
+#include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
 #include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
@@ -171,7 +172,7 @@ struct SR5HeroRecord
     SR5HeroBytes b = {};
 };
 
-class CKHkR5Hero : public IKHkHero
+class CKHkR5Hero : public IKHkHero, public IKR5TipsBonusHero
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -308,11 +309,12 @@ public:
     void SetFightAction(uint8_t a_u8Action) { m_u8FightStep = a_u8Action; }
     bool ExtIsUnderCombo() const override;
     void ExtAddFightFlags(uint32_t a_u32Bits) override { ui32FightFlags |= a_u32Bits; }
-    bool ExtIsUnderSpecificCombo(uint8_t a_u8Combo) const;
+    bool ExtIsUnderSpecificCombo(uint8_t a_u8Combo) const override;
     bool ExtHasEnemyInHand() const;
     bool ExtIsPowerHammering() const { return m_u8FightStep == 13; }
-    bool ExtIsSmashPowerHammering() const { return ui32ActionFlags & c_u32ActionSmashPowerHammer; }
-    bool ExtIsTrackerLost() const;
+    bool ExtIsSmashPowerHammering() const override { return ui32ActionFlags & c_u32ActionSmashPowerHammer; }
+    bool ExtIsTrackerLost() const override;
+    uint8_t ExtGetFuryLevel() const override { return ui8FuryLevel; }
     // An index at or past the hero's trail count changes nothing.
     void ExtActivateTrailFx(uint8_t a_u8Index, bool a_bOn);
     bool ExtIsPointReachable(CVector3 const& a_vPoint, bool a_bBothWays, int16_t a_i16NodeHint);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Corlan2/K/KR5Meca/CKHkR5PotionStone.h"
 #include "K/KBasic/KReference.h"
@@ -18,12 +19,15 @@ struct SStoneRecord
     std::vector<std::vector<float>> m_Arcs;  // start (3), spread, pause, end (3)
     uint8_t m_u8Odds = 4;
     uint32_t m_u32Flags = CKHkR5PotionStone::c_u32FlagDefaultEnabled;
+    // Its place in a level: the group's hook after it (awake after it too) and its sector.
+    IKSerializable* m_pNextHook = nullptr;
+    int32_t m_i32Sector = 0;
 };
 
 inline bool WriteStone(IKFile* a_pFile, SStoneRecord const& d)
 {
     using kmeca::PutValue;
-    bool bOk = kmeca::WriteHookBasics(a_pFile, d.m_apRefs[0], d.m_u32Flags);
+    bool bOk = khero::WriteHookBasics(a_pFile, d.m_apRefs[0], d.m_pNextHook, d.m_i32Sector, d.m_pNextHook, d.m_u32Flags);
     for (int i = 1; i < 7; ++i)
     {
         bOk = bOk && KWriteReference(a_pFile, d.m_apRefs[i]);

@@ -13,6 +13,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
+#include "Corlan2/K/KR5GameManager/IKR5BossLife.h"
 #include "K/KBasic/CSmoothedValue.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/CGround.h"
@@ -42,7 +43,7 @@ class IKHkHero;
 class IKProjectileType;
 class IKTime;
 
-class CKHkR5Boss : public IKHook, public SR5BossNames
+class CKHkR5Boss : public IKHook, public SR5BossNames, public IKR5BossLife
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -147,7 +148,7 @@ public:
     int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;  // ids 100 to 107
 
     // ---- Published accessors (the argument is ignored) ----
-    uint32_t GetCurrentLifePoint(unsigned) const { return m_u8LifePoints; }
+    uint32_t GetCurrentLifePoint(unsigned) const override { return m_u8LifePoints; }
     bool IsHurt(unsigned) const { return m_u8State == eHurt || m_u8State == eOnGroundHurt; }
     bool IsHeroLink(unsigned) const;
     bool IsHeroOnBossGrid(unsigned) const;
