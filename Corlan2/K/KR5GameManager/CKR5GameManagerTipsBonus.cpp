@@ -40,8 +40,6 @@ void CKR5GameManager::ExtPlayerPowerHammerCrashEnemy(IKHook const* a_pHook)
 void CKR5GameManager::ExtPlayerWhipEnemy(IKHook const* a_pHook) { TipsBonusNotify(a_pHook, eTipsWhip); }
 void CKR5GameManager::ExtPlayerSmashEnemy(IKHook const* a_pHook) { TipsBonusNotify(a_pHook, eTipsSmash); }
 void CKR5GameManager::ExtSnibbetBitEnemy(IKHook const* a_pHook) { TipsBonusNotify(a_pHook, eTipsSnibbetBite); }
-// Row 7 is the dog's tip.
-bool CKR5GameManager::ExtIsTipsBonusSnibbet() const { return m_pTipsBonusedEnemy && m_u8TipsBonusRow == 7; }
 
 // ---- Weighted draw ----
 

@@ -121,7 +121,7 @@ public:
     {
         g_pYellowPages->SetKGameManager(m_pSaved);
         m_Manager.m_apLevelObjects[0] = nullptr;
-        m_Manager.m_pTipsBonusedEnemy = nullptr;
+        m_Manager.m_pTipsBonusEnemy = nullptr;
         for (CBiteEnemy& e : m_aEnemies)
         {
             e.m_apRefs[1] = nullptr;
@@ -263,7 +263,7 @@ TEST_F(CKHkR5HeroBiteTest, SearchPrefersTheTipsEnemyThenStunableUnstunnedThenThe
          [](CKHkR5HeroBiteTest& t) {
              t.Enemy(eFar).m_u32Flags |= CKHkR5Enemy::eFlagTips;
              t.Enemy(eFar).m_bStone = true;
-             t.m_Manager.m_pTipsBonusedEnemy = &t.Enemy(eFar);
+             t.m_Manager.m_pTipsBonusEnemy = &t.Enemy(eFar);
              t.m_Manager.m_u8TipsBonusRow = 7;
          },
          eFar},
@@ -271,7 +271,7 @@ TEST_F(CKHkR5HeroBiteTest, SearchPrefersTheTipsEnemyThenStunableUnstunnedThenThe
          [](CKHkR5HeroBiteTest& t) {
              t.Enemy(eFar).m_u32Flags |= CKHkR5Enemy::eFlagTips;
              t.Enemy(eFar).m_bStone = true;
-             t.m_Manager.m_pTipsBonusedEnemy = &t.Enemy(eFar);
+             t.m_Manager.m_pTipsBonusEnemy = &t.Enemy(eFar);
              t.m_Manager.m_u8TipsBonusRow = 6;
          },
          eSide},
@@ -287,7 +287,7 @@ TEST_F(CKHkR5HeroBiteTest, SearchPrefersTheTipsEnemyThenStunableUnstunnedThenThe
             e.m_u32Flags = 0;
             m_aEnemyNodes[i].m_ui16LastRenderFrame = c_u16Frame;
         }
-        m_Manager.m_pTipsBonusedEnemy = nullptr;
+        m_Manager.m_pTipsBonusEnemy = nullptr;
         m_Manager.m_u8TipsBonusRow = 0;
         Snibbet().m_PFPoint = CPFPoint{Snibbet().m_vPosition, 0};
         List(c.m_Listed);
@@ -356,7 +356,7 @@ TEST_F(CKHkR5HeroBiteTest, TheBiteRunsJumpsAndHangsOnTheNeckThenComesBackToTheWo
     dog.DynamicStateStraightFly(&m_Time, eStateUpdate, u8Fly);
     EXPECT_NEAR(KVec::Length(dog.m_vMove), std::sqrt(0.02f), 1e-4f) << "no farther than the neck";
     // On the neck: it hangs there, the enemy bitten and the tip told.
-    m_Manager.m_pTipsBonusedEnemy = &Enemy(eAhead);
+    m_Manager.m_pTipsBonusEnemy = &Enemy(eAhead);
     EXPECT_TRUE(dog.EvaluateFightStateBite(&m_Time, u8Row));
     dog.m_vPosition = CVector3(1.0f, 1.4f, 3.45f);
     dog.FightStateBite(&m_Time, eStateUpdate, u8Row);
