@@ -3,6 +3,7 @@
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/Crate/CKHkCrate.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
@@ -42,3 +43,6 @@ K_REGISTER_CLASS(CKNumber, CKNumber::c_uClassType, CKNumber::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTarget, CKHkEnemyTarget::c_uClassType, CKHkEnemyTarget::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTargetPit, CKHkEnemyTargetPit::c_uClassType, CKHkEnemyTargetPit::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCrate, CKHkCrate::c_uClassType, CKHkCrate::c_uClassID, 1);
+K_REGISTER_CLASS(CKGrpCrate, CKGrpCrate::c_uClassType, CKGrpCrate::c_uClassID, 1);
+K_REGISTER_CLASS(CKCrateCpnt, CKCrateCpnt::c_uClassType, CKCrateCpnt::c_uClassID, 4);
