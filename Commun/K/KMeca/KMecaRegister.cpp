@@ -1,5 +1,6 @@
 // The class factory's rows of the mechanism components, groups and
 // mechanisms; the mechanism hook bases are abstract and have none.
+#include "Commun/K/KMeca/BonusHolder/CKHkBonusHolder.h"
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
@@ -46,3 +47,6 @@ K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c
 K_REGISTER_CLASS(CKHkCrate, CKHkCrate::c_uClassType, CKHkCrate::c_uClassID, 1);
 K_REGISTER_CLASS(CKGrpCrate, CKGrpCrate::c_uClassType, CKGrpCrate::c_uClassID, 1);
 K_REGISTER_CLASS(CKCrateCpnt, CKCrateCpnt::c_uClassType, CKCrateCpnt::c_uClassID, 4);
+K_REGISTER_CLASS(CKHkBonusHolder, CKHkBonusHolder::c_uClassType, CKHkBonusHolder::c_uClassID, 1);
+K_REGISTER_CLASS(CKBonusHolderCpnt, CKBonusHolderCpnt::c_uClassType, CKBonusHolderCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkBonusSpitter, CKHkBonusSpitter::c_uClassType, CKHkBonusSpitter::c_uClassID, 1);

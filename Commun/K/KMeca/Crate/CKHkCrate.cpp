@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "Commun/K/KMeca/Hook/KMecaRecords.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
@@ -157,26 +158,7 @@ void CKHkCrate::SwitchGround(bool a_bOn)
 
 void CKHkCrate::BindGround(CSGLeaf* a_pNode)
 {
-    if (!m_pStackGround)
-    {
-        return;
-    }
-    m_pStackGround->m_pNode = a_pNode;
-    if (!m_pStackGround->m_pInvertedWorldMatrix)
-    {
-        m_pStackGround->m_pInvertedWorldMatrix = CMatrix34::CreateMatrix();
-    }
-    if (CMatrix34* pInverse = m_pStackGround->m_pInvertedWorldMatrix)
-    {
-        if (a_pNode)
-        {
-            pInverse->GetInverseOfMatrix(CMatrix34(KMecaWorldMatrix(*a_pNode)));
-        }
-        else
-        {
-            LwMatrixSetIdentity(pInverse);
-        }
-    }
+    kmeca::BindGround(m_pStackGround, a_pNode);
 }
 
 void CKHkCrate::RaiseGround(float a_fHeight)
@@ -470,11 +452,10 @@ void CKHkCrate::ReleaseBonuses(unsigned a_uCount, uint16_t a_u16Word, CVector3 c
     for (unsigned i = 0; i < a_uCount; ++i)
     {
         // Only a bonus that came advances the ring: the next one takes its place.
-        float const fNext = fTheta + fStep;
-        CVector3 const vThrow(std::cos(fNext) * fSpeed, 0.0f, std::sin(fNext) * fSpeed);
-        if (c.m_pOutlet->SpawnBonus(uint32_t(iKind), a_vAt, vThrow))
+        if (IKHkBonus* pBonus = c.m_pOutlet->SpawnBonus(uint32_t(iKind), a_vAt))
         {
-            fTheta = fNext;
+            fTheta += fStep;
+            c.m_pOutlet->LaunchBonus(pBonus, CVector3(std::cos(fTheta) * fSpeed, 0.0f, std::sin(fTheta) * fSpeed));
         }
     }
 }

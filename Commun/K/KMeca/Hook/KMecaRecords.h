@@ -10,7 +10,9 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/KGlobal.h"
+#include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+#include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 
 namespace kmeca
@@ -52,6 +54,32 @@ inline void SetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
     {
         a_pNode->LocalMatrix().pos = LwV3d{a_v.x, a_v.y, a_v.z};
         MarkMoved(a_pNode);
+    }
+}
+
+// A moving ground bound to a node: the node's world matrix inverted into the
+// ground's (identity without a node); a ground loaded without one gets one.
+inline void BindGround(CDynamicGround* a_pGround, CSGLeaf* a_pNode)
+{
+    if (!a_pGround)
+    {
+        return;
+    }
+    a_pGround->m_pNode = a_pNode;
+    if (!a_pGround->m_pInvertedWorldMatrix)
+    {
+        a_pGround->m_pInvertedWorldMatrix = CMatrix34::CreateMatrix();
+    }
+    if (CMatrix34* pInverse = a_pGround->m_pInvertedWorldMatrix)
+    {
+        if (a_pNode)
+        {
+            pInverse->GetInverseOfMatrix(CMatrix34(KMecaWorldMatrix(*a_pNode)));
+        }
+        else
+        {
+            LwMatrixSetIdentity(pInverse);
+        }
     }
 }
 }  // namespace kmeca

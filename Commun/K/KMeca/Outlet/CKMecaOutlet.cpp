@@ -419,15 +419,18 @@ bool CKMecaOutlet::HasBonusGroup()
     return CKGrpBonus::GetGameBonusGroup() != nullptr;
 }
 
-bool CKMecaOutlet::SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition, CVector3 const& a_vVelocity)
+IKHkBonus* CKMecaOutlet::SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition)
 {
     CKGrpBonus* const pGroup = CKGrpBonus::GetGameBonusGroup();
-    IKHkBonus* const pBonus = pGroup ? pGroup->SpawnBonus(a_u32Kind, a_vPosition) : nullptr;
-    if (auto* pBasic = KReferenceOfKind<CKHkBasicBonus>(pBonus, CKHkBasicBonus::c_uIdent))
+    return pGroup ? pGroup->SpawnBonus(a_u32Kind, a_vPosition) : nullptr;
+}
+
+void CKMecaOutlet::LaunchBonus(IKHkBonus* a_pBonus, CVector3 const& a_vVelocity)
+{
+    if (auto* pBasic = KReferenceOfKind<CKHkBasicBonus>(a_pBonus, CKHkBasicBonus::c_uIdent))
     {
         pBasic->InitSpeedAndLanding(a_vVelocity, nullptr);
     }
-    return pBonus != nullptr;
 }
 
 void CKMecaOutlet::WakeVolumeForAll(IKBoundingVolume* a_pVolume, bool a_bAwake)

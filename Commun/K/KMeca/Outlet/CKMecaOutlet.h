@@ -21,6 +21,7 @@ struct CTriggerStarter;
 class ICollisionMesh;
 class IKBoundingVolume;
 class CParticlesNodeFx;
+class IKHkBonus;
 class IKHkHero;
 class IKProjectileType;
 class IKSerializable;
@@ -108,9 +109,9 @@ public:
                             float a_fSpeed);
     virtual void Quake(CKCameraQuakeDatas const* a_pQuake);  // the camera service's shake
     virtual bool HasBonusGroup();                            // the game manager's level bonus group
-    // A bonus of the kind from the game's bonus group at the point, launched
-    // with the velocity (no ground data); false when no bonus came.
-    virtual bool SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition, CVector3 const& a_vVelocity);
+    // A bonus of the kind from the game's bonus group at the point; null when none came.
+    virtual IKHkBonus* SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition);
+    virtual void LaunchBonus(IKHkBonus* a_pBonus, CVector3 const& a_vVelocity);  // no ground data
     virtual void WakeVolumeForAll(IKBoundingVolume* a_pVolume, bool a_bAwake);  // every collision test
     virtual ICollisionMesh* LeaderGround();  // the ground the player's hero last stood on
     // The heroes of the leaders list (or of the leaders and trackers) standing on the mesh now.

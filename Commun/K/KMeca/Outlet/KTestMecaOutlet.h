@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KEnemy/KEnemyHitProperties.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
@@ -163,17 +164,21 @@ public:
         m_Log.push_back(sName);
     }
     bool HasBonusGroup() override { return m_bBonusGroup; }
-    bool SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition, CVector3 const& a_vVelocity) override
+    IKHkBonus* SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition) override
     {
         if (!m_bBonusGroup || m_iBonusesLeft == 0)
         {
             m_Log.push_back("no bonus " + std::to_string(a_u32Kind));
-            return false;
+            return nullptr;
         }
         m_iBonusesLeft -= m_iBonusesLeft > 0 ? 1 : 0;
+        m_Log.push_back("bonus " + std::to_string(a_u32Kind) + Vector(a_vPosition));
+        return &m_Bonus;
+    }
+    void LaunchBonus(IKHkBonus*, CVector3 const& a_vVelocity) override
+    {
         m_Launches.push_back(a_vVelocity);
-        m_Log.push_back("bonus " + std::to_string(a_u32Kind) + Vector(a_vPosition) + " thrown" + Vector(a_vVelocity));
-        return true;
+        m_Log.push_back("thrown" + Vector(a_vVelocity));
     }
     void WakeVolumeForAll(IKBoundingVolume*, bool) override {}
     ICollisionMesh* LeaderGround() override { return m_pLeaderGround; }
@@ -225,6 +230,7 @@ public:
     std::vector<std::pair<CKCameraQuakeDatas const*, std::string>> m_Quakes;  // names in the log; else "quake"
     std::vector<CVector3> m_Debris;    // directions, in order
     std::vector<CVector3> m_Launches;  // bonus velocities, in order
+    CKHkBasicBonus m_Bonus;            // what every spawn hands out
     bool m_bBonusGroup = true;
     int m_iBonusesLeft = -1;  // -1: as many as asked
     ICollisionMesh* m_pLeaderGround = nullptr;

@@ -22,6 +22,7 @@ class CTestTrap : public TKTestClass<2, 261, IKSerializable>, public IR5BossTrap
 {
 public:
     uint8_t GetBossTrapState() const override { return m_u8State; }
+    void Impact() override { ++m_uImpacts; }
     unsigned MessageProc(unsigned short a_u16Message, void*) override
     {
         if (a_u16Message != c_u16MsgDrop)
@@ -34,6 +35,7 @@ public:
     }
     uint8_t m_u8State = 0;
     unsigned m_uDrops = 0;
+    unsigned m_uImpacts = 0;
 };
 
 struct SBossOnNode
