@@ -5,6 +5,7 @@
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
 #include "Commun/K/KMeca/Crate/CKHkCrate.h"
+#include "Commun/K/KMeca/CrumblyZone/CKHkCrumblyZone.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
@@ -50,3 +51,6 @@ K_REGISTER_CLASS(CKCrateCpnt, CKCrateCpnt::c_uClassType, CKCrateCpnt::c_uClassID
 K_REGISTER_CLASS(CKHkBonusHolder, CKHkBonusHolder::c_uClassType, CKHkBonusHolder::c_uClassID, 1);
 K_REGISTER_CLASS(CKBonusHolderCpnt, CKBonusHolderCpnt::c_uClassType, CKBonusHolderCpnt::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkBonusSpitter, CKHkBonusSpitter::c_uClassType, CKHkBonusSpitter::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCrumblyZone, CKHkCrumblyZone::c_uClassType, CKHkCrumblyZone::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCrumblyZoneAnimated, CKHkCrumblyZoneAnimated::c_uClassType, CKHkCrumblyZoneAnimated::c_uClassID, 1);
+K_REGISTER_CLASS(CKCrumblyZoneCpnt, CKCrumblyZoneCpnt::c_uClassType, CKCrumblyZoneCpnt::c_uClassID, 1);
