@@ -382,25 +382,25 @@ TEST(CKCrateCpntTest, OnlyHittingVolumesBreakAndTheEffectsFollowTheImpact)
     // Through the contact message: the pair's crate volume on either side.
     hitter.m_ui16BVProperties = 0x10;
     IKBoundingVolume* pCrate = w.m_Cpnt.LeafVolume(w.m_Hooks[0].m_apCrates[0]);
-    kcrate::CTestPair pair(&hitter, pCrate);
+    kmeca::CTestPair pair(&hitter, pCrate);
     EXPECT_EQ(w.m_Cpnt.MessageProc(0x300, &pair), 0u);
     EXPECT_EQ(w.m_Hooks[0].StackCount(), 3u);
     hitter.m_ui16BVProperties = 0x20;
-    kcrate::CTestPair swapped(pCrate, &hitter);
+    kmeca::CTestPair swapped(pCrate, &hitter);
     EXPECT_EQ(w.m_Cpnt.MessageProc(0x300, &swapped), 0u);
     EXPECT_EQ(w.m_Hooks[0].StackCount(), 2u);
     // A pair without a crate ends the list with 3; pairs before it stay handled.
     CKAABB other;
     pCrate = w.m_Cpnt.LeafVolume(w.m_Hooks[0].m_apCrates[0]);
-    kcrate::CTestPair tail(&hitter, &other);
-    kcrate::CTestPair head(&hitter, pCrate, &tail);
+    kmeca::CTestPair tail(&hitter, &other);
+    kmeca::CTestPair head(&hitter, pCrate, &tail);
     EXPECT_EQ(w.m_Cpnt.MessageProc(0x300, &head), 3u);
     EXPECT_EQ(w.m_Hooks[0].StackCount(), 1u);
     // Projectile contacts: the touched volume second, to the hook or the component.
     pCrate = w.m_Cpnt.LeafVolume(w.m_Hooks[0].m_apCrates[0]);
-    kcrate::CTestPair reversed(pCrate, &hitter);
+    kmeca::CTestPair reversed(pCrate, &hitter);
     EXPECT_EQ(w.m_Cpnt.MessageProc(0x301, &reversed), 3u);
-    kcrate::CTestPair projectile(&hitter, pCrate);
+    kmeca::CTestPair projectile(&hitter, pCrate);
     EXPECT_EQ(w.m_Hooks[0].MessageProc(0x301, &projectile), 0u);
     EXPECT_FALSE(w.m_Hooks[0].IsAttachedToBeacon());  // the last crate
     EXPECT_EQ(w.m_Hooks[0].MessageProc(0x301, &projectile), 1u);  // off its beacon: not its message

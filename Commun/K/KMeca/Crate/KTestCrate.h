@@ -99,30 +99,6 @@ inline bool WriteCrateGroup(IKFile* a_pFile, IKSerializable* a_pCpnt, IKSerializ
     return kmeca::WriteGroupBasics(a_pFile, a_pFirstHook) && KWriteReference(a_pFile, a_pCpnt);
 }
 
-// One of the contact pairs the collision service hands out.
-class CTestPair final : public ICollision
-{
-public:
-    CTestPair(IKBoundingVolume* a_pFirst, IKBoundingVolume* a_pSecond, ICollision* a_pNext = nullptr)
-        : m_pFirst(a_pFirst), m_pSecond(a_pSecond)
-    {
-        m_pNext = a_pNext;
-    }
-    IKBoundingVolume* GetBoundingVolume1() const override { return m_pFirst; }
-    IKBoundingVolume* GetBoundingVolume2() const override { return m_pSecond; }
-    bool HasContactSet() const override { return true; }
-    bool AreResponseParamsActive(uint32_t) const override { return false; }
-    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
-    float GetUDeltaTime() const override { return 0.0f; }
-    float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return nullptr; }
-    CVector3 const* GetWorldContactPoint() const override { return nullptr; }
-    int GetCollisionType() const override { return 0; }
-
-    IKBoundingVolume* m_pFirst;
-    IKBoundingVolume* m_pSecond;
-};
-
 // a_uSets sets of a_uBeacons crate beacons (kind 33), a_uHooks hooks and a
 // pool of a_uLeaves leaves; crate height 1, gravity 10, no landing speed.
 // Layout 0 puts crate i at (0.1 i, ., -0.1 i) turned 0.2 i radians.

@@ -15,9 +15,34 @@
 #include "Commun/K/KEnemy/KEnemyHitProperties.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kmeca
 {
+// One of the contact pairs the collision service hands out.
+class CTestPair final : public ICollision
+{
+public:
+    CTestPair(IKBoundingVolume* a_pFirst, IKBoundingVolume* a_pSecond, ICollision* a_pNext = nullptr)
+        : m_pFirst(a_pFirst), m_pSecond(a_pSecond)
+    {
+        m_pNext = a_pNext;
+    }
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_pFirst; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_pSecond; }
+    bool HasContactSet() const override { return true; }
+    bool AreResponseParamsActive(uint32_t) const override { return false; }
+    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return 0.0f; }
+    CVector3 const* GetNormale12() const override { return nullptr; }
+    CVector3 const* GetWorldContactPoint() const override { return nullptr; }
+    int GetCollisionType() const override { return 0; }
+
+    IKBoundingVolume* m_pFirst;
+    IKBoundingVolume* m_pSecond;
+};
+
 // Records what a machine asks of the world; the leaders list is scripted,
 // and a hero told to lead (0xC33) becomes the player's hero.
 class CRecordingOutlet : public CKMecaOutlet
