@@ -8,36 +8,13 @@
 
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKKluster.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
-namespace
-{
-class COutletPair : public ICollision
-{
-public:
-    COutletPair(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2, CVector3 a_vPoint)
-        : m_p1(a_p1), m_p2(a_p2), m_vPoint(a_vPoint)
-    {
-    }
-    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
-    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
-    bool HasContactSet() const override { return true; }
-    bool AreResponseParamsActive(uint32_t) const override { return false; }
-    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
-    float GetUDeltaTime() const override { return 0.0f; }
-    float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return &m_vPoint; }
-    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
-    int GetCollisionType() const override { return 0; }
-    IKBoundingVolume* m_p1;
-    IKBoundingVolume* m_p2;
-    CVector3 m_vPoint;
-};
-}  // namespace
 
 TEST(CKMecaOutletTest, ContactsAreTheOtherVolumesOfTheVolumesPairs)
 {
@@ -46,9 +23,10 @@ TEST(CKMecaOutletTest, ContactsAreTheOtherVolumesOfTheVolumesPairs)
     kmeca::CTestMeca ownerA, ownerB;
     a.m_pOwner = &ownerA;
     b.m_pOwner = &ownerB;
-    COutletPair first(&mine, &a, CVector3(1, 0, 0));
-    COutletPair second(&b, &mine, CVector3(2, 0, 0));
-    first.m_pNext = &second;
+    CVector3 const vFirst(1, 0, 0);
+    CVector3 const vSecond(2, 0, 0);
+    kmeca::CTestPair second(&b, &mine, nullptr, &vSecond);
+    kmeca::CTestPair first(&mine, &a, &second, &vFirst);
     mine.m_pCollisionResults = static_cast<ICollision*>(&first);
     SMecaContact aContacts[4];
     CKMecaOutlet* pOutlet = CKMecaOutlet::Services();

@@ -19,12 +19,14 @@
 
 namespace kmeca
 {
-// One of the contact pairs the collision service hands out.
+// One of the contact pairs the collision service hands out, chained to the
+// next one, with a contact point or none.
 class CTestPair final : public ICollision
 {
 public:
-    CTestPair(IKBoundingVolume* a_pFirst, IKBoundingVolume* a_pSecond, ICollision* a_pNext = nullptr)
-        : m_pFirst(a_pFirst), m_pSecond(a_pSecond)
+    CTestPair(IKBoundingVolume* a_pFirst, IKBoundingVolume* a_pSecond, ICollision* a_pNext = nullptr,
+              CVector3 const* a_pPoint = nullptr)
+        : m_pFirst(a_pFirst), m_pSecond(a_pSecond), m_vPoint(a_pPoint ? *a_pPoint : CVector3()), m_bPoint(a_pPoint)
     {
         m_pNext = a_pNext;
     }
@@ -35,12 +37,14 @@ public:
     bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
     float GetUDeltaTime() const override { return 0.0f; }
     float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return nullptr; }
-    CVector3 const* GetWorldContactPoint() const override { return nullptr; }
+    CVector3 const* GetNormale12() const override { return m_bPoint ? &m_vPoint : nullptr; }
+    CVector3 const* GetWorldContactPoint() const override { return m_bPoint ? &m_vPoint : nullptr; }
     int GetCollisionType() const override { return 0; }
 
     IKBoundingVolume* m_pFirst;
     IKBoundingVolume* m_pSecond;
+    CVector3 m_vPoint;
+    bool m_bPoint;
 };
 
 // Records what a machine asks of the world; the leaders list is scripted,
