@@ -104,14 +104,27 @@ void CFreeList::FreeAll()
     m_pFreeHead = pNext;
 }
 
+void CFreeList::Lock()
+{
+    while (m_Lock.test_and_set(std::memory_order_acquire))
+    {
+        while (m_Lock.test(std::memory_order_relaxed))
+        {
+        }
+    }
+}
+
 void* CFreeList::Allocate()
 {
+    Lock();
     if (!m_pFreeHead && !AllocateBlock())
     {
+        Unlock();
         return nullptr;
     }
     void* pSlot = m_pFreeHead;
     m_pFreeHead = NextOf(pSlot);
+    Unlock();
     return pSlot;
 }
 
@@ -119,7 +132,9 @@ void CFreeList::Free(void* a_pSlot)
 {
     if (a_pSlot)
     {
+        Lock();
         SetNext(a_pSlot, m_pFreeHead);
         m_pFreeHead = a_pSlot;
+        Unlock();
     }
 }

@@ -1,9 +1,14 @@
 // Fixed-size slot allocator: blocks of slots chained newest first, free slots
 // chained through their first 8 bytes. Slots are spaced at their size rounded
 // up to 8, so every slot can hold the link and stays pointer-aligned. Blocks
-// stay until Purge; nothing is constructed in a slot.
+// stay until Purge; nothing is constructed in a slot. Allocate and Free take
+// the list's own lock (block growth included): records load on the loading
+// thread while the main thread gives their nodes back, so no user takes one
+// of its own. AllocateBlock, Purge and FreeAll belong to start-up and
+// shut-down and take none.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CFreeList
@@ -29,6 +34,13 @@ public:
     void* m_pFreeHead = nullptr;
     uint32_t m_u32SlotSize = 0;
     uint32_t m_u32SlotsPerBlock = 0;
+
+private:
+    // A spin lock: the critical sections are a few pointer moves, and a
+    // block's malloc when the chain runs dry.
+    void Lock();
+    void Unlock() { m_Lock.clear(std::memory_order_release); }
+    std::atomic_flag m_Lock;
 };
 
 // The eight shared lists, slot sizes 4, 8, 12, 16, 20, 24, 32 and 40 bytes.

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -87,3 +89,53 @@ TEST_F(CFreeListTest, FreedSlotsComeBackFirstAndBlocksChainOn)
     EXPECT_EQ(list.m_pFreeHead, nullptr);
 }
 }  // namespace
+
+// A loading thread takes nodes while the main thread gives others back: no
+// slot is ever handed to both, and every slot is back in the chain at the end.
+TEST_F(CFreeListTest, TwoThreadsTakeAndGiveBackOnOneSharedList)
+{
+    CFreeList& rList = g_aKFreeLists[5];
+    constexpr int c_iRounds = 20000;
+    constexpr int c_iHeld = 16;
+    std::atomic<int> iClashes{0};
+    auto const work = [&](uintptr_t a_uTag) {
+        void* apHeld[c_iHeld] = {};
+        for (int r = 0; r < c_iRounds; ++r)
+        {
+            int const i = r % c_iHeld;
+            if (apHeld[i])
+            {
+                if (*static_cast<uintptr_t*>(apHeld[i]) != a_uTag)
+                {
+                    ++iClashes;  // another thread was handed the same slot
+                }
+                rList.Free(apHeld[i]);
+            }
+            apHeld[i] = rList.Allocate();
+            if (apHeld[i])
+            {
+                *static_cast<uintptr_t*>(apHeld[i]) = a_uTag;
+            }
+        }
+        for (void* p : apHeld)
+        {
+            rList.Free(p);
+        }
+    };
+    std::thread loading(work, uintptr_t(0xA1));
+    work(uintptr_t(0xB2));
+    loading.join();
+    EXPECT_EQ(iClashes.load(), 0);
+    // Every slot of every block is free again and each is in the chain once.
+    std::set<void*> seen;
+    for (void* p = rList.m_pFreeHead; p && seen.size() < 1u << 20; p = *static_cast<void**>(p))
+    {
+        EXPECT_TRUE(seen.insert(p).second);
+    }
+    uint32_t u32Blocks = 0;
+    for (void* p = rList.m_pBlocks; p; p = *static_cast<void**>(p))
+    {
+        ++u32Blocks;
+    }
+    EXPECT_EQ(seen.size(), size_t(u32Blocks) * rList.m_u32SlotsPerBlock);
+}

@@ -2830,6 +2830,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
 #include "K/KCore/KTestKwnR5Meca.h"
+#include "K/KCore/KTestKwnBreakables.h"
 
 namespace kwnmalformed
 {
@@ -3150,6 +3151,19 @@ inline std::vector<SKwnRow> const& Rows()
         {"game enemy", R5EnemySeeds, ReadR5Enemy},
         {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},
         {"game enemy group", R5EnemyGroupSeeds, ReadR5EnemyGroup},
+        // The breakable level objects'.
+        {"crate", CrateSeeds, ReadCrate},
+        {"crate group", CrateGroupSeeds, ReadCrateGroup},
+        {"crate component", CrateCpntSeeds, ReadCrateCpnt},
+        {"crumbly zone", CrumblySeeds<false>, ReadCrumbly<CKHkCrumblyZone>},
+        {"animated crumbly zone", CrumblySeeds<true>, ReadCrumbly<CKHkCrumblyZoneAnimated>},
+        {"game crumbly zone", CrumblySeeds<false>, ReadCrumbly<CKHkR5CrumblyZone>},
+        {"crumbly zone emitters", CrumblyCpntSeeds, ReadCrumblyCpnt},
+        {"bonus holder", HolderSeeds, ReadHolder},
+        {"bonus holder component", HolderCpntSeeds, ReadHolderCpnt},
+        {"food baskets", FoodBasketSeeds, ReadFoodBasket},
+        {"bonus spitter hook", SpitterSeeds, ReadSpitter},
+        {"boss trap", BossTrapSeeds, ReadBossTrap},
     };
     return s_Rows;
 }

@@ -1,8 +1,11 @@
 // The class factory's rows of the mechanism components, groups and
 // mechanisms; the mechanism hook bases are abstract and have none.
+#include "Commun/K/KMeca/BonusHolder/CKHkBonusHolder.h"
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/Crate/CKHkCrate.h"
+#include "Commun/K/KMeca/CrumblyZone/CKHkCrumblyZone.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
@@ -58,3 +61,12 @@ K_REGISTER_CLASS(CKHkPressionStone, CKHkPressionStone::c_uClassType, CKHkPressio
 K_REGISTER_CLASS(CKHkSwitch, CKHkSwitch::c_uClassType, CKHkSwitch::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkActivator, CKHkActivator::c_uClassType, CKHkActivator::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkLockMachineGun, CKHkLockMachineGun::c_uClassType, CKHkLockMachineGun::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCrate, CKHkCrate::c_uClassType, CKHkCrate::c_uClassID, 1);
+K_REGISTER_CLASS(CKGrpCrate, CKGrpCrate::c_uClassType, CKGrpCrate::c_uClassID, 1);
+K_REGISTER_CLASS(CKCrateCpnt, CKCrateCpnt::c_uClassType, CKCrateCpnt::c_uClassID, 4);
+K_REGISTER_CLASS(CKHkBonusHolder, CKHkBonusHolder::c_uClassType, CKHkBonusHolder::c_uClassID, 1);
+K_REGISTER_CLASS(CKBonusHolderCpnt, CKBonusHolderCpnt::c_uClassType, CKBonusHolderCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkBonusSpitter, CKHkBonusSpitter::c_uClassType, CKHkBonusSpitter::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCrumblyZone, CKHkCrumblyZone::c_uClassType, CKHkCrumblyZone::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkCrumblyZoneAnimated, CKHkCrumblyZoneAnimated::c_uClassType, CKHkCrumblyZoneAnimated::c_uClassID, 1);
+K_REGISTER_CLASS(CKCrumblyZoneCpnt, CKCrumblyZoneCpnt::c_uClassType, CKCrumblyZoneCpnt::c_uClassID, 1);

@@ -237,26 +237,36 @@ inline void PutTraceMatrix(std::string& a_rs, LwMatrix const& a_m)
     }
 }
 
-// A collision pair of two volumes at a contact point, hung by the test on a volume's list.
-class CTestPair : public ICollision
+// A collision pair of two volumes, chained to the next one as the collision
+// service hands them out, at a contact point or none.
+class CTestPair final : public ICollision
 {
 public:
-    CTestPair(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2, CVector3 a_vPoint) : m_p1(a_p1), m_p2(a_p2), m_vPoint(a_vPoint)
+    CTestPair(IKBoundingVolume* a_pFirst, IKBoundingVolume* a_pSecond, ICollision* a_pNext = nullptr,
+              CVector3 const* a_pPoint = nullptr)
+        : m_pFirst(a_pFirst), m_pSecond(a_pSecond), m_vPoint(a_pPoint ? *a_pPoint : CVector3()), m_bPoint(a_pPoint)
+    {
+        m_pNext = a_pNext;
+    }
+    CTestPair(IKBoundingVolume* a_pFirst, IKBoundingVolume* a_pSecond, CVector3 const& a_vPoint)
+        : CTestPair(a_pFirst, a_pSecond, nullptr, &a_vPoint)
     {
     }
-    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
-    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_pFirst; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_pSecond; }
     bool HasContactSet() const override { return true; }
     bool AreResponseParamsActive(uint32_t) const override { return false; }
     bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
     float GetUDeltaTime() const override { return 0.0f; }
     float GetdInterpenetration() const override { return 0.0f; }
-    CVector3 const* GetNormale12() const override { return &m_vPoint; }
-    CVector3 const* GetWorldContactPoint() const override { return &m_vPoint; }
+    CVector3 const* GetNormale12() const override { return m_bPoint ? &m_vPoint : nullptr; }
+    CVector3 const* GetWorldContactPoint() const override { return m_bPoint ? &m_vPoint : nullptr; }
     int GetCollisionType() const override { return 0; }
-    IKBoundingVolume* m_p1;
-    IKBoundingVolume* m_p2;
+
+    IKBoundingVolume* m_pFirst;
+    IKBoundingVolume* m_pSecond;
     CVector3 m_vPoint;
+    bool m_bPoint;
 };
 
 // The lockable list as a vector, up to its first null entry.

@@ -34,7 +34,7 @@ constexpr unsigned c_uCableCar = 10114;
 constexpr unsigned c_uMovableBloc = 16002;
 constexpr unsigned c_uPushBomb = 15938;
 constexpr SRecordMessage c_aRecordMessages[] = {
-    {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0},
+    {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0}, {0x0301, 0},
     // A hit description: the hero and the level potion group fill the record.
     {0x1303, 0}, {0x1304, 0},
     // A beacon kind's owner reads a beacon-set record or takes kind << 8 |

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "Commun/K/KBonus/CKGrpBonusPool.h"
+#include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
@@ -19,7 +21,12 @@
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
 #include "K/KCore/CKSrvFx.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KServices/KServiceProjectiles/IKProjectileType.h"
+#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
@@ -399,5 +406,120 @@ void CKMecaOutlet::SetCameraTarget(CSGLeaf* a_pTarget)
     if (CKSrvCamera* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
     {
         pCamera->SetTarget(a_pTarget, c_fCameraTargetTime, false);
+    }
+}
+
+void CKMecaOutlet::BurstParticles(CParticlesNodeFx* a_pFx, CVector3 const& a_vPosition, CVector3 const* a_pDirection,
+                                  bool a_bImpulse)
+{
+    if (!a_pFx)
+    {
+        return;
+    }
+    a_pFx->AddPointToList(&a_vPosition, a_pDirection);
+    if (a_bImpulse)
+    {
+        a_pFx->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
+    }
+    a_pFx->ActivateEmitter(true);
+}
+
+void CKMecaOutlet::AimParticles(CParticlesNodeFx* a_pFx, CVector3 const& a_vAt, float a_fSpeed)
+{
+    if (!a_pFx)
+    {
+        return;
+    }
+    a_pFx->SetLocalAtWithRespectToUp(a_vAt, CVector3(0.0f, 1.0f, 0.0f));
+    FrameUpdateObjects(a_pFx->m_pFrame);
+    LpPrtStdEmitter* const pEmitter = a_pFx->m_pEmitter;
+    LwInt32 const iOffset = pEmitter && pEmitter->eClass && pEmitter->eClass->table
+                                ? LpPrtStdPropTabGetPropOffset(pEmitter->eClass->table, PropEmitterBasics)
+                                : -1;
+    if (iOffset >= 0)
+    {
+        auto* pBasics = reinterpret_cast<LpPrtStdEmitterStandard*>(reinterpret_cast<LwUInt8*>(pEmitter) + iOffset);
+        pBasics->direction = LwV3d{a_vAt.x, a_vAt.y, a_vAt.z};
+        pBasics->speed = a_fSpeed;
+    }
+}
+
+void CKMecaOutlet::FireDebris(IKProjectileType* a_pType, CVector3 const& a_vPosition, CVector3 const& a_vDirection,
+                              float a_fSpeed)
+{
+    if (a_pType)
+    {
+        a_pType->FireFrom(a_vPosition, a_vDirection, a_fSpeed, nullptr, nullptr);
+    }
+}
+
+void CKMecaOutlet::Quake(CKCameraQuakeDatas const* a_pQuake)
+{
+    if (CKSrvCamera* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+    {
+        pCamera->Quake(a_pQuake);
+    }
+}
+
+bool CKMecaOutlet::HasBonusGroup()
+{
+    return CKGrpBonus::GetGameBonusGroup() != nullptr;
+}
+
+IKHkBonus* CKMecaOutlet::SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition)
+{
+    CKGrpBonus* const pGroup = CKGrpBonus::GetGameBonusGroup();
+    return pGroup ? pGroup->SpawnBonus(a_u32Kind, a_vPosition) : nullptr;
+}
+
+void CKMecaOutlet::LaunchBonus(IKHkBonus* a_pBonus, CVector3 const& a_vVelocity)
+{
+    if (auto* pBasic = KReferenceOfKind<CKHkBasicBonus>(a_pBonus, CKHkBasicBonus::c_uIdent))
+    {
+        pBasic->InitSpeedAndLanding(a_vVelocity, nullptr);
+    }
+}
+
+void CKMecaOutlet::WakeVolumeForAll(IKBoundingVolume* a_pVolume, bool a_bAwake)
+{
+    CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+    if (!pCollision || !a_pVolume)
+    {
+        return;
+    }
+    if (a_bAwake)
+    {
+        pCollision->AwakeForAllCollisions(a_pVolume);
+    }
+    else
+    {
+        pCollision->AsleepForAllCollisions(a_pVolume);
+    }
+}
+
+ICollisionMesh* CKMecaOutlet::LeaderGround()
+{
+    IKHkHero const* const pLeader = PlayerHero();
+    return pLeader ? pLeader->ExtGetGround() : nullptr;
+}
+
+unsigned CKMecaOutlet::HeroesOnGround(ICollisionMesh const* a_pMesh, bool a_bLeadersOnly)
+{
+    IKGrpHero const* pGroup = HeroGroup();
+    IKHkHero* const* ppHeroes =
+        !pGroup || !a_pMesh ? nullptr : a_bLeadersOnly ? pGroup->ExtGetLeadersList() : pGroup->ExtGetLeadersAndTrackersList();
+    unsigned uCount = 0;
+    for (unsigned i = 0; ppHeroes && i < 255 && ppHeroes[i]; ++i)
+    {
+        uCount += ppHeroes[i]->ExtGetGroundIfOnGround() == a_pMesh ? 1 : 0;
+    }
+    return uCount;
+}
+
+void CKMecaOutlet::SetObstacleWide(uint16_t a_u16Node, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn)
+{
+    if (CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr)
+    {
+        pService->SetDynamicObstacleWide(a_u16Node, a_vMin, a_vMax, a_bOn);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "K/KBasic/CVector3.h"
 
+class CKCameraQuakeDatas;
 class CKCameraSector;
 struct CGroundContactDatasIn;
 struct CGroundContactDatasInOut;
@@ -25,7 +26,10 @@ class CKSoundDictionaryID;
 struct CTriggerStarter;
 class ICollisionMesh;
 class IKBoundingVolume;
+class CParticlesNodeFx;
+class IKHkBonus;
 class IKHkHero;
+class IKProjectileType;
 class IKSerializable;
 
 // One collision pair of a machine's volume: the other volume's owner and the contact.
@@ -112,6 +116,27 @@ public:
     // false (and the answer false) when no path-finding node holds the point.
     virtual bool IsPointWalkable(CVector3 const& a_vPoint, CPFCharacter const& a_Character, bool& a_rbInGraph);
     virtual void SetCameraTarget(CSGLeaf* a_pTarget);  // at once, the camera's own way
+    // ---- What the breakable objects set off ----
+    // A point added to the node (a direction or none) and its emitters
+    // started; with a_bImpulse a single burst.
+    virtual void BurstParticles(CParticlesNodeFx* a_pFx, CVector3 const& a_vPosition, CVector3 const* a_pDirection,
+                                bool a_bImpulse);
+    // The node turned to look along a_vAt (world up) and its particles sent along it at a_fSpeed.
+    virtual void AimParticles(CParticlesNodeFx* a_pFx, CVector3 const& a_vAt, float a_fSpeed);
+    // One projectile of the type, no owner, no matrix.
+    virtual void FireDebris(IKProjectileType* a_pType, CVector3 const& a_vPosition, CVector3 const& a_vDirection,
+                            float a_fSpeed);
+    virtual void Quake(CKCameraQuakeDatas const* a_pQuake);  // the camera service's shake
+    virtual bool HasBonusGroup();                            // the game manager's level bonus group
+    // A bonus of the kind from the game's bonus group at the point; null when none came.
+    virtual IKHkBonus* SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition);
+    virtual void LaunchBonus(IKHkBonus* a_pBonus, CVector3 const& a_vVelocity);  // no ground data
+    virtual void WakeVolumeForAll(IKBoundingVolume* a_pVolume, bool a_bAwake);  // every collision test
+    virtual ICollisionMesh* LeaderGround();  // the ground the player's hero last stood on
+    // The heroes of the leaders list (or of the leaders and trackers) standing on the mesh now.
+    virtual unsigned HeroesOnGround(ICollisionMesh const* a_pMesh, bool a_bLeadersOnly);
+    // The box in path finding in the node of that index and in the nodes its corners are in.
+    virtual void SetObstacleWide(uint16_t a_u16Node, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn);
 
     static CKMecaOutlet* Services();  // the live services' outlet, shared by every machine
 };

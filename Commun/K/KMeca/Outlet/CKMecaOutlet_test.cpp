@@ -8,6 +8,7 @@
 
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKKluster.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -21,9 +22,10 @@ TEST(CKMecaOutletTest, ContactsAreTheOtherVolumesOfTheVolumesPairs)
     kmeca::CTestMeca ownerA, ownerB;
     a.m_pOwner = &ownerA;
     b.m_pOwner = &ownerB;
-    kmeca::CTestPair first(&mine, &a, CVector3(1, 0, 0));
-    kmeca::CTestPair second(&b, &mine, CVector3(2, 0, 0));
-    first.m_pNext = &second;
+    CVector3 const vFirst(1, 0, 0);
+    CVector3 const vSecond(2, 0, 0);
+    kmeca::CTestPair second(&b, &mine, nullptr, &vSecond);
+    kmeca::CTestPair first(&mine, &a, &second, &vFirst);
     mine.m_pCollisionResults = static_cast<ICollision*>(&first);
     SMecaContact aContacts[4];
     CKMecaOutlet* pOutlet = CKMecaOutlet::Services();

@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KEnemy/KEnemyHitProperties.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kmeca
 {
@@ -136,6 +139,74 @@ public:
         m_Log.push_back(a_bOn ? "shadow on" : "shadow off");
     }
     bool IsSoundPlaying(CKSoundDictionaryID*, unsigned a_uIndex) override { return a_uIndex == 1 && m_bMovePlaying; }
+    void BurstParticles(CParticlesNodeFx*, CVector3 const& a_vPosition, CVector3 const* a_pDirection,
+                        bool a_bImpulse) override
+    {
+        std::string s = "particles" + Vector(a_vPosition);
+        s += a_pDirection ? " along" + Vector(*a_pDirection) : "";
+        m_Log.push_back(s + (a_bImpulse ? " burst" : ""));
+    }
+    void AimParticles(CParticlesNodeFx*, CVector3 const& a_vAt, float a_fSpeed) override
+    {
+        m_Log.push_back("aim" + Vector(a_vAt) + " " + Number(a_fSpeed));
+    }
+    void FireDebris(IKProjectileType*, CVector3 const& a_vPosition, CVector3 const& a_vDirection,
+                    float a_fSpeed) override
+    {
+        m_Debris.push_back(a_vDirection);
+        m_Log.push_back("debris" + Vector(a_vPosition) + " along" + Vector(a_vDirection) + " " + Number(a_fSpeed));
+    }
+    void Quake(CKCameraQuakeDatas const* a_pQuake) override
+    {
+        std::string sName = "quake";
+        for (auto const& [pQuake, sLabel] : m_Quakes)
+        {
+            sName = pQuake == a_pQuake ? sLabel : sName;
+        }
+        m_Log.push_back(sName);
+    }
+    bool HasBonusGroup() override { return m_bBonusGroup; }
+    IKHkBonus* SpawnBonus(uint32_t a_u32Kind, CVector3 const& a_vPosition) override
+    {
+        if (!m_bBonusGroup || m_iBonusesLeft == 0)
+        {
+            m_Log.push_back("no bonus " + std::to_string(a_u32Kind));
+            return nullptr;
+        }
+        m_iBonusesLeft -= m_iBonusesLeft > 0 ? 1 : 0;
+        m_Log.push_back("bonus " + std::to_string(a_u32Kind) + Vector(a_vPosition));
+        return &m_Bonus;
+    }
+    void LaunchBonus(IKHkBonus*, CVector3 const& a_vVelocity) override
+    {
+        m_Launches.push_back(a_vVelocity);
+        m_Log.push_back("thrown" + Vector(a_vVelocity));
+    }
+    void WakeVolumeForAll(IKBoundingVolume*, bool) override {}
+    ICollisionMesh* LeaderGround() override { return m_pLeaderGround; }
+    unsigned HeroesOnGround(ICollisionMesh const* a_pMesh, bool a_bLeadersOnly) override
+    {
+        unsigned uCount = 0;
+        for (size_t i = 0; i < m_HeroGrounds.size(); ++i)
+        {
+            uCount += m_HeroGrounds[i] == a_pMesh && a_pMesh && (!a_bLeadersOnly || i == 0) ? 1 : 0;
+        }
+        return uCount;
+    }
+    void SetObstacleWide(uint16_t a_u16Node, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn) override
+    {
+        m_Log.push_back("obstacle " + std::string(a_bOn ? "on" : "off") + " node " + std::to_string(a_u16Node) +
+                        Vector(a_vMin) + Vector(a_vMax));
+    }
+
+    static std::string Number(float a_f)
+    {
+        char sz[24];
+        std::snprintf(sz, sizeof sz, "%.4f", double(a_f));
+        std::string s = sz;
+        return s == "-0.0000" ? "0.0000" : s;
+    }
+    static std::string Vector(CVector3 const& a_v) { return " " + Number(a_v.x) + " " + Number(a_v.y) + " " + Number(a_v.z); }
 
     int Count(std::string const& a_s) const { return int(std::count(m_Log.begin(), m_Log.end(), a_s)); }
 
@@ -158,6 +229,14 @@ public:
     float m_fGround = 0.0f;
     float m_fWater = 0.0f;
     bool m_bMovePlaying = false;
+    std::vector<std::pair<CKCameraQuakeDatas const*, std::string>> m_Quakes;  // names in the log; else "quake"
+    std::vector<CVector3> m_Debris;    // directions, in order
+    std::vector<CVector3> m_Launches;  // bonus velocities, in order
+    CKHkBasicBonus m_Bonus;            // what every spawn hands out
+    bool m_bBonusGroup = true;
+    int m_iBonusesLeft = -1;  // -1: as many as asked
+    ICollisionMesh* m_pLeaderGround = nullptr;
+    std::vector<ICollisionMesh const*> m_HeroGrounds;  // per hero of the leaders-and-trackers list, the first leading
 };
 
 }  // namespace kmeca

@@ -7,6 +7,7 @@
 #include "K/KCore/CKBeaconSet.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKKluster.h"
+#include "K/KCore/KBeaconBits.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
@@ -47,51 +48,6 @@ void FreeNodes(TNode* a_pHead)
         g_aKFreeLists[c_iNodeList].Free(a_pHead);
         a_pHead = pNext;
     }
-}
-
-CKBeaconSet* KlusterSetOf(CKBeaconKluster const* a_pKluster, uint8_t a_u8Slot)
-{
-    if (!a_pKluster || !a_pKluster->m_pBeaconSets || !a_pKluster->m_pSetIndex ||
-        a_u8Slot >= a_pKluster->m_ui16NbSetSlots)
-    {
-        return nullptr;
-    }
-    uint8_t const u8Entry = static_cast<uint8_t>(a_pKluster->m_pSetIndex[a_u8Slot]);
-    return u8Entry != CKBeaconKluster::c_u8EmptySlot && u8Entry < a_pKluster->m_ui16SetParam
-               ? &a_pKluster->m_pBeaconSets[u8Entry]
-               : nullptr;
-}
-
-// The slot of the kind's bundle (the last of the kind), empty when none.
-uint8_t KindSlot(CKSrvBeacon const* a_pService, uint8_t a_u8Kind)
-{
-    for (uint32_t i = a_pService->m_u32NbBundles; a_pService->m_pBundles && i-- > 0;)
-    {
-        if (a_pService->m_pBundles[i].Kind() == a_u8Kind)
-        {
-            return a_pService->m_pBundles[i].Slot();
-        }
-    }
-    return CKBeaconKluster::c_u8EmptySlot;
-}
-
-// The set's three identifying bytes (sector, kluster entry, slot) as the low
-// bytes of an accessor; false when the service does not hold the set.
-bool LocateSet(CKSrvBeacon const* a_pService, CKBeaconSet const* a_pSet, uint8_t a_u8Slot, uint32_t& a_ru32Bytes)
-{
-    for (uint32_t s = 0; a_pService->m_pSectors && s < a_pService->m_u32NbSectors && s < 256; ++s)
-    {
-        CKSrvBeacon::CKBeaconSector const& rSector = a_pService->m_pSectors[s];
-        for (uint32_t k = 0; rSector.m_ppKlusters && k < rSector.m_u32NbKlusters && k < 256; ++k)
-        {
-            if (KlusterSetOf(rSector.m_ppKlusters[k], a_u8Slot) == a_pSet)
-            {
-                a_ru32Bytes = s | k << 8 | uint32_t(a_u8Slot) << 16;
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 uint32_t BeaconCount(CKBeaconSet const* a_pSet)
@@ -303,7 +259,7 @@ void IKGrpSpawnableMeca::SpawnOnSets(CKSrvBeacon const* a_pService, CKBeaconSet*
         pUnmatched = pNode;
         ++u;
     }
-    uint8_t const u8Slot = a_pService ? KindSlot(a_pService, GetMecaBeaconID(m_uiBeaconKey)) : 0;
+    uint8_t const u8Slot = a_pService ? kbeacon::KindSlot(a_pService, GetMecaBeaconID(m_uiBeaconKey)) : 0;
     bool const bRefresh = (m_u32Flags & c_u32FlagRefreshBeacons) != 0;
     // 5. Seen beacons, nearest set first: a beacon keeps its hook, or is queued.
     SQueued* pQueue = nullptr;
@@ -313,7 +269,7 @@ void IKGrpSpawnableMeca::SpawnOnSets(CKSrvBeacon const* a_pService, CKBeaconSet*
     {
         uint32_t u32SetBytes = 0;
         uint32_t const u32Count = BeaconCount(pSet);
-        if (u32Count == 0 || !a_pService || !LocateSet(a_pService, pSet, u8Slot, u32SetBytes))
+        if (u32Count == 0 || !a_pService || !kbeacon::LocateSet(a_pService, pSet, u8Slot, u32SetBytes))
         {
             continue;
         }
@@ -361,7 +317,7 @@ void IKGrpSpawnableMeca::SpawnOnSets(CKSrvBeacon const* a_pService, CKBeaconSet*
     {
         uint32_t u32SetBytes = 0;
         uint32_t const u32Count = BeaconCount(pSet);
-        if (u32Count == 0 || !a_pService || !LocateSet(a_pService, pSet, u8Slot, u32SetBytes))
+        if (u32Count == 0 || !a_pService || !kbeacon::LocateSet(a_pService, pSet, u8Slot, u32SetBytes))
         {
             continue;
         }

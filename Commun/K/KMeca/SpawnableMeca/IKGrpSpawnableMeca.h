@@ -105,10 +105,14 @@ public:
     // in the beacon service to name their beacons.
     void SpawnOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSeen, CKBeaconSet* a_pUnseen);
 
+    // The first 8 bytes of each beacon record left in the context, read or
+    // written at the set's stride and never past the set's memory; 0, or 1
+    // for a stride below 8, a context past the set or a short file.
+    static unsigned BeaconRecords(SKBeaconInput* a_pInput, bool a_bRead);
+
     uint32_t m_uiBeaconKey = 0;
     CPool m_oPool;
 
 private:
-    unsigned BeaconRecords(SKBeaconInput* a_pInput, bool a_bRead);
     void Despawn(IKHkSpawnableMeca* a_pHook);
 };

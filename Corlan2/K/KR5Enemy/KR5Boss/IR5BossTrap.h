@@ -14,7 +14,7 @@ public:
     static constexpr unsigned short c_u16MsgDrop = 0x0997;
     virtual uint8_t GetBossTrapState() const = 0;
     virtual CVector3 GetBossTrapPosition() const = 0;
-    virtual void Impact() = 0;
+    virtual void Impact() = 0;  // the boss ran into it: explosion, sound, a wobble when it was coming down
 
 protected:
     ~IR5BossTrap() = default;
