@@ -4,8 +4,9 @@
 // Update, the interface heroes and mechanisms call (the Ext operations), and
 // its animation choice, effects and sounds. Sources by concern:
 // CKHkR5Enemy_IKHook (life cycle, frame, messages, states),
-// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface), CKHkR5Enemy_StateFunc
-// (the states), CKHkR5Enemy_Anim, CKHkR5Enemy_Fx.
+// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface, contacts),
+// CKHkR5Enemy_StateFunc and _StateFuncHit (the states), CKHkR5Enemy_Move (the
+// flights, jumps and falls), CKHkR5Enemy_Anim, CKHkR5Enemy_Fx.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ class CKR5EnemyCpnt;
 class CKSound;
 class CSGBranch;
 class CSGHotSpot;
+class ICollision;
+class IKBoundingVolume;
 class IKHkHero;
 class IKProjectileType;
 class IKTime;
@@ -136,16 +139,17 @@ public:
     virtual void ExtComputeStomacPosition(CVector3& a_rOut);  // hot spot 1
     virtual void PlayAnticipationFx();
     // The nine states, each (time, event, other state): the update answers the next state.
-    // Respawn, Move and Attack: CKHkR5Enemy_StateFunc.
+    // In CKHkR5Enemy_StateFunc (Respawn, Move, Attack) and
+    // CKHkR5Enemy_StateFuncHit (the others).
     virtual uint8_t UpdateRespawnState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
-    virtual uint8_t UpdateHitState(IKTime*, STATE_EVENT, uint8_t) { return eStateHit; }
-    virtual uint8_t UpdateStonedState(IKTime*, STATE_EVENT, uint8_t) { return eStateStoned; }
-    virtual uint8_t UpdateTakenByHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateTakenByHero; }
-    virtual uint8_t UpdateThrownState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrown; }
-    virtual uint8_t UpdateThrownToHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrownToHero; }
-    virtual uint8_t UpdateDeadState(IKTime*, STATE_EVENT, uint8_t) { return eStateDead; }
+    virtual uint8_t UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateTakenByHeroState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateThrownState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateThrownToHeroState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateDeadState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual bool TestIsHit() { return PendingHit() != 0; }
     // Chooses attack 1, then attack 0, against the leader hero; true with
     // the choice stored and the leader as the target.
@@ -189,8 +193,35 @@ public:
     uint8_t RespawnKind() const { return uint8_t((m_u32Flags >> c_uRespawnShift) & 3u); }
 
     // Frame steps and their helpers.
-    virtual void UpdateBVCollision() {}
-    virtual void UpdateCollidingBVState(IKTime*) {}
+    // The contact scan (CKHkR5Enemy_IKHkEnemy): attack, receiving and body
+    // volumes, then the thrown enemy's volume against its target.
+    virtual void UpdateBVCollision();
+    // The attacker list's delays run down; entries that stopped touching go;
+    // the pending hit is cleared.
+    virtual void UpdateCollidingBVState(IKTime* a_pTime);
+    // Message 0x1304: the blow this enemy deals as a weapon, into a_pOut.
+    void AnswerWeaponBlow(SR5EnemyHitProperties* a_pOut);
+    // Bonuses of the component's kind, by m_u8KilledBy; one ground test each.
+    void SpawnDeathBonuses();
+    void SpawnBonus(unsigned a_uType, CVector3 const& a_vPosition, CVector3 const& a_vVelocity);
+
+    // The moves (CKHkR5Enemy_Move), once a frame by one state; true: ended
+    // (JumpAttackMove: false when the jump cannot be made).
+    bool JumpAttackMove(IKTime* a_pTime);
+    bool FlyToHeroMove(IKTime* a_pTime);
+    bool CanReturnToPos();
+    void ThrownReceptionMove(IKTime* a_pTime);
+    bool FlyToTargetMove(IKTime* a_pTime);
+    bool FlyWithDirMove(IKTime* a_pTime);
+    bool TestGroundWhenFlying();
+    bool EjectMove(IKTime* a_pTime);
+    bool GoingInPitMove(IKTime* a_pTime);
+    // The node at the position with its up axis along a_vUp and its at axis
+    // toward a_vAt; the identity rotation when the two are within 0.99 of
+    // parallel (or a_vUp is zero).
+    void OrientUpAlong(CVector3 const& a_vUp, CVector3 const& a_vAt);
+    CVector3 ForwardAxis() const;  // the node's at axis; from the yaw without a node
+    bool IsDrawn() const;          // the node was drawn in this render frame
     void UpdateAttackCharge(IKTime* a_pTime);
     void UpdateProtectionRespawn(IKTime* a_pTime);
     void UpdateBetweenHitCounter(IKTime* a_pTime);
@@ -348,4 +379,24 @@ private:
     float PhaseStep(uint8_t a_u8Anim, float a_fDt) const;
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death
+
+    // The contact scan's cases: a receiving volume touched (a deadly or an
+    // offensive volume), a body volume pushed.
+    void OnReceivingContact(IKBoundingVolume* a_pOther, CVector3 const& a_vContact, ICollision const* a_pPair,
+                            bool a_bSecondary);
+    void OnBodyContact(IKBoundingVolume* a_pMine, IKBoundingVolume* a_pOther, ICollision const* a_pPair);
+
+    // The Hit state's entry on a pending hit: damage, block, shield, stun;
+    // the state to go to (Hit, Stoned or Dead).
+    uint8_t EnterHit(IKTime* a_pTime, uint8_t a_u8Former);
+    bool BlocksHit(uint8_t a_u8Former) const;
+    void LoseShield();
+    void PushBack(float a_fDt);  // the push of the last hit, slowing down
+    // Animation n has played out, or the type cannot play it (so no state waits on it).
+    bool AnimDone(uint8_t a_u8Anim, float a_fDt) const;
+    bool AnimPlays(uint8_t a_u8Anim) const;  // n plays, or is asked and cannot be shown
+    void SwitchStoneFog(bool a_bOn);
+    // One of a_u8Count sounds from a_u8First at random; a_bPlaced: in the
+    // world (not 2D) and overlapping, as hit and block voices are.
+    void PlayVoice(uint8_t a_u8First, uint8_t a_u8Count, bool a_bPitch, bool a_bPlaced);
 };
