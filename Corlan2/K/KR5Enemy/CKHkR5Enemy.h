@@ -138,6 +138,7 @@ public:
 
     virtual void ExtComputeStomacPosition(CVector3& a_rOut);  // hot spot 1
     virtual void PlayAnticipationFx();
+    unsigned AnticipationEffect() const;  // 3 to 6 by the quarter of the anticipation played
     // The nine states, each (time, event, other state): the update answers the next state.
     // In CKHkR5Enemy_StateFunc (Respawn, Move, Attack) and
     // CKHkR5Enemy_StateFuncHit (the others).

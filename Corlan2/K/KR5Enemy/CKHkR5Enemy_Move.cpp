@@ -4,6 +4,7 @@
 // runs once a frame from one state. Divisors that come from data or clips
 // are guarded: a zero length never turns into a NaN position.
 #include <cmath>
+#include <cstddef>
 
 #include "Commun/K/KEnemy/IKHkEnemy.h"
 #include "Commun/K/KHero/IKHkHero.h"
@@ -398,11 +399,16 @@ bool CKHkR5Enemy::FlyToTargetMove(IKTime* a_pTime)
     {
         return false;
     }
-    CVector3 vAim;
-    if (pTarget->MessageProc(0x0400, &vAim) != 0)
+    // The centre query: the point to fill, then the asker (a pit remembers the enemy on its way).
+    struct SAimQuery
     {
-        vAim = LeafWorldPosition(pTarget->GetSceneLeaf(), vAim);
-    }
+        CVector3 m_vAim;
+        IKHook* m_pAsker = nullptr;
+    } query{CVector3(), this};
+    static_assert(offsetof(SAimQuery, m_pAsker) == 16, "the asker at the query's third word");
+    CVector3 vAim = pTarget->MessageProc(0x0400, &query) == 0
+                        ? query.m_vAim
+                        : LeafWorldPosition(pTarget->GetSceneLeaf(), query.m_vAim);
     CVector3 const vDir = KVec::Normalized(KVec::Sub(vAim, m_vPosition));
     m_vPosition = KVec::AddScaled(m_vPosition, vDir, (pCpnt ? pCpnt->m_fThrownSpeed : 0.0f) * dt);
     if (TestGroundWhenFlying())
