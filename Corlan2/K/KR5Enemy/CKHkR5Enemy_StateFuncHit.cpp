@@ -302,7 +302,8 @@ uint8_t CKHkR5Enemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
     {
         return eStateDead;
     }
-    return m_fHitTimer <= 0.0f ? uint8_t(eStateMove) : uint8_t(eStateHit);
+    // The recovery runs only once animation 5 plays: a recovery of 0 waits for the hit animation.
+    return m_fHitTimer <= 0.0f && AnimPlays(5) ? uint8_t(eStateMove) : uint8_t(eStateHit);
 }
 
 // ---- Stoned ----

@@ -235,6 +235,7 @@ TEST(CKHkR5EnemyHit, AStunFollowsTheDrawAgainstTheBlowsProbability)
     };
     for (SCase const& k : aCases)
     {
+        kgl::CGraphicWorld graphic;
         SStateWorld w;
         w.m_Cpnt.m_u8HitPoints = 10;
         w.m_Cpnt.m_u8ShieldKind = 3;  // a kept side shield that a piercing blow passes
@@ -246,10 +247,11 @@ TEST(CKHkR5EnemyHit, AStunFollowsTheDrawAgainstTheBlowsProbability)
         h.m_u8PiercesShields = k.m_u8Pierce;
         h.m_u8BreaksShields = k.m_u8Breaks;
         h.m_fStunProbability = k.m_fStun;
-        // Without the side shield a breaking blow is not blocked: the case runs from Stoned.
-        if (k.m_u8Breaks)
+        // A blow that does not pierce is taken stoned (not blocked), with the case's stone time left.
+        if (!k.m_u8Pierce)
         {
             w.m_Enemy.ForceState(&w.m_Clock, E::eStateStoned);
+            w.m_Enemy.m_fStonedTimer = k.m_fStonedTimer;
         }
         w.Blow(h);
         // The enter draws the hit voice (from three), then the stun.
@@ -268,6 +270,7 @@ TEST(CKHkR5EnemyHit, ANewBlowInHitEntersAgainAsFromHit)
 {
     for (bool bFirstBlocked : {false, true})
     {
+        kgl::CGraphicWorld graphic;
         SStateWorld w;
         w.m_Cpnt.m_u8HitPoints = 10;
         w.m_Cpnt.m_u8ShieldKind = 3;
@@ -293,6 +296,7 @@ TEST(CKHkR5EnemyHit, ANewBlowInHitEntersAgainAsFromHit)
 
 TEST(CKHkR5EnemyHit, ABlockThatCostTheShieldEndsOnAnimationNineAfterHalfASecond)
 {
+    kgl::CGraphicWorld graphic;
     SStateWorld w(1.0f);
     w.m_Cpnt.m_u8HitPoints = 10;
     w.m_Cpnt.m_u8ShieldKind = 1;
@@ -321,6 +325,8 @@ TEST(CKHkR5EnemyHit, ABlockThatCostTheShieldEndsOnAnimationNineAfterHalfASecond)
 
 TEST(CKHkR5EnemyHit, RecoveryZeroGoesToMoveWhenTheHitAnimationEndsElseAfterAnimationFive)
 {
+    SGround ground;
+    ASSERT_TRUE(ground.m_bImported);
     for (float fRecovery : {0.0f, 0.6f})
     {
         SStateWorld w(0.5f);
@@ -344,6 +350,7 @@ TEST(CKHkR5EnemyHit, RecoveryZeroGoesToMoveWhenTheHitAnimationEndsElseAfterAnima
 
 TEST(CKHkR5EnemyHit, NaNDirectionsAndSpeedsPushNowhere)
 {
+    kgl::CGraphicWorld graphic;
     SStateWorld w;
     w.m_Cpnt.m_u8HitPoints = 10;
     w.m_Cpnt.m_fHitRecovery = 0.3f;
@@ -354,10 +361,9 @@ TEST(CKHkR5EnemyHit, NaNDirectionsAndSpeedsPushNowhere)
     h.m_fKnockBack2 = fNaN;
     h.m_fStunProbability = fNaN;
     w.Blow(h, CVector3(fNaN, 0, fNaN));
-    for (int i = 0; i < 10; ++i)
-    {
-        w.Frame();
-    }
+    w.FramesIn(E::eStateMove, 2);
+    EXPECT_EQ(w.m_Enemy.GetState(), E::eStateHit);
+    w.FramesIn(E::eStateHit, 30);
     EXPECT_TRUE(std::isfinite(w.m_Enemy.m_vPosition.x) && std::isfinite(w.m_Enemy.m_vPosition.z));
     EXPECT_TRUE(std::isfinite(w.m_Enemy.m_fYaw));
     EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove);
@@ -433,6 +439,7 @@ TEST(CKHkR5EnemyStoned, TheFogBoxIsOnOnlyWhileDrawnAndAttackTwoFollowsWhenEnable
 
 TEST(CKHkR5EnemyStoned, HeldStonedStaysTakenLeavesAndABlowHits)
 {
+    kgl::CGraphicWorld graphic;
     SStateWorld w(0.3f);
     w.m_Cpnt.m_u8HitPoints = 10;
     w.m_Cpnt.m_fStonedTime = 0.2f;
@@ -466,6 +473,7 @@ TEST(CKHkR5EnemyTaken, KilledInTheHandsCountsTwoOrThreeBurningAndAThrownEnemyKee
     SCase const aCases[] = {{false, false, 2}, {true, false, 3}, {false, true, 1}, {true, true, 1}};
     for (SCase const& k : aCases)
     {
+        kgl::CGraphicWorld graphic;
         SStateWorld w;
         w.m_Cpnt.m_u8HitPoints = 4;
         w.SpawnInMove();
@@ -610,15 +618,22 @@ TEST(CKHkR5EnemyDead, BonusesByKindAndMultiplierWithTheSkillsExtraAndNoneOffTheG
             EXPECT_LE(std::fabs(t.z), 1.5f + 1e-4f);
         }
     }
-    // The skill's extra bonus comes with a draw below 0.1: seeds are tried until one gives it.
+}
+
+TEST(CKHkR5EnemyDead, TheSkillsExtraBonusComesWithADrawBelowATenth)
+{
+    SGround ground;
+    ASSERT_TRUE(ground.m_bImported);
     int iExtras = 0;
     for (unsigned uSeed = 1; uSeed <= 60; ++uSeed)
     {
         SStateWorld w;
         w.m_Cpnt.m_u8BonusKind = 0;
+        w.m_Cpnt.m_fHeight = 1.5f;
         w.m_Host.m_auSkills[6] = 1;
         w.SpawnInMove();
         w.m_Enemy.m_u8KilledBy = 1;
+        w.m_Bonuses.m_Two.m_Store.clear();  // no bonus code between the draws
         std::srand(uSeed);
         for (int i = 0; i < 4; ++i)
         {
