@@ -44,19 +44,6 @@ bool Has(std::vector<std::string> const& a_List, std::string const& a_s)
     return false;
 }
 
-// The heroes' flat ground ([-20, 20]² at height 0) with no path-finding graph.
-struct SGround
-{
-    SGround() : m_pSaved(g_pYellowPages->GetServicePathFinding())
-    {
-        m_bImported = m_Ground.Import();
-        g_pYellowPages->SetServicePathFinding(nullptr);
-    }
-    ~SGround() { g_pYellowPages->SetServicePathFinding(m_pSaved); }
-    khero::CHeroGroundWorld m_Ground;
-    CKSrvPathFinding* m_pSaved;
-    bool m_bImported = false;
-};
 }  // namespace
 
 // ---- Hit ----
@@ -325,7 +312,7 @@ TEST(CKHkR5EnemyHit, ABlockThatCostTheShieldEndsOnAnimationNineAfterHalfASecond)
 
 TEST(CKHkR5EnemyHit, RecoveryZeroGoesToMoveWhenTheHitAnimationEndsElseAfterAnimationFive)
 {
-    SGround ground;
+    kr5enemy::SStateGround ground;
     ASSERT_TRUE(ground.m_bImported);
     for (float fRecovery : {0.0f, 0.6f})
     {
@@ -537,7 +524,7 @@ TEST(CKHkR5EnemyTaken, TheTargetHearsTheThrownEnemyOnArrivalAndAgainAtItsDeathUn
 
 TEST(CKHkR5EnemyTaken, ACaughtEnemyPlaysTheCatchThenTheStoneThenIsStoned)
 {
-    SGround ground;
+    kr5enemy::SStateGround ground;
     ASSERT_TRUE(ground.m_bImported);
     SStateWorld w(0.4f);
     w.m_Cpnt.m_u8HitPoints = 4;
@@ -579,7 +566,7 @@ TEST(CKHkR5EnemyTaken, ACaughtEnemyPlaysTheCatchThenTheStoneThenIsStoned)
 
 TEST(CKHkR5EnemyDead, BonusesByKindAndMultiplierWithTheSkillsExtraAndNoneOffTheGround)
 {
-    SGround ground;
+    kr5enemy::SStateGround ground;
     ASSERT_TRUE(ground.m_bImported);
     struct SCase
     {
@@ -622,7 +609,7 @@ TEST(CKHkR5EnemyDead, BonusesByKindAndMultiplierWithTheSkillsExtraAndNoneOffTheG
 
 TEST(CKHkR5EnemyDead, TheSkillsExtraBonusComesWithADrawBelowATenth)
 {
-    SGround ground;
+    kr5enemy::SStateGround ground;
     ASSERT_TRUE(ground.m_bImported);
     int iExtras = 0;
     for (unsigned uSeed = 1; uSeed <= 60; ++uSeed)

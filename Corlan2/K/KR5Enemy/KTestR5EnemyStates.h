@@ -15,6 +15,7 @@
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KGameManager/IKLeaderPowerState.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
 #include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
@@ -33,6 +34,8 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
 #include "K/KServices/KServiceProjectiles/KTestProjectiles.h"
 
 namespace kr5enemy
@@ -216,6 +219,61 @@ inline void Own(IKBoundingVolume& a_rVolume, IKSerializable* a_pOwner, uint8_t a
     a_rVolume.m_ui8BVType = a_u8Category;
     a_rVolume.m_ui16BVProperties = a_u16Props;
 }
+
+// The heroes' flat ground alone ([-20, 20]² at height 0, in a sector of ±200) with
+// no path-finding graph. It makes the scene library's maths: no graphics
+// world beside it.
+struct SStateGround
+{
+    SStateGround() : m_Ground(true), m_pSaved(g_pYellowPages->GetServicePathFinding())
+    {
+        m_bImported = m_Ground.Import();
+        g_pYellowPages->SetServicePathFinding(nullptr);
+    }
+    ~SStateGround() { g_pYellowPages->SetServicePathFinding(m_pSaved); }
+    SStateGround(SStateGround const&) = delete;
+    SStateGround& operator=(SStateGround const&) = delete;
+    khero::CHeroGroundWorld m_Ground;
+    CKSrvPathFinding* m_pSaved;
+    bool m_bImported = false;
+};
+
+// A path-finding graph (cells of 1) of three 8 x 8 nodes from x = 0, 8 and
+// 30: the first two joined by an open transition each way, the third apart;
+// installed in the yellow pages.
+struct SWalledGraph
+{
+    SWalledGraph() : m_pSaved(g_pYellowPages->GetServicePathFinding())
+    {
+        g_fPFFixedCellSize = 1.0f;
+        CKSrvPathFinding::UpdatePFConstant();
+        CPFGrid::InitializePalette();
+        m_bReady = m_Service.InitializeService() == 1;
+        std::vector<std::string> const free(8, "00000000");
+        m_G.AddNode({0, 0, 0}, free);
+        m_G.AddNode({8, 0, 0}, free);
+        m_G.AddNode({30, 0, 0}, free);
+        m_G.Link(0, 1, CKPFGraphTransition::c_u32FlagOpen,
+                 {kpftest::Portal(kpftest::Box({7.5f, 0, 0}, {8, 2, 8}), kpftest::Box({8, 0, 0}, {8.5f, 2, 8}), 0)});
+        m_G.Link(1, 0, CKPFGraphTransition::c_u32FlagOpen,
+                 {kpftest::Portal(kpftest::Box({8, 0, 0}, {8.5f, 2, 8}), kpftest::Box({7.5f, 0, 0}, {8, 2, 8}), 0)});
+        m_bReady = m_bReady && m_G.Publish();
+        m_Service.m_Graph.m_ppNodes = m_G.m_Graph.m_ppNodes;
+        m_Service.m_Graph.m_u32Count = m_G.m_Graph.m_u32Count;
+        g_pYellowPages->SetServicePathFinding(&m_Service);
+    }
+    ~SWalledGraph()
+    {
+        g_pYellowPages->SetServicePathFinding(m_pSaved);
+        m_Service.m_Graph.Initialize();  // the builder owns the array
+    }
+    SWalledGraph(SWalledGraph const&) = delete;
+    SWalledGraph& operator=(SWalledGraph const&) = delete;
+    CKSrvPathFinding* m_pSaved;
+    kpftest::CKTestPFGraph m_G;
+    CKSrvPathFinding m_Service;
+    bool m_bReady = false;
+};
 
 // One enemy (a TEnemy with a TCpnt) of type a_u8Type with everything its
 // states touch, a leader, the game manager with the enemy group, the bonus
