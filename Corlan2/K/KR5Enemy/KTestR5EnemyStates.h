@@ -239,8 +239,8 @@ struct SStateGround
 };
 
 // A path-finding graph (cells of 1) of three 8 x 8 nodes from x = 0, 8 and
-// 30: the first two joined by an open transition each way, the third apart;
-// installed in the yellow pages.
+// 30: the first two free and joined by an open transition each way, the
+// third apart with every cell blocked; installed in the yellow pages.
 struct SWalledGraph
 {
     SWalledGraph() : m_pSaved(g_pYellowPages->GetServicePathFinding())
@@ -252,7 +252,7 @@ struct SWalledGraph
         std::vector<std::string> const free(8, "00000000");
         m_G.AddNode({0, 0, 0}, free);
         m_G.AddNode({8, 0, 0}, free);
-        m_G.AddNode({30, 0, 0}, free);
+        m_G.AddNode({30, 0, 0}, std::vector<std::string>(8, "FFFFFFFF"));
         m_G.Link(0, 1, CKPFGraphTransition::c_u32FlagOpen,
                  {kpftest::Portal(kpftest::Box({7.5f, 0, 0}, {8, 2, 8}), kpftest::Box({8, 0, 0}, {8.5f, 2, 8}), 0)});
         m_G.Link(1, 0, CKPFGraphTransition::c_u32FlagOpen,
