@@ -3136,6 +3136,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"game enemy", R5EnemySeeds, ReadR5Enemy},
         {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},
         {"game enemy group", R5EnemyGroupSeeds, ReadR5EnemyGroup},
+        // The archer and the hopping enemy, hooks and components.
+        {"game archer", R5VariantHookSeeds, ReadR5Archer},
+        {"game archer component", R5ArcherCpntSeeds, ReadR5ArcherCpnt},
+        {"game hopping enemy", R5VariantHookSeeds, ReadR5Hoppek},
+        {"game hopping component", R5HoppekCpntSeeds, ReadR5HoppekCpnt},
     };
     return s_Rows;
 }
