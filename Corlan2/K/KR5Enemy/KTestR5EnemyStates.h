@@ -63,11 +63,13 @@ public:
     uint32_t m_u32FightFlags = 0;
 };
 
-// A game manager with the leader-power seam: the level potion's power, and
-// the leader's fight flags handed to the first leader.
+// A game manager that knows where its leader is, with the leader-power
+// seam: the level potion's power, and the leader's fight flags handed to him.
 class CStateManager : public CDefaultGameManager, public IKLeaderPowerState
 {
 public:
+    CVector3 GetLeaderPosition() override { return m_pLeader ? m_pLeader->ExtGetPos() : CVector3(); }
+    CVector3 GetLeaderPositionOnGround() override { return m_pLeader ? m_pLeader->ExtGetPosOnGround() : CVector3(); }
     bool IsPotionPowerOn() const override { return m_bPotion; }
     bool IsLeaderUnderCombo() const override { return false; }
     void SetLeaderFightFlags(uint32_t a_u32Bits) override
