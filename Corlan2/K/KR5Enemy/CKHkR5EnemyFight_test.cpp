@@ -40,28 +40,6 @@ constexpr float c_fFightDt = 1.0f / 30.0f;
 constexpr int c_iPunchBlocked = 60, c_iPunchBreaks = 120, c_iPunchStuns = 200, c_iSeize = 260, c_iThrow = 280;
 constexpr int c_iWalkStart = 320, c_iWalkEnd = 400;
 
-// The ground of the flat, and the sound module beside it in the yellow
-// pages the sound world makes current: its collision service and level are
-// the ground world's.
-struct SFightGround
-{
-    SFightGround()
-    {
-        CKYellowPages* pGround = m_pGroundPages;
-        g_pYellowPages->SetServiceCollision(pGround->GetServiceCollision());
-        g_pYellowPages->SetServiceCamera(pGround->GetServiceCamera());
-        g_pYellowPages->SetCurrentLevel(pGround->GetCurrentLevel());
-    }
-    ~SFightGround()
-    {
-        g_pYellowPages->SetServiceCollision(nullptr);
-        g_pYellowPages->SetServiceCamera(nullptr);
-        g_pYellowPages->SetCurrentLevel(&m_Sounds.m_Level);
-    }
-    kr5enemy::SStateGround m_Ground;
-    CKYellowPages* m_pGroundPages = g_pYellowPages;
-    ksl::CSoundWorld m_Sounds;
-};
 
 template <class TWorld>
 void Dress(TWorld& a_rW, ksl::CSoundWorld& a_rSounds, kr5enemy::CStateHost& a_rHost, char const* a_szName)
@@ -350,7 +328,7 @@ protected:
         uint8_t m_u8Anim = 255;
     };
 
-    SFightGround m_W;
+    kr5enemy::SSoundsOnGround m_W;
     SSoldier m_Soldier{1.0f, 0};
     SArcher m_Archer{1.0f, 12};
     SHopper m_Hopper{1.0f, 11};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -312,11 +313,10 @@ TEST(CKHkR5EnemyTransitions, AWalkInEndsOnAWalkableCellOfItsNode)
 
 TEST(CKHkR5EnemyTransitions, TakeOffAndLandingInMove)
 {
-    kr5enemy::SStateGround ground;
-    ASSERT_TRUE(ground.m_bImported);
-    ksl::CSoundWorld s;
+    kr5enemy::SSoundsOnGround ground;
+    ASSERT_TRUE(ground.m_Ground.m_bImported);
     kr5enemy::TStateWorld<CVolumeLogEnemy> w;
-    w.UseSounds(s);
+    w.UseSounds(ground.m_Sounds);
     w.m_Cpnt.m_fHeight = 1.8f;
     CKHkMoveCpnt::STuning& t = w.m_Cpnt.m_Move.m_Tuning;
     t.m_fFlightTimePerUnit = 0.1f;
@@ -395,5 +395,111 @@ TEST(CKHkR5EnemyTransitions, TheAttackVoices)
         int const iVoice = std::stoi(voices[0].substr(1));
         EXPECT_FLOAT_EQ(w.m_aSounds[iVoice].GetPitch(), bKeeps ? 1.25f : 0.8f)
             << +k.m_u8Attack << k.m_bAttack1Enabled << k.m_bAnticipation;
+    }
+}
+
+TEST(CKHkR5EnemyTransitions, AFallLandsWithItsEffectSoundAndAnimationThenIdles)
+{
+    kr5enemy::SSoundsOnGround ground;
+    ASSERT_TRUE(ground.m_Ground.m_bImported);
+    SStateWorld w(0.5f);
+    w.UseSounds(ground.m_Sounds);
+    w.m_Cpnt.m_fHeight = 1.8f;
+    w.m_Cpnt.m_fFallGravity = 20.0f;
+    w.m_Enemy.OnPostSpawn();
+    w.Played();
+    w.Effects();
+    w.m_Enemy.RespawnPosition({2, 3, 2}, {0, 0, 1}, 2);
+    EXPECT_EQ(w.m_Enemy.m_u8NextAnim, 37);
+    int iFrames = 0;
+    while (w.m_Enemy.m_u8NextAnim != 38 && iFrames < 40)
+    {
+        w.Frame();
+        ++iFrames;
+    }
+    ASSERT_EQ(w.m_Enemy.m_u8NextAnim, 38);
+    EXPECT_FLOAT_EQ(w.m_Enemy.m_fNextAnimBlend, 0.04f);
+    EXPECT_NEAR(w.m_Enemy.m_vPosition.y, 0.0f, 0.01f) << "on the flat";
+    std::vector<std::string> const effects = w.Effects();
+    EXPECT_NE(std::find(effects.begin(), effects.end(), "e8"), effects.end());
+    std::vector<std::string> const sounds = w.Played();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "s14"), sounds.end());
+    EXPECT_EQ(w.m_Enemy.GetState(), E::eStateRespawn) << "until the landing plays out";
+    int const iLanding = w.FramesIn(E::eStateRespawn, 20);
+    EXPECT_NEAR(iLanding, 6, 1) << "0.5 s of landing";
+    EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove);
+    EXPECT_EQ(w.m_Enemy.m_u8NextAnim, 27);
+}
+
+TEST(CKHkR5EnemyTransitions, AnActiveEnemyChasesTheLeaderInItsGuardRadiusOnly)
+{
+    kr5enemy::SStateGround ground;
+    ASSERT_TRUE(ground.m_bImported);
+    for (uint8_t u8Mode : {0, 1})
+    {
+        for (float fHero : {2.5f, 6.0f})
+        {
+            SStateWorld w;
+            CKGrpSquad squad;
+            CKGrpSquad::SState state;
+            state.m_u8MemberMode = u8Mode;
+            ASSERT_TRUE(squad.m_States.Add(state));
+            w.m_Enemy.m_pSquad = &squad;
+            CKR5EnemyCpnt& c = w.m_Cpnt;
+            c.m_fHeight = 1.8f;
+            c.m_fGuardRadius = 4.0f;
+            CKHkMoveCpnt::STuning& t = c.m_Move.m_Tuning;
+            t.m_fRadius = 0.25f;
+            t.m_fRunSpeed = t.m_fFastRunSpeed = 4.0f;
+            t.m_fWalkSpeed = 2.0f;
+            t.m_fWalkAcceleration = t.m_fRunAcceleration = t.m_fFastAcceleration = 10.0f;
+            t.m_fWalkTurnRate = t.m_fRunTurnRate = t.m_fFastTurnRate = 10.0f;
+            t.m_fWalkThreshold = 0.2f;
+            t.m_fRunThreshold = 0.7f;
+            t.m_fRunningTurnLimit = t.m_fStartRunTurnLimit = 3.2f;
+            t.m_fArrivalRadius = 0.5f;
+            t.m_fDestinationWeight = 1.0f;
+            w.m_Enemy.m_SquadPlace.m_vTarget = {0, 0, 0};
+            w.m_Enemy.m_SquadPlace.m_vDirection = {0, 0, 1};
+            w.m_Leader.Place({fHero, 0, 0});
+            w.m_Enemy.m_fReturnToPosTimer = 3.0f;
+            w.SpawnInMove({0, 0, 0});
+            for (int i = 0; i < 15; ++i)
+            {
+                w.Frame();
+            }
+            bool const bChase = u8Mode == 1 && fHero < 4.0f;
+            EXPECT_EQ(w.m_Enemy.m_vPosition.x > 0.5f, bChase) << +u8Mode << " " << fHero;
+            EXPECT_EQ(w.m_Enemy.m_fReturnToPosTimer, 0.0f) << "a chase, or home within 0.2, ends the way home";
+            w.m_Enemy.m_pSquad = nullptr;
+        }
+    }
+}
+
+TEST(CKHkR5EnemyTransitions, AnAttackThatTouchedAHeroLandsOnAnimation38WithItsSwitch)
+{
+    kgl::CGraphicWorld graphic;
+    for (uint8_t u8Switch : {0, 1})
+    {
+        SStateWorld w(0.4f);
+        SR5EnemyAttack& a = w.m_Cpnt.m_aAttacks[0];
+        a.m_u8Enabled = 1;
+        a.m_u8Recovery = 2;
+        a.m_u8LandingRecovery = u8Switch;
+        w.m_Cpnt.m_fDelayAfterAttack = 0.8f;
+        w.SpawnInMove();
+        w.m_Enemy.SetCurrentAttack(0);
+        w.m_Enemy.m_pTargetHero = &w.m_Leader;
+        w.m_Enemy.ForceState(&w.m_Clock, E::eStateAttack);
+        w.m_Enemy.m_u32Flags |= E::eFlagTouchedHero;
+        for (int i = 0; i < 10 && w.m_Enemy.m_u8NextAnim == 40; ++i)
+        {
+            w.Frame();
+        }
+        EXPECT_EQ(w.m_Enemy.m_u8NextAnim, u8Switch ? 38 : 41);
+        w.FramesIn(E::eStateAttack, 30);
+        EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove);
+        EXPECT_EQ(w.m_Enemy.m_u32Flags & E::eFlagTouchedHero, 0u) << "cleared as it leaves";
+        EXPECT_EQ(w.m_Enemy.m_fReturnToPosTimer, 0.8f);
     }
 }

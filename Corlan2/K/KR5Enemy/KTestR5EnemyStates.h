@@ -240,6 +240,33 @@ struct SStateGround
     bool m_bImported = false;
 };
 
+// The flat ground with the sound module beside it: the sound world makes its
+// own yellow pages current, which then take the ground world's collision
+// service, camera service and level. The sound module is not stepped (its
+// listener is not made beside the ground's file system): sounds are played,
+// and the host logs them, but they never end on their own.
+struct SSoundsOnGround
+{
+    SSoundsOnGround()
+    {
+        CKYellowPages* pGround = m_pGroundPages;
+        g_pYellowPages->SetServiceCollision(pGround->GetServiceCollision());
+        g_pYellowPages->SetServiceCamera(pGround->GetServiceCamera());
+        g_pYellowPages->SetCurrentLevel(pGround->GetCurrentLevel());
+    }
+    ~SSoundsOnGround()
+    {
+        g_pYellowPages->SetServiceCollision(nullptr);
+        g_pYellowPages->SetServiceCamera(nullptr);
+        g_pYellowPages->SetCurrentLevel(&m_Sounds.m_Level);
+    }
+    SSoundsOnGround(SSoundsOnGround const&) = delete;
+    SSoundsOnGround& operator=(SSoundsOnGround const&) = delete;
+    SStateGround m_Ground;
+    CKYellowPages* m_pGroundPages = g_pYellowPages;
+    ksl::CSoundWorld m_Sounds;
+};
+
 // A path-finding graph (cells of 1) of three 8 x 8 nodes from x = 0, 8 and
 // 30: the first two free and joined by an open transition each way, the
 // third apart with every cell blocked; installed in the yellow pages.
