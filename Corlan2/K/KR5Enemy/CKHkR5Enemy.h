@@ -276,6 +276,7 @@ public:
     unsigned AnimationCount() const;  // the type's; 0 without the group
     CKR5EnemyCpnt* GetR5Cpnt() const;
     CAnimatedNode* GetAnimatedNode() const;
+    CSGLeaf* SceneLeaf() const;  // the scene leaf, kind-tested again only when the reference changes
     CKSound* GetSound(unsigned a_uSound) const;  // null past the type's sounds
     bool HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const;  // false past the hot spots
     CKGrpR5Enemy* GetR5Group() const;
@@ -338,6 +339,7 @@ private:
     mutable TKindView<CKR5EnemyCpnt> m_CpntView;
     mutable TKindView<CKGrpR5Enemy> m_GroupView;
     mutable TKindView<CAnimatedNode> m_NodeView;
+    mutable TKindView<CSGLeaf> m_LeafView;
 
     // What the frame's animation, effect and timer steps share, looked up once
     // after the state machine (which may change them). The public steps make

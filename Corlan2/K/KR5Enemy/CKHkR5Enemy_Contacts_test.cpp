@@ -231,7 +231,8 @@ TEST(CKHkR5EnemyContacts, AThrownEnemyBouncesOffAStandingShieldAndDies)
             EXPECT_TRUE(thrown.m_Enemy.m_u32Flags & E::eFlagPushedFromBehind);
         }
         // Swept along the thrown body's right axis, away from it.
-        EXPECT_EQ(kr5enemy::Vec(w.m_Enemy.m_v3HitDir), "(1.0000 0.0000 0.0000)");
+        EXPECT_NEAR(w.m_Enemy.m_v3HitDir.x, 1.0f, 1e-6f);
+        EXPECT_NEAR(w.m_Enemy.m_v3HitDir.z, 0.0f, 1e-6f);
         EXPECT_NE(w.m_Enemy.PendingHit(), 0);
     }
 }

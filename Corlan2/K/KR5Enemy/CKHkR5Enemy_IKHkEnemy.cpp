@@ -188,7 +188,7 @@ bool CKHkR5Enemy::StickToGround()
         else if ((pGround->m_ui16Flags & c_u16GroundRepulse) && m_u8State != eStateHit)
         {
             CVector3 vForward(0.0f, 0.0f, 1.0f);
-            if (CSGLeaf* pLeaf = GetSceneLeaf())
+            if (CSGLeaf* pLeaf = SceneLeaf())
             {
                 LwV3d const& at = pLeaf->LocalMatrix().at;
                 vForward = CVector3(at.x, at.y, at.z);
@@ -225,16 +225,19 @@ void CKHkR5Enemy::UpdateShadow()
 
 void CKHkR5Enemy::ApplyTransform()
 {
-    if (CSGLeaf* pLeaf = GetSceneLeaf())
+    if (CSGLeaf* pLeaf = SceneLeaf())
     {
-        pLeaf->LocalMatrix().pos = LwV3d{m_vPosition.x, m_vPosition.y, m_vPosition.z};
-        pLeaf->SetLocalOrientation(CVector3(0.0f, 1.0f, 0.0f), m_fYaw * 180.0f / float(M_PI));
+        // The turn about +Y written row by row: the frame's general axis-angle path costs a frame's worth.
+        CMatrix34 m;
+        m.SetOrientationUniAxis(eMatrix34AxisY, m_fYaw);
+        m.pos = LwV3d{m_vPosition.x, m_vPosition.y, m_vPosition.z};
+        pLeaf->SetLocalMatrix(&m);
     }
 }
 
 void CKHkR5Enemy::AttachToRootNode()
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (!pLeaf || !(g_pYellowPages && g_pYellowPages->GetCommunSectorRootNode()))
     {
         return;  // an orphan node would leave the scene
@@ -353,7 +356,7 @@ void CKHkR5Enemy::ExtTakenEnemy()
 
 void CKHkR5Enemy::ExtTakenEnemy(CSGBranch* a_pBranch)
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (pLeaf && a_pBranch)
     {
         if (pLeaf->m_pParent)
@@ -367,7 +370,7 @@ void CKHkR5Enemy::ExtTakenEnemy(CSGBranch* a_pBranch)
 
 void CKHkR5Enemy::ExtTakenEnemy(CSGHotSpot* a_pSpot)
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (pLeaf && a_pSpot && a_pSpot->m_pNode)
     {
         if (pLeaf->m_pParent)
@@ -405,7 +408,7 @@ void CKHkR5Enemy::TellBeaten()
     }
     if (IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get())
     {
-        CSGLeaf* pLeaf = GetSceneLeaf();
+        CSGLeaf* pLeaf = SceneLeaf();
         pHost->Achievement_BeatOneSoldier(pLeaf ? pLeaf->m_szModelName : "");
     }
 }
@@ -559,6 +562,11 @@ CKGrpR5Enemy* CKHkR5Enemy::GetR5Group() const
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
     IKSerializable* pObject = pManager ? pManager->m_apLevelObjects[0] : nullptr;
     return ViewOfKind(pObject, CKGrpR5Enemy::c_uIdent, m_GroupView.m_pSource, m_GroupView.m_pTyped);
+}
+
+CSGLeaf* CKHkR5Enemy::SceneLeaf() const
+{
+    return ViewOfKind(GetSceneLeafObject(), CSGLeaf::c_uIdent, m_LeafView.m_pSource, m_LeafView.m_pTyped);
 }
 
 CAnimatedNode* CKHkR5Enemy::GetAnimatedNode() const
@@ -737,7 +745,7 @@ void CKHkR5Enemy::OnReceivingContact(IKBoundingVolume* a_pOther, CVector3 const&
     {
         // Swept aside by the thrown body: along its right axis, away from it.
         CVector3 vRight(1.0f, 0.0f, 0.0f);
-        if (CSGLeaf* pLeaf = pGameEnemy->GetSceneLeaf())
+        if (CSGLeaf* pLeaf = pGameEnemy->SceneLeaf())
         {
             LwV3d const& r = pLeaf->WorldMatrix().right;
             vRight = CVector3(r.x, 0.0f, r.z);

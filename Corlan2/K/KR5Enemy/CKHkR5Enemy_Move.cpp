@@ -75,7 +75,7 @@ CVector3 LeafWorldPosition(CSGLeaf const* a_pLeaf, CVector3 const& a_vElse)
 
 CVector3 CKHkR5Enemy::ForwardAxis() const
 {
-    if (CSGLeaf* pLeaf = GetSceneLeaf())
+    if (CSGLeaf* pLeaf = SceneLeaf())
     {
         LwV3d const& at = pLeaf->LocalMatrix().at;
         return CVector3(at.x, at.y, at.z);
@@ -85,13 +85,13 @@ CVector3 CKHkR5Enemy::ForwardAxis() const
 
 bool CKHkR5Enemy::IsDrawn() const
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     return pLeaf && pLeaf->m_ui16LastRenderFrame != 0 && pLeaf->m_ui16LastRenderFrame == g_ui16ThisRenderFrame;
 }
 
 void CKHkR5Enemy::OrientUpAlong(CVector3 const& a_vUp, CVector3 const& a_vAt)
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (!pLeaf)
     {
         return;
@@ -376,7 +376,7 @@ bool CKHkR5Enemy::FlyToTargetMove(IKTime* a_pTime)
     float const dt = kr5enemy::FrameDelta(a_pTime);
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     IKHook* pTarget = m_pThrowTarget;
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (pTarget && pTarget->IsKindOfClass(IKHkEnemy::c_uIdent) && (pTarget->m_u32Flags & eFlagKilled))
     {
         // The target died on the way: straight on, flat unless steep.
@@ -518,7 +518,7 @@ bool CKHkR5Enemy::GoingInPitMove(IKTime* a_pTime)
     {
         return true;
     }
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (!pLeaf)
     {
         return false;

@@ -155,7 +155,7 @@ uint8_t CKHkR5Enemy::UpdateRespawnWalkIn(float a_fDt)
 {
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     CVector3 vForward(std::sin(m_fYaw), 0.0f, std::cos(m_fYaw));
-    if (CSGLeaf* pLeaf = GetSceneLeaf())
+    if (CSGLeaf* pLeaf = SceneLeaf())
     {
         LwV3d const& at = pLeaf->LocalMatrix().at;
         vForward = CVector3(at.x, at.y, at.z);
@@ -469,7 +469,7 @@ uint8_t CKHkR5Enemy::UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
             CVector3 const vTo = kr5enemy::GroundDirection(m_vPosition, m_pTargetHero->ExtGetPosOnGround(), CVector3());
             if (vTo.x != 0.0f || vTo.z != 0.0f)
             {
-                float fTurn = std::remainder(Yaw(vTo) - m_fYaw, 2.0f * float(M_PI));
+                float fTurn = std::remainder(std::atan2(vTo.x, vTo.z) - m_fYaw, 2.0f * float(M_PI));
                 float const fMax = pCpnt->m_Move.m_Tuning.m_fWalkTurnRate * dt;
                 fTurn = std::fmax(-fMax, std::fmin(fMax, fTurn));
                 m_fYaw = std::fmod(m_fYaw + fTurn + 2.0f * float(M_PI), 2.0f * float(M_PI));
