@@ -156,6 +156,10 @@ public:
     // the choice stored and the leader as the target.
     virtual bool TestAttackCondition();
     virtual void AttackFinished() {}
+    // Attack 1 when charged and in reach (beyond attack 0's range for a jump
+    // when a_bJumpBeyondAttack0, beyond its minimum), else attack 0 (charged
+    // when a_bCharge0): stored with a_pLeader as the target; false for neither.
+    bool ChooseAttack(IKHkHero* a_pLeader, float a_fDistance, bool a_bJumpBeyondAttack0, bool a_bCharge0);
 
     // More of the hero interface.
     virtual bool ExtIsNextHitFatal(uint8_t a_u8Damage) const { return m_u8HitPoints <= a_u8Damage; }

@@ -64,17 +64,8 @@ void Dress(TWorld& a_rW, ksl::CSoundWorld& a_rSounds, kr5enemy::CStateHost& a_rH
     c.m_fThrownSpeed = 12.0f;
     c.m_fDelayAfterAttack = 1.0f;
     c.m_fGuardRadius = 3.0f;
-    CKHkMoveCpnt::STuning& t = c.m_Move.m_Tuning;
-    t.m_fRadius = 0.3f;
-    t.m_fWalkSpeed = 1.5f;
-    t.m_fRunSpeed = t.m_fFastRunSpeed = 3.0f;
-    t.m_fWalkAcceleration = t.m_fRunAcceleration = t.m_fFastAcceleration = 10.0f;
-    t.m_fWalkTurnRate = t.m_fRunTurnRate = t.m_fFastTurnRate = 6.0f;
-    t.m_fWalkThreshold = 0.2f;
-    t.m_fRunThreshold = 0.7f;
-    t.m_fRunningTurnLimit = t.m_fStartRunTurnLimit = 3.2f;
-    t.m_fArrivalRadius = 0.5f;
-    t.m_fDestinationWeight = 1.0f;
+    kr5enemy::TuneWalking(c.m_Move.m_Tuning, 1.5f, 3.0f, 6.0f, 0.5f);
+    c.m_Move.m_Tuning.m_fRadius = 0.3f;
     for (unsigned i = 0; i < TWorld::c_uAnims; ++i)
     {
         a_rW.m_aAnims[i].duration = i >= 39 ? 0.5f : i == 6 ? 2.0f : 1.0f;

@@ -298,9 +298,8 @@ uint8_t CKHkR5Enemy::UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
 bool CKHkR5Enemy::TestAttackCondition()
 {
     m_pTargetHero = nullptr;
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     IKHkHero* pLeader = CKGrpSquad::GetLeader();
-    if (m_fReturnToPosTimer > 0.0f || !pCpnt || !pLeader)
+    if (m_fReturnToPosTimer > 0.0f || !pLeader)
     {
         return false;
     }
@@ -308,17 +307,27 @@ bool CKHkR5Enemy::TestAttackCondition()
     float const dx = vHero.x - m_vPosition.x;
     float const dy = vHero.y - m_vPosition.y;
     float const dz = vHero.z - m_vPosition.z;
-    float const d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return ChooseAttack(pLeader, std::sqrt(dx * dx + dy * dy + dz * dz), true, true);
+}
+
+bool CKHkR5Enemy::ChooseAttack(IKHkHero* a_pLeader, float a_fDistance, bool a_bJumpBeyondAttack0, bool a_bCharge0)
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    if (!pCpnt)
+    {
+        return false;
+    }
+    float const d = a_fDistance;
     SR5EnemyAttack const& a0 = pCpnt->m_aAttacks[0];
     SR5EnemyAttack const& a1 = pCpnt->m_aAttacks[1];
     uint8_t u8Attack = c_u8NoState;
     if (a1.m_u8Enabled && m_fAttack1Charge >= pCpnt->m_fAttack1Charge && d < a1.m_fRange &&
-        (!pCpnt->m_u8JumpAttack || d > a0.m_fRange) && (!a1.m_u8HasMinimum || d > a1.m_fMinimum))
+        (!a_bJumpBeyondAttack0 || !pCpnt->m_u8JumpAttack || d > a0.m_fRange) && (!a1.m_u8HasMinimum || d > a1.m_fMinimum))
     {
         u8Attack = 1;
         m_fAttack1Charge = 0.0f;
     }
-    else if (a0.m_u8Enabled && m_fAttack0Charge >= pCpnt->m_fAttack0Charge && d < a0.m_fRange &&
+    else if (a0.m_u8Enabled && (!a_bCharge0 || m_fAttack0Charge >= pCpnt->m_fAttack0Charge) && d < a0.m_fRange &&
              (!a0.m_u8HasMinimum || d > a0.m_fMinimum))
     {
         u8Attack = 0;  // its charge is kept: the after-attack delay spaces its repeats
@@ -328,7 +337,7 @@ bool CKHkR5Enemy::TestAttackCondition()
         return false;
     }
     SetCurrentAttack(u8Attack);
-    m_pTargetHero = pLeader;
+    m_pTargetHero = a_pLeader;
     return true;
 }
 

@@ -24,12 +24,7 @@ namespace
 {
 SR5EnemyHitProperties Hit(uint8_t a_u8Damage = 1)
 {
-    SR5EnemyHitProperties h;
-    h.m_fKnockBack1 = 2.0f;
-    h.m_fKnockBack2 = 4.0f;
-    h.m_u8Damage = a_u8Damage;
-    h.m_fStunProbability = 0.0f;
-    return h;
+    return kr5enemy::Blow(a_u8Damage, 2.0f, 4.0f);
 }
 
 bool Has(std::vector<std::string> const& a_List, std::string const& a_s)

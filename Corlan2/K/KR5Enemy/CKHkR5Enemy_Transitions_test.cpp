@@ -18,15 +18,7 @@ using E = CKHkR5Enemy;
 
 namespace
 {
-SR5EnemyHitProperties Blow(uint8_t a_u8Damage = 1)
-{
-    SR5EnemyHitProperties h;
-    h.m_fKnockBack1 = 1.0f;
-    h.m_fKnockBack2 = 1.0f;
-    h.m_u8Damage = a_u8Damage;
-    h.m_fStunProbability = 0.0f;
-    return h;
-}
+using kr5enemy::Blow;
 
 // The enemy logging the volume types it wakes and puts to sleep.
 class CVolumeLogEnemy : public CKHkR5Enemy
@@ -448,17 +440,7 @@ TEST(CKHkR5EnemyTransitions, AnActiveEnemyChasesTheLeaderInItsGuardRadiusOnly)
             CKR5EnemyCpnt& c = w.m_Cpnt;
             c.m_fHeight = 1.8f;
             c.m_fGuardRadius = 4.0f;
-            CKHkMoveCpnt::STuning& t = c.m_Move.m_Tuning;
-            t.m_fRadius = 0.25f;
-            t.m_fRunSpeed = t.m_fFastRunSpeed = 4.0f;
-            t.m_fWalkSpeed = 2.0f;
-            t.m_fWalkAcceleration = t.m_fRunAcceleration = t.m_fFastAcceleration = 10.0f;
-            t.m_fWalkTurnRate = t.m_fRunTurnRate = t.m_fFastTurnRate = 10.0f;
-            t.m_fWalkThreshold = 0.2f;
-            t.m_fRunThreshold = 0.7f;
-            t.m_fRunningTurnLimit = t.m_fStartRunTurnLimit = 3.2f;
-            t.m_fArrivalRadius = 0.5f;
-            t.m_fDestinationWeight = 1.0f;
+            kr5enemy::TuneWalking(c.m_Move.m_Tuning, 2.0f, 4.0f, 10.0f, 0.5f);
             w.m_Enemy.m_SquadPlace.m_vTarget = {0, 0, 0};
             w.m_Enemy.m_SquadPlace.m_vDirection = {0, 0, 1};
             w.m_Leader.Place({fHero, 0, 0});

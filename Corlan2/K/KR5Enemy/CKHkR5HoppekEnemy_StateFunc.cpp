@@ -20,9 +20,8 @@ void CKHkR5HoppekEnemy::PlayAnticipationFx()
 bool CKHkR5HoppekEnemy::TestAttackCondition()
 {
     m_pTargetHero = nullptr;
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     IKHkHero* pLeader = CKGrpSquad::GetLeader();
-    if (m_fReturnToPosTimer > 0.0f || !pCpnt || !pLeader)
+    if (m_fReturnToPosTimer > 0.0f || !pLeader)
     {
         return false;
     }
@@ -31,26 +30,8 @@ bool CKHkR5HoppekEnemy::TestAttackCondition()
     {
         return false;
     }
-    float const d = kr5enemy::GroundDistance(m_vPosition, vHero);
-    SR5EnemyAttack const& a0 = pCpnt->m_aAttacks[0];
-    SR5EnemyAttack const& a1 = pCpnt->m_aAttacks[1];
-    // The jump needs its charge; the squirt only the after-attack delay.
-    if (a1.m_u8Enabled && m_fAttack1Charge >= pCpnt->m_fAttack1Charge && d < a1.m_fRange &&
-        (!a1.m_u8HasMinimum || d > a1.m_fMinimum))
-    {
-        SetCurrentAttack(1);
-        m_fAttack1Charge = 0.0f;
-    }
-    else if (a0.m_u8Enabled && d < a0.m_fRange && (!a0.m_u8HasMinimum || d > a0.m_fMinimum))
-    {
-        SetCurrentAttack(0);
-    }
-    else
-    {
-        return false;
-    }
-    m_pTargetHero = pLeader;
-    return true;
+    // On the ground plane; the jump needs no distance past the squirt's, the squirt no charge.
+    return ChooseAttack(pLeader, kr5enemy::GroundDistance(m_vPosition, vHero), false, false);
 }
 
 void CKHkR5HoppekEnemy::AttackFinished()

@@ -47,6 +47,33 @@ inline std::string Vec(CVector3 const& a_v)
     return sz;
 }
 
+// A blow of a_u8Damage with a push of a_fSpeed slowing by a_fDeceleration a second, no switch and no stun.
+inline SR5EnemyHitProperties Blow(uint8_t a_u8Damage = 1, float a_fSpeed = 1.0f, float a_fDeceleration = 1.0f)
+{
+    SR5EnemyHitProperties h;
+    h.m_fKnockBack1 = a_fSpeed;
+    h.m_fKnockBack2 = a_fDeceleration;
+    h.m_u8Damage = a_u8Damage;
+    h.m_fStunProbability = 0.0f;
+    return h;
+}
+
+// A walking tuning of the movement component: the speeds, accelerations of
+// 10, turn rates, the walk and run thresholds and the arrival radius.
+inline void TuneWalking(CKHkMoveCpnt::STuning& t, float a_fWalk, float a_fRun, float a_fTurn, float a_fArrival)
+{
+    t.m_fRadius = 0.25f;
+    t.m_fWalkSpeed = a_fWalk;
+    t.m_fRunSpeed = t.m_fFastRunSpeed = a_fRun;
+    t.m_fWalkAcceleration = t.m_fRunAcceleration = t.m_fFastAcceleration = 10.0f;
+    t.m_fWalkTurnRate = t.m_fRunTurnRate = t.m_fFastTurnRate = a_fTurn;
+    t.m_fWalkThreshold = 0.2f;
+    t.m_fRunThreshold = 0.7f;
+    t.m_fRunningTurnLimit = t.m_fStartRunTurnLimit = 3.2f;
+    t.m_fArrivalRadius = a_fArrival;
+    t.m_fDestinationWeight = 1.0f;
+}
+
 // The leader the enemies aim at: where the test puts him, perhaps carrying an enemy.
 class CStateLeader : public khero::CTestHero
 {
