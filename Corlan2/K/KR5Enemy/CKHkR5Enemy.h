@@ -329,6 +329,12 @@ public:
     uint8_t m_u8StateCount = 255;
     FState m_aStates[c_u8StateCount] = {};
     uint8_t m_u8AttackEnd = eStateAttack;  // where an attack whose phases cannot play goes next
+    // How far the states that wait on an animation have come, apart from the
+    // animation itself (a type may lack it, and the request then falls back).
+    bool m_bHitRecovering = false;  // Hit: the recovery (animation 5) has begun
+    bool m_bBlockEnding = false;    // Hit, blocked: the end of the block (animation 9) is asked for
+    bool m_bStoneReached = false;   // Stoned: the stone (animation 4) is asked for
+    bool m_bCaught = false;         // ThrownToHero: the catch (animation 15) has begun
 
 private:
     // A typed view of an object another pointer names, kind-tested again only
@@ -401,7 +407,6 @@ private:
     void PushBack(float a_fDt);  // the push of the last hit, slowing down
     // Animation n has played out, or the type cannot play it (so no state waits on it).
     bool AnimDone(uint8_t a_u8Anim, float a_fDt) const;
-    bool AnimPlays(uint8_t a_u8Anim) const;  // n plays, or is asked and cannot be shown
     void SwitchStoneFog(bool a_bOn);
     // One of a_u8Count sounds from a_u8First at random; a_bPlaced: in the
     // world (not 2D) and overlapping, as hit and block voices are.

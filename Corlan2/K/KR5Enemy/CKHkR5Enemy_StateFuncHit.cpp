@@ -48,11 +48,6 @@ constexpr uint8_t c_u8BiteFlag = 4;
 
 // ---- Shared steps ----
 
-bool CKHkR5Enemy::AnimPlays(uint8_t a_u8Anim) const
-{
-    return m_u8CurAnim == a_u8Anim || (m_u8NextAnim == a_u8Anim && !CanPlayAnim(a_u8Anim));
-}
-
 bool CKHkR5Enemy::AnimDone(uint8_t a_u8Anim, float a_fDt) const
 {
     return !CanPlayAnim(a_u8Anim) || IsAnimFinished(a_u8Anim, a_fDt);
@@ -132,6 +127,7 @@ uint8_t CKHkR5Enemy::EnterHit(IKTime*, uint8_t a_u8Former)
         return eStateHit;
     }
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    m_bHitRecovering = m_bBlockEnding = false;
     m_u32Flags &= ~uint32_t(eFlagBite);
     if (u8Kind == c_u8BiteFlag)
     {
@@ -260,20 +256,21 @@ uint8_t CKHkR5Enemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
             return eStateDead;
         }
         uint8_t const u8Block = m_oHitProps.m_u8FromAbove ? 8 : 7;
-        if (bShieldLost && m_u8NextAnim != 9)
+        if (bShieldLost && !m_bBlockEnding)
         {
             CAnimatedNode* pNode = GetAnimatedNode();
             float const fPlayed = pNode ? pNode->m_fTime : 0.0f;
             if (fPlayed >= 0.5f || !CanPlayAnim(u8Block))
             {
                 SetNextAnimAndBlend(9, fPlayed);
+                m_bBlockEnding = true;
             }
         }
         if (!bShieldLost && AnimDone(u8Block, dt))
         {
             return eStateMove;
         }
-        if (m_u8NextAnim == 9 && AnimDone(9, dt))
+        if (m_bBlockEnding && AnimDone(9, dt))
         {
             return eStateMove;
         }
@@ -281,7 +278,7 @@ uint8_t CKHkR5Enemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
     }
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     float const fRecovery = pCpnt ? pCpnt->m_fHitRecovery : 0.0f;
-    if (m_u8NextAnim != 5 && AnimDone(m_u8NextAnim, dt))
+    if (!m_bHitRecovering && AnimDone(m_u8NextAnim, dt))
     {
         if (fRecovery == 0.0f)
         {
@@ -290,8 +287,10 @@ uint8_t CKHkR5Enemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
         }
         m_fHitTimer = fRecovery;
         SetNextAnimAndBlend(5, 0.04f);
+        m_bHitRecovering = true;
     }
-    if (AnimPlays(5))
+    bool const bRecovery = m_bHitRecovering && (m_u8CurAnim == 5 || !CanPlayAnim(5));
+    if (bRecovery)
     {
         m_fHitTimer -= dt;
     }
@@ -303,7 +302,7 @@ uint8_t CKHkR5Enemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
         return eStateDead;
     }
     // The recovery runs only once animation 5 plays: a recovery of 0 waits for the hit animation.
-    return m_fHitTimer <= 0.0f && AnimPlays(5) ? uint8_t(eStateMove) : uint8_t(eStateHit);
+    return m_fHitTimer <= 0.0f && bRecovery ? uint8_t(eStateMove) : uint8_t(eStateHit);
 }
 
 // ---- Stoned ----
@@ -350,6 +349,7 @@ uint8_t CKHkR5Enemy::UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
             ExtPlaySoundNum(13, false, false);
         }
         m_fStonedTimer = pCpnt ? pCpnt->GetStonedTime() : 0.0f;
+        m_bStoneReached = m_u8NextAnim == 4;  // a caught enemy has asked for it already
         return eStateStoned;
     }
     if (a_eEvent == eStateLeave)
@@ -363,13 +363,14 @@ uint8_t CKHkR5Enemy::UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
     {
         return eStateTakenByHero;
     }
-    bool const bStone = AnimPlays(4);
+    bool const bStone = m_bStoneReached && (m_u8CurAnim == 4 || !CanPlayAnim(4));
     if (!bStone)
     {
         PushBack(dt);
-        if (AnimDone(m_u8NextAnim, dt))
+        if (!m_bStoneReached && AnimDone(m_u8NextAnim, dt))
         {
             SetNextAnimAndBlend(4, 0.2f);
+            m_bStoneReached = true;
         }
     }
     if (!StickToGround() && (m_u32Flags & eFlagKilled))
@@ -502,6 +503,7 @@ uint8_t CKHkR5Enemy::UpdateThrownToHeroState(IKTime* a_pTime, STATE_EVENT a_eEve
         m_v3FlightStart = m_vPosition;
         m_fFlightTime = 0.0f;
         m_fFlightSpeed = 0.0f;
+        m_bCaught = false;
         return eStateThrownToHero;
     }
     if (a_eEvent == eStateLeave)
@@ -515,7 +517,7 @@ uint8_t CKHkR5Enemy::UpdateThrownToHeroState(IKTime* a_pTime, STATE_EVENT a_eEve
     {
         return eStateTakenByHero;
     }
-    if (AnimPlays(15))
+    if (m_bCaught)
     {
         ThrownReceptionMove(a_pTime);
         AwakeBVByType(1);
@@ -529,13 +531,14 @@ uint8_t CKHkR5Enemy::UpdateThrownToHeroState(IKTime* a_pTime, STATE_EVENT a_eEve
         }
         SetNextAnimAndBlend(15, 0.0f);
         FreeTrail(2);
+        m_bCaught = true;
     }
     else
     {
         SetNextAnimAndBlend(6, 0.04f);
         PlayThrownToHeroTrailFx();
     }
-    if (!(m_u32Flags & eFlagKilled) && AnimPlays(15) && AnimDone(15, dt))
+    if (!(m_u32Flags & eFlagKilled) && m_bCaught && AnimDone(15, dt))
     {
         SetNextAnimAndBlend(4, 0.2f);
         return eStateStoned;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -720,4 +721,64 @@ TEST(CKHkR5EnemyDead, TheFallIntoThePitEndsWithThePitCountingTheEnemy)
     EXPECT_NEAR(w.m_Enemy.m_vPosition.x, 2.0f, 1e-4f) << "drawn over the pit at 25 a second";
     EXPECT_LT(w.m_Enemy.m_vPosition.y, -3.0f);
     pit.m_apRefs[1] = nullptr;
+}
+
+TEST(CKHkR5EnemyHit, AnimationsTheTypeCannotPlayAreSkippedAndNoStateWaitsOnThem)
+{
+    kgl::CGraphicWorld graphic;
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bBlocked;
+        float m_fRecovery;
+        int m_iFrames;  // in Hit
+    };
+    SCase const aCases[] = {{"hit, no recovery", false, 0.0f, 1}, {"hit, a recovery of 0.3 s", false, 0.3f, 3},
+                            {"blocked", true, 0.0f, 1}, {"blocked, the shield broken", true, 0.0f, 1}};
+    for (SCase const& k : aCases)
+    {
+        SStateWorld w;
+        w.m_Dictionary.m_u32Count = 0;  // a type without any animation
+        w.m_Cpnt.m_u8HitPoints = 10;
+        bool const bBreak = k.m_szName[std::strlen(k.m_szName) - 1] == 'n';
+        w.m_Cpnt.m_u8ShieldKind = k.m_bBlocked ? (bBreak ? 1 : 3) : 0;
+        w.m_Cpnt.m_fHitRecovery = k.m_fRecovery;
+        w.SpawnInMove();
+        SR5EnemyHitProperties h = Hit();
+        h.m_u8BreaksShields = bBreak;
+        w.Blow(h);
+        w.Frame();
+        ASSERT_EQ(w.m_Enemy.GetState(), E::eStateHit) << k.m_szName;
+        EXPECT_NEAR(w.FramesIn(E::eStateHit, 20), k.m_iFrames, 1) << k.m_szName;
+        EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove) << k.m_szName;
+    }
+    // Stoned without its stone animation: the stone time still runs out.
+    SStateWorld w;
+    w.m_Dictionary.m_u32Count = 0;
+    w.m_Cpnt.m_fStonedTime = 0.5f;
+    w.SpawnInMove();
+    w.m_Enemy.ForceState(&w.m_Clock, E::eStateStoned);
+    EXPECT_NEAR(w.FramesIn(E::eStateStoned, 20), 6, 1);
+    EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove);
+}
+
+TEST(CKHkR5EnemyTaken, ACatchTheTypeCannotShowEndsInTheStoneAtOnce)
+{
+    kr5enemy::SStateGround ground;
+    ASSERT_TRUE(ground.m_bImported);
+    SStateWorld w;
+    w.m_Dictionary.m_u32Count = 0;
+    w.m_Cpnt.m_u8HitPoints = 5;
+    w.m_Cpnt.m_fHeight = 1.8f;
+    w.m_Cpnt.m_fThrowFlightSpeed = 8.0f;
+    w.m_Cpnt.m_fStonedTime = 0.5f;
+    kr5enemy::CStateLeader hero;
+    hero.Place({0, 0, 3});
+    w.SpawnInMove();
+    w.m_Enemy.ExtForcedTakenEnemy();
+    w.m_Enemy.m_vPosition = {0, 1, 0};
+    w.m_Enemy.ExtThrownEnemy(&hero);
+    EXPECT_GT(w.FramesIn(E::eStateTakenByHero, 2), 0);
+    EXPECT_GT(w.FramesIn(E::eStateThrownToHero, 40), 0);
+    EXPECT_EQ(w.m_Enemy.GetState(), E::eStateStoned) << "the flight, then the catch, then the stone";
 }
