@@ -119,6 +119,7 @@ TEST(CKHkR5EnemyHit, TheBlockTableByStateLeftShieldKindOpenPhaseAndBlow)
         {"shield already lost", eMove, 1, true, false, false, false, false, false, true},
         {"piercing", eMove, 3, false, false, true, false, false, false, false},
         {"fatal", eMove, 3, false, false, false, false, true, false, false},
+        {"killed already", eMove, 3, false, false, false, false, false, false, false},
         {"side shield, from above", eMove, 1, false, true, false, false, false, false, true},
         {"kept side shield, from above", eMove, 3, false, true, false, false, false, false, false},
         {"top shield, from above", eMove, 2, false, true, false, false, false, true, false},
@@ -170,6 +171,11 @@ TEST(CKHkR5EnemyHit, TheBlockTableByStateLeftShieldKindOpenPhaseAndBlow)
         }
         w.Effects();
         w.Played();
+        bool const bKilled = std::string(k.m_szName) == "killed already";
+        if (bKilled)
+        {
+            e.SetKilled(true);
+        }
         SR5EnemyHitProperties h = Hit(k.m_bFatal ? 255 : 1);
         h.m_u8FromAbove = k.m_bAbove;
         h.m_u8PiercesShields = k.m_bPierce;
@@ -189,6 +195,11 @@ TEST(CKHkR5EnemyHit, TheBlockTableByStateLeftShieldKindOpenPhaseAndBlow)
             bool const bBlockVoice = Has(sounds, "s3") || Has(sounds, "s4");
             EXPECT_EQ(bBlockVoice, !k.m_bShieldGone) << k.m_szName << ": a block that costs the shield is silent";
             EXPECT_EQ(Has(effects, "e9"), !k.m_bShieldGone) << k.m_szName;
+        }
+        else if (bKilled)
+        {
+            EXPECT_EQ(e.m_u8HitPoints, 9) << k.m_szName;
+            EXPECT_EQ(e.GetState(), E::eStateDead) << k.m_szName << ": killed, it dies of the blow, ejected";
         }
         else if (!k.m_bFatal)
         {
