@@ -4,17 +4,30 @@
 // requires of each enemy (the previous position, the flag-word and volume
 // tests, the state step, the animation choice, blend and idles, the shadow,
 // burn, shield, between-hit and tips checks), and the same work written out
-// on the hooks themselves through the virtual slots the hook must call. The
-// frame must allocate nothing.
+// on the hooks themselves through the virtual slots the hook must call. Then
+// fifty soldiers, archers and hopping enemies in their real states (Move and
+// Attack with the movement component, the ground, the contact scan and the
+// attack tests) around a walking leader, beside a floor doing that work over
+// plain structs with the same services. No frame may allocate.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5ArcherEnemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5HoppekEnemy.h"
+#include "Corlan2/K/KR5Enemy/CKR5ArcherEnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/CKR5HoppekEnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
+#include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
@@ -573,4 +586,437 @@ void BM_HandWrittenR5EnemyFrameOnHooks(benchmark::State& a_rState)
     Report(a_rState, lAllocations);
 }
 BENCHMARK(BM_HandWrittenR5EnemyFrameOnHooks);
+}  // namespace
+
+// ---- The real states: soldiers, archers and hopping enemies around a leader -----
+
+namespace
+{
+constexpr float c_fRing = 6.0f;       // the enemies' guard places
+constexpr float c_fLeaderRing = 4.0f;  // the leader's walk
+
+// The leader's scripted walk: once round his ring every 12 s.
+CVector3 LeaderAt(unsigned a_uFrame)
+{
+    float const a = float(a_uFrame) * c_fDt * (2.0f * float(M_PI) / 12.0f);
+    return CVector3(c_fLeaderRing * std::cos(a), 0.0f, c_fLeaderRing * std::sin(a));
+}
+
+// One component's tuning for every kind: walking, the attacks' ranges and phases.
+void TuneStates(CKR5EnemyCpnt& a_rC, bool a_bShooter)
+{
+    a_rC.m_fHeight = 1.8f;
+    a_rC.m_u8HitPoints = 5;
+    a_rC.m_fGuardRadius = 3.0f;
+    a_rC.m_fDelayAfterAttack = 0.5f;
+    a_rC.m_u8ShieldKind = a_bShooter ? 0 : 1;
+    kr5enemy::TuneWalking(a_rC.m_Move.m_Tuning, 1.5f, 3.0f, 6.0f, 0.5f);
+    a_rC.m_Move.m_Tuning.m_fRadius = 0.3f;
+    SR5EnemyAttack& a0 = a_rC.m_aAttacks[0];
+    a0.m_u8Enabled = 1;
+    a0.m_fRange = 2.5f;
+    a0.m_u8Anticipation = 2;
+    a0.m_u8Recovery = 2;
+    SR5EnemyAttack& a1 = a_rC.m_aAttacks[1];
+    a1.m_u8Enabled = a_bShooter;
+    a1.m_fRange = 8.0f;
+    a1.m_u8Anticipation = 2;
+    a1.m_u8Recovery = 2;
+    a_rC.m_fAttack1Charge = 1.0f;
+}
+
+// Fifty real enemies (a third each soldiers, archers, hopping enemies) on
+// the flat ground, guarding places on a ring while the leader walks inside it.
+struct SStatesBench
+{
+    static constexpr unsigned c_uAnims = 48, c_uSpots = 7, c_uEffects = 12, c_uVolumes = 5;
+    SStatesBench()
+    {
+        m_pSaved = g_pYellowPages->GetKGameManager();
+        m_Manager.m_apLevelObjects[0] = &m_Group;
+        m_Manager.m_apLevelObjects[1] = &m_Heroes;
+        m_Manager.m_pLeader = &m_Leader;
+        g_pYellowPages->SetKGameManager(&m_Manager);
+        m_apLeaders[0] = &m_Leader;
+        m_Heroes.m_ppLeaders = m_apLeaders;
+        m_Group.m_fTimeUnit = 0.25f;
+        for (unsigned i = 0; i < c_uAnims; ++i)
+        {
+            m_aAnims[i].duration = i >= 39 ? 0.5f : 0.8f;
+            m_apAnims[i] = &m_aAnims[i];
+        }
+        m_Dictionary.m_ppAnimations = m_apAnims;
+        m_Dictionary.m_u32Count = c_uAnims;
+        TuneStates(m_Soldier, false);
+        TuneStates(m_Archer, true);
+        TuneStates(m_Hopper, true);
+        m_Archer.m_fArrowSpeed = 12.0f;
+        m_Archer.m_pfFireTimes = static_cast<float*>(std::malloc(sizeof(float)));
+        m_Archer.m_pfFireTimes[0] = 0.2f;
+        m_Archer.m_u32FireTimeCount = 1;
+        m_Hopper.m_fWaterShotInterval = 0.25f;
+        for (int i = 0; i < c_iEnemies; ++i)
+        {
+            CKHkR5Enemy* p = i % 3 == 0 ? static_cast<CKHkR5Enemy*>(&m_aSoldiers[i / 3])
+                                        : i % 3 == 1 ? static_cast<CKHkR5Enemy*>(&m_aArchers[i / 3])
+                                                     : static_cast<CKHkR5Enemy*>(&m_aHoppers[i / 3]);
+            m_apEnemies[i] = p;
+            SRig& r = m_aRigs[i];
+            for (unsigned s = 0; s < c_uSpots; ++s)
+            {
+                r.m_aSpots[s].m_pNode = &r.m_Node;
+                r.m_aSpots[s].m_v3Offset = CVector3(0.0f, 0.25f * float(s), 0.0f);
+                r.m_apSpots[s] = &r.m_aSpots[s];
+            }
+            for (unsigned v = 0; v < c_uVolumes; ++v)
+            {
+                r.m_apVolumes[v] = &r.m_aVolumes[v];
+                r.m_aVolumes[v].m_pOwner = p;
+            }
+            p->m_u8EnemyType = uint8_t(i % 3 == 0 ? 0 : i % 3 == 1 ? 12 : 11);
+            p->m_pEnemyCpnt = i % 3 == 0 ? static_cast<CKEnemyCpnt*>(&m_Soldier)
+                                         : i % 3 == 1 ? static_cast<CKEnemyCpnt*>(&m_Archer)
+                                                      : static_cast<CKEnemyCpnt*>(&m_Hopper);
+            p->m_pAnimationDictionary = &m_Dictionary;
+            p->m_apRefs[1] = &r.m_Node;
+            p->m_ppHotSpots = r.m_apSpots;
+            p->m_u8HotSpotCount = c_uSpots;
+            p->m_ppVolumes = r.m_apVolumes;
+            p->m_u8VolumeCount = c_uVolumes;
+            p->m_u8VolumeTypeCount = 4;
+            p->m_pu8VolumesPerType = m_au8PerType;
+            p->m_pu8FirstVolumePerType = m_au8FirstOfType;
+            p->Initialize();
+            p->Start();
+            p->SetKilled(false);
+            p->OnPostSpawn();
+            float const a = float(i) * 2.0f * float(M_PI) / float(c_iEnemies);
+            CVector3 const vAt(c_fRing * std::cos(a), 0.0f, c_fRing * std::sin(a));
+            p->m_SquadPlace.m_vTarget = vAt;
+            p->m_SquadPlace.m_vDirection = CVector3(-std::cos(a), 0.0f, -std::sin(a));
+            p->RespawnPosition(vAt, p->m_SquadPlace.m_vDirection, 0);
+            p->m_vPosition = vAt;
+        }
+        m_aArchers[0].m_pArrowProjectile = &m_Shots;
+        for (CKHkR5ArcherEnemy& a : m_aArchers)
+        {
+            a.m_pArrowProjectile = &m_Shots;
+        }
+        for (CKHkR5HoppekEnemy& h : m_aHoppers)
+        {
+            h.m_pWaterProjectile = &m_Shots;
+        }
+        m_Clock.m_afDeltas[IKTime::eGame] = c_fDt;
+    }
+    ~SStatesBench()
+    {
+        for (int i = 0; i < c_iEnemies; ++i)
+        {
+            CKHkR5Enemy* p = m_apEnemies[i];
+            p->m_apRefs[1] = nullptr;
+            p->m_u8State = 255;
+            p->m_ppHotSpots = nullptr;
+            p->m_u8HotSpotCount = 0;
+            p->m_ppVolumes = nullptr;
+            p->m_u8VolumeCount = 0;
+            p->m_u8VolumeTypeCount = 0;
+            p->m_pu8VolumesPerType = nullptr;
+            p->m_pu8FirstVolumePerType = nullptr;
+        }
+        m_Dictionary.m_ppAnimations = nullptr;
+        m_Dictionary.m_u32Count = 0;
+        m_Heroes.m_ppLeaders = nullptr;
+        g_pYellowPages->SetKGameManager(m_pSaved);
+        m_Manager.m_apLevelObjects[0] = m_Manager.m_apLevelObjects[1] = nullptr;
+    }
+    void Frame(unsigned a_uFrame)
+    {
+        m_Leader.Place(LeaderAt(a_uFrame));
+        m_Shots.m_Shots.clear();  // keeps its memory
+        for (CKHkR5Enemy* p : m_apEnemies)
+        {
+            p->Update(&m_Clock);
+        }
+    }
+    struct SRig
+    {
+        CAnimatedNode m_Node;
+        CSGHotSpot m_aSpots[c_uSpots];
+        CSGHotSpot* m_apSpots[c_uSpots] = {};
+        CKDynamicBoundingSphere m_aVolumes[c_uVolumes];
+        IKBoundingVolume* m_apVolumes[c_uVolumes] = {};
+    };
+    kr5enemy::SStateGround m_Ground;
+    IKGameManager* m_pSaved = nullptr;
+    kr5enemy::CStateManager m_Manager;
+    CKGrpR5Enemy m_Group;
+    khero::CTestHeroGroup m_Heroes;
+    kr5enemy::CStateLeader m_Leader;
+    IKHkHero* m_apLeaders[2] = {nullptr, nullptr};
+    CKR5EnemyCpnt m_Soldier;
+    CKR5ArcherEnemyCpnt m_Archer;
+    CKR5HoppekEnemyCpnt m_Hopper;
+    CAnimation m_aAnims[c_uAnims] = {};
+    CAnimation* m_apAnims[c_uAnims] = {};
+    CAnimationDictionary m_Dictionary;
+    uint8_t m_au8PerType[4] = {1, 1, 2, 1};
+    uint8_t m_au8FirstOfType[4] = {0, 3, 1, 4};
+    SRig m_aRigs[c_iEnemies];
+    kr5enemy::CShotType m_Shots;
+    CBenchClock m_Clock;
+    CKHkR5Enemy m_aSoldiers[(c_iEnemies + 2) / 3];
+    CKHkR5ArcherEnemy m_aArchers[(c_iEnemies + 1) / 3];
+    CKHkR5HoppekEnemy m_aHoppers[c_iEnemies / 3];
+    CKHkR5Enemy* m_apEnemies[c_iEnemies] = {};
+};
+
+void BM_R5EnemyStatesFrame(benchmark::State& a_rState)
+{
+    auto s = std::make_unique<SStatesBench>();
+    s->m_Shots.m_Shots.reserve(64);
+    unsigned uFrame = 0;
+    for (int i = 0; i < c_iWarm; ++i)
+    {
+        s->Frame(uFrame++);
+    }
+    long lAllocations = 0;
+    int iAttacking = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        s->Frame(uFrame++);
+        lAllocations += g_lCountedAllocations - lBefore;
+        iAttacking += std::count_if(std::begin(s->m_apEnemies), std::end(s->m_apEnemies),
+                                    [](CKHkR5Enemy* p) { return p->GetState() == CKHkR5Enemy::eStateAttack; });
+    }
+    Report(a_rState, lAllocations);
+    a_rState.counters["attacking"] = benchmark::Counter(double(iAttacking), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_R5EnemyStatesFrame);
+}  // namespace
+
+// ---- Its floor: the same required work over plain structs -----------------------
+// Each plain enemy keeps what the states read and write in one struct and runs
+// every step in line, calling the services the work needs as the hooks do:
+// the movement component's step (steering and avoidance), the ground query
+// that keeps the enemy on the flat, and the volume service's wake and sleep
+// calls of the attack volume.
+namespace
+{
+struct SPlainStates
+{
+    CVector3 m_vPosition, m_vPrevious, m_vVelocity, m_vGuard, m_vFacing;
+    float m_fYaw = 0.0f;
+    float m_fTime = 0.0f;      // within the animation playing
+    float m_fDuration = 0.8f;
+    float m_fCharge0 = 0.0f, m_fCharge1 = 0.0f, m_fReturn = 0.0f, m_fWater = 0.0f;
+    uint8_t m_u8State = 1, m_u8Attack = 0, m_u8Cur = 27, m_u8Next = 27, m_u8Kind = 0;
+    uint32_t m_u32Flags = 0;
+    uint8_t m_u8Attackers = 0;
+    float m_afDelays[4] = {};
+    IKBoundingVolume* m_apVolumes[5] = {};
+    CKPathFindingCpnt m_Path;
+    CKAvoidanceCpnt m_Avoid;
+    SJumpMoveCpnt m_Jump;
+    CGroundContactDatasIn m_In;
+    CGroundContactDatasInOut m_Out;
+};
+
+void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
+{
+    auto s = std::make_unique<SStatesBench>();  // the same ground, components and volumes
+    SPlainStates a[c_iEnemies];
+    CKSrvCollision* pCollision = g_pYellowPages->GetServiceCollision();
+    for (int i = 0; i < c_iEnemies; ++i)
+    {
+        CKHkR5Enemy const& e = *s->m_apEnemies[i];
+        a[i].m_vPosition = a[i].m_vGuard = e.m_SquadPlace.m_vTarget;
+        a[i].m_vFacing = e.m_SquadPlace.m_vDirection;
+        a[i].m_u8Kind = uint8_t(i % 3);
+        a[i].m_In = e.m_GroundQuery;
+        for (int v = 0; v < 5; ++v)
+        {
+            a[i].m_apVolumes[v] = s->m_aRigs[i].m_apVolumes[v];
+        }
+    }
+    CKR5EnemyCpnt* apCpnts[3] = {&s->m_Soldier, &s->m_Archer, &s->m_Hopper};
+    float const fUnit = s->m_Group.m_fTimeUnit;
+    unsigned uFrame = 0;
+    int iShots = 0;
+    auto const Frame = [&]() __attribute__((noinline)) {
+        float const dt = s->m_Clock.GetDelta(IKTime::eGame);
+        CVector3 const vHero = LeaderAt(uFrame);
+        s->m_Leader.Place(vHero);
+        for (int i = 0; i < c_iEnemies; ++i)
+        {
+            SPlainStates& e = a[i];
+            CKR5EnemyCpnt& k = *apCpnts[e.m_u8Kind];
+            // 1-3. the previous position, the body volume's bit, the contact scan.
+            e.m_vPrevious = e.m_vPosition;
+            e.m_apVolumes[3]->m_ui16BVProperties &= uint16_t(~0x2000u);
+            for (IKBoundingVolume* v : e.m_apVolumes)
+            {
+                for (ICollision* p = static_cast<ICollision*>(v->m_pCollisionResults); p; p = p->m_pNext)
+                {
+                    benchmark::DoNotOptimize(p);
+                }
+            }
+            float const dx = vHero.x - e.m_vPosition.x;
+            float const dz = vHero.z - e.m_vPosition.z;
+            float const fGround = std::sqrt(dx * dx + dz * dz);
+            // 4. the state.
+            if (e.m_u8State == 1)
+            {
+                // Guard: home, looking at a hero within the watch radius.
+                CVector3 vLook = e.m_vFacing;
+                if (fGround < k.m_fGuardRadius && fGround > 0.0f)
+                {
+                    vLook = CVector3(dx / fGround, 0.0f, dz / fGround);
+                }
+                k.m_Move.Move(e.m_vPosition, e.m_fYaw, e.m_vVelocity, e.m_vGuard, vLook, dt, &e.m_Avoid, &e.m_Path, 0,
+                              &e.m_Jump);
+                CKSrvCollision::GetGroundContact(e.m_In, &e.m_Out, &e.m_vPosition, 1);
+                if (e.m_Out.m_i32State != CGroundContactDatasInOut::eStateNoGround)
+                {
+                    e.m_vPosition = e.m_Out.m_v3Projection;
+                }
+                e.m_u8Next = k.m_Move.m_u32MvtAnim == 0 ? 27 : 31;
+                if (pCollision)
+                {
+                    pCollision->AsleepForAllCollisions(e.m_apVolumes[4]);
+                }
+                if (e.m_fReturn > 0.0f)
+                {
+                    float const hx = e.m_vGuard.x - e.m_vPosition.x;
+                    float const hz = e.m_vGuard.z - e.m_vPosition.z;
+                    e.m_fReturn = hx * hx + hz * hz <= 0.04f ? 0.0f : e.m_fReturn - dt;
+                }
+                // The attack test, 3-D (the hopping enemy's on the ground plane).
+                float const d = e.m_u8Kind == 2 ? fGround : std::sqrt(dx * dx + vHero.y * vHero.y + dz * dz);
+                if (e.m_fReturn <= 0.0f)
+                {
+                    if (k.m_aAttacks[1].m_u8Enabled && e.m_fCharge1 >= k.m_fAttack1Charge && d < k.m_aAttacks[1].m_fRange)
+                    {
+                        e.m_u8Attack = 1;
+                        e.m_fCharge1 = 0.0f;
+                        e.m_u8State = 2;
+                    }
+                    else if (d < k.m_aAttacks[0].m_fRange && (e.m_u8Kind == 2 || e.m_fCharge0 >= k.m_fAttack0Charge))
+                    {
+                        e.m_u8Attack = 0;
+                        e.m_u8State = 2;
+                    }
+                    if (e.m_u8State == 2)
+                    {
+                        e.m_u8Next = uint8_t(39 + 3 * e.m_u8Attack);
+                    }
+                }
+            }
+            else
+            {
+                SR5EnemyAttack const& at = k.m_aAttacks[e.m_u8Attack];
+                uint8_t const u8Anticipation = uint8_t(39 + 3 * e.m_u8Attack);
+                // Facing the hero, on the ground.
+                float fTurn = std::remainder(std::atan2(dx, dz) - e.m_fYaw, 2.0f * float(M_PI));
+                float const fMax = k.m_Move.m_Tuning.m_fWalkTurnRate * dt;
+                e.m_fYaw += std::fmax(-fMax, std::fmin(fMax, fTurn));
+                CKSrvCollision::GetGroundContact(e.m_In, &e.m_Out, &e.m_vPosition, 1);
+                float const fPhase = e.m_u8Cur == u8Anticipation ? fUnit * float(at.m_u8Anticipation)
+                                     : e.m_u8Cur == u8Anticipation + 2 ? fUnit * float(at.m_u8Recovery)
+                                                                        : e.m_fDuration;
+                if (e.m_u8Cur == u8Anticipation + 1 && e.m_u8Kind == 1 && e.m_u8Attack == 1)
+                {
+                    float const fFire = s->m_Archer.m_pfFireTimes[0];
+                    iShots += e.m_fTime <= fFire && fFire < e.m_fTime + dt;
+                }
+                if (e.m_u8Kind == 2 && e.m_u8Cur == 40 && (e.m_fWater += dt) > s->m_Hopper.m_fWaterShotInterval)
+                {
+                    e.m_fWater -= s->m_Hopper.m_fWaterShotInterval;
+                }
+                if (e.m_u8Cur == e.m_u8Next && e.m_fTime + dt * e.m_fDuration / fPhase >= e.m_fDuration)
+                {
+                    if (e.m_u8Cur == u8Anticipation + 2)
+                    {
+                        e.m_u8State = 1;
+                        e.m_u8Next = 27;
+                        e.m_fReturn = k.m_fDelayAfterAttack;
+                    }
+                    else
+                    {
+                        e.m_u8Next = uint8_t(e.m_u8Cur + 1);
+                        if (pCollision)
+                        {
+                            (e.m_u8Next == u8Anticipation + 1 ? pCollision->AwakeForAllCollisions(e.m_apVolumes[4])
+                                                              : pCollision->AsleepForAllCollisions(e.m_apVolumes[4]));
+                        }
+                    }
+                }
+            }
+            // The node's place through its frame: the position and the yaw about +Y.
+            CAnimatedNode& n = s->m_aRigs[i].m_Node;
+            CMatrix34 m;
+            m.SetOrientationUniAxis(eMatrix34AxisY, e.m_fYaw);
+            m.pos = LwV3d{e.m_vPosition.x, e.m_vPosition.y, e.m_vPosition.z};
+            n.SetLocalMatrix(&m);
+            // The move trail's speed test.
+            bool const bTrail = KVec::Length(e.m_vVelocity) > k.m_fMoveTrailSpeed;
+            benchmark::DoNotOptimize(bTrail);
+            // 5. the animation on the node: a blend on a change, else the step; the idle's loop end.
+            if (e.m_u8Next != e.m_u8Cur)
+            {
+                e.m_u8Cur = e.m_u8Next;
+                n.BlendNextAnimation(s->m_apAnims[e.m_u8Cur], CAnimatedNode::eBlendFromFrozenPose, 0.2f, 0.0f);
+                e.m_fDuration = s->m_apAnims[e.m_u8Cur]->duration;
+                e.m_fTime = 0.0f;
+            }
+            else
+            {
+                float const fIn = n.m_fTime - std::floor(n.m_fTime / e.m_fDuration) * e.m_fDuration;
+                benchmark::DoNotOptimize(fIn + dt >= e.m_fDuration);
+                n.m_fTime += dt;
+                e.m_fTime += dt;
+            }
+            // The shadow, the burn, the shield's pop-in and the between-hit counter.
+            bool const bShadow = e.m_u8State != 5 && e.m_u8State != 8 && e.m_Out.m_pMesh;
+            benchmark::DoNotOptimize(bShadow);
+            if ((e.m_u32Flags & (1u << 14)) == 0 && k.m_fShieldPopInTime > e.m_fWater)
+            {
+                benchmark::DoNotOptimize(e.m_u32Flags);
+            }
+            // 6. the charges, the attacker list, the pending hit.
+            if (k.m_aAttacks[1].m_u8Enabled && fGround < k.m_aAttacks[1].m_fRange)
+            {
+                e.m_fCharge1 += dt;
+            }
+            if (fGround < k.m_aAttacks[0].m_fRange)
+            {
+                e.m_fCharge0 += dt;
+            }
+            for (int j = int(e.m_u8Attackers) - 1; j >= 0; --j)
+            {
+                e.m_afDelays[j] -= dt;
+            }
+            e.m_u32Flags &= ~(7u << 23);
+        }
+        ++uFrame;
+    };
+    for (int i = 0; i < c_iWarm; ++i)
+    {
+        Frame();
+    }
+    long lAllocations = 0;
+    int iAttacking = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+        iAttacking += int(std::count_if(std::begin(a), std::end(a), [](SPlainStates const& e) { return e.m_u8State == 2; }));
+    }
+    benchmark::DoNotOptimize(a[7].m_fTime);
+    benchmark::DoNotOptimize(iShots);
+    Report(a_rState, lAllocations);
+    a_rState.counters["attacking"] = benchmark::Counter(double(iAttacking), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_HandWrittenR5EnemyStatesFrame);
 }  // namespace

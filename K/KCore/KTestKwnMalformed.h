@@ -3164,6 +3164,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"food baskets", FoodBasketSeeds, ReadFoodBasket},
         {"bonus spitter hook", SpitterSeeds, ReadSpitter},
         {"boss trap", BossTrapSeeds, ReadBossTrap},
+        // The archer and the hopping enemy, hooks and components.
+        {"game archer", R5VariantHookSeeds, ReadR5Archer},
+        {"game archer component", R5ArcherCpntSeeds, ReadR5ArcherCpnt},
+        {"game hopping enemy", R5VariantHookSeeds, ReadR5Hoppek},
+        {"game hopping component", R5HoppekCpntSeeds, ReadR5HoppekCpnt},
     };
     return s_Rows;
 }

@@ -540,6 +540,8 @@ public:
     virtual bool ExtIsUnderCombo() const { return false; }
     // Bits or-ed into the game's fight flag word; a plain hero keeps none.
     virtual void ExtAddFightFlags(uint32_t) {}
+    // Whether the hero carries an enemy in his hands; a plain hero never does.
+    virtual bool ExtHasEnemyInHand() const { return false; }
     int ExtGetPlayer() const { return IsLeader() ? int(m_u8PlayerIndex) : -1; }
     uint8_t ExtGetIndex() const { return m_u8HeroIndex; }
     CVector3 ExtGetPos() const;

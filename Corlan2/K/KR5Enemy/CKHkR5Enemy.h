@@ -4,8 +4,9 @@
 // Update, the interface heroes and mechanisms call (the Ext operations), and
 // its animation choice, effects and sounds. Sources by concern:
 // CKHkR5Enemy_IKHook (life cycle, frame, messages, states),
-// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface), CKHkR5Enemy_StateFunc
-// (the states), CKHkR5Enemy_Anim, CKHkR5Enemy_Fx.
+// CKHkR5Enemy_IKHkEnemy (spawn, ground, hero interface, contacts),
+// CKHkR5Enemy_StateFunc and _StateFuncHit (the states), CKHkR5Enemy_Move (the
+// flights, jumps and falls), CKHkR5Enemy_Anim, CKHkR5Enemy_Fx.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class CKR5EnemyCpnt;
 class CKSound;
 class CSGBranch;
 class CSGHotSpot;
+class ICollision;
+class IKBoundingVolume;
 class IKHkHero;
 class IKProjectileType;
 class IKTime;
@@ -136,22 +139,28 @@ public:
 
     virtual void ExtComputeStomacPosition(CVector3& a_rOut);  // hot spot 1
     virtual void PlayAnticipationFx();
+    unsigned AnticipationEffect() const;  // 3 to 6 by the quarter of the anticipation played
     // The nine states, each (time, event, other state): the update answers the next state.
-    // Respawn, Move and Attack: CKHkR5Enemy_StateFunc.
+    // In CKHkR5Enemy_StateFunc (Respawn, Move, Attack) and
+    // CKHkR5Enemy_StateFuncHit (the others).
     virtual uint8_t UpdateRespawnState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual uint8_t UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
-    virtual uint8_t UpdateHitState(IKTime*, STATE_EVENT, uint8_t) { return eStateHit; }
-    virtual uint8_t UpdateStonedState(IKTime*, STATE_EVENT, uint8_t) { return eStateStoned; }
-    virtual uint8_t UpdateTakenByHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateTakenByHero; }
-    virtual uint8_t UpdateThrownState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrown; }
-    virtual uint8_t UpdateThrownToHeroState(IKTime*, STATE_EVENT, uint8_t) { return eStateThrownToHero; }
-    virtual uint8_t UpdateDeadState(IKTime*, STATE_EVENT, uint8_t) { return eStateDead; }
+    virtual uint8_t UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateTakenByHeroState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateThrownState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateThrownToHeroState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
+    virtual uint8_t UpdateDeadState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
     virtual bool TestIsHit() { return PendingHit() != 0; }
     // Chooses attack 1, then attack 0, against the leader hero; true with
     // the choice stored and the leader as the target.
     virtual bool TestAttackCondition();
     virtual void AttackFinished() {}
+    // Attack 1 when charged and in reach (beyond attack 0's range for a jump
+    // when a_bJumpBeyondAttack0, beyond its minimum), else attack 0 (charged
+    // when a_bCharge0): stored with a_pLeader as the target; false for neither.
+    bool ChooseAttack(IKHkHero* a_pLeader, float a_fDistance, bool a_bJumpBeyondAttack0, bool a_bCharge0);
 
     // More of the hero interface.
     virtual bool ExtIsNextHitFatal(uint8_t a_u8Damage) const { return m_u8HitPoints <= a_u8Damage; }
@@ -192,8 +201,35 @@ public:
     uint8_t RespawnKind() const { return uint8_t((m_u32Flags >> c_uRespawnShift) & 3u); }
 
     // Frame steps and their helpers.
-    virtual void UpdateBVCollision() {}
-    virtual void UpdateCollidingBVState(IKTime*) {}
+    // The contact scan (CKHkR5Enemy_IKHkEnemy): attack, receiving and body
+    // volumes, then the thrown enemy's volume against its target.
+    virtual void UpdateBVCollision();
+    // The attacker list's delays run down; entries that stopped touching go;
+    // the pending hit is cleared.
+    virtual void UpdateCollidingBVState(IKTime* a_pTime);
+    // Message 0x1304: the blow this enemy deals as a weapon, into a_pOut.
+    void AnswerWeaponBlow(SR5EnemyHitProperties* a_pOut);
+    // Bonuses of the component's kind, by m_u8KilledBy; one ground test each.
+    void SpawnDeathBonuses();
+    void SpawnBonus(unsigned a_uType, CVector3 const& a_vPosition, CVector3 const& a_vVelocity);
+
+    // The moves (CKHkR5Enemy_Move), once a frame by one state; true: ended
+    // (JumpAttackMove: false when the jump cannot be made).
+    bool JumpAttackMove(IKTime* a_pTime);
+    bool FlyToHeroMove(IKTime* a_pTime);
+    bool CanReturnToPos();
+    void ThrownReceptionMove(IKTime* a_pTime);
+    bool FlyToTargetMove(IKTime* a_pTime);
+    bool FlyWithDirMove(IKTime* a_pTime);
+    bool TestGroundWhenFlying();
+    bool EjectMove(IKTime* a_pTime);
+    bool GoingInPitMove(IKTime* a_pTime);
+    // The node at the position with its up axis along a_vUp and its at axis
+    // toward a_vAt; the identity rotation when the two are within 0.99 of
+    // parallel (or a_vUp is zero).
+    void OrientUpAlong(CVector3 const& a_vUp, CVector3 const& a_vAt);
+    CVector3 ForwardAxis() const;  // the node's at axis; from the yaw without a node
+    bool IsDrawn() const;          // the node was drawn in this render frame
     void UpdateAttackCharge(IKTime* a_pTime);
     void UpdateProtectionRespawn(IKTime* a_pTime);
     void UpdateBetweenHitCounter(IKTime* a_pTime);
@@ -247,6 +283,7 @@ public:
     unsigned AnimationCount() const;  // the type's; 0 without the group
     CKR5EnemyCpnt* GetR5Cpnt() const;
     CAnimatedNode* GetAnimatedNode() const;
+    CSGLeaf* SceneLeaf() const;  // the scene leaf, kind-tested again only when the reference changes
     CKSound* GetSound(unsigned a_uSound) const;  // null past the type's sounds
     bool HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const;  // false past the hot spots
     CKGrpR5Enemy* GetR5Group() const;
@@ -295,6 +332,12 @@ public:
     uint8_t m_u8StateCount = 255;
     FState m_aStates[c_u8StateCount] = {};
     uint8_t m_u8AttackEnd = eStateAttack;  // where an attack whose phases cannot play goes next
+    // How far the states that wait on an animation have come, apart from the
+    // animation itself (a type may lack it, and the request then falls back).
+    bool m_bHitRecovering = false;  // Hit: the recovery (animation 5) has begun
+    bool m_bBlockEnding = false;    // Hit, blocked: the end of the block (animation 9) is asked for
+    bool m_bStoneReached = false;   // Stoned: the stone (animation 4) is asked for
+    bool m_bCaught = false;         // ThrownToHero: the catch (animation 15) has begun
 
 private:
     // A typed view of an object another pointer names, kind-tested again only
@@ -309,6 +352,7 @@ private:
     mutable TKindView<CKR5EnemyCpnt> m_CpntView;
     mutable TKindView<CKGrpR5Enemy> m_GroupView;
     mutable TKindView<CAnimatedNode> m_NodeView;
+    mutable TKindView<CSGLeaf> m_LeafView;
 
     // What the frame's animation, effect and timer steps share, looked up once
     // after the state machine (which may change them). The public steps make
@@ -351,4 +395,23 @@ private:
     float PhaseStep(uint8_t a_u8Anim, float a_fDt) const;
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death
+
+    // The contact scan's cases: a receiving volume touched (a deadly or an
+    // offensive volume), a body volume pushed.
+    void OnReceivingContact(IKBoundingVolume* a_pOther, CVector3 const& a_vContact, ICollision const* a_pPair,
+                            bool a_bSecondary);
+    void OnBodyContact(IKBoundingVolume* a_pMine, IKBoundingVolume* a_pOther, ICollision const* a_pPair);
+
+    // The Hit state's entry on a pending hit: damage, block, shield, stun;
+    // the state to go to (Hit, Stoned or Dead).
+    uint8_t EnterHit(IKTime* a_pTime, uint8_t a_u8Former);
+    bool BlocksHit(uint8_t a_u8Former) const;
+    void LoseShield();
+    void PushBack(float a_fDt);  // the push of the last hit, slowing down
+    // Animation n has played out, or the type cannot play it (so no state waits on it).
+    bool AnimDone(uint8_t a_u8Anim, float a_fDt) const;
+    void SwitchStoneFog(bool a_bOn);
+    // One of a_u8Count sounds from a_u8First at random; a_bPlaced: in the
+    // world (not 2D) and overlapping, as hit and block voices are.
+    void PlayVoice(uint8_t a_u8First, uint8_t a_u8Count, bool a_bPitch, bool a_bPlaced);
 };

@@ -28,13 +28,17 @@ void CKHkR5Enemy::PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot)
     }
 }
 
-void CKHkR5Enemy::PlayAnticipationFx()
+unsigned CKHkR5Enemy::AnticipationEffect() const
 {
     CAnimatedNode* pNode = GetAnimatedNode();
     float const fDuration = pNode ? pNode->GetCurrentAnimDuration() : 0.0f;
     float const f = fDuration > 0.0f ? pNode->m_fTime / fDuration : 0.0f;
-    unsigned const uEffect = f >= 0.75f ? 6 : f >= 0.5f ? 5 : f >= 0.25f ? 4 : 3;
-    PlayFxAtHotSpot(uEffect, 3);
+    return f >= 0.75f ? 6 : f >= 0.5f ? 5 : f >= 0.25f ? 4 : 3;
+}
+
+void CKHkR5Enemy::PlayAnticipationFx()
+{
+    PlayFxAtHotSpot(AnticipationEffect(), 3);
 }
 
 void CKHkR5Enemy::PlayMoveOffensiveFx()

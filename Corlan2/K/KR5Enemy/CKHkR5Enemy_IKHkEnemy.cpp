@@ -1,7 +1,12 @@
-// The enemy hook's spawn and despawn, ground, placement and the interface
-// that heroes and mechanisms call.
+// The enemy hook's spawn and despawn, ground, placement, the interface that
+// heroes and mechanisms call, the scan of its volumes' contacts with its
+// attacker list, and the blow it deals when used as a weapon.
 #include <cmath>
 
+#include "Commun/K/KGameManager/IKLeaderPowerState.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTargetPit.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
@@ -12,6 +17,7 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKTime.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
@@ -19,7 +25,9 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
@@ -182,7 +190,7 @@ bool CKHkR5Enemy::StickToGround()
         else if ((pGround->m_ui16SecondFlags & c_u16GroundRepulse) && m_u8State != eStateHit)
         {
             CVector3 vForward(0.0f, 0.0f, 1.0f);
-            if (CSGLeaf* pLeaf = GetSceneLeaf())
+            if (CSGLeaf* pLeaf = SceneLeaf())
             {
                 LwV3d const& at = pLeaf->LocalMatrix().at;
                 vForward = CVector3(at.x, at.y, at.z);
@@ -224,16 +232,19 @@ void CKHkR5Enemy::UpdateShadow()
 
 void CKHkR5Enemy::ApplyTransform()
 {
-    if (CSGLeaf* pLeaf = GetSceneLeaf())
+    if (CSGLeaf* pLeaf = SceneLeaf())
     {
-        pLeaf->LocalMatrix().pos = LwV3d{m_vPosition.x, m_vPosition.y, m_vPosition.z};
-        pLeaf->SetLocalOrientation(CVector3(0.0f, 1.0f, 0.0f), m_fYaw * 180.0f / float(M_PI));
+        // The turn about +Y written row by row: the frame's general axis-angle path costs a frame's worth.
+        CMatrix34 m;
+        m.SetOrientationUniAxis(eMatrix34AxisY, m_fYaw);
+        m.pos = LwV3d{m_vPosition.x, m_vPosition.y, m_vPosition.z};
+        pLeaf->SetLocalMatrix(&m);
     }
 }
 
 void CKHkR5Enemy::AttachToRootNode()
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (!pLeaf || !(g_pYellowPages && g_pYellowPages->GetCommunSectorRootNode()))
     {
         return;  // an orphan node would leave the scene
@@ -358,7 +369,7 @@ void CKHkR5Enemy::ExtTakenEnemy()
 
 void CKHkR5Enemy::ExtTakenEnemy(CSGBranch* a_pBranch)
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (pLeaf && a_pBranch)
     {
         if (pLeaf->m_pParent)
@@ -372,7 +383,7 @@ void CKHkR5Enemy::ExtTakenEnemy(CSGBranch* a_pBranch)
 
 void CKHkR5Enemy::ExtTakenEnemy(CSGHotSpot* a_pSpot)
 {
-    CSGLeaf* pLeaf = GetSceneLeaf();
+    CSGLeaf* pLeaf = SceneLeaf();
     if (pLeaf && a_pSpot && a_pSpot->m_pNode)
     {
         if (pLeaf->m_pParent)
@@ -410,21 +421,26 @@ void CKHkR5Enemy::TellBeaten()
     }
     if (IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get())
     {
-        CSGLeaf* pLeaf = GetSceneLeaf();
+        CSGLeaf* pLeaf = SceneLeaf();
         pHost->Achievement_BeatOneSoldier(pLeaf ? pLeaf->m_szModelName : "");
     }
 }
 
 void CKHkR5Enemy::ExtHitEnemy(SR5EnemyHitProperties a_Hit, CVector3 a_vDirection)
 {
+    // A blow with values that are not numbers pushes nowhere rather than
+    // carrying them into the position.
+    auto finite = [](float f) { return std::isfinite(f) ? f : 0.0f; };
+    a_Hit.m_fKnockBack1 = finite(a_Hit.m_fKnockBack1);
+    a_Hit.m_fKnockBack2 = finite(a_Hit.m_fKnockBack2);
+    a_Hit.m_fStunProbability = finite(a_Hit.m_fStunProbability);
+    if (!std::isfinite(a_vDirection.x) || !std::isfinite(a_vDirection.y) || !std::isfinite(a_vDirection.z))
+    {
+        a_vDirection = CVector3();
+    }
     m_oHitProps = a_Hit;
     m_v3HitDir = a_vDirection;
-    CVector3 vForward(0.0f, 0.0f, 1.0f);
-    if (CSGLeaf* pLeaf = GetSceneLeaf())
-    {
-        LwV3d const& at = pLeaf->LocalMatrix().at;
-        vForward = CVector3(at.x, at.y, at.z);
-    }
+    CVector3 const vForward = ForwardAxis();
     float const fDot = a_vDirection.x * vForward.x + a_vDirection.y * vForward.y + a_vDirection.z * vForward.z;
     SetPendingHit(fDot > 0.0f ? 3 : 2);
     if (a_Hit.m_u8Damage == 255)
@@ -561,6 +577,11 @@ CKGrpR5Enemy* CKHkR5Enemy::GetR5Group() const
     return ViewOfKind(pObject, CKGrpR5Enemy::c_uIdent, m_GroupView.m_pSource, m_GroupView.m_pTyped);
 }
 
+CSGLeaf* CKHkR5Enemy::SceneLeaf() const
+{
+    return ViewOfKind(GetSceneLeafObject(), CSGLeaf::c_uIdent, m_LeafView.m_pSource, m_LeafView.m_pTyped);
+}
+
 CAnimatedNode* CKHkR5Enemy::GetAnimatedNode() const
 {
     return ViewOfKind(GetSceneLeafObject(), CAnimatedNode::c_uIdent, m_NodeView.m_pSource, m_NodeView.m_pTyped);
@@ -590,4 +611,308 @@ bool CKHkR5Enemy::HotSpotPosition(unsigned a_uHotSpot, CVector3& a_rOut) const
 {
     CSGHotSpot* pSpot = a_uHotSpot < m_u8HotSpotCount ? m_ppHotSpots[a_uHotSpot] : nullptr;
     return pSpot && pSpot->ComputeHotSpotWorldPosition(a_rOut);
+}
+
+// ---- Contacts ----
+
+namespace
+{
+constexpr uint16_t c_u16VolumeSolid = 1u << 4;
+constexpr uint16_t c_u16VolumeOffensive = 1u << 5;
+constexpr uint16_t c_u16VolumeDeadly = 1u << 6;
+constexpr uint16_t c_u16VolumePushesFully = 1u << 13;
+constexpr uint8_t c_u8CategoryFatal = 2;
+constexpr uint8_t c_u8CategoryHero = 3;
+constexpr float c_fReHitDelay = 0.15f;
+
+// The unit vector from a_vFrom toward a_vTo on the ground plane; zero when they meet.
+CVector3 GroundToward(CVector3 const& a_vFrom, CVector3 const& a_vTo)
+{
+    return Normalised(CVector3(a_vTo.x - a_vFrom.x, 0.0f, a_vTo.z - a_vFrom.z));
+}
+
+// Where a touching owner stands: its node when it is a hook with one, else the contact point.
+CVector3 OwnerPlace(IKSerializable* a_pOwner, CVector3 const& a_vContact)
+{
+    auto* pHook = KReferenceOfKind<IKHook>(a_pOwner, eIdentIKHook);
+    CSGLeaf* pLeaf = pHook ? pHook->GetSceneLeaf() : nullptr;
+    if (!pLeaf)
+    {
+        return a_vContact;
+    }
+    LwV3d const& p = pLeaf->WorldMatrix().pos;
+    return CVector3(p.x, p.y, p.z);
+}
+}  // namespace
+
+void CKHkR5Enemy::UpdateBVCollision()
+{
+    uint8_t const u8Types = m_pu8VolumesPerType && m_pu8FirstVolumePerType ? m_u8VolumeTypeCount : 0;
+    for (uint8_t t = 0; t < u8Types && t < 4; ++t)
+    {
+        unsigned const uFirst = m_pu8FirstVolumePerType[t];
+        for (unsigned i = uFirst; i < uFirst + m_pu8VolumesPerType[t] && i < m_u8VolumeCount; ++i)
+        {
+            IKBoundingVolume* pMine = m_ppVolumes[i];
+            for (ICollision* p = pMine ? static_cast<ICollision*>(pMine->m_pCollisionResults) : nullptr; p;
+                 p = p->m_pNext)
+            {
+                IKBoundingVolume* pOther = p->HasContactSet() ? GetCollidingBV(pMine, p) : nullptr;
+                if (!pOther)
+                {
+                    continue;
+                }
+                CVector3 const* pPoint = p->GetWorldContactPoint();
+                CVector3 const vContact = pPoint ? *pPoint : m_vPosition;
+                if (t == 3)
+                {
+                    if (pOther->m_pOwner && pOther->m_pOwner->IsKindOfClass(c_uHeroIdent))
+                    {
+                        m_u32Flags |= eFlagTouchedHero;
+                    }
+                }
+                else if (t == 2)
+                {
+                    OnReceivingContact(pOther, vContact, p, i == uFirst + 1u);
+                }
+                else if (t == 1)
+                {
+                    OnBodyContact(pMine, pOther, p);
+                }
+            }
+        }
+    }
+    // The thrown enemy's own volume against what it was thrown at.
+    IKBoundingVolume* pThrown = m_u8AttackCount > 0 && m_ppAttackVolumes ? m_ppAttackVolumes[0] : nullptr;
+    for (ICollision* p = pThrown && m_pThrowTarget ? static_cast<ICollision*>(pThrown->m_pCollisionResults) : nullptr;
+         p; p = p->m_pNext)
+    {
+        IKBoundingVolume* pOther = p->HasContactSet() ? GetCollidingBV(pThrown, p) : nullptr;
+        if (!pOther || pOther->m_pOwner != m_pThrowTarget)
+        {
+            continue;
+        }
+        if (auto* pPit = KReferenceOfKind<CKHkEnemyTargetPit>(m_pThrowTarget, CKHkEnemyTargetPit::c_uIdent))
+        {
+            m_u32Flags |= eFlagPit;
+            pPit->ExtEnemyTouched(this);
+        }
+        else if (auto* pTarget = KReferenceOfKind<CKHkEnemyTarget>(m_pThrowTarget, CKHkEnemyTarget::c_uIdent))
+        {
+            pTarget->ExtEnemyTouched(this);
+        }
+    }
+}
+
+void CKHkR5Enemy::OnReceivingContact(IKBoundingVolume* a_pOther, CVector3 const& a_vContact, ICollision const* a_pPair,
+                                     bool a_bSecondary)
+{
+    uint16_t const u16Props = a_pOther->m_ui16BVProperties;
+    IKSerializable* pOwner = a_pOther->m_pOwner;
+    if (u16Props & c_u16VolumeDeadly)
+    {
+        m_v3HitDir = GroundToward(OwnerPlace(pOwner, a_vContact), m_vPosition);
+        m_v3HitPos = a_vContact;
+        if (a_pOther->m_ui8BVType == c_u8CategoryFatal)
+        {
+            m_u32Flags |= eFlagFatal;
+        }
+        SetPendingHit(1);
+        SetKilled(true);
+        return;
+    }
+    if (!(u16Props & c_u16VolumeOffensive) || !pOwner)
+    {
+        return;
+    }
+    // An attacker hits once per contact: listed, it only keeps its entry.
+    auto* pLife = KReferenceOfKind<IKLife>(pOwner, eIdentIKLife);
+    for (uint8_t i = 0; i < m_u8AttackerCount; ++i)
+    {
+        if (m_aAttackers[i].m_pLife == pLife)
+        {
+            m_aAttackers[i].m_u8Touching = 1;
+            return;
+        }
+    }
+    if (m_u8AttackerCount >= 4 || !pLife)
+    {
+        return;
+    }
+    m_aAttackers[m_u8AttackerCount++] = SAttacker{pLife, 1, c_fReHitDelay};
+    m_v3HitPos = a_vContact;
+    m_oHitProps.m_pHook = this;
+    m_oHitProps.m_pVolume = a_pOther;
+    pOwner->MessageProc(0x1304, &m_oHitProps);
+    auto* pEnemy = KReferenceOfKind<IKHkEnemy>(pOwner, IKHkEnemy::c_uIdent);
+    auto* pGameEnemy = KReferenceOfKind<CKHkR5Enemy>(pOwner, c_uIdent);
+    m_u8KilledBy = pGameEnemy && m_oHitProps.m_u8PiercesShields ? 3 : pEnemy ? 2 : 1;
+    CVector3 const vAttacker = OwnerPlace(pOwner, a_vContact);
+    if (m_u8State == eStateThrownToHero && m_oHitProps.m_u8KillsInFlight)
+    {
+        m_v3HitDir = GroundToward(vAttacker, m_vPosition);
+        SetKilled(true);
+        return;
+    }
+    if (pGameEnemy && (pGameEnemy->m_u32Flags & eFlagThrown))
+    {
+        // Swept aside by the thrown body: along its right axis, away from it.
+        CVector3 vRight(1.0f, 0.0f, 0.0f);
+        if (CSGLeaf* pLeaf = pGameEnemy->SceneLeaf())
+        {
+            LwV3d const& r = pLeaf->WorldMatrix().right;
+            vRight = CVector3(r.x, 0.0f, r.z);
+        }
+        vRight = Normalised(vRight);
+        CVector3 const vAway = GroundToward(vAttacker, m_vPosition);
+        if (vRight.x * vAway.x + vRight.z * vAway.z < 0.0f)
+        {
+            vRight = CVector3(-vRight.x, 0.0f, -vRight.z);
+        }
+        m_v3HitDir = vRight;
+        if (GetR5Cpnt() && GetR5Cpnt()->m_u8ShieldKind != 0 && !(m_u32Flags & eFlagShieldLost) && ExtIsPunchable())
+        {
+            // A standing shield sends the thrown enemy back, dead.
+            CVector3 const* pNormal = a_pPair->GetNormale12();
+            pGameEnemy->m_v3HitDir = pNormal ? CVector3(-pNormal->x, -pNormal->y, -pNormal->z) : CVector3();
+            pGameEnemy->m_u32Flags |= eFlagPushedFromBehind;
+            pGameEnemy->SetKilled(true);
+        }
+    }
+    else
+    {
+        m_v3HitDir = GroundToward(vAttacker, m_vPosition);
+    }
+    CVector3 const vForward = ForwardAxis();
+    float const fDot = m_v3HitDir.x * vForward.x + m_v3HitDir.y * vForward.y + m_v3HitDir.z * vForward.z;
+    SetPendingHit(a_bSecondary ? 1 : fDot > 0.0f ? 3 : 2);
+}
+
+void CKHkR5Enemy::OnBodyContact(IKBoundingVolume* a_pMine, IKBoundingVolume* a_pOther, ICollision const* a_pPair)
+{
+    uint16_t const u16Props = a_pOther->m_ui16BVProperties;
+    float fShare = 1.0f;
+    if (a_pOther->m_ui8BVType == c_u8CategoryHero)
+    {
+        if (!(u16Props & c_u16VolumeSolid) || (a_pMine->m_ui16BVProperties & 0x2000))
+        {
+            return;
+        }
+        if (!(u16Props & c_u16VolumePushesFully))
+        {
+            bool const bStill = m_vMotion.x == 0.0f && m_vMotion.y == 0.0f && m_vMotion.z == 0.0f;
+            IKHkHero* pLeader = CKGrpSquad::GetLeader();
+            if (pLeader && a_pOther->m_pOwner == pLeader)
+            {
+                if (bStill)
+                {
+                    return;  // a standing enemy does not give way to the leader
+                }
+                fShare = pLeader->ExtGetHSpeed() != 0.0f ? 0.5f : 1.0f;
+            }
+            else
+            {
+                fShare = bStill ? 0.5f : 1.0f;
+            }
+        }
+    }
+    else if (!(u16Props & (c_u16VolumeSolid | c_u16VolumePushesFully)))
+    {
+        return;
+    }
+    CVector3 const* pNormal = a_pPair->GetNormale12();
+    if (!pNormal)
+    {
+        return;
+    }
+    // The normal runs from the pair's first volume to its second: away from the other.
+    float const fSign = a_pPair->GetBoundingVolume1() == a_pMine ? -1.0f : 1.0f;
+    float const fDepth = a_pPair->GetdInterpenetration() * fShare * fSign;
+    if (!std::isfinite(fDepth))
+    {
+        return;
+    }
+    m_vPosition = CVector3(m_vPosition.x + pNormal->x * fDepth, m_vPosition.y + pNormal->y * fDepth,
+                           m_vPosition.z + pNormal->z * fDepth);
+    StickToGround();
+}
+
+void CKHkR5Enemy::UpdateCollidingBVState(IKTime* a_pTime)
+{
+    float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+    for (int i = int(m_u8AttackerCount) - 1; i >= 0; --i)
+    {
+        SAttacker& r = m_aAttackers[i];
+        if (r.m_fDelay > 0.0f)
+        {
+            r.m_fDelay -= dt;
+        }
+        else if (r.m_u8Touching)
+        {
+            r.m_u8Touching = 0;
+        }
+        else
+        {
+            for (int j = i; j + 1 < int(m_u8AttackerCount); ++j)
+            {
+                m_aAttackers[j] = m_aAttackers[j + 1];
+            }
+            m_aAttackers[--m_u8AttackerCount] = SAttacker{};
+        }
+    }
+    SetPendingHit(0);
+}
+
+// ---- The blow of an enemy used as a weapon ----
+
+void CKHkR5Enemy::AnswerWeaponBlow(SR5EnemyHitProperties* a_pOut)
+{
+    if (!a_pOut)
+    {
+        return;
+    }
+    CKGrpR5Enemy* pGroup = GetR5Group();
+    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+    uint8_t const u8Burning = (m_u32Flags & eFlagBurning) ? 1 : 0;
+    auto blow = [&](CKGrpR5Enemy::EBlow a_eBlow) {
+        if (pGroup)
+        {
+            *a_pOut = pGroup->GetWeaponBlow(CKGrpR5Enemy::EBlow(a_eBlow + u8Burning));
+        }
+    };
+    if (m_u32Flags & eFlagThrown)
+    {
+        blow(CKGrpR5Enemy::eBlowThrown);
+        if (pHost && m_u8ThrownHitBonusCount < pHost->GetProfileThrownHitBonusLimit())
+        {
+            ++m_u8ThrownHitBonusCount;
+            a_pOut->m_u8PiercesShields = 1;
+        }
+    }
+    else if (m_u8CurAnim >= 16 && m_u8CurAnim <= 18)
+    {
+        blow(CKGrpR5Enemy::eBlowSpin);
+        a_pOut->m_u8FromAbove = 1;
+        a_pOut->m_u8BreaksShields = 0;
+        a_pOut->m_u8PiercesShields = 0;
+    }
+    else if (m_u8CurAnim == 11 || m_u8CurAnim == 12)
+    {
+        blow(CKGrpR5Enemy::eBlowSwing);
+        if (pHost && pHost->GetProfileUpgrade(7) && float(KRand() % 1000) * 0.001f < 0.35f)
+        {
+            a_pOut->m_u8PiercesShields = 1;
+        }
+    }
+    else if (m_u8CurAnim == 13)
+    {
+        blow(CKGrpR5Enemy::eBlowSlam);
+    }
+    if (IKLeaderPowerState::PotionPowerOn())
+    {
+        a_pOut->m_u8PiercesShields = 1;
+        a_pOut->m_u8Damage = 255;
+    }
+    IKLeaderPowerState::LeaderFightFlags(1u << 3);
+    ExtPlaySoundNum(uint8_t(15 + KRand() % 3), false, true);
 }

@@ -232,7 +232,8 @@ unsigned CKHkR5Enemy::MessageProc(unsigned short a_u16Message, void* a_pData)
         uOwn = 0;
         break;
     case 0x1304:
-        uOwn = 0;  // the blow of an enemy used as a weapon is the states' work
+        AnswerWeaponBlow(static_cast<SR5EnemyHitProperties*>(a_pData));
+        uOwn = 0;
         break;
     default:
         break;

@@ -1,12 +1,13 @@
 // The enemy hook's states: Respawn (plain, rise, fall, walk in), Move
 // (guard, chase, take-off and landing, the attack choice) and Attack (its
-// anticipation, strike and recovery).
+// anticipation, strike with the jump onto the hero, and recovery).
 #include <cmath>
 
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/KR5EnemyMaths.h"
 #include "K/KBasic/CBBox.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CGround.h"
@@ -22,37 +23,6 @@
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
-namespace
-{
-float StateDelta(IKTime* a_pTime)
-{
-    return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
-}
-
-float GroundDistance(CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    float const dx = a_vB.x - a_vA.x;
-    float const dz = a_vB.z - a_vA.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-// The unit vector from a_vFrom toward a_vTo on the ground plane; a_vElse when they meet.
-CVector3 GroundDirection(CVector3 const& a_vFrom, CVector3 const& a_vTo, CVector3 const& a_vElse)
-{
-    float const fLength = GroundDistance(a_vFrom, a_vTo);
-    if (!(fLength > 0.0f))
-    {
-        return a_vElse;
-    }
-    return CVector3((a_vTo.x - a_vFrom.x) / fLength, 0.0f, (a_vTo.z - a_vFrom.z) / fLength);
-}
-
-bool Reached(int32_t a_i32Contact)
-{
-    return a_i32Contact == CGroundContactDatasInOut::eStateBelow ||
-           a_i32Contact == CGroundContactDatasInOut::eStateDeepBelow;
-}
-}  // namespace
 
 bool CKHkR5Enemy::CanPlayAnim(uint8_t a_u8Anim) const
 {
@@ -99,7 +69,7 @@ uint8_t CKHkR5Enemy::UpdateRespawnState(IKTime* a_pTime, STATE_EVENT a_eEvent, u
         DisableProjectile(0);
         return eStateRespawn;
     }
-    float const dt = StateDelta(a_pTime);
+    float const dt = kr5enemy::FrameDelta(a_pTime);
     switch (RespawnKind())
     {
     case 0:
@@ -153,7 +123,7 @@ uint8_t CKHkR5Enemy::UpdateRespawnFall(float a_fDt)
             m_GroundQuery.m_fSecondDepthTolerance = 2.0f + fDrop;
         }
         CKSrvCollision::GetGroundContact(m_GroundQuery, &m_GroundContact, &m_vPosition, 1);
-        if (Reached(m_GroundContact.m_i32State))
+        if (kr5enemy::GroundReached(m_GroundContact.m_i32State))
         {
             m_vPosition = m_GroundContact.m_v3Projection;
             m_vMotion = CVector3();
@@ -185,7 +155,7 @@ uint8_t CKHkR5Enemy::UpdateRespawnWalkIn(float a_fDt)
 {
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     CVector3 vForward(std::sin(m_fYaw), 0.0f, std::cos(m_fYaw));
-    if (CSGLeaf* pLeaf = GetSceneLeaf())
+    if (CSGLeaf* pLeaf = SceneLeaf())
     {
         LwV3d const& at = pLeaf->LocalMatrix().at;
         vForward = CVector3(at.x, at.y, at.z);
@@ -236,7 +206,7 @@ uint8_t CKHkR5Enemy::UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
         }
         return eStateMove;
     }
-    float const dt = StateDelta(a_pTime);
+    float const dt = kr5enemy::FrameDelta(a_pTime);
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     // 1. The squad's mode for this enemy: 0 guard, 1 active, 2 asleep.
     auto* pSquad = KReferenceOfKind<CKGrpSquad>(m_pSquad, CKGrpSquad::c_uIdent);
@@ -253,15 +223,15 @@ uint8_t CKHkR5Enemy::UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
     if (pLeader && pCpnt)
     {
         CVector3 const vHero = pLeader->ExtGetPosOnGround();
-        CVector3 const vToHero = GroundDirection(m_vPosition, vHero, vLook);
-        bChase = (u8Mode == 1 && GroundDistance(vGuard, vHero) < pCpnt->m_fGuardRadius) ||
+        CVector3 const vToHero = kr5enemy::GroundDirection(m_vPosition, vHero, vLook);
+        bChase = (u8Mode == 1 && kr5enemy::GroundDistance(vGuard, vHero) < pCpnt->m_fGuardRadius) ||
                  (pCpnt->m_u8ChaseWithoutShield && pCpnt->m_u8ShieldKind != 0 && (m_u32Flags & eFlagShieldLost));
         if (bChase)
         {
             vTarget = vHero;
             vLook = vToHero;
         }
-        else if (GroundDistance(m_vPosition, vHero) < pCpnt->m_fGuardRadius)
+        else if (kr5enemy::GroundDistance(m_vPosition, vHero) < pCpnt->m_fGuardRadius)
         {
             vLook = vToHero;
         }
@@ -271,7 +241,7 @@ uint8_t CKHkR5Enemy::UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
         pCpnt->m_Move.Move(m_vPosition, m_fYaw, m_vMotion, vTarget, vLook, dt, &m_Avoidance, &m_PathFinding,
                            uint8_t(m_u32SquadFlags & 3u), &m_oJumpMove);
     }
-    if (bChase || GroundDistance(m_vPosition, vGuard) < 0.2f)
+    if (bChase || kr5enemy::GroundDistance(m_vPosition, vGuard) < 0.2f)
     {
         m_fReturnToPosTimer = 0.0f;
     }
@@ -328,9 +298,8 @@ uint8_t CKHkR5Enemy::UpdateMoveState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint
 bool CKHkR5Enemy::TestAttackCondition()
 {
     m_pTargetHero = nullptr;
-    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     IKHkHero* pLeader = CKGrpSquad::GetLeader();
-    if (m_fReturnToPosTimer > 0.0f || !pCpnt || !pLeader)
+    if (m_fReturnToPosTimer > 0.0f || !pLeader)
     {
         return false;
     }
@@ -338,17 +307,27 @@ bool CKHkR5Enemy::TestAttackCondition()
     float const dx = vHero.x - m_vPosition.x;
     float const dy = vHero.y - m_vPosition.y;
     float const dz = vHero.z - m_vPosition.z;
-    float const d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return ChooseAttack(pLeader, std::sqrt(dx * dx + dy * dy + dz * dz), true, true);
+}
+
+bool CKHkR5Enemy::ChooseAttack(IKHkHero* a_pLeader, float a_fDistance, bool a_bJumpBeyondAttack0, bool a_bCharge0)
+{
+    CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
+    if (!pCpnt)
+    {
+        return false;
+    }
+    float const d = a_fDistance;
     SR5EnemyAttack const& a0 = pCpnt->m_aAttacks[0];
     SR5EnemyAttack const& a1 = pCpnt->m_aAttacks[1];
     uint8_t u8Attack = c_u8NoState;
     if (a1.m_u8Enabled && m_fAttack1Charge >= pCpnt->m_fAttack1Charge && d < a1.m_fRange &&
-        (!pCpnt->m_u8JumpAttack || d > a0.m_fRange) && (!a1.m_u8HasMinimum || d > a1.m_fMinimum))
+        (!a_bJumpBeyondAttack0 || !pCpnt->m_u8JumpAttack || d > a0.m_fRange) && (!a1.m_u8HasMinimum || d > a1.m_fMinimum))
     {
         u8Attack = 1;
         m_fAttack1Charge = 0.0f;
     }
-    else if (a0.m_u8Enabled && m_fAttack0Charge >= pCpnt->m_fAttack0Charge && d < a0.m_fRange &&
+    else if (a0.m_u8Enabled && (!a_bCharge0 || m_fAttack0Charge >= pCpnt->m_fAttack0Charge) && d < a0.m_fRange &&
              (!a0.m_u8HasMinimum || d > a0.m_fMinimum))
     {
         u8Attack = 0;  // its charge is kept: the after-attack delay spaces its repeats
@@ -358,7 +337,7 @@ bool CKHkR5Enemy::TestAttackCondition()
         return false;
     }
     SetCurrentAttack(u8Attack);
-    m_pTargetHero = pLeader;
+    m_pTargetHero = a_pLeader;
     return true;
 }
 
@@ -476,30 +455,30 @@ uint8_t CKHkR5Enemy::UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
         m_u8AttackEnd = eStateAttack;
         return u8Next;
     }
-    float const dt = StateDelta(a_pTime);
+    float const dt = kr5enemy::FrameDelta(a_pTime);
     SR5EnemyAttack const* pAttack = pCpnt ? &pCpnt->m_aAttacks[k] : nullptr;
     // 1. Too far while winding up: the attack is given up.
     if (pAttack && pAttack->m_u8CancelOnDistance && m_u8CurAnim == u8Anticipation && m_pTargetHero &&
-        GroundDistance(m_vPosition, m_pTargetHero->ExtGetPosOnGround()) > pAttack->m_fCancelDistance)
+        kr5enemy::GroundDistance(m_vPosition, m_pTargetHero->ExtGetPosOnGround()) > pAttack->m_fCancelDistance)
     {
         return eStateMove;
     }
+    // 2. The jump onto the hero; one that cannot be made is given up.
     bool const bJumpStrike = k == 1 && pCpnt && pCpnt->m_u8JumpAttack && m_u8CurAnim == u8Strike;
-    if (bJumpStrike)
+    if (bJumpStrike && !JumpAttackMove(a_pTime))
     {
-        // 2. The jump's own move is not there yet: a jump that cannot be made.
         return eStateMove;
     }
     // 3. Facing the target until the recovery.
     bool const bRecovering = m_u8CurAnim == u8Recovery || m_u8NextAnim == u8Recovery || m_u8CurAnim == 38;
-    if (!bRecovering && k != 2)
+    if (!bJumpStrike && !bRecovering && k != 2)
     {
         if (m_pTargetHero && pCpnt)
         {
-            CVector3 const vTo = GroundDirection(m_vPosition, m_pTargetHero->ExtGetPosOnGround(), CVector3());
+            CVector3 const vTo = kr5enemy::GroundDirection(m_vPosition, m_pTargetHero->ExtGetPosOnGround(), CVector3());
             if (vTo.x != 0.0f || vTo.z != 0.0f)
             {
-                float fTurn = std::remainder(Yaw(vTo) - m_fYaw, 2.0f * float(M_PI));
+                float fTurn = std::remainder(std::atan2(vTo.x, vTo.z) - m_fYaw, 2.0f * float(M_PI));
                 float const fMax = pCpnt->m_Move.m_Tuning.m_fWalkTurnRate * dt;
                 fTurn = std::fmax(-fMax, std::fmin(fMax, fTurn));
                 m_fYaw = std::fmod(m_fYaw + fTurn + 2.0f * float(M_PI), 2.0f * float(M_PI));

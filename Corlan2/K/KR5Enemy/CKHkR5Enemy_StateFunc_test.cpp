@@ -191,6 +191,7 @@ TEST(CKHkR5EnemyStates, FallAndRiseOnTheGroundAndAPendingHitDuringTheFall)
         EXPECT_EQ(w.m_Enemy.GetState(), CKHkR5Enemy::eStateRespawn);
         EXPECT_NEAR(w.m_Enemy.m_GroundQuery.m_fFirstDepthTolerance, 0.4f, 1e-5f);
         EXPECT_NEAR(w.m_Enemy.m_GroundQuery.m_fSecondDepthTolerance, 2.2f, 1e-5f);
+        w.m_Enemy.m_u8HitPoints = 5;
         w.m_Enemy.SetPendingHit(2);
         w.m_Enemy.Update(&w.m_Clock);
         EXPECT_EQ(w.m_Enemy.GetState(), CKHkR5Enemy::eStateHit) << "a blow in the air";
@@ -334,6 +335,7 @@ TEST(CKHkR5EnemyStates, MoveChasesWithoutItsShieldAndAttacksInReach)
     hit.PlaceLeader({0.5f, 0, 0});
     hit.m_Enemy.RespawnPosition({0, 0, 0}, {0, 0, 1}, 0);
     hit.m_Enemy.Update(&hit.m_Clock);
+    hit.m_Enemy.m_u8HitPoints = 5;
     hit.m_Enemy.SetPendingHit(1);
     hit.m_Enemy.Update(&hit.m_Clock);
     EXPECT_EQ(hit.m_Enemy.GetState(), CKHkR5Enemy::eStateHit);

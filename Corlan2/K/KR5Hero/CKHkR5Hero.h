@@ -310,7 +310,7 @@ public:
     bool ExtIsUnderCombo() const override;
     void ExtAddFightFlags(uint32_t a_u32Bits) override { ui32FightFlags |= a_u32Bits; }
     bool ExtIsUnderSpecificCombo(uint8_t a_u8Combo) const override;
-    bool ExtHasEnemyInHand() const;
+    bool ExtHasEnemyInHand() const override;
     bool ExtIsPowerHammering() const { return m_u8FightStep == 13; }
     bool ExtIsSmashPowerHammering() const override { return ui32ActionFlags & c_u32ActionSmashPowerHammer; }
     bool ExtIsTrackerLost() const override;
