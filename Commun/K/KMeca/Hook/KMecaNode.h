@@ -1,4 +1,4 @@
-// Small scene-node chores the challenge mechanisms share: a node's world
+// Small scene-node chores the mechanisms share: a node's world
 // matrix and position (its modelling ones while it hangs nowhere, so the world matrix of
 // an unattached node is never read stale), its hidden flag, a new local
 // position, and taking it off its parent. Each does nothing for a null node.
@@ -10,6 +10,7 @@
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 
 inline LwMatrix const& KMecaWorldMatrix(CSGLeaf const& a_rLeaf)
 {
@@ -39,19 +40,20 @@ inline void KMecaDetach(CSGLeaf* a_pLeaf)
 }
 
 // A new local position: the matrix no longer the identity, and its frame
-// marked so that the world matrix and what hangs on it follow.
-inline void KMecaSetLocalPosition(CSGLeaf* a_pLeaf, CVector3 const& a_v)
+// marked so that the world matrix (drawn, collided, measured against the
+// leader) and what hangs on it follow.
+inline void KMecaSetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
 {
-    if (!a_pLeaf)
+    if (!a_pNode)
     {
         return;
     }
-    LwMatrix& m = a_pLeaf->LocalMatrix();
+    LwMatrix& m = a_pNode->LocalMatrix();
     m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
     m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-    if (a_pLeaf->m_pFrame)
+    if (a_pNode->m_pFrame)
     {
-        FrameUpdateObjects(a_pLeaf->m_pFrame);
+        FrameUpdateObjects(a_pNode->m_pFrame);
     }
 }
 
