@@ -15,16 +15,15 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaTrace.h"
 #include "Commun/K/KMeca/MovableBloc/KTestMovableBlocWorld.h"
 #include "Commun/K/KMeca/PushBomb/KTestPushBomb.h"
 #include "Commun/K/KMeca/WaterWork/CKHkWaterWork.h"
 #include "Commun/K/KMeca/WaterWork/KTestWaterWork.h"
-#include "Common/Kernel/qFile_testutil.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/KTestFile.h"
@@ -600,7 +599,6 @@ TEST_F(CPushSceneTest, TheBlockTheBombAndTheWaterMatchTheReviewedTrace)
     using kpushscene::SInput;
     std::vector<SInput> const frames = kpushscene::ScriptFrames();
     std::vector<std::string> lines;
-    std::string sTrace;
     float fLitX = 0.0f;
     float fHalfAlpha = -1.0f;
     bool bBothRode = false;
@@ -608,7 +606,6 @@ TEST_F(CPushSceneTest, TheBlockTheBombAndTheWaterMatchTheReviewedTrace)
     {
         bool const bWasBurning = (m_Bomb.m_u32Flags & P::eFlagBurning) != 0;
         lines.push_back(Frame(i, frames[size_t(i)]));
-        sTrace += lines.back();
         if (!bWasBurning && (m_Bomb.m_u32Flags & P::eFlagBurning))
         {
             fLitX = m_Bomb.m_vPos.x;
@@ -650,13 +647,5 @@ TEST_F(CPushSceneTest, TheBlockTheBombAndTheWaterMatchTheReviewedTrace)
     EXPECT_EQ(fHalfAlpha, 150.0f);
     EXPECT_EQ(m_aGeometries[1].m_Color.alpha, 255) << "the pre-blended geometry keeps opaque";
 
-    std::string const sPath = std::string(qTestSourceDir()) + "/KMecaPushScene_golden.txt";
-    std::istringstream want(qReferenceText(sPath, sTrace));
-    std::string sWant;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        ASSERT_TRUE(std::getline(want, sWant)) << sPath << " ends before frame " << i << " (Q_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(sWant + "\n", lines[i]) << "frame " << i;
-    }
-    EXPECT_FALSE(std::getline(want, sWant)) << sPath << " has more frames";
+    kmeca::ExpectReviewedTrace(std::string(qTestSourceDir()) + "/KMecaPushScene_golden.txt", lines);
 }
