@@ -1,11 +1,13 @@
-// The mechanisms' frame: 100 aligned platforms carried along their paths,
+// The mechanisms' frame: 70 aligned platforms carried along their paths,
 // floating on water and tilting under the player's hero, 50 barrel
 // launchers keeping 16 barrels each rolling, bouncing and exploding, 20
 // catapults being wound by a hitter striking their palettes, 60 doors
 // watching two pairs of zones each that heroes walk through, 10 cable cars
 // riding with a hero and swinging, 10 bridges of four segments unfolding over
-// and over, and 50 bumpers inflating and deflating as the level logic asks
-// (300 mechanisms), beside a hand-written loop over plain arrays doing the
+// and over, 50 bumpers inflating and deflating as the level logic asks,
+// 10 blocks sliding to and fro, 10 bombs sliding into a wall, exploding and
+// popping up again, and 10 water works rising and falling
+// (KMecaFramePushed_bench.h; 300 mechanisms), beside a hand-written loop over plain arrays doing the
 // same per-mechanism work with the same math (KMecaFrameFloor_bench.cpp).
 // Both are checked to move every mechanism alike before timing. A steady
 // frame allocates nothing.
@@ -20,6 +22,7 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Benchmarks/KMecaFrameFloor_bench.h"
+#include "Benchmarks/KMecaFramePushed_bench.h"
 #include "Benchmarks/KMecaFrameScene_bench.h"
 
 namespace
@@ -270,6 +273,7 @@ struct SOurs
             Drive(b);
             b.Update(&m_Clock);
         }
+        m_Pushed.Frame(&m_Clock);
     }
 
     kgl::CGraphicWorld m_World;
@@ -301,6 +305,7 @@ struct SOurs
     std::deque<CKFlaggedPath> m_Cables;
     std::deque<CSGLeaf> m_Cabins;
     std::deque<CKHkTelepher> m_Cars;
+    SPushedOurs m_Pushed;
 };
 
 
@@ -309,12 +314,54 @@ bool Near(float a_fA, float a_fB)
     return std::fabs(a_fA - a_fB) <= 1e-3f * std::max(1.0f, std::fabs(a_fA));
 }
 
+bool NearMatrix(LwMatrix const& a_m, LwMatrix const& a_n)
+{
+    return Near(a_m.pos.x, a_n.pos.x) && Near(a_m.pos.y, a_n.pos.y) && Near(a_m.pos.z, a_n.pos.z) &&
+           Near(a_m.at.x, a_n.at.x) && Near(a_m.at.z, a_n.at.z) && Near(a_m.up.y, a_n.up.y);
+}
+
+// The blocks, bombs and water works of both sides alike this frame.
+bool SamePushed(SPushedOurs const& a_Ours, floorframe::SPushedFloor const& a_Floor)
+{
+    for (unsigned u = 0; u < c_uBlocs; ++u)
+    {
+        if (!Near(a_Ours.m_Blocs[u].m_fAbscissa, a_Floor.m_afBlocAbscissa[u]) ||
+            !NearMatrix(a_Ours.m_BlocNodes[u].LocalMatrix(), a_Floor.m_aBlocNode[u]))
+        {
+            return false;
+        }
+    }
+    for (unsigned u = 0; u < c_uBombs; ++u)
+    {
+        CKHkPushBomb const& o = a_Ours.m_Bombs[u];
+        bool const bHidden = (a_Ours.m_BombNodes[u].m_ui32Flags & CSGLeaf::eFlagHidden) != 0;
+        if (o.GetState() != a_Floor.m_au8BombState[u] || bHidden != a_Floor.m_abBombHidden[u] ||
+            !Near(o.m_fTimer, a_Floor.m_afBombTimer[u]) ||
+            !NearMatrix(a_Ours.m_BombNodes[u].LocalMatrix(), a_Floor.m_aBombNode[u]))
+        {
+            return false;
+        }
+    }
+    for (unsigned u = 0; u < c_uWaterWorks; ++u)
+    {
+        CKHkWaterWork const& w = a_Ours.m_Works[u];
+        CNode const& rNode = a_Ours.m_Surfaces[u * c_uWaterNodes];
+        if (!Near(w.m_fHeight, a_Floor.m_afWater[u]) || !Near(rNode.LocalMatrix().pos.y, a_Floor.m_aSurface[u][0].pos.y) ||
+            rNode.m_pFirstGeometry->m_Color.alpha != a_Floor.m_aau8Alpha[u][0])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether both sides place every platform and every rolling barrel alike
 // over ten seconds of frames.
 bool SameFrames()
 {
     SOurs ours;
     floorframe::SFloor floor;
+    floorframe::SPushedFloor pushed;
     floor.m_Hero.m_GroundContact.m_pMesh = &floor.m_Ground;
     floor.m_Hero.m_u8HeroIndex = 1;
     floor.m_Hero.m_vPosition = ours.m_Hero.m_vPosition;
@@ -324,6 +371,11 @@ bool SameFrames()
     {
         ours.Frame();
         floor.Frame();
+        pushed.Frame();
+        if (!SamePushed(ours.m_Pushed, pushed))
+        {
+            return false;
+        }
         for (unsigned u = 0; u < c_uPlatforms; ++u)
         {
             CKHkPlatform const& p = ours.m_Platforms[u];
@@ -410,6 +462,10 @@ bool SameFrames()
     {
         return false;  // the winding never got a turn: nothing compared
     }
+    if (pushed.m_uExplosions == 0 || ours.m_Pushed.m_Outlet.m_uExplosions != pushed.m_uExplosions)
+    {
+        return false;  // no bomb went off, or not alike
+    }
     return ours.m_Outlet.m_uExplosions == floor.m_pLaunchers->m_uExplosions && ours.m_Outlet.m_uExplosions > 0 &&
            ours.m_Launchers[0].m_ucActiveCount == c_uBarrels;
 }
@@ -442,6 +498,7 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
 {
     kgl::CGraphicWorld world;
     floorframe::SFloor s;
+    floorframe::SPushedFloor pushed;
     s.m_Hero.m_GroundContact.m_pMesh = &s.m_Ground;
     s.m_Hero.m_u8HeroIndex = 1;
     s.m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
@@ -450,16 +507,57 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
     for (int f = 0; f < 600; ++f)
     {
         s.Frame();
+        pushed.Frame();
     }
     long lAllocations = 0, lFrames = 0;
     for (auto _ : a_rState)
     {
         long const lBefore = g_lCountedAllocations;
         s.Frame();
+        pushed.Frame();
         lAllocations += g_lCountedAllocations - lBefore;
         ++lFrames;
     }
     a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
 }
 BENCHMARK(BM_Floor_MecaFrame)->Unit(benchmark::kMicrosecond);
+
+// The pushed objects and water works of the frame alone, both sides (checked
+// alike within the whole frame's check above).
+void BM_PushedFrame(benchmark::State& a_rState)
+{
+    kgl::CGraphicWorld world;
+    kgl::CTestAnimClock clock{c_fDt};
+    SPushedOurs s;
+    for (int f = 0; f < 600; ++f)
+    {
+        s.Frame(&clock);
+    }
+    long lAllocations = 0, lFrames = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        s.Frame(&clock);
+        lAllocations += g_lCountedAllocations - lBefore;
+        ++lFrames;
+    }
+    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+}
+BENCHMARK(BM_PushedFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_Floor_PushedFrame(benchmark::State& a_rState)
+{
+    kgl::CGraphicWorld world;  // the maths library's tables
+    floorframe::SPushedFloor s;
+    for (int f = 0; f < 600; ++f)
+    {
+        s.Frame();
+    }
+    for (auto _ : a_rState)
+    {
+        s.Frame();
+        benchmark::DoNotOptimize(s.m_afWater[0]);
+    }
+}
+BENCHMARK(BM_Floor_PushedFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace

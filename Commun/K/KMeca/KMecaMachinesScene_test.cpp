@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +24,11 @@
 #include "Commun/K/KMeca/Bumper/KTestBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaTrace.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
-#include "Common/Kernel/qFile_testutil.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -682,7 +681,6 @@ TEST_F(CMachinesSceneTest, TheMachinesMatchTheReviewedTrace)
 {
     std::vector<SInput> const frames = ScriptFrames();
     std::vector<std::string> lines;
-    std::string sTrace;
     float fMostTilt = 0.0f;
     float fMostSteered = 0.0f;
     int iSeatedFrames = 0;
@@ -692,7 +690,6 @@ TEST_F(CMachinesSceneTest, TheMachinesMatchTheReviewedTrace)
     {
         bool const bFlying = m_Catapult.GetState() == CKHkCatapult::eDecollage;
         lines.push_back(Frame(i, frames[size_t(i)]));
-        sTrace += lines.back();
         iSeatedFrames += m_Catapult.GetState() == CKHkCatapult::ePreparation &&
                          m_aHeroNodes[0].m_pParent == &m_CatapultNode;
         if (bFlying && m_Catapult.GetState() == CKHkCatapult::eStatique)
@@ -743,13 +740,5 @@ TEST_F(CMachinesSceneTest, TheMachinesMatchTheReviewedTrace)
     EXPECT_EQ(Count("barrel sound 0"), CountStarting("explode"));
     EXPECT_EQ(m_Launcher.m_ucActiveCount, 0);
 
-    std::string const sPath = std::string(qTestSourceDir()) + "/KMecaMachinesScene_golden.txt";
-    std::istringstream want(qReferenceText(sPath, sTrace));
-    std::string sWant;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        ASSERT_TRUE(std::getline(want, sWant)) << sPath << " ends before frame " << i << " (Q_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(sWant + "\n", lines[i]) << "frame " << i;
-    }
-    EXPECT_FALSE(std::getline(want, sWant)) << sPath << " has more frames";
+    kmeca::ExpectReviewedTrace(std::string(qTestSourceDir()) + "/KMecaMachinesScene_golden.txt", lines);
 }

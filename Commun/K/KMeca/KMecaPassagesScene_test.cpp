@@ -17,7 +17,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,13 +25,13 @@
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaTrace.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherTowed.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "Commun/K/KMeca/Toll/KTestToll.h"
 #include "cmake/qTestPaths.h"
-#include "Common/Kernel/qFile_testutil.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -588,7 +587,6 @@ TEST(KMecaPassagesSceneTest, GrummetTowsCorlanWhoPaysWalksThroughTheDoorAndTheBr
     ASSERT_TRUE(w.LoadAll());
     constexpr int c_iFrames = 360;
     std::vector<std::string> lines;
-    std::string sTrace;
     int iSeated = 0;
     float fFarthestRide = 0.0f;
     for (int i = 0; i < c_iFrames; ++i)
@@ -597,7 +595,6 @@ TEST(KMecaPassagesSceneTest, GrummetTowsCorlanWhoPaysWalksThroughTheDoorAndTheBr
         iSeated += w.m_Rider.m_pParent == &w.m_Cabin ? 1 : 0;
         fFarthestRide = std::max(fFarthestRide, w.m_Telepher.m_fPathPos);
         lines.push_back(w.Line(i));
-        sTrace += lines.back();
     }
     // What a reviewer looks for, whatever the file says: the full ride, towed
     // twice by Grummet, and the cabin back at its station with Corlan leading
@@ -626,15 +623,7 @@ TEST(KMecaPassagesSceneTest, GrummetTowsCorlanWhoPaysWalksThroughTheDoorAndTheBr
     EXPECT_GT(w.m_Corlan.m_vPosition.x, c_fDoorX + 3.0f);
     EXPECT_EQ(w.m_Bridge.GetState(), 2);
 
-    std::string const sPath = std::string(qTestSourceDir()) + "/KMecaPassagesScene_golden.txt";
-    std::istringstream want(qReferenceText(sPath, sTrace));
-    std::string sWant;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        ASSERT_TRUE(std::getline(want, sWant)) << sPath << " ends before frame " << i << " (Q_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(sWant + "\n", lines[i]) << "frame " << i;
-    }
-    EXPECT_FALSE(std::getline(want, sWant)) << sPath << " has more frames";
+    kmeca::ExpectReviewedTrace(std::string(qTestSourceDir()) + "/KMecaPassagesScene_golden.txt", lines);
 }
 }  // namespace
 }  // namespace kpassages

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
@@ -39,20 +40,6 @@ bool ReadValue(IKFile* a_pFile, T& a_rValue)
 CVector3 LocalPosition(CSGMovable const* a_pNode)
 {
     return CVector3(a_pNode->LocalMatrix().pos);
-}
-
-// Moved off the origin the matrix is no identity any more, and the frame is
-// marked: else the world matrix (drawn, collided, measured against the
-// leader) would stay the parent's, or where it was.
-void SetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
-{
-    LwMatrix& m = a_pNode->LocalMatrix();
-    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
-    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-    if (a_pNode->m_pFrame)
-    {
-        FrameUpdateObjects(a_pNode->m_pFrame);
-    }
 }
 
 // The world matrix holds only once the node hangs in a tree.
@@ -352,7 +339,7 @@ void CKHkDoor::SectorNowInvalid()
     CSGLeaf* pNode = Node();
     if (pNode)
     {
-        kdoor::SetLocalPosition(pNode, m_vClosedPosition);
+        KMecaSetLocalPosition(pNode, m_vClosedPosition);
     }
     if (m_pSecondLeaf)
     {
@@ -601,11 +588,11 @@ void CKHkDoor::PlaceLeaves(float a_fOpening)
     CVector3 const vOffset = KVec::Scale(m_vMoveDirection, a_fOpening);
     if (CSGLeaf* pNode = Node())
     {
-        kdoor::SetLocalPosition(pNode, KVec::Add(m_vClosedPosition, vOffset));
+        KMecaSetLocalPosition(pNode, KVec::Add(m_vClosedPosition, vOffset));
     }
     if (m_pSecondLeaf)
     {
-        kdoor::SetLocalPosition(m_pSecondLeaf, KVec::Sub(m_vClosedPosition, vOffset));
+        KMecaSetLocalPosition(m_pSecondLeaf, KVec::Sub(m_vClosedPosition, vOffset));
     }
 }
 

@@ -2,6 +2,7 @@
 // the zonable mechanisms' detector.
 #include "Commun/K/KMeca/Hook/IKHkMeca.h"
 
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKDetectorBase.h"
@@ -21,6 +22,12 @@ constexpr LwRGBA c_Flash = {255, 0, 0, 255};  // 0xFF0000FF
 float KMecaGameStep(IKTime const* a_pTime)
 {
     return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
+}
+
+IKHkHero* KMecaMessageHero(void* a_pData)
+{
+    auto* pObject = static_cast<IKSerializable*>(a_pData);
+    return pObject && pObject->IsKindOfClass(IKHkHero::c_uIdent) ? static_cast<IKHkHero*>(pObject) : nullptr;
 }
 
 void IKHkMeca::Destroy()

@@ -12,11 +12,15 @@ class CKDetectorBase;
 struct CMatrix34;
 class CSGLeaf;
 class ICollisionMesh;
+class IKHkHero;
 class IKTime;
 struct CVector3;
 
 // The frame's scaled game step; 0 without a time.
 float KMecaGameStep(IKTime const* a_pTime);
+// The hero a hero's message (0x93F, 0x940) carries: read as one only once
+// its class says it is one; null for no data or anything else.
+IKHkHero* KMecaMessageHero(void* a_pData);
 
 class IKHkMeca : public IKHook
 {

@@ -1,4 +1,4 @@
-// Small scene-node chores the challenge mechanisms share: a node's world
+// Small scene-node chores the mechanisms share: a node's world
 // matrix and position (its modelling ones while it hangs nowhere, so the world matrix of
 // an unattached node is never read stale), its hidden flag, a new local
 // position, and taking it off its parent. Each does nothing for a null node.
@@ -10,6 +10,7 @@
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 
 inline LwMatrix const& KMecaWorldMatrix(CSGLeaf const& a_rLeaf)
 {

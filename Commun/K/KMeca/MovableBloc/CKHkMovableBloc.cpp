@@ -224,13 +224,11 @@ unsigned CKHkMovableBloc::MessageProc(unsigned short a_usMessage, void* a_pData)
     {
         case c_usUse:
         {
-            // Anything but a hero is not taken: the data is read only once its class is known.
-            auto* pObject = static_cast<IKSerializable*>(a_pData);
-            if (!pObject || !pObject->IsKindOfClass(IKHkHero::c_uIdent))
+            IKHkHero* pHero = KMecaMessageHero(a_pData);
+            if (!pHero)
             {
                 return 0;
             }
-            auto* pHero = static_cast<IKHkHero*>(pObject);
             sMovableBlocHeroLink* pLink = Link(pHero);
             // Only a hero offered a place is taken (one without would wait
             // for ever in state 1), and a locked block takes none, whatever

@@ -199,6 +199,7 @@ public:
 
     uint8_t GetState() const { return m_States.GetCurrent(); }
     uint8_t GetStateCount() const { return m_uStateCount; }
+    void ForceState(uint8_t a_u8State) { m_States.Change(this, nullptr, a_u8State); }  // through exit and enter
     // The hero's link; null for a hero past the links or the push component's entries.
     sMovableBlocHeroLink* Link(IKHkHero const* a_pHero);
 

@@ -187,14 +187,8 @@ unsigned CKHkPushBomb::MessageProc(unsigned short a_usMessage, void* a_pData)
     {
         case c_usUse:
         {
-            // Read as a hero only once its class says it is one.
-            auto* pObject = static_cast<IKSerializable*>(a_pData);
-            if (!pObject || !pObject->IsKindOfClass(IKHkHero::c_uIdent))
-            {
-                return 0;
-            }
-            auto* pHero = static_cast<IKHkHero*>(pObject);
-            if (pHero->ExtTakeControl(this, EHeroTakeControlPriority(0)))
+            IKHkHero* pHero = KMecaMessageHero(a_pData);
+            if (pHero && pHero->ExtTakeControl(this, EHeroTakeControlPriority(0)))
             {
                 m_u32Flags |= eFlagTaken;
                 m_pPusher = pHero;
@@ -205,8 +199,8 @@ unsigned CKHkPushBomb::MessageProc(unsigned short a_usMessage, void* a_pData)
         }
         case c_usRelease:
         {
-            auto* pObject = static_cast<IKSerializable*>(a_pData);
-            if (pObject && !pObject->IsKindOfClass(IKHkHero::c_uIdent))
+            // No data is the hero's own call; data that is no hero is not his.
+            if (a_pData && !KMecaMessageHero(a_pData))
             {
                 return 0;
             }
