@@ -156,7 +156,7 @@ CVector3 CKHkR5BossTrap::WeightPosition() const
 
 void CKHkR5BossTrap::PlaceWeight(CVector3 const& a_v)
 {
-    kmeca::SetLocalPosition(m_pWeight, a_v);
+    KMecaSetLocalPosition(m_pWeight, a_v);
 }
 
 float CKHkR5BossTrap::Now() const

@@ -174,7 +174,7 @@ void CKHkBonusHolder::LifeAwaked()
     {
         float const a = float(i8Yaw) * c_fYawToRad;
         pNode->SetLocalAtWithRespectToUp(CVector3(std::sin(a), 0.0f, std::cos(a)), CVector3(0.0f, 1.0f, 0.0f));
-        kmeca::SetLocalPosition(pNode, vPosition);
+        KMecaSetLocalPosition(pNode, vPosition);
     }
     uint32_t u32Content = 0;
     GetContent(u32Content);

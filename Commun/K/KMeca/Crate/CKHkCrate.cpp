@@ -184,7 +184,7 @@ void CKHkCrate::AttachToBeacon(uint32_t a_u32Accessor)
     CrateRecord(a_u32Accessor, vPosition, u16Word);
     float const fHeight = m_pCrateCpnt ? m_pCrateCpnt->m_fCrateHeight : 0.0f;
     CSGBranch* const pNode = Node();
-    kmeca::SetLocalPosition(pNode, CVector3(vPosition.x, fHeight * 0.5f + vPosition.y, vPosition.z));
+    KMecaSetLocalPosition(pNode, CVector3(vPosition.x, fHeight * 0.5f + vPosition.y, vPosition.z));
     KMecaSetHidden(pNode, false);
     SwitchGround(false);
     m_u32Flags &= ~c_u32FlagChain;
@@ -262,7 +262,7 @@ void CKHkCrate::Fill()
         m.SetOrientationUniAxis(EMatrix34Axis(1), c.m_aLayoutAngles[uLayout][n]);
         m.pos = LwV3d{c.m_aLayoutPositions[uLayout][n][0], float(n) * c.m_fCrateHeight, c.m_aLayoutPositions[uLayout][n][1]};
         pLeaf->SetLocalMatrix(&m);
-        kmeca::MarkMoved(pLeaf);
+        KMecaMarkMoved(pLeaf);
         if (IKBoundingVolume* pVolume = c.LeafVolume(pLeaf))
         {
             pVolume->m_pOwner = this;
@@ -320,7 +320,7 @@ void CKHkCrate::Fall(float a_fDt)
             y = fRest;
         }
         pLeaf->LocalMatrix().pos.y = y;
-        kmeca::MarkMoved(pLeaf);
+        KMecaMarkMoved(pLeaf);
         fRest = y + c.m_fCrateHeight;
         if (i + 1 == n)
         {

@@ -152,7 +152,7 @@ void CKCrumblyZoneCpnt::ImpulseEmitter(int a_iIndex, CVector3 const* a_pPosition
     SEmitter& rEmitter = m_aEmitters[a_iIndex];
     if (a_pPosition)
     {
-        kmeca::SetLocalPosition(rEmitter.m_pNode, *a_pPosition);
+        KMecaSetLocalPosition(rEmitter.m_pNode, *a_pPosition);
     }
     rEmitter.m_pNode->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
     rEmitter.m_pNode->ActivateEmitter(true);
@@ -424,7 +424,7 @@ void CKHkCrumblyZone::SetRestPosition()
 {
     if (m_uZoneFlags & eZoneShaking)
     {
-        kmeca::SetLocalPosition(m_pIntactLeaf, m_vRestPos);
+        KMecaSetLocalPosition(m_pIntactLeaf, m_vRestPos);
     }
 }
 
@@ -704,7 +704,7 @@ void CKHkCrumblyZone::SwitchKGLObject(CSGLeaf* a_pLeaf)
     KMecaSetHidden(m_pBrokenLeaf, false);
     if (m_pBrokenLeaf && m_pIntactLeaf)
     {
-        kmeca::SetLocalPosition(m_pBrokenLeaf, CVector3(m_pIntactLeaf->LocalMatrix().pos));
+        KMecaSetLocalPosition(m_pBrokenLeaf, CVector3(m_pIntactLeaf->LocalMatrix().pos));
     }
 }
 
@@ -798,7 +798,7 @@ void CKHkCrumblyZone::Shake(IKTime* a_pTime)
     if (m_fShakeTime > m_fShakeDuration)
     {
         m_uZoneFlags &= ~uint32_t(eZoneShaking);
-        kmeca::SetLocalPosition(m_pIntactLeaf, m_vRestPos);
+        KMecaSetLocalPosition(m_pIntactLeaf, m_vRestPos);
         if (pMaterial)
         {
             pMaterial->SetSphericalEnvironmentMapShininess(m_fSavedShininess);
@@ -811,7 +811,7 @@ void CKHkCrumblyZone::Shake(IKTime* a_pTime)
     }
     float const s = m_fShakeSpeed * fDt;
     KTurnVectorTowards(m_vShakePos, m_vShakeTarget, s);
-    kmeca::SetLocalPosition(m_pIntactLeaf, m_vShakePos);
+    KMecaSetLocalPosition(m_pIntactLeaf, m_vShakePos);
     if (pMaterial)
     {
         float fShine = pMaterial->GetSphericalEnvironmentMapShininess() + 2.0f * s;

@@ -22,20 +22,28 @@ inline CVector3 KMecaWorldPosition(CSGLeaf const* a_pLeaf)
     return a_pLeaf ? CVector3(KMecaWorldMatrix(*a_pLeaf).pos) : CVector3(0.0f, 0.0f, 0.0f);
 }
 
-// Off the origin the matrix is no identity any more, and the frame is
-// marked: else the world matrix would stay the parent's, or where it was.
-inline void KMecaSetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
+// After a write of the local matrix: no identity any more, and the frame
+// marked, else the world matrix (drawn, collided, measured against the
+// leader) would stay the parent's, or where it was, and what hangs on it too.
+inline void KMecaMarkMoved(CSGMovable* a_pNode)
 {
     if (!a_pNode)
     {
         return;
     }
-    LwMatrix& m = a_pNode->LocalMatrix();
-    m.pos = LwV3d{a_v.x, a_v.y, a_v.z};
-    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    a_pNode->LocalMatrix().flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
     if (a_pNode->m_pFrame)
     {
         FrameUpdateObjects(a_pNode->m_pFrame);
+    }
+}
+
+inline void KMecaSetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
+{
+    if (a_pNode)
+    {
+        a_pNode->LocalMatrix().pos = LwV3d{a_v.x, a_v.y, a_v.z};
+        KMecaMarkMoved(a_pNode);
     }
 }
 

@@ -37,26 +37,6 @@ inline void RegisterForSaving(IKSerializable* a_pObject)
     }
 }
 
-// The frame marked after a write of the local matrix: off the identity, and
-// the hierarchy listed for its matrix update.
-inline void MarkMoved(CSGMovable* a_pNode)
-{
-    if (a_pNode && a_pNode->m_pFrame)
-    {
-        a_pNode->LocalMatrix().flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-        FrameUpdateObjects(a_pNode->m_pFrame);
-    }
-}
-
-inline void SetLocalPosition(CSGMovable* a_pNode, CVector3 const& a_v)
-{
-    if (a_pNode)
-    {
-        a_pNode->LocalMatrix().pos = LwV3d{a_v.x, a_v.y, a_v.z};
-        MarkMoved(a_pNode);
-    }
-}
-
 // A moving ground bound to a node: the node's world matrix inverted into the
 // ground's (identity without a node); a ground loaded without one gets one.
 inline void BindGround(CDynamicGround* a_pGround, CSGLeaf* a_pNode)

@@ -44,17 +44,8 @@ float Delta(IKTime const* a_pTime)
     return a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
 }
 
-void MarkMoved(CSGMovable* a_pNode)
-{
-    a_pNode->LocalMatrix().flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-    if (a_pNode->m_pFrame)
-    {
-        FrameUpdateObjects(a_pNode->m_pFrame);
-    }
-}
 }  // namespace
 }  // namespace kgunstates
-
 
 void CKHkLockMachineGun::Update(IKTime* a_pTime)
 {
@@ -328,7 +319,7 @@ uint8_t CKHkLockMachineGun::UpdateStateLeave(IKTime* a_pTime, STATE_EVENT a_eEve
         canon.at = LwV3d{vForward.x, vForward.y, vForward.z};
         canon.right = LwV3d{vRight.x, vRight.y, vRight.z};
         canon.up = base.up;
-        kgunstates::MarkMoved(m_pCanon);
+        KMecaMarkMoved(m_pCanon);
     }
     else if (m_uBaseAnim == 2)
     {
