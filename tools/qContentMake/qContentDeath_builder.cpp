@@ -235,7 +235,7 @@ void qContentDeath::CLevelDeath::AddTo(std::vector<kwn::SLevelClass>& a_rClasses
 
     // The level manager group in the common sector, its one hook the death
     // hook; its bundle starts the hook asleep: the Dead state wakes it.
-    kbonus::SGroupLinks links;
+    khero::SGroupLinks links;
     links.m_pBundle = &o.m_Bundle;
     qContentWorld::LevelClass(a_rClasses, CKGrpLevelManager::c_uClassType, CKGrpLevelManager::c_uClassID)
         .m_Level.push_back({&o.m_Group, [&o, links](IKFile* f) { return khero::WriteGroupBasics(f, &o.m_Hook, links); }});
