@@ -60,7 +60,7 @@ struct SStick
     bool m_bFall = false;
 };
 
-class CTestHero : public TKTestClass<2, 220, IKHkHero>
+class CTestHero : public TKTestClass<2, 980, IKHkHero>  // an ident no class of the game takes
 {
 public:
     // Each (engine, row): whether its evaluate answers true, and what its

@@ -142,6 +142,7 @@ public:
     // ---- Run time (CKHkLockMachineGun_Runtime.cpp) ----
     void InitializeTargetLock();
     void InitializeShootLock();
+    void ClearTargetList(IKHook** a_apTargets, CBillboard2d** a_apMarks, CTexture* a_pTexture);  // marks off with the texture
     CVector3 Get3DPosFrom2DPos(CVector2 const& a_vPos, float a_fDistance) const;
     CVector3 LockMachineGunPos();
     void EnableInterface(bool a_bOn);

@@ -256,33 +256,27 @@ float CKHkLockMachineGun::Overheat() const
 
 void CKHkLockMachineGun::InitializeTargetLock()
 {
-    for (unsigned i = 0; i < m_uLockSlots; ++i)
-    {
-        if (m_apLockTargets)
-        {
-            m_apLockTargets[i] = nullptr;
-        }
-        if (CBillboard2d* pMark = m_apLockMarks ? m_apLockMarks[i] : nullptr)
-        {
-            pMark->Disable();
-            pMark->SetTexture(m_apTextures[4]);
-        }
-    }
+    ClearTargetList(m_apLockTargets, m_apLockMarks, m_apTextures[4]);
     m_uLockedCount = 0;
 }
 
 void CKHkLockMachineGun::InitializeShootLock()
 {
+    ClearTargetList(m_apShootTargets, m_apShootMarks, m_apTextures[6]);
+}
+
+void CKHkLockMachineGun::ClearTargetList(IKHook** a_apTargets, CBillboard2d** a_apMarks, CTexture* a_pTexture)
+{
     for (unsigned i = 0; i < m_uLockSlots; ++i)
     {
-        if (m_apShootTargets)
+        if (a_apTargets)
         {
-            m_apShootTargets[i] = nullptr;
+            a_apTargets[i] = nullptr;
         }
-        if (CBillboard2d* pMark = m_apShootMarks ? m_apShootMarks[i] : nullptr)
+        if (CBillboard2d* pMark = a_apMarks ? a_apMarks[i] : nullptr)
         {
             pMark->Disable();
-            pMark->SetTexture(m_apTextures[6]);
+            pMark->SetTexture(a_pTexture);
         }
     }
 }
@@ -791,16 +785,18 @@ bool CKHkLockMachineGun::ScanPlayerPad(IKTime* a_pTime)
     float const b = fGround > 0.0f ? vAt.z / fGround : 1.0f;
     CVector3 const vStick = pUser->ExtGetJoyDir();
     m_uStickIntensity = pUser->ExtGetJoyIntensity();
-    // The stick's angle about the vertical, from the world x axis.
+    // The stick's angle about the vertical as the heroes' stick turns it
+    // (from world x towards z), so that (f, g) is minus the stick's direction
+    // and x, y are its screen right and up components.
     float const fAngle = std::atan2(vStick.z, vStick.x) + kgunrun::c_fPi;
     float const g = std::sin(fAngle), f = std::cos(fAngle);
     float const n = float(m_uStickIntensity);
-    float fX = (f * b - g * a) * n;
+    float const fX = (f * b - g * a) * n;
     float fY = (f * a + g * b) * n;
+    // Only the up-down axis follows the pad's inversion setting.
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
     if (!pManager || !pManager->ExtIsPadUpDownInverted())
     {
-        fX = -fX;
         fY = -fY;
     }
     float const fHeld = pUser->ExtGetJoyActionTimePressed();

@@ -22,6 +22,7 @@
 #include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
+#include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKLockableEntityCpnt.h"
 #include "K/KCore/KTestFile.h"
@@ -114,6 +115,8 @@ class CHealthManager : public kchallenge::CLockManager
 public:
     void ExtPlayerTakeDamage(unsigned char a_u8Damage) override { m_iDamage += a_u8Damage; }
     unsigned char ExtPlayerGetTotalHealth() const override { return m_u8Health; }
+    bool ExtIsPadUpDownInverted() override { return m_bPadInverted; }
+    bool m_bPadInverted = false;
     int m_iDamage = 0;
     unsigned char m_u8Health = 10;
 };
@@ -440,6 +443,46 @@ TEST(CKHkLockMachineGunTest, TheSightStaysOnScreenAndSlidesBackOutOfAMargin)
     g.Stick(0.0f, 1.0f, false);
     g.Frames(60);
     EXPECT_FLOAT_EQ(std::max(g.m_Gun.m_fSightY, 1.0f - g.m_Gun.m_fSightY), 1.0f - e);
+}
+
+// The sight goes where the stick points on the screen: the user's stick
+// direction is the heroes' own (the virtual stick turned onto the camera's
+// forward axis), with the camera looking along +z or along +x; only the
+// up-down axis follows the pad's inversion.
+TEST(CKHkLockMachineGunTest, TheSightFollowsTheStickOnTheScreen)
+{
+    struct SCase
+    {
+        float m_fStickX, m_fStickY;  // the virtual stick: right, up
+        CVector3 m_vCameraAt;
+        bool m_bInverted;
+        float m_fX, m_fY;  // where the sight goes: 0, 0.05 or 0.95
+    };
+    CVector3 const vZ(0.0f, 0.0f, 1.0f), vX(1.0f, 0.0f, 0.0f);
+    SCase const aCases[] = {
+        {1.0f, 0.0f, vZ, false, 0.95f, 0.5f}, {-1.0f, 0.0f, vZ, false, 0.05f, 0.5f},
+        {0.0f, 1.0f, vZ, false, 0.5f, 0.95f}, {0.0f, -1.0f, vZ, false, 0.5f, 0.05f},
+        {1.0f, 0.0f, vX, false, 0.95f, 0.5f}, {0.0f, 1.0f, vX, false, 0.5f, 0.95f},
+        {1.0f, 0.0f, vZ, true, 0.95f, 0.5f},  {0.0f, 1.0f, vZ, true, 0.5f, 0.05f},
+    };
+    for (SCase const& c : aCases)
+    {
+        SGun g;
+        g.m_D.m_afSight[2] = g.m_D.m_afSight[3] = 0.0f;  // no margins: the view stays
+        ASSERT_EQ(g.Load(), 1);
+        ASSERT_TRUE(g.TakeOver());
+        g.m_Manager.m_bPadInverted = c.m_bInverted;
+        g.m_C.m_Camera.m_vCurrentAt = c.m_vCameraAt;
+        // As the heroes turn their stick: its values negated, then onto the camera's forward axis.
+        CVector3 vDirection = c.m_vCameraAt;
+        TurnDirectionXZ(vDirection, GetMinYAngleBetweenVectors(vZ, CVector3(-c.m_fStickX, 0.0f, c.m_fStickY)));
+        g.Stick(vDirection.x, vDirection.z, false);
+        g.Frames(60);
+        std::string const sCase = std::to_string(c.m_fStickX) + " " + std::to_string(c.m_fStickY) + " at x " +
+                                  std::to_string(c.m_vCameraAt.x) + (c.m_bInverted ? " inverted" : "");
+        EXPECT_NEAR(g.m_Gun.m_fSightX, c.m_fX, 1e-4f) << sCase;
+        EXPECT_NEAR(g.m_Gun.m_fSightY, c.m_fY, 1e-4f) << sCase;
+    }
 }
 
 TEST(CKHkLockMachineGunTest, TheYawStopsAtItsLimitOrTurnsAFullCircleAt180)
