@@ -29,6 +29,7 @@ class CKProjectileTypeTargetLock;
 class CKSoundDictionaryID;
 class CSGHotSpot;
 class CSGMovable;
+class CKSrvCollision;
 class CTexture;
 class IKBoundingVolume;
 class IKHkHero;
@@ -263,6 +264,7 @@ public:
     uint8_t m_uFlags = 0;
     uint8_t m_uShotIndex = 0;
     uint8_t m_uLockedCount = 0;
+    CKSrvCollision* m_pSearchCollision = nullptr;  // during FindTarget: the service, asked for once a search
     uint8_t m_uStickIntensity = 0;
     bool m_bPauseCallRegistered = false;
     bool m_bRequestedSequence = false;  // the running sequence came from a release: a straight shot ends it

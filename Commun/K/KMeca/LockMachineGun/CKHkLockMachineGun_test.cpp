@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,8 +25,12 @@
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/CKKluster.h"
+#include "K/KCore/CKLevel.h"
 #include "K/KCore/IKLockableEntityCpnt.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestMeshes.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -38,6 +43,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kguntest
 {
@@ -102,9 +108,15 @@ public:
         {
             return m_bRefuse ? 1u : 0u;
         }
+        if (a_usMessage == CKHkLockMachineGun::c_usOwnMesh && m_pOwnMesh)
+        {
+            *static_cast<ICollisionMesh**>(a_pData) = m_pOwnMesh;
+            return 0;
+        }
         return kmeca::CTestMeca::MessageProc(a_usMessage, a_pData);
     }
     bool m_bRefuse = false;
+    ICollisionMesh* m_pOwnMesh = nullptr;
     CNode m_Node;
     CLockCount m_Lock;
 };
@@ -549,6 +561,81 @@ TEST(CKHkLockMachineGunTest, LocksAreRefusedFarOffRefusedByTheTargetOrWithEveryS
     EXPECT_EQ(g.Locked(), 0);
     EXPECT_EQ(g.m_aTargets[2].m_Lock.m_iUnlocked, 1);
     EXPECT_EQ(g.m_aTargets[3].m_Lock.m_iUnlocked, 1);
+}
+
+// A wall 3 high across the view between the first target (z 10) and the
+// others, on a ground of the level's only loaded sector.
+struct SWallLevel
+{
+    explicit SWallLevel(CKYellowPages* a_pPages) : m_pPages(a_pPages)
+    {
+        kwn::SMeshData d;
+        d.m_Vertices = {{-5.0f, 0.0f, 11.0f}, {5.0f, 0.0f, 11.0f}, {0.0f, 0.0f, 20.0f}};
+        d.m_Faces = {{0, 1, 2}};
+        d.m_EdgesWithHeights = {{0, 1, 3.0f, 3.0f}};
+        d.m_vMin = {-5.0f, 0.0f, 11.0f};
+        d.m_vMax = {5.0f, 3.0f, 20.0f};
+        CKTestMemFile file;
+        kwn::GroundData(d)(&file);
+        file.m_uPosition = 0;
+        m_bLoaded = m_Ground.Load(&file, eSerializationLevel) == 1;
+        m_Ground.SetActive(true);
+        m_apGrounds[0] = &m_Ground;
+        m_Kluster.m_ppGrounds = m_Kluster.m_ppActiveGrounds = m_apGrounds;
+        m_Kluster.m_ui16NbGrounds = m_Kluster.m_ui16NbActiveGrounds = 1;
+        float const afBox[6] = {1000, 1000, 1000, -1000, -1000, -1000};
+        std::copy(afBox, afBox + 6, m_Kluster.m_oBox);
+        std::copy(afBox, afBox + 6, m_Sector.m_afBox);
+        m_Sector.m_ui16Flags = CKSector::eFlagLoaded;
+        m_Sector.m_pMeshKlusters = &m_Kluster;
+        m_apSectors[0] = &m_Sector;
+        m_Level.m_vpSectors = m_apSectors;
+        m_Level.m_ui32NbSectors = 1;
+        m_Pad.assign(c_uScratchPadSize, 0);
+        m_Collision.m_pScratchPad = m_Pad.data();
+        m_pPages->SetCurrentLevel(&m_Level);
+        m_pPages->SetServiceCollision(&m_Collision);
+    }
+    ~SWallLevel()
+    {
+        m_pPages->SetServiceCollision(nullptr);
+        m_pPages->SetCurrentLevel(nullptr);
+        m_Level.m_vpSectors = nullptr;
+        m_Level.m_ui32NbSectors = 0;
+        m_Sector.m_pMeshKlusters = nullptr;
+        m_Kluster.m_ppGrounds = m_Kluster.m_ppActiveGrounds = nullptr;
+        m_Kluster.m_ui16NbGrounds = m_Kluster.m_ui16NbActiveGrounds = 0;
+    }
+    CKYellowPages* m_pPages;
+    CGround m_Ground;
+    CGround* m_apGrounds[1] = {};
+    CKMeshKluster m_Kluster;
+    CKSector m_Sector;
+    CKSector* m_apSectors[1] = {};
+    CKLevel m_Level;
+    std::vector<unsigned char> m_Pad;
+    CKSrvCollision m_Collision;
+    bool m_bLoaded = false;
+};
+
+TEST(CKHkLockMachineGunTest, ATargetBehindAWallIsNotLockedUnlessTheWallIsItsOwnMesh)
+{
+    SGun g;
+    SWallLevel wall(g.m_C.m_S.m_W.m_World.m_pPages);
+    ASSERT_TRUE(wall.m_bLoaded);
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    g.Stick(0.0f, 0.0f, true);
+    g.Frames(2);
+    EXPECT_EQ(g.Locked(), 1) << "the three behind the wall stay free";
+    EXPECT_EQ(g.m_Gun.m_apLockTargets[0], &g.m_aTargets[0]);
+    // The wall is the second target's own mesh: off while its line of sight is tested (so it locks), on again after.
+    g.m_aTargets[1].m_pOwnMesh = &wall.m_Ground;
+    g.Frames(2);
+    EXPECT_EQ(g.Locked(), 2);
+    EXPECT_EQ(g.m_Gun.m_apLockTargets[1], &g.m_aTargets[1]);
+    EXPECT_EQ(g.m_aTargets[2].m_Lock.m_iLocked, 0);
+    EXPECT_NE(wall.m_Ground.m_ui16Flags & ICollisionMesh::c_ui16FlagActive, 0) << "switched back on";
 }
 
 TEST(CKHkLockMachineGunTest, ThreeLockedSlotsFireThreeByThreeThenAStraightShotAndATapFiresOnce)
