@@ -22,7 +22,7 @@ namespace
 {
 using kbomb::SBombWorld;
 using P = CKHkPushBomb;
-CVector3 const c_vForward(0.0f, 0.0f, 1.0f);
+CVector3 const c_vBombForward(0.0f, 0.0f, 1.0f);
 
 TEST(CKHkPushBomb, AFuseLitFreeBurnsOnWhenTakenAndExplodesFromEitherState)
 {
@@ -233,7 +233,7 @@ TEST(CKHkPushBomb, MotionEdgeCases)
          [](SBombWorld& w) {
              w.m_Outlet.m_fLedgeZ = 1.0f;
              w.Take();
-             w.m_Hero.SetPad(c_vForward, true);
+             w.m_Hero.SetPad(c_vBombForward, true);
              int i = w.RunWhile(P::eStatePushed, 40);
              ASSERT_LT(i, 40);
              EXPECT_EQ(w.m_Bomb.GetState(), P::eStateWaiting) << "a falling bomb is let go";
@@ -257,7 +257,7 @@ TEST(CKHkPushBomb, MotionEdgeCases)
         {"pushed into a wall it is pushed out and lit",
          [](SBombWorld& w) {
              w.Take();
-             w.m_Hero.SetPad(c_vForward, true);
+             w.m_Hero.SetPad(c_vBombForward, true);
              w.Frame();
              w.Frame();
              w.m_Outlet.m_iSlide = 2;
@@ -279,7 +279,7 @@ TEST(CKHkPushBomb, MotionEdgeCases)
         {"the stick let go: the speed decays and the pusher idles",
          [](SBombWorld& w) {
              w.Take();
-             w.m_Hero.SetPad(c_vForward, true);
+             w.m_Hero.SetPad(c_vBombForward, true);
              for (int i = 0; i < 10; ++i)
              {
                  w.Frame();
@@ -309,14 +309,14 @@ TEST(CKHkPushBomb, MotionEdgeCases)
         {"a jump lets it go and jumps",
          [](SBombWorld& w) {
              w.Take();
-             w.m_Hero.SetPad(c_vForward, true, true);
+             w.m_Hero.SetPad(c_vBombForward, true, true);
              w.Frame();
              EXPECT_EQ(w.m_Bomb.GetState(), P::eStateWaiting);
          }},
         {"an action lets it go",
          [](SBombWorld& w) {
              w.Take();
-             w.m_Hero.SetPad(c_vForward, true, false, true);
+             w.m_Hero.SetPad(c_vBombForward, true, false, true);
              w.Frame();
              EXPECT_EQ(w.m_Bomb.GetState(), P::eStateWaiting);
          }},
@@ -324,7 +324,7 @@ TEST(CKHkPushBomb, MotionEdgeCases)
          [](SBombWorld& w) {
              w.m_Outlet.m_fSlideZ = 0.5f;
              w.Take();
-             w.m_Hero.SetPad(c_vForward, true);
+             w.m_Hero.SetPad(c_vBombForward, true);
              int i = w.RunWhile(P::eStatePushed, 60);
              ASSERT_LT(i, 60);
              EXPECT_TRUE(w.m_Bomb.m_u32Flags & P::eFlagSliding);
@@ -403,7 +403,7 @@ TEST(CKHkPushBomb, OfferedOnlyToALeaderFacingItWithTheStickPushed)
     SBombWorld w;
     w.m_Push.m_ucCount = 0;
     w.Ready();
-    w.m_Hero.SetPad(c_vForward, true);
+    w.m_Hero.SetPad(c_vBombForward, true);
     w.Frame();
     EXPECT_EQ(w.m_Hero.m_iOffers, 0);
 }
