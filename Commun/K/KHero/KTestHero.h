@@ -60,7 +60,11 @@ struct SStick
     bool m_bFall = false;
 };
 
-class CTestHero : public TKTestClass<2, 980, IKHkHero>  // an ident no class of the game takes
+// An ident no class of the game takes.
+inline constexpr unsigned c_uTestHeroType = 2;
+inline constexpr unsigned c_uTestHeroId = 980;
+
+class CTestHero : public TKTestClass<c_uTestHeroType, c_uTestHeroId, IKHkHero>
 {
 public:
     // Each (engine, row): whether its evaluate answers true, and what its
