@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -36,12 +37,11 @@
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
 #include "K/KBasic/CLine.h"
 #include "K/KCore/CGround.h"
-#include "K/KCore/CKKluster.h"
-#include "K/KCore/CKLevel.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestGroundLevel.h"
 #include "K/KCore/KTestMeshes.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -125,9 +125,8 @@ struct SLockLevel
         }
         m_Mecas.Destroy();
         m_Enemies.Destroy();
-        m_Sector.m_pMeshKlusters = nullptr;
+        m_oLevel.reset();
         CKYellowPages* pPages = m_W.m_World.m_pPages;
-        pPages->SetCurrentLevel(nullptr);
         pPages->SetServiceCollision(nullptr);
         pPages->SetServiceCamera(nullptr);
         pPages->SetKGameManager(nullptr);
@@ -181,24 +180,10 @@ struct SLockLevel
         file.m_uPosition = 0;
         m_bLoaded = m_Ground.Load(&file, eSerializationLevel) == 1;
 
-        m_Kluster.m_oBox[0] = m_Kluster.m_oBox[1] = m_Kluster.m_oBox[2] = 1000;
-        m_Kluster.m_oBox[3] = m_Kluster.m_oBox[4] = m_Kluster.m_oBox[5] = -1000;
-        m_Kluster.m_ppGrounds = static_cast<CGround**>(std::calloc(1, sizeof(CGround*)));
-        m_Kluster.m_ppActiveGrounds = static_cast<CGround**>(std::calloc(1, sizeof(CGround*)));
-        m_Kluster.m_ppGrounds[0] = m_Kluster.m_ppActiveGrounds[0] = &m_Ground;
-        m_Kluster.m_ui16NbGrounds = m_Kluster.m_ui16NbActiveGrounds = 1;
-        m_Sector.m_ui16Number = 0;
-        m_Sector.m_ui16Flags = CKSector::eFlagLoaded;
-        float const afBox[6] = {1000, 1000, 1000, -1000, -1000, -1000};
-        std::copy(afBox, afBox + 6, m_Sector.m_afBox);
-        m_Sector.m_pMeshKlusters = &m_Kluster;
-        m_Level.m_vpSectors = static_cast<CKSector**>(std::calloc(1, sizeof(CKSector*)));
-        m_Level.m_vpSectors[0] = &m_Sector;
-        m_Level.m_ui32NbSectors = 1;
+        m_oLevel.emplace(m_W.m_World.m_pPages, std::vector<CGround*>{&m_Ground});
         m_Pad.assign(c_uScratchPadSize, 0);
         m_Collision.m_pScratchPad = m_Pad.data();
         CKYellowPages* pPages = m_W.m_World.m_pPages;
-        pPages->SetCurrentLevel(&m_Level);
         pPages->SetServiceCollision(&m_Collision);
     }
 
@@ -275,10 +260,8 @@ struct SLockLevel
     kgl::CGraphicWorld m_W;
     CDefaultGameManager m_Manager;
     CBenchCamera m_Camera;
-    CKLevel m_Level;
-    CKSector m_Sector;
-    CKMeshKluster m_Kluster;
     CGround m_Ground;
+    std::optional<kwn::SGroundLevel> m_oLevel;
     std::vector<unsigned char> m_Pad;
     CKSrvCollision m_Collision;
     kenemy::CTestGrpEnemy m_Enemies;

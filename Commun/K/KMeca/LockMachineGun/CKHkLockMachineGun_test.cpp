@@ -25,11 +25,10 @@
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CGround.h"
-#include "K/KCore/CKKluster.h"
-#include "K/KCore/CKLevel.h"
 #include "K/KCore/IKLockableEntityCpnt.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestGroundLevel.h"
 #include "K/KCore/KTestMeshes.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
@@ -579,40 +578,15 @@ struct SWallLevel
         kwn::GroundData(d)(&file);
         file.m_uPosition = 0;
         m_bLoaded = m_Ground.Load(&file, eSerializationLevel) == 1;
-        m_Ground.SetActive(true);
-        m_apGrounds[0] = &m_Ground;
-        m_Kluster.m_ppGrounds = m_Kluster.m_ppActiveGrounds = m_apGrounds;
-        m_Kluster.m_ui16NbGrounds = m_Kluster.m_ui16NbActiveGrounds = 1;
-        float const afBox[6] = {1000, 1000, 1000, -1000, -1000, -1000};
-        std::copy(afBox, afBox + 6, m_Kluster.m_oBox);
-        std::copy(afBox, afBox + 6, m_Sector.m_afBox);
-        m_Sector.m_ui16Flags = CKSector::eFlagLoaded;
-        m_Sector.m_pMeshKlusters = &m_Kluster;
-        m_apSectors[0] = &m_Sector;
-        m_Level.m_vpSectors = m_apSectors;
-        m_Level.m_ui32NbSectors = 1;
+        m_oLevel.emplace(m_pPages, std::vector<CGround*>{&m_Ground});
         m_Pad.assign(c_uScratchPadSize, 0);
         m_Collision.m_pScratchPad = m_Pad.data();
-        m_pPages->SetCurrentLevel(&m_Level);
         m_pPages->SetServiceCollision(&m_Collision);
     }
-    ~SWallLevel()
-    {
-        m_pPages->SetServiceCollision(nullptr);
-        m_pPages->SetCurrentLevel(nullptr);
-        m_Level.m_vpSectors = nullptr;
-        m_Level.m_ui32NbSectors = 0;
-        m_Sector.m_pMeshKlusters = nullptr;
-        m_Kluster.m_ppGrounds = m_Kluster.m_ppActiveGrounds = nullptr;
-        m_Kluster.m_ui16NbGrounds = m_Kluster.m_ui16NbActiveGrounds = 0;
-    }
+    ~SWallLevel() { m_pPages->SetServiceCollision(nullptr); }
     CKYellowPages* m_pPages;
     CGround m_Ground;
-    CGround* m_apGrounds[1] = {};
-    CKMeshKluster m_Kluster;
-    CKSector m_Sector;
-    CKSector* m_apSectors[1] = {};
-    CKLevel m_Level;
+    std::optional<kwn::SGroundLevel> m_oLevel;
     std::vector<unsigned char> m_Pad;
     CKSrvCollision m_Collision;
     bool m_bLoaded = false;
