@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestGroundLevel.h"
 #include "K/KCore/KTestMeshes.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "SceneLib/src/LwTestHost.h"
@@ -62,21 +64,7 @@ struct SLineLevel
         file.m_uPosition = 0;
         m_bLoaded = m_Ground.Load(&file, eSerializationLevel) == 1;
 
-        m_Kluster.m_oBox[0] = m_Kluster.m_oBox[1] = m_Kluster.m_oBox[2] = 1000;
-        m_Kluster.m_oBox[3] = m_Kluster.m_oBox[4] = m_Kluster.m_oBox[5] = -1000;
-        m_Kluster.m_ppGrounds = static_cast<CGround**>(std::calloc(1, sizeof(CGround*)));
-        m_Kluster.m_ppActiveGrounds = static_cast<CGround**>(std::calloc(1, sizeof(CGround*)));
-        m_Kluster.m_ppGrounds[0] = m_Kluster.m_ppActiveGrounds[0] = &m_Ground;
-        m_Kluster.m_ui16NbGrounds = m_Kluster.m_ui16NbActiveGrounds = 1;
-        m_Sector.m_ui16Number = 0;
-        m_Sector.m_ui16Flags = CKSector::eFlagLoaded;
-        float const afBox[6] = {1000, 1000, 1000, -1000, -1000, -1000};
-        std::copy(afBox, afBox + 6, m_Sector.m_afBox);
-        m_Sector.m_pMeshKlusters = &m_Kluster;
-        m_Level.m_vpSectors = static_cast<CKSector**>(std::calloc(1, sizeof(CKSector*)));
-        m_Level.m_vpSectors[0] = &m_Sector;
-        m_Level.m_ui32NbSectors = 1;
-        m_World.m_pPages->SetCurrentLevel(&m_Level);
+        m_oLevel.emplace(m_World.m_pPages, std::vector<CGround*>{&m_Ground});
 
         // From above the ground to below it on the far side: each crosses many faces' boxes.
         std::mt19937 random(7);
@@ -92,16 +80,12 @@ struct SLineLevel
     }
     ~SLineLevel()
     {
-        m_Sector.m_pMeshKlusters = nullptr;
-        m_World.m_pPages->SetCurrentLevel(nullptr);
     }
 
     LwTestEngine m_Engine;
     CKTestWorld m_World;
-    CKLevel m_Level;
-    CKSector m_Sector;
-    CKMeshKluster m_Kluster;
     CGround m_Ground;
+    std::optional<kwn::SGroundLevel> m_oLevel;  // after the ground: gone before it
     bool m_bLoaded = false;
     std::vector<CLine> m_Lines;
 };

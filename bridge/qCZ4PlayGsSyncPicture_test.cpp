@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cmake/qTestPaths.h"
 #include "Common/Basis/qCamera.h"
@@ -45,9 +46,15 @@
 #include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUiDrawer.h"
+#include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
+#include "Commun/K/KMeca/Counter/KTestCounter.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
@@ -666,4 +673,187 @@ TEST_F(qCZ4PlayGsMirrorPictureTest, TheHalfAlphaBlackQuadDarkensTheLowerHalfOver
         qWritePng("Z4MirrorOverLevel.actual.png", oDarkened);
         qWritePng("Z4MirrorOverLevel.level.png", oLevel);
     }
+}
+
+// ---- A counter's digits ------------------------------------------------------------------
+
+// Numerals drawn by code in their material's colour (no light box: unlit), as flat boxes in the
+// model's x-y plane: the glyph's right on the model's -x, the side the
+// counter's anchor turns to the screen's right. A "1" with its flag to the
+// upper left and its foot, a "2" of five strokes; neither is its own mirror.
+void SyncAddDigit(qSTriangleMesh& a_ro, int a_iDigit)
+{
+    // (left, bottom, right, top) of each stroke in glyph units, x to the screen's right.
+    struct SStroke
+    {
+        float m_fL, m_fB, m_fR, m_fT;
+    };
+    std::vector<SStroke> const aOne = {{0.05f, 0.0f, 0.25f, 1.4f}, {-0.3f, 1.05f, 0.05f, 1.25f}, {-0.3f, 0.0f, 0.6f, 0.15f}};
+    std::vector<SStroke> const aTwo = {{-0.4f, 1.25f, 0.4f, 1.4f}, {0.25f, 0.75f, 0.4f, 1.25f}, {-0.4f, 0.625f, 0.4f, 0.775f},
+                                       {-0.4f, 0.15f, -0.25f, 0.625f}, {-0.4f, 0.0f, 0.4f, 0.15f}};
+    for (SStroke const& s : a_iDigit == 1 ? aOne : aTwo)
+    {
+        qCVec3 const vCentre(-0.5f * (s.m_fL + s.m_fR), 0.5f * (s.m_fB + s.m_fT), 0.0f);
+        SyncAddBox(a_ro, vCentre, qCVec3(0.5f * (s.m_fR - s.m_fL), 0.5f * (s.m_fT - s.m_fB), 0.05f));
+    }
+}
+
+qCColor const c_cSyncOne(0.9f, 0.3f, 0.1f, 1.0f), c_cSyncTwo(0.2f, 0.5f, 0.9f, 1.0f);
+
+// The counter's side: a digit pool of ten models (the "1" and the "2" with
+// models), a 3D counter driven by nobody but the test, counting 12, its
+// anchor hung on the root; the leader near it and the camera service
+// looking along the view, towards -z.
+class qCZ4CounterPictureTest : public qCZ4PlayGsSyncPictureTest
+{
+protected:
+    class CCamera : public CKSrvCamera
+    {
+    public:
+        CSGLeaf* GetTarget() override { return nullptr; }
+        void SetTarget(CSGLeaf*, float, bool) override {}
+        void SetInputConfig(uint8_t) override {}
+    };
+    void SetUp() override
+    {
+        qCZ4PlayGsSyncPictureTest::SetUp();
+        if (!HasContext() || !m_bSetUp)
+            return;
+        qCArchive* const pModels = g_oArchiveManager.FindArchive("KModels"_qs, false);
+        ASSERT_NE(pModels, nullptr);
+        for (char const* sz : {"Decor/Digit1.fbx", "Decor/Digit2.fbx"})
+            pModels->AddEntry(qCTStr<char>((m_oFolder / sz).c_str()), qCTStr<char>(sz));
+        ASSERT_TRUE(_WriteModel("Decor/Digit1.fbx", c_cSyncOne, [](qSTriangleMesh& r) { SyncAddDigit(r, 1); }));
+        ASSERT_TRUE(_WriteModel("Decor/Digit2.fbx", c_cSyncTwo, [](qSTriangleMesh& r) { SyncAddDigit(r, 2); }));
+        CKYellowPages* pPages = w.m_World.m_pPages;
+        m_oGroup.m_apTable[0] = &m_oLeader;
+        m_oLeader.m_pHeroGroup = &m_oGroup;
+        m_oLeader.FirstTimeInitializeDatas();
+        m_oLeader.InitializeDatas(true);
+        m_oGroup.FirstTimeInitializeDatas();
+        m_oGroup.UpdateLeadersAndTrackersLists();
+        m_oManager.m_apLevelObjects[1] = &m_oGroup;
+        pPages->SetKGameManager(&m_oManager);
+        pPages->SetServiceCamera(&m_oCameraService);
+        m_bCounter = true;
+    }
+    void TearDown() override
+    {
+        if (m_bCounter)
+        {
+            m_oCounter.Destroy();
+            m_oNumber.Destroy();
+            for (CNode& r : m_aoDigits)
+            {
+                r.m_pFirstGeometry = nullptr;
+                qCZ4Bridge::_GraphicNodeDestroyNow(r);
+            }
+            qCZ4Bridge::_GraphicNodeDestroyNow(m_oAnchor);
+            m_oAnchor.m_pFirstChild = nullptr;
+            CKYellowPages* pPages = w.m_World.m_pPages;
+            pPages->SetServiceCamera(nullptr);
+            pPages->SetKGameManager(nullptr);
+            m_oLeader.Destroy();
+        }
+        qCZ4PlayGsSyncPictureTest::TearDown();
+    }
+    // The pool's models; the counter's record; its value shown at the anchor.
+    void _Counter(qCVec3 const& a_vAnchor, uint32_t a_u32Value)
+    {
+        std::vector<IKSerializable*> apNodes;
+        for (int i = 0; i < 10; ++i)
+            apNodes.push_back(&m_aoDigits[i]);
+        for (int d : {1, 2})
+        {
+            CGeometry& r = m_aoGeometries[d];
+            char const* const sz = d == 1 ? "Decor/Digit1.KIF" : "Decor/Digit2.KIF";
+            r.m_sName = sz;
+            r.m_i16NameLength = static_cast<int16_t>(std::strlen(sz));
+            r.m_ui32NameId = qCHashId::BuildId(qCTStr<char>(sz), qCHashId::c_uLowerCase);
+            qCResourceRef oRef;
+            ASSERT_TRUE(qCZ4Bridge::FindGeomEntryFromName(qCTStr<char>(sz), r.m_ui32NameId, oRef));
+            r.m_ModelRef = oRef;
+            m_aoDigits[d].m_pFirstGeometry = &r;
+        }
+        CKTestMemFile oNumberOut;
+        ASSERT_TRUE(kcounter::WriteNumber(&oNumberOut, apNodes, std::vector<float>(10, 1.0f)));
+        CKTestMemFile oNumberIn(oNumberOut.m_Bytes);
+        ASSERT_EQ(m_oNumber.Load(&oNumberIn, eSerializationLevel), 1);
+        m_oSource.m_u32Value = a_u32Value;
+        kcounter::SCounterData d;
+        d.m_pLeaf = &m_oCounterNode;
+        d.m_pNumber = &m_oNumber;
+        d.m_pAnchor = &m_oAnchor;
+        d.m_bDriven = 1;
+        d.m_Entries = {{&m_oSource, 0, kcounter::CValueSource::c_u32Value}};
+        CKTestMemFile oOut;
+        ASSERT_TRUE(kcounter::WriteCounter(&oOut, d));
+        CKTestMemFile oIn(oOut.m_Bytes);
+        ASSERT_EQ(m_oCounter.Load(&oIn, eSerializationLevel), 1);
+        m_oCounter.PostLoad(eSerializationLevel);
+        m_oCounter.Start();
+        m_oCounter.SetDefaultState(false);
+        m_oCounter.SectorNowValid();
+        // The anchor, hung on the root as a level load does it: the bridge mirrors it.
+        _Move(m_oAnchor, a_vAnchor);
+        m_oAnchor.m_pNext = m_oRoot.m_pFirstChild;
+        m_oRoot.m_pFirstChild = &m_oAnchor;
+        m_oAnchor.m_pParent = &m_oRoot;
+        qCZ4Bridge::_BranchAttachChildNow(m_oRoot, m_oAnchor, 255);
+        m_oLeader.m_vPosition = CVector3(a_vAnchor.m_fX, 0.0f, a_vAnchor.m_fZ + 2.0f);
+        m_oCameraService.m_vCurrentAt = CVector3(0.0f, 0.0f, -1.0f);
+        m_oCounter.ModuleInit_StateON();
+        m_oCounter.ExtCounterModeStandBy();
+        m_oCounter.ExtCounterShow();
+        kgl::CTestAnimClock oClock(0.1f);
+        m_oCounter.Update(&oClock);
+        // The digits the counter hung on its anchor, and the anchor's turn, reach the mirror.
+        m_oAnchor.UpdateSceneGraph(true);
+        for (CSGLeaf* p = m_oAnchor.m_pFirstChild; p; p = p->m_pNext)
+        {
+            if (!p->m_pAdditionnalData)
+                qCZ4Bridge::_BranchAttachChildNow(m_oAnchor, *p, 255);
+            p->m_bSyncNeeded = 1;
+        }
+        m_oAnchor.m_bSyncNeeded = 1;
+    }
+
+    CCamera m_oCameraService;
+    kchallenge::CLockManager m_oManager;
+    khero::CTestHeroGroup m_oGroup;
+    khero::CTestHero m_oLeader;
+    kcounter::CValueSource m_oSource;
+    CNode m_aoDigits[10];
+    CGeometry m_aoGeometries[10];
+    CKNumber m_oNumber;
+    CNode m_oCounterNode;
+    CNode m_oAnchor;
+    CKHkCounter m_oCounter;
+    bool m_bCounter = false;
+};
+
+// The counter showing 12 from in front: the "1" on the left and the "2" on
+// the right, both upright and unmirrored, side by side about the anchor,
+// against the reference beside this test (reviewed against its list).
+TEST_F(qCZ4CounterPictureTest, TheCounterTwelveFacesTheCamera)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    m_oCamera.SetPos(qCVec3(0.0f, 1.2f, 4.0f));
+    m_oCamera.SetLookAt(qCVec3(0.0f, 1.2f, 0.0f), true);
+    _Counter(qCVec3(0.0f, 0.5f, 0.0f), 12);
+    ASSERT_EQ(m_oCounter.GetState(), CKHkCounter::eStateVisible);
+    ASSERT_EQ(m_oCounter.m_aDigitSlots[0], 2) << "the units' model";
+    ASSERT_EQ(m_oCounter.m_aDigitSlots[1], 1) << "the tens' model";
+    for (int d : {1, 2})
+    {
+        ASSERT_EQ(m_aoDigits[d].m_pParent, &m_oAnchor);
+        ASSERT_NE(m_aoDigits[d].m_pAdditionnalData, nullptr) << "mirrored digit " << d;
+    }
+    qSTestImage const o = _Frame();
+    // Where a reviewer looks first: the "2"'s bottom bar right of the centre, the "1"'s stem left of it.
+    std::array<uint8_t, 3> const aOne = {230, 77, 26}, aTwo = {51, 128, 230};
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(0.5f, 0.57f, 0.0f)), aTwo, 2, "the 2's foot, right"));
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(-0.35f, 1.2f, 0.0f)), aOne, 2, "the 1's stem, left"));
+    EXPECT_TRUE(qMatchesReferencePng(o, std::string(Q_TEST_SOURCE_DIR) + "/testdata/Z4CounterTwelve.png", "Z4CounterTwelve"));
 }

@@ -51,7 +51,7 @@ struct SHeroLevel
     // The level written, then read as level 4; the heroes in their run order.
     int Import()
     {
-        kwn::SLevelClass groups(4, 86), heroes(2, 220), spots(12, 173), shadows(6, 18), items(12, 900);
+        kwn::SLevelClass groups(4, 86), heroes(c_uTestHeroType, c_uTestHeroId), spots(12, 173), shadows(6, 18), items(12, 900);
         groups.m_Level = {{&m_GroupSource, [this](IKFile* f) {
                                return WriteGroupData(f, {&m_aHeroSources[0], &m_aHeroSources[1]}, &m_aHeroSources[0]);
                            }}};
@@ -74,7 +74,7 @@ struct SHeroLevel
         int const iResult = m_W.m_Loading.ImportKLevel(4);
         for (int i = 0; i < 2; ++i)
         {
-            m_apHeroes[i] = dynamic_cast<CTestHero*>(m_W.m_Loading.GetInstance(2, 220, unsigned(i)));
+            m_apHeroes[i] = dynamic_cast<CTestHero*>(m_W.m_Loading.GetInstance(c_uTestHeroType, c_uTestHeroId, unsigned(i)));
         }
         m_pGroup = dynamic_cast<CTestHeroGroup*>(m_W.m_Loading.GetInstance(4, 86, 0));
         return iResult;

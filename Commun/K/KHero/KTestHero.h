@@ -61,7 +61,11 @@ struct SStick
     bool m_bFall = false;
 };
 
-class CTestHero : public TKTestClass<2, 220, IKHkHero>
+// An ident no class of the game takes.
+inline constexpr unsigned c_uTestHeroType = 2;
+inline constexpr unsigned c_uTestHeroId = 980;
+
+class CTestHero : public TKTestClass<c_uTestHeroType, c_uTestHeroId, IKHkHero>
 {
 public:
     // Each (engine, row): whether its evaluate answers true, and what its

@@ -669,7 +669,9 @@ uint8_t CKHkCounter::CounterStateEnding(IKTime* a_pTime, STATE_EVENT a_eEvent, u
     unsigned const uDrop = unsigned(int64_t(fDelta * c_fEndingFadeSpeed)) % 256u;
     m_uAlpha = uDrop >= m_uAlpha ? 0 : uint8_t(m_uAlpha - uDrop);
     Mode3D_SetDigitsAlpha(m_uAlpha);
+    // The digits grow as they fade: the size is given to them, not only kept.
     m_fDigitSize += c_fEndingGrowth * fDelta;
+    Mode3D_SetDigitsSize();
     return eStateEnding;
 }
 
@@ -807,6 +809,17 @@ void CKHkCounter::Mode3D_SetDigitsAlpha(uint8_t a_u8Alpha)
     }
 }
 
+void CKHkCounter::Mode3D_SetDigitsSize()
+{
+    for (uint8_t u8Slot : m_aDigitSlots)
+    {
+        if (u8Slot != c_u8NoSlot && m_pNumber)
+        {
+            m_pNumber->SetNumberSize(u8Slot, m_fDigitSize);
+        }
+    }
+}
+
 void CKHkCounter::Mode3D_ShowAllNumber()
 {
     if (m_fDigitSize == 0.0f)
@@ -922,13 +935,7 @@ void CKHkCounter::Mode3D_MoveAndRotateDigits()
         m_uAlpha = m_fFadeDistance <= fInside ? uint8_t(255) : uint8_t(int(fInside * 255.0f / m_fFadeDistance));
         Mode3D_SetDigitsAlpha(m_uAlpha);
     }
-    for (uint8_t u8Slot : m_aDigitSlots)
-    {
-        if (u8Slot != c_u8NoSlot && m_pNumber)
-        {
-            m_pNumber->SetNumberSize(u8Slot, m_fDigitSize);
-        }
-    }
+    Mode3D_SetDigitsSize();
     if (CKSrvCamera const* pCamera = kcounter::Camera())
     {
         float const fYaw = GetYAngleFromVector(pCamera->m_vCurrentAt);

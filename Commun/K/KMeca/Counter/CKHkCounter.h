@@ -183,6 +183,7 @@ public:
     void Mode3D_HideAllNumber();
     void Mode3D_SetDigitsPos();
     void Mode3D_SetDigitsAlpha(uint8_t a_u8Alpha);
+    void Mode3D_SetDigitsSize();  // every shown digit takes m_fDigitSize
 
     CKSoundDictionaryID* m_pSounds = nullptr;
     uint32_t m_uAccessorCount = 0;

@@ -338,6 +338,10 @@ TEST(CKHkCounterTest, EndingWaitsAFifthOfASecondThenFadesInNineFramesAtThirtyPer
         if (w.m_Counter.m_uAlpha)
         {
             EXPECT_EQ(w.ShownAlpha(), w.m_Counter.m_uAlpha);
+            // The model itself takes the size as it grows.
+            CSGLeaf const* pNode = w.m_Number.GetNode(w.m_Counter.m_aDigitSlots[0]);
+            ASSERT_NE(pNode, nullptr);
+            EXPECT_NEAR(pNode->LocalMatrix().right.x, w.m_Counter.m_fDigitSize, 1e-5f);
         }
     }
     EXPECT_GE(iWaiting, 6) << "nothing fades in the first 0.2 s";

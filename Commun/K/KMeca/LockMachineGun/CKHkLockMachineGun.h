@@ -29,6 +29,7 @@ class CKProjectileTypeTargetLock;
 class CKSoundDictionaryID;
 class CSGHotSpot;
 class CSGMovable;
+class CKSrvCollision;
 class CTexture;
 class IKBoundingVolume;
 class IKHkHero;
@@ -142,6 +143,7 @@ public:
     // ---- Run time (CKHkLockMachineGun_Runtime.cpp) ----
     void InitializeTargetLock();
     void InitializeShootLock();
+    void ClearTargetList(IKHook** a_apTargets, CBillboard2d** a_apMarks, CTexture* a_pTexture);  // marks off with the texture
     CVector3 Get3DPosFrom2DPos(CVector2 const& a_vPos, float a_fDistance) const;
     CVector3 LockMachineGunPos();
     void EnableInterface(bool a_bOn);
@@ -262,6 +264,7 @@ public:
     uint8_t m_uFlags = 0;
     uint8_t m_uShotIndex = 0;
     uint8_t m_uLockedCount = 0;
+    CKSrvCollision* m_pSearchCollision = nullptr;  // during FindTarget: the service, asked for once a search
     uint8_t m_uStickIntensity = 0;
     bool m_bPauseCallRegistered = false;
     bool m_bRequestedSequence = false;  // the running sequence came from a release: a straight shot ends it

@@ -31,6 +31,7 @@
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KIL/CKInput.h"
 #include "K/KModules/KSL/CKSound.h"
@@ -104,10 +105,14 @@ bool IsKilledEnemy(IKHook const* a_pHook)
            (a_pHook->m_u32Flags & CKHkLockMachineGun::c_u32EnemyKilled);
 }
 
+bool WasRendered(CSGLeaf const* a_pNode)
+{
+    return a_pNode && a_pNode->m_ui16LastRenderFrame == g_ui16ThisRenderFrame;
+}
+
 bool WasRendered(IKHook const* a_pHook)
 {
-    CSGLeaf const* pNode = a_pHook->GetSceneLeaf();
-    return pNode && pNode->m_ui16LastRenderFrame == g_ui16ThisRenderFrame;
+    return WasRendered(a_pHook->GetSceneLeaf());
 }
 
 // The hook refuses a lock this frame (0x402, with the render-frame counter).
@@ -117,14 +122,19 @@ bool RefusesLock(IKHook* a_pHook)
     return a_pHook->MessageProc(CKHkLockMachineGun::c_usNotLockable, &u16Frame) != 0;
 }
 
-// Its lock point: its world position unless it answers 0x400 with one of its own.
-CVector3 LockPoint(IKHook* a_pHook, IKProjectileType* a_pType)
+// Its lock point: its node's world position unless it answers 0x400 with one of its own.
+CVector3 LockPoint(IKHook* a_pHook, CSGLeaf const* a_pNode, IKProjectileType* a_pType)
 {
     CKProjectileTypeTargetLock::SAim aim;
-    aim.m_vAim = KMecaWorldPosition(a_pHook->GetSceneLeaf());
+    aim.m_vAim = KMecaWorldPosition(a_pNode);
     aim.m_pType = a_pType;
     a_pHook->MessageProc(CKHkLockMachineGun::c_usAimPoint, &aim);
     return aim.m_vAim;
+}
+
+CVector3 LockPoint(IKHook* a_pHook, IKProjectileType* a_pType)
+{
+    return LockPoint(a_pHook, a_pHook->GetSceneLeaf(), a_pType);
 }
 
 // The frame time as a float of the game clock.
@@ -256,33 +266,27 @@ float CKHkLockMachineGun::Overheat() const
 
 void CKHkLockMachineGun::InitializeTargetLock()
 {
-    for (unsigned i = 0; i < m_uLockSlots; ++i)
-    {
-        if (m_apLockTargets)
-        {
-            m_apLockTargets[i] = nullptr;
-        }
-        if (CBillboard2d* pMark = m_apLockMarks ? m_apLockMarks[i] : nullptr)
-        {
-            pMark->Disable();
-            pMark->SetTexture(m_apTextures[4]);
-        }
-    }
+    ClearTargetList(m_apLockTargets, m_apLockMarks, m_apTextures[4]);
     m_uLockedCount = 0;
 }
 
 void CKHkLockMachineGun::InitializeShootLock()
 {
+    ClearTargetList(m_apShootTargets, m_apShootMarks, m_apTextures[6]);
+}
+
+void CKHkLockMachineGun::ClearTargetList(IKHook** a_apTargets, CBillboard2d** a_apMarks, CTexture* a_pTexture)
+{
     for (unsigned i = 0; i < m_uLockSlots; ++i)
     {
-        if (m_apShootTargets)
+        if (a_apTargets)
         {
-            m_apShootTargets[i] = nullptr;
+            a_apTargets[i] = nullptr;
         }
-        if (CBillboard2d* pMark = m_apShootMarks ? m_apShootMarks[i] : nullptr)
+        if (CBillboard2d* pMark = a_apMarks ? a_apMarks[i] : nullptr)
         {
             pMark->Disable();
-            pMark->SetTexture(m_apTextures[6]);
+            pMark->SetTexture(a_pTexture);
         }
     }
 }
@@ -371,50 +375,45 @@ void CKHkLockMachineGun::FindTarget(IKTime*)
     float const fRadius = m_fLockRadius * std::sqrt(fWidth * fWidth + fHeight * fHeight);
     CVector3 vCamera = pCamera->m_vCurrentPosition;
     CVector3 vFrom = Get3DPosFrom2DPos(CVector2{m_fSightX, m_fSightY}, 1.0f);
+    // Once every slot is taken no further hook can be locked: the search stops.
+    unsigned uFree = 0;
+    for (unsigned i = 0; i < m_uLockSlots; ++i)
+    {
+        uFree += m_apLockTargets[i] ? 0 : 1;
+    }
+    m_pSearchCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+    auto Try = [&](IKHook* a_pHook) {
+        uint8_t const uBefore = m_uLockedCount;
+        FindTargetLockable(a_pHook, vSight, vCamera, fRadius, vFrom);
+        uFree -= m_uLockedCount != uBefore ? 1 : 0;
+    };
     if (IKGrpEnemy const* pEnemies = IKHkEnemy::GetGroupEnemy(); pEnemies && pEnemies->m_ppSpawned)
     {
-        for (unsigned i = 0; i < IKGrpEnemy::c_uSpawnedSlots && pEnemies->m_ppSpawned[i]; ++i)
+        for (unsigned i = 0; uFree && i < IKGrpEnemy::c_uSpawnedSlots && pEnemies->m_ppSpawned[i]; ++i)
         {
-            FindTargetLockable(pEnemies->m_ppSpawned[i], vSight, vCamera, fRadius, vFrom);
+            Try(pEnemies->m_ppSpawned[i]);
         }
     }
     if (CKGrpMeca const* pMecas = CKGrpMeca::GetLevelMecaGroup(); pMecas && pMecas->m_ppLockableMecas)
     {
-        for (uint32_t i = 0; i < CKGrpMeca::c_u32LockableSize && pMecas->m_ppLockableMecas[i]; ++i)
+        for (uint32_t i = 0; uFree && i < CKGrpMeca::c_u32LockableSize && pMecas->m_ppLockableMecas[i]; ++i)
         {
             if (pMecas->m_ppLockableMecas[i] != this)
             {
-                FindTargetLockable(pMecas->m_ppLockableMecas[i], vSight, vCamera, fRadius, vFrom);
+                Try(pMecas->m_ppLockableMecas[i]);
             }
         }
     }
+    m_pSearchCollision = nullptr;
 }
 
 void CKHkLockMachineGun::FindTargetLockable(IKHook* a_pHook, CVector2& a_vSight, CVector3& a_vCamera, float a_fRadius,
                                             CVector3& a_vFrom)
 {
-    if (!a_pHook || !kgunrun::WasRendered(a_pHook) || kgunrun::RefusesLock(a_pHook))
-    {
-        return;
-    }
-    CVector3 const vPoint = kgunrun::LockPoint(a_pHook, m_pProjectile);
-    CScreen* pScreen = kgunrun::Screen();
-    CVector3 vView;
-    pScreen->WorldToView(vPoint, vView);
-    // Behind the camera a point projects mirrored onto the screen.
-    if (vView.z <= 0.0f)
-    {
-        return;
-    }
-    CVector2 vPixel;
-    pScreen->WorldToScreen(vPoint, vPixel);
-    float const fDx = vPixel.x - a_vSight.x, fDy = vPixel.y - a_vSight.y;
-    if (fDx * fDx + fDy * fDy > a_fRadius * a_fRadius || KVec::Length(KVec::Sub(vPoint, a_vCamera)) > m_fLockDistance)
-    {
-        return;
-    }
+    // The slots first: with none free (or the hook already held) nothing
+    // below can lock it, and the queries change nothing in the hook.
     unsigned uFree = m_uLockSlots;
-    for (unsigned i = 0; i < m_uLockSlots; ++i)
+    for (unsigned i = 0; a_pHook && i < m_uLockSlots; ++i)
     {
         if (m_apLockTargets[i] == a_pHook || m_apShootTargets[i] == a_pHook)
         {
@@ -425,7 +424,25 @@ void CKHkLockMachineGun::FindTargetLockable(IKHook* a_pHook, CVector2& a_vSight,
             uFree = i;
         }
     }
-    if (uFree == m_uLockSlots)
+    CSGLeaf const* pNode = uFree < m_uLockSlots ? a_pHook->GetSceneLeaf() : nullptr;
+    if (!kgunrun::WasRendered(pNode) || kgunrun::RefusesLock(a_pHook))
+    {
+        return;
+    }
+    CVector3 const vPoint = kgunrun::LockPoint(a_pHook, pNode, m_pProjectile);
+    CScreen* pScreen = kgunrun::Screen();
+    CVector3 vView;
+    pScreen->WorldToView(vPoint, vView);
+    // Behind the camera a point projects mirrored onto the screen.
+    if (vView.z <= 0.0f)
+    {
+        return;
+    }
+    // The pixel as the screen's projection gives it, from the view point at hand.
+    float fWidth = 0.0f, fHeight = 0.0f;
+    kgunrun::ScreenSize(fWidth, fHeight);
+    float const fDx = vView.x / vView.z * fWidth - a_vSight.x, fDy = vView.y / vView.z * fHeight - a_vSight.y;
+    if (fDx * fDx + fDy * fDy > a_fRadius * a_fRadius || KVec::Length(KVec::Sub(vPoint, a_vCamera)) > m_fLockDistance)
     {
         return;
     }
@@ -443,7 +460,12 @@ void CKHkLockMachineGun::FindTargetLockable(IKHook* a_pHook, CVector2& a_vSight,
         }
     }
     bool bHidden = false;
-    if (CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr)
+    CKSrvCollision* pCollision = m_pSearchCollision;
+    if (!pCollision && g_pYellowPages)
+    {
+        pCollision = g_pYellowPages->GetServiceCollision();
+    }
+    if (pCollision)
     {
         CLine const line{a_vFrom, KVec::Sub(vPoint, a_vFrom)};
         CGroundEdgeDatasOut out;
@@ -791,16 +813,18 @@ bool CKHkLockMachineGun::ScanPlayerPad(IKTime* a_pTime)
     float const b = fGround > 0.0f ? vAt.z / fGround : 1.0f;
     CVector3 const vStick = pUser->ExtGetJoyDir();
     m_uStickIntensity = pUser->ExtGetJoyIntensity();
-    // The stick's angle about the vertical, from the world x axis.
+    // The stick's angle about the vertical as the heroes' stick turns it
+    // (from world x towards z), so that (f, g) is minus the stick's direction
+    // and x, y are its screen right and up components.
     float const fAngle = std::atan2(vStick.z, vStick.x) + kgunrun::c_fPi;
     float const g = std::sin(fAngle), f = std::cos(fAngle);
     float const n = float(m_uStickIntensity);
-    float fX = (f * b - g * a) * n;
+    float const fX = (f * b - g * a) * n;
     float fY = (f * a + g * b) * n;
+    // Only the up-down axis follows the pad's inversion setting.
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
     if (!pManager || !pManager->ExtIsPadUpDownInverted())
     {
-        fX = -fX;
         fY = -fY;
     }
     float const fHeld = pUser->ExtGetJoyActionTimePressed();

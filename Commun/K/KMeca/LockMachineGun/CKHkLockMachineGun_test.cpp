@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,9 +23,13 @@
 #include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
+#include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKLockableEntityCpnt.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestGroundLevel.h"
+#include "K/KCore/KTestMeshes.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -37,6 +42,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kguntest
 {
@@ -101,9 +107,15 @@ public:
         {
             return m_bRefuse ? 1u : 0u;
         }
+        if (a_usMessage == CKHkLockMachineGun::c_usOwnMesh && m_pOwnMesh)
+        {
+            *static_cast<ICollisionMesh**>(a_pData) = m_pOwnMesh;
+            return 0;
+        }
         return kmeca::CTestMeca::MessageProc(a_usMessage, a_pData);
     }
     bool m_bRefuse = false;
+    ICollisionMesh* m_pOwnMesh = nullptr;
     CNode m_Node;
     CLockCount m_Lock;
 };
@@ -114,6 +126,8 @@ class CHealthManager : public kchallenge::CLockManager
 public:
     void ExtPlayerTakeDamage(unsigned char a_u8Damage) override { m_iDamage += a_u8Damage; }
     unsigned char ExtPlayerGetTotalHealth() const override { return m_u8Health; }
+    bool ExtIsPadUpDownInverted() override { return m_bPadInverted; }
+    bool m_bPadInverted = false;
     int m_iDamage = 0;
     unsigned char m_u8Health = 10;
 };
@@ -442,6 +456,46 @@ TEST(CKHkLockMachineGunTest, TheSightStaysOnScreenAndSlidesBackOutOfAMargin)
     EXPECT_FLOAT_EQ(std::max(g.m_Gun.m_fSightY, 1.0f - g.m_Gun.m_fSightY), 1.0f - e);
 }
 
+// The sight goes where the stick points on the screen: the user's stick
+// direction is the heroes' own (the virtual stick turned onto the camera's
+// forward axis), with the camera looking along +z or along +x; only the
+// up-down axis follows the pad's inversion.
+TEST(CKHkLockMachineGunTest, TheSightFollowsTheStickOnTheScreen)
+{
+    struct SCase
+    {
+        float m_fStickX, m_fStickY;  // the virtual stick: right, up
+        CVector3 m_vCameraAt;
+        bool m_bInverted;
+        float m_fX, m_fY;  // where the sight goes: 0, 0.05 or 0.95
+    };
+    CVector3 const vZ(0.0f, 0.0f, 1.0f), vX(1.0f, 0.0f, 0.0f);
+    SCase const aCases[] = {
+        {1.0f, 0.0f, vZ, false, 0.95f, 0.5f}, {-1.0f, 0.0f, vZ, false, 0.05f, 0.5f},
+        {0.0f, 1.0f, vZ, false, 0.5f, 0.95f}, {0.0f, -1.0f, vZ, false, 0.5f, 0.05f},
+        {1.0f, 0.0f, vX, false, 0.95f, 0.5f}, {0.0f, 1.0f, vX, false, 0.5f, 0.95f},
+        {1.0f, 0.0f, vZ, true, 0.95f, 0.5f},  {0.0f, 1.0f, vZ, true, 0.5f, 0.05f},
+    };
+    for (SCase const& c : aCases)
+    {
+        SGun g;
+        g.m_D.m_afSight[2] = g.m_D.m_afSight[3] = 0.0f;  // no margins: the view stays
+        ASSERT_EQ(g.Load(), 1);
+        ASSERT_TRUE(g.TakeOver());
+        g.m_Manager.m_bPadInverted = c.m_bInverted;
+        g.m_C.m_Camera.m_vCurrentAt = c.m_vCameraAt;
+        // As the heroes turn their stick: its values negated, then onto the camera's forward axis.
+        CVector3 vDirection = c.m_vCameraAt;
+        TurnDirectionXZ(vDirection, GetMinYAngleBetweenVectors(vZ, CVector3(-c.m_fStickX, 0.0f, c.m_fStickY)));
+        g.Stick(vDirection.x, vDirection.z, false);
+        g.Frames(60);
+        std::string const sCase = std::to_string(c.m_fStickX) + " " + std::to_string(c.m_fStickY) + " at x " +
+                                  std::to_string(c.m_vCameraAt.x) + (c.m_bInverted ? " inverted" : "");
+        EXPECT_NEAR(g.m_Gun.m_fSightX, c.m_fX, 1e-4f) << sCase;
+        EXPECT_NEAR(g.m_Gun.m_fSightY, c.m_fY, 1e-4f) << sCase;
+    }
+}
+
 TEST(CKHkLockMachineGunTest, TheYawStopsAtItsLimitOrTurnsAFullCircleAt180)
 {
     for (float fLimit : {45.0f, 180.0f})
@@ -506,6 +560,56 @@ TEST(CKHkLockMachineGunTest, LocksAreRefusedFarOffRefusedByTheTargetOrWithEveryS
     EXPECT_EQ(g.Locked(), 0);
     EXPECT_EQ(g.m_aTargets[2].m_Lock.m_iUnlocked, 1);
     EXPECT_EQ(g.m_aTargets[3].m_Lock.m_iUnlocked, 1);
+}
+
+// A wall 3 high across the view between the first target (z 10) and the
+// others, on a ground of the level's only loaded sector.
+struct SWallLevel
+{
+    explicit SWallLevel(CKYellowPages* a_pPages) : m_pPages(a_pPages)
+    {
+        kwn::SMeshData d;
+        d.m_Vertices = {{-5.0f, 0.0f, 11.0f}, {5.0f, 0.0f, 11.0f}, {0.0f, 0.0f, 20.0f}};
+        d.m_Faces = {{0, 1, 2}};
+        d.m_EdgesWithHeights = {{0, 1, 3.0f, 3.0f}};
+        d.m_vMin = {-5.0f, 0.0f, 11.0f};
+        d.m_vMax = {5.0f, 3.0f, 20.0f};
+        CKTestMemFile file;
+        kwn::GroundData(d)(&file);
+        file.m_uPosition = 0;
+        m_bLoaded = m_Ground.Load(&file, eSerializationLevel) == 1;
+        m_oLevel.emplace(m_pPages, std::vector<CGround*>{&m_Ground});
+        m_Pad.assign(c_uScratchPadSize, 0);
+        m_Collision.m_pScratchPad = m_Pad.data();
+        m_pPages->SetServiceCollision(&m_Collision);
+    }
+    ~SWallLevel() { m_pPages->SetServiceCollision(nullptr); }
+    CKYellowPages* m_pPages;
+    CGround m_Ground;
+    std::optional<kwn::SGroundLevel> m_oLevel;
+    std::vector<unsigned char> m_Pad;
+    CKSrvCollision m_Collision;
+    bool m_bLoaded = false;
+};
+
+TEST(CKHkLockMachineGunTest, ATargetBehindAWallIsNotLockedUnlessTheWallIsItsOwnMesh)
+{
+    SGun g;
+    SWallLevel wall(g.m_C.m_S.m_W.m_World.m_pPages);
+    ASSERT_TRUE(wall.m_bLoaded);
+    ASSERT_EQ(g.Load(), 1);
+    ASSERT_TRUE(g.TakeOver());
+    g.Stick(0.0f, 0.0f, true);
+    g.Frames(2);
+    EXPECT_EQ(g.Locked(), 1) << "the three behind the wall stay free";
+    EXPECT_EQ(g.m_Gun.m_apLockTargets[0], &g.m_aTargets[0]);
+    // The wall is the second target's own mesh: off while its line of sight is tested (so it locks), on again after.
+    g.m_aTargets[1].m_pOwnMesh = &wall.m_Ground;
+    g.Frames(2);
+    EXPECT_EQ(g.Locked(), 2);
+    EXPECT_EQ(g.m_Gun.m_apLockTargets[1], &g.m_aTargets[1]);
+    EXPECT_EQ(g.m_aTargets[2].m_Lock.m_iLocked, 0);
+    EXPECT_NE(wall.m_Ground.m_ui16Flags & ICollisionMesh::c_ui16FlagActive, 0) << "switched back on";
 }
 
 TEST(CKHkLockMachineGunTest, ThreeLockedSlotsFireThreeByThreeThenAStraightShotAndATapFiresOnce)
