@@ -32,19 +32,27 @@ struct SStoneData
     float m_fRiseSpeed = 1.0f;
     float m_fPressSpeed = 1.0f;
     uint16_t m_u16HeroMask = 0x7;
+    std::vector<IKSerializable*> m_LeaderEvents, m_OtherEvents, m_ReleasedEvents;  // the starters' events
 };
 
-// Every type carries the same fields; the trigger starters' lists are empty.
-inline bool WriteStone(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
+// The fields after the mechanism's record; the starters only with the level's type.
+inline bool WriteStoneFields(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
-    return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&
-           KWriteReference(a_pFile, a_D.m_pPlate) && KWriteReference(a_pFile, a_D.m_apGrounds[0]) &&
+    return KWriteReference(a_pFile, a_D.m_pPlate) && KWriteReference(a_pFile, a_D.m_apGrounds[0]) &&
            KWriteReference(a_pFile, a_D.m_apGrounds[1]) && KWriteReference(a_pFile, a_D.m_pSounds) &&
            (a_eType != eSerializationLevel ||
-            (WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile))) &&
+            (WriteTriggerStarter(a_pFile, a_D.m_LeaderEvents) && WriteTriggerStarter(a_pFile, a_D.m_OtherEvents) &&
+             WriteTriggerStarter(a_pFile, a_D.m_ReleasedEvents))) &&
            PutValue(a_pFile, a_D.m_fPressedDepth) && PutValue(a_pFile, a_D.m_fRiseSpeed) &&
            PutValue(a_pFile, a_D.m_fPressSpeed) && PutValue(a_pFile, a_D.m_u16HeroMask);
+}
+
+// Every type carries the same fields.
+inline bool WriteStone(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
+{
+    return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&
+           WriteStoneFields(a_pFile, a_D, a_eType);
 }
 
 struct SSwitchData
@@ -92,22 +100,25 @@ struct SActivatorData
     IKSerializable* m_pMesh2 = nullptr;
     IKSerializable* m_pParticles = nullptr;
     IKSerializable* m_pActivationCpnt = nullptr;
+    std::vector<IKSerializable*> m_OnEvents;  // the on starter's events
 };
+
+// The level's fields after the mechanism's record.
+inline bool WriteActivatorFields(IKFile* a_pFile, SActivatorData const& a_D)
+{
+    using kmeca::PutValue;
+    return PutValue(a_pFile, a_D.m_u32Action) && KWriteReference(a_pFile, a_D.m_pAnimations) &&
+           KWriteReference(a_pFile, a_D.m_pSounds) && KWriteReference(a_pFile, a_D.m_pBodyVolume) &&
+           KWriteReference(a_pFile, a_D.m_pHitVolume) && KWriteReference(a_pFile, a_D.m_pMesh) &&
+           KWriteReference(a_pFile, a_D.m_pMesh2) && KWriteReference(a_pFile, a_D.m_pParticles) &&
+           KWriteReference(a_pFile, a_D.m_pActivationCpnt) && WriteTriggerStarter(a_pFile, a_D.m_OnEvents);
+}
 
 // Other types than the level's carry nothing.
 inline bool WriteActivator(IKFile* a_pFile, SActivatorData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
-    using kmeca::PutValue;
-    if (a_eType != eSerializationLevel)
-    {
-        return true;
-    }
-    return kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags) && PutValue(a_pFile, a_D.m_u32Action) &&
-           KWriteReference(a_pFile, a_D.m_pAnimations) && KWriteReference(a_pFile, a_D.m_pSounds) &&
-           KWriteReference(a_pFile, a_D.m_pBodyVolume) && KWriteReference(a_pFile, a_D.m_pHitVolume) &&
-           KWriteReference(a_pFile, a_D.m_pMesh) && KWriteReference(a_pFile, a_D.m_pMesh2) &&
-           KWriteReference(a_pFile, a_D.m_pParticles) && KWriteReference(a_pFile, a_D.m_pActivationCpnt) &&
-           WriteTriggerStarter(a_pFile);
+    return a_eType != eSerializationLevel ||
+           (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags) && WriteActivatorFields(a_pFile, a_D));
 }
 
 struct SCheckPointData
@@ -119,13 +130,19 @@ struct SCheckPointData
     IKSerializable* m_pSpawnPoint = nullptr;
 };
 
+// The fields after the mechanism's record.
+inline bool WriteCheckPointFields(IKFile* a_pFile, SCheckPointData const& a_D)
+{
+    using kmeca::PutValue;
+    return KWriteReference(a_pFile, a_D.m_pMesh) && PutValue(a_pFile, a_D.m_fUseDistance) &&
+           PutValue(a_pFile, a_D.m_u32Action) && KWriteReference(a_pFile, a_D.m_pSpawnPoint);
+}
+
 // Other types than the level's carry no hook record.
 inline bool WriteCheckPoint(IKFile* a_pFile, SCheckPointData const& a_D,
                             ESerializationType a_eType = eSerializationLevel)
 {
-    using kmeca::PutValue;
     return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf)) &&
-           KWriteReference(a_pFile, a_D.m_pMesh) && PutValue(a_pFile, a_D.m_fUseDistance) &&
-           PutValue(a_pFile, a_D.m_u32Action) && KWriteReference(a_pFile, a_D.m_pSpawnPoint);
+           WriteCheckPointFields(a_pFile, a_D);
 }
 }  // namespace kswitch
