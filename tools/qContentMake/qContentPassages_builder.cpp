@@ -208,6 +208,11 @@ IKSerializable* qContentPassages::CLevelPassages::Hook() const
     return &m_pObjects->m_Bridge;
 }
 
+IKSerializable* qContentPassages::CLevelPassages::DetectedLeader() const
+{
+    return &m_pObjects->m_Movable;
+}
+
 IKSerializable* qContentPassages::CLevelPassages::TriggerService() const
 {
     return &m_pObjects->m_TriggerService;

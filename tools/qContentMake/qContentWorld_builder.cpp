@@ -11,6 +11,7 @@
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
+#include "tools/qContentMake/qContentChallenge.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentDeath.h"
 #include "tools/qContentMake/qContentEnemy.h"
@@ -381,9 +382,11 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                                                     heroes.LeaderMovable(), animations);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
-    qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
+    qContentChallenge::CLevelChallenge challenge(&commonRoot, passages.FirstNode(), passages.Hook(),
+                                                 passages.DetectedLeader(), heroes.SpawnPoint(), animations);
+    qContentMeca::CLevelMecas mecas(&commonRoot, challenge.FirstNode());  // the clouds first under the common root
     qContentDeath::CLevelDeath death(&commonRoot, mecas.FirstNode());   // the Twister's nodes before them
-    mecas.ChainHook(passages.Hook());
+    mecas.ChainHook(challenge.Hook());
     bonuses.ChainBundle(death.Bundle());
     death.ChainBundle(mecas.Bundle());
     bonuses.SetDeath(death.Group(), death.Hook());
@@ -467,7 +470,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     float const fFarX = std::max(fHalf, qContentBoss::c_afFar[0]);
     float const fFarZ = std::max({fHalf, qContentMeca::c_afWaterGroundMax[1], qContentBoss::c_afFar[1]});
     float const fNearZ = std::min(-fHalf, qContentBoss::c_afOrigin[2]);
-    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)},
+    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1),
+                                                             challenge.StoneGround(&sector1)},
                                                             {}, {}, nullptr, {-fHalf, -1.0f, fNearZ},
                                                             {fFarX, c_fWorldSectorHeight, fFarZ})}};
     kwn::SSectorData sectorData;
@@ -498,6 +502,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     hud.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
+    challenge.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);

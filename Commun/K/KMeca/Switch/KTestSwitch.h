@@ -32,18 +32,16 @@ struct SStoneData
     float m_fRiseSpeed = 1.0f;
     float m_fPressSpeed = 1.0f;
     uint16_t m_u16HeroMask = 0x7;
-    std::vector<IKSerializable*> m_LeaderEvents, m_OtherEvents, m_ReleasedEvents;  // the starters' events
 };
 
-// The fields after the mechanism's record; the starters only with the level's type.
+// The fields after the mechanism's record; the starters (empty) only with the level's type.
 inline bool WriteStoneFields(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
     return KWriteReference(a_pFile, a_D.m_pPlate) && KWriteReference(a_pFile, a_D.m_apGrounds[0]) &&
            KWriteReference(a_pFile, a_D.m_apGrounds[1]) && KWriteReference(a_pFile, a_D.m_pSounds) &&
            (a_eType != eSerializationLevel ||
-            (WriteTriggerStarter(a_pFile, a_D.m_LeaderEvents) && WriteTriggerStarter(a_pFile, a_D.m_OtherEvents) &&
-             WriteTriggerStarter(a_pFile, a_D.m_ReleasedEvents))) &&
+            (WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile))) &&
            PutValue(a_pFile, a_D.m_fPressedDepth) && PutValue(a_pFile, a_D.m_fRiseSpeed) &&
            PutValue(a_pFile, a_D.m_fPressSpeed) && PutValue(a_pFile, a_D.m_u16HeroMask);
 }
@@ -100,10 +98,9 @@ struct SActivatorData
     IKSerializable* m_pMesh2 = nullptr;
     IKSerializable* m_pParticles = nullptr;
     IKSerializable* m_pActivationCpnt = nullptr;
-    std::vector<IKSerializable*> m_OnEvents;  // the on starter's events
 };
 
-// The level's fields after the mechanism's record.
+// The level's fields after the mechanism's record; the starter empty.
 inline bool WriteActivatorFields(IKFile* a_pFile, SActivatorData const& a_D)
 {
     using kmeca::PutValue;
@@ -111,7 +108,7 @@ inline bool WriteActivatorFields(IKFile* a_pFile, SActivatorData const& a_D)
            KWriteReference(a_pFile, a_D.m_pSounds) && KWriteReference(a_pFile, a_D.m_pBodyVolume) &&
            KWriteReference(a_pFile, a_D.m_pHitVolume) && KWriteReference(a_pFile, a_D.m_pMesh) &&
            KWriteReference(a_pFile, a_D.m_pMesh2) && KWriteReference(a_pFile, a_D.m_pParticles) &&
-           KWriteReference(a_pFile, a_D.m_pActivationCpnt) && WriteTriggerStarter(a_pFile, a_D.m_OnEvents);
+           KWriteReference(a_pFile, a_D.m_pActivationCpnt) && WriteTriggerStarter(a_pFile);
 }
 
 // Other types than the level's carry nothing.
