@@ -10,6 +10,7 @@
 
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KHeroData.h"
+#include "K/KBasic/CQuaternion.h"
 #include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
@@ -291,7 +292,6 @@ public:
     uint8_t ChildTestGroundMaterial() override { return m_u8GroundMaterial; }
     bool ChildTestImpactFlag() override;
     uint8_t ChildTestTrackLeadMode() override;
-    void ChildUpdateBoundings() override {}
     void ChildParticleManager(IKTime*) override {}
     void ChildTrailManager(IKTime*) override {}
     void ChildVibrationManager(IKTime*) override {}
@@ -377,6 +377,8 @@ public:
     static constexpr uint32_t c_u32ActionShowingBeacon = 1u << 27;
     static constexpr uint32_t c_u32ActionWalkingToBeacon = 1u << 31;
     static constexpr uint32_t c_u32FightBeaconShown = 1u << 2;
+    static constexpr float c_fAtBeaconSquared = 0.05f;  // horizontal: standing at the beacon
+    static constexpr uint8_t c_u8FastestSpeedMode = 3;
     static bool IsHookDrawn(IKHook const* a_pHook);  // its node was drawn in this render frame
     bool IsBlockedBy(IKHook const* a_pHook) const;   // blocked by that hook this frame
     bool EvaluateIAStateTrackerFight(IKTime* a_pTime, uint8_t a_u8Index);
@@ -406,6 +408,11 @@ public:
     // Whether the current animation ends within a step of a_fStep.
     bool AnimEndsWithin(float a_fStep) const;
     // ---- Front shoot, dive shoot and smash (CKHkR5HeroMoves.cpp) ----
+    static constexpr uint16_t c_u16AnimFrontShoot = 47;
+    static constexpr uint16_t c_u16AnimDive = 48;
+    static constexpr uint16_t c_u16AnimDiveLanding = 49;
+    static constexpr uint16_t c_u16AnimSmash = 50;
+    static constexpr uint16_t c_u16AnimSmashEnd = 51;
     static constexpr uint32_t c_u32ActionFrontShootHit = 1u << 8;
     static constexpr uint32_t c_u32ActionFlames = 1u << 20;
     static constexpr uint32_t c_u32SecondStatusDiving = 1u << 21;
@@ -453,7 +460,40 @@ public:
     uint8_t DynamicStateStraightFly(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     // The horizontal speed of the fastest speed mode allowed; 0 without one.
     float TopSpeed();
-    bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
+
+    // ---- Dynamics, reactions, volumes and hits (CKHkR5HeroBody.cpp) ----
+    static constexpr uint8_t c_u8StrikeVolume1 = 5;
+    static constexpr uint8_t c_u8StrikeVolume2 = 6;  // the attack sphere
+    // The volumes' hit flags.
+    static constexpr uint16_t c_u16HitAttacking = 0x0002;
+    static constexpr uint16_t c_u16HitBreaking = 0x0004;
+    static constexpr uint16_t c_u16HitTwister = 0x0080;
+    static constexpr uint16_t c_u16HitBody = 0x2000;
+    static constexpr uint32_t c_u32SecondStatusBit7 = 1u << 7;
+    static constexpr uint8_t c_u8EnemyOwnerKind = 2;  // a volume's owner kind: the enemies'
+    // In an impact, a punch, a catch's reach or a front shoot.
+    bool EvaluateDynamicStateImpulse(IKTime*, uint8_t);
+    bool EvaluateAnimStateGroundDeath(IKTime*, uint8_t) { return EvaluateIAStateGroundDeath(nullptr, 0); }
+    // Snibbet at a beacon shown long enough after the leader's last fight.
+    bool EvaluateAnimStateShow(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateShow(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // 65, 64 or 63 by how far up the beacon's forward axis points.
+    static uint16_t ShowAnimation(CQuaternion const& a_qBeacon);
+    void RescueLostSnibbet();  // to the track camera's place when he is lost elsewhere
+    virtual void InitializeBoundings();
+    void ChildUpdateBoundings() override;
+    // Not forced while invulnerable: nothing. An enemy's projectile hurts no
+    // hero holding an enemy nor one in the flaming round bash.
+    void TakeHit(IKSerializable* a_pHitter, IKBoundingVolume* a_pVolume) override;
+    bool TakeR5Hit(IKSerializable* a_pHitter, IKBoundingVolume* a_pVolume);  // false when nothing was taken
+    IKBoundingVolume* Volume(uint8_t a_u8Index) const;  // null past the count or of another kind
+    CKBoundingSphere* SphereVolume(uint8_t a_u8Index) const;
+    float BoundingRadius(uint8_t a_u8Index) const;  // 0 past the table
+    static void WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake);
+    void SetHitFlag(uint8_t a_u8Volume, uint16_t a_u16Flag, bool a_bOn) const;
+    // The leader's damage, through the game's manager; virtual so that tests can see it.
+    virtual void PlayerTakeDamage(uint8_t a_u8Damage);
+    float fPreviousAnimTime = 0.0f;  // the animation clock the last bounding update saw
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
 
@@ -557,14 +597,13 @@ public:
 
 protected:
     // Steps 2 to 4 of Update: filled by the dynamics, fight and effects' own work.
-    virtual void UpdateDynamic(IKTime*) {}
+    virtual void UpdateDynamic(IKTime* a_pTime);
     // Fury, potion, fight mode and target bookkeeping, before the engines.
     virtual void UpdateFight(IKTime* a_pTime);
     virtual void VibrationManager(IKTime*) override {}
     virtual void CameraModeManager(IKTime*) {}
     virtual void TimeScaleManager(IKTime*) {}
     virtual void KGLObjectVisibilityManager(IKTime*) {}
-    virtual void InitializeBoundings() {}
     // The game manager's fury display.
     virtual void NotifyPunchLevel(unsigned a_uLevel, float a_fRatio);
     // The fury looks of the mirrored hero, none without a mirror.

@@ -86,8 +86,8 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {KHeroState(&R::AnimStateComboTwister), KHeroEvaluate(&R::EvaluateAnimStateComboTwister), 58, 50},
         {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain
         {R5Later(), R5LaterEvaluate(), 60, 48},  // lightning
-        {R5Later(), R5LaterEvaluate(), 61, 60},  // ground death
-        {R5Later(), R5LaterEvaluate(), 64, 7},   // show
+        {&H::AnimStateImpact, KHeroEvaluate(&R::EvaluateAnimStateGroundDeath), 61, 60},
+        {KHeroState(&R::AnimStateShow), KHeroEvaluate(&R::EvaluateAnimStateShow), 64, 7},
     };
     return s_a;
 }
