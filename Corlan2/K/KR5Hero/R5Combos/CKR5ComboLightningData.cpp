@@ -243,7 +243,9 @@ void CKR5ComboLightningData::UpdateTransform(float a_fDt, CVector3 const& a_vGru
 {
     // 1. Towards the closing radius, without stopping at it.
     float const fStep = fSpiralRadiusSpeed * a_fDt;
-    fSpiralCurrentRadius += fSpiralCurrentRadius < fSpiralRadius ? fStep : -fStep;
+    fSpiralCurrentRadius += fSpiralCurrentRadius < fSpiralRadius   ? fStep
+                            : fSpiralCurrentRadius > fSpiralRadius ? -fStep
+                                                                   : 0.0f;
     fSpiralAngle += fSpiralSpeed * a_fDt;
     // 2.
     float const r = fSpiralCurrentRadius;
