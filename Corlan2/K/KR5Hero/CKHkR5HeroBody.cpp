@@ -290,8 +290,10 @@ void CKHkR5Hero::ChildUpdateBoundings()
     bool const bTwister = m_u8FightStep == c_u8FightTwisterStart || m_u8FightStep == c_u8FightTwisterRun;
     SetHitFlag(c_u8StrikeVolume1, c_u16HitAttacking, !bTwister);
     SetHitFlag(c_u8StrikeVolume2, c_u16HitAttacking, !bTwister);
-    CKR5ComboTwisterData* pTwister = GetComboTwister();
-    if (m_u8FightStep == c_u8FightTwisterRun && IsLeader() && pTwister && pTwister->HasMeshes())
+    // The group's data is looked for only while the twister runs.
+    CKR5ComboTwisterData* pTwister =
+        m_u8FightStep == c_u8FightTwisterRun && IsLeader() ? GetComboTwister() : nullptr;
+    if (pTwister && pTwister->HasMeshes())
     {
         SetHitFlag(c_u8StrikeVolume1, c_u16HitTwister, true);
         WakeVolume(Volume(c_u8StrikeVolume1), true);
