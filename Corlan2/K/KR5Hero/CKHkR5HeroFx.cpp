@@ -15,6 +15,7 @@
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboLightningData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboMonolithRainData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboOutlet.h"
+#include "Corlan2/K/KR5Hero/R5Combos/KR5ComboFrame.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
@@ -34,14 +35,6 @@ constexpr float c_fSlowestTimeScale = 0.4f;
 constexpr float c_fSlowMotionReach2 = 64.0f;  // normal speed from a distance of 8
 constexpr uint8_t c_u8VibrationChannels = 8;
 
-void SetNodeHidden(CSGLeaf* a_pNode, bool a_bHidden)
-{
-    if (a_pNode)
-    {
-        a_pNode->m_ui32Flags = a_bHidden ? a_pNode->m_ui32Flags | CSGLeaf::eFlagHidden
-                                         : a_pNode->m_ui32Flags & ~uint32_t(CSGLeaf::eFlagHidden);
-    }
-}
 
 IKCamera const* CurrentCamera()
 {
@@ -169,7 +162,7 @@ void CKHkR5Hero::ChildParticleManager(IKTime* a_pTime)
     bool const bOn = FuryFlameOn(KHeroTotalTime(a_pTime) - fFuryTime, bHidden);
     if (CParticlesNodeFx* pFlame = Emitter(u8Flame))
     {
-        SetNodeHidden(pFlame, bHidden);
+        KR5SetHidden(pFlame, bHidden);
         if (bOn)
         {
             SwitchEmitter(u8Flame, true, true);
@@ -622,7 +615,7 @@ void CKHkR5Hero::KGLObjectVisibilityManager(IKTime*)
         CKR5ComboMonolithRainData const* pRain = GetComboMonolithRain();
         bHidden = pRain && (pRain->ui8Flags & CKR5ComboMonolithRainData::c_u8FlagHovering);
     }
-    SetNodeHidden(pModel, bHidden);
+    KR5SetHidden(pModel, bHidden);
 }
 
 void CKHkR5Hero::FollowStrike(CKR5ComboLightningData const& a_Lightning)
@@ -656,7 +649,7 @@ void CKHkR5Hero::LockFX()
     {
         m_pOutlet->StopPadVibration(this, i);
     }
-    SetNodeHidden(ExtGetMovable(), false);
+    KR5SetHidden(ExtGetMovable(), false);
     ReleaseHeldEffects();
     ui32FightFlags &= ~c_u32FightSmashPass;
 }

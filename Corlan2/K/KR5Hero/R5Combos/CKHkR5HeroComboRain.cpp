@@ -10,6 +10,7 @@
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboLightningData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboMonolithRainData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboOutlet.h"
+#include "Corlan2/K/KR5Hero/R5Combos/KR5ComboFrame.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
@@ -31,11 +32,7 @@ constexpr uint16_t c_u16MsgLeaderToGrummet = 0x0C02;
 
 void ShowModel(IKHkHero* a_pHero, bool a_bShow)
 {
-    if (CSGLeaf* pLeaf = a_pHero->ExtGetMovable())
-    {
-        pLeaf->m_ui32Flags = a_bShow ? pLeaf->m_ui32Flags & ~uint32_t(CSGLeaf::eFlagHidden)
-                                     : pLeaf->m_ui32Flags | CSGLeaf::eFlagHidden;
-    }
+    KR5SetHidden(a_pHero->ExtGetMovable(), !a_bShow);
 }
 
 bool PotionAllowsCombo()

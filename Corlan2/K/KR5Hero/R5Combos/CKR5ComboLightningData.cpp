@@ -38,14 +38,6 @@ bool BoltReadRef(IKFile* a_pFile, T*& a_rp, unsigned a_uIdent)
     return KReadReferenceOfKind(a_pFile, a_rp, a_uIdent, false);
 }
 
-void SetHidden(CSGLeaf* a_pNode, bool a_bHidden)
-{
-    if (a_pNode)
-    {
-        a_pNode->m_ui32Flags = a_bHidden ? a_pNode->m_ui32Flags | CSGLeaf::eFlagHidden
-                                         : a_pNode->m_ui32Flags & ~uint32_t(CSGLeaf::eFlagHidden);
-    }
-}
 
 STrailNodeData* BoltData(CTrailNodeFx* a_pTrail)
 {
@@ -181,7 +173,7 @@ void CKR5ComboLightningData::ShowEmitter(CParticlesNodeFx* a_pEmitter, bool a_bO
 {
     if (a_pEmitter)
     {
-        SetHidden(a_pEmitter, !a_bOn);
+        KR5SetHidden(a_pEmitter, !a_bOn);
         m_pOutlet->SwitchEmitter(a_pEmitter, a_bOn);
     }
 }
@@ -333,7 +325,7 @@ void CKR5ComboLightningData::StartLightning(CVector3 const& a_vGrummet, CVector3
     // 7.
     if (STrailNodeData* pBolt = BoltData(pBoltTrail))
     {
-        SetHidden(pBoltTrail, false);
+        KR5SetHidden(pBoltTrail, false);
         pBolt->m_ui8Flags |= CTrailNodeFx::c_u8Emitting;
         pBolt->m_ui8FadeCounter = uint8_t(pBolt->m_ui32PointsPerSide);
         pBoltTrail->ResetCtrlPtsToBonePosition(pBolt);
