@@ -3139,6 +3139,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"death effect", R5DeathFxSeeds, ReadR5DeathFx},
         // The Twister's data object.
         {"twister data", R5TwisterSeeds, ReadR5Twister},
+        {"monolith rain data", R5MonolithSeeds, ReadR5Monolith},
+        {"monolith rain data other passes", R5MonolithPassSeeds, ReadR5MonolithPass},
+        {"lightning data", R5LightningSeeds, ReadR5Lightning},
         // The boss arena's.
         {"boss grid", KwnSeedsFrom<BossGridSeeds, 0, 6>, ReadBossGrid},
         {"boss grid large", KwnSeedsFrom<BossGridSeeds, 6, 7>, ReadBossGrid},

@@ -424,6 +424,8 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
         // A hero named in the data: refused for the machines that read one, sent to anything else.
         {pCatapult, 0x093F, false}, {pCatapult, 0x0940, false}, {pPotion, 0x0940, true}, {pTarget, 0x093F, true},
         {pCableCar, 0x093F, false}, {pCableCar, 0x0940, false},
+        // A monolith's impact position: read by a hero only.
+        {pHero, 0x2801, false}, {pHero, 0x2802, false}, {pTarget, 0x2801, true}, {pPotion, 0x2802, true},
     };
     for (SRow const& row : aRows)
     {
