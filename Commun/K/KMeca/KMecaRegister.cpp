@@ -11,6 +11,7 @@
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Platform/CKHkPlatform.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
+#include "Commun/K/KMeca/SlotMachine/CKHkSlotMachine.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepherAuto.h"
@@ -42,3 +43,5 @@ K_REGISTER_CLASS(CKNumber, CKNumber::c_uClassType, CKNumber::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTarget, CKHkEnemyTarget::c_uClassType, CKHkEnemyTarget::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkEnemyTargetPit, CKHkEnemyTargetPit::c_uClassType, CKHkEnemyTargetPit::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkCheckPoint, CKHkCheckPoint::c_uClassType, CKHkCheckPoint::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkSlotMachine, CKHkSlotMachine::c_uClassType, CKHkSlotMachine::c_uClassID, 1);
+K_REGISTER_CLASS(CKSMCpnt, CKSMCpnt::c_uClassType, CKSMCpnt::c_uClassID, 1);

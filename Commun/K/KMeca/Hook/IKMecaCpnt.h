@@ -13,6 +13,10 @@ class CSGMovable;
 class IKHkMeca;
 class IKTime;
 
+// One burst of a particle node at a point: the point added (no direction),
+// the impulse flag set, the emitter started. No node: nothing.
+void KMecaBurst(CParticlesNodeFx* a_pFx, CVector3 const& a_vPosition);
+
 class IKMecaCpnt : public IKComponent
 {
 public:
