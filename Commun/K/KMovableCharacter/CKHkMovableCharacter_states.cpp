@@ -207,8 +207,9 @@ void CKHkMovableCharacter::TestGround(CVector3& a_rvPosition, CVector3& a_rvDire
         m_oShadowGround.m_vNormal = vNormal;
         if (a_rvPosition.y - vProjection.y > c_fGroundStep)
         {
-            m_uStateFlags |= eGroundBlocked;
-            a_rvPosition = NodePosition();
+            // A drop: stopped and turned aside like any other block, or the
+            // next target would lie straight over the edge again.
+            Block(eGroundBlocked, a_rvPosition, a_rvDirection);
         }
         else
         {
@@ -635,7 +636,11 @@ uint8_t CKHkMovableCharacter::EscapeState(IKTime*, STATE_EVENT a_eEvent, unsigne
     {
         TestPathFinding(p, vForward);
     }
-    TestGround(p, vForward);
+    // A flier has no ground under it to test.
+    if (m_uCharacterFlags & eWalker)
+    {
+        TestGround(p, vForward);
+    }
     PutNodeAt(p);
     return eStateEscape;
 }
