@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "Commun/K/KBonus/CKBonusSpitterCpnt.h"
 #include "Commun/K/KEnemy/IKHkEnemy.h"
