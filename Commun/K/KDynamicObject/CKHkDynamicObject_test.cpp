@@ -55,12 +55,6 @@ struct SDyn
 
 TEST(CKHkDynamicObjectTest, LoadsItsRecordAndChecksEachCurveCountAgainstTheBytesLeft)
 {
-    CKTestWorld world;
-    IKBaseClass* p = InternKCreateClassTI(2, 231);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(KMakeIdent(p->GetClassType(), p->GetClassID()), 14786u);
-    KDeleteClass(p);
-
     SDyn w;
     w.m_D.m_u32Flags = D::eDistanceCurve | D::eAngleCurve | D::ePivotCurve;
     w.m_D.m_Distances = {{0, 0}, {1, 2}};

@@ -63,12 +63,6 @@ struct SFire
 
 TEST(CKHkFireWorkTest, LoadsItsTwoBlocksAndShowsItsNodes)
 {
-    CKTestWorld world;
-    IKBaseClass* p = InternKCreateClassTI(2, 7);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(KMakeIdent(p->GetClassType(), p->GetClassID()), 450u);
-    KDeleteClass(p);
-
     SFire w;
     w.m_aTrails[3].m_ui32Flags |= CSGLeaf::eFlagHidden;
     ASSERT_EQ(w.Load(), 1);

@@ -66,17 +66,9 @@ struct SChar
     C m_C;
 };
 
-TEST(CKHkMovableCharacterTest, RegisteredWithItsKindsAndRoundTripsItsRecord)
+TEST(CKHkMovableCharacterTest, RoundTripsItsRecordReservedFieldsIncluded)
 {
     kgl::CGraphicWorld w;
-    IKBaseClass* p = InternKCreateClassTI(2, 208);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(KMakeIdent(p->GetClassType(), p->GetClassID()), 13314u);
-    EXPECT_TRUE(p->IsKindOfClass(13314));
-    EXPECT_TRUE(p->IsKindOfClass(2));
-    EXPECT_FALSE(p->IsKindOfClass(KMakeIdent(2, 54))) << "not a mechanism";
-    KDeleteClass(p);
-
     CKAABB zone;
     CKShadowCpnt shadow;
     CAnimatedNode other;

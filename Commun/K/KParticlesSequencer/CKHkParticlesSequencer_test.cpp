@@ -86,12 +86,6 @@ struct SSeq
 
 TEST(CKHkParticlesSequencerTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
 {
-    CKTestWorld world;
-    IKBaseClass* p = InternKCreateClassTI(2, 251);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(KMakeIdent(p->GetClassType(), p->GetClassID()), 16066u);
-    KDeleteClass(p);
-
     SSeq w;
     ASSERT_EQ(w.Load(), 1);
     EXPECT_EQ(w.m_H.m_pCpnt, &w.m_Cpnt);

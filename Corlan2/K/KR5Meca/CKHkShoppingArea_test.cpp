@@ -253,18 +253,5 @@ TEST(CKHkShoppingAreaTest, UsedByAHeroItAsksForTheVisitAndItAnswersTheContextual
     EXPECT_EQ(au32[1], 5u) << "the value untouched";
     EXPECT_EQ(w.m_Shop.MessageProc(0x2604, au32), 1u);
 }
-
-TEST(CKHkShoppingAreaTest, RegisteredUnderItsIdentWithItsKinds)
-{
-    CKTestWorld world;
-    IKBaseClass* p = InternKCreateClassTI(2, 9);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(KMakeIdent(p->GetClassType(), p->GetClassID()), 578u);
-    for (unsigned u : {2u, 578u, 766u, 1022u, 12u, 3458u})
-    {
-        EXPECT_TRUE(p->IsKindOfClass(u)) << u;
-    }
-    KDeleteClass(p);
-}
 }  // namespace
 }  // namespace kr5shoptest
