@@ -31,6 +31,9 @@ constexpr unsigned c_uExtendedMarkerBeacon = 15628;
 constexpr unsigned c_uCatapult = 16194;
 constexpr unsigned c_uBumper = 16514;
 constexpr unsigned c_uCableCar = 10114;
+constexpr unsigned c_uSlotMachine = 16642;
+constexpr unsigned c_uShoppingArea = 578;
+constexpr unsigned c_uParticlesSequencer = 16066;
 constexpr SRecordMessage c_aRecordMessages[] = {
     {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0},
     // A hit description: the hero and the level potion group fill the record.
@@ -42,6 +45,10 @@ constexpr SRecordMessage c_aRecordMessages[] = {
     // The catapult, the bumper and the cable car read a hero from the data of these.
     {0x093F, 0, c_uCatapult}, {0x0940, 0, c_uCatapult}, {0x093F, 0, c_uBumper}, {0x0940, 0, c_uBumper},
     {0x093F, 0, c_uCableCar}, {0x0940, 0, c_uCableCar},
+    // The slot machine reads the landed enemy, the shopping area its hero, the
+    // particles sequencer a placement record (28 bytes) or a node.
+    {0x1300, 0, c_uSlotMachine}, {0x093F, 0, c_uShoppingArea}, {0x0901, 0, c_uParticlesSequencer},
+    {0x0903, 0, c_uParticlesSequencer},
 };
 }  // namespace
 
