@@ -2829,6 +2829,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
 #include "K/KCore/KTestKwnR5Meca.h"
+#include "K/KCore/KTestKwnLevelObjects.h"
 
 namespace kwnmalformed
 {
@@ -3137,6 +3138,14 @@ inline std::vector<SKwnRow> const& Rows()
         {"game enemy", R5EnemySeeds, ReadR5Enemy},
         {"game enemy component", R5EnemyCpntSeeds, ReadR5EnemyCpnt},
         {"game enemy group", R5EnemyGroupSeeds, ReadR5EnemyGroup},
+        // The slot machine, the movable character, the shopping area and the ambience hooks.
+        {"slot machine", SlotMachineSeeds, ReadSlotMachine},
+        {"slot machine component", SMCpntSeeds, ReadSMCpnt},
+        {"movable character", MovableCharacterSeeds, ReadMovableCharacter},
+        {"shopping area hook", ShoppingAreaSeeds, ReadShoppingArea},
+        {"dynamic object", DynamicObjectSeeds, ReadDynamicObject},
+        {"firework", FireWorkSeeds, ReadFireWork},
+        {"particles sequencer hook", ParticlesSequencerSeeds, ReadParticlesSequencer},
     };
     return s_Rows;
 }

@@ -17,10 +17,28 @@
 
 void CKHkFireWork::Destroy()
 {
-    delete[] m_pSparkles;
-    m_pSparkles = nullptr;
+    for (SSparkle*& p : m_apPages)
+    {
+        delete[] p;
+        p = nullptr;
+    }
     m_u32Count = m_u32Capacity = 0;
     IKHook::Destroy();
+}
+
+bool CKHkFireWork::Grow()
+{
+    uint32_t const u32Pages = m_u32Capacity / c_u32PageSize;
+    for (uint32_t i = u32Pages; i < u32Pages + c_u32Growth / c_u32PageSize && i < c_u32MaxPages; ++i)
+    {
+        m_apPages[i] = new (std::nothrow) SSparkle[c_u32PageSize];
+        if (!m_apPages[i])
+        {
+            return false;
+        }
+        m_u32Capacity += c_u32PageSize;
+    }
+    return true;
 }
 
 bool CKHkFireWork::ReadKind(IKFile* a_pFile, SKind& a_rKind)
@@ -53,12 +71,11 @@ int CKHkFireWork::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    m_pSparkles = new (std::nothrow) SSparkle[c_u32Growth];
-    if (!m_pSparkles)
+    if (!Grow())
     {
+        Destroy();
         return 0;
     }
-    m_u32Capacity = c_u32Growth;
     return 1;
 }
 
@@ -103,20 +120,11 @@ CKHkFireWork::SSparkle* CKHkFireWork::Add()
     {
         return nullptr;
     }
-    if (m_u32Count == m_u32Capacity)
+    if (m_u32Count == m_u32Capacity && (!Grow() || m_u32Count == m_u32Capacity))
     {
-        uint32_t const u32Capacity = std::min(m_u32Capacity + c_u32Growth, c_u32MaxSparkles);
-        auto* pGrown = new (std::nothrow) SSparkle[u32Capacity];
-        if (!pGrown)
-        {
-            return nullptr;
-        }
-        std::copy(m_pSparkles, m_pSparkles + m_u32Count, pGrown);
-        delete[] m_pSparkles;
-        m_pSparkles = pGrown;
-        m_u32Capacity = u32Capacity;
+        return nullptr;
     }
-    SSparkle* p = &m_pSparkles[m_u32Count++];
+    SSparkle* p = &Sparkle(m_u32Count++);
     *p = SSparkle();
     return p;
 }
@@ -160,7 +168,7 @@ void CKHkFireWork::KillSparkle(uint32_t a_u32Index)
     {
         return;
     }
-    m_pSparkles[a_u32Index] = m_pSparkles[m_u32Count - 1];
+    Sparkle(a_u32Index) = Sparkle(m_u32Count - 1);
     --m_u32Count;
 }
 
@@ -169,7 +177,7 @@ void CKHkFireWork::Update(IKTime* a_pTime)
     float const dt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
     for (uint32_t i = m_u32Count; i-- > 0;)
     {
-        SSparkle& s = m_pSparkles[i];
+        SSparkle& s = Sparkle(i);
         SKind const& k = s.m_u8Rocket ? m_Rocket : m_Spark;
         if (s.m_fAge >= k.m_fLifetime)
         {

@@ -23,6 +23,10 @@ public:
     // The data's spark counts are not bounded: past this many live sparkles
     // further sparks are dropped rather than the array grown without end.
     static constexpr uint32_t c_u32MaxSparkles = 4096;
+    // The sparkles live in pages of this many records, so that no single
+    // block grows with the data; the room grows by two pages (200 records).
+    static constexpr uint32_t c_u32PageSize = 100;
+    static constexpr uint32_t c_u32MaxPages = (c_u32MaxSparkles + c_u32PageSize - 1) / c_u32PageSize;
 
     // A rocket's or the sparks' settings.
     struct SKind
@@ -81,13 +85,20 @@ public:
     static uint32_t SparkCount(float a_fBase, float a_fExtra, uint32_t a_uN);
     static float Spread(float a_fSpread, uint32_t a_uN);
 
+    SSparkle& Sparkle(uint32_t a_u32Index) { return m_apPages[a_u32Index / c_u32PageSize][a_u32Index % c_u32PageSize]; }
+    SSparkle const& Sparkle(uint32_t a_u32Index) const
+    {
+        return m_apPages[a_u32Index / c_u32PageSize][a_u32Index % c_u32PageSize];
+    }
+
     SKind m_Rocket;
     SKind m_Spark;
-    SSparkle* m_pSparkles = nullptr;  // owned
+    SSparkle* m_apPages[c_u32MaxPages] = {};  // owned, the first m_u32Capacity / c_u32PageSize
     uint32_t m_u32Count = 0;
     uint32_t m_u32Capacity = 0;
 
 private:
     static bool ReadKind(IKFile* a_pFile, SKind& a_rKind);
+    bool Grow();      // two pages more, within the cap
     SSparkle* Add();  // null past the cap or without memory
 };

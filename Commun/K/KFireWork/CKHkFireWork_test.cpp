@@ -87,7 +87,7 @@ TEST(CKHkFireWorkTest, LoadsItsTwoBlocksAndShowsItsNodes)
         CKTestMemFile in(std::vector<unsigned char>(out.m_Bytes.begin(), out.m_Bytes.begin() + long(uCut)));
         F f;
         EXPECT_EQ(f.Load(&in, eSerializationLevel), 0) << uCut;
-        EXPECT_EQ(f.m_pSparkles, nullptr);
+        EXPECT_EQ(f.m_apPages[0], nullptr);
     }
 }
 
@@ -117,7 +117,7 @@ TEST(CKHkFireWorkTest, ARocketMovesFromTheFrameAfterItsLaunchUnderDragAndGravity
     ASSERT_EQ(w.Load(), 1);
     EXPECT_EQ(w.m_F.MessageProc(F::c_usLaunch, nullptr), 0u);
     ASSERT_EQ(w.m_F.m_u32Count, 1u);
-    F::SSparkle const& r = w.m_F.m_pSparkles[0];
+    F::SSparkle const& r = w.m_F.Sparkle(0);
     EXPECT_EQ(r.m_vDirection, CVector3(0, 1, 0));
     EXPECT_EQ(r.m_fSpeed, 12.0f);
     w.Frame(0.1f);
@@ -164,14 +164,14 @@ TEST(CKHkFireWorkTest, ARocketBurstsAtTheEndOfItsLifeAndCountsOfZeroLeaveNothing
             w.Frame(0.1f);
             EXPECT_EQ(w.m_F.m_u32Count, 1u) << i;
         }
-        CVector3 const vTop = w.m_F.m_pSparkles[0].m_vPosition;
+        CVector3 const vTop = w.m_F.Sparkle(0).m_vPosition;
         w.Frame(0.1f);  // age 0.3 >= 0.25: the burst
         EXPECT_EQ(w.m_F.m_u32Count, uSparks) << fBase;
         for (uint32_t i = 0; i < w.m_F.m_u32Count; ++i)
         {
-            EXPECT_EQ(w.m_F.m_pSparkles[i].m_u8Rocket, 0);
-            EXPECT_EQ(w.m_F.m_pSparkles[i].m_vPosition, vTop);
-            EXPECT_EQ(w.m_F.m_pSparkles[i].m_fAge, 0.0f) << "made this frame, not yet moved";
+            EXPECT_EQ(w.m_F.Sparkle(i).m_u8Rocket, 0);
+            EXPECT_EQ(w.m_F.Sparkle(i).m_vPosition, vTop);
+            EXPECT_EQ(w.m_F.Sparkle(i).m_fAge, 0.0f) << "made this frame, not yet moved";
         }
         EXPECT_EQ(w.m_aTrails[3].m_ui8PointCount, 0u);
         w.Frame(0.1f);
@@ -190,13 +190,13 @@ TEST(CKHkFireWorkTest, TheLastSparkleFillsAHoleAndTheLiveSparklesAreCapped)
     ASSERT_EQ(w.Load(), 1);
     w.m_F.ShootExplosionFrom(CVector3(1, 2, 3));
     EXPECT_EQ(w.m_F.m_u32Count, F::c_u32MaxSparkles) << "further sparks dropped";
-    EXPECT_LE(w.m_F.m_u32Capacity, F::c_u32MaxSparkles);
+    EXPECT_EQ(w.m_F.m_u32Capacity, F::c_u32MaxPages * F::c_u32PageSize) << "the pages for the cap, no more";
     w.m_F.ShootFireWork();
     EXPECT_EQ(w.m_F.m_u32Count, F::c_u32MaxSparkles);
-    w.m_F.m_pSparkles[F::c_u32MaxSparkles - 1].m_fSpeed = 99.0f;
+    w.m_F.Sparkle(F::c_u32MaxSparkles - 1).m_fSpeed = 99.0f;
     w.m_F.KillSparkle(7);
     EXPECT_EQ(w.m_F.m_u32Count, F::c_u32MaxSparkles - 1);
-    EXPECT_EQ(w.m_F.m_pSparkles[7].m_fSpeed, 99.0f);
+    EXPECT_EQ(w.m_F.Sparkle(7).m_fSpeed, 99.0f);
     w.m_F.KillSparkle(F::c_u32MaxSparkles);  // past the count: nothing
     EXPECT_EQ(w.m_F.m_u32Count, F::c_u32MaxSparkles - 1);
     // Every spark dies at the end of its life.
