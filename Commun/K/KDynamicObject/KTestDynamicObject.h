@@ -9,6 +9,7 @@
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/KTestHookRecord.h"
 
 namespace kdynamic
 {
@@ -70,8 +71,6 @@ inline bool WriteDynamicObjectFields(IKFile* a_pFile, SDynamicData const& d)
 
 inline bool WriteDynamicObject(IKFile* a_pFile, SDynamicData const& d)
 {
-    return PutDynamic(a_pFile, uint32_t(0)) && PutDynamic(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, d.m_pLeaf) &&
-           WriteDynamicObjectFields(a_pFile, d);
+    return ktesthook::WriteHookBasics(a_pFile, d.m_pLeaf) && WriteDynamicObjectFields(a_pFile, d);
 }
 }  // namespace kdynamic

@@ -8,6 +8,7 @@
 #include "Commun/K/KFireWork/CKHkFireWork.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/KTestHookRecord.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace kfirework
@@ -48,14 +49,16 @@ struct SFireWorkData
     }
 };
 
+// The firework's own fields, after the hook basics.
+inline bool WriteFireWorkFields(IKFile* a_pFile, SFireWorkData const& d)
+{
+    return WriteFireKind(a_pFile, d.m_Rocket, d.m_apNodes[0], d.m_apNodes[1]) &&
+           WriteFireKind(a_pFile, d.m_Spark, d.m_apNodes[2], d.m_apNodes[3]);
+}
+
 inline bool WriteFireWork(IKFile* a_pFile, SFireWorkData const& d)
 {
-    uint32_t const u32Zero = 0;
-    int32_t const i32Sector = 0;
-    return a_pFile->Write(&u32Zero, 4) == 4 && a_pFile->Write(&i32Sector, 4) == 4 && KWriteReference(a_pFile, nullptr) &&
-           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, d.m_pLeaf) &&
-           WriteFireKind(a_pFile, d.m_Rocket, d.m_apNodes[0], d.m_apNodes[1]) &&
-           WriteFireKind(a_pFile, d.m_Spark, d.m_apNodes[2], d.m_apNodes[3]);
+    return ktesthook::WriteHookBasics(a_pFile, d.m_pLeaf) && WriteFireWorkFields(a_pFile, d);
 }
 
 // A particle node that counts the points it is given in a frame (its list

@@ -10,6 +10,7 @@
 #include "Commun/K/KMovableCharacter/CKHkMovableCharacter.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/KTestHookRecord.h"
 
 namespace kmovable
 {
@@ -81,8 +82,6 @@ inline bool WriteMovableFields(IKFile* a_pFile, SMovableData const& a_D)
 // The hook basics of a level record, then the fields.
 inline bool WriteMovableCharacter(IKFile* a_pFile, SMovableData const& a_D, IKSerializable* a_pLeaf)
 {
-    return Put(a_pFile, uint32_t(0)) && Put(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
-           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
-           KWriteReference(a_pFile, a_pLeaf) && WriteMovableFields(a_pFile, a_D);
+    return ktesthook::WriteHookBasics(a_pFile, a_pLeaf) && WriteMovableFields(a_pFile, a_D);
 }
 }  // namespace kmovable

@@ -8,6 +8,7 @@
 
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/KTestHookRecord.h"
 #include "K/KServices/KServiceFx/Effects/Components/CKParticlesSequencerCpnt.h"
 
 namespace kseqhook
@@ -20,20 +21,21 @@ struct SSequencerData
     int32_t m_i32Default = -1;
 };
 
-inline bool WriteParticlesSequencer(IKFile* a_pFile, SSequencerData const& d)
+// The hook's own fields, after the hook basics.
+inline bool WriteParticlesSequencerFields(IKFile* a_pFile, SSequencerData const& d)
 {
-    uint32_t const u32Zero = 0;
-    int32_t const i32Sector = 0;
     uint32_t const u32Count = uint32_t(d.m_Triggers.size());
-    bool bOk = a_pFile->Write(&u32Zero, 4) == 4 && a_pFile->Write(&i32Sector, 4) == 4 &&
-               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
-               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, d.m_pLeaf) &&
-               KWriteReference(a_pFile, d.m_pCpnt) && a_pFile->Write(&u32Count, 4) == 4;
+    bool bOk = KWriteReference(a_pFile, d.m_pCpnt) && a_pFile->Write(&u32Count, 4) == 4;
     for (IKSerializable* p : d.m_Triggers)
     {
         bOk = bOk && KWriteReference(a_pFile, p);
     }
     return bOk && a_pFile->Write(&d.m_i32Default, 4) == 4;
+}
+
+inline bool WriteParticlesSequencer(IKFile* a_pFile, SSequencerData const& d)
+{
+    return ktesthook::WriteHookBasics(a_pFile, d.m_pLeaf) && WriteParticlesSequencerFields(a_pFile, d);
 }
 
 // Sequences of no track on the component, each of its duration and loop
