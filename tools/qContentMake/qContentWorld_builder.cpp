@@ -15,6 +15,7 @@
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentSounds.h"
 #include "tools/qContentMake/qContentHeroes.h"
+#include "tools/qContentMake/qContentLevelObjects.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentScene.h"
@@ -371,12 +372,14 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentCatapult::CLevelCatapult const catapult(&commonRoot, boss.FirstNode(), animations);
     qContentSounds::CLevelSounds sounds;  // the level's game-engine sounds
     enemies.AddMedia(animations, sounds);
-    qContentPassages::CLevelPassages const passages(&commonRoot, catapult.FirstNode(), catapult.Hook(),
+    qContentPassages::CLevelPassages passages(&commonRoot, catapult.FirstNode(), catapult.Hook(),
                                                     heroes.LeaderMovable(), animations);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
-    qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
-    mecas.ChainHook(passages.Hook());
+    qContentLevelObjects::CLevelObjects const objects(&commonRoot, passages.FirstNode(), passages.Hook(), animations);
+    passages.LaunchOnPaid(objects.FireWork());  // the toll's paid trigger launches the firework too
+    qContentMeca::CLevelMecas mecas(&commonRoot, objects.FirstNode());  // the clouds first under the common root
+    mecas.ChainHook(objects.Hook());
     bonuses.ChainBundle(mecas.Bundle());
     mecas.ChainBundle(boss.Bundle());
     boss.ChainBundle(heroes.Bundle());
@@ -480,6 +483,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     catapult.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
+    objects.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);

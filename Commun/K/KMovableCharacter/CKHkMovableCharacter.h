@@ -152,6 +152,9 @@ public:
     uint8_t EscapeState(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     uint8_t CollisionState(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     void UpdateNoMove();
+    // The two roaming states' enter, leave and speedless frames; true when the frame's move is the caller's.
+    bool RoamingFrame(STATE_EVENT a_eEvent);
+    void EndOfRun();  // at a target: a decided stop becomes the wish to wait
     void UpdateOnPathMove(float a_fSpeed, float a_fAcceleration);
     bool ApplyNewAt(CVector3 const& a_vDirection);  // whether the heading has arrived
     void NewAt(CVector3& a_rvDirection);

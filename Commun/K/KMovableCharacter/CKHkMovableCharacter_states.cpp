@@ -293,9 +293,9 @@ void CKHkMovableCharacter::ContainsPoint_Flying(CVector3 const& a_vForward)
     }
 }
 
-// ---- State 0: on the ground --------------------------------------------------------------
+// ---- States 0 and 2: roaming ------------------------------------------------------------
 
-uint8_t CKHkMovableCharacter::OnGroundState(IKTime*, STATE_EVENT a_eEvent, unsigned char)
+bool CKHkMovableCharacter::RoamingFrame(STATE_EVENT a_eEvent)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -303,18 +303,37 @@ uint8_t CKHkMovableCharacter::OnGroundState(IKTime*, STATE_EVENT a_eEvent, unsig
         {
             m_fTimer = ks::RandomIn(m_fRangeMin, m_fRangeMax);
         }
-        return eStateOnGround;
+        return false;
     }
     if (a_eEvent == eStateLeave)
     {
         m_uStateFlags &= uint16_t(~eDecisionTaken);
         StopSound(eSoundMoving);
-        return eStateOnGround;
+        return false;
     }
     m_uWantedAnim = eAnimMove;
     if (m_fMoveSpeed == 0.0f)
     {
         UpdateNoMove();
+        return false;
+    }
+    return true;
+}
+
+void CKHkMovableCharacter::EndOfRun()
+{
+    if (m_uStateFlags & eWillStop)
+    {
+        m_uStateFlags = uint16_t((m_uStateFlags & ~eWillStop) | eWantsToWait);
+    }
+}
+
+// ---- State 0: on the ground --------------------------------------------------------------
+
+uint8_t CKHkMovableCharacter::OnGroundState(IKTime*, STATE_EVENT a_eEvent, unsigned char)
+{
+    if (!RoamingFrame(a_eEvent))
+    {
         return eStateOnGround;
     }
     CVector3 const vOld = NodePosition();
@@ -339,10 +358,7 @@ uint8_t CKHkMovableCharacter::OnGroundState(IKTime*, STATE_EVENT a_eEvent, unsig
     bool const bArrived = fLength < c_fWalkerArrival || ks::Passed(KVec::Sub(m_vTargetPos, vOld), d) || bBlocked;
     if (bArrived)
     {
-        if (m_uStateFlags & eWillStop)
-        {
-            m_uStateFlags = uint16_t((m_uStateFlags & ~eWillStop) | eWantsToWait);
-        }
+        EndOfRun();
         if (bBlocked)
         {
             m_vTargetPos = KVec::AddScaled(NodePosition(), d, m_fRangeMin);
@@ -425,9 +441,9 @@ void CKHkMovableCharacter::UpdateOnPathMove(float a_fSpeed, float a_fAcceleratio
     }
     m_oSpeed.m_fTarget = (m_uStateFlags & eWillStop) ? 0.0f : a_fSpeed;
     float const fSpeed = m_oSpeed.UpdateCurrentValue(Dt());
-    if (fSpeed == 0.0f && (m_uStateFlags & eWillStop))
+    if (fSpeed == 0.0f)
     {
-        m_uStateFlags = uint16_t((m_uStateFlags & ~eWillStop) | eWantsToWait);
+        EndOfRun();
     }
     float sNew = bBackwards ? s - fSpeed * Dt() : s + fSpeed * Dt();
     if (sNew >= L)
@@ -486,24 +502,8 @@ void CKHkMovableCharacter::UpdateOnPathMove(float a_fSpeed, float a_fAcceleratio
 
 uint8_t CKHkMovableCharacter::FlyingState(IKTime*, STATE_EVENT a_eEvent, unsigned char)
 {
-    if (a_eEvent == eStateEnter)
+    if (!RoamingFrame(a_eEvent))
     {
-        if (m_fMoveSpeed == 0.0f)
-        {
-            m_fTimer = ks::RandomIn(m_fRangeMin, m_fRangeMax);
-        }
-        return eStateFlying;
-    }
-    if (a_eEvent == eStateLeave)
-    {
-        m_uStateFlags &= uint16_t(~eDecisionTaken);
-        StopSound(eSoundMoving);
-        return eStateFlying;
-    }
-    m_uWantedAnim = eAnimMove;
-    if (m_fMoveSpeed == 0.0f)
-    {
-        UpdateNoMove();
         return eStateFlying;
     }
     CVector3 const vOld = NodePosition();
@@ -532,10 +532,7 @@ uint8_t CKHkMovableCharacter::FlyingState(IKTime*, STATE_EVENT a_eEvent, unsigne
     }
     if (ks::Passed(KVec::Sub(m_vTargetPos, vOld), d) || fLength < c_fFlierArrival * m_fRangeMin)
     {
-        if (m_uStateFlags & eWillStop)
-        {
-            m_uStateFlags = uint16_t((m_uStateFlags & ~eWillStop) | eWantsToWait);
-        }
+        EndOfRun();
         FindNewTargetPosition(NodeForward());
         m_uStateFlags &= uint16_t(~eDecisionTaken);
         d = KVec::Normalized(KVec::Sub(m_vTargetPos, p));

@@ -14,6 +14,7 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Hook/KMecaGame.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/CMatrix34.h"
@@ -140,7 +141,7 @@ unsigned CKHkSlotMachine::MessageProc(unsigned short a_usMessage, void* a_pData)
     {
         uint32_t const au32Answer[2] = {m_pSMCpnt ? m_pSMCpnt->m_uContextAction : 0u, m_uPrice};
         std::memcpy(a_pData, au32Answer, sizeof au32Answer);
-        if (IKCommonGameManager* pManager = GameManager())
+        if (IKCommonGameManager* pManager = KMecaCommonGameManager())
         {
             pManager->ExtPlayerShowMoney();
         }
@@ -337,11 +338,11 @@ uint8_t CKHkSlotMachine::UpdateStateStatique(IKTime*, STATE_EVENT a_eEvent, unsi
     {
         return eStateStatique;
     }
-    if (IKCommonGameManager* pManager = GameManager())
+    if (IKCommonGameManager* pManager = KMecaCommonGameManager())
     {
         pManager->ExtAddUsableObject(this, EHeroTakeControlPriority(1), 0);
     }
-    IKHkHero const* pLeader = Leader();
+    IKHkHero const* pLeader = KMecaFirstLeader();
     if (!pLeader || !pLeader->ExtGetJoyAction())
     {
         return eStateStatique;
@@ -371,7 +372,7 @@ uint8_t CKHkSlotMachine::UpdateStateActivation(IKTime*, STATE_EVENT a_eEvent, un
         PlaySound(eSoundRefused);
         return eStateStatique;
     }
-    IKCommonGameManager* pManager = GameManager();
+    IKCommonGameManager* pManager = KMecaCommonGameManager();
     if (!pManager || pManager->ExtPlayerGetMoney() < m_uPrice)
     {
         PlaySound(eSoundRefused);
@@ -502,7 +503,7 @@ void CKHkSlotMachine::SpitBonus()
 
 bool CKHkSlotMachine::UpdateCollisionForActivation() const
 {
-    IKHkHero const* pLeader = Leader();
+    IKHkHero const* pLeader = KMecaFirstLeader();
     if (!pLeader || !m_pSMCpnt || !GetSceneLeaf())
     {
         return false;
@@ -513,20 +514,6 @@ bool CKHkSlotMachine::UpdateCollisionForActivation() const
     float const c = m_pSMCpnt->m_fFrontThreshold;
     return KVec::Dot(vToLeader, vToLeader) <= m_pSMCpnt->m_fUseDistanceSq &&
            KVec::Dot(pLeader->ExtGetDir(), vAt) < -c && KVec::Dot(vToLeader, vAt) > c;
-}
-
-IKCommonGameManager* CKHkSlotMachine::GameManager()
-{
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return pManager && pManager->IsKindOfClass(IKCommonGameManager::c_uIdent)
-               ? static_cast<IKCommonGameManager*>(pManager)
-               : nullptr;
-}
-
-IKHkHero* CKHkSlotMachine::Leader()
-{
-    IKCommonGameManager const* pManager = GameManager();
-    return pManager ? pManager->GetFirstLeader() : nullptr;
 }
 
 CVector3 CKHkSlotMachine::NodeWorldPosition() const

@@ -184,8 +184,6 @@ public:
 
 private:
     bool InitStateTable();
-    static IKCommonGameManager* GameManager();
-    static IKHkHero* Leader();
     CVector3 NodeWorldPosition() const;
     CVector3 NodeLocalPosition() const;
     CVector3 NodeAt() const;  // the at row of the node's local matrix
