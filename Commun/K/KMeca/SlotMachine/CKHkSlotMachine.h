@@ -17,6 +17,7 @@
 
 class CAnimationDictionary;
 class CKBonusSpitterCpnt;
+class CKSound;
 class CKSoundDictionaryID;
 class CKTargetCpnt;
 class CParticlesNodeFx;
