@@ -25,6 +25,7 @@
 #include "Commun/K/KFireWork/KTestFireWork.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaRig.h"
 #include "Commun/K/KMeca/SlotMachine/CKHkSlotMachine.h"
 #include "Commun/K/KMeca/SlotMachine/KTestSlotMachine.h"
 #include "Commun/K/KMovableCharacter/CKHkMovableCharacter.h"
@@ -137,39 +138,7 @@ struct SScene
     SScene()
     {
         std::srand(180);
-        // Sounds: the machine's five, the creature's four.
-        m_S.SetDictionaries({9});
-        char const* const aszNames[9] = {"pulled", "lever", "wheel", "prize", "refused",
-                                         "creature wait", "creature escape", "creature hit", "creature move"};
-        for (uint32_t i = 0; i < 9; ++i)
-        {
-            m_S.Ready(m_aSounds[i], i, aszNames[i]);
-            m_apSounds[i] = &m_aSounds[i];
-        }
-        m_SlotSounds.m_ppSounds = m_apSounds;
-        m_SlotSounds.m_u32Count = 5;
-        m_CreatureSounds.m_ppSounds = m_apSounds + 5;
-        m_CreatureSounds.m_u32Count = 4;
-        for (int i = 0; i < 3; ++i)
-        {
-            m_aAnims[i].duration = 0.5f;
-            m_apAnims[i] = &m_aAnims[i];
-        }
-        m_Anims.m_ppAnimations = m_apAnims;
-        m_Anims.m_u32Count = 3;
         // Heroes: Corlan leads; the bonus group's pools of the prize's kinds.
-        m_Group.m_apTable[0] = &m_Corlan;
-        m_Group.m_apTable[1] = &m_Grummet;
-        m_Grummet.m_u8HeroIndex = 1;
-        for (khero::CTestHero* pHero : {&m_Corlan, &m_Grummet})
-        {
-            pHero->m_pHeroGroup = &m_Group;
-            pHero->m_bLog = false;
-            pHero->FirstTimeInitializeDatas();
-            pHero->InitializeDatas(true);
-        }
-        m_Group.FirstTimeInitializeDatas();
-        m_Group.UpdateLeadersAndTrackersLists();
         m_Corlan.m_vPosition = CVector3(6, 0, 3);
         m_Corlan.m_vDirection = CVector3(0, 0, 1);
         m_Grummet.m_vPosition = CVector3(20, 0, 20);
@@ -181,7 +150,7 @@ struct SScene
             m_aPools[i].m_pNext = i + 1 < 4 ? &m_aPools[i + 1] : nullptr;
         }
         m_Bonuses.m_pFirstChild = &m_aPools[0];
-        m_Manager.m_apLevelObjects[1] = &m_Group;
+        m_Manager.m_apLevelObjects[1] = &m_Heroes.m_Group;
         m_Manager.m_apLevelObjects[3] = &m_Bonuses;
         m_Manager.m_uShoppingContextualAction = 31;
         m_S.m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
@@ -201,12 +170,6 @@ struct SScene
         m_Bonuses.m_pFirstChild = nullptr;
         m_S.m_W.m_World.m_pPages->SetGraphicModule(&m_S.m_W.m_Graphic);
         m_S.m_W.m_World.m_pPages->SetKGameManager(nullptr);
-        m_SlotSounds.m_ppSounds = m_CreatureSounds.m_ppSounds = nullptr;
-        m_SlotSounds.m_u32Count = m_CreatureSounds.m_u32Count = 0;
-        m_Anims.m_ppAnimations = nullptr;
-        m_Anims.m_u32Count = 0;
-        m_Corlan.Destroy();
-        m_Grummet.Destroy();
         for (kslot::CBurstCounter& fx : m_aBursts)
         {
             fx.Destroy();
@@ -232,8 +195,8 @@ struct SScene
             c.m_apFx[i] = &m_aBursts[i];
         }
         kslot::SSlotMachineData d;
-        IKSerializable* const apRefs[10] = {&m_SlotNode, &m_SlotSounds, &m_Wheel, nullptr, &m_Spitter,
-                                            &m_Anims,    nullptr,       nullptr,  &m_SM,   nullptr};
+        IKSerializable* const apRefs[10] = {&m_SlotNode, &m_SlotSounds.m_Dictionary, &m_Wheel, nullptr, &m_Spitter,
+                                            &m_Anims.m_Dictionary, nullptr, nullptr, &m_SM, nullptr};
         std::copy(apRefs, apRefs + 10, d.m_apRefs);
         d.m_au32Weights[0] = d.m_au32Weights[2] = 0;
         d.m_fLaunchSpeed = 1500.0f;
@@ -261,7 +224,7 @@ struct SScene
         f[kmovable::eEscapeSpeed] = 3.0f;
         f[kmovable::eEscapeAcceleration] = 20.0f;
         f[kmovable::eEscapeDistance] = 4.0f;
-        m.m_apRefs[1] = &m_CreatureSounds;
+        m.m_apRefs[1] = &m_CreatureSounds.m_Dictionary;
         m.m_apRefs[4] = &m_Zone;
         m.m_Escape = {&m_Corlan};
         // The firework at (10, 0, -5): four sparks a burst, a rocket of a second.
@@ -372,7 +335,7 @@ struct SScene
         kmeca::PutTrace(s, " | slot %.0f", m_Slot.GetState());
         kmeca::PutTrace(s, " %.4f", m_Slot.m_fWheelAngle);
         kmeca::PutTrace(s, " %.4f", m_Slot.m_oWheelSpeed.m_fCurrent);
-        kmeca::PutTrace(s, " pitch %.4f", m_aSounds[CKHkSlotMachine::eSoundWheel].GetPitch());
+        kmeca::PutTrace(s, " pitch %.4f", m_SlotSounds.m_aSounds[CKHkSlotMachine::eSoundWheel].GetPitch());
         kmeca::PutTrace(s, " money %.0f", m_Manager.m_uMoney);
         s += " queue";
         for (CKBonusSpitterCpnt::SEntry const* p = m_Spitter.m_pQueue; p; p = p->m_pNext)
@@ -425,18 +388,16 @@ struct SScene
         return s + "\n";
     }
 
+    // Sounds: the machine's five, the creature's four, waves of the world's one dictionary.
     ksl::CSoundWorld m_S;
+    bool const m_bWaves = (m_S.SetDictionaries({9}), true);  // before the sounds resolve their waves
     r5fui::CR5FuiBox m_Box;
-    CKSound m_aSounds[9];
-    CKSound* m_apSounds[9] = {};
-    CKSoundDictionaryID m_SlotSounds;
-    CKSoundDictionaryID m_CreatureSounds;
-    CAnimation m_aAnims[3];
-    CAnimation* m_apAnims[3] = {};
-    CAnimationDictionary m_Anims;
-    khero::CTestHeroGroup m_Group;
-    khero::CTestHero m_Corlan;
-    khero::CTestHero m_Grummet;
+    kmeca::TNamedSounds<5> m_SlotSounds{m_S, {"pulled", "lever", "wheel", "prize", "refused"}};
+    kmeca::TNamedSounds<4> m_CreatureSounds{m_S, {"creature wait", "creature escape", "creature hit", "creature move"}, 5};
+    kmeca::TTestAnimations<3> m_Anims{0.5f};
+    kmeca::TLeaderPair<> m_Heroes;
+    khero::CTestHero& m_Corlan = m_Heroes.m_Leader;
+    khero::CTestHero& m_Grummet = m_Heroes.m_Follower;
     CPrizePool m_aPools[4];
     CKGrpBonus m_Bonuses;
     CPurseManager m_Manager;

@@ -20,6 +20,7 @@
 #include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaRig.h"
 #include "Commun/K/KMeca/SlotMachine/KTestSlotMachine.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "Commun/K/Tools/KTools.h"
@@ -49,39 +50,12 @@ struct SSlot
 {
     SSlot()
     {
-        m_S.SetDictionaries({S::eSoundCount});
-        char const* const aszNames[S::eSoundCount] = {"pulled", "lever", "wheel", "prize", "refused"};
-        for (uint32_t i = 0; i < S::eSoundCount; ++i)
-        {
-            m_S.Ready(m_aSounds[i], i, aszNames[i]);
-            m_apSounds[i] = &m_aSounds[i];
-        }
-        m_Sounds.m_ppSounds = m_apSounds;
-        m_Sounds.m_u32Count = S::eSoundCount;
-        for (int i = 0; i < 3; ++i)
-        {
-            m_aAnims[i].duration = 0.5f;
-            m_apAnims[i] = &m_aAnims[i];
-        }
-        m_Anims.m_ppAnimations = m_apAnims;
-        m_Anims.m_u32Count = 3;
         m_Spitter.m_fInterval = 0.5f;
-        m_Group.m_apTable[0] = &m_Leader;
-        m_Group.m_apTable[1] = &m_Follower;
-        m_Follower.m_u8HeroIndex = 1;
-        for (CTestHero* pHero : {&m_Leader, &m_Follower})
-        {
-            pHero->m_pHeroGroup = &m_Group;
-            pHero->FirstTimeInitializeDatas();
-            pHero->InitializeDatas(true);
-        }
-        m_Group.FirstTimeInitializeDatas();
-        m_Group.UpdateLeadersAndTrackersLists();
-        m_Manager.m_apLevelObjects[1] = &m_Group;
+        m_Manager.m_apLevelObjects[1] = &m_Heroes.m_Group;
         m_S.m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
         Place({0.0f, 0.0f, 1.5f}, {0.0f, 0.0f, -1.0f});
-        IKSerializable* const apRefs[10] = {&m_Node,  &m_Sounds, &m_Wheel, &m_Leader, &m_Spitter,
-                                            &m_Anims, nullptr,   &m_Meca,  &m_Cpnt,   &m_Target};
+        IKSerializable* const apRefs[10] = {&m_Node, &m_Sounds.m_Dictionary, &m_Wheel, &m_Leader, &m_Spitter, &m_Anims.m_Dictionary,
+                                            nullptr, &m_Meca, &m_Cpnt, &m_Target};
         std::copy(apRefs, apRefs + 10, m_D.m_apRefs);
         for (int i = 0; i < 3; ++i)
         {
@@ -93,12 +67,6 @@ struct SSlot
         m_Slot.Destroy();
         m_Spitter.StopSpit();
         m_S.m_W.m_World.m_pPages->SetKGameManager(nullptr);
-        m_Sounds.m_ppSounds = nullptr;
-        m_Sounds.m_u32Count = 0;
-        m_Anims.m_ppAnimations = nullptr;
-        m_Anims.m_u32Count = 0;
-        m_Leader.Destroy();
-        m_Follower.Destroy();
         for (kslot::CBurstCounter& fx : m_aFx)
         {
             fx.Destroy();
@@ -168,7 +136,7 @@ struct SSlot
             Frame(a_bPress && i == 0);
             if (m_Slot.GetState() == S::eStateAction && m_Slot.m_fWheelAngle < fAngleBefore)
             {
-                g.m_Pitches.push_back(m_aSounds[S::eSoundWheel].GetPitch());
+                g.m_Pitches.push_back(m_Sounds.m_aSounds[S::eSoundWheel].GetPitch());
             }
             if (g.m_States.empty() || g.m_States.back() != m_Slot.GetState())
             {
@@ -206,13 +174,11 @@ struct SSlot
         return i;
     }
 
+    // Sounds of waves of the world's one dictionary; animations of 0.5 s.
     ksl::CSoundWorld m_S;
-    CKSound m_aSounds[S::eSoundCount];
-    CKSound* m_apSounds[S::eSoundCount] = {};
-    CKSoundDictionaryID m_Sounds;
-    CAnimation m_aAnims[3];
-    CAnimation* m_apAnims[3] = {};
-    CAnimationDictionary m_Anims;
+    bool const m_bWaves = (m_S.SetDictionaries({S::eSoundCount}), true);  // before the sounds resolve their waves
+    kmeca::TNamedSounds<S::eSoundCount> m_Sounds{m_S, {"pulled", "lever", "wheel", "prize", "refused"}};
+    kmeca::TTestAnimations<3> m_Anims{0.5f};
     CAnimatedNode m_Node;
     CSGMovable m_Wheel;
     CKBonusSpitterCpnt m_Spitter;
@@ -220,9 +186,9 @@ struct SSlot
     CKMecaCpnt m_Meca;
     CKTargetCpnt m_Target;
     CKSMCpnt m_Cpnt;
-    CTestHeroGroup m_Group;
-    CTestHero m_Leader;
-    CTestHero m_Follower;
+    kmeca::TLeaderPair<> m_Heroes;
+    CTestHero& m_Leader = m_Heroes.m_Leader;
+    CTestHero& m_Follower = m_Heroes.m_Follower;
     ktelepher::CHeroManager m_Manager;
     kslot::SSlotMachineData m_D;
     kslot::SSMCpntData m_C;
@@ -234,7 +200,7 @@ TEST(CKHkSlotMachineTest, LoadsBothRecordsAndRefusesWhatCannotBeRead)
     SSlot w;
     ASSERT_EQ(w.Load(), 1);
     S const& s = w.m_Slot;
-    EXPECT_EQ(s.m_pMachineSounds, &w.m_Sounds);
+    EXPECT_EQ(s.m_pMachineSounds, &w.m_Sounds.m_Dictionary);
     EXPECT_EQ(s.m_pWheelNode, &w.m_Wheel);
     EXPECT_EQ(s.m_pExtraRef, &w.m_Leader) << "the unused reference: anything";
     EXPECT_EQ(s.m_pSpitCpnt, &w.m_Spitter);
@@ -535,7 +501,7 @@ TEST(CKHkSlotMachineTest, ThePitchStepsDownEachTurnAndTheWheelNeverStopsAboveThe
         float const a = w.m_Slot.m_fWheelAngle;
         if (w.m_Slot.GetState() == S::eStateAction && a < fAngleBefore)
         {
-            g.m_Pitches.push_back(w.m_aSounds[S::eSoundWheel].GetPitch());
+            g.m_Pitches.push_back(w.m_Sounds.m_aSounds[S::eSoundWheel].GetPitch());
         }
         bool const bSector = (a >= 35 && a < 55) || (a >= 215 && a < 235);
         if (w.m_Slot.GetState() == S::eStateAction && bSector && w.m_Slot.m_oWheelSpeed.m_fCurrent > 720.0f)
