@@ -2831,6 +2831,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Enemy.h"
 #include "K/KCore/KTestKwnR5Meca.h"
 #include "K/KCore/KTestKwnBreakables.h"
+#include "K/KCore/KTestKwnLevelObjects.h"
 
 namespace kwnmalformed
 {
@@ -3172,6 +3173,14 @@ inline std::vector<SKwnRow> const& Rows()
         {"game archer component", R5ArcherCpntSeeds, ReadR5ArcherCpnt},
         {"game hopping enemy", R5VariantHookSeeds, ReadR5Hoppek},
         {"game hopping component", R5HoppekCpntSeeds, ReadR5HoppekCpnt},
+        // The slot machine, the movable character, the shopping area and the ambience hooks.
+        {"slot machine", SlotMachineSeeds, ReadSlotMachine},
+        {"slot machine component", SMCpntSeeds, ReadSMCpnt},
+        {"movable character", MovableCharacterSeeds, ReadMovableCharacter},
+        {"shopping area hook", ShoppingAreaSeeds, ReadShoppingArea},
+        {"dynamic object", DynamicObjectSeeds, ReadDynamicObject},
+        {"firework", FireWorkSeeds, ReadFireWork},
+        {"particles sequencer hook", ParticlesSequencerSeeds, ReadParticlesSequencer},
     };
     return s_Rows;
 }

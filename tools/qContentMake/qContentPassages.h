@@ -95,6 +95,7 @@ public:
     IKSerializable* Hook() const;       // the bridge, a hook of the mechanism group, the car, toll and door after it
     IKSerializable* TriggerService() const;  // the level's event logic: the toll's trigger
     IKSerializable* DetectService() const;   // the movable the door's detectors see
+    void LaunchOnPaid(IKSerializable* a_pFireWork);  // the paid trigger also launches it (its message 0x996)
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 
 private:

@@ -105,6 +105,7 @@ qCContentBuilderRegistrar const s_oPassagesBuilder("Passages", 268, &_qContentBu
 // Stand-ins for the event logic's classes: the writer needs only their classes.
 using CPassagesTriggerService = TKTestClass<CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, IKSerializable>;
 using CPassagesDetectService = TKTestClass<CKSrvDetect::c_uClassType, CKSrvDetect::c_uClassID, IKSerializable>;
+constexpr unsigned short c_usFireWorkLaunch = 0x996;  // the firework's launch message
 constexpr unsigned c_uTriggerId = 142, c_uComparatorId = 140;  // the trigger's and the comparator's class ids
 using CPassagesDomain = TKTestClass<12, CKTriggerDomain::c_uClassID, IKSerializable>;
 using CPassagesTrigger = TKTestClass<12, c_uTriggerId, IKSerializable>;
@@ -168,6 +169,7 @@ struct qContentPassages::CLevelPassages::SObjects
     CPassagesDomain m_Domain;
     CPassagesTrigger m_Trigger;
     CPassagesComparator m_Comparator;
+    IKSerializable* m_pFireWork = nullptr;  // launched by the paid trigger too, when given
     CKComparedData m_PaidEvent;
     CKComparedData m_True;
     // The door's detector pair over the leader's movable.
@@ -197,6 +199,11 @@ qContentPassages::CLevelPassages::CLevelPassages(IKSerializable* a_pCommonRoot, 
 }
 
 qContentPassages::CLevelPassages::~CLevelPassages() = default;
+
+void qContentPassages::CLevelPassages::LaunchOnPaid(IKSerializable* a_pFireWork)
+{
+    m_pObjects->m_pFireWork = a_pFireWork;
+}
 
 IKSerializable* qContentPassages::CLevelPassages::FirstNode() const
 {
@@ -312,24 +319,31 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
 
     // The event logic: one active domain with the trigger, whose comparator
     // finds the paid event equal to true; its actions send the open message
-    // with a byte 1 to the door, then to the bridge.
+    // with a byte 1 to the door, then to the bridge, and launch the firework
+    // when one is given.
     IKSerializable* const pDomain = &o.m_Domain;
     IKSerializable* const pTrigger = &o.m_Trigger;
     IKSerializable* const pComparator = &o.m_Comparator;
     IKSerializable* const pPaid = &o.m_PaidEvent;
     IKSerializable* const pTrue = &o.m_True;
     IKSerializable* const pBridge = &o.m_Bridge;
+    std::vector<ktrig::STriggerActionRecord> vActions = {{pDoor, CKHkDoor::c_usOpen, 0, 1},
+                                                         {pBridge, CKHkFoldawayBridge::c_usOpen, 0, 1}};
+    if (o.m_pFireWork)
+    {
+        vActions.push_back({o.m_pFireWork, c_usFireWorkLaunch});  // no argument
+    }
+    uint32_t const u32Actions = uint32_t(vActions.size());
     LevelClass(a_rClasses, CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, 0)
-        .m_Level.push_back({&o.m_TriggerService, [pDomain](IKFile* f) {
-                                return ktrig::WriteTriggerServiceRecord(f, pDomain, 2, 1);  // its actions, the toll's entry
+        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions](IKFile* f) {
+                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, 1);  // its actions, the toll's entry
                             }});
     LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger](IKFile* f) {
         return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, {},
                                         {pTrigger});
     }});
-    LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, pDoor, pBridge](IKFile* f) {
-        return ktrig::WriteTriggerRecord(f, pComparator,
-                                         {{pDoor, CKHkDoor::c_usOpen, 0, 1}, {pBridge, CKHkFoldawayBridge::c_usOpen, 0, 1}});
+    LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, vActions](IKFile* f) {
+        return ktrig::WriteTriggerRecord(f, pComparator, vActions);
     }});
     LevelClass(a_rClasses, 12, c_uComparatorId).m_Level.push_back({pComparator, [pPaid, pTrue](IKFile* f) {
         return ktrig::WriteComparatorRecord(f, nullptr, CKComparedData::eOpEqual, pPaid, pTrue);

@@ -17,6 +17,7 @@
 #include "tools/qContentMake/qContentSounds.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentHud.h"
+#include "tools/qContentMake/qContentLevelObjects.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentPotionStone.h"
@@ -377,13 +378,15 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentHud::CLevelHud const hud(&commonRoot, catapult.FirstNode());  // before the scene: it owns the scene library's engine
     bonuses.SetInGameHud(hud.Hud());
     qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
-    qContentPassages::CLevelPassages const passages(&commonRoot, stone.FirstNode(), stone.Hook(),
-                                                    heroes.LeaderMovable(), animations);
+    qContentPassages::CLevelPassages passages(&commonRoot, stone.FirstNode(), stone.Hook(), heroes.LeaderMovable(),
+                                              animations);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
-    qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
+    qContentLevelObjects::CLevelObjects const objects(&commonRoot, passages.FirstNode(), passages.Hook(), animations);
+    passages.LaunchOnPaid(objects.FireWork());  // the toll's paid trigger launches the firework too
+    qContentMeca::CLevelMecas mecas(&commonRoot, objects.FirstNode());  // the clouds first under the common root
     qContentDeath::CLevelDeath death(&commonRoot, mecas.FirstNode());   // the Twister's nodes before them
-    mecas.ChainHook(passages.Hook());
+    mecas.ChainHook(objects.Hook());
     bonuses.ChainBundle(death.Bundle());
     death.ChainBundle(mecas.Bundle());
     bonuses.SetDeath(death.Group(), death.Hook());
@@ -498,6 +501,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     hud.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
+    objects.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);
