@@ -105,17 +105,7 @@ std::vector<SInput> const& Script()
 
 std::vector<SInput> ScriptFrames()
 {
-    std::vector<SInput> frames;
-    for (SInput const& s : Script())
-    {
-        for (int i = 0; i < s.m_iFrames; ++i)
-        {
-            SInput f = s;
-            f.m_bPunch = s.m_bPunch && i == 0;
-            frames.push_back(f);
-        }
-    }
-    return frames;
+    return kmeca::ScriptFrames(Script(), [](SInput& a_r, bool a_bFirst) { a_r.m_bPunch = a_r.m_bPunch && a_bFirst; });
 }
 
 // Corlan as the breakables see him: a hero of the group whose punch
