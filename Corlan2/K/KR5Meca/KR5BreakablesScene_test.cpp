@@ -470,10 +470,7 @@ protected:
         {
             p->Update(&m_C.m_Time);
         }
-        for (CSGBranch& node : m_C.m_Nodes)
-        {
-            node.UpdateSceneGraph(true);  // the crates' world matrices with their nodes'
-        }
+        m_C.UpdateMatrices();
         for (unsigned i = 0; i < c_uBaskets; ++i)
         {
             m_Outlet.m_Places[&m_aBasketVolumes[i]] = KMecaWorldPosition(&m_aBasketNodes[i]);

@@ -187,11 +187,12 @@ struct SCrateWorld
         }
         UpdateMatrices();
     }
+    // The nodes' world matrices and, through them, their crates'.
     void UpdateMatrices()
     {
         for (CSGBranch& node : m_Nodes)
         {
-            node.ForceWorldMatrixUpdate();
+            node.UpdateSceneGraph(true);
         }
     }
     unsigned PoolSize() const
