@@ -168,6 +168,9 @@ struct qContentPassages::CLevelPassages::SObjects
     CPassagesDomain m_Domain;
     CPassagesTrigger m_Trigger;
     CPassagesComparator m_Comparator;
+    std::vector<IKSerializable*> m_vSubDomains;  // other builders', with their pools' shares
+    uint32_t m_u32Actions = 2;                   // the door's and the bridge's, then theirs
+    uint32_t m_u32Handles = 1;                   // the toll's entry, then theirs
     CKComparedData m_PaidEvent;
     CKComparedData m_True;
     // The door's detector pair over the leader's movable.
@@ -216,6 +219,14 @@ IKSerializable* qContentPassages::CLevelPassages::TriggerService() const
 IKSerializable* qContentPassages::CLevelPassages::DetectService() const
 {
     return &m_pObjects->m_DetectService;
+}
+
+void qContentPassages::CLevelPassages::AddDomain(IKSerializable* a_pDomain, uint32_t a_u32Actions,
+                                                 uint32_t a_u32Handles)
+{
+    m_pObjects->m_vSubDomains.push_back(a_pDomain);
+    m_pObjects->m_u32Actions += a_u32Actions;
+    m_pObjects->m_u32Handles += a_u32Handles;
 }
 
 void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
@@ -319,12 +330,14 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
     IKSerializable* const pPaid = &o.m_PaidEvent;
     IKSerializable* const pTrue = &o.m_True;
     IKSerializable* const pBridge = &o.m_Bridge;
+    uint32_t const u32Actions = o.m_u32Actions, u32Handles = o.m_u32Handles;
     LevelClass(a_rClasses, CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, 0)
-        .m_Level.push_back({&o.m_TriggerService, [pDomain](IKFile* f) {
-                                return ktrig::WriteTriggerServiceRecord(f, pDomain, 2, 1);  // its actions, the toll's entry
+        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions, u32Handles](IKFile* f) {
+                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, u32Handles);
                             }});
-    LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger](IKFile* f) {
-        return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, {},
+    std::vector<IKSerializable*> const vSubs = o.m_vSubDomains;
+    LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger, vSubs](IKFile* f) {
+        return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, vSubs,
                                         {pTrigger});
     }});
     LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, pDoor, pBridge](IKFile* f) {
