@@ -14,12 +14,19 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
@@ -32,6 +39,68 @@ inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, vo
     static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
                                                                    a_rRef.m_sStreamId.m_sz);
 }
+
+// The loaded level's mechanism group's first hook of a kind; null when none.
+template <class T>
+T* qContentMecaGroupHook()
+{
+    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
+        if (pHook->IsKindOfClass(T::c_uIdent))
+            return static_cast<T*>(pHook);
+    return nullptr;
+}
+
+// The loaded level's first leader; null without a game manager of the common kind or a hero group.
+inline IKHkHero* qContentLevelLeader()
+{
+    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    auto* const pManager =
+        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
+    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
+    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
+    return ppLeaders ? ppLeaders[0] : nullptr;
+}
+
+// The game engine's clock, taken over from the time manager where it stood
+// and given back when this goes: a step further at each Step the test asks
+// for, whatever the wall clock does, so that a run plays the same each time.
+class qCContentStepClock : public IKTime
+{
+public:
+    qCContentStepClock()
+        : m_pTimes(g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr),
+          m_pOwn(m_pTimes ? m_pTimes->m_pTime : nullptr)
+    {
+        if (!m_pOwn)
+            return;
+        m_i32State = m_pOwn->m_i32State;
+        for (int i = 0; i < 3; ++i)
+            m_afTotals[i] = m_pOwn->m_afTotals[i];
+        m_f64LastExactTime = 0.0;
+        m_pTimes->m_pTime = this;
+    }
+    ~qCContentStepClock() override
+    {
+        if (!m_pOwn)
+            return;
+        m_pOwn->m_i32State = m_i32State;
+        m_pTimes->m_pTime = m_pOwn;
+    }
+    qCContentStepClock(qCContentStepClock const&) = delete;
+    qCContentStepClock& operator=(qCContentStepClock const&) = delete;
+
+    bool IsInPlace() const { return m_pOwn != nullptr; }  // false without a game clock to take over
+    void Step(double a_f64Seconds = 1.0 / 60.0) { m_f64Now += a_f64Seconds; }
+    double KGetExactTime() const override { return m_f64Now; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+
+private:
+    CTimeManager* m_pTimes;
+    IKTime* m_pOwn;
+    double m_f64Now = 0.0;
+};
 
 class qCContentLevelTest : public qCUiTest
 {
@@ -101,6 +170,42 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // The run opened, the play state pushed and level 0 loaded through the
+    // bridge (a_rbLevel says whether it was), a_fnRun(game, scene) called
+    // once it has; a_pSticks, when given, the game's sticks meanwhile. The
+    // run is closed before it returns; a resource that ended in a default
+    // one fails the test.
+    template <class F>
+    void PlayLevel(bool& a_rbLevel, IKVirtualSticks* a_pSticks, F const& a_fnRun)
+    {
+        std::vector<std::string> vMissing;
+        qCZ4GameScene oScene;
+        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+        {
+            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
+            if (a_pSticks)
+                IKVirtualSticks::Install(a_pSticks);
+            qCZ4Game oGame;
+            oGame.m_pGameScene = &oScene;
+            oGame.m_pGameDesktop = m_pGameDesktop;
+            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+            oGame.GrabStack().Push(*pPlay);
+            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
+                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+            });
+            if (a_rbLevel)
+                a_fnRun(oGame, oScene);
+            oGame.GrabStack().PopAll();
+            oGame.m_pGameScene = nullptr;
+            oGame.m_pGameDesktop = nullptr;
+            if (a_pSticks)
+                IKVirtualSticks::Install(pBridge);
+        }
+        CloseGameRun();
+        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
+                                      << (vMissing.empty() ? "" : vMissing[0]);
     }
 
     qCGameUiDesktop* m_pGameDesktop = nullptr;  // the game's UI layers, while the run is open

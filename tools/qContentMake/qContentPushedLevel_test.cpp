@@ -17,10 +17,7 @@
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
 #include "Common/Render/qGeometry.h"
-#include "Commun/K/KGameManager/IKCommonGameManager.h"
-#include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
-#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
@@ -29,7 +26,6 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
-#include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
@@ -53,27 +49,6 @@ qCContentManifestAdd const s_oPushedRows({
     {"KModels", qcpu::c_szArrowModel, &qContentClassOf<qCGeometry>, "level 0's push bomb arrow"},
 });
 
-// The mechanism group's first hook of a kind.
-template <class T>
-T* _qPushedHook()
-{
-    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
-    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(T::c_uIdent))
-            return static_cast<T*>(pHook);
-    return nullptr;
-}
-
-IKHkHero* _qPushedLeader()
-{
-    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    auto* const pManager =
-        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
-    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
-    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
-    return ppLeaders ? ppLeaders[0] : nullptr;
-}
-
 CVector3 _qPushedWorld(CSGLeaf const* a_pLeaf)
 {
     return a_pLeaf ? CVector3(a_pLeaf->WorldMatrix().pos) : CVector3(-99.0f, -99.0f, -99.0f);
@@ -91,17 +66,6 @@ float _qPushedWaterLine(ICollisionMesh const* a_pMesh)
         std::memcpy(&f, &static_cast<CGround const*>(a_pMesh)->m_ui32Value, 4);
     return f;
 }
-
-// The game engine's clock, a sixtieth of a second further at each frame the
-// test runs, whatever the wall clock does: the push plays the same each run.
-class CStepClock : public IKTime
-{
-public:
-    double KGetExactTime() const override { return m_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    double m_f64Now = 0.0;
-};
 
 // The player's stick, held so that the leader's wanted direction is a
 // world direction whatever way the camera looks: the leader turns the
@@ -131,6 +95,7 @@ public:
 struct SPushRun
 {
     bool m_bParts = false;             // block, plate, tank, bomb, leader and camera
+    bool m_bClock = false;             // the game's clock taken over
     // At rest after the load.
     uint8_t m_u8BlocState = 0xFF;
     bool m_bBlocAtStart = false;
@@ -176,123 +141,95 @@ class qCContentPushedLevelTest : public qCContentLevelTest
 
 TEST_F(qCContentPushedLevelTest, TheBlockPushedOntoThePlateRaisesTheTanksWater)
 {
-    std::vector<std::string> vMissing;
-    qCZ4GameScene oScene;
-    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false;
     SPushRun o;
-    {
-        CWorldStick oStick;
-        IKVirtualSticks* const pBridgeSticks = IKVirtualSticks::Get();
-        IKVirtualSticks::Install(&oStick);
-        qCZ4Game oGame;
-        oGame.m_pGameScene = &oScene;
-        oGame.m_pGameDesktop = m_pGameDesktop;
-        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
-        oGame.GrabStack().Push(*pPlay);
-        bLevel = FramesUntil(oGame, oScene, 600, [] {
-            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
-        });
-        CKHkMovableBloc* const pBloc = bLevel ? _qPushedHook<CKHkMovableBloc>() : nullptr;
-        CKHkPressionStone* const pPlate = bLevel ? _qPushedHook<CKHkPressionStone>() : nullptr;
-        CKHkWaterWork* const pWork = bLevel ? _qPushedHook<CKHkWaterWork>() : nullptr;
-        CKHkPushBomb* const pBomb = bLevel ? _qPushedHook<CKHkPushBomb>() : nullptr;
-        IKHkHero* const pLeader = bLevel ? _qPushedLeader() : nullptr;
-        CTimeManager* const pTimes = bLevel ? g_pYellowPages->GetTimeManager() : nullptr;
-        CKSrvCamera const* const pCamera = bLevel ? g_pYellowPages->GetServiceCamera() : nullptr;
-        o.m_bParts = pBloc && pPlate && pWork && pBomb && pLeader && pTimes && pTimes->m_pTime && pCamera &&
-                     pBloc->m_pPath && pBloc->m_pPath->m_pPath && pWork->m_uNodeCount == 2 && pWork->m_uGroundCount == 1 &&
+    CWorldStick oStick;
+    PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
+        CKHkMovableBloc* const pBloc = qContentMecaGroupHook<CKHkMovableBloc>();
+        CKHkPressionStone* const pPlate = qContentMecaGroupHook<CKHkPressionStone>();
+        CKHkWaterWork* const pWork = qContentMecaGroupHook<CKHkWaterWork>();
+        CKHkPushBomb* const pBomb = qContentMecaGroupHook<CKHkPushBomb>();
+        IKHkHero* const pLeader = qContentLevelLeader();
+        CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
+        o.m_bParts = pBloc && pPlate && pWork && pBomb && pLeader && pCamera && pBloc->m_pPath &&
+                     pBloc->m_pPath->m_pPath && pWork->m_uNodeCount == 2 && pWork->m_uGroundCount == 1 &&
                      pWork->m_apWaterNodes[0] && pWork->m_apWaterNodes[0]->m_pFirstGeometry;
-        if (o.m_bParts)
-        {
-            FramesUntil(oGame, oScene, 10, [] { return false; });
-            o.m_u8BlocState = pBloc->GetState();
-            o.m_bBlocAtStart = pBloc->IsAtStartPosition(0);
-            o.m_vBlocStart = _qPushedWorld(pBloc->GetSceneLeaf());
-            o.m_fPathLength = pBloc->m_pPath->m_pPath->GetTotalLenght();
-            o.m_uPlaces = pBloc->m_uHotSpotCount;
-            o.m_bPlateUp = !pPlate->IsPressed() && pPlate->m_fDepth == 0.0f;
-            o.m_fWaterBefore = pWork->m_fHeight;
-            o.m_fWaterLineBefore = _qPushedWaterLine(pWork->m_apWaterGrounds[0]);
-            o.m_uAlphaBefore = pWork->m_apWaterNodes[0]->m_pFirstGeometry->m_Color.alpha;
-            o.m_u8BombState = pBomb->GetState();
-            o.m_vBomb = _qPushedWorld(pBomb->GetSceneLeaf());
-            o.m_bBombShown = pBomb->GetSceneLeaf() && !pBomb->GetSceneLeaf()->IsHidden();
-            o.m_bBombOnGround = pBomb->ExtGetGroundIfOnGround() != nullptr;
+        if (!o.m_bParts)
+            return;
+        FramesUntil(a_rGame, a_rScene, 10, [] { return false; });
+        o.m_u8BlocState = pBloc->GetState();
+        o.m_bBlocAtStart = pBloc->IsAtStartPosition(0);
+        o.m_vBlocStart = _qPushedWorld(pBloc->GetSceneLeaf());
+        o.m_fPathLength = pBloc->m_pPath->m_pPath->GetTotalLenght();
+        o.m_uPlaces = pBloc->m_uHotSpotCount;
+        o.m_bPlateUp = !pPlate->IsPressed() && pPlate->m_fDepth == 0.0f;
+        o.m_fWaterBefore = pWork->m_fHeight;
+        o.m_fWaterLineBefore = _qPushedWaterLine(pWork->m_apWaterGrounds[0]);
+        o.m_uAlphaBefore = pWork->m_apWaterNodes[0]->m_pFirstGeometry->m_Color.alpha;
+        o.m_u8BombState = pBomb->GetState();
+        o.m_vBomb = _qPushedWorld(pBomb->GetSceneLeaf());
+        o.m_bBombShown = pBomb->GetSceneLeaf() && !pBomb->GetSceneLeaf()->IsHidden();
+        o.m_bBombOnGround = pBomb->ExtGetGroundIfOnGround() != nullptr;
 
-            // The clock taken over where the game's stood.
-            IKTime* const pOwn = pTimes->m_pTime;
-            CStepClock oClock;
-            oClock.m_i32State = pOwn->m_i32State;
-            for (int i = 0; i < 3; ++i)
-                oClock.m_afTotals[i] = pOwn->m_afTotals[i];
-            oClock.m_f64LastExactTime = 0.0;
-            pTimes->m_pTime = &oClock;
-
-            // Corlan a little behind the block, facing along its path, the
-            // stick pushed that way: he is offered it, takes it and pushes.
-            CVector3 const vWay(0.0f, 0.0f, 1.0f);
-            CVector3 const vStart = _qPushedVec(qcpu::c_afBlocStart);
-            pLeader->ExtTeleport(CVector3(vStart.x, 0.0f, vStart.z - qcpu::c_fBlocHalf - 0.8f), vWay);
-            oStick.Aim(vWay, pCamera);
-            CSGHotSpot const* const pBack = pBloc->m_aHotSpots[0].m_pHotSpot;
-            bool bOver = false, bLetGo = false;
-            FramesUntil(oGame, oScene, 1200, [&] {
-                ++o.m_uFrames;
-                uint8_t const u8State = pBloc->GetState();
-                if (o.m_vStates.empty() || o.m_vStates.back() != u8State)
-                    o.m_vStates.push_back(u8State);
-                if (!pLeader->ExtGetExternController() && o.m_vStates.size() == 1)
-                    o.m_fStickDot = pLeader->ExtGetJoyDir().x * vWay.x + pLeader->ExtGetJoyDir().z * vWay.z;
-                CSGLeaf const* const pNode = pLeader->ExtGetMovable();
-                if (u8State == CKHkMovableBloc::eStateMoving && pNode && pBack && pNode->m_pParent == pBack->m_pNode)
-                    o.m_bHeld = true;
-                o.m_fTopSpeed = std::max(o.m_fTopSpeed, pBloc->m_oProgress.m_fSpeed);
-                if (pWork->m_uMove != CKHkWaterWork::eStill || (pWork->m_bAtMax && !bOver))
-                {
-                    o.m_vHeights.push_back(pWork->m_fHeight);
-                    o.m_vAlphas.push_back(pWork->m_apWaterNodes[0]->m_pFirstGeometry->m_Color.alpha);
-                    bOver = pWork->m_bAtMax != 0;
-                }
-                // Held along the way as the camera turns; half-way along, let go:
-                // the block slides on to its end.
-                bLetGo = bLetGo ||
-                         (u8State == CKHkMovableBloc::eStateMoving && pBloc->m_fAbscissa >= 0.5f * qcpu::c_fBlocPath);
-                oStick.Aim(bLetGo ? CVector3() : vWay, pCamera);
-                oClock.m_f64Now += 1.0 / 60.0;
-                return bOver;
-            });
-            o.m_bBlocAtFinish = pBloc->IsAtFinishPosition(0);
-            o.m_vBlocEnd = _qPushedWorld(pBloc->GetSceneLeaf());
-            o.m_bLeaderFree = !pLeader->ExtGetExternController() && !pLeader->ExtGetDynamicControl() &&
-                              !pLeader->ExtGetAnimControl();
-            o.m_bPlatePressed = pPlate->IsPressed();
-            o.m_pPresser = pPlate->m_pPressingMeca;
-            o.m_pBloc = pBloc;
-            o.m_fPlateY = pPlate->m_pPlate && pPlate->m_pPlate->IsKindOfClass(CSGLeaf::c_uIdent)
-                              ? _qPushedWorld(static_cast<CSGLeaf const*>(pPlate->m_pPlate)).y
-                              : 99.0f;
-            o.m_bAtTop = pWork->ACCES_IsMaxLevel(0);
-            o.m_fWaterAfter = pWork->m_fHeight;
-            o.m_fWaterLineAfter = _qPushedWaterLine(pWork->m_apWaterGrounds[0]);
-            for (unsigned i = 0; i < 2; ++i)
-                o.m_afSurfaceY[i] = _qPushedWorld(pWork->m_apWaterNodes[i]).y;
-            CGeometry const* const pSurface = pWork->m_apWaterNodes[0]->m_pFirstGeometry;
-            o.m_uAlphaAfter = pSurface->m_Color.alpha;
-            o.m_bTranslucent = (pSurface->m_ui32RenderingFlags & CGeometry::c_u32AlphaBit) != 0;
-            pOwn->m_i32State = oClock.m_i32State;
-            pTimes->m_pTime = pOwn;
-        }
-        oGame.GrabStack().PopAll();
-        oGame.m_pGameScene = nullptr;
-        oGame.m_pGameDesktop = nullptr;
-        IKVirtualSticks::Install(pBridgeSticks);
-    }
-    CloseGameRun();
+        qCContentStepClock oClock;
+        o.m_bClock = oClock.IsInPlace();
+        // Corlan a little behind the block, facing along its path, the
+        // stick pushed that way: he is offered it, takes it and pushes.
+        CVector3 const vWay(0.0f, 0.0f, 1.0f);
+        CVector3 const vStart = _qPushedVec(qcpu::c_afBlocStart);
+        pLeader->ExtTeleport(CVector3(vStart.x, 0.0f, vStart.z - qcpu::c_fBlocHalf - 0.8f), vWay);
+        oStick.Aim(vWay, pCamera);
+        CSGHotSpot const* const pBack = pBloc->m_aHotSpots[0].m_pHotSpot;
+        bool bOver = false, bLetGo = false;
+        FramesUntil(a_rGame, a_rScene, 1200, [&] {
+            ++o.m_uFrames;
+            uint8_t const u8State = pBloc->GetState();
+            if (o.m_vStates.empty() || o.m_vStates.back() != u8State)
+                o.m_vStates.push_back(u8State);
+            if (!pLeader->ExtGetExternController() && o.m_vStates.size() == 1)
+                o.m_fStickDot = pLeader->ExtGetJoyDir().x * vWay.x + pLeader->ExtGetJoyDir().z * vWay.z;
+            CSGLeaf const* const pNode = pLeader->ExtGetMovable();
+            if (u8State == CKHkMovableBloc::eStateMoving && pNode && pBack && pNode->m_pParent == pBack->m_pNode)
+                o.m_bHeld = true;
+            o.m_fTopSpeed = std::max(o.m_fTopSpeed, pBloc->m_oProgress.m_fSpeed);
+            if (pWork->m_uMove != CKHkWaterWork::eStill || (pWork->m_bAtMax && !bOver))
+            {
+                o.m_vHeights.push_back(pWork->m_fHeight);
+                o.m_vAlphas.push_back(pWork->m_apWaterNodes[0]->m_pFirstGeometry->m_Color.alpha);
+                bOver = pWork->m_bAtMax != 0;
+            }
+            // Held along the way as the camera turns; half-way along, let go:
+            // the block slides on to its end.
+            bLetGo = bLetGo ||
+                     (u8State == CKHkMovableBloc::eStateMoving && pBloc->m_fAbscissa >= 0.5f * qcpu::c_fBlocPath);
+            oStick.Aim(bLetGo ? CVector3() : vWay, pCamera);
+            oClock.Step();
+            return bOver;
+        });
+        o.m_bBlocAtFinish = pBloc->IsAtFinishPosition(0);
+        o.m_vBlocEnd = _qPushedWorld(pBloc->GetSceneLeaf());
+        o.m_bLeaderFree = !pLeader->ExtGetExternController() && !pLeader->ExtGetDynamicControl() &&
+                          !pLeader->ExtGetAnimControl();
+        o.m_bPlatePressed = pPlate->IsPressed();
+        o.m_pPresser = pPlate->m_pPressingMeca;
+        o.m_pBloc = pBloc;
+        o.m_fPlateY = pPlate->m_pPlate && pPlate->m_pPlate->IsKindOfClass(CSGLeaf::c_uIdent)
+                          ? _qPushedWorld(static_cast<CSGLeaf const*>(pPlate->m_pPlate)).y
+                          : 99.0f;
+        o.m_bAtTop = pWork->ACCES_IsMaxLevel(0);
+        o.m_fWaterAfter = pWork->m_fHeight;
+        o.m_fWaterLineAfter = _qPushedWaterLine(pWork->m_apWaterGrounds[0]);
+        for (unsigned i = 0; i < 2; ++i)
+            o.m_afSurfaceY[i] = _qPushedWorld(pWork->m_apWaterNodes[i]).y;
+        CGeometry const* const pSurface = pWork->m_apWaterNodes[0]->m_pFirstGeometry;
+        o.m_uAlphaAfter = pSurface->m_Color.alpha;
+        o.m_bTranslucent = (pSurface->m_ui32RenderingFlags & CGeometry::c_u32AlphaBit) != 0;
+    });
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(o.m_bParts) << "no block, plate, tank with its two surfaces and ground, or bomb in the mechanism "
-                               "group, or no leader, clock or camera";
+                               "group, or no leader or camera";
+    ASSERT_TRUE(o.m_bClock) << "no game clock to take over";
     // At rest: the block at its path's start, two places to push from; the
     // plate up; the water at the bottom, the surfaces faint; the bomb lying
     // where it was put, on the yard's ground.
@@ -348,5 +285,4 @@ TEST_F(qCContentPushedLevelTest, TheBlockPushedOntoThePlateRaisesTheTanksWater)
     EXPECT_NEAR(o.m_afSurfaceY[1], qcpu::c_fWaterHigh, 1e-4f);
     EXPECT_EQ(o.m_uAlphaAfter, unsigned(qcpu::c_afWaterAlphas[1]));
     EXPECT_TRUE(o.m_bTranslucent);
-    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }
