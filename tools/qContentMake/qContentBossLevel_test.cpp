@@ -38,6 +38,7 @@
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "tools/qContentMake/qContentBoss.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
 
@@ -243,8 +244,9 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
         CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
         IKHkHero* const pLeader = qContentLevelLeader();
-        qCContentStepClock oClock;  // the clock taken over where the game's stood
-        if (!pBoss || !oClock.IsInPlace() || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
+        // The clock taken over where the game's stood.
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        if (!pBoss || !oClock.Installed() || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
             return;
         CAnimatedNode const* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
         float const fStart = oClock.m_afTotals[IKTime::eGame];
@@ -302,7 +304,7 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
                            std::fabs(pNode->WorldMatrix().pos.z - vBoss.z) < 1e-3f;
             last = look;
             // The next frame: a sixtieth of a second on, the stick as the script says.
-            oClock.Step();
+            oClock.Step(1.0 / 60.0);
             oStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
             return false;
         });

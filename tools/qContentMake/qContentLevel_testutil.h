@@ -25,7 +25,6 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "K/KCore/CKYellowPages.h"
-#include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
@@ -61,46 +60,6 @@ inline IKHkHero* qContentLevelLeader()
     IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
     return ppLeaders ? ppLeaders[0] : nullptr;
 }
-
-// The game engine's clock, taken over from the time manager where it stood
-// and given back when this goes: a step further at each Step the test asks
-// for, whatever the wall clock does, so that a run plays the same each time.
-class qCContentStepClock : public IKTime
-{
-public:
-    qCContentStepClock()
-        : m_pTimes(g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr),
-          m_pOwn(m_pTimes ? m_pTimes->m_pTime : nullptr)
-    {
-        if (!m_pOwn)
-            return;
-        m_i32State = m_pOwn->m_i32State;
-        for (int i = 0; i < 3; ++i)
-            m_afTotals[i] = m_pOwn->m_afTotals[i];
-        m_f64LastExactTime = 0.0;
-        m_pTimes->m_pTime = this;
-    }
-    ~qCContentStepClock() override
-    {
-        if (!m_pOwn)
-            return;
-        m_pOwn->m_i32State = m_i32State;
-        m_pTimes->m_pTime = m_pOwn;
-    }
-    qCContentStepClock(qCContentStepClock const&) = delete;
-    qCContentStepClock& operator=(qCContentStepClock const&) = delete;
-
-    bool IsInPlace() const { return m_pOwn != nullptr; }  // false without a game clock to take over
-    void Step(double a_f64Seconds = 1.0 / 60.0) { m_f64Now += a_f64Seconds; }
-    double KGetExactTime() const override { return m_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-
-private:
-    CTimeManager* m_pTimes;
-    IKTime* m_pOwn;
-    double m_f64Now = 0.0;
-};
 
 class qCContentLevelTest : public qCUiTest
 {

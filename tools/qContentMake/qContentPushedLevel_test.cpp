@@ -32,6 +32,7 @@
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
 #include "tools/qContentMake/qContentPushed.h"
@@ -171,8 +172,8 @@ TEST_F(qCContentPushedLevelTest, TheBlockPushedOntoThePlateRaisesTheTanksWater)
         o.m_bBombShown = pBomb->GetSceneLeaf() && !pBomb->GetSceneLeaf()->IsHidden();
         o.m_bBombOnGround = pBomb->ExtGetGroundIfOnGround() != nullptr;
 
-        qCContentStepClock oClock;
-        o.m_bClock = oClock.IsInPlace();
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        o.m_bClock = oClock.Installed();
         // Corlan a little behind the block, facing along its path, the
         // stick pushed that way: he is offered it, takes it and pushes.
         CVector3 const vWay(0.0f, 0.0f, 1.0f);
@@ -203,7 +204,7 @@ TEST_F(qCContentPushedLevelTest, TheBlockPushedOntoThePlateRaisesTheTanksWater)
             bLetGo = bLetGo ||
                      (u8State == CKHkMovableBloc::eStateMoving && pBloc->m_fAbscissa >= 0.5f * qcpu::c_fBlocPath);
             oStick.Aim(bLetGo ? CVector3() : vWay, pCamera);
-            oClock.Step();
+            oClock.Step(1.0 / 60.0);
             return bOver;
         });
         o.m_bBlocAtFinish = pBloc->IsAtFinishPosition(0);
