@@ -38,7 +38,6 @@
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "tools/qContentMake/qContentBoss.h"
-#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
 
@@ -57,6 +56,17 @@ T* _qBossLevelInstance(unsigned a_uIndex)
     CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
     return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
 }
+
+// The game engine's clock, a sixtieth of a second further at each frame the
+// test runs, whatever the wall clock does: the turn plays the same each run.
+class CStepClock : public IKTime
+{
+public:
+    double KGetExactTime() const override { return m_f64Now; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+    double m_f64Now = 0.0;
+};
 
 // The player's stick, pushed as the script says (x to the right of the
 // screen, y down it).
@@ -241,14 +251,21 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
     CScriptedStick oStick;
     PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
+        CTimeManager* const pTimes = g_pYellowPages->GetTimeManager();
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
         CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
         IKHkHero* const pLeader = qContentLevelLeader();
-        // The clock taken over where the game's stood.
-        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
-        if (!pBoss || !oClock.Installed() || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
+        if (!pBoss || !pTimes || !pTimes->m_pTime || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
             return;
         CAnimatedNode const* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
+        // The clock taken over where the game's stood.
+        IKTime* const pOwn = pTimes->m_pTime;
+        CStepClock oClock;
+        oClock.m_i32State = pOwn->m_i32State;
+        for (int i = 0; i < 3; ++i)
+            oClock.m_afTotals[i] = pOwn->m_afTotals[i];
+        oClock.m_f64LastExactTime = 0.0;
+        pTimes->m_pTime = &oClock;
         float const fStart = oClock.m_afTotals[IKTime::eGame];
         STurnLook last;
         int iLastQuake = -1;
@@ -304,7 +321,7 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
                            std::fabs(pNode->WorldMatrix().pos.z - vBoss.z) < 1e-3f;
             last = look;
             // The next frame: a sixtieth of a second on, the stick as the script says.
-            oClock.Step(1.0 / 60.0);
+            oClock.m_f64Now += 1.0 / 60.0;
             oStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
             return false;
         });
@@ -313,6 +330,8 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
         afLeaderEnd[1] = vEnd.y;
         afLeaderEnd[2] = vEnd.z;
         bLeaderOnArenaGround = pLeader->ExtGetGroundIfOnGround() != nullptr;
+        pOwn->m_i32State = oClock.m_i32State;
+        pTimes->m_pTime = pOwn;
     });
     ASSERT_TRUE(bLevel);
 

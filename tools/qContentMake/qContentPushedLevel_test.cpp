@@ -172,8 +172,10 @@ TEST_F(qCContentPushedLevelTest, TheBlockPushedOntoThePlateRaisesTheTanksWater)
         o.m_bBombShown = pBomb->GetSceneLeaf() && !pBomb->GetSceneLeaf()->IsHidden();
         o.m_bBombOnGround = pBomb->ExtGetGroundIfOnGround() != nullptr;
 
+        // The game's clock taken over where it stood: a sixtieth of a second a frame from here.
         qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
         o.m_bClock = oClock.Installed();
+
         // Corlan a little behind the block, facing along its path, the
         // stick pushed that way: he is offered it, takes it and pushes.
         CVector3 const vWay(0.0f, 0.0f, 1.0f);
