@@ -168,9 +168,9 @@ struct qContentPassages::CLevelPassages::SObjects
     CPassagesDomain m_Domain;
     CPassagesTrigger m_Trigger;
     CPassagesComparator m_Comparator;
-    std::vector<IKSerializable*> m_vSubDomains;  // other builders', with their pools' shares
-    uint32_t m_u32Actions = 2;                   // the door's and the bridge's, then theirs
-    uint32_t m_u32Handles = 1;                   // the toll's entry, then theirs
+    std::vector<IKSerializable*> m_vSubDomains;  // other builders'
+    uint32_t m_u32SubActions = 0;                // their shares of the pools
+    uint32_t m_u32SubHandles = 0;
     CKComparedData m_PaidEvent;
     CKComparedData m_True;
     // The door's detector pair over the leader's movable.
@@ -225,8 +225,8 @@ void qContentPassages::CLevelPassages::AddDomain(IKSerializable* a_pDomain, uint
                                                  uint32_t a_u32Handles)
 {
     m_pObjects->m_vSubDomains.push_back(a_pDomain);
-    m_pObjects->m_u32Actions += a_u32Actions;
-    m_pObjects->m_u32Handles += a_u32Handles;
+    m_pObjects->m_u32SubActions += a_u32Actions;
+    m_pObjects->m_u32SubHandles += a_u32Handles;
 }
 
 void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
@@ -330,10 +330,11 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
     IKSerializable* const pPaid = &o.m_PaidEvent;
     IKSerializable* const pTrue = &o.m_True;
     IKSerializable* const pBridge = &o.m_Bridge;
-    uint32_t const u32Actions = o.m_u32Actions, u32Handles = o.m_u32Handles;
+    uint32_t const u32SubActions = o.m_u32SubActions, u32SubHandles = o.m_u32SubHandles;
     LevelClass(a_rClasses, CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, 0)
-        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions, u32Handles](IKFile* f) {
-                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, u32Handles);
+        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32SubActions, u32SubHandles](IKFile* f) {
+                                // Its actions and the toll's entry, then the sub-domains' shares.
+                                return ktrig::WriteTriggerServiceRecord(f, pDomain, 2 + u32SubActions, 1 + u32SubHandles);
                             }});
     std::vector<IKSerializable*> const vSubs = o.m_vSubDomains;
     LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger, vSubs](IKFile* f) {
