@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
-#include "Commun/K/KGameManager/IKCommonGameManager.h"
-#include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Render/qGeometry.h"
@@ -57,14 +55,6 @@ T* _qBossLevelInstance(unsigned a_uIndex)
 {
     CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
     return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
-}
-
-IKHkHero* _qBossLevelLeader()
-{
-    auto* const pManager = g_pYellowPages ? dynamic_cast<IKCommonGameManager*>(g_pYellowPages->GetKGameManager()) : nullptr;
-    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
-    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
-    return ppLeaders ? ppLeaders[0] : nullptr;
 }
 
 // The game engine's clock, a sixtieth of a second further at each frame the
@@ -134,40 +124,8 @@ struct STurnLook
     bool operator==(STurnLook const&) const = default;
 };
 
-// The level opened through the bridge and the play state, a_fnRun called
-// once it has loaded, with the game, the scene and the stick.
 class qCContentBossLevelTest : public qCContentLevelTest
 {
-protected:
-    template <class F>
-    void RunLevel(bool& a_rbLevel, F const& a_fnRun)
-    {
-        std::vector<std::string> vMissing;
-        qCZ4GameScene oScene;
-        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
-        {
-            CScriptedStick oStick;
-            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
-            IKVirtualSticks::Install(&oStick);
-            qCZ4Game oGame;
-            oGame.m_pGameScene = &oScene;
-            oGame.m_pGameDesktop = m_pGameDesktop;
-            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
-            oGame.GrabStack().Push(*pPlay);
-            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
-                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
-            });
-            if (a_rbLevel)
-                a_fnRun(oGame, oScene, oStick);
-            oGame.GrabStack().PopAll();
-            oGame.m_pGameScene = nullptr;
-            oGame.m_pGameDesktop = nullptr;
-            IKVirtualSticks::Install(pBridge);
-        }
-        CloseGameRun();
-        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
-                                      << (vMissing.empty() ? "" : vMissing[0]);
-    }
 };
 }  // namespace
 
@@ -192,7 +150,7 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaOnItsGroundBesideAH
         uint32_t m_au32Marks[2] = {9, 9};  // after the mark, after the reset
     } o;
     bool bLevel = false;
-    RunLevel(bLevel, [&](qCZ4Game&, qCZ4GameScene&, CScriptedStick&) {
+    PlayLevel(bLevel, nullptr, [&](qCZ4Game&, qCZ4GameScene&) {
         CKGrpR5Boss* const pGroup = _qBossLevelInstance<CKGrpR5Boss>(0);
         CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
         o.m_bOneGroup = pGroup && pBoss && !_qBossLevelInstance<CKGrpR5Boss>(1) && pGroup->m_pFirstHook == pBoss &&
@@ -290,12 +248,13 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
     bool bLeaderOnArenaGround = false;
     float afLeaderEnd[3] = {};
     bool bLevel = false;
-    RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, CScriptedStick& a_rStick) {
+    CScriptedStick oStick;
+    PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
         CTimeManager* const pTimes = g_pYellowPages->GetTimeManager();
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
         CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
-        IKHkHero* const pLeader = _qBossLevelLeader();
+        IKHkHero* const pLeader = qContentLevelLeader();
         if (!pBoss || !pTimes || !pTimes->m_pTime || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
             return;
         CAnimatedNode const* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
@@ -363,7 +322,7 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
             last = look;
             // The next frame: a sixtieth of a second on, the stick as the script says.
             oClock.m_f64Now += 1.0 / 60.0;
-            a_rStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
+            oStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
             return false;
         });
         CVector3 const vEnd = pLeader->ExtGetPos();

@@ -170,6 +170,9 @@ struct qContentPassages::CLevelPassages::SObjects
     CPassagesTrigger m_Trigger;
     CPassagesComparator m_Comparator;
     IKSerializable* m_pFireWork = nullptr;  // launched by the paid trigger too, when given
+    std::vector<IKSerializable*> m_vSubDomains;  // other builders'
+    uint32_t m_u32SubActions = 0;                // their shares of the pools
+    uint32_t m_u32SubHandles = 0;
     CKComparedData m_PaidEvent;
     CKComparedData m_True;
     // The door's detector pair over the leader's movable.
@@ -223,6 +226,14 @@ IKSerializable* qContentPassages::CLevelPassages::TriggerService() const
 IKSerializable* qContentPassages::CLevelPassages::DetectService() const
 {
     return &m_pObjects->m_DetectService;
+}
+
+void qContentPassages::CLevelPassages::AddDomain(IKSerializable* a_pDomain, uint32_t a_u32Actions,
+                                                 uint32_t a_u32Handles)
+{
+    m_pObjects->m_vSubDomains.push_back(a_pDomain);
+    m_pObjects->m_u32SubActions += a_u32Actions;
+    m_pObjects->m_u32SubHandles += a_u32Handles;
 }
 
 void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
@@ -333,13 +344,16 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
     {
         vActions.push_back({o.m_pFireWork, c_usFireWorkLaunch});  // no argument
     }
-    uint32_t const u32Actions = uint32_t(vActions.size());
+    uint32_t const u32Actions = uint32_t(vActions.size()) + o.m_u32SubActions;
+    uint32_t const u32Handles = 1 + o.m_u32SubHandles;
     LevelClass(a_rClasses, CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, 0)
-        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions](IKFile* f) {
-                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, 1);  // its actions, the toll's entry
+        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions, u32Handles](IKFile* f) {
+                                // Its actions and the toll's entry, then the sub-domains' shares.
+                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, u32Handles);
                             }});
-    LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger](IKFile* f) {
-        return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, {},
+    std::vector<IKSerializable*> const vSubs = o.m_vSubDomains;
+    LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger, vSubs](IKFile* f) {
+        return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, vSubs,
                                         {pTrigger});
     }});
     LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, vActions](IKFile* f) {
