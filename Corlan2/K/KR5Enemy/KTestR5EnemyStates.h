@@ -2,8 +2,9 @@
 // test places (who may carry an enemy), a game manager with the leader-power
 // seam, a profile host, projectile types, a bonus pool and enemy targets that
 // log what the enemy asks of them, collision records made by hand, and one
-// enemy with the type's 48 animations, 7 hot spots, 12 effects and 20 sounds
-// on an animated node. Tests and benchmarks only.
+// enemy with the types' 49 animations (the common types use 48), 7 hot
+// spots, 12 effects and 20 sounds on an animated node. Tests and benchmarks
+// only.
 #pragma once
 
 #include <cstdio>
@@ -45,6 +46,19 @@ inline std::string Vec(CVector3 const& a_v)
     char sz[96];
     std::snprintf(sz, sizeof sz, "(%.4f %.4f %.4f)", double(a_v.x), double(a_v.y), double(a_v.z));
     return sz;
+}
+
+// Whether the names (sounds played, effects given a point) hold a_s.
+inline bool Listed(std::vector<std::string> const& a_Names, std::string const& a_s)
+{
+    for (std::string const& s : a_Names)
+    {
+        if (s == a_s)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A blow of a_u8Damage with a push of a_fSpeed slowing by a_fDeceleration a second, no switch and no stun.
@@ -338,7 +352,7 @@ struct SWalledGraph
 template <class TEnemy = CKHkR5Enemy, class TCpnt = CKR5EnemyCpnt>
 struct TStateWorld
 {
-    static constexpr unsigned c_uAnims = 48, c_uSounds = 20, c_uEffects = 12, c_uSpots = 7, c_uVolumes = 5;
+    static constexpr unsigned c_uAnims = 49, c_uSounds = 20, c_uEffects = 12, c_uSpots = 7, c_uVolumes = 5;
 
     explicit TStateWorld(float a_fDuration = 1.0f, uint8_t a_u8Type = 0)
     {
