@@ -395,8 +395,14 @@ uint8_t CKHkR5JetPackEnemy::UpdateAttack3(IKTime* a_pTime, STATE_EVENT a_eEvent)
 uint8_t CKHkR5JetPackEnemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other)
 {
     uint8_t const u8Next = CKHkR5Enemy::UpdateHitState(a_pTime, a_eEvent, a_u8Other);
+    if (a_eEvent != eStateUpdate)
+    {
+        return u8Next;
+    }
+    // The enemy's Hit puts it on the ground: pushed back, it keeps its height.
+    UpdateHeight(0.0f, a_pTime);
     // A blow stalls it at its first update.
-    return a_eEvent == eStateUpdate && u8Next == eStateHit ? uint8_t(eStateStoned) : u8Next;
+    return u8Next == eStateHit ? uint8_t(eStateStoned) : u8Next;
 }
 
 uint8_t CKHkR5JetPackEnemy::UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other)

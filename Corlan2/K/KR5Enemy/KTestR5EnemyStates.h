@@ -263,12 +263,15 @@ inline void Own(IKBoundingVolume& a_rVolume, IKSerializable* a_pOwner, uint8_t a
     a_rVolume.m_ui16BVProperties = a_u16Props;
 }
 
-// The heroes' flat ground alone ([-20, 20]² at height 0, in a sector of ±200) with
-// no path-finding graph. It makes the scene library's maths: no graphics
-// world beside it.
+// The heroes' flat ground alone ([-20, 20]² at height 0, in a sector of ±200),
+// or with a_bFlatOnly false their whole layout (the ledge 2 lower off the
+// flat's -x side, no edge between, and holes between the grounds), with no
+// path-finding graph. It makes the scene library's maths: no graphics world
+// beside it.
 struct SStateGround
 {
-    SStateGround() : m_Ground(true), m_pSaved(g_pYellowPages->GetServicePathFinding())
+    explicit SStateGround(bool a_bFlatOnly = true)
+        : m_Ground(a_bFlatOnly), m_pSaved(g_pYellowPages->GetServicePathFinding())
     {
         m_bImported = m_Ground.Import();
         g_pYellowPages->SetServicePathFinding(nullptr);
@@ -288,7 +291,7 @@ struct SStateGround
 // and the host logs them, but they never end on their own.
 struct SSoundsOnGround
 {
-    SSoundsOnGround()
+    explicit SSoundsOnGround(bool a_bFlatOnly = true) : m_Ground(a_bFlatOnly)
     {
         CKYellowPages* pGround = m_pGroundPages;
         g_pYellowPages->SetServiceCollision(pGround->GetServiceCollision());
