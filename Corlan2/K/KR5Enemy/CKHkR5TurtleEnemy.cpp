@@ -209,9 +209,30 @@ unsigned CKHkR5TurtleEnemy::MessageProc(unsigned short a_u16Message, void* a_pDa
     return uBase != 0 && uOwn != 0 ? 1u : 0u;
 }
 
+void CKHkR5TurtleEnemy::SetKilled(bool a_bKilled)
+{
+    IKHkEnemy::SetKilled(a_bKilled);
+    if (m_pEnemyEntityCpnt)
+    {
+        m_pEnemyEntityCpnt->SetKilled(a_bKilled);
+    }
+}
+
+void CKHkR5TurtleEnemy::OnPostDespawn()
+{
+    if (m_pEnemyEntityCpnt)
+    {
+        m_pEnemyEntityCpnt->OnKDespawn();
+    }
+}
+
 void CKHkR5TurtleEnemy::OnPostSpawn()
 {
     IKHkEnemy::OnPostSpawn();
+    if (m_pEnemyEntityCpnt)
+    {
+        m_pEnemyEntityCpnt->OnKSpawn();
+    }
     for (uint8_t t = 0; t < 3; ++t)
     {
         AwakeBVByType(t);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "Commun/K/KHero/IKEnemyEntityCpnt.h"
 #include "Corlan2/K/KR5Enemy/IKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 
@@ -22,7 +23,7 @@ class IKHkHero;
 class IKLife;
 class IKTime;
 
-class CKHkR5TurtleEnemy : public IKHkR5Enemy
+class CKHkR5TurtleEnemy : public IKHkR5Enemy, public IKEnemyEntityCpntHolder
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -73,11 +74,12 @@ public:
     void Update(IKTime* a_pTime) override;
     unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
 
+    void SetKilled(bool a_bKilled) override;  // and its mirror told, as the common enemy's
     void Initialize() override;
     void OnPreSpawn() override {}
     void OnPostSpawn() override;
     void OnPreDespawn() override;
-    void OnPostDespawn() override {}
+    void OnPostDespawn() override;  // its mirror told
     // At the place exactly, facing a_vDirection; into Move whatever the kind.
     void RespawnPosition(CVector3 a_vPosition, CVector3 a_vDirection, unsigned char a_u8Kind) override;
     bool StickToGround() override;  // the enemy's, its own mesh out of the search
