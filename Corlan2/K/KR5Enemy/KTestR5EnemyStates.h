@@ -595,4 +595,20 @@ struct TStateWorld
     TEnemy m_Enemy;
 };
 using SStateWorld = TStateWorld<>;
+
+// Several worlds' sounds over one sound world, named "<a_szName> s<n>" in the
+// host that logs them (the fight traces tell the enemies' voices apart).
+template <class TWorld>
+void NameSounds(TWorld& a_rW, ksl::CSoundWorld& a_rSounds, CStateHost& a_rHost, char const* a_szName)
+{
+    for (uint32_t i = 0; i < TWorld::c_uSounds; ++i)
+    {
+        a_rSounds.Ready(a_rW.m_aSounds[i], i, std::string(a_szName) + " s" + std::to_string(i));
+        a_rW.m_apSounds[i] = &a_rW.m_aSounds[i];
+        a_rHost.m_Names[&a_rW.m_aSounds[i]] = std::string(a_szName) + " s" + std::to_string(i);
+    }
+    a_rW.m_Sounds.m_ppSounds = a_rW.m_apSounds;
+    a_rW.m_Sounds.m_u32Count = TWorld::c_uSounds;
+    a_rW.m_Enemy.m_pSoundDictionary = &a_rW.m_Sounds;
+}
 }  // namespace kr5enemy
