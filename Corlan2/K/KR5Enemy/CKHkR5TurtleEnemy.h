@@ -156,8 +156,6 @@ public:
     FState m_aStates[c_u8StateCount] = {};
 
 private:
-    uint8_t CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other);
-    void RunStateMachine(IKTime* a_pTime);
     void EnterHit();  // the pending blow's damage, flinch, voice and effects
     void AddContact(IKLife* a_pLife);
     void FreeContacts();
