@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Commun/K/KHero/IKEnemyEntityCpnt.h"
+#include "Commun/K/Tools/TStateEngine.h"
 #include "Corlan2/K/KR5Enemy/IKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 
