@@ -20,6 +20,12 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
@@ -32,6 +38,73 @@ inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, vo
     static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
                                                                    a_rRef.m_sStreamId.m_sz);
 }
+
+// The level's leader, the first of the game manager's hero group; null
+// without one.
+inline IKHkHero* qContentLevelLeader()
+{
+    auto* const pManager = g_pYellowPages ? dynamic_cast<IKCommonGameManager*>(g_pYellowPages->GetKGameManager()) : nullptr;
+    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
+    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
+    return ppLeaders ? ppLeaders[0] : nullptr;
+}
+
+// The game engine's clock taken over from the game's, where the game's
+// stood: it moves only when the test steps it, whatever the wall clock does,
+// so a scripted run plays the same each time. The game's is given back when
+// this goes.
+class qCContentStepClock : public IKTime
+{
+public:
+    qCContentStepClock()
+    {
+        m_pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
+        m_pOwn = m_pTimes ? m_pTimes->m_pTime : nullptr;
+        if (!m_pOwn)
+        {
+            m_pTimes = nullptr;
+            return;
+        }
+        m_i32State = m_pOwn->m_i32State;
+        for (int i = 0; i < 3; ++i)
+            m_afTotals[i] = m_pOwn->m_afTotals[i];
+        m_f64LastExactTime = 0.0;
+        m_pTimes->m_pTime = this;
+    }
+    ~qCContentStepClock() override
+    {
+        if (m_pTimes && m_pTimes->m_pTime == this)
+        {
+            m_pOwn->m_i32State = m_i32State;
+            m_pTimes->m_pTime = m_pOwn;
+        }
+    }
+    qCContentStepClock(qCContentStepClock const&) = delete;
+    qCContentStepClock& operator=(qCContentStepClock const&) = delete;
+
+    bool TookOver() const { return m_pTimes != nullptr; }
+    void Step(double a_f64Seconds) { m_f64Now += a_f64Seconds; }  // read by the game's next frame
+    double KGetExactTime() const override { return m_f64Now; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+
+private:
+    CTimeManager* m_pTimes = nullptr;
+    IKTime* m_pOwn = nullptr;
+    double m_f64Now = 0.0;
+};
+
+// The player's hero stick, pushed as a test's script says (x to the right
+// of the screen, y down it); the other sticks at rest.
+class qCContentScriptedStick : public IKVirtualSticks
+{
+public:
+    CVector2 GetStickPosition(unsigned a_uStick) const override
+    {
+        return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
+    }
+    CVector2 m_vStick;
+};
 
 class qCContentLevelTest : public qCUiTest
 {
@@ -101,6 +174,40 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Level 0 opened through the bridge and the play state with the scripted
+    // stick installed, a_fnRun called once it has loaded, with the game, the
+    // scene and the stick; a_rbLevel tells whether it loaded. Nothing may
+    // stay missing.
+    template <class F>
+    void RunLevel(bool& a_rbLevel, F const& a_fnRun)
+    {
+        std::vector<std::string> vMissing;
+        qCZ4GameScene oScene;
+        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+        {
+            qCContentScriptedStick oStick;
+            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
+            IKVirtualSticks::Install(&oStick);
+            qCZ4Game oGame;
+            oGame.m_pGameScene = &oScene;
+            oGame.m_pGameDesktop = m_pGameDesktop;
+            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+            oGame.GrabStack().Push(*pPlay);
+            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
+                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+            });
+            if (a_rbLevel)
+                a_fnRun(oGame, oScene, oStick);
+            oGame.GrabStack().PopAll();
+            oGame.m_pGameScene = nullptr;
+            oGame.m_pGameDesktop = nullptr;
+            IKVirtualSticks::Install(pBridge);
+        }
+        CloseGameRun();
+        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
+                                      << (vMissing.empty() ? "" : vMissing[0]);
     }
 
     qCGameUiDesktop* m_pGameDesktop = nullptr;  // the game's UI layers, while the run is open
