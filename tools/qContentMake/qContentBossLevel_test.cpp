@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Render/qGeometry.h"
@@ -30,6 +32,7 @@
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Geometry/CParticleGeometry.h"
@@ -55,6 +58,37 @@ T* _qBossLevelInstance(unsigned a_uIndex)
     CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
     return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
 }
+
+IKHkHero* _qBossLevelLeader()
+{
+    auto* const pManager = g_pYellowPages ? dynamic_cast<IKCommonGameManager*>(g_pYellowPages->GetKGameManager()) : nullptr;
+    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
+    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
+    return ppLeaders ? ppLeaders[0] : nullptr;
+}
+
+// The game engine's clock, a sixtieth of a second further at each frame the
+// test runs, whatever the wall clock does: the turn plays the same each run.
+class CStepClock : public IKTime
+{
+public:
+    double KGetExactTime() const override { return m_f64Now; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+    double m_f64Now = 0.0;
+};
+
+// The player's stick, pushed as the script says (x to the right of the
+// screen, y down it).
+class CScriptedStick : public IKVirtualSticks
+{
+public:
+    CVector2 GetStickPosition(unsigned a_uStick) const override
+    {
+        return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
+    }
+    CVector2 m_vStick;
+};
 
 // The recorded script: from each game time on (seconds after the clock was
 // taken over), the stick as pushed. Corlan waits for the level's opening
@@ -100,8 +134,40 @@ struct STurnLook
     bool operator==(STurnLook const&) const = default;
 };
 
+// The level opened through the bridge and the play state, a_fnRun called
+// once it has loaded, with the game, the scene and the stick.
 class qCContentBossLevelTest : public qCContentLevelTest
 {
+protected:
+    template <class F>
+    void RunLevel(bool& a_rbLevel, F const& a_fnRun)
+    {
+        std::vector<std::string> vMissing;
+        qCZ4GameScene oScene;
+        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+        {
+            CScriptedStick oStick;
+            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
+            IKVirtualSticks::Install(&oStick);
+            qCZ4Game oGame;
+            oGame.m_pGameScene = &oScene;
+            oGame.m_pGameDesktop = m_pGameDesktop;
+            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+            oGame.GrabStack().Push(*pPlay);
+            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
+                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+            });
+            if (a_rbLevel)
+                a_fnRun(oGame, oScene, oStick);
+            oGame.GrabStack().PopAll();
+            oGame.m_pGameScene = nullptr;
+            oGame.m_pGameDesktop = nullptr;
+            IKVirtualSticks::Install(pBridge);
+        }
+        CloseGameRun();
+        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
+                                      << (vMissing.empty() ? "" : vMissing[0]);
+    }
 };
 }  // namespace
 
@@ -126,7 +192,7 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaOnItsGroundBesideAH
         uint32_t m_au32Marks[2] = {9, 9};  // after the mark, after the reset
     } o;
     bool bLevel = false;
-    RunLevel(bLevel, [&](qCZ4Game&, qCZ4GameScene&, qCContentScriptedStick&) {
+    RunLevel(bLevel, [&](qCZ4Game&, qCZ4GameScene&, CScriptedStick&) {
         CKGrpR5Boss* const pGroup = _qBossLevelInstance<CKGrpR5Boss>(0);
         CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
         o.m_bOneGroup = pGroup && pBoss && !_qBossLevelInstance<CKGrpR5Boss>(1) && pGroup->m_pFirstHook == pBoss &&
@@ -224,16 +290,23 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
     bool bLeaderOnArenaGround = false;
     float afLeaderEnd[3] = {};
     bool bLevel = false;
-    RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, qCContentScriptedStick& a_rStick) {
+    RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, CScriptedStick& a_rStick) {
         CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
         CTimeManager* const pTimes = g_pYellowPages->GetTimeManager();
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
         CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
-        IKHkHero* const pLeader = qContentLevelLeader();
+        IKHkHero* const pLeader = _qBossLevelLeader();
         if (!pBoss || !pTimes || !pTimes->m_pTime || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
             return;
         CAnimatedNode const* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
-        qCContentStepClock oClock;
+        // The clock taken over where the game's stood.
+        IKTime* const pOwn = pTimes->m_pTime;
+        CStepClock oClock;
+        oClock.m_i32State = pOwn->m_i32State;
+        for (int i = 0; i < 3; ++i)
+            oClock.m_afTotals[i] = pOwn->m_afTotals[i];
+        oClock.m_f64LastExactTime = 0.0;
+        pTimes->m_pTime = &oClock;
         float const fStart = oClock.m_afTotals[IKTime::eGame];
         STurnLook last;
         int iLastQuake = -1;
@@ -289,7 +362,7 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
                            std::fabs(pNode->WorldMatrix().pos.z - vBoss.z) < 1e-3f;
             last = look;
             // The next frame: a sixtieth of a second on, the stick as the script says.
-            oClock.Step(1.0 / 60.0);
+            oClock.m_f64Now += 1.0 / 60.0;
             a_rStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
             return false;
         });
@@ -298,6 +371,8 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
         afLeaderEnd[1] = vEnd.y;
         afLeaderEnd[2] = vEnd.z;
         bLeaderOnArenaGround = pLeader->ExtGetGroundIfOnGround() != nullptr;
+        pOwn->m_i32State = oClock.m_i32State;
+        pTimes->m_pTime = pOwn;
     });
     ASSERT_TRUE(bLevel);
 

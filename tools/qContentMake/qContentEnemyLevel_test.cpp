@@ -33,6 +33,7 @@
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Main/CAnimationManager.h"
@@ -45,6 +46,7 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKWave.h"
 #include "K/KServices/KServiceLife/CKBundle.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
@@ -511,6 +513,18 @@ CVector2 _qWalkInStick(unsigned a_uFrame)
                                                                                    : CVector2{};
 }
 
+// The player's hero stick as the script pushes it (x to the right of the
+// screen, y down it); the other sticks at rest.
+class CWalkInStick : public IKVirtualSticks
+{
+public:
+    CVector2 GetStickPosition(unsigned a_uStick) const override
+    {
+        return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
+    }
+    CVector2 m_vStick;
+};
+
 float _qGroundDistance(CVector3 const& a_v1, CVector3 const& a_v2)
 {
     return std::hypot(a_v1.x - a_v2.x, a_v1.z - a_v2.z);
@@ -549,7 +563,8 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
     float afPushedBack[3] = {};  // how much further from the leader the blow's Hit left him
     unsigned uBlowsLanded = 0, uDeadFrame = 0, uGoneFrame = 0, uBonusesBefore = 0, uBonusesAfter = 0;
     bool bStrikeVoice = false, bBackInPool = false, bHidden = false, bOffTheList = false, bKilled = false;
-    RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, qCContentScriptedStick& a_rStick) {
+    CWalkInStick oStick;
+    PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         unsigned uCount = 0;
         CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
         CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
@@ -561,8 +576,8 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
         bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
         if (!bSpawned)
             return;
-        qCContentStepClock oClock;
-        bClock = oClock.TookOver();
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        bClock = oClock.Installed();
         std::srand(182);  // his draws (idles, voices, pitch) the same each run
         CKSoundDictionaryID const* const pSounds = pSoldier->m_pSoundDictionary;
         unsigned uFrame = 0;
@@ -596,7 +611,7 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
                 look();
                 ++uFrame;
                 oClock.Step(1.0 / 60.0);
-                a_rStick.m_vStick = a_fnStick(uFrame);
+                oStick.m_vStick = a_fnStick(uFrame);
                 return a_fnDone();
             });
         };

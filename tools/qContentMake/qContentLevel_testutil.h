@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
-#include "Commun/K/KGameManager/IKCommonGameManager.h"
-#include "Commun/K/KHero/IKGrpHero.h"
-#include "Commun/K/KHero/IKHkHero.h"
 #include "K/KCore/CKYellowPages.h"
-#include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
@@ -39,72 +39,27 @@ inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, vo
                                                                    a_rRef.m_sStreamId.m_sz);
 }
 
-// The level's leader, the first of the game manager's hero group; null
-// without one.
+// The loaded level's mechanism group's first hook of a kind; null when none.
+template <class T>
+T* qContentMecaGroupHook()
+{
+    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
+        if (pHook->IsKindOfClass(T::c_uIdent))
+            return static_cast<T*>(pHook);
+    return nullptr;
+}
+
+// The loaded level's first leader; null without a game manager of the common kind or a hero group.
 inline IKHkHero* qContentLevelLeader()
 {
-    auto* const pManager = g_pYellowPages ? dynamic_cast<IKCommonGameManager*>(g_pYellowPages->GetKGameManager()) : nullptr;
+    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    auto* const pManager =
+        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
     IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
     IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
     return ppLeaders ? ppLeaders[0] : nullptr;
 }
-
-// The game engine's clock taken over from the game's, where the game's
-// stood: it moves only when the test steps it, whatever the wall clock does,
-// so a scripted run plays the same each time. The game's is given back when
-// this goes.
-class qCContentStepClock : public IKTime
-{
-public:
-    qCContentStepClock()
-    {
-        m_pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
-        m_pOwn = m_pTimes ? m_pTimes->m_pTime : nullptr;
-        if (!m_pOwn)
-        {
-            m_pTimes = nullptr;
-            return;
-        }
-        m_i32State = m_pOwn->m_i32State;
-        for (int i = 0; i < 3; ++i)
-            m_afTotals[i] = m_pOwn->m_afTotals[i];
-        m_f64LastExactTime = 0.0;
-        m_pTimes->m_pTime = this;
-    }
-    ~qCContentStepClock() override
-    {
-        if (m_pTimes && m_pTimes->m_pTime == this)
-        {
-            m_pOwn->m_i32State = m_i32State;
-            m_pTimes->m_pTime = m_pOwn;
-        }
-    }
-    qCContentStepClock(qCContentStepClock const&) = delete;
-    qCContentStepClock& operator=(qCContentStepClock const&) = delete;
-
-    bool TookOver() const { return m_pTimes != nullptr; }
-    void Step(double a_f64Seconds) { m_f64Now += a_f64Seconds; }  // read by the game's next frame
-    double KGetExactTime() const override { return m_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-
-private:
-    CTimeManager* m_pTimes = nullptr;
-    IKTime* m_pOwn = nullptr;
-    double m_f64Now = 0.0;
-};
-
-// The player's hero stick, pushed as a test's script says (x to the right
-// of the screen, y down it); the other sticks at rest.
-class qCContentScriptedStick : public IKVirtualSticks
-{
-public:
-    CVector2 GetStickPosition(unsigned a_uStick) const override
-    {
-        return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
-    }
-    CVector2 m_vStick;
-};
 
 class qCContentLevelTest : public qCUiTest
 {
@@ -176,20 +131,21 @@ protected:
         return false;
     }
 
-    // Level 0 opened through the bridge and the play state with the scripted
-    // stick installed, a_fnRun called once it has loaded, with the game, the
-    // scene and the stick; a_rbLevel tells whether it loaded. Nothing may
-    // stay missing.
+    // The run opened, the play state pushed and level 0 loaded through the
+    // bridge (a_rbLevel says whether it was), a_fnRun(game, scene) called
+    // once it has; a_pSticks, when given, the game's sticks meanwhile. The
+    // run is closed before it returns; a resource that ended in a default
+    // one fails the test.
     template <class F>
-    void RunLevel(bool& a_rbLevel, F const& a_fnRun)
+    void PlayLevel(bool& a_rbLevel, IKVirtualSticks* a_pSticks, F const& a_fnRun)
     {
         std::vector<std::string> vMissing;
         qCZ4GameScene oScene;
         ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
         {
-            qCContentScriptedStick oStick;
             IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
-            IKVirtualSticks::Install(&oStick);
+            if (a_pSticks)
+                IKVirtualSticks::Install(a_pSticks);
             qCZ4Game oGame;
             oGame.m_pGameScene = &oScene;
             oGame.m_pGameDesktop = m_pGameDesktop;
@@ -199,11 +155,12 @@ protected:
                 return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
             });
             if (a_rbLevel)
-                a_fnRun(oGame, oScene, oStick);
+                a_fnRun(oGame, oScene);
             oGame.GrabStack().PopAll();
             oGame.m_pGameScene = nullptr;
             oGame.m_pGameDesktop = nullptr;
-            IKVirtualSticks::Install(pBridge);
+            if (a_pSticks)
+                IKVirtualSticks::Install(pBridge);
         }
         CloseGameRun();
         EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
