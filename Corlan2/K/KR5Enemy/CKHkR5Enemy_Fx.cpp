@@ -21,8 +21,9 @@
 
 void CKHkR5Enemy::PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot)
 {
+    // The hot spot's world place only for an effect that exists.
     CVector3 v;
-    if (HotSpotPosition(a_uHotSpot, v))
+    if (a_uEffect < m_u8ParticleCount && m_ppParticles[a_uEffect] && HotSpotPosition(a_uHotSpot, v))
     {
         PlayPointListFX(a_uEffect, v, false);
     }
