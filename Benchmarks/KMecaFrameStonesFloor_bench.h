@@ -394,7 +394,9 @@ struct SStonesFloor
         }
     }
 
-    void Frame()
+    // Out of line, as the rest of the floor's frame is, so that a profile
+    // counts each part's frame where it is called.
+    [[gnu::noinline]] void Frame()
     {
         m_fTotal += c_fDt;
         for (unsigned u = 0; u < c_uStones; ++u)

@@ -1,10 +1,11 @@
 // The mechanism frame benchmark's pressure stones and counters, our side: 10
-// stones pressed by heroes and mechanisms, each scanning the level's lockable
-// list (filled to its 249 mechanisms) whenever nothing it remembers stands on
-// it, while a visitor of the list's end steps on and off it; and 10 counters
-// showing 3D digits, driven through their cycle (shown, counting down, ending
-// fade, completed) with their anchors swept through the fade band before a
-// leader and a turning camera. The scene's settings are shared with the floor
+// stones that heroes and mechanisms press, each testing the heroes and then
+// scanning the level's lockable list (filled to its 249 mechanisms) whenever
+// nothing it remembers stands on it, while a visitor from the list's end
+// steps on and off it; and 10 counters showing 3D digits, driven through
+// their cycle (shown, counting down, ending fade, completed) with their
+// anchors swept through the fade band before a leader and a turning camera.
+// The scene's settings are shared with the floor
 // (KMecaFrameStonesFloor_bench.h). Benchmarks only.
 #pragma once
 

@@ -374,7 +374,8 @@ struct SStonesSeen
 
 // The stones and counters of both sides alike this frame: the stones'
 // depths, states, pressers, plates and triggers; the counters' states,
-// values, alphas, sizes, slots, anchors, and every model of their pools.
+// activation, values, alphas, sizes, slots, anchors, and every model of
+// their pools.
 bool SameStones(SStonesOurs& a_Ours, floorframe::SStonesFloor const& a_Floor, SStonesSeen& a_rSeen)
 {
     for (unsigned u = 0; u < c_uStones; ++u)
@@ -401,7 +402,8 @@ bool SameStones(SStonesOurs& a_Ours, floorframe::SStonesFloor const& a_Floor, SS
         CNode const& rAnchor = a_Ours.m_aAnchors[u];
         bool const bAnchorHidden = (rAnchor.m_ui32Flags & CSGLeaf::eFlagHidden) != 0;
         if (c.GetState() != a_Floor.m_au8State[u] || c.m_uValue != a_Floor.m_au32Value[u] ||
-            c.m_uAlpha != a_Floor.m_au8Alpha[u] || !Near(c.m_fDigitSize, a_Floor.m_afSize[u]) ||
+            c.IsActivated() != a_Floor.m_abActivated[u] || c.m_uAlpha != a_Floor.m_au8Alpha[u] ||
+            !Near(c.m_fDigitSize, a_Floor.m_afSize[u]) ||
             (c.m_bVisible != 0) != a_Floor.m_abVisible[u] || bAnchorHidden != a_Floor.m_abAnchorHidden[u] ||
             !NearMatrix(rAnchor.LocalMatrix(), a_Floor.m_aAnchor[u]))
         {
@@ -422,19 +424,24 @@ bool SameStones(SStonesOurs& a_Ours, floorframe::SStonesFloor const& a_Floor, SS
             CGeometry const& rGeometry = a_Ours.m_aaGeometries[u][i];
             bool const bHidden = (rNode.m_ui32Flags & CSGLeaf::eFlagHidden) != 0;
             bool const bTranslucent = (rGeometry.m_ui32RenderingFlags & CGeometry::c_u32AlphaBit) != 0;
-            if (rPool.IsUsed(i) != a_Floor.m_aabUsed[u][i] || (rPool.m_aNodes[i].m_bVisible != 0) != a_Floor.m_aabShown[u][i] ||
+            LwMatrix const& m = rNode.LocalMatrix();
+            if (rPool.IsUsed(i) != a_Floor.m_aabUsed[u][i] ||
+                (rPool.m_aNodes[i].m_bVisible != 0) != a_Floor.m_aabShown[u][i] ||
                 bHidden != a_Floor.m_aabHidden[u][i] || (rNode.m_pParent == &rAnchor) != a_Floor.m_aabHung[u][i] ||
-                rGeometry.m_Color.alpha != a_Floor.m_aau8GeometryAlpha[u][i] || bTranslucent != a_Floor.m_aabTranslucent[u][i] ||
-                !NearMatrix(rNode.LocalMatrix(), a_Floor.m_aaDigit[u][i]) || !Near(rNode.LocalMatrix().right.x, a_Floor.m_aaDigit[u][i].right.x))
+                rGeometry.m_Color.alpha != a_Floor.m_aau8GeometryAlpha[u][i] ||
+                bTranslucent != a_Floor.m_aabTranslucent[u][i] || !NearMatrix(m, a_Floor.m_aaDigit[u][i]) ||
+                !Near(m.right.x, a_Floor.m_aaDigit[u][i].right.x))
             {
                 return false;
             }
         }
+        uint8_t const u8State = c.GetState();
+        bool const bBetween = c.m_uAlpha > 0 && c.m_uAlpha < 255;
         a_rSeen.m_abDigits[uShown] = true;
-        a_rSeen.m_bBand = a_rSeen.m_bBand || (c.GetState() == CKHkCounter::eStateVisible && c.m_uAlpha > 0 && c.m_uAlpha < 255 && uShown > 0);
-        a_rSeen.m_bHidden = a_rSeen.m_bHidden || (c.GetState() == CKHkCounter::eStateVisible && bAnchorHidden);
-        a_rSeen.m_bFading = a_rSeen.m_bFading || (c.GetState() == CKHkCounter::eStateEnding && c.m_uAlpha > 0 && c.m_uAlpha < 255);
-        a_rSeen.m_bCompleted = a_rSeen.m_bCompleted || c.GetState() == CKHkCounter::eStateCompleted;
+        a_rSeen.m_bBand = a_rSeen.m_bBand || (u8State == CKHkCounter::eStateVisible && bBetween && uShown > 0);
+        a_rSeen.m_bHidden = a_rSeen.m_bHidden || (u8State == CKHkCounter::eStateVisible && bAnchorHidden);
+        a_rSeen.m_bFading = a_rSeen.m_bFading || (u8State == CKHkCounter::eStateEnding && bBetween);
+        a_rSeen.m_bCompleted = a_rSeen.m_bCompleted || u8State == CKHkCounter::eStateCompleted;
     }
     return true;
 }
