@@ -29,6 +29,7 @@
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
@@ -37,6 +38,7 @@
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
@@ -737,6 +739,7 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
     }
     float fCountdown = 0.0f;
     float fCooldown = 0.0f;
+    float fVibrations = 0.0f;
     unsigned uFrame = 0;
     SR5EnemyArrays enemies;
     SR5Found found;
@@ -776,6 +779,19 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
             hero.ui32FightFlags &= ~(1u << 2);
             hero.ui32ActionFlags &= ~((0x1FFu << 9) | (0x7u << 24));
             hero.fPreviousYaw = hero.GetHeading();
+            // Step 2: who may run fastest.
+            {
+                uint8_t const u8Fight = hero.GetFightAction();
+                bool const bP = (u8Fight >= 14 && u8Fight <= 16) || (hero.ui32ActionFlags & (1u << 31));
+                bool const bLeader = hero.IsLeader();
+                bool const bFast = h == 2   ? bP
+                                   : h == 1 ? (bP && !bLeader) || u8Fight == 24
+                                            : bP && (!(dyn & 1u) || !bLeader);
+                if (hero.m_pSpeedModes && hero.m_u8SpeedModeCount > 3)
+                {
+                    hero.m_pSpeedModes[3].m_u8Enabled = bFast ? 1 : 0;
+                }
+            }
             // The base frame, its engines' loops plain.
             hero.m_u16PreviousAnim = hero.m_u16CurrentAnim;
             dyn &= ~((1u << 1) | (1u << 25) | (1u << 30) | (1u << 15) | (1u << 5));
@@ -811,6 +827,65 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
                     hero.m_u32UsablePriority = u32Priority;
                 }
             }
+            // Step 4: vibrations, camera mode, time scale, visibility, over the plain tables.
+            if (hero.IsLeader())
+            {
+                bool const bChanged = dyn & (1u << 13);
+                uint16_t const a = hero.m_u16CurrentAnim;
+                uint8_t const u8Fight = hero.GetFightAction();
+                bool const abWhen[8] = {(dyn & (1u << 30)) != 0,
+                                        (dyn & (1u << 25)) && (hero.ui32ActionFlags & (1u << 8)),
+                                        u8Fight == 9 && bChanged && a == 49,
+                                        u8Fight == 9 && (hero.ui32ActionFlags & (1u << 7)),
+                                        u8Fight == 10 && bChanged && a == 49,
+                                        u8Fight == 13 && bChanged && a == 55,
+                                        false,
+                                        false};
+                for (int v = 0; v < 8; ++v)
+                {
+                    SR5HeroVibrationProperties const& vib = hero.m_Record.asVibration[v];
+                    if (abWhen[v] && vib.m_u8On)
+                    {
+                        fVibrations += vib.m_fDuration;
+                    }
+                }
+                int iMode = u8Fight == 18 || u8Fight == 19 ? 0
+                            : u8Fight >= 20 && u8Fight <= 22 ? 1
+                            : u8Fight == 23 || u8Fight == 24 ? 2
+                            : u8Fight == 10                  ? 9
+                                                             : -1;
+                bool bSmashable = false;
+                for (IKHkEnemy* const* pp = ppList; iMode < 0 && pp && *pp && !bSmashable; ++pp)
+                {
+                    bSmashable = (*pp)->IsKindOfClass(CKHkR5Enemy::c_uIdent) &&
+                                 static_cast<CKHkR5Enemy const*>(*pp)->ExtIsSmatchable();
+                }
+                if (bSmashable)
+                {
+                    hero.ui32FightFlags |= 1u;
+                }
+                else
+                {
+                    iMode = iMode >= 0 ? iMode : h == 0 ? ((hero.ui32FightFlags & (1u << 5)) ? 7 : 5) : -1;
+                    if (iMode >= 0)
+                    {
+                        if (pManager->IsKindOfClass(CKR5GameManager::c_uIdent))
+                        {
+                            static_cast<CKR5GameManager*>(pManager)->ExtActivateCameraSectorMode(uint8_t(iMode));
+                        }
+                    }
+                    hero.ui32FightFlags &= ~1u;
+                }
+                if (!(hero.ui32ActionFlags & (1u << 22)) && g_pTimeManager)
+                {
+                    g_pTimeManager->m_fTimeScale = 1.0f;
+                }
+            }
+            if (CSGLeaf* pModel = hero.ExtGetMovable())
+            {
+                bool const bHidden = hero.GetFightAction() == 19;
+                pModel->m_ui32Flags = bHidden ? pModel->m_ui32Flags | 4u : pModel->m_ui32Flags & ~4u;
+            }
             SR5PlainEngine& fight = aEngines[h][1];
             R5PlainChange(hero, pTime, fight, R5PlainEvaluate(hero, pTime, fight));
             R5PlainUpdate(hero, pTime, fight);
@@ -823,6 +898,7 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
             hero.m_AnimEngine.Change(&hero, pTime, u8Wanted);
             hero.m_AnimEngine.Update(&hero, pTime);
             hero.UpdateBoundings();
+            hero.ChildUpdateBoundings();
             hero.FxAndSoundManager(pTime);
             dyn &= ~((1u << 19) | (1u << 20) | (1u << 21) | (1u << 24) | (1u << 12));
             dyn |= hero.ChildTestImpactFlag() ? 1u << 24 : 0u;
@@ -888,6 +964,7 @@ void BM_HandWrittenR5HeroFrame(benchmark::State& a_rState)
     }
     benchmark::DoNotOptimize(s.m_aHeroes[1].m_vPosition);
     benchmark::DoNotOptimize(fCooldown);
+    benchmark::DoNotOptimize(fVibrations);
     ReportR5PerHero(a_rState, lAllocations, warm);
     ReportR5Found(a_rState, found);
 }

@@ -418,7 +418,9 @@ TEST_F(qCContentChallengeLevelTest, TheStoneTheLeverAndTheCheckPointAnswerCorlan
     bool bLevel = false;
     SInputsRun o;
     RunChallenge(bLevel, [&](auto const& a_fnFrames, CChallengeSticks& a_rSticks) {
-        CKHkPressionStone* const pStone = qContentMecaGroupHook<CKHkPressionStone>();
+        // The stone the heroes press, not the pushed things' plate.
+        CKHkPressionStone* const pStone = qContentMecaGroupHook<CKHkPressionStone>(
+            [](CKHkPressionStone const& r) { return (r.m_u32Flags & CKHkPressionStone::c_u32FlagByHeroes) != 0; });
         CKHkActivator* const pLever = qContentMecaGroupHook<CKHkActivator>();
         CKHkCheckPoint* const pCheckPoint = qContentMecaGroupHook<CKHkCheckPoint>();
         IKHkHero* const pCorlan = qContentLevelLeader();

@@ -207,7 +207,9 @@ std::vector<std::string> _qContentLoadChallenge()
         sNumerals += " " + std::to_string(pPool->m_aNodes[u].m_u8DigitTag) + (sModel == sWant ? "" : "?");
     }
     v.push_back(sNumerals);
-    CKHkPressionStone const* const pStone = qContentMecaGroupHook<CKHkPressionStone>();
+    // The stone the heroes press, not the pushed things' plate.
+    CKHkPressionStone const* const pStone = qContentMecaGroupHook<CKHkPressionStone>(
+        [](CKHkPressionStone const& r) { return (r.m_u32Flags & CKHkPressionStone::c_u32FlagByHeroes) != 0; });
     v.push_back(pStone && pStone->m_apGrounds[0] && pStone->m_pPlate ? "stone on its ground" : "no stone on its ground");
     CKHkActivator const* const pLever = qContentMecaGroupHook<CKHkActivator>();
     CAnimatedNode const* const pLeverNode = pLever ? pLever->AnimatedNode() : nullptr;

@@ -8,6 +8,8 @@
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboMonolithRainData.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboOutlet.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
@@ -85,7 +87,7 @@ bool SerializeR5Floats(TIO& a_IO, float* a_pFirst, unsigned a_uCount)
 }
 }  // namespace
 
-CKHkR5Hero::CKHkR5Hero() = default;
+CKHkR5Hero::CKHkR5Hero() : m_pOutlet(CKR5ComboOutlet::Services()) {}
 CKHkR5Hero::~CKHkR5Hero() = default;
 
 void CKHkR5Hero::ComputeFuryBonuses(uint8_t a_u8Damage, uint8_t& a_ru8Level2, uint8_t& a_ru8Level3)
@@ -308,20 +310,7 @@ void CKHkR5Hero::Start()
 void CKHkR5Hero::Restart()
 {
     IKHkHero::Restart();
-    // The waves of the fourth and fifth fields first, then the first three.
-    for (unsigned uIndex : {3u, 4u, 0u, 1u, 2u})
-    {
-        if (apShockWaveFx[uIndex])
-        {
-            apShockWaveFx[uIndex]->ReleaseFx(this);
-            apShockWaveFx[uIndex] = nullptr;
-        }
-    }
-    if (pFireBallFx)
-    {
-        pFireBallFx->ReleaseFx(this);
-        pFireBallFx = nullptr;
-    }
+    ReleaseHeldEffects();
     InitializeDatas(true);
     CameraModeManager(nullptr);
 }
@@ -383,6 +372,7 @@ void CKHkR5Hero::Lock()
     }
     // The base counts the lock itself.
     IKHkHero::Lock();
+    LockFX();
     if (IKR5LevelPotion* pPotion = LevelPotion())
     {
         pPotion->PausePotion();
@@ -520,8 +510,15 @@ unsigned CKHkR5Hero::MessageProc(unsigned short a_u16Id, void* a_pData)
     case c_u16MsgMonolithCrash1:
     case c_u16MsgMonolithCrash2:
         // Without a position there is nothing to crash: answered like a hit
-        // without data. With one, the monolith rain's own work takes it.
+        // without data.
         bHitWithoutData = !a_pData;
+        if (CKR5ComboMonolithRainData* pRain = a_pData ? GetComboMonolithRain() : nullptr)
+        {
+            CVector3 vAt;
+            std::memcpy(static_cast<void*>(&vAt), a_pData, sizeof vAt);
+            pRain->MonolithCrash(vAt, m_pHeroGroup);
+            bTaken = true;
+        }
         break;
     default:
         break;
@@ -616,22 +613,7 @@ void CKHkR5Hero::ExtActivateTrailFx(uint8_t a_u8Index, bool a_bOn)
     {
         return;
     }
-    CTrailNodeFx* pNode = KReferenceOfKind<CTrailNodeFx>(m_ppTrails[a_u8Index], CTrailNodeFx::c_uIdent);
-    for (uint32_t i = 0; pNode && pNode->m_ppTrails && i < pNode->m_ui32TrailCount; ++i)
-    {
-        STrailNodeData* pTrail = pNode->m_ppTrails[i];
-        if (!pTrail || bool(pTrail->m_ui8Flags & CTrailNodeFx::c_u8Emitting) == a_bOn)
-        {
-            continue;
-        }
-        pTrail->m_ui8Flags = a_bOn ? pTrail->m_ui8Flags | CTrailNodeFx::c_u8Emitting
-                                   : pTrail->m_ui8Flags & ~CTrailNodeFx::c_u8Emitting;
-        pTrail->m_ui8FadeCounter = uint8_t(pTrail->m_ui32PointsPerSide);
-        if (a_bOn)
-        {
-            pNode->ResetCtrlPtsToBonePosition(pTrail);
-        }
-    }
+    SwitchTrail(a_u8Index, a_bOn);
     ui8ActiveTrail = a_bOn ? a_u8Index : c_u8NoTrail;
 }
 
@@ -658,4 +640,28 @@ bool CKHkR5Hero::ExtIsPointReachable(CVector3 const& a_vPoint, bool a_bBothWays,
         return false;
     }
     return !a_bBothWays || pService->IsPathWalkableInGraph(point, m_PFPoint, m_PFCharacter);
+}
+
+void CKHkR5Hero::ReleaseHeldEffects()
+{
+    // The waves of the fourth and fifth fields first, then the first three.
+    for (unsigned uIndex : {3u, 4u, 0u, 1u, 2u})
+    {
+        if (apShockWaveFx[uIndex])
+        {
+            m_pOutlet->ReleaseEffect(apShockWaveFx[uIndex], this);
+            apShockWaveFx[uIndex] = nullptr;
+        }
+    }
+    if (pFireBallFx)
+    {
+        m_pOutlet->ReleaseEffect(pFireBallFx, this);
+        pFireBallFx = nullptr;
+    }
+}
+
+float CKHkR5Hero::ProfileDiveShootBoost()
+{
+    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+    return pHost ? pHost->GetProfileDiveShootBoost() : 1.0f;
 }

@@ -2,8 +2,6 @@
 // Snibbet. It adds to the hero base the tuning record of moves and fury, the
 // four state tables the base's engines run, the queries mechanisms, combos
 // and the game manager put to a hero, and the frame's flag-word bookkeeping.
-// The moves' own states come with their own work: their rows exist with
-// their priorities and first animations, their evaluations answer false.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KHeroData.h"
 #include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
+#include "K/KBasic/CQuaternion.h"
 #include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
@@ -19,7 +18,12 @@
 
 class CKExtendedMarkerBeacon;
 class CKGrpR5Hero;
+class CKR5ComboLightningData;
+class CKR5ComboMonolithRainData;
+class CKR5ComboOutlet;
 class CKR5ComboTwisterData;
+class CParticlesNodeFx;
+class CTrailNodeFx;
 class CKHkR5Enemy;
 class CKGrpR5Enemy;
 class IKGrpEnemy;
@@ -289,15 +293,15 @@ public:
     bool ChildIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const override;
     // Bits 9 to 17 of ui32ActionFlags from the pad; nothing while the pad is frozen.
     void ChildTransformPadActions() override;
-    uint8_t ChildTestGroundMaterial() override { return m_u8GroundMaterial; }
+    // The foot-in-water bit of the control word.
+    uint8_t ChildTestGroundMaterial() override { return (m_u32ControlFlags & eCtrlFootInWater) ? 1 : 0; }
     bool ChildTestImpactFlag() override;
     uint8_t ChildTestTrackLeadMode() override;
-    void ChildUpdateBoundings() override {}
-    void ChildParticleManager(IKTime*) override {}
-    void ChildTrailManager(IKTime*) override {}
+    void ChildParticleManager(IKTime* a_pTime) override;
+    void ChildTrailManager(IKTime* a_pTime) override;
     void ChildVibrationManager(IKTime*) override {}
-    void ChildSoundManager(IKTime*) override {}
-    void ChildOtherFxManager(IKTime*) override {}
+    void ChildSoundManager(IKTime* a_pTime) override;
+    void ChildOtherFxManager(IKTime* a_pTime) override;
     void ChildReleaseControl() override {}
     // The ground-flag mask a landing must avoid (the base's boolean carries it).
     bool GetChildGroundDontLandFlag() const override { return GroundDontLandMask() != 0; }
@@ -339,13 +343,6 @@ public:
     static constexpr uint8_t c_u8AnimStateCount = 21;
 
     // ---- This game's rows ----
-    // Evaluations of the rows whose work comes later answer false; their
-    // states stay where they are.
-    bool EvaluateLater(IKTime*, uint8_t) { return false; }
-    uint8_t StateLater(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8Index)
-    {
-        return a_eEvent == eStateUpdate ? a_u8Index : 0;
-    }
     bool EvaluateIAStateGroundDeath(IKTime*, uint8_t)
     {
         return (ui32ActionFlags & (c_u32ActionDead | c_u32ActionFallDeath)) == c_u32ActionDead;
@@ -379,6 +376,8 @@ public:
     static constexpr uint32_t c_u32ActionShowingBeacon = 1u << 27;
     static constexpr uint32_t c_u32ActionWalkingToBeacon = 1u << 31;
     static constexpr uint32_t c_u32FightBeaconShown = 1u << 2;
+    static constexpr float c_fAtBeaconSquared = 0.05f;  // horizontal: standing at the beacon
+    static constexpr uint8_t c_u8FastestSpeedMode = 3;
     static bool IsHookDrawn(IKHook const* a_pHook);  // its node was drawn in this render frame
     bool IsBlockedBy(IKHook const* a_pHook) const;   // blocked by that hook this frame
     bool EvaluateIAStateTrackerFight(IKTime* a_pTime, uint8_t a_u8Index);
@@ -408,6 +407,11 @@ public:
     // Whether the current animation ends within a step of a_fStep.
     bool AnimEndsWithin(float a_fStep) const;
     // ---- Front shoot, dive shoot and smash (CKHkR5HeroMoves.cpp) ----
+    static constexpr uint16_t c_u16AnimFrontShoot = 47;
+    static constexpr uint16_t c_u16AnimDive = 48;
+    static constexpr uint16_t c_u16AnimDiveLanding = 49;
+    static constexpr uint16_t c_u16AnimSmash = 50;
+    static constexpr uint16_t c_u16AnimSmashEnd = 51;
     static constexpr uint32_t c_u32ActionFrontShootHit = 1u << 8;
     static constexpr uint32_t c_u32ActionFlames = 1u << 20;
     static constexpr uint32_t c_u32SecondStatusDiving = 1u << 21;
@@ -455,7 +459,40 @@ public:
     uint8_t DynamicStateStraightFly(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     // The horizontal speed of the fastest speed mode allowed; 0 without one.
     float TopSpeed();
-    bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return false; }
+
+    // ---- Dynamics, reactions, volumes and hits (CKHkR5HeroBody.cpp) ----
+    static constexpr uint8_t c_u8StrikeVolume1 = 5;
+    static constexpr uint8_t c_u8StrikeVolume2 = 6;  // the attack sphere
+    // The volumes' hit flags.
+    static constexpr uint16_t c_u16HitAttacking = 0x0002;
+    static constexpr uint16_t c_u16HitBreaking = 0x0004;
+    static constexpr uint16_t c_u16HitTwister = 0x0080;
+    static constexpr uint16_t c_u16HitBody = 0x2000;
+    static constexpr uint32_t c_u32SecondStatusBit7 = 1u << 7;
+    static constexpr uint8_t c_u8EnemyOwnerKind = 2;  // a volume's owner kind: the enemies'
+    // In an impact, a punch, a catch's reach or a front shoot.
+    bool EvaluateDynamicStateImpulse(IKTime*, uint8_t);
+    bool EvaluateAnimStateGroundDeath(IKTime*, uint8_t) { return EvaluateIAStateGroundDeath(nullptr, 0); }
+    // Snibbet at a beacon shown long enough after the leader's last fight.
+    bool EvaluateAnimStateShow(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateShow(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // 65, 64 or 63 by how far up the beacon's forward axis points.
+    static uint16_t ShowAnimation(CQuaternion const& a_qBeacon);
+    void RescueLostSnibbet();  // to the track camera's place when he is lost elsewhere
+    virtual void InitializeBoundings();
+    void ChildUpdateBoundings() override;
+    // Not forced while invulnerable: nothing. An enemy's projectile hurts no
+    // hero holding an enemy nor one in the flaming round bash.
+    void TakeHit(IKSerializable* a_pHitter, IKBoundingVolume* a_pVolume) override;
+    bool TakeR5Hit(IKSerializable* a_pHitter, IKBoundingVolume* a_pVolume);  // false when nothing was taken
+    IKBoundingVolume* Volume(uint8_t a_u8Index) const;  // null past the count or of another kind
+    CKBoundingSphere* SphereVolume(uint8_t a_u8Index) const;
+    float BoundingRadius(uint8_t a_u8Index) const;  // 0 past the table
+    static void WakeVolume(IKBoundingVolume* a_pVolume, bool a_bAwake);
+    void SetHitFlag(uint8_t a_u8Volume, uint16_t a_u16Flag, bool a_bOn) const;
+    // The leader's damage, through the game's manager; virtual so that tests can see it.
+    virtual void PlayerTakeDamage(uint8_t a_u8Damage);
+    float fPreviousAnimTime = 0.0f;  // the animation clock the last bounding update saw
     // The fight engine's "none" row also sets the fight action back to 0.
     uint8_t R5FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
 
@@ -494,10 +531,35 @@ public:
     static constexpr uint32_t c_u32FightComboTwister = 1u << 8;
     CKGrpR5Hero* R5Group() const;                    // the hero's group when it is the game's
     CKR5ComboTwisterData* GetComboTwister() const;  // the group's, else null
+    CKR5ComboMonolithRainData* GetComboMonolithRain() const;
+    CKR5ComboLightningData* GetComboLightning() const;
     // The frame's trigger: the input with the potion's leave (or the fight
-    // flag with the combo acquired), and nobody held, hit or on bad ground.
-    bool ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8_t a_u8Combo, bool a_bGameManagerBit);
-    void ComboEnter(uint8_t a_u8FirstAction, uint8_t a_u8Combo);
+    // flag with the combo acquired), and nobody held, hit (the leader, or
+    // heroes 0 and 1) or on bad ground.
+    bool ComboTriggerHolds(bool a_bInput, bool a_bFlagged, uint8_t a_u8Combo, bool a_bGameManagerBit,
+                           bool a_bImpactOfBoth = false);
+    // Whether hero 0 or 1 other than this one has one of the two fight actions.
+    bool PartnerInCombo(uint8_t a_u8First, uint8_t a_u8Last) const;
+    // ---- Monolith rain and Lightning (R5Combos/CKHkR5HeroComboRain.cpp) ----
+    static constexpr uint32_t c_u32FightComboMonolith = 1u << 7;
+    static constexpr uint32_t c_u32FightComboLightning = 1u << 6;
+    static constexpr uint32_t c_u32ControlComboRunning = 1u << 30;
+    static constexpr uint32_t c_u32StateComboFlags = (1u << 8) | (1u << 13);  // free motion, no state update
+    static constexpr uint32_t c_u32EmitterFlagBit9 = 1u << 9;
+    bool EvaluateFightStateComboMonolithRain(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateComboMonolithRain(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateComboMonolithRain(IKTime*, uint8_t);
+    uint8_t AnimStateComboMonolithRain(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateDynamicStateComboMonolithRain(IKTime*, uint8_t)
+    {
+        return m_u8HeroIndex == ER5Heros_Corlan && m_u8FightStep >= 20 && m_u8FightStep <= 22;
+    }
+    uint8_t DynamicStateComboMonolithRain(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStateComboLightning(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t FightStateComboLightning(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateComboLightning(IKTime*, uint8_t a_u8Index);
+    uint8_t AnimStateComboLightning(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    void ComboEnter(uint8_t a_u8FirstAction, uint8_t a_u8Combo, bool a_bLand = true);
     void ComboExit();
     bool EvaluateFightStateComboTwister(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t FightStateComboTwister(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
@@ -510,6 +572,43 @@ public:
     static CVector3 SmashPassStartPoint(CVector3 const& a_vHero, CVector3 const& a_vOther, CVector3 const& a_vCamera);
     void StopSmashPass() { ui32FightFlags &= ~c_u32FightSmashPass; }
     void UpdateSmashPass() {}
+
+    // ---- Effects, sounds, vibrations, camera and clock (CKHkR5HeroFx.cpp) ----
+    static constexpr uint8_t c_u8CorlanFuryEmitter = 10;
+    static constexpr uint8_t c_u8GrummetFuryEmitter = 9;
+    static constexpr uint8_t c_u8ComboEmitter1 = 6;
+    static constexpr uint8_t c_u8ComboEmitter2 = 7;
+    static constexpr uint8_t c_u8ComboEmitter3 = 8;
+    static constexpr unsigned c_uSoundPunch = 9;
+    static constexpr unsigned c_uSoundHit = 10;
+    static constexpr unsigned c_uSoundHitPotion = 13;
+    static constexpr unsigned c_uSoundFury = 14;
+    static constexpr unsigned c_uSoundBark = 28;
+    static constexpr int c_iCameraModeSmashable = -2;  // a smashable enemy: no mode this frame
+    CParticlesNodeFx* Emitter(uint8_t a_u8Index) const;  // null past the count or of another kind
+    CTrailNodeFx* TrailNode(uint8_t a_u8Index) const;
+    // On (an impulse: flag 0x80 set first) or off, through the outlet.
+    void SwitchEmitter(uint8_t a_u8Index, bool a_bOn, bool a_bImpulse);
+    // Each trail of the node: on, its length full and its points on its
+    // bones; or off, its length reset. False without the node.
+    bool SwitchTrail(uint8_t a_u8Index, bool a_bOn);
+    void PlayHeroSound(unsigned a_uIndex, float a_fPitch);  // pitch below 0: the sound's own
+    CVector3 HotSpotWorld(uint8_t a_u8Index) const;  // the hero's position without the hot spot
+    // The fury flame of the level, a_fSinceGain after the last gain, and
+    // whether it flickers off this frame.
+    bool FuryFlameOn(float a_fSinceGain, bool& a_rbHidden) const;
+    IKFx* LaunchHeroWave(uint8_t a_u8Wave, CVector3 const& a_vAt, bool a_bHits);  // kept in apShockWaveFx
+    void LaunchHeroExplosion(uint8_t a_u8Explosion, CVector3 const& a_vAt);
+    void ReleaseFireBall();  // faded out and given back
+    // The leader's sector mode, c_iCameraModeSmashable, or -1 for none.
+    int CameraModeFor() const;
+    // Corlan at the lightning's strike, facing it.
+    void FollowStrike(CKR5ComboLightningData const& a_Lightning);
+    static float ProfileDiveShootBoost();  // through the host; 1 without one
+    void LockFX();
+    // The held waves (fourth, fifth, then the first three) and the fire ball given back.
+    void ReleaseHeldEffects();
+    CKR5ComboOutlet* m_pOutlet;
 
     // ---- Run time ----
     CKHkR5Enemy* pFightTarget = nullptr;
@@ -559,14 +658,13 @@ public:
 
 protected:
     // Steps 2 to 4 of Update: filled by the dynamics, fight and effects' own work.
-    virtual void UpdateDynamic(IKTime*) {}
+    virtual void UpdateDynamic(IKTime* a_pTime);
     // Fury, potion, fight mode and target bookkeeping, before the engines.
     virtual void UpdateFight(IKTime* a_pTime);
-    virtual void VibrationManager(IKTime*) override {}
-    virtual void CameraModeManager(IKTime*) {}
-    virtual void TimeScaleManager(IKTime*) {}
-    virtual void KGLObjectVisibilityManager(IKTime*) {}
-    virtual void InitializeBoundings() {}
+    void VibrationManager(IKTime* a_pTime) override;
+    virtual void CameraModeManager(IKTime* a_pTime);
+    virtual void TimeScaleManager(IKTime* a_pTime);
+    virtual void KGLObjectVisibilityManager(IKTime* a_pTime);
     // The game manager's fury display.
     virtual void NotifyPunchLevel(unsigned a_uLevel, float a_fRatio);
     // The fury looks of the mirrored hero, none without a mirror.

@@ -38,7 +38,9 @@ bool Stroke(int a_iFrame)
             return true;
         }
     }
-    return a_iFrame > c_iScriptFrames && a_iFrame % 10 == 5;  // under the potion
+    // Under the potion: a punch while he starts to run (its impulse stops
+    // him), then strokes far enough apart for him to be running again.
+    return a_iFrame == c_iScriptFrames + 5 || (a_iFrame > c_iScriptFrames + 30 && a_iFrame % 20 == 15);
 }
 
 class CKHkR5HeroFightLevelTest : public kr5hero::TR5HeroLevelFixture<>

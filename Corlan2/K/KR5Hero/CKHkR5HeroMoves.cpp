@@ -20,11 +20,6 @@ namespace
 constexpr float c_fMovesBlend = 0.04f;
 constexpr float c_fMovesRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr float c_fKeepTargetCosine = 0.9f;
-constexpr uint16_t c_u16AnimFrontShoot = 47;
-constexpr uint16_t c_u16AnimDive = 48;
-constexpr uint16_t c_u16AnimDiveLanding = 49;
-constexpr uint16_t c_u16AnimSmash = 50;
-constexpr uint16_t c_u16AnimSmashEnd = 51;
 
 bool FlatIsZero(CVector3 const& a_v) { return a_v.x == 0.0f && a_v.z == 0.0f; }
 }  // namespace

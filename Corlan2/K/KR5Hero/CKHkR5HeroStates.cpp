@@ -6,10 +6,6 @@ namespace
 {
 using H = IKHkHero;
 using R = CKHkR5Hero;
-
-// This game's rows whose states come with their own work.
-FHeroState R5Later() { return KHeroState(&R::StateLater); }
-FHeroEvaluate R5LaterEvaluate() { return KHeroEvaluate(&R::EvaluateLater); }
 }  // namespace
 
 SHeroIAStateProperties const* CKHkR5Hero::IAStateTable()
@@ -43,8 +39,8 @@ SHeroFightStateProperties const* CKHkR5Hero::FightStateTable()
         {KHeroState(&R::FightStateBite), KHeroEvaluate(&R::EvaluateFightStateBite), 5},
         {KHeroState(&R::FightStatePowerHammer), KHeroEvaluate(&R::EvaluateFightStatePowerHammer), 30},
         {KHeroState(&R::FightStateComboTwister), KHeroEvaluate(&R::EvaluateFightStateComboTwister), 40},
-        {R5Later(), R5LaterEvaluate(), 39},  // monolith rain
-        {R5Later(), R5LaterEvaluate(), 38},  // lightning
+        {KHeroState(&R::FightStateComboMonolithRain), KHeroEvaluate(&R::EvaluateFightStateComboMonolithRain), 39},
+        {KHeroState(&R::FightStateComboLightning), KHeroEvaluate(&R::EvaluateFightStateComboLightning), 38},
     };
     return s_a;
 }
@@ -58,7 +54,7 @@ SHeroDynamicStateProperties const* CKHkR5Hero::DynamicStateTable()
         {&H::DynamicStateCurve, &H::EvaluateDynamicStateCurve, 25},
         {&H::DynamicStateBounce, &H::EvaluateDynamicStateBounce, 20},
         {&H::DynamicStateSwim, &H::EvaluateDynamicStateSwim, 30},
-        {R5Later(), R5LaterEvaluate(), 35},  // monolith rain
+        {KHeroState(&R::DynamicStateComboMonolithRain), KHeroEvaluate(&R::EvaluateDynamicStateComboMonolithRain), 35},
         {KHeroState(&R::DynamicStateStraightFly), KHeroEvaluate(&R::EvaluateDynamicStateStraightFly), 40},
     };
     return s_a;
@@ -84,10 +80,10 @@ SHeroAnimStateProperties const* CKHkR5Hero::AnimStateTable()
         {KHeroState(&R::AnimStateBite), KHeroEvaluate(&R::EvaluateAnimStateBite), 57, 28},
         {KHeroState(&R::AnimStatePowerHammer), KHeroEvaluate(&R::EvaluateAnimStatePowerHammer), 52, 45},
         {KHeroState(&R::AnimStateComboTwister), KHeroEvaluate(&R::EvaluateAnimStateComboTwister), 58, 50},
-        {R5Later(), R5LaterEvaluate(), 59, 49},  // monolith rain
-        {R5Later(), R5LaterEvaluate(), 60, 48},  // lightning
-        {R5Later(), R5LaterEvaluate(), 61, 60},  // ground death
-        {R5Later(), R5LaterEvaluate(), 64, 7},   // show
+        {KHeroState(&R::AnimStateComboMonolithRain), KHeroEvaluate(&R::EvaluateAnimStateComboMonolithRain), 59, 49},
+        {KHeroState(&R::AnimStateComboLightning), KHeroEvaluate(&R::EvaluateAnimStateComboLightning), 60, 48},
+        {&H::AnimStateImpact, KHeroEvaluate(&R::EvaluateAnimStateGroundDeath), 61, 60},
+        {KHeroState(&R::AnimStateShow), KHeroEvaluate(&R::EvaluateAnimStateShow), 64, 7},
     };
     return s_a;
 }

@@ -20,8 +20,6 @@
 namespace
 {
 constexpr float c_fOffLineCosine = 0.985f;
-constexpr float c_fAtBeaconSquared = 0.05f;
-constexpr uint8_t c_u8FastestSpeedMode = 3;
 
 // The view direction of the camera drawing the frame, along the ground.
 CVector3 RenderViewDirection()

@@ -32,21 +32,23 @@ struct SStoneData
     float m_fRiseSpeed = 1.0f;
     float m_fPressSpeed = 1.0f;
     uint16_t m_u16HeroMask = 0x7;
+    std::vector<IKSerializable*> m_aTriggers[3];  // a leader pressed it, anything else did, it has risen
 };
 
-// The fields after the mechanism's record; the starters (empty) only with the level's type.
+// The fields after the hook's record; every type carries the same, the
+// level's the trigger starters too.
 inline bool WriteStoneFields(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
     return KWriteReference(a_pFile, a_D.m_pPlate) && KWriteReference(a_pFile, a_D.m_apGrounds[0]) &&
            KWriteReference(a_pFile, a_D.m_apGrounds[1]) && KWriteReference(a_pFile, a_D.m_pSounds) &&
            (a_eType != eSerializationLevel ||
-            (WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile))) &&
+            (WriteTriggerStarter(a_pFile, a_D.m_aTriggers[0]) && WriteTriggerStarter(a_pFile, a_D.m_aTriggers[1]) &&
+             WriteTriggerStarter(a_pFile, a_D.m_aTriggers[2]))) &&
            PutValue(a_pFile, a_D.m_fPressedDepth) && PutValue(a_pFile, a_D.m_fRiseSpeed) &&
            PutValue(a_pFile, a_D.m_fPressSpeed) && PutValue(a_pFile, a_D.m_u16HeroMask);
 }
 
-// Every type carries the same fields.
 inline bool WriteStone(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
     return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&

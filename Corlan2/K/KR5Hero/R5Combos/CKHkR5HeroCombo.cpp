@@ -9,6 +9,8 @@
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/CKGrpR5Hero.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboLightningData.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboMonolithRainData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboOutlet.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboTwisterData.h"
 #include "K/KBasic/KVector3Ops.h"
@@ -37,10 +39,6 @@ CKR5GameManager* ComboGameManager()
                                                                            : nullptr;
 }
 
-CKR5ComboOutlet* ComboOutlet(CKR5ComboTwisterData const* a_pData)
-{
-    return a_pData ? a_pData->m_pOutlet : CKR5ComboOutlet::Services();
-}
 
 void ShowHeroModel(IKHkHero* a_pHero, bool a_bShow)
 {
@@ -68,7 +66,42 @@ CKR5ComboTwisterData* CKHkR5Hero::GetComboTwister() const
 
 // ---- The frame ----
 
-bool CKHkR5Hero::ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8_t a_u8Combo, bool a_bGameManagerBit)
+CKR5ComboMonolithRainData* CKHkR5Hero::GetComboMonolithRain() const
+{
+    CKGrpR5Hero const* pGroup = R5Group();
+    IKSerializable* pData = pGroup ? pGroup->m_pComboMonolithRain : nullptr;
+    return pData && pData->IsKindOfClass(CKR5ComboMonolithRainData::c_uIdent)
+               ? static_cast<CKR5ComboMonolithRainData*>(pData)
+               : nullptr;
+}
+
+CKR5ComboLightningData* CKHkR5Hero::GetComboLightning() const
+{
+    CKGrpR5Hero const* pGroup = R5Group();
+    IKSerializable* pData = pGroup ? pGroup->m_pComboLightning : nullptr;
+    return pData && pData->IsKindOfClass(CKR5ComboLightningData::c_uIdent) ? static_cast<CKR5ComboLightningData*>(pData)
+                                                                           : nullptr;
+}
+
+bool CKHkR5Hero::PartnerInCombo(uint8_t a_u8First, uint8_t a_u8Last) const
+{
+    for (uint8_t i = 0; m_pHeroGroup && i < 2; ++i)
+    {
+        IKHkHero* pHero = m_pHeroGroup->ExtGetHero(i);
+        if (pHero && pHero != this && pHero->IsKindOfClass(c_uIdent))
+        {
+            uint8_t const u8Action = static_cast<CKHkR5Hero*>(pHero)->GetFightAction();
+            if (u8Action >= a_u8First && u8Action <= a_u8Last)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CKHkR5Hero::ComboTriggerHolds(bool a_bInput, bool a_bFlagged, uint8_t a_u8Combo, bool a_bGameManagerBit,
+                                   bool a_bImpactOfBoth)
 {
     CKGrpR5Hero const* pGroup = R5Group();
     if (ExtIsUnderCombo() || !pGroup)
@@ -86,17 +119,17 @@ bool CKHkR5Hero::ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8
     }
     if (!bAllowed)
     {
-        bAllowed = (ui32FightFlags & a_u32FightFlag) && pManager && pManager->ExtIsComboAcquired(a_u8Combo);
+        bAllowed = a_bFlagged && pManager && pManager->ExtIsComboAcquired(a_u8Combo);
     }
     if (!bAllowed)
     {
         return false;
     }
-    // Heroes 0 and 1 must not be held from outside; the leader must not be in an impact.
+    // Heroes 0 and 1 must not be held from outside; the leader (or both) must not be in an impact.
     for (uint8_t i = 0; i < 2; ++i)
     {
         IKHkHero const* pHero = pGroup->ExtGetHero(i);
-        if (pHero && (pHero->m_u32ControlFlags & eCtrlHeld))
+        if (pHero && ((pHero->m_u32ControlFlags & eCtrlHeld) || (a_bImpactOfBoth && (pHero->m_u32DynamicFlags & eDynImpact))))
         {
             return false;
         }
@@ -109,9 +142,9 @@ bool CKHkR5Hero::ComboTriggerHolds(bool a_bInput, uint32_t a_u32FightFlag, uint8
     return pGroup->CheckAllHeroGroundAllowSwitch();
 }
 
-void CKHkR5Hero::ComboEnter(uint8_t a_u8FirstAction, uint8_t a_u8Combo)
+void CKHkR5Hero::ComboEnter(uint8_t a_u8FirstAction, uint8_t a_u8Combo, bool a_bLand)
 {
-    CKR5ComboOutlet* pOutlet = ComboOutlet(GetComboTwister());
+    CKR5ComboOutlet* pOutlet = m_pOutlet;
     m_u8FightStep = a_u8FirstAction;
     if (m_pHeroGroup)
     {
@@ -119,12 +152,15 @@ void CKHkR5Hero::ComboEnter(uint8_t a_u8FirstAction, uint8_t a_u8Combo)
     }
     pOutlet->SpamPrompt(true);
     pOutlet->SetCurrentCombo(a_u8Combo);
-    MakeLand();
+    if (a_bLand)
+    {
+        MakeLand();
+    }
 }
 
 void CKHkR5Hero::ComboExit()
 {
-    ComboOutlet(GetComboTwister())->SpamPrompt(false);
+    m_pOutlet->SpamPrompt(false);
     if (m_pHeroGroup)
     {
         m_pHeroGroup->ExtSetManualSwitchDisabled(false);
@@ -142,7 +178,7 @@ bool CKHkR5Hero::EvaluateFightStateComboTwister(IKTime*, uint8_t a_u8Index)
     }
     CKHkR5Hero const* pLeader = GetLeaderHook();
     bool const bInput = pLeader && (pLeader->ui32ActionFlags & c_u32ActionTwister);
-    if (ComboTriggerHolds(bInput, c_u32FightComboTwister, 0, true))
+    if (ComboTriggerHolds(bInput, (ui32FightFlags & c_u32FightComboTwister) != 0, 0, true))
     {
         return true;
     }
@@ -150,19 +186,7 @@ bool CKHkR5Hero::EvaluateFightStateComboTwister(IKTime*, uint8_t a_u8Index)
     // time left: a hero that has just left at the end is not taken back in by
     // a leader whose own update has not yet seen the end.
     bool const bTimeLeft = pData && pData->fElapsed <= pData->fDuration;
-    for (uint8_t i = 0; bTimeLeft && m_pHeroGroup && i < 2; ++i)
-    {
-        IKHkHero* pHero = m_pHeroGroup->ExtGetHero(i);
-        if (pHero && pHero != this && pHero->IsKindOfClass(c_uIdent))
-        {
-            uint8_t const u8Action = static_cast<CKHkR5Hero*>(pHero)->GetFightAction();
-            if (u8Action == c_u8FightTwisterStart || u8Action == c_u8FightTwisterRun)
-            {
-                return true;
-            }
-        }
-    }
-    return false;
+    return bTimeLeft && PartnerInCombo(c_u8FightTwisterStart, c_u8FightTwisterRun);
 }
 
 uint8_t CKHkR5Hero::FightStateComboTwister(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)

@@ -92,6 +92,7 @@ struct SCombo
             hero.m_vPosition = CVector3(float(i), 0.0f, 0.0f);
             hero.m_vDirection = CVector3(0.0f, 0.0f, 1.0f);
             hero.m_vTrackingTarget = CVector3(float(i), 0.0f, -2.0f);
+            hero.m_pOutlet = &m_Outlet;
         }
         m_Group.FirstTimeInitializeDatas();
         m_Group.Restart();

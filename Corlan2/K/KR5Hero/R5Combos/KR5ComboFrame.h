@@ -8,12 +8,23 @@
 #include <cstdint>
 
 #include "K/KBasic/CColor.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
 class CKGrpSquad;
 class CKHDRFxData;
 class CKR5ComboOutlet;
 class CKVibrationData;
 class IKSerializable;
+
+// A node's hide flag (nothing without the node).
+inline void KR5SetHidden(CSGLeaf* a_pNode, bool a_bHidden)
+{
+    if (a_pNode)
+    {
+        a_pNode->m_ui32Flags = a_bHidden ? a_pNode->m_ui32Flags | CSGLeaf::eFlagHidden
+                                         : a_pNode->m_ui32Flags & ~uint32_t(CSGLeaf::eFlagHidden);
+    }
+}
 
 // The level word (count in bits 0-4, current level, 1-based, in bits 5-9),
 // the per-level windows and the punch count.

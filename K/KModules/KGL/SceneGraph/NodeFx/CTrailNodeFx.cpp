@@ -168,6 +168,15 @@ int CTrailNodeFx::RecursiveRegistrationTrail(STrailNodeData* a_pTrail, ESerializ
     return 1;
 }
 
+void CTrailNodeFx::ToParentWorld(CVector3& a_rv, bool a_bComputed) const
+{
+    if (a_bComputed && m_pParent)
+    {
+        CMatrix34 const mParent(m_pParent->WorldMatrix());
+        mParent.TransformPoints(&a_rv, &a_rv, 1);
+    }
+}
+
 bool CTrailNodeFx::BoneAnchor(uint8_t a_u8Bone, CVector3& a_rOut) const
 {
     // A parent that is no animated node, or a bone it lacks, gives no anchor.
@@ -193,6 +202,8 @@ void CTrailNodeFx::Heads(STrailNodeData const& a_Trail, CVector3& a_rA, CVector3
         case eAnchorBones:
             a_rbA = BoneAnchor(a_Trail.m_ui8BoneA, a_rA);
             a_rbB = BoneAnchor(a_Trail.m_ui8BoneB, a_rB);
+            ToParentWorld(a_rA, a_rbA);
+            ToParentWorld(a_rB, a_rbB);
             break;
         case eAnchorFixed:
             a_rA = a_Trail.m_vFixedA;
@@ -217,13 +228,17 @@ uint32_t CTrailNodeFx::ResetCtrlPtsToBonePosition(STrailNodeData* a_pTrail)
     CVector3 vA, vB;
     bool bA = false, bB = false;
     Heads(*a_pTrail, vA, vB, bA, bB);
-    vA = bA ? vA : CVector3();
-    vB = bB ? vB : CVector3();
-    if (GetAnchorMode() == eAnchorBones && m_pParent)
+    // A bone that cannot be read puts its side on the parent's origin.
+    bool const bBones = GetAnchorMode() == eAnchorBones;
+    if (!bA)
     {
-        CMatrix34 const mParent(m_pParent->WorldMatrix());
-        mParent.TransformPoints(&vA, &vA, 1);
-        mParent.TransformPoints(&vB, &vB, 1);
+        vA = CVector3();
+        ToParentWorld(vA, bBones);
+    }
+    if (!bB)
+    {
+        vB = CVector3();
+        ToParentWorld(vB, bBones);
     }
     uint32_t const uCount = a_pTrail->m_ui32PointsPerSide;
     for (uint32_t k = 0; a_pTrail->m_pCtrlPts && k < uCount; ++k)
@@ -330,17 +345,12 @@ bool CTrailNodeFx::TrailUpdate(IKTime*)
         LwV3d* pVertices = LpMorphTargetGetVertices(LpGeometryGetMorphTarget(pGeometry, 0));
         LwRGBA* pColors = LpGeometryGetPreLightColors(pGeometry);
         uint64_t const u64Vertices = uint64_t(LpGeometryGetNumVertices(pGeometry));
-        CMatrix34 const mParent = m_pParent ? CMatrix34(m_pParent->WorldMatrix()) : CMatrix34();
         uint64_t u64Offset = 0;  // the trails before this one
         for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
         {
             STrailNodeData& t = *m_ppTrails[i];
             uint32_t const uCount = t.m_ui32PointsPerSide;
             uint64_t const u64Half = t.m_ui32VertexCount / 2;
-            if (GetAnchorMode() == eAnchorBones && m_pParent && t.m_pCtrlPts)
-            {
-                mParent.TransformPoints(t.m_pCtrlPts, t.m_pCtrlPts, int(uCount));
-            }
             if ((t.m_ui8Flags & c_u8ColorChanged) && t.m_ui32VertexCount > 1)
             {
                 for (uint64_t v = u64Offset; pColors && v < u64Offset + t.m_ui32VertexCount && v < u64Vertices; ++v)

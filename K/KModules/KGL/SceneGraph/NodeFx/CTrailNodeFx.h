@@ -81,6 +81,10 @@ private:
     void FreeTrails();
     // The anchors of the mode; false for one that cannot be computed.
     bool BoneAnchor(uint8_t a_u8Bone, CVector3& a_rOut) const;  // node-relative
+    // A computed point through the parent's world matrix (none: unchanged).
+    void ToParentWorld(CVector3& a_rv, bool a_bComputed) const;
+    // The new heads in world space: stored points are never moved again, so
+    // a ribbon stays where its anchors were.
     void Heads(STrailNodeData const& a_Trail, CVector3& a_rA, CVector3& a_rB, bool& a_rbA, bool& a_rbB) const;
     // Into m_vCurve, the first a_u64First of the a_u64Samples points the curve
     // through the control points is drawn with (main thread: the scratch pad).

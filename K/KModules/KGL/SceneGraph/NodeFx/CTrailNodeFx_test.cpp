@@ -370,12 +370,11 @@ TEST(CTrailNodeFxTest, AnchorsByModeAndThoseThatCannotBeComputed)
         CVector3 m_vResetA, m_vResetB;
     };
     SCase const aCases[] = {
-        // Side A moved into the parent's space by the update; B left node-relative.
-        {"bones", true, 0, 0, CVector3(11, 0, 0), CVector3(0, 2, 0), CVector3(11, 0, 0), CVector3(10, 2, 0)},
-        {"a bone past the count", true, 0, 5, CVector3(9, -1, -1), CVector3(0, 2, 0), CVector3(10, 0, 0),
-         CVector3(10, 2, 0)},
-        {"a parent that is no animated node", false, 0, 0, CVector3(9, -1, -1), vOld, CVector3(10, 0, 0),
-         CVector3(10, 0, 0)},
+        // Both heads in world space, as the reset puts them; a head that
+        // cannot be read keeps the point it had, untouched.
+        {"bones", true, 0, 0, CVector3(11, 0, 0), CVector3(10, 2, 0), CVector3(11, 0, 0), CVector3(10, 2, 0)},
+        {"a bone past the count", true, 0, 5, vOld, CVector3(10, 2, 0), CVector3(10, 0, 0), CVector3(10, 2, 0)},
+        {"a parent that is no animated node", false, 0, 0, vOld, vOld, CVector3(10, 0, 0), CVector3(10, 0, 0)},
         {"hot spots", false, 2, 0, CVector3(10, 1, 0), vOld, CVector3(10, 1, 0), CVector3()},
         {"none", false, 3, 0, vOld, vOld, CVector3(), CVector3()},
     };
@@ -402,6 +401,45 @@ TEST(CTrailNodeFxTest, AnchorsByModeAndThoseThatCannotBeComputed)
             EXPECT_EQ(s.Trail(0).m_pCtrlPts[k], c.m_vResetA) << c.m_szCase;
             EXPECT_EQ(s.Trail(0).m_pCtrlPts[2 + k], c.m_vResetB) << c.m_szCase;
         }
+    }
+}
+
+TEST(CTrailNodeFxTest, BoneTrailsOfAMovingParentKeepTheBonesPastWorldPositions)
+{
+    STrailScene s(8, true);
+    s.SetTrails({{3, 4, CTrailNodeFx::c_u8Emitting, 3}});
+    s.SetMode(CTrailNodeFx::eAnchorBones);
+    s.trail.ResetCtrlPtsToBonePosition(&s.Trail(0));
+    // The parent walks along x and turns a quarter about y on the third frame.
+    CVector3 avA[3], avB[3];
+    for (int f = 0; f < 3; ++f)
+    {
+        CMatrix34 m;
+        m.flags = lwMATRIXTYPEORTHONORMAL;
+        if (f < 2)
+        {
+            m.right.x = m.up.y = m.at.z = 1.0f;
+        }
+        else
+        {
+            m.right.z = -1.0f;
+            m.up.y = 1.0f;
+            m.at.x = 1.0f;
+        }
+        m.pos = {10.0f + float(f), 0.0f, 0.0f};
+        s.parent->SetLocalMatrix(&m);
+        s.parent->UpdateSceneGraph(true);
+        CMatrix34 const mWorld(s.parent->WorldMatrix());
+        CVector3 const vBoneA(1, 0, 0), vBoneB(0, 2, 0);
+        mWorld.TransformPoints(&avA[f], &vBoneA, 1);
+        mWorld.TransformPoints(&avB[f], &vBoneB, 1);
+        s.Update();
+    }
+    // Newest first: each side holds its own bone's world positions of the last three frames.
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        TrailExpectNear(s.Trail(0).m_pCtrlPts[k], avA[2 - k], "side A", k);
+        TrailExpectNear(s.Trail(0).m_pCtrlPts[3 + k], avB[2 - k], "side B", k);
     }
 }
 

@@ -1,0 +1,231 @@
+// What a person sees and hears of the heroes, on the hero level fixture with
+// ten test enemies around Corlan: a punch chain up to fury 3 (the enemies
+// asking for their hits as his blows land), then the potion with the
+// Monolith rain and, once it has ended, the Lightning. Each frame that shows
+// something is traced: the three heroes' fight actions, animations and hidden
+// flags, Corlan's place, the fury, the outlet's calls (sounds with pitch,
+// vibrations, waves, emitters, quakes), the camera mode, the time scale and
+// the HUD's gauge; the trace equals the reviewed golden file beside this test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Common/Kernel/qFile_testutil.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroLevel.h"
+#include "Corlan2/K/KR5Hero/R5Combos/KTestR5Combo.h"
+#include "cmake/qTestPaths.h"
+
+namespace
+{
+constexpr int c_iShowPunchFrames = 120;
+constexpr int c_iShowFrames = 420;
+constexpr unsigned c_uShowAttack = 1u << IKVirtualSticks::eKeyPunch;
+
+class CKHkR5HeroShowLevelTest : public kr5hero::TR5HeroLevelFixture<>
+{
+public:
+    void SetUp() override
+    {
+        kr5hero::TR5HeroLevelFixture<>::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        std::srand(173);
+        for (uint8_t i = 0; i < 3; ++i)
+        {
+            CKHkR5Hero& hero = m_aR5[i];
+            hero.m_pOutlet = &m_Outlet;
+            SR5HeroRecord& r = hero.m_Record;
+            r.bPunchAllowed = 1;
+            r.sPunchHit = {3.0f, 4.0f, 2};
+            r.b.ui8PunchAngle = 180;
+            r.b.ui8PunchChainLength = 3;
+            r.b.ui8PunchChainLengthAir = 2;
+            r.b.ui8FuryHitsPerLevel = 2;
+            r.t.fPunchRadius = 3.0f;
+            r.t.fPunchChainWindow = 0.4f;
+            r.t.fFuryDecayLow = 3.0f;
+            r.t.fFuryDecayLevel3 = 3.0f;
+            r.t.fFuryDecayLevel3Hit = 1.5f;
+            r.t.fFuryPulseTime = 1.0f;
+            r.t.fPunchPitchMin = 0.9f;
+            r.t.fPunchPitchMax = 1.1f;
+            for (int k = 0; k < 5; ++k)
+            {
+                r.asPunchLevel[k].m_fSoundPitch = 1.0f + 0.1f * float(k);
+                r.asPunchLevel[k].m_fHalfBonus = 0.25f;
+            }
+            for (int k = 0; k < 8; ++k)
+            {
+                r.asVibration[k] = {1, uint8_t(50 + k), uint8_t(100 + k), 0.2f};
+            }
+        }
+        m_Rain.m_pOutlet = &m_Outlet;
+        m_Rain.fDuration = 2.0f;
+        m_Rain.fPunchGain = 2.0f;
+        m_Rain.fGaugeDecay = 0.1f;
+        m_Rain.fRiseHeight = 2.0f;
+        m_Rain.fMonolithSpeed = 8.0f;
+        m_Rain.fTargetRadius = 6.0f;
+        m_Rain.fThrowSpread = 0.3f;
+        m_Rain.fSpawnCutPeriod = 1.0f;
+        m_Rain.pMonolithType = reinterpret_cast<IKProjectileType*>(&m_iType);  // only handed to the outlet
+        kr5combo::SetRainTable(m_Rain.afThrowIntervals, m_Rain.u32ThrowIntervalCount, {0.5f, 0.25f});
+        kr5combo::SetRainTable(m_Rain.afPunchWindows, m_Rain.u32PunchWindowCount, {0.5f, 0.5f});
+        m_Lightning.m_pOutlet = &m_Outlet;
+        m_Lightning.Ladder.ui32Levels = 2;
+        m_Lightning.Ladder.ui8PunchesPerLevel = 1;
+        kr5combo::SetWindows(m_Lightning, {0.5f, 0.5f});
+        m_Lightning.fDuration = 1.5f;
+        m_Lightning.fBallScaleLow = 1.5f;
+        m_Lightning.fBallScaleHigh = 4.0f;
+        m_Lightning.fBallScaleRate = 2.0f;
+        m_Lightning.fBallFactorTop = 2.0f;
+        m_Lightning.fHitShowTime = 0.3f;
+        m_Lightning.fPitchStart = 0.8f;
+        m_Lightning.fPitchRate = 0.5f;
+        m_Lightning.fLoopPitchLow = 1.0f;
+        m_Lightning.fLoopPitchHigh = 1.5f;
+        m_Lightning.fSpiralRadiusSpeed = 1.0f;
+        m_Lightning.fSpiralSpeed = 2.0f;
+        m_R5Group.m_pComboMonolithRain = &m_Rain;
+        m_R5Group.m_pComboLightning = &m_Lightning;
+        m_R5Group.FirstTimeInitializeDatas();
+        m_R5Group.Restart();
+        CVector3 const vCorlan = m_aR5[0].m_vPosition;
+        for (int e = 0; e < 10; ++e)
+        {
+            kr5hero::CTestR5Enemy& enemy = m_aEnemies[e];
+            float const fAngle = 0.6f * float(e);
+            float const fReach = e < 3 ? 1.4f : 2.5f + 0.3f * float(e);
+            enemy.m_vPosition =
+                CVector3(vCorlan.x + std::sin(fAngle) * fReach, vCorlan.y, vCorlan.z + std::cos(fAngle) * fReach);
+            enemy.m_u8HitPoints = 200;
+            enemy.SetKilled(false);
+            m_apList[e] = &enemy;
+        }
+        m_Enemies.SetList(m_apList);
+    }
+    void TearDown() override
+    {
+        m_R5Group.m_pComboMonolithRain = nullptr;
+        m_R5Group.m_pComboLightning = nullptr;
+        kr5hero::TR5HeroLevelFixture<>::TearDown();
+    }
+
+    // The enemy Corlan's new punch lands on asks him what it does.
+    void EnemiesAsk()
+    {
+        CKHkR5Hero& corlan = m_aR5[0];
+        uint16_t const u16Anim = corlan.m_u16CurrentAnim;
+        bool const bNewBlow = u16Anim != m_u16LastAnim && u16Anim >= 31 && u16Anim <= 36;
+        m_u16LastAnim = u16Anim;
+        if (bNewBlow && corlan.pFightTarget)
+        {
+            SR5EnemyHitProperties hit;
+            hit.m_pHook = corlan.pFightTarget;
+            corlan.MessageProc(CKHkR5Hero::c_u16MsgR5HitDescription, &hit);
+        }
+    }
+
+    std::string Frame(int a_iFrame)
+    {
+        std::string s;
+        char sz[160];
+        for (CKHkR5Hero const& hero : {std::cref(m_aR5[0]), std::cref(m_aR5[1]), std::cref(m_aR5[2])})
+        {
+            std::snprintf(sz, sizeof sz, " h%d fa %2d an %2d%s", int(hero.ExtGetIndex()), int(hero.GetFightAction()),
+                          int(hero.m_u16CurrentAnim), m_aR5Nodes[hero.ExtGetIndex()].IsHidden() ? " hid" : "");
+            s += sz;
+        }
+        CKHkR5Hero const& c = m_aR5[0];
+        CVector3 const& p = c.m_vPosition;
+        std::snprintf(sz, sizeof sz, " | fury %d | at %.4f %.4f %.4f | cam %d ts %.3f", int(c.ui8FuryLevel),
+                      double(p.x), double(p.y), double(p.z), m_Outlet.m_iCameraMode, double(m_Outlet.m_fTimeScale));
+        s += sz;
+        if (!m_Outlet.m_Gauges.empty())
+        {
+            std::snprintf(sz, sizeof sz, " gauge %.4f", double(m_Outlet.m_Gauges.back()));
+            s += sz;
+        }
+        (void)a_iFrame;
+        return s;
+    }
+
+    std::string Run()
+    {
+        std::string sTrace, sPrevious;
+        for (int i = 0; i < c_iShowFrames; ++i)
+        {
+            m_W.m_Time.m_afDeltas[IKTime::eGame] = kherolevel::c_fLevelDt;
+            m_W.m_Time.m_afTotals[IKTime::eGame] += kherolevel::c_fLevelDt;
+            bool const bStroke = i < c_iShowPunchFrames ? i % 7 == 5 : i % 4 == 1;
+            m_Sticks.m_u32Stroke = bStroke ? c_uShowAttack : 0u;
+            if (i == c_iShowPunchFrames)
+            {
+                m_Potion.ExtActivatePotion();
+            }
+            // The combos' requests: the monolith rain at once, the lightning once it has ended.
+            if (i == c_iShowPunchFrames + 2)
+            {
+                m_aR5[0].ExtAddFightFlags(CKHkR5Hero::c_u32FightComboMonolith);
+            }
+            if (i >= c_iShowPunchFrames + 2 && !m_aR5[0].ExtIsUnderCombo() && m_bRainDone && !m_bLightningAsked)
+            {
+                CKHkR5Hero* pLeader = m_aR5[0].GetLeaderHook();
+                pLeader->ExtAddFightFlags(CKHkR5Hero::c_u32FightComboLightning);
+                m_bLightningAsked = true;
+            }
+            m_Outlet.m_Log.clear();
+            m_Outlet.m_Gauges.clear();
+            m_R5Group.Update(&m_W.m_Time);
+            for (int h = 0; h < 3; ++h)
+            {
+                if (m_aR5[h].ExtIsUnderSpecificCombo(1))
+                {
+                    m_bRainDone = true;
+                }
+                m_aR5[h].Update(&m_W.m_Time);
+            }
+            NodesClock();
+            EnemiesAsk();
+            std::string const sState = Frame(i);
+            std::string const sCalls = m_Outlet.Joined();
+            if (sState != sPrevious || !sCalls.empty())
+            {
+                char szFrame[16];
+                std::snprintf(szFrame, sizeof szFrame, "%3d%s", i, bStroke ? " atk" : "    ");
+                sTrace += szFrame + sState + (sCalls.empty() ? "" : " | " + sCalls) + "\n";
+            }
+            sPrevious = sState;
+        }
+        return sTrace;
+    }
+
+    kr5combo::CTestComboOutlet m_Outlet;
+    CKR5ComboMonolithRainData m_Rain;
+    CKR5ComboLightningData m_Lightning;
+    kr5hero::CTestR5Enemy m_aEnemies[10];
+    IKHkEnemy* m_apList[11] = {};
+    int m_iType = 0;
+    uint16_t m_u16LastAnim = 0xFFFF;
+    bool m_bRainDone = false;
+    bool m_bLightningAsked = false;
+};
+}  // namespace
+
+TEST_F(CKHkR5HeroShowLevelTest, WhatAPersonSeesAndHearsMatchesTheReviewedTrace)
+{
+    std::string const sTrace = Run();
+    std::string const sGolden = std::string(qTestSourceDir()) + "/CKHkR5HeroShowLevel_golden.txt";
+    EXPECT_EQ(sTrace, qReferenceText(sGolden, sTrace)) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";
+    // What the trace shows, checked on its own.
+    EXPECT_NE(sTrace.find("fury 3"), std::string::npos) << "fury 3 reached";
+    EXPECT_NE(sTrace.find("h0 fa 21"), std::string::npos) << "Corlan rises in the rain";
+    EXPECT_NE(sTrace.find("h1 fa 24"), std::string::npos) << "Grummet holds the ball";
+    EXPECT_NE(sTrace.find("play 10 pitch"), std::string::npos) << "a hit sound";
+    EXPECT_NE(sTrace.find("cam 1"), std::string::npos) << "the rain's camera";
+}
