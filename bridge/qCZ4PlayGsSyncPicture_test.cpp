@@ -677,25 +677,13 @@ TEST_F(qCZ4PlayGsMirrorPictureTest, TheHalfAlphaBlackQuadDarkensTheLowerHalfOver
 
 // ---- A counter's digits ------------------------------------------------------------------
 
-// Numerals drawn by code in their material's colour (no light box: unlit), as flat boxes in the
-// model's x-y plane: the glyph's right on the model's -x, the side the
-// counter's anchor turns to the screen's right. A "1" with its flag to the
-// upper left and its foot, a "2" of five strokes; neither is its own mirror.
-void SyncAddDigit(qSTriangleMesh& a_ro, int a_iDigit)
+// A numeral of the counter's test models (drawn by code) in its material's
+// colour (no light box: unlit).
+void SyncAddDigit(qSTriangleMesh& a_ro, unsigned a_uDigit)
 {
-    // (left, bottom, right, top) of each stroke in glyph units, x to the screen's right.
-    struct SStroke
-    {
-        float m_fL, m_fB, m_fR, m_fT;
-    };
-    std::vector<SStroke> const aOne = {{0.05f, 0.0f, 0.25f, 1.4f}, {-0.3f, 1.05f, 0.05f, 1.25f}, {-0.3f, 0.0f, 0.6f, 0.15f}};
-    std::vector<SStroke> const aTwo = {{-0.4f, 1.25f, 0.4f, 1.4f}, {0.25f, 0.75f, 0.4f, 1.25f}, {-0.4f, 0.625f, 0.4f, 0.775f},
-                                       {-0.4f, 0.15f, -0.25f, 0.625f}, {-0.4f, 0.0f, 0.4f, 0.15f}};
-    for (SStroke const& s : a_iDigit == 1 ? aOne : aTwo)
-    {
-        qCVec3 const vCentre(-0.5f * (s.m_fL + s.m_fR), 0.5f * (s.m_fB + s.m_fT), 0.0f);
-        SyncAddBox(a_ro, vCentre, qCVec3(0.5f * (s.m_fR - s.m_fL), 0.5f * (s.m_fT - s.m_fB), 0.05f));
-    }
+    for (kcounter::SDigitBox const& r : kcounter::DigitBoxes(a_uDigit))
+        SyncAddBox(a_ro, qCVec3(r.m_afCentre[0], r.m_afCentre[1], r.m_afCentre[2]),
+                   qCVec3(r.m_afHalf[0], r.m_afHalf[1], r.m_afHalf[2]));
 }
 
 qCColor const c_cSyncOne(0.9f, 0.3f, 0.1f, 1.0f), c_cSyncTwo(0.2f, 0.5f, 0.9f, 1.0f);

@@ -51,6 +51,7 @@ public:
     IKSerializable* Group() const;      // the hero group, the game manager's second level object
     IKSerializable* Bundle() const;     // the group's bundle, for the life service's list
     IKSerializable* LeaderMovable() const;  // the group's leaf that follows the leader (detectors see it)
+    IKSerializable* SpawnPoint() const;     // the game file's spawn point, named by its GUID
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after it
     void SetComboTwister(IKSerializable* a_pData);    // the Twister's data the group's record names
     // Adds the spawn point's level record (its beacon per hero, the

@@ -143,6 +143,11 @@ IKSerializable* qContentHeroes::CLevelHeroes::LeaderMovable() const
     return &m_pObjects->m_LeaderMovable;
 }
 
+IKSerializable* qContentHeroes::CLevelHeroes::SpawnPoint() const
+{
+    return &m_pObjects->m_Spawn;
+}
+
 IKSerializable* qContentHeroes::CLevelHeroes::Group() const
 {
     return &m_pObjects->m_Group;

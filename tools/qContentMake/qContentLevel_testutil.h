@@ -39,15 +39,23 @@ inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, vo
                                                                    a_rRef.m_sStreamId.m_sz);
 }
 
+// The loaded level's mechanism group's first hook of a kind that a_fnWhich
+// accepts (level 0 holds some kinds more than once); null when none.
+template <class T, class F>
+T* qContentMecaGroupHook(F const& a_fnWhich)
+{
+    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
+        if (pHook->IsKindOfClass(T::c_uIdent) && a_fnWhich(*static_cast<T*>(pHook)))
+            return static_cast<T*>(pHook);
+    return nullptr;
+}
+
 // The loaded level's mechanism group's first hook of a kind; null when none.
 template <class T>
 T* qContentMecaGroupHook()
 {
-    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
-    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(T::c_uIdent))
-            return static_cast<T*>(pHook);
-    return nullptr;
+    return qContentMecaGroupHook<T>([](T const&) { return true; });
 }
 
 // The loaded level's first leader; null without a game manager of the common kind or a hero group.

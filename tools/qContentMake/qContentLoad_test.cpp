@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +49,14 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5Player.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
+#include "Commun/K/KMeca/Counter/CKHkCounter.h"
+#include "Commun/K/KMeca/EnemyTarget/CKHkEnemyTarget.h"
+#include "Commun/K/KMeca/Switch/CKHkActivator.h"
+#include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
+#include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
@@ -77,6 +86,7 @@
 #include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4Video.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentChallenge.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
 namespace
@@ -169,6 +179,54 @@ std::vector<std::string> _qContentLoadCollectables()
 // message boxes and bands; then the level's clip pushes the video state,
 // which builds its screens. Nothing asked for is missing, and the level data
 // put the renderer's six managers into its list.
+// Level 0's challenge as loaded, each a hook of the mechanism group: the
+// board and what it needs, its counter in 3D driven by it over a pool of one
+// model of each numeral, in order, each model's geometry naming its
+// converted numeral; the stone on its own ground; the lever on its animated
+// node playing its clip; the checkpoint naming the game's spawn point.
+std::vector<std::string> _qContentLoadChallenge()
+{
+    std::vector<std::string> v;
+    CKHkEnemyTarget const* const pBoard = qContentMecaGroupHook<CKHkEnemyTarget>();
+    CKHkCounter const* const pCounter = pBoard ? pBoard->m_pCounter : nullptr;
+    CKNumber const* const pPool = pCounter ? pCounter->m_pNumber : nullptr;
+    if (!pBoard || !pCounter || !pPool)
+        return {"no board, counter or pool"};
+    v.push_back("board needs " + std::to_string(pBoard->m_uEnemiesNeeded) + " enemies");
+    v.push_back(std::string("counter ") + (pCounter->m_b3DMode ? "3D" : "2D") + (pCounter->m_bDriven ? " driven" : "") +
+                " over " + std::to_string(pPool->m_ui8Capacity) + " models");
+    std::string sNumerals = "numerals";
+    for (uint8_t u = 0; u < pPool->m_ui8Capacity; ++u)
+    {
+        auto const* const pNode = dynamic_cast<CNode const*>(pPool->GetNode(u));
+        CGeometry const* const pGeometry = pNode ? pNode->m_pFirstGeometry : nullptr;
+        std::string const sModel = pGeometry ? pGeometry->m_ModelRef.m_sStreamId.m_sz : "";
+        // The bridge keeps stream names in lower case.
+        std::string sWant = u < qContentChallenge::DigitModels().size() ? qContentChallenge::DigitModels()[u] : "";
+        std::transform(sWant.begin(), sWant.end(), sWant.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        sNumerals += " " + std::to_string(pPool->m_aNodes[u].m_u8DigitTag) + (sModel == sWant ? "" : "?");
+    }
+    v.push_back(sNumerals);
+    // The stone the heroes press, not the pushed things' plate.
+    CKHkPressionStone const* const pStone = qContentMecaGroupHook<CKHkPressionStone>(
+        [](CKHkPressionStone const& r) { return (r.m_u32Flags & CKHkPressionStone::c_u32FlagByHeroes) != 0; });
+    v.push_back(pStone && pStone->m_apGrounds[0] && pStone->m_pPlate ? "stone on its ground" : "no stone on its ground");
+    CKHkActivator const* const pLever = qContentMecaGroupHook<CKHkActivator>();
+    CAnimatedNode const* const pLeverNode = pLever ? pLever->AnimatedNode() : nullptr;
+    v.push_back(pLeverNode && pLeverNode->GetCurrentAnimDuration() == qContentChallenge::LeverClips()[0].m_fDuration
+                    ? "lever playing its clip"
+                    : "no lever playing its clip");
+    CKHkCheckPoint const* const pCheckPoint = qContentMecaGroupHook<CKHkCheckPoint>();
+    IKGameManager* const pMade = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    auto const* const pManager =
+        pMade && pMade->IsKindOfClass(CKR5GameManager::c_uIdent) ? static_cast<CKR5GameManager*>(pMade) : nullptr;
+    CKGameSpawnPoint const* const pSpawn =
+        pManager && pManager->m_pNewGameState ? pManager->m_pNewGameState->m_pSpawnPoint : nullptr;
+    v.push_back(pCheckPoint && pSpawn && pCheckPoint->m_pSpawnPoint == pSpawn ? "checkpoint at the game's spawn point"
+                                                                             : "no checkpoint at the game's spawn point");
+    return v;
+}
+
 class qCContentLoadTest : public qCContentLevelTest
 {
 };
@@ -182,6 +240,7 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
     std::vector<std::string> vListed, vMenusNotBuilt;
     std::string sGameObjects;
     std::vector<std::string> vCollectables;
+    std::vector<std::string> vChallenge;
     unsigned int uSolidNodes = 0;
     std::vector<std::string> vRenderLights;
     unsigned int uStagings = 0;
@@ -245,6 +304,8 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
         sGameObjects = _qContentLoadJoin(vGameObjects);
         if (bLevel)
             vCollectables = _qContentLoadCollectables();
+        if (bLevel)
+            vChallenge = _qContentLoadChallenge();
         // The engine sets' solid objects, each shown by a node of the scene graph.
         if (bLevel)
             for (qCGameObject const* p : oScene.GetGameObjects())
@@ -415,6 +476,14 @@ TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingM
                                                     "caught: helmet 0 1, helmet 1 0, beacon bit 1",
                                                     "profile: 3 helmets, Gate_Helmet 1, Crate_Helmet 0",
                                                 }));
+    EXPECT_EQ(_qContentLoadJoin(vChallenge), _qContentLoadJoin({
+                                                 "board needs 2 enemies",
+                                                 "counter 3D driven over 10 models",
+                                                 "numerals 0 1 2 3 4 5 6 7 8 9",
+                                                 "stone on its ground",
+                                                 "lever playing its clip",
+                                                 "checkpoint at the game's spawn point",
+                                             }));
     EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
     EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
         << "the renderer's managers listed after level 0";

@@ -92,6 +92,7 @@ public:
     CLevelPassages& operator=(CLevelPassages const&) = delete;
 
     IKSerializable* FirstNode() const;  // the bridge's node
+    IKSerializable* DetectedLeader() const;  // the door's detectors' movable: any detector may watch the leader by it
     IKSerializable* Hook() const;       // the bridge, a hook of the mechanism group, the car, toll and door after it
     IKSerializable* TriggerService() const;  // the level's event logic: the toll's trigger
     IKSerializable* DetectService() const;   // the movable the door's detectors see

@@ -26,7 +26,9 @@
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 #include "K/KServices/KServiceDetect/CKSrvDetect.h"
 #include "K/KServices/KServiceDetect/KTestDetectRecords.h"
+#include "K/KServices/KServiceTrigger/CKTrigger.h"
 #include "K/KServices/KServiceTrigger/CKTriggerDomain.h"
+#include "K/KServices/KServiceTrigger/IKEvaluator.h"
 #include "K/KServices/KServiceTrigger/KTestTriggerRecords.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "K/KBasic/KReference.h"
@@ -106,10 +108,9 @@ qCContentBuilderRegistrar const s_oPassagesBuilder("Passages", 268, &_qContentBu
 using CPassagesTriggerService = TKTestClass<CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, IKSerializable>;
 using CPassagesDetectService = TKTestClass<CKSrvDetect::c_uClassType, CKSrvDetect::c_uClassID, IKSerializable>;
 constexpr unsigned short c_usFireWorkLaunch = 0x996;  // the firework's launch message
-constexpr unsigned c_uTriggerId = 142, c_uComparatorId = 140;  // the trigger's and the comparator's class ids
 using CPassagesDomain = TKTestClass<12, CKTriggerDomain::c_uClassID, IKSerializable>;
-using CPassagesTrigger = TKTestClass<12, c_uTriggerId, IKSerializable>;
-using CPassagesComparator = TKTestClass<12, c_uComparatorId, IKSerializable>;
+using CPassagesTrigger = TKTestClass<12, CKTrigger::c_uClassID, IKSerializable>;
+using CPassagesComparator = TKTestClass<12, CKComparator::c_uClassID, IKSerializable>;
 
 // The door's action bits: crossing from A into B (situation 4) or leaving B
 // (3) closes it once it lies behind the camera; every other situation keeps it.
@@ -216,6 +217,11 @@ IKSerializable* qContentPassages::CLevelPassages::FirstNode() const
 IKSerializable* qContentPassages::CLevelPassages::Hook() const
 {
     return &m_pObjects->m_Bridge;
+}
+
+IKSerializable* qContentPassages::CLevelPassages::DetectedLeader() const
+{
+    return &m_pObjects->m_Movable;
 }
 
 IKSerializable* qContentPassages::CLevelPassages::TriggerService() const
@@ -356,10 +362,10 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
         return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, vSubs,
                                         {pTrigger});
     }});
-    LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, vActions](IKFile* f) {
+    LevelClass(a_rClasses, 12, CKTrigger::c_uClassID).m_Level.push_back({pTrigger, [pComparator, vActions](IKFile* f) {
         return ktrig::WriteTriggerRecord(f, pComparator, vActions);
     }});
-    LevelClass(a_rClasses, 12, c_uComparatorId).m_Level.push_back({pComparator, [pPaid, pTrue](IKFile* f) {
+    LevelClass(a_rClasses, 12, CKComparator::c_uClassID).m_Level.push_back({pComparator, [pPaid, pTrue](IKFile* f) {
         return ktrig::WriteComparatorRecord(f, nullptr, CKComparedData::eOpEqual, pPaid, pTrue);
     }});
     kwn::SLevelClass& data = LevelClass(a_rClasses, 12, CKComparedData::c_uClassID);

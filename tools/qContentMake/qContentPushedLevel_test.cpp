@@ -147,7 +147,9 @@ TEST_F(qCContentPushedLevelTest, TheBlockPushedOntoThePlateRaisesTheTanksWater)
     CWorldStick oStick;
     PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         CKHkMovableBloc* const pBloc = qContentMecaGroupHook<CKHkMovableBloc>();
-        CKHkPressionStone* const pPlate = qContentMecaGroupHook<CKHkPressionStone>();
+        // The plate machines press, not the challenge's stone the heroes do.
+        CKHkPressionStone* const pPlate = qContentMecaGroupHook<CKHkPressionStone>(
+            [](CKHkPressionStone const& r) { return (r.m_u32Flags & CKHkPressionStone::c_u32FlagByMecas) != 0; });
         CKHkWaterWork* const pWork = qContentMecaGroupHook<CKHkWaterWork>();
         CKHkPushBomb* const pBomb = qContentMecaGroupHook<CKHkPushBomb>();
         IKHkHero* const pLeader = qContentLevelLeader();

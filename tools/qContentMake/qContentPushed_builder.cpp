@@ -34,7 +34,9 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KServices/KServiceTrigger/CKTrigger.h"
 #include "K/KServices/KServiceTrigger/CKTriggerDomain.h"
+#include "K/KServices/KServiceTrigger/IKEvaluator.h"
 #include "K/KServices/KServiceTrigger/KTestTriggerRecords.h"
 #include "tools/qContentMake/qContentAnimations.h"
 #include "tools/qContentMake/qContentMake.h"
@@ -138,10 +140,9 @@ qCContentBuilderRegistrar const s_oPushedBuilder("Pushed", 268, &_qContentBuildP
 
 // Stand-ins for the grounds and the event logic's classes: the writers need only their classes.
 using CPushedGround = TKTestClass<12, 18, IKSerializable>;
-constexpr unsigned c_uTriggerId = 142, c_uComparatorId = 140;  // the trigger's and the comparator's class ids
 using CPushedDomain = TKTestClass<12, CKTriggerDomain::c_uClassID, IKSerializable>;
-using CPushedTrigger = TKTestClass<12, c_uTriggerId, IKSerializable>;
-using CPushedComparator = TKTestClass<12, c_uComparatorId, IKSerializable>;
+using CPushedTrigger = TKTestClass<12, CKTrigger::c_uClassID, IKSerializable>;
+using CPushedComparator = TKTestClass<12, CKComparator::c_uClassID, IKSerializable>;
 
 // A value's bits as the push data's word holds it.
 uint32_t _qPushedBits(float a_f)
@@ -410,10 +411,10 @@ void qContentPushed::CLevelPushed::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, {},
                                         {pTrigger});
     }});
-    LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, pWork](IKFile* f) {
+    LevelClass(a_rClasses, 12, CKTrigger::c_uClassID).m_Level.push_back({pTrigger, [pComparator, pWork](IKFile* f) {
         return ktrig::WriteTriggerRecord(f, pComparator, {{pWork, CKHkWaterWork::c_usMove}});
     }});
-    LevelClass(a_rClasses, 12, c_uComparatorId).m_Level.push_back({pComparator, [pPressed, pTrue](IKFile* f) {
+    LevelClass(a_rClasses, 12, CKComparator::c_uClassID).m_Level.push_back({pComparator, [pPressed, pTrue](IKFile* f) {
         return ktrig::WriteComparatorRecord(f, nullptr, CKComparedData::eOpEqual, pPressed, pTrue);
     }});
     kwn::SLevelClass& data = LevelClass(a_rClasses, 12, CKComparedData::c_uClassID);

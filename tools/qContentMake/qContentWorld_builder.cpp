@@ -11,6 +11,7 @@
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
+#include "tools/qContentMake/qContentChallenge.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentDeath.h"
 #include "tools/qContentMake/qContentEnemy.h"
@@ -385,7 +386,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     passages.AddDomain(pushed.Domain(), pushed.c_u32DomainActions, pushed.c_u32DomainHandles);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
-    qContentLevelObjects::CLevelObjects const objects(&commonRoot, passages.FirstNode(), passages.Hook(), animations);
+    qContentChallenge::CLevelChallenge challenge(&commonRoot, passages.FirstNode(), passages.Hook(),
+                                                 passages.DetectedLeader(), heroes.SpawnPoint(), animations);
+    qContentLevelObjects::CLevelObjects const objects(&commonRoot, challenge.FirstNode(), challenge.Hook(), animations);
     passages.LaunchOnPaid(objects.FireWork());  // the toll's paid trigger launches the firework too
     qContentMeca::CLevelMecas mecas(&commonRoot, objects.FirstNode());  // the clouds first under the common root
     qContentDeath::CLevelDeath death(&commonRoot, mecas.FirstNode());   // the Twister's nodes before them
@@ -475,7 +478,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                                   qContentBoss::c_afFar[1]});
     float const fNearZ = std::min(-fHalf, qContentBoss::c_afOrigin[2]);
     std::vector<IKSerializable*> vGrounds = pushed.Grounds(&sector1);  // over the yard's, the plate's and the tank's first
-    vGrounds.insert(vGrounds.end(), {&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)});
+    vGrounds.insert(vGrounds.end(), {&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1),
+                                     challenge.StoneGround(&sector1)});
     klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData(vGrounds,
                                                             {}, {}, nullptr, {-fHalf, -1.0f, fNearZ},
                                                             {fFarX, c_fWorldSectorHeight, fFarZ})}};
@@ -509,6 +513,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     passages.AddTo(classes);
     objects.AddTo(classes);
     pushed.AddTo(classes);
+    challenge.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);

@@ -206,10 +206,7 @@ void CKNumber::SetNumberSize(uint8_t a_u8Index, float a_fSize)
 
 void CKNumber::SetNumberPos(uint8_t a_u8Index, CVector3 const& a_vPosition)
 {
-    if (CSGLeaf* pNode = GetNode(a_u8Index))
-    {
-        pNode->LocalMatrix().pos = LwV3d{a_vPosition.x, a_vPosition.y, a_vPosition.z};
-    }
+    KMecaSetLocalPosition(GetNode(a_u8Index), a_vPosition);
 }
 
 void CKNumber::SetNodeAlpha(uint8_t a_u8Index, unsigned char a_u8Alpha)
@@ -529,10 +526,9 @@ void CKHkCounter::ExtCounterModeOFF()
 
 void CKHkCounter::ExtCounterSetPosition(CVector3 const& a_vPosition)
 {
-    if (m_pAnchor)
-    {
-        m_pAnchor->LocalMatrix().pos = LwV3d{a_vPosition.x, a_vPosition.y, a_vPosition.z};
-    }
+    // Marked moved: hung in the level, its world place (drawn, measured
+    // against the leader) would otherwise stay where it was loaded.
+    KMecaSetLocalPosition(m_pAnchor, a_vPosition);
 }
 
 void CKHkCounter::ModuleInit_StateON()

@@ -545,6 +545,37 @@ TEST(CKHkCounterTest, AnchorFacesTheCamera)
     EXPECT_EQ(CVector3(w.m_Anchor.LocalMatrix().pos), CVector3(1.0f, 2.0f, 3.0f));
 }
 
+// Hung in a level, under a node of its own: the place a driver gives it and
+// the digits' places along it reach the world (drawn there, measured against
+// the leader there) with the scene graph's next update, which recomputes
+// only what was marked moved.
+TEST(CKHkCounterTest, AnchorHungInTheLevelTakesItsPlaceInTheWorld)
+{
+    SCounter w;
+    CNode root;
+    w.m_Source.m_u32Value = 12;
+    root.AttachChild(&w.m_Anchor);
+    ASSERT_EQ(w.Load(), 1);
+    root.UpdateSceneGraph(true);
+    // The leader 2 before the place the anchor is given, 30 from where it was loaded.
+    CVector3 const vPlace(30.0f, 1.5f, 0.0f);
+    w.m_Leader.m_vPosition = CVector3(30.0f, 1.5f, 2.0f);
+    w.m_Counter.ExtCounterSetPosition(vPlace);
+    root.UpdateSceneGraph(false);
+    EXPECT_EQ(CVector3(w.m_Anchor.WorldMatrix().pos), vPlace);
+    w.Show();
+    root.UpdateSceneGraph(false);
+    ASSERT_EQ(w.Digits().size(), 2u) << "the leader measured against the anchor's old place";
+    EXPECT_EQ(w.m_Counter.m_uAlpha, 255);
+    // The digits side by side about it: the units at -0.5 w(2), the tens at +0.5 w(2), w(2) = 0.3.
+    CSGLeaf const* const pUnits = w.m_Number.GetNode(w.m_Counter.m_aDigitSlots[0]);
+    CSGLeaf const* const pTens = w.m_Number.GetNode(w.m_Counter.m_aDigitSlots[1]);
+    EXPECT_NEAR(std::fabs(pUnits->WorldMatrix().pos.x - vPlace.x), 0.15f, 1e-5f);
+    EXPECT_NEAR(std::fabs(pTens->WorldMatrix().pos.x - vPlace.x), 0.15f, 1e-5f);
+    EXPECT_NEAR(pTens->WorldMatrix().pos.x - pUnits->WorldMatrix().pos.x, 0.3f, 1e-5f);
+    root.DetachChild(&w.m_Anchor);
+}
+
 TEST(CKHkCounterTest, PoolTakesFreeModelsOnlyAndACounterShortOfModelsLeavesTheSlotEmpty)
 {
     SCounter w;

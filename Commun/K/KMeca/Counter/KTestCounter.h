@@ -37,11 +37,11 @@ struct SCounterData
     uint8_t m_b3DMode = 1;
 };
 
-inline bool WriteCounter(IKFile* a_pFile, SCounterData const& a_D)
+// The fields after the zonable base's record (the hook's and the detector).
+inline bool WriteCounterFields(IKFile* a_pFile, SCounterData const& a_D)
 {
     using kmeca::PutValue;
-    bool bOk = kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector) &&
-               PutValue(a_pFile, uint32_t(a_D.m_Triggers.size()));
+    bool bOk = PutValue(a_pFile, uint32_t(a_D.m_Triggers.size()));
     for (IKSerializable* p : a_D.m_Triggers)
     {
         bOk = bOk && KWriteReference(a_pFile, p);
@@ -58,6 +58,12 @@ inline bool WriteCounter(IKFile* a_pFile, SCounterData const& a_D)
               PutValue(a_pFile, e.m_u32AccessorId) && PutValue(a_pFile, uint32_t(0));
     }
     return bOk && PutValue(a_pFile, a_D.m_bDriven) && PutValue(a_pFile, a_D.m_b3DMode);
+}
+
+inline bool WriteCounter(IKFile* a_pFile, SCounterData const& a_D)
+{
+    return kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector) &&
+           WriteCounterFields(a_pFile, a_D);
 }
 
 // The digit pool's level record: node count, flags, each node and its digit
@@ -77,6 +83,61 @@ inline bool WriteNumber(IKFile* a_pFile, std::vector<IKSerializable*> const& a_N
         bOk = bOk && PutValue(a_pFile, f);
     }
     return bOk;
+}
+
+// One box of a numeral's model: its centre and half extents, in glyph units.
+struct SDigitBox
+{
+    float m_afCentre[3];
+    float m_afHalf[3];
+};
+
+// A numeral drawn by code as flat boxes in the model's x-y plane, 1.4 high
+// from y 0, 0.05 thick: the glyph's right on the model's -x, the side a
+// counter's anchor turns to the screen's right. The "1" has its flag to the
+// upper left and its foot; the others are made of up to seven bars. Neither
+// the "1" nor the "2" is its own mirror, so a picture of them shows a flip.
+inline std::vector<SDigitBox> DigitBoxes(unsigned a_uDigit)
+{
+    // (left, bottom, right, top) of each stroke, x to the screen's right.
+    struct SStroke
+    {
+        float m_fL, m_fB, m_fR, m_fT;
+    };
+    // The bars, in drawing order: the "2" is the first five.
+    static SStroke const s_aBars[7] = {
+        {-0.4f, 1.25f, 0.4f, 1.4f},      // top
+        {0.25f, 0.75f, 0.4f, 1.25f},     // upper right
+        {-0.4f, 0.625f, 0.4f, 0.775f},   // middle
+        {-0.4f, 0.15f, -0.25f, 0.625f},  // lower left
+        {-0.4f, 0.0f, 0.4f, 0.15f},      // bottom
+        {0.25f, 0.15f, 0.4f, 0.625f},    // lower right
+        {-0.4f, 0.75f, -0.25f, 1.25f},   // upper left
+    };
+    // Bit i: bar i. The "1" is drawn apart.
+    static uint8_t const s_au8Bars[10] = {0x7B, 0x00, 0x1F, 0x37, 0x66, 0x75, 0x7D, 0x23, 0x7F, 0x77};
+    std::vector<SDigitBox> v;
+    auto const Add = [&v](SStroke const& a_s) {
+        v.push_back({{-0.5f * (a_s.m_fL + a_s.m_fR), 0.5f * (a_s.m_fB + a_s.m_fT), 0.0f},
+                     {0.5f * (a_s.m_fR - a_s.m_fL), 0.5f * (a_s.m_fT - a_s.m_fB), 0.05f}});
+    };
+    if (a_uDigit == 1)
+    {
+        for (SStroke const& s : {SStroke{0.05f, 0.0f, 0.25f, 1.4f}, SStroke{-0.3f, 1.05f, 0.05f, 1.25f},
+                                 SStroke{-0.3f, 0.0f, 0.6f, 0.15f}})
+        {
+            Add(s);
+        }
+        return v;
+    }
+    for (unsigned u = 0; u < 7; ++u)
+    {
+        if (a_uDigit < 10 && (s_au8Bars[a_uDigit] >> u & 1))
+        {
+            Add(s_aBars[u]);
+        }
+    }
+    return v;
 }
 
 // An object that publishes accessor 7 (its value plus the argument) and 8 (a flag).

@@ -124,6 +124,33 @@ struct STarget
     kmeca::CTestMeca m_aEnemies[5];
 };
 
+// Hung in a level: the front, moved under the board's parent with the
+// board's matrix, reaches the world with the scene graph's next update
+// (which recomputes only what was marked moved), and the counter hangs over
+// the board's front in the world.
+TEST(CKHkEnemyTargetTest, InALevelTheFrontTakesTheBoardsFacingInTheWorld)
+{
+    STarget w;
+    CNode root, elsewhere;
+    root.AttachChild(&w.m_Board);
+    elsewhere.AttachChild(&w.m_Front);
+    LwMatrix& b = w.m_Board.LocalMatrix();
+    b.right = LwV3d{0.0f, 0.0f, -1.0f};
+    b.at = LwV3d{1.0f, 0.0f, 0.0f};
+    b.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    root.UpdateSceneGraph(true);
+    elsewhere.UpdateSceneGraph(true);
+    ASSERT_EQ(w.Load(), 1);
+    EXPECT_EQ(w.m_Front.m_pParent, &root);
+    root.UpdateSceneGraph(false);
+    EXPECT_EQ(CVector3(w.m_Front.WorldMatrix().at), CVector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(CVector3(w.m_Front.WorldMatrix().pos), CVector3(0.0f, 0.0f, 5.0f));
+    w.Frame();
+    EXPECT_EQ(CVector3(w.m_Anchor.LocalMatrix().pos), CVector3(1.0f, 1.5f, 5.0f));
+    root.DetachChild(&w.m_Front);
+    root.DetachChild(&w.m_Board);
+}
+
 TEST(CKHkEnemyTargetTest, LoadsItsRecordForEveryTypeAndRefusesWhatCannotBeRead)
 {
     for (ESerializationType eType : {eSerializationLevel, eSerializationGame})

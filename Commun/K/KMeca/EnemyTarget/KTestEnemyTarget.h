@@ -53,14 +53,13 @@ inline bool WriteTriggerList(IKFile* a_pFile, std::vector<IKSerializable*> const
     return bOk;
 }
 
-// Other types than the level's carry neither the hook's record nor the trigger lists.
-inline bool WriteEnemyTarget(IKFile* a_pFile, STargetData const& a_D,
-                             ESerializationType a_eType = eSerializationLevel)
+// The fields after the zonable base's record; the trigger lists only with the level's type.
+inline bool WriteEnemyTargetFields(IKFile* a_pFile, STargetData const& a_D,
+                                   ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
     bool const bLevel = a_eType == eSerializationLevel;
-    return (!bLevel || (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector))) &&
-           PutValue(a_pFile, a_D.m_u8TurnsPerHit) && PutValue(a_pFile, a_D.m_u8EnemiesNeeded) &&
+    return PutValue(a_pFile, a_D.m_u8TurnsPerHit) && PutValue(a_pFile, a_D.m_u8EnemiesNeeded) &&
            PutValue(a_pFile, a_D.m_i32BonusKind) && PutValue(a_pFile, a_D.m_fLockAngle) &&
            PutValue(a_pFile, a_D.m_fSpinSpeed) && KWriteReference(a_pFile, a_D.m_pHitVolume) &&
            KWriteReference(a_pFile, a_D.m_pSounds) && KWriteReference(a_pFile, a_D.m_pCounter) &&
@@ -68,6 +67,16 @@ inline bool WriteEnemyTarget(IKFile* a_pFile, STargetData const& a_D,
            (!bLevel || (WriteTriggerList(a_pFile, a_D.m_HitTriggers) && WriteTriggerList(a_pFile, a_D.m_FullTriggers))) &&
            KWriteReference(a_pFile, a_D.m_pTargetCpnt);
 }
+
+// Other types than the level's carry neither the hook's record nor the trigger lists.
+inline bool WriteEnemyTarget(IKFile* a_pFile, STargetData const& a_D,
+                             ESerializationType a_eType = eSerializationLevel)
+{
+    return (a_eType != eSerializationLevel ||
+            (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf) && KWriteReference(a_pFile, a_D.m_pDetector))) &&
+           WriteEnemyTargetFields(a_pFile, a_D, a_eType);
+}
+
 struct SPitData
 {
     IKSerializable* m_pLeaf = nullptr;

@@ -102,20 +102,22 @@ struct SActivatorData
     IKSerializable* m_pActivationCpnt = nullptr;
 };
 
+// The level's fields after the mechanism's record; the starter empty.
+inline bool WriteActivatorFields(IKFile* a_pFile, SActivatorData const& a_D)
+{
+    using kmeca::PutValue;
+    return PutValue(a_pFile, a_D.m_u32Action) && KWriteReference(a_pFile, a_D.m_pAnimations) &&
+           KWriteReference(a_pFile, a_D.m_pSounds) && KWriteReference(a_pFile, a_D.m_pBodyVolume) &&
+           KWriteReference(a_pFile, a_D.m_pHitVolume) && KWriteReference(a_pFile, a_D.m_pMesh) &&
+           KWriteReference(a_pFile, a_D.m_pMesh2) && KWriteReference(a_pFile, a_D.m_pParticles) &&
+           KWriteReference(a_pFile, a_D.m_pActivationCpnt) && WriteTriggerStarter(a_pFile);
+}
+
 // Other types than the level's carry nothing.
 inline bool WriteActivator(IKFile* a_pFile, SActivatorData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
-    using kmeca::PutValue;
-    if (a_eType != eSerializationLevel)
-    {
-        return true;
-    }
-    return kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags) && PutValue(a_pFile, a_D.m_u32Action) &&
-           KWriteReference(a_pFile, a_D.m_pAnimations) && KWriteReference(a_pFile, a_D.m_pSounds) &&
-           KWriteReference(a_pFile, a_D.m_pBodyVolume) && KWriteReference(a_pFile, a_D.m_pHitVolume) &&
-           KWriteReference(a_pFile, a_D.m_pMesh) && KWriteReference(a_pFile, a_D.m_pMesh2) &&
-           KWriteReference(a_pFile, a_D.m_pParticles) && KWriteReference(a_pFile, a_D.m_pActivationCpnt) &&
-           WriteTriggerStarter(a_pFile);
+    return a_eType != eSerializationLevel ||
+           (kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags) && WriteActivatorFields(a_pFile, a_D));
 }
 
 struct SCheckPointData
@@ -127,13 +129,19 @@ struct SCheckPointData
     IKSerializable* m_pSpawnPoint = nullptr;
 };
 
+// The fields after the mechanism's record.
+inline bool WriteCheckPointFields(IKFile* a_pFile, SCheckPointData const& a_D)
+{
+    using kmeca::PutValue;
+    return KWriteReference(a_pFile, a_D.m_pMesh) && PutValue(a_pFile, a_D.m_fUseDistance) &&
+           PutValue(a_pFile, a_D.m_u32Action) && KWriteReference(a_pFile, a_D.m_pSpawnPoint);
+}
+
 // Other types than the level's carry no hook record.
 inline bool WriteCheckPoint(IKFile* a_pFile, SCheckPointData const& a_D,
                             ESerializationType a_eType = eSerializationLevel)
 {
-    using kmeca::PutValue;
     return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf)) &&
-           KWriteReference(a_pFile, a_D.m_pMesh) && PutValue(a_pFile, a_D.m_fUseDistance) &&
-           PutValue(a_pFile, a_D.m_u32Action) && KWriteReference(a_pFile, a_D.m_pSpawnPoint);
+           WriteCheckPointFields(a_pFile, a_D);
 }
 }  // namespace kswitch
