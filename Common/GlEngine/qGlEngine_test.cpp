@@ -449,7 +449,9 @@ TEST_F(qCGlEngineGameFirstTest, TheMainViewsPipelineRendersOncePerGameEachFrame)
 
 TEST_F(qCGlEngineTest, DebugCheckBoxesShowTheirFlagsAndAPressInvertsOnlyItsOwn)
 {
-    qCUICheckBox oFirst, oSecond;
+    // Boxes of the main desktop, which owns them; checked the other way round from their flags.
+    qCUICheckBox& oFirst = *Main().GetDesktop()->AddCheckBox("First"_qs, false);
+    qCUICheckBox& oSecond = *Main().GetDesktop()->AddCheckBox("Second"_qs, true);
     bool bFirst = true, bSecond = false;
     m_pEngine->m_vpDbgCheckboxes.AddParam(&oFirst);
     m_pEngine->m_vpDbgCheckboxes.AddParam(&oSecond);
