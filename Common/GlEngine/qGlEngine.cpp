@@ -13,7 +13,10 @@
 #include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShader.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Ui/qUICheckBox.h"
+#include "Common/Ui/qUIEvents.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUiDrawer.h"
 
@@ -71,6 +74,43 @@ void qGlEngine::SetDebugImRenderActive(bool a_bActive)
     UpdateDbgCheckboxes();
 }
 
+void qGlEngine::UpdateDbgCheckboxes()
+{
+    for (unsigned int i = 0; i < m_vpDbgCheckboxes.GetLength() && i < m_vpDbgFlags.GetLength(); ++i)
+        if (m_vpDbgCheckboxes[i] && m_vpDbgFlags[i])
+            m_vpDbgCheckboxes[i]->SetChecked(*m_vpDbgFlags[i]);
+}
+
+void qGlEngine::OnDebugCheckBoxPressed(qCUIEvent& a_roEvent)
+{
+    // The box's place in its list is the index of its flag.
+    for (unsigned int i = 0; i < m_vpDbgCheckboxes.GetLength() && i < m_vpDbgFlags.GetLength(); ++i)
+        if (m_vpDbgCheckboxes[i] == a_roEvent.m_pWindow && m_vpDbgFlags[i])
+        {
+            *m_vpDbgFlags[i] = !*m_vpDbgFlags[i];
+            break;
+        }
+    UpdateDbgCheckboxes();
+}
+
+void qGlEngine::Tmp_InvalidateAllWnd(qIRenderWindow&)
+{
+    for (unsigned int i = 0; i < m_vpRenderWindows.GetLength(); ++i)
+        static_cast<qCGlRenderWindow*>(m_vpRenderWindows[i])->Invalidate();   // every window here is a GL one
+}
+
+void qGlEngine::PreloadALLShaders()
+{
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive("shaders"_qs, true);
+    if (!pArchive)
+        return;
+    // The library keeps each loaded shader: the pointer is dropped at once.
+    for (auto it = pArchive->GetResourcesList().GetFirst(); !it.IsEnd(); it.Next())
+        if (it->GetName().EndsWith(".px.ot"_qs))
+            qCShader::Request(qCResourceRef(pArchive->GetArchiveId(), it->GetName(), nullptr),
+                              g_oShaderLibrary.GetDefaultRscRequest());
+}
+
 void* qGlEngine::GetGameWindowHandle() const
 {
     return m_pMainRenderWindow ? m_pMainRenderWindow->GetSystemHandle() : nullptr;
@@ -112,6 +152,8 @@ void qGlEngine::OnShutDownMain()
     m_pMainView = qCTResourcePtr<qCGfxView>();
     m_oConfigFileModified.Remove(qCTCall1<qCConfigFile const&>(this, &qGlEngine::_OnConfigFileModifiedGl));
     qPlatform::SetHasFocusFunction(nullptr);
+    m_vpDbgCheckboxes.Clear();
+    m_vpDbgFlags.Clear();
 }
 
 void qGlEngine::OnInitializeGraphics()

@@ -9,6 +9,8 @@
 
 class qCGlRenderWindow;
 class qCGl2dRenderModule;
+class qCUICheckBox;
+class qCUIEvent;
 class qCGlslRenderModule;
 struct GLUquadric;
 
@@ -71,6 +73,16 @@ public:
 
     void _OnConfigFileModifiedGl(qCConfigFile const&) {}
     static bool _qGlGameWindowHasFocus();   // any render window focused
+
+    // Debug tools: check box i shows the flag of pointer i (a debug tool fills
+    // both lists; the shut-down empties them).
+    void UpdateDbgCheckboxes() override;
+    void OnDebugCheckBoxPressed(qCUIEvent& a_roEvent);    // inverts the pressed box's flag
+    void OnTakeScreenShotAndUploadClicked(qCUIEvent&) { m_bScreenShotRequested = true; }
+    void Tmp_InvalidateAllWnd(qIRenderWindow& a_roWindow);   // every window, the given one included
+    void PreloadALLShaders();               // the ".px.ot" resources of the archive "shaders"
+    qCTVector<qCUICheckBox*> m_vpDbgCheckboxes;
+    qCTVector<bool*> m_vpDbgFlags;
 
     bool MainWindowFailed() const { return m_bMainWindowFailed; }   // the program could not show anything
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Common/Engine/qEngine_testutil.h"
@@ -16,6 +17,10 @@
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qMacShell.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShader.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Ui/qUICheckBox.h"
+#include "Common/Ui/qUIEvents.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "Platform/Shell/PfDisplay.h"
 
@@ -229,6 +234,29 @@ protected:
         m_pEngine->RegisterGame(m_oGame, true);
     }
 };
+// Pixel shaders, a vertex source and a shader in a sub-folder in the resource
+// tree before the engine starts, as the program has them.
+class qCGlEngineShadersTest : public qCGlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_oFolder / "@shaders/sub");
+        qCTestFolder::Write(m_oFolder / "@shaders/lit.px.ot", "");
+        qCTestFolder::Write(m_oFolder / "@shaders/lit.gl.vx", "");
+        qCTestFolder::Write(m_oFolder / "@shaders/sub/flat.px.ot", "");
+        // The engine's start lists the archives of the resource tree.
+        m_sOldRoot = g_sArchiveManagerResourceRootDirectory;
+        g_sArchiveManagerResourceRootDirectory = qCTStr<char>(m_oFolder.Path().c_str());
+        qCGlEngineTest::SetUp();
+    }
+    void TearDown() override
+    {
+        qCGlEngineTest::TearDown();
+        g_sArchiveManagerResourceRootDirectory = m_sOldRoot;
+    }
+    qCTString<char> m_sOldRoot;
+};
 } // namespace
 
 TEST_F(qCGlEngineTest, StartsOnTheDisplayWithTheGlslModuleAndTheMainViewOnTheWindow)
@@ -417,4 +445,52 @@ TEST_F(qCGlEngineGameFirstTest, TheMainViewsPipelineRendersOncePerGameEachFrame)
     Frame();
     EXPECT_EQ(pPipeline->GetFrameCounter(), 5u);
     m_pEngine->UnregisterGame(oSecond);
+}
+
+TEST_F(qCGlEngineTest, DebugCheckBoxesShowTheirFlagsAndAPressInvertsOnlyItsOwn)
+{
+    // Boxes of the main desktop, which owns them; checked the other way round from their flags.
+    qCUICheckBox& oFirst = *Main().GetDesktop()->AddCheckBox("First"_qs, false);
+    qCUICheckBox& oSecond = *Main().GetDesktop()->AddCheckBox("Second"_qs, true);
+    bool bFirst = true, bSecond = false;
+    m_pEngine->m_vpDbgCheckboxes.AddParam(&oFirst);
+    m_pEngine->m_vpDbgCheckboxes.AddParam(&oSecond);
+    m_pEngine->m_vpDbgFlags.AddParam(&bFirst);
+    m_pEngine->m_vpDbgFlags.AddParam(&bSecond);
+    m_pEngine->SetDebugUiActive(true);
+    EXPECT_EQ(oFirst.GetValue(), qCTriBool::True);
+    EXPECT_EQ(oSecond.GetValue(), qCTriBool::False);
+    qCUIEvent oPress(oSecond);
+    m_pEngine->OnDebugCheckBoxPressed(oPress);
+    EXPECT_TRUE(bFirst);
+    EXPECT_TRUE(bSecond);
+    EXPECT_EQ(oSecond.GetValue(), qCTriBool::True);
+    m_pEngine->OnTakeScreenShotAndUploadClicked(oPress);
+    EXPECT_TRUE(m_pEngine->m_bScreenShotRequested);
+    m_pEngine->m_bScreenShotRequested = false;
+    // The shut-down forgets both lists: the boxes and flags are the tool's.
+    m_pEngine->OnShutDownMain();
+    EXPECT_EQ(m_pEngine->m_vpDbgCheckboxes.GetLength(), 0u);
+    EXPECT_EQ(m_pEngine->m_vpDbgFlags.GetLength(), 0u);
+    m_pEngine->OnInitializeMain();
+}
+
+TEST_F(qCGlEngineShadersTest, PreloadingLoadsEveryPixelShaderOfTheShaderArchiveAndNothingElse)
+{
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive("shaders"_qs, true);
+    ASSERT_NE(pArchive, nullptr);
+    m_pEngine->PreloadALLShaders();
+    // The files this test wrote: the two pixel shaders are loaded and kept, the vertex source is no shader.
+    std::string sSeen;
+    for (auto it = pArchive->GetResourcesList().GetFirst(); !it.IsEnd(); it.Next())
+    {
+        std::string const sName(it->GetName().m_sz, it->GetName().GetLength());
+        if (sName != "lit.px.ot" && sName != "sub/flat.px.ot" && sName != "lit.gl.vx")
+            continue;
+        qCResourceRef const oRef(pArchive->GetArchiveId(), it->GetName(), nullptr);
+        qIResource const* const pShader = g_oShaderLibrary.FindResource(oRef, g_oShaderLibrary.GetDefaultRscRequest());
+        if (pShader && pShader->GetResourceState() == qIResource::Loaded)
+            sSeen += sName + " ";
+    }
+    EXPECT_TRUE(sSeen == "lit.px.ot sub/flat.px.ot " || sSeen == "sub/flat.px.ot lit.px.ot ") << sSeen;
 }

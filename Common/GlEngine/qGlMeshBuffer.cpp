@@ -41,11 +41,17 @@ void qCGlMeshBuffer::Destroy(qCGlMeshBuffer* a_pRecord)
 
 qCGlMeshBuffer::~qCGlMeshBuffer()
 {
+    DeleteVertexArrays();
+}
+
+void qCGlMeshBuffer::DeleteVertexArrays()
+{
     for (auto const& rPair : m_vVertexArrays)
     {
         GLuint const uName = rPair.m_Value;
         g_oGl.DeleteVertexArrays(1, &uName);
     }
+    m_vVertexArrays.Clear();
 }
 
 void qCGlMeshBuffer::FreeVRam()
@@ -177,6 +183,16 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
     }
     if (uVertices == pRecord->m_oBase.m_uCount && !uParts)
         return true;
+    // A buffer's store is made again only with another size (or after it was
+    // freed): its name and size tell whether the vertex arrays still hold it.
+    qCGlVxBuffer const* const apBuffers[5] = {&pRecord->m_oBase, &pRecord->m_oSkin, &pRecord->m_oIndices16,
+                                              &pRecord->m_oIndices32, &pRecord->m_oExtra};
+    unsigned int auBefore[5][2];
+    for (unsigned int u = 0; u < 5; ++u)
+    {
+        auBefore[u][0] = apBuffers[u]->m_uName;
+        auBefore[u][1] = apBuffers[u]->m_uAllocatedSize;
+    }
 
     // One scratch area for the vertices, then the 16-bit indices: every byte
     // is written before it is sent, so nothing is constructed in it first.
@@ -242,6 +258,12 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         pRecord->m_uTriangleCount = uTriangles;
     }
     qCBasicAllocator::Deallocate(pScratch, uScratchBytes, alignof(VertexBase));
+    for (unsigned int u = 0; u < 5; ++u)
+        if (apBuffers[u]->m_uName != auBefore[u][0] || apBuffers[u]->m_uAllocatedSize != auBefore[u][1])
+        {
+            pRecord->DeleteVertexArrays();
+            break;
+        }
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     // Binds the vertex array of that program and instancing: true when it
     // existed, false when new (the caller records the attribute set-up).
     bool GetOrCreateVaoAndBind(unsigned int a_uProgram, bool a_bInstanced);
+    // Deletes every vertex array: they keep the buffers they were set up
+    // with, so a buffer made again (or freed) needs them set up afresh.
+    void DeleteVertexArrays();
     // Index size in bytes (2 or 4) of the installed indices, 0 before.
     unsigned int GetIndexSize() const { return m_oIndices16.HasName() ? 2u : m_oIndices32.HasName() ? 4u : 0u; }
 

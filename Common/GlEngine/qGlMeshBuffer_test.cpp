@@ -387,6 +387,34 @@ TEST_F(qCGlMeshBufferTest, BoxThroughTheBatchFillsItsProjectedOutline)
     EXPECT_EQ(uWrong, 0u);
 }
 
+TEST_F(qCGlMeshBufferTest, AMeshThatGrowsIsDrawnFromItsNewBuffers)
+{
+    // A larger mesh gets new GL buffers; the vertex array set up on the old
+    // ones would go on drawing them, with the new index count.
+    qCShaderVariant& rVariant = Program("Place", c_szPlaceVertex, c_szColorFragment);
+    qCMeshBuffer& rBox = Box(qCVec3(-0.5f, 0.0f, 0.0f));
+    qCMaterial oMaterial;
+    oMaterial.m_oParams.AddParamVec4(qCGfxId("u_place"))->SetValue(qCVec4(0.5f, 0.5f, 0.0f, 0.0f));
+    oMaterial.m_oParams.AddParamVec4(qCGfxId("u_color"))->SetValue(qCVec4(1.0f, 0.5f, 0.0f, 1.0f));
+    qCRenderContext oContext;
+    Clear();
+    DrawBatch(rBox, rVariant, oMaterial, oContext);
+    EXPECT_EQ(OutlineMismatches(ReadFrame(), -0.5f, 0.0f, -0.25f, 0.25f, 255, 127, 0), 0u);
+
+    // One unit to the right, with one more vertex and one more (degenerate) triangle.
+    qSTriangleMesh& rMesh = *rBox.GrabSingle();
+    for (qSVertex& rVertex : rMesh.m_vVertices)
+        rVertex.m_v3Position.m_fX += 1.0f;
+    qSVertex const oCopy = rMesh.m_vVertices[0];
+    rMesh.m_vVertices.AddParam(oCopy);
+    rMesh.m_vTriangles.AddParam(_qGlTriangle(0, 0, rMesh.m_vVertices.GetLength() - 1));
+    rBox.InvalidateAllLockFlags();
+    ASSERT_TRUE(m_pModule->InstallMeshBuffer(rBox));
+    Clear();
+    DrawBatch(rBox, rVariant, oMaterial, oContext);
+    EXPECT_EQ(OutlineMismatches(ReadFrame(), 0.0f, 0.5f, -0.25f, 0.25f, 255, 127, 0), 0u);
+}
+
 TEST_F(qCGlMeshBufferTest, TwoHundredInstancesDrawTwoHundredBoxes)
 {
     qCShaderVariant& rVariant = Program("Instances", c_szInstanceVertex, c_szInstanceFragment);

@@ -121,6 +121,15 @@ void qIGlRenderModule::_ReadRenderSettings(bool a_bWithTiming)
         m_bGpuTiming = bTiming;
 }
 
+void qIGlRenderModule::HardwareContextLost()
+{
+    // The names died with the context; a new one may hand them out again to
+    // other queries, which a cancel or a re-issue must not delete.
+    for (qCRenderQueryParams* p = m_pPendingHead; p; p = p->m_pNext)
+        p->m_uGlQuery = 0;
+    m_uRecordedQuery = 0;
+}
+
 void qIGlRenderModule::HardwareContextRestored()
 {
     for (qCRenderQueryParams* p = m_pPendingHead; p; p = p->m_pNext)

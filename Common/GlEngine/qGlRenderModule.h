@@ -21,7 +21,7 @@ class qIGlRenderModule : public qI3dRenderModule
     void InitializeModule() override;       // the main window's context is current
     void ConfigFileModified() override;
     bool _HackLoadAfter() const override { return true; }
-    void HardwareContextLost() override {}
+    void HardwareContextLost() override;    // pending queries forget their GL names, deleting none
     void HardwareContextRestored() override; // pending queries get a fresh, empty GL query
 
     // A view's handle is one signed 32-bit framebuffer name (-1 until made),

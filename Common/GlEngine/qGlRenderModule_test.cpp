@@ -154,6 +154,22 @@ TEST_F(qIGlRenderModuleTest, AFullTriangleOn64By48PassesEverySampleOnce)
     EXPECT_EQ(oFirst.m_uGlQuery, 0u);
 }
 
+TEST_F(qIGlRenderModuleTest, AQueryCancelledAfterALostContextDeletesNoName)
+{
+    // The lost context took the names; a new one may give them to other queries.
+    qCGlslRenderModule& roModule = Module();
+    qCRenderQueryParams oQuery;
+    roModule.BeginQuery(oQuery, true);
+    roModule.EndQuery(oQuery);
+    roModule.HardwareContextLost();
+    EXPECT_EQ(oQuery.m_uGlQuery, 0u);
+    EXPECT_EQ(roModule.GetPendingQueryCount(), 1u);
+    qCGlCallRecorder oRecorder;
+    roModule.CancelQuery(oQuery);
+    EXPECT_EQ(oRecorder.Count("glDeleteQueries"), 0u);
+    EXPECT_EQ(roModule.GetPendingQueryCount(), 0u);
+}
+
 TEST_F(qIGlRenderModuleTest, AResultThatNeverArrivesIsGivenUpAfterTheWaitLimit)
 {
     qCGlslRenderModule& roModule = Module();

@@ -16,6 +16,7 @@
 
 qCTStr<char> const qCGlRenderWindow::c_sRenderWindowDefaultTitle("QEngine");
 qCGlRenderWindow* qCGlRenderWindow::s_pCurrentGlRenderWindow = nullptr;
+unsigned int qCGlRenderWindow::s_uShellCallbackHolders = 0;
 bool g_glContextIsInitialized = false;
 
 namespace
@@ -34,6 +35,13 @@ qCScreenDevice const* _qFindDisplay(qCTVector<qCScreenDevice> const& a_rvDevices
             return &roDevice;
     }
     return nullptr;
+}
+
+// Half the room a window of a_uSize leaves on a display of a_uDisplay; negative
+// when the window is the larger (unsigned halves would wrap far off the desk).
+int _qHalfFreeSpace(unsigned int a_uDisplay, unsigned int a_uSize)
+{
+    return int((int64_t(a_uDisplay) - int64_t(a_uSize)) / 2);
 }
 
 qIEngine* _qEngine()
@@ -74,9 +82,9 @@ bool qCGlRenderWindow::Create(qCUIWindowMgr& a_roUIWindowMgr, qCUInt2 const& a_r
     {
         if (u2Size.m_uX == 0 || u2Size.m_uY == 0)
             u2Size = qCUInt2(pDisplay->m_u2Size.m_uX * 90u / 100u, pDisplay->m_u2Size.m_uY * 90u / 100u);
-        // Unsigned halves, as the window system centres the window again anyway.
-        i2Position = qCInt2(pDisplay->m_oBounds.m_i2TopLeft.m_iX + int((pDisplay->m_u2Size.m_uX - u2Size.m_uX) / 2u),
-                            pDisplay->m_oBounds.m_i2TopLeft.m_iY + int((pDisplay->m_u2Size.m_uY - u2Size.m_uY) / 2u));
+        qCInt2 const& ri2Origin = pDisplay->m_oBounds.m_i2TopLeft;
+        i2Position = qCInt2(ri2Origin.m_iX + _qHalfFreeSpace(pDisplay->m_u2Size.m_uX, u2Size.m_uX),
+                            ri2Origin.m_iY + _qHalfFreeSpace(pDisplay->m_u2Size.m_uY, u2Size.m_uY));
     }
 
     m_pUIWindowMgr = &a_roUIWindowMgr;
@@ -118,8 +126,8 @@ void qCGlRenderWindow::FindDisplayModes(qCInt2& a_ri2Position, qCUInt2& a_ru2Siz
         {
             if (a_ru2Size.m_uX == 0 || a_ru2Size.m_uY == 0)
                 a_ru2Size = pDisplay->m_u2Size;
-            a_ri2Position.m_iX += int((pDisplay->m_u2Size.m_uX - a_ru2Size.m_uX) / 2u);
-            a_ri2Position.m_iY += int((pDisplay->m_u2Size.m_uY - a_ru2Size.m_uY) / 2u);
+            a_ri2Position.m_iX += _qHalfFreeSpace(pDisplay->m_u2Size.m_uX, a_ru2Size.m_uX);
+            a_ri2Position.m_iY += _qHalfFreeSpace(pDisplay->m_u2Size.m_uY, a_ru2Size.m_uY);
             m_bHasDisplay = true;
             m_uDisplayId = pDisplay->m_uDisplayId;
         }
@@ -231,9 +239,15 @@ qCUInt2 qCGlRenderWindow::CreateAndShowOpenGLWindow(qCTStr<char> const& a_rsTitl
         }
     }
     g_glContextIsInitialized = true;
-    qMac::SetShutDownPf(&_ShutDown);
-    qMac::SetSetAppActivePf(&_SetAppActive);
-    qMac::SetHandleInputEventPf(&qInput_HandleInputEvent);
+    // The shell's callbacks are process-wide: they stay while any window holds them.
+    if (!m_bHoldsShellCallbacks)
+    {
+        m_bHoldsShellCallbacks = true;
+        ++s_uShellCallbackHolders;
+        qMac::SetShutDownPf(&_ShutDown);
+        qMac::SetSetAppActivePf(&_SetAppActive);
+        qMac::SetHandleInputEventPf(&qInput_HandleInputEvent);
+    }
 
     m_bFullscreen = bFullScreen;
     m_iSurfaceWidth = int(a_uWidth);
@@ -251,10 +265,9 @@ qCUInt2 qCGlRenderWindow::CreateAndShowOpenGLWindow(qCTStr<char> const& a_rsTitl
             if (m_bHasDisplay ? vDevices[i].m_uDisplayId == m_uDisplayId : vDevices[i].m_bMain)
             {
                 qCScreenDevice const& roDisplay = vDevices[i];
-                m_i2Position = qCInt2(roDisplay.m_oBounds.m_i2TopLeft.m_iX +
-                                          (int(roDisplay.m_u2Size.m_uX) - int(u2Size.m_uX)) / 2,
-                                      roDisplay.m_oBounds.m_i2TopLeft.m_iY +
-                                          (int(roDisplay.m_u2Size.m_uY) - int(u2Size.m_uY)) / 2);
+                qCInt2 const& ri2Origin = roDisplay.m_oBounds.m_i2TopLeft;
+                m_i2Position = qCInt2(ri2Origin.m_iX + _qHalfFreeSpace(roDisplay.m_u2Size.m_uX, u2Size.m_uX),
+                                      ri2Origin.m_iY + _qHalfFreeSpace(roDisplay.m_u2Size.m_uY, u2Size.m_uY));
                 m_pMacWindow->SetFrameTopLeftPoint(m_i2Position.m_iX, m_i2Position.m_iY);
                 break;
             }
@@ -312,9 +325,16 @@ void qCGlRenderWindow::_ClearDesktop()
 
 void qCGlRenderWindow::CloseOpenGLWindow()
 {
-    qMac::SetShutDownPf(nullptr);
-    qMac::SetSetAppActivePf(nullptr);
-    qMac::SetHandleInputEventPf(nullptr);
+    if (m_bHoldsShellCallbacks)
+    {
+        m_bHoldsShellCallbacks = false;
+        if (--s_uShellCallbackHolders == 0)
+        {
+            qMac::SetShutDownPf(nullptr);
+            qMac::SetSetAppActivePf(nullptr);
+            qMac::SetHandleInputEventPf(nullptr);
+        }
+    }
     if (m_pMacWindow)
         m_pMacWindow->OrderOut();
     if (m_pDesktopMode)
@@ -443,7 +463,9 @@ void qCGlRenderWindow::DoMiniaturize()
 
 void qCGlRenderWindow::DidDeminiaturize()
 {
-    if (m_pTargetMode)
+    // A full-screen request that fell back to a window keeps its modes, but
+    // stays a window.
+    if (m_bFullscreen && m_pTargetMode)
         EnterFullscreen();
     m_bMiniaturized = false;
 }

@@ -115,8 +115,10 @@ private:
     qCInt2 m_i2Position;
     unsigned int m_uStyleMask = 0;
     qCInt2 m_i2CursorStart;
+    bool m_bHoldsShellCallbacks = false;
 
     static qCGlRenderWindow* s_pCurrentGlRenderWindow;
+    static unsigned int s_uShellCallbackHolders;    // open windows that registered the shell's callbacks
 };
 
 extern bool g_glContextIsInitialized;       // a context has been made current once

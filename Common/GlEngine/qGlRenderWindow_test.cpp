@@ -350,3 +350,48 @@ TEST_F(qCGlRenderWindowTest, AResizeReachesTheViewAndTheDesktop)
     roWindow.GetView()->WindowDidResize(oResize);
     EXPECT_EQ(roWindow.GetPixelSize(), qCUInt2(400, 300));
 }
+
+TEST_F(qCGlRenderWindowTest, AWindowLargerThanItsDisplayIsCentredOnIt)
+{
+    // The free space is negative: the unsigned halves must not wrap into the position.
+    qCGlRenderWindow& roWindow = Create(qCUInt2(2400, 1200), false);
+    EXPECT_EQ(roWindow.GetPixelSize(), qCUInt2(2400, 1200));
+    EXPECT_EQ(roWindow.GetCreatedPosition(), qCInt2(-240, -60));
+}
+
+TEST_F(qCGlRenderWindowTest, AFullScreenFallbackStaysWindowedAfterMinimising)
+{
+    // 800 x 600 has no mode: the window falls back to windowed and keeps its modes.
+    qCGlRenderWindow& roWindow = Create(qCUInt2(800, 600), true);
+    Pf::Window* const pPfWindow = roWindow.GetMacWindow()->_GetPfWindow();
+    ASSERT_FALSE(roWindow.IsFullscreen());
+    roWindow.WillMiniaturize();
+    roWindow.DidDeminiaturize();
+    EXPECT_FALSE(Pf::IsFullscreen(pPfWindow));
+    EXPECT_FALSE(roWindow.IsFullscreenActive());
+    EXPECT_FALSE(roWindow.IsMiniaturized());
+}
+
+TEST_F(qCGlRenderWindowTest, ClosingASecondWindowKeepsTheShellCallbacks)
+{
+    qCTestWindowMgr oWindows;
+    qCGlRenderWindow& roMain = Create(qCUInt2(320, 180), false);
+    qCGlRenderWindow& roSecond = Create(qCUInt2(160, 90), false);
+    oWindows.m_pFirst = &roMain;
+    roSecond.Close();
+    unsigned int const uTyped = g_oInputsModule.GetTypedCodepoints().GetLength();
+    Pf::Event oKey;
+    oKey.kind = Pf::EEventKind::KeyDown;
+    oKey.szChars[0] = 'a';
+    qMac::HandleInputEvent(&oKey);
+    EXPECT_EQ(g_oInputsModule.GetTypedCodepoints().GetLength(), uTyped + 1);
+    qMac::SetAppActive(true);
+    EXPECT_TRUE(roMain.m_bFocused);
+    EXPECT_FALSE(qMac::ShutDown());
+    EXPECT_TRUE(m_pEngine->IsShuttingDown());
+    // The last window takes them along.
+    roMain.Close();
+    qMac::HandleInputEvent(&oKey);
+    EXPECT_EQ(g_oInputsModule.GetTypedCodepoints().GetLength(), uTyped + 1);
+    g_oInputsModule.m_vTypedCodepoints.Clear();
+}

@@ -110,6 +110,10 @@ qCInputModule::qCInputModule() : qIScheduleStep(c_iStepPriority, "Input module")
 
 qCInputModule::~qCInputModule()
 {
+    // Another module (a test's, one reflection made) gives the singleton back
+    // to the static module, which the engine goes on using.
+    if (this != &g_oInputsModule && *_GrabPointer() == this)
+        *_GrabPointer() = &g_oInputsModule;
     // Every update moves the pending events to the recycled list and
     // TerminateModule frees those: nothing is left here.
     while (!m_lPendingEvents.IsEmpty())

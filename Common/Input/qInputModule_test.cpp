@@ -260,4 +260,23 @@ TEST_F(qCInputTest, TheModuleIsAStepAt200UntilTerminated)
     EXPECT_EQ(g_oInputsModule.m_lRecycledEvents.GetLength(), 0u);
     EXPECT_EQ(g_oInputsModule.m_lPendingEvents.GetLength(), 0u);
 }
+
+TEST_F(qCInputTest, ModulesMadeByReflectionGiveTheSingletonBackToTheStaticOne)
+{
+    // The engine, the UI and the game find the module through the singleton:
+    // a fresh module (an editor's, a copy) holds it while it lives, and its
+    // end must hand it back rather than leave none.
+    auto* const pClass = static_cast<qCMetaClass*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(21855424));
+    ASSERT_NE(pClass, nullptr);
+    ASSERT_NE(pClass->m_pfDefaultConstruct, nullptr);
+    ASSERT_NE(pClass->m_pfCopyConstruct, nullptr);
+    alignas(qCInputModule) unsigned char acFresh[sizeof(qCInputModule)];
+    alignas(qCInputModule) unsigned char acCopy[sizeof(qCInputModule)];
+    pClass->m_pfDefaultConstruct(acFresh);
+    pClass->m_pfCopyConstruct(acCopy, &g_oInputsModule);
+    pClass->m_pfDestruct(acCopy);
+    EXPECT_EQ(*qCInputModule::_GrabPointer(), &g_oInputsModule);
+    pClass->m_pfDestruct(acFresh);
+    EXPECT_EQ(*qCInputModule::_GrabPointer(), &g_oInputsModule);
+}
 } // namespace
