@@ -1,6 +1,8 @@
 // What a person sees and hears of the heroes, on the hero level fixture with
-// ten test enemies around Corlan: a punch chain up to fury 3 (the enemies
-// asking for their hits as his blows land), then the potion with the
+// ten test enemies around Corlan: a jump and a dive shoot to the ground
+// (its landing's wave, quake and vibration), a punch chain up to fury 3 (the
+// enemies asking for their hits as his blows land), a dive again that the
+// fury turns into a flaming bash, then the potion with the
 // Monolith rain and, once it has ended, the Lightning. Each frame that shows
 // something is traced: the three heroes' fight actions, animations and hidden
 // flags, Corlan's place, the fury, the outlet's calls (sounds with pitch,
@@ -19,8 +21,16 @@
 
 namespace
 {
-constexpr int c_iShowPunchFrames = 120;
-constexpr int c_iShowFrames = 420;
+// The script's phases: a dive, the punch chain, at fury 3 a dive again (a
+// flaming bash then), the potion and its combos.
+constexpr int c_iShowLeapFrames = 45;
+constexpr int c_iShowPunchStart = c_iShowLeapFrames;
+constexpr int c_iShowPunchEnd = c_iShowPunchStart + 120;
+constexpr int c_iShowPotionFrame = c_iShowPunchEnd + c_iShowLeapFrames;
+constexpr int c_iShowFrames = c_iShowPotionFrame + 300;
+constexpr int c_aiShowJumpFrames[2] = {3, c_iShowPunchEnd + 5};
+// Frames after each jump: high enough to dive, the second time high enough to bash.
+constexpr int c_aiShowKickDelays[2] = {6, 8};
 constexpr unsigned c_uShowAttack = 1u << IKVirtualSticks::eKeyPunch;
 
 class CKHkR5HeroShowLevelTest : public kr5hero::TR5HeroLevelFixture<>
@@ -53,6 +63,10 @@ public:
             r.t.fFuryPulseTime = 1.0f;
             r.t.fPunchPitchMin = 0.9f;
             r.t.fPunchPitchMax = 1.1f;
+            r.bDiveShootAllowed = 1;
+            r.t.fDiveShootMinHeight = 0.5f;
+            r.t.fFlamingRoundBashHeight = 0.8f;
+            r.sDiveShootImpulse = {2.0f, -12.0f, 5.0f};
             for (int k = 0; k < 5; ++k)
             {
                 r.asPunchLevel[k].m_fSoundPitch = 1.0f + 0.1f * float(k);
@@ -63,6 +77,7 @@ public:
                 r.asVibration[k] = {1, uint8_t(50 + k), uint8_t(100 + k), 0.2f};
             }
         }
+        m_Outlet.m_uFreeNodes = 16;  // enough for the landings and the rain's first arcs
         m_Rain.m_pOutlet = &m_Outlet;
         m_Rain.fDuration = 2.0f;
         m_Rain.fPunchGain = 2.0f;
@@ -162,18 +177,33 @@ public:
         {
             m_W.m_Time.m_afDeltas[IKTime::eGame] = kherolevel::c_fLevelDt;
             m_W.m_Time.m_afTotals[IKTime::eGame] += kherolevel::c_fLevelDt;
-            bool const bStroke = i < c_iShowPunchFrames ? i % 7 == 5 : i % 4 == 1;
+            bool const bPunches = i >= c_iShowPunchStart && i < c_iShowPunchEnd;
+            bool const bStroke = bPunches ? (i - c_iShowPunchStart) % 7 == 5 : i >= c_iShowPotionFrame && i % 4 == 1;
             m_Sticks.m_u32Stroke = bStroke ? c_uShowAttack : 0u;
-            if (i == c_iShowPunchFrames)
+            char const* szKey = bStroke ? " atk" : "    ";
+            for (int j = 0; j < 2; ++j)
+            {
+                if (i == c_aiShowJumpFrames[j])
+                {
+                    m_Sticks.m_u32Stroke = 1u << IKVirtualSticks::eKeyJump;
+                    szKey = " jmp";
+                }
+                if (i == c_aiShowJumpFrames[j] + c_aiShowKickDelays[j])
+                {
+                    m_Sticks.m_u32Stroke = 1u << IKVirtualSticks::eKeyKick;
+                    szKey = " kck";
+                }
+            }
+            if (i == c_iShowPotionFrame)
             {
                 m_Potion.ExtActivatePotion();
             }
             // The combos' requests: the monolith rain at once, the lightning once it has ended.
-            if (i == c_iShowPunchFrames + 2)
+            if (i == c_iShowPotionFrame + 2)
             {
                 m_aR5[0].ExtAddFightFlags(CKHkR5Hero::c_u32FightComboMonolith);
             }
-            if (i >= c_iShowPunchFrames + 2 && !m_aR5[0].ExtIsUnderCombo() && m_bRainDone && !m_bLightningAsked)
+            if (i >= c_iShowPotionFrame + 2 && !m_aR5[0].ExtIsUnderCombo() && m_bRainDone && !m_bLightningAsked)
             {
                 CKHkR5Hero* pLeader = m_aR5[0].GetLeaderHook();
                 pLeader->ExtAddFightFlags(CKHkR5Hero::c_u32FightComboLightning);
@@ -197,7 +227,7 @@ public:
             if (sState != sPrevious || !sCalls.empty())
             {
                 char szFrame[16];
-                std::snprintf(szFrame, sizeof szFrame, "%3d%s", i, bStroke ? " atk" : "    ");
+                std::snprintf(szFrame, sizeof szFrame, "%3d%s", i, szKey);
                 sTrace += szFrame + sState + (sCalls.empty() ? "" : " | " + sCalls) + "\n";
             }
             sPrevious = sState;
@@ -224,6 +254,10 @@ TEST_F(CKHkR5HeroShowLevelTest, WhatAPersonSeesAndHearsMatchesTheReviewedTrace)
     EXPECT_EQ(sTrace, qReferenceText(sGolden, sTrace)) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";
     // What the trace shows, checked on its own.
     EXPECT_NE(sTrace.find("fury 3"), std::string::npos) << "fury 3 reached";
+    EXPECT_NE(sTrace.find("h0 fa  9 an 49"), std::string::npos) << "the dive's landing";
+    EXPECT_NE(sTrace.find("vibration 2 52/102 0.2"), std::string::npos) << "the landing's vibration";
+    EXPECT_NE(sTrace.find("quake"), std::string::npos) << "the landing's quake";
+    EXPECT_NE(sTrace.find("h0 fa 10 an 49"), std::string::npos) << "the flaming bash's landing";
     EXPECT_NE(sTrace.find("h0 fa 21"), std::string::npos) << "Corlan rises in the rain";
     EXPECT_NE(sTrace.find("h1 fa 24"), std::string::npos) << "Grummet holds the ball";
     EXPECT_NE(sTrace.find("play 10 pitch"), std::string::npos) << "a hit sound";
