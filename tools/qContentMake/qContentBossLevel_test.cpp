@@ -67,17 +67,6 @@ IKHkHero* _qBossLevelLeader()
     return ppLeaders ? ppLeaders[0] : nullptr;
 }
 
-// The game engine's clock, a sixtieth of a second further at each frame the
-// test runs, whatever the wall clock does: the turn plays the same each run.
-class CStepClock : public IKTime
-{
-public:
-    double KGetExactTime() const override { return m_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    double m_f64Now = 0.0;
-};
-
 // The player's stick, pushed as the script says (x to the right of the
 // screen, y down it).
 class CScriptedStick : public IKVirtualSticks
@@ -142,31 +131,9 @@ protected:
     template <class F>
     void RunLevel(bool& a_rbLevel, F const& a_fnRun)
     {
-        std::vector<std::string> vMissing;
-        qCZ4GameScene oScene;
-        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
-        {
-            CScriptedStick oStick;
-            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
-            IKVirtualSticks::Install(&oStick);
-            qCZ4Game oGame;
-            oGame.m_pGameScene = &oScene;
-            oGame.m_pGameDesktop = m_pGameDesktop;
-            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
-            oGame.GrabStack().Push(*pPlay);
-            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
-                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
-            });
-            if (a_rbLevel)
-                a_fnRun(oGame, oScene, oStick);
-            oGame.GrabStack().PopAll();
-            oGame.m_pGameScene = nullptr;
-            oGame.m_pGameDesktop = nullptr;
-            IKVirtualSticks::Install(pBridge);
-        }
-        CloseGameRun();
-        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
-                                      << (vMissing.empty() ? "" : vMissing[0]);
+        CScriptedStick oStick;
+        RunPlayLevel(a_rbLevel, oStick,
+                     [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) { a_fnRun(a_rGame, a_rScene, oStick); });
     }
 };
 }  // namespace
@@ -292,21 +259,14 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
     bool bLevel = false;
     RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, CScriptedStick& a_rStick) {
         CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
-        CTimeManager* const pTimes = g_pYellowPages->GetTimeManager();
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
         CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
         IKHkHero* const pLeader = _qBossLevelLeader();
-        if (!pBoss || !pTimes || !pTimes->m_pTime || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
+        // The clock taken over where the game's stood.
+        qCContentStepClock oClock;
+        if (!pBoss || !oClock.Holds() || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
             return;
         CAnimatedNode const* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
-        // The clock taken over where the game's stood.
-        IKTime* const pOwn = pTimes->m_pTime;
-        CStepClock oClock;
-        oClock.m_i32State = pOwn->m_i32State;
-        for (int i = 0; i < 3; ++i)
-            oClock.m_afTotals[i] = pOwn->m_afTotals[i];
-        oClock.m_f64LastExactTime = 0.0;
-        pTimes->m_pTime = &oClock;
         float const fStart = oClock.m_afTotals[IKTime::eGame];
         STurnLook last;
         int iLastQuake = -1;
@@ -362,7 +322,7 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
                            std::fabs(pNode->WorldMatrix().pos.z - vBoss.z) < 1e-3f;
             last = look;
             // The next frame: a sixtieth of a second on, the stick as the script says.
-            oClock.m_f64Now += 1.0 / 60.0;
+            oClock.Step();
             a_rStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
             return false;
         });
@@ -371,8 +331,6 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
         afLeaderEnd[1] = vEnd.y;
         afLeaderEnd[2] = vEnd.z;
         bLeaderOnArenaGround = pLeader->ExtGetGroundIfOnGround() != nullptr;
-        pOwn->m_i32State = oClock.m_i32State;
-        pTimes->m_pTime = pOwn;
     });
     ASSERT_TRUE(bLevel);
 

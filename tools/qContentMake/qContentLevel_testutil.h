@@ -20,11 +20,54 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
+
+// The game engine's clock taken over from the time manager where the game's
+// stood: a sixtieth of a second further at each Step, whatever the wall
+// clock does, so that a recorded run plays the same each time; the game's
+// clock is given back, with its state, at the end.
+class qCContentStepClock : public IKTime
+{
+public:
+    qCContentStepClock() : m_pTimes(g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr)
+    {
+        m_pOwn = m_pTimes ? m_pTimes->m_pTime : nullptr;
+        if (!m_pOwn)
+            return;
+        m_i32State = m_pOwn->m_i32State;
+        for (int i = 0; i < 3; ++i)
+            m_afTotals[i] = m_pOwn->m_afTotals[i];
+        m_f64LastExactTime = 0.0;
+        m_pTimes->m_pTime = this;
+    }
+    ~qCContentStepClock() override
+    {
+        if (!m_pOwn)
+            return;
+        m_pOwn->m_i32State = m_i32State;
+        m_pTimes->m_pTime = m_pOwn;
+    }
+    qCContentStepClock(qCContentStepClock const&) = delete;
+    qCContentStepClock& operator=(qCContentStepClock const&) = delete;
+
+    bool Holds() const { return m_pOwn != nullptr; }  // false without a game clock to take over
+    void Step() { m_f64Now += 1.0 / 60.0; }
+    double KGetExactTime() const override { return m_f64Now; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+
+private:
+    CTimeManager* m_pTimes;
+    IKTime* m_pOwn = nullptr;
+    double m_f64Now = 0.0;
+};
 
 // The names ("archive/stream") of the requests that ended in a default resource.
 inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
@@ -101,6 +144,39 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Opens the run, installs a_rSticks as the player's, plays level 0
+    // through the bridge and the play state, and once it has loaded calls
+    // a_fnRun with the game and the scene; closes the run and reports what
+    // was missing.
+    template <class F>
+    void RunPlayLevel(bool& a_rbLevel, IKVirtualSticks& a_rSticks, F const& a_fnRun)
+    {
+        std::vector<std::string> vMissing;
+        qCZ4GameScene oScene;
+        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+        {
+            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
+            IKVirtualSticks::Install(&a_rSticks);
+            qCZ4Game oGame;
+            oGame.m_pGameScene = &oScene;
+            oGame.m_pGameDesktop = m_pGameDesktop;
+            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+            oGame.GrabStack().Push(*pPlay);
+            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
+                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+            });
+            if (a_rbLevel)
+                a_fnRun(oGame, oScene);
+            oGame.GrabStack().PopAll();
+            oGame.m_pGameScene = nullptr;
+            oGame.m_pGameDesktop = nullptr;
+            IKVirtualSticks::Install(pBridge);
+        }
+        CloseGameRun();
+        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
+                                      << (vMissing.empty() ? "" : vMissing[0]);
     }
 
     qCGameUiDesktop* m_pGameDesktop = nullptr;  // the game's UI layers, while the run is open
