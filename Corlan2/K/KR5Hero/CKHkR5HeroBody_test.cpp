@@ -828,11 +828,7 @@ TEST(CKHkR5HeroBody, LandingsHammerImpactsAndPotionHitsLaunchTheirWaveExplosionA
             b.m_Host.m_fDiveShootBoost = 1.7f;
             CTestR5Enemy target;
             CNode targetNode;
-            CMatrix34 m;
-            m.right.x = m.up.y = m.at.z = 1.0f;
-            m.pos = {4.0f, 1.0f, 5.0f};
-            targetNode.SetLocalMatrix(&m);
-            targetNode.UpdateSceneGraph(true);
+            kr5hero::PlaceTestNode(targetNode, CVector3(4.0f, 1.0f, 5.0f));
             target.m_apRefs[1] = &targetNode;
             target.m_u32Flags = c.m_bTough ? 1u << 14 : 0u;
             corlan.pFightTarget = &target;
@@ -1037,11 +1033,8 @@ TEST(CKHkR5HeroBody, SlowMotionWhileAThrownEnemyIsTrackedUnlessDead)
         corlan.m_u8LeaderIndex = c.m_bLeader ? 0 : 1;
         CTestR5Enemy thrown;
         CNode node;
-        CMatrix34 m;
-        m.right.x = m.up.y = m.at.z = 1.0f;
-        m.pos = {corlan.m_vPosition.x + c.m_fDistance, corlan.m_vPosition.y + 5.0f, corlan.m_vPosition.z};
-        node.SetLocalMatrix(&m);
-        node.UpdateSceneGraph(true);
+        kr5hero::PlaceTestNode(node, CVector3(corlan.m_vPosition.x + c.m_fDistance, corlan.m_vPosition.y + 5.0f,
+                                              corlan.m_vPosition.z));
         thrown.m_apRefs[1] = &node;
         corlan.pThrownEnemy = c.m_bThrown ? &thrown : nullptr;
         corlan.ui32FightFlags = c.m_bPass ? CKHkR5Hero::c_u32FightSmashPass : 0u;

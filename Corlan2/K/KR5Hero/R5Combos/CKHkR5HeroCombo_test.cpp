@@ -494,11 +494,7 @@ TEST(CKHkR5HeroCombo, TheLightningChargesGrummetAndShowsCorlanBesideEachStrike)
     enemy.SetKilled(false);
     enemy.m_vPosition = CVector3(2.0f, 0.0f, 0.0f);  // by Grummet, who stands at x = 1
     CNode enemyNode;
-    CMatrix34 m;
-    m.right.x = m.up.y = m.at.z = 1.0f;
-    m.pos = {2.0f, 0.0f, 0.0f};
-    enemyNode.SetLocalMatrix(&m);
-    enemyNode.UpdateSceneGraph(true);
+    kr5hero::PlaceTestNode(enemyNode, enemy.m_vPosition);
     enemy.m_apRefs[1] = &enemyNode;
     IKHkEnemy* apList[2] = {&enemy, nullptr};
     enemies.SetList(apList);

@@ -496,11 +496,7 @@ TEST(CKR5ComboRainData, TheBallStrikesEveryEnemyInsideEveryFrameAndClimbsItsLadd
         e.SetKilled(false);
     }
     CNode enemyNode;
-    CMatrix34 m;
-    m.right.x = m.up.y = m.at.z = 1.0f;
-    m.pos = {1.0f, 0.0f, 0.0f};
-    enemyNode.SetLocalMatrix(&m);
-    enemyNode.UpdateSceneGraph(true);
+    kr5hero::PlaceTestNode(enemyNode, level.m_aEnemies[0].m_vPosition);
     level.m_aEnemies[0].m_apRefs[1] = &enemyNode;
     CTestComboOutlet outlet;
     CKR5ComboLightningData d;
