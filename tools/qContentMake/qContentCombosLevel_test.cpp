@@ -36,6 +36,7 @@
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceProjectiles/CKSrvProjectiles.h"
 #include "bridge/qCZ4MirrorEntityHost.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentCombos.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
@@ -115,7 +116,7 @@ TEST_F(qCContentCombosLevelTest, LevelZerosMonolithRainAndLightningAreLoadedWith
     } o;
     CComboSticks oSticks;
     bool bLevel = false;
-    RunPlayLevel(bLevel, oSticks, [&](qCZ4Game&, qCZ4GameScene&) {
+    PlayLevel(bLevel, &oSticks, [&](qCZ4Game&, qCZ4GameScene&) {
         CKGrpR5Hero* const pGroup = _qCombosHeroGroup();
         o.m_bGroup = pGroup != nullptr;
         if (!pGroup)
@@ -228,17 +229,17 @@ TEST_F(qCContentCombosLevelTest, BothCombosPlayInTheShippedLevelWithTheDebugSwit
     } o;
     CComboSticks oSticks;
     bool bLevel = false;
-    RunPlayLevel(bLevel, oSticks, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
+    PlayLevel(bLevel, &oSticks, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         CKGrpR5Hero* const pGroup = _qCombosHeroGroup();
         CKHkR5Hero* const apHeroes[3] = {_qCombosHero(pGroup, 0), _qCombosHero(pGroup, 1), _qCombosHero(pGroup, 2)};
         auto* const pRain = pGroup ? dynamic_cast<CKR5ComboMonolithRainData*>(pGroup->m_pComboMonolithRain) : nullptr;
         auto* const pLightning = pGroup ? dynamic_cast<CKR5ComboLightningData*>(pGroup->m_pComboLightning) : nullptr;
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
-        qCContentStepClock oClock;
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
         IKMirrorEntityHost* const pBridgeHost = IKMirrorEntityHost::Get();
         o.m_bHost = pBridgeHost != nullptr;
         if (!pBridgeHost || !apHeroes[0] || !apHeroes[1] || !apHeroes[2] || !pRain || !pLightning || !pCamera ||
-            !oClock.Holds())
+            !oClock.Installed())
             return;
         // A player who has learnt both combos.
         CComboHost oHost;
@@ -294,7 +295,7 @@ TEST_F(qCContentCombosLevelTest, BothCombosPlayInTheShippedLevelWithTheDebugSwit
                                : bLightningKey ? unsigned(IKVirtualSticks::eComboLightning)
                                                : unsigned(IKVirtualSticks::eComboCount);
             oSticks.m_bPunch = bAnyInCombo && iFrame % 6 == 0;
-            oClock.Step();
+            oClock.Step(1.0 / 60.0);
             return o.m_iLightningEnd >= 0 && iFrame > o.m_iLightningEnd + 10;
         });
         IKMirrorEntityHost::Install(pBridgeHost);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cmake/qTestPaths.h"  // first: the GL test kit reads the paths it defines
@@ -33,6 +34,7 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGsSync.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentLevelPicture_testutil.h"
 
@@ -61,8 +63,9 @@ TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSp
     Zorb_Init(sLine.c_str());
     // The game clock follows the wall clock: held, so that only the
     // formation's own clock below moves it.
-    ASSERT_NE(g_pTimeManager, nullptr);
-    g_pTimeManager->m_fTimeScale = 0.0f;
+    auto pHeld = std::make_unique<qContentClock::CTestGameTime>();
+    pHeld->HoldGame(true);
+    ASSERT_TRUE(pHeld->Installed());
     qCZ4PlayGsSync oSync;
     for (int i = 0; i < 30; ++i)
         Step(oSync);
@@ -102,7 +105,7 @@ TEST_F(qCContentCorridorPictureTest, TheFormationMarchedTwoRowsThrustsBothEndsSp
     m_oCamera.SetFar(100.0f);
     qSTestImage const oImage = Draw();
 
-    g_pTimeManager->m_fTimeScale = 1.0f;
+    pHeld.reset();
     Zorb_Shutdown();
     qCZ4Bridge::UnSetupGameScene();
     qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
@@ -21,7 +25,6 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
 #include "K/KCore/CKYellowPages.h"
-#include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
@@ -29,51 +32,33 @@
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
 
-// The game engine's clock taken over from the time manager where the game's
-// stood: a sixtieth of a second further at each Step, whatever the wall
-// clock does, so that a recorded run plays the same each time; the game's
-// clock is given back, with its state, at the end.
-class qCContentStepClock : public IKTime
-{
-public:
-    qCContentStepClock() : m_pTimes(g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr)
-    {
-        m_pOwn = m_pTimes ? m_pTimes->m_pTime : nullptr;
-        if (!m_pOwn)
-            return;
-        m_i32State = m_pOwn->m_i32State;
-        for (int i = 0; i < 3; ++i)
-            m_afTotals[i] = m_pOwn->m_afTotals[i];
-        m_f64LastExactTime = 0.0;
-        m_pTimes->m_pTime = this;
-    }
-    ~qCContentStepClock() override
-    {
-        if (!m_pOwn)
-            return;
-        m_pOwn->m_i32State = m_i32State;
-        m_pTimes->m_pTime = m_pOwn;
-    }
-    qCContentStepClock(qCContentStepClock const&) = delete;
-    qCContentStepClock& operator=(qCContentStepClock const&) = delete;
-
-    bool Holds() const { return m_pOwn != nullptr; }  // false without a game clock to take over
-    void Step() { m_f64Now += 1.0 / 60.0; }
-    double KGetExactTime() const override { return m_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-
-private:
-    CTimeManager* m_pTimes;
-    IKTime* m_pOwn = nullptr;
-    double m_f64Now = 0.0;
-};
-
 // The names ("archive/stream") of the requests that ended in a default resource.
 inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
 {
     static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
                                                                    a_rRef.m_sStreamId.m_sz);
+}
+
+// The loaded level's mechanism group's first hook of a kind; null when none.
+template <class T>
+T* qContentMecaGroupHook()
+{
+    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
+        if (pHook->IsKindOfClass(T::c_uIdent))
+            return static_cast<T*>(pHook);
+    return nullptr;
+}
+
+// The loaded level's first leader; null without a game manager of the common kind or a hero group.
+inline IKHkHero* qContentLevelLeader()
+{
+    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    auto* const pManager =
+        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
+    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
+    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
+    return ppLeaders ? ppLeaders[0] : nullptr;
 }
 
 class qCContentLevelTest : public qCUiTest
@@ -146,19 +131,21 @@ protected:
         return false;
     }
 
-    // Opens the run, installs a_rSticks as the player's, plays level 0
-    // through the bridge and the play state, and once it has loaded calls
-    // a_fnRun with the game and the scene; closes the run and reports what
-    // was missing.
+    // The run opened, the play state pushed and level 0 loaded through the
+    // bridge (a_rbLevel says whether it was), a_fnRun(game, scene) called
+    // once it has; a_pSticks, when given, the game's sticks meanwhile. The
+    // run is closed before it returns; a resource that ended in a default
+    // one fails the test.
     template <class F>
-    void RunPlayLevel(bool& a_rbLevel, IKVirtualSticks& a_rSticks, F const& a_fnRun)
+    void PlayLevel(bool& a_rbLevel, IKVirtualSticks* a_pSticks, F const& a_fnRun)
     {
         std::vector<std::string> vMissing;
         qCZ4GameScene oScene;
         ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
         {
             IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
-            IKVirtualSticks::Install(&a_rSticks);
+            if (a_pSticks)
+                IKVirtualSticks::Install(a_pSticks);
             qCZ4Game oGame;
             oGame.m_pGameScene = &oScene;
             oGame.m_pGameDesktop = m_pGameDesktop;
@@ -172,7 +159,8 @@ protected:
             oGame.GrabStack().PopAll();
             oGame.m_pGameScene = nullptr;
             oGame.m_pGameDesktop = nullptr;
-            IKVirtualSticks::Install(pBridge);
+            if (a_pSticks)
+                IKVirtualSticks::Install(pBridge);
         }
         CloseGameRun();
         EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "

@@ -80,6 +80,7 @@
 #include "bridge/qCZ4SkinMenuGs.h"
 #include "bridge/qZ4Common.h"
 #include "bridge/qCZ4Video.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentWorld.h"
 
 namespace
@@ -187,40 +188,6 @@ bool _qPauseRunScenePlaying()
     return false;
 }
 
-// The game engine's clock stepped with the test's frames in place of the wall
-// clock: the level behind the menus then stands where its frames put it, on
-// a loaded machine as on an idle one.
-class qCPauseRunSteppedTime : public IKTime
-{
-public:
-    double KGetExactTime() const override { return s_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-
-    // Takes the place of the time manager's clock, keeping its state.
-    static void Install(CTimeManager& a_roManager)
-    {
-        auto* const p = new qCPauseRunSteppedTime;
-        if (IKTime const* const pOld = a_roManager.m_pTime)
-        {
-            for (int i = 0; i < 3; ++i)
-            {
-                p->m_afTotals[i] = pOld->m_afTotals[i];
-                p->m_afPreviousTotals[i] = pOld->m_afPreviousTotals[i];
-                p->m_afDeltas[i] = pOld->m_afDeltas[i];
-            }
-            p->m_i32State = pOld->m_i32State;
-            p->m_i32SavedState = pOld->m_i32SavedState;
-        }
-        p->m_f64LastExactTime = s_f64Now;
-        delete a_roManager.m_pTime;
-        a_roManager.m_pTime = p;
-    }
-    static bool IsInstalled() { return g_pTimeManager && dynamic_cast<qCPauseRunSteppedTime*>(g_pTimeManager->m_pTime); }
-
-    static inline double s_f64Now = 0.0;
-};
-
 // The clip decoder alone registered while it lives, whatever the process
 // registered before.
 class qCContentPauseRunClipDecoder
@@ -317,8 +284,7 @@ protected:
                 m_pGame->GrabStack().PopAll();
                 if (m_bLevel)
                 {
-                    if (g_pTimeManager)
-                        g_pTimeManager->m_fTimeScale = 1.0f;
+                    m_pTime.reset();
                     Zorb_Shutdown();
                 }
                 if (m_pSettingsLevel)
@@ -409,8 +375,8 @@ protected:
                 vLastTarget = roCamera.m_vTarget;
                 return uStill >= 15;
             })) << "the camera never stood still";
-            ASSERT_NE(g_pTimeManager, nullptr);
-            g_pTimeManager->m_fTimeScale = 0.0f;
+            ASSERT_NE(m_pTime, nullptr);
+            m_pTime->HoldGame(true);
             Frames(8);
         }
     }
@@ -433,9 +399,12 @@ protected:
         m_tFrame.Increment(c_fDt);
         if (m_bLevel && g_pTimeManager && g_pTimeManager->m_pTime)
         {
-            if (!qCPauseRunSteppedTime::IsInstalled())
-                qCPauseRunSteppedTime::Install(*g_pTimeManager);
-            qCPauseRunSteppedTime::s_f64Now += c_fDt;
+            // The game engine's clock stepped with the test's frames in place
+            // of the wall clock: the level behind the menus then stands where
+            // its frames put it, on a loaded machine as on an idle one.
+            if (!m_pTime)
+                m_pTime = std::make_unique<qContentClock::CTestGameTime>(qContentClock::CTestGameTime::eStepped);
+            m_pTime->Step(c_fDt);
         }
         for (uint32_t k = 1; k < qSInputKey::KEY_Count; ++k)
         {
@@ -529,6 +498,7 @@ protected:
     qIZ4FrontEndHost* m_pPreviousHost = nullptr;
     std::unique_ptr<qCContentPauseRunCalls> m_pCalls;  // null: the game engine itself runs level 0
     bool m_bLevel = false;                              // set by a fixture of the real level before SetUp
+    std::unique_ptr<qContentClock::CTestGameTime> m_pTime;  // the level's clock, from its first frame
     qCStreamedGameLevel* m_pSettingsLevel = nullptr;
     qCZ4MainMenuGs* m_pMenu = nullptr;
     qCZ4PlayGs* m_pPlay = nullptr;

@@ -11,16 +11,18 @@
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
+#include "tools/qContentMake/qContentCombos.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentDeath.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentSounds.h"
 #include "tools/qContentMake/qContentHeroes.h"
 #include "tools/qContentMake/qContentHud.h"
+#include "tools/qContentMake/qContentLevelObjects.h"
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentPotionStone.h"
-#include "tools/qContentMake/qContentCombos.h"
+#include "tools/qContentMake/qContentPushed.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -378,17 +380,21 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentHud::CLevelHud const hud(&commonRoot, catapult.FirstNode());  // before the scene: it owns the scene library's engine
     bonuses.SetInGameHud(hud.Hud());
     qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
-    qContentPassages::CLevelPassages const passages(&commonRoot, stone.FirstNode(), stone.Hook(),
-                                                    heroes.LeaderMovable(), animations);
+    qContentPushed::CLevelPushed pushed(&commonRoot, stone.FirstNode(), stone.Hook(), animations);
+    qContentPassages::CLevelPassages passages(&commonRoot, pushed.FirstNode(), pushed.Hook(), heroes.LeaderMovable(),
+                                              animations);
+    passages.AddDomain(pushed.Domain(), pushed.c_u32DomainActions, pushed.c_u32DomainHandles);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
-    qContentMeca::CLevelMecas mecas(&commonRoot, passages.FirstNode());  // the clouds first under the common root
+    qContentLevelObjects::CLevelObjects const objects(&commonRoot, passages.FirstNode(), passages.Hook(), animations);
+    passages.LaunchOnPaid(objects.FireWork());  // the toll's paid trigger launches the firework too
+    qContentMeca::CLevelMecas mecas(&commonRoot, objects.FirstNode());  // the clouds first under the common root
     qContentDeath::CLevelDeath death(&commonRoot, mecas.FirstNode());   // the Twister's nodes before them
     qContentCombos::CLevelCombos const combos(&commonRoot, death.FirstNode(), animations);  // first of all
     heroes.SetCombos(combos.MonolithRain(), combos.Lightning());
     heroes.SetAnimations(combos.HeroAnimations());
     corridor.AddProjectileType(combos.MonolithType());
-    mecas.ChainHook(passages.Hook());
+    mecas.ChainHook(objects.Hook());
     bonuses.ChainBundle(death.Bundle());
     death.ChainBundle(mecas.Bundle());
     bonuses.SetDeath(death.Group(), death.Hook());
@@ -467,12 +473,15 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     floor.m_pSector = &sector1;
     kwn::SLevelClass groundClass(12, 18), klusterClass(12, 66);
     groundClass.m_Level = {{&ground, kwn::GroundData(floor)}};
-    // The sector and its kluster hold the floor, the platform's water beyond
-    // it and the boss's arena right of it.
+    // The sector and its kluster hold the floor, the platform's water and
+    // the pushed things' yard beyond it and the boss's arena right of it.
     float const fFarX = std::max(fHalf, qContentBoss::c_afFar[0]);
-    float const fFarZ = std::max({fHalf, qContentMeca::c_afWaterGroundMax[1], qContentBoss::c_afFar[1]});
+    float const fFarZ = std::max({fHalf, qContentMeca::c_afWaterGroundMax[1], qContentPushed::c_afYardMax[1],
+                                  qContentBoss::c_afFar[1]});
     float const fNearZ = std::min(-fHalf, qContentBoss::c_afOrigin[2]);
-    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)},
+    std::vector<IKSerializable*> vGrounds = pushed.Grounds(&sector1);  // over the yard's, the plate's and the tank's first
+    vGrounds.insert(vGrounds.end(), {&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)});
+    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData(vGrounds,
                                                             {}, {}, nullptr, {-fHalf, -1.0f, fNearZ},
                                                             {fFarX, c_fWorldSectorHeight, fFarZ})}};
     kwn::SSectorData sectorData;
@@ -504,6 +513,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     hud.AddTo(classes);
     boss.AddTo(classes);
     passages.AddTo(classes);
+    objects.AddTo(classes);
+    pushed.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);

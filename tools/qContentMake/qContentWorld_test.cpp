@@ -3,6 +3,7 @@
 // geometry names find, the engine levels of level 0; level 0 loaded through
 // the bridge as the play state loads it; and what a person sees of it on
 // llvmpipe (testdata/Level0.txt lists it).
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,7 @@
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
 #include "bridge/qCZ4PlayGsSync.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentLevelPicture_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
 #include "tools/qContentMake/qContentTree_testutil.h"
@@ -545,9 +547,9 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     // The level's gems turn and bob with the game clock, which follows the
     // wall clock: held at its start, the picture does not depend on how fast
     // the frames ran.
-    EXPECT_NE(g_pTimeManager, nullptr);
-    if (g_pTimeManager)
-        g_pTimeManager->m_fTimeScale = 0.0f;
+    auto pHeld = std::make_unique<qContentClock::CTestGameTime>();
+    pHeld->HoldGame(true);
+    EXPECT_TRUE(pHeld->Installed());
     qSTime oTime;
     oTime.m_fDelta = 1.0f / 60.0f;
     qCZ4PlayGsSync oSync;
@@ -774,8 +776,7 @@ TEST_F(qCContentWorldLevelTest, LevelZeroLoadsThroughTheBridgeAndShowsItsSectorO
     }
     pTorch->GameStop();
 
-    if (g_pTimeManager)
-        g_pTimeManager->m_fTimeScale = 1.0f;
+    pHeld.reset();
     Zorb_Shutdown();
     qCZ4Bridge::UnSetupGameScene();
     qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);

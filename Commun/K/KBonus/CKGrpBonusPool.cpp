@@ -16,6 +16,7 @@
 #include "K/KCore/CKKluster.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/CKSrvBeacon.h"
+#include "K/KCore/KBeaconBits.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
@@ -40,43 +41,11 @@ CKSrvBeacon* PoolBeaconService()
     return g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
 }
 
-CKBeaconSet* PoolKlusterSet(CKBeaconKluster const* a_pKluster, uint8_t a_u8Slot)
-{
-    if (!a_pKluster || !a_pKluster->m_pBeaconSets || !a_pKluster->m_pSetIndex || a_u8Slot >= a_pKluster->m_ui16NbSetSlots)
-    {
-        return nullptr;
-    }
-    uint8_t const u8Entry = static_cast<uint8_t>(a_pKluster->m_pSetIndex[a_u8Slot]);
-    return u8Entry != CKBeaconKluster::c_u8EmptySlot && u8Entry < a_pKluster->m_ui16SetParam
-               ? &a_pKluster->m_pBeaconSets[u8Entry]
-               : nullptr;
-}
-
 // The set a beacon address names, with its sector's record; null for an
 // address that names nothing.
 CKBeaconSet* PoolAddressedSet(CKBeaconAccessor const& a_Beacon, CKSrvBeacon::CKBeaconSector** a_ppSector)
 {
-    CKSrvBeacon* pService = PoolBeaconService();
-    uint8_t const* au8 = a_Beacon.m_au8Indices;
-    if (!pService || !pService->m_pSectors || au8[0] >= pService->m_u32NbSectors)
-    {
-        return nullptr;
-    }
-    CKSrvBeacon::CKBeaconSector& rSector = pService->m_pSectors[au8[0]];
-    if (!rSector.m_ppKlusters || au8[1] >= rSector.m_u32NbKlusters)
-    {
-        return nullptr;
-    }
-    CKBeaconSet* pSet = PoolKlusterSet(rSector.m_ppKlusters[au8[1]], au8[2]);
-    if (!pSet || !pSet->m_pBeacons || au8[3] >= pSet->m_u32NbBeacons)
-    {
-        return nullptr;
-    }
-    if (a_ppSector)
-    {
-        *a_ppSector = &rSector;
-    }
-    return pSet;
+    return kbeacon::AddressedSet(PoolBeaconService(), a_Beacon.AsWord(), a_ppSector);
 }
 
 // The collected bit's place in the sector's live bits; false when it lies outside them.
@@ -98,37 +67,18 @@ bool PoolCollectedBit(CKBeaconAccessor const& a_Beacon, uint8_t*& a_rpBits, uint
     return true;
 }
 
-// The slot of the kind's bundle (the last of the kind), 0xFF when there is none.
-uint8_t PoolKindSlot(CKSrvBeacon const* a_pService, uint8_t a_u8Kind)
-{
-    for (uint32_t i = a_pService->m_u32NbBundles; a_pService->m_pBundles && i-- > 0;)
-    {
-        if (a_pService->m_pBundles[i].Kind() == a_u8Kind)
-        {
-            return a_pService->m_pBundles[i].Slot();
-        }
-    }
-    return CKBeaconKluster::c_u8EmptySlot;
-}
-
 // Where a set handed out by the iterator sits: its sector and kluster entry.
 bool PoolLocateSet(CKSrvBeacon const* a_pService, CKBeaconSet const* a_pSet, uint8_t a_u8Slot, uint8_t& a_ru8Sector,
                    uint8_t& a_ru8Kluster)
 {
-    for (uint32_t s = 0; s < a_pService->m_u32NbSectors && s < 256; ++s)
+    uint32_t u32Bytes = 0;
+    if (!kbeacon::LocateSet(a_pService, a_pSet, a_u8Slot, u32Bytes))
     {
-        CKSrvBeacon::CKBeaconSector const& rSector = a_pService->m_pSectors[s];
-        for (uint32_t k = 0; rSector.m_ppKlusters && k < rSector.m_u32NbKlusters && k < 256; ++k)
-        {
-            if (PoolKlusterSet(rSector.m_ppKlusters[k], a_u8Slot) == a_pSet)
-            {
-                a_ru8Sector = uint8_t(s);
-                a_ru8Kluster = uint8_t(k);
-                return true;
-            }
-        }
+        return false;
     }
-    return false;
+    a_ru8Sector = uint8_t(u32Bytes);
+    a_ru8Kluster = uint8_t(u32Bytes >> 8);
+    return true;
 }
 
 CVector3 PoolCameraPosition()
@@ -301,7 +251,7 @@ void CKGrpBonusPool::ResetBonusStateForSector(uint8_t a_u8Sector, bool a_bCollec
         return;
     }
     uint8_t const u8Kind = uint8_t(m_u32BeaconKind);
-    uint8_t const u8Slot = PoolKindSlot(pService, u8Kind);
+    uint8_t const u8Slot = kbeacon::KindSlot(pService, u8Kind);
     CKBeaconSet* pIterator = pService->GetBeaconKlusterIteratorForSector(u8Kind, a_u8Sector);
     while (CKBeaconSet* pSet = CKSrvBeacon::GetNextBeaconSet(pIterator))
     {
@@ -390,7 +340,7 @@ bool CKGrpBonusPool::GetNearestBeaconSet(uint8_t a_u8Kind, CKBeaconAccessor& a_r
     {
         return false;
     }
-    uint8_t const u8Slot = PoolKindSlot(pService, a_u8Kind);
+    uint8_t const u8Slot = kbeacon::KindSlot(pService, a_u8Kind);
     CKBeaconSet* pIterator = pService->GetBeaconKlusterIterator(a_u8Kind, CKSrvBeacon::eIterSort);
     while (CKBeaconSet* pSet = CKSrvBeacon::GetNextBeaconSet(pIterator))
     {
@@ -518,7 +468,7 @@ void CKGrpBonusPool::PlaceOnBeacons(IKTime* a_pTime, IKHkHero* const* a_ppLeader
         return;
     }
     uint8_t const u8Kind = uint8_t(m_u32BeaconKind);
-    uint8_t const u8Slot = PoolKindSlot(pService, u8Kind);
+    uint8_t const u8Slot = kbeacon::KindSlot(pService, u8Kind);
     CVector3 const vCamera = PoolCameraPosition();
     bool const bLimited = m_fSpawnDistance >= 0.0f;
     float const fLimit = m_fSpawnDistance * m_fSpawnDistance;

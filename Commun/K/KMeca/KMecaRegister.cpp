@@ -18,6 +18,7 @@
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/RollingBarrel/CKHkRollingBarrel.h"
 #include "Commun/K/KMeca/Switch/CKHkActivator.h"
+#include "Commun/K/KMeca/SlotMachine/CKHkSlotMachine.h"
 #include "Commun/K/KMeca/Switch/CKHkCheckPoint.h"
 #include "Commun/K/KMeca/Switch/CKHkPressionStone.h"
 #include "Commun/K/KMeca/Switch/CKHkSwitch.h"
@@ -70,3 +71,5 @@ K_REGISTER_CLASS(CKHkBonusSpitter, CKHkBonusSpitter::c_uClassType, CKHkBonusSpit
 K_REGISTER_CLASS(CKHkCrumblyZone, CKHkCrumblyZone::c_uClassType, CKHkCrumblyZone::c_uClassID, 1);
 K_REGISTER_CLASS(CKHkCrumblyZoneAnimated, CKHkCrumblyZoneAnimated::c_uClassType, CKHkCrumblyZoneAnimated::c_uClassID, 1);
 K_REGISTER_CLASS(CKCrumblyZoneCpnt, CKCrumblyZoneCpnt::c_uClassType, CKCrumblyZoneCpnt::c_uClassID, 1);
+K_REGISTER_CLASS(CKHkSlotMachine, CKHkSlotMachine::c_uClassType, CKHkSlotMachine::c_uClassID, 1);
+K_REGISTER_CLASS(CKSMCpnt, CKSMCpnt::c_uClassType, CKSMCpnt::c_uClassID, 1);

@@ -34,6 +34,9 @@ constexpr unsigned c_uCableCar = 10114;
 constexpr unsigned c_uMovableBloc = 16002;
 constexpr unsigned c_uPushBomb = 15938;
 constexpr unsigned c_uR5Hero = 13954;
+constexpr unsigned c_uSlotMachine = 16642;
+constexpr unsigned c_uShoppingArea = 578;
+constexpr unsigned c_uParticlesSequencer = 16066;
 constexpr SRecordMessage c_aRecordMessages[] = {
     {0x0C32, 0}, {0x0C43, 0}, {0x0400, 0}, {0x0403, 0}, {0x093E, 0}, {0x0300, 0}, {0x0301, 0},
     // A hit description: the hero and the level potion group fill the record.
@@ -48,6 +51,10 @@ constexpr SRecordMessage c_aRecordMessages[] = {
     {0x0940, 0, c_uPushBomb},
     // The game's hero reads a monolith's 12-byte impact position from these.
     {0x2801, 0, c_uR5Hero}, {0x2802, 0, c_uR5Hero},
+    // The slot machine reads the landed enemy, the shopping area its hero, the
+    // particles sequencer a placement record (28 bytes) or a node.
+    {0x1300, 0, c_uSlotMachine}, {0x093F, 0, c_uShoppingArea}, {0x0901, 0, c_uParticlesSequencer},
+    {0x0903, 0, c_uParticlesSequencer},
 };
 }  // namespace
 

@@ -61,6 +61,21 @@ class CCableCarReceiver : public TKTestClass<2, 158, CTarget>
 {
 };
 static_assert(CCableCarReceiver::c_uIdent == 10114, "the cable car's class");
+// Level objects that read an object or a record from the data: the slot
+// machine (the landed enemy), the shopping area (the hero), the particles
+// sequencer (a placement, a node).
+class CSlotMachineReceiver : public TKTestClass<2, 260, CTarget>
+{
+};
+class CShoppingAreaReceiver : public TKTestClass<2, 9, CTarget>
+{
+};
+class CSequencerReceiver : public TKTestClass<2, 251, CTarget>
+{
+};
+static_assert(CSlotMachineReceiver::c_uIdent == 16642 && CShoppingAreaReceiver::c_uIdent == 578 &&
+                  CSequencerReceiver::c_uIdent == 16066,
+              "their classes");
 
 class CDomainTest : public ::testing::Test
 {
@@ -74,6 +89,9 @@ protected:
         m_W.m_World.Register<CSpawnGroupReceiver>();
         m_W.m_World.Register<CCatapultReceiver>();
         m_W.m_World.Register<CCableCarReceiver>();
+        m_W.m_World.Register<CSlotMachineReceiver>();
+        m_W.m_World.Register<CShoppingAreaReceiver>();
+        m_W.m_World.Register<CSequencerReceiver>();
         s_Log.clear();
     }
     CRecordingEvaluator* Eval(char const* a_szName, bool a_bAnswer = false)
@@ -337,6 +355,24 @@ TEST_F(CDomainTest, LevelsAskingMoreThanThePoolsFailTheirLoad)
     EXPECT_EQ(pHuge->m_pPoolBlock, nullptr);
 }
 
+TEST_F(CDomainTest, ADestroyedServiceReachesNoDomainOfTheLevelThatWent)
+{
+    // The loader destroys the service with the level's objects (a failed
+    // import among them) and frees the domains; the game may still start.
+    CKTriggerDomain* pRoot = m_W.Domain(0, CKTriggerDomain::eFlagActive, {}, {m_W.Trigger(Eval("a", true), {})});
+    CKSrvTrigger* pService = m_W.Service(2, 1, pRoot);
+    ASSERT_EQ(pService->m_pRootDomain, pRoot);
+    pService->Destroy();
+    s_Log.clear();
+    pService->Start();
+    pService->Update(nullptr);
+    pService->SectorLoaded(1);
+    pService->SectorUnload(1);
+    pService->Stop();
+    EXPECT_EQ(pService->m_pRootDomain, nullptr);
+    EXPECT_TRUE(s_Log.empty()) << s_Log.front();
+}
+
 TEST_F(CDomainTest, AStreamLoadedAndUnloadedAHundredTimesNeverExhaustsThePools)
 {
     CKSrvTrigger* pService = m_W.Service(3, 2);
@@ -407,6 +443,9 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
     pCatapult->m_sName = "catapult";
     auto* pCableCar = m_W.Make<CCableCarReceiver>(CCableCarReceiver::c_uIdent);
     pCableCar->m_sName = "cable car";
+    auto* pSlot = m_W.Make<CSlotMachineReceiver>(CSlotMachineReceiver::c_uIdent);
+    auto* pShop = m_W.Make<CShoppingAreaReceiver>(CShoppingAreaReceiver::c_uIdent);
+    auto* pSequencer = m_W.Make<CSequencerReceiver>(CSequencerReceiver::c_uIdent);
     struct SRow
     {
         IKSerializable* m_pTarget;
@@ -426,6 +465,10 @@ TEST_F(CDomainTest, MessagesWhoseReceiversReadARecordAreNeverSent)
         {pCableCar, 0x093F, false}, {pCableCar, 0x0940, false},
         // A monolith's impact position: read by a hero only.
         {pHero, 0x2801, false}, {pHero, 0x2802, false}, {pTarget, 0x2801, true}, {pPotion, 0x2802, true},
+        // An enemy, a hero, a placement record or a node named in the data; their other messages are sent.
+        {pSlot, 0x1300, false}, {pSlot, 0x0400, false}, {pShop, 0x093F, false}, {pSequencer, 0x0901, false},
+        {pSequencer, 0x0903, false}, {pSequencer, 0x0900, true}, {pSequencer, 0x0902, true}, {pTarget, 0x1300, true},
+        {pTarget, 0x0901, true},
     };
     for (SRow const& row : aRows)
     {

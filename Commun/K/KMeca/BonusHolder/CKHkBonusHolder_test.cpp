@@ -350,6 +350,76 @@ TEST(IKGrpBonusHolderTest, SquaresGoInForBeaconsWithContentAndRecordsLoad)
     }
 }
 
+TEST(IKGrpBonusHolderTest, RestartRefillsEveryLoadedBeaconAndASectorLoadRefillsWithBit6)
+{
+    // Holder beacons in sector 0 (two sets) and sector 1 (one set), and a
+    // crate-like kind beside them in sector 1 that no refill may touch.
+    kmeca::SBeaconWorld b({{c_u8HolderKind, 2, 2, 8, 8, 0}, {c_u8HolderKind + 1, 1, 2, 8, 8, 1},
+                           {c_u8HolderKind, 1, 3, 8, 12, 1}});
+    kgl::CGraphicWorld graphic;
+    kmeca::SBeaconLevel level(graphic.m_World.m_pPages, 2, {0, 1});
+    level.m_Level.m_i32CurrentSector = 1;
+    CHolderGroup group;
+    struct SBeacon
+    {
+        unsigned m_uSet, m_uBeacon;
+        uint8_t m_u8Content;
+    };
+    std::vector<SBeacon> const beacons = {{0, 0, 3}, {0, 1, 0}, {1, 0, 5}, {1, 1, 255}, {3, 0, 1}, {3, 1, 2}, {3, 2, 7}};
+    for (SBeacon const& r : beacons)
+    {
+        b.SetRecord(r.m_uSet, r.m_uBeacon, 10, 0, 10, uint16_t(r.m_u8Content << 8));
+    }
+    b.SetRecord(2, 0, 0, 0, 0, 0x0900);
+    auto empty = [&] {
+        for (SBeacon const& r : beacons)
+        {
+            b.SetBits(r.m_uSet, r.m_uBeacon, 0, 8, 0);
+        }
+        b.SetBits(2, 0, 0, 8, 0x44);
+    };
+    auto content = [&](SBeacon const& r) { return b.Bits(r.m_uSet, r.m_uBeacon, 0, 8); };
+
+    // Restart: every holder of every loaded sector back to its record's content.
+    empty();
+    group.Restart();
+    for (SBeacon const& r : beacons)
+    {
+        EXPECT_EQ(content(r), r.m_u8Content) << r.m_uSet << " " << r.m_uBeacon;
+    }
+    EXPECT_EQ(b.Bits(2, 0, 0, 8), 0x44u) << "another kind's bits";
+    // Sector 1 unloaded: a restart refills sector 0 alone.
+    empty();
+    level.m_Sectors[1].m_ui16Flags = 0;
+    group.Restart();
+    for (SBeacon const& r : beacons)
+    {
+        EXPECT_EQ(content(r), r.m_uSet < 2 ? r.m_u8Content : 0u) << r.m_uSet << " " << r.m_uBeacon;
+    }
+    // A sector load refills that sector only, and only with group bit 6.
+    level.m_Sectors[1].m_ui16Flags = CKSector::eFlagLoaded;
+    empty();
+    group.SectorLoaded(1);
+    for (SBeacon const& r : beacons)
+    {
+        EXPECT_EQ(content(r), 0u) << "without bit 6";
+    }
+    group.m_u32Flags |= IKGrpBonusHolder::c_u32FlagRefillOnLoad;
+    group.SectorLoaded(1);
+    for (SBeacon const& r : beacons)
+    {
+        EXPECT_EQ(content(r), r.m_uSet == 3 ? r.m_u8Content : 0u) << r.m_uSet << " " << r.m_uBeacon;
+    }
+    EXPECT_EQ(b.Bits(2, 0, 0, 8), 0x44u);
+    // Sector 0, the common one, loading refills every loaded sector.
+    empty();
+    group.SectorLoaded(0);
+    for (SBeacon const& r : beacons)
+    {
+        EXPECT_EQ(content(r), r.m_u8Content) << r.m_uSet << " " << r.m_uBeacon;
+    }
+}
+
 TEST(CKHkBonusSpitterTest, ItSpitsOnItsMessageWithAPitchInItsRange)
 {
     kbonus::TBonusWorld<> bonuses(4);

@@ -104,13 +104,7 @@ int CKCatapultCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 void CKCatapultCpnt::ExtImpulseFX(CVector3 a_vPosition)
 {
-    if (!m_pImpulseFx)
-    {
-        return;
-    }
-    m_pImpulseFx->AddPointToList(&a_vPosition, nullptr);
-    m_pImpulseFx->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
-    m_pImpulseFx->ActivateEmitter(true);
+    KMecaBurst(m_pImpulseFx, a_vPosition);
 }
 
 // ---- Catapult: record ----

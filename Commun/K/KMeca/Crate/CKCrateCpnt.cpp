@@ -44,6 +44,49 @@ uint32_t CrateSetCount(CKBeaconSet const* a_pSet)
     return u32Count < IKGrpSpawnableMeca::c_u32MaxBeaconsPerSet ? u32Count : IKGrpSpawnableMeca::c_u32MaxBeaconsPerSet;
 }
 
+// A set's fields in its sector's live bits, located once for a walk over its
+// beacons (the hand-out reads every seen beacon each frame). A field that
+// would leave the live bits, or a set whose sector has none, reads as
+// missing tables, as the accessor's look-up answers.
+struct SSetFields
+{
+    bool Locate(CKSrvBeacon const* a_pService, CKBeaconSet const* a_pSet, uint32_t a_u32SetBytes)
+    {
+        uint32_t const u32Sector = a_u32SetBytes & 0xFFu;
+        m_pBits = a_pService && a_pService->m_pSectors && u32Sector < a_pService->m_u32NbSectors
+                      ? a_pService->m_pSectors[u32Sector].m_pLiveBits
+                      : nullptr;
+        m_u64End = m_pBits ? a_pService->m_pSectors[u32Sector].m_u32NbLiveBits : 0;
+        m_u64First = a_pSet->m_u16FirstBit;
+        m_u32Stride = a_pSet->m_u8BitsPerBeacon;
+        return m_pBits && m_u32Stride >= kcrate::c_u32FieldBits;
+    }
+    bool Get(uint32_t a_u32Beacon, uint32_t a_u32From, uint32_t a_u32Count, uint32_t& a_ru32Value) const
+    {
+        a_ru32Value = 0;
+        uint64_t u64Bit = m_u64First + uint64_t(a_u32Beacon) * m_u32Stride + a_u32From;
+        if (!m_pBits || u64Bit + a_u32Count > m_u64End)
+        {
+            return false;
+        }
+        for (uint32_t j = 0; j < a_u32Count; ++j, ++u64Bit)
+        {
+            a_ru32Value |= uint32_t((m_pBits[u64Bit >> 3] >> (u64Bit & 7)) & 1u) << j;
+        }
+        return true;
+    }
+    void ClearAttached(uint32_t a_u32Beacon) const
+    {
+        uint64_t const u64Bit = m_u64First + uint64_t(a_u32Beacon) * m_u32Stride + kcrate::c_u32FieldAttached;
+        m_pBits[u64Bit >> 3] = uint8_t(m_pBits[u64Bit >> 3] & ~(1u << (u64Bit & 7)));
+    }
+
+    uint8_t* m_pBits = nullptr;
+    uint64_t m_u64First = 0;
+    uint64_t m_u64End = 0;
+    uint32_t m_u32Stride = 0;
+};
+
 CKHkCrate* CrateHookOf(IKSerializable* a_pOwner)
 {
     return KReferenceOfKind<CKHkCrate>(a_pOwner, CKHkCrate::c_uIdent);
@@ -274,20 +317,21 @@ void CKCrateCpnt::PlaceOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSee
     using kcrate::c_u32FieldAttached;
     uint8_t const u8Slot = kbeacon::KindSlot(a_pService, m_uBeaconType);
     bool bTables = false;
+    SSetFields fields;
+    uint32_t u32Bit = 0;
     // 3. Unseen beacons let their hooks go.
     for (CKBeaconSet* pSet = a_pUnseen; pSet; pSet = pSet->m_pNext)
     {
         uint32_t u32Bytes = 0;
-        if (!kbeacon::LocateSet(a_pService, pSet, u8Slot, u32Bytes))
+        if (!kbeacon::LocateSet(a_pService, pSet, u8Slot, u32Bytes) || !fields.Locate(a_pService, pSet, u32Bytes))
         {
             continue;
         }
         for (uint32_t k = 0, n = CrateSetCount(pSet); k < n; ++k)
         {
-            uint32_t const a = k << 24 | u32Bytes;
-            if (CpntBeaconBits(a, c_u32FieldAttached, 1, bTables) && bTables)
+            if (fields.Get(k, c_u32FieldAttached, 1, u32Bit) && u32Bit)
             {
-                kbeacon::SetBits(a_pService, a, c_u32FieldAttached, 1, 0);
+                fields.ClearAttached(k);
                 m_bBeaconsChanged = 1;
             }
         }
@@ -324,29 +368,29 @@ void CKCrateCpnt::PlaceOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSee
     // 5. Seen beacons, nearest set first, take free hooks.
     CKBeaconSet* pNearestLacking = nullptr;
     CKBeaconSet* pFarthestHolding = nullptr;
-    uint32_t u32FarthestBytes = 0;
+    SSetFields farthest;
     uint32_t u32Missing = 0;
     IKHook* pSearch = pFirst;
     bool bNoneFree = false;  // once a search fails every later one would: nothing frees a hook here
     for (CKBeaconSet* pSet = a_pSeen; pSet; pSet = pSet->m_pNext)
     {
         uint32_t u32Bytes = 0;
-        if (!kbeacon::LocateSet(a_pService, pSet, u8Slot, u32Bytes))
+        if (!kbeacon::LocateSet(a_pService, pSet, u8Slot, u32Bytes) || !fields.Locate(a_pService, pSet, u32Bytes))
         {
             continue;
         }
         for (uint32_t k = 0, n = CrateSetCount(pSet); k < n; ++k)
         {
             uint32_t const a = k << 24 | u32Bytes;
-            uint32_t const u32Field = CpntBeaconBits(a, 0, kcrate::c_u32FieldBits, bTables);
-            if (!bTables)
+            uint32_t u32Field = 0;
+            if (!fields.Get(k, 0, kcrate::c_u32FieldBits, u32Field))
             {
                 continue;
             }
             if (u32Field >> c_u32FieldAttached & 1)
             {
                 pFarthestHolding = pSet;
-                u32FarthestBytes = u32Bytes;
+                farthest = fields;
                 continue;
             }
             if ((u32Field & 7) == 0)
@@ -377,10 +421,9 @@ void CKCrateCpnt::PlaceOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSee
         uint32_t u32Cleared = 0;
         for (uint32_t k = 0, n = CrateSetCount(pFarthestHolding); k < n && u32Cleared < u32Missing; ++k)
         {
-            uint32_t const a = k << 24 | u32FarthestBytes;
-            if (CpntBeaconBits(a, c_u32FieldAttached, 1, bTables) && bTables)
+            if (farthest.Get(k, c_u32FieldAttached, 1, u32Bit) && u32Bit)
             {
-                kbeacon::SetBits(a_pService, a, c_u32FieldAttached, 1, 0);
+                farthest.ClearAttached(k);
                 m_bBeaconsChanged = 1;
                 ++u32Cleared;
             }

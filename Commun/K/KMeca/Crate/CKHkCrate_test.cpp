@@ -359,7 +359,7 @@ TEST(CKCrateCpntTest, TheFarthestSetGivesUpHooksToANearerOneLacking)
     w.m_Beacons.m_aSectors[0].m_pLiveBits = nullptr;
     w.Frame({0, 1});
     EXPECT_TRUE(w.m_Hooks[0].IsAttachedToBeacon());
-    w.m_Beacons.m_aSectors[0].m_pLiveBits = w.m_Beacons.m_Bits.data();
+    w.m_Beacons.m_aSectors[0].m_pLiveBits = w.m_Beacons.m_SectorBits[0].data();
 }
 
 TEST(CKCrateCpntTest, OnlyHittingVolumesBreakAndTheEffectsFollowTheImpact)

@@ -107,8 +107,13 @@ struct SCrateWorld
     static constexpr uint8_t c_u8Kind = 33;
 
     SCrateWorld(unsigned a_uSets, unsigned a_uBeacons, unsigned a_uHooks, unsigned a_uLeaves)
-        : m_Beacons(c_u8Kind, a_uSets, a_uBeacons, 8), m_Nodes(a_uHooks), m_Grounds(a_uHooks), m_Hooks(a_uHooks),
-          m_Leaves(a_uLeaves), m_Volumes(a_uLeaves)
+        : SCrateWorld({{c_u8Kind, a_uSets, a_uBeacons, 8, 8, 0}}, a_uHooks, a_uLeaves)
+    {
+    }
+    // The crate sets first, then the other kinds' sets the level holds beside them.
+    SCrateWorld(std::vector<kmeca::SBeaconKind> const& a_Kinds, unsigned a_uHooks, unsigned a_uLeaves)
+        : m_Beacons(a_Kinds), m_Nodes(a_uHooks), m_Grounds(a_uHooks), m_Hooks(a_uHooks), m_Leaves(a_uLeaves),
+          m_Volumes(a_uLeaves)
     {
         m_Cpnt.m_pOutlet = &m_Outlet;
         m_Cpnt.m_pCrateGroup = &m_Group;
@@ -182,11 +187,12 @@ struct SCrateWorld
         }
         UpdateMatrices();
     }
+    // The nodes' world matrices and, through them, their crates'.
     void UpdateMatrices()
     {
         for (CSGBranch& node : m_Nodes)
         {
-            node.ForceWorldMatrixUpdate();
+            node.UpdateSceneGraph(true);
         }
     }
     unsigned PoolSize() const

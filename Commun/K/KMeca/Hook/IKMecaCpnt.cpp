@@ -65,18 +65,29 @@ int CKMecaCpnt::Load(IKFile* a_pFile, ESerializationType)
     return KReadTypedReference(a_pFile, m_pActivationFx, CParticlesNodeFx::c_uIdent) ? 1 : 0;
 }
 
-void CKMecaCpnt::PlayMecaActivationFX(CVector3 a_vPosition, bool a_bImpulse)
+void KMecaBurst(CParticlesNodeFx* a_pFx, CVector3 const& a_vPosition)
 {
-    if (!m_pActivationFx)
+    if (!a_pFx)
     {
         return;
     }
-    m_pActivationFx->AddPointToList(&a_vPosition, nullptr);
+    a_pFx->AddPointToList(&a_vPosition, nullptr);
+    a_pFx->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
+    a_pFx->ActivateEmitter(true);
+}
+
+void CKMecaCpnt::PlayMecaActivationFX(CVector3 a_vPosition, bool a_bImpulse)
+{
     if (a_bImpulse)
     {
-        m_pActivationFx->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
+        KMecaBurst(m_pActivationFx, a_vPosition);
+        return;
     }
-    m_pActivationFx->ActivateEmitter(true);
+    if (m_pActivationFx)
+    {
+        m_pActivationFx->AddPointToList(&a_vPosition, nullptr);
+        m_pActivationFx->ActivateEmitter(true);
+    }
 }
 
 // ---- Push data -----------------------------------------------------------------------

@@ -27,6 +27,9 @@ struct SMecaPopPoint
 // no point, or where no segment holds the time. Not the keyed curves of the
 // other machines, which hold their ends.
 float KMecaPopScale(SMecaPopPoint const* a_pPoints, uint32_t a_u32Count, float a_fDuration, float a_fTime);
+// One burst of a particle node at a point: the point added (no direction),
+// the impulse flag set, the emitter started. No node: nothing.
+void KMecaBurst(CParticlesNodeFx* a_pFx, CVector3 const& a_vPosition);
 
 class IKMecaCpnt : public IKComponent
 {

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/SpawnableMeca/KTestMecaBeacons.h"
 #include "K/KCore/CKKluster.h"
-#include "K/KCore/CKLevel.h"
 #include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -24,7 +23,6 @@
 namespace
 {
 constexpr uint8_t c_u8Kind = 42;
-constexpr uint8_t c_u8Slot = 1;
 
 class CTestSpawnable : public IKHkSpawnableMeca
 {
@@ -67,29 +65,8 @@ public:
 struct SSpawnWorld
 {
     SSpawnWorld(unsigned a_uSets, unsigned a_uBeacons, unsigned a_uHooks)
-        : m_Klusters(a_uSets), m_Sets(a_uSets), m_apKlusters(a_uSets), m_Hooks(a_uHooks), m_Leaves(a_uHooks)
+        : m_Beacons(c_u8Kind, a_uSets, a_uBeacons), m_Hooks(a_uHooks), m_Leaves(a_uHooks)
     {
-        m_aBundles[0].m_au8Bytes[2] = c_u8Slot;
-        m_aBundles[0].m_au8Bytes[3] = c_u8Kind;
-        m_Beacons.assign(size_t(a_uSets) * a_uBeacons * 8, 0);
-        for (unsigned s = 0; s < a_uSets; ++s)
-        {
-            m_Sets[s].m_pBeacons = m_Beacons.data() + size_t(s) * a_uBeacons * 8;
-            m_Sets[s].m_u32NbBeacons = a_uBeacons;
-            m_Sets[s].m_u8BeaconSize = 8;
-            m_Klusters[s].m_pBeaconSets = &m_Sets[s];
-            m_Klusters[s].m_pSetIndex = m_acIndex;
-            m_Klusters[s].m_ui16NbSetSlots = 2;
-            m_Klusters[s].m_ui16SetParam = 1;
-            m_apKlusters[s] = &m_Klusters[s];
-        }
-        m_aSectors[0].m_ppKlusters = m_apKlusters.data();
-        m_aSectors[0].m_u32NbKlusters = a_uSets;
-        m_Service.m_pBundles = m_aBundles;
-        m_Service.m_u32NbBundles = 1;
-        m_Service.m_pSectors = m_aSectors;
-        m_Service.m_u32NbSectors = 1;
-
         m_Bundle.InitializeData(&m_Group);
         m_Group.m_apRefs[2] = &m_Bundle;
         m_LifeService.m_pFirstBundle = &m_Bundle;
@@ -117,51 +94,24 @@ struct SSpawnWorld
             m_Graphic.m_World.m_Core.KRemoveHookFromGroup(&hook, &m_Group);
         }
         m_Graphic.m_World.m_Core.m_apRoots[1] = nullptr;
-        for (CKBeaconKluster& kluster : m_Klusters)
-        {
-            kluster.m_pBeaconSets = nullptr;
-            kluster.m_pSetIndex = nullptr;
-        }
-        m_Service.m_pBundles = nullptr;
-        m_Service.m_u32NbBundles = 0;
-        m_Service.m_pSectors = nullptr;
-        m_Service.m_u32NbSectors = 0;
     }
 
-    // The sets by index, chained in that order (nearest first).
-    CKBeaconSet* Chain(std::vector<unsigned> const& a_Indices)
-    {
-        CKBeaconSet* pHead = nullptr;
-        for (size_t i = a_Indices.size(); i-- > 0;)
-        {
-            m_Sets[a_Indices[i]].m_pNext = pHead;
-            pHead = &m_Sets[a_Indices[i]];
-        }
-        return pHead;
-    }
     void Frame(std::vector<unsigned> const& a_Seen, std::vector<unsigned> const& a_Unseen = {})
     {
-        CKBeaconSet* pSeen = Chain(a_Seen);
-        CKBeaconSet* pUnseen = Chain(a_Unseen);
-        m_Group.SpawnOnSets(&m_Service, pSeen, pUnseen);
+        CKBeaconSet* pSeen = m_Beacons.Chain(a_Seen);
+        CKBeaconSet* pUnseen = m_Beacons.Chain(a_Unseen);
+        m_Group.SpawnOnSets(&m_Beacons.m_Service, pSeen, pUnseen);
     }
     // Sector 0, kluster k, slot 1, beacon b.
     static uint32_t Accessor(unsigned a_uKluster, unsigned a_uBeacon)
     {
-        return uint32_t(a_uBeacon) << 24 | uint32_t(c_u8Slot) << 16 | uint32_t(a_uKluster) << 8;
+        return kmeca::SBeaconWorld::Accessor(a_uKluster, a_uBeacon);
     }
     bool Awake(unsigned a_uHook) const { return !(m_Hooks[a_uHook].m_u32Flags & eLifeAsleep); }
     bool Shown(unsigned a_uHook) const { return !m_Leaves[a_uHook].IsHidden(); }
 
     kgl::CGraphicWorld m_Graphic;
-    CKSrvBeacon m_Service;
-    CKSrvBeacon::CKBeaconBundle m_aBundles[1];
-    CKSrvBeacon::CKBeaconSector m_aSectors[1];
-    std::deque<CKBeaconKluster> m_Klusters;
-    std::vector<CKBeaconSet> m_Sets;
-    std::vector<CKBeaconKluster*> m_apKlusters;
-    char m_acIndex[2] = {char(0xFF), 0};  // slot 0 empty, slot 1 the set
-    std::vector<uint8_t> m_Beacons;
+    kmeca::SBeaconWorld m_Beacons;
     CKServiceLife m_LifeService;
     CKBundle m_Bundle;
     CTestSpawnGroup m_Group;
@@ -208,16 +158,10 @@ TEST(IKGrpSpawnableMecaTest, TheFramesUpdateAsksTheBeaconServiceForItsKindNeares
     w.m_Group.Update(nullptr);
     EXPECT_EQ(w.m_Group.m_oPool.m_u32Available, 2u);
     // One loaded sector; no camera, so every set is seen, nearest the origin first.
-    CKLevel level;
-    CKSector sector;
-    sector.m_ui16Number = 0;
-    level.m_vpSectors = static_cast<CKSector**>(std::calloc(1, sizeof(CKSector*)));
-    level.m_vpSectors[0] = &sector;
-    level.m_ui32NbSectors = 1;
-    w.m_Graphic.m_World.m_pPages->SetCurrentLevel(&level);
-    w.m_Klusters[0].m_oSphere[0] = 3.0f;
-    w.m_Klusters[1].m_oSphere[0] = 1.0f;
-    w.m_Klusters[2].m_oSphere[2] = -2.0f;
+    kmeca::SBeaconLevel level(w.m_Graphic.m_World.m_pPages, 1);
+    w.m_Beacons.m_Klusters[0].m_oSphere[0] = 3.0f;
+    w.m_Beacons.m_Klusters[1].m_oSphere[0] = 1.0f;
+    w.m_Beacons.m_Klusters[2].m_oSphere[2] = -2.0f;
     w.m_Group.m_uiBeaconKey = 8;  // a key of another beacon kind: no set
     w.m_Group.Update(nullptr);
     EXPECT_EQ(w.m_Group.m_oPool.m_u32Available, 2u);
@@ -227,13 +171,9 @@ TEST(IKGrpSpawnableMecaTest, TheFramesUpdateAsksTheBeaconServiceForItsKindNeares
     EXPECT_EQ(w.m_Hooks[0].GetBeaconAccessor(), SSpawnWorld::Accessor(2, 0));
     // Without the pool's reference the frame does nothing.
     w.m_Group.m_oPool.m_pOwner = nullptr;
-    w.m_Klusters[0].m_oSphere[0] = 0.0f;
+    w.m_Beacons.m_Klusters[0].m_oSphere[0] = 0.0f;
     w.m_Group.Update(nullptr);
     EXPECT_EQ(w.m_Hooks[1].GetBeaconAccessor(), SSpawnWorld::Accessor(1, 0));
-    w.m_Graphic.m_World.m_pPages->SetCurrentLevel(nullptr);
-    std::free(level.m_vpSectors);
-    level.m_vpSectors = nullptr;
-    level.m_ui32NbSectors = 0;
 }
 
 TEST(IKGrpSpawnableMecaTest, AHookNotReadyKeepsItsBeaconUntilReadyOrStop)
@@ -287,11 +227,11 @@ TEST(IKGrpSpawnableMecaTest, MoreBeaconsThanHooksFillTheNearestSetsFirst)
     }
     // A set the service does not hold names no beacon and places nothing.
     CKBeaconSet stray;
-    stray.m_pBeacons = w.m_Beacons.data();
+    stray.m_pBeacons = w.m_Beacons.m_Beacons.data();
     stray.m_u32NbBeacons = 1;
     stray.m_u8BeaconSize = 8;
     w.m_Group.DespawnAll();
-    w.m_Group.SpawnOnSets(&w.m_Service, &stray, nullptr);
+    w.m_Group.SpawnOnSets(&w.m_Beacons.m_Service, &stray, nullptr);
     EXPECT_EQ(w.m_Group.m_oPool.m_u32Available, 4u);
     // Without the pool's reference nothing happens.
     w.m_Group.m_oPool.m_pOwner = nullptr;
@@ -341,7 +281,7 @@ TEST(IKGrpSpawnableMecaTest, TheRefreshFlagRunsPathfindingOnceForEveryBeaconSeen
                 for (unsigned b = 0; b < 2; ++b)
                 {
                     expected.push_back(SSpawnWorld::Accessor(s, b));
-                    records.push_back(w.m_Sets[s].m_pBeacons + b * 8);
+                    records.push_back(w.m_Beacons.m_Sets[s].m_pBeacons + b * 8);
                 }
             }
         }

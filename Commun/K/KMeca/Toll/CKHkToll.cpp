@@ -9,6 +9,7 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Hook/KMecaGame.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
@@ -49,7 +50,7 @@ unsigned CKHkToll::MessageProc(unsigned short a_usMessage, void* a_pData)
     {
         uint32_t const au32Answer[2] = {m_uContextAction, m_uPrice};
         std::memcpy(a_pData, au32Answer, sizeof au32Answer);
-        if (IKCommonGameManager* pManager = GameManager())
+        if (IKCommonGameManager* pManager = KMecaCommonGameManager())
         {
             pManager->ExtPlayerShowMoney();
         }
@@ -219,12 +220,12 @@ uint8_t CKHkToll::UpdateStateStatique(IKTime*, STATE_EVENT a_eEvent, unsigned ch
     {
         return eStateStatique;
     }
-    IKCommonGameManager* pManager = GameManager();
+    IKCommonGameManager* pManager = KMecaCommonGameManager();
     if (pManager)
     {
         pManager->ExtAddUsableObject(this, EHeroTakeControlPriority(1), 0);
     }
-    IKHkHero const* pLeader = Leader();
+    IKHkHero const* pLeader = KMecaFirstLeader();
     if (!pLeader || !pLeader->ExtGetJoyAction())
     {
         return eStateStatique;
@@ -315,7 +316,7 @@ uint8_t CKHkToll::UpdateStateCloseWindow(IKTime*, STATE_EVENT a_eEvent, unsigned
 
 bool CKHkToll::UpdateCollision() const
 {
-    IKHkHero const* pLeader = Leader();
+    IKHkHero const* pLeader = KMecaFirstLeader();
     CSGLeaf const* pNode = GetSceneLeaf();
     if (!pLeader || !pNode || !m_pCollisionVolume)
     {
@@ -331,20 +332,6 @@ bool CKHkToll::UpdateCollision() const
     CVector3 const vNode(pNode->LocalMatrix().pos);
     return KVec::Dot(pLeader->ExtGetDir(), vAxis) < -m_fFrontThreshold &&
            KVec::Dot(vAxis, KVec::Sub(vLeader, vNode)) > m_fFrontThreshold;
-}
-
-IKCommonGameManager* CKHkToll::GameManager()
-{
-    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    return pManager && pManager->IsKindOfClass(IKCommonGameManager::c_uIdent)
-               ? static_cast<IKCommonGameManager*>(pManager)
-               : nullptr;
-}
-
-IKHkHero* CKHkToll::Leader()
-{
-    IKCommonGameManager const* pManager = GameManager();
-    return pManager ? pManager->GetFirstLeader() : nullptr;
 }
 
 void CKHkToll::StartAnimation(uint8_t a_u8Index)

@@ -104,8 +104,6 @@ public:
 
 private:
     bool InitStateTable();
-    static IKCommonGameManager* GameManager();
-    static IKHkHero* Leader();
     void StartAnimation(uint8_t a_u8Index);
     bool ShowsAnimation(uint8_t a_u8Index) const;
     bool AnimationEnds(float a_fStep) const;

@@ -15,6 +15,7 @@
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaRig.h"
 #include "Commun/K/KMeca/Toll/KTestToll.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
@@ -55,54 +56,20 @@ struct SToll
 {
     SToll()
     {
-        m_S.SetDictionaries({CKHkToll::eSoundCount});
-        char const* const aszNames[CKHkToll::eSoundCount] = {"opening", "open", "paid", "refused", "closing"};
-        for (uint32_t i = 0; i < CKHkToll::eSoundCount; ++i)
-        {
-            m_S.Ready(m_aSounds[i], i, aszNames[i]);
-            m_apSounds[i] = &m_aSounds[i];
-        }
-        m_Sounds.m_ppSounds = m_apSounds;
-        m_Sounds.m_u32Count = CKHkToll::eSoundCount;
-        for (int i = 0; i < 5; ++i)
-        {
-            m_aAnims[i].duration = 0.5f;
-            m_apAnims[i] = &m_aAnims[i];
-        }
-        m_Anims.m_ppAnimations = m_apAnims;
-        m_Anims.m_u32Count = 5;
         m_Volume.LocalMatrix().pos = LwV3d{0.0f, 0.0f, 1.0f};
-        m_Group.m_apTable[0] = &m_Leader;
-        m_Group.m_apTable[1] = &m_Follower;
-        m_Follower.m_u8HeroIndex = 1;
-        for (CTestHero* pHero : {&m_Leader, &m_Follower})
-        {
-            pHero->m_pHeroGroup = &m_Group;
-            pHero->FirstTimeInitializeDatas();
-            pHero->InitializeDatas(true);
-        }
-        m_Group.FirstTimeInitializeDatas();
-        m_Group.UpdateLeadersAndTrackersLists();
-        m_Manager.m_apLevelObjects[1] = &m_Group;
+        m_Manager.m_apLevelObjects[1] = &m_Heroes.m_Group;
         m_S.m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
         Place({0.0f, 0.0f, 1.5f}, {0.0f, 0.0f, -1.0f});
         m_D.m_apRefs[0] = &m_Node;
-        m_D.m_apRefs[1] = &m_Sounds;
+        m_D.m_apRefs[1] = &m_Sounds.m_Dictionary;
         m_D.m_apRefs[2] = &m_Booth;
-        m_D.m_apRefs[3] = &m_Anims;
+        m_D.m_apRefs[3] = &m_Anims.m_Dictionary;
         m_D.m_apRefs[4] = &m_Volume;
     }
     ~SToll()
     {
         m_Toll.Destroy();
         m_S.m_W.m_World.m_pPages->SetKGameManager(nullptr);
-        m_Sounds.m_ppSounds = nullptr;
-        m_Sounds.m_u32Count = 0;
-        m_Anims.m_ppAnimations = nullptr;
-        m_Anims.m_u32Count = 0;
-        m_Leader.m_apRefs[1] = nullptr;
-        m_Leader.Destroy();
-        m_Follower.Destroy();
     }
     int Load()
     {
@@ -160,18 +127,15 @@ struct SToll
     std::vector<std::string> Played() const { return m_S.m_Host.Only("play "); }
 
     ksl::CSoundWorld m_S;
-    CKSound m_aSounds[CKHkToll::eSoundCount];
-    CKSound* m_apSounds[CKHkToll::eSoundCount] = {};
-    CKSoundDictionaryID m_Sounds;
-    CAnimation m_aAnims[5];
-    CAnimation* m_apAnims[5] = {};
-    CAnimationDictionary m_Anims;
+    bool const m_bWaves = (m_S.SetDictionaries({CKHkToll::eSoundCount}), true);  // before the sounds resolve their waves
+    kmeca::TNamedSounds<CKHkToll::eSoundCount> m_Sounds{m_S, {"opening", "open", "paid", "refused", "closing"}};
+    kmeca::TTestAnimations<5> m_Anims{0.5f};
     CAnimatedNode m_Booth;
     CNode m_Node;
     CKAABB m_Volume;
-    CTestHeroGroup m_Group;
-    CTestHero m_Leader;
-    CTestHero m_Follower;
+    kmeca::TLeaderPair<> m_Heroes;
+    CTestHero& m_Leader = m_Heroes.m_Leader;
+    CTestHero& m_Follower = m_Heroes.m_Follower;
     CMoneyManager m_Manager;
     STollData m_D;
     CKHkToll m_Toll;
@@ -262,11 +226,11 @@ TEST(CKHkTollTest, MoneyEqualToThePricePaysAndOpensForGood)
     EXPECT_EQ(w.m_Manager.m_uMoney, 0u);
     EXPECT_TRUE(paid.Fired());
     EXPECT_EQ(w.m_Toll.GetState(), CKHkToll::eStateOpenWindow);
-    EXPECT_EQ(w.m_Booth.m_pNextAnimation, &w.m_aAnims[CKHkToll::eAnimOpening]);
+    EXPECT_EQ(w.m_Booth.m_pNextAnimation, &w.m_Anims.m_aAnims[CKHkToll::eAnimOpening]);
     EXPECT_EQ(w.RunToStatique(), (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(w.Played(), (std::vector<std::string>{"play opening", "play open", "play paid", "play closing"}));
     EXPECT_TRUE(w.m_Toll.m_bOpen) << "open once the window has closed";
-    EXPECT_EQ(w.m_Booth.m_pNextAnimation, &w.m_aAnims[CKHkToll::eAnimIdle]);
+    EXPECT_EQ(w.m_Booth.m_pNextAnimation, &w.m_Anims.m_aAnims[CKHkToll::eAnimIdle]);
     // Open: never offered again, never takes money again.
     w.m_Manager.m_uMoney = 50;
     w.Press(true);
@@ -298,7 +262,7 @@ TEST(CKHkTollTest, MoneyBelowThePriceIsRefusedAndTheTollStaysUsable)
 TEST(CKHkTollTest, TheSpeechEndsAtItsLongestDuration)
 {
     SToll w;
-    w.m_aAnims[CKHkToll::eAnimSpeech].duration = 5.0f;
+    w.m_Anims.m_aAnims[CKHkToll::eAnimSpeech].duration = 5.0f;
     w.m_D.m_afFloats[2] = 0.35f;
     ASSERT_EQ(w.Load(), 1);
     w.m_Manager.m_uMoney = 10;

@@ -1,0 +1,93 @@
+// The game engine's clock taken over by a level test, so that what it checks
+// does not depend on how fast the machine ran the frames: the clock runs on
+// the wall clock or by the test's own steps, and its scaled game slot can be
+// held. A time scale of 0 does not hold it: the leader hero sets the scale
+// back to 1 every frame.
+#pragma once
+
+#include "K/KCore/IKTime.h"
+
+namespace qContentClock
+{
+// In the time manager's place for its life, with the totals and the state the
+// game's own clock had; that clock comes back at the end, carrying them on.
+class CTestGameTime final : public IKTime
+{
+public:
+    enum EClock
+    {
+        eWallClock,  // the game's own clock's exact time
+        eStepped,    // only Step moves it
+    };
+
+    explicit CTestGameTime(EClock a_eClock = eWallClock)
+        : m_eClock(a_eClock), m_pManager(g_pTimeManager), m_pOwn(g_pTimeManager ? g_pTimeManager->m_pTime : nullptr)
+    {
+        if (!m_pOwn)
+        {
+            return;
+        }
+        Carry(*m_pOwn, *this);
+        if (m_eClock == eStepped)
+        {
+            m_f64LastExactTime = m_f64Now;
+        }
+        m_pManager->m_pTime = this;
+    }
+    ~CTestGameTime() override
+    {
+        if (m_pOwn && m_pManager->m_pTime == this)
+        {
+            double const f64Last = m_pOwn->m_f64LastExactTime;
+            Carry(*this, *m_pOwn);
+            // The own clock measures its next frame from its own exact time.
+            m_pOwn->m_f64LastExactTime = m_eClock == eStepped ? f64Last : m_f64LastExactTime;
+            m_pManager->m_pTime = m_pOwn;
+        }
+    }
+    CTestGameTime(CTestGameTime const&) = delete;
+    CTestGameTime& operator=(CTestGameTime const&) = delete;
+
+    bool Installed() const { return m_pOwn != nullptr; }
+    void Step(double a_f64Seconds) { m_f64Now += a_f64Seconds; }  // the stepped clock's next frame
+    void HoldGame(bool a_bHold) { m_bHoldGame = a_bHold; }        // the game slot stands still
+
+    double KGetExactTime() const override
+    {
+        return m_eClock == eStepped ? m_f64Now : m_pOwn ? m_pOwn->KGetExactTime() : 0.0;
+    }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+    void Update() override
+    {
+        float const fGame = m_afTotals[eGame];
+        IKTime::Update();
+        if (m_bHoldGame)
+        {
+            m_afTotals[eGame] = fGame;
+            m_afPreviousTotals[eGame] = fGame;
+            m_afDeltas[eGame] = 0.0f;
+        }
+    }
+
+private:
+    static void Carry(IKTime const& a_rFrom, IKTime& a_rTo)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            a_rTo.m_afTotals[i] = a_rFrom.m_afTotals[i];
+            a_rTo.m_afPreviousTotals[i] = a_rFrom.m_afPreviousTotals[i];
+            a_rTo.m_afDeltas[i] = a_rFrom.m_afDeltas[i];
+        }
+        a_rTo.m_f64LastExactTime = a_rFrom.m_f64LastExactTime;
+        a_rTo.m_i32State = a_rFrom.m_i32State;
+        a_rTo.m_i32SavedState = a_rFrom.m_i32SavedState;
+    }
+
+    EClock m_eClock;
+    CTimeManager* m_pManager;
+    IKTime* m_pOwn;
+    double m_f64Now = 0.0;
+    bool m_bHoldGame = false;
+};
+}  // namespace qContentClock
