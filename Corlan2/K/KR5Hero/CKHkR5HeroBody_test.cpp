@@ -4,8 +4,10 @@
 // slow motion and the lock, on the test group with a recording outlet.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,8 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack2.h"
 #include "K/KServices/KServiceCamera/CKSrvCameraService.h"
@@ -490,6 +494,76 @@ TEST(CKHkR5HeroBody, HitFlagsTheCylinderAndTheLightningsSleep)
     EXPECT_TRUE(SBody::Awake(corlan.Volume(0)));
 }
 
+// Corlan and Grummet enter the avoidance list once, however often they are
+// set up, with their body volumes awake at the table's radii and their strike
+// volumes asleep; Snibbet has neither an avoidance entry nor volumes of his.
+TEST(CKHkR5HeroBody, SetUpVolumesAndAvoidanceForCorlanAndGrummetAndNoneForSnibbet)
+{
+    SBody b;
+    CKSrvAvoidance avoidance;
+    avoidance.InitializeService();
+    for (uint8_t h = 0; h < 2; ++h)
+    {
+        CBodyHero& hero = b.m_aHeroes[h];
+        hero.m_Record.t.fAvoidanceRadius = 0.7f + 0.1f * float(h);
+        b.m_aCylinders[h].m_fHalfHeight = 0.8f;
+        hero.InitializeBoundings();
+        hero.InitializeBoundings();
+        unsigned uEntries = 0;
+        for (uint32_t i = 0; i < avoidance.m_u32NbCpnts; ++i)
+        {
+            uEntries += avoidance.m_apCpnts[i] == &hero.AvoidanceCpnt ? 1u : 0u;
+        }
+        EXPECT_EQ(uEntries, 1u) << int(h);
+        EXPECT_FLOAT_EQ(hero.AvoidanceCpnt.m_fRadius, 0.7f + 0.1f * float(h));
+        EXPECT_EQ(hero.AvoidanceCpnt.m_pNode, &b.m_aNodes[h]);
+        EXPECT_FLOAT_EQ(b.m_aCylinders[h].m_fCylinderRadius, 0.1f);
+        EXPECT_FLOAT_EQ(b.m_aCylinders[h].m_fRadius, std::sqrt(0.1f * 0.1f + 0.8f * 0.8f));
+        for (uint8_t v = 0; v < 7; ++v)
+        {
+            EXPECT_EQ(SBody::Awake(hero.Volume(v)), v < 5) << int(h) << " volume " << int(v);
+            if (v != 1)
+            {
+                EXPECT_FLOAT_EQ(b.m_aaSpheres[h][v].m_fRadius, 0.1f * float(v)) << int(h) << " volume " << int(v);
+            }
+        }
+    }
+    EXPECT_EQ(avoidance.m_u32NbCpnts, 2u);
+    // Grummet's place as Snibbet: set up and updated, nothing of his moves.
+    CBodyHero& dog = b.Grummet();
+    avoidance.UnSubscribe(&dog.AvoidanceCpnt);
+    dog.m_u8HeroIndex = ER5Heros_Snibbet;
+    dog.m_Record.t.fAvoidanceRadius = 0.5f;
+    dog.m_u16CurrentAnim = 50;
+    dog.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+    for (CKBoundingSphere& sphere : b.m_aaSpheres[1])
+    {
+        sphere.m_fRadius = 9.0f;
+    }
+    uint8_t au8Flags[7];
+    for (uint8_t v = 0; v < 7; ++v)
+    {
+        au8Flags[v] = dog.Volume(v)->m_ui8BVFlags;
+    }
+    dog.InitializeBoundings();
+    dog.ChildUpdateBoundings();
+    EXPECT_EQ(avoidance.m_u32NbCpnts, 1u);
+    EXPECT_EQ(avoidance.m_apCpnts[0], &b.Corlan().AvoidanceCpnt);
+    EXPECT_NE(dog.AvoidanceCpnt.m_fRadius, 0.5f);
+    for (uint8_t v = 0; v < 7; ++v)
+    {
+        EXPECT_EQ(dog.Volume(v)->m_ui8BVFlags, au8Flags[v]) << int(v);
+        if (v != 1)
+        {
+            EXPECT_EQ(b.m_aaSpheres[1][v].m_fRadius, 9.0f) << int(v);
+            EXPECT_EQ(b.m_aaSpheres[1][v].m_pParent, nullptr) << int(v);
+        }
+    }
+    dog.m_u8HeroIndex = 1;
+    avoidance.UnSubscribe(&b.Corlan().AvoidanceCpnt);
+    g_pYellowPages->SetServiceAvoidance(nullptr);
+}
+
 TEST(CKHkR5HeroBody, TheFrontShootSphereWakesAndSleepsOnTheFramesItsFractionsAreCrossed)
 {
     SBody b;
@@ -647,6 +721,96 @@ TEST(CKHkR5HeroBody, HitSoundsFollowThePunchIndexButTheLastPunchPlaysTheBase)
     // The live outlet skips an index past the dictionary rather than reading past it.
     CKSoundDictionaryID dictionary;
     CKR5ComboOutlet::Services()->PlaySoundWith(&dictionary, 210, SR5SoundRequest());
+}
+
+// The recording outlet, each line prefixed with the dictionary it played from.
+class CDictionaryOutlet : public CTestComboOutlet
+{
+public:
+    void PlaySoundWith(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, SR5SoundRequest const& a_R) override
+    {
+        CTestComboOutlet::PlaySoundWith(a_pSounds, a_uIndex, a_R);
+        m_Log.back() = (a_pSounds == m_pHeroSounds ? "hero " : a_pSounds == m_pExtraSounds ? "extra " : "other ") +
+                       m_Log.back();
+    }
+    CKSoundDictionaryID* m_pHeroSounds = nullptr;
+    CKSoundDictionaryID* m_pExtraSounds = nullptr;
+};
+
+// Every sound but the hits and the bark: the punch by the fury level's pitch
+// (the potion's level 4), the fury's rise, the flaming bash and the bite by
+// their bits, the bounce from the extra dictionary, and the table of the new
+// animation, read only in the frame it changed.
+TEST(CKHkR5HeroBody, TheMovesSoundsByTheirBitsAndByTheNewAnimation)
+{
+    using H = CKHkR5Hero;
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_u32Action;
+        uint16_t m_u16Anim;
+        uint32_t m_u32Dynamic;
+        uint8_t m_u8Fight;
+        bool m_bPotion, m_bBounce;
+        uint8_t m_u8PreviousFury;
+        std::vector<std::string> m_Want;
+    };
+    uint32_t const uChanged = IKHkHero::eDynAnimChanged, uEnds = IKHkHero::eDynAnimEnds;
+    SCase const aCases[] = {
+        {"a chained punch at fury 2", H::c_u32ActionChainPunch, 31, 0, 0, false, false, 2, {"hero play 9 pitch 1.2"}},
+        {"a chained punch under the potion", H::c_u32ActionChainPunch, 31, 0, 0, true, false, 2, {"hero play 9 pitch 1.4"}},
+        {"the potion punch begins", 0, 41, uChanged, 0, true, false, 2, {"hero play 9 pitch 1.4"}},
+        {"the potion punch ends", 0, 41, uEnds, 0, true, false, 2, {"hero play 9 pitch 1.4"}},
+        {"the potion punch plays on", 0, 41, 0, 0, true, false, 2, {}},
+        {"the fury rose", 0, 31, 0, 0, false, false, 1, {"hero play 14"}},
+        {"the fury warning", H::c_u32ActionFuryWarning, 31, 0, 0, false, false, 2, {"hero play 14"}},
+        {"the flaming bash", H::c_u32ActionFlames, 31, 0, 0, false, false, 2, {"hero play 18"}},
+        {"the bite finds nobody", H::c_u32ActionBiteNone, 31, 0, 0, false, false, 2, {"hero play 26"}},
+        {"the bite finds a target", H::c_u32ActionBiteFound, 31, 0, 0, false, false, 2, {"hero play 24"}},
+        {"the bite ends", H::c_u32ActionBiteEnded, 31, 0, 0, false, false, 2, {"hero play 27"}},
+        {"a bounce", 0, 31, 0, 0, false, true, 2, {"extra play 0"}},
+        {"the bite's jump", 0, 57, uChanged, 0, false, false, 2, {"hero play 25"}},
+        {"the front shoot", 0, 47, uChanged, 0, false, false, 2, {"hero play 15"}},
+        {"the front shoot plays on", 0, 47, 0, 0, false, false, 2, {}},
+        {"the dive", 0, 48, uChanged, 0, false, false, 2, {"hero play 16"}},
+        {"the dive's landing", 0, 49, uChanged, 0, false, false, 2, {"hero play 17"}},
+        {"the dive's landing in fight action 10", 0, 49, uChanged, 10, false, false, 2, {"hero play 19"}},
+        {"the smash's 52", 0, 52, uChanged, 0, false, false, 2, {"hero play 22"}},
+        {"the power hammer's 52", H::c_u32ActionSmashPowerHammer, 52, uChanged, 0, false, false, 2,
+         {"hero play 22", "hero play 20"}},
+        {"the power hammer's 53", H::c_u32ActionSmashPowerHammer, 53, uChanged, 0, false, false, 2, {"hero play 22"}},
+        {"55", 0, 55, uChanged, 0, false, false, 2, {"hero play 23"}},
+        {"the whip", 0, 45, uChanged, 0, false, false, 2, {"hero play 21"}},
+        {"the smash's end", 0, 51, uChanged, 0, false, false, 2, {"hero play 20"}},
+        {"a punch begins", 0, 31, uChanged, 0, false, false, 2, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        SBody b;
+        CBodyHero& corlan = b.Corlan();
+        CDictionaryOutlet outlet;
+        CKSoundDictionaryID heroSounds, extraSounds;
+        outlet.m_pHeroSounds = corlan.m_pSoundDictionary = &heroSounds;
+        outlet.m_pExtraSounds = corlan.pSoundDictionary = &extraSounds;
+        corlan.m_pOutlet = &outlet;
+        for (uint8_t k = 0; k < 5; ++k)
+        {
+            corlan.m_Record.asPunchLevel[k].m_fSoundPitch = 1.0f + 0.1f * float(k);
+        }
+        corlan.ui8FuryLevel = 2;
+        corlan.ui8PreviousFuryLevel = c.m_u8PreviousFury;
+        corlan.ui32ActionFlags = c.m_u32Action;
+        corlan.ui32FightFlags = c.m_bPotion ? H::c_u32FightPotion : 0u;
+        corlan.m_u16CurrentAnim = c.m_u16Anim;
+        corlan.m_u32DynamicFlags = c.m_u32Dynamic;
+        corlan.m_u32StateFlags = c.m_bBounce ? IKHkHero::eStateBounceEntered : 0u;
+        corlan.SetFightAction(c.m_u8Fight);
+        corlan.ChildSoundManager(&b.m_Time);
+        EXPECT_EQ(outlet.m_Log, c.m_Want) << c.m_szWhat;
+        corlan.m_pSoundDictionary = nullptr;
+        corlan.pSoundDictionary = nullptr;
+        corlan.m_pOutlet = &b.m_Outlet;
+    }
 }
 
 TEST(CKHkR5HeroBody, TrailsFollowTheNewAnimationButTheActivatedTrailIsNeverSwitchedOff)
