@@ -5,18 +5,22 @@
 // fury turns into a flaming bash, then the potion with the
 // Monolith rain and, once it has ended, the Lightning. Each frame that shows
 // something is traced: the three heroes' fight actions, animations and hidden
-// flags, Corlan's place, the fury, the outlet's calls (sounds with pitch,
-// vibrations, waves, emitters, quakes), the camera mode, the time scale and
-// the HUD's gauge; the trace equals the reviewed golden file beside this test.
+// flags, the emitters each hero has on (h: its node hidden, as the fury
+// flame flickers), Corlan's place, the fury, the outlet's calls (sounds with
+// pitch, vibrations, waves, quakes), the HUD's punch levels, the camera mode,
+// the time scale and the combos' gauge; the trace equals the reviewed golden
+// file beside this test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "Common/Kernel/qFile_testutil.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroLevel.h"
 #include "Corlan2/K/KR5Hero/R5Combos/KTestR5Combo.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "cmake/qTestPaths.h"
 
 namespace
@@ -33,6 +37,51 @@ constexpr int c_aiShowJumpFrames[2] = {3, c_iShowPunchEnd + 5};
 constexpr int c_aiShowKickDelays[2] = {6, 8};
 constexpr unsigned c_uShowAttack = 1u << IKVirtualSticks::eKeyPunch;
 
+// Each hero's particle count in the game's group.
+constexpr uint8_t c_au8ShowParticles[3] = {11, 10, 2};
+
+// The recording outlet, keeping whether each of the heroes' emitters is on
+// rather than writing down every switch (the fury flame is switched every
+// frame): an emitter with its impulse flag bursts once, in this frame only,
+// as the live emitter does. The combos' own emitters are written down as before.
+class CShowOutlet : public kr5combo::CTestComboOutlet
+{
+public:
+    void SwitchEmitter(CParticlesNodeFx* a_pEmitter, bool a_bOn) override
+    {
+        auto it = m_HeroEmitters.find(a_pEmitter);
+        if (it == m_HeroEmitters.end())
+        {
+            kr5combo::CTestComboOutlet::SwitchEmitter(a_pEmitter, a_bOn);
+            return;
+        }
+        if (a_bOn && (a_pEmitter->m_ui32Flags & CParticlesNodeFx::eFlagImpulse))
+        {
+            m_Bursts[a_pEmitter] = true;
+            return;
+        }
+        it->second = a_bOn;
+        m_Bursts.erase(a_pEmitter);
+    }
+    // "n" on, "n*" burst this frame, "h" its node hidden; empty when none is.
+    std::string Emitters(CParticlesNodeFx const* a_pNodes, uint8_t a_u8Count)
+    {
+        std::string s;
+        for (uint8_t n = 0; n < a_u8Count; ++n)
+        {
+            CParticlesNodeFx const* p = &a_pNodes[n];
+            bool const bBurst = m_Bursts.count(p) != 0;
+            if (m_HeroEmitters[p] || bBurst)
+            {
+                s += (s.empty() ? "" : " ") + std::to_string(n) + (bBurst ? "*" : "") + (p->IsHidden() ? "h" : "");
+            }
+        }
+        return s;
+    }
+    std::map<CParticlesNodeFx const*, bool> m_HeroEmitters;
+    std::map<CParticlesNodeFx const*, bool> m_Bursts;  // this frame's
+};
+
 class CKHkR5HeroShowLevelTest : public kr5hero::TR5HeroLevelFixture<>
 {
 public:
@@ -48,6 +97,12 @@ public:
         {
             CKHkR5Hero& hero = m_aR5[i];
             hero.m_pOutlet = &m_Outlet;
+            for (uint8_t n = 0; n < c_au8ShowParticles[i]; ++n)
+            {
+                m_aapParticles[i][n] = &m_aaParticles[i][n];
+                m_Outlet.m_HeroEmitters[&m_aaParticles[i][n]] = false;
+            }
+            hero.m_ppParticles = m_aapParticles[i];
             SR5HeroRecord& r = hero.m_Record;
             r.bPunchAllowed = 1;
             r.sPunchHit = {3.0f, 4.0f, 2};
@@ -128,6 +183,17 @@ public:
     {
         m_R5Group.m_pComboMonolithRain = nullptr;
         m_R5Group.m_pComboLightning = nullptr;
+        for (uint8_t i = 0; i < 3; ++i)
+        {
+            m_aR5[i].m_ppParticles = nullptr;
+            for (CParticlesNodeFx& node : m_aaParticles[i])
+            {
+                if (node.m_pParent)
+                {
+                    node.m_pParent->DetachChild(&node);
+                }
+            }
+        }
         kr5hero::TR5HeroLevelFixture<>::TearDown();
     }
 
@@ -152,9 +218,15 @@ public:
         char sz[160];
         for (CKHkR5Hero const& hero : {std::cref(m_aR5[0]), std::cref(m_aR5[1]), std::cref(m_aR5[2])})
         {
-            std::snprintf(sz, sizeof sz, " h%d fa %2d an %2d%s", int(hero.ExtGetIndex()), int(hero.GetFightAction()),
-                          int(hero.m_u16CurrentAnim), m_aR5Nodes[hero.ExtGetIndex()].IsHidden() ? " hid" : "");
+            uint8_t const u8Hero = hero.ExtGetIndex();
+            std::snprintf(sz, sizeof sz, " h%d fa %2d an %2d%s", int(u8Hero), int(hero.GetFightAction()),
+                          int(hero.m_u16CurrentAnim), m_aR5Nodes[u8Hero].IsHidden() ? " hid" : "");
             s += sz;
+            std::string const sOn = m_Outlet.Emitters(m_aaParticles[u8Hero], c_au8ShowParticles[u8Hero]);
+            if (!sOn.empty())
+            {
+                s += " em[" + sOn + "]";
+            }
         }
         CKHkR5Hero const& c = m_aR5[0];
         CVector3 const& p = c.m_vPosition;
@@ -172,7 +244,7 @@ public:
 
     std::string Run()
     {
-        std::string sTrace, sPrevious;
+        std::string sTrace, sPrevious, sPreviousHud;
         for (int i = 0; i < c_iShowFrames; ++i)
         {
             m_W.m_Time.m_afDeltas[IKTime::eGame] = kherolevel::c_fLevelDt;
@@ -211,6 +283,8 @@ public:
             }
             m_Outlet.m_Log.clear();
             m_Outlet.m_Gauges.clear();
+            m_Outlet.m_Bursts.clear();
+            m_Hud.Take();
             m_R5Group.Update(&m_W.m_Time);
             for (int h = 0; h < 3; ++h)
             {
@@ -223,7 +297,16 @@ public:
             NodesClock();
             EnemiesAsk();
             std::string const sState = Frame(i);
-            std::string const sCalls = m_Outlet.Joined();
+            std::string sCalls = m_Outlet.Joined();
+            // The HUD's notes, each beginning with a space; the potion's
+            // meter cleared every frame is written down when it starts.
+            std::string const sHud = m_Hud.Take();
+            bool const bNewHud = sHud != sPreviousHud;
+            sPreviousHud = sHud;
+            if (!sHud.empty() && bNewHud)
+            {
+                sCalls += sCalls.empty() ? sHud.substr(1) : "," + sHud;
+            }
             if (sState != sPrevious || !sCalls.empty())
             {
                 char szFrame[16];
@@ -235,7 +318,9 @@ public:
         return sTrace;
     }
 
-    kr5combo::CTestComboOutlet m_Outlet;
+    CShowOutlet m_Outlet;
+    CParticlesNodeFx m_aaParticles[3][11];
+    IKSerializable* m_aapParticles[3][11] = {};
     CKR5ComboMonolithRainData m_Rain;
     CKR5ComboLightningData m_Lightning;
     kr5hero::CTestR5Enemy m_aEnemies[10];
@@ -254,6 +339,10 @@ TEST_F(CKHkR5HeroShowLevelTest, WhatAPersonSeesAndHearsMatchesTheReviewedTrace)
     EXPECT_EQ(sTrace, qReferenceText(sGolden, sTrace)) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";
     // What the trace shows, checked on its own.
     EXPECT_NE(sTrace.find("fury 3"), std::string::npos) << "fury 3 reached";
+    EXPECT_NE(sTrace.find("hud 3 0.00"), std::string::npos) << "fury 3 told to the HUD";
+    EXPECT_NE(sTrace.find("h0 fa  1 an 33 em[10*]"), std::string::npos) << "Corlan's fury flame";
+    EXPECT_NE(sTrace.find("em[10*h]"), std::string::npos) << "the level-3 flame's flicker";
+    EXPECT_NE(sTrace.find("h1 fa 20 an 59 em[6 7*]"), std::string::npos) << "Grummet's hammering in the rain";
     EXPECT_NE(sTrace.find("h0 fa  9 an 49"), std::string::npos) << "the dive's landing";
     EXPECT_NE(sTrace.find("vibration 2 52/102 0.2"), std::string::npos) << "the landing's vibration";
     EXPECT_NE(sTrace.find("quake"), std::string::npos) << "the landing's quake";
