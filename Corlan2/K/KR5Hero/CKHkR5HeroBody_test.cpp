@@ -33,6 +33,7 @@
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack2.h"
 #include "K/KServices/KServiceCamera/CKSrvCameraService.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 using kr5combo::CTestComboOutlet;
@@ -440,6 +441,43 @@ TEST(CKHkR5HeroBody, GrummetsStrikeVolumesByAnimation)
                   {49, 0, false, true, 1, E5, 8, 1.3f},  {49, 48, false, true, 1, E5, 2, E6},
                   {50, 0, true, false, 4, 1.4f, 2, E6},  {51, 0, false, false, 1, E5, 2, E6}},
                  "Grummet");
+}
+
+// After a dive Grummet's landing volume is put to sleep and woken again in
+// every frame of the landing, so that its contacts start anew; Corlan's
+// sleeps, and Grummet's landing without a dive only stays awake.
+TEST(CKHkR5HeroBody, GrummetsLandingVolumeAfterADiveSleepsAndWakesEveryFrame)
+{
+    SBody b;
+    CKSrvCollision collision;
+    CKSrvCollision* pSaved = g_pYellowPages->GetServiceCollision();
+    g_pYellowPages->SetServiceCollision(&collision);
+    struct SCase
+    {
+        uint8_t m_u8Hero;
+        uint16_t m_u16Previous;
+        bool m_bWantAwake;
+        uint32_t m_u32WantPasses;
+    };
+    uint32_t const uBoth = CKSrvCollision::ePassSleep | CKSrvCollision::ePassWake;
+    SCase const aCases[] = {{1, 48, true, uBoth}, {1, 49, true, uBoth}, {1, 0, true, 0u}, {0, 48, false, 0u}};
+    for (SCase const& c : aCases)
+    {
+        CBodyHero& hero = b.m_aHeroes[c.m_u8Hero];
+        hero.m_u16CurrentAnim = 49;
+        hero.m_u16PreviousAnim = c.m_u16Previous;
+        hero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+        hero.ChildUpdateBoundings();
+        for (int iFrame = 0; iFrame < 2; ++iFrame)
+        {
+            hero.m_u32DynamicFlags = 0;
+            collision.m_ui32PassFlags = 0;
+            hero.ChildUpdateBoundings();
+            EXPECT_EQ(SBody::Awake(hero.Volume(6)), c.m_bWantAwake) << int(c.m_u8Hero) << " after " << c.m_u16Previous;
+            EXPECT_EQ(collision.m_ui32PassFlags, c.m_u32WantPasses) << int(c.m_u8Hero) << " after " << c.m_u16Previous;
+        }
+    }
+    g_pYellowPages->SetServiceCollision(pSaved);
 }
 
 TEST(CKHkR5HeroBody, HitFlagsTheCylinderAndTheLightningsSleep)
