@@ -2,14 +2,15 @@
 // ten test enemies around Corlan: a jump and a dive shoot to the ground
 // (its landing's wave, quake and vibration), a punch chain up to fury 3 (the
 // enemies asking for their hits as his blows land), a dive again that the
-// fury turns into a flaming bash, then the potion with the
-// Monolith rain and, once it has ended, the Lightning. Each frame that shows
-// something is traced: the three heroes' fight actions, animations and hidden
-// flags, the emitters each hero has on (h: its node hidden, as the fury
-// flame flickers), Corlan's place, the fury, the outlet's calls (sounds with
-// pitch, vibrations, waves, quakes), the HUD's punch levels, the camera mode,
-// the time scale and the combos' gauge; the trace equals the reviewed golden
-// file beside this test.
+// fury turns into a flaming bash, then the potion with the Monolith rain
+// and, once it has ended, the Lightning. Each frame that shows something is
+// traced: the three heroes' fight actions, animations and hidden flags, the
+// emitters each hero has on (h: its node hidden, as the fury flame
+// flickers), the place and facing of Corlan's model as the scene graph
+// placed it, the fury, the outlet's calls (sounds with pitch, vibrations,
+// waves, quakes), the HUD's punch levels, the camera mode, the time scale and
+// the combos' gauge; the trace equals the reviewed golden file beside this
+// test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroLevel.h"
 #include "Corlan2/K/KR5Hero/R5Combos/KTestR5Combo.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "cmake/qTestPaths.h"
 
@@ -228,10 +230,12 @@ public:
                 s += " em[" + sOn + "]";
             }
         }
+        // Corlan's model as the scene graph placed it: its place and its facing.
         CKHkR5Hero const& c = m_aR5[0];
-        CVector3 const& p = c.m_vPosition;
-        std::snprintf(sz, sizeof sz, " | fury %d | at %.4f %.4f %.4f | cam %d ts %.3f", int(c.ui8FuryLevel),
-                      double(p.x), double(p.y), double(p.z), m_Outlet.m_iCameraMode, double(m_Outlet.m_fTimeScale));
+        LwMatrix const& m = m_aR5Nodes[0].WorldMatrix();
+        std::snprintf(sz, sizeof sz, " | fury %d | at %.4f %.4f %.4f facing %.4f %.4f | cam %d ts %.3f",
+                      int(c.ui8FuryLevel), double(m.pos.x), double(m.pos.y), double(m.pos.z), double(m.at.x),
+                      double(m.at.z), m_Outlet.m_iCameraMode, double(m_Outlet.m_fTimeScale));
         s += sz;
         if (!m_Outlet.m_Gauges.empty())
         {
@@ -295,6 +299,10 @@ public:
                 m_aR5[h].Update(&m_W.m_Time);
             }
             NodesClock();
+            for (CAnimatedNode& node : m_aR5Nodes)
+            {
+                node.UpdateSceneGraph(true);
+            }
             EnemiesAsk();
             std::string const sState = Frame(i);
             std::string sCalls = m_Outlet.Joined();
