@@ -70,6 +70,7 @@ public:
     IKSerializable* FirstNode() const;          // the first of its nodes under sector 1's root
     IKSerializable* Bundle() const;             // its group's bundle, for the life service's list
     IKSerializable* ProjectileService() const;  // the projectile service, for the running services
+    void AddProjectileType(IKSerializable* a_pType);  // another builder's type, listed after the two here
     // Adds the nodes and geometries to the level's node (11, 3) and geometry
     // (10, 2) classes and its other classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;

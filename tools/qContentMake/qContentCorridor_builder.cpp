@@ -272,6 +272,7 @@ struct qContentCorridor::CLevelCorridor::SObjects
     CCorridorBundle m_Bundle;
     CCorridorProjectiles m_Service;
     CCorridorBallistic m_aTypes[2];  // thrown soldiers, helmets
+    std::vector<IKSerializable*> m_vOtherTypes;  // other builders', written by them
     CCorridorMesh m_aMeshes[2];
     CNode m_Formation;
     CCorridorAnimated m_aRows[c_uRows];
@@ -309,6 +310,11 @@ IKSerializable* qContentCorridor::CLevelCorridor::Bundle() const
 IKSerializable* qContentCorridor::CLevelCorridor::ProjectileService() const
 {
     return &m_pObjects->m_Service;
+}
+
+void qContentCorridor::CLevelCorridor::AddProjectileType(IKSerializable* a_pType)
+{
+    m_pObjects->m_vOtherTypes.push_back(a_pType);
 }
 
 void qContentCorridor::CLevelCorridor::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
@@ -363,8 +369,13 @@ void qContentCorridor::CLevelCorridor::AddTo(std::vector<kwn::SLevelClass>& a_rC
     // The two ballistic types the projectile service drives: soldiers and
     // helmets flying under gravity, gone after a second and a half.
     qContentWorld::LevelClass(a_rClasses, 1, 13, 0).m_Level.push_back({&o.m_Service, [&o](IKFile* f) {
-        uint8_t const u8Count = 2;
-        return f->Write(&u8Count, 1) == 1 && KWriteReference(f, &o.m_aTypes[0]) && KWriteReference(f, &o.m_aTypes[1]);
+        uint8_t const u8Count = uint8_t(2 + o.m_vOtherTypes.size());
+        bool bOk = f->Write(&u8Count, 1) == 1 && KWriteReference(f, &o.m_aTypes[0]) && KWriteReference(f, &o.m_aTypes[1]);
+        for (IKSerializable* pType : o.m_vOtherTypes)
+        {
+            bOk = bOk && KWriteReference(f, pType);
+        }
+        return bOk;
     }});
     kwn::SLevelClass& types = qContentWorld::LevelClass(a_rClasses, 12, CKProjectileTypeBallisticPFX::c_uClassID);
     for (unsigned t = 0; t < 2; ++t)

@@ -29,8 +29,9 @@ inline char const* const c_aszGeometryNames[3] = {
 // Where each hero starts, facing +z: Corlan where the stand-in stood,
 // Grummet and Snibbet on either side of him.
 inline constexpr float c_aafStart[3][3] = {{-0.5f, 0.0f, 0.0f}, {-1.7f, 0.0f, 0.4f}, {0.6f, 0.0f, 0.5f}};
-// Their speeds on the ground, metres a second: standing, walking, running.
-inline constexpr float c_afSpeeds[3] = {0.0f, 2.0f, 5.0f};
+// Their speeds on the ground, metres a second: standing, walking, running,
+// and the fastest run, allowed by the game's dynamics only (the potion).
+inline constexpr float c_afSpeeds[4] = {0.0f, 2.0f, 5.0f, 7.5f};
 inline constexpr int32_t c_i32Sector = 1;
 
 // Level 0's heroes: the game's hero group with Corlan, Grummet and Snibbet
@@ -54,6 +55,9 @@ public:
     IKSerializable* SpawnPoint() const;     // the game file's spawn point, named by its GUID
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after it
     void SetComboTwister(IKSerializable* a_pData);    // the Twister's data the group's record names
+    // The Monolith rain's and the Lightning's data the group's record names.
+    void SetCombos(IKSerializable* a_pMonolithRain, IKSerializable* a_pLightning);
+    void SetAnimations(IKSerializable* a_pDictionary);  // the heroes' animation dictionary
     // Adds the spawn point's level record (its beacon per hero, the
     // bonuses' c_au8HeroBeaconSet), the nodes and geometries to the level's animated node (11, 21) and geometry
     // (10, 2) classes and the hero, group and bundle classes to the list.

@@ -66,21 +66,23 @@ using CHeroesBundle = TKTestClass<12, 3, IKSerializable>;
 constexpr int32_t c_i32HeroesPriority = 105;  // after the bonus group's bundle, before the corridor's
 
 // The speed modes a stick picks by how far it is pushed (of 255): standing
-// at rest, a walk past a sixth, a run past two thirds; the group's later
-// modes stay as the writer counts them, off.
+// at rest, a walk past a sixth, a run past two thirds, and there the fastest
+// run once the game allows it (off at the start); the group's later modes
+// stay as the writer counts them, off.
 std::vector<SHeroSpeedMode> _qHeroSpeedModes()
 {
-    auto const Mode = [](float a_fSpeed, uint8_t a_u8Threshold) {
+    auto const Mode = [](float a_fSpeed, uint8_t a_u8Threshold, uint8_t a_u8Enabled = 1) {
         SHeroSpeedMode m = {};
         m.m_afEntrySpeeds[0] = m.m_afEntrySpeeds[1] = m.m_afEntrySpeeds[2] = a_fSpeed;
         m.m_fAnimNormalHorizontalSpeed = m.m_fAlternativeSpeed = a_fSpeed;
         m.m_au16TurnRates[0] = 540;  // degrees per second, on the ground and in the air
         m.m_au16TurnRates[1] = 360;
         m.m_u8StickThreshold = a_u8Threshold;
-        m.m_u8InitiallyEnabled = 1;
+        m.m_u8InitiallyEnabled = a_u8Enabled;
         return m;
     };
-    return {Mode(qch::c_afSpeeds[0], 0), Mode(qch::c_afSpeeds[1], 40), Mode(qch::c_afSpeeds[2], 170)};
+    return {Mode(qch::c_afSpeeds[0], 0), Mode(qch::c_afSpeeds[1], 40), Mode(qch::c_afSpeeds[2], 170),
+            Mode(qch::c_afSpeeds[3], 170, 0)};
 }
 
 }  // namespace
@@ -97,10 +99,12 @@ struct qContentHeroes::CLevelHeroes::SObjects
     CNode m_LeaderMovable;      // after the hero nodes; the group hangs it under the leader's
     CGeometry m_aGeometries[3];
     CKR5SpawnPoint m_Spawn;  // named by its GUID: the game file's spawn point
+    IKSerializable* m_pAnimations = nullptr;
 
     ~SObjects()
     {
-        m_Group.m_pComboTwister = nullptr;  // the level's, not the group's
+        // The level's, not the group's.
+        m_Group.m_pComboTwister = m_Group.m_pComboMonolithRain = m_Group.m_pComboLightning = nullptr;
         m_Group.Destroy();
     }
 };
@@ -168,6 +172,17 @@ void qContentHeroes::CLevelHeroes::SetComboTwister(IKSerializable* a_pData)
     m_pObjects->m_Group.m_pComboTwister = a_pData;
 }
 
+void qContentHeroes::CLevelHeroes::SetCombos(IKSerializable* a_pMonolithRain, IKSerializable* a_pLightning)
+{
+    m_pObjects->m_Group.m_pComboMonolithRain = a_pMonolithRain;
+    m_pObjects->m_Group.m_pComboLightning = a_pLightning;
+}
+
+void qContentHeroes::CLevelHeroes::SetAnimations(IKSerializable* a_pDictionary)
+{
+    m_pObjects->m_pAnimations = a_pDictionary;
+}
+
 void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
 {
     SObjects& o = *m_pObjects;
@@ -203,6 +218,7 @@ void qContentHeroes::CLevelHeroes::AddTo(std::vector<kwn::SLevelClass>& a_rClass
         rows.m_Initial = {CVector3(af[0], af[1], af[2]), CVector3(0.0f, 0.0f, 1.0f), 0, 0};
         rows.m_au8Feet[0] = rows.m_au8Feet[1] = 0xFF;  // no hot spots yet
         rows.m_i8BodyHotSpot = -1;
+        rows.m_apSingles[1] = o.m_pAnimations;
         SHeroAbilities abilities = {};
         abilities.m_u8CanBecomeLeader = h < 2 ? 1 : 0;
         abilities.m_u8CanMove = 1;

@@ -12,6 +12,7 @@
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
 #include "tools/qContentMake/qContentChallenge.h"
+#include "tools/qContentMake/qContentCombos.h"
 #include "tools/qContentMake/qContentCorridor.h"
 #include "tools/qContentMake/qContentDeath.h"
 #include "tools/qContentMake/qContentEnemy.h"
@@ -369,7 +370,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentBonus::CLevelBonuses bonuses(&commonRoot);  // hung under the common sector's root
     qContentCameraSectors::CLevelCameras const cameras(&commonRoot, bonuses.FirstNode());  // its target first
     bonuses.AddService(cameras.Service());
-    qContentCorridor::CLevelCorridor const corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
+    qContentCorridor::CLevelCorridor corridor(&sectorRoot, &sector1);  // after the soldier of sector 1
     qContentEnemy::CLevelEnemies enemies(&sectorRoot, corridor.FirstNode());  // after the heroes
     qContentHeroes::CLevelHeroes heroes(&sectorRoot, enemies.FirstNode());  // after the things of sector 1
     qContentAnimations::CLevelAnimations animations;  // the level's clips, for every builder's models
@@ -392,6 +393,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     passages.LaunchOnPaid(objects.FireWork());  // the toll's paid trigger launches the firework too
     qContentMeca::CLevelMecas mecas(&commonRoot, objects.FirstNode());  // the clouds first under the common root
     qContentDeath::CLevelDeath death(&commonRoot, mecas.FirstNode());   // the Twister's nodes before them
+    qContentCombos::CLevelCombos const combos(&commonRoot, death.FirstNode(), animations);  // first of all
+    heroes.SetCombos(combos.MonolithRain(), combos.Lightning());
+    heroes.SetAnimations(combos.HeroAnimations());
+    corridor.AddProjectileType(combos.MonolithType());
     mecas.ChainHook(objects.Hook());
     bonuses.ChainBundle(death.Bundle());
     death.ChainBundle(mecas.Bundle());
@@ -435,7 +440,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, death.FirstNode(), 0)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, combos.FirstNode(), 0)}};
     sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
@@ -506,6 +511,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     scene.AddTo(classes);
     mecas.AddTo(classes);
     death.AddTo(classes);
+    combos.AddTo(classes);
     catapult.AddTo(classes);
     stone.AddTo(classes);
     hud.AddTo(classes);

@@ -4,20 +4,37 @@
 // slow motion and the lock, on the test group with a recording outlet.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Commun/K/KMeca/Bumper/CKHkBumper.h"
+#include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroLevel.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
 #include "Corlan2/K/KR5Hero/R5Combos/KTestR5Combo.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
+#include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
+#include "K/KServices/KServiceCamera/CKCameraClassicTrack2.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 using kr5combo::CTestComboOutlet;
 using kr5hero::CTestR5Enemy;
@@ -34,10 +51,36 @@ public:
     std::vector<unsigned> m_Damage;
     void PlayerTakeDamage(uint8_t a_u8Damage) override { m_Damage.push_back(a_u8Damage); }
     void NotifyPunchLevel(unsigned, float) override {}
+    // Where the hero was sent and facing which way.
+    std::vector<std::pair<CVector3, CVector3>> m_Teleports;
+    bool Teleport(CVector3 const& a_vPosition, CVector3 const& a_vDirection, bool, bool, int16_t, bool) override
+    {
+        m_Teleports.emplace_back(a_vPosition, a_vDirection);
+        return true;
+    }
+};
+
+// A trail node of one trail anchored at two fixed points, for the trail switches.
+struct STestTrail
+{
+    STestTrail()
+    {
+        m_Node.m_ui32Flags |= 1u << 7;  // fixed anchors
+        m_Node.m_ppTrails = new STrailNodeData*[1];
+        m_Node.m_ui32TrailCount = 1;
+        m_pTrail = new STrailNodeData;
+        m_Node.m_ppTrails[0] = m_pTrail;
+        m_pTrail->m_ui32PointsPerSide = 3;
+        m_pTrail->m_pCtrlPts = new CVector3[6];
+    }
+    bool On() const { return m_pTrail->m_ui8Flags & CTrailNodeFx::c_u8Emitting; }
+    CTrailNodeFx m_Node;
+    STrailNodeData* m_pTrail;
 };
 
 // Corlan and Grummet in the test group with seven volumes each (a cylinder
-// second, spheres else), radii 0.1 i, four speed modes and the recording outlet.
+// second, spheres else), radii 0.1 i, four speed modes, nine hot spots on
+// nodes of their own, six trails and the recording outlet.
 struct SBody
 {
     SBody()
@@ -65,6 +108,17 @@ struct SBody
                 hero.m_ppBoundings[v] = v == 1 ? static_cast<IKSerializable*>(&m_aCylinders[i]) : &m_aaSpheres[i][v];
                 hero.m_pfBoundingRadii[v] = 0.1f * float(v);
             }
+            for (uint8_t k = 0; k < 9; ++k)
+            {
+                m_aaSpots[i][k].m_pNode = &m_aaSpotNodes[i][k];
+                m_aapSpots[i][k] = &m_aaSpots[i][k];
+            }
+            hero.m_ppHotSpots = m_aapSpots[i];
+            for (uint8_t k = 0; k < 6; ++k)
+            {
+                m_aapTrails[i][k] = &m_aaTrails[i][k].m_Node;
+            }
+            hero.m_ppTrails = m_aapTrails[i];
             hero.m_apRefs[1] = &m_aNodes[i];
             m_aNodes[i].m_pNextAnimation = &m_Anim;
             hero.m_pOutlet = &m_Outlet;
@@ -86,6 +140,8 @@ struct SBody
         for (CBodyHero& hero : m_aHeroes)
         {
             hero.m_apRefs[1] = nullptr;
+            hero.m_ppHotSpots = nullptr;
+            hero.m_ppTrails = nullptr;
             hero.m_pHeroGroup = nullptr;
             hero.Destroy();
         }
@@ -93,6 +149,18 @@ struct SBody
     CBodyHero& Corlan() { return m_aHeroes[0]; }
     CBodyHero& Grummet() { return m_aHeroes[1]; }
     static bool Awake(IKBoundingVolume const* a_pVolume) { return a_pVolume->m_ui8BVFlags & 0x1; }
+    // The hot spot whose node the sphere hangs under, -1 none of the hero's.
+    int SpotOf(uint8_t a_u8Hero, CKBoundingSphere const& a_Sphere) const
+    {
+        for (int k = 0; k < 9; ++k)
+        {
+            if (a_Sphere.m_pParent == &m_aaSpotNodes[a_u8Hero][k])
+            {
+                return k;
+            }
+        }
+        return -1;
+    }
 
     kgl::CGraphicWorld m_Graphic;
     kr5hero::CR5HeroHost m_Host;
@@ -101,6 +169,11 @@ struct SBody
     CAnimatedNode m_aNodes[2];
     CKBoundingSphere m_aaSpheres[2][7];
     CKAACylinder m_aCylinders[2];
+    CNode m_aaSpotNodes[2][9];
+    CSGHotSpot m_aaSpots[2][9];
+    CSGHotSpot* m_aapSpots[2][9] = {};
+    STestTrail m_aaTrails[2][6];
+    IKSerializable* m_aapTrails[2][6] = {};
     std::unique_ptr<kr5hero::CTestR5HeroGroup> m_pGroup;
     CBodyHero m_aHeroes[2];
     kgl::CFxClock m_Time{IKTime::eRunning, 0.1f, 0.1f, 0.1f};
@@ -152,6 +225,63 @@ TEST(CKHkR5HeroBody, WhoMayRunAtTheFastestSpeed)
     }
 }
 
+TEST(CKHkR5HeroBody, ALostSnibbetIsTeleportedUnderTheTrackCameraOnlyWhenHisLeaderIsElsewhere)
+{
+    struct SCase
+    {
+        char const* m_szCase;
+        bool m_bLost;
+        int16_t m_i16Snibbet, m_i16Grummet;  // path nodes; Corlan, the leader, stands in node 1
+        int m_iCamera;                        // 0 none, 1 the track camera, 2 another camera
+        CVector3 m_vAt;                       // the camera's view direction
+        bool m_bWant;
+        CVector3 m_vWantFacing;
+    };
+    CVector3 const vSlanted(3.0f, -4.0f, 4.0f);
+    SCase const aCases[] = {
+        {"lost, elsewhere, the heroes together", true, 5, 1, 1, vSlanted, true, {0.6f, 0.0f, 0.8f}},
+        {"looking straight down", true, 5, 1, 1, {0.0f, -1.0f, 0.0f}, true, {0.0f, 0.0f, 1.0f}},
+        {"not lost", false, 5, 1, 1, vSlanted, false, {}},
+        {"in his leader's node", true, 1, 1, 1, vSlanted, false, {}},
+        {"Corlan and Grummet apart", true, 5, 2, 1, vSlanted, false, {}},
+        {"another camera", true, 5, 1, 2, vSlanted, false, {}},
+        {"no camera", true, 5, 1, 0, vSlanted, false, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        SBody b;
+        CKSrvCameraService cameras;
+        CKCameraClassicTrack2 track;
+        CKCameraClassicTrack other;
+        cameras.m_pActiveCamera = c.m_iCamera == 1 ? static_cast<IKCamera*>(&track)
+                                  : c.m_iCamera == 2 ? static_cast<IKCamera*>(&other)
+                                                     : nullptr;
+        cameras.m_vCurrentPosition = CVector3(10.0f, 5.0f, 2.0f);
+        cameras.m_vCurrentAt = c.m_vAt;
+        CBodyHero snibbet;
+        snibbet.m_u8HeroIndex = ER5Heros_Snibbet;
+        snibbet.m_pHeroGroup = b.m_pGroup.get();
+        snibbet.m_u8LeaderIndex = 0;
+        snibbet.m_fBodyHeight = 0.7f;
+        snibbet.m_u32StateFlags = c.m_bLost ? uint32_t(IKHkHero::eStateTeleportBehindCamera) : 0u;
+        snibbet.m_PFPoint.m_i16NodeIndex = c.m_i16Snibbet;
+        b.Corlan().m_PFPoint.m_i16NodeIndex = 1;
+        b.Grummet().m_PFPoint.m_i16NodeIndex = c.m_i16Grummet;
+        snibbet.UpdateDynamic(&b.m_Time);
+        ASSERT_EQ(snibbet.m_Teleports.size(), c.m_bWant ? 1u : 0u) << c.m_szCase;
+        if (c.m_bWant)
+        {
+            CVector3 const& vTo = snibbet.m_Teleports[0].first;
+            CVector3 const& vFacing = snibbet.m_Teleports[0].second;
+            EXPECT_EQ(vTo, CVector3(10.0f, 4.3f, 2.0f)) << c.m_szCase;
+            EXPECT_NEAR(vFacing.x, c.m_vWantFacing.x, 1e-6f) << c.m_szCase;
+            EXPECT_EQ(vFacing.y, 0.0f) << c.m_szCase;
+            EXPECT_NEAR(vFacing.z, c.m_vWantFacing.z, 1e-6f) << c.m_szCase;
+        }
+        snibbet.m_pHeroGroup = nullptr;
+    }
+}
+
 TEST(CKHkR5HeroBody, TheImpulseRowsFightActionsAndImpact)
 {
     SBody b;
@@ -182,47 +312,120 @@ TEST(CKHkR5HeroBody, TheBeaconsForwardAxisPicksTheShowAnimation)
     }
 }
 
+// The impact and the death on the ground: the row's animation, then the
+// next one once it ends, which then plays on.
+TEST(CKHkR5HeroBody, TheImpactAndTheGroundDeathPlayTheirTwoAnimationsInTurn)
+{
+    SBody b;
+    CBodyHero& corlan = b.Corlan();
+    CAnimation aAnims[66];
+    CAnimation* apAnims[66];
+    for (int i = 0; i < 66; ++i)
+    {
+        aAnims[i].duration = 0.4f;
+        apAnims[i] = &aAnims[i];
+    }
+    struct SBorrowed : CAnimationDictionary
+    {
+        ~SBorrowed() { m_ppAnimations = nullptr, m_u32Count = 0; }  // the table is the test's
+    } dictionary;
+    dictionary.m_ppAnimations = apAnims;
+    dictionary.m_u32Count = 66;
+    corlan.m_pAnimDictionary = &dictionary;
+    struct SCase
+    {
+        uint16_t m_u16Base;
+        uint8_t m_u8Priority;
+    };
+    for (SCase const& c : {SCase{26, 80}, SCase{61, 60}})
+    {
+        uint8_t u8Row = 255;
+        for (uint8_t i = 0; i < CKHkR5Hero::c_u8AnimStateCount; ++i)
+        {
+            SHeroAnimStateProperties const& row = corlan.m_pSortedAnimStates[i];
+            if (row.m_u16BaseAnim == c.m_u16Base && row.m_u8Priority == c.m_u8Priority)
+            {
+                u8Row = i;
+            }
+        }
+        ASSERT_NE(u8Row, 255) << c.m_u16Base;
+        FHeroState const pfState = corlan.m_pSortedAnimStates[u8Row].m_pfState;
+        corlan.m_AnimEngine.Reset();
+        corlan.m_AnimEngine.Change(&corlan, &b.m_Time, u8Row);
+        EXPECT_EQ(corlan.m_u16CurrentAnim, c.m_u16Base);
+        corlan.m_u32DynamicFlags &= ~IKHkHero::eDynAnimEnds;
+        (corlan.*pfState)(&b.m_Time, eStateUpdate, u8Row);
+        EXPECT_EQ(corlan.m_u16CurrentAnim, c.m_u16Base) << "still playing";
+        corlan.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+        (corlan.*pfState)(&b.m_Time, eStateUpdate, u8Row);
+        EXPECT_EQ(corlan.m_u16CurrentAnim, c.m_u16Base + 1);
+        (corlan.*pfState)(&b.m_Time, eStateUpdate, u8Row);
+        EXPECT_EQ(corlan.m_u16CurrentAnim, c.m_u16Base + 1) << "the second one plays on";
+    }
+    // The death row is chosen while dead and not fallen.
+    corlan.ui32ActionFlags = CKHkR5Hero::c_u32ActionDead;
+    EXPECT_TRUE(corlan.EvaluateAnimStateGroundDeath(&b.m_Time, 0));
+    corlan.ui32ActionFlags |= 1u << 23;
+    EXPECT_FALSE(corlan.EvaluateAnimStateGroundDeath(&b.m_Time, 0));
+    corlan.m_AnimEngine.Reset();
+    corlan.m_pAnimDictionary = nullptr;
+}
+
 // ---- Volumes ----
 
 struct SVolumeCase
 {
     uint16_t m_u16Anim, m_u16Previous;
     bool m_bWant5, m_bWant6;
-    float m_fRadius5, m_fRadius6;
+    int m_iSpot5;
+    float m_fRadius5;
+    int m_iSpot6;
+    float m_fRadius6;
 };
 
 void CheckVolumes(SBody& a_rB, CBodyHero& a_rHero, std::vector<SVolumeCase> const& a_Cases, char const* a_szWho)
 {
+    uint8_t const u8Hero = a_rHero.m_u8HeroIndex;
     for (SVolumeCase const& c : a_Cases)
     {
         a_rHero.m_u16CurrentAnim = c.m_u16Anim;
         a_rHero.m_u16PreviousAnim = c.m_u16Previous;
         a_rHero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
-        a_rB.m_aNodes[a_rHero.m_u8HeroIndex].m_fTime = 0.0f;
+        a_rB.m_aNodes[u8Hero].m_fTime = 0.0f;
         a_rHero.ChildUpdateBoundings();
-        auto const* pV5 = &a_rB.m_aaSpheres[a_rHero.m_u8HeroIndex][5];
-        auto const* pV6 = &a_rB.m_aaSpheres[a_rHero.m_u8HeroIndex][6];
-        EXPECT_EQ(SBody::Awake(pV5), c.m_bWant5) << a_szWho << " anim " << c.m_u16Anim << " after " << c.m_u16Previous;
-        EXPECT_EQ(SBody::Awake(pV6), c.m_bWant6) << a_szWho << " anim " << c.m_u16Anim << " after " << c.m_u16Previous;
-        EXPECT_FLOAT_EQ(pV5->m_fRadius, c.m_fRadius5) << a_szWho << " anim " << c.m_u16Anim;
-        EXPECT_FLOAT_EQ(pV6->m_fRadius, c.m_fRadius6) << a_szWho << " anim " << c.m_u16Anim;
+        auto const& v5 = a_rB.m_aaSpheres[u8Hero][5];
+        auto const& v6 = a_rB.m_aaSpheres[u8Hero][6];
+        std::string const sCase =
+            std::string(a_szWho) + " anim " + std::to_string(c.m_u16Anim) + " after " + std::to_string(c.m_u16Previous);
+        EXPECT_EQ(SBody::Awake(&v5), c.m_bWant5) << sCase;
+        EXPECT_EQ(SBody::Awake(&v6), c.m_bWant6) << sCase;
+        EXPECT_EQ(a_rB.SpotOf(u8Hero, v5), c.m_iSpot5) << sCase;
+        EXPECT_FLOAT_EQ(v5.m_fRadius, c.m_fRadius5) << sCase;
+        EXPECT_EQ(a_rB.SpotOf(u8Hero, v6), c.m_iSpot6) << sCase;
+        EXPECT_FLOAT_EQ(v6.m_fRadius, c.m_fRadius6) << sCase;
     }
 }
 
+// Volume 5 on hot spot 1 (4 for the smash), volume 6 by the animation's
+// blow; E5 and E6 are the radius table's entries.
 TEST(CKHkR5HeroBody, CorlansStrikeVolumesByAnimation)
 {
     SBody b;
     float const E5 = 0.5f, E6 = 0.6f;
     CheckVolumes(b, b.Corlan(),
-                 {{31, 0, false, true, E5, E6},   {32, 31, true, false, E5, E6},  {33, 0, false, true, E5, E6},
-                  {34, 0, false, true, E5, E6},   {35, 0, false, true, E5, E6},   {36, 0, false, true, E5, E6},
-                  {37, 0, false, false, E5, E6},  {38, 0, true, false, E5, E6},   {39, 0, false, true, E5, E6},
-                  {40, 0, true, true, E5, E6},    {41, 0, false, true, E5, 1.1f}, {48, 0, false, true, E5, 1.3f},
-                  {49, 10, false, true, E5, 1.3f}, {49, 48, false, false, E5, E6}, {49, 49, false, false, E5, E6},
-                  {50, 0, true, true, 1.4f, 1.5f}, {51, 50, false, false, E5, E6}},
+                 {{31, 0, false, true, 1, E5, 2, E6},     {32, 31, true, false, 1, E5, 2, E6},
+                  {33, 0, false, true, 1, E5, 2, E6},     {34, 0, false, true, 1, E5, 7, E6},
+                  {35, 0, false, true, 1, E5, 2, E6},     {36, 0, false, true, 1, E5, 2, E6},
+                  {37, 0, false, false, 1, E5, 2, E6},    {38, 0, true, false, 1, E5, 2, E6},
+                  {39, 0, false, true, 1, E5, 2, E6},     {40, 0, true, true, 1, E5, 2, E6},
+                  {41, 0, false, true, 1, E5, 4, 1.1f},   {48, 0, false, true, 1, E5, 7, 1.3f},
+                  {49, 10, false, true, 1, E5, 7, 1.3f},  {49, 48, false, false, 1, E5, 2, E6},
+                  {49, 49, false, false, 1, E5, 2, E6},   {50, 0, true, true, 4, 1.4f, 7, 1.5f},
+                  {51, 50, false, false, 1, E5, 2, E6}},
                  "Corlan");
     // The front shoot leaves the attack sphere as it was.
-    CheckVolumes(b, b.Corlan(), {{31, 0, false, true, E5, E6}, {47, 31, false, true, E5, 1.2f}}, "Corlan");
+    CheckVolumes(b, b.Corlan(), {{31, 0, false, true, 1, E5, 2, E6}, {47, 31, false, true, 1, E5, 7, 1.2f}},
+                 "Corlan");
 }
 
 TEST(CKHkR5HeroBody, GrummetsStrikeVolumesByAnimation)
@@ -230,11 +433,51 @@ TEST(CKHkR5HeroBody, GrummetsStrikeVolumesByAnimation)
     SBody b;
     float const E5 = 0.5f, E6 = 0.6f;
     CheckVolumes(b, b.Grummet(),
-                 {{31, 0, false, true, E5, E6},  {32, 0, true, false, E5, E6},  {34, 0, true, true, E5, E6},
-                  {35, 0, true, true, E5, E6},   {36, 0, false, true, E5, E6},  {38, 0, true, false, E5, E6},
-                  {40, 0, true, true, E5, E6},   {41, 0, false, false, E5, E6}, {48, 0, false, true, E5, 1.3f},
-                  {49, 0, false, true, E5, 1.3f}, {49, 48, false, true, E5, E6}, {50, 0, true, false, 1.4f, E6}},
+                 {{31, 0, false, true, 1, E5, 2, E6},    {32, 0, true, false, 1, E5, 2, E6},
+                  {34, 0, true, true, 1, E5, 2, E6},     {35, 0, true, true, 1, E5, 2, E6},
+                  {36, 0, false, true, 1, E5, 3, E6},    {38, 0, true, false, 1, E5, 2, E6},
+                  {40, 0, true, true, 1, E5, 2, E6},     {41, 0, false, false, 1, E5, 2, E6},
+                  {47, 0, false, false, 1, E5, 8, 1.2f}, {48, 0, false, true, 1, E5, 8, 1.3f},
+                  {49, 0, false, true, 1, E5, 8, 1.3f},  {49, 48, false, true, 1, E5, 2, E6},
+                  {50, 0, true, false, 4, 1.4f, 2, E6},  {51, 0, false, false, 1, E5, 2, E6}},
                  "Grummet");
+}
+
+// After a dive Grummet's landing volume is put to sleep and woken again in
+// every frame of the landing, so that its contacts start anew; Corlan's
+// sleeps, and Grummet's landing without a dive only stays awake.
+TEST(CKHkR5HeroBody, GrummetsLandingVolumeAfterADiveSleepsAndWakesEveryFrame)
+{
+    SBody b;
+    CKSrvCollision collision;
+    CKSrvCollision* pSaved = g_pYellowPages->GetServiceCollision();
+    g_pYellowPages->SetServiceCollision(&collision);
+    struct SCase
+    {
+        uint8_t m_u8Hero;
+        uint16_t m_u16Previous;
+        bool m_bWantAwake;
+        uint32_t m_u32WantPasses;
+    };
+    uint32_t const uBoth = CKSrvCollision::ePassSleep | CKSrvCollision::ePassWake;
+    SCase const aCases[] = {{1, 48, true, uBoth}, {1, 49, true, uBoth}, {1, 0, true, 0u}, {0, 48, false, 0u}};
+    for (SCase const& c : aCases)
+    {
+        CBodyHero& hero = b.m_aHeroes[c.m_u8Hero];
+        hero.m_u16CurrentAnim = 49;
+        hero.m_u16PreviousAnim = c.m_u16Previous;
+        hero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+        hero.ChildUpdateBoundings();
+        for (int iFrame = 0; iFrame < 2; ++iFrame)
+        {
+            hero.m_u32DynamicFlags = 0;
+            collision.m_ui32PassFlags = 0;
+            hero.ChildUpdateBoundings();
+            EXPECT_EQ(SBody::Awake(hero.Volume(6)), c.m_bWantAwake) << int(c.m_u8Hero) << " after " << c.m_u16Previous;
+            EXPECT_EQ(collision.m_ui32PassFlags, c.m_u32WantPasses) << int(c.m_u8Hero) << " after " << c.m_u16Previous;
+        }
+    }
+    g_pYellowPages->SetServiceCollision(pSaved);
 }
 
 TEST(CKHkR5HeroBody, HitFlagsTheCylinderAndTheLightningsSleep)
@@ -287,6 +530,76 @@ TEST(CKHkR5HeroBody, HitFlagsTheCylinderAndTheLightningsSleep)
     corlan.SetFightAction(0);
     corlan.ChildUpdateBoundings();
     EXPECT_TRUE(SBody::Awake(corlan.Volume(0)));
+}
+
+// Corlan and Grummet enter the avoidance list once, however often they are
+// set up, with their body volumes awake at the table's radii and their strike
+// volumes asleep; Snibbet has neither an avoidance entry nor volumes of his.
+TEST(CKHkR5HeroBody, SetUpVolumesAndAvoidanceForCorlanAndGrummetAndNoneForSnibbet)
+{
+    SBody b;
+    CKSrvAvoidance avoidance;
+    avoidance.InitializeService();
+    for (uint8_t h = 0; h < 2; ++h)
+    {
+        CBodyHero& hero = b.m_aHeroes[h];
+        hero.m_Record.t.fAvoidanceRadius = 0.7f + 0.1f * float(h);
+        b.m_aCylinders[h].m_fHalfHeight = 0.8f;
+        hero.InitializeBoundings();
+        hero.InitializeBoundings();
+        unsigned uEntries = 0;
+        for (uint32_t i = 0; i < avoidance.m_u32NbCpnts; ++i)
+        {
+            uEntries += avoidance.m_apCpnts[i] == &hero.AvoidanceCpnt ? 1u : 0u;
+        }
+        EXPECT_EQ(uEntries, 1u) << int(h);
+        EXPECT_FLOAT_EQ(hero.AvoidanceCpnt.m_fRadius, 0.7f + 0.1f * float(h));
+        EXPECT_EQ(hero.AvoidanceCpnt.m_pNode, &b.m_aNodes[h]);
+        EXPECT_FLOAT_EQ(b.m_aCylinders[h].m_fCylinderRadius, 0.1f);
+        EXPECT_FLOAT_EQ(b.m_aCylinders[h].m_fRadius, std::sqrt(0.1f * 0.1f + 0.8f * 0.8f));
+        for (uint8_t v = 0; v < 7; ++v)
+        {
+            EXPECT_EQ(SBody::Awake(hero.Volume(v)), v < 5) << int(h) << " volume " << int(v);
+            if (v != 1)
+            {
+                EXPECT_FLOAT_EQ(b.m_aaSpheres[h][v].m_fRadius, 0.1f * float(v)) << int(h) << " volume " << int(v);
+            }
+        }
+    }
+    EXPECT_EQ(avoidance.m_u32NbCpnts, 2u);
+    // Grummet's place as Snibbet: set up and updated, nothing of his moves.
+    CBodyHero& dog = b.Grummet();
+    avoidance.UnSubscribe(&dog.AvoidanceCpnt);
+    dog.m_u8HeroIndex = ER5Heros_Snibbet;
+    dog.m_Record.t.fAvoidanceRadius = 0.5f;
+    dog.m_u16CurrentAnim = 50;
+    dog.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+    for (CKBoundingSphere& sphere : b.m_aaSpheres[1])
+    {
+        sphere.m_fRadius = 9.0f;
+    }
+    uint8_t au8Flags[7];
+    for (uint8_t v = 0; v < 7; ++v)
+    {
+        au8Flags[v] = dog.Volume(v)->m_ui8BVFlags;
+    }
+    dog.InitializeBoundings();
+    dog.ChildUpdateBoundings();
+    EXPECT_EQ(avoidance.m_u32NbCpnts, 1u);
+    EXPECT_EQ(avoidance.m_apCpnts[0], &b.Corlan().AvoidanceCpnt);
+    EXPECT_NE(dog.AvoidanceCpnt.m_fRadius, 0.5f);
+    for (uint8_t v = 0; v < 7; ++v)
+    {
+        EXPECT_EQ(dog.Volume(v)->m_ui8BVFlags, au8Flags[v]) << int(v);
+        if (v != 1)
+        {
+            EXPECT_EQ(b.m_aaSpheres[1][v].m_fRadius, 9.0f) << int(v);
+            EXPECT_EQ(b.m_aaSpheres[1][v].m_pParent, nullptr) << int(v);
+        }
+    }
+    dog.m_u8HeroIndex = 1;
+    avoidance.UnSubscribe(&b.Corlan().AvoidanceCpnt);
+    g_pYellowPages->SetServiceAvoidance(nullptr);
 }
 
 TEST(CKHkR5HeroBody, TheFrontShootSphereWakesAndSleepsOnTheFramesItsFractionsAreCrossed)
@@ -448,6 +761,354 @@ TEST(CKHkR5HeroBody, HitSoundsFollowThePunchIndexButTheLastPunchPlaysTheBase)
     CKR5ComboOutlet::Services()->PlaySoundWith(&dictionary, 210, SR5SoundRequest());
 }
 
+// The recording outlet, each line prefixed with the dictionary it played from.
+class CDictionaryOutlet : public CTestComboOutlet
+{
+public:
+    void PlaySoundWith(CKSoundDictionaryID* a_pSounds, unsigned a_uIndex, SR5SoundRequest const& a_R) override
+    {
+        CTestComboOutlet::PlaySoundWith(a_pSounds, a_uIndex, a_R);
+        m_Log.back() = (a_pSounds == m_pHeroSounds ? "hero " : a_pSounds == m_pExtraSounds ? "extra " : "other ") +
+                       m_Log.back();
+    }
+    CKSoundDictionaryID* m_pHeroSounds = nullptr;
+    CKSoundDictionaryID* m_pExtraSounds = nullptr;
+};
+
+// Every sound but the hits and the bark: the punch by the fury level's pitch
+// (the potion's level 4), the fury's rise, the flaming bash and the bite by
+// their bits, the bounce from the extra dictionary, and the table of the new
+// animation, read only in the frame it changed.
+TEST(CKHkR5HeroBody, TheMovesSoundsByTheirBitsAndByTheNewAnimation)
+{
+    using H = CKHkR5Hero;
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_u32Action;
+        uint16_t m_u16Anim;
+        uint32_t m_u32Dynamic;
+        uint8_t m_u8Fight;
+        bool m_bPotion, m_bBounce;
+        uint8_t m_u8PreviousFury;
+        std::vector<std::string> m_Want;
+    };
+    uint32_t const uChanged = IKHkHero::eDynAnimChanged, uEnds = IKHkHero::eDynAnimEnds;
+    SCase const aCases[] = {
+        {"a chained punch at fury 2", H::c_u32ActionChainPunch, 31, 0, 0, false, false, 2, {"hero play 9 pitch 1.2"}},
+        {"a chained punch under the potion", H::c_u32ActionChainPunch, 31, 0, 0, true, false, 2, {"hero play 9 pitch 1.4"}},
+        {"the potion punch begins", 0, 41, uChanged, 0, true, false, 2, {"hero play 9 pitch 1.4"}},
+        {"the potion punch ends", 0, 41, uEnds, 0, true, false, 2, {"hero play 9 pitch 1.4"}},
+        {"the potion punch plays on", 0, 41, 0, 0, true, false, 2, {}},
+        {"the fury rose", 0, 31, 0, 0, false, false, 1, {"hero play 14"}},
+        {"the fury warning", H::c_u32ActionFuryWarning, 31, 0, 0, false, false, 2, {"hero play 14"}},
+        {"the flaming bash", H::c_u32ActionFlames, 31, 0, 0, false, false, 2, {"hero play 18"}},
+        {"the bite finds nobody", H::c_u32ActionBiteNone, 31, 0, 0, false, false, 2, {"hero play 26"}},
+        {"the bite finds a target", H::c_u32ActionBiteFound, 31, 0, 0, false, false, 2, {"hero play 24"}},
+        {"the bite ends", H::c_u32ActionBiteEnded, 31, 0, 0, false, false, 2, {"hero play 27"}},
+        {"a bounce", 0, 31, 0, 0, false, true, 2, {"extra play 0"}},
+        {"the bite's jump", 0, 57, uChanged, 0, false, false, 2, {"hero play 25"}},
+        {"the front shoot", 0, 47, uChanged, 0, false, false, 2, {"hero play 15"}},
+        {"the front shoot plays on", 0, 47, 0, 0, false, false, 2, {}},
+        {"the dive", 0, 48, uChanged, 0, false, false, 2, {"hero play 16"}},
+        {"the dive's landing", 0, 49, uChanged, 0, false, false, 2, {"hero play 17"}},
+        {"the dive's landing in fight action 10", 0, 49, uChanged, 10, false, false, 2, {"hero play 19"}},
+        {"the smash's 52", 0, 52, uChanged, 0, false, false, 2, {"hero play 22"}},
+        {"the power hammer's 52", H::c_u32ActionSmashPowerHammer, 52, uChanged, 0, false, false, 2,
+         {"hero play 22", "hero play 20"}},
+        {"the power hammer's 53", H::c_u32ActionSmashPowerHammer, 53, uChanged, 0, false, false, 2, {"hero play 22"}},
+        {"55", 0, 55, uChanged, 0, false, false, 2, {"hero play 23"}},
+        {"the whip", 0, 45, uChanged, 0, false, false, 2, {"hero play 21"}},
+        {"the smash's end", 0, 51, uChanged, 0, false, false, 2, {"hero play 20"}},
+        {"a punch begins", 0, 31, uChanged, 0, false, false, 2, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        SBody b;
+        CBodyHero& corlan = b.Corlan();
+        CDictionaryOutlet outlet;
+        CKSoundDictionaryID heroSounds, extraSounds;
+        outlet.m_pHeroSounds = corlan.m_pSoundDictionary = &heroSounds;
+        outlet.m_pExtraSounds = corlan.pSoundDictionary = &extraSounds;
+        corlan.m_pOutlet = &outlet;
+        for (uint8_t k = 0; k < 5; ++k)
+        {
+            corlan.m_Record.asPunchLevel[k].m_fSoundPitch = 1.0f + 0.1f * float(k);
+        }
+        corlan.ui8FuryLevel = 2;
+        corlan.ui8PreviousFuryLevel = c.m_u8PreviousFury;
+        corlan.ui32ActionFlags = c.m_u32Action;
+        corlan.ui32FightFlags = c.m_bPotion ? H::c_u32FightPotion : 0u;
+        corlan.m_u16CurrentAnim = c.m_u16Anim;
+        corlan.m_u32DynamicFlags = c.m_u32Dynamic;
+        corlan.m_u32StateFlags = c.m_bBounce ? IKHkHero::eStateBounceEntered : 0u;
+        corlan.SetFightAction(c.m_u8Fight);
+        corlan.ChildSoundManager(&b.m_Time);
+        EXPECT_EQ(outlet.m_Log, c.m_Want) << c.m_szWhat;
+        corlan.m_pSoundDictionary = nullptr;
+        corlan.pSoundDictionary = nullptr;
+        corlan.m_pOutlet = &b.m_Outlet;
+    }
+}
+
+TEST(CKHkR5HeroBody, TrailsFollowTheNewAnimationButTheActivatedTrailIsNeverSwitchedOff)
+{
+    // The trails on for each animation (their indexes as bits), by hero.
+    struct SCase
+    {
+        uint16_t m_u16Anim;
+        unsigned m_uCorlan, m_uGrummet;
+    };
+    SCase const aCases[] = {
+        {0, 0, 0},         {31, 0x04, 0x04}, {32, 0x02, 0x02}, {33, 0x04, 0x04}, {34, 0x08, 0x06},
+        {35, 0x04, 0x06},  {36, 0x04, 0x00}, {38, 0x02, 0x02}, {39, 0x04, 0x04}, {40, 0x06, 0x06},
+        {47, 0x10, 0x08},  {48, 0x20, 0x10}, {49, 0x00, 0x00},
+    };
+    for (uint8_t u8Hero : {uint8_t(0), uint8_t(1)})
+    {
+        SBody b;
+        CBodyHero& hero = b.m_aHeroes[u8Hero];
+        for (SCase const& c : aCases)
+        {
+            for (bool bFastest : {false, true})
+            {
+                hero.m_u16CurrentAnim = c.m_u16Anim;
+                hero.m_u8SpeedMode = bFastest ? CKHkR5Hero::c_u8FastestSpeedMode : 2;
+                hero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+                hero.ChildTrailManager(&b.m_Time);
+                unsigned const uWant = (u8Hero == 0 ? c.m_uCorlan : c.m_uGrummet) | (bFastest ? 1u : 0u);
+                for (int t = 0; t < 6; ++t)
+                {
+                    EXPECT_EQ(b.m_aaTrails[u8Hero][t].On(), bool(uWant >> t & 1u))
+                        << int(u8Hero) << " anim " << c.m_u16Anim << " trail " << t << " fastest " << bFastest;
+                }
+            }
+        }
+        // A frame without a change of animation switches nothing.
+        hero.m_u16CurrentAnim = 31;
+        hero.m_u32DynamicFlags = 0;
+        hero.ChildTrailManager(&b.m_Time);
+        EXPECT_FALSE(b.m_aaTrails[u8Hero][2].On());
+        // The trail the level switched on stays on, trail 0 as well as another.
+        for (uint8_t u8Active : {uint8_t(0), uint8_t(3)})
+        {
+            hero.ExtActivateTrailFx(u8Active, true);
+            for (uint16_t u16Anim : {uint16_t(0), uint16_t(31), uint16_t(49)})
+            {
+                hero.m_u16CurrentAnim = u16Anim;
+                hero.m_u8SpeedMode = 0;
+                hero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+                hero.ChildTrailManager(&b.m_Time);
+                EXPECT_TRUE(b.m_aaTrails[u8Hero][u8Active].On()) << int(u8Hero) << " trail " << int(u8Active);
+            }
+            hero.ExtActivateTrailFx(u8Active, false);
+        }
+    }
+    // The rides: Grummet's trail 4 on a bumper or a catapult, Corlan's 5 on a bumper only.
+    for (int iRide = 0; iRide < 2; ++iRide)
+    {
+        SBody b;
+        CKHkBumper bumper;
+        CKHkCatapult catapult;
+        IKSerializable* pRide = iRide == 0 ? static_cast<IKSerializable*>(&bumper) : &catapult;
+        for (uint8_t u8Hero : {uint8_t(0), uint8_t(1)})
+        {
+            CBodyHero& hero = b.m_aHeroes[u8Hero];
+            hero.m_pController = pRide;
+            hero.m_u16CurrentAnim = 0;
+            hero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+            hero.ChildTrailManager(&b.m_Time);
+            hero.m_pController = nullptr;
+        }
+        EXPECT_EQ(b.m_aaTrails[0][5].On(), iRide == 0) << iRide;
+        EXPECT_EQ(b.m_aaTrails[1][4].On(), true) << iRide;
+    }
+}
+
+TEST(CKHkR5HeroBody, SnibbetBarksAtTheBeaconFirstAtOnceThenByChance)
+{
+    // The outlet writes four digits: within half of the last of them.
+    auto const Pitch = [](std::string const& a_s) { return std::stof(a_s.substr(a_s.find("pitch ") + 6)); };
+    float const c_fDigit = 5e-4f;
+    SBody b;
+    CBodyHero& dog = b.Corlan();
+    dog.m_u8HeroIndex = ER5Heros_Snibbet;
+    // The frame the showing begins: at once, 1.1 - 0.2k, even over a bark playing.
+    std::srand(7);
+    b.m_Outlet.m_bSoundsFree = false;
+    for (int i = 0; i < 50; ++i)
+    {
+        dog.ui32ActionFlags = CKHkR5Hero::c_u32ActionShowingBeacon;
+        dog.ui32FightFlags = CKHkR5Hero::c_u32FightBeaconShown;
+        b.m_Outlet.m_Log.clear();
+        dog.ChildSoundManager(&b.m_Time);
+        ASSERT_EQ(b.m_Outlet.m_Log.size(), 1u);
+        EXPECT_EQ(b.m_Outlet.m_Log[0].substr(0, 8), "play 28 ");
+        EXPECT_GE(Pitch(b.m_Outlet.m_Log[0]), 0.9f - c_fDigit);
+        EXPECT_LE(Pitch(b.m_Outlet.m_Log[0]), 1.1f + c_fDigit);
+    }
+    // Later frames: one in 50 x the scale, 1.07 - 0.14k with k at most that
+    // chance; only at the beacon and while no bark plays.
+    struct SCase
+    {
+        float m_fScale;
+        bool m_bWalking, m_bFree;
+        unsigned m_uMin, m_uMax;  // barks in 20000 frames
+    };
+    SCase const aCases[] = {{1.0f, false, true, 300, 500},  {0.1f, false, true, 3700, 4300},
+                            {1.0f, true, true, 0, 0},       {1.0f, false, false, 0, 0},
+                            {0.0f, false, true, 0, 0}};
+    for (SCase const& c : aCases)
+    {
+        std::srand(11);
+        dog.m_Record.t.fSoundRandomScale = c.m_fScale;
+        b.m_Outlet.m_bSoundsFree = c.m_bFree;
+        unsigned uBarks = 0;
+        float const fChance = c.m_fScale > 0.0f ? 1.0f / (50.0f * c.m_fScale) : 0.0f;
+        for (int i = 0; i < 20000; ++i)
+        {
+            dog.ui32ActionFlags = CKHkR5Hero::c_u32ActionShowingBeacon |
+                                  (c.m_bWalking ? CKHkR5Hero::c_u32ActionWalkingToBeacon : 0u);
+            dog.ui32FightFlags = 0;
+            b.m_Outlet.m_Log.clear();
+            dog.ChildSoundManager(&b.m_Time);
+            for (std::string const& s : b.m_Outlet.m_Log)
+            {
+                ++uBarks;
+                ASSERT_EQ(s.substr(0, 8), "play 28 ");
+                EXPECT_LE(Pitch(s), 1.07f + c_fDigit);
+                EXPECT_GE(Pitch(s), 1.07f - 0.14f * fChance - c_fDigit);
+            }
+        }
+        EXPECT_GE(uBarks, c.m_uMin) << c.m_fScale << " walking " << c.m_bWalking << " free " << c.m_bFree;
+        EXPECT_LE(uBarks, c.m_uMax) << c.m_fScale << " walking " << c.m_bWalking << " free " << c.m_bFree;
+    }
+    dog.m_u8HeroIndex = ER5Heros_Corlan;
+}
+
+// Landings, hammer impacts and potion hits: which of the five waves, where,
+// whether it hits (its owner the hero), the explosion and the quake; with
+// the effect service out of nodes only the quake is left.
+TEST(CKHkR5HeroBody, LandingsHammerImpactsAndPotionHitsLaunchTheirWaveExplosionAndQuake)
+{
+    struct SCase
+    {
+        char const* m_szCase;
+        uint16_t m_u16Anim;
+        uint8_t m_u8Fight;
+        uint32_t m_u32Action, m_u32Fight;
+        bool m_bTough, m_bBoost;
+        int m_iWave;  // index of the wave pointer, -1 none
+        char const* m_szWant;
+    };
+    uint32_t const c_u32Hit = CKHkR5Hero::c_u32ActionEnemyHit;
+    uint32_t const c_u32Potion = CKHkR5Hero::c_u32FightPotion;
+    SCase const aCases[] = {
+        {"the bash's landing", 49, 10, 0, 0, false, false, 4,
+         "fire ball off, take, wave at 1 0 2 hits, take, explosion, quake"},
+        {"the dive's landing", 49, 9, 0, 0, false, false, 3,
+         "take, wave at 1 0 2, take, explosion, quake, fire ball off"},
+        {"the dive's landing, boosted", 49, 9, 0, 0, false, true, 3,
+         "take, wave at 1 0 2, take, explosion, quake, fire ball off"},
+        {"the smash hammer", 55, 13, CKHkR5Hero::c_u32ActionSmashPowerHammer, 0, false, false, 2,
+         "fire ball off, take, wave at 1 0 2 hits, take, explosion, quake"},
+        {"the hammer on a tough one", 55, 13, 0, 0, true, false, 1,
+         "fire ball off, take, wave at 1 0 2 hits, take, explosion, quake"},
+        {"the hammer", 55, 13, 0, 0, false, false, 0, "fire ball off, take, wave at 1 0 2 hits, take, explosion, quake"},
+        {"a potion hit", 31, 1, c_u32Hit, c_u32Potion, false, false, 3, "take, wave at 4 1 5, take, explosion, quake"},
+        {"a hit without the potion", 31, 1, c_u32Hit, 0, false, false, -1, ""},
+        {"another animation", 31, 1, 0, 0, false, false, -1, "fire ball off"},
+    };
+    for (bool bNoNodes : {false, true})
+    {
+        for (SCase const& c : aCases)
+        {
+            SBody b;
+            CBodyHero& corlan = b.Corlan();
+            corlan.m_vPosition = CVector3(1.0f, 0.0f, 2.0f);
+            b.m_Host.m_u32Skills = c.m_bBoost ? 1u << CKHkR5Hero::c_uSkillDiveShootBoost : 0u;
+            b.m_Host.m_fDiveShootBoost = 1.7f;
+            CTestR5Enemy target;
+            CNode targetNode;
+            kr5hero::PlaceTestNode(targetNode, CVector3(4.0f, 1.0f, 5.0f));
+            target.m_apRefs[1] = &targetNode;
+            target.m_u32Flags = c.m_bTough ? 1u << 14 : 0u;
+            corlan.pFightTarget = &target;
+            corlan.pLastHitHook = &target;
+            int iFireBall = 0;
+            corlan.pFireBallFx = reinterpret_cast<IKFx*>(&iFireBall);
+            corlan.m_u16CurrentAnim = c.m_u16Anim;
+            corlan.SetFightAction(c.m_u8Fight);
+            corlan.ui32ActionFlags = c.m_u32Action;
+            corlan.ui32FightFlags = c.m_u32Fight;
+            corlan.m_u32DynamicFlags = c.m_u16Anim == 31 && c.m_u32Action ? 0u : uint32_t(IKHkHero::eDynAnimChanged);
+            b.m_Outlet.m_uFreeNodes = bNoNodes ? 0 : 4;
+            corlan.ChildOtherFxManager(&b.m_Time);
+            std::string sWant = c.m_szWant;
+            if (bNoNodes)
+            {
+                for (std::string const sCut : {"take, ", "wave at 1 0 2 hits, ", "wave at 1 0 2, ", "wave at 4 1 5, ",
+                                               "explosion, "})
+                {
+                    for (size_t u = sWant.find(sCut); u != std::string::npos; u = sWant.find(sCut))
+                    {
+                        sWant.erase(u, sCut.size());
+                    }
+                }
+            }
+            EXPECT_EQ(b.m_Outlet.Joined(), sWant) << c.m_szCase << (bNoNodes ? " (no free node)" : "");
+            for (int w = 0; w < 5; ++w)
+            {
+                EXPECT_EQ(corlan.apShockWaveFx[w] != nullptr, w == c.m_iWave && !bNoNodes) << c.m_szCase << " wave " << w;
+            }
+            if (c.m_iWave == 3 && c.m_u16Anim == 49)
+            {
+                bool const bScaled = corlan.aShockWaveFx[3].m_u8Flags & CKShockWaveFxData::c_u8FlagRadiusMultiplier;
+                EXPECT_EQ(bScaled, c.m_bBoost) << c.m_szCase;
+                if (c.m_bBoost)
+                {
+                    EXPECT_EQ(corlan.aShockWaveFx[3].m_fRadiusMultiplier, 1.7f);
+                }
+            }
+            target.m_apRefs[1] = nullptr;
+            corlan.pFightTarget = nullptr;
+            corlan.pLastHitHook = nullptr;
+            corlan.pFireBallFx = nullptr;
+            for (IKFx*& p : corlan.apShockWaveFx)
+            {
+                p = nullptr;
+            }
+        }
+    }
+    // A follower's potion hit shakes nothing.
+    SBody b;
+    CBodyHero& corlan = b.Corlan();
+    corlan.m_u8LeaderIndex = 1;
+    corlan.ui32ActionFlags = c_u32Hit;
+    corlan.ui32FightFlags = c_u32Potion;
+    corlan.ChildOtherFxManager(&b.m_Time);
+    EXPECT_EQ(b.m_Outlet.Joined(), "");
+}
+
+TEST(CKHkR5HeroBody, AWavePointerIsDroppedOnceItsNodeIsBackAndTheBashTakesAFireBall)
+{
+    SBody b;
+    CBodyHero& corlan = b.Corlan();
+    int aWaves[2] = {};
+    corlan.apShockWaveFx[0] = reinterpret_cast<IKFx*>(&aWaves[0]);
+    corlan.apShockWaveFx[2] = reinterpret_cast<IKFx*>(&aWaves[1]);
+    b.m_Outlet.m_Ended.push_back(corlan.apShockWaveFx[2]);
+    corlan.SetFightAction(10);
+    corlan.ui32ActionFlags = CKHkR5Hero::c_u32ActionFlames;
+    corlan.ChildOtherFxManager(&b.m_Time);
+    EXPECT_NE(corlan.apShockWaveFx[0], nullptr);
+    EXPECT_EQ(corlan.apShockWaveFx[2], nullptr);
+    EXPECT_EQ(b.m_Outlet.Joined(), "take, fire ball on");
+    EXPECT_NE(corlan.pFireBallFx, nullptr);
+    corlan.apShockWaveFx[0] = nullptr;
+    corlan.pFireBallFx = nullptr;
+}
+
 TEST(CKHkR5HeroBody, CameraModesOfTheLeadersStateAndNoneWhileAnEnemyIsSmashable)
 {
     struct SCase
@@ -574,11 +1235,8 @@ TEST(CKHkR5HeroBody, SlowMotionWhileAThrownEnemyIsTrackedUnlessDead)
         corlan.m_u8LeaderIndex = c.m_bLeader ? 0 : 1;
         CTestR5Enemy thrown;
         CNode node;
-        CMatrix34 m;
-        m.right.x = m.up.y = m.at.z = 1.0f;
-        m.pos = {corlan.m_vPosition.x + c.m_fDistance, corlan.m_vPosition.y + 5.0f, corlan.m_vPosition.z};
-        node.SetLocalMatrix(&m);
-        node.UpdateSceneGraph(true);
+        kr5hero::PlaceTestNode(node, CVector3(corlan.m_vPosition.x + c.m_fDistance, corlan.m_vPosition.y + 5.0f,
+                                              corlan.m_vPosition.z));
         thrown.m_apRefs[1] = &node;
         corlan.pThrownEnemy = c.m_bThrown ? &thrown : nullptr;
         corlan.ui32FightFlags = c.m_bPass ? CKHkR5Hero::c_u32FightSmashPass : 0u;

@@ -8,6 +8,7 @@
 // file beside this test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -170,6 +171,10 @@ public:
                 m_aR5[h].Update(&m_W.m_Time);
             }
             NodesClock();
+            if (bPotion)
+            {
+                m_fTopPotionSpeed = std::max(m_fTopPotionSpeed, m_aR5[0].ExtGetHSpeed());
+            }
             std::string const sHits = EnemiesAsk();
             CKHkR5Hero const& c = m_aR5[0];
             char sz[96];
@@ -193,6 +198,7 @@ public:
     kr5hero::CTestR5Enemy m_aEnemies[3];
     IKHkEnemy* m_apList[4] = {};
     uint16_t m_u16LastAnim = 0xFFFF;
+    float m_fTopPotionSpeed = 0.0f;
 };
 }  // namespace
 
@@ -205,4 +211,7 @@ TEST_F(CKHkR5HeroFightLevelTest, AFightAPersonWouldRecogniseMatchesTheReviewedTr
     EXPECT_NE(sTrace.find("hud 3 0.00"), std::string::npos) << "fury 3 reached and shown";
     EXPECT_NE(sTrace.find("anim 41"), std::string::npos) << "the potion punch";
     EXPECT_NE(sTrace.find("anim 37"), std::string::npos) << "the recovery";
+    // Under the potion he runs at his fastest mode's speed and no faster.
+    float const fFastest = m_aR5[0].m_pSpeedModes[CKHkR5Hero::c_u8FastestSpeedMode].m_afEntrySpeeds[0];
+    EXPECT_NEAR(m_fTopPotionSpeed, fFastest, 1e-4f);
 }

@@ -16,6 +16,8 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 #include "Corlan2/K/KR5GameManager/IKR5LevelPotion.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
+#include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboOutlet.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKVirtualSticks.h"
@@ -23,6 +25,7 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
@@ -625,6 +628,108 @@ TEST(CKHkR5HeroTest, UpdateRunsItsStepsInOrderAndClearsTheFlagWords)
     r.m_bLogSteps = false;
     r.Update(&h.m_Time);
     EXPECT_EQ(r.ui32ActionFlags & (1u << 21), 1u << 21);
+}
+
+// The game's own steps 2 and 4 run for real around the fight step: the
+// dynamics step has allowed the potion's fastest run when the fight runs,
+// then the vibration, the camera mode, the time scale and the model's
+// visibility, before the base's frame.
+TEST(CKHkR5HeroTest, UpdateRunsTheGamesDynamicsBeforeTheFightAndItsFeedbackAfter)
+{
+    class COrderHero : public CTestR5Hero
+    {
+    public:
+        void UpdateDynamic(IKTime* a_pTime) override
+        {
+            Log("UpdateDynamic");
+            CKHkR5Hero::UpdateDynamic(a_pTime);
+        }
+        void UpdateFight(IKTime*) override
+        {
+            Log(std::string("UpdateFight, fastest run ") +
+                (m_pSpeedModes[c_u8FastestSpeedMode].m_u8Enabled ? "allowed" : "refused"));
+        }
+        void VibrationManager(IKTime* a_pTime) override { CKHkR5Hero::VibrationManager(a_pTime); }
+        void CameraModeManager(IKTime* a_pTime) override { CKHkR5Hero::CameraModeManager(a_pTime); }
+        void TimeScaleManager(IKTime* a_pTime) override { CKHkR5Hero::TimeScaleManager(a_pTime); }
+        void KGLObjectVisibilityManager(IKTime* a_pTime) override
+        {
+            CKHkR5Hero::KGLObjectVisibilityManager(a_pTime);
+            CSGLeaf const* pModel = ExtGetMovable();
+            Log(pModel && pModel->IsHidden() ? "model hidden" : "model shown");
+        }
+    };
+    // What the steps ask of the world, in the hero's own log.
+    class COrderOutlet : public CKR5ComboOutlet
+    {
+    public:
+        explicit COrderOutlet(CTestR5Hero* a_pHero) : m_pHero(a_pHero) {}
+        void PadTimedVibration(IKSerializable*, uint8_t a_u8Channel, uint8_t, uint8_t, float) override
+        {
+            m_pHero->Log("vibration " + std::to_string(a_u8Channel));
+        }
+        void CameraSectorMode(uint8_t a_u8Mode) override { m_pHero->Log("camera mode " + std::to_string(a_u8Mode)); }
+        void SetTimeScale(float a_fScale) override { m_pHero->Log("time scale " + std::to_string(int(a_fScale))); }
+        CTestR5Hero* m_pHero;
+    };
+    class CPotion : public IKSerializable, public IKR5LevelPotion
+    {
+    public:
+        unsigned GetClassType() const override { return 4; }
+        unsigned GetClassID() const override { return 88; }
+        bool ExtActivatePotion() override { return true; }
+        bool IsPotionActive(unsigned) const override { return true; }
+        void PausePotion() override {}
+        void ResumePotion() override {}
+        void ExtStopPotionSound() override {}
+        void SetGamePaused(bool) override {}
+    };
+    kgl::CGraphicWorld graphic;
+    CR5HeroHost host;
+    khero::SGroupCounts counts;
+    counts.m_u8SpeedModes = 4;
+    khero::CTestHeroGroup::s_NextCounts = counts;
+    CTestR5HeroGroup group;
+    khero::CTestHeroGroup::s_NextCounts = khero::SGroupCounts();
+    COrderHero corlan;
+    group.m_apTable[0] = &corlan;
+    corlan.m_pHeroGroup = &group;
+    SetR5GroundTuning(corlan);
+    corlan.FirstTimeInitializeDatas();
+    corlan.InitializeDatas(true);
+    COrderOutlet outlet(&corlan);
+    corlan.m_pOutlet = &outlet;
+    corlan.m_Record.asVibration[0] = {1, 100, 200, 0.5f};
+    CNode model;
+    model.m_ui32Flags |= CSGLeaf::eFlagHidden;
+    corlan.m_apRefs[1] = &model;
+    CPotion potion;
+    CKR5GameManager manager;
+    manager.m_pLevelPotionGroup = &potion;
+    IKGameManager* pSaved = g_pYellowPages->GetKGameManager();
+    g_pYellowPages->SetKGameManager(&manager);
+    kgl::CFxClock time{IKTime::eRunning, 0.125f, 0.125f, 0.125f};
+    corlan.m_u32DynamicFlags = (corlan.m_u32DynamicFlags & ~IKHkHero::eDynInAir) | IKHkHero::eDynHitTaken;
+    corlan.m_Log.clear();
+    corlan.m_bLogSteps = true;
+    corlan.Update(&time);
+    std::vector<std::string> const want = {
+        "UpdateDynamic", "UpdateFight, fastest run allowed", "vibration 0", "camera mode 5", "time scale 1",
+        "model shown",   "IAManager",
+    };
+    ASSERT_GE(corlan.m_Log.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(corlan.m_Log.begin(), corlan.m_Log.begin() + long(want.size())), want);
+    // In the air under the potion the leader Corlan has no fastest run.
+    corlan.m_Log.clear();
+    corlan.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+    corlan.Update(&time);
+    ASSERT_GE(corlan.m_Log.size(), 2u);
+    EXPECT_EQ(corlan.m_Log[1], "UpdateFight, fastest run refused");
+    g_pYellowPages->SetKGameManager(pSaved);
+    manager.m_pLevelPotionGroup = nullptr;
+    corlan.m_apRefs[1] = nullptr;
+    corlan.m_pHeroGroup = nullptr;
+    corlan.Destroy();
 }
 
 TEST(CKHkR5HeroTest, AchievementReportedAtTenStunnedEnemiesOncePerFrame)

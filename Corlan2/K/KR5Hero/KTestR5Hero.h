@@ -15,6 +15,7 @@
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
+#include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKMirrorEntityHost.h"
@@ -215,6 +216,17 @@ public:
     }
     uint16_t GetChildNumberOfAnims() const override { return 66; }
 };
+
+// A node with identity axes at the point, its world matrix brought up to
+// date: the scene leaf an enemy's frame is read from.
+inline void PlaceTestNode(CNode& a_rNode, CVector3 const& a_vAt)
+{
+    CMatrix34 m;
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.pos = {a_vAt.x, a_vAt.y, a_vAt.z};
+    a_rNode.SetLocalMatrix(&m);
+    a_rNode.UpdateSceneGraph(true);
+}
 
 // An enemy whose answers the test sets (stunned, punchable, shields, ...).
 class CTestR5Enemy : public CKHkR5Enemy

@@ -100,7 +100,7 @@ public:
 inline constexpr unsigned c_uR5LevelAnims = 66;
 
 // The fixture's three places hold the game's heroes: still, walk and run by
-// the stick, on the fixture's path-finding character, each with its node.
+// the stick (the fastest run where the run is, when allowed), on the fixture's path-finding character, each with its node.
 // Animations last 0.3 s but the recovery (37, 0.4 s) and the potion punch
 // (41, 0.5 s) unless the test sets them.
 template <class THero = CKHkR5Hero>
@@ -130,8 +130,8 @@ public:
             hero.m_u8HeroIndex = i;
             hero.m_pHeroGroup = &m_R5Group;
             SetR5GroundTuning(hero);
-            uint8_t const au8Threshold[3] = {0, 40, 180};  // still, walk, run by the stick
-            for (int k = 0; k < 3; ++k)
+            uint8_t const au8Threshold[4] = {0, 40, 180, 180};  // still, walk, run, fastest run by the stick
+            for (int k = 0; k < 4; ++k)
             {
                 hero.m_pSpeedModes[k].m_u8StickThreshold = au8Threshold[k];
             }

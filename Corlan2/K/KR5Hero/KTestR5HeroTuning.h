@@ -12,8 +12,11 @@ namespace kr5hero
 {
 // The ground tuning of the hero tests, with as many speed modes, jumps and
 // volume radii as the hero's group gives the hero (its group and index set
-// first): still, walk and run on the ground, the other modes locked out of
-// reach.
+// first): still, walk and run on the ground, then the fastest run, which only
+// the game's dynamics step allows (under the potion, for the bite); the other
+// modes locked out of reach. The fastest run has a speed of its own: a hero
+// allowed it runs at it, so an entry out of reach would have him speed up
+// for as long as the stick is held.
 inline void SetR5GroundTuning(CKHkR5Hero& a_rHero)
 {
     khero::SetGroundHeroTuning(a_rHero);
@@ -28,11 +31,11 @@ inline void SetR5GroundTuning(CKHkR5Hero& a_rHero)
     a_rHero.m_pSpeedModes = u8Modes ? new SHeroSpeedMode[u8Modes]() : nullptr;
     a_rHero.m_pJumps = u8Jumps ? new SHeroJump[u8Jumps]() : nullptr;
     a_rHero.m_pfBoundingRadii = u8Volumes ? new float[u8Volumes]() : nullptr;
-    float const afEntry[3] = {0.0f, 1.0f, 4.0f};
+    float const afEntry[4] = {0.0f, 1.0f, 4.0f, 7.0f};
     for (uint8_t k = 0; k < u8Modes; ++k)
     {
         SHeroSpeedMode& mode = a_rHero.m_pSpeedModes[k];
-        mode.m_afEntrySpeeds[0] = mode.m_afEntrySpeeds[1] = mode.m_afEntrySpeeds[2] = k < 3 ? afEntry[k] : 1000.0f;
+        mode.m_afEntrySpeeds[0] = mode.m_afEntrySpeeds[1] = mode.m_afEntrySpeeds[2] = k < 4 ? afEntry[k] : 1000.0f;
         mode.m_au16TurnRates[0] = 180;
         mode.m_au16TurnRates[1] = 90;
         mode.m_u8InitiallyEnabled = k < 3 ? 1 : 0;

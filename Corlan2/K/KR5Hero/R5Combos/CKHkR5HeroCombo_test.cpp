@@ -15,6 +15,8 @@
 #include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5Hero.h"
 #include "Corlan2/K/KR5Hero/KTestR5HeroTuning.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboLightningData.h"
+#include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboMonolithRainData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboTwisterData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/KTestR5Combo.h"
 #include "K/KCore/CGround.h"
@@ -22,7 +24,9 @@
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KIL/KTestInput.h"
 
 namespace
@@ -325,6 +329,262 @@ TEST(CKHkR5HeroCombo, WithoutItsDataTheStateLeavesAndWithoutMeshesTheEffectsStil
     s.m_Group.m_pComboTwister = nullptr;
     corlan.m_FightEngine.Change(&corlan, &s.m_Time, s.Row(corlan));
     EXPECT_FALSE(s.Evaluate(corlan));
+}
+
+// The Twister's leader gives its strike sphere, its global sphere and its
+// chest sphere to the whirlwind: the first wakes as the twister's, the
+// attack sphere sleeps, and none of it happens for a follower.
+TEST(CKHkR5HeroCombo, TheTwistersLeaderHangsItsSpheresOnTheWhirlwind)
+{
+    for (bool bLeader : {true, false})
+    {
+        SCombo s;
+        CComboHero& corlan = s.Corlan();
+        CNode root;
+        root.UpdateSceneGraph(true);
+        IKSerializable* pSavedRoot = g_pYellowPages->GetCommunSectorRootNode<IKSerializable>();
+        g_pYellowPages->SetCommunSectorRootNode(&root);
+        CKBoundingSphere aSpheres[7];
+        CKAACylinder cylinder;
+        IKSerializable* apVolumes[7];
+        for (int v = 0; v < 7; ++v)
+        {
+            apVolumes[v] = v == 1 ? static_cast<IKSerializable*>(&cylinder) : &aSpheres[v];
+        }
+        IKSerializable** ppSaved = corlan.m_ppBoundings;
+        corlan.m_ppBoundings = apVolumes;
+        s.m_Data.fCaptureRadius = 2.0f;
+        s.m_Data.fCenterSphereRadius = 0.6f;
+        corlan.m_u8LeaderIndex = bLeader ? 0 : 1;
+        corlan.SetFightAction(CKHkR5Hero::c_u8FightTwisterRun);
+        corlan.ChildUpdateBoundings();
+        for (int v : {5, 6})
+        {
+            EXPECT_EQ(aSpheres[v].m_ui16BVProperties & 0x2, 0) << "no attacking flag in the twister, volume " << v;
+        }
+        EXPECT_EQ(bool(aSpheres[5].m_ui16BVProperties & 0x80), bLeader);
+        EXPECT_EQ(bool(aSpheres[5].m_ui8BVFlags & 0x1), bLeader) << "the twister's sphere awake";
+        EXPECT_FALSE(aSpheres[6].m_ui8BVFlags & 0x1);
+        EXPECT_EQ(aSpheres[5].m_pParent == &s.m_Node, bLeader);
+        EXPECT_EQ(aSpheres[0].m_pParent == &s.m_Node, bLeader);
+        EXPECT_EQ(aSpheres[2].m_pParent == &root, bLeader);
+        if (bLeader)
+        {
+            EXPECT_FLOAT_EQ(aSpheres[5].m_fRadius, 2.0f - 0.3f);
+            EXPECT_FLOAT_EQ(aSpheres[0].m_fRadius, 2.0f * 1.2f);
+            EXPECT_FLOAT_EQ(aSpheres[2].m_fRadius, 0.6f);
+            EXPECT_EQ(CVector3(aSpheres[5].LocalMatrix().pos), CVector3(0.0f, 1.0f, 0.0f));
+        }
+        // Outside the twister the strike volumes attack again.
+        corlan.SetFightAction(0);
+        corlan.ChildUpdateBoundings();
+        EXPECT_NE(aSpheres[5].m_ui16BVProperties & 0x2, 0);
+        for (CKBoundingSphere& sphere : aSpheres)
+        {
+            if (sphere.m_pParent)
+            {
+                sphere.m_pParent->DetachChild(&sphere);
+            }
+        }
+        corlan.m_ppBoundings = ppSaved;
+        g_pYellowPages->SetCommunSectorRootNode(pSavedRoot);
+    }
+}
+
+// Corlan's flight in the rain: up at the monoliths' speed to the rise
+// height, the flash while he hovers there, down at 20 and landed on his
+// start height; the state outlasts the rain's time while he is airborne.
+TEST(CKHkR5HeroCombo, TheRainLiftsCorlanDescendsHimAtTwentyAndLastsWhileHeIsAirborne)
+{
+    SCombo s;
+    CComboHero& corlan = s.Corlan();
+    CKR5ComboMonolithRainData rain;
+    rain.m_pOutlet = &s.m_Outlet;
+    rain.fDuration = 1.0f;
+    rain.fRiseHeight = 2.0f;
+    rain.fMonolithSpeed = 8.0f;
+    kr5combo::SetRainTable(rain.afThrowIntervals, rain.u32ThrowIntervalCount, {0.5f});
+    kr5combo::SetRainTable(rain.afPunchWindows, rain.u32PunchWindowCount, {0.5f});
+    s.m_Group.m_pComboMonolithRain = &rain;
+    corlan.m_vPosition.y = 1.0f;
+    rain.Start(&s.m_Group);
+    EXPECT_EQ(rain.vStartPos.y, 1.0f);
+    // In the fight row first, as the trigger puts him there (its entry lands him).
+    uint8_t u8Row = 255;
+    for (uint8_t i = 0; i < CKHkR5Hero::c_u8FightStateCount; ++i)
+    {
+        u8Row = corlan.m_pSortedFightStates[i].m_u8Priority == 39 ? i : u8Row;
+    }
+    ASSERT_NE(u8Row, 255);
+    corlan.m_FightEngine.Change(&corlan, &s.m_Time, u8Row);
+    // The dynamics row is Corlan's, in the rain's three steps.
+    for (uint8_t u8Step : {uint8_t(0), uint8_t(20), uint8_t(21), uint8_t(22)})
+    {
+        corlan.SetFightAction(u8Step);
+        s.m_aHeroes[1].SetFightAction(u8Step);
+        EXPECT_EQ(corlan.EvaluateDynamicStateComboMonolithRain(&s.m_Time, 0), u8Step != 0) << int(u8Step);
+        EXPECT_FALSE(s.m_aHeroes[1].EvaluateDynamicStateComboMonolithRain(&s.m_Time, 0));
+    }
+    corlan.DynamicStateComboMonolithRain(&s.m_Time, eStateEnter, 0);
+    EXPECT_TRUE(corlan.m_u32DynamicFlags & IKHkHero::eDynInAir);
+    // One frame as the dynamics run it: the state's move is added to the position.
+    auto const Frame = [&] {
+        s.m_Outlet.m_Log.clear();
+        corlan.m_vMove = CVector3();
+        corlan.DynamicStateComboMonolithRain(&s.m_Time, eStateUpdate, 0);
+        corlan.m_vPosition.y += corlan.m_vMove.y;
+    };
+    corlan.SetFightAction(21);
+    float const afRise[3] = {1.8f, 2.6f, 3.4f};
+    for (float fWant : afRise)
+    {
+        Frame();
+        EXPECT_NEAR(corlan.m_vPosition.y, fWant, 1e-5f);
+        EXPECT_EQ(corlan.m_fVerticalSpeed, 8.0f);
+        EXPECT_FALSE(rain.ui8Flags & CKR5ComboMonolithRainData::c_u8FlagHovering);
+    }
+    Frame();  // 2.4 above the start: at the top
+    EXPECT_NEAR(corlan.m_vPosition.y, 3.4f, 1e-5f);
+    EXPECT_EQ(corlan.m_fVerticalSpeed, 0.0f);
+    EXPECT_EQ(s.m_Outlet.Joined(), "effect");
+    EXPECT_TRUE(rain.ui8Flags & CKR5ComboMonolithRainData::c_u8FlagHovering);
+    // Past its time the rain holds while Corlan is up.
+    rain.fElapsed = 1.5f;
+    EXPECT_TRUE(corlan.EvaluateFightStateComboMonolithRain(&s.m_Time, u8Row)) << "airborne after its time";
+    // The descent: 20 a second, and the landing on the start height.
+    corlan.SetFightAction(22);
+    Frame();
+    EXPECT_NEAR(corlan.m_vPosition.y, 1.4f, 1e-5f);
+    EXPECT_EQ(corlan.m_fVerticalSpeed, -20.0f);
+    EXPECT_FALSE(rain.ui8Flags & CKR5ComboMonolithRainData::c_u8FlagHovering);
+    EXPECT_TRUE(corlan.m_u32DynamicFlags & IKHkHero::eDynInAir);
+    Frame();
+    EXPECT_EQ(corlan.m_vPosition.y, 1.0f);
+    EXPECT_EQ(corlan.m_fVerticalSpeed, 0.0f);
+    EXPECT_FALSE(corlan.m_u32DynamicFlags & IKHkHero::eDynInAir) << "landed";
+    EXPECT_FALSE(corlan.EvaluateFightStateComboMonolithRain(&s.m_Time, u8Row)) << "landed after its time";
+    rain.fElapsed = 1.0f;
+    EXPECT_TRUE(corlan.EvaluateFightStateComboMonolithRain(&s.m_Time, u8Row)) << "within its time";
+    corlan.DynamicStateComboMonolithRain(&s.m_Time, eStateLeave, 0);
+    corlan.m_FightEngine.Change(&corlan, &s.m_Time, 255);
+    s.m_Group.m_pComboMonolithRain = nullptr;
+    rain.Destroy();
+}
+
+// The Lightning's three roles: Grummet leads, charges through animation 60
+// and holds the ball; Corlan and Snibbet hide; Corlan shows up beside each
+// struck enemy for the strike's show time, in one of his three strikes.
+TEST(CKHkR5HeroCombo, TheLightningChargesGrummetAndShowsCorlanBesideEachStrike)
+{
+    SCombo s;
+    CComboHero& corlan = s.Corlan();
+    CComboHero& grummet = s.m_aHeroes[1];
+    CComboHero& snibbet = s.m_aHeroes[2];
+    CKR5ComboLightningData light;
+    light.m_pOutlet = &s.m_Outlet;
+    light.Ladder.ui32Levels = 1;
+    light.Ladder.ui8PunchesPerLevel = 1;
+    kr5combo::SetWindows(light, {1.0f});
+    light.fDuration = 1.0f;
+    light.fBallScaleLow = light.fBallScaleHigh = 2.0f;
+    light.fHitShowTime = 0.3f;
+    s.m_Group.m_pComboLightning = &light;
+    kr5hero::CTestR5EnemyGroup enemies;
+    kr5hero::CTestR5Enemy enemy;
+    enemy.SetKilled(false);
+    enemy.m_vPosition = CVector3(2.0f, 0.0f, 0.0f);  // by Grummet, who stands at x = 1
+    CNode enemyNode;
+    kr5hero::PlaceTestNode(enemyNode, enemy.m_vPosition);
+    enemy.m_apRefs[1] = &enemyNode;
+    IKHkEnemy* apList[2] = {&enemy, nullptr};
+    enemies.SetList(apList);
+    s.m_Manager.m_apLevelObjects[0] = &enemies;
+    // Entries.
+    grummet.FightStateComboLightning(&s.m_Time, eStateEnter, 0);
+    EXPECT_EQ(grummet.GetFightAction(), 23);
+    EXPECT_TRUE(grummet.IsLeader()) << "the group hands him the lead";
+    EXPECT_TRUE(s.m_Outlet.Has("sound 1")) << "the transformation's sound";
+    for (CComboHero* pHero : {&corlan, &snibbet})
+    {
+        pHero->FightStateComboLightning(&s.m_Time, eStateEnter, 0);
+        EXPECT_EQ(pHero->GetFightAction(), 24);
+        EXPECT_TRUE(s.m_aNodes[pHero->m_u8HeroIndex].IsHidden());
+    }
+    EXPECT_EQ(corlan.m_u32ControlFlags & CKHkR5Hero::c_u32ControlComboRunning, CKHkR5Hero::c_u32ControlComboRunning);
+    EXPECT_EQ(corlan.m_u32StateFlags & CKHkR5Hero::c_u32StateComboFlags, CKHkR5Hero::c_u32StateComboFlags);
+    EXPECT_EQ(snibbet.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, CKHkR5Hero::c_u32DynamicDeadStill);
+    // The charge: Grummet alone plays it; its end starts the ball.
+    EXPECT_TRUE(grummet.EvaluateAnimStateComboLightning(&s.m_Time, 0));
+    EXPECT_FALSE(corlan.EvaluateAnimStateComboLightning(&s.m_Time, 0)) << "no strike yet";
+    EXPECT_FALSE(snibbet.EvaluateAnimStateComboLightning(&s.m_Time, 0));
+    grummet.AnimStateComboLightning(&s.m_Time, eStateEnter, 0);
+    EXPECT_EQ(grummet.m_u16CurrentAnim, 60);
+    grummet.AnimStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    EXPECT_EQ(grummet.GetFightAction(), 23);
+    s.m_Outlet.m_Log.clear();
+    grummet.m_u32DynamicFlags |= IKHkHero::eDynAnimEnds;
+    grummet.AnimStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    EXPECT_EQ(grummet.GetFightAction(), 24);
+    EXPECT_TRUE(s.m_Outlet.Has("sound 3 loop")) << "the ball's loop";
+    EXPECT_FALSE(grummet.EvaluateAnimStateComboLightning(&s.m_Time, 0));
+    // A strike: Corlan comes out beside the enemy, facing away from its front.
+    grummet.FightStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    ASSERT_TRUE(light.IsStrikeShown());
+    ASSERT_TRUE(corlan.EvaluateAnimStateComboLightning(&s.m_Time, 0));
+    corlan.m_AnimEngine.Reset();
+    uint8_t u8AnimRow = 255;
+    for (uint8_t i = 0; i < CKHkR5Hero::c_u8AnimStateCount; ++i)
+    {
+        u8AnimRow = corlan.m_pSortedAnimStates[i].m_u16BaseAnim == 60 ? i : u8AnimRow;
+    }
+    ASSERT_NE(u8AnimRow, 255);
+    corlan.m_AnimEngine.Change(&corlan, &s.m_Time, u8AnimRow);
+    uint16_t const u16Strike = corlan.m_u16CurrentAnim;
+    EXPECT_GE(u16Strike, 38);
+    EXPECT_LE(u16Strike, 40);
+    corlan.m_vPosition = CVector3();
+    corlan.FightStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    EXPECT_FALSE(s.m_aNodes[0].IsHidden());
+    EXPECT_EQ(corlan.m_vDirection, CVector3(-0.0f, -0.0f, -1.0f));
+    EXPECT_NEAR(corlan.m_vDisplacement.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(corlan.m_vDisplacement.z, 0.2f, 1e-6f) << "0.2 short of the enemy along the strike's facing";
+    // The enemy gone: no new strike, the same animation, shown for the show time.
+    enemy.m_vPosition = CVector3(20.0f, 0.0f, 0.0f);
+    grummet.FightStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    EXPECT_FALSE(light.IsNewStrike());
+    corlan.AnimStateComboLightning(&s.m_Time, eStateUpdate, u8AnimRow);
+    EXPECT_EQ(corlan.m_u16CurrentAnim, u16Strike);
+    EXPECT_TRUE(corlan.EvaluateAnimStateComboLightning(&s.m_Time, u8AnimRow));
+    for (int i = 0; i < 3; ++i)
+    {
+        grummet.FightStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    }
+    EXPECT_FALSE(light.IsStrikeShown()) << "past 0.3 s";
+    EXPECT_FALSE(corlan.EvaluateAnimStateComboLightning(&s.m_Time, u8AnimRow));
+    corlan.FightStateComboLightning(&s.m_Time, eStateUpdate, 0);
+    EXPECT_TRUE(s.m_aNodes[0].IsHidden());
+    // Exits: Grummet's leaves the switch disabled, Corlan's gives it back and
+    // sends him to his place behind the leader.
+    s.m_Outlet.m_Log.clear();
+    grummet.FightStateComboLightning(&s.m_Time, eStateLeave, 0);
+    EXPECT_TRUE(s.m_Outlet.Has("sound 2")) << "the ball's end";
+    EXPECT_TRUE(s.m_Group.ExtGetManualSwitchDisabled());
+    corlan.FightStateComboLightning(&s.m_Time, eStateLeave, 0);
+    snibbet.FightStateComboLightning(&s.m_Time, eStateLeave, 0);
+    EXPECT_FALSE(s.m_Group.ExtGetManualSwitchDisabled());
+    EXPECT_FALSE(s.m_aNodes[0].IsHidden());
+    EXPECT_FALSE(s.m_aNodes[2].IsHidden());
+    EXPECT_EQ(corlan.m_u32ControlFlags & CKHkR5Hero::c_u32ControlComboRunning, 0u);
+    EXPECT_EQ(corlan.m_u32StateFlags & CKHkR5Hero::c_u32StateComboFlags, 0u);
+    EXPECT_EQ(snibbet.m_u32DynamicFlags & CKHkR5Hero::c_u32DynamicDeadStill, 0u);
+    ASSERT_EQ(corlan.m_Teleports.size(), 1u);
+    EXPECT_EQ(corlan.m_Teleports[0], corlan.m_vTrackingTarget);
+    EXPECT_TRUE(grummet.m_Teleports.empty());
+    corlan.m_AnimEngine.Reset();
+    enemy.m_apRefs[1] = nullptr;
+    s.m_Manager.m_apLevelObjects[0] = nullptr;
+    s.m_Group.m_pComboLightning = nullptr;
+    light.Destroy();
 }
 
 TEST(CKHkR5HeroCombo, TheSmashPassStartsBesideTheOtherHeroUnlessTheyAreClose)

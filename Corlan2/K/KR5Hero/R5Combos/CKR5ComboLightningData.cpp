@@ -526,6 +526,9 @@ void CKR5ComboLightningData::StopLightning()
         m_pOutlet->SwitchEmitter(pSpiral, false);
     }
     m_pOutlet->SwitchEmitter(pHitParticles, false);
+    // The strike on show ends with the ball: nothing clears it once the
+    // strikes stop, and Corlan would keep replaying his strike for ever.
+    Ladder.ui32Levels &= ~(c_u32StrikeShown | c_u32StrikeThisFrame);
     m_pOutlet->ClearScreenColorization();
     m_pOutlet->RemoveGlow(Effects.pHdrData, this);
     m_pOutlet->StopPreset(Effects.ui8WeatherPreset, c_fPresetOut, this);

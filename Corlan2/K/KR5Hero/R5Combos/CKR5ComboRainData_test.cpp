@@ -496,11 +496,7 @@ TEST(CKR5ComboRainData, TheBallStrikesEveryEnemyInsideEveryFrameAndClimbsItsLadd
         e.SetKilled(false);
     }
     CNode enemyNode;
-    CMatrix34 m;
-    m.right.x = m.up.y = m.at.z = 1.0f;
-    m.pos = {1.0f, 0.0f, 0.0f};
-    enemyNode.SetLocalMatrix(&m);
-    enemyNode.UpdateSceneGraph(true);
+    kr5hero::PlaceTestNode(enemyNode, level.m_aEnemies[0].m_vPosition);
     level.m_aEnemies[0].m_apRefs[1] = &enemyNode;
     CTestComboOutlet outlet;
     CKR5ComboLightningData d;
@@ -541,6 +537,14 @@ TEST(CKR5ComboRainData, TheBallStrikesEveryEnemyInsideEveryFrameAndClimbsItsLadd
     // The strike shows for its time only.
     d.UpdateLightning(0.1f, vGrummet, vHand, false);
     EXPECT_FALSE(d.IsStrikeShown());
+    // A stop during a strike ends its show.
+    level.m_aEnemies[0].m_vPosition = CVector3(1.0f, 0.0f, 0.0f);
+    d.UpdateLightning(0.1f, vGrummet, vHand, false);
+    ASSERT_TRUE(d.IsStrikeShown() && d.IsNewStrike());
+    d.StopLightning();
+    EXPECT_FALSE(d.IsStrikeShown());
+    EXPECT_FALSE(d.IsNewStrike());
+    EXPECT_EQ(d.Ladder.Level(), 2) << "the level word keeps its level";
     // The stop puts the ball's volume to sleep and stops its sounds in order.
     outlet.m_Log.clear();
     outlet.m_Stopped.clear();

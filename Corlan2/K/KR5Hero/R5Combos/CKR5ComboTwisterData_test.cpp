@@ -23,6 +23,7 @@
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 using kr5combo::CTestComboOutlet;
 
@@ -635,4 +636,33 @@ TEST(CKR5ComboOutlet, TheTintHoldsItsColourAndItsEndTellsTheHost)
     EXPECT_EQ(host.m_uPromptsHidden, 1u);
     g_pYellowPages->SetCoreManager(pSaved);
 }
+// A wave that hits is started, launched and handed back with the hero's own
+// kind (3) and bounding flags (32) on its sphere; the dive landing's wave,
+// with no bounding owner, hits nobody.
+TEST(CKR5ComboOutlet, AWaveWithABoundingOwnerHitsAsTheHerosAndOneWithoutNobody)
+{
+    CKR5ComboOutlet outlet;
+    CSGBranch hero, hitter;
+    for (bool bHits : {true, false})
+    {
+        CKShockWaveNodeFx wave;
+        wave.SetServiceState(IKFx::eStateReserved);
+        wave.m_pOwner = &hero;
+        outlet.LaunchShockWave(&wave, CVector3(1.0f, 2.0f, 3.0f), bHits ? &hitter : nullptr, &hero);
+        EXPECT_EQ(wave.m_Sphere.m_pBoundingOwner, bHits ? &hitter : nullptr);
+        EXPECT_EQ(wave.m_Sphere.m_u8Category, bHits ? 3 : 0);
+        EXPECT_EQ(wave.m_Sphere.m_u16OwnerValue, bHits ? 32 : 0);
+        EXPECT_TRUE(wave.m_u8State & CKShockWaveNodeFx::eLaunched);
+        EXPECT_FALSE(wave.IsReservedBy(&hero)) << "handed back";
+        // Another owner's wave is left as it is.
+        CKShockWaveNodeFx other;
+        other.SetServiceState(IKFx::eStateReserved);
+        other.m_pOwner = &hitter;
+        outlet.LaunchShockWave(&other, CVector3(), &hitter, &hero);
+        EXPECT_EQ(other.m_Sphere.m_pBoundingOwner, nullptr);
+        EXPECT_FALSE(other.m_u8State & CKShockWaveNodeFx::eLaunched);
+        EXPECT_TRUE(other.IsReservedBy(&hitter));
+    }
+}
+
 }  // namespace
