@@ -4,6 +4,7 @@
 #pragma once
 
 #include "K/KBasic/KNode.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/IKLife.h"
 
 class CSGLeaf;
@@ -41,10 +42,11 @@ public:
 
     IKHookLife* GetHookLife() const { return dynamic_cast<IKHookLife*>(m_apRefs[0]); }
     // The scene leaf's class is the scene graph's; the template waits for it.
+    // Asked of many hooks each frame: the cast is remembered per leaf class.
     template <class TLeaf = CSGLeaf>
     TLeaf* GetSceneLeaf() const
     {
-        return dynamic_cast<TLeaf*>(m_apRefs[1]);
+        return KCastOfClass<TLeaf>(m_apRefs[1]);
     }
     IKSerializable* GetSceneLeafObject() const { return m_apRefs[1]; }
 
