@@ -8,6 +8,7 @@
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentAnimations.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentBreakables.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
@@ -378,8 +379,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentHud::CLevelHud const hud(&commonRoot, catapult.FirstNode());  // before the scene: it owns the scene library's engine
     bonuses.SetInGameHud(hud.Hud());
     qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
-    qContentPassages::CLevelPassages passages(&commonRoot, stone.FirstNode(), stone.Hook(), heroes.LeaderMovable(),
-                                              animations);
+    qContentBreakables::CLevelBreakables breakables(&commonRoot, stone.FirstNode(), stone.Hook(), animations,
+                                                    bonuses);  // its beacons in the bonuses' beacon data
+    qContentPassages::CLevelPassages passages(&commonRoot, breakables.FirstNode(), breakables.Hook(),
+                                              heroes.LeaderMovable(), animations);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
     qContentLevelObjects::CLevelObjects const objects(&commonRoot, passages.FirstNode(), passages.Hook(), animations);
@@ -391,7 +394,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     death.ChainBundle(mecas.Bundle());
     bonuses.SetDeath(death.Group(), death.Hook());
     heroes.SetComboTwister(death.Twister());
-    mecas.ChainBundle(boss.Bundle());
+    mecas.ChainBundle(breakables.Bundle());
+    breakables.ChainBundle(boss.Bundle());
     boss.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
     heroes.ChainBundle(enemies.Bundle());
@@ -502,6 +506,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     boss.AddTo(classes);
     passages.AddTo(classes);
     objects.AddTo(classes);
+    breakables.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);
