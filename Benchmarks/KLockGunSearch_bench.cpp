@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Benchmarks/KLockables_bench.h"
 #include "Commun/K/KEnemy/IKGrpEnemy.h"
 #include "Commun/K/KEnemy/KTestEnemy.h"
 #include "Commun/K/KMeca/Group/CKGrpMeca.h"
@@ -54,7 +55,7 @@
 namespace
 {
 constexpr int c_iEnemies = 49;
-constexpr int c_iMecas = 249;
+constexpr int c_iMecas = klockables::c_iLockables;
 constexpr int c_iHooks = c_iEnemies + c_iMecas;
 constexpr int c_iQuadsX = 25;
 constexpr int c_iQuadsZ = 40;  // 2,000 faces, 2 units a quad
@@ -81,22 +82,6 @@ public:
     void SetInputConfig(uint8_t) override {}
 };
 
-// A lockable mechanism on its node; every eleventh one refuses a lock this frame.
-class CBenchTarget : public kmeca::CTestMeca
-{
-public:
-    unsigned MessageProc(unsigned short a_usMessage, void* a_pData) override
-    {
-        if (a_usMessage == CKHkLockMachineGun::c_usNotLockable)
-        {
-            return m_bRefuse ? 1u : 0u;
-        }
-        return kmeca::CTestMeca::MessageProc(a_usMessage, a_pData);
-    }
-    bool m_bRefuse = false;
-    CNode m_Node;
-};
-
 void PutNode(CSGLeaf& a_rNode, CVector3 const& a_v)
 {
     a_rNode.LocalMatrix().pos = LwV3d{a_v.x, a_v.y, a_v.z};
@@ -119,11 +104,6 @@ struct SLockLevel
         {
             r.m_apRefs[1] = nullptr;
         }
-        for (CBenchTarget& r : m_aMecas)
-        {
-            r.m_apRefs[1] = nullptr;
-        }
-        m_Mecas.Destroy();
         m_Enemies.Destroy();
         m_oLevel.reset();
         CKYellowPages* pPages = m_W.m_World.m_pPages;
@@ -218,21 +198,17 @@ struct SLockLevel
             r.m_apRefs[1] = &r.m_Node;
             m_Enemies.AddEnemyToList(&r);
         }
-        m_Mecas.PostLoad(eSerializationLevel);
+        // Every eleventh refuses a lock this frame, every thirteenth was not drawn.
+        bool const bListed = m_Lockables.List([&](int) { return CVector3(x(random), y(random), z(random)); });
+        m_bLoaded = m_bLoaded && bListed;
         for (int i = 0; i < c_iMecas; ++i)
         {
-            CBenchTarget& r = m_aMecas[i];
-            PutNode(r.m_Node, CVector3(x(random), y(random), z(random)));
-            r.m_apRefs[1] = &r.m_Node;
+            klockables::CBenchLockable& r = m_Lockables.m_aLockables[i];
+            r.m_Node.m_ui16LastRenderFrame = i % 13 == 7 ? c_u16Frame - 1 : c_u16Frame;
             r.m_bRefuse = i % 11 == 5;
-            if (i % 13 == 7)
-            {
-                r.m_Node.m_ui16LastRenderFrame = c_u16Frame - 1;  // not drawn this frame
-            }
-            m_Mecas.AddMecaToList(&r);
         }
         m_Manager.m_apLevelObjects[0] = &m_Enemies;
-        m_Manager.m_apLevelObjects[2] = &m_Mecas;
+        m_Manager.m_apLevelObjects[2] = &m_Lockables.m_Group;
         m_W.m_World.m_pPages->SetKGameManager(&m_Manager);
     }
 
@@ -270,8 +246,7 @@ struct SLockLevel
         CNode m_Node;
     };
     SEnemy m_aEnemies[c_iEnemies];
-    CKGrpMeca m_Mecas;
-    CBenchTarget m_aMecas[c_iMecas];
+    klockables::SLockables m_Lockables;
     CKHkLockMachineGun m_Gun;
     bool m_bLoaded = false;
 };
@@ -404,7 +379,7 @@ struct SFloor
         {
             m_apHooks[m_iHooks++] = *pp;
         }
-        for (IKHkMeca* const* pp = a_rLevel.m_Mecas.m_ppLockableMecas; *pp; ++pp)
+        for (IKHkMeca* const* pp = a_rLevel.m_Lockables.m_Group.m_ppLockableMecas; *pp; ++pp)
         {
             m_apHooks[m_iHooks++] = *pp;
         }

@@ -529,7 +529,9 @@ struct SPushedFloor
         }
     }
 
-    void Frame()
+    // Out of line, as the rest of the floor's frame is, so that a profile
+    // counts each part's frame where it is called.
+    [[gnu::noinline]] void Frame()
     {
         Blocs();
         for (unsigned u = 0; u < c_uBombs; ++u)

@@ -39,7 +39,7 @@
 
 namespace kmecaframe
 {
-constexpr unsigned c_uPlatforms = 70;  // with the 30 pushed objects and water works, 300 machines
+constexpr unsigned c_uPlatforms = 50;  // with the 30 pushed objects and water works, the 20 stones and counters: 300 machines
 constexpr unsigned c_uLaunchers = 50;
 constexpr unsigned c_uBarrels = 16;
 constexpr unsigned c_uCatapults = 20;

@@ -1,4 +1,4 @@
-// The mechanisms' frame: 70 aligned platforms carried along their paths,
+// The mechanisms' frame: 50 aligned platforms carried along their paths,
 // floating on water and tilting under the player's hero, 50 barrel
 // launchers keeping 16 barrels each rolling, bouncing and exploding, 20
 // catapults being wound by a hitter striking their palettes, 60 doors
@@ -6,11 +6,14 @@
 // riding with a hero and swinging, 10 bridges of four segments unfolding over
 // and over, 50 bumpers inflating and deflating as the level logic asks,
 // 10 blocks sliding to and fro, 10 bombs sliding into a wall, exploding and
-// popping up again, and 10 water works rising and falling
-// (KMecaFramePushed_bench.h; 300 mechanisms), beside a hand-written loop over plain arrays doing the
-// same per-mechanism work with the same math (KMecaFrameFloor_bench.cpp).
-// Both are checked to move every mechanism alike before timing. A steady
-// frame allocates nothing.
+// popping up again, 10 water works rising and falling
+// (KMecaFramePushed_bench.h), 10 pressure stones scanning the level's 249
+// lockable mechanisms for one standing on them and 10 counters showing,
+// counting down and fading out their 3D digits (KMecaFrameStones_bench.h;
+// 300 mechanisms), beside a hand-written loop over plain arrays doing the
+// same per-mechanism work with the same math (KMecaFrameFloor_bench.cpp,
+// KMecaFrameStonesFloor_bench.h). Both are checked to move every mechanism
+// alike before timing. A steady frame allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +27,8 @@
 #include "Benchmarks/KMecaFrameFloor_bench.h"
 #include "Benchmarks/KMecaFramePushed_bench.h"
 #include "Benchmarks/KMecaFrameScene_bench.h"
+#include "Benchmarks/KMecaFrameStonesFloor_bench.h"
+#include "Benchmarks/KMecaFrameStones_bench.h"
 
 namespace
 {
@@ -242,6 +247,7 @@ struct SOurs
 
     void Frame()
     {
+        Tick(m_Clock);
         for (CKHkPlatform& p : m_Platforms)
         {
             p.Update(&m_Clock);
@@ -274,6 +280,7 @@ struct SOurs
             b.Update(&m_Clock);
         }
         m_Pushed.Frame(&m_Clock);
+        m_Stones.Frame(&m_Clock);
     }
 
     kgl::CGraphicWorld m_World;
@@ -306,6 +313,7 @@ struct SOurs
     std::deque<CSGLeaf> m_Cabins;
     std::deque<CKHkTelepher> m_Cars;
     SPushedOurs m_Pushed;
+    SStonesOurs m_Stones;
 };
 
 
@@ -355,6 +363,89 @@ bool SamePushed(SPushedOurs const& a_Ours, floorframe::SPushedFloor const& a_Flo
     return true;
 }
 
+// What the stones and counters went through in the check: unseen, a part of
+// their work was never compared.
+struct SStonesSeen
+{
+    unsigned m_auFired[c_uStones][3] = {};  // our triggers: leader, other, released
+    bool m_abDigits[4] = {};                // 0 to 3 digits shown
+    bool m_bBand = false, m_bHidden = false, m_bFading = false, m_bCompleted = false;
+};
+
+// The stones and counters of both sides alike this frame: the stones'
+// depths, states, pressers, plates and triggers; the counters' states,
+// activation, values, alphas, sizes, slots, anchors, and every model of
+// their pools.
+bool SameStones(SStonesOurs& a_Ours, floorframe::SStonesFloor const& a_Floor, SStonesSeen& a_rSeen)
+{
+    for (unsigned u = 0; u < c_uStones; ++u)
+    {
+        CKHkPressionStone const& s = a_Ours.m_aStones[u];
+        for (unsigned t = 0; t < 3; ++t)
+        {
+            a_rSeen.m_auFired[u][t] += a_Ours.m_Triggers[3 * u + t].Fired() ? 1 : 0;
+        }
+        int const iPresser = a_Floor.m_aiPresser[u];
+        IKHkMeca const* pPresser = iPresser < 0 ? nullptr : &a_Ours.m_Lockables.m_aLockables[iPresser];
+        if (!Near(s.m_fDepth, a_Floor.m_afDepth[u]) || s.IsPressed() != a_Floor.m_abPressed[u] ||
+            s.IsForced() != a_Floor.m_abForced[u] || s.m_pPressingMeca != pPresser ||
+            !Near(a_Ours.m_aPlates[u].LocalMatrix().pos.y, a_Floor.m_avPlate[u].y) || a_rSeen.m_auFired[u][0] != 0 ||
+            a_rSeen.m_auFired[u][1] != a_Floor.m_auOther[u] || a_rSeen.m_auFired[u][2] != a_Floor.m_auReleased[u])
+        {
+            return false;
+        }
+    }
+    for (unsigned u = 0; u < c_uCounters; ++u)
+    {
+        CKHkCounter const& c = a_Ours.m_aCounters[u];
+        CKNumber const& rPool = a_Ours.m_aPools[u];
+        CNode const& rAnchor = a_Ours.m_aAnchors[u];
+        bool const bAnchorHidden = (rAnchor.m_ui32Flags & CSGLeaf::eFlagHidden) != 0;
+        if (c.GetState() != a_Floor.m_au8State[u] || c.m_uValue != a_Floor.m_au32Value[u] ||
+            c.IsActivated() != a_Floor.m_abActivated[u] || c.m_uAlpha != a_Floor.m_au8Alpha[u] ||
+            !Near(c.m_fDigitSize, a_Floor.m_afSize[u]) ||
+            (c.m_bVisible != 0) != a_Floor.m_abVisible[u] || bAnchorHidden != a_Floor.m_abAnchorHidden[u] ||
+            !NearMatrix(rAnchor.LocalMatrix(), a_Floor.m_aAnchor[u]))
+        {
+            return false;
+        }
+        unsigned uShown = 0;
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            uShown += c.m_aDigitSlots[k] != CKHkCounter::c_u8NoSlot ? 1 : 0;
+            if (c.m_aDigitSlots[k] != a_Floor.m_aau8Slots[u][k])
+            {
+                return false;
+            }
+        }
+        for (uint8_t i = 0; i < c_uDigitModels; ++i)
+        {
+            CNode const& rNode = a_Ours.m_aaDigits[u][i];
+            CGeometry const& rGeometry = a_Ours.m_aaGeometries[u][i];
+            bool const bHidden = (rNode.m_ui32Flags & CSGLeaf::eFlagHidden) != 0;
+            bool const bTranslucent = (rGeometry.m_ui32RenderingFlags & CGeometry::c_u32AlphaBit) != 0;
+            LwMatrix const& m = rNode.LocalMatrix();
+            if (rPool.IsUsed(i) != a_Floor.m_aabUsed[u][i] ||
+                (rPool.m_aNodes[i].m_bVisible != 0) != a_Floor.m_aabShown[u][i] ||
+                bHidden != a_Floor.m_aabHidden[u][i] || (rNode.m_pParent == &rAnchor) != a_Floor.m_aabHung[u][i] ||
+                rGeometry.m_Color.alpha != a_Floor.m_aau8GeometryAlpha[u][i] ||
+                bTranslucent != a_Floor.m_aabTranslucent[u][i] || !NearMatrix(m, a_Floor.m_aaDigit[u][i]) ||
+                !Near(m.right.x, a_Floor.m_aaDigit[u][i].right.x))
+            {
+                return false;
+            }
+        }
+        uint8_t const u8State = c.GetState();
+        bool const bBetween = c.m_uAlpha > 0 && c.m_uAlpha < 255;
+        a_rSeen.m_abDigits[uShown] = true;
+        a_rSeen.m_bBand = a_rSeen.m_bBand || (u8State == CKHkCounter::eStateVisible && bBetween && uShown > 0);
+        a_rSeen.m_bHidden = a_rSeen.m_bHidden || (u8State == CKHkCounter::eStateVisible && bAnchorHidden);
+        a_rSeen.m_bFading = a_rSeen.m_bFading || (u8State == CKHkCounter::eStateEnding && bBetween);
+        a_rSeen.m_bCompleted = a_rSeen.m_bCompleted || u8State == CKHkCounter::eStateCompleted;
+    }
+    return true;
+}
+
 // Whether both sides place every platform and every rolling barrel alike
 // over ten seconds of frames.
 bool SameFrames()
@@ -362,6 +453,12 @@ bool SameFrames()
     SOurs ours;
     floorframe::SFloor floor;
     floorframe::SPushedFloor pushed;
+    floorframe::SStonesFloor stones;
+    SStonesSeen seen;
+    if (!ours.m_Stones.m_bReady)
+    {
+        return false;
+    }
     floor.m_Hero.m_GroundContact.m_pMesh = &floor.m_Ground;
     floor.m_Hero.m_u8HeroIndex = 1;
     floor.m_Hero.m_vPosition = ours.m_Hero.m_vPosition;
@@ -372,7 +469,8 @@ bool SameFrames()
         ours.Frame();
         floor.Frame();
         pushed.Frame();
-        if (!SamePushed(ours.m_Pushed, pushed))
+        stones.Frame();
+        if (!SamePushed(ours.m_Pushed, pushed) || !SameStones(ours.m_Stones, stones, seen))
         {
             return false;
         }
@@ -466,6 +564,18 @@ bool SameFrames()
     {
         return false;  // no bomb went off, or not alike
     }
+    for (unsigned u = 0; u < c_uStones; ++u)
+    {
+        if (seen.m_auFired[u][1] == 0 || seen.m_auFired[u][2] == 0)
+        {
+            return false;  // a stone never went down and up again
+        }
+    }
+    if (!seen.m_abDigits[1] || !seen.m_abDigits[2] || !seen.m_abDigits[3] || !seen.m_bBand || !seen.m_bHidden ||
+        !seen.m_bFading || !seen.m_bCompleted)
+    {
+        return false;  // a part of the counters' work never came
+    }
     return ours.m_Outlet.m_uExplosions == floor.m_pLaunchers->m_uExplosions && ours.m_Outlet.m_uExplosions > 0 &&
            ours.m_Launchers[0].m_ucActiveCount == c_uBarrels;
 }
@@ -499,6 +609,7 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
     kgl::CGraphicWorld world;
     floorframe::SFloor s;
     floorframe::SPushedFloor pushed;
+    floorframe::SStonesFloor stones;
     s.m_Hero.m_GroundContact.m_pMesh = &s.m_Ground;
     s.m_Hero.m_u8HeroIndex = 1;
     s.m_Hero.m_vPosition = CVector3(20.0f, 0.0f, 25.0f);
@@ -508,6 +619,7 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
     {
         s.Frame();
         pushed.Frame();
+        stones.Frame();
     }
     long lAllocations = 0, lFrames = 0;
     for (auto _ : a_rState)
@@ -515,6 +627,9 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
         long const lBefore = g_lCountedAllocations;
         s.Frame();
         pushed.Frame();
+        stones.Frame();
+        benchmark::DoNotOptimize(pushed);  // their states escape: every frame's work is kept
+        benchmark::DoNotOptimize(stones);
         lAllocations += g_lCountedAllocations - lBefore;
         ++lFrames;
     }
@@ -522,33 +637,45 @@ void BM_Floor_MecaFrame(benchmark::State& a_rState)
 }
 BENCHMARK(BM_Floor_MecaFrame)->Unit(benchmark::kMicrosecond);
 
-// The pushed objects and water works of the frame alone, both sides (checked
-// alike within the whole frame's check above).
-void BM_PushedFrame(benchmark::State& a_rState)
+// A part of the frame alone, both sides (checked alike within the whole
+// frame's check above): the pushed objects and water works, the stones and
+// counters.
+template <class TOurs>
+void BM_PartFrame(benchmark::State& a_rState)
 {
     kgl::CGraphicWorld world;
     kgl::CTestAnimClock clock{c_fDt};
-    SPushedOurs s;
+    TOurs s;
+    if constexpr (requires { s.m_bReady; })
+    {
+        if (!s.m_bReady)
+        {
+            a_rState.SkipWithError("the mechanisms do not load");
+            return;
+        }
+    }
     for (int f = 0; f < 600; ++f)
     {
+        Tick(clock);
         s.Frame(&clock);
     }
     long lAllocations = 0, lFrames = 0;
     for (auto _ : a_rState)
     {
         long const lBefore = g_lCountedAllocations;
+        Tick(clock);
         s.Frame(&clock);
         lAllocations += g_lCountedAllocations - lBefore;
         ++lFrames;
     }
     a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
 }
-BENCHMARK(BM_PushedFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_Floor_PushedFrame(benchmark::State& a_rState)
+template <class TFloor>
+void BM_Floor_PartFrame(benchmark::State& a_rState)
 {
     kgl::CGraphicWorld world;  // the maths library's tables
-    floorframe::SPushedFloor s;
+    TFloor s;
     for (int f = 0; f < 600; ++f)
     {
         s.Frame();
@@ -556,8 +683,11 @@ void BM_Floor_PushedFrame(benchmark::State& a_rState)
     for (auto _ : a_rState)
     {
         s.Frame();
-        benchmark::DoNotOptimize(s.m_afWater[0]);
+        benchmark::DoNotOptimize(s);  // its state escapes: every frame's work is kept
     }
 }
-BENCHMARK(BM_Floor_PushedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PartFrame<SPushedOurs>)->Name("BM_PushedFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_PartFrame<floorframe::SPushedFloor>)->Name("BM_Floor_PushedFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PartFrame<SStonesOurs>)->Name("BM_StonesFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_PartFrame<floorframe::SStonesFloor>)->Name("BM_Floor_StonesFrame")->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -15,13 +15,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
@@ -47,8 +53,26 @@ std::vector<std::string> ArenaRows()
 using kr5boss::CStandingBoss;
 using kr5boss::CFrameTime;
 
+// The arena's shape as the floor knows it: fixed for the standing boss, the
+// scene's own in the fight.
+struct SFixedShape
+{
+    static constexpr int Columns() { return c_iSide; }
+    static constexpr int Rows() { return c_iSide; }
+    static CVector3 const& Origin() { return c_vOrigin; }
+};
+struct SSceneShape
+{
+    int m_iColumns = 0, m_iRows = 0;
+    CVector3 m_vOrigin;
+    int Columns() const { return m_iColumns; }
+    int Rows() const { return m_iRows; }
+    CVector3 const& Origin() const { return m_vOrigin; }
+};
+
 // The floor's boss: plain fields, the frame as one function.
-struct SFloorBoss
+template <class TShape>
+struct TFloorBoss : TShape
 {
     CKR5BossGrid* m_pGrid = nullptr;  // its searches only
     std::vector<uint32_t> m_Words;    // by column × rows + row
@@ -120,13 +144,15 @@ struct SFloorBoss
 
     uint32_t Word(int a_iC, int a_iR) const
     {
-        return a_iC >= 0 && a_iR >= 0 && a_iC < c_iSide && a_iR < c_iSide ? m_Words[size_t(a_iC * c_iSide + a_iR)] : 0;
+        int const iColumns = this->Columns(), iRows = this->Rows();
+        return a_iC >= 0 && a_iR >= 0 && a_iC < iColumns && a_iR < iRows ? m_Words[size_t(a_iC * iRows + a_iR)] : 0;
     }
-    static bool Cell(CVector3 const& a_v, uint8_t& a_rC, uint8_t& a_rR)
+    bool Cell(CVector3 const& a_v, uint8_t& a_rC, uint8_t& a_rR) const
     {
-        float const fC = (a_v.x - c_vOrigin.x) * 0.1f;
-        float const fR = (a_v.z - c_vOrigin.z) * 0.1f;
-        if (!(fC >= 0.0f) || !(fR >= 0.0f) || !(fC < float(c_iSide)) || !(fR < float(c_iSide)))
+        CVector3 const& vOrigin = this->Origin();
+        float const fC = (a_v.x - vOrigin.x) * 0.1f;
+        float const fR = (a_v.z - vOrigin.z) * 0.1f;
+        if (!(fC >= 0.0f) || !(fR >= 0.0f) || !(fC < float(this->Columns())) || !(fR < float(this->Rows())))
         {
             return false;
         }
@@ -137,10 +163,11 @@ struct SFloorBoss
     void SetMove(uint32_t a_u) { m_u32Request = (m_u32Request & ~7u) | a_u; }
     void SetAttack(uint32_t a_u) { m_u32Request = (m_u32Request & ~0x38u) | (a_u << 3); }
     // A cell's centre as the grid gives it: 0.01 over the floor.
-    static CVector3 Centre(uint8_t a_u8C, uint8_t a_u8R)
+    CVector3 Centre(uint8_t a_u8C, uint8_t a_u8R) const
     {
-        return CVector3((float(a_u8C) + 0.5f) * 10.0f + c_vOrigin.x, c_vOrigin.y + 0.01f,
-                        (float(a_u8R) + 0.5f) * 10.0f + c_vOrigin.z);
+        CVector3 const& vOrigin = this->Origin();
+        return CVector3((float(a_u8C) + 0.5f) * 10.0f + vOrigin.x, vOrigin.y + 0.01f,
+                        (float(a_u8R) + 0.5f) * 10.0f + vOrigin.z);
     }
     static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static CVector3 Unit(CVector3 const& a_v)
@@ -171,8 +198,8 @@ struct SFloorBoss
     }
 
     // The state's function for this frame, as the state machine calls it.
-    using TState = uint8_t (*)(SFloorBoss&);
-    static uint8_t Stay(SFloorBoss& a_r) { return a_r.m_u8Current; }
+    using TState = uint8_t (*)(TFloorBoss&);
+    static uint8_t Stay(TFloorBoss& a_r) { return a_r.m_u8Current; }
     TState m_apStates[21] = {&Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay,
                              &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay, &Stay};
     uint8_t m_u8Current = 0;
@@ -315,6 +342,8 @@ struct SFloorBoss
     CVector3 m_vRight{1.0f, 0.0f, 0.0f};
     CVector3 m_vAt{0.0f, 0.0f, 1.0f};
 };
+
+using SFloorBoss = TFloorBoss<SFixedShape>;
 
 struct SWorld
 {
@@ -474,4 +503,1294 @@ void BM_FloorFrame(benchmark::State& a_rState)
         benchmark::Counter(double(lFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
+// ---- The fight: every state, on the fight's doubles ----
+//
+// The boss plays the fight's script scene by scene, each on a fight fixture
+// of its own (sounds on a logging host, volumes, meshes, weak point, lever,
+// seat, cameras, two heroes in the game manager's group): the fight's turn
+// (the trap, lying, the rider, the wound, the roar), the same turn with one
+// life left (death) and without the wound (the rider holds on to the end),
+// the two punches, a charge into a wall and one to its full length, the
+// jump, the fireballs, the chain and a walk round a corner. Only the boss's
+// Update is timed, frame by frame (the fixture's scene pass between frames
+// is not its work), and each frame's allocations count against the state
+// the frame began in.
+//
+// The floor replays what the boss met each frame (the leader, the contacts,
+// the rider's moves, and which state came next) on plain structures, doing
+// each state's own work: its clocks and end tests, timings, sound tests and
+// pitches, effect distances, aims, the walk, charge, slide and jump moves;
+// and every frame the standing floor's behaviour, the camera choice, the
+// contact lists with the wound and trap checks, the rider, iris and lever,
+// the fades, footsteps and breathing. Its own end tests are checked to fall
+// on the frames where the boss leaves the states its clip ends.
+using B = CKHkR5Boss;
+using TClock = std::chrono::steady_clock;
+constexpr float c_fFightDt = kr5boss::SBossOnNode::c_fDt;
+
+enum EFightScene : uint8_t
+{
+    eSceneTurn,
+    eSceneDeath,
+    eSceneRideOut,
+    eScenePunch,
+    eSceneDoublePunch,
+    eSceneChargeWall,
+    eSceneChargeFull,
+    eSceneJump,
+    eSceneFireballs,
+    eSceneChain,
+    eSceneCorner,
+    eSceneCount,
+};
+
+// What the floor replays of one boss frame.
+struct SFightFrame
+{
+    CVector3 m_vLeader;
+    uint8_t m_u8Before = 0;  // the state the frame began in
+    uint8_t m_u8After = 0;   // and the one it ended in
+    bool m_bTrapTouch = false;
+    bool m_bBlow = false;
+    bool m_bMount = false;  // the leader uses the boss
+    bool m_bLand = false;   // the rider lands
+};
+
+// The sequence's values the states read, as plain fields.
+struct SFloorSequence
+{
+    float m_fAttackWait = 0.0f, m_fProjectileWait = 0.0f, m_fLyingTime = 0.0f, m_fRidingTime = 0.0f;
+    float m_fPunchAimSpeed = 0.0f, m_fDoublePunchAimSpeed = 0.0f, m_fJumpAirTime = 0.0f;
+    float m_fFireBallChargeTime = 0.0f, m_fFireBallShotInterval = 0.0f, m_fFireBallAimSpeed = 0.0f;
+    uint32_t m_u32FireBallShotCount = 0;
+    float m_fChainTurnSpeed = 0.0f, m_fChainHalfSpan = 0.0f, m_fChainSweepSpeed = 0.0f, m_fChainShotInterval = 0.0f;
+    uint32_t m_u32ChargeLength = 0;
+    float m_fChargeStartSpeed = 0.0f, m_fChargeMaxSpeed = 0.0f, m_fChargeAcceleration = 0.0f;
+};
+
+// The boss's values a scene set, as the floor copies them.
+struct SFightValues
+{
+    std::vector<std::string> m_Rows;
+    std::vector<uint32_t> m_Words;
+    float m_fClip = 0.3f;  // every clip's length
+    float m_afTimings[B::eTimingCount] = {};
+    float m_afQuakes[6] = {};
+    float m_fQuakeDistance = 0.0f, m_fUsable = 0.0f, m_fWoundTime = 0.0f, m_fWalkSpeed = 0.0f;
+    float m_afCameraDistances[2] = {};
+    uint8_t m_u8Lives = 0;
+    SFloorSequence m_Sequence;
+    CVector3 m_vStart, m_vAt, m_vRight;
+    uint32_t m_u32Facing = 0;
+};
+
+struct SFightScene
+{
+    SFightValues m_Values;
+    std::vector<SFightFrame> m_Frames;
+};
+
+// The fight's sound host without the test host's log: a played sound's first
+// instance is marked playing and a stop clears it, as the bridge does, the
+// instances taken from a fixed pool and each sound given its instance before
+// the frames run. Made before the fight, it outlives the fight's sounds.
+class CQuietSoundHost : public ksl::CSoundHost
+{
+public:
+    void OnSoundPlay(CKSound& a_rSound) override
+    {
+        if (a_rSound.GetSoundInstanceCount() == 0)
+        {
+            a_rSound.AddSoundInstance();
+        }
+        if (qC3dSoundInstance* p = a_rSound.GetSoundInstance(0))
+        {
+            ksl::Instance(p)->m_bPlaying = true;
+        }
+    }
+    void SoundUpdate(CKSound&) override {}
+    void OnSoundStop(CKSound& a_rSound) override { Finish(a_rSound); }
+    void OnSoundDestroy(CKSound& a_rSound) override { Finish(a_rSound); }
+    qC3dSoundInstance* CreateSoundInstance() override
+    {
+        return m_uUsed < c_uPool ? reinterpret_cast<qC3dSoundInstance*>(&m_aPool[m_uUsed++]) : nullptr;
+    }
+    void DestroySoundInstance(qC3dSoundInstance*) override {}
+    // Takes the host's place for the fight's sounds, each with its instance.
+    void Serve(kr5boss::SBossFight& a_rFight)
+    {
+        Install(this);
+        for (CKSound& sound : a_rFight.m_aSounds)
+        {
+            if (sound.GetSoundInstanceCount() == 0)
+            {
+                sound.AddSoundInstance();
+            }
+        }
+    }
+
+private:
+    static constexpr unsigned c_uPool = 2 * B::eSoundCount;
+    ksl::SInstance m_aPool[c_uPool];
+    unsigned m_uUsed = 0;
+};
+
+// Per state: frames begun in it and their allocations.
+struct SStateCounts
+{
+    long m_alAllocations[B::c_u8StateCount] = {};
+    long m_alFrames[B::c_u8StateCount] = {};
+};
+
+std::vector<std::string> SceneRows(EFightScene a_e)
+{
+    switch (a_e)
+    {
+    case eSceneTurn:
+    case eSceneDeath:
+    case eSceneRideOut: return kr5boss::c_FightTurnRows;
+    case eScenePunch:
+    case eSceneDoublePunch: return {"000", "000", "000"};
+    case eSceneChargeWall: return {"0", "0", "1", "0", "0", "0"};
+    case eSceneChargeFull: return {"0", "0", "0", "0", "0", "0"};
+    case eSceneCorner: return {"011", "011", "011", "000"};
+    default: return {"000", "000", "000", "000"};
+    }
+}
+
+std::vector<uint32_t> SceneWords(EFightScene a_e)
+{
+    switch (a_e)
+    {
+    case eSceneTurn:
+    case eSceneDeath:
+    case eSceneRideOut: return kr5boss::c_FightTurnWords;
+    case eSceneCorner: return {0x001, 0x200, 0x101, 0x000};
+    default: return {0x001, 0x200, 0x081, 0x400, 0x101};  // walk, wall, hurting wall ahead, void, trap
+    }
+}
+
+// The boss in a_rFight set up for the scene, its first state entered as the attack tests enter theirs.
+void SetUpScene(EFightScene a_e, kr5boss::SBossFight& a_rFight)
+{
+    auto& b = a_rFight.m_Boss;
+    CKR5BossSequence& q = a_rFight.m_Sequence;
+    auto Attack = [&](uint8_t a_u8State) {
+        b.UpdateBehavior(&a_rFight.m_Time);
+        b.SwitchState(a_u8State);
+    };
+    switch (a_e)
+    {
+    case eScenePunch:
+    case eSceneDoublePunch:
+    {
+        uint8_t const u8Punch = a_e == eScenePunch ? B::eAttackPunchStandard : B::eAttackPunchDouble;
+        q.m_u32Flags = 0;
+        q.m_fDoublePunchAimSpeed = 0.5f;
+        for (uint32_t u : {B::eTimingPunchImpact, B::eTimingDoublePunchWindUp, B::eTimingDoublePunchSecondSound,
+                           B::eTimingDoublePunchImpact})
+        {
+            b.m_afTimings[u] = 0.1f * float(u + 1);
+        }
+        b.m_afTimings[B::eTimingDoublePunchEnd] = 0.8f;
+        a_rFight.Place({1, 0}, {2, 2});
+        b.SetAttackRequest(uint32_t(u8Punch) - 4);
+        Attack(u8Punch);
+        break;
+    }
+    case eSceneChargeWall:
+    case eSceneChargeFull:
+        q.m_u32Flags = 0;
+        q.m_u32ChargeLength = 3;
+        q.m_fChargeStartSpeed = 20.0f;
+        q.m_fChargeMaxSpeed = 40.0f;
+        q.m_fChargeAcceleration = 20.0f;
+        a_rFight.Place({0, 0}, {0, 5});
+        Attack(B::eAttackPicked);
+        break;
+    case eSceneJump:
+        q.m_u32Flags = 0;
+        q.m_fJumpAirTime = 0.5f;
+        a_rFight.Place({1, 0}, {2, 3});
+        Attack(B::eAttackJump);
+        a_rFight.Lead({0, 1});  // the leader runs off once the jump has begun
+        break;
+    case eSceneFireballs:
+        q.m_u32Flags = 0;
+        q.m_fFireBallChargeTime = 0.5f;
+        q.m_fFireBallShotInterval = 0.3f;
+        q.m_fFireBallAimSpeed = 3.0f;
+        q.m_u32FireBallShotCount = 3;
+        a_rFight.Place({1, 1}, {1, 3});
+        Attack(B::eAttackProjectilFireball);
+        break;
+    case eSceneChain:
+        q.m_u32Flags = 0;
+        q.m_fChainHalfSpan = 45.0f;
+        q.m_fChainTurnSpeed = 100.0f;
+        q.m_fChainSweepSpeed = 1.5707964f;
+        q.m_fChainShotInterval = 0.2f;
+        a_rFight.Place({1, 0}, {1, 3});
+        std::srand(1);
+        Attack(B::eAttackProjectilChain);
+        break;
+    case eSceneCorner: a_rFight.Place({0, 0}, {2, 3}, 2.0f); break;
+    default: break;
+    }
+}
+
+void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
+{
+    auto const& b = a_rFight.m_Boss;
+    std::copy(std::begin(b.m_afTimings), std::end(b.m_afTimings), a_rValues.m_afTimings);
+    std::copy(std::begin(b.m_afQuakeAmplitudes), std::end(b.m_afQuakeAmplitudes), a_rValues.m_afQuakes);
+    a_rValues.m_fQuakeDistance = b.m_fQuakeDistance;
+    a_rValues.m_fUsable = b.m_fUsableDistance;
+    a_rValues.m_fWoundTime = b.m_fWoundTime;
+    a_rValues.m_fWalkSpeed = b.m_fWalkSpeed;
+    a_rValues.m_afCameraDistances[0] = b.m_afCameraDistances[0];
+    a_rValues.m_afCameraDistances[1] = b.m_afCameraDistances[1];
+    a_rValues.m_u8Lives = b.m_u8LifePoints;
+    CKR5BossSequence const& q = a_rFight.m_Sequence;
+    a_rValues.m_Sequence = {q.m_fAttackWait,         q.m_fProjectileWait,       q.m_fLyingTime,
+                            q.m_fRidingTime,         q.m_fPunchAimSpeed,        q.m_fDoublePunchAimSpeed,
+                            q.m_fJumpAirTime,        q.m_fFireBallChargeTime,   q.m_fFireBallShotInterval,
+                            q.m_fFireBallAimSpeed,   q.m_u32FireBallShotCount,  q.m_fChainTurnSpeed,
+                            q.m_fChainHalfSpan,      q.m_fChainSweepSpeed,      q.m_fChainShotInterval,
+                            q.m_u32ChargeLength,     q.m_fChargeStartSpeed,     q.m_fChargeMaxSpeed,
+                            q.m_fChargeAcceleration};
+    b.GetBossFrame(a_rValues.m_vRight, a_rValues.m_vAt, a_rValues.m_vStart);
+    a_rValues.m_u32Facing = b.GetOrientation();
+}
+
+// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
+// took, counts their allocations by state, and keeps what the floor replays.
+double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCounts, double a_f64ClockCost)
+{
+    float const fClip = a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f;
+    CQuietSoundHost host;
+    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), fClip);
+    host.Serve(fight);
+    auto& b = fight.m_Boss;
+    std::optional<kr5boss::CFightTurnScript> script;
+    if (a_e <= eSceneRideOut)
+    {
+        script.emplace(fight, a_e == eSceneDeath ? uint8_t(1) : uint8_t(2), a_e != eSceneRideOut);
+    }
+    else
+    {
+        SetUpScene(a_e, fight);
+    }
+    a_rScene.m_Values.m_Rows = SceneRows(a_e);
+    a_rScene.m_Values.m_Words = SceneWords(a_e);
+    a_rScene.m_Values.m_fClip = fClip;
+    CopyValues(fight, a_rScene.m_Values);
+    a_rScene.m_Frames.clear();
+    a_rScene.m_Frames.reserve(256);
+    uint8_t const u8First = b.m_u8State;
+    bool bLeft = false;     // the first state was left
+    bool bPunched = false;  // the corner's walk ends in a punch
+    int iDead = 0;
+    double f64Ns = 0.0;
+    for (int iFrame = 0; iFrame < 240; ++iFrame)
+    {
+        SFightFrame f;
+        if (script)
+        {
+            std::string const sEvents = script->BeforeFrame(iFrame);
+            f.m_bMount = sEvents.find(" use") != std::string::npos;
+            f.m_bLand = sEvents.find(" landed") != std::string::npos || sEvents.find(" off") != std::string::npos;
+            f.m_bTrapTouch = fight.m_aBody[4].m_pCollisionResults != nullptr;
+            f.m_bBlow = fight.m_aSpecial[1].m_pCollisionResults != nullptr;
+        }
+        f.m_vLeader = b.m_vLeader;
+        f.m_u8Before = b.m_u8State;
+        long const lBefore = g_lCountedAllocations;
+        TClock::time_point const t0 = TClock::now();
+        b.Update(&fight.m_Time);
+        TClock::time_point const t1 = TClock::now();
+        a_rCounts.m_alAllocations[f.m_u8Before] += g_lCountedAllocations - lBefore;
+        ++a_rCounts.m_alFrames[f.m_u8Before];
+        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
+        fight.ScenePasses();
+        f.m_u8After = b.m_u8State;
+        a_rScene.m_Frames.push_back(f);
+        bLeft = bLeft || b.m_u8State != u8First;
+        bPunched = bPunched || b.m_u8State == B::eAttackPunchStandard || b.m_u8State == B::eAttackPunchDouble;
+        bool bOver = false;
+        if (script)
+        {
+            bOver = a_e == eSceneDeath ? b.GetMotion() == B::c_u32MotionDead && ++iDead > 3 : script->Over();
+        }
+        else
+        {
+            bOver = bLeft && b.m_u8State == B::eStatic && (a_e != eSceneCorner || bPunched);
+        }
+        if (bOver)
+        {
+            break;
+        }
+    }
+    return f64Ns;
+}
+
+// The floor's fight: plain fields, the frame as one function and a step per state.
+struct SFloorFight
+{
+    struct SSmoothed
+    {
+        float m_fCurrent = 0.0f, m_fTarget = 0.0f, m_fSpeed = 0.0f;
+        void Step(float a_fDt)
+        {
+            float const fStep = m_fSpeed * a_fDt;
+            m_fCurrent = std::fabs(m_fTarget - m_fCurrent) <= fStep ? m_fTarget
+                         : m_fCurrent < m_fTarget               ? m_fCurrent + fStep
+                                                                : m_fCurrent - fStep;
+        }
+    };
+    struct SMoving
+    {
+        CVector3 m_vCurrent, m_vTarget;
+        float m_fSpeed = 0.0f, m_fAcceleration = 0.0f, m_fMaxSpeed = 0.0f;
+    };
+
+    TFloorBoss<SSceneShape> m_Behaviour;  // the standing floor's behaviour, on the scene's arena
+    SFightValues const* m_pValues = nullptr;
+    SFloorSequence const* m_pSequence = nullptr;
+    float m_fDt = c_fFightDt;
+
+    CVector3 m_vPosition, m_vAt, m_vRight, m_vLeader;
+    uint32_t m_u32Facing = 0;
+    uint8_t m_u8State = 0, m_u8Sub = 0, m_u8Lives = 0;
+    uint32_t m_u32Flags = 0, m_u32Request = 0, m_u32Phase = 0;
+    float m_fClipTime = 0.0f;
+    bool m_bClipSet = false;  // a clip set this frame has not ended
+    bool m_bFrozen = false;
+    float m_fTimer = 0.0f, m_fBlend = 0.0f, m_fProjectileWait = 0.0f, m_fWoundClock = 0.0f, m_fFootClock = 0.0f;
+    SSmoothed m_Aim;
+    SMoving m_Move;
+    uint32_t m_u32Shots = 0, m_u32Crossed = 0;
+    uint8_t m_u8Column = 0, m_u8Row = 0, m_u8PreviousColumn = 0, m_u8PreviousRow = 0;
+    uint8_t m_u8RiderPhase = 0, m_u8RiderRequest = 0;
+    bool m_bRider = false, m_bRiderJumping = false, m_bOffered = false;
+    CVector3 m_vRider, m_vLanding, m_vTrapTarget;
+    SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
+    bool m_abPlaying[B::eSoundCount] = {};
+    float m_afPitches[B::eSoundCount] = {};
+    uint32_t m_u32Camera = 0;
+    float m_fQuake = 0.0f;
+    int m_aiVibration[2] = {};
+    CVector3 m_vShockWave;
+    uint32_t m_u32Rand = 185;
+    unsigned m_uEndMismatches = 0;  // frames its end test and the boss disagree on
+
+    static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static float Distance(CVector3 const& a, CVector3 const& b)
+    {
+        CVector3 const d(a.x - b.x, a.y - b.y, a.z - b.z);
+        return std::sqrt(Dot(d, d));
+    }
+    uint32_t Rand()
+    {
+        m_u32Rand = m_u32Rand * 1103515245u + 12345u;
+        return (m_u32Rand >> 16) & 0xFFFFu;
+    }
+    bool ClipEnds() const
+    {
+        float const d = m_pValues->m_fClip;
+        return !m_bClipSet && d > 0.0f && m_fDt + (m_fClipTime - d * std::trunc(m_fClipTime / d)) >= d;
+    }
+    void Clip(float a_fStart = 0.0f)
+    {
+        m_fClipTime = a_fStart;
+        m_bClipSet = true;
+    }
+    void Sound(uint32_t a_u32Sound, float a_fPitch = 1.0f)
+    {
+        if (!m_abPlaying[a_u32Sound])
+        {
+            m_abPlaying[a_u32Sound] = true;
+            m_afPitches[a_u32Sound] = a_fPitch;
+        }
+    }
+    // A quake and the pads' shake weakened with the leader's distance beyond the quake's.
+    void Quake(uint32_t a_u32Quake, CVector3 const& a_vAt, float a_fIntensity)
+    {
+        float const fR = m_pValues->m_fQuakeDistance;
+        float const fD = Distance(a_vAt, m_vLeader);
+        float const e = fD > fR && fD > 0.0f ? fR / fD : 1.0f;
+        m_fQuake = m_pValues->m_afQuakes[a_u32Quake] * e;
+        m_aiVibration[0] = m_aiVibration[1] = int(a_fIntensity * e);
+    }
+    void PunchFx(uint32_t a_u32Quake)
+    {
+        CVector3 const vFist(m_vPosition.x + m_vAt.x * 4.0f, m_vPosition.y, m_vPosition.z + m_vAt.z * 4.0f);
+        m_vShockWave = CVector3(vFist.x, m_pValues->m_vStart.y + 0.5f, vFist.z);
+        Quake(a_u32Quake, vFist, 200.0f);
+        m_u32Flags |= 4;
+    }
+    float LeaderAngle() const
+    {
+        CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
+        float const fL = std::sqrt(Dot(d, d));
+        return fL > 0.0f ? std::acos(std::clamp(Dot(m_vAt, d) / fL, -1.0f, 1.0f)) : 0.0f;
+    }
+    void Aim(float a_fLimit)
+    {
+        CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
+        float const fSide = Dot(m_vRight, d);
+        m_Aim.m_fTarget = std::clamp(fSide < 0.0f ? -LeaderAngle() : LeaderAngle(), -a_fLimit, a_fLimit);
+    }
+    void BlendAim()
+    {
+        float const fWeight = m_Aim.m_fCurrent * 57.29578f / 90.0f;
+        m_fQuake += fWeight * 0.0f;  // the blend's weight, as the node would take it
+        if (!m_bFrozen)
+        {
+            m_fBlend += m_fDt;
+        }
+        m_Aim.Step(m_fDt);
+    }
+    bool AtCentre() const
+    {
+        CVector3 const c = m_Behaviour.Centre(m_u8Column, m_u8Row);
+        return std::fabs(m_vPosition.x - c.x) <= 0.2f && std::fabs(m_vPosition.z - c.z) <= 0.2f;
+    }
+    bool TrapUnder() const { return (m_Behaviour.Word(m_u8Column, m_u8Row) & 0x100) != 0; }
+    bool Ahead(uint32_t a_u32Bits) const
+    {
+        int const dx = int(std::round(m_vAt.x)), dz = int(std::round(m_vAt.z));
+        return (m_Behaviour.Word(m_u8Column + dx, m_u8Row + dz) & a_u32Bits) != 0 ||
+               m_u8Column + dx < 0 || m_u8Row + dz < 0 || m_u8Column + dx >= m_Behaviour.m_iColumns ||
+               m_u8Row + dz >= m_Behaviour.m_iRows;
+    }
+    // The moving position: speed up to its most, on toward the target, never past it along the facing.
+    void MoveOn()
+    {
+        m_Move.m_fSpeed = std::min(m_Move.m_fSpeed + m_Move.m_fAcceleration * m_fDt, m_Move.m_fMaxSpeed);
+        CVector3 const d(m_Move.m_vTarget.x - m_Move.m_vCurrent.x, 0.0f, m_Move.m_vTarget.z - m_Move.m_vCurrent.z);
+        float const fL = std::sqrt(Dot(d, d)), fStep = m_Move.m_fSpeed * m_fDt;
+        if (fL <= fStep || fL == 0.0f)
+        {
+            m_Move.m_vCurrent = m_Move.m_vTarget;
+        }
+        else
+        {
+            m_Move.m_vCurrent.x += d.x * fStep / fL;
+            m_Move.m_vCurrent.z += d.z * fStep / fL;
+        }
+        bool const bPassed = m_u32Facing == 0   ? m_Move.m_vCurrent.x >= m_Move.m_vTarget.x
+                             : m_u32Facing == 1 ? m_Move.m_vCurrent.z <= m_Move.m_vTarget.z
+                             : m_u32Facing == 2 ? m_Move.m_vCurrent.x <= m_Move.m_vTarget.x
+                                                : m_Move.m_vCurrent.z >= m_Move.m_vTarget.z;
+        if (bPassed)
+        {
+            m_Move.m_vCurrent = m_Move.m_vTarget;
+        }
+        m_vPosition = m_Move.m_vCurrent;
+    }
+    void Walk()
+    {
+        float const fStep = m_pValues->m_fWalkSpeed * m_fDt;
+        m_vPosition.x += m_vAt.x * fStep;
+        m_vPosition.z += m_vAt.z * fStep;
+        m_vPosition.y = m_pValues->m_vStart.y;
+    }
+    void Turn(int a_iSteps)
+    {
+        m_u32Facing = (m_u32Facing + uint32_t(a_iSteps)) & 3;
+        for (int i = 0; i < a_iSteps; ++i)
+        {
+            m_vAt = CVector3(m_vAt.z, 0.0f, -m_vAt.x);  // a quarter turn about +Y
+        }
+        m_vRight = CVector3(m_vAt.z, 0.0f, -m_vAt.x);
+    }
+
+    // The state's own step; true where its own test leaves it.
+    bool Step()
+    {
+        SFloorSequence const& q = *m_pSequence;
+        float const* t = m_pValues->m_afTimings;
+        switch (m_u8State)
+        {
+        case B::eStatic:
+            return !(m_u32Flags & 0x10) && (m_u32Request & 0x3F) != 0;
+        case B::eOrientation:
+        case B::eStartMoveFoward:
+        case B::eEndMoveFoward:
+        case B::eTouchWall:
+        case B::eWakeUp:
+        case B::eHeroUnlink:
+        case B::eFury:
+            return ClipEnds();
+        case B::eFallDown:
+            if (m_u8Sub == 0)
+            {
+                Clip();  // its clip starts with its first step
+                m_u8Sub = 1;
+                MoveOn();
+                return false;
+            }
+            if (!AtCentre())
+            {
+                MoveOn();
+                return false;
+            }
+            m_vPosition = m_Behaviour.Centre(m_u8Column, m_u8Row);
+            return ClipEnds();
+        case B::eMoveFoward:
+            if (TrapUnder())
+            {
+                m_u32Flags |= 0x100;
+            }
+            m_u8PreviousColumn = m_u8Column;
+            m_u8PreviousRow = m_u8Row;
+            if (!AtCentre())
+            {
+                Walk();
+                return false;
+            }
+            Walk();
+            return (m_u32Request & 7) != 1;
+        case B::eAttackPunchStandard:
+            if (m_u8Sub == 0)
+            {
+                Sound(B::eSoundPunch);
+                if (ClipEnds())
+                {
+                    m_u8Sub = 1;
+                    Clip();
+                }
+                return false;
+            }
+            if (ClipEnds())
+            {
+                return true;
+            }
+            if (m_fTimer >= t[B::eTimingPunchImpact])
+            {
+                if (!(m_u32Flags & 0x20))
+                {
+                    PunchFx(1);
+                    m_u32Flags |= 0x20;
+                    Sound(B::eSoundPunchImpact);
+                }
+            }
+            else
+            {
+                m_fTimer += m_fDt;
+            }
+            return false;
+        case B::eAttackPunchDouble:
+            if (m_u8Sub == 0)
+            {
+                Sound(B::eSoundDoublePunchA);
+                Aim(1.5707964f);
+                if (m_fTimer >= t[B::eTimingDoublePunchWindUp])
+                {
+                    m_u8Sub = 1;
+                }
+                else
+                {
+                    m_fTimer += m_fDt;
+                }
+            }
+            else if (m_u8Sub == 1)
+            {
+                if (m_fTimer >= t[B::eTimingDoublePunchEnd])
+                {
+                    m_Aim.m_fTarget = 0.0f;
+                    m_u8Sub = 2;
+                }
+                else
+                {
+                    if (m_fTimer < t[B::eTimingDoublePunchImpact])
+                    {
+                        if (m_fTimer >= t[B::eTimingDoublePunchSecondSound])
+                        {
+                            Sound(B::eSoundDoublePunchB);
+                        }
+                        if (LeaderAngle() <= 1.5707964f)
+                        {
+                            Aim(1.5707964f);
+                        }
+                    }
+                    else if (!(m_u32Flags & 0x20))
+                    {
+                        PunchFx(2);
+                        m_u32Flags |= 0x20;
+                        m_Aim.m_fTarget = m_Aim.m_fCurrent;
+                        Sound(B::eSoundDoublePunchImpact);
+                    }
+                    m_fTimer += m_fDt;
+                }
+            }
+            else if (ClipEnds())
+            {
+                return true;
+            }
+            BlendAim();
+            return false;
+        case B::eAttackPicked:
+        {
+            if (TrapUnder())
+            {
+                m_vPosition = m_Move.m_vTarget = m_Behaviour.Centre(m_u8Column, m_u8Row);
+            }
+            if (m_fTimer >= t[B::eTimingChargeEffect] && !(m_u32Flags & 0x40))
+            {
+                m_u32Flags |= 0x40;
+                m_aFades[0].m_fTarget = 255.0f;
+            }
+            m_fTimer += m_fDt;
+            if (m_abPlaying[B::eSoundChargeRun])
+            {
+                m_afPitches[B::eSoundChargeRun] += 0.01f;
+            }
+            if (m_u8Sub == 0)
+            {
+                if (m_fTimer >= t[B::eTimingChargeSound])
+                {
+                    Sound(B::eSoundChargeRun, 0.5f);
+                }
+                if (ClipEnds())
+                {
+                    m_vPosition = m_Move.m_vCurrent =
+                        CVector3(m_vPosition.x + m_vAt.x * 10.0f, m_vPosition.y, m_vPosition.z + m_vAt.z * 10.0f);
+                    m_u8Sub = 1;
+                    Clip();
+                }
+                return false;
+            }
+            if (m_u8Sub == 1)
+            {
+                if (m_u8Column == m_u8PreviousColumn && m_u8Row == m_u8PreviousRow)
+                {
+                    MoveOn();
+                    return false;
+                }
+                m_u8PreviousColumn = m_u8Column;
+                m_u8PreviousRow = m_u8Row;
+                ++m_u32Crossed;
+                bool const bBlocked = Ahead(0x200 | 0x400);
+                if (m_u32Crossed >= q.m_u32ChargeLength || bBlocked)
+                {
+                    if (bBlocked)
+                    {
+                        m_Move.m_vTarget = m_Behaviour.Centre(m_u8Column, m_u8Row);
+                    }
+                    m_u8Sub = 2;
+                    return false;
+                }
+                MoveOn();
+                return false;
+            }
+            if (m_u32Crossed >= q.m_u32ChargeLength)
+            {
+                return true;
+            }
+            if (m_Move.m_vCurrent.x == m_Move.m_vTarget.x && m_Move.m_vCurrent.z == m_Move.m_vTarget.z)
+            {
+                return Ahead(0x400) || Ahead(0x200);
+            }
+            MoveOn();
+            return false;
+        }
+        case B::eAttackJump:
+            if (m_u8Sub == 0)
+            {
+                if (ClipEnds())
+                {
+                    m_u8Sub = 1;
+                    m_bFrozen = true;
+                    m_u32Request = (m_u32Request & ~(3u << 21)) | (1u << 21);
+                }
+                else if (m_fTimer >= t[B::eTimingJumpSound])
+                {
+                    Sound(B::eSoundJumpOffGround);
+                }
+                else
+                {
+                    m_fTimer += m_fDt;
+                }
+                return false;
+            }
+            if (m_u8Sub == 1)
+            {
+                if (m_fTimer >= q.m_fJumpAirTime)
+                {
+                    m_fTimer = 0.0f;
+                    m_bFrozen = false;
+                    Clip();
+                    m_vPosition = m_vLanding;
+                    Sound(B::eSoundJumpLanding);
+                    m_u8Sub = 2;
+                }
+                else
+                {
+                    m_fTimer += m_fDt;
+                    m_aFades[3].m_fCurrent = 255.0f * m_fTimer / q.m_fJumpAirTime;  // the ray grows over the air time
+                }
+                return false;
+            }
+            if (m_fTimer >= t[B::eTimingJumpLandingEffect])
+            {
+                m_fTimer = 0.0f;
+                if (!(m_u32Flags & 0x20))
+                {
+                    Quake(3, m_vPosition, 200.0f);
+                    m_u32Flags |= 0x20;
+                }
+            }
+            else
+            {
+                m_fTimer += m_fDt;
+            }
+            return ClipEnds();
+        case B::eAttackProjectilFireball:
+        {
+            Aim(1.5707964f);
+            float const fAngle = LeaderAngle();
+            if (m_u8Sub == 0)
+            {
+                if (fAngle >= 1.5707964f)
+                {
+                    m_u8Sub = 2;
+                }
+                else
+                {
+                    Sound(B::eSoundFireBallCharge);
+                    m_bFrozen = m_fBlend >= m_pValues->m_fClip;
+                    if (m_fTimer >= q.m_fFireBallChargeTime)
+                    {
+                        m_u8Sub = 1;
+                        m_bFrozen = false;
+                    }
+                    else
+                    {
+                        m_fTimer += m_fDt;
+                    }
+                }
+            }
+            else if (m_u8Sub == 1)
+            {
+                m_fProjectileWait += m_fDt;
+                if (m_u32Shots == 0 || m_fProjectileWait >= q.m_fFireBallShotInterval)
+                {
+                    m_vShockWave = m_vLeader;  // the shot's target
+                    m_fProjectileWait = m_fBlend = 0.0f;
+                    if (++m_u32Shots >= q.m_u32FireBallShotCount)
+                    {
+                        m_u8Sub = 2;
+                        m_fTimer = 0.0f;
+                    }
+                }
+            }
+            else
+            {
+                m_abPlaying[B::eSoundFireBallCharge] = false;
+                if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
+                {
+                    return true;
+                }
+            }
+            BlendAim();
+            return false;
+        }
+        case B::eAttackProjectilChain:
+        {
+            float const fEnd = m_vLanding.x;  // the sweep's end, kept at the entry
+            if (m_u8Sub == 0)
+            {
+                if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
+                {
+                    m_u8Sub = 1;
+                    m_Aim.m_fTarget = fEnd;
+                    m_Aim.m_fSpeed = q.m_fChainSweepSpeed;
+                }
+            }
+            else
+            {
+                m_fProjectileWait += m_fDt;
+                if (m_fProjectileWait >= q.m_fChainShotInterval)
+                {
+                    m_fProjectileWait = 0.0f;
+                    float const g = m_Aim.m_fCurrent / 1.5707964f;
+                    m_vShockWave = CVector3(std::cos(g), 0.0f, std::sin(g));
+                    ++m_u32Shots;
+                    m_afPitches[B::eSoundChainShot] += 0.1f;
+                }
+                if (m_Aim.m_fCurrent == fEnd)
+                {
+                    return true;
+                }
+            }
+            BlendAim();
+            return false;
+        }
+        case B::eHurt:
+            if (m_fTimer >= t[B::eTimingHurtSlideStart] && m_fTimer <= t[B::eTimingHurtSlideEnd])
+            {
+                MoveOn();  // onto the trap cell's centre
+            }
+            if (m_fTimer >= t[B::eTimingFallEffectAfterTrap] && !(m_u32Flags & 4))
+            {
+                Quake(3, m_vPosition, 200.0f);
+            }
+            m_fTimer += m_fDt;
+            return ClipEnds();
+        case B::eOnGroundHurt:
+        {
+            CVector3 const vLever(m_vPosition.x + m_vRight.x, m_vPosition.y, m_vPosition.z + m_vRight.z);
+            m_bOffered = !m_bRider && Distance(vLever, m_vLeader) <= m_pValues->m_fUsable && m_fTimer < q.m_fLyingTime;
+            if (m_bRider && m_u8RiderPhase >= 1)
+            {
+                if (m_fTimer >= t[B::eTimingLyingWithRiderSound])
+                {
+                    Sound(B::eSoundRiderMounted);
+                }
+                if (m_u8RiderPhase == 1 && ClipEnds())
+                {
+                    m_u8RiderPhase = 2;
+                    Clip();
+                }
+            }
+            m_fTimer += m_fDt;
+            return m_fTimer >= q.m_fLyingTime && ClipEnds();
+        }
+        case B::eHeroLinked:
+        {
+            bool const bEnded = ClipEnds();
+            if (m_fTimer >= q.m_fRidingTime)
+            {
+                return bEnded;
+            }
+            if (bEnded)
+            {
+                m_fBlend = 0.0f;
+                m_u32Flags ^= 0x80;  // the other side
+                Clip();
+                Sound(m_u32Flags & 0x80 ? B::eSoundRiderShakeB : B::eSoundRiderShakeA);
+            }
+            m_fTimer += m_fDt;
+            if (m_fBlend >= t[m_u32Flags & 0x80 ? B::eTimingRiderShakeSoundB : B::eTimingRiderShakeSoundA])
+            {
+                m_fBlend = 0.0f;
+                Sound(m_u32Flags & 0x80 ? B::eSoundRiderShakeB : B::eSoundRiderShakeA);
+            }
+            else
+            {
+                m_fBlend += m_fDt;
+            }
+            return false;
+        }
+        case B::eHitByHero:
+            return ClipEnds();
+        case B::eDeath:
+            if (m_fTimer >= t[B::eTimingDeathFirstVibration] && !(m_u32Flags & 0x200))
+            {
+                Sound(B::eSoundFootstep);
+                Quake(4, m_vPosition, 255.0f);
+                m_u32Flags |= 0x200;
+            }
+            if (m_fTimer >= t[B::eTimingDeathSecondVibration] && !(m_u32Flags & 0x400))
+            {
+                Sound(B::eSoundFallImpact);
+                Quake(5, m_vPosition, 255.0f);
+                m_u32Flags |= 0x400;
+            }
+            m_fTimer += m_fDt;
+            if (!ClipEnds())
+            {
+                return false;
+            }
+            m_u32Flags |= 0x800;  // dead: the frames do nothing more
+            Clip();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    // The state entered: its clip from the start, its clocks and fields reset.
+    void Enter(uint8_t a_u8State, uint8_t a_u8From)
+    {
+        m_u8State = a_u8State;
+        m_u8Sub = 0;
+        m_fTimer = m_fBlend = 0.0f;
+        m_u32Flags &= ~(0x20u | 0x40u | 4u);
+        SFloorSequence const& q = *m_pSequence;
+        switch (a_u8State)
+        {
+        case B::eOrientation:
+        {
+            CVector3 const d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
+            Turn(Dot(m_vAt, d) < 0.0f ? 2 : Dot(m_vRight, d) > 0.0f ? 1 : 3);
+            break;
+        }
+        case B::eAttackPunchStandard: m_Aim = {0.0f, 0.0f, q.m_fPunchAimSpeed}; break;
+        case B::eAttackPunchDouble: m_Aim = {0.0f, 0.0f, q.m_fDoublePunchAimSpeed}; break;
+        case B::eAttackPicked:
+            m_u32Crossed = 0;
+            m_u8PreviousColumn = m_u8Column;
+            m_u8PreviousRow = m_u8Row;
+            m_Move.m_fAcceleration = q.m_fChargeAcceleration;
+            m_Move.m_fSpeed = q.m_fChargeStartSpeed;
+            m_Move.m_fMaxSpeed = q.m_fChargeMaxSpeed;
+            m_Move.m_vCurrent = m_vPosition;
+            m_Move.m_vTarget =
+                CVector3(m_vPosition.x + m_vAt.x * 10.0f * float(q.m_u32ChargeLength), m_vPosition.y,
+                         m_vPosition.z + m_vAt.z * 10.0f * float(q.m_u32ChargeLength));
+            Sound(B::eSoundChargeStart);
+            break;
+        case B::eAttackJump:
+            m_vLanding = m_Behaviour.Centre(m_Behaviour.m_u8LeaderC, m_Behaviour.m_u8LeaderR);
+            Sound(B::eSoundJumpTakeOff);
+            break;
+        case B::eAttackProjectilFireball:
+            m_u32Shots = 0;
+            m_Aim = {0.0f, 0.0f, q.m_fFireBallAimSpeed};
+            m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11);
+            break;
+        case B::eAttackProjectilChain:
+        {
+            m_u32Shots = 0;
+            float const fHalf = q.m_fChainHalfSpan * 0.01745329f;
+            bool const bBack = (Rand() & 0x8000) != 0;
+            m_Aim = {0.0f, 1.5707964f + (bBack ? fHalf : -fHalf), q.m_fChainTurnSpeed};
+            m_vLanding.x = 1.5707964f + (bBack ? -fHalf : fHalf);
+            m_afPitches[B::eSoundChainShot] = 1.0f;
+            break;
+        }
+        case B::eHurt:
+            m_Move = {m_vPosition, m_vTrapTarget, 10.0f, 10.0f, 30.0f};
+            Sound(B::eSoundHurtA);
+            break;
+        case B::eWakeUp:
+            if (a_u8From == B::eOnGroundHurt)
+            {
+                Turn(2);  // it gets up facing the other way
+            }
+            Sound(B::eSoundGetUp);
+            break;
+        case B::eHeroLinked: m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11); break;
+        case B::eFury:
+            Sound(B::eSoundFury, 1.2f - 0.4f * float(Rand()) / 65535.0f);
+            break;
+        case B::eHeroUnlink:
+        case B::eDeath:
+            m_u8RiderRequest = m_bRider ? 4 : 0;  // the rider let go
+            break;
+        default: break;
+        }
+        if (a_u8State != B::eFallDown)
+        {
+            Clip();
+        }
+        if (a_u8From == B::eMoveFoward && a_u8State != B::eHurt)
+        {
+            m_vPosition = m_Behaviour.Centre(m_u8Column, m_u8Row);  // every way out of the walk but Hurt
+        }
+    }
+
+    void Start(SFightValues const& a_rValues, CKR5BossGrid* a_pGrid)
+    {
+        *this = SFloorFight{};
+        m_pValues = &a_rValues;
+        m_pSequence = &a_rValues.m_Sequence;
+        m_Behaviour.m_pGrid = a_pGrid;
+        m_Behaviour.m_iRows = int(a_rValues.m_Rows.size());
+        m_Behaviour.m_iColumns = int(a_rValues.m_Rows[0].size());
+        m_Behaviour.m_vOrigin = c_vOrigin;
+        m_Behaviour.m_Words.clear();
+        for (uint8_t c = 0; c < m_Behaviour.m_iColumns; ++c)
+        {
+            for (uint8_t r = 0; r < m_Behaviour.m_iRows; ++r)
+            {
+                m_Behaviour.m_Words.push_back(a_pGrid->GetCellWord({c, r}));
+            }
+        }
+        m_Behaviour.m_fAttackWaitMax = a_rValues.m_Sequence.m_fAttackWait;
+        m_Behaviour.m_fProjectileWaitMax = a_rValues.m_Sequence.m_fProjectileWait;
+        m_vPosition = m_Move.m_vCurrent = a_rValues.m_vStart;
+        m_vAt = a_rValues.m_vAt;
+        m_vRight = a_rValues.m_vRight;
+        m_u32Facing = a_rValues.m_u32Facing;
+        m_u8Lives = a_rValues.m_u8Lives;
+        m_vTrapTarget = m_Behaviour.Centre(2, 2);
+        for (SSmoothed& fade : m_aFades)
+        {
+            fade.m_fSpeed = 255.0f / 0.3f;
+        }
+    }
+
+    [[gnu::noinline]] void Frame(SFightFrame const& a_rFrame)  // apart, for the instruction counts
+    {
+        m_vLeader = a_rFrame.m_vLeader;
+        m_bClipSet = false;
+        if (m_u32Flags & 0x800)
+        {
+            return;  // dead
+        }
+        if (a_rFrame.m_u8Before != m_u8State)
+        {
+            Enter(a_rFrame.m_u8Before, m_u8State);  // switched by the script, outside the frame
+            m_bClipSet = false;
+        }
+        // The camera: the stick, or the distance with the view cone.
+        if (KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x != 0.0f)
+        {
+            m_u32Camera = 0;
+        }
+        else
+        {
+            float const fD = Distance(m_vPosition, m_vLeader);
+            CVector3 const vTo(m_vPosition.x - m_vLeader.x, 0.0f, m_vPosition.z - m_vLeader.z);
+            bool const bInView = Dot(vTo, m_vAt) <= 0.0f || fD > 0.0f;
+            m_u32Camera = m_u32Camera == 1 ? uint32_t(fD >= m_pValues->m_afCameraDistances[1])
+                                           : uint32_t(fD > m_pValues->m_afCameraDistances[0] && bInView);
+        }
+        // The contact lists: the trap's volume on the body, a blow on the weak point.
+        if (a_rFrame.m_bTrapTouch && m_u8State != B::eHurt && m_u8State != B::eOnGroundHurt)
+        {
+            m_u32Flags |= 2;
+            m_vTrapTarget = m_Behaviour.Centre(m_u8Column, m_u8Row);
+        }
+        if (a_rFrame.m_bBlow && m_u8State == B::eHeroLinked && m_bRider)
+        {
+            m_u8Lives = m_u8Lives > 0 ? uint8_t(m_u8Lives - 1) : 0;  // saturates
+            m_fWoundClock = 0.0f;
+        }
+        // The behaviour, as the standing floor does it, from where the boss stands.
+        m_Behaviour.m_vBoss = m_vPosition;
+        m_Behaviour.m_vAt = m_vAt;
+        m_Behaviour.m_vRight = m_vRight;
+        m_Behaviour.Frame(m_vLeader, m_fDt);
+        m_u8Column = m_Behaviour.m_u8BossC;
+        m_u8Row = m_Behaviour.m_u8BossR;
+        m_u32Request = (m_u32Request & ~0x3Fu) | (m_Behaviour.m_u32Request & 0x3Fu);
+        // The state's step; the state the boss went to follows.
+        uint8_t const u8Before = m_u8State;
+        bool const bLeaves = Step();
+        if (u8Before == B::eStartMoveFoward || u8Before == B::eTouchWall || u8Before == B::eFallDown ||
+            u8Before == B::eWakeUp || u8Before == B::eHitByHero || u8Before == B::eHeroUnlink || u8Before == B::eFury)
+        {
+            m_uEndMismatches += bLeaves != (a_rFrame.m_u8After != u8Before) ? 1 : 0;
+        }
+        if (a_rFrame.m_u8After != u8Before)
+        {
+            Enter(a_rFrame.m_u8After, u8Before);
+        }
+        // The rider: mounting, landing on the seat, riding there, leaping off.
+        if (a_rFrame.m_bMount)
+        {
+            m_bRider = true;
+            m_u8RiderRequest = 1;
+        }
+        if (m_bRider)
+        {
+            if (a_rFrame.m_bLand)
+            {
+                m_u8RiderPhase = m_u8RiderRequest == 4 ? 3 : 1;
+            }
+            CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
+            if (m_u8RiderPhase == 1 || m_u8RiderPhase == 2)
+            {
+                m_vRider = vSeat;
+            }
+            if (m_u8RiderPhase == 3 && m_u8RiderRequest == 4)
+            {
+                m_vRider = CVector3(m_vPosition.x - 4.0f * m_vAt.x, vSeat.y, m_vPosition.z - 4.0f * m_vAt.z);
+                m_bRider = false;
+                m_u8RiderPhase = m_u8RiderRequest = 0;
+            }
+        }
+        // The iris, lever and hit point: each field's request against its phase.
+        for (unsigned uShift : {11u, 13u, 17u})
+        {
+            uint32_t const r = (m_u32Request >> uShift) & 3, p = (m_u32Phase >> uShift) & 3;
+            if (r != p)
+            {
+                m_u32Phase = (m_u32Phase & ~(3u << uShift)) | (r << uShift);
+            }
+        }
+        // The clip's clock, unless frozen.
+        if (!m_bFrozen)
+        {
+            m_fClipTime += m_fDt;
+        }
+        // The effects: the fades, the weak point's closing after its wound time.
+        for (SSmoothed& fade : m_aFades)
+        {
+            fade.Step(m_fDt);
+            fade.m_fCurrent = std::clamp(fade.m_fCurrent, 0.0f, 255.0f);
+        }
+        if ((m_u32Phase >> 11) & 3)
+        {
+            m_fWoundClock += m_fDt;
+            if (m_fWoundClock >= m_pValues->m_fWoundTime && m_u8State != B::eHeroLinked)
+            {
+                m_u32Request = (m_u32Request & ~(3u << 11)) | (3u << 11);
+            }
+        }
+        // The sounds: footsteps while walking, breathing while idle, walking or turning.
+        if (m_u8State >= B::eStartMoveFoward && m_u8State <= B::eEndMoveFoward)
+        {
+            m_fFootClock += m_fDt;
+            if (m_fFootClock >= m_pValues->m_fClip * 0.5f)
+            {
+                m_fFootClock = 0.0f;
+                float const fSpread = 0.1f;
+                Sound(B::eSoundFootstep, 1.0f + fSpread - 2.0f * fSpread * float(Rand()) / 65535.0f);
+                Quake(0, m_vPosition, 100.0f);
+            }
+        }
+        if (m_u8State <= B::eEndMoveFoward)
+        {
+            Sound(B::eSoundBreathing, 1.0f + 0.2f * float(m_pValues->m_u8Lives - m_u8Lives));
+        }
+        for (bool& bPlaying : m_abPlaying)
+        {
+            bPlaying = bPlaying && (m_u32Rand & 1);  // a played sound ends some time
+        }
+    }
+};
+
+// The floor over a recorded scene: answers the nanoseconds its frames took.
+double PlayFloorScene(SFightScene const& a_rScene, SFloorFight& a_rFloor, kr5boss::CTestArena& a_rArena,
+                      double a_f64ClockCost)
+{
+    a_rFloor.Start(a_rScene.m_Values, &a_rArena.m_Grid);
+    if (!a_rScene.m_Frames.empty())
+    {
+        a_rFloor.Enter(a_rScene.m_Frames[0].m_u8Before, B::eStatic);
+    }
+    double f64Ns = 0.0;
+    for (SFightFrame const& f : a_rScene.m_Frames)
+    {
+        TClock::time_point const t0 = TClock::now();
+        a_rFloor.Frame(f);
+        TClock::time_point const t1 = TClock::now();
+        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
+    }
+    return f64Ns;
+}
+
+// The cost of the two clock reads around a frame, taken off each frame's time.
+double ClockCost()
+{
+    double f64Best = 1e9;
+    for (int r = 0; r < 5; ++r)
+    {
+        constexpr int c_iPairs = 20000;
+        long long llSum = 0;
+        for (int i = 0; i < c_iPairs; ++i)
+        {
+            TClock::time_point const t0 = TClock::now();
+            TClock::time_point const t1 = TClock::now();
+            llSum += std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+        }
+        f64Best = std::min(f64Best, double(llSum) / c_iPairs);
+    }
+    return f64Best;
+}
+
+struct SFightWorld
+{
+    SFightWorld() : m_f64ClockCost(ClockCost())
+    {
+        for (uint8_t e = 0; e < eSceneCount; ++e)
+        {
+            SStateCounts counts;
+            PlayBossScene(EFightScene(e), m_aScenes[e], counts, 0.0);
+            for (uint8_t u = 0; u < B::c_u8StateCount; ++u)
+            {
+                m_uStatesCovered += counts.m_alFrames[u] > 0 && !m_abSeen[u] ? 1 : 0;
+                m_abSeen[u] = m_abSeen[u] || counts.m_alFrames[u] > 0;
+            }
+            m_Arenas.push_back(std::make_unique<kr5boss::CTestArena>(SceneRows(EFightScene(e)),
+                                                                     SceneWords(EFightScene(e)),
+                                                                     CVector3(100.0f, 0.0f, 100.0f)));
+            PlayFloorScene(m_aScenes[e], m_Floor, *m_Arenas.back(), 0.0);
+            m_uEndMismatches += m_Floor.m_uEndMismatches;
+            m_uFrames += unsigned(m_aScenes[e].m_Frames.size());
+        }
+    }
+    double const m_f64ClockCost;
+    SFightScene m_aScenes[eSceneCount];
+    std::vector<std::unique_ptr<kr5boss::CTestArena>> m_Arenas;
+    SFloorFight m_Floor;
+    bool m_abSeen[B::c_u8StateCount] = {};
+    unsigned m_uStatesCovered = 0;
+    unsigned m_uEndMismatches = 0;
+    unsigned m_uFrames = 0;
+};
+
+SFightWorld& FightWorld()
+{
+    static SFightWorld s_World;
+    return s_World;
+}
+
+void BM_BossFight(benchmark::State& a_rState)
+{
+    SFightWorld& w = FightWorld();
+    if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0)
+    {
+        a_rState.SkipWithError("the script misses a state, or the floor's end tests disagree with the boss");
+        return;
+    }
+    SStateCounts counts;
+    long lFrames = 0;
+    double f64Total = 0.0;
+    for (auto _ : a_rState)
+    {
+        double f64Ns = 0.0;
+        for (uint8_t e = 0; e < eSceneCount; ++e)
+        {
+            SFightScene scene;
+            f64Ns += PlayBossScene(EFightScene(e), scene, counts, w.m_f64ClockCost);
+            lFrames += long(scene.m_Frames.size());
+        }
+        f64Total += f64Ns;
+        a_rState.SetIterationTime(f64Ns * 1e-9);
+    }
+    long lAllocations = 0;
+    unsigned uAllocating = 0;
+    for (uint8_t u = 0; u < B::c_u8StateCount; ++u)
+    {
+        lAllocations += counts.m_alAllocations[u];
+        uAllocating += counts.m_alAllocations[u] != 0 ? 1 : 0;
+    }
+    a_rState.counters["frames"] = double(w.m_uFrames);
+    a_rState.counters["states"] = double(w.m_uStatesCovered);
+    a_rState.counters["allocating states"] = double(uAllocating);
+    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+    a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);
+}
+BENCHMARK(BM_BossFight)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.3);
+
+void BM_FloorFight(benchmark::State& a_rState)
+{
+    SFightWorld& w = FightWorld();
+    long lFrames = 0;
+    double f64Total = 0.0;
+    for (auto _ : a_rState)
+    {
+        double f64Ns = 0.0;
+        for (uint8_t e = 0; e < eSceneCount; ++e)
+        {
+            f64Ns += PlayFloorScene(w.m_aScenes[e], w.m_Floor, *w.m_Arenas[e], w.m_f64ClockCost);
+            benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
+            benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
+            lFrames += long(w.m_aScenes[e].m_Frames.size());
+        }
+        f64Total += f64Ns;
+        a_rState.SetIterationTime(f64Ns * 1e-9);
+    }
+    a_rState.counters["frames"] = double(w.m_uFrames);
+    a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);
+}
+BENCHMARK(BM_FloorFight)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Commun/K/KEnemy/CKHkMoveCpnt.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5ArcherEnemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5HoppekEnemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5ArcherEnemyCpnt.h"
@@ -28,6 +29,7 @@
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KVector3Ops.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
@@ -729,7 +731,8 @@ struct SStatesBench
         g_pYellowPages->SetKGameManager(m_pSaved);
         m_Manager.m_apLevelObjects[0] = m_Manager.m_apLevelObjects[1] = nullptr;
     }
-    void Frame(unsigned a_uFrame)
+    // Out of line, as the floor's frame: a profile counts one call a frame.
+    __attribute__((noinline)) void Frame(unsigned a_uFrame)
     {
         m_Leader.Place(LeaderAt(a_uFrame));
         m_Shots.m_Shots.clear();  // keeps its memory
@@ -799,8 +802,11 @@ BENCHMARK(BM_R5EnemyStatesFrame);
 // Each plain enemy keeps what the states read and write in one struct and runs
 // every step in line, calling the services the work needs as the hooks do:
 // the movement component's step (steering and avoidance), the ground query
-// that keeps the enemy on the flat, and the volume service's wake and sleep
-// calls of the attack volume.
+// that keeps the enemy on the flat (with the fall's deeper search, the moving
+// ground's test and the ground's kill and push-back bits), the take-off and
+// landing test, the attack tests with their minimum distances, the jump's
+// exclusion and the archer's held-enemy check, and the volume service's wake
+// and sleep calls of the attack volume.
 namespace
 {
 struct SPlainStates
@@ -843,6 +849,28 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
     float const fUnit = s->m_Group.m_fTimeUnit;
     unsigned uFrame = 0;
     int iShots = 0;
+    // On the ground as the enemies keep to it: a fall deepens the search, a
+    // moving ground (class 19) carries the enemy instead of the projection,
+    // and the ground's property word kills or pushes back.
+    auto const Ground = [](SPlainStates& e) {
+        float const fDrop = e.m_vPrevious.y - e.m_vPosition.y;
+        if (fDrop > 0.0f)
+        {
+            e.m_In.m_fFirstDepthTolerance = fDrop + 0.2f;
+            e.m_In.m_fSecondDepthTolerance = fDrop + 2.0f;
+        }
+        CKSrvCollision::GetGroundContact(e.m_In, &e.m_Out, &e.m_vPosition, 1);
+        CGround const* pGround = e.m_Out.m_pMesh;
+        bool const bMoving = pGround && pGround->GetClassID() == 19;
+        if (e.m_Out.m_i32State != CGroundContactDatasInOut::eStateNoGround && !bMoving)
+        {
+            e.m_vPosition = e.m_Out.m_v3Projection;
+        }
+        if (pGround && (pGround->m_ui16SecondFlags & 0x0Cu))
+        {
+            e.m_u32Flags |= (pGround->m_ui16SecondFlags & 0x04u) ? 1u << 4 : 2u << 23;
+        }
+    };
     auto const Frame = [&]() __attribute__((noinline)) {
         float const dt = s->m_Clock.GetDelta(IKTime::eGame);
         CVector3 const vHero = LeaderAt(uFrame);
@@ -875,10 +903,16 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                 }
                 k.m_Move.Move(e.m_vPosition, e.m_fYaw, e.m_vVelocity, e.m_vGuard, vLook, dt, &e.m_Avoid, &e.m_Path, 0,
                               &e.m_Jump);
-                CKSrvCollision::GetGroundContact(e.m_In, &e.m_Out, &e.m_vPosition, 1);
-                if (e.m_Out.m_i32State != CGroundContactDatasInOut::eStateNoGround)
+                // Take-off and landing: on the ground while the jump is idle or landing.
+                bool const bOnGround =
+                    e.m_Jump.m_u8Phase == SJumpMoveCpnt::ePhaseIdle || e.m_Jump.m_u8Phase == SJumpMoveCpnt::ePhaseLanding;
+                if (bOnGround != !(e.m_u32Flags & (1u << 16)))
                 {
-                    e.m_vPosition = e.m_Out.m_v3Projection;
+                    e.m_u32Flags ^= 1u << 16;
+                }
+                if (bOnGround)
+                {
+                    Ground(e);
                 }
                 e.m_u8Next = k.m_Move.m_u32MvtAnim == 0 ? 27 : 31;
                 if (pCollision)
@@ -893,15 +927,25 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                 }
                 // The attack test, 3-D (the hopping enemy's on the ground plane).
                 float const d = e.m_u8Kind == 2 ? fGround : std::sqrt(dx * dx + vHero.y * vHero.y + dz * dz);
-                if (e.m_fReturn <= 0.0f)
+                SR5EnemyAttack const& a0 = k.m_aAttacks[0];
+                SR5EnemyAttack const& a1 = k.m_aAttacks[1];
+                bool const bLevel = e.m_u8Kind != 2 || std::fabs(e.m_vPosition.y - vHero.y) < 2.0f;
+                if (e.m_fReturn <= 0.0f && bLevel)
                 {
-                    if (k.m_aAttacks[1].m_u8Enabled && e.m_fCharge1 >= k.m_fAttack1Charge && d < k.m_aAttacks[1].m_fRange)
+                    if (a1.m_u8Enabled && e.m_fCharge1 >= k.m_fAttack1Charge && d < a1.m_fRange &&
+                        (e.m_u8Kind == 2 || !k.m_u8JumpAttack || d > a0.m_fRange) &&
+                        (!a1.m_u8HasMinimum || d > a1.m_fMinimum))
                     {
-                        e.m_u8Attack = 1;
                         e.m_fCharge1 = 0.0f;
-                        e.m_u8State = 2;
+                        // The archer holds his shot while the leader carries an enemy.
+                        if (e.m_u8Kind != 1 || !s->m_Leader.ExtHasEnemyInHand())
+                        {
+                            e.m_u8Attack = 1;
+                            e.m_u8State = 2;
+                        }
                     }
-                    else if (d < k.m_aAttacks[0].m_fRange && (e.m_u8Kind == 2 || e.m_fCharge0 >= k.m_fAttack0Charge))
+                    else if (a0.m_u8Enabled && d < a0.m_fRange && (e.m_u8Kind == 2 || e.m_fCharge0 >= k.m_fAttack0Charge) &&
+                             (!a0.m_u8HasMinimum || d > a0.m_fMinimum))
                     {
                         e.m_u8Attack = 0;
                         e.m_u8State = 2;
@@ -920,7 +964,7 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                 float fTurn = std::remainder(std::atan2(dx, dz) - e.m_fYaw, 2.0f * float(M_PI));
                 float const fMax = k.m_Move.m_Tuning.m_fWalkTurnRate * dt;
                 e.m_fYaw += std::fmax(-fMax, std::fmin(fMax, fTurn));
-                CKSrvCollision::GetGroundContact(e.m_In, &e.m_Out, &e.m_vPosition, 1);
+                Ground(e);
                 float const fPhase = e.m_u8Cur == u8Anticipation ? fUnit * float(at.m_u8Anticipation)
                                      : e.m_u8Cur == u8Anticipation + 2 ? fUnit * float(at.m_u8Recovery)
                                                                         : e.m_fDuration;
@@ -988,7 +1032,7 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
             {
                 e.m_fCharge1 += dt;
             }
-            if (fGround < k.m_aAttacks[0].m_fRange)
+            if (k.m_aAttacks[0].m_u8Enabled && fGround < k.m_aAttacks[0].m_fRange)
             {
                 e.m_fCharge0 += dt;
             }

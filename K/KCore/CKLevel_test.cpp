@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKSas.h"
 #include "K/KCore/CKTrcManager.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KThread.h"
@@ -457,3 +461,23 @@ TEST_F(CSectorStreamTest, BadLevelDataFailsTheImport)
     EXPECT_EQ(m_Level.m_ui32NbSectors, 3u);
 }
 }  // namespace
+
+TEST(CKLevelPages, TheLevelLookUpFollowsEverySettingEvenANewObjectWhereAnotherStood)
+{
+    CKTestWorld world;
+    CKYellowPages* const pPages = g_pYellowPages;
+    using COther = TKTestClass<1, 77, IKService>;
+    void* const pPlace = ::operator new(std::max(sizeof(CKLevel), sizeof(COther)));
+    COther* const pOther = new (pPlace) COther;
+    pPages->SetCurrentLevel(pOther);
+    EXPECT_EQ(pPages->GetCurrentLevel(), nullptr) << "a service is no level";
+    EXPECT_EQ(pPages->GetCurrentLevel<IKUpdatable>(), pOther);
+    pOther->~COther();
+    CKLevel* const pLevel = new (pPlace) CKLevel;
+    pPages->SetCurrentLevel(pLevel);
+    EXPECT_EQ(pPages->GetCurrentLevel(), pLevel);
+    pPages->SetCurrentLevel(nullptr);
+    EXPECT_EQ(pPages->GetCurrentLevel(), nullptr);
+    pLevel->~CKLevel();
+    ::operator delete(pPlace);
+}

@@ -93,7 +93,7 @@ public:
     ~CKSrvTrigger() override;
 
     bool IsKindOfClass(unsigned a_uIdent) const override;
-    void Destroy() override;  // frees the pools
+    void Destroy() override;  // frees the pools and forgets the root domain
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
     int RecursiveRegistration(ESerializationType) override { return 1; }

@@ -5,6 +5,8 @@
 // derive from; their getters cast to the class asked for.
 #pragma once
 
+#include <type_traits>
+
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/IKModule.h"
 
@@ -131,11 +133,22 @@ public:
     IKSavingInterfaces* GetSavingInterface() const { return m_pSavingInterface; }
     void SetKParams(CKParams* a_p) { m_pKParams = a_p; }
     CKParams* GetKParams() const { return m_pKParams; }
-    void SetServiceCollision(IKService* a_p) { m_pServiceCollision = a_p; }
+    void SetServiceCollision(IKService* a_p)
+    {
+        m_pServiceCollision = a_p;
+        m_Collision.Reset();
+    }
     template <class T = CKSrvCollision>
     T* GetServiceCollision() const
     {
-        return dynamic_cast<T*>(m_pServiceCollision);
+        if constexpr (std::is_same_v<T, CKSrvCollision>)
+        {
+            return m_Collision.Of(m_pServiceCollision);
+        }
+        else
+        {
+            return dynamic_cast<T*>(m_pServiceCollision);
+        }
     }
     void SetServiceFx(CKSrvFx* a_p) { m_pServiceFx = a_p; }
     CKSrvFx* GetServiceFx() const { return m_pServiceFx; }
@@ -162,11 +175,22 @@ public:
     CKSrvShadow* GetServiceShadow() const { return m_pServiceShadow; }
     void SetKGameManager(IKGameManager* a_p) { m_pKGameManager = a_p; }
     IKGameManager* GetKGameManager() const { return m_pKGameManager; }
-    void SetCurrentLevel(IKUpdatable* a_p) { m_pCurrentLevel = a_p; }
+    void SetCurrentLevel(IKUpdatable* a_p)
+    {
+        m_pCurrentLevel = a_p;
+        m_Level.Reset();
+    }
     template <class T = CKLevel>
     T* GetCurrentLevel() const
     {
-        return dynamic_cast<T*>(m_pCurrentLevel);
+        if constexpr (std::is_same_v<T, CKLevel>)
+        {
+            return m_Level.Of(m_pCurrentLevel);
+        }
+        else
+        {
+            return dynamic_cast<T*>(m_pCurrentLevel);
+        }
     }
     void SetLocManager(IKSerializable* a_p) { m_pLocManager = a_p; }
     template <class T = CLocManager>
@@ -232,6 +256,38 @@ public:
     CVideoManager* m_pVideoManager = nullptr;
     CKErrorManager* m_pErrorManager = nullptr;
     CScreen* m_pScreen = nullptr;
+
+private:
+    // The cast of an entry kept as its base to the class it is looked up as,
+    // made again only when the entry changes: the collision service and the
+    // level are looked up several times an enemy each frame. Its setter
+    // resets it, so an entry set anew is cast anew.
+    template <class T>
+    class TCast
+    {
+    public:
+        template <class TBase>
+        T* Of(TBase* a_p) const
+        {
+            if (a_p != m_pFrom)
+            {
+                m_pFrom = a_p;
+                m_pTyped = dynamic_cast<T*>(a_p);
+            }
+            return m_pTyped;
+        }
+        void Reset()
+        {
+            m_pFrom = nullptr;
+            m_pTyped = nullptr;
+        }
+
+    private:
+        mutable void const* m_pFrom = nullptr;
+        mutable T* m_pTyped = nullptr;
+    };
+    TCast<CKSrvCollision> m_Collision;
+    TCast<CKLevel> m_Level;
 };
 
 extern constinit CKYellowPages* g_pYellowPages;

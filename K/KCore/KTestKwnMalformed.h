@@ -2829,6 +2829,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnR5Combo.h"
 #include "K/KCore/KTestKwnR5Boss.h"
 #include "K/KCore/KTestKwnR5Enemy.h"
+#include "K/KCore/KTestKwnR5EnemyVariants.h"
 #include "K/KCore/KTestKwnR5Meca.h"
 #include "K/KCore/KTestKwnBreakables.h"
 #include "K/KCore/KTestKwnLevelObjects.h"
@@ -3181,6 +3182,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"dynamic object", DynamicObjectSeeds, ReadDynamicObject},
         {"firework", FireWorkSeeds, ReadFireWork},
         {"particles sequencer hook", ParticlesSequencerSeeds, ReadParticlesSequencer},
+        // The invincible enemy, the jet pack and the turtle formation, hooks and components.
+        {"game invincible enemy", R5EnemySeeds, ReadR5Invincible},
+        {"game invincible component", R5InvincibleCpntSeeds, ReadR5InvincibleCpnt},
+        {"game jet pack", R5VariantHookSeeds, ReadR5JetPack},
+        {"game jet pack component", R5JetPackCpntSeeds, ReadR5JetPackCpnt},
+        {"game turtle", R5TurtleSeeds, ReadR5Turtle},
+        {"game turtle component", R5TurtleCpntSeeds, ReadR5TurtleCpnt},
     };
     return s_Rows;
 }

@@ -1,11 +1,15 @@
 // The ".KWN" malformed-input harness's rows for the trigger service: the
 // service with its pools, a domain, a trigger and its actions, a combiner
 // over a comparator of compared data of each source, and a trigger starter,
-// loaded, checked, started and updated once.
+// loaded, checked, started and updated once. Two seeds aim the record-reading
+// messages 0x1304 and 0x0C32 at the turtle formation and the jet pack, whose
+// answers fill a whole record where an action holds 8 bytes: refused.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
+#include "Corlan2/K/KR5Enemy/CKHkR5JetPackEnemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5TurtleEnemy.h"
 #include "K/KCore/CKSrvTrigger.h"
 #include "K/KServices/KServiceTrigger/CKTrigger.h"
 #include "K/KServices/KServiceTrigger/CKTriggerDomain.h"
@@ -45,13 +49,13 @@ struct SKwnTriggerServiceKeeper
     }
 };
 
-// Handles 1-9: service, domain, trigger, combiner, comparator, event,
-// constant, accessor (on the domain), target.
+// Handles 1-11: service, domain, trigger, combiner, comparator, event,
+// constant, accessor (on the domain), target, a turtle, a jet pack.
 struct SKwnTriggers
 {
     SKwnTriggers()
         : m_Table({&m_Service, &m_Domain, &m_Trigger, &m_Combiner, &m_Comparator, &m_Event, &m_Constant,
-                   &m_Accessor, &m_Target})
+                   &m_Accessor, &m_Target, &m_Turtle, &m_JetPack})
     {
     }
     SKwnTriggerServiceKeeper m_Keeper;
@@ -64,6 +68,8 @@ struct SKwnTriggers
     CKComparedData m_Constant;
     CKComparedData m_Accessor;
     CKwnTriggerTarget m_Target;
+    CKHkR5TurtleEnemy m_Turtle;
+    CKHkR5JetPackEnemy m_JetPack;
     CTriggerStarter m_Starter;
     CKwnObjectTable m_Table;
 };
@@ -71,7 +77,7 @@ struct SKwnTriggers
 inline std::vector<Bytes> TriggerSeeds(CKwnWorld&)
 {
     auto write = [](uint32_t a_u32Actions, uint32_t a_u32Handles, uint32_t a_u32ArgumentKind, uint16_t a_u16Message,
-                    uint32_t a_u32RightDescriptor) {
+                    uint32_t a_u32RightDescriptor, uint32_t a_u32Target = 9) {
         CKTestMemFile f;
         auto u32 = [&](uint32_t a_u) { f.Write(&a_u, 4); };
         auto u16 = [&](uint16_t a_u) { f.Write(&a_u, 2); };
@@ -80,7 +86,7 @@ inline std::vector<Bytes> TriggerSeeds(CKwnWorld&)
         u32(0xFFFFFFFF), u32(5), u32(3), u32(0), u32(1), u32(3);             // domain
         u32(4), u32(2);                                                      // trigger
         u32(9), u16(0x2200), u32(0), u8(1);                                  // byte action
-        u32(9), u16(a_u16Message), u32(a_u32ArgumentKind);                   // action of the given kind
+        u32(a_u32Target), u16(a_u16Message), u32(a_u32ArgumentKind);         // action of the given kind
         if (a_u32ArgumentKind == 0)
         {
             u8(0x7F);
@@ -100,7 +106,9 @@ inline std::vector<Bytes> TriggerSeeds(CKwnWorld&)
     return {write(4, 4, 0, 0x2201, eValueBool | CKComparedData::eSourceConstant << 2),
             write(2, 2, 3, 0x0C32, eValueInt | CKComparedData::eSourceConstantToo << 2),
             write(2, 2, 4, 0x1000, eValueFloat | CKComparedData::eSourceConstant << 2),
-            write(3, 3, 1, 0x0400, eValueObject | CKComparedData::eSourceConstant << 2)};
+            write(3, 3, 1, 0x0400, eValueObject | CKComparedData::eSourceConstant << 2),
+            write(2, 2, 1, 0x1304, eValueBool | CKComparedData::eSourceConstant << 2, 10),
+            write(2, 2, 1, 0x0C32, eValueBool | CKComparedData::eSourceConstant << 2, 11)};
 }
 
 inline int ReadTriggers(CKwnWorld& a_W, Bytes const& a_Input)

@@ -15,7 +15,8 @@ using namespace kwnmalformed;
 int main(int argc, char** argv)
 {
     bool bCheck = argc == 3 && std::string(argv[1]) == "--check";
-    if (argc != 2 && !bCheck)
+    // A switch alone is no folder: "--check" or "--help" would be written as one.
+    if ((argc != 2 && !bCheck) || (argc == 2 && argv[1][0] == '-'))
     {
         std::fprintf(stderr, "usage: %s [--check] <corpus folder>\n", argv[0]);
         return 2;

@@ -3,7 +3,8 @@
 // boss its 4 × 4 arena on a ground of its own and its sequence, its
 // dictionary the level animation manager's clips, and the arena a ground
 // patch that stays hidden (the program reads no particle geometry). Then a
-// turn of the fight from a recorded input script: the leader runs into the
+// turn of the fight from a recorded input script, on a game clock stepped a
+// sixtieth of a second a frame from the engine's start: the leader runs into the
 // arena, the boss turns, walks to him cell by cell and punches, and the
 // camera quakes; its states, cells and the quake match the reviewed trace
 // beside these tests (written anew with Q_UPDATE_GOLDENS set). Its model and
@@ -27,7 +28,6 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/GroundPatch/CKR5BossGroundPatch.h"
-#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/IKLife.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
@@ -39,6 +39,7 @@
 #include "K/KModules/KGL/Main/CAnimationManager.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "bridge/qCZ4PlayGs.h"
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
@@ -52,23 +53,9 @@ qCContentManifestAdd const s_oBossRows({
     {"KModels", qcb::c_szArenaModel, &qContentClassOf<qCGeometry>, "level 0's boss arena floor"},
 });
 
-template <class T>
-T* _qBossLevelInstance(unsigned a_uIndex)
-{
-    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
-    return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
-}
-
-IKHkHero* _qBossLevelLeader()
-{
-    auto* const pManager = g_pYellowPages ? dynamic_cast<IKCommonGameManager*>(g_pYellowPages->GetKGameManager()) : nullptr;
-    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
-    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
-    return ppLeaders ? ppLeaders[0] : nullptr;
-}
-
-// The game engine's clock, a sixtieth of a second further at each frame the
-// test runs, whatever the wall clock does: the turn plays the same each run.
+// The game engine's clock, a sixtieth of a second further at each step of
+// the game loop, whatever the wall clock does: the turn plays the same each
+// run.
 class CStepClock : public IKTime
 {
 public:
@@ -76,6 +63,63 @@ public:
     int Initialize() override { return 1; }
     void Destroy() override {}
     double m_f64Now = 0.0;
+};
+
+// The play state's calls, the step clock put in place of the engine's own as
+// soon as the engine is made. Starting the game loads level 0 and starts its
+// clock, and the boss takes its first turn in the first loop step: a clock
+// taken over any later has already given that step the wall clock's time
+// (on a loaded machine more than a sixtieth, and the turn ends a frame
+// early).
+class CSteppedCalls : public qIZ4PlayGsCalls
+{
+public:
+    static constexpr double c_f64Step = 1.0 / 60.0;
+
+    CSteppedCalls() { qIZ4PlayGsCalls::Install(this); }
+    ~CSteppedCalls() override { qIZ4PlayGsCalls::Install(nullptr); }
+    void ZorbInit(char const* a_szCommandLine) override
+    {
+        qIZ4PlayGsCalls::ZorbInit(a_szCommandLine);
+        CTimeManager* const pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
+        if (!pTimes || !pTimes->m_pTime)
+            return;
+        // Owned by the time manager from now on, as its own clock was; the
+        // state and totals are kept, and its first measure starts here.
+        auto* const pClock = new CStepClock;
+        IKTime const* const pOwn = pTimes->m_pTime;
+        for (int i = 0; i < 3; ++i)
+        {
+            pClock->m_afTotals[i] = pOwn->m_afTotals[i];
+            pClock->m_afPreviousTotals[i] = pOwn->m_afPreviousTotals[i];
+            pClock->m_afDeltas[i] = pOwn->m_afDeltas[i];
+        }
+        pClock->m_i32State = pOwn->m_i32State;
+        pClock->m_i32SavedState = pOwn->m_i32SavedState;
+        pClock->m_f64LastExactTime = pClock->m_f64Now;
+        delete pTimes->m_pTime;
+        pTimes->m_pTime = pClock;
+        m_pClock = pClock;
+    }
+    bool ZorbLoopStep() override
+    {
+        CTimeManager const* const pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
+        if (m_pClock && pTimes && pTimes->m_pTime == m_pClock)
+        {
+            m_pClock->m_f64Now += c_f64Step;
+            ++m_uSteps;
+        }
+        else
+            ++m_uWallClockSteps;
+        return qIZ4PlayGsCalls::ZorbLoopStep();
+    }
+    IKTime const* Clock() const { return m_pClock; }
+
+    unsigned m_uSteps = 0;           // loop steps run on the step clock
+    unsigned m_uWallClockSteps = 0;  // loop steps run on another clock
+
+private:
+    CStepClock* m_pClock = nullptr;  // the time manager's while the engine lives
 };
 
 // The player's stick, pushed as the script says (x to the right of the
@@ -90,8 +134,8 @@ public:
     CVector2 m_vStick;
 };
 
-// The recorded script: from each game time on (seconds after the clock was
-// taken over), the stick as pushed. Corlan waits for the level's opening
+// The recorded script: from each game time on (seconds since the level
+// started its clock), the stick as pushed. Corlan waits for the level's opening
 // camera move, runs up the screen under the camera over the props, left
 // under it toward the arena, then right under the floor's fixed camera
 // (which looks the other way) into the arena, and lets go in its cell (1, 0).
@@ -134,8 +178,9 @@ struct STurnLook
     bool operator==(STurnLook const&) const = default;
 };
 
-// The level opened through the bridge and the play state, a_fnRun called
-// once it has loaded, with the game, the scene and the stick.
+// The level opened through the bridge and the play state on the step clock,
+// a_fnRun called once it has loaded, with the game, the scene, the stick and
+// the calls that step the clock.
 class qCContentBossLevelTest : public qCContentLevelTest
 {
 protected:
@@ -146,6 +191,7 @@ protected:
         qCZ4GameScene oScene;
         ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
         {
+            CSteppedCalls oCalls;
             CScriptedStick oStick;
             IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
             IKVirtualSticks::Install(&oStick);
@@ -158,7 +204,7 @@ protected:
                 return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
             });
             if (a_rbLevel)
-                a_fnRun(oGame, oScene, oStick);
+                a_fnRun(oGame, oScene, oStick, oCalls);
             oGame.GrabStack().PopAll();
             oGame.m_pGameScene = nullptr;
             oGame.m_pGameDesktop = nullptr;
@@ -192,10 +238,10 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaOnItsGroundBesideAH
         uint32_t m_au32Marks[2] = {9, 9};  // after the mark, after the reset
     } o;
     bool bLevel = false;
-    RunLevel(bLevel, [&](qCZ4Game&, qCZ4GameScene&, CScriptedStick&) {
-        CKGrpR5Boss* const pGroup = _qBossLevelInstance<CKGrpR5Boss>(0);
-        CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
-        o.m_bOneGroup = pGroup && pBoss && !_qBossLevelInstance<CKGrpR5Boss>(1) && pGroup->m_pFirstHook == pBoss &&
+    RunLevel(bLevel, [&](qCZ4Game&, qCZ4GameScene&, CScriptedStick&, CSteppedCalls&) {
+        CKGrpR5Boss* const pGroup = qContentLevelInstance<CKGrpR5Boss>(0);
+        CKHkR5Boss* const pBoss = qContentLevelInstance<CKHkR5Boss>(0);
+        o.m_bOneGroup = pGroup && pBoss && !qContentLevelInstance<CKGrpR5Boss>(1) && pGroup->m_pFirstHook == pBoss &&
                         !pBoss->m_pNext;
         if (!pBoss || !pBoss->m_pGrid)
             return;
@@ -237,8 +283,8 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaOnItsGroundBesideAH
 
         // The patch, as the fight would use it: a mark and its update write
         // nothing without a tank, and the node stays hidden.
-        CKR5BossGroundPatch* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
-        o.m_bPatch = pPatch && !_qBossLevelInstance<CKR5BossGroundPatch>(1) && pPatch->m_pNode && pPatch->m_pGeometry;
+        CKR5BossGroundPatch* const pPatch = qContentLevelInstance<CKR5BossGroundPatch>(0);
+        o.m_bPatch = pPatch && !qContentLevelInstance<CKR5BossGroundPatch>(1) && pPatch->m_pNode && pPatch->m_pGeometry;
         if (!o.m_bPatch)
             return;
         o.m_abPatchHidden[0] = pPatch->m_pNode->IsHidden();
@@ -289,30 +335,23 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
     bool bCameraShook = false, bPatchHiddenThroughout = true, bNodeFollows = true;
     bool bLeaderOnArenaGround = false;
     float afLeaderEnd[3] = {};
+    unsigned uWallClockSteps = 0;
+    bool bStepped = false;  // the turn ran on the step clock
     bool bLevel = false;
-    RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, CScriptedStick& a_rStick) {
-        CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
-        CTimeManager* const pTimes = g_pYellowPages->GetTimeManager();
+    RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, CScriptedStick& a_rStick,
+                         CSteppedCalls& a_rCalls) {
+        CKHkR5Boss* const pBoss = qContentLevelInstance<CKHkR5Boss>(0);
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
-        CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
-        IKHkHero* const pLeader = _qBossLevelLeader();
-        if (!pBoss || !pTimes || !pTimes->m_pTime || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
+        CKR5BossGroundPatch const* const pPatch = qContentLevelInstance<CKR5BossGroundPatch>(0);
+        IKHkHero* const pLeader = qContentLevelLeader();
+        IKTime const* const pClock = a_rCalls.Clock();
+        if (!pBoss || !pClock || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)
             return;
         CAnimatedNode const* const pNode = pBoss->GetSceneLeaf<CAnimatedNode>();
-        // The clock taken over where the game's stood.
-        IKTime* const pOwn = pTimes->m_pTime;
-        CStepClock oClock;
-        oClock.m_i32State = pOwn->m_i32State;
-        for (int i = 0; i < 3; ++i)
-            oClock.m_afTotals[i] = pOwn->m_afTotals[i];
-        oClock.m_f64LastExactTime = 0.0;
-        pTimes->m_pTime = &oClock;
-        float const fStart = oClock.m_afTotals[IKTime::eGame];
         STurnLook last;
         int iLastQuake = -1;
-        unsigned uFrame = 0;
         FramesUntil(a_rGame, a_rScene, c_uTurnFrames, [&] {
-            ++uFrame;
+            unsigned const uFrame = a_rCalls.m_uSteps;  // the frame just run, counted from the level's start
             STurnLook look;
             look.m_u8State = pBoss->m_u8State;
             look.m_au8Boss[0] = pBoss->m_BossCell.x;
@@ -361,9 +400,8 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
                            std::fabs(pNode->WorldMatrix().pos.x - vBoss.x) < 1e-3f &&
                            std::fabs(pNode->WorldMatrix().pos.z - vBoss.z) < 1e-3f;
             last = look;
-            // The next frame: a sixtieth of a second on, the stick as the script says.
-            oClock.m_f64Now += 1.0 / 60.0;
-            a_rStick.m_vStick = _qScriptedStick(oClock.m_afTotals[IKTime::eGame] - fStart);
+            // The next frame (a sixtieth of a second on): the stick as the script says.
+            a_rStick.m_vStick = _qScriptedStick(pClock->GetTotal(IKTime::eGame));
             return false;
         });
         CVector3 const vEnd = pLeader->ExtGetPos();
@@ -371,10 +409,12 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
         afLeaderEnd[1] = vEnd.y;
         afLeaderEnd[2] = vEnd.z;
         bLeaderOnArenaGround = pLeader->ExtGetGroundIfOnGround() != nullptr;
-        pOwn->m_i32State = oClock.m_i32State;
-        pTimes->m_pTime = pOwn;
+        uWallClockSteps = a_rCalls.m_uWallClockSteps;
+        bStepped = true;
     });
     ASSERT_TRUE(bLevel);
+    ASSERT_TRUE(bStepped) << "the step clock was not in place";
+    EXPECT_EQ(uWallClockSteps, 0u) << "a loop step measured the wall clock";
 
     // Corlan ran into the arena's cell (1, 0) and stands on its ground.
     EXPECT_GT(afLeaderEnd[0], qcb::c_afOrigin[0] + qcb::c_fCell);

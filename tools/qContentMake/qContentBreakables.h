@@ -12,6 +12,7 @@
 
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "tools/qContentMake/qContentPushed.h"
 
 class IKSerializable;
 
@@ -62,10 +63,10 @@ inline constexpr float c_aaafCrateLayouts[2][3][2] = {{{0.0f, 0.0f}, {0.0f, 0.0f
                                                       {{0.0f, 0.0f}, {0.08f, -0.05f}, {0.0f, 0.0f}}};
 inline constexpr float c_aafCrateAngles[2][3] = {{0.0f, 0.3f, -0.2f}, {0.5f, 0.9f, 0.0f}};
 
-// The wall: across the way to the level's far edge, beyond which the yard
-// of pushed things lies; three cracking hits of a hero break it. It stands
-// alone, its place owed to nothing else of the level.
-inline constexpr float c_afWallPos[3] = {-4.0f, 0.0f, 9.4f};
+// The wall: across the way at the floor's far edge, before the bomb that
+// lies in the yard of pushed things beyond; three cracking hits of a hero
+// break it.
+inline constexpr float c_afWallPos[3] = {qContentPushed::c_afBombPos[0], 0.0f, 9.4f};
 inline constexpr float c_afWallHalf[3] = {1.0f, 0.8f, 0.15f};  // the intact wall's box, on its node
 inline constexpr uint8_t c_u8WallStructure = 3;
 inline constexpr float c_fWallShakeAmplitude = 0.12f;

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
@@ -27,21 +26,16 @@
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KEnemy/KEnemyHitProperties.h"
-#include "Commun/K/KGameManager/IKCommonGameManager.h"
-#include "Commun/K/KHero/IKGrpHero.h"
-#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/BonusHolder/CKHkBonusHolder.h"
 #include "Commun/K/KMeca/Crate/CKHkCrate.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "Corlan2/K/KR5Meca/CKHkR5BossTrap.h"
 #include "Corlan2/K/KR5Meca/CKHkR5CrumblyZone.h"
 #include "K/KBasic/KVector3Ops.h"
-#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKSrvBeacon.h"
-#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/KCore/KBeaconBits.h"
-#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "tools/qContentMake/qContentBreakables.h"
@@ -64,23 +58,6 @@ constexpr double c_f64Frame = 1.0 / 60.0;
 constexpr unsigned c_uCrateBeacons = std::size(qcbr::c_aCrateBeacons);
 constexpr uint32_t c_u32NoBeacon = 0xFFFFFFFFu;
 constexpr uint8_t c_u8PunchStep = 1;  // the fight engine's punch
-
-template <class T>
-T* _qBreakablesInstance(unsigned a_uIndex)
-{
-    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
-    return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
-}
-
-CKHkR5Hero* _qBreakablesLeader()
-{
-    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    auto* const pManager =
-        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
-    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
-    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
-    return ppLeaders ? dynamic_cast<CKHkR5Hero*>(ppLeaders[0]) : nullptr;
-}
 
 // The record (position in tenths, the last word) of the beacon an accessor names.
 bool _qBreakablesRecord(uint32_t a_u32Accessor, int16_t (&a_ai16)[4])
@@ -127,7 +104,7 @@ unsigned _qBreakablesHelmetsShown()
     unsigned uShown = 0;
     for (unsigned i = 0;; ++i)
     {
-        CKHkBasicBonus const* const p = _qBreakablesInstance<CKHkBasicBonus>(i);
+        CKHkBasicBonus const* const p = qContentLevelInstance<CKHkBasicBonus>(i);
         if (!p)
             return uShown;
         uShown += p->m_pPool && p->m_pPool->m_u32BonusType == uint32_t(qcbr::c_i32CrateBonusKind) && p->IsShown() ? 1 : 0;
@@ -250,38 +227,25 @@ protected:
 
 TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirBeaconsAndBreak)
 {
-    std::vector<std::string> vMissing;
-    qCZ4GameScene oScene;
-    ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
     bool bLevel = false;
     SBreakablesRun o;
-    {
-        qCZ4Game oGame;
-        oGame.m_pGameScene = &oScene;
-        oGame.m_pGameDesktop = m_pGameDesktop;
-        qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
-        oGame.GrabStack().Push(*pPlay);
-        bLevel = FramesUntil(oGame, oScene, 600, [] {
-            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
-        });
+    CPunchSticks oSticks;
+    PlayLevel(bLevel, &oSticks, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
-        CKGrpCrate* const pCrates = _qBreakablesInstance<CKGrpCrate>(0);
-        CKCrateCpnt* const pCrateCpnt = _qBreakablesInstance<CKCrateCpnt>(0);
-        CKHkR5CrumblyZone* const pWall = _qBreakablesInstance<CKHkR5CrumblyZone>(0);
-        CKGrpR5FoodBasket* const pBaskets = _qBreakablesInstance<CKGrpR5FoodBasket>(0);
-        CKHkR5Hero* const pCorlan = _qBreakablesLeader();
-        o.m_bObjects = bLevel && oClock.Installed() && pCrates && pCrateCpnt && pWall && pBaskets && pCorlan;
-        CPunchSticks oSticks;
-        IKVirtualSticks* const pBridgeSticks = IKVirtualSticks::Get();
-        IKVirtualSticks::Install(&oSticks);
+        CKGrpCrate* const pCrates = qContentLevelInstance<CKGrpCrate>(0);
+        CKCrateCpnt* const pCrateCpnt = qContentLevelInstance<CKCrateCpnt>(0);
+        CKHkR5CrumblyZone* const pWall = qContentLevelInstance<CKHkR5CrumblyZone>(0);
+        CKGrpR5FoodBasket* const pBaskets = qContentLevelInstance<CKGrpR5FoodBasket>(0);
+        CKHkR5Hero* const pCorlan = dynamic_cast<CKHkR5Hero*>(qContentLevelLeader());
+        o.m_bObjects = oClock.Installed() && pCrates && pCrateCpnt && pWall && pBaskets && pCorlan;
         if (o.m_bObjects)
         {
             // Two seconds for the camera to reach its place over the props.
-            Frames(oGame, oScene, oClock, 120);
+            Frames(a_rGame, a_rScene, oClock, 120);
             CKHkCrate* apHooks[qcbr::c_uCrateHooks] = {};
             for (unsigned h = 0; h < qcbr::c_uCrateHooks; ++h)
             {
-                apHooks[h] = _qBreakablesInstance<CKHkCrate>(h);
+                apHooks[h] = qContentLevelInstance<CKHkCrate>(h);
                 if (apHooks[h])
                     o.m_vPlaced.push_back(_qBreakablesStack(apHooks[h]));
             }
@@ -302,7 +266,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                 pThree = p && p->StackCount() == 3 ? p : pThree;
             for (int iHit = 0; pThree && iHit < 3 && pThree->StackCount() > 0; ++iHit)
             {
-                o.m_uPunches += Punch(oGame, oScene, oClock, oSticks, *pCorlan) ? 1 : 0;
+                o.m_uPunches += Punch(a_rGame, a_rScene, oClock, oSticks, *pCorlan) ? 1 : 0;
                 CSGLeaf* const pBottom = pThree->m_apCrates[0];
                 IKBoundingVolume* const pVolume = pCrateCpnt->LeafVolume(pBottom);
                 oPunch.m_ui16BVProperties = 0x0A;
@@ -318,7 +282,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                         o.m_vBeforeFall.push_back(_qBreakablesLocal(pThree->m_apCrates[i]));
                 // The emptied stack lets its hook go at once.
                 o.m_bHookFreed = pThree->StackCount() > 0 || !pThree->IsAttachedToBeacon();
-                Frames(oGame, oScene, oClock, 45);  // the crates above fall and land
+                Frames(a_rGame, a_rScene, oClock, 45);  // the crates above fall and land
                 if (iHit == 0)
                     for (unsigned i = 0; i < pThree->StackCount(); ++i)
                         o.m_vAfterFall.push_back(_qBreakablesLocal(pThree->m_apCrates[i]));
@@ -335,7 +299,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
             CVector3 const vRest = _qBreakablesLocal(pWall->m_pIntactLeaf);
             for (int iHit = 0; iHit < 3; ++iHit)
             {
-                o.m_uPunches += Punch(oGame, oScene, oClock, oSticks, *pCorlan) ? 1 : 0;
+                o.m_uPunches += Punch(a_rGame, a_rScene, oClock, oSticks, *pCorlan) ? 1 : 0;
                 oPunch.m_ui16BVProperties = 0x0A;
                 oPunch.LocalMatrix().pos = CVector3(qcbr::c_afWallPos[0], 1.0f, qcbr::c_afWallPos[2] - 0.6f);
                 kmeca::CTestPair oPair(pWall->m_pHitVolume, &oPunch);
@@ -346,7 +310,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                 float fReach = 0.0f;
                 for (int i = 0; i < 40; ++i)
                 {
-                    Frames(oGame, oScene, oClock, 1);
+                    Frames(a_rGame, a_rScene, oClock, 1);
                     fReach = std::max(fReach, KVec::Length(KVec::Sub(_qBreakablesLocal(pWall->m_pIntactLeaf), vRest)));
                 }
                 o.m_vShakeReach.push_back(fReach);
@@ -354,7 +318,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                 o.m_vSettled.push_back(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f &&
                                        !(pWall->m_uZoneFlags & CKHkCrumblyZone::eZoneShaking));
             }
-            Frames(oGame, oScene, oClock, 2);
+            Frames(a_rGame, a_rScene, oClock, 2);
             o.m_bIntactHiddenAfter = pWall->m_pIntactLeaf && pWall->m_pIntactLeaf->IsHidden();
             o.m_bBrokenShownAfter = pWall->m_pBrokenLeaf && !pWall->m_pBrokenLeaf->IsHidden();
             o.m_vBrokenAt = _qBreakablesWorld(pWall->m_pBrokenLeaf);
@@ -363,7 +327,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
             CKHkBonusHolder* pFirstBasket = nullptr;
             for (unsigned h = 0; h < qcbr::c_uBasketHooks; ++h)
             {
-                CKHkBonusHolder* const p = _qBreakablesInstance<CKHkBonusHolder>(h);
+                CKHkBonusHolder* const p = qContentLevelInstance<CKHkBonusHolder>(h);
                 if (!p || !p->IsAttachedToBeacon())
                     continue;
                 pFirstBasket = pFirstBasket ? pFirstBasket : p;
@@ -380,7 +344,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
             // the rest with the second, which empties it.
             for (int iHit = 0; pFirstBasket && pFirstBasket->m_pHolderVolume && iHit < 2; ++iHit)
             {
-                o.m_uPunches += Punch(oGame, oScene, oClock, oSticks, *pCorlan) ? 1 : 0;
+                o.m_uPunches += Punch(a_rGame, a_rScene, oClock, oSticks, *pCorlan) ? 1 : 0;
                 SHitProperties oAsk;
                 oAsk.m_pHook = pFirstBasket;
                 oAsk.m_pVolume = pFirstBasket->m_pHolderVolume;
@@ -392,7 +356,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                 oPunch.m_ui16BVProperties = 0x02;
                 kmeca::CTestPair oPair(pFirstBasket->m_pHolderVolume, &oPunch);
                 pFirstBasket->m_pHolderVolume->m_pCollisionResults = &oPair;
-                Frames(oGame, oScene, oClock, 1);
+                Frames(a_rGame, a_rScene, oClock, 1);
                 pFirstBasket->m_pHolderVolume->m_pCollisionResults = nullptr;
                 uint32_t u32Content = 0;
                 pFirstBasket->GetContent(u32Content);
@@ -402,12 +366,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                 o.m_vBasketShownAfterHits.push_back(pNode && !pNode->IsHidden());
             }
         }
-        IKVirtualSticks::Install(pBridgeSticks);
-        oGame.GrabStack().PopAll();
-        oGame.m_pGameScene = nullptr;
-        oGame.m_pGameDesktop = nullptr;
-    }
-    CloseGameRun();
+    });
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(o.m_bObjects) << "no crate group and component, wall, food baskets' group or leader in level 0";
@@ -508,5 +467,4 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
     EXPECT_EQ(o.m_vBasketHelmets, (std::vector<unsigned>{u32Punch, u32Full - u32Punch}));
     EXPECT_EQ(o.m_vBasketShownAfterHits, (std::vector<bool>{true, false})) << "an emptied basket bursts and is gone";
     EXPECT_EQ(o.m_uPunches, 8u) << "each hit came with a punch of Corlan's";
-    EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }

@@ -17,7 +17,6 @@
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
-#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Outlet/CKMecaOutlet.h"
 #include "Common/Render/qGeometry.h"
 #include "K/KCore/CKYellowPages.h"
@@ -68,15 +67,6 @@ public:
         return uCount;
     }
 };
-
-CKHkCatapult* _qCatapultLevelFind()
-{
-    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
-    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(CKHkCatapult::c_uIdent))
-            return static_cast<CKHkCatapult*>(pHook);
-    return nullptr;
-}
 
 IKHkHero* _qCatapultLevelHero(uint8_t a_u8Index)
 {
@@ -154,7 +144,7 @@ TEST_F(qCContentCatapultLevelTest, LevelZerosCatapultPlaysItsClipsAndThrowsCorla
         bLevel = FramesUntil(oGame, oScene, 600, [] {
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
-        CKHkCatapult* const pCatapult = bLevel ? _qCatapultLevelFind() : nullptr;
+        CKHkCatapult* const pCatapult = bLevel ? qContentMecaGroupHook<CKHkCatapult>() : nullptr;
         IKHkHero* const pCorlan = _qCatapultLevelHero(0);
         IKHkHero* const pGrummet = _qCatapultLevelHero(1);
         bCatapult = pCatapult && pCorlan && pGrummet;

@@ -29,6 +29,19 @@ inline constexpr float c_fHeight = 1.8f;
 inline constexpr float c_fVariationProbability = 0.5f;
 inline constexpr uint8_t c_u8IdleLoopCount = 3;
 inline constexpr float c_fTimeUnit = 0.125f;  // the group's attack timing, seconds a unit
+// He guards in active mode: a leader within the guard radius of his place is
+// chased; the heroes start beyond it. Within reach and once charged he
+// strikes (attack 0: an anticipation and a recovery of two units each), and
+// waits a second before the next. A blow holds him back for the recovery;
+// dead, he is ejected and his two bonuses burst out.
+inline constexpr float c_fGuardRadius = 4.0f;
+inline constexpr float c_fAttackRange = 1.5f;
+inline constexpr float c_fAttackCharge = 0.3f;
+inline constexpr uint8_t c_u8AttackPhase = 2;  // units
+inline constexpr float c_fDelayAfterAttack = 1.0f;
+inline constexpr float c_fHitRecovery = 0.4f;
+inline constexpr float c_fEjectSpeed = 6.0f;
+inline constexpr float c_fEjectGravity = 20.0f;
 
 // The soldier stands in sector 1, right of the heroes and facing them.
 inline constexpr float c_afSoldier[3] = {5.0f, 0.0f, 1.0f};

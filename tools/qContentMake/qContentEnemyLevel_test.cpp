@@ -12,11 +12,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KBonus/CKGrpBonusPool.h"
+#include "Commun/K/KBonus/CKHkBasicBonus.h"
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KSquad/CKChoreography.h"
 #include "Commun/K/KSquad/CKFightZoneSectorGrpRoot.h"
 #include "Commun/K/KSquad/CKGrpPoolSquad.h"
@@ -24,9 +29,11 @@
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Main/CAnimationManager.h"
@@ -39,6 +46,7 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKWave.h"
 #include "K/KServices/KServiceLife/CKBundle.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 
@@ -486,4 +494,231 @@ TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsV
     EXPECT_EQ(o.m_uBurnSlotAfter, 255u);
     EXPECT_FALSE(o.m_bLoopAfter);
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
+}
+
+
+namespace
+{
+// The walk-in script, in frames of a sixtieth of a second after the clock was
+// taken over: Corlan stands half a second while the soldier guards his
+// place, runs a second toward him (the stick to the left of the screen,
+// under the level's opening camera), and lets go.
+constexpr unsigned c_uGuardFrames = 30;
+constexpr unsigned c_uRunFrames = 60;
+constexpr unsigned c_uWalkInFrames = 120;
+
+CVector2 _qWalkInStick(unsigned a_uFrame)
+{
+    return a_uFrame >= c_uGuardFrames && a_uFrame < c_uGuardFrames + c_uRunFrames ? CVector2{-1.0f, 0.0f}
+                                                                                   : CVector2{};
+}
+
+// The player's hero stick as the script pushes it (x to the right of the
+// screen, y down it); the other sticks at rest.
+class CWalkInStick : public IKVirtualSticks
+{
+public:
+    CVector2 GetStickPosition(unsigned a_uStick) const override
+    {
+        return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
+    }
+    CVector2 m_vStick;
+};
+
+float _qGroundDistance(CVector3 const& a_v1, CVector3 const& a_v2)
+{
+    return std::hypot(a_v1.x - a_v2.x, a_v1.z - a_v2.z);
+}
+
+unsigned _qActiveBonuses(uint32_t a_u32Type)
+{
+    CKGrpBonus const* const pGroup = CKGrpBonus::GetGameBonusGroup();
+    CKGrpBonusPool const* const pPool = pGroup ? pGroup->FindPool(a_u32Type) : nullptr;
+    unsigned u = 0;
+    for (IKHkBonus const* p = pPool ? pPool->m_pActive : nullptr; p && u < 64; p = p->m_pNextBonus)
+        ++u;
+    return u;
+}
+
+// One frame of the soldier as the trace shows it.
+struct SSoldierFrame
+{
+    uint8_t m_u8State = 255;
+    uint8_t m_u8Anim = 255;
+    uint8_t m_u8HitPoints = 0;
+    CVector3 m_vAt;
+    float m_fToLeader = 0.0f;       // on the ground plane
+    float m_fLeaderToPlace = 0.0f;  // from his place to the leader, on the ground plane
+};
+}  // namespace
+
+TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAndFallsToThreeBlows)
+{
+    std::vector<SSoldierFrame> vFrames;  // from the clock's take-over on
+    std::string sTrace;
+    bool bLevel = false, bSpawned = false, bClock = false;
+    unsigned auHitPoints[3] = {9, 9, 9};  // after each blow's first frame
+    uint8_t au8HitAnims[3] = {255, 255, 255};
+    bool abInHit[3] = {};
+    float afPushedBack[3] = {};  // how much further from the leader the blow's Hit left him
+    unsigned uBlowsLanded = 0, uDeadFrame = 0, uGoneFrame = 0, uBonusesBefore = 0, uBonusesAfter = 0;
+    bool bStrikeVoice = false, bBackInPool = false, bHidden = false, bOffTheList = false, bKilled = false;
+    CWalkInStick oStick;
+    PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
+        unsigned uCount = 0;
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
+        CKGrpPoolSquad* const pPool = _qEnemyLevelFirst<CKGrpPoolSquad>(uCount);
+        CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uCount);
+        IKHkHero* const pLeader = qContentLevelLeader();
+        if (!pGroup || !pSquad || !pPool || !pSoldier || !pLeader)
+            return;
+        bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
+        if (!bSpawned)
+            return;
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        bClock = oClock.Installed();
+        std::srand(182);  // his draws (idles, voices, pitch) the same each run
+        CKSoundDictionaryID const* const pSounds = pSoldier->m_pSoundDictionary;
+        unsigned uFrame = 0;
+        auto const look = [&] {
+            SSoldierFrame f;
+            f.m_u8State = pSoldier->GetState();
+            f.m_u8Anim = pSoldier->m_u8CurAnim;
+            f.m_u8HitPoints = pSoldier->m_u8HitPoints;
+            f.m_vAt = pSoldier->m_vPosition;
+            f.m_fToLeader = _qGroundDistance(pSoldier->m_vPosition, pLeader->ExtGetPos());
+            f.m_fLeaderToPlace = _qGroundDistance(pSoldier->m_SquadPlace.m_vTarget, pLeader->ExtGetPos());
+            if (vFrames.empty() || f.m_u8State != vFrames.back().m_u8State || f.m_u8Anim != vFrames.back().m_u8Anim)
+            {
+                char sz[160];
+                std::snprintf(sz, sizeof sz, "%4u state %u anim %2u hp %u at %5.2f %5.2f %5.2f, %5.2f from the leader\n",
+                              uFrame, f.m_u8State, f.m_u8Anim, f.m_u8HitPoints, double(f.m_vAt.x), double(f.m_vAt.y),
+                              double(f.m_vAt.z), double(f.m_fToLeader));
+                sTrace += sz;
+            }
+            if (f.m_u8Anim == 40 && (vFrames.empty() || vFrames.back().m_u8Anim != 40))
+                for (uint32_t n : {8u, 9u})
+                {
+                    CKSound const* const pVoice = pSounds ? pSounds->GetKSound(n) : nullptr;
+                    bStrikeVoice = bStrikeVoice || (pVoice && pVoice->HasPlayingInstance());
+                }
+            vFrames.push_back(f);
+        };
+        // A frame a sixtieth of a second on, the stick as a_fnStick says.
+        auto const frames = [&](unsigned a_uCount, auto const& a_fnStick, auto const& a_fnDone) {
+            return FramesUntil(a_rGame, a_rScene, a_uCount, [&] {
+                look();
+                ++uFrame;
+                oClock.Step(1.0 / 60.0);
+                oStick.m_vStick = a_fnStick(uFrame);
+                return a_fnDone();
+            });
+        };
+        auto const never = [] { return false; };
+        auto const still = [](unsigned) { return CVector2{}; };
+        frames(c_uWalkInFrames, _qWalkInStick, never);
+
+        // Three blows as a hero's punch deals them, each once he stands again
+        // in Move or Attack, pushing him away from Corlan.
+        SR5EnemyHitProperties hit;
+        hit.m_fKnockBack1 = 3.0f;
+        hit.m_fKnockBack2 = 6.0f;
+        hit.m_u8Damage = 1;
+        uBonusesBefore = _qActiveBonuses(2);
+        for (unsigned b = 0; b < 3; ++b)
+        {
+            bool const bReady = frames(90, still, [&] {
+                uint8_t const u8State = pSoldier->GetState();
+                return u8State == CKHkR5Enemy::eStateMove || u8State == CKHkR5Enemy::eStateAttack;
+            });
+            if (!bReady)
+                break;
+            CVector3 const vLeader = pLeader->ExtGetPos();
+            float const fBefore = _qGroundDistance(pSoldier->m_vPosition, vLeader);
+            CVector3 vPush(pSoldier->m_vPosition.x - vLeader.x, 0.0f, pSoldier->m_vPosition.z - vLeader.z);
+            float const fLength = std::hypot(vPush.x, vPush.z);
+            vPush = fLength > 0.0f ? CVector3(vPush.x / fLength, 0.0f, vPush.z / fLength) : CVector3(1.0f, 0.0f, 0.0f);
+            pSoldier->ExtHitEnemy(hit, vPush);
+            ++uBlowsLanded;
+            frames(1, still, never);
+            auHitPoints[b] = pSoldier->m_u8HitPoints;
+            abInHit[b] = pSoldier->GetState() == CKHkR5Enemy::eStateHit;
+            au8HitAnims[b] = pSoldier->m_u8NextAnim;
+            if (b < 2)
+            {
+                frames(12, still, never);
+                afPushedBack[b] = _qGroundDistance(pSoldier->m_vPosition, vLeader) - fBefore;
+            }
+        }
+        uDeadFrame = uFrame;
+        bKilled = (pSoldier->m_u32Flags & IKHkEnemy::eLifeKilled) != 0;
+        uBonusesAfter = _qActiveBonuses(2);
+        frames(180, still, [&] { return pPool->m_pFirstHook == pSoldier; });
+        uGoneFrame = uFrame;
+        bBackInPool = pPool->m_pFirstHook == pSoldier && pSquad->m_pFirstHook == nullptr;
+        CSGLeaf const* const pNode = pSoldier->GetSceneLeaf();
+        bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+        bOffTheList = !pGroup->m_ppSpawned || !pGroup->m_ppSpawned[0];
+    });
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bSpawned) << "the squad spawned the soldier";
+    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    ASSERT_GE(vFrames.size(), size_t(c_uWalkInFrames)) << sTrace;
+    using E = CKHkR5Enemy;
+    // Half a second of guard: he stands at his place (within the spawn's
+    // offset), idling, while Corlan stands beyond his guard radius.
+    for (unsigned u = 0; u < c_uGuardFrames; ++u)
+    {
+        SSoldierFrame const& f = vFrames[u];
+        EXPECT_EQ(f.m_u8State, E::eStateMove) << "frame " << u << "\n" << sTrace;
+        EXPECT_TRUE(f.m_u8Anim == 27 || f.m_u8Anim == 28 || f.m_u8Anim == 29) << "frame " << u << ": " << int(f.m_u8Anim);
+        EXPECT_LT(_qGroundDistance(f.m_vAt, CVector3(qce::c_afSoldier[0], 0.0f, qce::c_afSoldier[2])), 0.15f);
+        EXPECT_GT(f.m_fLeaderToPlace, qce::c_fGuardRadius);
+    }
+    // The walk-in: once Corlan runs within the guard radius of his place he
+    // goes for him (walking or running), and within the script's 120 frames
+    // he leaves Move for Attack, within reach: the anticipation of attack 0
+    // for its two units, then the strike with its voice.
+    unsigned uChase = 0, uAttack = 0, uStrike = 0;
+    for (unsigned u = 1; u < vFrames.size(); ++u)
+    {
+        uint8_t const a = vFrames[u].m_u8Anim;
+        bool const bMoving = (a >= 22 && a <= 26) || (a >= 30 && a <= 34);
+        uChase = !uChase && bMoving ? u : uChase;
+        uAttack = !uAttack && vFrames[u].m_u8State == E::eStateAttack ? u : uAttack;
+        uStrike = !uStrike && a == 40 ? u : uStrike;
+    }
+    ASSERT_GT(uChase, c_uGuardFrames) << sTrace;
+    EXPECT_LT(vFrames[uChase].m_fLeaderToPlace, qce::c_fGuardRadius);
+    ASSERT_GT(uAttack, uChase) << sTrace;
+    EXPECT_LT(uAttack, c_uWalkInFrames) << "he attacks within the walk-in's 120 frames\n" << sTrace;
+    EXPECT_EQ(vFrames[uAttack - 1].m_u8State, E::eStateMove) << "he leaves Move for Attack";
+    SSoldierFrame const& attack = vFrames[uAttack];
+    EXPECT_LT(attack.m_fToLeader, qce::c_fAttackRange);
+    EXPECT_GT(_qGroundDistance(attack.m_vAt, CVector3(qce::c_afSoldier[0], 0.0f, qce::c_afSoldier[2])), 0.5f)
+        << "he left his place to reach Corlan";
+    EXPECT_EQ(attack.m_u8Anim, 39) << "attack 0's anticipation";
+    float const fAnticipation = float(qce::c_u8AttackPhase) * qce::c_fTimeUnit * 60.0f;
+    EXPECT_NEAR(float(uStrike - uAttack), fAnticipation, 1.0f) << sTrace;
+    EXPECT_TRUE(bStrikeVoice) << "attack 0's voice, sound 8 or 9";
+    // Three blows: two hold him back, pushed away from Corlan, hit from the
+    // front, a hit point each; the third kills him, his bonuses burst out
+    // (two of type 2, beaten by a hero), and the squad gives him back to his
+    // pool, hidden.
+    ASSERT_EQ(uBlowsLanded, 3u) << sTrace;
+    for (unsigned b = 0; b < 2; ++b)
+    {
+        EXPECT_TRUE(abInHit[b]) << "blow " << b << "\n" << sTrace;
+        EXPECT_EQ(auHitPoints[b], 2u - b);
+        EXPECT_EQ(au8HitAnims[b], 1) << "hit from the front";
+        EXPECT_GT(afPushedBack[b], 0.3f) << "blow " << b;
+    }
+    EXPECT_EQ(auHitPoints[2], 0u);
+    EXPECT_TRUE(bKilled);
+    EXPECT_EQ(uBonusesAfter, uBonusesBefore + 2) << "two bonuses of type 2";
+    EXPECT_TRUE(bBackInPool) << sTrace;
+    EXPECT_LT(uGoneFrame - uDeadFrame, 30u) << "gone within half a second";
+    EXPECT_TRUE(bHidden);
+    EXPECT_TRUE(bOffTheList) << "no longer listed as spawned";
 }

@@ -156,6 +156,16 @@ qContentEnemy::CLevelEnemies::CLevelEnemies(IKSerializable* a_pSectorRoot, IKSer
     c.m_fVariationProbability = qce::c_fVariationProbability;
     c.m_u8SpecialIdle = 1;
     c.m_u8IdleLoopCount = qce::c_u8IdleLoopCount;
+    c.m_fGuardRadius = qce::c_fGuardRadius;
+    SR5EnemyAttack& a = c.m_aAttacks[0];
+    a.m_u8Enabled = 1;
+    a.m_fRange = qce::c_fAttackRange;
+    a.m_u8Anticipation = a.m_u8Recovery = qce::c_u8AttackPhase;
+    c.m_fAttack0Charge = qce::c_fAttackCharge;
+    c.m_fDelayAfterAttack = qce::c_fDelayAfterAttack;
+    c.m_fHitRecovery = qce::c_fHitRecovery;
+    c.m_fEjectSpeed = qce::c_fEjectSpeed;
+    c.m_fEjectGravity = qce::c_fEjectGravity;
     // A running soldier leaves a pale trail.
     c.m_fMoveTrailSpeed = 3.0f;
     c.m_u32TrailColor = 0xFFE0C080;
@@ -302,12 +312,13 @@ void qContentEnemy::CLevelEnemies::AddTo(std::vector<kwn::SLevelClass>& a_rClass
                                        ksquadtest::WritePoolRecord(f, {&o.m_Cpnt}, 0);
                             }});
     // The squad, asleep in the zone until the zone wakes: one state, its
-    // anchor the world's, whose choreography holds one key placing the
+    // members active, its anchor the world's, whose choreography holds one key placing the
     // soldier where he stands, facing the heroes; one entry, the pool's
     // soldier, one in all.
     ksquadtest::SSquadData squad;
     squad.m_States.resize(1);
     squad.m_States[0].m_pChoreography = &o.m_Choreo;
+    squad.m_States[0].m_u8MemberMode = 1;  // active: he chases a leader near his place
     squad.m_Entries.push_back({&o.m_Pool, 0, 1, 0});
     squad.m_Links.m_i32Sector = qce::c_i32Sector;
     squad.m_Links.m_pParent = &o.m_Zone;

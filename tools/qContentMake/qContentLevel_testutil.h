@@ -14,12 +14,19 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/CKLoadingManager.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
@@ -31,6 +38,37 @@ inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, vo
 {
     static_cast<std::vector<std::string>*>(a_pContext)->push_back(std::string(a_rRef.m_sArchiveId.m_sz) + "/" +
                                                                    a_rRef.m_sStreamId.m_sz);
+}
+
+// The loaded level's object of a class by its index among the loaded ones of
+// the class; null when there is none.
+template <class T>
+T* qContentLevelInstance(unsigned a_uIndex)
+{
+    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
+}
+
+// The loaded level's mechanism group's first hook of a kind; null when none.
+template <class T>
+T* qContentMecaGroupHook()
+{
+    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
+    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
+        if (pHook->IsKindOfClass(T::c_uIdent))
+            return static_cast<T*>(pHook);
+    return nullptr;
+}
+
+// The loaded level's first leader; null without a game manager of the common kind or a hero group.
+inline IKHkHero* qContentLevelLeader()
+{
+    IKGameManager* const p = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+    auto* const pManager =
+        p && p->IsKindOfClass(IKCommonGameManager::c_uIdent) ? static_cast<IKCommonGameManager*>(p) : nullptr;
+    IKGrpHero* const pGroup = pManager ? pManager->GetHeroGroup() : nullptr;
+    IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
+    return ppLeaders ? ppLeaders[0] : nullptr;
 }
 
 class qCContentLevelTest : public qCUiTest
@@ -101,6 +139,42 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // The run opened, the play state pushed and level 0 loaded through the
+    // bridge (a_rbLevel says whether it was), a_fnRun(game, scene) called
+    // once it has; a_pSticks, when given, the game's sticks meanwhile. The
+    // run is closed before it returns; a resource that ended in a default
+    // one fails the test.
+    template <class F>
+    void PlayLevel(bool& a_rbLevel, IKVirtualSticks* a_pSticks, F const& a_fnRun)
+    {
+        std::vector<std::string> vMissing;
+        qCZ4GameScene oScene;
+        ASSERT_NO_FATAL_FAILURE(OpenGameRun(vMissing, &oScene));
+        {
+            IKVirtualSticks* const pBridge = IKVirtualSticks::Get();
+            if (a_pSticks)
+                IKVirtualSticks::Install(a_pSticks);
+            qCZ4Game oGame;
+            oGame.m_pGameScene = &oScene;
+            oGame.m_pGameDesktop = m_pGameDesktop;
+            qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+            oGame.GrabStack().Push(*pPlay);
+            a_rbLevel = FramesUntil(oGame, oScene, 600, [] {
+                return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+            });
+            if (a_rbLevel)
+                a_fnRun(oGame, oScene);
+            oGame.GrabStack().PopAll();
+            oGame.m_pGameScene = nullptr;
+            oGame.m_pGameDesktop = nullptr;
+            if (a_pSticks)
+                IKVirtualSticks::Install(pBridge);
+        }
+        CloseGameRun();
+        EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first "
+                                      << (vMissing.empty() ? "" : vMissing[0]);
     }
 
     qCGameUiDesktop* m_pGameDesktop = nullptr;  // the game's UI layers, while the run is open

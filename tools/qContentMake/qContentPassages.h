@@ -96,6 +96,9 @@ public:
     IKSerializable* TriggerService() const;  // the level's event logic: the toll's trigger
     IKSerializable* DetectService() const;   // the movable the door's detectors see
     void LaunchOnPaid(IKSerializable* a_pFireWork);  // the paid trigger also launches it (its message 0x996)
+    // Another builder's trigger domain under the event logic's root, with
+    // the actions and trigger-starter handles its objects take from the pools.
+    void AddDomain(IKSerializable* a_pDomain, uint32_t a_u32Actions, uint32_t a_u32Handles);
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 
 private:

@@ -23,7 +23,6 @@
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KMeca/Door/CKHkDoor.h"
 #include "Commun/K/KMeca/Door/CKHkFoldawayBridge.h"
-#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Commun/K/KMeca/Telepher/CKHkTelepher.h"
 #include "Commun/K/KMeca/Toll/CKHkToll.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
@@ -51,17 +50,6 @@ qCContentManifestAdd const s_oPassagesRows({
     {"KModels", qcp::c_szBoothModel, &qContentClassOf<qCGeometry>, "level 0's toll booth"},
     {"KModels", qcp::c_szDoorModel, &qContentClassOf<qCGeometry>, "level 0's sliding door"},
 });
-
-// The mechanism group's first hook of a kind.
-template <class T>
-T* _qPassagesLevelHook()
-{
-    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
-    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(T::c_uIdent))
-            return static_cast<T*>(pHook);
-    return nullptr;
-}
 
 IKHkHero* _qPassagesLevelHero(uint8_t a_u8Index)
 {
@@ -127,7 +115,7 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
         bLevel = FramesUntil(oGame, oScene, 600, [] {
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
-        CKHkFoldawayBridge* const pBridge = bLevel ? _qPassagesLevelHook<CKHkFoldawayBridge>() : nullptr;
+        CKHkFoldawayBridge* const pBridge = bLevel ? qContentMecaGroupHook<CKHkFoldawayBridge>() : nullptr;
         bBridge = pBridge != nullptr;
         if (bBridge)
         {
@@ -290,7 +278,7 @@ TEST_F(qCContentPassagesLevelTest, CorlanBoardsTheCableCarAndRidesItToTheEndOfTh
         bLevel = FramesUntil(oGame, oScene, 600, [] {
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
-        CKHkTelepher* const pCar = bLevel ? _qPassagesLevelHook<CKHkTelepher>() : nullptr;
+        CKHkTelepher* const pCar = bLevel ? qContentMecaGroupHook<CKHkTelepher>() : nullptr;
         IKHkHero* const pCorlan = _qPassagesLevelHero(qcp::c_u8CarRider);
         bCar = pCar && pCorlan;
         if (bCar)
@@ -446,9 +434,9 @@ TEST_F(qCContentPassagesLevelTest, CorlanPaysTheTollWhoseTriggerOpensTheDoorAndU
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
         auto fnFrames = [&](unsigned a_uMax, auto const& a_fnDone) { return FramesUntil(oGame, oScene, a_uMax, a_fnDone); };
-        CKHkToll* const pToll = bLevel ? _qPassagesLevelHook<CKHkToll>() : nullptr;
-        CKHkDoor* const pDoor = bLevel ? _qPassagesLevelHook<CKHkDoor>() : nullptr;
-        CKHkFoldawayBridge* const pBridge = bLevel ? _qPassagesLevelHook<CKHkFoldawayBridge>() : nullptr;
+        CKHkToll* const pToll = bLevel ? qContentMecaGroupHook<CKHkToll>() : nullptr;
+        CKHkDoor* const pDoor = bLevel ? qContentMecaGroupHook<CKHkDoor>() : nullptr;
+        CKHkFoldawayBridge* const pBridge = bLevel ? qContentMecaGroupHook<CKHkFoldawayBridge>() : nullptr;
         IKHkHero* const pCorlan = _qPassagesLevelHero(0);
         IKGameManager* const pK = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
         auto* const pManager =

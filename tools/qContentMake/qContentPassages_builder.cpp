@@ -26,7 +26,9 @@
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 #include "K/KServices/KServiceDetect/CKSrvDetect.h"
 #include "K/KServices/KServiceDetect/KTestDetectRecords.h"
+#include "K/KServices/KServiceTrigger/CKTrigger.h"
 #include "K/KServices/KServiceTrigger/CKTriggerDomain.h"
+#include "K/KServices/KServiceTrigger/IKEvaluator.h"
 #include "K/KServices/KServiceTrigger/KTestTriggerRecords.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "K/KBasic/KReference.h"
@@ -106,10 +108,9 @@ qCContentBuilderRegistrar const s_oPassagesBuilder("Passages", 268, &_qContentBu
 using CPassagesTriggerService = TKTestClass<CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, IKSerializable>;
 using CPassagesDetectService = TKTestClass<CKSrvDetect::c_uClassType, CKSrvDetect::c_uClassID, IKSerializable>;
 constexpr unsigned short c_usFireWorkLaunch = 0x996;  // the firework's launch message
-constexpr unsigned c_uTriggerId = 142, c_uComparatorId = 140;  // the trigger's and the comparator's class ids
 using CPassagesDomain = TKTestClass<12, CKTriggerDomain::c_uClassID, IKSerializable>;
-using CPassagesTrigger = TKTestClass<12, c_uTriggerId, IKSerializable>;
-using CPassagesComparator = TKTestClass<12, c_uComparatorId, IKSerializable>;
+using CPassagesTrigger = TKTestClass<12, CKTrigger::c_uClassID, IKSerializable>;
+using CPassagesComparator = TKTestClass<12, CKComparator::c_uClassID, IKSerializable>;
 
 // The door's action bits: crossing from A into B (situation 4) or leaving B
 // (3) closes it once it lies behind the camera; every other situation keeps it.
@@ -170,6 +171,9 @@ struct qContentPassages::CLevelPassages::SObjects
     CPassagesTrigger m_Trigger;
     CPassagesComparator m_Comparator;
     IKSerializable* m_pFireWork = nullptr;  // launched by the paid trigger too, when given
+    std::vector<IKSerializable*> m_vSubDomains;  // other builders'
+    uint32_t m_u32SubActions = 0;                // their shares of the pools
+    uint32_t m_u32SubHandles = 0;
     CKComparedData m_PaidEvent;
     CKComparedData m_True;
     // The door's detector pair over the leader's movable.
@@ -223,6 +227,14 @@ IKSerializable* qContentPassages::CLevelPassages::TriggerService() const
 IKSerializable* qContentPassages::CLevelPassages::DetectService() const
 {
     return &m_pObjects->m_DetectService;
+}
+
+void qContentPassages::CLevelPassages::AddDomain(IKSerializable* a_pDomain, uint32_t a_u32Actions,
+                                                 uint32_t a_u32Handles)
+{
+    m_pObjects->m_vSubDomains.push_back(a_pDomain);
+    m_pObjects->m_u32SubActions += a_u32Actions;
+    m_pObjects->m_u32SubHandles += a_u32Handles;
 }
 
 void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
@@ -333,19 +345,22 @@ void qContentPassages::CLevelPassages::AddTo(std::vector<kwn::SLevelClass>& a_rC
     {
         vActions.push_back({o.m_pFireWork, c_usFireWorkLaunch});  // no argument
     }
-    uint32_t const u32Actions = uint32_t(vActions.size());
+    uint32_t const u32Actions = uint32_t(vActions.size()) + o.m_u32SubActions;
+    uint32_t const u32Handles = 1 + o.m_u32SubHandles;
     LevelClass(a_rClasses, CKSrvTrigger::c_uClassType, CKSrvTrigger::c_uClassID, 0)
-        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions](IKFile* f) {
-                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, 1);  // its actions, the toll's entry
+        .m_Level.push_back({&o.m_TriggerService, [pDomain, u32Actions, u32Handles](IKFile* f) {
+                                // Its actions and the toll's entry, then the sub-domains' shares.
+                                return ktrig::WriteTriggerServiceRecord(f, pDomain, u32Actions, u32Handles);
                             }});
-    LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger](IKFile* f) {
-        return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, {},
+    std::vector<IKSerializable*> const vSubs = o.m_vSubDomains;
+    LevelClass(a_rClasses, 12, CKTriggerDomain::c_uClassID).m_Level.push_back({pDomain, [pTrigger, vSubs](IKFile* f) {
+        return ktrig::WriteDomainRecord(f, 0, CKTriggerDomain::eFlagActive | CKTriggerDomain::eFlagActiveAtStart, vSubs,
                                         {pTrigger});
     }});
-    LevelClass(a_rClasses, 12, c_uTriggerId).m_Level.push_back({pTrigger, [pComparator, vActions](IKFile* f) {
+    LevelClass(a_rClasses, 12, CKTrigger::c_uClassID).m_Level.push_back({pTrigger, [pComparator, vActions](IKFile* f) {
         return ktrig::WriteTriggerRecord(f, pComparator, vActions);
     }});
-    LevelClass(a_rClasses, 12, c_uComparatorId).m_Level.push_back({pComparator, [pPaid, pTrue](IKFile* f) {
+    LevelClass(a_rClasses, 12, CKComparator::c_uClassID).m_Level.push_back({pComparator, [pPaid, pTrue](IKFile* f) {
         return ktrig::WriteComparatorRecord(f, nullptr, CKComparedData::eOpEqual, pPaid, pTrue);
     }});
     kwn::SLevelClass& data = LevelClass(a_rClasses, 12, CKComparedData::c_uClassID);

@@ -17,7 +17,6 @@
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
-#include "Commun/K/KMeca/Group/CKGrpMeca.h"
 #include "Common/Render/qGeometry.h"
 #include "Corlan2/K/KR5Bonus/CKGrpR5BonusPool.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
@@ -41,15 +40,6 @@ qCContentManifestAdd const s_oPotionStoneRows({
     {"KModels", qcps::c_szStoneModel, &qContentClassOf<qCGeometry>, "level 0's potion stone"},
     {"KModels", qcps::c_szGlowModel, &qContentClassOf<qCGeometry>, "level 0's potion stone glow"},
 });
-
-CKHkR5PotionStone* _qStoneLevelFind()
-{
-    CKGrpMeca const* const pGroup = CKGrpMeca::GetLevelMecaGroup();
-    for (IKHook* pHook = pGroup ? pGroup->m_pFirstHook : nullptr; pHook; pHook = pHook->m_pNext)
-        if (pHook->IsKindOfClass(CKHkR5PotionStone::c_uIdent))
-            return static_cast<CKHkR5PotionStone*>(pHook);
-    return nullptr;
-}
 
 // The host's HUD, watched: the potion calls recorded, every call passed on.
 class CStoneLevelHud : public qIZ4HudCallback
@@ -110,7 +100,7 @@ TEST_F(qCContentPotionStoneLevelTest, CorlanBesideTheStoneGetsThePotionItPutsOut
         bLevel = FramesUntil(oGame, oScene, 600, [] {
             return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
         });
-        CKHkR5PotionStone* const pStone = bLevel ? _qStoneLevelFind() : nullptr;
+        CKHkR5PotionStone* const pStone = bLevel ? qContentMecaGroupHook<CKHkR5PotionStone>() : nullptr;
         CKR5GameManager* const pManager = _qStoneLevelManager();
         IKGrpHero* const pHeroes = pManager ? pManager->GetHeroGroup() : nullptr;
         IKHkHero* const pCorlan = pHeroes ? pHeroes->ExtGetHero(0) : nullptr;

@@ -22,6 +22,7 @@
 #include "tools/qContentMake/qContentMeca.h"
 #include "tools/qContentMake/qContentPassages.h"
 #include "tools/qContentMake/qContentPotionStone.h"
+#include "tools/qContentMake/qContentPushed.h"
 #include "tools/qContentMake/qContentScene.h"
 #include "tools/qContentMake/qContentTexts.h"
 
@@ -381,8 +382,10 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
     qContentBreakables::CLevelBreakables breakables(&commonRoot, stone.FirstNode(), stone.Hook(), animations,
                                                     bonuses);  // its beacons in the bonuses' beacon data
-    qContentPassages::CLevelPassages passages(&commonRoot, breakables.FirstNode(), breakables.Hook(),
-                                              heroes.LeaderMovable(), animations);
+    qContentPushed::CLevelPushed pushed(&commonRoot, breakables.FirstNode(), breakables.Hook(), animations);
+    qContentPassages::CLevelPassages passages(&commonRoot, pushed.FirstNode(), pushed.Hook(), heroes.LeaderMovable(),
+                                              animations);
+    passages.AddDomain(pushed.Domain(), pushed.c_u32DomainActions, pushed.c_u32DomainHandles);
     bonuses.AddService(passages.TriggerService());
     bonuses.AddService(passages.DetectService());
     qContentLevelObjects::CLevelObjects const objects(&commonRoot, passages.FirstNode(), passages.Hook(), animations);
@@ -469,12 +472,15 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     floor.m_pSector = &sector1;
     kwn::SLevelClass groundClass(12, 18), klusterClass(12, 66);
     groundClass.m_Level = {{&ground, kwn::GroundData(floor)}};
-    // The sector and its kluster hold the floor, the platform's water beyond
-    // it and the boss's arena right of it.
+    // The sector and its kluster hold the floor, the platform's water and
+    // the pushed things' yard beyond it and the boss's arena right of it.
     float const fFarX = std::max(fHalf, qContentBoss::c_afFar[0]);
-    float const fFarZ = std::max({fHalf, qContentMeca::c_afWaterGroundMax[1], qContentBoss::c_afFar[1]});
+    float const fFarZ = std::max({fHalf, qContentMeca::c_afWaterGroundMax[1], qContentPushed::c_afYardMax[1],
+                                  qContentBoss::c_afFar[1]});
     float const fNearZ = std::min(-fHalf, qContentBoss::c_afOrigin[2]);
-    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData({&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)},
+    std::vector<IKSerializable*> vGrounds = pushed.Grounds(&sector1);  // over the yard's, the plate's and the tank's first
+    vGrounds.insert(vGrounds.end(), {&ground, mecas.WaterGround(&sector1), boss.ArenaGround(&sector1)});
+    klusterClass.m_Level = {{&kluster, kwn::MeshKlusterData(vGrounds,
                                                             {}, {}, nullptr, {-fHalf, -1.0f, fNearZ},
                                                             {fFarX, c_fWorldSectorHeight, fFarZ})}};
     kwn::SSectorData sectorData;
@@ -506,6 +512,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     boss.AddTo(classes);
     passages.AddTo(classes);
     objects.AddTo(classes);
+    pushed.AddTo(classes);
     breakables.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);

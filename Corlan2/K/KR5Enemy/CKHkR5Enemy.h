@@ -19,6 +19,7 @@
 #include "Corlan2/K/KR5GameManager/IKR5TipsBonus.h"
 
 class CAnimatedNode;
+class CKExplosionFxData;
 class CKGrpR5Enemy;
 class CKHedgeHopTrailNodeFx;
 class CKR5EnemyCpnt;
@@ -30,6 +31,13 @@ class IKBoundingVolume;
 class IKHkHero;
 class IKProjectileType;
 class IKTime;
+
+namespace kr5enemy
+{
+// An explosion of the data's kind from the effect service, placed and
+// launched for the owner; nothing when none is idle.
+void LaunchExplosionAt(CKExplosionFxData& a_rData, CVector3 const& a_vPosition, IKSerializable* a_pOwner);
+}  // namespace kr5enemy
 
 class CKHkR5Enemy : public IKHkR5Enemy, public IKEnemyEntityCpntHolder, public IKR5TipsBonusEnemy
 {
@@ -240,6 +248,12 @@ public:
     // Animation, effects and sound.
     void SetNextAnimAndBlend(uint8_t a_u8Anim, float a_fBlend);
     bool IsAnimFinished(uint8_t a_u8Anim, float a_fDelta) const;
+    // Whether the type can play the animation; a fixed number it cannot is skipped.
+    bool CanPlayAnim(uint8_t a_u8Anim) const;
+    // Animation n has played out, or the type cannot play it (so no state waits on it).
+    bool AnimDone(uint8_t a_u8Anim, float a_fDt) const;
+    // The node's step for a phase of the current attack: n units last n x the unit.
+    float PhaseStep(uint8_t a_u8Anim, float a_fDt) const;
     void ApplyTransform();
     // The node under the common sector root at its world position, which
     // becomes the position and the previous one; nothing without a root.
@@ -385,14 +399,10 @@ private:
     uint8_t UpdateRespawnRise(float a_fDt);
     uint8_t UpdateRespawnFall(float a_fDt);
     uint8_t UpdateRespawnWalkIn(float a_fDt);
-    // Whether the type can play the animation; a fixed number it cannot is skipped.
-    bool CanPlayAnim(uint8_t a_u8Anim) const;
     // The attack's strike begins (a_bEnter: as the attack starts), and ends
     // into its recovery or Move; a phase the type cannot show is skipped.
     uint8_t StartStrike(bool a_bEnter);
     uint8_t EndStrike();
-    // The node's step for a phase of the current attack: n units last n x the unit.
-    float PhaseStep(uint8_t a_u8Anim, float a_fDt) const;
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death
 
@@ -408,8 +418,6 @@ private:
     bool BlocksHit(uint8_t a_u8Former) const;
     void LoseShield();
     void PushBack(float a_fDt);  // the push of the last hit, slowing down
-    // Animation n has played out, or the type cannot play it (so no state waits on it).
-    bool AnimDone(uint8_t a_u8Anim, float a_fDt) const;
     void SwitchStoneFog(bool a_bOn);
     // One of a_u8Count sounds from a_u8First at random; a_bPlaced: in the
     // world (not 2D) and overlapping, as hit and block voices are.

@@ -44,15 +44,7 @@ constexpr int c_iWalkStart = 320, c_iWalkEnd = 400;
 template <class TWorld>
 void Dress(TWorld& a_rW, ksl::CSoundWorld& a_rSounds, kr5enemy::CStateHost& a_rHost, char const* a_szName)
 {
-    for (uint32_t i = 0; i < TWorld::c_uSounds; ++i)
-    {
-        a_rSounds.Ready(a_rW.m_aSounds[i], i, std::string(a_szName) + " s" + std::to_string(i));
-        a_rW.m_apSounds[i] = &a_rW.m_aSounds[i];
-        a_rHost.m_Names[&a_rW.m_aSounds[i]] = std::string(a_szName) + " s" + std::to_string(i);
-    }
-    a_rW.m_Sounds.m_ppSounds = a_rW.m_apSounds;
-    a_rW.m_Sounds.m_u32Count = TWorld::c_uSounds;
-    a_rW.m_Enemy.m_pSoundDictionary = &a_rW.m_Sounds;
+    kr5enemy::NameSounds(a_rW, a_rSounds, a_rHost, a_szName);
     CKR5EnemyCpnt& c = a_rW.m_Cpnt;
     c.m_fHeight = 1.8f;
     c.m_u8HitPoints = 3;

@@ -24,34 +24,7 @@ constexpr uint16_t c_u16Deadly = 1u << 6;
 constexpr uint16_t c_u16Solid = 1u << 4;
 constexpr uint16_t c_u16Fully = 1u << 13;
 
-// A hook whose volume hits: it answers 0x1304 with its blow and counts the asks.
-class CHitter : public TKTestClass<2, 977, IKHook>
-{
-public:
-    explicit CHitter(CVector3 const& a_vAt = CVector3())
-    {
-        m_apRefs[1] = &m_Leaf;
-        m_Leaf.WorldMatrix().pos = LwV3d{a_vAt.x, a_vAt.y, a_vAt.z};
-        m_Blow.m_u8Damage = 2;
-        m_Blow.m_fKnockBack1 = 3.0f;
-    }
-    ~CHitter() override { m_apRefs[1] = nullptr; }
-    unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override
-    {
-        if (a_u16Message == 0x1304 && a_pData)
-        {
-            ++m_iAsked;
-            auto* p = static_cast<SR5EnemyHitProperties*>(a_pData);
-            m_pAsker = p->m_pHook;
-            *p = m_Blow;
-        }
-        return 0;
-    }
-    CSGLeaf m_Leaf;
-    SR5EnemyHitProperties m_Blow;
-    int m_iAsked = 0;
-    IKHook* m_pAsker = nullptr;
-};
+using kr5enemy::CHitter;
 
 // Attackers' volumes and the contacts they make with the enemy's main receiving volume (index 1).
 struct SAttackers

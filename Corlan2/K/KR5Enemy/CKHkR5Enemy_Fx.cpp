@@ -21,8 +21,9 @@
 
 void CKHkR5Enemy::PlayFxAtHotSpot(unsigned a_uEffect, unsigned a_uHotSpot)
 {
+    // The hot spot's world place only for an effect that exists.
     CVector3 v;
-    if (HotSpotPosition(a_uHotSpot, v))
+    if (a_uEffect < m_u8ParticleCount && m_ppParticles[a_uEffect] && HotSpotPosition(a_uHotSpot, v))
     {
         PlayPointListFX(a_uEffect, v, false);
     }
@@ -135,11 +136,7 @@ void CKHkR5Enemy::PlayStonedHitFx()
     PlayFxAtHotSpot(10, 0);
 }
 
-namespace
-{
-// An explosion of the data's kind from the effect service, placed and
-// launched for the owner; nothing when none is idle.
-void LaunchExplosionAt(CKExplosionFxData& a_rData, CVector3 const& a_vPosition, IKSerializable* a_pOwner)
+void kr5enemy::LaunchExplosionAt(CKExplosionFxData& a_rData, CVector3 const& a_vPosition, IKSerializable* a_pOwner)
 {
     CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
     IKFx* pInstance = pService ? pService->StartReservedEffect(&a_rData, a_pOwner) : nullptr;
@@ -156,13 +153,12 @@ void LaunchExplosionAt(CKExplosionFxData& a_rData, CVector3 const& a_vPosition, 
     pBlast->LaunchExplosion(a_pOwner);
     pBlast->UnLockFx(a_pOwner);
 }
-}  // namespace
 
 void CKHkR5Enemy::PlayCrashFx()
 {
     if (CKR5EnemyCpnt* pCpnt = GetR5Cpnt())
     {
-        LaunchExplosionAt(pCpnt->m_CrashExplosion, m_vPreviousPosition, this);
+        kr5enemy::LaunchExplosionAt(pCpnt->m_CrashExplosion, m_vPreviousPosition, this);
     }
 }
 
@@ -172,7 +168,7 @@ void CKHkR5Enemy::PlayLooseProtectionFx()
     CVector3 v;
     if (pCpnt && HotSpotPosition(4, v))
     {
-        LaunchExplosionAt(pCpnt->m_LostShieldExplosion, v, this);
+        kr5enemy::LaunchExplosionAt(pCpnt->m_LostShieldExplosion, v, this);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy_Frame.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/KR5StateTable.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
@@ -129,49 +130,17 @@ void CKHkR5Enemy::SetKilled(bool a_bKilled)
 
 uint8_t CKHkR5Enemy::CallState(uint8_t a_u8State, IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Other)
 {
-    if (!m_pStateTable || a_u8State >= c_u8StateCount || !m_pStateTable[a_u8State])
-    {
-        return c_u8NoState;
-    }
-    return (this->*m_pStateTable[a_u8State])(a_pTime, a_eEvent, a_u8Other);
+    return kr5enemy::CallState(*this, m_pStateTable, c_u8StateCount, a_u8State, a_pTime, a_eEvent, a_u8Other);
 }
 
 void CKHkR5Enemy::ForceState(IKTime* a_pTime, uint8_t a_u8State)
 {
-    uint8_t const u8Former = m_u8State;
-    if (u8Former != c_u8NoState)
-    {
-        CallState(u8Former, a_pTime, eStateLeave, a_u8State);
-    }
-    m_u8State = a_u8State < c_u8StateCount ? a_u8State : c_u8NoState;
-    if (m_u8State != c_u8NoState)
-    {
-        CallState(m_u8State, a_pTime, eStateEnter, u8Former);
-    }
+    kr5enemy::ForceState(*this, m_pStateTable, c_u8StateCount, m_u8State, a_pTime, a_u8State);
 }
 
 void CKHkR5Enemy::RunStateMachine(IKTime* a_pTime)
 {
-    if (m_u8State == c_u8NoState)
-    {
-        return;
-    }
-    uint8_t const u8Old = m_u8State;
-    uint8_t u8Next = CallState(u8Old, a_pTime, eStateUpdate, u8Old);
-    if (u8Next >= c_u8StateCount)
-    {
-        u8Next = c_u8NoState;  // a number past the table ends the machine
-    }
-    if (u8Next == u8Old)
-    {
-        return;
-    }
-    CallState(u8Old, a_pTime, eStateLeave, u8Next);
-    m_u8State = u8Next;
-    if (u8Next != c_u8NoState)
-    {
-        CallState(u8Next, a_pTime, eStateEnter, u8Old);
-    }
+    kr5enemy::RunStateMachine(*this, m_pStateTable, c_u8StateCount, m_u8State, a_pTime);
 }
 
 void CKHkR5Enemy::Update(IKTime* a_pTime)

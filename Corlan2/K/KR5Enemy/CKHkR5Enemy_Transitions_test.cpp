@@ -12,6 +12,7 @@
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 using kr5enemy::SStateWorld;
 using E = CKHkR5Enemy;
@@ -20,10 +21,13 @@ namespace
 {
 using kr5enemy::Blow;
 
-// The enemy logging the volume types it wakes and puts to sleep.
+// The enemy logging the volume types it wakes and puts to sleep. The
+// frame's own shadow step is left out: the shadow shows what the states
+// switched.
 class CVolumeLogEnemy : public CKHkR5Enemy
 {
 public:
+    void UpdateShadow() override {}
     void AwakeBVByType(unsigned char a_u8Type) override
     {
         m_Calls += "wake " + std::to_string(a_u8Type) + "; ";
@@ -314,6 +318,9 @@ TEST(CKHkR5EnemyTransitions, TakeOffAndLandingInMove)
     t.m_fFlightTimePerUnit = 0.1f;
     t.m_fJumpHeight = 1.0f;
     w.SpawnInMove({0, 0, 0});
+    CKShadowCpnt shadow;
+    w.m_Enemy.m_pShadowCpnt = &shadow;
+    w.m_Enemy.m_ShadowSpot.m_u8InUse = 1;  // shown on the ground
     SJumpMoveCpnt& j = w.m_Enemy.m_oJumpMove;
     j.m_u8Phase = SJumpMoveCpnt::ePhaseFlight;  // a jump the move component started
     j.m_vStart = CVector3(0, 0, 0);
@@ -325,13 +332,26 @@ TEST(CKHkR5EnemyTransitions, TakeOffAndLandingInMove)
     w.Frame();
     EXPECT_TRUE(w.m_Enemy.m_u32Flags & E::eFlagAirborne);
     EXPECT_EQ(w.m_Enemy.m_Calls.rfind("sleep 0; sleep 1; sleep 2; sleep 3; ", 0), 0u) << w.m_Enemy.m_Calls;
+    EXPECT_EQ(w.m_Enemy.m_ShadowSpot.m_u8InUse, 0) << "no shadow from the take-off on";
     w.m_Enemy.m_Calls.clear();
-    int iFrames = w.FramesIn(E::eStateMove, 10);
-    EXPECT_EQ(iFrames, -1);
+    bool bShadowInFlight = false;
+    for (int i = 0; i < 10 && (w.m_Enemy.m_u32Flags & E::eFlagAirborne); ++i)
+    {
+        w.Frame();
+        bShadowInFlight = bShadowInFlight || ((w.m_Enemy.m_u32Flags & E::eFlagAirborne) && w.m_Enemy.m_ShadowSpot.m_u8InUse);
+    }
+    EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove);
     EXPECT_FALSE(w.m_Enemy.m_u32Flags & E::eFlagAirborne) << "landed";
+    EXPECT_FALSE(bShadowInFlight);
+    EXPECT_EQ(w.m_Enemy.m_ShadowSpot.m_u8InUse, 1) << "the shadow back on landing";
+    EXPECT_NEAR(w.m_Enemy.m_ShadowSpot.m_vPoint.x, w.m_Enemy.m_vPosition.x, 1e-4f) << "under him";
+    EXPECT_NEAR(w.m_Enemy.m_ShadowSpot.m_vPoint.z, w.m_Enemy.m_vPosition.z, 1e-4f);
+    EXPECT_GT(w.m_Enemy.m_vPosition.x, 1.0f) << "where the jump took him";
     EXPECT_NE(w.m_Enemy.m_Calls.find("wake 0; wake 1; wake 2; sleep 3; "), std::string::npos) << w.m_Enemy.m_Calls;
     std::vector<std::string> const played = w.Played();
     EXPECT_EQ(std::count(played.begin(), played.end(), "s14"), 1) << "the landing sound once";
+    w.m_Enemy.m_pShadowCpnt = nullptr;
+    w.m_Enemy.m_ShadowSpot.m_u8InUse = 0;
 }
 
 TEST(CKHkR5EnemyTransitions, TheAttackVoices)

@@ -1,6 +1,6 @@
 // The hopping enemy: its registration and records, the water shots at their
-// interval while it squirts, its attack test at the leader's height, and the
-// shock wave after its jump.
+// interval while it squirts, its attack test at the leader's height, the
+// shock wave after its jump, and the water jet on only while it squirts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KServices/KServiceFx/KTestFxPools.h"
 
 using SHoppekWorld = kr5enemy::TStateWorld<CKHkR5HoppekEnemy, CKR5HoppekEnemyCpnt>;
@@ -235,4 +236,44 @@ TEST(CKHkR5HoppekEnemy, TheAnticipationEffectsPlayAtTheSpout)
     EXPECT_NEAR(w.m_aEffects[5].m_pPointPositions[0].y, 1.0f, 1e-4f) << "hot spot 4 (1 above), not the weapon's 3";
     std::vector<std::string> const effects = w.Effects();
     EXPECT_EQ(effects, std::vector<std::string>{"e5"});
+}
+
+TEST(CKHkR5HoppekEnemy, TheJetSpraysOnlyWhileItSquirtsAndIsSwitchedOffFirstEachFrame)
+{
+    kgl::CGraphicWorld graphic;
+    SHoppekWorld w(1.0f, 11);
+    kgl::CFxHost host;  // made after the world's host: the jet's switches reach it
+    CParticlesNodeFx jet;
+    jet.m_Entities.push_back(kgl::CFxHost::Entity(1));  // the jet, made once
+    w.m_apEffects[CKHkR5HoppekEnemy::c_uWaterJet] = &jet;
+    w.m_Cpnt.m_fWaterShotInterval = 100.0f;  // the jet alone, no shot
+    struct SCase
+    {
+        uint8_t m_u8Anim;
+        bool m_bOn;
+    };
+    // Squirting ahead (21, 29, 36) and aimed (40, attack 0's strike); off
+    // for the idle, the other attack phases and the neighbouring numbers.
+    SCase const aCases[] = {{21, true},  {27, false}, {29, true},  {36, true},  {39, false}, {40, true},
+                            {41, false}, {20, false}, {22, false}, {28, false}, {30, false}, {35, false},
+                            {37, false}, {43, false}, {40, true},  {0, false}};
+    for (SCase const& k : aCases)
+    {
+        w.m_Enemy.m_u8CurAnim = k.m_u8Anim;
+        host.TakeCalls();
+        w.m_Clock.Step(0.1f);
+        w.m_Enemy.UpdateWaterFx(&w.m_Clock);
+        std::vector<std::string> switches;
+        for (std::string const& s : host.TakeCalls())
+        {
+            if (s.rfind("activate ", 0) == 0 || s.rfind("deactivate ", 0) == 0)
+            {
+                switches.push_back(s);
+            }
+        }
+        std::vector<std::string> const want = k.m_bOn ? std::vector<std::string>{"deactivate 1", "activate 1"}
+                                                       : std::vector<std::string>{"deactivate 1"};
+        EXPECT_EQ(switches, want) << "animation " << int(k.m_u8Anim);
+    }
+    jet.m_Entities.clear();
 }

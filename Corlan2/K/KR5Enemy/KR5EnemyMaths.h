@@ -1,5 +1,6 @@
 // Small helpers the enemy's states and moves share: the frame time, ground-
-// plane distances and directions, and the ground-reached test. Inline only.
+// plane distances and directions, the finite test and the ground-reached
+// test. Inline only.
 #pragma once
 
 #include <cmath>
@@ -32,6 +33,11 @@ inline CVector3 GroundDirection(CVector3 const& a_vFrom, CVector3 const& a_vTo, 
         return a_vElse;
     }
     return CVector3((a_vTo.x - a_vFrom.x) / fLength, 0.0f, (a_vTo.z - a_vFrom.z) / fLength);
+}
+
+inline bool Finite(CVector3 const& a_v)
+{
+    return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
 }
 
 // Contact kinds 1 and 2: the ground is reached.

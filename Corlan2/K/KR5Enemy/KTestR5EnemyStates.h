@@ -2,8 +2,9 @@
 // test places (who may carry an enemy), a game manager with the leader-power
 // seam, a profile host, projectile types, a bonus pool and enemy targets that
 // log what the enemy asks of them, collision records made by hand, and one
-// enemy with the type's 48 animations, 7 hot spots, 12 effects and 20 sounds
-// on an animated node. Tests and benchmarks only.
+// enemy with the types' 49 animations (the common types use 48), 7 hot
+// spots, 12 effects and 20 sounds on an animated node. Tests and benchmarks
+// only.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/KTestR5Enemy.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -45,6 +47,19 @@ inline std::string Vec(CVector3 const& a_v)
     char sz[96];
     std::snprintf(sz, sizeof sz, "(%.4f %.4f %.4f)", double(a_v.x), double(a_v.y), double(a_v.z));
     return sz;
+}
+
+// Whether the names (sounds played, effects given a point) hold a_s.
+inline bool Listed(std::vector<std::string> const& a_Names, std::string const& a_s)
+{
+    for (std::string const& s : a_Names)
+    {
+        if (s == a_s)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A blow of a_u8Damage with a push of a_fSpeed slowing by a_fDeceleration a second, no switch and no stun.
@@ -205,6 +220,35 @@ public:
 using CLoggedTarget = TLoggedTarget<CKHkEnemyTarget>;
 using CLoggedPit = TLoggedTarget<CKHkEnemyTargetPit>;
 
+// A hook whose volume hits: it answers 0x1304 with its blow and counts the asks.
+class CHitter : public TKTestClass<2, 977, IKHook>
+{
+public:
+    explicit CHitter(CVector3 const& a_vAt = CVector3())
+    {
+        m_apRefs[1] = &m_Leaf;
+        m_Leaf.WorldMatrix().pos = LwV3d{a_vAt.x, a_vAt.y, a_vAt.z};
+        m_Blow.m_u8Damage = 2;
+        m_Blow.m_fKnockBack1 = 3.0f;
+    }
+    ~CHitter() override { m_apRefs[1] = nullptr; }
+    unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override
+    {
+        if (a_u16Message == 0x1304 && a_pData)
+        {
+            ++m_iAsked;
+            auto* p = static_cast<SR5EnemyHitProperties*>(a_pData);
+            m_pAsker = p->m_pHook;
+            *p = m_Blow;
+        }
+        return 0;
+    }
+    CSGLeaf m_Leaf;
+    SR5EnemyHitProperties m_Blow;
+    int m_iAsked = 0;
+    IKHook* m_pAsker = nullptr;
+};
+
 // A contact record as the collision service hangs it on a volume.
 class CContact final : public ICollision
 {
@@ -249,12 +293,15 @@ inline void Own(IKBoundingVolume& a_rVolume, IKSerializable* a_pOwner, uint8_t a
     a_rVolume.m_ui16BVProperties = a_u16Props;
 }
 
-// The heroes' flat ground alone ([-20, 20]² at height 0, in a sector of ±200) with
-// no path-finding graph. It makes the scene library's maths: no graphics
-// world beside it.
+// The heroes' flat ground alone ([-20, 20]² at height 0, in a sector of ±200),
+// or with a_bFlatOnly false their whole layout (the ledge 2 lower off the
+// flat's -x side, no edge between, and holes between the grounds), with no
+// path-finding graph. It makes the scene library's maths: no graphics world
+// beside it.
 struct SStateGround
 {
-    SStateGround() : m_Ground(true), m_pSaved(g_pYellowPages->GetServicePathFinding())
+    explicit SStateGround(bool a_bFlatOnly = true)
+        : m_Ground(a_bFlatOnly), m_pSaved(g_pYellowPages->GetServicePathFinding())
     {
         m_bImported = m_Ground.Import();
         g_pYellowPages->SetServicePathFinding(nullptr);
@@ -274,7 +321,7 @@ struct SStateGround
 // and the host logs them, but they never end on their own.
 struct SSoundsOnGround
 {
-    SSoundsOnGround()
+    explicit SSoundsOnGround(bool a_bFlatOnly = true) : m_Ground(a_bFlatOnly)
     {
         CKYellowPages* pGround = m_pGroundPages;
         g_pYellowPages->SetServiceCollision(pGround->GetServiceCollision());
@@ -338,7 +385,7 @@ struct SWalledGraph
 template <class TEnemy = CKHkR5Enemy, class TCpnt = CKR5EnemyCpnt>
 struct TStateWorld
 {
-    static constexpr unsigned c_uAnims = 48, c_uSounds = 20, c_uEffects = 12, c_uSpots = 7, c_uVolumes = 5;
+    static constexpr unsigned c_uAnims = 49, c_uSounds = 20, c_uEffects = 12, c_uSpots = 7, c_uVolumes = 5;
 
     explicit TStateWorld(float a_fDuration = 1.0f, uint8_t a_u8Type = 0)
     {
@@ -548,4 +595,20 @@ struct TStateWorld
     TEnemy m_Enemy;
 };
 using SStateWorld = TStateWorld<>;
+
+// Several worlds' sounds over one sound world, named "<a_szName> s<n>" in the
+// host that logs them (the fight traces tell the enemies' voices apart).
+template <class TWorld>
+void NameSounds(TWorld& a_rW, ksl::CSoundWorld& a_rSounds, CStateHost& a_rHost, char const* a_szName)
+{
+    for (uint32_t i = 0; i < TWorld::c_uSounds; ++i)
+    {
+        a_rSounds.Ready(a_rW.m_aSounds[i], i, std::string(a_szName) + " s" + std::to_string(i));
+        a_rW.m_apSounds[i] = &a_rW.m_aSounds[i];
+        a_rHost.m_Names[&a_rW.m_aSounds[i]] = std::string(a_szName) + " s" + std::to_string(i);
+    }
+    a_rW.m_Sounds.m_ppSounds = a_rW.m_apSounds;
+    a_rW.m_Sounds.m_u32Count = TWorld::c_uSounds;
+    a_rW.m_Enemy.m_pSoundDictionary = &a_rW.m_Sounds;
+}
 }  // namespace kr5enemy

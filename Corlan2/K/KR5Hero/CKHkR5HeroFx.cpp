@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/KHeroTime.h"
 #include "Commun/K/KMeca/Bumper/CKHkBumper.h"
 #include "Commun/K/KMeca/Catapult/CKHkCatapult.h"
 #include "Commun/K/Tools/KTools.h"

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KServices/KServiceCollision/KTestCollision.h"
@@ -349,7 +351,22 @@ TEST_F(CSrvCollisionTest, ServiceObjectPriorityPoolAndRegistration)
     EXPECT_NE(dynamic_cast<CKSrvCollision*>(pMade), nullptr);
     m_W.m_World.m_Factory.DeleteClass(pMade);
     EXPECT_EQ(m_W.m_World.m_pPages->GetServiceCollision(), nullptr) << "a service that goes leaves no page behind";
+    // The pages' typed look-up follows every setting, even a new service
+    // made where one of another class stood.
+    using COther = TKTestClass<1, 77, IKService>;
+    void* const pPlace = ::operator new(std::max(sizeof(CKSrvCollision), sizeof(COther)));
+    COther* const pOther = new (pPlace) COther;
+    m_W.m_World.m_pPages->SetServiceCollision(pOther);
+    EXPECT_EQ(m_W.m_World.m_pPages->GetServiceCollision(), nullptr) << "another service is no collision service";
+    EXPECT_EQ(m_W.m_World.m_pPages->GetServiceCollision<IKService>(), pOther);
+    pOther->~COther();
+    CKSrvCollision* const pNew = new (pPlace) CKSrvCollision;  // sets itself
+    EXPECT_EQ(m_W.m_World.m_pPages->GetServiceCollision(), pNew);
+    pNew->~CKSrvCollision();
+    ::operator delete(pPlace);
+    EXPECT_EQ(m_W.m_World.m_pPages->GetServiceCollision(), nullptr);
     m_W.m_World.m_pPages->SetServiceCollision(&m_Service);
+    EXPECT_EQ(m_W.m_World.m_pPages->GetServiceCollision(), &m_Service);
     // 50 projectile spheres from the factory, in the pool entries in order.
     for (unsigned i = 0; i < CKSrvCollision::c_uPoolSize; ++i)
     {

@@ -47,6 +47,9 @@ bool CKSrvTrigger::IsKindOfClass(unsigned a_uIdent) const
 
 void CKSrvTrigger::Destroy()
 {
+    // The root domain is one of the level's objects, gone with them: a level
+    // whose import failed must not leave it to the next Start or Update.
+    m_pRootDomain = nullptr;
     if (CKTriggerPools::GetCurrent() == &m_oPools)
     {
         CKTriggerPools::SetCurrent(nullptr);

@@ -355,6 +355,24 @@ TEST_F(CDomainTest, LevelsAskingMoreThanThePoolsFailTheirLoad)
     EXPECT_EQ(pHuge->m_pPoolBlock, nullptr);
 }
 
+TEST_F(CDomainTest, ADestroyedServiceReachesNoDomainOfTheLevelThatWent)
+{
+    // The loader destroys the service with the level's objects (a failed
+    // import among them) and frees the domains; the game may still start.
+    CKTriggerDomain* pRoot = m_W.Domain(0, CKTriggerDomain::eFlagActive, {}, {m_W.Trigger(Eval("a", true), {})});
+    CKSrvTrigger* pService = m_W.Service(2, 1, pRoot);
+    ASSERT_EQ(pService->m_pRootDomain, pRoot);
+    pService->Destroy();
+    s_Log.clear();
+    pService->Start();
+    pService->Update(nullptr);
+    pService->SectorLoaded(1);
+    pService->SectorUnload(1);
+    pService->Stop();
+    EXPECT_EQ(pService->m_pRootDomain, nullptr);
+    EXPECT_TRUE(s_Log.empty()) << s_Log.front();
+}
+
 TEST_F(CDomainTest, AStreamLoadedAndUnloadedAHundredTimesNeverExhaustsThePools)
 {
     CKSrvTrigger* pService = m_W.Service(3, 2);

@@ -32,19 +32,27 @@ struct SStoneData
     float m_fRiseSpeed = 1.0f;
     float m_fPressSpeed = 1.0f;
     uint16_t m_u16HeroMask = 0x7;
+    std::vector<IKSerializable*> m_aTriggers[3];  // a leader pressed it, anything else did, it has risen
 };
 
-// Every type carries the same fields; the trigger starters' lists are empty.
-inline bool WriteStone(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
+// The fields after the hook's record; every type carries the same, the
+// level's the trigger starters too.
+inline bool WriteStoneFields(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
 {
     using kmeca::PutValue;
-    return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&
-           KWriteReference(a_pFile, a_D.m_pPlate) && KWriteReference(a_pFile, a_D.m_apGrounds[0]) &&
+    return KWriteReference(a_pFile, a_D.m_pPlate) && KWriteReference(a_pFile, a_D.m_apGrounds[0]) &&
            KWriteReference(a_pFile, a_D.m_apGrounds[1]) && KWriteReference(a_pFile, a_D.m_pSounds) &&
            (a_eType != eSerializationLevel ||
-            (WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile) && WriteTriggerStarter(a_pFile))) &&
+            (WriteTriggerStarter(a_pFile, a_D.m_aTriggers[0]) && WriteTriggerStarter(a_pFile, a_D.m_aTriggers[1]) &&
+             WriteTriggerStarter(a_pFile, a_D.m_aTriggers[2]))) &&
            PutValue(a_pFile, a_D.m_fPressedDepth) && PutValue(a_pFile, a_D.m_fRiseSpeed) &&
            PutValue(a_pFile, a_D.m_fPressSpeed) && PutValue(a_pFile, a_D.m_u16HeroMask);
+}
+
+inline bool WriteStone(IKFile* a_pFile, SStoneData const& a_D, ESerializationType a_eType = eSerializationLevel)
+{
+    return (a_eType != eSerializationLevel || kmeca::WriteHookBasics(a_pFile, a_D.m_pLeaf, a_D.m_u32Flags)) &&
+           WriteStoneFields(a_pFile, a_D, a_eType);
 }
 
 struct SSwitchData

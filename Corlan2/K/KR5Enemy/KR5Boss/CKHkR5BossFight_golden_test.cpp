@@ -16,7 +16,6 @@
 #include "Common/Kernel/qFile_testutil.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
-#include "K/KBasic/KVector3Ops.h"
 
 char const* qTestSourceDir();
 
@@ -24,13 +23,6 @@ char const* qTestSourceDir();
 namespace r5bossfightgolden
 {
 using B = CKHkR5Boss;
-
-// Property words: 0 walk, 1 walk with a trap, 2 a hurting wall, 3 a void.
-std::vector<uint32_t> const c_TurnWords = {0x001, 0x101, 0x280, 0x400};
-// Row 0 first: the boss starts on (2, 0) facing +Z, the leader waits on (2, 4).
-std::vector<std::string> const c_TurnRows = {
-    "000000", "000000", "001000", "000000", "000000", "200003",
-};
 
 struct SFrameRow
 {
@@ -40,102 +32,19 @@ struct SFrameRow
     uint8_t m_u8Lives;
 };
 
-// With a_bMessages, level logic sends every frame what changes nothing here:
-// cameras on and no freeze (a walking word asks for a new path, so is left out).
+// With a_bMessages, level logic sends every frame what changes nothing here.
 std::string RunTurn(std::vector<SFrameRow>& a_rRows, bool a_bMessages = false)
 {
-    kr5boss::SBossFight fight(c_TurnRows, c_TurnWords);
+    kr5boss::SBossFight fight(kr5boss::c_FightTurnRows, kr5boss::c_FightTurnWords);
     auto& b = fight.m_Boss;
     EXPECT_TRUE(fight.m_Arena.m_bLoaded);
-    b.m_u8InitialLifePoints = 2;
-    b.m_fUsableDistance = 2.0f;
-    b.m_afTimings[B::eTimingFallEffectAfterTrap] = 0.1f;
-    b.m_afTimings[B::eTimingHurtSlideStart] = 0.0f;
-    b.m_afTimings[B::eTimingHurtSlideEnd] = 0.2f;
-    b.m_afTimings[B::eTimingLyingWithRiderSound] = 0.2f;
-    b.m_afTimings[B::eTimingRiderShakeSoundA] = 0.15f;
-    b.m_afTimings[B::eTimingRiderShakeSoundB] = 0.15f;
-    b.m_afQuakeAmplitudes[3] = 2.0f;
-    b.m_fQuakeDistance = 20.0f;
-    fight.m_Sequence.m_fLyingTime = 2.0f;
-    fight.m_Sequence.m_fRidingTime = 5.0f;
-    kr5boss::CTestTrap trap;
-    trap.m_u8State = 1;
-    trap.m_vPosition = fight.Centre(2, 2);
-    fight.m_Arena.Cell(2, 2).m_pTrap = &trap;
-    // The weak point closes the wound time after the wound, with its sparks.
-    kr5boss::CCountingParticles woundSparks;
-    b.m_apParticles[6] = &woundSparks;
-    b.m_fWoundTime = 0.3f;
-    CKBoundingSphere trapVolume;
-    trapVolume.m_pOwner = &trap;
-    trapVolume.m_ui8BVType = 1;
-    trapVolume.m_ui16BVProperties = 0x20;
-    CKBoundingSphere blow;
-    blow.m_pOwner = &fight.m_Hero1;
-    blow.m_ui8BVType = 3;
-    blow.m_ui16BVProperties = 0x20;
-    kr5boss::CContact trapTouch(&fight.m_aBody[4], &trapVolume);
-    kr5boss::CContact blowTouch(&fight.m_aSpecial[1], &blow);
-
-    std::srand(185);
-    fight.Place({2, 0}, {2, 4});
+    kr5boss::CFightTurnScript script(fight);
+    kr5boss::CTestTrap const& trap = script.m_Trap;
     std::string sTrace;
     size_t uLog = 0;
-    int iMounted = -1, iLinked = -1;
-    bool bTouched = false, bStruck = false;
     for (int iFrame = 0; iFrame < 160; ++iFrame)
     {
-        // The script: what the others do this frame.
-        fight.m_aBody[4].m_pCollisionResults = nullptr;
-        fight.m_aSpecial[1].m_pCollisionResults = nullptr;
-        if (trap.m_uDrops == 1 && !bTouched)
-        {
-            fight.m_aBody[4].m_pCollisionResults = &trapTouch;  // the dropped trap strikes the body
-            bTouched = true;
-        }
-        std::string sEvents;
-        if (b.m_u8State == B::eOnGroundHurt && iMounted < 0)
-        {
-            // The leader walks up to the lying boss's lever and uses it.
-            b.m_vLeader = KVec::Add(fight.Position(), CVector3(1.0f, 0.0f, 0.0f));
-            uint32_t u32Priority = 0;
-            if (fight.m_Manager.GetUsableObjectOffer(u32Priority) == &b)
-            {
-                b.MessageProc(0x093F, &fight.m_Hero0);
-                iMounted = iFrame;
-                sEvents += " use";
-            }
-        }
-        if (iMounted >= 0 && iFrame == iMounted + 3)
-        {
-            fight.m_Hero0.Land();
-            sEvents += " landed";
-        }
-        if (b.m_u8State == B::eHeroLinked && iLinked < 0)
-        {
-            iLinked = iFrame;
-        }
-        if (iLinked >= 0 && iFrame == iLinked + 6 && !bStruck)
-        {
-            fight.m_aSpecial[1].m_pCollisionResults = &blowTouch;
-            woundSparks.m_ui32Flags |= CParticlesNodeFx::eFlagEmitting;  // as the bridge shows them
-            bStruck = true;
-            sEvents += " blow";
-        }
-        if (fight.m_Hero0.Jumping() && b.GetRiderPhase() == 3 && b.GetRiderRequest() == 4)
-        {
-            fight.m_Hero0.Land();  // the leap off lands at once
-            sEvents += " off";
-        }
-        if (a_bMessages)
-        {
-            uint8_t u8On = 1, u8Freeze = 0;
-            b.MessageProc(0x1301, &u8On);
-            b.MessageProc(0x1303, &u8Freeze);
-        }
-        fight.m_Camera.m_pQuakeDatas = nullptr;
-        fight.m_Time.m_afTotals[IKTime::eGame] = float(iFrame) * kr5boss::SBossOnNode::c_fDt;
+        std::string const sEvents = script.BeforeFrame(iFrame, a_bMessages);
         fight.Frame();
 
         CVector3 const v = fight.Position();
@@ -196,16 +105,11 @@ std::string RunTurn(std::vector<SFrameRow>& a_rRows, bool a_bMessages = false)
         }
         sTrace += "\n";
         a_rRows.push_back({iFrame, b.m_u8State, b.m_BossCell, b.m_u8LifePoints});
-        // Once it stands again and its weak point has shut, the turn is over.
-        if (bStruck && b.m_u8State == B::eStatic && ((b.m_u32Phase >> 11) & 3) == 0)
+        if (script.Over())
         {
             break;
         }
     }
-    fight.m_aBody[4].m_pCollisionResults = nullptr;
-    fight.m_aSpecial[1].m_pCollisionResults = nullptr;
-    fight.m_Arena.Cell(2, 2).m_pTrap = nullptr;
-    b.m_apParticles[6] = nullptr;
     return sTrace;
 }
 }  // namespace r5bossfightgolden

@@ -264,7 +264,9 @@ void CKHkR5Boss::UpdateHerosState(IKTime* a_pTime)
         return;  // no rider and none asked for: most frames of the fight
     }
     IKHkHero* const pRider = m_pRider;
-    CAnimatedNode* pRiderNode = r5boss::AnimatedOf(pRider ? pRider->ExtGetMovable() : nullptr);
+    // The rider's node by its class ident, every riding frame: the hook's
+    // typed scene leaf is a dynamic cast, the dearest step of such a frame.
+    CAnimatedNode* pRiderNode = r5boss::AnimatedOf(pRider ? pRider->GetSceneLeafObject() : nullptr);
     float const fDt = r5boss::FrameDelta(a_pTime);
     if (a != 0)
     {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +188,7 @@ public:
         m_u8HeroIndex = a_u8Index;
         m_apRefs[1] = &m_Node;
         m_bLog = false;
+        m_Messages.reserve(16);  // a frame's messages kept without allocating
     }
     ~CFightHero() override
     {
@@ -201,6 +203,10 @@ public:
         m_Messages.emplace_back(a_u16Id, reinterpret_cast<uintptr_t>(a_pData));
         return khero::CTestHero::MessageProc(a_u16Id, a_pData);
     }
+    // Answered without the test hero's log, which is off here: the boss's
+    // calls build no text (and allocate nothing in the benchmark).
+    bool ChildIsExternCanTakeControl(EHeroTakeControlPriority) const override { return m_bCanTakeControl; }
+    void ChildReleaseControl() override {}
     void Land() { m_u32ControlFlags &= ~eCtrlCurveJump; }
     bool Jumping() const { return (m_u32ControlFlags & eCtrlCurveJump) != 0; }
     CAnimatedNode m_Node;
@@ -322,7 +328,12 @@ struct SBossFight : SBossOnNode
     // Each frame's scene pass covers the parts the boss drives.
     void Frame()
     {
-        SBossOnNode::Frame();
+        m_Boss.Update(&m_Time);
+        ScenePasses();
+    }
+    void ScenePasses()
+    {
+        ScenePass(m_Node);
         for (CAnimatedNode* p : {&m_Lever, &m_WeakPoint, &m_Hero0.m_Node, &m_Hero1.m_Node})
         {
             p->m_pCurrentAnimation = p->m_pNextAnimation;
@@ -361,6 +372,145 @@ struct SBossFight : SBossOnNode
     CFightHero m_Hero1{1};
     IKHkHero* m_apLeaders[2] = {&m_Hero0, nullptr};
 };
+// The fight's turn on its 6 × 6 arena, as the others play it frame by frame:
+// the boss starts on (2, 0) facing +Z and walks towards the leader on (2, 4);
+// the armed trap on (2, 2) drops and strikes its body; the leader walks up
+// to the lying boss's lever, uses it and lands on the seat; six frames after
+// the boss gets up with its rider the second hero strikes the open weak
+// point (unless a_bStrike is off: the rider then holds on to the end); the
+// rider thrown off lands at once. The turn is over once the boss stands
+// again with its weak point shut. Tests and the benchmark only.
+inline std::vector<uint32_t> const c_FightTurnWords = {0x001, 0x101, 0x280, 0x400};  // walk, trap, hurting wall, void
+inline std::vector<std::string> const c_FightTurnRows = {
+    "000000", "000000", "001000", "000000", "000000", "200003",
+};
+
+class CFightTurnScript
+{
+public:
+    CFightTurnScript(SBossFight& a_rFight, uint8_t a_u8Lives = 2, bool a_bStrike = true)
+        : m_rFight(a_rFight), m_bStrike(a_bStrike), m_TrapTouch(&a_rFight.m_aBody[4], &m_TrapVolume),
+          m_BlowTouch(&a_rFight.m_aSpecial[1], &m_Blow)
+    {
+        CKHkR5Boss& b = a_rFight.m_Boss;
+        b.m_u8InitialLifePoints = a_u8Lives;
+        b.m_fUsableDistance = 2.0f;
+        b.m_afTimings[CKHkR5Boss::eTimingFallEffectAfterTrap] = 0.1f;
+        b.m_afTimings[CKHkR5Boss::eTimingHurtSlideStart] = 0.0f;
+        b.m_afTimings[CKHkR5Boss::eTimingHurtSlideEnd] = 0.2f;
+        b.m_afTimings[CKHkR5Boss::eTimingLyingWithRiderSound] = 0.2f;
+        b.m_afTimings[CKHkR5Boss::eTimingRiderShakeSoundA] = 0.15f;
+        b.m_afTimings[CKHkR5Boss::eTimingRiderShakeSoundB] = 0.15f;
+        b.m_afQuakeAmplitudes[3] = 2.0f;
+        b.m_fQuakeDistance = 20.0f;
+        a_rFight.m_Sequence.m_fLyingTime = 2.0f;
+        a_rFight.m_Sequence.m_fRidingTime = 5.0f;
+        m_Trap.m_u8State = 1;
+        m_Trap.m_vPosition = a_rFight.Centre(2, 2);
+        a_rFight.m_Arena.Cell(2, 2).m_pTrap = &m_Trap;
+        // The weak point closes the wound time after the wound, with its sparks.
+        b.m_apParticles[6] = &m_WoundSparks;
+        b.m_fWoundTime = 0.3f;
+        m_TrapVolume.m_pOwner = &m_Trap;
+        m_TrapVolume.m_ui8BVType = 1;
+        m_TrapVolume.m_ui16BVProperties = 0x20;
+        m_Blow.m_pOwner = &a_rFight.m_Hero1;
+        m_Blow.m_ui8BVType = 3;
+        m_Blow.m_ui16BVProperties = 0x20;
+        std::srand(185);
+        a_rFight.Place({2, 0}, {2, 4});
+    }
+    ~CFightTurnScript()
+    {
+        m_rFight.m_aBody[4].m_pCollisionResults = nullptr;
+        m_rFight.m_aSpecial[1].m_pCollisionResults = nullptr;
+        m_rFight.m_Arena.Cell(2, 2).m_pTrap = nullptr;
+        m_rFight.m_Boss.m_apParticles[6] = nullptr;
+    }
+    CFightTurnScript(CFightTurnScript const&) = delete;
+    CFightTurnScript& operator=(CFightTurnScript const&) = delete;
+
+    // What the others do before the boss's frame a_iFrame, as words for a
+    // trace (" use", " landed", " blow", " off"). With a_bMessages level logic
+    // sends what changes nothing here: cameras on and no freeze (a walking
+    // word asks for a new path, so is left out).
+    std::string BeforeFrame(int a_iFrame, bool a_bMessages = false)
+    {
+        SBossFight& fight = m_rFight;
+        CFightBoss& b = fight.m_Boss;
+        fight.m_aBody[4].m_pCollisionResults = nullptr;
+        fight.m_aSpecial[1].m_pCollisionResults = nullptr;
+        if (m_Trap.m_uDrops == 1 && !m_bTouched)
+        {
+            fight.m_aBody[4].m_pCollisionResults = &m_TrapTouch;  // the dropped trap strikes the body
+            m_bTouched = true;
+        }
+        std::string sEvents;
+        if (b.m_u8State == CKHkR5Boss::eOnGroundHurt && m_iMounted < 0)
+        {
+            CVector3 const v = fight.Position();
+            b.m_vLeader = CVector3(v.x + 1.0f, v.y, v.z);
+            uint32_t u32Priority = 0;
+            if (fight.m_Manager.GetUsableObjectOffer(u32Priority) == &b)
+            {
+                b.MessageProc(0x093F, &fight.m_Hero0);
+                m_iMounted = a_iFrame;
+                sEvents += " use";
+            }
+        }
+        if (m_iMounted >= 0 && a_iFrame == m_iMounted + 3)
+        {
+            fight.m_Hero0.Land();
+            sEvents += " landed";
+        }
+        if (b.m_u8State == CKHkR5Boss::eHeroLinked && m_iLinked < 0)
+        {
+            m_iLinked = a_iFrame;
+        }
+        if (m_bStrike && m_iLinked >= 0 && a_iFrame == m_iLinked + 6 && !m_bStruck)
+        {
+            fight.m_aSpecial[1].m_pCollisionResults = &m_BlowTouch;
+            m_WoundSparks.m_ui32Flags |= CParticlesNodeFx::eFlagEmitting;  // as the bridge shows them
+            m_bStruck = true;
+            sEvents += " blow";
+        }
+        if (fight.m_Hero0.Jumping() && b.GetRiderPhase() == 3 && b.GetRiderRequest() == 4)
+        {
+            fight.m_Hero0.Land();  // the leap off lands at once
+            sEvents += " off";
+        }
+        if (a_bMessages)
+        {
+            uint8_t u8On = 1, u8Freeze = 0;
+            b.MessageProc(0x1301, &u8On);
+            b.MessageProc(0x1303, &u8Freeze);
+        }
+        fight.m_Camera.m_pQuakeDatas = nullptr;
+        fight.m_Time.m_afTotals[IKTime::eGame] = float(a_iFrame) * SBossOnNode::c_fDt;
+        return sEvents;
+    }
+    // Once it stands again after the blow (or the rider's ride) and its weak point has shut.
+    bool Over() const
+    {
+        CKHkR5Boss const& b = m_rFight.m_Boss;
+        return (m_bStruck || (!m_bStrike && m_iLinked >= 0)) && b.m_u8State == CKHkR5Boss::eStatic &&
+               ((b.m_u32Phase >> 11) & 3) == 0;
+    }
+
+    SBossFight& m_rFight;
+    bool const m_bStrike;
+    CTestTrap m_Trap;
+    CCountingParticles m_WoundSparks;
+    CKBoundingSphere m_TrapVolume;
+    CKBoundingSphere m_Blow;
+    CContact m_TrapTouch;
+    CContact m_BlowTouch;
+    int m_iMounted = -1;
+    int m_iLinked = -1;
+    bool m_bTouched = false;
+    bool m_bStruck = false;
+};
+
 // Each of the boss's 8 trigger starters raises an event of its own while
 // this lives; Taken() reads which did, by number, and clears them.
 class CStarterEvents
