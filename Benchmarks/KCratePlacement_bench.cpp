@@ -69,7 +69,7 @@ struct SScene
 // with crates and no hook ranked in pass order, the free hooks (in list
 // order) given to the first of them, chosen with nth_element; the nearest
 // set left lacking and the farthest set holding hooks from the same ranks;
-// that set's first bits cleared to make room.
+// that set's first bits cleared to make room when it lies beyond.
 struct SPeer
 {
     struct SLacking
@@ -160,9 +160,11 @@ struct SPeer
         CKBeaconSet* pFarthest = nullptr;
         uint32_t u32FarthestBytes = 0;
         uint8_t* pFarthestBits = nullptr;
+        uint32_t u32FarthestRank = 0;
+        uint32_t u32Rank = 0;  // every beacon walked, in pass order
         for (CKBeaconSet* pSet = a_pSeen; pSet; pSet = pSet->m_pNext)
         {
-            for (uint32_t k = 0, n = Field(rService, pSet, u8Slot, u32Bytes, pBits) ? Count(pSet) : 0; k < n; ++k)
+            for (uint32_t k = 0, n = Field(rService, pSet, u8Slot, u32Bytes, pBits) ? Count(pSet) : 0; k < n; ++k, ++u32Rank)
             {
                 uint32_t const u32Field = Bits(pBits, FieldStart(pSet, k), kcrate::c_u32FieldBits);
                 if (u32Field >> c_u32FieldAttached & 1)
@@ -170,10 +172,11 @@ struct SPeer
                     pFarthest = pSet;
                     u32FarthestBytes = u32Bytes;
                     pFarthestBits = pBits;
+                    u32FarthestRank = u32Rank;
                 }
                 else if (u32Field & 7)
                 {
-                    m_Lacking.push_back({uint32_t(m_Lacking.size()), k << 24 | u32Bytes, pSet});
+                    m_Lacking.push_back({u32Rank, k << 24 | u32Bytes, pSet});
                 }
             }
         }
@@ -197,7 +200,7 @@ struct SPeer
             // The nearest set lacking: the lowest rank of those left.
             auto const itNearest = std::min_element(m_Lacking.begin() + long(uChosen), m_Lacking.end());
             uint32_t u32Missing = uint32_t(m_Lacking.size() - uChosen);
-            if (itNearest->m_pSet != pFarthest)
+            if (itNearest->m_pSet != pFarthest && u32FarthestRank > itNearest->m_u32Rank)
             {
                 for (uint32_t k = 0, n = Count(pFarthest); k < n && u32Missing > 0; ++k)
                 {

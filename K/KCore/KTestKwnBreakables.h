@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KMeca/BonusHolder/CKHkBonusHolder.h"
+#include "Commun/K/KMeca/BonusHolder/KTestBonusHolder.h"
 #include "Commun/K/KMeca/Crate/KTestCrate.h"
 #include "Commun/K/KMeca/CrumblyZone/CKHkCrumblyZone.h"
 #include "Commun/K/KMeca/KTestMeca.h"
@@ -256,16 +257,11 @@ inline int ReadCrumblyCpnt(CKwnWorld& a_W, Bytes const& a_Input)
 inline std::vector<Bytes> HolderSeeds(CKwnWorld&)
 {
     SKwnBreakables o;
+    kholder::SHolderRefs r;
+    r.m_pGroup = &o.m_Baskets;
+    r.m_apRefs = {&o.m_Mesh, &o.m_Volume, &o.m_HotSpot, &o.m_HotSpot, &o.m_Item, &o.m_Leaf, &o.m_Anims, &o.m_Sounds};
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-        bool bOk = kmeca::WriteHookBasics(f, &o.m_Node) && kmeca::PutValue(f, uint32_t(0)) && KWriteReference(f, &o.m_Baskets);
-        for (IKSerializable* p : {static_cast<IKSerializable*>(&o.m_Mesh), static_cast<IKSerializable*>(&o.m_Volume),
-                                  static_cast<IKSerializable*>(&o.m_HotSpot), static_cast<IKSerializable*>(&o.m_HotSpot),
-                                  static_cast<IKSerializable*>(&o.m_Item), static_cast<IKSerializable*>(&o.m_Leaf),
-                                  static_cast<IKSerializable*>(&o.m_Anims), static_cast<IKSerializable*>(&o.m_Sounds)})
-        {
-            bOk = bOk && KWriteReference(f, p);
-        }
-        return bOk;
+        return kmeca::WriteHookBasics(f, &o.m_Node) && kholder::WriteHolderFields(f, r);
     })};
 }
 
@@ -291,9 +287,9 @@ inline std::vector<Bytes> HolderCpntSeeds(CKwnWorld&)
     SKwnBreakables o;
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         CKExplosionFxData blast;
-        bool const bOk = kmeca::PutValue(f, 1.0f) && kmeca::PutValue(f, 4.0f) && kmeca::PutValue(f, 2.0f) &&
-                         kmeca::PutValue(f, 90.0f) && kmeca::PutValue(f, int32_t(7)) && kmeca::PutValue(f, 0.5f) &&
-                         KWriteReference(f, &o.m_Fx) && blast.Save(f, eSerializationLevel) == 1;
+        kholder::SHolderCpntRecord r;
+        r.m_pSparkle = &o.m_Fx;
+        bool const bOk = kholder::WriteHolderCpnt(f, r, blast);
         blast.Destroy();
         return bOk;
     })};
@@ -315,14 +311,9 @@ inline std::vector<Bytes> FoodBasketSeeds(CKwnWorld&)
     std::vector<Bytes> seeds;
     for (uint32_t u32Count : {0u, 2u})
     {
+        std::vector<IKSerializable*> const vHooks(u32Count, nullptr);
         seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
-            bool bOk = kmeca::WriteGroupBasics(f) && kmeca::PutValue(f, uint32_t(3)) && kmeca::PutValue(f, u32Count) &&
-                       KWriteReference(f, &o.m_Baskets);
-            for (uint32_t i = 0; i < u32Count; ++i)
-            {
-                bOk = bOk && KWriteReference(f, nullptr);
-            }
-            return bOk && KWriteReference(f, &o.m_HolderCpnt);
+            return kmeca::WriteGroupBasics(f) && kholder::WriteHolderGroupFields(f, 3, &o.m_Baskets, vHooks, &o.m_HolderCpnt);
         }));
     }
     return seeds;

@@ -10,6 +10,7 @@
 
 #include "K/KCore/KTestKwn.h"
 
+class IKFile;
 class IKSerializable;
 
 namespace qContentBonus
@@ -43,6 +44,39 @@ inline constexpr unsigned c_uHelmetRowEntry = 6;
 // third kluster, kind slot 1, a beacon per hero).
 inline constexpr uint8_t c_u8HeroBeaconKind = 10;
 inline constexpr uint8_t c_au8HeroBeaconSet[3] = {1, 2, 1};
+
+// A kluster of sector 1's stream holding one beacon set: the next kluster,
+// the sphere the camera's view is tested against (centre, radius), the set's
+// slot (the kluster has the slots up to it, only that one filled), its bits
+// a beacon and first live bit, the owner that reads its 8-byte records.
+struct SBeaconKluster
+{
+    IKSerializable* m_pNext = nullptr;
+    float m_afSphere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t m_u8Slot = 0;
+    uint8_t m_u8BitsPerBeacon = 0;
+    uint16_t m_u16FirstBit = 0;
+    IKSerializable* m_pOwner = nullptr;
+    std::vector<std::array<int16_t, 4>> m_vRecords;
+};
+bool WriteBeaconKluster(IKFile* a_pFile, SBeaconKluster const& a_K);
+
+// A beacon kind of another builder: its bundle in the beacon service (its
+// kind, the kluster slot its sets take, whether its bits are kept when the
+// sector unloads and in saves, the owner that reads its sets' records and
+// hears the service's messages) and what its sets take of sector 1.
+struct SBeaconKind
+{
+    uint8_t m_u8Kind = 0;
+    uint8_t m_u8Slot = 0;
+    bool m_bPersistent = false;
+    IKSerializable* m_pOwner = nullptr;
+    std::vector<IKSerializable*> m_vKlusters;  // sector 1's klusters holding its sets
+    uint32_t m_u32Sets = 0;                    // beacon sets in those klusters
+    uint32_t m_u32RecordBytes = 0;             // the sets' beacon records
+    uint32_t m_u32SlotBytes = 0;               // the klusters' slot counts, summed
+    std::vector<uint8_t> m_vBits;              // its live bits as the level starts, 0 or 1 each
+};
 
 // Level 0's bonuses: the bonus group the game manager names (its level
 // object 3), its game pools with their components and bonuses (each bonus a
@@ -79,6 +113,11 @@ public:
     // The heroes' start beacons: a third kluster of sector 1 whose kind slot
     // 1 (the spawn kind) holds one beacon per start (x, y, z), facing +z.
     void SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts);
+    // Another beacon kind with sets in sector 1, after the level's own: the
+    // first of its live bits there. Its klusters follow the level's own in
+    // sector 1's kluster chain, the kinds in the order added (their writers
+    // chain each kind's last kluster to the next kind's first).
+    uint32_t AddBeaconKind(SBeaconKind const& a_Kind);
     // Adds the nodes and geometries to the level's node (11, 3) and geometry
     // (10, 2) classes and the bonus, life and beacon classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;

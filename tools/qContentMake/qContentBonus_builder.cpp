@@ -140,6 +140,30 @@ kbonus::SCpntData _qBonusTuning()
 }
 }  // namespace
 
+bool qContentBonus::WriteBeaconKluster(IKFile* a_pFile, SBeaconKluster const& a_K)
+{
+    float const afSphere[5] = {a_K.m_afSphere[0], a_K.m_afSphere[1], a_K.m_afSphere[2], a_K.m_afSphere[3], 0.0f};
+    uint16_t const au16Slots[2] = {uint16_t(a_K.m_u8Slot + 1u), 1};  // kind slots, sets
+    uint32_t const u32Count = uint32_t(a_K.m_vRecords.size());
+    uint8_t const au8Head[6] = {8, a_K.m_u8BitsPerBeacon, 5, 0, 0, 0};  // beacon size, bits, flat layout, owner value, byte
+    uint32_t const u32Skipped = 0;
+    bool bOk = KWriteReference(a_pFile, a_K.m_pNext) && a_pFile->Write(afSphere, 20) == 20 &&
+               a_pFile->Write(au16Slots, 4) == 4;
+    for (unsigned u = 0; u <= a_K.m_u8Slot && bOk; ++u)
+    {
+        uint8_t const u8Present = u == a_K.m_u8Slot ? 1 : 0;
+        bOk = a_pFile->Write(&u8Present, 1) == 1;
+    }
+    bOk = bOk && a_pFile->Write(&u32Count, 4) == 4 && a_pFile->Write(au8Head, 6) == 6 &&
+          a_pFile->Write(&a_K.m_u16FirstBit, 2) == 2 && KWriteReference(a_pFile, a_K.m_pOwner) &&
+          a_pFile->Write(&u32Skipped, 4) == 4;
+    for (std::array<int16_t, 4> const& r : a_K.m_vRecords)
+    {
+        bOk = bOk && a_pFile->Write(r.data(), 8) == 8;
+    }
+    return bOk;
+}
+
 struct qContentBonus::CLevelBonuses::SObjects
 {
     IKSerializable* m_pCommonRoot = nullptr;
@@ -168,6 +192,7 @@ struct qContentBonus::CLevelBonuses::SObjects
     CKBeaconKluster m_HeroKluster;
     std::vector<std::array<float, 3>> m_vHeroStarts;  // none: no hero kluster
     std::vector<IKSerializable*> m_vMoreServices;
+    std::vector<SBeaconKind> m_vMoreKinds;  // other builders' kinds, after the level's own
 };
 
 qContentBonus::CLevelBonuses::CLevelBonuses(IKSerializable* a_pCommonRoot) : m_pObjects(std::make_unique<SObjects>())
@@ -230,6 +255,15 @@ void qContentBonus::CLevelBonuses::SetInGameHud(IKSerializable* a_pHud)
 void qContentBonus::CLevelBonuses::SetHeroBeacons(std::vector<std::array<float, 3>> const& a_vStarts)
 {
     m_pObjects->m_vHeroStarts = a_vStarts;
+}
+
+uint32_t qContentBonus::CLevelBonuses::AddBeaconKind(SBeaconKind const& a_Kind)
+{
+    uint32_t u32First = std::size(c_aai16Beacons);  // the gems' bits come first
+    for (SBeaconKind const& k : m_pObjects->m_vMoreKinds)
+        u32First += uint32_t(k.m_vBits.size());
+    m_pObjects->m_vMoreKinds.push_back(a_Kind);
+    return u32First;
 }
 
 void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const
@@ -332,88 +366,90 @@ void qContentBonus::CLevelBonuses::AddTo(std::vector<kwn::SLevelClass>& a_rClass
     // saves) and the level's two sectors, sector 1 with the row's two
     // klusters, one set of four beacons each, one collected bit a beacon.
     // With the heroes' starts, a second kind (the spawn kind, read by the
-    // service itself) and a third kluster with their set, not collected.
+    // service itself, slot 1) and a third kluster with their set, not
+    // collected. Then the other builders' kinds, their sets, bits and klusters.
     bool const bHeroes = !o.m_vHeroStarts.empty();
     beacons.m_Level = {{&o.m_Beacons, [&o, bHeroes](IKFile* f) {
                             uint8_t const u8Cycle = 1;
-                            uint32_t const u32Kinds = bHeroes ? 2 : 1;
+                            uint32_t const u32Kinds = (bHeroes ? 2 : 1) + uint32_t(o.m_vMoreKinds.size());
                             uint8_t const au8Kind[6] = {0, 0, 0, c_u8GemBeaconKind, 0, 0};
-                            uint8_t const au8HeroKind[6] = {0, 0, 0, c_u8HeroBeaconKind, 0, 0};
+                            uint8_t const au8HeroKind[6] = {0, 0, 1, c_u8HeroBeaconKind, 0, 0};
                             uint32_t const u32Sectors = 2;
                             bool bOk = f->Write(&u8Cycle, 1) == 1 && f->Write(&u32Kinds, 4) == 4 &&
                                        f->Write(au8Kind, 6) == 6 && KWriteReference(f, &o.m_aPools[0]) &&
-                                       (!bHeroes || (f->Write(au8HeroKind, 6) == 6 && KWriteReference(f, nullptr))) &&
-                                       f->Write(&u32Sectors, 4) == 4;
-                            uint32_t const u32Bits = std::size(c_aai16Beacons);
+                                       (!bHeroes || (f->Write(au8HeroKind, 6) == 6 && KWriteReference(f, nullptr)));
                             uint32_t const u32Heroes = uint32_t(o.m_vHeroStarts.size());
-                            // Sectors from the last: sets, beacon bytes, slot bytes, stored bits.
-                            uint32_t const au32Sector1[4] = {bHeroes ? 3u : 2u, (u32Bits + u32Heroes) * 8,
-                                                             bHeroes ? 4u : 2u, u32Bits};
-                            uint8_t const u8NoneCollected = 0;
-                            uint32_t const u32Klusters = bHeroes ? 3 : 2, u32None = 0;
-                            IKSerializable* apKlusters[3] = {&o.m_aKlusters[0], &o.m_aKlusters[1], &o.m_HeroKluster};
+                            // Sector 1's sets, beacon bytes, slot bytes and stored bits; its live bits.
+                            uint32_t au32Sector1[4] = {bHeroes ? 3u : 2u, (uint32_t(std::size(c_aai16Beacons)) + u32Heroes) * 8,
+                                                       bHeroes ? 4u : 2u, uint32_t(std::size(c_aai16Beacons))};
+                            std::vector<uint8_t> vBits(std::size(c_aai16Beacons), 0);  // no gem collected
+                            std::vector<IKSerializable*> vKlusters = {&o.m_aKlusters[0], &o.m_aKlusters[1]};
+                            if (bHeroes)
+                                vKlusters.push_back(&o.m_HeroKluster);
+                            for (SBeaconKind const& k : o.m_vMoreKinds)
+                            {
+                                uint8_t const au8More[6] = {0, 0, k.m_u8Slot, k.m_u8Kind, uint8_t(k.m_bPersistent ? 1 : 0), 0};
+                                bOk = bOk && f->Write(au8More, 6) == 6 && KWriteReference(f, k.m_pOwner);
+                                au32Sector1[0] += k.m_u32Sets;
+                                au32Sector1[1] += k.m_u32RecordBytes;
+                                au32Sector1[2] += k.m_u32SlotBytes;
+                                au32Sector1[3] += uint32_t(k.m_vBits.size());
+                                vBits.insert(vBits.end(), k.m_vBits.begin(), k.m_vBits.end());
+                                vKlusters.insert(vKlusters.end(), k.m_vKlusters.begin(), k.m_vKlusters.end());
+                            }
+                            std::vector<uint8_t> vBytes((vBits.size() + 7) / 8, 0);  // bit p: bit p mod 8 of byte p div 8
+                            for (size_t p = 0; p < vBits.size(); ++p)
+                                vBytes[p / 8] = uint8_t(vBytes[p / 8] | (vBits[p] ? 1u : 0u) << (p % 8));
+                            uint32_t const u32Klusters = uint32_t(vKlusters.size()), u32None = 0;
                             uint32_t const au32Sector0[4] = {0, 0, 0, 0};
-                            return bOk && f->Write(au32Sector1, 16) == 16 && f->Write(&u8NoneCollected, 1) == 1 &&
-                                   f->Write(&u32Klusters, 4) == 4 && KWriteReferences(f, apKlusters, u32Klusters) &&
+                            // Sectors from the last.
+                            return bOk && f->Write(&u32Sectors, 4) == 4 && f->Write(au32Sector1, 16) == 16 &&
+                                   f->Write(vBytes.data(), unsigned(vBytes.size())) == vBytes.size() &&
+                                   f->Write(&u32Klusters, 4) == 4 && KWriteReferences(f, vKlusters.data(), u32Klusters) &&
                                    f->Write(au32Sector0, 16) == 16 && f->Write(&u32None, 4) == 4;
                         }}};
+    // The other builders' klusters follow the level's own in the chain.
+    IKSerializable* const pMoreKlusters = o.m_vMoreKinds.empty() || o.m_vMoreKinds[0].m_vKlusters.empty()
+                                              ? nullptr
+                                              : o.m_vMoreKinds[0].m_vKlusters[0];
     if (bHeroes)
     {
         IKSerializable* pService = &o.m_Beacons;
-        klusters.m_Streams[0].push_back({&o.m_HeroKluster, [&o, pService](IKFile* f) {
+        klusters.m_Streams[0].push_back({&o.m_HeroKluster, [&o, pService, pMoreKlusters](IKFile* f) {
             std::vector<std::array<float, 3>> const& v = o.m_vHeroStarts;
-            float afSphere[5] = {0, 0, 0, 0, 0};  // centre and radius of the starts
+            SBeaconKluster k;  // in slot 1, the spawn kind's: none for the gems; no bits
+            k.m_pNext = pMoreKlusters;
             for (std::array<float, 3> const& a : v)
                 for (unsigned i = 0; i < 3; ++i)
-                    afSphere[i] += a[i] / float(v.size());
+                    k.m_afSphere[i] += a[i] / float(v.size());
             for (std::array<float, 3> const& a : v)
-                afSphere[3] = std::max(afSphere[3], std::fabs(a[0] - afSphere[0]) + std::fabs(a[2] - afSphere[2]) + 0.5f);
-            uint16_t const au16Slots[2] = {2, 1};  // two kind slots, one set: none for the gems
-            uint8_t const au8Present[2] = {0, 1};
-            uint32_t const u32Count = uint32_t(v.size());
-            uint8_t const au8Head[6] = {8, 0, 5, 0, 0, 0};  // beacon size, no bits, flat layout, owner value, byte
-            uint16_t const u16FirstBit = 0;
-            uint32_t const u32Skipped = 0;
-            bool bOk = KWriteReference(f, nullptr) && f->Write(afSphere, 20) == 20 && f->Write(au16Slots, 4) == 4 &&
-                       f->Write(&au8Present[0], 1) == 1 && f->Write(&au8Present[1], 1) == 1 &&
-                       f->Write(&u32Count, 4) == 4 && f->Write(au8Head, 6) == 6 && f->Write(&u16FirstBit, 2) == 2 &&
-                       KWriteReference(f, pService) && f->Write(&u32Skipped, 4) == 4;
+                k.m_afSphere[3] = std::max(k.m_afSphere[3], std::fabs(a[0] - k.m_afSphere[0]) + std::fabs(a[2] - k.m_afSphere[2]) + 0.5f);
+            k.m_u8Slot = 1;
+            k.m_pOwner = pService;
             for (std::array<float, 3> const& a : v)
             {
                 // Tenths of a unit; heading 0 faces +z.
-                int16_t const ai16Record[4] = {int16_t(std::lround(a[0] * 10.0f)), int16_t(std::lround(a[1] * 10.0f)),
-                                               int16_t(std::lround(a[2] * 10.0f)), 0};
-                bOk = bOk && f->Write(ai16Record, 8) == 8;
+                k.m_vRecords.push_back({int16_t(std::lround(a[0] * 10.0f)), int16_t(std::lround(a[1] * 10.0f)),
+                                        int16_t(std::lround(a[2] * 10.0f)), 0});
             }
-            return bOk;
+            return WriteBeaconKluster(f, k);
         }});
     }
     for (unsigned k = 0; k < 2; ++k)
     {
-        IKSerializable* pNext = k == 0 ? &o.m_aKlusters[1] : bHeroes ? &o.m_HeroKluster : nullptr;
-        IKSerializable* pOwner = &o.m_aPools[0];
-        klusters.m_Streams[0].push_back({&o.m_aKlusters[k], [k, pNext, pOwner](IKFile* f) {
-            unsigned const uFirst = k * c_uBeaconsPerKluster;
-            float afSphere[5] = {0, 0, 0, 0, 0};  // centre and radius of the kluster's beacons
-            for (unsigned i = 0; i < 3; ++i)
-                afSphere[i] = 0.05f * (c_aai16Beacons[uFirst][i] + c_aai16Beacons[uFirst + c_uBeaconsPerKluster - 1][i]);
-            afSphere[3] = 0.05f * float(c_aai16Beacons[uFirst + c_uBeaconsPerKluster - 1][0] - c_aai16Beacons[uFirst][0]) + 0.5f;
-            uint16_t const au16Slots[2] = {1, 1};  // one kind slot, one set
-            uint8_t const u8Present = 1;
-            uint32_t const u32Count = c_uBeaconsPerKluster;
-            uint8_t const au8Head[6] = {8, 1, 5, 0, 0, 0};  // beacon size, bits, flat layout, owner value, byte
-            uint16_t const u16FirstBit = uint16_t(uFirst);
-            uint32_t const u32Skipped = 0;
-            bool bOk = KWriteReference(f, pNext) && f->Write(afSphere, 20) == 20 && f->Write(au16Slots, 4) == 4 &&
-                       f->Write(&u8Present, 1) == 1 && f->Write(&u32Count, 4) == 4 && f->Write(au8Head, 6) == 6 &&
-                       f->Write(&u16FirstBit, 2) == 2 && KWriteReference(f, pOwner) && f->Write(&u32Skipped, 4) == 4;
-            for (unsigned i = uFirst; i < uFirst + c_uBeaconsPerKluster && bOk; ++i)
-            {
-                int16_t const ai16Record[4] = {c_aai16Beacons[i][0], c_aai16Beacons[i][1], c_aai16Beacons[i][2], 0};
-                bOk = f->Write(ai16Record, 8) == 8;
-            }
-            return bOk;
-        }});
+        SBeaconKluster kluster;  // one kind slot, one set, a collected bit a beacon
+        kluster.m_pNext = k == 0 ? &o.m_aKlusters[1] : bHeroes ? &o.m_HeroKluster : pMoreKlusters;
+        unsigned const uFirst = k * c_uBeaconsPerKluster;
+        unsigned const uLast = uFirst + c_uBeaconsPerKluster - 1;
+        for (unsigned i = 0; i < 3; ++i)  // centre and radius of the kluster's beacons
+            kluster.m_afSphere[i] = 0.05f * (c_aai16Beacons[uFirst][i] + c_aai16Beacons[uLast][i]);
+        kluster.m_afSphere[3] = 0.05f * float(c_aai16Beacons[uLast][0] - c_aai16Beacons[uFirst][0]) + 0.5f;
+        kluster.m_u8BitsPerBeacon = 1;
+        kluster.m_u16FirstBit = uint16_t(uFirst);
+        kluster.m_pOwner = &o.m_aPools[0];
+        for (unsigned i = uFirst; i <= uLast; ++i)
+            kluster.m_vRecords.push_back({c_aai16Beacons[i][0], c_aai16Beacons[i][1], c_aai16Beacons[i][2], 0});
+        klusters.m_Streams[0].push_back({&o.m_aKlusters[k], [kluster](IKFile* f) { return WriteBeaconKluster(f, kluster); }});
     }
     // The game file's first diamond helmet stands on a beacon of the row; no trigger fires on its catch.
     helmets.m_GuidObjects = {{&o.m_Helmet, [](IKFile* f) {

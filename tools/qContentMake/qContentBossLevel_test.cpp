@@ -28,7 +28,6 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKR5BossSequence.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossGrid.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/GroundPatch/CKR5BossGroundPatch.h"
-#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/IKLife.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
@@ -53,13 +52,6 @@ qCContentManifestAdd const s_oBossRows({
     {"KModels", qcb::c_szBossModel, &qContentClassOf<qCGeometry>, "level 0's boss"},
     {"KModels", qcb::c_szArenaModel, &qContentClassOf<qCGeometry>, "level 0's boss arena floor"},
 });
-
-template <class T>
-T* _qBossLevelInstance(unsigned a_uIndex)
-{
-    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
-    return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
-}
 
 // The game engine's clock, a sixtieth of a second further at each step of
 // the game loop, whatever the wall clock does: the turn plays the same each
@@ -247,9 +239,9 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaOnItsGroundBesideAH
     } o;
     bool bLevel = false;
     RunLevel(bLevel, [&](qCZ4Game&, qCZ4GameScene&, CScriptedStick&, CSteppedCalls&) {
-        CKGrpR5Boss* const pGroup = _qBossLevelInstance<CKGrpR5Boss>(0);
-        CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
-        o.m_bOneGroup = pGroup && pBoss && !_qBossLevelInstance<CKGrpR5Boss>(1) && pGroup->m_pFirstHook == pBoss &&
+        CKGrpR5Boss* const pGroup = qContentLevelInstance<CKGrpR5Boss>(0);
+        CKHkR5Boss* const pBoss = qContentLevelInstance<CKHkR5Boss>(0);
+        o.m_bOneGroup = pGroup && pBoss && !qContentLevelInstance<CKGrpR5Boss>(1) && pGroup->m_pFirstHook == pBoss &&
                         !pBoss->m_pNext;
         if (!pBoss || !pBoss->m_pGrid)
             return;
@@ -291,8 +283,8 @@ TEST_F(qCContentBossLevelTest, LevelZerosBossStandsInItsArenaOnItsGroundBesideAH
 
         // The patch, as the fight would use it: a mark and its update write
         // nothing without a tank, and the node stays hidden.
-        CKR5BossGroundPatch* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
-        o.m_bPatch = pPatch && !_qBossLevelInstance<CKR5BossGroundPatch>(1) && pPatch->m_pNode && pPatch->m_pGeometry;
+        CKR5BossGroundPatch* const pPatch = qContentLevelInstance<CKR5BossGroundPatch>(0);
+        o.m_bPatch = pPatch && !qContentLevelInstance<CKR5BossGroundPatch>(1) && pPatch->m_pNode && pPatch->m_pGeometry;
         if (!o.m_bPatch)
             return;
         o.m_abPatchHidden[0] = pPatch->m_pNode->IsHidden();
@@ -348,9 +340,9 @@ TEST_F(qCContentBossLevelTest, TheLeaderRunsIntoTheArenaAndTheBossWalksToHimCell
     bool bLevel = false;
     RunLevel(bLevel, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene, CScriptedStick& a_rStick,
                          CSteppedCalls& a_rCalls) {
-        CKHkR5Boss* const pBoss = _qBossLevelInstance<CKHkR5Boss>(0);
+        CKHkR5Boss* const pBoss = qContentLevelInstance<CKHkR5Boss>(0);
         CKSrvCamera const* const pCamera = g_pYellowPages->GetServiceCamera();
-        CKR5BossGroundPatch const* const pPatch = _qBossLevelInstance<CKR5BossGroundPatch>(0);
+        CKR5BossGroundPatch const* const pPatch = qContentLevelInstance<CKR5BossGroundPatch>(0);
         IKHkHero* const pLeader = qContentLevelLeader();
         IKTime const* const pClock = a_rCalls.Clock();
         if (!pBoss || !pClock || !pCamera || !pPatch || !pPatch->m_pNode || !pLeader)

@@ -24,6 +24,7 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKVirtualSticks.h"
 #include "K/Projects/MainCommon/KMain.h"
@@ -49,6 +50,15 @@ T* qContentMecaGroupHook(F const& a_fnWhich)
         if (pHook->IsKindOfClass(T::c_uIdent) && a_fnWhich(*static_cast<T*>(pHook)))
             return static_cast<T*>(pHook);
     return nullptr;
+}
+
+// The loaded level's object of a class by its index among the loaded ones of
+// the class; null when there is none.
+template <class T>
+T* qContentLevelInstance(unsigned a_uIndex)
+{
+    CKLoadingManager const* const pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    return pLoading ? dynamic_cast<T*>(pLoading->GetInstance(T::c_uClassType, T::c_uClassID, a_uIndex)) : nullptr;
 }
 
 // The loaded level's mechanism group's first hook of a kind; null when none.

@@ -8,6 +8,7 @@
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentAnimations.h"
 #include "tools/qContentMake/qContentBonus.h"
+#include "tools/qContentMake/qContentBreakables.h"
 #include "tools/qContentMake/qContentCameraSectors.h"
 #include "tools/qContentMake/qContentBoss.h"
 #include "tools/qContentMake/qContentCatapult.h"
@@ -381,7 +382,9 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     qContentHud::CLevelHud const hud(&commonRoot, catapult.FirstNode());  // before the scene: it owns the scene library's engine
     bonuses.SetInGameHud(hud.Hud());
     qContentPotionStone::CLevelPotionStone const stone(&commonRoot, hud.FirstNode(), catapult.Hook(), animations);
-    qContentPushed::CLevelPushed pushed(&commonRoot, stone.FirstNode(), stone.Hook(), animations);
+    qContentBreakables::CLevelBreakables breakables(&commonRoot, stone.FirstNode(), stone.Hook(), animations,
+                                                    bonuses);  // its beacons in the bonuses' beacon data
+    qContentPushed::CLevelPushed pushed(&commonRoot, breakables.FirstNode(), breakables.Hook(), animations);
     qContentPassages::CLevelPassages passages(&commonRoot, pushed.FirstNode(), pushed.Hook(), heroes.LeaderMovable(),
                                               animations);
     passages.AddDomain(pushed.Domain(), pushed.c_u32DomainActions, pushed.c_u32DomainHandles);
@@ -402,7 +405,8 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     death.ChainBundle(mecas.Bundle());
     bonuses.SetDeath(death.Group(), death.Hook());
     heroes.SetComboTwister(death.Twister());
-    mecas.ChainBundle(boss.Bundle());
+    mecas.ChainBundle(breakables.Bundle());
+    breakables.ChainBundle(boss.Bundle());
     boss.ChainBundle(heroes.Bundle());
     bonuses.SetMecas(mecas.MecaGroup(), mecas.PotionGroup(), mecas.WeatherCenter());
     heroes.ChainBundle(enemies.Bundle());
@@ -520,6 +524,7 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     objects.AddTo(classes);
     pushed.AddTo(classes);
     challenge.AddTo(classes);
+    breakables.AddTo(classes);
     animations.AddTo(classes);
     sounds.AddTo(classes);
     kwn::CLevelWriter writer(classes);

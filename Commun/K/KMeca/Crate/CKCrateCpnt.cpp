@@ -368,6 +368,7 @@ void CKCrateCpnt::PlaceOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSee
     // 5. Seen beacons, nearest set first, take free hooks.
     CKBeaconSet* pNearestLacking = nullptr;
     CKBeaconSet* pFarthestHolding = nullptr;
+    bool bHoldingBeyond = false;  // the farthest set holding lies beyond the nearest lacking
     SSetFields farthest;
     uint32_t u32Missing = 0;
     IKHook* pSearch = pFirst;
@@ -390,6 +391,7 @@ void CKCrateCpnt::PlaceOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSee
             if (u32Field >> c_u32FieldAttached & 1)
             {
                 pFarthestHolding = pSet;
+                bHoldingBeyond = pNearestLacking && pNearestLacking != pSet;
                 farthest = fields;
                 continue;
             }
@@ -416,7 +418,10 @@ void CKCrateCpnt::PlaceOnSets(CKSrvBeacon const* a_pService, CKBeaconSet* a_pSee
         }
     }
     // 6. Room for the nearer set, taken back by step 4 of the next frame.
-    if (pNearestLacking && pFarthestHolding && pNearestLacking != pFarthestHolding && u32Missing >= 1)
+    // Only from a set beyond it: hooks taken from a nearer set would come
+    // straight back to it in the next pass, and its stacks would lose their
+    // attached bits every frame, never to be hit.
+    if (pNearestLacking && pFarthestHolding && bHoldingBeyond && u32Missing >= 1)
     {
         uint32_t u32Cleared = 0;
         for (uint32_t k = 0, n = CrateSetCount(pFarthestHolding); k < n && u32Cleared < u32Missing; ++k)

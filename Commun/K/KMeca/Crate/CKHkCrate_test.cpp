@@ -362,6 +362,32 @@ TEST(CKCrateCpntTest, TheFarthestSetGivesUpHooksToANearerOneLacking)
     w.m_Beacons.m_aSectors[0].m_pLiveBits = w.m_Beacons.m_SectorBits[0].data();
 }
 
+TEST(CKCrateCpntTest, AFartherSetLackingTakesNoHookFromANearerOne)
+{
+    // Both hooks on the nearer set's stacks, the farther set's stack waiting:
+    // frame after frame the nearer stacks keep their hooks and attached bits
+    // (taken from them, the hooks would come straight back and the stacks
+    // could never be hit), and a hit breaks one.
+    SCrateWorld w(2, 2, 2, 8);
+    w.SetBeacon(0, 0, 0, 0, 0, 2, 0);
+    w.SetBeacon(0, 1, 10, 0, 0, 2, 0);
+    w.SetBeacon(1, 0, 100, 0, 0, 1, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        w.Frame({0, 1});
+        EXPECT_TRUE(w.Attached(0, 0) && w.Attached(0, 1)) << "frame " << i;
+        EXPECT_FALSE(w.Attached(1, 0)) << "frame " << i;
+        EXPECT_FALSE(w.m_Cpnt.m_bBeaconsChanged) << "frame " << i;
+    }
+    ASSERT_EQ(w.m_Hooks[0].m_oBeaconAccessor, SBeaconWorld::Accessor(0, 0));
+    CKAABB hitter;
+    hitter.m_ui16BVProperties = 0x02;
+    kmeca::CTestPair pair(&hitter, w.m_Cpnt.LeafVolume(w.m_Hooks[0].m_apCrates[0]));
+    EXPECT_EQ(w.m_Cpnt.MessageProc(0x300, &pair), 0u);
+    EXPECT_EQ(w.m_Hooks[0].StackCount(), 1u);
+    EXPECT_EQ(w.Left(0, 0), 1u);
+}
+
 TEST(CKCrateCpntTest, OnlyHittingVolumesBreakAndTheEffectsFollowTheImpact)
 {
     SCrateWorld w(1, 1, 1, 4);

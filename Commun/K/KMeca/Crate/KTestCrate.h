@@ -86,17 +86,28 @@ inline bool WriteCrateCpnt(IKFile* a_pFile, SCpntRecord const& a_R)
            PutValue(a_pFile, a_R.m_u16Flags) && PutValue(a_pFile, a_R.m_u8Reserved);
 }
 
+// The hook's level fields after the hook's record: its ground and component.
+inline bool WriteCrateHookFields(IKFile* a_pFile, IKSerializable* a_pGround, IKSerializable* a_pCpnt)
+{
+    return KWriteReference(a_pFile, a_pGround) && KWriteReference(a_pFile, a_pCpnt);
+}
+
 // The hook's record: the hook basics, then (level) its ground and component.
 inline bool WriteCrateHook(IKFile* a_pFile, IKSerializable* a_pNode, IKSerializable* a_pGround,
                            IKSerializable* a_pCpnt, IKSerializable* a_pNextHook = nullptr)
 {
-    return kmeca::WriteHookBasics(a_pFile, a_pNode, 0, a_pNextHook) && KWriteReference(a_pFile, a_pGround) &&
-           KWriteReference(a_pFile, a_pCpnt);
+    return kmeca::WriteHookBasics(a_pFile, a_pNode, 0, a_pNextHook) && WriteCrateHookFields(a_pFile, a_pGround, a_pCpnt);
+}
+
+// The group's field after the group's record: its component.
+inline bool WriteCrateGroupFields(IKFile* a_pFile, IKSerializable* a_pCpnt)
+{
+    return KWriteReference(a_pFile, a_pCpnt);
 }
 
 inline bool WriteCrateGroup(IKFile* a_pFile, IKSerializable* a_pCpnt, IKSerializable* a_pFirstHook = nullptr)
 {
-    return kmeca::WriteGroupBasics(a_pFile, a_pFirstHook) && KWriteReference(a_pFile, a_pCpnt);
+    return kmeca::WriteGroupBasics(a_pFile, a_pFirstHook) && WriteCrateGroupFields(a_pFile, a_pCpnt);
 }
 
 // a_uSets sets of a_uBeacons crate beacons (kind 33), a_uHooks hooks and a
