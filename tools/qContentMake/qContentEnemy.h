@@ -126,14 +126,15 @@ inline constexpr uint8_t c_au8SoldierSoundWave[c_uSoldierSounds] = {
 // as the soldier is (his volumes, hot spots, effects, trails and clips, his
 // sounds and its engine's loop), and a turtle formation (type 19), a block
 // of shields that charges a leader within its attack distance and bursts
-// into bonuses at its third blow. Both show box models of their own.
+// into bonuses at the third of the heroes' punches (level 0's deal 3). Both
+// show box models of their own.
 inline constexpr uint8_t c_u8JetPackType = 18;
 inline constexpr uint8_t c_u8TurtleType = 19;
 inline constexpr float c_afJetPack[3] = {-6.0f, 0.0f, 4.5f};  // facing +x, toward the heroes
 inline constexpr float c_afTurtle[3] = {8.0f, 0.0f, -2.5f};   // facing -x
 inline constexpr float c_fHoverHeight = 2.0f;
 inline constexpr float c_fHoverSpread = 0.3f;  // each flight draws its height within this of the hover height
-inline constexpr uint8_t c_u8TurtleHitPoints = 3;
+inline constexpr uint8_t c_u8TurtleHitPoints = 9;
 inline constexpr float c_fTurtleAttackDistance = 2.5f;
 inline char const* const c_szJetPackModel = "Personnages/Ennemis/JetPack/Enn_JetPack01.fbx";
 inline char const* const c_szJetPackGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\JetPack\\Enn_JetPack01.KIF";

@@ -9,7 +9,9 @@
 // where the life service updates him, idling on his own clips, with his
 // hot spots, volumes and sounds. The squad's two other entries, each with a
 // pool and a component of its own, spawn the jet pack (type 18), which
-// climbs to its hover height, and the turtle (type 19), standing guard.
+// climbs to its hover height, and the turtle (type 19), standing guard,
+// which the leader's punches break: one blow for each touch of his fist,
+// each as his punch deals it, until it bursts into bonuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +38,9 @@
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/CKR5JetPackEnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/CKR5TurtleEnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
@@ -53,6 +57,7 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKWave.h"
 #include "K/KServices/KServiceLife/CKBundle.h"
+#include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
@@ -601,7 +606,9 @@ public:
     {
         return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
     }
+    bool GetJustStroke(unsigned a_uAction) const override { return a_uAction == eKeyPunch && m_bPunch; }
     CVector2 m_vStick;
+    bool m_bPunch = false;  // the punch keys stroke in this frame
 };
 
 float _qGroundDistance(CVector3 const& a_v1, CVector3 const& a_v2)
@@ -898,4 +905,138 @@ TEST_F(qCContentEnemyLevelTest, TheSquadSpawnsTheJetPackHoveringAndTheTurtleStan
     EXPECT_LE(aSeen[0].m_fHighest, qce::c_fHoverHeight + qce::c_fHoverSpread + 0.01f);
     EXPECT_NEAR(aSeen[1].m_fLowest, 0.0f, 0.01f);
     EXPECT_NEAR(aSeen[1].m_fHighest, 0.0f, 0.01f);
+}
+
+namespace
+{
+// The punch script: Corlan strokes the punch keys once and keeps punching
+// (level 0's heroes have no punch clips, so his punch never ends), while
+// his fist touches the turtle's shields every c_uTouchEvery frames, each
+// touch held c_uTouchFrames frames: long enough for the turtle to see the
+// same contact again, short of the next.
+constexpr unsigned c_uPunchStroke = 5;
+constexpr unsigned c_uTouchEvery = 40;
+constexpr unsigned c_uTouchAt = 20;  // within each c_uTouchEvery frames
+constexpr unsigned c_uTouchFrames = 4;
+constexpr unsigned c_uTouches = 3;
+constexpr unsigned c_uPunchFrames = (c_uTouches + 2) * c_uTouchEvery;
+constexpr uint16_t c_u16Offensive = 1u << 5;  // a volume that deals blows
+
+// What one touch did.
+struct STouchSeen
+{
+    uint8_t m_u8Step = 255;     // Corlan's fight action as it began
+    unsigned m_uDamage = 0;     // what his punch deals, as he answers the turtle
+    unsigned m_uHpBefore = 0, m_uHpAfter = 0;  // the turtle's, before the touch and after it
+    uint8_t m_u8StateAfter = 255;  // the turtle's, the frame after it began
+};
+}  // namespace
+
+TEST_F(qCContentEnemyLevelTest, TheLeadersPunchesBreakTheTurtleOnARecordedScript)
+{
+    bool bLevel = false, bSpawned = false, bClock = false;
+    bool bBackInPool = false, bHidden = false, bOffTheList = false, bKilled = false;
+    unsigned uBonusesBefore = 0, uBonusesAfter = 0;
+    STouchSeen aTouches[c_uTouches];
+    std::string sTrace;
+    CWalkInStick oStick;
+    PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
+        unsigned uCount = 0;
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
+        CKHkR5TurtleEnemy* const pTurtle = _qEnemyLevelFirst<CKHkR5TurtleEnemy>(uCount);
+        auto* const pLeader = dynamic_cast<CKHkR5Hero*>(qContentLevelLeader());
+        if (!pGroup || !pSquad || pSquad->m_u8EntryCount < 3 || !pTurtle || !pLeader)
+            return;
+        CKGrpPoolSquad* const pPool = pSquad->m_aEntries[2].m_pPool;
+        bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pTurtle); });
+        if (!bSpawned || !pTurtle->m_ppVolumes || !pTurtle->m_pu8FirstVolumePerType)
+            return;
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        bClock = oClock.Installed();
+        std::srand(183);
+        // Level 0 has no collision service: the test stands in for it with
+        // the contact of Corlan's fist, a volume he owns that deals blows,
+        // and the turtle's shields (its volume of type 2).
+        CKBoundingSphere oFist;
+        kr5enemy::Own(oFist, pLeader, 3, c_u16Offensive);
+        IKBoundingVolume* const pShields = pTurtle->m_ppVolumes[pTurtle->m_pu8FirstVolumePerType[2]];
+        kr5enemy::CContact oTouch(pShields, &oFist);
+        unsigned uFrame = 0;
+        int iTouch = -1;
+        FramesUntil(a_rGame, a_rScene, c_uPunchFrames, [&] {
+            kr5enemy::Hang(*pShields, {});
+            if (iTouch >= 0 && uFrame == unsigned(iTouch) * c_uTouchEvery + c_uTouchAt + 1)
+                aTouches[iTouch].m_u8StateAfter = pTurtle->GetState();
+            if (iTouch == int(c_uTouches) - 1 && !uBonusesAfter && (pTurtle->m_u32Flags & IKHkEnemy::eLifeKilled))
+                uBonusesAfter = _qActiveBonuses(2), bKilled = true;
+            oClock.Step(1.0 / 60.0);
+            ++uFrame;
+            oStick.m_bPunch = uFrame == c_uPunchStroke;
+            unsigned const uIn = uFrame % c_uTouchEvery;
+            unsigned const uTouch = uFrame / c_uTouchEvery;
+            if (uTouch < c_uTouches && uIn >= c_uTouchAt && uIn < c_uTouchAt + c_uTouchFrames)
+            {
+                if (uIn == c_uTouchAt)
+                {
+                    iTouch = int(uTouch);
+                    STouchSeen& r = aTouches[uTouch];
+                    r.m_u8Step = pLeader->GetFightAction();
+                    SR5EnemyHitProperties h;
+                    h.m_pHook = pTurtle;
+                    pLeader->MessageProc(CKHkR5Hero::c_u16MsgR5HitDescription, &h);
+                    r.m_uDamage = h.m_u8Damage;
+                    r.m_uHpBefore = pTurtle->m_u8HitPoints;
+                    if (uTouch + 1 == c_uTouches)
+                        uBonusesBefore = _qActiveBonuses(2);
+                }
+                kr5enemy::Hang(*pShields, {&oTouch});
+            }
+            else if (uTouch < c_uTouches && uIn == c_uTouchAt + c_uTouchFrames)
+                aTouches[uTouch].m_uHpAfter = pTurtle->m_u8HitPoints;
+            char sz[120];
+            std::snprintf(sz, sizeof sz, "%4u corlan %u, turtle state %u hp %u\n", uFrame,
+                          unsigned(pLeader->GetFightAction()), unsigned(pTurtle->GetState()), unsigned(pTurtle->m_u8HitPoints));
+            sTrace += sz;
+            return false;
+        });
+        kr5enemy::Hang(*pShields, {});
+        bBackInPool = pPool && pPool->m_pFirstHook == pTurtle && !_qEnemyLevelHolds(pSquad, pTurtle);
+        CSGLeaf const* const pNode = pTurtle->GetSceneLeaf();
+        bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+        bOffTheList = true;
+        for (IKHkEnemy* const* pp = pGroup->m_ppSpawned; pp && *pp; ++pp)
+            bOffTheList = bOffTheList && *pp != pTurtle;
+    });
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bSpawned) << "the squad spawned the turtle";
+    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    // Each touch lands one blow of Corlan's punch, however many frames it is
+    // held: its damage is what he answers (level 0's punch deals 3, so the
+    // turtle's 9 hit points take three). The first two hold it in Hit; the
+    // third breaks it.
+    unsigned uHp = qce::c_u8TurtleHitPoints;
+    for (unsigned t = 0; t < c_uTouches; ++t)
+    {
+        STouchSeen const& r = aTouches[t];
+        EXPECT_EQ(r.m_u8Step, 1) << "touch " << t << ": Corlan is punching\n" << sTrace;
+        EXPECT_EQ(r.m_uDamage, 3u) << "touch " << t;
+        EXPECT_EQ(r.m_uHpBefore, uHp) << "touch " << t << "\n" << sTrace;
+        uHp = r.m_uDamage < uHp ? uHp - r.m_uDamage : 0;
+        EXPECT_EQ(r.m_uHpAfter, uHp) << "touch " << t << ": one blow for the held contact\n" << sTrace;
+        if (t + 1 < c_uTouches)
+        {
+            EXPECT_EQ(r.m_u8StateAfter, CKHkR5TurtleEnemy::eStateHit) << "touch " << t << "\n" << sTrace;
+        }
+    }
+    EXPECT_EQ(uHp, 0u) << "three punches break it";
+    EXPECT_TRUE(bKilled);
+    // It bursts into ten bonuses of type 2, as many as the level's pool of
+    // them has free.
+    unsigned const uPool = qContentBonus::c_auBonusesPerPool[1];
+    ASSERT_EQ(qContentBonus::c_au32PoolTypes[1], 2u);
+    EXPECT_EQ(uBonusesAfter, std::min(uBonusesBefore + 10, uPool));
+    EXPECT_TRUE(bBackInPool) << "the squad gives it back to its pool\n" << sTrace;
+    EXPECT_TRUE(bHidden);
+    EXPECT_TRUE(bOffTheList) << "no longer listed as spawned";
 }
