@@ -120,15 +120,60 @@ inline constexpr uint8_t c_au8SoldierSoundWave[c_uSoldierSounds] = {
     1,        // the offensive move's loop
 };
 
+// Two of the group's variants share the soldier's zone and squad, each at
+// its own place, beyond the heroes' start and beside the soldier's walk-in:
+// a jet pack (type 18) hovering over its place at its hover height, laid out
+// as the soldier is (his volumes, hot spots, effects, trails and clips, his
+// sounds and its engine's loop), and a turtle formation (type 19), a block
+// of shields that charges a leader within its attack distance and bursts
+// into bonuses at the third of the heroes' punches (level 0's deal 3). Both
+// show box models of their own.
+inline constexpr uint8_t c_u8JetPackType = 18;
+inline constexpr uint8_t c_u8TurtleType = 19;
+inline constexpr float c_afJetPack[3] = {-6.0f, 0.0f, 4.5f};  // facing +x, toward the heroes
+inline constexpr float c_afTurtle[3] = {8.0f, 0.0f, -2.5f};   // facing -x
+inline constexpr float c_fHoverHeight = 2.0f;
+inline constexpr float c_fHoverSpread = 0.3f;  // each flight draws its height within this of the hover height
+inline constexpr uint8_t c_u8TurtleHitPoints = 9;
+inline constexpr float c_fTurtleAttackDistance = 2.5f;
+inline char const* const c_szJetPackModel = "Personnages/Ennemis/JetPack/Enn_JetPack01.fbx";
+inline char const* const c_szJetPackGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\JetPack\\Enn_JetPack01.KIF";
+inline char const* const c_szTurtleModel = "Personnages/Ennemis/Tortue/Enn_Tortue01.fbx";
+inline char const* const c_szTurtleGeometry = "X:\\Work\\datazorb\\Personnages\\Ennemis\\Tortue\\Enn_Tortue01.KIF";
+// Each member has as many animations, sounds, hot spots, volumes, effects
+// and trails as the group's table gives its type. The jet pack's animations
+// past the soldier's play the idle, its sounds past his (the engine's loop)
+// the step's wave. The turtle's five animations (standing, the two walks,
+// the charge's anticipation, the blow taken) play the soldier's idle, walk,
+// strike and hit; its sounds the soldier's first, its effects his first
+// names. Its volumes by type: 0 the block, 2 the shields that take blows, 3
+// the spears' reach in front; its hot spots its roof and its front.
+inline constexpr ESoldierClip c_aeTurtleClips[] = {eClipIdle, eClipWalk, eClipWalk, eClipStrike, eClipHit};
+inline constexpr unsigned c_uTurtleVolumes = 3;
+inline constexpr float c_aafTurtleVolumes[c_uTurtleVolumes][4] = {
+    {0.0f, 0.7f, 0.0f, 1.3f}, {0.0f, 0.8f, 0.3f, 1.2f}, {0.0f, 0.8f, 1.6f, 0.6f},
+};
+inline constexpr unsigned c_uTurtleHotSpots = 2;
+inline constexpr float c_aafTurtleHotSpots[c_uTurtleHotSpots][3] = {{0.0f, 1.5f, 0.0f}, {0.0f, 0.8f, 1.1f}};
+
+// The squad's members, in its entries' order (entry n draws on pool n).
+enum EMember : unsigned
+{
+    eMemberSoldier,
+    eMemberJetPack,
+    eMemberTurtle,
+    eMemberCount
+};
+
 // Level 0's enemy objects: the game's enemy group, which the game manager
 // names as its first level object, over the fight-zone roots of sectors 0
 // and 1; sector 1's zone, which wakes with the heroes inside it and holds a
-// squad of one soldier with its choreography; the squad's pool holding one
-// type-0 soldier with the soldier's component, on a hidden animated node of
-// sector 1 (a pooled enemy shows once spawned); and the bundles the life
-// service updates the root, zone, squad and pool through. Each is written
-// through its own record writer. The objects live as long as this, so the
-// level writer can write them.
+// squad of the soldier, the jet pack and the turtle with its choreography;
+// the squad's three pools, each holding one member with its component, on a
+// hidden animated node of sector 1 (a pooled enemy shows once spawned); and
+// the bundles the life service updates the root, zone, squad and pools
+// through. Each is written through its own record writer. The objects live
+// as long as this, so the level writer can write them.
 class CLevelEnemies
 {
 public:
@@ -140,17 +185,20 @@ public:
     CLevelEnemies& operator=(CLevelEnemies const&) = delete;
 
     IKSerializable* Group() const;      // the enemy group, the game manager's first level object
-    IKSerializable* FirstNode() const;  // the soldier's node under sector 1's root
+    IKSerializable* FirstNode() const;  // the soldier's node under sector 1's root, the first of the members' nodes
     IKSerializable* Bundle() const;     // the first of its bundles, for the life service's list
-    // The soldier's clips with his dictionary, and his waves with his sound
-    // dictionary, added to the level's.
+    // The soldier's clips and waves, with each member's dictionary and sound
+    // dictionary over them, added to the level's.
     void AddMedia(qContentAnimations::CLevelAnimations& a_rAnimations, qContentSounds::CLevelSounds& a_rSounds);
     void ChainBundle(IKSerializable* a_pNextBundle);  // the bundle the life service walks after its last
-    // Adds the node and its geometry to the level's animated node (11, 21)
-    // and geometry (10, 2) classes and the other classes to the list.
+    // Adds the members' nodes and geometries to the level's animated node
+    // (11, 21) and geometry (10, 2) classes and the other classes to the list.
     void AddTo(std::vector<kwn::SLevelClass>& a_rClasses) const;
 
 private:
+    // Adds member a_uMember's pool, hook, node, volumes, effects, trails, hot spots and geometry.
+    void AddMember(std::vector<kwn::SLevelClass>& a_rClasses, unsigned a_uMember) const;
+
     struct SObjects;
     std::unique_ptr<SObjects> m_pObjects;
 };

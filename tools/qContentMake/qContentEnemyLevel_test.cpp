@@ -7,7 +7,11 @@
 // With the heroes inside its zone's activation box, the zone wakes and the
 // squad spawns the soldier at the key's place, shown and facing the heroes,
 // where the life service updates him, idling on his own clips, with his
-// hot spots, volumes and sounds.
+// hot spots, volumes and sounds. The squad's two other entries, each with a
+// pool and a component of its own, spawn the jet pack (type 18), which
+// climbs to its hover height, and the turtle (type 19), standing guard,
+// which the leader's punches break: one blow for each touch of his fist,
+// each as his punch deals it, until it bursts into bonuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "cmake/qTestPaths.h"  // first: the UI test kit reads the paths it defines
+#include "Common/Render/qGeometry.h"
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/CKHkBasicBonus.h"
 #include "Commun/K/KHero/IKHkHero.h"
@@ -28,8 +33,14 @@
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5JetPackEnemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5TurtleEnemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/CKR5JetPackEnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/CKR5TurtleEnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "Corlan2/K/KR5Enemy/SR5EnemyHitProperties.h"
+#include "Corlan2/K/KR5Hero/CKHkR5Hero.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
@@ -46,13 +57,21 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/CKWave.h"
 #include "K/KServices/KServiceLife/CKBundle.h"
+#include "tools/qContentMake/qContentBonus.h"
 #include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentEnemy.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
+#include "tools/qContentMake/qContentManifest_testutil.h"
 
 namespace
 {
 namespace qce = qContentEnemy;
+
+// The variants' models, which their nodes' geometry names map to.
+qCContentManifestAdd const s_oVariantModels({
+    {"KModels", "Personnages/Ennemis/JetPack/Enn_JetPack01.fbx", &qContentClassOf<qCGeometry>, "level 0's jet pack"},
+    {"KModels", "Personnages/Ennemis/Tortue/Enn_Tortue01.fbx", &qContentClassOf<qCGeometry>, "level 0's turtle"},
+});
 
 // How many loaded objects a class has, and the first.
 template <class T>
@@ -71,13 +90,48 @@ T* _qEnemyLevelFirst(unsigned& a_ruCount)
     }
     return pFirst;
 }
+
+// Whether a hook is in a group's list of hooks.
+bool _qEnemyLevelHolds(IKBaseGroup const* a_pGroup, IKHook const* a_pHook)
+{
+    unsigned u = 0;
+    IKHook* const* ppFirst = a_pGroup ? a_pGroup->GetHookList() : nullptr;
+    for (IKHook const* p = ppFirst ? *ppFirst : nullptr; p && u < 64; p = p->m_pNext, ++u)
+        if (p == a_pHook)
+            return true;
+    return false;
+}
+
+// What level 0 gave one of the variants: its hooks and components of its
+// class, its type, whether it reads the one component its squad entry's
+// pool lends, its squad, its node's class, and its key place.
+struct SVariantRead
+{
+    unsigned m_uHooks = 0, m_uCpnts = 0;
+    int m_iType = -1;
+    bool m_bCpnt = false, m_bInSquad = false, m_bAnimatedNode = false;
+    float m_afKey[3] = {-99.0f, -99.0f, -99.0f};
+
+    void Read(IKHkEnemy* a_pHook, unsigned a_uHooks, CKEnemyCpnt* a_pCpnt, CKGrpSquad* a_pSquad, unsigned a_uEntry)
+    {
+        m_uHooks = a_uHooks;
+        if (!a_pHook)
+            return;
+        m_iType = a_pHook->m_u8EnemyType;
+        CKGrpPoolSquad* const pPool = a_uEntry < a_pSquad->m_u8EntryCount ? a_pSquad->m_aEntries[a_uEntry].m_pPool : nullptr;
+        m_bCpnt = a_pCpnt && a_pHook->m_pEnemyCpnt == a_pCpnt && pPool && pPool->EntryComponent(0) == a_pCpnt;
+        m_bInSquad = a_pHook->m_pSquad == static_cast<IKSerializable*>(a_pSquad);
+        CSGLeaf const* const pNode = a_pHook->GetSceneLeaf();
+        m_bAnimatedNode = pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent);
+    }
+};
 }  // namespace
 
 class qCContentEnemyLevelTest : public qCContentLevelTest
 {
 };
 
-TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndTheSquadsSoldier)
+TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAndTheSquadsThreeMembers)
 {
     std::vector<std::string> vMissing;
     qCZ4GameScene oScene;
@@ -88,6 +142,7 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     unsigned uKeyPlaces = 0;
     float afKey[3] = {};
     int iType = -1;
+    SVariantRead aVariants[2];  // the jet pack's, the turtle's
     bool bSoldierCpnt = false, bPoolCpnt = false, bAnimatedNode = false;
     float afNode[3] = {};
     float fTimeUnit = 0.0f;
@@ -111,17 +166,23 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
         CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uSquads);
         if (pSquad && pPool)
         {
-            bSquadPool = pSquad->m_u8EntryCount == 1 && pSquad->m_aEntries[0].m_pPool == pPool;
+            bSquadPool = pSquad->m_u8EntryCount == 3 && pSquad->m_aEntries[0].m_pPool == pPool;
             CKGrpSquad::SState const* const pState = pSquad->GetCurrentState();
             CKChoreoKey const* const pKey =
                 pState && pState->m_pChoreography ? pState->m_pChoreography->m_apKeys[0] : nullptr;
             uKeyPlaces = pKey ? pKey->m_Positions.m_u32Count : 0;
-            if (uKeyPlaces)
+            for (unsigned p = 0; p < uKeyPlaces; ++p)
             {
-                afKey[0] = pKey->m_Positions[0].m_vPoint.x;
-                afKey[1] = pKey->m_Positions[0].m_vPoint.y;
-                afKey[2] = pKey->m_Positions[0].m_vPoint.z;
+                SChoreoPosition const& r = pKey->m_Positions[p];
+                float* const pf = r.m_u8Entry == 0 ? afKey : r.m_u8Entry <= 2 ? aVariants[r.m_u8Entry - 1].m_afKey : nullptr;
+                if (pf)
+                    pf[0] = r.m_vPoint.x, pf[1] = r.m_vPoint.y, pf[2] = r.m_vPoint.z;
             }
+            unsigned uJetPacks = 0, uTurtles = 0;
+            CKHkR5JetPackEnemy* const pJetPack = _qEnemyLevelFirst<CKHkR5JetPackEnemy>(uJetPacks);
+            CKHkR5TurtleEnemy* const pTurtle = _qEnemyLevelFirst<CKHkR5TurtleEnemy>(uTurtles);
+            aVariants[0].Read(pJetPack, uJetPacks, _qEnemyLevelFirst<CKR5JetPackEnemyCpnt>(aVariants[0].m_uCpnts), pSquad, 1);
+            aVariants[1].Read(pTurtle, uTurtles, _qEnemyLevelFirst<CKR5TurtleEnemyCpnt>(aVariants[1].m_uCpnts), pSquad, 2);
         }
         if (pSoldier && pPool)
         {
@@ -167,10 +228,10 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     EXPECT_EQ(oCpnt.m_u8SpecialIdle, 1);
     EXPECT_EQ(oCpnt.m_u8IdleLoopCount, qce::c_u8IdleLoopCount);
     EXPECT_EQ(oCpnt.m_u8ShieldKind, 0) << "the sample soldier carries no shield";
-    EXPECT_EQ(uPools, 1u) << "the soldier's squad pool";
-    ASSERT_EQ(uSquads, 1u) << "the soldier's squad";
-    EXPECT_TRUE(bSquadPool) << "the squad's one entry draws on the pool";
-    ASSERT_EQ(uKeyPlaces, 1u) << "its choreography's key places one soldier";
+    EXPECT_EQ(uPools, 3u) << "a squad pool per member";
+    ASSERT_EQ(uSquads, 1u) << "the zone's squad";
+    EXPECT_TRUE(bSquadPool) << "the squad's three entries, the first drawing on the soldier's pool";
+    ASSERT_EQ(uKeyPlaces, 3u) << "its choreography's key places the soldier, the jet pack and the turtle";
     for (unsigned k = 0; k < 3; ++k)
         EXPECT_NEAR(afKey[k], qce::c_afSoldier[k], 0.01f) << "where the soldier stands, axis " << k;
     ASSERT_EQ(uSoldiers, 1u) << "one soldier of the game";
@@ -183,6 +244,29 @@ TEST_F(qCContentEnemyLevelTest, LevelZeroHoldsTheEnemyGroupTheGameManagerNamesAn
     // loaded he has spawned, within the spawn's offset of 0.1 of his place.
     for (unsigned k = 0; k < 3; ++k)
         EXPECT_NEAR(afNode[k], qce::c_afSoldier[k], 0.1f) << "at its place, axis " << k;
+    // The variants, each of its type, with its component, in the squad, on
+    // an animated node; the key places each where it stands.
+    struct SExpected
+    {
+        char const* m_szWho;
+        int m_iType;
+        float const (*m_pafPlace)[3];
+    };
+    SExpected const aExpected[2] = {{"jet pack", qce::c_u8JetPackType, &qce::c_afJetPack},
+                                    {"turtle", qce::c_u8TurtleType, &qce::c_afTurtle}};
+    for (unsigned v = 0; v < 2; ++v)
+    {
+        SVariantRead const& r = aVariants[v];
+        SExpected const& e = aExpected[v];
+        EXPECT_EQ(r.m_uHooks, 1u) << e.m_szWho;
+        EXPECT_EQ(r.m_uCpnts, 1u) << e.m_szWho;
+        EXPECT_EQ(r.m_iType, e.m_iType) << e.m_szWho;
+        EXPECT_TRUE(r.m_bCpnt) << e.m_szWho << " reads its component, which its pool lends";
+        EXPECT_TRUE(r.m_bInSquad) << e.m_szWho;
+        EXPECT_TRUE(r.m_bAnimatedNode) << e.m_szWho;
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.m_afKey[k], (*e.m_pafPlace)[k], 0.01f) << e.m_szWho << ", axis " << k;
+    }
     EXPECT_TRUE(vMissing.empty()) << vMissing.size() << " missing, the first " << (vMissing.empty() ? "" : vMissing[0]);
 }
 
@@ -220,12 +304,12 @@ TEST_F(qCContentEnemyLevelTest, TheZoneWakesWithTheHeroesAndItsSquadSpawnsTheSol
                 pGroup->m_SectorRoots[1] == pSecond;
         if (bLevel && pZone && pSquad && pPool && pSoldier)
         {
-            bSpawned = FramesUntil(oGame, oScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
+            bSpawned = FramesUntil(oGame, oScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pSoldier); });
             FramesUntil(oGame, oScene, 10, [] { return false; });  // he stays, updated
             bZoneAwake = !(pZone->m_u32Flags & eLifeAsleep);
             bSquadAwake = !(pSquad->m_u32Flags & eLifeAsleep);
             bLeftPool = pPool->m_pFirstHook == nullptr;
-            bInSquad = pSquad->m_pFirstHook == pSoldier && pSoldier->m_pSquad == pSquad;
+            bInSquad = _qEnemyLevelHolds(pSquad, pSoldier) && pSoldier->m_pSquad == pSquad;
             bAwake = !(pSoldier->m_u32Flags & eLifeAsleep);
             bValid = !(pSoldier->m_u32Flags & (eLifeSectorNotLoaded | eLifeLocked));
             // The squad's bundle walks him in its frame.
@@ -260,7 +344,7 @@ TEST_F(qCContentEnemyLevelTest, TheZoneWakesWithTheHeroesAndItsSquadSpawnsTheSol
     EXPECT_TRUE(bLeftPool) << "the pool lent its one soldier";
     EXPECT_TRUE(bInSquad);
     EXPECT_TRUE(bListed) << "the enemy group lists him as spawned";
-    EXPECT_EQ(uSpawned, 1u);
+    EXPECT_EQ(uSpawned, 3u) << "with the jet pack and the turtle";
     EXPECT_TRUE(bAwake);
     EXPECT_TRUE(bValid) << "his sector loaded, unlocked";
     EXPECT_TRUE(bUpdated) << "the life service updates him through the squad's bundle";
@@ -326,7 +410,7 @@ TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsV
         CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
         CKHkR5Enemy* const pSoldier = _qEnemyLevelFirst<CKHkR5Enemy>(uCount);
         if (bLevel && pSquad && pSoldier)
-            bSpawned = FramesUntil(oGame, oScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
+            bSpawned = FramesUntil(oGame, oScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pSoldier); });
         CAnimatedNode* const pNode = pSoldier ? pSoldier->GetSceneLeaf<CAnimatedNode>() : nullptr;
         if (bSpawned && pNode)
         {
@@ -522,7 +606,9 @@ public:
     {
         return a_uStick == c_uHeroStick ? m_vStick : CVector2{};
     }
+    bool GetJustStroke(unsigned a_uAction) const override { return a_uAction == eKeyPunch && m_bPunch; }
     CVector2 m_vStick;
+    bool m_bPunch = false;  // the punch keys stroke in this frame
 };
 
 float _qGroundDistance(CVector3 const& a_v1, CVector3 const& a_v2)
@@ -573,7 +659,7 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
         IKHkHero* const pLeader = qContentLevelLeader();
         if (!pGroup || !pSquad || !pPool || !pSoldier || !pLeader)
             return;
-        bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return pSquad->m_pFirstHook == pSoldier; });
+        bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pSoldier); });
         if (!bSpawned)
             return;
         qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
@@ -656,10 +742,12 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
         uBonusesAfter = _qActiveBonuses(2);
         frames(180, still, [&] { return pPool->m_pFirstHook == pSoldier; });
         uGoneFrame = uFrame;
-        bBackInPool = pPool->m_pFirstHook == pSoldier && pSquad->m_pFirstHook == nullptr;
+        bBackInPool = pPool->m_pFirstHook == pSoldier && !_qEnemyLevelHolds(pSquad, pSoldier);
         CSGLeaf const* const pNode = pSoldier->GetSceneLeaf();
         bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
-        bOffTheList = !pGroup->m_ppSpawned || !pGroup->m_ppSpawned[0];
+        bOffTheList = true;
+        for (IKHkEnemy* const* pp = pGroup->m_ppSpawned; pp && *pp; ++pp)
+            bOffTheList = bOffTheList && *pp != pSoldier;
     });
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bSpawned) << "the squad spawned the soldier";
@@ -719,6 +807,236 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
     EXPECT_EQ(uBonusesAfter, uBonusesBefore + 2) << "two bonuses of type 2";
     EXPECT_TRUE(bBackInPool) << sTrace;
     EXPECT_LT(uGoneFrame - uDeadFrame, 30u) << "gone within half a second";
+    EXPECT_TRUE(bHidden);
+    EXPECT_TRUE(bOffTheList) << "no longer listed as spawned";
+}
+
+TEST_F(qCContentEnemyLevelTest, TheSquadSpawnsTheJetPackHoveringAndTheTurtleStandingGuardAtTheirPlaces)
+{
+    bool bLevel = false, bSpawned = false, bClock = false;
+    struct SVariantSeen
+    {
+        bool m_bListed = false, m_bShown = false, m_bAwake = false, m_bUpdated = false;
+        unsigned m_uState = 255;
+        float m_afAt[3] = {-99.0f, -99.0f, -99.0f};
+        float m_fYaw = -1.0f;
+        float m_fLowest = 99.0f, m_fHighest = -99.0f;  // over the last second
+    };
+    SVariantSeen aSeen[2];  // the jet pack, the turtle
+    unsigned uSpawned = 0;
+    PlayLevel(bLevel, nullptr, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
+        unsigned uCount = 0;
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
+        CKHkR5JetPackEnemy* const pJetPack = _qEnemyLevelFirst<CKHkR5JetPackEnemy>(uCount);
+        CKHkR5TurtleEnemy* const pTurtle = _qEnemyLevelFirst<CKHkR5TurtleEnemy>(uCount);
+        if (!pGroup || !pSquad || !pJetPack || !pTurtle)
+            return;
+        bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] {
+            return _qEnemyLevelHolds(pSquad, pJetPack) && _qEnemyLevelHolds(pSquad, pTurtle);
+        });
+        if (!bSpawned)
+            return;
+        // Four seconds on the stepped clock: the jet pack climbs from the
+        // floor to its hover height at its climb speed within three, then
+        // bobs about it.
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        bClock = oClock.Installed();
+        std::srand(183);
+        IKHkEnemy* const apHooks[2] = {pJetPack, pTurtle};
+        unsigned uFrame = 0;
+        FramesUntil(a_rGame, a_rScene, 240, [&] {
+            oClock.Step(1.0 / 60.0);
+            if (++uFrame > 180)
+                for (unsigned v = 0; v < 2; ++v)
+                {
+                    aSeen[v].m_fLowest = std::min(aSeen[v].m_fLowest, apHooks[v]->m_vPosition.y);
+                    aSeen[v].m_fHighest = std::max(aSeen[v].m_fHighest, apHooks[v]->m_vPosition.y);
+                }
+            return false;
+        });
+        for (IKHkEnemy* const* pp = pGroup->m_ppSpawned; pp && *pp; ++pp)
+        {
+            ++uSpawned;
+            for (unsigned v = 0; v < 2; ++v)
+                aSeen[v].m_bListed = aSeen[v].m_bListed || *pp == apHooks[v];
+        }
+        for (unsigned v = 0; v < 2; ++v)
+        {
+            SVariantSeen& r = aSeen[v];
+            IKHkEnemy* const p = apHooks[v];
+            CSGLeaf const* const pNode = p->GetSceneLeaf();
+            r.m_bShown = pNode && !(pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+            r.m_bAwake = !(p->m_u32Flags & (eLifeAsleep | eLifeSectorNotLoaded | eLifeLocked));
+            if (CKBundle* const pBundle = pSquad->GetBundle())
+                for (IKLife* q = pBundle->GetNextUpdatableIterator(nullptr, true); q;
+                     q = pBundle->GetNextUpdatableIterator(q, true))
+                    r.m_bUpdated = r.m_bUpdated || q == p;
+            r.m_afAt[0] = p->m_vPosition.x;
+            r.m_afAt[1] = p->m_vPosition.y;
+            r.m_afAt[2] = p->m_vPosition.z;
+            r.m_fYaw = pNode ? pNode->LocalMatrix().at.x : 0.0f;  // its facing along x
+        }
+        aSeen[0].m_uState = pJetPack->GetState();
+        aSeen[1].m_uState = pTurtle->GetState();
+    });
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bSpawned) << "the squad spawned the jet pack and the turtle";
+    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    EXPECT_EQ(uSpawned, 3u) << "the soldier, the jet pack and the turtle";
+    char const* const aszWho[2] = {"jet pack", "turtle"};
+    float const (*const apfPlace[2])[3] = {&qce::c_afJetPack, &qce::c_afTurtle};
+    for (unsigned v = 0; v < 2; ++v)
+    {
+        SVariantSeen const& r = aSeen[v];
+        EXPECT_TRUE(r.m_bListed) << aszWho[v] << " listed as spawned";
+        EXPECT_EQ(r.m_uState, v == 0 ? unsigned(CKHkR5Enemy::eStateMove) : unsigned(CKHkR5TurtleEnemy::eStateMove))
+            << aszWho[v] << " guards its place: the heroes stand beyond its reach";
+        EXPECT_TRUE(r.m_bShown) << aszWho[v];
+        EXPECT_TRUE(r.m_bAwake) << aszWho[v];
+        EXPECT_TRUE(r.m_bUpdated) << aszWho[v] << " updated through the squad's bundle";
+        EXPECT_NEAR(r.m_afAt[0], (*apfPlace[v])[0], 0.15f) << aszWho[v];
+        EXPECT_NEAR(r.m_afAt[2], (*apfPlace[v])[2], 0.15f) << aszWho[v];
+        EXPECT_FLOAT_EQ(r.m_fYaw, v == 0 ? 1.0f : -1.0f) << aszWho[v] << " faces the way its key places it";
+    }
+    // The jet pack hovers within its spread of its hover height over the
+    // floor; the turtle stands on it.
+    EXPECT_GE(aSeen[0].m_fLowest, qce::c_fHoverHeight - qce::c_fHoverSpread - 0.01f);
+    EXPECT_LE(aSeen[0].m_fHighest, qce::c_fHoverHeight + qce::c_fHoverSpread + 0.01f);
+    EXPECT_NEAR(aSeen[1].m_fLowest, 0.0f, 0.01f);
+    EXPECT_NEAR(aSeen[1].m_fHighest, 0.0f, 0.01f);
+}
+
+namespace
+{
+// The punch script: Corlan strokes the punch keys once and keeps punching
+// (level 0's heroes have no punch clips, so his punch never ends), while
+// his fist touches the turtle's shields every c_uTouchEvery frames, each
+// touch held c_uTouchFrames frames: long enough for the turtle to see the
+// same contact again, short of the next.
+constexpr unsigned c_uPunchStroke = 5;
+constexpr unsigned c_uTouchEvery = 40;
+constexpr unsigned c_uTouchAt = 20;  // within each c_uTouchEvery frames
+constexpr unsigned c_uTouchFrames = 4;
+constexpr unsigned c_uTouches = 3;
+constexpr unsigned c_uPunchFrames = (c_uTouches + 2) * c_uTouchEvery;
+constexpr uint16_t c_u16Offensive = 1u << 5;  // a volume that deals blows
+
+// What one touch did.
+struct STouchSeen
+{
+    uint8_t m_u8Step = 255;     // Corlan's fight action as it began
+    unsigned m_uDamage = 0;     // what his punch deals, as he answers the turtle
+    unsigned m_uHpBefore = 0, m_uHpAfter = 0;  // the turtle's, before the touch and after it
+    uint8_t m_u8StateAfter = 255;  // the turtle's, the frame after it began
+};
+}  // namespace
+
+TEST_F(qCContentEnemyLevelTest, TheLeadersPunchesBreakTheTurtleOnARecordedScript)
+{
+    bool bLevel = false, bSpawned = false, bClock = false;
+    bool bBackInPool = false, bHidden = false, bOffTheList = false, bKilled = false;
+    unsigned uBonusesBefore = 0, uBonusesAfter = 0;
+    STouchSeen aTouches[c_uTouches];
+    std::string sTrace;
+    CWalkInStick oStick;
+    PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
+        unsigned uCount = 0;
+        CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
+        CKGrpSquad* const pSquad = _qEnemyLevelFirst<CKGrpSquad>(uCount);
+        CKHkR5TurtleEnemy* const pTurtle = _qEnemyLevelFirst<CKHkR5TurtleEnemy>(uCount);
+        auto* const pLeader = dynamic_cast<CKHkR5Hero*>(qContentLevelLeader());
+        if (!pGroup || !pSquad || pSquad->m_u8EntryCount < 3 || !pTurtle || !pLeader)
+            return;
+        CKGrpPoolSquad* const pPool = pSquad->m_aEntries[2].m_pPool;
+        bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pTurtle); });
+        if (!bSpawned || !pTurtle->m_ppVolumes || !pTurtle->m_pu8FirstVolumePerType)
+            return;
+        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
+        bClock = oClock.Installed();
+        std::srand(183);
+        // Level 0 has no collision service: the test stands in for it with
+        // the contact of Corlan's fist, a volume he owns that deals blows,
+        // and the turtle's shields (its volume of type 2).
+        CKBoundingSphere oFist;
+        kr5enemy::Own(oFist, pLeader, 3, c_u16Offensive);
+        IKBoundingVolume* const pShields = pTurtle->m_ppVolumes[pTurtle->m_pu8FirstVolumePerType[2]];
+        kr5enemy::CContact oTouch(pShields, &oFist);
+        unsigned uFrame = 0;
+        int iTouch = -1;
+        FramesUntil(a_rGame, a_rScene, c_uPunchFrames, [&] {
+            kr5enemy::Hang(*pShields, {});
+            if (iTouch >= 0 && uFrame == unsigned(iTouch) * c_uTouchEvery + c_uTouchAt + 1)
+                aTouches[iTouch].m_u8StateAfter = pTurtle->GetState();
+            if (iTouch == int(c_uTouches) - 1 && !uBonusesAfter && (pTurtle->m_u32Flags & IKHkEnemy::eLifeKilled))
+                uBonusesAfter = _qActiveBonuses(2), bKilled = true;
+            oClock.Step(1.0 / 60.0);
+            ++uFrame;
+            oStick.m_bPunch = uFrame == c_uPunchStroke;
+            unsigned const uIn = uFrame % c_uTouchEvery;
+            unsigned const uTouch = uFrame / c_uTouchEvery;
+            if (uTouch < c_uTouches && uIn >= c_uTouchAt && uIn < c_uTouchAt + c_uTouchFrames)
+            {
+                if (uIn == c_uTouchAt)
+                {
+                    iTouch = int(uTouch);
+                    STouchSeen& r = aTouches[uTouch];
+                    r.m_u8Step = pLeader->GetFightAction();
+                    SR5EnemyHitProperties h;
+                    h.m_pHook = pTurtle;
+                    pLeader->MessageProc(CKHkR5Hero::c_u16MsgR5HitDescription, &h);
+                    r.m_uDamage = h.m_u8Damage;
+                    r.m_uHpBefore = pTurtle->m_u8HitPoints;
+                    if (uTouch + 1 == c_uTouches)
+                        uBonusesBefore = _qActiveBonuses(2);
+                }
+                kr5enemy::Hang(*pShields, {&oTouch});
+            }
+            else if (uTouch < c_uTouches && uIn == c_uTouchAt + c_uTouchFrames)
+                aTouches[uTouch].m_uHpAfter = pTurtle->m_u8HitPoints;
+            char sz[120];
+            std::snprintf(sz, sizeof sz, "%4u corlan %u, turtle state %u hp %u\n", uFrame,
+                          unsigned(pLeader->GetFightAction()), unsigned(pTurtle->GetState()), unsigned(pTurtle->m_u8HitPoints));
+            sTrace += sz;
+            return false;
+        });
+        kr5enemy::Hang(*pShields, {});
+        bBackInPool = pPool && pPool->m_pFirstHook == pTurtle && !_qEnemyLevelHolds(pSquad, pTurtle);
+        CSGLeaf const* const pNode = pTurtle->GetSceneLeaf();
+        bHidden = pNode && (pNode->m_ui32Flags & CSGLeaf::eFlagHidden);
+        bOffTheList = true;
+        for (IKHkEnemy* const* pp = pGroup->m_ppSpawned; pp && *pp; ++pp)
+            bOffTheList = bOffTheList && *pp != pTurtle;
+    });
+    ASSERT_TRUE(bLevel) << "level 0 was not loaded";
+    ASSERT_TRUE(bSpawned) << "the squad spawned the turtle";
+    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    // Each touch lands one blow of Corlan's punch, however many frames it is
+    // held: its damage is what he answers (level 0's punch deals 3, so the
+    // turtle's 9 hit points take three). The first two hold it in Hit; the
+    // third breaks it.
+    unsigned uHp = qce::c_u8TurtleHitPoints;
+    for (unsigned t = 0; t < c_uTouches; ++t)
+    {
+        STouchSeen const& r = aTouches[t];
+        EXPECT_EQ(r.m_u8Step, 1) << "touch " << t << ": Corlan is punching\n" << sTrace;
+        EXPECT_EQ(r.m_uDamage, 3u) << "touch " << t;
+        EXPECT_EQ(r.m_uHpBefore, uHp) << "touch " << t << "\n" << sTrace;
+        uHp = r.m_uDamage < uHp ? uHp - r.m_uDamage : 0;
+        EXPECT_EQ(r.m_uHpAfter, uHp) << "touch " << t << ": one blow for the held contact\n" << sTrace;
+        if (t + 1 < c_uTouches)
+        {
+            EXPECT_EQ(r.m_u8StateAfter, CKHkR5TurtleEnemy::eStateHit) << "touch " << t << "\n" << sTrace;
+        }
+    }
+    EXPECT_EQ(uHp, 0u) << "three punches break it";
+    EXPECT_TRUE(bKilled);
+    // It bursts into ten bonuses of type 2, as many as the level's pool of
+    // them has free.
+    unsigned const uPool = qContentBonus::c_auBonusesPerPool[1];
+    ASSERT_EQ(qContentBonus::c_au32PoolTypes[1], 2u);
+    EXPECT_EQ(uBonusesAfter, std::min(uBonusesBefore + 10, uPool));
+    EXPECT_TRUE(bBackInPool) << "the squad gives it back to its pool\n" << sTrace;
     EXPECT_TRUE(bHidden);
     EXPECT_TRUE(bOffTheList) << "no longer listed as spawned";
 }
