@@ -812,14 +812,18 @@ TEST(qCGameObject, ReadsEachOlderMinorAsStored)
         bool m_bPick, m_bVisibleOnStart;
         unsigned int m_uFlags;
         bool m_bSync;
+        bool m_bExcluded, m_bVisibleInEdition;
     } const aCases[] = {
-        {1, sSync + "s|=Door\n", "", false, true, 0, false},
-        {2, sSync + "s|=Door\nb|=0\n", "", true, true, 0, false},   // the dropped bool forces picking
-        {7, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\n", "Hall", false, false, 0, false},
-        {9, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=90\n", "Hall", true, false, 90, false},
-        {10, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\n", "Hall", true, false, 90, false},
+        {1, sSync + "s|=Door\n", "", false, true, 0, false, false, true},
+        {2, sSync + "s|=Door\nb|=0\n", "", true, true, 0, false, false, true},   // the dropped bool forces picking
+        {7, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\n", "Hall", false, false, 0, false, true, true},
+        // Excluded, visible in edition and pick allowed all differ from their neighbours here.
+        {8, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=0\nb|=1\n", "Hall", true, false, 0, false, true, false},
+        {9, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=90\n", "Hall", true, false, 90, false, true, true},
+        {10, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\n", "Hall", true, false, 90, false, true,
+         true},
         {11, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\nb|=1\ni|=2\ns|=Frame\n", "Hall", true,
-         false, 90, true},
+         false, 90, true, true, true},
     };
     for (auto const& r : aCases)
     {
@@ -832,6 +836,8 @@ TEST(qCGameObject, ReadsEachOlderMinorAsStored)
         EXPECT_EQ(oLoaded.IsVisibleOnStart(), r.m_bVisibleOnStart) << r.m_uMinor;
         EXPECT_EQ(oLoaded.GetGameFlags(), r.m_uFlags) << r.m_uMinor;
         EXPECT_EQ(oLoaded.IsSyncEnabled(), r.m_bSync) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsExcludedFromPrefab(), r.m_bExcluded) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsVisibleInEdition(), r.m_bVisibleInEdition) << r.m_uMinor;
         EXPECT_STREQ(oLoaded.GrabSyncParentPtr().GetTargetName().m_sz, r.m_bSync ? "Frame" : "") << r.m_uMinor;
         EXPECT_EQ(oLoaded.GrabSyncParentPtr().GetTargetType(), qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
     }
