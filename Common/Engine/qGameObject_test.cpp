@@ -527,6 +527,7 @@ TEST(qIGoPtr, NameGrammar)
         {":Door", false, "Door", "level", '-', false},
         {"level:", true, "", "level", 'l', false},
         {":", true, "", "level", '-', false},
+        {"Forest:Door:", true, "", "Forest", '-', true},   // empty as it ends in ':', like its name only
         {"", true, "", "level", '-', false},
     };
     for (auto const& r : aCases)
