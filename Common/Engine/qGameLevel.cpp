@@ -336,6 +336,10 @@ void qCGameLevel::RemoveGameObjectsExcludedFromPrefab()
             continue;
         }
         RemoveGameObject(*pObject);
+        // No node may keep showing it: the next save would write a freed object.
+        if (m_pGoGraph)
+            while (m_pGoGraph->FindNodeFromGo(*pObject))
+                m_pGoGraph->OnGoDeleting(*pObject);
         qISerializer::_DestroyObject(pObject);
     }
 }

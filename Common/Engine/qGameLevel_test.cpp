@@ -629,3 +629,25 @@ TEST(qCGameLevelLinks, AHandWrittenFileFillsEachListInOrder)
         }
     }
 }
+// The level resource saves a level after taking out what prefabs exclude: a
+// graph node that showed such an object goes with it, its connector too.
+TEST(qCGameLevel, AnObjectExcludedFromPrefabsLeavesTheGraphWithIt)
+{
+    qCGameLevel oLevel;
+    LevelTestFill(oLevel);
+    qCGameObject* const pBox = oLevel.GetGameObjects()[0];
+    pBox->SetExcludedFromPrefab(true);
+    qCGoGraphNodeObject* const pSecond = q2dGraphCreate<qCGoGraphNodeObject>();
+    pSecond->SetObject(*pBox);                 // a second node showing it
+    oLevel.GetGoGraph()->AddNode(*pSecond, ""_qs);
+    oLevel.RemoveGameObjectsExcludedFromPrefab();
+    ASSERT_EQ(1u, oLevel.GetGameObjects().GetLength());
+    ASSERT_EQ(1u, oLevel.GetGoGraph()->m_vpNodes.GetLength());   // the note's node alone
+    EXPECT_EQ(0u, oLevel.GetGoGraph()->m_vConnectors.GetLength());
+    qCMemoryBinaryStream oStream;
+    ASSERT_TRUE(oLevel.SaveToBinaryStream(oStream, true, nullptr, nullptr));
+    qCGameLevel oRead;
+    ASSERT_TRUE(oRead.LoadFromBinaryStream(oStream, nullptr, nullptr));
+    ASSERT_EQ(1u, oRead.GetGameObjects().GetLength());
+    EXPECT_STREQ("Crate", oRead.GetGameObjects()[0]->GetGoName().m_sz);
+}
