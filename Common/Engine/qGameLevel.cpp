@@ -252,6 +252,13 @@ qCStreamedGameLevel const* GameLevelStreamerEntry(qCGameLevel const& a_roLevel, 
 {
     return a_pScene ? a_pScene->GetStreamer().FindLevel(a_roLevel) : nullptr;
 }
+
+unsigned int GameLevelStreamerCount(qCGameLevel const& a_roLevel, qCGameScene const* a_pScene,
+                                    unsigned int qCStreamedGameLevel::*a_puCount)
+{
+    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(a_roLevel, a_pScene);
+    return pEntry ? pEntry->*a_puCount : 0;
+}
 } // namespace
 
 qCTString<char> qCGameLevel::Ui_GetShortId() const
@@ -262,26 +269,22 @@ qCTString<char> qCGameLevel::Ui_GetShortId() const
 
 unsigned int qCGameLevel::Ui_GetMasterRefCount() const
 {
-    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(*this, m_pScene);
-    return pEntry ? pEntry->m_uMasterCount : 0;
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uMasterCount);
 }
 
 unsigned int qCGameLevel::Ui_GetSiblingRefCount() const
 {
-    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(*this, m_pScene);
-    return pEntry ? pEntry->m_uSiblingCount : 0;
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uSiblingCount);
 }
 
 unsigned int qCGameLevel::Ui_GetDependantRefCount() const
 {
-    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(*this, m_pScene);
-    return pEntry ? pEntry->m_uDependencyCount : 0;
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uDependencyCount);
 }
 
 unsigned int qCGameLevel::Ui_GetDependantFromMasterRefCount() const
 {
-    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(*this, m_pScene);
-    return pEntry ? pEntry->m_uDependencyFromMasterCount : 0;
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uDependencyFromMasterCount);
 }
 
 void qCGameLevel::AppendNameFromSceneStreamer(qCTString<char>& a_rsOut) const
