@@ -1278,3 +1278,58 @@ TEST(qIGoPtr, DefaultContextAndTextForm)
     qIMetaClass const* const pVector = qCTRegisterClass<qCTVector<qCGameObject*, qCBasicAllocator, 0>>::ms_pMetaClass;
     EXPECT_NE(pVector, nullptr);
 }
+
+namespace
+{
+// Takes a component (itself or another) out of its object during its update.
+class qCGoTestRemovingComponent : public qCGoComponent
+{
+public:
+    void GameUpdate(qSTime const&) override
+    {
+        GoTestLog(std::string(m_sName.m_sz) + ".Update");
+        if (qCGoComponent* const p = m_pTarget)
+        {
+            m_pTarget = nullptr;
+            GetOwnerGo()->RemoveComponent(*p);
+        }
+    }
+    bool IsGameUpdatable() const override { return true; }
+    qCGoComponent* m_pTarget = nullptr;
+};
+} // namespace
+
+// A component that leaves during the update, itself or the one due next
+// (owned, so destroyed), neither ends the walk nor is walked into.
+TEST(qCGameObject, AComponentTakenOutDuringTheUpdateIsSteppedOver)
+{
+    struct
+    {
+        bool m_bSelf;
+        char const* m_szLog;
+    } const aCases[] = {{true, "R.Update H.Update M1.Update "}, {false, "R.Update H.Unreg+owner M1.Update "}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_bSelf ? "itself" : "the next one");
+        qSGoTestLinks oLinks;
+        qCGoTestKind oObject;
+        oObject.AddHeap();
+        oObject.SetGame(oLinks.Game());
+        oObject.SetScene(oLinks.Scene());
+        oObject.SetGameUpdatable(true);
+        oObject.OnGameRegister();
+        qCGoTestRemovingComponent oRemoving;
+        oObject.AddExistingComponent(oRemoving, "R"_qs);   // updated first
+        oRemoving.m_pTarget = c.m_bSelf ? static_cast<qCGoComponent*>(&oRemoving) : oObject.m_pH;
+        if (!c.m_bSelf)
+            oObject.m_pH = nullptr;
+        s_sGoTestLog.clear();
+        oObject.GameUpdate(qSTime{});
+        EXPECT_EQ(c.m_szLog, s_sGoTestLog);
+        s_sGoTestLog.clear();
+        oObject.GameUpdate(qSTime{});
+        EXPECT_EQ(c.m_bSelf ? "H.Update M1.Update " : "R.Update M1.Update ", s_sGoTestLog);
+        oObject.OnGameUnregister();
+        oObject.RemoveComponent(oRemoving);   // it dies before the object
+    }
+}
