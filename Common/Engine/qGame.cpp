@@ -2,6 +2,7 @@
 #include "Common/Engine/qGame.h"
 
 #include "Common/Engine/qEngine.h"
+#include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameUiDesktop.h"
@@ -19,6 +20,9 @@ qIMPLEMENT_CLASS(qIGame);
 void qIGame::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Game"_qs);
+    // Derived games inherit this constructor and stay constructible.
+    if (a_roMetaClass.GetId() == c_uClassId)
+        qRefuseReflectedConstruction(a_roMetaClass);
 }
 
 qIGame::qIGame() : m_oStack(*this)

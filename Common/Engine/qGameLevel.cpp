@@ -10,7 +10,9 @@
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Resource/qGameLevelIdentifier.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Serialization/qBinaryLoader.h"
@@ -27,6 +29,17 @@ void qCGameLevel::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 6));
     a_roMetaClass.SetLabel("Game level"_qs);
+    a_roMetaClass.SetIcon(qIcons::Level);
+    _qRegisterAccessorProperty<qCGameLevel>(a_roMetaClass, 2546626, "Ui_GetShortId"_qs, &qCGameLevel::Ui_GetShortId,
+                                            tNullSetter(nullptr));
+    _qRegisterAccessorProperty<qCGameLevel>(a_roMetaClass, 2546627, "Ui_GetMasterRefCount"_qs,
+                                            &qCGameLevel::Ui_GetMasterRefCount, tNullSetter(nullptr));
+    _qRegisterAccessorProperty<qCGameLevel>(a_roMetaClass, 2546628, "Ui_GetSiblingRefCount"_qs,
+                                            &qCGameLevel::Ui_GetSiblingRefCount, tNullSetter(nullptr));
+    _qRegisterAccessorProperty<qCGameLevel>(a_roMetaClass, 2546629, "Ui_GetDependantRefCount"_qs,
+                                            &qCGameLevel::Ui_GetDependantRefCount, tNullSetter(nullptr));
+    _qRegisterAccessorProperty<qCGameLevel>(a_roMetaClass, 2546622, "Ui_GetDependantFromMasterRefCount"_qs,
+                                            &qCGameLevel::Ui_GetDependantFromMasterRefCount, tNullSetter(nullptr));
     a_roMetaClass.SetFlag(4, true);
     qIMetaMethod& roFind = qTRegisterMethod(a_roMetaClass, &qCGameLevel::Sc_FindGo, 1511716, "Sc_FindGo"_qs, "Name"_qs);
     roFind.SetLabel("Find game object by name"_qs);
@@ -233,6 +246,47 @@ qCTString<char> qCGameLevel::FindNameFromSceneStreamer() const
     return sName;
 }
 
+namespace
+{
+qCStreamedGameLevel const* GameLevelStreamerEntry(qCGameLevel const& a_roLevel, qCGameScene const* a_pScene)
+{
+    return a_pScene ? a_pScene->GetStreamer().FindLevel(a_roLevel) : nullptr;
+}
+
+unsigned int GameLevelStreamerCount(qCGameLevel const& a_roLevel, qCGameScene const* a_pScene,
+                                    unsigned int qCStreamedGameLevel::*a_puCount)
+{
+    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(a_roLevel, a_pScene);
+    return pEntry ? pEntry->*a_puCount : 0;
+}
+} // namespace
+
+qCTString<char> qCGameLevel::Ui_GetShortId() const
+{
+    qCStreamedGameLevel const* const pEntry = GameLevelStreamerEntry(*this, m_pScene);
+    return pEntry ? qCTString<char>(pEntry->m_oIdentifier.GetLevelShortId()) : qCTString<char>();
+}
+
+unsigned int qCGameLevel::Ui_GetMasterRefCount() const
+{
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uMasterCount);
+}
+
+unsigned int qCGameLevel::Ui_GetSiblingRefCount() const
+{
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uSiblingCount);
+}
+
+unsigned int qCGameLevel::Ui_GetDependantRefCount() const
+{
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uDependencyCount);
+}
+
+unsigned int qCGameLevel::Ui_GetDependantFromMasterRefCount() const
+{
+    return GameLevelStreamerCount(*this, m_pScene, &qCStreamedGameLevel::m_uDependencyFromMasterCount);
+}
+
 void qCGameLevel::AppendNameFromSceneStreamer(qCTString<char>& a_rsOut) const
 {
     qCTString<char> const sName = FindNameFromSceneStreamer();
@@ -285,6 +339,10 @@ void qCGameLevel::RemoveGameObjectsExcludedFromPrefab()
             continue;
         }
         RemoveGameObject(*pObject);
+        // No node may keep showing it: the next save would write a freed object.
+        if (m_pGoGraph)
+            while (m_pGoGraph->FindNodeFromGo(*pObject))
+                m_pGoGraph->OnGoDeleting(*pObject);
         qISerializer::_DestroyObject(pObject);
     }
 }

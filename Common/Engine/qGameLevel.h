@@ -107,6 +107,13 @@ class qCGameLevel : public qISerializable
     void _NotifyChange(unsigned int a_uType);
 
     qCTypedPtr Sc_FindGo(qCTString<char> a_sName) const;
+    // Editor read-outs of the streamer entry holding the level in its scene:
+    // its short id and its four counters; empty or 0 without one.
+    qCTString<char> Ui_GetShortId() const;
+    unsigned int Ui_GetMasterRefCount() const;
+    unsigned int Ui_GetSiblingRefCount() const;
+    unsigned int Ui_GetDependantRefCount() const;
+    unsigned int Ui_GetDependantFromMasterRefCount() const;
     // The file name of the level resource of the streamer entry holding this
     // level in its scene, else empty; appended less the ".level.ot" length.
     qCTString<char> FindNameFromSceneStreamer() const;

@@ -592,3 +592,62 @@ TEST(qCGameLevel, ObjectsAndComponentsReachTheirLevel)
     EXPECT_EQ(sChanges, "1");
     oLoose.RemoveComponent(oLooseComponent);
 }
+// Links written by hand, a different level and count in each list, so a
+// swap of two lists in the stored form fails here.
+TEST(qCGameLevelLinks, AHandWrittenFileFillsEachListInOrder)
+{
+    auto const Element = [](char const* a_szPath, unsigned int a_uId) {
+        return std::string("u|=1\ns|=Levels\ns|=") + a_szPath + "\nu|m_u32Val1=" + std::to_string(a_uId) +
+               "\nu|m_u32Val2=" + std::to_string(a_uId * 7) + "\nu|m_u32Val3=0\nu|m_u32Val4=0\n";
+    };
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                              "*Class0=qCGameLevelLinks[105465219](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                              "*Objects=0\nObject=C0\n{\nu|Vector.Length=2\n" +
+                              Element("Lake.level.ot", 1002) + Element("River.level.ot", 1005) +
+                              "u|Vector.Length=1\n" + Element("Common.level.ot", 1003) + "u|Vector.Length=0\n}\n";
+    qCMemoryTextStream oText;
+    oText.m_sContent = sFile.c_str();
+    qCGameLevelLinks oLinks;
+    LevelTestSetUp(oLinks.m_vOthers.Add(), "Stale.level.ot", 1);   // replaced by the read
+    ASSERT_TRUE(qISerializable::LoadContentFromTextStream(oLinks, oText));
+    struct
+    {
+        qCTVector<qCResourceUniqueId> const* m_pv;
+        std::vector<std::pair<char const*, unsigned int>> m_vExpected;
+    } const aLists[] = {{&oLinks.m_vSiblings, {{"Lake.level.ot", 1002}, {"River.level.ot", 1005}}},
+                        {&oLinks.m_vDependencies, {{"Common.level.ot", 1003}}},
+                        {&oLinks.m_vOthers, {}}};
+    for (auto const& l : aLists)
+    {
+        ASSERT_EQ(l.m_vExpected.size(), l.m_pv->GetLength());
+        for (unsigned int u = 0; u < l.m_pv->GetLength(); ++u)
+        {
+            qCResourceUniqueId const& ro = (*l.m_pv)[u];
+            EXPECT_STREQ(l.m_vExpected[u].first, ro.m_oRef.m_sStreamId.m_sz);
+            EXPECT_EQ(l.m_vExpected[u].second, ro.m_oId.m_u32Val1);
+            EXPECT_EQ(l.m_vExpected[u].second * 7, ro.m_oId.m_u32Val2);
+        }
+    }
+}
+// The level resource saves a level after taking out what prefabs exclude: a
+// graph node that showed such an object goes with it, its connector too.
+TEST(qCGameLevel, AnObjectExcludedFromPrefabsLeavesTheGraphWithIt)
+{
+    qCGameLevel oLevel;
+    LevelTestFill(oLevel);
+    qCGameObject* const pBox = oLevel.GetGameObjects()[0];
+    pBox->SetExcludedFromPrefab(true);
+    qCGoGraphNodeObject* const pSecond = q2dGraphCreate<qCGoGraphNodeObject>();
+    pSecond->SetObject(*pBox);                 // a second node showing it
+    oLevel.GetGoGraph()->AddNode(*pSecond, ""_qs);
+    oLevel.RemoveGameObjectsExcludedFromPrefab();
+    ASSERT_EQ(1u, oLevel.GetGameObjects().GetLength());
+    ASSERT_EQ(1u, oLevel.GetGoGraph()->m_vpNodes.GetLength());   // the note's node alone
+    EXPECT_EQ(0u, oLevel.GetGoGraph()->m_vConnectors.GetLength());
+    qCMemoryBinaryStream oStream;
+    ASSERT_TRUE(oLevel.SaveToBinaryStream(oStream, true, nullptr, nullptr));
+    qCGameLevel oRead;
+    ASSERT_TRUE(oRead.LoadFromBinaryStream(oStream, nullptr, nullptr));
+    ASSERT_EQ(1u, oRead.GetGameObjects().GetLength());
+    EXPECT_STREQ("Crate", oRead.GetGameObjects()[0]->GetGoName().m_sz);
+}

@@ -264,11 +264,14 @@ void qCGameObject::AddOwnedComponent(qCGoComponent& a_roComponent, qCTStr<char> 
 namespace
 {
 // Unlinks by the node's own mark: the component's answer may have changed since.
-void UnlinkUpdatableComponent(qCTTinyNodeList<qCGoComponent, 0>& a_roList, qCGoComponent& a_roComponent)
+void UnlinkUpdatableComponent(qCTTinyNodeList<qCGoComponent, 0>& a_roList, qCGoComponent& a_roComponent,
+                               qCGoComponent*& a_rpNextUpdated)
 {
     qCTinyNodeBase& roNode = qCTTinyNodeList<qCGoComponent, 0>::_Node(a_roComponent);
     if (!roNode.IsLinked())
         return;
+    if (a_rpNextUpdated == &a_roComponent)
+        a_rpNextUpdated = qCTTinyNodeList<qCGoComponent, 0>::GetNext(a_roComponent);
     a_roList.Remove(a_roComponent);
     roNode.m_pNext = qCTinyNodeBase::_Unlinked();
 }
@@ -279,7 +282,7 @@ void qCGameObject::RemoveComponent(qCGoComponent& a_roComponent)
     if (a_roComponent.IsGameRegistered())
     {
         a_roComponent.OnGameUnregister();
-        UnlinkUpdatableComponent(m_oUpdatableComponents, a_roComponent);
+        UnlinkUpdatableComponent(m_oUpdatableComponents, a_roComponent, m_pNextUpdated);
     }
     _RemoveFromComponents(a_roComponent);
     if (m_vpOwnedComponents.FindAndRemove(&a_roComponent))
@@ -360,7 +363,7 @@ void qCGameObject::OnGameUnregister()
         ro.m_pGame = nullptr;
     }
     while (qCGoComponent* const p = m_oUpdatableComponents.GetFirst())
-        UnlinkUpdatableComponent(m_oUpdatableComponents, *p);
+        UnlinkUpdatableComponent(m_oUpdatableComponents, *p, m_pNextUpdated);
 }
 
 bool qCGameObject::_WantedVisibility(bool a_bVisible) const
@@ -410,8 +413,14 @@ void qCGameObject::GameReinit()
 
 void qCGameObject::GameUpdate(qSTime const& a_rTime)
 {
-    for (qCGoComponent* p = m_oUpdatableComponents.GetFirst(); p; p = qCTTinyNodeList<qCGoComponent, 0>::GetNext(*p))
+    // The next one is taken before each call: a component may take itself,
+    // or another one, out of its object while it updates.
+    for (qCGoComponent* p = m_oUpdatableComponents.GetFirst(); p; p = m_pNextUpdated)
+    {
+        m_pNextUpdated = qCTTinyNodeList<qCGoComponent, 0>::GetNext(*p);
         p->GameUpdate(a_rTime);
+    }
+    m_pNextUpdated = nullptr;
 }
 
 // ---------------------------------------------------------- synchronization

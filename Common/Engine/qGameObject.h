@@ -253,6 +253,9 @@ protected:
     qCTVector<qCGoComponent*> m_vpComponents;
     qCTVector<qCGoComponent*> m_vpOwnedComponents;
     qCTTinyNodeList<qCGoComponent, 0> m_oUpdatableComponents;
+    // The next component a running GameUpdate visits; a component unlinked
+    // meanwhile (itself, or the next one) moves it on.
+    qCGoComponent* m_pNextUpdated = nullptr;
     qCTString<char> m_sName;
     qCTString<char> m_sTvFolderName;
     bool m_bGameUpdatable = false;

@@ -527,6 +527,7 @@ TEST(qIGoPtr, NameGrammar)
         {":Door", false, "Door", "level", '-', false},
         {"level:", true, "", "level", 'l', false},
         {":", true, "", "level", '-', false},
+        {"Forest:Door:", true, "", "Forest", '-', true},   // empty as it ends in ':', like its name only
         {"", true, "", "level", '-', false},
     };
     for (auto const& r : aCases)
@@ -812,14 +813,18 @@ TEST(qCGameObject, ReadsEachOlderMinorAsStored)
         bool m_bPick, m_bVisibleOnStart;
         unsigned int m_uFlags;
         bool m_bSync;
+        bool m_bExcluded, m_bVisibleInEdition;
     } const aCases[] = {
-        {1, sSync + "s|=Door\n", "", false, true, 0, false},
-        {2, sSync + "s|=Door\nb|=0\n", "", true, true, 0, false},   // the dropped bool forces picking
-        {7, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\n", "Hall", false, false, 0, false},
-        {9, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=90\n", "Hall", true, false, 90, false},
-        {10, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\n", "Hall", true, false, 90, false},
+        {1, sSync + "s|=Door\n", "", false, true, 0, false, false, true},
+        {2, sSync + "s|=Door\nb|=0\n", "", true, true, 0, false, false, true},   // the dropped bool forces picking
+        {7, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\n", "Hall", false, false, 0, false, true, true},
+        // Excluded, visible in edition and pick allowed all differ from their neighbours here.
+        {8, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=0\nb|=1\n", "Hall", true, false, 0, false, true, false},
+        {9, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=90\n", "Hall", true, false, 90, false, true, true},
+        {10, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\n", "Hall", true, false, 90, false, true,
+         true},
         {11, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\nb|=1\ni|=2\ns|=Frame\n", "Hall", true,
-         false, 90, true},
+         false, 90, true, true, true},
     };
     for (auto const& r : aCases)
     {
@@ -832,6 +837,8 @@ TEST(qCGameObject, ReadsEachOlderMinorAsStored)
         EXPECT_EQ(oLoaded.IsVisibleOnStart(), r.m_bVisibleOnStart) << r.m_uMinor;
         EXPECT_EQ(oLoaded.GetGameFlags(), r.m_uFlags) << r.m_uMinor;
         EXPECT_EQ(oLoaded.IsSyncEnabled(), r.m_bSync) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsExcludedFromPrefab(), r.m_bExcluded) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsVisibleInEdition(), r.m_bVisibleInEdition) << r.m_uMinor;
         EXPECT_STREQ(oLoaded.GrabSyncParentPtr().GetTargetName().m_sz, r.m_bSync ? "Frame" : "") << r.m_uMinor;
         EXPECT_EQ(oLoaded.GrabSyncParentPtr().GetTargetType(), qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
     }
@@ -1270,4 +1277,59 @@ TEST(qIGoPtr, DefaultContextAndTextForm)
 
     qIMetaClass const* const pVector = qCTRegisterClass<qCTVector<qCGameObject*, qCBasicAllocator, 0>>::ms_pMetaClass;
     EXPECT_NE(pVector, nullptr);
+}
+
+namespace
+{
+// Takes a component (itself or another) out of its object during its update.
+class qCGoTestRemovingComponent : public qCGoComponent
+{
+public:
+    void GameUpdate(qSTime const&) override
+    {
+        GoTestLog(std::string(m_sName.m_sz) + ".Update");
+        if (qCGoComponent* const p = m_pTarget)
+        {
+            m_pTarget = nullptr;
+            GetOwnerGo()->RemoveComponent(*p);
+        }
+    }
+    bool IsGameUpdatable() const override { return true; }
+    qCGoComponent* m_pTarget = nullptr;
+};
+} // namespace
+
+// A component that leaves during the update, itself or the one due next
+// (owned, so destroyed), neither ends the walk nor is walked into.
+TEST(qCGameObject, AComponentTakenOutDuringTheUpdateIsSteppedOver)
+{
+    struct
+    {
+        bool m_bSelf;
+        char const* m_szLog;
+    } const aCases[] = {{true, "R.Update H.Update M1.Update "}, {false, "R.Update H.Unreg+owner M1.Update "}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_bSelf ? "itself" : "the next one");
+        qSGoTestLinks oLinks;
+        qCGoTestKind oObject;
+        oObject.AddHeap();
+        oObject.SetGame(oLinks.Game());
+        oObject.SetScene(oLinks.Scene());
+        oObject.SetGameUpdatable(true);
+        oObject.OnGameRegister();
+        qCGoTestRemovingComponent oRemoving;
+        oObject.AddExistingComponent(oRemoving, "R"_qs);   // updated first
+        oRemoving.m_pTarget = c.m_bSelf ? static_cast<qCGoComponent*>(&oRemoving) : oObject.m_pH;
+        if (!c.m_bSelf)
+            oObject.m_pH = nullptr;
+        s_sGoTestLog.clear();
+        oObject.GameUpdate(qSTime{});
+        EXPECT_EQ(c.m_szLog, s_sGoTestLog);
+        s_sGoTestLog.clear();
+        oObject.GameUpdate(qSTime{});
+        EXPECT_EQ(c.m_bSelf ? "H.Update M1.Update " : "R.Update M1.Update ", s_sGoTestLog);
+        oObject.OnGameUnregister();
+        oObject.RemoveComponent(oRemoving);   // it dies before the object
+    }
 }

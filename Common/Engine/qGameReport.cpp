@@ -1,6 +1,7 @@
 // The game report's entries, counts and listener; the level and check labels.
 #include "Common/Engine/qGameReport.h"
 
+#include "Common/Reflection/qIcons.h"
 #include "Common/Serialization/qSerializer.h"
 
 #include <new>
@@ -9,6 +10,12 @@ qCTStr<char> qSGameReportLevel::GetLabel(unsigned int a_uLevel)
 {
     static char const* const s_aszLabels[c_uCount] = {"Info", "Warn", "Error"};
     return a_uLevel < c_uCount ? qCTStr<char>(s_aszLabels[a_uLevel]) : qCTStr<char>();
+}
+
+qCTStr<char> qSGameReportLevel::GetIcon(unsigned int a_uLevel)
+{
+    static qCTStr<char> const s_asIcons[c_uCount] = {qIcons::Info, qIcons::Warning, qIcons::Error};
+    return a_uLevel < c_uCount ? s_asIcons[a_uLevel] : qCTStr<char>();
 }
 
 qSLogLevel::EType qSGameReportLevel::GetLogLevel(EType a_eLevel)

@@ -26,6 +26,7 @@ struct qSGameReportLevel
     static constexpr unsigned int c_uCount = 3;  // also the answer "no level" of the searches
 
     static qCTStr<char> GetLabel(unsigned int a_uLevel);        // "Info", "Warn", "Error"; empty above
+    static qCTStr<char> GetIcon(unsigned int a_uLevel);         // the editor's info, warning, error icons; empty above
     static qSLogLevel::EType GetLogLevel(EType a_eLevel);       // Info, Warn, Error of the log
     // A u32 under the field name; a load changes the level only when the read succeeded.
     static bool Serialize(qISerializer& a_roSerializer, EType& a_reLevel, char const* a_szName);

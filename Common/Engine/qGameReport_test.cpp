@@ -106,6 +106,10 @@ TEST(qSGameReportLevel, LabelsLogLevelsAndCheckMoments)
     EXPECT_TRUE(qSGameReportLevel::GetLabel(0).Equals("Info"));
     EXPECT_TRUE(qSGameReportLevel::GetLabel(2).Equals("Error"));
     EXPECT_EQ(qSGameReportLevel::GetLabel(3).GetLength(), 0u);
+    EXPECT_TRUE(qSGameReportLevel::GetIcon(0).Equals("Editor/Icon/Info.png"));
+    EXPECT_TRUE(qSGameReportLevel::GetIcon(1).Equals("Editor/Icon/Warning.png"));
+    EXPECT_TRUE(qSGameReportLevel::GetIcon(2).Equals("Editor/Icon/Error.png"));
+    EXPECT_EQ(qSGameReportLevel::GetIcon(3).GetLength(), 0u);
     EXPECT_EQ(qSGameReportLevel::GetLogLevel(qSGameReportLevel::Info), 2u);
     EXPECT_EQ(qSGameReportLevel::GetLogLevel(qSGameReportLevel::Warn), 3u);
     EXPECT_EQ(qSGameReportLevel::GetLogLevel(qSGameReportLevel::Error), 4u);

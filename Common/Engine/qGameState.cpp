@@ -4,6 +4,7 @@
 
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameStateInputKeyAction.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qAssertion.h"
@@ -13,6 +14,13 @@
 #include <cstdio>
 
 qIMPLEMENT_CLASS(qIGameState);
+
+void qIGameState::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    // Derived states inherit this constructor and stay constructible.
+    if (a_roMetaClass.GetId() == c_uClassId)
+        qRefuseReflectedConstruction(a_roMetaClass);
+}
 
 namespace
 {

@@ -22,6 +22,7 @@ class qIGameState : public qIBase
     qDECLARE_VIRTUAL_CLASS(qIGameState, qCNullClass, 5790)
 
 public:
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);  // a base only: not built by reflection
     qIGameState() = default;
     ~qIGameState() override = default;
     qIGameState(qIGameState const&) = delete;

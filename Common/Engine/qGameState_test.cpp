@@ -10,6 +10,7 @@
 #include "Common/Render/qParticleTank.h"
 #include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qTexture.h"
+#include "Common/Reflection/qMetaClass.h"
 
 namespace
 {
@@ -265,6 +266,18 @@ TEST(qIGame, IsASerializableClassLabelledGameAndStatesARootClass)
     qIMetaClass const& roState = *qCTRegisterClass<qIGameState>::MetaClass();
     EXPECT_EQ(roState.GetId(), 5790u);
     EXPECT_EQ(roState.GetSuperClass(), nullptr);
+    // Both are bases only: reflection never builds or copies a bare one.
+    for (qIMetaClass const* p : {&roGame, &roState})
+    {
+        qCMetaClass const& roClass = dynamic_cast<qCMetaClass const&>(*p);
+        EXPECT_EQ(roClass.m_pfDefaultConstruct, nullptr) << roClass.GetName().m_sz;
+        EXPECT_EQ(roClass.m_pfCopyConstruct, nullptr) << roClass.GetName().m_sz;
+        EXPECT_TRUE(roClass.HasFlag(qIMetaItem::c_uFlagAbstract)) << roClass.GetName().m_sz;
+    }
+    // A derived state inherits the static constructor, not the refusal.
+    qCMetaClass const& roDerived = dynamic_cast<qCMetaClass const&>(*qCTRegisterClass<qCRecordingState>::MetaClass());
+    EXPECT_NE(roDerived.m_pfDefaultConstruct, nullptr);
+    EXPECT_FALSE(roDerived.HasFlag(qIMetaItem::c_uFlagAbstract));
 }
 
 // The trace names each pushed and popped state's class, in order; off, nothing.

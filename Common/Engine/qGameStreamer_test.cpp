@@ -2,6 +2,7 @@
 // shared levels, cycles, failures that leave everything as it was, the
 // master-level change of the scene and pointers across streamed levels.
 #include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Reflection/qMetaProperty.h"
 
 #include <limits>
 #include <map>
@@ -246,6 +247,47 @@ TEST_F(GameStreamer, NamesAndLookUps)
     qCTString<wchar_t> w;
     pA->Format(w);
     EXPECT_EQ(std::wstring(w.m_sz), L"'A',M1/S0/D0");
+}
+
+// The editor reads a level's streamer entry through five read-only
+// properties of the level class; a level outside a scene shows nothing.
+TEST_F(GameStreamer, TheLevelShowsItsStreamerEntryThroughItsProperties)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("M1"), nullptr, true));
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("M2"), nullptr, true));
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), nullptr, true));
+    qIMetaClass* const pClass = qCTRegisterClass<qCGameLevel>::MetaClass();
+    auto const Read = [pClass](qCGameLevel& a_roLevel, unsigned int a_uId) {
+        qIMetaProperty* const pProperty = pClass->FindProperty(a_uId, false);
+        qCVariant oValue;
+        if (pProperty)
+            pProperty->_GetValue(&a_roLevel, oValue, 0, 0);
+        return oValue;
+    };
+    qCGameLevel oOutside;
+    struct
+    {
+        char const* m_szLevel;
+        unsigned int m_auCounts[4];   // master, sibling, dependant, dependant from master
+        char const* m_szShortId;
+    } const aCases[] = {{"S", {0, 1, 1, 1}, ""}, {"A", {1, 0, 0, 0}, "AShort"}, {"D", {0, 0, 1, 1}, "DShort"},
+                        {nullptr, {0, 0, 0, 0}, ""}};
+    unsigned int const auIds[4] = {2546627, 2546628, 2546629, 2546622};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szLevel ? c.m_szLevel : "outside");
+        qCGameLevel& roLevel = c.m_szLevel ? Entry(c.m_szLevel)->m_oLevel : oOutside;
+        qCVariant const oShort = Read(roLevel, 2546626);
+        ASSERT_FALSE(oShort.IsEmpty());
+        EXPECT_STREQ(c.m_szShortId, oShort.GetValue<qCTString<char>>().GetLength() ? oShort.GetValue<qCTString<char>>().m_sz : "");
+        for (unsigned int u = 0; u < 4; ++u)
+        {
+            qCVariant const oCount = Read(roLevel, auIds[u]);
+            ASSERT_FALSE(oCount.IsEmpty()) << auIds[u];
+            EXPECT_EQ(c.m_auCounts[u], oCount.GetValue<unsigned int>()) << auIds[u];
+        }
+    }
 }
 
 namespace

@@ -26,13 +26,14 @@ qCUIPicture* AddBar(qCUIWindow& a_roParent)
 }
 
 // Where a point lands in device coordinates, mirrored through the centre
-// when it lies behind the camera.
-qCVec3 Project(qCMatrix4 const& a_m, qCVec3 const& a_vPos)
+// when it lies behind the camera. False for a point with no place on the
+// screen (on the camera's plane, or not a number): no pixel comes of it.
+bool Project(qCMatrix4 const& a_m, qCVec3 const& a_vPos, qCVec3& a_rq)
 {
-    qCVec3 q = a_m.TransformPointH(a_vPos);
-    if (q.m_fZ > 1.0f)
-        q = -q;
-    return q;
+    a_rq = a_m.TransformPointH(a_vPos);
+    if (a_rq.m_fZ > 1.0f)
+        a_rq = -a_rq;
+    return std::isfinite(a_rq.m_fX) && std::isfinite(a_rq.m_fY) && std::isfinite(a_rq.m_fZ);
 }
 }   // namespace qGameUiDesktop
 
@@ -141,7 +142,9 @@ void qCGameUiDesktop::SetWindowPosFrom3dPos(qCUIWindow& a_roWindow, qCVec3 const
     int const iLw = m_pMainLayer->GetWidth(), iLh = m_pMainLayer->GetHeight();
     if (iLh <= 0 || !m_pParent)
         return;
-    qCVec3 const q = qGameUiDesktop::Project(m, a_vPos);
+    qCVec3 q;
+    if (!qGameUiDesktop::Project(m, a_vPos, q))
+        return;
     float const fY = static_cast<float>(m_pParent->GetHeight()) / static_cast<float>(iLh) * q.m_fY - a_fYOffset;
     float const fHalfW = static_cast<float>(iLw) * 0.5f, fHalfH = static_cast<float>(iLh) * 0.5f;
     int const iX = static_cast<int>(fHalfW * q.m_fX + fHalfW) - a_roWindow.GetWidth() / 2;
@@ -159,7 +162,9 @@ unsigned int qCGameUiDesktop::SetWindowPosFrom3dPosClampScreen(qCUIWindow& a_roW
         return ClampNone;
     qCMatrix4 m;
     pWindow->ComputeViewProjectionMatrix(a_roCamera, m);
-    qCVec3 q = qGameUiDesktop::Project(m, a_vPos);
+    qCVec3 q;
+    if (!qGameUiDesktop::Project(m, a_vPos, q))
+        return ClampNone;
     float const fHw = static_cast<float>(pWindow->GetPixelSize().m_uX) * 0.5f;
     float const fHh = static_cast<float>(pWindow->GetPixelSize().m_uY) * 0.5f;
     qCInt2 const& i2L = m_pMainLayer->GetPos();
@@ -170,15 +175,19 @@ unsigned int qCGameUiDesktop::SetWindowPosFrom3dPosClampScreen(qCUIWindow& a_roW
     float const fAx = std::fabs(q.m_fX), fAy = std::fabs(q.m_fY);
     if (fAy > fUy || fAx > fUx)
     {
+        // A window at least as large as the screen is past a limit even on
+        // the centre line, where there is nothing to scale.
         if (fAx * fUy > fAy * fUx)
         {
             uEdge = q.m_fX < 0.0f ? ClampLeft : ClampRight;
-            q *= fUx / fAx;
+            if (fAx > 0.0f)
+                q *= fUx / fAx;
         }
         else
         {
             uEdge = q.m_fY < 0.0f ? ClampBottom : ClampTop;
-            q *= fUy / fAy;
+            if (fAy > 0.0f)
+                q *= fUy / fAy;
         }
     }
     a_roWindow._SetPosition(qCInt2(static_cast<int>(q.m_fX * fHw + fHw) - i2L.m_iX - iHalfW,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -205,6 +207,25 @@ TEST_F(qCGameUiPlacementTest, ClampingTouchesTheScreenEdge)
         EXPECT_EQ(c.m_uEdge, m_pGame->SetWindowPosFrom3dPosClampScreen(*m_pWnd, c.m_v, m_oCamera));
         EXPECT_EQ(c.m_szPos, qUiFormat("%d %d", m_pWnd->GetPos().m_iX, m_pWnd->GetPos().m_iY));
     }
+}
+
+// A point with no place on the screen (not a number, or on the camera's own
+// plane) leaves the window where it was; a window wider than the screen on
+// the centre line is clamped without a division by its zero offset.
+TEST_F(qCGameUiPlacementTest, PointsWithNoScreenPlaceLeaveTheWindowInPlace)
+{
+    float const fNan = std::numeric_limits<float>::quiet_NaN();
+    qCVec3 const aPoints[] = {{fNan, 0.0f, 0.0f}, {1.0f, 0.0f, 10.0f}};
+    for (qCVec3 const& v : aPoints)
+    {
+        m_pWnd->_SetPosition(qCInt2(7, 8));
+        EXPECT_EQ("7 8", Place(v, m_oCamera));
+        EXPECT_EQ(0u, m_pGame->SetWindowPosFrom3dPosClampScreen(*m_pWnd, v, m_oCamera));
+        EXPECT_EQ(qCInt2(7, 8), m_pWnd->GetPos());
+    }
+    m_pWnd->SetSize(1400, 50, true);
+    EXPECT_EQ(1u, m_pGame->SetWindowPosFrom3dPosClampScreen(*m_pWnd, qCVec3(), m_oCamera));
+    EXPECT_EQ(qCInt2(-60, 335), m_pWnd->GetPos());
 }
 
 TEST_F(qCUiTest, TheGamePutsItsDesktopOnDesktopZeroAndItFollowsResizes)

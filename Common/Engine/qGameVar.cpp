@@ -7,6 +7,8 @@
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Serialization/qSerializer.h"
 
+#include <cmath>
+
 qIMPLEMENT_CLASS(qIGameVar);
 qIMPLEMENT_CLASS(qCFloatGameVar);
 qIMPLEMENT_CLASS(qCUIntGameVar);
@@ -49,6 +51,13 @@ void qCDelayGameVar::StaticConstructor(qCMetaClass& a_roMetaClass)
         &qCDelayGameVar::SetInitialValue);
     roDuration.SetUnit(qCUnit::S);
     roDuration.AddConstraint(*new qCTMinMetaConstraint<float>(0.0f));
+}
+
+bool qCDelayGameVar::Serialize(qISerializer& a_roSerializer)
+{
+    // Started at t, a delay of NaN seconds would be neither started nor
+    // stopped at any time after, and never start again.
+    return qCTGameVar<float>::Serialize(a_roSerializer) && (a_roSerializer.IsSaving() || !std::isnan(m_tInitial));
 }
 
 void qCDelayGameVar::Reset()

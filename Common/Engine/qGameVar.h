@@ -88,6 +88,8 @@ class qCDelayGameVar : public qCTGameVar<float>
     explicit qCDelayGameVar(float a_fSeconds) : qCTGameVar<float>(a_fSeconds) {}
     unsigned int GetClassId() const override { return c_uClassId; }
 
+    // The stored form of the float variable; a duration that is not a number fails the read.
+    bool Serialize(qISerializer& a_roSerializer) override;
     void Reset() override;
     bool IsStarted(float a_fTime) const { return m_fNextReady > a_fTime; }
     bool IsStopped(float a_fTime) const { return a_fTime >= m_fNextReady; }

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -94,6 +96,32 @@ TEST(qGameVar, OnlyTheInitialValueIsStored)
     ASSERT_TRUE(qISerializable::LoadContentFromBinaryStream(oCountLoaded, oBinary));
     oCountLoaded.Reset();
     EXPECT_EQ(oCountLoaded.GetCurrentValue(), 41u);
+}
+
+// A stored delay of NaN seconds would stick between started and stopped for
+// good once started: the read refuses it.
+TEST(qGameVar, ADelayStoredAsNotANumberIsRefused)
+{
+    qCDelayGameVar oSaved(2.0f);
+    qCMemoryBinaryStream oBinary;
+    ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(oSaved, oBinary));
+    std::string const sBytes(reinterpret_cast<char const*>(oBinary.m_vContent.GetData()), oBinary.m_vContent.GetLength());
+    float const fTwo = 2.0f;
+    size_t const uAt = sBytes.rfind(std::string(reinterpret_cast<char const*>(&fTwo), sizeof(float)));
+    ASSERT_NE(std::string::npos, uAt);
+    for (float const fBad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()})
+    {
+        std::string sBad = sBytes;
+        sBad.replace(uAt, sizeof(float), std::string(reinterpret_cast<char const*>(&fBad), sizeof(float)));
+        qCMemoryBinaryStream oBad;
+        oBad.m_vContent.SetLength(static_cast<unsigned int>(sBad.size()), true);
+        std::memcpy(oBad.m_vContent.GetData(), sBad.data(), sBad.size());
+        qCDelayGameVar oLoaded;
+        EXPECT_FALSE(qISerializable::LoadContentFromBinaryStream(oLoaded, oBad));
+    }
+    qCDelayGameVar oLoaded;
+    ASSERT_TRUE(qISerializable::LoadContentFromBinaryStream(oLoaded, oBinary));
+    EXPECT_EQ(2.0f, oLoaded.GetInitialValue());
 }
 
 TEST(qGameVar, RegistrationsAndTheDelaysDurationProperty)

@@ -213,6 +213,9 @@ qCTStr<char> qIGoPtr::GetGoNameOnly() const
     unsigned int const uColon = GoPtrColon(m_sTargetName);
     if (uColon == m_sTargetName.GetLength())
         return m_sTargetName;
+    // A name ending in ':' is empty (IsEmpty), whatever lies between its colons.
+    if (IsEmpty())
+        return qCTStr<char>();
     return qCTStr<char>(m_sTargetName.m_sz + uColon + 1, m_sTargetName.GetLength() - uColon - 1);
 }
 

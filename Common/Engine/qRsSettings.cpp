@@ -2,6 +2,7 @@
 // stored vector of settings and the pool's resynchronisation.
 #include "Common/Engine/qRsSettings.h"
 
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -46,6 +47,26 @@ void qIRsRuntime::SetSettings(qIRsSettings const& a_roSettings)
 {
     m_pSettings = &a_roSettings;
     OnSettingsChanged();
+}
+
+void qIRsSettingsGroup::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    qISerializable::StaticConstructor(a_roMetaClass);
+    // Derived groups inherit this and find the member through this class.
+    if (a_roMetaClass.GetId() != c_uClassId)
+        return;
+    // Measured on a sample: offsetof is not defined for a class with bases.
+    struct qSSample : qIRsSettingsGroup
+    {
+        void _GroupSlot() override {}
+    } const oSample;
+    qIRsSettingsGroup const& roGroup = oSample;
+    unsigned long const uOffset = static_cast<unsigned long>(reinterpret_cast<char const*>(&roGroup.m_vpSettings)
+                                                             - reinterpret_cast<char const*>(&roGroup));
+    // Stored by the group's own Serialize, not by member: a dynamic id.
+    qTRegisterAttribute<qCTVector<qIRsSettings*>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_vpSettings"_qs,
+                                                  uOffset)
+        .SetLabel("Settings list"_qs);
 }
 
 qIRsSettingsGroup::~qIRsSettingsGroup()

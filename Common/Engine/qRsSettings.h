@@ -75,6 +75,8 @@ class qIRsSettingsGroup : public qISerializable, public qIRsSettingsListener
     qDECLARE_CLASS(qIRsSettingsGroup, qISerializable, 79610629)
 
 public:
+    // The settings list, reflected as "Settings list"; the serializable's label.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
     ~qIRsSettingsGroup() override;
     // Reading destroys the settings held, then takes the stored ones; a

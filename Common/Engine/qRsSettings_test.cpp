@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Common/Kernel/qStream.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qSerializer.h"
@@ -269,6 +270,24 @@ TEST(qRsSettings, GroupsRoundTripAndTheLoadedSettingsListenToTheirGroup)
     ASSERT_TRUE(qISerializable::LoadContentFromTextStream(oFromBlock, oBlock)) << sBlock;
     ASSERT_EQ(2u, oFromBlock.m_vpSettings.GetLength());
     EXPECT_EQ(4, static_cast<qCSettings*>(oFromBlock.m_vpSettings[1])->m_iValue);
+}
+
+// The editor sees the group's settings as one reflected list.
+TEST(qRsSettings, TheGroupReflectsItsSettingsListOnce)
+{
+    qCMetaClass const& roGroup = *static_cast<qCMetaClass const*>(qCTRegisterClass<qIRsSettingsGroup>::MetaClass());
+    ASSERT_EQ(1u, roGroup.GetAttributes().GetLength());
+    qIMetaAttribute const& roList = *roGroup.GetAttributes()[0];
+    EXPECT_STREQ("m_vpSettings", roList.GetName().m_sz);
+    EXPECT_STREQ("Settings list", roList.GetLabel().m_sz);
+    qCGroup oGroup;
+    qIRsSettingsGroup const& roBase = oGroup;
+    EXPECT_EQ(reinterpret_cast<char const*>(&roBase.m_vpSettings) - reinterpret_cast<char const*>(&roBase),
+              static_cast<std::ptrdiff_t>(roList.GetAttributeOffset(0)));
+    // A derived group finds it through its base and adds no copy of its own.
+    qCMetaClass const& roDerived = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCGroup>::MetaClass());
+    EXPECT_EQ(0u, roDerived.GetAttributes().GetLength());
+    EXPECT_EQ(&roList, roDerived.FindAttribute(roList.GetId(), true));
 }
 
 namespace qRsTest

@@ -46,6 +46,18 @@ TEST(qCRunLevelGs, EnteringMakesTheLevelAMasterAndLeavingRemovesIt)
     g_vsSceneTestLog.clear();
 }
 
+// The program builds the state from its class; the base's refusal is not inherited.
+TEST(qCRunLevelGs, IsBuiltThroughItsMetaClass)
+{
+    qIMetaClass* const pClass = qCTRegisterClass<qCRunLevelGs>::MetaClass();
+    EXPECT_FALSE(pClass->HasFlag(qIMetaItem::c_uFlagAbstract));
+    qCRunLevelGs* const pState = pClass->CreateObjectPtrT<qCRunLevelGs>();
+    ASSERT_NE(nullptr, pState);
+    EXPECT_EQ(nullptr, pState->m_pScene);
+    EXPECT_TRUE(pState->m_oLevelRef.IsEmpty());
+    pClass->DestroyObject(pState);
+}
+
 TEST(qCRunLevelGs, WithoutASceneOnlyTheKeyActionsMove)
 {
     qCRunLevelTestGs oState;

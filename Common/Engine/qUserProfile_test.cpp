@@ -3,6 +3,7 @@
 // of the fields they lack, and failed loads and saves lose nothing.
 #include "Common/Engine/qUserProfile.h"
 #include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qStream.h"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +156,41 @@ TEST_F(qUserProfile, AFailedLoadOrSaveLosesNothing)
     EXPECT_FALSE(_Manager().SaveToDisk());
     _qSetFileReplaceSteps(qSFileReplaceSteps());
     EXPECT_EQ(_ReadFile(), sGood);
+}
+
+// Profile lists written by hand, each field a different value, in the stored
+// order (texts 1 to 5, then the two values) at two class versions; a swap of
+// two fields in the stored form fails here.
+TEST(qCLocalGameInfo, HandWrittenListsFillEachFieldInTheStoredOrder)
+{
+    struct
+    {
+        char const* m_szVersion;
+        char const* m_szBody;
+        char const* m_aszTexts[5];
+        unsigned int m_uValue1, m_uValue2;
+    } const aCases[] = {
+        {"1.4", "s|=one\ns|=two\ns|=three\ns|=four\ns|=five\nu|=7\nu|=9\n", {"one", "two", "three", "four", "five"}, 7, 9},
+        {"1.1", "s|=one\ns|=two\ns|=three\n", {"one", "two", "three", "", ""}, 100, 50},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szVersion);
+        std::string const sFile = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+                                              "*Class0=qCLocalGameInfo[5785](1.0)<[1941868]\n"
+                                              "*Class1=qISerializable[1941868](1.0)\n*Class2=qCUserProfile[5782](") +
+                                  c.m_szVersion + ")<[1941868]\n*Objects=0\nObject=C0\n{\nu|Vector.Length=1\n"
+                                                  "Vector[0]=C2\n{\n" + c.m_szBody + "}\n}\n";
+        qCMemoryTextStream oText;
+        oText.m_sContent = sFile.c_str();
+        qCLocalGameInfo oInfo;
+        ASSERT_TRUE(qISerializable::LoadContentFromTextStream(oInfo, oText));
+        ASSERT_EQ(1u, oInfo.m_vProfiles.GetLength());
+        qCUserProfile const& ro = oInfo.m_vProfiles[0];
+        qCTString<char> const* const apTexts[5] = {&ro.m_sText1, &ro.m_sText2, &ro.m_sText3, &ro.m_sText4, &ro.m_sText5};
+        for (unsigned int u = 0; u < 5; ++u)
+            EXPECT_EQ(std::string(c.m_aszTexts[u]), std::string(apTexts[u]->m_sz ? apTexts[u]->m_sz : "")) << u;
+        EXPECT_EQ(c.m_uValue1, ro.m_uValue1);
+        EXPECT_EQ(c.m_uValue2, ro.m_uValue2);
+    }
 }
