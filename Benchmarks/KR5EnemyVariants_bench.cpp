@@ -31,10 +31,12 @@
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KReference.h"
-#include "K/KCore/IKLife.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/IKLife.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
@@ -118,6 +120,7 @@ struct SVariantsBench
             p->m_u8HitPoints = 3;
             p->m_u8IdleVariation = 1;
             p->m_fVariationProbability = 0.3f;
+            p->m_u8IdleLoopCount = 3;
             kr5enemy::TuneWalking(p->m_Move.m_Tuning, 1.5f, 3.0f, 6.0f, 0.5f);
             p->m_Move.m_Tuning.m_fRadius = 0.3f;
         }
@@ -207,12 +210,14 @@ struct SVariantsBench
             e.ForceState(&m_Clock, CKHkR5Enemy::eStateStoned);
         }
     }
+    // Each plays its animations, as a placed enemy does: without them every
+    // request would fall back and be asked again each frame.
     template <class TEnemy, class TCpnt>
-    static IKHkEnemy* Setup(TEnemy& a_rE, SRig& a_rRig, uint8_t a_u8Type, TCpnt* a_pCpnt)
+    IKHkEnemy* Setup(TEnemy& a_rE, SRig& a_rRig, uint8_t a_u8Type, TCpnt* a_pCpnt)
     {
         a_rE.m_u8EnemyType = a_u8Type;
         a_rE.m_pEnemyCpnt = a_pCpnt;
-        a_rE.m_pAnimationDictionary = nullptr;
+        a_rE.m_pAnimationDictionary = &m_Dictionary;
         a_rE.m_apRefs[1] = &a_rRig.m_Node;
         a_rE.m_ppHotSpots = a_rRig.m_apSpots;
         a_rE.m_u8HotSpotCount = c_uSpots;
@@ -346,6 +351,7 @@ struct SPlainVariant
     float m_fHeight = 0.0f, m_fTarget = 2.0f, m_fSpin = 0.0f, m_fAngle = 0.0f;
     float m_fStoned = 1e9f;
     uint8_t m_u8Kind = 0;  // 0 soldier, 1 flat, 2 jet pack, 3 turtle
+    uint8_t m_u8Idle = 27;
     uint8_t m_u8Stomps = 0;
     uint32_t m_u32Pending = 0;
     IKLife* m_apContacts[2] = {};
@@ -378,6 +384,7 @@ void BM_HandWrittenR5EnemyVariantsFrame(benchmark::State& a_rState)
         p.m_pProp = &s->m_aRigs[i].m_aSubs[1];
         p.m_pMesh = &s->m_aRigs[i].m_Mesh;
         p.m_pReceiver = &s->m_aRigs[i].m_aVolumes[1];
+        p.m_fDuration = s->m_aAnims[p.m_u8Idle].duration;
     }
     CKR5EnemyCpnt* apCpnts[4] = {&s->m_Soldier, &s->m_Flat, &s->m_Jet, nullptr};
     CKHkMoveCpnt* apMoves[4] = {&s->m_Soldier.m_Move, &s->m_Flat.m_Move, &s->m_Jet.m_Move, &s->m_Turtle.m_Move};
@@ -556,11 +563,20 @@ void BM_HandWrittenR5EnemyVariantsFrame(benchmark::State& a_rState)
                 {
                     pCollision->AsleepForAllCollisions(s->m_aRigs[i].m_apVolumes[4]);
                 }
+                // The idle: at each loop's end the variation is drawn, and a change blends to it.
                 e.m_fTime += dt * apCpnts[e.m_u8Kind]->m_Move.m_fAnimRate;
                 if (e.m_fTime >= e.m_fDuration)
                 {
                     e.m_fTime -= e.m_fDuration;
-                    benchmark::DoNotOptimize(float(KRand() & 0xFFFF) / 65535.0f < 0.3f);
+                    uint8_t const u8Idle = float(KRand() & 0xFFFF) / 65535.0f < 0.3f ? 28 : 27;
+                    if (u8Idle != e.m_u8Idle)
+                    {
+                        e.m_u8Idle = u8Idle;
+                        CAnimation* pIdle = s->m_apAnims[u8Idle];
+                        s->m_aRigs[i].m_Node.BlendNextAnimation(pIdle, CAnimatedNode::eBlendFromFrozenPose, 0.2f, 0.0f);
+                        e.m_fDuration = pIdle->duration;
+                        e.m_fTime = 0.0f;
+                    }
                 }
                 break;
             }

@@ -19,17 +19,21 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Commun/K/KEnemy/CKHkMoveCpnt.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "Commun/K/KSquad/CKGrpSquad.h"
+#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5ArcherEnemy.h"
+#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5HoppekEnemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5ArcherEnemyCpnt.h"
-#include "Corlan2/K/KR5Enemy/CKR5HoppekEnemyCpnt.h"
-#include "Corlan2/K/KR5Enemy/CKGrpR5Enemy.h"
-#include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/CKR5EnemyCpnt.h"
+#include "Corlan2/K/KR5Enemy/CKR5HoppekEnemyCpnt.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
 #include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/CKSas.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
@@ -38,6 +42,8 @@
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
 namespace
 {
@@ -801,12 +807,14 @@ BENCHMARK(BM_R5EnemyStatesFrame);
 // ---- Its floor: the same required work over plain structs -----------------------
 // Each plain enemy keeps what the states read and write in one struct and runs
 // every step in line, calling the services the work needs as the hooks do:
-// the movement component's step (steering and avoidance), the ground query
-// that keeps the enemy on the flat (with the fall's deeper search, the moving
-// ground's test and the ground's kill and push-back bits), the take-off and
-// landing test, the attack tests with their minimum distances, the jump's
-// exclusion and the archer's held-enemy check, and the volume service's wake
-// and sleep calls of the attack volume.
+// the leader's place asked by each enemy, the movement component's step
+// (steering and avoidance), the ground keeping (the squad's zone and the
+// path graph when the level has them, the moving ground's test, the fall's
+// deeper search, the query, the contact's kind with its slides, the pin and
+// the ground's kill and push-back bits), the take-off and landing test, the
+// attack tests with their minimum distances, the jump's exclusion and the
+// archer's held-enemy check, and the volume service's wake and sleep calls
+// of the attack volume (kept asleep all through the archer's shot).
 namespace
 {
 struct SPlainStates
@@ -826,6 +834,9 @@ struct SPlainStates
     SJumpMoveCpnt m_Jump;
     CGroundContactDatasIn m_In;
     CGroundContactDatasInOut m_Out;
+    CSlideGroundEdgeDatasOut m_Slide;
+    IKSerializable* m_pSquad = nullptr;
+    float m_fFallThreshold = 0.5f;
 };
 
 void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
@@ -840,6 +851,8 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
         a[i].m_vFacing = e.m_SquadPlace.m_vDirection;
         a[i].m_u8Kind = uint8_t(i % 3);
         a[i].m_In = e.m_GroundQuery;
+        a[i].m_pSquad = e.m_pSquad;
+        a[i].m_fFallThreshold = e.m_fFallThreshold;
         for (int v = 0; v < 5; ++v)
         {
             a[i].m_apVolumes[v] = s->m_aRigs[i].m_apVolumes[v];
@@ -849,32 +862,126 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
     float const fUnit = s->m_Group.m_fTimeUnit;
     unsigned uFrame = 0;
     int iShots = 0;
-    // On the ground as the enemies keep to it: a fall deepens the search, a
-    // moving ground (class 19) carries the enemy instead of the projection,
-    // and the ground's property word kills or pushes back.
-    auto const Ground = [](SPlainStates& e) {
+    // On the ground as the enemies keep to it: inside the squad's fight
+    // zone and on the path-finding graph (when the level has them), a moving
+    // ground (class 19) carrying the enemy, a fall deepening the search, the
+    // query, the contact's kind (a drop onto the ground marks a fall, a deep
+    // or missing ground slides along its edges), the pin, and the ground's
+    // property word killing or pushing back. Off the ground the body volume
+    // pushes again and a guard asks for its idle. Answers false off usable ground.
+    CKSrvPathFinding* const pPaths = g_pYellowPages->GetServicePathFinding();
+    auto const Slide = [pCollision](SPlainStates& e) {
+        CLine line;
+        line.m_vOrigin = e.m_vPrevious;
+        line.m_vDirection = KVec::Sub(e.m_vPosition, e.m_vPrevious);
+        float const r = e.m_In.m_fSecondDepthTolerance;
+        int const iResult = pCollision ? pCollision->SlideOnGroundEdges(line, r, r, e.m_Slide, nullptr, nullptr, true) : 0;
+        if (iResult == 2 || iResult == 3)
+        {
+            e.m_vPosition.x += e.m_Slide.m_vCorrection.x;
+            e.m_vPosition.z += e.m_Slide.m_vCorrection.z;
+            e.m_vPosition.y = e.m_vPrevious.y;
+        }
+        return iResult;
+    };
+    auto const Ground = [pPaths, &Slide](SPlainStates& e) {
+        e.m_u32Flags &= ~(1u << 6);
+        auto* pSquad = KReferenceOfKind<CKGrpSquad>(e.m_pSquad, CKGrpSquad::c_uIdent);
+        auto* pZone = pSquad ? KReferenceOfKind<CKGrpFightZone>(pSquad->GetParent(), CKGrpFightZone::c_uIdent) : nullptr;
+        if (pZone && !CKSas::IsInBox(pZone->m_AreaBox, e.m_vPosition))
+        {
+            if (CKSas::IsInBox(pZone->m_AreaBox, e.m_vPrevious))
+            {
+                e.m_vPosition = e.m_vPrevious;
+            }
+            else
+            {
+                e.m_u32Flags |= 1u << 4;
+            }
+            return false;
+        }
+        if (pPaths && pPaths->GetNode(0))
+        {
+            CPFPoint point{e.m_vPosition, e.m_Path.m_CurrentPosition.m_i16NodeIndex};
+            if (!pPaths->UpdateGraphNodeIndex(point) || !pPaths->IsPointInGridWalkable(point, e.m_Path.m_BaseCharacter))
+            {
+                e.m_vPosition = e.m_vPrevious;
+                return false;
+            }
+        }
+        CGround const* pGround = e.m_Out.m_pMesh;
+        if (pGround && pGround->GetClassID() == 19)
+        {
+            CVector3 vCarried;
+            e.m_Out.ComputeWorldProjectionOnGround(vCarried);
+            e.m_vPosition.y = vCarried.y + 0.1f;
+        }
         float const fDrop = e.m_vPrevious.y - e.m_vPosition.y;
         if (fDrop > 0.0f)
         {
             e.m_In.m_fFirstDepthTolerance = fDrop + 0.2f;
             e.m_In.m_fSecondDepthTolerance = fDrop + 2.0f;
         }
+        float const fOld = e.m_vPosition.y;
         CKSrvCollision::GetGroundContact(e.m_In, &e.m_Out, &e.m_vPosition, 1);
-        CGround const* pGround = e.m_Out.m_pMesh;
+        pGround = e.m_Out.m_pMesh;
         bool const bMoving = pGround && pGround->GetClassID() == 19;
-        if (e.m_Out.m_i32State != CGroundContactDatasInOut::eStateNoGround && !bMoving)
+        bool bOnGround = true;
+        switch (e.m_Out.m_i32State)
         {
+        case CGroundContactDatasInOut::eStateAbove:
+        case CGroundContactDatasInOut::eStateBelow:
+            if (bMoving)
+            {
+                e.m_Out.ComputeWorldProjectionOnGround(e.m_vPosition);
+                break;
+            }
             e.m_vPosition = e.m_Out.m_v3Projection;
+            if (e.m_Out.m_i32State == CGroundContactDatasInOut::eStateAbove && fOld - e.m_vPosition.y >= e.m_fFallThreshold)
+            {
+                e.m_u32Flags |= 1u << 6;
+            }
+            break;
+        case CGroundContactDatasInOut::eStateDeepBelow:
+        case CGroundContactDatasInOut::eStateNoGround:
+        {
+            int const iResult = Slide(e);
+            if (iResult == 1 || (iResult == 0 && e.m_Out.m_i32State == CGroundContactDatasInOut::eStateNoGround))
+            {
+                e.m_vPosition = e.m_vPrevious;
+                bOnGround = false;
+            }
+            else if (iResult == 0)
+            {
+                e.m_vPosition = e.m_Out.m_v3Projection;
+            }
+            break;
         }
-        if (pGround && (pGround->m_ui16SecondFlags & 0x0Cu))
+        default:
+            break;
+        }
+        if ((e.m_u32Flags & (1u << 6)) && e.m_u8State > 1)
+        {
+            e.m_vPosition.x = e.m_vPrevious.x;
+            e.m_vPosition.z = e.m_vPrevious.z;
+        }
+        if (!(e.m_u32Flags & (1u << 16)) && pGround && (pGround->m_ui16SecondFlags & 0x0Cu))
         {
             e.m_u32Flags |= (pGround->m_ui16SecondFlags & 0x04u) ? 1u << 4 : 2u << 23;
         }
+        if (!bOnGround)
+        {
+            e.m_apVolumes[3]->m_ui16BVProperties |= 0x2000u;
+            if (e.m_u8State == 1)
+            {
+                e.m_u8Next = 27;
+            }
+        }
+        return bOnGround;
     };
     auto const Frame = [&]() __attribute__((noinline)) {
         float const dt = s->m_Clock.GetDelta(IKTime::eGame);
-        CVector3 const vHero = LeaderAt(uFrame);
-        s->m_Leader.Place(vHero);
+        s->m_Leader.Place(LeaderAt(uFrame));
         for (int i = 0; i < c_iEnemies; ++i)
         {
             SPlainStates& e = a[i];
@@ -889,6 +996,9 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                     benchmark::DoNotOptimize(p);
                 }
             }
+            // Where the leader stands, asked by each enemy as each hook must.
+            IKHkHero* pLeader = CKGrpSquad::GetLeader();
+            CVector3 const vHero = pLeader ? pLeader->ExtGetPosOnGround() : e.m_vPosition;
             float const dx = vHero.x - e.m_vPosition.x;
             float const dz = vHero.z - e.m_vPosition.z;
             float const fGround = std::sqrt(dx * dx + dz * dz);
@@ -938,7 +1048,7 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                     {
                         e.m_fCharge1 = 0.0f;
                         // The archer holds his shot while the leader carries an enemy.
-                        if (e.m_u8Kind != 1 || !s->m_Leader.ExtHasEnemyInHand())
+                        if (e.m_u8Kind != 1 || !(pLeader && pLeader->ExtHasEnemyInHand()))
                         {
                             e.m_u8Attack = 1;
                             e.m_u8State = 2;
@@ -994,6 +1104,11 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                                                               : pCollision->AsleepForAllCollisions(e.m_apVolumes[4]));
                         }
                     }
+                }
+                // The archer's attack volume sleeps all through its shot.
+                if (pCollision && e.m_u8Kind == 1 && e.m_u8Attack == 1)
+                {
+                    pCollision->AsleepForAllCollisions(e.m_apVolumes[4]);
                 }
             }
             // The node's place through its frame: the position and the yaw about +Y.

@@ -406,6 +406,9 @@ private:
     void RunStateMachine(IKTime* a_pTime);
     void TellBeaten();  // the profile's beaten-enemy count, once per death
 
+    // The contact scan: the volumes of types 0-3 by type, the thrown body's own volume.
+    void UpdateBVCollisionByType();
+    void UpdateThrownContact();
     // The contact scan's cases: a receiving volume touched (a deadly or an
     // offensive volume), a body volume pushed.
     void OnReceivingContact(IKBoundingVolume* a_pOther, CVector3 const& a_vContact, ICollision const* a_pPair,

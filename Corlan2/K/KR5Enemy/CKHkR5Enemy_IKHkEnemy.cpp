@@ -647,6 +647,22 @@ CVector3 OwnerPlace(IKSerializable* a_pOwner, CVector3 const& a_vContact)
 
 void CKHkR5Enemy::UpdateBVCollision()
 {
+    // Most frames no volume of the enemy touches anything: one look at each
+    // contact list then spares the walk by type.
+    bool bAnyContact = false;
+    for (unsigned i = 0; i < m_u8VolumeCount && !bAnyContact; ++i)
+    {
+        bAnyContact = m_ppVolumes[i] && m_ppVolumes[i]->m_pCollisionResults;
+    }
+    if (bAnyContact)
+    {
+        UpdateBVCollisionByType();
+    }
+    UpdateThrownContact();
+}
+
+void CKHkR5Enemy::UpdateBVCollisionByType()
+{
     uint8_t const u8Types = m_pu8VolumesPerType && m_pu8FirstVolumePerType ? m_u8VolumeTypeCount : 0;
     for (uint8_t t = 0; t < u8Types && t < 4; ++t)
     {
@@ -682,6 +698,10 @@ void CKHkR5Enemy::UpdateBVCollision()
             }
         }
     }
+}
+
+void CKHkR5Enemy::UpdateThrownContact()
+{
     // The thrown enemy's own volume against what it was thrown at.
     IKBoundingVolume* pThrown = m_u8AttackCount > 0 && m_ppAttackVolumes ? m_ppAttackVolumes[0] : nullptr;
     for (ICollision* p = pThrown && m_pThrowTarget ? static_cast<ICollision*>(pThrown->m_pCollisionResults) : nullptr;
