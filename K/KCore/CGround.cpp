@@ -296,11 +296,22 @@ inline void EdgeEnds(CVector3 const* a_pVertices, uint16_t a_u16Start, uint16_t 
     }
 }
 
-inline bool OverlapsXZ(CVector3 const& a_vA, CVector3 const& a_vB, CBBox const& a_Box, float a_fSlack)
+// The query box's x-z limits, widened by the slack, and its y range,
+// taken once for the whole edge walk.
+struct SEdgeBox
 {
-    return std::max(a_vA.x, a_vB.x) >= a_Box.m_vMin.x - a_fSlack && std::min(a_vA.x, a_vB.x) <= a_Box.m_vMax.x + a_fSlack &&
-           std::max(a_vA.z, a_vB.z) >= a_Box.m_vMin.z - a_fSlack && std::min(a_vA.z, a_vB.z) <= a_Box.m_vMax.z + a_fSlack;
-}
+    SEdgeBox(CBBox const& a_Box, float a_fSlack)
+        : m_fMinX(a_Box.m_vMin.x - a_fSlack), m_fMaxX(a_Box.m_vMax.x + a_fSlack), m_fMinZ(a_Box.m_vMin.z - a_fSlack),
+          m_fMaxZ(a_Box.m_vMax.z + a_fSlack), m_fMinY(a_Box.m_vMin.y), m_fMaxY(a_Box.m_vMax.y)
+    {
+    }
+    bool OverlapsXZ(CVector3 const& a_vA, CVector3 const& a_vB) const
+    {
+        return std::max(a_vA.x, a_vB.x) >= m_fMinX && std::min(a_vA.x, a_vB.x) <= m_fMaxX &&
+               std::max(a_vA.z, a_vB.z) >= m_fMinZ && std::min(a_vA.z, a_vB.z) <= m_fMaxZ;
+    }
+    float m_fMinX, m_fMaxX, m_fMinZ, m_fMaxZ, m_fMinY, m_fMaxY;
+};
 
 // Appends the record unless the pad is full (false: stop) or one-sided drops it.
 inline bool AppendEdge(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount, CLine const& a_Line,
@@ -346,35 +357,81 @@ inline bool AppendEdge(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCo
     }
     return true;
 }
+
+// Most edges fall outside the box: the walk keeps the box, the arrays and the
+// count in locals and reads a still ground's vertices in place.
+template <bool t_bMoving>
+void WalkEdges(CVector3 const* a_pVertices, SGroundEdge const* a_pEdges, uint16_t a_u16Edges,
+               SGroundEdgeWithHeights const* a_pWalls, uint16_t a_u16Walls, CMatrix34 const* a_pWorld,
+               SExtrapolated_Edge2D_Full_Infos* a_pRecords, uint8_t& a_rCount, CLine const& a_Line,
+               SEdgeBox const& a_Box, bool a_bRadius, float a_fRadius, bool a_bOneSided)
+{
+    uint8_t u8Count = a_rCount;
+    CVector3 vA, vB;
+    auto Ends = [&](uint16_t a_u16Start, uint16_t a_u16End, CVector3 const*& a_rpA, CVector3 const*& a_rpB) {
+        if constexpr (t_bMoving)
+        {
+            EdgeEnds(a_pVertices, a_u16Start, a_u16End, a_pWorld, vA, vB);
+            a_rpA = &vA;
+            a_rpB = &vB;
+        }
+        else
+        {
+            a_rpA = &a_pVertices[a_u16Start];
+            a_rpB = &a_pVertices[a_u16End];
+        }
+    };
+    CVector3 const* pA = nullptr;
+    CVector3 const* pB = nullptr;
+    for (uint16_t i = 0; i < a_u16Edges; ++i)
+    {
+        Ends(a_pEdges[i].m_ui16Start, a_pEdges[i].m_ui16End, pA, pB);
+        CVector3 const& a = *pA;
+        CVector3 const& b = *pB;
+        if (a_Box.OverlapsXZ(a, b) && std::min(a.y, b.y) <= a_Box.m_fMaxY &&
+            !AppendEdge(a_pRecords, u8Count, a_Line, a_bOneSided, a_bRadius, a_fRadius, a, b, 0.0f, 0.0f, 0))
+        {
+            a_rCount = u8Count;
+            return;
+        }
+    }
+    for (uint16_t i = 0; i < a_u16Walls; ++i)
+    {
+        SGroundEdgeWithHeights const& e = a_pWalls[i];
+        Ends(e.m_ui16Start, e.m_ui16End, pA, pB);
+        CVector3 const& a = *pA;
+        CVector3 const& b = *pB;
+        if (!a_Box.OverlapsXZ(a, b))
+        {
+            continue;
+        }
+        float const fTop = std::max(a.y + std::max(e.m_fStartHeight, 0.0f), b.y + std::max(e.m_fEndHeight, 0.0f));
+        float const fBottom = std::min(a.y + std::min(e.m_fStartHeight, 0.0f), b.y + std::min(e.m_fEndHeight, 0.0f));
+        if (fTop >= a_Box.m_fMinY && fBottom <= a_Box.m_fMaxY &&
+            !AppendEdge(a_pRecords, u8Count, a_Line, a_bOneSided, a_bRadius, a_fRadius, a, b, e.m_fStartHeight,
+                        e.m_fEndHeight, 1))
+        {
+            break;
+        }
+    }
+    a_rCount = u8Count;
+}
 }  // namespace
 
 void CGround::AppendEdges(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount, CLine const& a_Line,
                           CBBox const& a_Box, bool a_bRadius, float a_fRadius, bool a_bOneSided) const
 {
     CMatrix34 const* pWorld = GetWorldMatrix();
-    float const fSlack = a_bRadius ? c_fRadiusSlack : 0.0f;
-    CVector3 a, b;
-    for (uint16_t i = 0; i < m_ui16NbEdges; ++i)
+    SEdgeBox const box(a_Box, a_bRadius ? c_fRadiusSlack : 0.0f);
+    if (pWorld)
     {
-        EdgeEnds(m_pVertices, m_pEdges[i].m_ui16Start, m_pEdges[i].m_ui16End, pWorld, a, b);
-        if (OverlapsXZ(a, b, a_Box, fSlack) && std::min(a.y, b.y) <= a_Box.m_vMax.y &&
-            !AppendEdge(a_pEdges, a_rCount, a_Line, a_bOneSided, a_bRadius, a_fRadius, a, b, 0.0f, 0.0f, 0))
-        {
-            return;
-        }
+        WalkEdges<true>(m_pVertices, m_pEdges, m_ui16NbEdges, m_pEdgesWithHeights, m_ui16NbEdgesWithHeights, pWorld,
+                        a_pEdges, a_rCount, a_Line, box, a_bRadius, a_fRadius, a_bOneSided);
     }
-    for (uint16_t i = 0; i < m_ui16NbEdgesWithHeights; ++i)
+    else
     {
-        SGroundEdgeWithHeights const& e = m_pEdgesWithHeights[i];
-        EdgeEnds(m_pVertices, e.m_ui16Start, e.m_ui16End, pWorld, a, b);
-        float const fTop = std::max(a.y + std::max(e.m_fStartHeight, 0.0f), b.y + std::max(e.m_fEndHeight, 0.0f));
-        float const fBottom = std::min(a.y + std::min(e.m_fStartHeight, 0.0f), b.y + std::min(e.m_fEndHeight, 0.0f));
-        if (OverlapsXZ(a, b, a_Box, fSlack) && fTop >= a_Box.m_vMin.y && fBottom <= a_Box.m_vMax.y &&
-            !AppendEdge(a_pEdges, a_rCount, a_Line, a_bOneSided, a_bRadius, a_fRadius, a, b, e.m_fStartHeight,
-                        e.m_fEndHeight, 1))
-        {
-            return;
-        }
+        WalkEdges<false>(m_pVertices, m_pEdges, m_ui16NbEdges, m_pEdgesWithHeights, m_ui16NbEdgesWithHeights, nullptr,
+                         a_pEdges, a_rCount, a_Line, box, a_bRadius, a_fRadius, a_bOneSided);
     }
 }
 

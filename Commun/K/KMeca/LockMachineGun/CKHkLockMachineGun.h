@@ -27,6 +27,7 @@ class CKCameraSector;
 class CKFlaggedPath;
 class CKProjectileTypeTargetLock;
 class CKSoundDictionaryID;
+class CScreen;
 class CSGHotSpot;
 class CSGMovable;
 class CKSrvCollision;
@@ -264,7 +265,11 @@ public:
     uint8_t m_uFlags = 0;
     uint8_t m_uShotIndex = 0;
     uint8_t m_uLockedCount = 0;
-    CKSrvCollision* m_pSearchCollision = nullptr;  // during FindTarget: the service, asked for once a search
+    // During FindTarget: the services and the screen's size, asked for once a search.
+    CKSrvCollision* m_pSearchCollision = nullptr;
+    CScreen* m_pSearchScreen = nullptr;
+    float m_fSearchWidth = 0.0f;
+    float m_fSearchHeight = 0.0f;
     uint8_t m_uStickIntensity = 0;
     bool m_bPauseCallRegistered = false;
     bool m_bRequestedSequence = false;  // the running sequence came from a release: a straight shot ends it

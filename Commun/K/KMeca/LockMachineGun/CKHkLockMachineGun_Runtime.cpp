@@ -382,6 +382,9 @@ void CKHkLockMachineGun::FindTarget(IKTime*)
         uFree += m_apLockTargets[i] ? 0 : 1;
     }
     m_pSearchCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+    m_pSearchScreen = pScreen;
+    m_fSearchWidth = fWidth;
+    m_fSearchHeight = fHeight;
     auto Try = [&](IKHook* a_pHook) {
         uint8_t const uBefore = m_uLockedCount;
         FindTargetLockable(a_pHook, vSight, vCamera, fRadius, vFrom);
@@ -405,15 +408,45 @@ void CKHkLockMachineGun::FindTarget(IKTime*)
         }
     }
     m_pSearchCollision = nullptr;
+    m_pSearchScreen = nullptr;
 }
 
 void CKHkLockMachineGun::FindTargetLockable(IKHook* a_pHook, CVector2& a_vSight, CVector3& a_vCamera, float a_fRadius,
                                             CVector3& a_vFrom)
 {
-    // The slots first: with none free (or the hook already held) nothing
-    // below can lock it, and the queries change nothing in the hook.
+    CSGLeaf const* pNode = a_pHook ? a_pHook->GetSceneLeaf() : nullptr;
+    if (!kgunrun::WasRendered(pNode) || kgunrun::RefusesLock(a_pHook))
+    {
+        return;
+    }
+    CVector3 const vPoint = kgunrun::LockPoint(a_pHook, pNode, m_pProjectile);
+    CScreen* pScreen = m_pSearchScreen ? m_pSearchScreen : kgunrun::Screen();
+    if (!pScreen)
+    {
+        return;
+    }
+    CVector3 vView;
+    pScreen->WorldToView(vPoint, vView);
+    // Behind the camera a point projects mirrored onto the screen.
+    if (vView.z <= 0.0f)
+    {
+        return;
+    }
+    // The pixel as the screen's projection gives it, from the view point at hand.
+    float fWidth = m_fSearchWidth, fHeight = m_fSearchHeight;
+    if (!m_pSearchScreen)
+    {
+        kgunrun::ScreenSize(fWidth, fHeight);
+    }
+    float const fDx = vView.x / vView.z * fWidth - a_vSight.x, fDy = vView.y / vView.z * fHeight - a_vSight.y;
+    if (fDx * fDx + fDy * fDy > a_fRadius * a_fRadius || KVec::Length(KVec::Sub(vPoint, a_vCamera)) > m_fLockDistance)
+    {
+        return;
+    }
+    // Only the few hooks near the sight reach the slots: held already, or no
+    // slot free (the lowest free one is taken), and nothing more is asked.
     unsigned uFree = m_uLockSlots;
-    for (unsigned i = 0; a_pHook && i < m_uLockSlots; ++i)
+    for (unsigned i = 0; i < m_uLockSlots; ++i)
     {
         if (m_apLockTargets[i] == a_pHook || m_apShootTargets[i] == a_pHook)
         {
@@ -424,25 +457,7 @@ void CKHkLockMachineGun::FindTargetLockable(IKHook* a_pHook, CVector2& a_vSight,
             uFree = i;
         }
     }
-    CSGLeaf const* pNode = uFree < m_uLockSlots ? a_pHook->GetSceneLeaf() : nullptr;
-    if (!kgunrun::WasRendered(pNode) || kgunrun::RefusesLock(a_pHook))
-    {
-        return;
-    }
-    CVector3 const vPoint = kgunrun::LockPoint(a_pHook, pNode, m_pProjectile);
-    CScreen* pScreen = kgunrun::Screen();
-    CVector3 vView;
-    pScreen->WorldToView(vPoint, vView);
-    // Behind the camera a point projects mirrored onto the screen.
-    if (vView.z <= 0.0f)
-    {
-        return;
-    }
-    // The pixel as the screen's projection gives it, from the view point at hand.
-    float fWidth = 0.0f, fHeight = 0.0f;
-    kgunrun::ScreenSize(fWidth, fHeight);
-    float const fDx = vView.x / vView.z * fWidth - a_vSight.x, fDy = vView.y / vView.z * fHeight - a_vSight.y;
-    if (fDx * fDx + fDy * fDy > a_fRadius * a_fRadius || KVec::Length(KVec::Sub(vPoint, a_vCamera)) > m_fLockDistance)
+    if (uFree == m_uLockSlots)
     {
         return;
     }
