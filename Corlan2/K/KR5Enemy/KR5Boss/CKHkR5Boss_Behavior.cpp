@@ -9,6 +9,7 @@
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
+#include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
@@ -38,7 +39,7 @@ bool CKHkR5Boss::GetLeaderPosition(CVector3& a_rvPosition) const
 {
     a_rvPosition = CVector3();
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    auto const* pCommon = dynamic_cast<IKCommonGameManager const*>(pManager);
+    auto const* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
     IKGrpHero const* pGroup = pCommon ? pCommon->GetHeroGroup() : nullptr;
     IKHkHero* const* ppLeaders = pGroup ? pGroup->ExtGetLeadersList() : nullptr;
     if (!ppLeaders || !ppLeaders[0])

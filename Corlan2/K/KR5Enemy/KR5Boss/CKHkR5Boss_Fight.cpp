@@ -82,7 +82,7 @@ void Spark(CParticlesNodeFx* a_pEffect, CVector3 const* a_pPoint)
 IKGrpHero* HeroGroup()
 {
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    auto* pCommon = dynamic_cast<IKCommonGameManager*>(pManager);
+    auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
     return pCommon ? pCommon->GetHeroGroup() : nullptr;
 }
 
@@ -227,9 +227,12 @@ void CKHkR5Boss::UpdateBVCollision(IKTime* a_pTime)
                 Spark(m_apParticles[c_uBodySparks], a_pPoint);
                 return true;
             }
-            auto* pTrap = dynamic_cast<IR5BossTrap*>(a_rOther.m_pOwner);
-            if (a_rOther.m_ui8BVType != c_u8TrapVolume || m_u8State == eHurt || m_u8State == eOnGroundHurt ||
-                !pTrap || !m_pGrid)
+            if (a_rOther.m_ui8BVType != c_u8TrapVolume || m_u8State == eHurt || m_u8State == eOnGroundHurt || !m_pGrid)
+            {
+                return true;
+            }
+            auto* pTrap = KCastOfClass<IR5BossTrap>(a_rOther.m_pOwner);
+            if (!pTrap)
             {
                 return true;
             }

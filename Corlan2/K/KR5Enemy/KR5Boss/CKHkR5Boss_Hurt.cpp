@@ -9,6 +9,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
@@ -196,7 +197,7 @@ uint8_t CKHkR5Boss::UpdateStateOnGroundHurt(IKTime* a_pTime, EEvent a_eEvent, ui
                 vLever = CVector3(m.pos.x, m.pos.y, m.pos.z);
             }
             IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-            auto* pCommon = dynamic_cast<IKCommonGameManager*>(pManager);
+            auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
             if (m_pLeverNode && pCommon && KVec::Length(KVec::Sub(vLeader, vLever)) < m_fUsableDistance)
             {
                 pCommon->ExtAddUsableObject(this, EHeroTakeControlPriority(1), 0);

@@ -276,7 +276,7 @@ void CKHkR5Boss::UnlinkHero()
 void CKHkR5Boss::EnableManualLeaderSwitch()
 {
     IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
-    auto* pCommon = dynamic_cast<IKCommonGameManager*>(pManager);
+    auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
     IKGrpHero* pGroup = pCommon ? pCommon->GetHeroGroup() : nullptr;
     if (pGroup && pGroup->ExtGetManualSwitchDisabled())
     {

@@ -9,6 +9,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/CKR5BossCell.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/IR5BossTrap.h"
 #include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -182,7 +183,7 @@ bool CKHkR5Boss::TestBossHurtByMeca()
     {
         return false;
     }
-    auto const* pTrap = dynamic_cast<IR5BossTrap const*>(pCell->m_pTrap);
+    auto const* pTrap = KCastOfClass<IR5BossTrap>(pCell->m_pTrap);
     uint8_t const u8State = pTrap ? pTrap->GetBossTrapState() : 0;
     if (u8State == 1)
     {
