@@ -520,14 +520,19 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // is not its work), and each frame's allocations count against the state
 // the frame began in.
 //
-// The floor replays what the boss met each frame (the leader, the contacts,
-// the rider's moves, and which state came next) on plain structures, doing
-// each state's own work: its clocks and end tests, timings, sound tests and
-// pitches, effect distances, aims, the walk, charge, slide and jump moves;
-// and every frame the standing floor's behaviour, the camera choice, the
-// contact lists with the wound and trap checks, the rider, iris and lever,
-// the fades, footsteps and breathing. Its own end tests are checked to fall
-// on the frames where the boss leaves the states its clip ends.
+// The floor replays what the boss met each frame (the leader, the collisions
+// on its volumes, the rider's moves, and which state came next) on plain
+// structures, doing each state's own work: its clocks and end tests,
+// timings, sound tests and pitches, effect distances, aims, the walk,
+// charge, slide and jump moves; and every frame the standing floor's
+// behaviour, the camera choice, the walk of the weak point's and body's
+// contact lists with the wound, blow and trap tests, the rider, iris and
+// lever with their nodes' clips, the node's matrix turned and placed, the
+// fades, footsteps, and the breathing sound played and stopped. Its end
+// tests are checked to fall on the frames where the boss leaves the states
+// its clip ends, and its life points to equal the boss's after every frame.
+// Each boss frame is replayed on the floor at once, in the same loop, so that
+// both sides run amid the same fixture and scene work.
 using B = CKHkR5Boss;
 using TClock = std::chrono::steady_clock;
 constexpr float c_fFightDt = kr5boss::SBossOnNode::c_fDt;
