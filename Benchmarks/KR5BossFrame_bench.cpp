@@ -653,6 +653,9 @@ struct SFightValues
     SFloorSequence m_Sequence;
     CVector3 m_vStart, m_vAt, m_vRight;
     uint32_t m_u32Facing = 0;
+    bool m_abFeet[2] = {};  // the feet's hot spots are set
+    bool m_bShadow = false;  // the shadow's spot is set and its ground in use
+    float m_fFootDown = 0.0f, m_fFootUp = 0.0f;
 };
 
 struct SFightScene
@@ -832,6 +835,11 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
                             q.m_fChargeAcceleration};
     b.GetBossFrame(a_rValues.m_vRight, a_rValues.m_vAt, a_rValues.m_vStart);
     a_rValues.m_u32Facing = b.GetOrientation();
+    a_rValues.m_abFeet[0] = b.m_apHotSpots[0] != nullptr;
+    a_rValues.m_abFeet[1] = b.m_apHotSpots[1] != nullptr;
+    a_rValues.m_bShadow = b.m_apHotSpots[6] != nullptr && b.m_ShadowGround.m_u8InUse;
+    a_rValues.m_fFootDown = b.m_fFootDownDistance;
+    a_rValues.m_fFootUp = b.m_fFootUpDistance;
 }
 
 // The floor's fight: plain fields, the frame as one function and a step per state.
@@ -953,6 +961,7 @@ struct SFloorFight
     float m_afClips[B::c_u8StateCount] = {};  // each state's clip, by its length
     uint32_t m_u32Sparks = 0;
     bool m_bRiderSeated = false;  // the rider's landing clip has ended
+    CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
     uint32_t m_u32Camera = 0;
     float m_fQuake = 0.0f;
@@ -1793,6 +1802,29 @@ struct SFloorFight
         for (SPlainSound& sound : m_aSounds)
         {
             sound.m_bPlaying = sound.m_bPlaying && (m_u32Rand & 1);  // a played sound ends some time
+        }
+        // The feet's and the shadow's ground, where their spots are set (none
+        // are in the fight's scenes, as on the boss): the arena's flat floor.
+        for (unsigned u = 0; u < 2; ++u)
+        {
+            if (!m_pValues->m_abFeet[u])
+            {
+                continue;
+            }
+            float const fHeight = m_vPosition.y - m_Behaviour.m_vOrigin.y;
+            uint32_t const u32Bit = 0x1000u << u;
+            if (!(m_u32Flags & u32Bit) && fHeight <= m_pValues->m_fFootDown)
+            {
+                m_u32Flags |= u32Bit;
+            }
+            else if ((m_u32Flags & u32Bit) && fHeight > m_pValues->m_fFootUp)
+            {
+                m_u32Flags &= ~u32Bit;
+            }
+        }
+        if (m_pValues->m_bShadow)
+        {
+            m_vShadow = CVector3(m_vPosition.x, m_Behaviour.m_vOrigin.y, m_vPosition.z);
         }
         // The node follows the boss wherever it moved this frame.
         if (m_vPosition.x != m_Node.m_avRows[3].x || m_vPosition.y != m_Node.m_avRows[3].y ||
