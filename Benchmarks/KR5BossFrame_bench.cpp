@@ -25,6 +25,10 @@
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/IR5BossTrap.h"
+#include "K/KBasic/KReference.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
@@ -516,14 +520,19 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // is not its work), and each frame's allocations count against the state
 // the frame began in.
 //
-// The floor replays what the boss met each frame (the leader, the contacts,
-// the rider's moves, and which state came next) on plain structures, doing
-// each state's own work: its clocks and end tests, timings, sound tests and
-// pitches, effect distances, aims, the walk, charge, slide and jump moves;
-// and every frame the standing floor's behaviour, the camera choice, the
-// contact lists with the wound and trap checks, the rider, iris and lever,
-// the fades, footsteps and breathing. Its own end tests are checked to fall
-// on the frames where the boss leaves the states its clip ends.
+// The floor replays what the boss met each frame (the leader, the collisions
+// on its volumes, the rider's moves, and which state came next) on plain
+// structures, doing each state's own work: its clocks and end tests,
+// timings, sound tests and pitches, effect distances, aims, the walk,
+// charge, slide and jump moves; and every frame the standing floor's
+// behaviour, the camera choice, the walk of the weak point's and body's
+// contact lists with the wound, blow and trap tests, the rider, iris and
+// lever with their nodes' clips, the node's matrix turned and placed, the
+// fades, footsteps, and the breathing sound played and stopped. Its end
+// tests are checked to fall on the frames where the boss leaves the states
+// its clip ends, and its life points to equal the boss's after every frame.
+// Each boss frame is replayed on the floor at once, in the same loop, so that
+// both sides run amid the same fixture and scene work.
 using B = CKHkR5Boss;
 using TClock = std::chrono::steady_clock;
 constexpr float c_fFightDt = kr5boss::SBossOnNode::c_fDt;
@@ -544,17 +553,79 @@ enum EFightScene : uint8_t
     eSceneCount,
 };
 
+// One collision of a boss volume as the floor walks it: whether its contact
+// is set, and the other volume's kind, properties and owner.
+struct SPlainContact
+{
+    int8_t m_i8Next = -1;  // the list's next contact, or none
+    bool m_bSet = false;
+    uint8_t m_u8Type = 0;
+    uint16_t m_u16Properties = 0;
+    bool m_bFromRider = false;  // its owner rides the boss
+    bool m_bTrap = false;       // its owner is a trap
+    CVector3 m_vTrap;           // where that trap stands
+};
+
+// The weak point's list, then the 15 body volumes'.
+constexpr unsigned c_uContactLists = 1 + B::c_uBodyVolumes;
+constexpr unsigned c_uContacts = 4;  // more than any frame of the script meets
+
 // What the floor replays of one boss frame.
 struct SFightFrame
 {
     CVector3 m_vLeader;
     uint8_t m_u8Before = 0;  // the state the frame began in
     uint8_t m_u8After = 0;   // and the one it ended in
-    bool m_bTrapTouch = false;
-    bool m_bBlow = false;
-    bool m_bMount = false;  // the leader uses the boss
-    bool m_bLand = false;   // the rider lands
+    uint8_t m_u8Lives = 0;   // the boss's life points after it
+    bool m_bMount = false;   // the leader uses the boss
+    bool m_bLand = false;    // the rider lands
+    int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    SPlainContact m_aContacts[c_uContacts];
+    uint8_t m_u8Contacts = 0;
+    bool m_bContactsCut = false;  // the frame met more than the floor keeps
 };
+
+// The collisions the boss's volumes hold before its frame, as plain contacts
+// in the same lists and order.
+void RecordContacts(CKHkR5Boss const& a_rBoss, SFightFrame& a_rFrame)
+{
+    IKBoundingVolume* apLists[c_uContactLists] = {a_rBoss.m_apSpecialVolumes[1]};
+    std::copy(std::begin(a_rBoss.m_apBodyVolumes), std::end(a_rBoss.m_apBodyVolumes), apLists + 1);
+    for (unsigned u = 0; u < c_uContactLists; ++u)
+    {
+        if (!apLists[u])
+        {
+            continue;
+        }
+        int8_t* pLink = &a_rFrame.m_ai8Lists[u];
+        for (auto* p = static_cast<ICollision*>(apLists[u]->m_pCollisionResults); p; p = p->m_pNext)
+        {
+            if (a_rFrame.m_u8Contacts == c_uContacts)
+            {
+                a_rFrame.m_bContactsCut = true;
+                return;
+            }
+            SPlainContact& c = a_rFrame.m_aContacts[a_rFrame.m_u8Contacts];
+            IKBoundingVolume* pFirst = p->GetBoundingVolume1();
+            IKBoundingVolume* pOther = pFirst == apLists[u] ? p->GetBoundingVolume2() : pFirst;
+            if (!pOther)
+            {
+                continue;
+            }
+            c.m_bSet = p->HasContactSet();
+            c.m_u8Type = pOther->m_ui8BVType;
+            c.m_u16Properties = pOther->m_ui16BVProperties;
+            c.m_bFromRider = pOther->m_pOwner == a_rBoss.m_pRider;
+            if (auto* pTrap = KCastOfClass<IR5BossTrap>(pOther->m_pOwner))
+            {
+                c.m_bTrap = true;
+                c.m_vTrap = pTrap->GetBossTrapPosition();
+            }
+            *pLink = int8_t(a_rFrame.m_u8Contacts++);
+            pLink = &c.m_i8Next;
+        }
+    }
+}
 
 // The sequence's values the states read, as plain fields.
 struct SFloorSequence
@@ -582,6 +653,9 @@ struct SFightValues
     SFloorSequence m_Sequence;
     CVector3 m_vStart, m_vAt, m_vRight;
     uint32_t m_u32Facing = 0;
+    bool m_abFeet[2] = {};  // the feet's hot spots are set
+    bool m_bShadow = false;  // the shadow's spot is set and its ground in use
+    float m_fFootDown = 0.0f, m_fFootUp = 0.0f;
 };
 
 struct SFightScene
@@ -761,77 +835,11 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
                             q.m_fChargeAcceleration};
     b.GetBossFrame(a_rValues.m_vRight, a_rValues.m_vAt, a_rValues.m_vStart);
     a_rValues.m_u32Facing = b.GetOrientation();
-}
-
-// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
-// took, counts their allocations by state, and keeps what the floor replays.
-double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCounts, double a_f64ClockCost)
-{
-    float const fClip = a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f;
-    CQuietSoundHost host;
-    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), fClip);
-    host.Serve(fight);
-    auto& b = fight.m_Boss;
-    std::optional<kr5boss::CFightTurnScript> script;
-    if (a_e <= eSceneRideOut)
-    {
-        script.emplace(fight, a_e == eSceneDeath ? uint8_t(1) : uint8_t(2), a_e != eSceneRideOut);
-    }
-    else
-    {
-        SetUpScene(a_e, fight);
-    }
-    a_rScene.m_Values.m_Rows = SceneRows(a_e);
-    a_rScene.m_Values.m_Words = SceneWords(a_e);
-    a_rScene.m_Values.m_fClip = fClip;
-    CopyValues(fight, a_rScene.m_Values);
-    a_rScene.m_Frames.clear();
-    a_rScene.m_Frames.reserve(256);
-    uint8_t const u8First = b.m_u8State;
-    bool bLeft = false;     // the first state was left
-    bool bPunched = false;  // the corner's walk ends in a punch
-    int iDead = 0;
-    double f64Ns = 0.0;
-    for (int iFrame = 0; iFrame < 240; ++iFrame)
-    {
-        SFightFrame f;
-        if (script)
-        {
-            std::string const sEvents = script->BeforeFrame(iFrame);
-            f.m_bMount = sEvents.find(" use") != std::string::npos;
-            f.m_bLand = sEvents.find(" landed") != std::string::npos || sEvents.find(" off") != std::string::npos;
-            f.m_bTrapTouch = fight.m_aBody[4].m_pCollisionResults != nullptr;
-            f.m_bBlow = fight.m_aSpecial[1].m_pCollisionResults != nullptr;
-        }
-        f.m_vLeader = b.m_vLeader;
-        f.m_u8Before = b.m_u8State;
-        long const lBefore = g_lCountedAllocations;
-        TClock::time_point const t0 = TClock::now();
-        b.Update(&fight.m_Time);
-        TClock::time_point const t1 = TClock::now();
-        a_rCounts.m_alAllocations[f.m_u8Before] += g_lCountedAllocations - lBefore;
-        ++a_rCounts.m_alFrames[f.m_u8Before];
-        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
-        fight.ScenePasses();
-        f.m_u8After = b.m_u8State;
-        a_rScene.m_Frames.push_back(f);
-        bLeft = bLeft || b.m_u8State != u8First;
-        bPunched = bPunched || b.m_u8State == B::eAttackPunchStandard || b.m_u8State == B::eAttackPunchDouble;
-        bool bOver = false;
-        if (script)
-        {
-            bOver = a_e == eSceneDeath ? b.GetMotion() == B::c_u32MotionDead && ++iDead > 3 : script->Over();
-        }
-        else
-        {
-            bOver = bLeft && b.m_u8State == B::eStatic && (a_e != eSceneCorner || bPunched);
-        }
-        if (bOver)
-        {
-            break;
-        }
-    }
-    return f64Ns;
+    a_rValues.m_abFeet[0] = b.m_apHotSpots[0] != nullptr;
+    a_rValues.m_abFeet[1] = b.m_apHotSpots[1] != nullptr;
+    a_rValues.m_bShadow = b.m_apHotSpots[6] != nullptr && b.m_ShadowGround.m_u8InUse;
+    a_rValues.m_fFootDown = b.m_fFootDownDistance;
+    a_rValues.m_fFootUp = b.m_fFootUpDistance;
 }
 
 // The floor's fight: plain fields, the frame as one function and a step per state.
@@ -852,6 +860,78 @@ struct SFloorFight
     {
         CVector3 m_vCurrent, m_vTarget;
         float m_fSpeed = 0.0f, m_fAcceleration = 0.0f, m_fMaxSpeed = 0.0f;
+    };
+    // The boss's scene node: its local matrix by rows, with its marks.
+    struct SPlainNode
+    {
+        CVector3 m_avRows[4] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+        uint32_t m_u32Flags = 0;
+        bool m_bDirty = false;  // its world matrix is to be made again
+        // A turn about a_vAxis composed after the matrix, the position kept, as the node turns.
+        void LocalRotate(CVector3 const& a_vAxis, float a_fDegrees)
+        {
+            float const fInv = 1.0f / std::sqrt(Dot(a_vAxis, a_vAxis));
+            float const x = a_vAxis.x * fInv, y = a_vAxis.y * fInv, z = a_vAxis.z * fInv;
+            float const fRadians = a_fDegrees * 0.017453292f;
+            float const a = 1.0f - std::cos(fRadians), s = std::sin(fRadians);
+            CVector3 const avRot[3] = {{1.0f - (1.0f - x * x) * a, x * y * a + z * s, x * z * a - y * s},
+                                       {x * y * a - z * s, 1.0f - (1.0f - y * y) * a, y * z * a + x * s},
+                                       {y * s + x * z * a, y * z * a - x * s, 1.0f - (1.0f - z * z) * a}};
+            CVector3 const vPos = m_avRows[3];
+            CVector3 avResult[4];
+            for (unsigned u = 0; u < 4; ++u)
+            {
+                CVector3 const& r = m_avRows[u];
+                avResult[u] = CVector3(r.x * avRot[0].x + r.y * avRot[1].x + r.z * avRot[2].x,
+                                       r.x * avRot[0].y + r.y * avRot[1].y + r.z * avRot[2].y,
+                                       r.x * avRot[0].z + r.y * avRot[1].z + r.z * avRot[2].z);
+            }
+            std::copy(std::begin(avResult), std::end(avResult), m_avRows);
+            m_avRows[3] = vPos;
+            m_u32Flags &= ~0x20000u;  // no longer an identity
+            m_bDirty = true;
+        }
+        void Place(CVector3 const& a_vPosition)
+        {
+            m_avRows[3] = a_vPosition;
+            m_u32Flags &= ~0x20000u;
+            m_bDirty = true;
+        }
+    };
+    // An animated node: the clip asked for, the one playing, and their clocks.
+    struct SPlainAnimated
+    {
+        float const* m_pCurrent = nullptr;  // a clip, by its length
+        float const* m_pNext = nullptr;
+        float m_fTime = 0.0f, m_fAnimTime = 0.0f;
+        void SetAnimation(float const* a_pClip)
+        {
+            m_pNext = a_pClip;
+            m_fTime = 0.0f;
+        }
+        bool Ending(float a_fDt) const
+        {
+            float const* p = m_pNext ? m_pNext : m_pCurrent;
+            return p && *p > 0.0f && m_fTime + a_fDt >= *p;
+        }
+    };
+    // A sound with its one instance, as the bridge keeps it.
+    struct SPlainSound
+    {
+        uint32_t m_u32Id = 0, m_u32Flags = 0;
+        float m_fPitch = 1.0f, m_fVolume = 1.0f, m_fDuration = 2.0f, m_fStart = 0.0f;
+        uint8_t m_u8Instances = 0;
+        bool m_bPlaying = false;
+        void Play(float a_fStart)
+        {
+            if (m_u8Instances == 0)
+            {
+                ++m_u8Instances;
+            }
+            m_fStart = a_fStart;
+            m_bPlaying = m_fDuration > 0.0f;
+        }
+        void Stop() { m_bPlaying = false; }
     };
 
     TFloorBoss<SSceneShape> m_Behaviour;  // the standing floor's behaviour, on the scene's arena
@@ -875,8 +955,14 @@ struct SFloorFight
     bool m_bRider = false, m_bRiderJumping = false, m_bOffered = false;
     CVector3 m_vRider, m_vLanding, m_vTrapTarget;
     SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
-    bool m_abPlaying[B::eSoundCount] = {};
-    float m_afPitches[B::eSoundCount] = {};
+    SPlainSound m_aSounds[B::eSoundCount];
+    SPlainNode m_Node;
+    SPlainAnimated m_BossClip, m_Lever, m_WeakPoint, m_RiderClip;  // the boss's clock is m_fClipTime
+    float m_afClips[B::c_u8StateCount] = {};  // each state's clip, by its length
+    uint32_t m_u32Sparks = 0;
+    bool m_bRiderSeated = false;  // the rider's landing clip has ended
+    CVector3 m_vShadow;
+    unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
     uint32_t m_u32Camera = 0;
     float m_fQuake = 0.0f;
     int m_aiVibration[2] = {};
@@ -902,15 +988,17 @@ struct SFloorFight
     }
     void Clip(float a_fStart = 0.0f)
     {
+        m_BossClip.SetAnimation(&m_afClips[m_u8State]);
         m_fClipTime = a_fStart;
         m_bClipSet = true;
     }
     void Sound(uint32_t a_u32Sound, float a_fPitch = 1.0f)
     {
-        if (!m_abPlaying[a_u32Sound])
+        SPlainSound& sound = m_aSounds[a_u32Sound];
+        if (!sound.m_bPlaying)
         {
-            m_abPlaying[a_u32Sound] = true;
-            m_afPitches[a_u32Sound] = a_fPitch;
+            sound.m_fPitch = a_fPitch;
+            sound.Play(0.0f);
         }
     }
     // A quake and the pads' shake weakened with the leader's distance beyond the quake's.
@@ -999,6 +1087,7 @@ struct SFloorFight
     void Turn(int a_iSteps)
     {
         m_u32Facing = (m_u32Facing + uint32_t(a_iSteps)) & 3;
+        m_Node.LocalRotate(CVector3(0.0f, 1.0f, 0.0f), a_iSteps == 3 ? -90.0f : 90.0f * float(a_iSteps));
         for (int i = 0; i < a_iSteps; ++i)
         {
             m_vAt = CVector3(m_vAt.z, 0.0f, -m_vAt.x);  // a quarter turn about +Y
@@ -1143,9 +1232,9 @@ struct SFloorFight
                 m_aFades[0].m_fTarget = 255.0f;
             }
             m_fTimer += m_fDt;
-            if (m_abPlaying[B::eSoundChargeRun])
+            if (m_aSounds[B::eSoundChargeRun].m_bPlaying)
             {
-                m_afPitches[B::eSoundChargeRun] += 0.01f;
+                m_aSounds[B::eSoundChargeRun].m_fPitch += 0.01f;
             }
             if (m_u8Sub == 0)
             {
@@ -1288,7 +1377,7 @@ struct SFloorFight
             }
             else
             {
-                m_abPlaying[B::eSoundFireBallCharge] = false;
+                m_aSounds[B::eSoundFireBallCharge].Stop();
                 if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
                 {
                     return true;
@@ -1318,7 +1407,7 @@ struct SFloorFight
                     float const g = m_Aim.m_fCurrent / 1.5707964f;
                     m_vShockWave = CVector3(std::cos(g), 0.0f, std::sin(g));
                     ++m_u32Shots;
-                    m_afPitches[B::eSoundChainShot] += 0.1f;
+                    m_aSounds[B::eSoundChainShot].m_fPitch += 0.1f;
                 }
                 if (m_Aim.m_fCurrent == fEnd)
                 {
@@ -1459,7 +1548,7 @@ struct SFloorFight
             bool const bBack = (Rand() & 0x8000) != 0;
             m_Aim = {0.0f, 1.5707964f + (bBack ? fHalf : -fHalf), q.m_fChainTurnSpeed};
             m_vLanding.x = 1.5707964f + (bBack ? -fHalf : fHalf);
-            m_afPitches[B::eSoundChainShot] = 1.0f;
+            m_aSounds[B::eSoundChainShot].m_fPitch = 1.0f;
             break;
         }
         case B::eHurt:
@@ -1522,6 +1611,15 @@ struct SFloorFight
         {
             fade.m_fSpeed = 255.0f / 0.3f;
         }
+        std::fill(std::begin(m_afClips), std::end(m_afClips), a_rValues.m_fClip);
+        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        {
+            m_aSounds[u].m_u32Id = u;
+            m_aSounds[u].m_u8Instances = 1;  // each sound has its instance before the frames
+        }
+        m_Node.m_avRows[0] = m_vRight;
+        m_Node.m_avRows[2] = m_vAt;
+        m_Node.m_avRows[3] = m_vPosition;
     }
 
     [[gnu::noinline]] void Frame(SFightFrame const& a_rFrame)  // apart, for the instruction counts
@@ -1550,16 +1648,49 @@ struct SFloorFight
             m_u32Camera = m_u32Camera == 1 ? uint32_t(fD >= m_pValues->m_afCameraDistances[1])
                                            : uint32_t(fD > m_pValues->m_afCameraDistances[0] && bInView);
         }
-        // The contact lists: the trap's volume on the body, a blow on the weak point.
-        if (a_rFrame.m_bTrapTouch && m_u8State != B::eHurt && m_u8State != B::eOnGroundHurt)
+        // The contact lists: a blow on the weak point, blows and the trap's volume on the body.
+        for (unsigned u = 0; u < c_uContactLists; ++u)
         {
-            m_u32Flags |= 2;
-            m_vTrapTarget = m_Behaviour.Centre(m_u8Column, m_u8Row);
-        }
-        if (a_rFrame.m_bBlow && m_u8State == B::eHeroLinked && m_bRider)
-        {
-            m_u8Lives = m_u8Lives > 0 ? uint8_t(m_u8Lives - 1) : 0;  // saturates
-            m_fWoundClock = 0.0f;
+            for (int8_t i = a_rFrame.m_ai8Lists[u]; i >= 0; i = a_rFrame.m_aContacts[i].m_i8Next)
+            {
+                SPlainContact const& c = a_rFrame.m_aContacts[i];
+                if (!c.m_bSet)
+                {
+                    continue;
+                }
+                bool const bStriking = (c.m_u16Properties & 0x20) != 0;
+                if (u == 0)
+                {
+                    if (m_u8State != B::eHeroLinked)
+                    {
+                        break;
+                    }
+                    if (!c.m_bFromRider && c.m_u8Type == 3 && bStriking)
+                    {
+                        m_u32Sparks += 2;
+                        m_u8Lives = m_u8Lives > 0 ? uint8_t(m_u8Lives - 1) : 0;  // saturates
+                        m_fWoundClock = 0.0f;
+                    }
+                    continue;
+                }
+                if (!bStriking)
+                {
+                    continue;
+                }
+                if (c.m_u8Type == 3)
+                {
+                    ++m_u32Sparks;
+                    continue;
+                }
+                uint8_t u8C = 0, u8R = 0;
+                if (c.m_u8Type != 1 || m_u8State == B::eHurt || m_u8State == B::eOnGroundHurt || !c.m_bTrap ||
+                    !m_Behaviour.Cell(c.m_vTrap, u8C, u8R))
+                {
+                    continue;
+                }
+                m_u32Flags |= 2;
+                m_vTrapTarget = m_Behaviour.Centre(u8C, u8R);
+            }
         }
         // The behaviour, as the standing floor does it, from where the boss stands.
         m_Behaviour.m_vBoss = m_vPosition;
@@ -1584,8 +1715,14 @@ struct SFloorFight
         // The rider: mounting, landing on the seat, riding there, leaping off.
         if (a_rFrame.m_bMount)
         {
+            m_RiderClip.SetAnimation(&m_pValues->m_fClip);
             m_bRider = true;
             m_u8RiderRequest = 1;
+        }
+        if (m_u8RiderPhase != 0)
+        {
+            m_bRiderSeated = m_bRiderSeated || (m_u8RiderPhase == 1 && m_RiderClip.Ending(m_fDt));
+            m_RiderClip.m_fTime += m_fDt;  // the boss drives the rider's clip
         }
         if (m_bRider)
         {
@@ -1612,6 +1749,10 @@ struct SFloorFight
             if (r != p)
             {
                 m_u32Phase = (m_u32Phase & ~(3u << uShift)) | (r << uShift);
+                if (uShift != 17)
+                {
+                    (uShift == 11 ? m_WeakPoint : m_Lever).SetAnimation(&m_afClips[r]);
+                }
             }
         }
         // The clip's clock, unless frozen.
@@ -1645,16 +1786,144 @@ struct SFloorFight
                 Quake(0, m_vPosition, 100.0f);
             }
         }
+        SPlainSound& breath = m_aSounds[B::eSoundBreathing];
         if (m_u8State <= B::eEndMoveFoward)
         {
-            Sound(B::eSoundBreathing, 1.0f + 0.2f * float(m_pValues->m_u8Lives - m_u8Lives));
+            if (!breath.m_bPlaying && !(breath.m_u32Flags & 1))
+            {
+                breath.m_fPitch = 1.0f + 0.2f * float(m_pValues->m_u8Lives - m_u8Lives);
+                breath.Play(0.0f);
+            }
         }
-        for (bool& bPlaying : m_abPlaying)
+        else if (breath.m_bPlaying)
         {
-            bPlaying = bPlaying && (m_u32Rand & 1);  // a played sound ends some time
+            breath.Stop();
         }
+        for (SPlainSound& sound : m_aSounds)
+        {
+            sound.m_bPlaying = sound.m_bPlaying && (m_u32Rand & 1);  // a played sound ends some time
+        }
+        // The feet's and the shadow's ground, where their spots are set (none
+        // are in the fight's scenes, as on the boss): the arena's flat floor.
+        for (unsigned u = 0; u < 2; ++u)
+        {
+            if (!m_pValues->m_abFeet[u])
+            {
+                continue;
+            }
+            float const fHeight = m_vPosition.y - m_Behaviour.m_vOrigin.y;
+            uint32_t const u32Bit = 0x1000u << u;
+            if (!(m_u32Flags & u32Bit) && fHeight <= m_pValues->m_fFootDown)
+            {
+                m_u32Flags |= u32Bit;
+            }
+            else if ((m_u32Flags & u32Bit) && fHeight > m_pValues->m_fFootUp)
+            {
+                m_u32Flags &= ~u32Bit;
+            }
+        }
+        if (m_pValues->m_bShadow)
+        {
+            m_vShadow = CVector3(m_vPosition.x, m_Behaviour.m_vOrigin.y, m_vPosition.z);
+        }
+        // The node follows the boss wherever it moved this frame.
+        if (m_vPosition.x != m_Node.m_avRows[3].x || m_vPosition.y != m_Node.m_avRows[3].y ||
+            m_vPosition.z != m_Node.m_avRows[3].z)
+        {
+            m_Node.Place(m_vPosition);
+        }
+        m_uLifeMismatches += m_u8Lives != a_rFrame.m_u8Lives ? 1 : 0;
     }
 };
+
+// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
+// took, counts their allocations by state, and keeps what the floor replays.
+// With a floor, each frame is replayed on it at once, between the boss's
+// frame with its scene pass and the next, its time added to a_rFloorNs: both
+// then run cold alike, each frame after the other's work.
+double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCounts, double a_f64ClockCost,
+                     SFloorFight* a_pFloor = nullptr, kr5boss::CTestArena* a_pArena = nullptr,
+                     double* a_pFloorNs = nullptr)
+{
+    float const fClip = a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f;
+    CQuietSoundHost host;
+    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), fClip);
+    host.Serve(fight);
+    auto& b = fight.m_Boss;
+    std::optional<kr5boss::CFightTurnScript> script;
+    if (a_e <= eSceneRideOut)
+    {
+        script.emplace(fight, a_e == eSceneDeath ? uint8_t(1) : uint8_t(2), a_e != eSceneRideOut);
+    }
+    else
+    {
+        SetUpScene(a_e, fight);
+    }
+    a_rScene.m_Values.m_Rows = SceneRows(a_e);
+    a_rScene.m_Values.m_Words = SceneWords(a_e);
+    a_rScene.m_Values.m_fClip = fClip;
+    CopyValues(fight, a_rScene.m_Values);
+    a_rScene.m_Frames.clear();
+    a_rScene.m_Frames.reserve(256);
+    uint8_t const u8First = b.m_u8State;
+    if (a_pFloor)
+    {
+        a_pFloor->Start(a_rScene.m_Values, &a_pArena->m_Grid);
+        a_pFloor->Enter(u8First, B::eStatic);
+    }
+    bool bLeft = false;     // the first state was left
+    bool bPunched = false;  // the corner's walk ends in a punch
+    int iDead = 0;
+    double f64Ns = 0.0;
+    for (int iFrame = 0; iFrame < 240; ++iFrame)
+    {
+        SFightFrame f;
+        if (script)
+        {
+            std::string const sEvents = script->BeforeFrame(iFrame);
+            f.m_bMount = sEvents.find(" use") != std::string::npos;
+            f.m_bLand = sEvents.find(" landed") != std::string::npos || sEvents.find(" off") != std::string::npos;
+        }
+        RecordContacts(b, f);
+        f.m_vLeader = b.m_vLeader;
+        f.m_u8Before = b.m_u8State;
+        long const lBefore = g_lCountedAllocations;
+        TClock::time_point const t0 = TClock::now();
+        b.Update(&fight.m_Time);
+        TClock::time_point const t1 = TClock::now();
+        a_rCounts.m_alAllocations[f.m_u8Before] += g_lCountedAllocations - lBefore;
+        ++a_rCounts.m_alFrames[f.m_u8Before];
+        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
+        fight.ScenePasses();
+        f.m_u8After = b.m_u8State;
+        f.m_u8Lives = b.m_u8LifePoints;
+        if (a_pFloor)
+        {
+            TClock::time_point const t2 = TClock::now();
+            a_pFloor->Frame(f);
+            TClock::time_point const t3 = TClock::now();
+            *a_pFloorNs +=
+                double(std::chrono::duration_cast<std::chrono::nanoseconds>(t3 - t2).count()) - a_f64ClockCost;
+        }
+        a_rScene.m_Frames.push_back(f);
+        bLeft = bLeft || b.m_u8State != u8First;
+        bPunched = bPunched || b.m_u8State == B::eAttackPunchStandard || b.m_u8State == B::eAttackPunchDouble;
+        bool bOver = false;
+        if (script)
+        {
+            bOver = a_e == eSceneDeath ? b.GetMotion() == B::c_u32MotionDead && ++iDead > 3 : script->Over();
+        }
+        else
+        {
+            bOver = bLeft && b.m_u8State == B::eStatic && (a_e != eSceneCorner || bPunched);
+        }
+        if (bOver)
+        {
+            break;
+        }
+    }
+    return f64Ns;
+}
 
 // The floor over a recorded scene: answers the nanoseconds its frames took.
 double PlayFloorScene(SFightScene const& a_rScene, SFloorFight& a_rFloor, kr5boss::CTestArena& a_rArena,
@@ -1713,6 +1982,12 @@ struct SFightWorld
                                                                      CVector3(100.0f, 0.0f, 100.0f)));
             PlayFloorScene(m_aScenes[e], m_Floor, *m_Arenas.back(), 0.0);
             m_uEndMismatches += m_Floor.m_uEndMismatches;
+            m_uLifeMismatches += m_Floor.m_uLifeMismatches;
+            for (SFightFrame const& f : m_aScenes[e].m_Frames)
+            {
+                m_uContactsCut += f.m_bContactsCut ? 1 : 0;
+                m_uContacts += f.m_u8Contacts;
+            }
             m_uFrames += unsigned(m_aScenes[e].m_Frames.size());
         }
     }
@@ -1723,6 +1998,9 @@ struct SFightWorld
     bool m_abSeen[B::c_u8StateCount] = {};
     unsigned m_uStatesCovered = 0;
     unsigned m_uEndMismatches = 0;
+    unsigned m_uLifeMismatches = 0;
+    unsigned m_uContactsCut = 0;
+    unsigned m_uContacts = 0;
     unsigned m_uFrames = 0;
 };
 
@@ -1732,12 +2010,16 @@ SFightWorld& FightWorld()
     return s_World;
 }
 
-void BM_BossFight(benchmark::State& a_rState)
+// Both sides play the same scenes on fresh fixtures, each boss frame followed
+// at once by the floor's replay of it, and differ only in the side timed.
+void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
-    if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0)
+    if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
+        w.m_uContactsCut != 0)
     {
-        a_rState.SkipWithError("the script misses a state, or the floor's end tests disagree with the boss");
+        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points or contacts "
+                               "disagree with the boss");
         return;
     }
     SStateCounts counts;
@@ -1745,15 +2027,26 @@ void BM_BossFight(benchmark::State& a_rState)
     double f64Total = 0.0;
     for (auto _ : a_rState)
     {
-        double f64Ns = 0.0;
+        double f64BossNs = 0.0, f64FloorNs = 0.0;
         for (uint8_t e = 0; e < eSceneCount; ++e)
         {
             SFightScene scene;
-            f64Ns += PlayBossScene(EFightScene(e), scene, counts, w.m_f64ClockCost);
+            f64BossNs += PlayBossScene(EFightScene(e), scene, counts, w.m_f64ClockCost, &w.m_Floor,
+                                       w.m_Arenas[e].get(), &f64FloorNs);
+            benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
+            benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
             lFrames += long(scene.m_Frames.size());
         }
+        double const f64Ns = a_bFloorTimed ? f64FloorNs : f64BossNs;
         f64Total += f64Ns;
         a_rState.SetIterationTime(f64Ns * 1e-9);
+    }
+    a_rState.counters["frames"] = double(w.m_uFrames);
+    a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);
+    if (a_bFloorTimed)
+    {
+        a_rState.counters["contacts"] = double(w.m_uContacts);
+        return;
     }
     long lAllocations = 0;
     unsigned uAllocating = 0;
@@ -1762,35 +2055,17 @@ void BM_BossFight(benchmark::State& a_rState)
         lAllocations += counts.m_alAllocations[u];
         uAllocating += counts.m_alAllocations[u] != 0 ? 1 : 0;
     }
-    a_rState.counters["frames"] = double(w.m_uFrames);
     a_rState.counters["states"] = double(w.m_uStatesCovered);
     a_rState.counters["allocating states"] = double(uAllocating);
     a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
-    a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);
 }
-BENCHMARK(BM_BossFight)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.3);
 
-void BM_FloorFight(benchmark::State& a_rState)
-{
-    SFightWorld& w = FightWorld();
-    long lFrames = 0;
-    double f64Total = 0.0;
-    for (auto _ : a_rState)
-    {
-        double f64Ns = 0.0;
-        for (uint8_t e = 0; e < eSceneCount; ++e)
-        {
-            f64Ns += PlayFloorScene(w.m_aScenes[e], w.m_Floor, *w.m_Arenas[e], w.m_f64ClockCost);
-            benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
-            benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
-            lFrames += long(w.m_aScenes[e].m_Frames.size());
-        }
-        f64Total += f64Ns;
-        a_rState.SetIterationTime(f64Ns * 1e-9);
-    }
-    a_rState.counters["frames"] = double(w.m_uFrames);
-    a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);
-}
-BENCHMARK(BM_FloorFight)->Unit(benchmark::kMicrosecond)->UseManualTime();
+// Each iteration sleeps through the fixtures' blank screens, outside the
+// timed frames: a fixed count keeps both sides' runs short and alike.
+constexpr int c_iFightIterations = 60;
+void BM_BossFight(benchmark::State& a_rState) { PlayFight(a_rState, false); }
+BENCHMARK(BM_BossFight)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(c_iFightIterations);
+void BM_FloorFight(benchmark::State& a_rState) { PlayFight(a_rState, true); }
+BENCHMARK(BM_FloorFight)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(c_iFightIterations);
 
 }  // namespace
