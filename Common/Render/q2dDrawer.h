@@ -117,6 +117,20 @@ public:
     qCIntRect m_oClipRect = qCIntRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
 
     qCVec2 _TransformFloatPoint(qCVec2 const& a_v) const { return a_v * m_fScale + m_v2Offset; }
-    qCInt2 _TransformIntPoint(qCInt2 const& a_i) const { return qCInt2(_TransformFloatPoint(qCVec2(a_i))); }
+    // Truncated; a point the scale carries past the 32-bit range stops at its
+    // end, rather than wrapping to the other side of the screen.
+    qCInt2 _TransformIntPoint(qCInt2 const& a_i) const
+    {
+        qCVec2 const v = _TransformFloatPoint(qCVec2(a_i));
+        return qCInt2(_TruncateToInt(v.m_fX), _TruncateToInt(v.m_fY));
+    }
+    static int32_t _TruncateToInt(float a_f)
+    {
+        if (a_f >= 2147483648.0f)
+            return INT32_MAX;
+        if (a_f < -2147483648.0f)
+            return INT32_MIN;
+        return a_f == a_f ? static_cast<int32_t>(a_f) : 0;
+    }
     qCVec2 _InvTransformFloatPoint(qCVec2 const& a_v) const { return (a_v - m_v2Offset) * (1.0f / m_fScale); }
 };

@@ -144,6 +144,19 @@ TEST(qC2dDrawer, TexturesReachTheModuleWithTransformedCornersAndTurnedTexels)
     EXPECT_EQ(oModule.m_vRects[3].m_fLeft, 3.0f);
     EXPECT_EQ(oModule.m_vRects[3].m_fRight, 9.0f);
 
+    // Integer corners the scale carries past the 32-bit range stop at its ends
+    // instead of wrapping to the other side.
+    oModule.m_vRects.clear();
+    oDrawer.m_fScale = 4.0f;
+    oDrawer.Draw2DTexure(&oTexture, qCInt2(-(1 << 30), 10), qCInt2(1 << 30, 20), qColors::White, true);
+    oModule.Flush2DTextureBuffer();
+    ASSERT_EQ(oModule.m_vRects.size(), 1u);
+    EXPECT_EQ(oModule.m_vRects[0].m_fLeft, -2147483648.0f);
+    EXPECT_EQ(oModule.m_vRects[0].m_fRight, 2147483648.0f);
+    EXPECT_EQ(oModule.m_vRects[0].m_fTop, 40.0f);
+    EXPECT_EQ(oModule.m_vRects[0].m_fBottom, 80.0f);
+    oDrawer.m_fScale = 1.5f;
+
     // A filled circle: centre, twelve points, the first again; untransformed.
     oDrawer.Draw2DCircleFilled(qCVec2(0, 0), 10.0f, 1.0f, qColors::White);
     ASSERT_EQ(oModule.m_vFan.size(), 14u);

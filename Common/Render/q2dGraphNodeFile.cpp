@@ -124,16 +124,28 @@ void qI2dGraphNode::GenerateFromFile(qCTStr<char> const& a_rsPath, qC2dGraphOutp
         return;
     qCTString<char> sCode;
     char acLine[c_u2dNodeFileLine];
-    while (!oFile.IsEof())
+    // A line too long loses its first 1023 characters; the read took one more,
+    // which is kept here to start the rest of the line.
+    unsigned int uCarried = 0;
+    while (!oFile.IsEof() || uCarried)
     {
-        int const iLength = oFile.ReadLine(acLine, sizeof(acLine));
+        int iLength = 0;
+        if (!oFile.IsEof())
+            iLength = oFile.ReadLine(acLine + uCarried, sizeof(acLine) - uCarried);
+        else
+            acLine[uCarried] = 0;
         if (iLength < 0)
         {
-            // A line too long was read in part: go on from where the stream stands.
             if (std::ferror(oFile.m_pFile))
                 break;
+            bool const bFull = uCarried + std::strlen(acLine + uCarried) == sizeof(acLine) - 1;
+            if (bFull)
+                acLine[0] = acLine[sizeof(acLine) - 2];
+            uCarried = bFull ? 1 : 0;
             continue;
         }
+        iLength += static_cast<int>(uCarried);
+        uCarried = 0;
         if (iLength == 0 || (acLine[0] == '/' && acLine[1] == '/'))
             continue;
         sCode += "\t";

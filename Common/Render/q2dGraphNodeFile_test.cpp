@@ -117,7 +117,11 @@ TEST(qI2dGraphNode, TemplatesKeepStatementLinesWithPlaceholdersFilled)
          "\tOut = A * A;\n\treturn;\n"},
         {"unknown and unbalanced braces kept", "{B} = {A;\n", "\t{B} = {A;\n"},
         {"lone CR cuts the line's text", "x = {A};\r lost\ny = 1;\n", "\tx = A;\n\ty = 1;\n"},
-        {"long line: the rest read as a line", q2dTestRepeat('y', 1024) + "tail{A}\nz;\n", "\ttailA\n\tz;\n"},
+        {"line of 1023 kept whole", q2dTestRepeat('y', 1023) + "\nz;\n", "\t" + q2dTestRepeat('y', 1023) + "\n\tz;\n"},
+        {"long line: 1023 dropped, the rest read as a line", q2dTestRepeat('y', 1024) + "tail{A}\nz;\n",
+         "\tytailA\n\tz;\n"},
+        {"long rest dropped again", q2dTestRepeat('y', 2046) + "ab\n", "\tab\n"},
+        {"long last line without a line feed", q2dTestRepeat('y', 1024), "\ty\n"},
         {"empty", "", ""},
     };
     for (auto const& r : aCases)

@@ -383,3 +383,114 @@ TEST(qC2dGraph, ANodeOnlyAPlugsStoredOwnerNamedIsFreed)
         q2dTestExpectSameGraph(oLoaded);
     }
 }
+
+TEST(qC2dGraph, AHandWrittenGraphFileLoadsFieldByField)
+{
+    // Written by hand, each field a value of its own, so that two fields read
+    // in each other's place fail here.
+    std::string const sText = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=9
+*Class0=qCPixelShaderFxGraph[5829](1.4)<[5800]
+*Class1=qC2dGraph[5800](1.1)<[103222704]
+*Class2=qI2dShaderGraphNode[103222704](1.1)<[6046]
+*Class3=qI2dGraphNode[6046](1.1)<[1941868]
+*Class4=qISerializable[1941868](1.0)
+*Class5=qC2dGraphPlugFloat[5795](1.0)<[6045]
+*Class6=qI2dGraphPlug[6045](1.1)<[1941868]
+*Class7=qC2dGraphConnector[5799](1.0)<[1941868]
+*Class8=qCNoteGraphNode[153924389](1.0)<[6046]
+*Objects=3
+*SingleObject0=C5
+*SingleObject1=C5
+*SingleObject2=C8
+SingleObject0=C5
+{
+u|=0
+s|=a
+=MAIN
+s|=first
+f|=2.5
+}
+SingleObject1=C5
+{
+u|=1
+s|=b
+=MAIN
+s|=second
+f|=-4
+}
+SingleObject2=C8
+{
+// typeof(_qCVector)
+u|Vector.Length=0
+// typeof(_qCVector)
+u|Vector.Length=0
+f|=11
+f|=12
+f|=13
+f|=14
+s|=remember
+}
+Object=C0
+{
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=&0
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=&1
+f|=1
+f|=2
+f|=3
+f|=5
+s|=G
+u|=6
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=&2
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=C7
+{
+=&0
+=&1
+}
+u|=4
+// typeof(_qCVector)
+u|Vector.Length=0
+}
+)";
+    qCPixelShaderFxGraph oGraph;
+    ASSERT_TRUE(qTestLoadText(sText, oGraph));
+    EXPECT_EQ(oGraph.m_vPos, qCVec2(1.0f, 2.0f));
+    EXPECT_EQ(oGraph.m_vSize, qCVec2(3.0f, 5.0f));
+    EXPECT_STREQ(oGraph.m_sName.m_sz, "G");
+    EXPECT_EQ(oGraph.m_uNodeCounter, 6u);
+    ASSERT_EQ(oGraph.m_vpInPlugs.GetLength(), 1u);
+    ASSERT_EQ(oGraph.m_vpOutPlugs.GetLength(), 1u);
+    auto const* const pIn = dynamic_cast<qC2dGraphPlugFloat const*>(oGraph.m_vpInPlugs[0]);
+    auto const* const pOut = dynamic_cast<qC2dGraphPlugFloat const*>(oGraph.m_vpOutPlugs[0]);
+    ASSERT_NE(pIn, nullptr);
+    ASSERT_NE(pOut, nullptr);
+    EXPECT_EQ(pIn->m_uDirection, 0u);
+    EXPECT_STREQ(pIn->m_sName.m_sz, "a");
+    EXPECT_STREQ(pIn->m_sComment.m_sz, "first");
+    EXPECT_EQ(pIn->m_tDefaultValue, 2.5f);
+    EXPECT_EQ(pIn->m_pOwner, &oGraph);
+    EXPECT_EQ(pOut->m_uDirection, 1u);
+    EXPECT_STREQ(pOut->m_sName.m_sz, "b");
+    EXPECT_STREQ(pOut->m_sComment.m_sz, "second");
+    EXPECT_EQ(pOut->m_tDefaultValue, -4.0f);
+    ASSERT_EQ(oGraph.m_vpNodes.GetLength(), 1u);
+    auto const* const pNote = dynamic_cast<qCNoteGraphNode const*>(oGraph.m_vpNodes[0]);
+    ASSERT_NE(pNote, nullptr);
+    EXPECT_EQ(pNote->m_vPos, qCVec2(11.0f, 12.0f));
+    EXPECT_EQ(pNote->m_vSize, qCVec2(13.0f, 14.0f));
+    EXPECT_STREQ(pNote->m_sName.m_sz, "remember");
+    ASSERT_EQ(oGraph.m_vConnectors.GetLength(), 1u);
+    EXPECT_EQ(oGraph.m_vConnectors[0].m_pSource, pIn);
+    EXPECT_EQ(oGraph.m_vConnectors[0].m_pTarget, pOut);
+    EXPECT_EQ(oGraph.m_u16GeneratorVersion, 4u);
+}

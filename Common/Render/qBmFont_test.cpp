@@ -186,12 +186,19 @@ qCMemoryBinaryStream BmFontTestBinary(unsigned int a_uVersion, unsigned int a_uI
     if (a_uVersion == 0)
         for (unsigned int u : {5u, 7u})
             oSaver.Serialize(u, "");
-    qCTVector<qCBmFontChar> vChars;
-    vChars.Add().xadvance = 5.0f;
-    vChars[0].yoffset = 2.0f;
-    vChars[0].height = 6.0f;
-    vChars[0].uRight = 0.25f;
-    qSTSerialize<qCTVector<qCBmFontChar>>::Serialize(oSaver, vChars, "");
+    // One glyph, each field its own value: its count, its record version, then
+    // x, y, width, height, xoffset, yoffset, xadvance, page, uLeft, vTop, uRight, vBottom.
+    unsigned int auGlyphHead[] = {1, 0};
+    for (unsigned int& u : auGlyphHead)
+        oSaver.Serialize(u, "");
+    float afGlyph[] = {11.0f, 12.0f, 13.0f, 6.0f, -3.0f, 2.0f, 5.0f};
+    for (float& f : afGlyph)
+        oSaver.Serialize(f, "");
+    unsigned int uPage = 4;
+    oSaver.Serialize(uPage, "");
+    float afUv[] = {0.125f, 0.375f, 0.25f, 0.625f};
+    for (float& f : afUv)
+        oSaver.Serialize(f, "");
     qCTVector<unsigned int> vIndices;
     vIndices.SetLength(66, true);
     for (unsigned int& u : vIndices)
@@ -239,7 +246,24 @@ TEST(qCBmFont, OlderBinaryBodiesAndTablesPastTheGlyphs)
         EXPECT_EQ(oFont.m_fCharsTop, rCase.m_fTop);
         EXPECT_EQ(oFont.m_fCharsBottom, rCase.m_fBottom);
         EXPECT_STREQ(oFont.m_sPageFile.m_sz, rCase.m_szPage);
-        EXPECT_EQ(oFont.GetChar(65).uRight, 0.25f);   // a binary font keeps its coordinates
+        EXPECT_EQ(oFont.m_uBase, 8u);
+        EXPECT_EQ(oFont.m_uLineHeight, 10u);
+        EXPECT_EQ(oFont.m_uScaleW, 64u);
+        EXPECT_EQ(oFont.m_uScaleH, 32u);
+        qCBmFontChar const& r = oFont.GetChar(65);
+        EXPECT_EQ(r.x, 11.0f);
+        EXPECT_EQ(r.y, 12.0f);
+        EXPECT_EQ(r.width, 13.0f);
+        EXPECT_EQ(r.height, 6.0f);
+        EXPECT_EQ(r.xoffset, -3.0f);
+        EXPECT_EQ(r.yoffset, 2.0f);
+        EXPECT_EQ(r.xadvance, 5.0f);
+        EXPECT_EQ(r.page, 4u);
+        // A binary font keeps its coordinates.
+        EXPECT_EQ(r.uLeft, 0.125f);
+        EXPECT_EQ(r.vTop, 0.375f);
+        EXPECT_EQ(r.uRight, 0.25f);
+        EXPECT_EQ(r.vBottom, 0.625f);
     }
     qCMemoryBinaryStream oPast = BmFontTestBinary(3, 1);
     qCBmFont oFont;

@@ -269,3 +269,105 @@ TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsLabelsAndPlugClasses
     ASSERT_NE(pBase, nullptr);
     EXPECT_EQ(qSClassInfo(pBase->GetVersion()), qSClassInfo(1, 1));
 }
+
+TEST(qIShaderParam, AHandWrittenSetLoadsFieldByField)
+{
+    // Written by hand: the id (a word, the name, the stored checksum) before
+    // the value, each a value of its own; version 1.0 of the base holds the
+    // bare name, from which the id is computed.
+    std::string const sText = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=6
+*Class0=qCShaderParamSet[40046466](1.0)<[1941868]
+*Class1=qISerializable[1941868](1.0)
+*Class2=qCFloatShaderParam[5819](1.0)<[1941981]
+*Class3=qIShaderParam[1941981](1.1)<[1941868]
+*Class4=qCVec3ShaderParam[5821](1.0)<[1941981]
+*Class5=qCIntShaderParam[5820](1.0)<[1941981]
+*Objects=3
+*SingleObject0=C2
+*SingleObject1=C4
+*SingleObject2=C5
+SingleObject0=C2
+{
+u|Version=0
+s|Name=t
+u|Id=11
+f|Value=1.5
+}
+SingleObject1=C4
+{
+u|Version=0
+s|Name=v
+u|Id=22
+f|=1.25
+f|=-2
+f|=3.5
+}
+SingleObject2=C5
+{
+u|Version=0
+s|Name=n
+u|Id=33
+i|Value=-7
+}
+Object=C0
+{
+// typeof(_qCVector)
+u|Vector.Length=3
+Vector[0]=&0
+Vector[1]=&1
+Vector[2]=&2
+}
+)";
+    qCShaderParamSet oSet;
+    ASSERT_TRUE(qLoadRenderTestObject(sText, oSet, false));
+    ASSERT_EQ(oSet.GetParamCount(), 3u);
+    auto const* const pT = dynamic_cast<qCFloatShaderParam const*>(oSet.GetParam(0));
+    auto const* const pV = dynamic_cast<qCVec3ShaderParam const*>(oSet.GetParam(1));
+    auto const* const pN = dynamic_cast<qCIntShaderParam const*>(oSet.GetParam(2));
+    ASSERT_TRUE(pT && pV && pN);
+    EXPECT_EQ(_Name(pT->m_oId), "t");
+    EXPECT_EQ(pT->m_oId.GetId(), 11u);
+    EXPECT_EQ(pT->m_tValue, 1.5f);
+    EXPECT_EQ(_Name(pV->m_oId), "v");
+    EXPECT_EQ(pV->m_oId.GetId(), 22u);
+    EXPECT_EQ(pV->m_tValue, qCVec3(1.25f, -2.0f, 3.5f));
+    EXPECT_EQ(_Name(pN->m_oId), "n");
+    EXPECT_EQ(pN->m_oId.GetId(), 33u);
+    EXPECT_EQ(pN->m_tValue, -7);
+    for (qIShaderParam const* p : {static_cast<qIShaderParam const*>(pT), static_cast<qIShaderParam const*>(pV),
+                                   static_cast<qIShaderParam const*>(pN)})
+        EXPECT_TRUE(p->m_bModified);
+
+    std::string const sOld = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=4
+*Class0=qCShaderParamSet[40046466](1.0)<[1941868]
+*Class1=qISerializable[1941868](1.0)
+*Class2=qCFloatShaderParam[5819](1.0)<[1941981]
+*Class3=qIShaderParam[1941981](1.0)<[1941868]
+*Objects=1
+*SingleObject0=C2
+SingleObject0=C2
+{
+s|Name=time
+f|Value=-0.25
+}
+Object=C0
+{
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=&0
+}
+)";
+    ASSERT_TRUE(qLoadRenderTestObject(sOld, oSet, false));
+    ASSERT_EQ(oSet.GetParamCount(), 1u);
+    auto const* const pTime = dynamic_cast<qCFloatShaderParam const*>(oSet.GetParam(0));
+    ASSERT_NE(pTime, nullptr);
+    EXPECT_EQ(pTime->m_oId.GetId(), qCGfxId("time").GetId());
+    EXPECT_NE(pTime->m_oId.GetId(), 0u);
+    EXPECT_EQ(pTime->m_tValue, -0.25f);
+}
