@@ -366,6 +366,7 @@ public:
     CVector3 GetCurrentPFDirection() const;
     uint8_t GetBossOrientationWithPF() const;
     uint8_t GetBossOrientationWithoutPF() const;
+    float GetCosineBetweenBossAndLeader(CVector3* a_pDirection = nullptr) const;
     float GetAngleBetweenBossAndLeader(CVector3* a_pDirection = nullptr) const;
     bool IsLeaderInTargetCone(float a_fCone) const;
     void ChooseAttackBetweenAll(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell,

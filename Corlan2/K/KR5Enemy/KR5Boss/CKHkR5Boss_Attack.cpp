@@ -301,7 +301,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackPunchDouble(IKTime* a_pTime, EEvent a_eEven
                 m_u32BossFlags |= eFlagSoundStarted;
             }
             // The body follows the leader only while it stands within 90° of the facing.
-            if (GetAngleBetweenBossAndLeader() <= r5bossattack::c_fHalfPi)
+            if (IsLeaderInTargetCone(r5bossattack::c_fPi))
             {
                 UpdateBossOrientationForAttack(fAngle, m_fAttackSide);
             }

@@ -21,6 +21,10 @@ constexpr float c_fRadiansToDegrees = 57.29578f;
 constexpr float c_fAlignedDegrees = 0.5f;
 constexpr float c_fCos45 = 0.70710677f;
 constexpr float c_fPi = 3.14159265f;
+// The aligned test's and the front half's bounds, as cosines.
+r5boss::SAngleBound const c_AlignedBound =
+    r5boss::AngleBound(double(c_fAlignedDegrees) / double(c_fRadiansToDegrees));
+r5boss::SAngleBound const c_FrontHalfBound = r5boss::AngleBound(double(c_fPi) * 0.5);
 
 // Half away from zero, as a step of one cell.
 int RoundStep(float a_f)
@@ -162,8 +166,10 @@ void CKHkR5Boss::UpdateBehavior(IKTime* a_pTime)
         }
         if (fD != 0.0f)
         {
-            float const fDegrees = std::acos(std::clamp(KVec::Dot(vAt, vU), -1.0f, 1.0f)) * c_fRadiansToDegrees;
-            if (fDegrees < c_fAlignedDegrees)
+            float const fCos = KVec::Dot(vAt, vU);
+            if (r5boss::IsWithinAngle(fCos, c_AlignedBound, [fCos] {
+                    return std::acos(std::clamp(fCos, -1.0f, 1.0f)) * c_fRadiansToDegrees < c_fAlignedDegrees;
+                }))
             {
                 ChooseAttackBetweenAll(fD, rSequence, m_LeaderCell, a_pTime, vU);
             }
@@ -367,7 +373,7 @@ uint8_t CKHkR5Boss::GetBossOrientationWithoutPF() const
     return eBehind;
 }
 
-float CKHkR5Boss::GetAngleBetweenBossAndLeader(CVector3* a_pDirection) const
+float CKHkR5Boss::GetCosineBetweenBossAndLeader(CVector3* a_pDirection) const
 {
     CVector3 vLeader, vRight, vAt, vBoss;
     Look(vLeader, vRight, vAt, vBoss);
@@ -376,13 +382,27 @@ float CKHkR5Boss::GetAngleBetweenBossAndLeader(CVector3* a_pDirection) const
     {
         *a_pDirection = vD;
     }
-    return std::acos(std::clamp(KVec::Dot(vAt, vD), -1.0f, 1.0f));
+    return KVec::Dot(vAt, vD);
+}
+
+float CKHkR5Boss::GetAngleBetweenBossAndLeader(CVector3* a_pDirection) const
+{
+    return std::acos(std::clamp(GetCosineBetweenBossAndLeader(a_pDirection), -1.0f, 1.0f));
 }
 
 bool CKHkR5Boss::IsLeaderInTargetCone(float a_fCone) const
 {
-    float const fAngle = GetAngleBetweenBossAndLeader();
-    return fAngle <= a_fCone * 0.5f && fAngle >= -0.5f * a_fCone;
+    auto const Exact = [a_fCone](float a_fCos) {
+        float const fAngle = std::acos(std::clamp(a_fCos, -1.0f, 1.0f));
+        return fAngle <= a_fCone * 0.5f && fAngle >= -0.5f * a_fCone;
+    };
+    float const fCos = GetCosineBetweenBossAndLeader();
+    if (a_fCone == c_fPi)
+    {
+        // The front half, the cone every caller asks for: its bound is known ahead.
+        return r5boss::IsWithinAngle(fCos, c_FrontHalfBound, [&] { return Exact(fCos); });
+    }
+    return Exact(fCos);
 }
 
 void CKHkR5Boss::ChooseAttackBetweenAll(float a_fD, CKR5BossSequence const& a_rSequence, CPFCellIndex a_LeaderCell,

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "K/KCore/IKTime.h"
 
@@ -335,5 +338,58 @@ TEST(CKHkR5BossBehaviour, WithoutALeaderOrASequenceTheBossIdles)
     none.Frames(1);
     EXPECT_EQ(none.m_Boss.m_u32Request, 0u);
     EXPECT_EQ(int(none.m_Boss.m_LeaderCell.z), 4);  // the cells are still followed
+}
+// The cosine alone answers the boss's two fixed angle tests (under 0.5°,
+// within the front half) as acos would: on every float for 65536 steps round
+// either edge of the band, and on the clamped and NaN cosines.
+TEST(CKHkR5BossBehaviour, AnAngleBoundAnswersAsAcosDoes)
+{
+    struct SCase
+    {
+        double m_f64Radians;
+        bool (*m_pExact)(float);
+    };
+    SCase const aCases[] = {
+        {0.5 / double(57.29578f),
+         [](float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.29578f < 0.5f; }},
+        {double(3.14159265f) * 0.5, [](float c) {
+             float const fAngle = std::acos(std::clamp(c, -1.0f, 1.0f));
+             return fAngle <= 3.14159265f * 0.5f && fAngle >= -0.5f * 3.14159265f;
+         }},
+    };
+    for (SCase const& rCase : aCases)
+    {
+        r5boss::SAngleBound const bound = r5boss::AngleBound(rCase.m_f64Radians);
+        ASSERT_LT(bound.m_fSureBeyond, bound.m_fSureWithin);
+        std::vector<float> cosines = {-2.0f, -1.0f, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::infinity()};
+        for (float const fEdge : {bound.m_fSureBeyond, bound.m_fSureWithin})
+        {
+            float c = fEdge;
+            for (int i = 0; i < 65536; ++i)
+            {
+                c = std::nextafter(c, -2.0f);
+            }
+            for (int i = 0; i < 2 * 65536 && c <= 1.0f; ++i, c = std::nextafter(c, 2.0f))
+            {
+                cosines.push_back(c);
+            }
+        }
+        unsigned uExact = 0, uMismatches = 0, uTrue = 0;
+        for (float const fCos : cosines)
+        {
+            bool const bFast = r5boss::IsWithinAngle(fCos, bound, [&] {
+                ++uExact;
+                return rCase.m_pExact(fCos);
+            });
+            uMismatches += bFast != rCase.m_pExact(fCos) ? 1u : 0u;
+            uTrue += bFast ? 1u : 0u;
+        }
+        EXPECT_EQ(uMismatches, 0u) << rCase.m_f64Radians;
+        EXPECT_GT(uTrue, 0u);
+        EXPECT_LT(uTrue, cosines.size());
+        EXPECT_GT(uExact, 0u);  // the band's own cosines still ask acos
+        EXPECT_LT(uExact, cosines.size());
+    }
 }
 }  // namespace

@@ -123,8 +123,12 @@ void ForEachContact(IKBoundingVolume* a_pVolume, TVisit&& a_Visit)
 
 void CKHkR5Boss::UpdateCamera(IKTime*)
 {
+    if (!(m_u32BossFlags & eFlagCameraSystem))
+    {
+        return;
+    }
     CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
-    if (!(m_u32BossFlags & eFlagCameraSystem) || (pService && (pService->m_u32Flags & CKSrvCamera::eFlagSwitchTransition)))
+    if (pService && (pService->m_u32Flags & CKSrvCamera::eFlagSwitchTransition))
     {
         return;
     }
@@ -195,6 +199,17 @@ void CKHkR5Boss::TellGameManager(EGameManagerNews a_eNews)
 void CKHkR5Boss::UpdateBVCollision(IKTime* a_pTime)
 {
     using namespace r5bossfight;
+    // Most frames no volume of the boss touches anything: one look at each
+    // contact list then spares the walks.
+    bool bAnyContact = m_apSpecialVolumes[c_uWeakPoint] && m_apSpecialVolumes[c_uWeakPoint]->m_pCollisionResults;
+    for (IKBoundingVolume const* pBody : m_apBodyVolumes)
+    {
+        bAnyContact = bAnyContact || (pBody && pBody->m_pCollisionResults);
+    }
+    if (!bAnyContact)
+    {
+        return;
+    }
     // The weak point: only a rampaging boss can be wounded, once a frame (the
     // wound leaves HeroLinked), and never by its own rider.
     ForEachContact(m_apSpecialVolumes[c_uWeakPoint], [&](IKBoundingVolume& a_rOther, CVector3 const* a_pPoint) {
@@ -600,17 +615,17 @@ void CKHkR5Boss::UpdateGeneralSounds(IKTime*)
     {
         return;
     }
-    bool const bPlaying = pBreath->HasPlayingInstance();
+    // A looped breath needs no look at the players while the boss walks.
     if (m_u8State <= eEndMoveFoward)
     {
-        if (!bPlaying && !(pBreath->GetFlags() & CKSound::eFlagLoop))
+        if (!(pBreath->GetFlags() & CKSound::eFlagLoop) && !pBreath->HasPlayingInstance())
         {
             // Harder as the fight wears it down.
             pBreath->SetPitch(1.0f + r5bossfight::c_fBreathPerLife * float(int(m_u8InitialLifePoints) - m_u8LifePoints));
             pBreath->Play(0.0f);
         }
     }
-    else if (bPlaying)
+    else if (pBreath->HasPlayingInstance())
     {
         pBreath->Stop();
     }

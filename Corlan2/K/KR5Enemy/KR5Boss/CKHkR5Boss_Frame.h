@@ -4,6 +4,7 @@
 // and backwards. Only the boss's sources include this.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -71,5 +72,36 @@ inline bool IsRewound(CAnimatedNode const& a_rNode, float a_fDt)
     }
     float const fTime = a_rNode.m_fTime;
     return fTime - std::trunc(fTime / fDuration) * fDuration - a_fDt < 0.0f;
+}
+// A fixed bound on the angle acos(c) between two unit vectors, told from the
+// cosine c alone wherever it lies clear of the bound: 1e-4 rad either side is
+// thousands of times acos's own rounding, so only cosines in that narrow band
+// still need acos to give its exact answer.
+struct SAngleBound
+{
+    float m_fSureWithin;  // cosines at or above: the angle is surely under the bound
+    float m_fSureBeyond;  // cosines below: surely over it
+};
+
+inline SAngleBound AngleBound(double a_f64Radians)
+{
+    constexpr double c_f64Band = 1e-4;
+    return {float(std::cos(std::max(0.0, a_f64Radians - c_f64Band))), float(std::cos(a_f64Radians + c_f64Band))};
+}
+
+// a_Exact() is the comparison by acos itself, asked only inside the band (and
+// of a NaN cosine, which neither side holds).
+template <class TExact>
+bool IsWithinAngle(float a_fCos, SAngleBound const& a_rBound, TExact&& a_Exact)
+{
+    if (a_fCos >= a_rBound.m_fSureWithin)
+    {
+        return true;
+    }
+    if (a_fCos < a_rBound.m_fSureBeyond)
+    {
+        return false;
+    }
+    return a_Exact();
 }
 }  // namespace r5boss
