@@ -81,7 +81,9 @@ public:
     virtual uint8_t UpdateStatePutUp(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     virtual uint8_t UpdateStateOscillation(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
 
-    // The curve's offset e seconds after the impact (see the Part's rules in the source).
+    // The curve's offset e seconds after the impact: its keys' times are
+    // fractions of the oscillation's duration, linear between keys, 0 past
+    // the duration.
     float GetOscillationValue(float a_fElapsed) const;
     uint8_t GetState() const { return m_States.GetCurrent(); }
     void ChangeState(uint8_t a_u8State);
