@@ -53,10 +53,7 @@ CVector3 BeaconForward(CKExtendedMarkerBeacon const* a_pBeacon)
 
 bool CKHkR5Hero::IsHookDrawn(IKHook const* a_pHook)
 {
-    // The class ident is the kind test: the searches ask this of every
-    // enemy every frame, and a run-time type search would cost them most.
-    CSGLeaf const* pLeaf =
-        a_pHook ? KReferenceOfKind<CSGLeaf>(a_pHook->GetSceneLeafObject(), CSGLeaf::c_uIdent) : nullptr;
+    CSGLeaf const* pLeaf = a_pHook ? a_pHook->GetSceneLeaf() : nullptr;
     // A stamp of 0 is a node never drawn.
     return pLeaf && pLeaf->m_ui16LastRenderFrame != 0 && pLeaf->m_ui16LastRenderFrame == g_ui16ThisRenderFrame;
 }
