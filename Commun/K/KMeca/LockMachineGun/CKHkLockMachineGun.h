@@ -291,4 +291,6 @@ private:
     void StopSound(unsigned a_uSound);
     bool IsSoundPlaying(unsigned a_uSound) const;
     void OfferToUser();
+    // A flagged path without its curve gives no way to travel: the gun stands.
+    bool Travels() const;
 };

@@ -86,6 +86,29 @@ CVector3 Normalized(CVector3 const& a_v)
     return f > 0.0f ? KVec::Scale(a_v, 1.0f / f) : a_v;
 }
 
+// Turns a_pNode to face along a_vForward (unit) with a level right axis;
+// false, the node left as it was, when a_vForward has no heading on the
+// ground (null axes would fold the node).
+bool FaceAlong(CSGLeaf* a_pNode, CVector3 const& a_vForward)
+{
+    CVector3 const vRight = Normalized(CVector3(a_vForward.z, 0.0f, -a_vForward.x));
+    if (KVec::Length(vRight) == 0.0f)
+    {
+        return false;
+    }
+    CVector3 const vUp = KVec::Cross(a_vForward, vRight);
+    LwMatrix& m = a_pNode->LocalMatrix();
+    m.at = LwV3d{a_vForward.x, a_vForward.y, a_vForward.z};
+    m.right = LwV3d{vRight.x, vRight.y, vRight.z};
+    m.up = LwV3d{vUp.x, vUp.y, vUp.z};
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+    if (a_pNode->m_pFrame)
+    {
+        FrameUpdateObjects(a_pNode->m_pFrame);
+    }
+    return true;
+}
+
 CAnimation* Animation(CAnimationDictionary const* a_pDictionary, unsigned a_uIndex)
 {
     return a_pDictionary && a_uIndex < a_pDictionary->m_u32Count ? a_pDictionary->m_ppAnimations[a_uIndex] : nullptr;
@@ -987,7 +1010,7 @@ void CKHkLockMachineGun::UpdateCameraDir(IKTime* a_pTime)
     }
     float fYaw = m_fYaw - m_fPreviousYaw;
     float fPitch = m_fPitch - m_fPreviousPitch;
-    if (m_pPath)
+    if (Travels())  // the target was reset to the base's axes by UpdateMove
     {
         fYaw = m_fYaw;
         fPitch = m_fPitch;
@@ -1028,32 +1051,29 @@ void CKHkLockMachineGun::UpdateCanonDir()
         return;
     }
     CVector3 const vAim = KVec::Add(m_oSightRay.m_vOrigin, KVec::Scale(kgunrun::Normalized(m_oSightRay.m_vDirection), 100.0f));
-    LwMatrix& m = m_pCanon->LocalMatrix();
-    CVector3 const vForward = kgunrun::Normalized(KVec::Sub(vAim, CVector3(m.pos)));
-    CVector3 const vRight = kgunrun::Normalized(CVector3(vForward.z, 0.0f, -vForward.x));
-    CVector3 const vUp = KVec::Cross(vForward, vRight);
-    m.at = LwV3d{vForward.x, vForward.y, vForward.z};
-    m.right = LwV3d{vRight.x, vRight.y, vRight.z};
-    m.up = LwV3d{vUp.x, vUp.y, vUp.z};
-    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-    if (m_pCanon->m_pFrame)
-    {
-        FrameUpdateObjects(m_pCanon->m_pFrame);
-    }
+    kgunrun::FaceAlong(m_pCanon, kgunrun::Normalized(KVec::Sub(vAim, CVector3(m_pCanon->LocalMatrix().pos))));
 }
 
 // ---- The path and the canon's place ----
 
+bool CKHkLockMachineGun::Travels() const
+{
+    return m_pPath && m_pPath->m_pPath;
+}
+
 void CKHkLockMachineGun::UpdateMoveSpeed(IKTime* a_pTime)
 {
-    if (!m_pPath || !m_aMoveSpeeds || !m_uMoveSpeedCount)
+    if (!Travels() || !m_aMoveSpeeds || !m_uMoveSpeedCount)
     {
         return;
     }
-    // The flag with the greatest time at most the position; flags at 0 do not count.
-    uint32_t u32Flag = 0;
-    if (m_fPathPos != 0.0f)
+    // At the start, the first entry whatever flag it names; past it, the
+    // entry of the flag with the greatest time at most the position (flags at
+    // 0 do not count; none is flag 0).
+    SMoveSpeed const* pEntry = m_fPathPos == 0.0f ? &m_aMoveSpeeds[0] : nullptr;
+    if (!pEntry)
     {
+        uint32_t u32Flag = 0;
         float fBest = 0.0f;
         for (int32_t i = 0; i < m_pPath->m_i32FlagCount && m_pPath->m_pfFlagPositions; ++i)
         {
@@ -1064,15 +1084,15 @@ void CKHkLockMachineGun::UpdateMoveSpeed(IKTime* a_pTime)
                 u32Flag = uint32_t(i);
             }
         }
-    }
-    for (unsigned i = 0; i < m_uMoveSpeedCount; ++i)
-    {
-        if (m_aMoveSpeeds[i].m_u32Flag == u32Flag)
+        for (unsigned i = 0; i < m_uMoveSpeedCount && !pEntry; ++i)
         {
-            m_oPathSpeed.m_fTarget = m_aMoveSpeeds[i].m_fTarget;
-            m_oPathSpeed.m_fSpeed = m_aMoveSpeeds[i].m_fRate;
-            break;
+            pEntry = m_aMoveSpeeds[i].m_u32Flag == u32Flag ? &m_aMoveSpeeds[i] : nullptr;
         }
+    }
+    if (pEntry)
+    {
+        m_oPathSpeed.m_fTarget = pEntry->m_fTarget;
+        m_oPathSpeed.m_fSpeed = pEntry->m_fRate;
     }
     m_oPathSpeed.UpdateCurrentValue(kgunrun::Delta(a_pTime));
 }
@@ -1084,7 +1104,7 @@ void CKHkLockMachineGun::UpdateMove(IKTime* a_pTime)
     {
         m_vForward = CVector3(KMecaWorldMatrix(*pBase).at);
     }
-    if (!m_pPath || !m_pPath->m_pPath)
+    if (!Travels())
     {
         LockMachineGunPos();
         return;
@@ -1109,17 +1129,9 @@ void CKHkLockMachineGun::UpdateMove(IKTime* a_pTime)
     CVector3 const vTangent = kgunrun::Normalized(LockMachineGunPos());
     if (CSGLeaf* pNode = GetSceneLeaf())
     {
-        LwMatrix& m = pNode->LocalMatrix();
-        CVector3 const vRight = kgunrun::Normalized(CVector3(vTangent.z, 0.0f, -vTangent.x));
-        CVector3 const vUp = KVec::Cross(vTangent, vRight);
-        m.at = LwV3d{vTangent.x, vTangent.y, vTangent.z};
-        m.right = LwV3d{vRight.x, vRight.y, vRight.z};
-        m.up = LwV3d{vUp.x, vUp.y, vUp.z};
-        m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-        if (pNode->m_pFrame)
-        {
-            FrameUpdateObjects(pNode->m_pFrame);
-        }
+        // On a path of one point or a vertical stretch the base keeps its axes.
+        kgunrun::FaceAlong(pNode, vTangent);
+        LwMatrix const& m = pNode->LocalMatrix();
         if (m_pCameraTarget && m_pCanon)
         {
             LwMatrix& t = m_pCameraTarget->LocalMatrix();
@@ -1136,7 +1148,7 @@ CVector3 CKHkLockMachineGun::LockMachineGunPos()
 {
     CSGLeaf* pBase = GetSceneLeaf();
     CVector3 vTangent = pBase ? CVector3(KMecaWorldMatrix(*pBase).at) : m_vForward;
-    if (m_pPath && pBase)
+    if (Travels() && pBase)
     {
         CVector3 vPosition;
         m_pPath->ComputeNewPos(&vPosition, m_fPathPos, &vTangent);

@@ -217,7 +217,7 @@ uint8_t CKHkLockMachineGun::UpdateStateOn(IKTime* a_pTime, STATE_EVENT a_eEvent,
     }
     qCZ4HudBridge::GetHudCallback()->OnKShowCanonAim();
     RegisterPauseCall(true);
-    if (m_pPath)
+    if (Travels())
     {
         UpdateMoveSpeed(a_pTime);
         UpdateMove(a_pTime);

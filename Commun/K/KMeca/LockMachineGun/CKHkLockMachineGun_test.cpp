@@ -5,7 +5,8 @@
 // target or with every slot taken; three locked slots fired three by three
 // 0.1 s apart, then a straight shot; a tap; the hit immunity and its heat;
 // overheating; leaving by jumping, by a ground death and at no health; the
-// pause menu's unlock; a travelling gun looping or stopping on its path.
+// pause menu's unlock; a travelling gun looping or stopping on its path,
+// and one with no way to travel standing.
 #include "Commun/K/KMeca/LockMachineGun/CKHkLockMachineGun.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,14 @@
 #include <vector>
 
 #include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
+#include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
 #include "Commun/K/Tools/KTools.h"
+#include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKLockableEntityCpnt.h"
 #include "K/KCore/KGlobal.h"
@@ -724,5 +728,179 @@ TEST(CKHkLockMachineGunTest, AGroundDeathPutsItBackAtRest)
     EXPECT_EQ(g.m_Gun.m_pUser, nullptr);
     EXPECT_EQ(g.m_C.m_Leader.ExtGetExternController(), nullptr);
     EXPECT_FALSE(g.m_Sight.IsEnabled());
+}
+
+// A gun's path: a line through the points given, flagged at the distances
+// given (none of them starting anything until a test listens to them).
+struct STravelPath
+{
+    STravelPath(std::vector<CVector3> const& a_Points, std::vector<float> const& a_Flags)
+    {
+        CKTestMemFile out;
+        m_bLoaded = kmeca::LoadTestLine(m_Line, a_Points) && kmeca::WriteTestFlaggedPath(&out, &m_Line, a_Flags);
+        CKTestMemFile in(out.m_Bytes);
+        m_bLoaded = m_bLoaded && m_Path.Load(&in, eSerializationLevel) == 1;
+    }
+    CKLine m_Line;
+    CKFlaggedPath m_Path;
+    bool m_bLoaded = false;
+};
+
+// A 10 long path, 5 along z then 5 along x, flagged at 0 and 2.6. The first
+// speed entry holds at the start only (its flag index names no flag); past
+// it, before any flag beyond 0, the entry of flag 0; from 2.6 on, the entry
+// of flag 1, reached at its rate (2.5 a frame). At 0.05 s a frame: 1 the
+// first frame, then 0.25 a frame to 2.75 (frame 8, past flag 1), 0.375 once
+// as the speed rises, then 0.5 a frame: 9.625 at frame 22, the end at 23.
+TEST(CKHkLockMachineGunTest, ATravellingGunRunsItsPathAtItsFlagsSpeedsThenLoopsOrStopsAtItsEnd)
+{
+    for (bool bLoop : {false, true})
+    {
+        STravelPath path({CVector3(0, 0, 0), CVector3(0, 0, 5), CVector3(5, 0, 5)}, {0.0f, 2.6f});
+        ASSERT_TRUE(path.m_bLoaded);
+        kdoor::STestTrigger aFlags[2] = {kdoor::STestTrigger(path.m_Path.m_pTriggerStarters[0]),
+                                         kdoor::STestTrigger(path.m_Path.m_pTriggerStarters[1])};
+        SGun g;
+        g.m_D.m_pPath = &path.m_Path;
+        g.m_D.m_u8GunFlags = bLoop ? CKHkLockMachineGun::c_u8FlagLoop : 0;
+        g.m_D.m_Speeds = {{20.0f, 1000.0f, 9}, {5.0f, 1000.0f, 0}, {10.0f, 50.0f, 1}};
+        ASSERT_EQ(g.Load(), 1);
+        ASSERT_TRUE(g.TakeOver());
+        ASSERT_EQ(g.m_Gun.m_fPathPos, 0.0f) << "at the start while taken over";
+        aFlags[0].Fired();
+        aFlags[1].Fired();
+        std::string const sCase = bLoop ? "looping" : "stopping";
+        std::vector<float> positions{0.0f};
+        std::vector<LwMatrix> matrices{g.m_Base.LocalMatrix()};
+        std::vector<CVector3> canons{CVector3()};  // where the canon and the camera's target are, when together
+        std::vector<int> aFired[2];
+        for (int iFrame = 1; iFrame <= 40; ++iFrame)
+        {
+            g.Frame();
+            ASSERT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunOn);
+            positions.push_back(g.m_Gun.m_fPathPos);
+            matrices.push_back(g.m_Base.LocalMatrix());
+            CVector3 const vCanon(g.m_Canon.LocalMatrix().pos);
+            CVector3 const vTarget(g.m_CameraTarget.LocalMatrix().pos);
+            canons.push_back(KVec::Length(KVec::Sub(vCanon, vTarget)) < 1e-6f ? vCanon : CVector3(-99, -99, -99));
+            for (int f = 0; f < 2; ++f)
+            {
+                if (aFlags[f].Fired())
+                {
+                    aFired[f].push_back(iFrame);
+                }
+            }
+        }
+        struct SAt
+        {
+            int m_iFrame;
+            float m_fPos;
+        };
+        std::vector<SAt> at = {{1, 1.0f},   {2, 1.25f},  {8, 2.75f},  {9, 3.125f},
+                               {10, 3.625f}, {15, 6.125f}, {22, 9.625f}};
+        if (bLoop)
+        {
+            // On from the start, at flag 0's speed again: past 2.6 at frame 33.
+            at.insert(at.end(), {{23, 0.125f}, {24, 0.375f}, {33, 2.625f}});
+        }
+        else
+        {
+            at.insert(at.end(), {{23, 10.0f}, {24, 10.0f}, {40, 10.0f}});
+        }
+        for (SAt const& r : at)
+        {
+            EXPECT_NEAR(positions[size_t(r.m_iFrame)], r.m_fPos, 1e-5f) << sCase << ", frame " << r.m_iFrame;
+        }
+        // Each flag fires as the gun passes it; a lap passes flag 0 again, never flag 1 backwards.
+        EXPECT_EQ(aFired[0], bLoop ? (std::vector<int>{1, 23}) : (std::vector<int>{1})) << sCase;
+        EXPECT_EQ(aFired[1], bLoop ? (std::vector<int>{8, 33}) : (std::vector<int>{8})) << sCase;
+
+        // The base on the path facing along it, the canon and the camera's target on the base.
+        struct SPlace
+        {
+            int m_iFrame;
+            CVector3 m_vAt, m_vForward;
+        };
+        std::vector<SPlace> const aPlaces = {
+            {9, CVector3(0, 0, 3.125f), CVector3(0, 0, 1)},
+            {15, CVector3(1.125f, 0, 5), CVector3(1, 0, 0)},
+            bLoop ? SPlace{24, CVector3(0, 0, 0.375f), CVector3(0, 0, 1)}
+                  : SPlace{40, CVector3(5, 0, 5), CVector3(1, 0, 0)},
+        };
+        for (SPlace const& r : aPlaces)
+        {
+            std::string const sAt = sCase + ", frame " + std::to_string(r.m_iFrame);
+            LwMatrix const& m = matrices[size_t(r.m_iFrame)];
+            EXPECT_NEAR(m.pos.x, r.m_vAt.x, 1e-5f) << sAt;
+            EXPECT_NEAR(m.pos.z, r.m_vAt.z, 1e-5f) << sAt;
+            EXPECT_NEAR(m.at.x, r.m_vForward.x, 1e-5f) << sAt;
+            EXPECT_NEAR(m.at.z, r.m_vForward.z, 1e-5f) << sAt;
+            EXPECT_NEAR(m.right.x, r.m_vForward.z, 1e-5f) << "right (t.z, 0, -t.x), " << sAt;
+            EXPECT_NEAR(m.right.z, -r.m_vForward.x, 1e-5f) << sAt;
+            EXPECT_NEAR(m.up.y, 1.0f, 1e-5f) << sAt;
+            EXPECT_NEAR(canons[size_t(r.m_iFrame)].x, r.m_vAt.x, 1e-5f) << sAt;
+            EXPECT_NEAR(canons[size_t(r.m_iFrame)].z, r.m_vAt.z, 1e-5f) << sAt;
+        }
+    }
+}
+
+// Without a path to travel (none, a flagged path without its curve, a path
+// of one point, or a path run to its end) the gun stands, facing as it did
+// or as its path's end does; the view, turned to the yaw limit by the sight
+// held in a side margin, stays at that yaw frame after frame.
+TEST(CKHkLockMachineGunTest, AGunWithNoWayToTravelStandsAndItsViewHoldsItsYaw)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bPath;
+        bool m_bCurve;
+        std::vector<CVector3> m_Points;
+        CVector3 m_vAt, m_vForward;
+    };
+    CVector3 const vPlaced(0.0f, 0.0f, 0.5f);
+    SCase const aCases[] = {
+        {"no path", false, false, {}, vPlaced, CVector3(0, 0, 1)},
+        {"a flagged path without its curve", true, false, {}, vPlaced, CVector3(0, 0, 1)},
+        {"a path of one point", true, true, {vPlaced}, vPlaced, CVector3(0, 0, 1)},
+        {"run to its end", true, true, {CVector3(0, 0, 0), CVector3(1, 0, 0)}, CVector3(1, 0, 0), CVector3(1, 0, 0)},
+    };
+    for (SCase const& c : aCases)
+    {
+        STravelPath path(c.m_Points.empty() ? std::vector<CVector3>{vPlaced} : c.m_Points, {});
+        ASSERT_TRUE(path.m_bLoaded) << c.m_szName;
+        if (!c.m_bCurve)
+        {
+            path.m_Path.m_pPath = nullptr;
+        }
+        SGun g;
+        KMecaSetLocalPosition(&g.m_Base, vPlaced);
+        g.m_D.m_pPath = c.m_bPath ? &path.m_Path : nullptr;
+        g.m_D.m_Speeds = {{20.0f, 1000.0f, 0}};
+        ASSERT_EQ(g.Load(), 1) << c.m_szName;
+        ASSERT_TRUE(g.TakeOver()) << c.m_szName;
+        g.Stick(-1.0f, 0.0f, false);
+        g.Frames(30);
+        ASSERT_FLOAT_EQ(std::fabs(g.m_Gun.m_fYaw), 45.0f) << c.m_szName;
+        ASSERT_FLOAT_EQ(g.m_Gun.m_fPitch, 0.0f) << c.m_szName;
+        for (int i = 0; i < 5; ++i)
+        {
+            g.Frame();
+            std::string const sCase = std::string(c.m_szName) + ", frame " + std::to_string(i);
+            LwMatrix const& m = g.m_Base.LocalMatrix();
+            EXPECT_NEAR(m.pos.x, c.m_vAt.x, 1e-5f) << sCase;
+            EXPECT_NEAR(m.pos.z, c.m_vAt.z, 1e-5f) << sCase;
+            EXPECT_NEAR(m.at.x, c.m_vForward.x, 1e-5f) << sCase;
+            EXPECT_NEAR(m.at.z, c.m_vForward.z, 1e-5f) << sCase;
+            EXPECT_NEAR(m.right.x, c.m_vForward.z, 1e-5f) << sCase;
+            EXPECT_NEAR(m.up.y, 1.0f, 1e-5f) << sCase;
+            // The camera's target: on the canon, turned 45 degrees from the base about the vertical.
+            LwMatrix const& t = g.m_CameraTarget.LocalMatrix();
+            EXPECT_NEAR(t.pos.x, c.m_vAt.x, 1e-5f) << sCase;
+            EXPECT_NEAR(t.pos.z, c.m_vAt.z, 1e-5f) << sCase;
+            EXPECT_NEAR(t.at.y, 0.0f, 1e-5f) << sCase;
+            EXPECT_NEAR(t.at.x * m.at.x + t.at.z * m.at.z, 0.70710677f, 1e-4f) << sCase;
+        }
+    }
 }
 }  // namespace kguntest
