@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qMaterial.h"
@@ -418,6 +419,21 @@ qCShadowRenderLayer* qCShadowLayerCache::GetUnusedShadowLayer(qCShadowRenderLaye
             return nullptr;
         Dealloc();                          // none fits: make room for one that does
     }
+}
+
+bool qCShadowLayerCache::SetShadowLayerMetaClass(qIMetaClass const& a_roClass)
+{
+    // Layers are made from it and used as shadow layers: anything else would
+    // be cast to one, and an abstract class cannot be made at all.
+    if (!a_roClass.IsKindOf(*qCTRegisterClass<qCShadowRenderLayer>::MetaClass()) ||
+        a_roClass.HasFlag(qIMetaItem::c_uFlagAbstract))
+    {
+        qCAssertTrigger oWarning("a shadow-layer class must be a concrete shadow render layer", "refused", __LINE__,
+                                 qAssertion::eWarning);
+        return false;
+    }
+    m_pLayerClass = &a_roClass;
+    return true;
 }
 
 void qCShadowLayerCache::RecclaimShadowLayers(qCShadowLayerUse& a_roUse)
