@@ -13,9 +13,12 @@
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qShader.h"
 #include "Common/Render/qShadowMapSize.h"
 
 qIMPLEMENT_CLASS(qCShadowRenderLayer);
+
+qCTGlobalResourceRef<qCShader, 0> g_rrShadowShader("shaders", "shadow.px.ot");
 
 namespace qShadowRenderLayerLocal
 {

@@ -525,3 +525,10 @@ TEST_F(qCShadowLayerTest, NewLayersAreOfTheCachesClassAndToldItsUserDataWhichRef
     EXPECT_EQ(static_cast<qCUserDataShadowLayer*>(pLayer)->m_pData, &iSecond);
     oCache.RecclaimShadowLayers(oUse);
 }
+
+TEST(qCShadowRenderLayer, ItsDepthShaderIsAGlobalReferenceOfTheShadersArchive)
+{
+    EXPECT_STREQ(g_rrShadowShader.m_sArchiveId.m_sz, "shaders");
+    EXPECT_STREQ(g_rrShadowShader.m_sStreamId.m_sz, "shadow.px.ot");
+    EXPECT_EQ(g_rrShadowShader.m_uKey, 0u);   // loaded with the other start-up references
+}
