@@ -248,7 +248,8 @@ void qCShadowRenderLayer::_FinishShadowMatrices()
 void qCShadowRenderLayer::Render(qCRenderPipeline&, qCGfxView const&)
 {
     qCRenderSettings& rSettings = qCRenderSettings::Grab();
-    if (!rSettings.m_bShadows)
+    qIRenderModule* const pModule = qIRenderModule::Get();
+    if (!rSettings.m_bShadows || !pModule)
         return;
     unsigned int const uCulling = m_oSurface.m_bFrontFaceCull ? qCMaterial::CullFront : qCMaterial::CullBack;
     if (qCMaterial* const pMaterial = m_pShadowMaterial.Get())
@@ -260,7 +261,7 @@ void qCShadowRenderLayer::Render(qCRenderPipeline&, qCGfxView const&)
         }
     // Casters pick their variants with shadows off: a depth pass samples no map.
     rSettings.m_bShadows = false;
-    qIRenderModule& r = *qIRenderModule::Get();
+    qIRenderModule& r = *pModule;
     r.SetRenderTarget(m_pRenderTarget.Get());
     r.Clear(qCColor(1.0f, 1.0f, 1.0f, 1.0f), false, true, false);
     r.SetProjection(m_oPass.m_mLightProjection);
