@@ -350,3 +350,50 @@ TEST(qCGeometry, MeshDataOfVersionOneZeroAlwaysEmbedsItsMaterial)
     oLoaded.Unload();
     oSaved.Unload();
 }
+TEST(qCLocator, AHandWrittenListLoadsFieldByField)
+{
+    // Written by hand: each locator is its transform (sixteen floats, row by
+    // row), then its name, then its bone name, all without member names.
+    std::string const sHead = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=4
+*Class0=qCGeometry[5816](1.1)<[6070]
+*Class1=qIResource[6070](1.1)<[126890]
+*Class2=qIApiObject[126890](1.0)<[1941868]
+*Class3=qISerializable[1941868](1.0)
+*Objects=0
+Object=C0
+{
+// typeof(_qCVector)
+u|Vector.Length=2
+)";
+    std::string sFirst;
+    for (unsigned int u = 0; u < 16; ++u)
+        sFirst += "f|value[]=" + std::to_string(u + 1) + ".5\n";
+    sFirst += "s|=Muzzle\ns|=Gun\n";
+    std::string const sSecond = "f|value[]=1\nf|value[]=0\nf|value[]=0\nf|value[]=0\n"
+                                "f|value[]=0\nf|value[]=1\nf|value[]=0\nf|value[]=0\n"
+                                "f|value[]=0\nf|value[]=0\nf|value[]=1\nf|value[]=0\n"
+                                "f|value[]=0\nf|value[]=-2\nf|value[]=0\nf|value[]=1\n"
+                                "s|=Scope\ns|=\n";
+    std::string const sTail = "u|=0\nb|=0\n"
+                              "f|=3.40282347e+38\nf|=3.40282347e+38\nf|=3.40282347e+38\n"
+                              "f|=-3.40282347e+38\nf|=-3.40282347e+38\nf|=-3.40282347e+38\n}\n";
+    qCGeometry o;
+    ASSERT_TRUE(qTestLoadText(sHead + sFirst + sSecond + sTail, o));
+    ASSERT_EQ(o.m_vLocators.GetLength(), 2u);
+    qCLocator const& r = o.m_vLocators[0];
+    for (unsigned int u = 0; u < 16; ++u)
+        EXPECT_EQ(r.m_oTransform.m_af[u / 4][u % 4], float(u + 1) + 0.5f) << u;
+    EXPECT_STREQ(r.m_sName.m_sz, "Muzzle");
+    EXPECT_STREQ(r.m_sBoneName.m_sz, "Gun");
+    EXPECT_EQ(o.m_vLocators[1].m_oTransform.m_af[3][1], -2.0f);
+    EXPECT_STREQ(o.m_vLocators[1].m_sName.m_sz, "Scope");
+    EXPECT_EQ(o.m_vLocators[1].m_sBoneName.GetLength(), 0u);
+    EXPECT_EQ(o.FindLocatorByName("scope"_qs, true), &o.m_vLocators[1]);
+
+    // A locator cut after its name fails the load.
+    qCGeometry oCut;
+    EXPECT_FALSE(qTestLoadText(sHead + sFirst + sSecond.substr(0, sSecond.find("s|=\n")) + "}\n", oCut));
+}

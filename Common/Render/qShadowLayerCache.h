@@ -45,8 +45,10 @@ public:
     // A change of the render module's default map size (from a non-zero one)
     // drops the free layers, whose maps have the old size.
     void PostRender();
-    // A class derived from the shadow layer; the default makes plain ones.
-    void SetShadowLayerMetaClass(qIMetaClass const& a_roClass) { m_pLayerClass = &a_roClass; }
+    // A class derived from the shadow layer; the default makes plain ones. A
+    // class the cache could not make layers of (not a shadow layer, or
+    // abstract) is refused with a warning and the class in use stays.
+    bool SetShadowLayerMetaClass(qIMetaClass const& a_roClass);
     void SetShadowLayerUserData(void* a_pData) { m_pUserData = a_pData; }
 
     qIMetaClass const* m_pLayerClass = nullptr;

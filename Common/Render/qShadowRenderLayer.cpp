@@ -6,15 +6,19 @@
 #include <cmath>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qShader.h"
 #include "Common/Render/qShadowMapSize.h"
 
 qIMPLEMENT_CLASS(qCShadowRenderLayer);
+
+qCTGlobalResourceRef<qCShader, 0> g_rrShadowShader("shaders", "shadow.px.ot");
 
 namespace qShadowRenderLayerLocal
 {
@@ -244,7 +248,8 @@ void qCShadowRenderLayer::_FinishShadowMatrices()
 void qCShadowRenderLayer::Render(qCRenderPipeline&, qCGfxView const&)
 {
     qCRenderSettings& rSettings = qCRenderSettings::Grab();
-    if (!rSettings.m_bShadows)
+    qIRenderModule* const pModule = qIRenderModule::Get();
+    if (!rSettings.m_bShadows || !pModule)
         return;
     unsigned int const uCulling = m_oSurface.m_bFrontFaceCull ? qCMaterial::CullFront : qCMaterial::CullBack;
     if (qCMaterial* const pMaterial = m_pShadowMaterial.Get())
@@ -256,7 +261,7 @@ void qCShadowRenderLayer::Render(qCRenderPipeline&, qCGfxView const&)
         }
     // Casters pick their variants with shadows off: a depth pass samples no map.
     rSettings.m_bShadows = false;
-    qIRenderModule& r = *qIRenderModule::Get();
+    qIRenderModule& r = *pModule;
     r.SetRenderTarget(m_pRenderTarget.Get());
     r.Clear(qCColor(1.0f, 1.0f, 1.0f, 1.0f), false, true, false);
     r.SetProjection(m_oPass.m_mLightProjection);
@@ -418,6 +423,21 @@ qCShadowRenderLayer* qCShadowLayerCache::GetUnusedShadowLayer(qCShadowRenderLaye
             return nullptr;
         Dealloc();                          // none fits: make room for one that does
     }
+}
+
+bool qCShadowLayerCache::SetShadowLayerMetaClass(qIMetaClass const& a_roClass)
+{
+    // Layers are made from it and used as shadow layers: anything else would
+    // be cast to one, and an abstract class cannot be made at all.
+    if (!a_roClass.IsKindOf(*qCTRegisterClass<qCShadowRenderLayer>::MetaClass()) ||
+        a_roClass.HasFlag(qIMetaItem::c_uFlagAbstract))
+    {
+        qCAssertTrigger oWarning("a shadow-layer class must be a concrete shadow render layer", "refused", __LINE__,
+                                 qAssertion::eWarning);
+        return false;
+    }
+    m_pLayerClass = &a_roClass;
+    return true;
 }
 
 void qCShadowLayerCache::RecclaimShadowLayers(qCShadowLayerUse& a_roUse)

@@ -14,10 +14,15 @@
 #include "Common/Render/qRenderPass.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qShadowSurface.h"
+#include "Common/Resource/qGlobalResourceRef.h"
 
 class qCCamera;
 class qCGfxView;
 class qCRenderLight;
+class qCShader;
+
+// The depth shader of the archive "shaders" the shadow material draws with.
+extern qCTGlobalResourceRef<qCShader, 0> g_rrShadowShader;
 
 // What a light needs of a shadow layer.
 class qCShadowRenderLayerSpecs

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Render/q3dLight.h"
@@ -19,6 +20,7 @@
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderPipeline_testutil.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qViewRenderLayer.h"
 
 namespace
 {
@@ -56,6 +58,35 @@ public:
     void FillCaps(qSRenderModuleCaps& a_roCaps) const override { a_roCaps.m_uMaxTextureSize = m_uMaxTexture; }
     unsigned int m_uMaxTexture = 8192;
 };
+
+// A pooled layer class of the cache's choosing: it keeps the user data it is told.
+class qCUserDataShadowLayer : public qCShadowRenderLayer
+{
+    qDECLARE_CLASS(qCUserDataShadowLayer, qCShadowRenderLayer, 4100018701u)
+
+public:
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    void OnSetUserDataFromPipeline(void* a_pData) override { m_pData = a_pData; }
+    void* m_pData = nullptr;
+};
+
+class qCAbstractShadowLayer : public qCShadowRenderLayer
+{
+    qDECLARE_CLASS(qCAbstractShadowLayer, qCShadowRenderLayer, 4100018702u)
+
+public:
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    virtual void DrawSomething() = 0;
+};
+
+unsigned int s_uShadowWarnings = 0;
+bool qShadowTestWarning(qCAssertParam const& a_roParam)
+{
+    s_uShadowWarnings += a_roParam.m_eType == qAssertion::eWarning;
+    return true;
+}
 
 class qCShadowLayerTest : public ::testing::Test
 {
@@ -111,6 +142,9 @@ protected:
     qCGfxView m_oView;
 };
 } // namespace
+
+qIMPLEMENT_CLASS(qCUserDataShadowLayer);
+qIMPLEMENT_CLASS(qCAbstractShadowLayer);
 
 TEST_F(qCShadowLayerTest, LayersAreMatchedByFactorReusedNextFrameAndAFifthLightGoesWithout)
 {
@@ -457,4 +491,44 @@ TEST(qGetFrustumCorners, TheCubeCornersThroughTheMatrix)
     EXPECT_NEAR(av[7].m_fX, 10.0f, 1e-3f);
     EXPECT_NEAR(av[7].m_fY, 10.0f, 1e-3f);
     EXPECT_NEAR(av[7].m_fZ, -10.0f, 1e-3f);
+}
+
+TEST_F(qCShadowLayerTest, NewLayersAreOfTheCachesClassAndToldItsUserDataWhichRefusesWhatItCannotMake)
+{
+    qCShadowLayerCache oCache;
+    EXPECT_TRUE(oCache.SetShadowLayerMetaClass(*qCTRegisterClass<qCUserDataShadowLayer>::MetaClass()));
+    // Not a shadow layer, or one that cannot be made: refused, the class in use stays.
+    qAssertion::tFailurePf const pfPrevious = qAssertion::GetFailureFunction();
+    qAssertion::SetFailureFunction(&qShadowTestWarning);
+    s_uShadowWarnings = 0;
+    EXPECT_FALSE(oCache.SetShadowLayerMetaClass(*qCTRegisterClass<qCViewRenderLayer>::MetaClass()));
+    EXPECT_FALSE(oCache.SetShadowLayerMetaClass(*qCTRegisterClass<qCAbstractShadowLayer>::MetaClass()));
+    qAssertion::SetFailureFunction(pfPrevious);
+    EXPECT_EQ(s_uShadowWarnings, 2u);
+
+    int iFirst = 0, iSecond = 0;
+    oCache.SetShadowLayerUserData(&iFirst);
+    qCShadowLayerUse oUse;
+    qC3dSpotLight oSpot;
+    qCRenderLight oRender = _Light(qCRenderLight::Spot);
+    ASSERT_TRUE(_Ask(oCache, oSpot, oRender, oUse));
+    qCShadowRenderLayer* const pLayer = oUse.m_lLayers.GetFirst();
+    ASSERT_EQ(pLayer->GetMetaClass(), qCTRegisterClass<qCUserDataShadowLayer>::MetaClass());
+    EXPECT_EQ(static_cast<qCUserDataShadowLayer*>(pLayer)->m_pData, &iFirst);
+    EXPECT_EQ(pLayer->GetShadowSize(), 2048u);
+
+    // A free layer lent again is told the data of the time.
+    oCache.RecclaimShadowLayers(oUse);
+    oCache.SetShadowLayerUserData(&iSecond);
+    ASSERT_TRUE(_Ask(oCache, oSpot, oRender, oUse));
+    EXPECT_EQ(oUse.m_lLayers.GetFirst(), pLayer);
+    EXPECT_EQ(static_cast<qCUserDataShadowLayer*>(pLayer)->m_pData, &iSecond);
+    oCache.RecclaimShadowLayers(oUse);
+}
+
+TEST(qCShadowRenderLayer, ItsDepthShaderIsAGlobalReferenceOfTheShadersArchive)
+{
+    EXPECT_STREQ(g_rrShadowShader.m_sArchiveId.m_sz, "shaders");
+    EXPECT_STREQ(g_rrShadowShader.m_sStreamId.m_sz, "shadow.px.ot");
+    EXPECT_EQ(g_rrShadowShader.m_uKey, 0u);   // loaded with the other start-up references
 }

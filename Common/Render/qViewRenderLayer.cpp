@@ -371,9 +371,12 @@ void qCViewRenderLayer::HarvestLights(qCRenderPipeline& a_roPipeline, qCSceneGra
 void qCViewRenderLayer::Render(qCRenderPipeline& a_roPipeline, qCGfxView const& a_roView)
 {
     m_oShadowUse.Render(a_roPipeline, a_roView);
-    if (!m_pRenderCamera)
+    // Without a module (as the pipeline allows) there is nothing to draw on;
+    // the post-render still empties the passes.
+    qIRenderModule* const pModule = qIRenderModule::Get();
+    if (!m_pRenderCamera || !pModule)
         return;
-    qIRenderModule& r = *qIRenderModule::Get();
+    qIRenderModule& r = *pModule;
     r.PrepareRender(*this, a_roView);
     if (!(m_bNoColorClear && m_bNoDepthClear))
     {

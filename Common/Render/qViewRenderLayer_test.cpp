@@ -459,3 +459,49 @@ TEST_F(qCViewLayerTest, ShadowDrawsGetOnlyTheirMatricesAndViewDrawsTheirLightsAn
     m_oGraph.GrabRootNode().DestroyAllChildren();
     m_oModule.FreeModuleResources();
 }
+
+TEST(qCViewRenderLayer, WithoutARenderModuleAFrameDrawsNothingAndEmptiesItsPasses)
+{
+    ASSERT_EQ(qIRenderModule::Get(), nullptr);
+    qCSceneGraph oGraph;
+    qCViewTestMerger oMerger;
+    oGraph.SetParticlesMerger(&oMerger);
+    qCCamera oCamera;
+    oCamera.SetPos(qCVec3(0.0f, 0.0f, 10.0f));
+    oCamera.SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+    qCGfxView oView;
+    oView.SetSize(qCUInt2(160, 90));
+    qCMaterial oOpaque;
+    oOpaque.m_uAlphaMode = qCMaterial::AlphaMode::Opaque;
+    qCBox3 const oBox(qCVec3(-0.1f), qCVec3(0.1f));
+    qCDrawPrimitive oPrimitive;
+    oPrimitive.m_pMaterial = &oOpaque;
+    oPrimitive.m_pWorldBox = &oBox;
+    oPrimitive.m_bCastShadows = true;
+    oMerger.m_vPrimitives.push_back(oPrimitive);
+    // A shadow-casting spot looking at the primitive: its map is lent too.
+    qC3dSpotLight* const pSpot = new qC3dSpotLight;
+    pSpot->m_bCastShadows = true;
+    pSpot->SetTranslation(qCVec3(0.0f, 0.0f, -5.0f));
+    oGraph.GrabRootNode().AttachChild(*pSpot);
+    oGraph.ForceUpdateAllNodes();
+    {
+        qCRenderPipeline oPipeline;
+        qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+        pLayer->SetName("scene"_qs);
+        qCRenderPass* const pOpaque = pLayer->AddDefaultOpaquePass();
+        pLayer->SetEnabled(true);
+        pLayer->SetCamera(&oCamera);
+        pLayer->SetSceneGraph(&oGraph);
+        oPipeline.AddLayer(*pLayer);
+        oPipeline._ComputeLayersOrdering();
+        oPipeline.Render(oView);
+        ASSERT_EQ(oMerger.m_vTaken.size(), 1u);
+        EXPECT_TRUE(oMerger.m_vTaken[0]);
+        EXPECT_EQ(static_cast<qCMaterialRenderPass*>(pOpaque)->m_vBatches.GetLength(), 1u);
+        EXPECT_EQ(static_cast<qCMaterialRenderPass*>(pOpaque)->m_vBatches[0].m_Value->GetLength(), 0u);
+        EXPECT_EQ(oPipeline.GrabShadowLayerCache().m_uAllocatedCount, 1u);
+        EXPECT_TRUE(pLayer->m_oShadowUse.m_lLayers.IsEmpty());   // the lent map came back
+    }
+    oGraph.SetParticlesMerger(nullptr);
+}
