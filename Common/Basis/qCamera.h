@@ -83,6 +83,8 @@ class qCCamera
     bool m_bOrthographic = false;
     float m_fOrthographicHeight = 50.0f;
     float m_fAspectOverride = 0.0f;         // 0: the viewport's width / height
+    // Rays through the window go from the eye toward the target, whatever the pixel.
+    bool m_bRaysAlongViewAxis = false;
 };
 
 struct qECameraTransitionMode

@@ -158,3 +158,29 @@ TEST(qC2dDrawerText, TheDrawerMovesTheTextAndScalesIt)
     EXPECT_EQ(v[2].m_fLeft, 44.0f);   // right-aligned in 20 + 40 - 16
     EXPECT_EQ(v[2].m_fRight, 60.0f);
 }
+
+TEST(qCFontText, DrawStringQueuesTheQuadsOnThePageBlendedInBothForms)
+{
+    qCCounting2dModule oModule;
+    q2dTextFont oFont;
+    qCFontDrawSettings const oSettings(qCColor(0.0f, 1.0f, 0.0f, 1.0f), 2.0f, -1.0f,
+                                       qSFontCharacterFallback::Degrade, nullptr);
+    oFont.DrawString(""_qs, 3.0f, 4.0f, oSettings);
+    oFont.DrawString("ab"_qs, 3.0f, 4.0f, oSettings);
+    oFont.DrawString(qCTStr<wchar_t>(L"c\nd"), 3.0f, 4.0f, oSettings);
+    oModule.Flush2DTextureBuffer();
+    ASSERT_EQ(oModule.m_vBatches.size(), 1u);
+    EXPECT_EQ(oModule.m_vBatches[0].m_pTexture, &oFont.m_oPage);
+    EXPECT_TRUE(oModule.m_vBatches[0].m_bBlend);
+    std::vector<qC2dUvRect> const& v = oModule.m_vBatches[0].m_vRects;
+    ASSERT_EQ(v.size(), 4u);
+    float const afLeft[] = {3.0f, 19.0f, 3.0f, 3.0f};
+    float const afTop[] = {4.0f, 4.0f, 4.0f, 36.0f};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        EXPECT_EQ(v[u].m_fLeft, afLeft[u]) << u;
+        EXPECT_EQ(v[u].m_fTop, afTop[u]) << u;
+        EXPECT_EQ(v[u].m_fRight - v[u].m_fLeft, 16.0f) << u;
+        EXPECT_EQ(v[u].m_cColor.m_fG, 1.0f) << u;
+    }
+}

@@ -89,6 +89,13 @@ TEST_F(qCVariantChoiceTest, TheKeyFollowsThePrimitiveItsMaterialTheContextAndThe
         {"skinning", [](qCDrawPrimitiveEx& p, qCMaterial&, qCRenderContext&) { p.m_pBoneMatrices = &qCMatrix4::Identity; }, 7, 1, 1},
         {"instanced", [](qCDrawPrimitiveEx& p, qCMaterial&, qCRenderContext&) { p.m_uInstanceCount = 3; }, 42, 1, 1},
         {"user flags", [](qCDrawPrimitiveEx&, qCMaterial&, qCRenderContext& c) { c.m_uUserFlags = 2; }, 15, 1, 1},
+        {"user flags of the override",
+         [](qCDrawPrimitiveEx& p, qCMaterial&, qCRenderContext&) {
+             static qCMaterialOverride s_oOverride;
+             s_oOverride.m_uUserFlags = 4;
+             p.m_pMaterialOverride = &s_oOverride;
+         },
+         15, 4, 1},
         {"unlit", [](qCDrawPrimitiveEx& p, qCMaterial&, qCRenderContext&) { p.m_bUnlit = true; }, 21, 3, 6},
         {"no lighting in the context", [](qCDrawPrimitiveEx&, qCMaterial&, qCRenderContext& c) { c.m_bLighting = false; }, 21, 3, 6},
         {"no configuration", [](qCDrawPrimitiveEx& p, qCMaterial&, qCRenderContext&) { p.m_pLightConfig = nullptr; }, 21, 3, 6},

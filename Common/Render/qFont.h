@@ -114,7 +114,10 @@ class qCFont : public qIResource
                     float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings) const;
     void BuildRects(qCTBuffer<qC2dUvRect> const& a_rvRects, unsigned int& a_ruCount, qCTStr<wchar_t> const& a_rsText,
                     float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings) const;
+    // Queues the text's quads on the 2D module with the page texture, blended.
     void DrawString(qCTStr<char> const& a_rsText, float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings) const;
+    void DrawString(qCTStr<wchar_t> const& a_rsText, float a_fX, float a_fY,
+                    qCFontDrawSettings const& a_roSettings) const;
     // One quad per glyph from (0, 0), y pointing up: (x, -y, 0).
     void BuildMesh(qSTriangleMesh& a_roMesh, qCTStr<char> const& a_rsText, qCFontDrawSettings const& a_roSettings) const;
     // The text itself when it fits the width, else its wrapped form in a_rsOut.
@@ -155,6 +158,8 @@ private:
     void _ComputeTextDisplay(qCTStr<T> const& a_rsText, float a_fX0, float a_fY0, float a_fX1, float a_fY1,
                              qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign,
                              qCFontDrawSettings const& a_roSettings, bool a_bFlipUp, qSTextDisplay& a_roDisplay) const;
+    template <class T>
+    void _DrawString(qCTStr<T> const& a_rsText, float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings) const;
 
     bool m_bLanguageNotifier = false;
 };

@@ -255,8 +255,9 @@ void qCFont::BuildRects(qCTBuffer<qC2dUvRect> const& a_rvRects, unsigned int& a_
     a_ruCount = _qFontLayout(*this, a_rvRects.m_ptData, oUnits, a_rsText.GetLength(), a_fX, a_fY, a_roSettings);
 }
 
-void qCFont::DrawString(qCTStr<char> const& a_rsText, float a_fX, float a_fY,
-                        qCFontDrawSettings const& a_roSettings) const
+template <class T>
+void qCFont::_DrawString(qCTStr<T> const& a_rsText, float a_fX, float a_fY,
+                         qCFontDrawSettings const& a_roSettings) const
 {
     if (g_oCFontvRects.GetLength() < a_rsText.GetLength())
         g_oCFontvRects.SetLength(a_rsText.GetLength(), false);
@@ -265,6 +266,18 @@ void qCFont::DrawString(qCTStr<char> const& a_rsText, float a_fX, float a_fY,
     if (uCount != 0)
         if (qI2dRenderModule* const p2d = qI2dRenderModule::Get())
             p2d->Draw2DTexures(m_rPageTexture.Get(), g_oCFontvRects.m_ptData, uCount, true);
+}
+
+void qCFont::DrawString(qCTStr<char> const& a_rsText, float a_fX, float a_fY,
+                        qCFontDrawSettings const& a_roSettings) const
+{
+    _DrawString(a_rsText, a_fX, a_fY, a_roSettings);
+}
+
+void qCFont::DrawString(qCTStr<wchar_t> const& a_rsText, float a_fX, float a_fY,
+                        qCFontDrawSettings const& a_roSettings) const
+{
+    _DrawString(a_rsText, a_fX, a_fY, a_roSettings);
 }
 
 void qCFont::BuildMesh(qSTriangleMesh& a_roMesh, qCTStr<char> const& a_rsText,

@@ -262,3 +262,36 @@ TEST(qCFont, HitTestsWalkBytes)
     }
     EXPECT_EQ(oFont.FindCharAtMultilinePosition(qCInt2(17, 33), "ab\ncd"_qs, 99, 2.0f), 4u);
 }
+
+// The page name comes from the font file: it may name a picture beside the
+// font or below its folder, never one outside it.
+TEST_F(qCFontResourceTest, APageNameThatClimbsOutOfTheFontsFolderLoadsNoPicture)
+{
+    char const* const aszPages[] = {"../Textures/Secret_0.png", "Sub/../../Textures/Secret_0.png",
+                                    "..\\Textures\\Secret_0.png", "/Textures/Secret_0.png", "./../Textures/Secret_0.png"};
+    for (unsigned int u = 0; u < sizeof(aszPages) / sizeof(aszPages[0]); ++u)
+        AddSource("Fonts/Climb" + std::to_string(u) + ".fnt", FontTestText(10, aszPages[u]));
+    AddSource("Textures/Secret_0.png");
+    AddSource("Fonts/Below.fnt", FontTestText(10, "Sub/Below_0.png"));
+    AddSource("Fonts/Sub/Below_0.png");
+    Scan();
+    ASSERT_TRUE(WriteRgba(TextureRef("Textures", "Secret_0.png"), 16, 8));
+    ASSERT_TRUE(WriteRgba(TextureRef("Fonts", "Sub/Below_0.png"), 16, 8));
+    qCTResourcePtr<qCFont> const pBelow = qCFont::Request(FontTestRef("Fonts", "Below.fnt"), c_oFontTestFromSource);
+    ASSERT_NE(pBelow.Get(), nullptr);
+    ASSERT_NE(pBelow->m_rPageTexture.Get(), nullptr);
+    EXPECT_FALSE(pBelow->m_rPageTexture->m_bDefaultLoaded);
+    EXPECT_EQ(pBelow->m_rPageTexture->GetWidth(), 16u) << "a page below the font's folder loads";
+    for (unsigned int u = 0; u < sizeof(aszPages) / sizeof(aszPages[0]); ++u)
+    {
+        SCOPED_TRACE(aszPages[u]);
+        std::string const sFont = "Climb" + std::to_string(u) + ".fnt";
+        qCTResourcePtr<qCFont> const pFont =
+            qCFont::Request(FontTestRef("Fonts", sFont.c_str()), c_oFontTestFromSource);
+        ASSERT_NE(pFont.Get(), nullptr);
+        qCTexture const* const pPage = pFont->m_rPageTexture.Get();
+        bool const bSecret = pPage && !pPage->m_bDefaultLoaded && pPage->GetWidth() == 16 && pPage->GetHeight() == 8;
+        EXPECT_FALSE(bSecret) << (pPage ? FontTestStr(pPage->GetArchiveId()) + "/" + FontTestStr(pPage->GetStreamId())
+                                        : std::string("no page"));
+    }
+}

@@ -183,14 +183,6 @@ public:
     }
     // Context and effect may be null.
     virtual void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) {}
-    // The first rectangle as a quad in 3D (its corners already in clip space)
-    // with the material, after the 2D module's pending quads.
-    virtual void Draw2DTexuresIn3d(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
-                                   qCMaterial& a_roMaterial);
-    // The full-screen quad with whatever is bound; the base ignores the float.
-    virtual void RenderFullScreenQuad(float) { DrawPrimitive(m_oFullScreenQuad, nullptr, nullptr); }
-    // The quad from (-1, -1) to (1, 1) with UVs (0, 0) to (1, 1), two triangles.
-    virtual void _CreateQuadMeshBuffer();
     virtual void SetRenderTarget(qCRenderTarget*) {}   // null: the window's back buffer
     // The material's parameters {2, force}, then the global ones {2, not forced}.
     virtual void ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect);
@@ -220,15 +212,23 @@ public:
     virtual qCTStr<char> GetShaderExtension() const { return qCTStr<char>(); }
     qCTStr<char> const& GetFeedName() const override;   // the module's name
     void AppendFeed(qIInfoFeedParam&) const override {}
+    // The first rectangle as a quad in 3D (its corners already in clip space)
+    // with the material, after the 2D module's pending quads.
+    virtual void Draw2DTexuresIn3d(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                   qCMaterial& a_roMaterial);
     // Fatal in the base: a back end that can be asked for them overrides them.
     // A new immediate-mode renderer of the back end; the caller owns it.
     virtual qCImRenderer* CreateNewRenderer();
     virtual void GetTextureBufferFromVideoMemory(qCTexture& a_roTexture, void* a_pBuffer, unsigned int a_uSize);
     virtual void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize);
+    // The full-screen quad with whatever is bound; the base ignores the float.
+    virtual void RenderFullScreenQuad(float) { DrawPrimitive(m_oFullScreenQuad, nullptr, nullptr); }
     virtual bool EdTryCompileShader(qCTStr<char> const&, qCTStr<char> const&, qCTStr<char> const&, bool) const
     {
         return false;
     }
+    // The quad from (-1, -1) to (1, 1) with UVs (0, 0) to (1, 1), two triangles.
+    virtual void _CreateQuadMeshBuffer();
     // The time step: "time" takes the game time and is marked modified.
     void StepRun(qSTime const& a_roTime) override;
 

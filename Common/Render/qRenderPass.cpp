@@ -47,7 +47,9 @@ constexpr unsigned int c_uBinaryDiscardBit = 43;
     oKey.SetField(c_uUserFlags0Bit, 4, 0);
     oKey.SetField(c_uFixedPipelineInputsBit, 1, 0);
     oKey.SetField(qCShaderCompileParam::c_uInstanceWorldBit, 1, a_ro.m_uInstanceCount != 0 ? 1u : 0u);
-    oKey.SetField(c_uUserFlags0Bit, 1, a_roContext.m_uUserFlags != 0 ? 1u : 0u);
+    bool const bUserFlag = a_roContext.m_uUserFlags != 0 ||
+                           (a_ro.m_pMaterialOverride && a_ro.m_pMaterialOverride->m_uUserFlags != 0);
+    oKey.SetField(c_uUserFlags0Bit, 1, bUserFlag ? 1u : 0u);
     oKey.SetField(qCShaderCompileParam::c_uSkinningBit, 1, a_ro.m_pBoneMatrices ? 1u : 0u);
     if (a_pMaterial && a_pMaterial->m_bFogAllowed && a_roContext.m_pFogSettings && roSettings.m_bFogEnabled)
     {

@@ -2,6 +2,8 @@
 // progress display, the single window manager and the requested gamma.
 #include "Common/Render/qRenderWindow.h"
 
+#include <cmath>
+
 #include "Common/Basis/qCamera.h"
 #include "Common/Basis/qEngineClock.h"
 #include "Common/Kernel/qAssertion.h"
@@ -75,6 +77,15 @@ bool qIRenderWindow::ComputeScreenProjection(qCCamera const& a_roCamera, qCScree
 bool qIRenderWindow::GetRayFromScreenCoordinates(qCCamera const& a_roCamera, qCVec2 const& a_roPoint,
                                                  qCVec3& a_rvNear, qCVec3& a_rvFar) const
 {
+    if (a_roCamera.m_bRaysAlongViewAxis)
+    {
+        qCVec3 vDir = a_roCamera.m_vTarget - a_roCamera.m_vPos;
+        float const fSquare = vDir.GetSquareNorm();
+        vDir = fSquare < 1e-7f ? qCVec3(0.0f, 0.0f, 1.0f) : vDir * (1.0f / std::sqrt(fSquare));
+        a_rvNear = a_roCamera.m_vPos + vDir * a_roCamera.m_fNear;
+        a_rvFar = a_roCamera.m_vPos + vDir * a_roCamera.m_fFar;
+        return true;
+    }
     qCScreenProjection oProjection;
     if (!ComputeScreenProjection(a_roCamera, oProjection))
         return false;

@@ -1,4 +1,5 @@
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Basis/qCamera.h"
 #include "Common/Basis/qEngineClock.h"
 #include "Common/Render/qRenderSettings.h"
 
@@ -87,6 +88,49 @@ TEST(qIRenderWindow, ScreenCornersMapToTheViewCornersWithYUp)
     oWindow._SetMousePos(qCInt2(-3, 7));
     EXPECT_EQ(oWindow.GetMousePos().m_iX, -3);
     EXPECT_EQ(oWindow.GetMousePos().m_iY, 7);
+}
+
+TEST(qIRenderWindow, RaysGoThroughThePixelOrAlongTheViewAxisWhenTheCameraAsks)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderWindow oWindow(oLog);
+    oWindow.SetPixelSize(qCUInt2(200, 100));
+    qCCamera oCamera;
+    oCamera.m_vPos = qCVec3(1.0f, 2.0f, 3.0f);
+    oCamera.m_vTarget = qCVec3(1.0f, 2.0f, -7.0f);
+    oCamera.m_fNear = 0.5f;
+    oCamera.m_fFar = 100.0f;
+    auto const ExpectNear = [](qCVec3 const& a_v, qCVec3 const& a_vExpected, char const* a_szCase) {
+        EXPECT_NEAR(a_v.m_fX, a_vExpected.m_fX, 1e-3f) << a_szCase;
+        EXPECT_NEAR(a_v.m_fY, a_vExpected.m_fY, 1e-3f) << a_szCase;
+        EXPECT_NEAR(a_v.m_fZ, a_vExpected.m_fZ, 2e-2f) << a_szCase;
+    };
+    // Through the centre pixel or view point: the view axis from device depth 0
+    // (2 near far / (near + far) from the eye) to the far plane.
+    float const fDepth0 = 3.0f - 2.0f * 0.5f * 100.0f / 100.5f;
+    qCVec3 vNear, vFar;
+    ASSERT_TRUE(oWindow.GetRayFromScreenCoordinates(oCamera, qCVec2(100.0f, 50.0f), vNear, vFar));
+    ExpectNear(vNear, qCVec3(1.0f, 2.0f, fDepth0), "screen near");
+    ExpectNear(vFar, qCVec3(1.0f, 2.0f, -97.0f), "screen far");
+    ASSERT_TRUE(oWindow.GetRayFromViewCoordinates(oCamera, qCVec2(0.0f, 0.0f), vNear, vFar));
+    ExpectNear(vNear, qCVec3(1.0f, 2.0f, fDepth0), "view near");
+    ExpectNear(vFar, qCVec3(1.0f, 2.0f, -97.0f), "view far");
+    // A corner pixel leaves the axis.
+    ASSERT_TRUE(oWindow.GetRayFromScreenCoordinates(oCamera, qCVec2(0.0f, 0.0f), vNear, vFar));
+    EXPECT_LT(vFar.m_fX, 0.0f);
+    EXPECT_GT(vFar.m_fY, 2.0f);
+
+    // Along the view axis whatever the pixel, and without a projection.
+    oCamera.m_bRaysAlongViewAxis = true;
+    oWindow.SetPixelSize(qCUInt2(0, 0));
+    ASSERT_TRUE(oWindow.GetRayFromScreenCoordinates(oCamera, qCVec2(0.0f, 0.0f), vNear, vFar));
+    ExpectNear(vNear, qCVec3(1.0f, 2.0f, 2.5f), "axis near");
+    ExpectNear(vFar, qCVec3(1.0f, 2.0f, -97.0f), "axis far");
+    // An eye on its target looks down +z.
+    oCamera.m_vTarget = oCamera.m_vPos;
+    ASSERT_TRUE(oWindow.GetRayFromScreenCoordinates(oCamera, qCVec2(7.0f, 9.0f), vNear, vFar));
+    ExpectNear(vNear, qCVec3(1.0f, 2.0f, 3.5f), "no direction near");
+    ExpectNear(vFar, qCVec3(1.0f, 2.0f, 103.0f), "no direction far");
 }
 
 namespace
