@@ -4,6 +4,7 @@
 // graphs and code files, inclusion cycles and resource dependencies.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "Common/Kernel/qFile_testutil.h"
@@ -223,6 +224,40 @@ TEST_F(qCFile2dGraphNodeTest, EachNodeOfAGraphFileEmitsItsOwnCopyOfTheIncludedFu
     EXPECT_NE(sText.find("Node5Twice(k, Node5Twice_w);\n\nfloat Node6Twice_w;\nNode6Twice(Node5Twice_w, Node6Twice_w);"),
               std::string::npos);
     EXPECT_EQ(pFirst->m_pIncludedGraph, nullptr);       // released after generation
+}
+
+// The nodes of a graph read for one file node are freed when that node is
+// done; nodes read later for another may take their addresses, and must not
+// take their function names with them.
+TEST_F(qCFile2dGraphNodeTest, NodesReadAfterOthersWereFreedGetNamesOfTheirOwn)
+{
+    Add("Project/ShaderNodes/dbl.shnode", c_szDoubleNode);
+    SaveBlock("Inner", {"dbl", "dbl"});
+    SaveBlock("Outer", {"Inner"});
+    qC2dGraph oGraph;
+    oGraph.m_sName = "Main";
+    oGraph._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "k"_qs);
+    oGraph._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugFloat>(), "z"_qs);
+    qI2dGraphPlug* pLast = oGraph.m_vpInPlugs[0];
+    for (int i = 0; i < 3; ++i)
+    {
+        qCFile2dGraphNode* const pNode = q2dFileNodeMake("Outer");
+        oGraph.AddNode(*pNode, ""_qs);
+        oGraph.AddConnector(pLast, pNode->m_vpInPlugs[0]);
+        pLast = pNode->m_vpOutPlugs[0];
+    }
+    oGraph.AddConnector(pLast, oGraph.m_vpOutPlugs[0]);
+    qC2dGraphOutput oOutput;
+    oGraph.Generate(oOutput);
+    std::string const sText = oOutput.m_sCode.m_sz;
+    EXPECT_FALSE(oOutput.HasFailed());
+    // Each function is defined once: three outer, three inner, six code nodes and the graph.
+    std::set<std::string> oNames;
+    unsigned int uDefinitions = 0;
+    for (size_t u = sText.find("void "); u != std::string::npos; u = sText.find("void ", u + 1), ++uDefinitions)
+        oNames.insert(sText.substr(u + 5, sText.find('(', u) - u - 5));
+    EXPECT_EQ(uDefinitions, 13u) << sText;
+    EXPECT_EQ(oNames.size(), uDefinitions) << sText;
 }
 
 TEST_F(qCFile2dGraphNodeTest, GraphFilesIncludingThemselvesAreRefusedAndGenerationGoesOn)

@@ -219,6 +219,11 @@ public:
     // request; "_<n>" is added when another node already has that name.
     qCTString<char> GetUid(qI2dGraphNode const& a_roNode);
 
+    // The graph's nodes (those of graphs inside it too) are about to be freed:
+    // their names stay taken, but a node made later at the same address is a
+    // new node with a name of its own.
+    void ForgetNodes(qC2dGraph const& a_roGraph);
+
     // Generation that cannot be completed (a cycle of nodes): the first text is kept.
     void ReportFailure(qCTStr<char> const& a_rsText);
     bool HasFailed() { return GetRoot().m_bFailed; }
