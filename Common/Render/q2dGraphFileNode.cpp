@@ -162,7 +162,10 @@ void qIFile2dGraphNode::PreGenerate(qC2dGraphOutput& a_roOutput) const
         return;
     }
     if (m_pIncludedGraph)                       // a PreGenerate without its PostGenerate
+    {
+        a_roOutput.ForgetNodes(*m_pIncludedGraph);
         qISerializer::_DestroyObject(m_pIncludedGraph);
+    }
     m_pIncludedGraph = q2dGraphFileNode::ReadGraph(m_sResolvedPath);
     if (!m_pIncludedGraph)
         return;
@@ -178,10 +181,11 @@ void qIFile2dGraphNode::PreGenerate(qC2dGraphOutput& a_roOutput) const
     _LeaveGraphFile();
 }
 
-void qIFile2dGraphNode::PostGenerate(qC2dGraphOutput&) const
+void qIFile2dGraphNode::PostGenerate(qC2dGraphOutput& a_roOutput) const
 {
     if (!m_pIncludedGraph)
         return;
+    a_roOutput.ForgetNodes(*m_pIncludedGraph);
     qISerializer::_DestroyObject(m_pIncludedGraph);
     m_pIncludedGraph = nullptr;
 }

@@ -4,6 +4,7 @@
 // graphs and code files, inclusion cycles and resource dependencies.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "Common/Kernel/qFile_testutil.h"
@@ -225,6 +226,40 @@ TEST_F(qCFile2dGraphNodeTest, EachNodeOfAGraphFileEmitsItsOwnCopyOfTheIncludedFu
     EXPECT_EQ(pFirst->m_pIncludedGraph, nullptr);       // released after generation
 }
 
+// The nodes of a graph read for one file node are freed when that node is
+// done; nodes read later for another may take their addresses, and must not
+// take their function names with them.
+TEST_F(qCFile2dGraphNodeTest, NodesReadAfterOthersWereFreedGetNamesOfTheirOwn)
+{
+    Add("Project/ShaderNodes/dbl.shnode", c_szDoubleNode);
+    SaveBlock("Inner", {"dbl", "dbl"});
+    SaveBlock("Outer", {"Inner"});
+    qC2dGraph oGraph;
+    oGraph.m_sName = "Main";
+    oGraph._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "k"_qs);
+    oGraph._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugFloat>(), "z"_qs);
+    qI2dGraphPlug* pLast = oGraph.m_vpInPlugs[0];
+    for (int i = 0; i < 3; ++i)
+    {
+        qCFile2dGraphNode* const pNode = q2dFileNodeMake("Outer");
+        oGraph.AddNode(*pNode, ""_qs);
+        oGraph.AddConnector(pLast, pNode->m_vpInPlugs[0]);
+        pLast = pNode->m_vpOutPlugs[0];
+    }
+    oGraph.AddConnector(pLast, oGraph.m_vpOutPlugs[0]);
+    qC2dGraphOutput oOutput;
+    oGraph.Generate(oOutput);
+    std::string const sText = oOutput.m_sCode.m_sz;
+    EXPECT_FALSE(oOutput.HasFailed());
+    // Each function is defined once: three outer, three inner, six code nodes and the graph.
+    std::set<std::string> oNames;
+    unsigned int uDefinitions = 0;
+    for (size_t u = sText.find("void "); u != std::string::npos; u = sText.find("void ", u + 1), ++uDefinitions)
+        oNames.insert(sText.substr(u + 5, sText.find('(', u) - u - 5));
+    EXPECT_EQ(uDefinitions, 13u) << sText;
+    EXPECT_EQ(oNames.size(), uDefinitions) << sText;
+}
+
 TEST_F(qCFile2dGraphNodeTest, GraphFilesIncludingThemselvesAreRefusedAndGenerationGoesOn)
 {
     Add("Project/ShaderNodes/dbl.shnode", c_szDoubleNode);
@@ -276,4 +311,93 @@ TEST_F(qCFile2dGraphNodeTest, DependenciesListEachFileOnceThroughGraphFiles)
         sList += s.m_sz;
     }
     EXPECT_EQ(sList, "[ShaderBlocks/Outer.sb.ot][ShaderBlocks/Inner.sb.ot][ShaderNodes/dbl.shnode]");
+}
+// Written by hand, each field a value of its own: the node part, then the
+// identifier; the pixel graph's generator version and value list after the
+// graph part.
+TEST_F(qCFile2dGraphNodeTest, AHandWrittenFileNodeLoadsFieldByField)
+{
+    Add("Project/ShaderNodes/dbl.shnode", c_szDoubleNode);
+    std::string const sText = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=9
+*Class0=qCPixelShaderFxGraph[5829](1.4)<[5800]
+*Class1=qC2dGraph[5800](1.1)<[103222704]
+*Class2=qI2dShaderGraphNode[103222704](1.1)<[6046]
+*Class3=qI2dGraphNode[6046](1.1)<[1941868]
+*Class4=qISerializable[1941868](1.0)
+*Class5=qCFile2dGraphNode[86440971](1.0)<[86439277]
+*Class6=qIFile2dGraphNode[86439277](1.0)<[103222704]
+*Class7=qC2dGraphPlugFloat[5795](1.0)<[6045]
+*Class8=qI2dGraphPlug[6045](1.1)<[1941868]
+*Objects=2
+*SingleObject0=C5
+*SingleObject1=C7
+SingleObject0=C5
+{
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=&1
+// typeof(_qCVector)
+u|Vector.Length=0
+f|=7
+f|=8
+f|=9
+f|=10
+s|=Shown
+s|=dbl
+}
+SingleObject1=C7
+{
+u|=0
+s|=x
+=&0
+s|=kept
+f|=1.5
+}
+Object=C0
+{
+// typeof(_qCVector)
+u|Vector.Length=0
+// typeof(_qCVector)
+u|Vector.Length=0
+f|=0
+f|=0
+f|=160
+f|=100
+s|=
+u|=1
+// typeof(_qCVector)
+u|Vector.Length=1
+Vector[0]=&0
+// typeof(_qCVector)
+u|Vector.Length=0
+u|=3
+// typeof(_qCVector)
+u|Vector.Length=2
+u|Vector[0]=21
+u|Vector[1]=22
+}
+)";
+    qCPixelShaderFxGraph oGraph;
+    ASSERT_TRUE(qTestLoadText(sText, oGraph));
+    EXPECT_EQ(oGraph.m_u16GeneratorVersion, 3u);
+    EXPECT_EQ(oGraph.GetGeneratorVersion(), 3u);
+    ASSERT_EQ(oGraph.m_vuValues.GetLength(), 2u);
+    EXPECT_EQ(oGraph.m_vuValues[0], 21u);
+    EXPECT_EQ(oGraph.m_vuValues[1], 22u);
+    ASSERT_EQ(oGraph.m_vpNodes.GetLength(), 1u);
+    qCFile2dGraphNode const& roNode = dynamic_cast<qCFile2dGraphNode const&>(*oGraph.m_vpNodes[0]);
+    EXPECT_STREQ(roNode.m_sName.m_sz, "Shown");
+    EXPECT_STREQ(roNode.Ui_GetFileId().m_sz, "dbl");
+    EXPECT_NE(std::string(roNode.m_sResolvedPath.m_sz).find("Project/ShaderNodes/dbl.shnode"), std::string::npos);
+    EXPECT_FALSE(roNode.m_bGraphFile);
+    EXPECT_EQ(roNode.m_vPos, qCVec2(7.0f, 8.0f));
+    EXPECT_EQ(roNode.m_vSize, qCVec2(9.0f, 10.0f));
+    // The stored input keeps its value and comment; the file's output is added.
+    EXPECT_EQ(q2dFileNodePlugs(roNode), "float:x float:y");
+    EXPECT_EQ(static_cast<qC2dGraphPlugFloat const*>(roNode.m_vpInPlugs[0])->m_tDefaultValue, 1.5f);
+    EXPECT_STREQ(roNode.m_vpInPlugs[0]->m_sComment.m_sz, "kept");
+    EXPECT_EQ(roNode.m_vpOutPlugs[0]->m_pOwner, &roNode);
 }

@@ -160,6 +160,33 @@ bool qC2dGraphOutput::SetFormat(qCTStr<char> const& a_rsFormat)
     return bHlsl;
 }
 
+void qC2dGraphOutput::ForgetNodes(qC2dGraph const& a_roGraph)
+{
+    if (m_pParent)
+    {
+        m_pParent->ForgetNodes(a_roGraph);
+        return;
+    }
+    // Without recursion: graphs read from files may nest deeply.
+    qCTVector<qI2dGraphNode const*> vpPending;
+    vpPending.AddParam(&a_roGraph);
+    while (vpPending.GetLength())
+    {
+        qI2dGraphNode const* const pNode = vpPending[vpPending.GetLength() - 1];
+        vpPending.Remove(vpPending.GetLength() - 1);
+        for (unsigned int u = 0; u < m_vIds.GetLength(); ++u)
+            if (m_vIds[u].m_pNode == pNode)
+                m_vIds[u].m_pNode = nullptr;
+        qC2dGraph const* pGraph = dynamic_cast<qC2dGraph const*>(pNode);
+        if (!pGraph)
+            if (qIFile2dGraphNode const* const pFile = dynamic_cast<qIFile2dGraphNode const*>(pNode))
+                pGraph = pFile->m_pIncludedGraph;
+        if (pGraph)
+            for (unsigned int u = 0; u < pGraph->m_vpNodes.GetLength(); ++u)
+                vpPending.AddParam(pGraph->m_vpNodes[u]);
+    }
+}
+
 void qC2dGraphOutput::ReportFailure(qCTStr<char> const& a_rsText)
 {
     qC2dGraphOutput& roRoot = GetRoot();

@@ -210,6 +210,23 @@ qCTString<char> qC2dGraphOutput::GetUid(qI2dGraphNode const& a_roNode)
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
             sId._AddChar(c);
     }
+    // The count runs into the name's own digits: node 1 named "1B" and node
+    // 11 named "B" would both be "Node11B". A taken name gets "_" and a
+    // number, which no built name holds.
+    qCTString<char> const sBase = sId;
+    for (unsigned int uSuffix = 2; _IsUidTaken(sId); ++uSuffix)
+    {
+        sId = sBase;
+        sId.AddPrint("_%u", uSuffix);
+    }
     m_vIds.AddParam(qSNodeId{&a_roNode, sId});
     return sId;
+}
+
+bool qC2dGraphOutput::_IsUidTaken(qCTString<char> const& a_rsId) const
+{
+    for (unsigned int u = 0; u < m_vIds.GetLength(); ++u)
+        if (m_vIds[u].m_sId.Equals(a_rsId))
+            return true;
+    return false;
 }

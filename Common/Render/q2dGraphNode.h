@@ -215,8 +215,14 @@ public:
     // Style 1 for ".hlsl.px", 2 for any other format; true for ".hlsl.px".
     bool SetFormat(qCTStr<char> const& a_rsFormat);
     qC2dGraphOutput& GetRoot() { return m_pParent ? m_pParent->GetRoot() : *this; }
-    // "Node<count><letters and digits of the name>", fixed at the node's first request.
+    // "Node<count><letters and digits of the name>", fixed at the node's first
+    // request; "_<n>" is added when another node already has that name.
     qCTString<char> GetUid(qI2dGraphNode const& a_roNode);
+
+    // The graph's nodes (those of graphs inside it too) are about to be freed:
+    // their names stay taken, but a node made later at the same address is a
+    // new node with a name of its own.
+    void ForgetNodes(qC2dGraph const& a_roGraph);
 
     // Generation that cannot be completed (a cycle of nodes): the first text is kept.
     void ReportFailure(qCTStr<char> const& a_rsText);
@@ -238,5 +244,7 @@ private:
         qI2dGraphNode const* m_pNode;
         qCTString<char> m_sId;
     };
+    bool _IsUidTaken(qCTString<char> const& a_rsId) const;
+
     qCTVector<qSNodeId> m_vIds;
 };

@@ -251,6 +251,18 @@ TEST(qC2dGraphOutput, NodeIdsCountNodesAndKeepTheNamesLettersAndDigits)
     EXPECT_STREQ(oChild.GetUid(oB).m_sz, "Node2b");      // the child asks its parent
     EXPECT_STREQ(oRoot.GetUid(oB).m_sz, "Node2b");
     EXPECT_STREQ(oChild.GetUid(oA).m_sz, "Node1Mynode2x");
+    // The count meets the name's digits: node 11 named "B" after node 1
+    // named "1B" cannot share its function name.
+    q2dTestCountingNode aoMore[10];
+    aoMore[0].m_sName = "1B";
+    aoMore[9].m_sName = "B";
+    qC2dGraphOutput oOther;
+    for (q2dTestCountingNode& ro : aoMore)
+        (void)oOther.GetUid(ro);
+    EXPECT_STREQ(oOther.GetUid(aoMore[0]).m_sz, "Node11B");
+    q2dTestCountingNode oEleventh;
+    oEleventh.m_sName = "B";
+    EXPECT_STREQ(oOther.GetUid(oEleventh).m_sz, "Node11B_2");
 }
 
 namespace

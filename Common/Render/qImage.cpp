@@ -22,14 +22,32 @@ unsigned int _qImageClampIndex(int a_i, unsigned int a_uCount)
 {
     return a_i < 0 ? 0u : static_cast<unsigned int>(a_i) >= a_uCount ? a_uCount - 1 : static_cast<unsigned int>(a_i);
 }
+
+// A coordinate brought into [0, a_uCount] before it becomes an int: past the
+// edges the sample is the edge pixel anyway, and a value no int holds (huge,
+// not a number) would otherwise convert to an arbitrary column.
+float _qImageClampCoordinate(float a_f, unsigned int a_uCount)
+{
+    if (!(a_f > 0.0f))
+        return 0.0f;
+    return a_f < float(a_uCount) ? a_f : float(a_uCount);
+}
 } // namespace
 
 namespace qImage
 {
 void Resize(qCImageConstBuffer const& a_roSource, qCImageBuffer const& a_roDestination)
 {
-    if (a_roDestination.GetCount() == 0 || a_roSource.GetCount() == 0)
+    if (a_roDestination.GetCount() == 0)
         return;
+    if (a_roSource.GetCount() == 0)
+    {
+        // Nothing to sample: transparent black, as every sample of an empty
+        // buffer, rather than pixels nobody wrote.
+        for (uint64_t u = 0, n = a_roDestination.GetCount(); u < n; ++u)
+            a_roDestination.m_ptData[u] = qCColor4u(0, 0, 0, 0);
+        return;
+    }
     if (a_roDestination.m_uWidth == a_roSource.m_uWidth / 2 && a_roDestination.m_uHeight == a_roSource.m_uHeight / 2)
     {
         DownScaleHalf(a_roSource, a_roDestination);
@@ -46,6 +64,8 @@ qCColor4u GetPixelBilinear(qCImageConstBuffer const& a_roBuffer, float a_fX, flo
 {
     if (a_roBuffer.GetCount() == 0)
         return qCColor4u(0, 0, 0, 0);
+    a_fX = _qImageClampCoordinate(a_fX, a_roBuffer.m_uWidth);
+    a_fY = _qImageClampCoordinate(a_fY, a_roBuffer.m_uHeight);
     int const iX = static_cast<int>(a_fX), iY = static_cast<int>(a_fY);
     unsigned int const uFx = _qImageClampIndex(static_cast<int>((a_fX - float(iX)) * 256.0f), 256);
     unsigned int const uFy = _qImageClampIndex(static_cast<int>((a_fY - float(iY)) * 256.0f), 256);
@@ -140,6 +160,12 @@ void qCImage::CopyFrom(qCImage const& a_roOther)
 
 void qCImage::ResizeFrom(qCImage const& a_roOther, qCUInt2 const& a_roSize)
 {
+    if (&a_roOther == this)
+    {
+        // SetSize would free the very pixels the resize reads.
+        SelfResize(a_roSize);
+        return;
+    }
     SetSize(a_roSize);
     qImage::Resize(a_roOther.m_oPixels, m_oPixels);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "Common/Kernel/qFile_testutil.h"
+#include "Common/Kernel/qPlatform.h"
 #include "Common/Render/qImageProcessor.h"
 
 namespace
@@ -55,6 +58,50 @@ TEST(qImage, HalvingAnOddSideBlendsTheExtraColumnAndRow)
     oHalf.ResizeFrom(oSource, qCUInt2(1, 1));
     // Two blends of a third each: 0 -> 80 -> 80 + (240 - 80) / 3.
     EXPECT_NEAR(oHalf.At(0, 0).m_u8R, 133, 2);
+}
+
+TEST(qImage, SamplesAndResizesReadOnlyPixelsThatExist)
+{
+    qCImage oSource;
+    _Ramp(oSource, 4, 2);
+    qCImageConstBuffer const oBuffer = oSource.GetPixels();
+    // Far past an edge, or not a number, the sample is the edge pixel.
+    EXPECT_EQ(qImage::GetPixelBilinear(oBuffer, 1e10f, 0.0f), oSource.At(3, 0));
+    EXPECT_EQ(qImage::GetPixelBilinear(oBuffer, 0.0f, 1e10f), oSource.At(0, 1));
+    EXPECT_EQ(qImage::GetPixelBilinear(oBuffer, -1e10f, std::numeric_limits<float>::quiet_NaN()), oSource.At(0, 0));
+    // An empty source gives transparent black, not what the buffer held.
+    qCImage oFromEmpty;
+    oFromEmpty.SetSize(qCUInt2(2, 2));
+    std::memset(oFromEmpty.GetPixels().m_ptData, 0xAB, 16);
+    qImage::Resize(qCImageConstBuffer(), oFromEmpty.GetPixels());
+    EXPECT_EQ(oFromEmpty.At(1, 1), qCColor4u(0, 0, 0, 0));
+    qCImage oEmpty;
+    qCStretchSqPow2ImageProcessor oStretch;
+    qSImageProcessorOutput oOut;
+    oStretch.ProcessFullImage(oEmpty, qSImageProcessorParams(), oOut);
+    ASSERT_EQ(oEmpty.GetWidth(), 1u);
+    EXPECT_EQ(oEmpty.At(0, 0), qCColor4u(0, 0, 0, 0));
+    // Resizing an image from itself reads the pixels it had.
+    oSource.ResizeFrom(oSource, qCUInt2(2, 1));
+    ASSERT_EQ(oSource.GetWidth(), 2u);
+    EXPECT_EQ(oSource.At(1, 0).m_u8R, 2);
+}
+
+TEST(qImage, ScreenShotNamesLieInTheExecutableFolder)
+{
+    qCTString<char> sFolder;
+    qPlatform::GetExecutableDirectory(sFolder);
+    std::string const sFirst = qCImage::TakeScreenShot(""_qs).m_sz;
+    std::string const sSecond = qCImage::TakeScreenShot(""_qs).m_sz;
+    ASSERT_EQ(sFirst.compare(0, sFolder.GetLength(), sFolder.m_sz), 0) << sFirst;
+    std::string const sName = sFirst.substr(sFolder.GetLength());
+    // "<seconds>-ScreenShot_<n>.png", the counter one higher each time.
+    unsigned long long uTime = 0;
+    unsigned int uCount = 0;
+    char szTail[8] = {};
+    ASSERT_EQ(std::sscanf(sName.c_str(), "%llu-ScreenShot_%u%7s", &uTime, &uCount, szTail), 3) << sName;
+    EXPECT_STREQ(szTail, ".png");
+    EXPECT_NE(sSecond.find("-ScreenShot_" + std::to_string(uCount + 1) + ".png"), std::string::npos) << sSecond;
 }
 
 TEST(qImage, FlipSwapsOuterRowsAndKeepsTheMiddle)
@@ -121,6 +168,16 @@ TEST(qIImageProcessor, SquaresFollowTheirLimits)
         EXPECT_EQ(o.GetHeight(), c.m_uOutHeight);
         EXPECT_EQ(oOut.m_uFlags, c.m_uFlags);
     }
+    // A mip of a width-limited image shrinks by the full image's factor.
+    qCImage oFull, oMip;
+    _Ramp(oFull, 100, 60);
+    _Ramp(oMip, 50, 30);
+    qSImageProcessorParams oWidthParams;
+    oWidthParams.m_sName = "Pic"_qs;
+    oWidthParams.m_pConfigFileSet = &oWidth;
+    oMaxSize.ProcessMip(oFull, oMip, 1, oWidthParams);
+    EXPECT_EQ(oMip.GetWidth(), 25u);
+    EXPECT_EQ(oMip.GetHeight(), 15u);
     // Extending keeps the source in the corner and fills opaque, or
     // transparent once one pixel is not opaque.
     for (uint8_t uAlpha : {uint8_t(255), uint8_t(0)})

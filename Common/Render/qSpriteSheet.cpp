@@ -67,11 +67,13 @@ float qCSpriteAnimDef::ComputeOffset(float a_fTime) const
         return float(m_iEnd);
     if (iCount <= 0)
         return float(m_iStart);
-    // The frame number wraps as an unsigned 32-bit value; a product that no
-    // integer holds (infinite, not a number, past 2^63) counts as frame 0.
-    double const dFrame = std::trunc(double(m_fFps) * double(a_fTime));
+    // The product is a float, as both factors are: 25 fps at 0.04 s is frame
+    // 1, where a wider product would fall just short of it. The frame number
+    // wraps as an unsigned 32-bit value; a product that no integer holds
+    // (infinite, not a number, past 2^63) counts as frame 0.
+    float const fFrame = std::trunc(m_fFps * a_fTime);
     unsigned int const uFrame =
-        std::fabs(dFrame) < 9.2e18 ? static_cast<unsigned int>(static_cast<long long>(dFrame)) : 0u;
+        std::fabs(fFrame) < 9.2e18f ? static_cast<unsigned int>(static_cast<long long>(fFrame)) : 0u;
     return float(m_iStart + static_cast<long long>(uFrame % static_cast<unsigned long long>(iCount)));
 }
 

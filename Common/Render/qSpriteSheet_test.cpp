@@ -23,6 +23,7 @@ TEST(qCSpriteAnimDef, FramesFollowTimeLoopingOrNot)
         float m_fTime;
         float m_fFrame;
         bool m_bFinished;
+        float m_fFps = 10.0f;
     } const aCases[] = {
         {4, 7, false, 0.25f, 6.0f, false}, {4, 7, false, 0.4f, 4.0f, false}, {4, 7, false, 0.41f, 7.0f, true},
         {4, 7, true, 0.41f, 4.0f, false},  {4, 7, true, 0.55f, 5.0f, false}, {4, 7, true, 100.0f, 4.0f, false},
@@ -35,11 +36,13 @@ TEST(qCSpriteAnimDef, FramesFollowTimeLoopingOrNot)
         // No frame number for the time: frame 0 of the range.
         {4, 7, true, std::numeric_limits<float>::infinity(), 4.0f, false},
         {4, 7, true, std::numeric_limits<float>::quiet_NaN(), 4.0f, false},
+        // At 25 frames per second, 0.04 s is one whole frame in.
+        {0, 9, true, 0.04f, 1.0f, false, 25.0f},
     };
     for (qSCase const& c : aCases)
     {
         qCSpriteAnimDef o;
-        o.m_fFps = 10.0f;
+        o.m_fFps = c.m_fFps;
         o.m_iStart = c.m_iStart;
         o.m_iEnd = c.m_iEnd;
         o.m_bLoop = c.m_bLoop;
@@ -127,6 +130,28 @@ TEST(qCSpriteAnimDef, SixMembersAreReflectedInOrderWithTheirLabelsAndDefaults)
 class qCSpriteSheetTest : public qCRenderResourceTreeTest
 {
 };
+
+// A stored map written by hand, a different value in every field of its one
+// definition: a swap of two fields in the stored order fails here.
+TEST(qCSpriteAnimDef, HandWrittenVersionThreeLoadsFieldByField)
+{
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                          "*Class0=qIMapStorage[32651106](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                          "*Objects=0\nObject=C0\n{\nu|=1\ns|Key=Hop\ni|=3\nf|=12.5\ni|=2\ni|=5\nb|=0\n"
+                          "s|=Jump\nb|=1\n}\n";
+    qCTMapStorage<qCTString<char>, qCSpriteAnimDef> oLoaded;
+    ASSERT_TRUE(qTestLoadText(s, oLoaded));
+    ASSERT_EQ(oLoaded.GetLength(), 1u);
+    auto const it = oLoaded.m_oPairs.GetFirst();
+    EXPECT_STREQ(it->m_Key.m_sz, "Hop");
+    qCSpriteAnimDef const& r = it->m_Value;
+    EXPECT_EQ(r.m_fFps, 12.5f);
+    EXPECT_EQ(r.m_iStart, 2);
+    EXPECT_EQ(r.m_iEnd, 5);
+    EXPECT_FALSE(r.m_bLoop);
+    EXPECT_STREQ(r.m_sName.m_sz, "Jump");
+    EXPECT_TRUE(r.m_bHorizontalFlip);
+}
 
 TEST_F(qCSpriteSheetTest, SheetsListRangesUpToTheFirstMissingName)
 {
