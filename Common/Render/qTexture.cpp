@@ -3,6 +3,7 @@
 // render module.
 #include "Common/Render/qTexture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Common/Kernel/qColor.h"
@@ -527,11 +528,15 @@ void qCTexture::CopyTo(qCTexture& a_roDestination) const
     void* const pDestination = a_roDestination.GetOrAllocPixelsRaw(4, 1);
     a_roDestination.Lock();
     a_roDestination.m_uChangeFlags |= ChangePixels;
+    // A block the destination already held may be smaller than 4 bytes a
+    // pixel (another format): only the 4-byte pixels it holds are written.
+    uint64_t const uHeld = a_roDestination._GetPixelCount4();
     if (pDestination && m_pPixels)
     {
         if (m_uWidth == a_roDestination.m_uWidth && m_uHeight == a_roDestination.m_uHeight)
-            std::memcpy(pDestination, m_pPixels, static_cast<size_t>(_GetPixelCount4() * 4));
-        else if (_GetPixelCount4() == uint64_t(m_uWidth) * m_uHeight)
+            std::memcpy(pDestination, m_pPixels, static_cast<size_t>(std::min(_GetPixelCount4(), uHeld) * 4));
+        else if (_GetPixelCount4() == uint64_t(m_uWidth) * m_uHeight
+                 && uHeld == uint64_t(a_roDestination.m_uWidth) * a_roDestination.m_uHeight)
             qImage::Resize(qCImageConstBuffer(static_cast<qCColor4u const*>(m_pPixels), m_uWidth, m_uHeight),
                            qCImageBuffer(static_cast<qCColor4u*>(pDestination), a_roDestination.m_uWidth,
                                          a_roDestination.m_uHeight));

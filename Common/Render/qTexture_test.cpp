@@ -352,6 +352,32 @@ TEST(qCTexture, PixelOperationsKeepAlphaResizeAndClip)
     EXPECT_EQ(pTarget[2], pSource[2]);
 }
 
+// A destination that already holds a block of one byte per pixel (or of
+// compressed levels) is never written past that block.
+TEST(qCTexture, CopyToStaysInsideTheDestinationsBlock)
+{
+    qCTexture oSource;
+    oSource._SetDimensions(qCUInt2(4, 4));
+    std::memset(oSource.GetOrAllocPixelsRaw(4, 4), 0x5A, 64);
+    for (unsigned int uSide : {4u, 2u})
+    {
+        SCOPED_TRACE(uSide);
+        qCTexture oDestination;
+        oDestination._SetDimensions(qCUInt2(uSide, uSide));
+        oDestination.SetPixelFormat(qSTexturePixelFormat::R8);
+        unsigned char* const pBlock = static_cast<unsigned char*>(oDestination.GetOrAllocPixelsRaw(1, 1));
+        ASSERT_EQ(oDestination.GetRawPixelsSize(), uSide * uSide);
+        std::memset(pBlock, 0, uSide * uSide);
+        oSource.CopyTo(oDestination);
+        EXPECT_EQ(oDestination.GetRawPixels(), pBlock);
+        // Equal sizes: the block's bytes are the source's first pixels; a
+        // resize needs a full 4-byte block and leaves this one alone.
+        EXPECT_EQ(std::vector<unsigned char>(pBlock, pBlock + uSide * uSide),
+                  std::vector<unsigned char>(uSide * uSide, uSide == 4 ? 0x5A : 0));
+        EXPECT_EQ(oDestination.m_uChangeFlags & qCTexture::ChangePixels, unsigned(qCTexture::ChangePixels));
+    }
+}
+
 TEST(qCTexture, InstallGoesThroughTheModuleAndUnlockReinstallsOnChanges)
 {
     qSRenderCallLog oLog;
