@@ -120,6 +120,41 @@ TEST(qCTexture, EveryVersionGateReadsItsOwnLayout)
     }
 }
 
+// Version 1.12 written by hand, a different value in every field, so that
+// two fields read in each other's place fail.
+TEST(qCTexture, AHandWrittenCurrentFileFillsEachField)
+{
+    std::vector<std::string> const vsBody = {
+        "u|=1", "u|=2", "u|=1", "u|=3", "u|=0", "u|=8",
+        "LockedData(bin)=bacadaeafagahaiaz",          // 01 to 08
+        "u|=2", "u|=3", "b|=1",
+        "// typeof(_qCVector)", "u|Vector.Length=1", "Vector[0]=C4", "{", "u|Size=4",
+        "LockedData(bin)=jakalamaz", "}",             // 09 0A 0B 0C
+        "f|=-1.5", "f|=9", "f|=0.5", "b|=1", "u|=77"};
+    qCTexture o;
+    ASSERT_TRUE(qTestLoadText(_TextureText(12, vsBody), o));
+    EXPECT_EQ(o.m_uAlphaBlendMode, 1u);
+    EXPECT_EQ(o.GetWidth(), 2u);
+    EXPECT_EQ(o.GetHeight(), 1u);
+    EXPECT_EQ(o.m_uUvClampMode, 3u);
+    EXPECT_EQ(o.m_uPixelFormat, unsigned(qSTexturePixelFormat::RGBA8));
+    ASSERT_EQ(o.GetRawPixelsSize(), 8u);
+    EXPECT_EQ(std::memcmp(o.GetRawPixels(), "\x01\x02\x03\x04\x05\x06\x07\x08", 8), 0);
+    EXPECT_EQ(o.m_uMinFilter, 2u);
+    EXPECT_EQ(o.m_uMagFilter, 3u);
+    EXPECT_TRUE(o.m_bNoMips);
+    ASSERT_EQ(o.m_vMips.GetLength(), 1u);
+    ASSERT_EQ(o.m_vMips[0].m_uSize, 4u);
+    EXPECT_EQ(std::memcmp(o.m_vMips[0].m_pData, "\x09\x0A\x0B\x0C", 4), 0);
+    EXPECT_EQ(o.m_fMinLod, -1.5f);
+    EXPECT_EQ(o.m_fMaxLod, 9.0f);
+    EXPECT_EQ(o.m_fLodBias, 0.5f);
+    EXPECT_TRUE(o.m_bForceClamp);
+    EXPECT_EQ(o.m_uUserWord, 77u);
+    EXPECT_FLOAT_EQ(o.m_fInvHeight, 1.0f);
+    EXPECT_FLOAT_EQ(o.m_fWidth, 2.0f);
+}
+
 TEST(qCTexture, CurrentFormRoundTripsByteForByteInBothKinds)
 {
     qCTexture oFilled;
