@@ -224,6 +224,11 @@ TEST_F(qCGeometryTreeTest, AnArchivedMaterialIsReferencedAndSharedOnReload)
     ASSERT_EQ(oLoaded.GetMeshCount(), 2u);
     EXPECT_EQ(oLoaded.m_vpMeshes[0]->m_pMaterial.Get(), pStone.Get());
     EXPECT_EQ(oLoaded.m_vpMeshes[1]->m_pMaterial.Get(), pStone.Get());
+
+    // Reinstancing every material reads each again from its file.
+    pStone->m_fSpecExponentMul = 1.0f;
+    qCMaterial::_ReInstanciateAllMaterials();
+    EXPECT_EQ(pStone->m_fSpecExponentMul, 7.0f);
     oLoaded.Unload();
     oSaved.Unload();
 }
