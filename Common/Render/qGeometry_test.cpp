@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Render/qRenderSettings.h"
@@ -81,6 +82,25 @@ TEST(qCGeometry, StoredFormReadsBackMeshesLocatorsAndLeavesOutAnEmptySkeleton)
     // A cut body fails; the meshes read so far stay.
     qCGeometry oCut;
     EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.find("s|=Wing")) + "}\n}\n}\n", oCut));
+}
+
+// Each mesh with a buffer draws it at the matrix, in the meshes' order.
+TEST(qCGeometry, DebugDrawingDrawsEachMeshBufferAtTheMatrix)
+{
+    qCGeometry o;
+    o._AddMesh(_qGeometryMesh("Hull", 0.0f, false));
+    qCTResourcePtr<qCMesh> const pBare = qCMesh::RequestDynamic(qCRscRequest(0));
+    o._AddMesh(pBare);                      // no buffer: nothing drawn
+    o._AddMesh(_qGeometryMesh("Wing", 1.0f, false));
+    qCRecordingImRenderer oRenderer;
+    qCDebugDrawInfo oInfo;
+    oInfo.m_oDefaultOptions.m_cColor = qCColor(0.0f, 1.0f, 0.0f, 1.0f);
+    qCMatrix4 m = qCMatrix4::Identity;
+    m.SetRow(3, qCVec3(5.0f, 6.0f, 7.0f));
+    o.DebugDrawAt(m, oRenderer, oInfo);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 2u) << oRenderer.Log();
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.rfind("MeshBuffer at (5|6|7) c(0 1 0 1)", 0), 0u) << oRenderer.Log();
+    o.Unload();
 }
 
 TEST(qCGeometry, BoxLocatorLookUpAndUnload)
