@@ -559,9 +559,16 @@ void qCTexture::Blit(qCTexture const& a_roSource, qCInt2 const& a_roPosition)
         return;
     qCColor4u const* const pSource = static_cast<qCColor4u const*>(a_roSource.m_pPixels);
     qCColor4u* const pDestination = static_cast<qCColor4u*>(m_pPixels);
-    for (int64_t y = iY0; y < iY1; ++y)
-        std::memcpy(pDestination + (y + a_roPosition.m_iY) * m_uWidth + iX0 + a_roPosition.m_iX,
-                    pSource + y * a_roSource.m_uWidth + iX0, static_cast<size_t>(iX1 - iX0) * 4);
+    // Into its own block (a texture blitted into itself), a row moved down is
+    // written from the bottom up so that no row is read after it was written
+    // over, and a row may overlap itself.
+    bool const bUpwards = pSource == pDestination && a_roPosition.m_iY > 0;
+    for (int64_t i = iY0; i < iY1; ++i)
+    {
+        int64_t const y = bUpwards ? iY1 - 1 - (i - iY0) : i;
+        std::memmove(pDestination + (y + a_roPosition.m_iY) * m_uWidth + iX0 + a_roPosition.m_iX,
+                     pSource + y * a_roSource.m_uWidth + iX0, static_cast<size_t>(iX1 - iX0) * 4);
+    }
 }
 
 void qCTexture::Desaturate()

@@ -413,6 +413,30 @@ TEST(qCTexture, CopyToStaysInsideTheDestinationsBlock)
     }
 }
 
+// A texture blitted into itself lands as a copy of it would: each row is
+// read before it is written over.
+TEST(qCTexture, BlitIntoItselfReadsTheRowsBeforeWritingThem)
+{
+    auto fnFilled = [](qCTexture& a_ro)
+    {
+        a_ro._SetDimensions(qCUInt2(4, 3));
+        unsigned char* const p = static_cast<unsigned char*>(a_ro.GetOrAllocPixelsRaw(4, 4));
+        for (unsigned int i = 0; i < 48; ++i)
+            p[i] = static_cast<unsigned char>(i);
+    };
+    for (qCInt2 const oAt : {qCInt2(1, 0), qCInt2(-1, 0), qCInt2(0, 1), qCInt2(1, 2), qCInt2(-2, -1)})
+    {
+        SCOPED_TRACE(std::to_string(oAt.m_iX) + "," + std::to_string(oAt.m_iY));
+        qCTexture oSelf, oCopy, oExpected;
+        fnFilled(oSelf);
+        fnFilled(oCopy);
+        fnFilled(oExpected);
+        oExpected.Blit(oCopy, oAt);
+        oSelf.Blit(oSelf, oAt);
+        EXPECT_EQ(std::memcmp(oSelf.GetRawPixels(), oExpected.GetRawPixels(), 48), 0);
+    }
+}
+
 TEST(qCTexture, InstallGoesThroughTheModuleAndUnlockReinstallsOnChanges)
 {
     qSRenderCallLog oLog;
