@@ -273,7 +273,7 @@ bool qCMaterial::Serialize(qISerializer& a_roSerializer)
     qISerializer& r = a_roSerializer;
     if (!r.Serialize(m_uAlphaMode, ""))
         return false;
-    if (m_uAlphaMode == 3)
+    if (!bSaving && m_uAlphaMode == 3)
         m_uAlphaMode = AlphaMode::Opaque;
     qCTString<char> sOldShader;
     if (!bSaving && uMinor <= 16)

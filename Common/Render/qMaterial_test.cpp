@@ -365,6 +365,13 @@ TEST_F(qCMaterialTest, StoredBodyAtEveryGateAndItsShaderNames)
         EXPECT_STREQ(qCMaterial::GetAlphaModeLabel(o.m_uAlphaMode), c.m_uExpectedAlpha == 7 ? "Opaque" : qCMaterial::GetAlphaModeLabel(c.m_uExpectedAlpha));
     }
 
+    // Saving leaves the material as it was, even a mode a load would change.
+    qCMaterial oThree;
+    oThree.SetAlphaMode(3);
+    std::string const sThree = qTestSaveText(oThree);
+    EXPECT_EQ(oThree.m_uAlphaMode, 3u);
+    EXPECT_EQ(qTestSaveText(oThree), sThree);
+
     // The current version saves, loads and saves the same bytes; a clone too.
     qCMaterial oLoaded;
     ASSERT_TRUE(qTestLoadText(_MaterialText(17, "2", "", "X.px.ot"), oLoaded));
