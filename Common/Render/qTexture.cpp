@@ -340,7 +340,8 @@ void qCTexture::EstimateMemorySize(unsigned int& a_ruRam, unsigned int& a_ruVram
 
 uint64_t qCTexture::GetVideoMemorySize() const
 {
-    uint64_t const uPixels = uint64_t(m_uWidth) * m_uHeight;
+    // No size yet: the install made no device image.
+    uint64_t const uPixels = HasSize() ? uint64_t(m_uWidth) * m_uHeight : 0;
     return (m_bMipmapped ? uPixels + uPixels / 2 : uPixels) * qSTexturePixelFormat::GetBitsPerPixel(m_uPixelFormat) / 8;
 }
 

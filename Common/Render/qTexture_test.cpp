@@ -301,6 +301,13 @@ TEST(qCTexture, MemoryEstimateAndDumpFollowTheMipChain)
     o.m_uPixelFormat = qSTexturePixelFormat::DXT1;
     o.m_bMipmapped = false;
     EXPECT_EQ(o.GetVideoMemorySize(), 32768u);
+    // A texture with no size yet installs without an image: it holds no video memory.
+    qCTexture oNoSize;
+    ASSERT_TRUE(oNoSize.InstallResource());
+    uRam = uVram = 0;
+    oNoSize.EstimateMemorySize(uRam, uVram);
+    EXPECT_EQ(uVram, 0u);
+    EXPECT_EQ(oNoSize.GetVideoMemorySize(), 0u);
     EXPECT_EQ(_StdStringTexture(qSTexturePixelFormat::GetName(31)), "");
     EXPECT_EQ(_StdStringTexture(qSTexturePixelFormat::GetName(99)), "");
     EXPECT_EQ(qSTexturePixelFormat::GetBitsPerPixel(16), 2u);
