@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qRenderResource_testutil.h"
@@ -88,4 +89,41 @@ TEST_F(qCCubeMapTextureTest, CookedFacesMayBeEmpty)
         EXPECT_EQ(oLoaded.m_apFaces[0].Get(), oCube.m_apFaces[0].Get());
         EXPECT_EQ(oLoaded.m_apFaces[2].Get(), nullptr);
     }
+}
+
+// Cooked data written by hand: six different faces in the device's order,
+// face 3 empty, each requested to keep its pixels.
+TEST_F(qCCubeMapTextureTest, AHandWrittenCookedFileFillsEachFace)
+{
+    static char const* const s_aszFaces[6] = {"px.png", "nx.png", "py.png", "", "pz.png", "nz.png"};
+    std::string sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                        "*Class0=qCCubeMapTexture[213448578](1.0)<[6070]\n*Class1=qIResource[6070](1.1)<[126890]\n"
+                        "*Class2=qIApiObject[126890](1.0)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                        "*Objects=0\nObject=C0\n{\n";
+    for (char const* sz : s_aszFaces)
+    {
+        AddSource(*sz ? (std::string("Sky/") + sz).c_str() : "Sky/unused.png");
+        sText += *sz ? std::string("s|=Sky\ns|=") + sz + "\n" : std::string("s|=\ns|=\n");
+    }
+    Scan();
+    qCCubeMapTexture o;
+    o.m_apFaces[3] = qCTexture::Request(TextureRef("Sky", "unused.png"), qCRscRequest(4));
+    ASSERT_TRUE(qTestLoadText(sText + "}\n", o));
+    for (unsigned int u = 0; u < 6; ++u)
+    {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(_Stream(o.m_apFaces[u]), *s_aszFaces[u] ? s_aszFaces[u] : "null");
+        if (o.m_apFaces[u].Get())
+        {
+            EXPECT_EQ(o.m_apFaces[u]->m_oRequest, qCRscRequest(4));
+        }
+    }
+    // Binary data cut inside the last face fails the load.
+    std::vector<unsigned char> vBinary = qTestSaveBinary(o);
+    ASSERT_GT(vBinary.size(), 4u);
+    vBinary.resize(vBinary.size() - 4);
+    qCCubeMapTexture oCut;
+    EXPECT_FALSE(qTestLoadBinary(vBinary, oCut));
+    oCut.Unload();
+    o.Unload();
 }

@@ -175,6 +175,14 @@ void qCGeometry::EstimateMemorySize(unsigned int& a_ruRam, unsigned int& a_ruVra
             rp->EstimateMemorySize(a_ruRam, a_ruVram);
 }
 
+void qCGeometry::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer,
+                             qCDebugDrawInfo const& a_roInfo) const
+{
+    for (qCTResourcePtr<qCMesh> const& rp : m_vpMeshes)
+        if (rp.Get())
+            rp->DebugDrawAt(a_m, a_roRenderer, a_roInfo);
+}
+
 void qCGeometry::DumpInfo(qCTString<char>& a_rsOut) const
 {
     char sz[32];

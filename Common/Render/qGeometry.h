@@ -43,6 +43,7 @@ class qCGeometry : public qIResource
     qCLocator const* FindLocatorByName(qCTStr<char> const& a_rsName, bool a_bIgnoreCase) const;
     float GetMaxDistanceBoneToVx() const;    // 0 without meshes
     bool ContainsBuffer(qCMeshBuffer const* a_pBuffer) const;
+    void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;   // each mesh in order
     unsigned int GetMeshCount() const { return m_vpMeshes.GetLength(); }
     // Name i belongs to mesh i: the meshes reordered by their names, ascending
     // without regard to case (equal names in no set order). Nothing happens

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Render/qRenderSettings.h"
@@ -81,6 +82,25 @@ TEST(qCGeometry, StoredFormReadsBackMeshesLocatorsAndLeavesOutAnEmptySkeleton)
     // A cut body fails; the meshes read so far stay.
     qCGeometry oCut;
     EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.find("s|=Wing")) + "}\n}\n}\n", oCut));
+}
+
+// Each mesh with a buffer draws it at the matrix, in the meshes' order.
+TEST(qCGeometry, DebugDrawingDrawsEachMeshBufferAtTheMatrix)
+{
+    qCGeometry o;
+    o._AddMesh(_qGeometryMesh("Hull", 0.0f, false));
+    qCTResourcePtr<qCMesh> const pBare = qCMesh::RequestDynamic(qCRscRequest(0));
+    o._AddMesh(pBare);                      // no buffer: nothing drawn
+    o._AddMesh(_qGeometryMesh("Wing", 1.0f, false));
+    qCRecordingImRenderer oRenderer;
+    qCDebugDrawInfo oInfo;
+    oInfo.m_oDefaultOptions.m_cColor = qCColor(0.0f, 1.0f, 0.0f, 1.0f);
+    qCMatrix4 m = qCMatrix4::Identity;
+    m.SetRow(3, qCVec3(5.0f, 6.0f, 7.0f));
+    o.DebugDrawAt(m, oRenderer, oInfo);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 2u) << oRenderer.Log();
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.rfind("MeshBuffer at (5|6|7) c(0 1 0 1)", 0), 0u) << oRenderer.Log();
+    o.Unload();
 }
 
 TEST(qCGeometry, BoxLocatorLookUpAndUnload)
@@ -224,8 +244,63 @@ TEST_F(qCGeometryTreeTest, AnArchivedMaterialIsReferencedAndSharedOnReload)
     ASSERT_EQ(oLoaded.GetMeshCount(), 2u);
     EXPECT_EQ(oLoaded.m_vpMeshes[0]->m_pMaterial.Get(), pStone.Get());
     EXPECT_EQ(oLoaded.m_vpMeshes[1]->m_pMaterial.Get(), pStone.Get());
+
+    // Reinstancing every material reads each again from its file.
+    pStone->m_fSpecExponentMul = 1.0f;
+    qCMaterial::_ReInstanciateAllMaterials();
+    EXPECT_EQ(pStone->m_fSpecExponentMul, 7.0f);
     oLoaded.Unload();
     oSaved.Unload();
+}
+
+// A geometry written by hand: a locator, one mesh with an archived material,
+// a one-vertex buffer and a name, no skeleton, then the box; a different
+// value in each field.
+TEST_F(qCGeometryTreeTest, AHandWrittenGeometryFillsEachField)
+{
+    AddSource("Mats/Stone.mat.ot");
+    Scan();
+    qCResourceRef const oStoneRef = _qGeometryRef("Mats", "Stone.mat.ot", qCTRegisterClass<qCMaterial>::MetaClass());
+    qCMaterial oSource;
+    ASSERT_TRUE(_qGeometryWriteCooked(oSource, oStoneRef));
+    std::string sText =
+        "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n*Class0=qCGeometry[5816](1.1)<[6070]\n"
+        "*Class1=qIResource[6070](1.1)<[126890]\n*Class2=qIApiObject[126890](1.0)<[1941868]\n"
+        "*Class3=qISerializable[1941868](1.0)\n*Class4=qCMesh[5824](1.2)<[6070]\n"
+        "*Class5=qCMeshBuffer[5825](1.4)<[6070]\n*Objects=0\nObject=C0\n{\n"
+        "// typeof(_qCVector)\nu|Vector.Length=1\n";
+    for (float f : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 11, 12, 13, 1})
+        sText += "f|value[]=" + std::to_string(int(f)) + "\n";
+    sText += "s|=Muzzle\ns|=Gun\nu|=1\nb|=0\n"
+             "=C4\n{\nb|=0\ns|=Mats\ns|=Stone.mat.ot\n"
+             "=C5\n{\nb|=0\nu|=3\nuc|=0\n// typeof(_qCVector)\nu|Vector.Length=1\nu|=0\nu|=0\nu|=0\nuc|=0\n"
+             "// typeof(_qCVector)\nu|Vector.Length=1\nf|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=1\nf|=0\nf|=0\n"
+             "f|r=1\nf|g=1\nf|b=1\nf|a=1\n// typeof(_qCVector)\nu|Vector.Length=0\ns|=\n"
+             "// typeof(_qCVector)\nu|Vector.Length=0\n"
+             "f|=-1\nf|=-2\nf|=-3\nf|=4\nf|=5\nf|=6\nf|=7.5\n}\n"
+             "s|=Hull\n}\n"
+             "f|=-10\nf|=-20\nf|=-30\nf|=40\nf|=50\nf|=60\n}\n";
+    qCGeometry o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    ASSERT_EQ(o.m_vLocators.GetLength(), 1u);
+    EXPECT_STREQ(o.m_vLocators[0].m_sName.m_sz, "Muzzle");
+    EXPECT_STREQ(o.m_vLocators[0].m_sBoneName.m_sz, "Gun");
+    EXPECT_EQ(o.m_vLocators[0].m_oTransform.m_af[3][0], 11.0f);
+    EXPECT_EQ(o.m_vLocators[0].m_oTransform.m_af[3][2], 13.0f);
+    EXPECT_EQ(o.m_pSkeleton.Get(), nullptr);
+    ASSERT_EQ(o.GetMeshCount(), 1u);
+    qCMesh const& rMesh = *o.m_vpMeshes[0];
+    ASSERT_NE(rMesh.m_pMaterial.Get(), nullptr);
+    EXPECT_STREQ(rMesh.m_pMaterial->GetStreamId().m_sz, "Stone.mat.ot");
+    EXPECT_STREQ(rMesh.m_sName.m_sz, "Hull");
+    qCMeshBuffer const& rBuffer = *rMesh.m_pMeshBuffer;
+    ASSERT_EQ(rBuffer.GetVertexCount(), 1u);
+    EXPECT_EQ(rBuffer.m_oInstances.GetSingle()->m_vVertices[0].m_v3Position, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(rBuffer.GetBBox(), qCBox3(qCVec3(-1.0f, -2.0f, -3.0f), qCVec3(4.0f, 5.0f, 6.0f)));
+    EXPECT_EQ(rBuffer.m_fMaxDistanceBoneToVx, 7.5f);
+    EXPECT_EQ(o.GetMaxDistanceBoneToVx(), 7.5f);
+    EXPECT_EQ(o.m_oBox, qCBox3(qCVec3(-10.0f, -20.0f, -30.0f), qCVec3(40.0f, 50.0f, 60.0f)));
+    o.Unload();
 }
 
 TEST_F(qCGeometryTreeTest, AGeometrySourceLoadsThroughItsEntry)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaProperty.h"
@@ -51,6 +52,13 @@ void qCMaterial::StaticConstructor(qCMetaClass& a_roMetaClass)
 void qCMaterialOverride::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Material Override"_qs);
+    qCMaterialOverride const o;
+    auto const fnOffset = [&o](qCShaderParamSet const& a_ro)
+    { return static_cast<unsigned long>(reinterpret_cast<char const*>(&a_ro) - reinterpret_cast<char const*>(&o)); };
+    qTRegisterAttribute<qCShaderParamSet>(a_roMetaClass, 40143704, "m_oVxParams"_qs, fnOffset(o.m_oVxParams))
+        .SetLabel("Vertex"_qs);
+    qTRegisterAttribute<qCShaderParamSet>(a_roMetaClass, 40143706, "m_oPxParams"_qs, fnOffset(o.m_oPxParams))
+        .SetLabel("Pixel"_qs);
 }
 
 qCTResourcePtr<qCMaterial> qCMaterial::Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest)
@@ -139,6 +147,39 @@ void qCMaterial::SetReceivesShadow(qCTriBool a_oValue)
         return;
     m_oReceivesShadows = a_oValue;
     m_uChangeFlags |= ChangeReceivesShadows;
+}
+
+void qCMaterial::UiSetFaceCulling(int a_iCulling)
+{
+    if (a_iCulling <= -1 || a_iCulling >= 3)
+    {
+        qCAssertTrigger oOutOfRange("qCMaterial::UiSetFaceCulling", "face culling outside 0 to 2", __LINE__,
+                                    qAssertion::eAssertion);
+        return;
+    }
+    SetFaceCulling(static_cast<unsigned int>(a_iCulling));
+}
+
+void qCMaterial::SetForceRenderPassName(qCTStr<char> const& a_rsName)
+{
+    if (m_sForceRenderPassName == a_rsName)
+        return;
+    m_sForceRenderPassName = a_rsName;
+    m_pForceRenderPass = nullptr;
+}
+
+bool qCMaterial::IsParameterPresentInShader(qCGfxId const& a_roId, qCShaderCompileParam const& a_roKey) const
+{
+    qCShader* const pShader = m_pShader.Get();
+    if (!pShader)
+        return false;
+    qCShaderVariant const* const pVariant = pShader->GetVariant(a_roKey).Get();
+    return pVariant && pVariant->m_oParams._FindParam(a_roId) != nullptr;
+}
+
+void qCMaterial::_ReInstanciateAllMaterials()
+{
+    g_oMaterialLibrary.ReloadAll();
 }
 
 void qCMaterial::Lock()
@@ -232,7 +273,7 @@ bool qCMaterial::Serialize(qISerializer& a_roSerializer)
     qISerializer& r = a_roSerializer;
     if (!r.Serialize(m_uAlphaMode, ""))
         return false;
-    if (m_uAlphaMode == 3)
+    if (!bSaving && m_uAlphaMode == 3)
         m_uAlphaMode = AlphaMode::Opaque;
     qCTString<char> sOldShader;
     if (!bSaving && uMinor <= 16)

@@ -86,6 +86,15 @@ class qCMaterial : public qIResource
     void SetTexCoordMode(unsigned int a_uMode, unsigned int a_uIndex);  // index 0 to 3
     void SetCastsShadows(qCTriBool a_oValue);
     void SetReceivesShadow(qCTriBool a_oValue);
+    // The editor's culling: a value outside 0 to 2 is an assertion failure
+    // and is not stored.
+    void UiSetFaceCulling(int a_iCulling);
+    int UiGetFaceCulling() const { return static_cast<int>(m_uFaceCulling); }
+    void SetForceRenderPassName(qCTStr<char> const& a_rsName);   // a different name forgets the cached pass
+    // Whether the shader's variant of that key has the parameter.
+    bool IsParameterPresentInShader(qCGfxId const& a_roId, qCShaderCompileParam const& a_roKey) const;
+    qCArchiveEntry const* GetShaderEntry() const { return m_pShader.Get() ? m_pShader->m_pArchiveEntry : nullptr; }
+    static void _ReInstanciateAllMaterials();   // the material library reloads every material
     void Clear();                           // no shader, no parameters
     // The pipeline's pass of the forced name ("Pass" or "Layer.Pass"); null when none is named or found.
     // Inline for the unnamed case: every primitive of every view asks it.

@@ -1,3 +1,4 @@
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qMetaAttribute.h"
@@ -245,6 +246,73 @@ TEST(qCMaterialOverride, EmptyWhileBothSetsAreEmptyAndTheSecondPointerNull)
     EXPECT_TRUE(o.IsEmpty());
     o.m_pSecond = &o;
     EXPECT_FALSE(o.IsEmpty());
+
+    // The editor reaches both sets, each at its own member.
+    qCMetaClass const& roClass = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCMaterialOverride>::MetaClass());
+    struct
+    {
+        unsigned int m_uId;
+        char const* m_szLabel;
+        qCShaderParamSet const* m_pSet;
+    } const aSets[] = {{40143704, "Vertex", &o.m_oVxParams}, {40143706, "Pixel", &o.m_oPxParams}};
+    for (auto const& r : aSets)
+    {
+        qIMetaAttribute const* const p = roClass.FindAttribute(r.m_uId, false);
+        ASSERT_NE(p, nullptr) << r.m_szLabel;
+        EXPECT_EQ(p->GetLabel(), qCTStr<char>(r.m_szLabel));
+        EXPECT_EQ(p->GetAttributeOffset(0), static_cast<unsigned long>(reinterpret_cast<char const*>(r.m_pSet) -
+                                                                       reinterpret_cast<char const*>(&o)));
+    }
+}
+
+namespace
+{
+unsigned int s_uMaterialFailures = 0;
+bool _qMaterialCountFailure(qCAssertParam const&)
+{
+    ++s_uMaterialFailures;
+    return true;
+}
+} // namespace
+
+TEST_F(qCMaterialTest, EditorCullingForcedPassAndTheShadersParameters)
+{
+    qCMaterial o;
+    qAssertion::tFailurePf const pfOld = qAssertion::GetFailureFunction();
+    qAssertion::SetFailureFunction(&_qMaterialCountFailure);
+    s_uMaterialFailures = 0;
+    o.UiSetFaceCulling(1);
+    EXPECT_EQ(o.UiGetFaceCulling(), 1);
+    EXPECT_EQ(o.m_uChangeFlags, 0x20u);
+    for (int i : {-1, 3})
+    {
+        o.UiSetFaceCulling(i);              // an assertion failure; the value stays
+        EXPECT_EQ(o.UiGetFaceCulling(), 1) << i;
+    }
+    qAssertion::SetFailureFunction(pfOld);
+    EXPECT_EQ(s_uMaterialFailures, 2u);
+
+    qCRenderPass* const pSomePass = reinterpret_cast<qCRenderPass*>(&o);
+    o.SetForceRenderPassName("Glass"_qs);
+    o.m_pForceRenderPass = pSomePass;
+    o.SetForceRenderPassName("Glass"_qs);   // the same name keeps the cached pass
+    EXPECT_EQ(o.m_pForceRenderPass, pSomePass);
+    o.SetForceRenderPassName("Water"_qs);
+    EXPECT_STREQ(o.m_sForceRenderPassName.m_sz, "Water");
+    EXPECT_EQ(o.m_pForceRenderPass, nullptr);
+
+    // No shader: no parameter and no entry.
+    qCShaderCompileParam const oKey = qCShaderCompileParam::Default;
+    EXPECT_FALSE(o.IsParameterPresentInShader(qCGfxId("u_gloss"), oKey));
+    EXPECT_EQ(o.GetShaderEntry(), nullptr);
+    o.SetShaderName("u_Diffuse"_qs);
+    ASSERT_NE(o.m_pShader.Get(), nullptr);
+    EXPECT_EQ(o.GetShaderEntry(), o.m_pShader->m_pArchiveEntry);
+    qCShaderVariant* const pVariant = o.m_pShader->GetVariant(oKey).Get();
+    ASSERT_NE(pVariant, nullptr);
+    pVariant->m_oParams.AddParamFloat("u_gloss");
+    EXPECT_TRUE(o.IsParameterPresentInShader(qCGfxId("u_gloss"), oKey));
+    EXPECT_FALSE(o.IsParameterPresentInShader(qCGfxId("u_rough"), oKey));
 }
 
 TEST_F(qCMaterialTest, StoredBodyAtEveryGateAndItsShaderNames)
@@ -296,6 +364,13 @@ TEST_F(qCMaterialTest, StoredBodyAtEveryGateAndItsShaderNames)
         EXPECT_EQ(o.m_bFogAllowed, u < 16);
         EXPECT_STREQ(qCMaterial::GetAlphaModeLabel(o.m_uAlphaMode), c.m_uExpectedAlpha == 7 ? "Opaque" : qCMaterial::GetAlphaModeLabel(c.m_uExpectedAlpha));
     }
+
+    // Saving leaves the material as it was, even a mode a load would change.
+    qCMaterial oThree;
+    oThree.SetAlphaMode(3);
+    std::string const sThree = qTestSaveText(oThree);
+    EXPECT_EQ(oThree.m_uAlphaMode, 3u);
+    EXPECT_EQ(qTestSaveText(oThree), sThree);
 
     // The current version saves, loads and saves the same bytes; a clone too.
     qCMaterial oLoaded;

@@ -1,6 +1,8 @@
 // The mesh's stored form, install order and library.
 #include "Common/Render/qMesh.h"
 
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qRenderModule.h"
@@ -146,6 +148,12 @@ bool qCMesh::Uninstall()
         g_oMeshBufferLibrary._UnInstallResourceNow(*m_pMeshBuffer);
     qIRenderModule* const pModule = qIRenderModule::Get();
     return !pModule || pModule->UninstallMesh(*this);
+}
+
+void qCMesh::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    if (m_pMeshBuffer.Get())
+        a_roRenderer.DrawMeshBuffer(m_pMeshBuffer, a_m, a_roInfo.m_oDefaultOptions);
 }
 
 void qCMesh::LoadDefault()

@@ -5,6 +5,9 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 
+class qCImRenderer;
+class qCDebugDrawInfo;
+
 class qCMesh : public qIResource
 {
     qDECLARE_CLASS(qCMesh, qIResource, 5824)
@@ -31,6 +34,9 @@ class qCMesh : public qIResource
     static qCTResourcePtr<qCMesh> RequestDynamic(qCRscRequest const& a_roRequest);
     bool LoadFromCollada(qCTResourcePtr<qCMeshBuffer> const& a_rpBuffer, qCTResourcePtr<qCMaterial> const& a_rpMaterial,
                          qCTStr<char> const&, qCTStr<char> const&);
+
+    // The buffer, when there is one, through the renderer's mesh-buffer drawing at the matrix.
+    void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
 
     qCMaterial* UiGetMaterial() const { return m_pMaterial.Get(); }
     qCMeshBuffer* UiGetMeshBuffer() const { return m_pMeshBuffer.Get(); }

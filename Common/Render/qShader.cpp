@@ -85,6 +85,9 @@ void qCShader::Unlock()
 {
     // Installing again drops the variants so that they are rebuilt from the current sources.
     if (m_uInstallState != 0)
+    {
+        ClearAllVariants();
         InstallResource();
+    }
     qIResource::Unlock();
 }

@@ -197,10 +197,15 @@ TEST_F(qCShaderTest, ReloadingKeepsTheInstallAndAContextRestoreInstallsAgain)
     EXPECT_TRUE(p->m_bContextLost);
     m_oModule.m_bFailVariants = false;
 
-    // An installed shader installs again when unlocked.
+    // An installed shader installs again when unlocked, without its
+    // variants: the next draw rebuilds each from the current sources.
     m_oLog.m_s.clear();
     m_pShader->Lock();
     m_pShader->Unlock();
     EXPECT_EQ(m_oLog.m_s, "InstallShader ");
     EXPECT_FALSE(m_pShader->m_bLocked);
+    EXPECT_EQ(m_pShader->m_vVariants.GetLength(), 0u);
+    m_oLog.m_s.clear();
+    EXPECT_NE(m_pShader->GetVariant(Key(128)).Get(), nullptr);
+    EXPECT_EQ(m_oLog.m_s, "InstallShaderVariant(128) ");
 }

@@ -3,6 +3,7 @@
 // render module.
 #include "Common/Render/qTexture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Common/Kernel/qColor.h"
@@ -339,7 +340,8 @@ void qCTexture::EstimateMemorySize(unsigned int& a_ruRam, unsigned int& a_ruVram
 
 uint64_t qCTexture::GetVideoMemorySize() const
 {
-    uint64_t const uPixels = uint64_t(m_uWidth) * m_uHeight;
+    // No size yet: the install made no device image.
+    uint64_t const uPixels = HasSize() ? uint64_t(m_uWidth) * m_uHeight : 0;
     return (m_bMipmapped ? uPixels + uPixels / 2 : uPixels) * qSTexturePixelFormat::GetBitsPerPixel(m_uPixelFormat) / 8;
 }
 
@@ -527,11 +529,15 @@ void qCTexture::CopyTo(qCTexture& a_roDestination) const
     void* const pDestination = a_roDestination.GetOrAllocPixelsRaw(4, 1);
     a_roDestination.Lock();
     a_roDestination.m_uChangeFlags |= ChangePixels;
+    // A block the destination already held may be smaller than 4 bytes a
+    // pixel (another format): only the 4-byte pixels it holds are written.
+    uint64_t const uHeld = a_roDestination._GetPixelCount4();
     if (pDestination && m_pPixels)
     {
         if (m_uWidth == a_roDestination.m_uWidth && m_uHeight == a_roDestination.m_uHeight)
-            std::memcpy(pDestination, m_pPixels, static_cast<size_t>(_GetPixelCount4() * 4));
-        else if (_GetPixelCount4() == uint64_t(m_uWidth) * m_uHeight)
+            std::memcpy(pDestination, m_pPixels, static_cast<size_t>(std::min(_GetPixelCount4(), uHeld) * 4));
+        else if (_GetPixelCount4() == uint64_t(m_uWidth) * m_uHeight
+                 && uHeld == uint64_t(a_roDestination.m_uWidth) * a_roDestination.m_uHeight)
             qImage::Resize(qCImageConstBuffer(static_cast<qCColor4u const*>(m_pPixels), m_uWidth, m_uHeight),
                            qCImageBuffer(static_cast<qCColor4u*>(pDestination), a_roDestination.m_uWidth,
                                          a_roDestination.m_uHeight));
@@ -554,9 +560,16 @@ void qCTexture::Blit(qCTexture const& a_roSource, qCInt2 const& a_roPosition)
         return;
     qCColor4u const* const pSource = static_cast<qCColor4u const*>(a_roSource.m_pPixels);
     qCColor4u* const pDestination = static_cast<qCColor4u*>(m_pPixels);
-    for (int64_t y = iY0; y < iY1; ++y)
-        std::memcpy(pDestination + (y + a_roPosition.m_iY) * m_uWidth + iX0 + a_roPosition.m_iX,
-                    pSource + y * a_roSource.m_uWidth + iX0, static_cast<size_t>(iX1 - iX0) * 4);
+    // Into its own block (a texture blitted into itself), a row moved down is
+    // written from the bottom up so that no row is read after it was written
+    // over, and a row may overlap itself.
+    bool const bUpwards = pSource == pDestination && a_roPosition.m_iY > 0;
+    for (int64_t i = iY0; i < iY1; ++i)
+    {
+        int64_t const y = bUpwards ? iY1 - 1 - (i - iY0) : i;
+        std::memmove(pDestination + (y + a_roPosition.m_iY) * m_uWidth + iX0 + a_roPosition.m_iX,
+                     pSource + y * a_roSource.m_uWidth + iX0, static_cast<size_t>(iX1 - iX0) * 4);
+    }
 }
 
 void qCTexture::Desaturate()

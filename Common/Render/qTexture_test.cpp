@@ -120,6 +120,41 @@ TEST(qCTexture, EveryVersionGateReadsItsOwnLayout)
     }
 }
 
+// Version 1.12 written by hand, a different value in every field, so that
+// two fields read in each other's place fail.
+TEST(qCTexture, AHandWrittenCurrentFileFillsEachField)
+{
+    std::vector<std::string> const vsBody = {
+        "u|=1", "u|=2", "u|=1", "u|=3", "u|=0", "u|=8",
+        "LockedData(bin)=bacadaeafagahaiaz",          // 01 to 08
+        "u|=2", "u|=3", "b|=1",
+        "// typeof(_qCVector)", "u|Vector.Length=1", "Vector[0]=C4", "{", "u|Size=4",
+        "LockedData(bin)=jakalamaz", "}",             // 09 0A 0B 0C
+        "f|=-1.5", "f|=9", "f|=0.5", "b|=1", "u|=77"};
+    qCTexture o;
+    ASSERT_TRUE(qTestLoadText(_TextureText(12, vsBody), o));
+    EXPECT_EQ(o.m_uAlphaBlendMode, 1u);
+    EXPECT_EQ(o.GetWidth(), 2u);
+    EXPECT_EQ(o.GetHeight(), 1u);
+    EXPECT_EQ(o.m_uUvClampMode, 3u);
+    EXPECT_EQ(o.m_uPixelFormat, unsigned(qSTexturePixelFormat::RGBA8));
+    ASSERT_EQ(o.GetRawPixelsSize(), 8u);
+    EXPECT_EQ(std::memcmp(o.GetRawPixels(), "\x01\x02\x03\x04\x05\x06\x07\x08", 8), 0);
+    EXPECT_EQ(o.m_uMinFilter, 2u);
+    EXPECT_EQ(o.m_uMagFilter, 3u);
+    EXPECT_TRUE(o.m_bNoMips);
+    ASSERT_EQ(o.m_vMips.GetLength(), 1u);
+    ASSERT_EQ(o.m_vMips[0].m_uSize, 4u);
+    EXPECT_EQ(std::memcmp(o.m_vMips[0].m_pData, "\x09\x0A\x0B\x0C", 4), 0);
+    EXPECT_EQ(o.m_fMinLod, -1.5f);
+    EXPECT_EQ(o.m_fMaxLod, 9.0f);
+    EXPECT_EQ(o.m_fLodBias, 0.5f);
+    EXPECT_TRUE(o.m_bForceClamp);
+    EXPECT_EQ(o.m_uUserWord, 77u);
+    EXPECT_FLOAT_EQ(o.m_fInvHeight, 1.0f);
+    EXPECT_FLOAT_EQ(o.m_fWidth, 2.0f);
+}
+
 TEST(qCTexture, CurrentFormRoundTripsByteForByteInBothKinds)
 {
     qCTexture oFilled;
@@ -266,6 +301,13 @@ TEST(qCTexture, MemoryEstimateAndDumpFollowTheMipChain)
     o.m_uPixelFormat = qSTexturePixelFormat::DXT1;
     o.m_bMipmapped = false;
     EXPECT_EQ(o.GetVideoMemorySize(), 32768u);
+    // A texture with no size yet installs without an image: it holds no video memory.
+    qCTexture oNoSize;
+    ASSERT_TRUE(oNoSize.InstallResource());
+    uRam = uVram = 0;
+    oNoSize.EstimateMemorySize(uRam, uVram);
+    EXPECT_EQ(uVram, 0u);
+    EXPECT_EQ(oNoSize.GetVideoMemorySize(), 0u);
     EXPECT_EQ(_StdStringTexture(qSTexturePixelFormat::GetName(31)), "");
     EXPECT_EQ(_StdStringTexture(qSTexturePixelFormat::GetName(99)), "");
     EXPECT_EQ(qSTexturePixelFormat::GetBitsPerPixel(16), 2u);
@@ -350,6 +392,56 @@ TEST(qCTexture, PixelOperationsKeepAlphaResizeAndClip)
     oTarget.Blit(oSource, qCInt2(5, 0));                 // wholly outside: nothing
     oTarget.Blit(oSource, qCInt2(2, -1));                // bottom-left pixel to (2, 0)
     EXPECT_EQ(pTarget[2], pSource[2]);
+}
+
+// A destination that already holds a block of one byte per pixel (or of
+// compressed levels) is never written past that block.
+TEST(qCTexture, CopyToStaysInsideTheDestinationsBlock)
+{
+    qCTexture oSource;
+    oSource._SetDimensions(qCUInt2(4, 4));
+    std::memset(oSource.GetOrAllocPixelsRaw(4, 4), 0x5A, 64);
+    for (unsigned int uSide : {4u, 2u})
+    {
+        SCOPED_TRACE(uSide);
+        qCTexture oDestination;
+        oDestination._SetDimensions(qCUInt2(uSide, uSide));
+        oDestination.SetPixelFormat(qSTexturePixelFormat::R8);
+        unsigned char* const pBlock = static_cast<unsigned char*>(oDestination.GetOrAllocPixelsRaw(1, 1));
+        ASSERT_EQ(oDestination.GetRawPixelsSize(), uSide * uSide);
+        std::memset(pBlock, 0, uSide * uSide);
+        oSource.CopyTo(oDestination);
+        EXPECT_EQ(oDestination.GetRawPixels(), pBlock);
+        // Equal sizes: the block's bytes are the source's first pixels; a
+        // resize needs a full 4-byte block and leaves this one alone.
+        EXPECT_EQ(std::vector<unsigned char>(pBlock, pBlock + uSide * uSide),
+                  std::vector<unsigned char>(uSide * uSide, uSide == 4 ? 0x5A : 0));
+        EXPECT_EQ(oDestination.m_uChangeFlags & qCTexture::ChangePixels, unsigned(qCTexture::ChangePixels));
+    }
+}
+
+// A texture blitted into itself lands as a copy of it would: each row is
+// read before it is written over.
+TEST(qCTexture, BlitIntoItselfReadsTheRowsBeforeWritingThem)
+{
+    auto fnFilled = [](qCTexture& a_ro)
+    {
+        a_ro._SetDimensions(qCUInt2(4, 3));
+        unsigned char* const p = static_cast<unsigned char*>(a_ro.GetOrAllocPixelsRaw(4, 4));
+        for (unsigned int i = 0; i < 48; ++i)
+            p[i] = static_cast<unsigned char>(i);
+    };
+    for (qCInt2 const oAt : {qCInt2(1, 0), qCInt2(-1, 0), qCInt2(0, 1), qCInt2(1, 2), qCInt2(-2, -1)})
+    {
+        SCOPED_TRACE(std::to_string(oAt.m_iX) + "," + std::to_string(oAt.m_iY));
+        qCTexture oSelf, oCopy, oExpected;
+        fnFilled(oSelf);
+        fnFilled(oCopy);
+        fnFilled(oExpected);
+        oExpected.Blit(oCopy, oAt);
+        oSelf.Blit(oSelf, oAt);
+        EXPECT_EQ(std::memcmp(oSelf.GetRawPixels(), oExpected.GetRawPixels(), 48), 0);
+    }
 }
 
 TEST(qCTexture, InstallGoesThroughTheModuleAndUnlockReinstallsOnChanges)
