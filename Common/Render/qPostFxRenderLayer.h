@@ -19,7 +19,8 @@ class qCPostFxRenderLayer : public qCDependantRenderLayer
     qDECLARE_CLASS(qCPostFxRenderLayer, qCDependantRenderLayer, 75659943)
 
 public:
-    static void StaticConstructor(qCMetaClass&) {}
+    // A reflection copy takes nothing from its source: it is a new, empty layer.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
 
     static constexpr unsigned int c_uSlotCount = 8;
