@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Serialization/qObjectFile_testutil.h"

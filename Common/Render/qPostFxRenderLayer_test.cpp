@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderPipeline_testutil.h"
 
