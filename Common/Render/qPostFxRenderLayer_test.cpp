@@ -384,3 +384,17 @@ TEST_F(qCPostFxLayerTest, AReflectionCopyTakesNothingFromItsSource)
     EXPECT_EQ(pCopy->GetRenderTarget().Get(), nullptr);
     pClass->DestructObject(pCopy);
 }
+
+TEST_F(qCPostFxLayerTest, ThePostEffectPassKeepsNothingAndDrawsNothing)
+{
+    qCPostFxRenderPass* const pPass = new qCPostFxRenderPass(qCUInt2(640, 360));
+    EXPECT_STREQ(pPass->GetName().m_sz, "PostFX");
+    qCDrawPrimitive oPrimitive;
+    EXPECT_EQ(pPass->AddObject(oPrimitive, nullptr), nullptr);
+    for (qCResourcePtr const& rp : pPass->m_apResources)
+        EXPECT_EQ(rp.Get(), nullptr);
+    m_oLog.m_s.clear();
+    pPass->_Render();
+    EXPECT_EQ(m_oLog.m_s, "") << "not even its render states";
+    delete pPass;
+}
