@@ -201,19 +201,23 @@ void qCAdvancedLensRenderQuadParam::StaticConstructor(qCMetaClass& a_roMetaClass
 {
     using C = qCAdvancedLensRenderQuadParam;
     a_roMetaClass.SetLabel("Advanced lens quad"_qs);
-    AddAttribute(a_roMetaClass, 239194156, "m_fEmissionAngleMax", &C::m_fEmissionAngleMax, "Emission max", &qCUnit::Rad);
+    AddAttribute(a_roMetaClass, 239194156, "m_fEmissionAngleMax", &C::m_fEmissionAngleMax, "Emission max", &qCUnit::Rad)
+        .AddConstraint(*new qCTClampMetaConstraint<float>(0.01f, c_fPi));
     AddAttribute(a_roMetaClass, 239194157, "m_oEmissionAngleIntensity", &C::m_oEmissionAngleIntensity, "Emission ramp");
     AddAttribute(a_roMetaClass, 239194158, "m_fIncidenceAngleMax", &C::m_fIncidenceAngleMax, "Incidence max",
-                 &qCUnit::Rad);
+                 &qCUnit::Rad)
+        .AddConstraint(*new qCTClampMetaConstraint<float>(0.01f, c_fPi));
     AddAttribute(a_roMetaClass, 239194159, "m_oIncidenceAngleIntensity", &C::m_oIncidenceAngleIntensity,
                  "Incidence ramp");
     AddAttribute(a_roMetaClass, 239194160, "m_cColor", &C::m_cColor, "Color");
     AddAttribute(a_roMetaClass, 239194161, "m_v2TextureClamp", &C::m_v2TextureClamp, "Texture clamp", &qCUnit::Ratio);
     AddAttribute(a_roMetaClass, 239194154, "m_fScreenHalfHeight", &C::m_fScreenHalfHeight, "Screen height",
-                 &qCUnit::Ratio);
-    AddAttribute(a_roMetaClass, 239194155, "m_fWidthHeightRatio", &C::m_fWidthHeightRatio, "Width/height ratio",
                  &qCUnit::Ratio)
-        .SetHelp("The flare is square with a width/height ratio of 100%"_qs);
+        .AddConstraint(*new qCTClampMetaConstraint<float>(0.0f, 100.0f));
+    qIMetaAttribute& roRatio = AddAttribute(a_roMetaClass, 239194155, "m_fWidthHeightRatio", &C::m_fWidthHeightRatio,
+                                            "Width/height ratio", &qCUnit::Ratio);
+    roRatio.AddConstraint(*new qCTClampMetaConstraint<float>(0.0f, 100.0f));
+    roRatio.SetHelp("The flare is square with a width/height ratio of 100%"_qs);
     AddAttribute(a_roMetaClass, 239194151, "m_fImageRotation", &C::m_fImageRotation, "Image rotation", &qCUnit::Rad);
     AddAttribute(a_roMetaClass, 239194152, "m_fRotationOffset", &C::m_fRotationOffset, "Rotation offset", &qCUnit::Rad);
     AddAttribute(a_roMetaClass, 239194153, "m_fDispersal", &C::m_fDispersal, "Dispersal", &qCUnit::Ratio);

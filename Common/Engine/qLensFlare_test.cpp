@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -506,4 +511,107 @@ TEST(qCHaloLensFlareSettings, StoredFormRoundTrips)
     ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oAdvanced), oAdvancedRead));
     EXPECT_EQ(oAdvancedRead.m_oParam.m_fRotationOffset, 0.75f);
     EXPECT_EQ(oAdvancedRead.m_oParam.m_fWidthHeightRatio, 4.0f);
+}
+
+// Written by hand, each value of its own, so that two fields read in each
+// other's place fail here.
+TEST(qCLensFlareSettings, HandWrittenFilesLoadEachValueInItsPlace)
+{
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n*Class0=";
+    std::string const sBases = "<[79609642]\n*Class1=qILensFlareRsSettings[79609642](1.0)<[79609644]\n"
+                               "*Class2=qIRsSettings[79609644](1.0)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                               "*Objects=0\nObject=C0\n{\n";
+    // Two keys of a ramp: (0, a) and (1, b).
+    auto const Ramp = [](char const* a_szAt0, char const* a_szAt1) {
+        return std::string("u|=0\nf|=-3.40282347e+38\nf|=3.40282347e+38\nu|Vector.Length=2\nf|=0\nf|=") + a_szAt0 +
+               "\nf|=1\nf|=" + a_szAt1 + "\n";
+    };
+    std::string const sNoRefs = "s|=\ns|=\ns|=\ns|=\n";
+    std::string const sColor = "f|r=0.5\nf|g=0.25\nf|b=0.75\nf|a=0.875\n";
+
+    qCHaloLensFlareSettings oHalo;
+    ASSERT_TRUE(qTestLoadText(sHead + "qCHaloLensFlareSettings[132508267](1.3)" + sBases + "f|=2\n" + sNoRefs + sColor +
+                                  "f|=1.5\nf|=1\nf|=2\nf|=3\nf|=0.625\n" + Ramp("0.25", "0.5") + "f|=0.375\nf|=0.125\n" +
+                                  Ramp("0.0625", "0.1875") + "}\n",
+                              oHalo));
+    EXPECT_EQ(oHalo.m_fSize, 2.0f);
+    EXPECT_TRUE(oHalo.m_rrMaterial.IsEmpty());
+    EXPECT_EQ(oHalo.m_oColor, qCColor(0.5f, 0.25f, 0.75f, 0.875f));
+    EXPECT_EQ(oHalo.m_fAspectRatio, 1.5f);
+    EXPECT_EQ(oHalo.m_v3WorldOffset, qCVec3(1, 2, 3));
+    EXPECT_EQ(oHalo.m_fRotation, 0.625f);
+    EXPECT_EQ(oHalo.m_oIntensityToRadius.EvalAt(0.0f), 0.25f);
+    EXPECT_EQ(oHalo.m_oIntensityToRadius.EvalAt(1.0f), 0.5f);
+    EXPECT_EQ(oHalo.m_v2TextureClamp, qCVec2(0.375f, 0.125f));
+    EXPECT_EQ(oHalo.m_oAngleToRadius.EvalAt(0.0f), 0.0625f);
+    EXPECT_EQ(oHalo.m_oAngleToRadius.EvalAt(1.0f), 0.1875f);
+
+    qCAdvancedLensFlareSettings oAdvanced;
+    ASSERT_TRUE(qTestLoadText(sHead + "qCAdvancedLensFlareSettings[79609646](1.0)" + sBases + "u|=5\n" + sNoRefs +
+                                  "f|=2\n" + Ramp("0.5", "0.75") + "f|=1.5\n" + Ramp("0.125", "0.25") + sColor +
+                                  "f|=0.375\nf|=2.5\nf|=0.0625\nf|=-0.5\nb|=1\nf|=0.625\nf|=0.8125\nf|=0.3125\n}\n",
+                              oAdvanced));
+    qCAdvancedLensRenderQuadParam const& p = oAdvanced.m_oParam;
+    EXPECT_TRUE(p.m_rrMaterial.IsEmpty());
+    EXPECT_EQ(p.m_fEmissionAngleMax, 2.0f);
+    EXPECT_EQ(p.m_oEmissionAngleIntensity.EvalAt(0.0f), 0.5f);
+    EXPECT_EQ(p.m_oEmissionAngleIntensity.EvalAt(1.0f), 0.75f);
+    EXPECT_EQ(p.m_fIncidenceAngleMax, 1.5f);
+    EXPECT_EQ(p.m_oIncidenceAngleIntensity.EvalAt(0.0f), 0.125f);
+    EXPECT_EQ(p.m_oIncidenceAngleIntensity.EvalAt(1.0f), 0.25f);
+    EXPECT_EQ(p.m_cColor, qCColor(0.5f, 0.25f, 0.75f, 0.875f));
+    EXPECT_EQ(p.m_fScreenHalfHeight, 0.375f);
+    EXPECT_EQ(p.m_fWidthHeightRatio, 2.5f);
+    EXPECT_EQ(p.m_fImageRotation, 0.0625f);
+    EXPECT_EQ(p.m_fDispersal, -0.5f);
+    EXPECT_EQ(p.m_v2TextureClamp, qCVec2(0.625f, 0.8125f));
+    EXPECT_EQ(p.m_fRotationOffset, 0.3125f);
+}
+
+// What the editor shows of the flare parameters, and the ranges it keeps them in.
+TEST(qCLensFlareSettings, ReflectedParametersCarryTheirLabelsUnitsAndRanges)
+{
+    struct
+    {
+        qIMetaClass const* pClass;
+        unsigned int uId;
+        char const* szName;
+        char const* szLabel;
+        qCUnit const* pUnit;
+        float fIn, fKept;                   // a float value through the constraints
+    } const aRows[] = {
+        {qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass(), 132509483, "m_fSize", "Size", &qCUnit::M, -1.0f, 0.0f},
+        {qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass(), 132509484, "m_fAspectRatio", "Width/height ratio",
+         &qCUnit::Ratio, 500.0f, 500.0f},
+        {qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass(), 132509487, "m_fRotation", "Rotation", &qCUnit::Rad,
+         -7.0f, -7.0f},
+        {qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass(), 239194156, "m_fEmissionAngleMax", "Emission max",
+         &qCUnit::Rad, 0.0f, 0.01f},
+        {qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass(), 239194158, "m_fIncidenceAngleMax",
+         "Incidence max", &qCUnit::Rad, 4.0f, 3.1415927f},
+        {qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass(), 239194154, "m_fScreenHalfHeight",
+         "Screen height", &qCUnit::Ratio, -0.5f, 0.0f},
+        {qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass(), 239194155, "m_fWidthHeightRatio",
+         "Width/height ratio", &qCUnit::Ratio, 250.0f, 100.0f},
+        {qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass(), 239194153, "m_fDispersal", "Dispersal",
+         &qCUnit::Ratio, -3.0f, -3.0f},
+        {qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass(), 239194152, "m_fRotationOffset",
+         "Rotation offset", &qCUnit::Rad, 9.0f, 9.0f},
+    };
+    for (auto const& r : aRows)
+    {
+        qIMetaAttribute const* const p = r.pClass->FindAttribute(r.uId, false);
+        ASSERT_NE(p, nullptr) << r.szName;
+        EXPECT_STREQ(p->GetName().m_sz, r.szName);
+        EXPECT_STREQ(p->GetLabel().m_sz, r.szLabel) << r.szName;
+        EXPECT_EQ(p->m_oUnit.m_pCompute, r.pUnit) << r.szName;
+        float f = r.fIn;
+        qCVariant oValue;
+        oValue.Construct(&f, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(p->ApplyConstraints(oValue)) << r.szName;
+        EXPECT_EQ(f, r.fKept) << r.szName;
+    }
+    EXPECT_STREQ(qCTRegisterClass<qCAdvancedLensRenderQuadParam>::MetaClass()->GetLabel().m_sz, "Advanced lens quad");
+    EXPECT_STREQ(qCTRegisterClass<qCAdvancedLensFlareSettings>::MetaClass()->GetLabel().m_sz, "Advanced lens flare");
+    EXPECT_STREQ(qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass()->GetLabel().m_sz, "Halo lens flare");
 }

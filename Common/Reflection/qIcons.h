@@ -77,4 +77,5 @@ inline constexpr qCTStr<char> Animation = "Editor/Icon/Animation.png"_qs;
 inline constexpr qCTStr<char> AnimSet = "Editor/Icon/animset-16.png"_qs;
 inline constexpr qCTStr<char> Show = "Editor/Icon/Show.png"_qs;
 inline constexpr qCTStr<char> Hide = "Editor/Icon/Hide.png"_qs;
+inline constexpr qCTStr<char> Options = "Editor/Icon/16-tool-a.png"_qs;
 } // namespace qIcons

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Common/Kernel/qColor.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCColorGradingSettings);
@@ -32,6 +33,7 @@ qCColor4u* Pixels(qCTexture const& a_ro)
 void qCColorGradingSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Color Grading Settings"_qs);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 

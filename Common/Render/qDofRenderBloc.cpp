@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Serialization/qSerializer.h"
@@ -21,6 +22,7 @@ float FiniteOr(float a_f, float a_fDefault)
 void qCDofRenderBlocSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Dof Settings"_qs);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/Kernel/qStringFormat.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Serialization/qSerializer.h"
@@ -38,6 +39,7 @@ qCFloatShaderParam* SetPassWeight(qCPostFxRenderLayer& a_roLayer, float a_fWeigh
 void qCInfiniteBlurRenderBlocSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Infinite Blur Settings"_qs);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
 }
 

@@ -1,13 +1,15 @@
 // The infinite-blur bloc on a recording module: level sizes, names, inputs,
-// combine weights, the final combine's shader, and its settings file.
+// combine weights, the final combine's shader, and the settings files of the blocs.
 #include "Common/Render/qInfiniteBlurRenderBloc.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Common/Render/qDofRenderBloc.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderPipeline_testutil.h"
+#include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -168,4 +170,62 @@ TEST(qCInfiniteBlurRenderBlocSettings, RoundTripsAndOlderMinorKeepsTheReservedDe
     EXPECT_FLOAT_EQ(oA.m_fCombineOffset, 4.0f);
     oA.ResetToDefault();
     EXPECT_EQ(oA.m_fCombineOffset, 3.0f);
+}
+
+namespace
+{
+// A settings file as the text saver lays it out, with the object's values given by hand.
+std::string HandWrittenSettings(char const* a_szClassLine, char const* a_szValues)
+{
+    return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n*Class0=") + a_szClassLine +
+           "<[256747207]\n*Class1=qIRenderPipelineSettings[256747207](1.1)<[1941868]\n"
+           "*Class2=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n" + a_szValues + "}\n";
+}
+
+template <class T>
+void LoadHandWritten(std::string const& a_s, T& a_ro)
+{
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(a_s.data()), a_s.size(), a_ro)) << a_s;
+}
+} // namespace
+
+// Each value of its own, so that two fields read in each other's place fail here.
+TEST(qCRenderBlocSettings, HandWrittenFilesLoadEachValueInItsPlace)
+{
+    qCInfiniteBlurRenderBlocSettings oBlur;
+    LoadHandWritten(HandWrittenSettings("qCInfiniteBlurRenderBlocSettings[256748956](1.1)",
+                                        "b|=0\nf|=4.5\nf|=2.25\nf|=0.125\nf|=9\n"),
+                    oBlur);
+    EXPECT_FALSE(oBlur.m_bEnable);
+    EXPECT_EQ(oBlur.m_fCombineOffset, 4.5f);
+    EXPECT_EQ(oBlur.m_fCombineExponent, 2.25f);
+    EXPECT_EQ(oBlur.m_fCombineScale, 0.125f);
+    EXPECT_EQ(oBlur.m_fReserved, 9.0f);
+
+    qCDofRenderBlocSettings oDof;
+    LoadHandWritten(HandWrittenSettings("qCDofRenderBlocSettings[257681285](1.1)",
+                                        "b|=0\nf|=0.5\nf|=2\nf|=150\nf|=300\nf|=0.004\nf|=7\n"),
+                    oDof);
+    EXPECT_FALSE(oDof.m_bEnable);
+    EXPECT_EQ(oDof.m_fNearBlurryPlaneZ, 0.5f);
+    EXPECT_EQ(oDof.m_fNearSharpPlaneZ, 2.0f);
+    EXPECT_EQ(oDof.m_fFarSharpPlaneZ, 150.0f);
+    EXPECT_EQ(oDof.m_fFarBlurryPlaneZ, 300.0f);
+    EXPECT_EQ(oDof.m_fMaxCoCRadiusRatio, 0.004f);
+    EXPECT_EQ(oDof.m_fFarMixFactor, 7.0f);
+
+    // The kernel count comes before the smallest angle in the file.
+    qCSsaoRenderBlocSettings oSsao;
+    LoadHandWritten(HandWrittenSettings("qCSsaoRenderBlocSettings[256741748](1.2)",
+                                        "b|=0\nu|=11\nu|=22\nf|=3\nf|=0.75\nu|=24\nf|=0.25\nf|=2.5\nf|=0.625\n"),
+                    oSsao);
+    EXPECT_FALSE(oSsao.m_bEnable);
+    EXPECT_EQ(oSsao.m_uKernelSeed, 11u);
+    EXPECT_EQ(oSsao.m_uNoiseSeed, 22u);
+    EXPECT_EQ(oSsao.m_fPower, 3.0f);
+    EXPECT_EQ(oSsao.m_fRadius, 0.75f);
+    EXPECT_EQ(oSsao.m_uKernelCount, 24u);
+    EXPECT_EQ(oSsao.m_fMinKernelAngle, 0.25f);
+    EXPECT_EQ(oSsao.m_fBlurRadius, 2.5f);
+    EXPECT_EQ(oSsao.m_fSsaoMix, 0.625f);
 }

@@ -180,12 +180,16 @@ void qCLensRenderLayer::_QuadMaterialOrTextureChanged(qILensRenderQuad& a_roQuad
 
 void qCLensRenderLayer::_ChangeQuadMaterial(qILensRenderQuad& a_roQuad, qCTResourcePtr<qCMaterial> const& a_pMaterial)
 {
+    if (a_roQuad.m_pLayer != this)
+        return;                             // only quads that know this layer leave it again
     bool const bOcclusion = a_roQuad.m_pQuadList != nullptr && a_roQuad.m_pQuadList->m_bOcclusion;
     _MoveQuad(a_roQuad, _FindOrCreateMatQuadList(a_pMaterial, a_roQuad.m_pTexture, bOcclusion));
 }
 
 void qCLensRenderLayer::_ChangeQuadTexture(qILensRenderQuad& a_roQuad, qCTResourcePtr<qCTexture> const& a_pTexture)
 {
+    if (a_roQuad.m_pLayer != this)
+        return;                             // only quads that know this layer leave it again
     bool const bOcclusion = a_roQuad.m_pQuadList != nullptr && a_roQuad.m_pQuadList->m_bOcclusion;
     _MoveQuad(a_roQuad, _FindOrCreateMatQuadList(a_roQuad.m_pMaterial, a_pTexture, bOcclusion));
 }

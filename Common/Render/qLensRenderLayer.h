@@ -84,7 +84,8 @@ public:
     qCLensMaterialRenderQuadList& _FindOrCreateMatQuadList(qCTResourcePtr<qCMaterial> const& a_pMaterial,
                                                            qCTResourcePtr<qCTexture> const& a_pTexture, bool a_bOcclusion);
     void _QuadMaterialOrTextureChanged(qILensRenderQuad& a_roQuad);
-    // Move the quad to the list of the new key without storing it in the quad.
+    // Move a quad of this layer to the list of the new key without storing it
+    // in the quad; a quad of no or another layer is left alone.
     void _ChangeQuadMaterial(qILensRenderQuad& a_roQuad, qCTResourcePtr<qCMaterial> const& a_pMaterial);
     void _ChangeQuadTexture(qILensRenderQuad& a_roQuad, qCTResourcePtr<qCTexture> const& a_pTexture);
 

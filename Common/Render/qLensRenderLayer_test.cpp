@@ -155,6 +155,35 @@ TEST_F(qCLensRenderLayerTest, ListsPerKeyAndQuadsMovingBetweenThem)
     EXPECT_TRUE(m_oLayer.m_oQuadLists.IsEmpty());
 }
 
+// The quiet moves take only quads of this layer: a list holding a quad that
+// does not know its layer would keep it after the quad is gone.
+TEST_F(qCLensRenderLayerTest, QuietMovesLeaveQuadsOfNoOrAnotherLayerAlone)
+{
+    qCLensRenderLayer oOther;
+    m_oQ2.SetMaterialAndTexture(m_pMatA, m_pTexA);
+    oOther.AddQuad(m_oQ2, true);
+    {
+        qCLensTestQuad oLoose;
+        m_oLayer._ChangeQuadMaterial(oLoose, m_pMatB);
+        m_oLayer._ChangeQuadTexture(oLoose, m_pTexB);
+        m_oLayer._ChangeQuadMaterial(m_oQ2, m_pMatB);
+        m_oLayer._ChangeQuadTexture(m_oQ2, m_pTexB);
+        EXPECT_TRUE(m_oLayer.m_oQuadLists.IsEmpty());
+        EXPECT_EQ(oLoose.m_pLayer, nullptr);
+    }
+    EXPECT_EQ(m_oQ2.m_pLayer, &oOther);
+    EXPECT_EQ(m_oQ2.m_pQuadList->m_pMaterial.Get(), m_pMatA.Get());
+
+    // A quad of this layer moves without taking the resource.
+    m_oLayer.AddQuad(m_oQ1, true);
+    m_oLayer._ChangeQuadTexture(m_oQ1, m_pTexB);
+    EXPECT_EQ(m_oQ1.m_pQuadList->m_pTexture.Get(), m_pTexB.Get());
+    EXPECT_TRUE(m_oQ1.m_pQuadList->m_bOcclusion);
+    EXPECT_EQ(m_oQ1.m_pTexture.Get(), nullptr);
+    m_oLayer.RemoveQuad(m_oQ1);
+    oOther.RemoveQuad(m_oQ2);
+}
+
 TEST_F(qCLensRenderLayerTest, OneAdditiveDrawPerListAndNothingWithoutTrianglesMaterialOrPerspective)
 {
     EXPECT_EQ(_Frame(), "");                // no list: not even PrepareRender

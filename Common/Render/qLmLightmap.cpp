@@ -220,19 +220,27 @@ void qCLmLightmapManager::ComputeLightmaps(qCLmSettings const& a_roSettings)
     BakeLightmapsToPictures(vpLightmaps, m_vpPictures);
     for (qCLmLightmap* p : vpLightmaps)
         delete p;
+    m_pSettings = nullptr;                  // the caller's settings may not outlive the call
+}
+
+qCLmSettings const& qCLmLightmapManager::_Settings() const
+{
+    // A step run on its own, outside a bake, uses the defaults.
+    static qCLmSettings const s_oDefaults;
+    return m_pSettings ? *m_pSettings : s_oDefaults;
 }
 
 void qCLmLightmapManager::IlluminsPatchs()
 {
     for (qCLmPatch& ro : m_vPatches)
         IlluminPatch(ro);
-    if (m_pSettings->m_bAmbientOc)
+    if (_Settings().m_bAmbientOc)
         for (qCLmPatch& ro : m_vPatches)
             ComputeAmbientOcclusion(ro);
-    if (m_pSettings->m_bGlobalIllum)
+    if (_Settings().m_bGlobalIllum)
     {
         BuildPatchsEmitters();
-        for (unsigned int p = 0; p < m_pSettings->m_uGiPassCount; ++p)
+        for (unsigned int p = 0; p < _Settings().m_uGiPassCount; ++p)
         {
             for (qCLmPatch& ro : m_vPatches)
                 ComputeGlobalIllum(ro, p);
@@ -305,10 +313,10 @@ void qCLmLightmapManager::Illumin(qCLmPatch& a_roPatch, qCLmDirectLight const& a
 
 void qCLmLightmapManager::ComputeAmbientOcclusion(qCLmPatch& a_roPatch)
 {
-    unsigned int const k = m_pSettings->m_uAoRaysCount;
+    unsigned int const k = _Settings().m_uAoRaysCount;
     if (!k)
         return;   // no rays, no occlusion: dividing by the count would give NaN
-    float const R = m_pSettings->m_fAoDistanceMax;
+    float const R = _Settings().m_fAoDistanceMax;
     float o = 0.0f;
     for (unsigned int i = 0; i < k; ++i)
     {
@@ -328,14 +336,14 @@ void qCLmLightmapManager::ComputeAmbientOcclusion(qCLmPatch& a_roPatch)
 
 void qCLmLightmapManager::ComputeAmbientOcclusion2(qCLmPatch& a_roPatch) const
 {
-    float const x = a_roPatch.m_fOcclusion / m_pSettings->m_fAoContrast;
+    float const x = a_roPatch.m_fOcclusion / _Settings().m_fAoContrast;
     qLmLightmapLocal::Scale(a_roPatch.m_oColor, x <= 0.0f ? 1.0f : 1.0f - (x < 1.0f ? x : 1.0f));
 }
 
 void qCLmLightmapManager::BuildPatchsEmitters()
 {
-    float const e = m_pSettings->m_fGiEmissiveFactor;
-    float const D2 = m_pSettings->m_fGiDistanceMax * m_pSettings->m_fGiDistanceMax;
+    float const e = _Settings().m_fGiEmissiveFactor;
+    float const D2 = _Settings().m_fGiDistanceMax * _Settings().m_fGiDistanceMax;
     unsigned int const n = m_vPatches.GetLength();
     for (unsigned int i = 0; i < n; ++i)
         for (unsigned int j = i + 1; j < n; ++j)
@@ -354,8 +362,8 @@ void qCLmLightmapManager::BuildPatchsEmitters()
 
 void qCLmLightmapManager::ComputeGlobalIllum(qCLmPatch& a_roPatch, unsigned int a_uPass)
 {
-    float const e = m_pSettings->m_fGiEmissiveFactor;
-    float const D2 = m_pSettings->m_fGiDistanceMax * m_pSettings->m_fGiDistanceMax;
+    float const e = _Settings().m_fGiEmissiveFactor;
+    float const D2 = _Settings().m_fGiDistanceMax * _Settings().m_fGiDistanceMax;
     float const fScale = static_cast<float>(a_uPass + 1) * static_cast<float>(a_uPass + 1);
     a_roPatch.m_oNextColor = a_roPatch.m_oColor;
     for (unsigned int k : a_roPatch.m_vuEmitters)
@@ -379,7 +387,7 @@ void qCLmLightmapManager::PlaceClustersToLightMaps(qCTVector<qCLmLightmapCluster
         if (bPlaced)
             continue;
         // A cluster too large even for a new lightmap stays unplaced; its map stays black.
-        qCLmLightmap* const pNew = new qCLmLightmap(m_pSettings->m_uLightmapWidth, m_pSettings->m_uLightmapHeight);
+        qCLmLightmap* const pNew = new qCLmLightmap(_Settings().m_uLightmapWidth, _Settings().m_uLightmapHeight);
         a_rvpLightmaps.AddParam(pNew);
         pNew->AddCluster(*pCluster);
     }

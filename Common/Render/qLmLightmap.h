@@ -145,9 +145,12 @@ public:
     qCTVector<qCLmDirectLight> m_vDirectLights;
     qCTVector<qCLmPatch> m_vPatches;
     qILmRayCaster const* m_pRayCaster = nullptr;       // not owned
-    qCLmSettings const* m_pSettings = nullptr;         // of the running bake
+    qCLmSettings const* m_pSettings = nullptr;         // of the running bake; cleared when it ends
     qCLmOctree m_oOctree;                              // the caller builds and reads it
     mutable unsigned int m_uRayCount = 0;              // rays asked for since the bake began
+
+private:
+    qCLmSettings const& _Settings() const;            // the running bake's, else the defaults
 };
 
 // A direction in the hemisphere of the normal. After 1,000 rejected draws

@@ -231,6 +231,39 @@ TEST(qCLmLightmapManager, NoLightsGiveWhite)
     EXPECT_EQ(oPatch.m_oColor, qCColor(0, 0, 0, 1));
 }
 
+// The steps are callable one by one: outside a bake they read the default
+// settings, and a bake does not keep the caller's settings once it returns.
+TEST(qCLmLightmapManager, StepsOutsideABakeUseTheDefaultSettings)
+{
+    qCLmLightmapManager o;
+    o.m_vOmniLights.AddParam(qLmLightmapTest_Omni({0, 2, 0}, 5, 10));
+    o.m_vPatches.AddParam(qLmLightmapTest_Patch({0, 0, 0}, {0, 1, 0}));
+    o.m_vPatches.AddParam(qLmLightmapTest_Patch({0, 4, 0}, {0, -1, 0}));
+    o.IlluminsPatchs();
+    EXPECT_EQ(o.m_vPatches[0].m_oColor, qCColor(0.5f, 0.25f, 1, 2));
+    o.BuildPatchsEmitters();
+    EXPECT_EQ(o.m_vPatches[0].m_vuEmitters.GetLength(), 1u) << "4 apart, within the default 15";
+    o.ComputeGlobalIllum(o.m_vPatches[0], 0);
+    o.ComputeAmbientOcclusion(o.m_vPatches[0]);
+    EXPECT_EQ(o.m_uRayCount, 1001u) << "one emitter ray and the default 1000 occlusion rays";
+    qCTVector<qCLmLightmap*> vpMaps;
+    qCLmLumelMap* const pMap = qLmLightmapTest_Map(2, 2, 1);
+    o.AddInstance(*pMap, qCMatrix4::Identity);
+    o.PlaceClustersToLightMaps(o.m_vpClusters, vpMaps);
+    ASSERT_EQ(vpMaps.GetLength(), 1u);
+    EXPECT_EQ(vpMaps[0]->m_uWidth, 1024u);
+    for (qCLmLightmap* p : vpMaps)
+        delete p;
+    {
+        qCLmSettings const oSettings;
+        o.ComputeLightmaps(oSettings);
+    }
+    EXPECT_EQ(o.m_pSettings, nullptr);
+    for (qCLmPicture* p : o.m_vpPictures)
+        delete p;
+    delete pMap;
+}
+
 TEST(qCLmLightmapManager, EmittersAndFormFactors)
 {
     qCLmSettings oSettings;

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -310,4 +312,75 @@ TEST(qCManualMesh, SettingsRecordsRoundTripAndTheOldNameLoads)
         qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass()->FindAttribute(239194205, false);
     ASSERT_NE(pDivisions, nullptr);
     EXPECT_STREQ(pDivisions->GetName().m_sz, "m_uCircleDivCount");
+}
+
+// Written by hand, each value of its own, so that two fields read in each
+// other's place fail here.
+TEST(qCManualMesh, HandWrittenSettingsRecordsLoadEachValueInItsPlace)
+{
+    auto const File = [](char const* a_szClass, std::string const& a_sValues) {
+        return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=") + a_szClass +
+               "<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n" + a_sValues + "}\n";
+    };
+    auto const Color = [](char const* a_szR, char const* a_szG, char const* a_szB, char const* a_szA) {
+        return std::string("f|r=") + a_szR + "\nf|g=" + a_szG + "\nf|b=" + a_szB + "\nf|a=" + a_szA + "\n";
+    };
+    qCArcMeshWithBorderSettings oArc;
+    ASSERT_TRUE(qTestLoadText(File("qCArcMeshWithBorderSettings[207734536](1.0)",
+                                   "f|=2.5\nf|=0.125\nf|=3.5\nf|=0.375\nu|=17\n" + Color("0.5", "0.25", "0.75", "0.875")),
+                              oArc));
+    EXPECT_EQ(oArc.m_fArcWidth, 2.5f);
+    EXPECT_EQ(oArc.m_fArcVLength, 0.125f);
+    EXPECT_EQ(oArc.m_fBorderWidth, 3.5f);
+    EXPECT_EQ(oArc.m_fBorderULength, 0.375f);
+    EXPECT_EQ(oArc.m_uCircleDivCount, 17u);
+    EXPECT_EQ(oArc.m_Color, qCColor(0.5f, 0.25f, 0.75f, 0.875f));
+
+    qCFlatCircleMeshSettings oRing;
+    ASSERT_TRUE(qTestLoadText(File("qCFlatCircleMeshSettings[207734539](1.0)",
+                                   "f|=1.5\nu|=24\nu|=3\n" + Color("0.5", "0.25", "0.75", "0.875") +
+                                       Color("0.125", "0.375", "0.625", "0.0625")),
+                              oRing));
+    EXPECT_EQ(oRing.m_fWidth, 1.5f);
+    EXPECT_EQ(oRing.m_uCircleDivCount, 24u);
+    EXPECT_EQ(oRing.m_uMatCycleCount, 3u);
+    EXPECT_EQ(oRing.m_ColorInt, qCColor(0.5f, 0.25f, 0.75f, 0.875f));
+    EXPECT_EQ(oRing.m_ColorExt, qCColor(0.125f, 0.375f, 0.625f, 0.0625f));
+
+    qCWidthColorMeshSettings oWidth;
+    ASSERT_TRUE(qTestLoadText(File("qCWidthColorMeshSettings[207734544](1.0)",
+                                   "f|=0.75\n" + Color("0.5", "0.25", "0.75", "0.875")),
+                              oWidth));
+    EXPECT_EQ(oWidth.m_fWidth, 0.75f);
+    EXPECT_EQ(oWidth.m_Color, qCColor(0.5f, 0.25f, 0.75f, 0.875f));
+
+    // What the editor shows of the records.
+    struct
+    {
+        qIMetaClass const* pClass;
+        unsigned int uId;
+        char const* szLabel;
+        bool bRatio;
+    } const aRows[] = {
+        {qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass(), 239194201, "Arc Width", false},
+        {qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass(), 239194202, "Arc V Ration", true},
+        {qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass(), 239194203, "Border Width", false},
+        {qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass(), 239194204, "Border U Ratio", true},
+        {qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass(), 239194205, "Circle Div Count", false},
+        {qCTRegisterClass<qCArcMeshWithBorderSettings>::MetaClass(), 239194206, "Color", false},
+        {qCTRegisterClass<qCFlatCircleMeshSettings>::MetaClass(), 239194211, "Width", false},
+        {qCTRegisterClass<qCFlatCircleMeshSettings>::MetaClass(), 239194212, "Circle Div Count", false},
+        {qCTRegisterClass<qCFlatCircleMeshSettings>::MetaClass(), 239194213, "Mat Cycle Count", false},
+        {qCTRegisterClass<qCFlatCircleMeshSettings>::MetaClass(), 239194214, "Color Int", false},
+        {qCTRegisterClass<qCFlatCircleMeshSettings>::MetaClass(), 239194215, "Color Ext", false},
+        {qCTRegisterClass<qCWidthColorMeshSettings>::MetaClass(), 239194221, "Width", false},
+        {qCTRegisterClass<qCWidthColorMeshSettings>::MetaClass(), 239194222, "Color", false},
+    };
+    for (auto const& r : aRows)
+    {
+        qIMetaAttribute const* const p = r.pClass->FindAttribute(r.uId, false);
+        ASSERT_NE(p, nullptr) << r.szLabel;
+        EXPECT_STREQ(p->GetLabel().m_sz, r.szLabel) << r.uId;
+        EXPECT_EQ(p->m_oUnit.m_pCompute, r.bRatio ? &qCUnit::Ratio : nullptr) << r.uId;
+    }
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Common/Kernel/qFilePath.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderEffect.h"
@@ -60,6 +62,11 @@ void UploadVec4s(qCShaderParamSet& a_roSet, qCVec4ArrayShaderParam*& a_rpParam, 
 qCResourceRef qShaderArchiveRef(char const* a_szFile)
 {
     return qCResourceRef("shaders"_qs, qCTStr<char>(a_szFile), qCTRegisterClass<qCShader>::MetaClass());
+}
+
+void qCPostFxRenderLayer::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.m_pfCopyConstruct = [](void* a_pObject, void const*) { new (a_pObject) qCPostFxRenderLayer; };
 }
 
 qCPostFxRenderLayer::~qCPostFxRenderLayer() = default;

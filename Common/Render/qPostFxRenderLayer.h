@@ -8,6 +8,7 @@
 #include "Common/Containers/qVector.h"
 #include "Common/Math/qVec4.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderPass.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qRenderStates.h"
 #include "Common/Render/qShaderParamSet.h"
@@ -19,7 +20,8 @@ class qCPostFxRenderLayer : public qCDependantRenderLayer
     qDECLARE_CLASS(qCPostFxRenderLayer, qCDependantRenderLayer, 75659943)
 
 public:
-    static void StaticConstructor(qCMetaClass&) {}
+    // A reflection copy takes nothing from its source: it is a new, empty layer.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
 
     static constexpr unsigned int c_uSlotCount = 8;
@@ -123,6 +125,18 @@ public:
     void Render(qCRenderPipeline& a_roPipeline, qCGfxView const& a_roView) override;
     float m_fIntensity = 1.0f;
     float m_fSpread = 1.0f;
+};
+
+// A pass named "PostFX" that takes no primitive and draws nothing; the size
+// it is given is not used. Nothing in the system creates one.
+class qCPostFxRenderPass : public qCRenderPass
+{
+public:
+    explicit qCPostFxRenderPass(qCUInt2 const&) : qCRenderPass("PostFX"_qs) {}
+    qCDrawPrimitiveEx* AddObject(qCDrawPrimitive const&, qCMaterial const*) override { return nullptr; }
+    void Render() override {}
+
+    qCResourcePtr m_apResources[4];
 };
 
 // Allocates a post-effect layer of class T, appends it to the pipeline and names it.

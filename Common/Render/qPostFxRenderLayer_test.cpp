@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderPipeline_testutil.h"
 
@@ -347,4 +348,53 @@ TEST_F(qCPostFxLayerTest, BloomGraphRetargetsTheSceneAndAppendsTheChainInOrder)
 
     m_oPipeline.CreateBloomPostFxGraph(m_oView);
     EXPECT_EQ(m_oPipeline.GetLayerCount(), 16u) << "a second call appends a second graph";
+}
+
+// A copy made through the reflection starts empty, whatever its source holds.
+TEST_F(qCPostFxLayerTest, AReflectionCopyTakesNothingFromItsSource)
+{
+    qCPostFxRenderLayer* const pSource = _Layer("source");
+    pSource->m_oPixelParams.AddParam(qCVec4(1, 2, 3, 4));
+    pSource->m_oVertexParams.AddParam(qCVec4(5, 6, 7, 8));
+    pSource->SetCustomMapColor(1, m_oPipeline.GetLayer(0)->GetRenderTarget()->GetColor(0));
+    pSource->SetCustomMapDepth(0, m_oPipeline.GetLayer(0)->GetRenderTarget()->GetColor(0));
+    pSource->m_eColorFormat = qSTexturePixelFormat::R8;
+    pSource->m_bBindInputDepths = true;
+    pSource->m_oRenderStates.m_uBlendMode = 2;
+    pSource->Render(m_oPipeline, m_oView);   // handles and parameters made
+    ASSERT_NE(pSource->m_pScreenSizeParam, nullptr);
+
+    qCMetaClass const* const pClass = static_cast<qCMetaClass const*>(qCTRegisterClass<qCPostFxRenderLayer>::MetaClass());
+    ASSERT_NE(pClass->m_pfCopyConstruct, nullptr);
+    alignas(qCPostFxRenderLayer) unsigned char acStorage[sizeof(qCPostFxRenderLayer)];
+    pClass->CopyConstructObject(acStorage, pSource);
+    auto* const pCopy = reinterpret_cast<qCPostFxRenderLayer*>(acStorage);
+    EXPECT_EQ(pCopy->m_pMaterial.Get(), nullptr);
+    EXPECT_EQ(pCopy->m_oPixelParams.GetLength(), 0u);
+    EXPECT_EQ(pCopy->m_oVertexParams.GetLength(), 0u);
+    EXPECT_EQ(pCopy->m_oCustomMapColor.GetLength(), 0u);
+    EXPECT_EQ(pCopy->m_oCustomMapDepth.GetLength(), 0u);
+    EXPECT_EQ(pCopy->m_eColorFormat, qSTexturePixelFormat::RGBA8);
+    EXPECT_FALSE(pCopy->m_bBindInputDepths);
+    EXPECT_EQ(pCopy->m_oParams.m_vpParams.GetLength(), 0u);
+    EXPECT_EQ(pCopy->m_oVertexShaderParams.m_vpParams.GetLength(), 0u);
+    EXPECT_EQ(pCopy->m_pScreenSizeParam, nullptr);
+    EXPECT_EQ(pCopy->m_apColorParams[0], nullptr);
+    EXPECT_EQ(pCopy->m_oRenderStates.m_uBlendMode, qCRenderStates().m_uBlendMode);
+    EXPECT_EQ(pCopy->GetRenderTarget().Get(), nullptr);
+    pClass->DestructObject(pCopy);
+}
+
+TEST_F(qCPostFxLayerTest, ThePostEffectPassKeepsNothingAndDrawsNothing)
+{
+    qCPostFxRenderPass* const pPass = new qCPostFxRenderPass(qCUInt2(640, 360));
+    EXPECT_STREQ(pPass->GetName().m_sz, "PostFX");
+    qCDrawPrimitive oPrimitive;
+    EXPECT_EQ(pPass->AddObject(oPrimitive, nullptr), nullptr);
+    for (qCResourcePtr const& rp : pPass->m_apResources)
+        EXPECT_EQ(rp.Get(), nullptr);
+    m_oLog.m_s.clear();
+    pPass->_Render();
+    EXPECT_EQ(m_oLog.m_s, "") << "not even its render states";
+    delete pPass;
 }

@@ -6,6 +6,7 @@
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Kernel/qRandom.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Serialization/qSerializer.h"
@@ -39,6 +40,7 @@ qCUInt2 TargetSize(qCPostFxRenderLayer const* a_p)
 void qCSsaoRenderBlocSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Ssao Settings"_qs);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
 }
 
