@@ -30,6 +30,7 @@
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
@@ -56,6 +57,10 @@ std::vector<std::string> ArenaRows()
 
 using kr5boss::CStandingBoss;
 using kr5boss::CFrameTime;
+
+// The aligned test's bound (half a degree) and the front half's, as cosines.
+r5boss::SAngleBound const c_AlignedBound = r5boss::AngleBound(double(0.5f) / double(57.29578f));
+r5boss::SAngleBound const c_FrontHalfBound = r5boss::AngleBound(double(3.14159265f) * 0.5);
 
 // The arena's shape as the floor knows it: fixed for the standing boss, the
 // scene's own in the fight.
@@ -261,8 +266,12 @@ struct TFloorBoss : TShape
             }
             if (fD != 0.0f)
             {
-                float const fDegrees = std::acos(std::clamp(Dot(m_vAt, vU), -1.0f, 1.0f)) * 57.29578f;
-                if (fDegrees < 0.5f)
+                // The angle tests as the boss makes them: by cosine, with acos only near the bound.
+                float const fCos = Dot(m_vAt, vU);
+                bool const bAligned = r5boss::IsWithinAngle(fCos, c_AlignedBound, [fCos] {
+                    return std::acos(std::clamp(fCos, -1.0f, 1.0f)) * 57.29578f < 0.5f;
+                });
+                if (bAligned)
                 {
                     // The obstacle line; the sequence draws no melee here.
                     int const iSx = int(std::round(vU.x)), iSz = int(std::round(vU.z));
@@ -274,11 +283,13 @@ struct TFloorBoss : TShape
                         }
                     }
                 }
-                if (fDegrees < 0.5f || fFacing >= 0.0f)
+                if (bAligned || fFacing >= 0.0f)
                 {
                     // No jump; a projectile only when its wait ran out and the leader is ahead.
-                    float const fAngle = std::acos(std::clamp(fFacing, -1.0f, 1.0f));
-                    if (m_fProjectileWait >= m_fProjectileWaitMax && fAngle <= 3.14159265f * 0.5f)
+                    bool const bAhead = r5boss::IsWithinAngle(fFacing, c_FrontHalfBound, [fFacing] {
+                        return std::acos(std::clamp(fFacing, -1.0f, 1.0f)) <= 3.14159265f * 0.5f;
+                    });
+                    if (m_fProjectileWait >= m_fProjectileWaitMax && bAhead)
                     {
                         m_fProjectileWait = 0.0f;
                     }
@@ -1017,17 +1028,27 @@ struct SFloorFight
         Quake(a_u32Quake, vFist, 200.0f);
         m_u32Flags |= 4;
     }
-    float LeaderAngle() const
+    float LeaderCos() const
     {
         CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
         float const fL = std::sqrt(Dot(d, d));
-        return fL > 0.0f ? std::acos(std::clamp(Dot(m_vAt, d) / fL, -1.0f, 1.0f)) : 0.0f;
+        return fL > 0.0f ? std::clamp(Dot(m_vAt, d) / fL, -1.0f, 1.0f) : 1.0f;
     }
-    void Aim(float a_fLimit)
+    float LeaderAngle() const { return std::acos(LeaderCos()); }
+    // Whether the leader stands within 90 degrees of the facing, by cosine as the boss asks it.
+    bool IsLeaderAhead() const
+    {
+        float const fCos = LeaderCos();
+        return r5boss::IsWithinAngle(fCos, c_FrontHalfBound, [fCos] { return std::acos(fCos) <= 1.5707964f; });
+    }
+    // Answers the leader's angle, which the aim is clamped from.
+    float Aim(float a_fLimit)
     {
         CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
         float const fSide = Dot(m_vRight, d);
-        m_Aim.m_fTarget = std::clamp(fSide < 0.0f ? -LeaderAngle() : LeaderAngle(), -a_fLimit, a_fLimit);
+        float const fAngle = LeaderAngle();
+        m_Aim.m_fTarget = std::clamp(fSide < 0.0f ? -fAngle : fAngle, -a_fLimit, a_fLimit);
+        return fAngle;
     }
     void BlendAim()
     {
@@ -1199,7 +1220,7 @@ struct SFloorFight
                         {
                             Sound(B::eSoundDoublePunchB);
                         }
-                        if (LeaderAngle() <= 1.5707964f)
+                        if (IsLeaderAhead())
                         {
                             Aim(1.5707964f);
                         }
@@ -1338,8 +1359,7 @@ struct SFloorFight
             return ClipEnds();
         case B::eAttackProjectilFireball:
         {
-            Aim(1.5707964f);
-            float const fAngle = LeaderAngle();
+            float const fAngle = Aim(1.5707964f);
             if (m_u8Sub == 0)
             {
                 if (fAngle >= 1.5707964f)
