@@ -535,13 +535,15 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // on its volumes, the rider's moves, and which state came next) on plain
 // structures, doing each state's own work: its clocks and end tests,
 // timings, sound tests and pitches, effect distances, aims, the walk,
-// charge, slide and jump moves; and every frame the standing floor's
+// charge, slide and jump moves, the touch and strike bits it sets on its body
+// volumes on entry and exit; and every frame the standing floor's
 // behaviour, the camera choice, the walk of the weak point's and body's
 // contact lists with the wound, blow and trap tests, the rider, iris and
 // lever with their nodes' clips, the node's matrix turned and placed, the
 // fades, footsteps, and the breathing sound played and stopped. Its end
 // tests are checked to fall on the frames where the boss leaves the states
-// its clip ends, and its life points to equal the boss's after every frame.
+// its clip ends, and its life points and the touch and strike bits its states
+// set on their body volumes to equal the boss's after every frame.
 // Each boss frame is replayed on the floor at once, in the same loop, so that
 // both sides run amid the same fixture and scene work.
 using B = CKHkR5Boss;
@@ -588,6 +590,7 @@ struct SFightFrame
     uint8_t m_u8Before = 0;  // the state the frame began in
     uint8_t m_u8After = 0;   // and the one it ended in
     uint8_t m_u8Lives = 0;   // the boss's life points after it
+    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // its body volumes' touch and strike bits after it
     bool m_bMount = false;   // the leader uses the boss
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -661,6 +664,8 @@ struct SFightValues
     float m_fQuakeDistance = 0.0f, m_fUsable = 0.0f, m_fWoundTime = 0.0f, m_fWalkSpeed = 0.0f;
     float m_afCameraDistances[2] = {};
     uint8_t m_u8Lives = 0;
+    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // the body volumes' bits, 0 for a missing volume
+    uint16_t m_u16VolumesPresent = 0;                // a bit per body volume there is
     SFloorSequence m_Sequence;
     CVector3 m_vStart, m_vAt, m_vRight;
     uint32_t m_u32Facing = 0;
@@ -824,9 +829,26 @@ void SetUpScene(EFightScene a_e, kr5boss::SBossFight& a_rFight)
     }
 }
 
+// The bits of the body volumes the states set: touch (0x40), strike (0x100) and no strike (0x200).
+constexpr uint16_t c_u16VolumeBits = 0x40 | 0x100 | 0x200;
+void RecordVolumes(CKHkR5Boss const& a_rBoss, uint16_t (&a_au16Volumes)[B::c_uBodyVolumes])
+{
+    for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+    {
+        IKBoundingVolume const* pVolume = a_rBoss.m_apBodyVolumes[u];
+        a_au16Volumes[u] = pVolume ? uint16_t(pVolume->m_ui16BVProperties & c_u16VolumeBits) : 0;
+    }
+}
+
 void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
 {
     auto const& b = a_rFight.m_Boss;
+    RecordVolumes(b, a_rValues.m_au16Volumes);
+    a_rValues.m_u16VolumesPresent = 0;
+    for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+    {
+        a_rValues.m_u16VolumesPresent |= b.m_apBodyVolumes[u] ? uint16_t(1u << u) : 0;
+    }
     std::copy(std::begin(b.m_afTimings), std::end(b.m_afTimings), a_rValues.m_afTimings);
     std::copy(std::begin(b.m_afQuakeAmplitudes), std::end(b.m_afQuakeAmplitudes), a_rValues.m_afQuakes);
     a_rValues.m_fQuakeDistance = b.m_fQuakeDistance;
@@ -974,6 +996,8 @@ struct SFloorFight
     bool m_bRiderSeated = false;  // the rider's landing clip has ended
     CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
+    unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
+    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};
     uint32_t m_u32Camera = 0;
     float m_fQuake = 0.0f;
     int m_aiVibration[2] = {};
@@ -1522,8 +1546,59 @@ struct SFloorFight
     }
 
     // The state entered: its clip from the start, its clocks and fields reset.
+    // The body volumes touch, or not; the six striking ones (8 to 13) strike, or not.
+    void Touch(bool a_bOn)
+    {
+        for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+        {
+            if (m_pValues->m_u16VolumesPresent & (1u << u))
+            {
+                m_au16Volumes[u] = a_bOn ? uint16_t(m_au16Volumes[u] | 0x40) : uint16_t(m_au16Volumes[u] & ~0x40);
+            }
+        }
+    }
+    void Strike(bool a_bOn)
+    {
+        for (unsigned u = 8; u <= 13; ++u)
+        {
+            if (m_pValues->m_u16VolumesPresent & (1u << u))
+            {
+                m_au16Volumes[u] = uint16_t((m_au16Volumes[u] & ~0x300) | (a_bOn ? 0x100 : 0x200));
+            }
+        }
+    }
+    // What a state's entry (or exit) sets of the body volumes.
+    void SetVolumes(uint8_t a_u8State, bool a_bEnter)
+    {
+        switch (a_u8State)
+        {
+        case B::eAttackPunchStandard:
+        case B::eAttackPunchDouble:
+            Strike(!a_bEnter);
+            Touch(!a_bEnter);
+            break;
+        case B::eOnGroundHurt:
+            if (a_bEnter)
+            {
+                Strike(true);
+            }
+            Touch(!a_bEnter);
+            break;
+        case B::eStatic:
+        case B::eAttackProjectilFireball:
+        case B::eAttackProjectilChain:
+        case B::eHurt:
+        case B::eHeroLinked:
+        case B::eHitByHero:
+        case B::eHeroUnlink: Touch(!a_bEnter); break;
+        default: break;
+        }
+    }
+
     void Enter(uint8_t a_u8State, uint8_t a_u8From)
     {
+        SetVolumes(a_u8From, false);
+        SetVolumes(a_u8State, true);
         m_u8State = a_u8State;
         m_u8Sub = 0;
         m_fTimer = m_fBlend = 0.0f;
@@ -1626,6 +1701,7 @@ struct SFloorFight
         m_vRight = a_rValues.m_vRight;
         m_u32Facing = a_rValues.m_u32Facing;
         m_u8Lives = a_rValues.m_u8Lives;
+        std::copy(std::begin(a_rValues.m_au16Volumes), std::end(a_rValues.m_au16Volumes), std::begin(m_au16Volumes));
         m_vTrapTarget = m_Behaviour.Centre(2, 2);
         for (SSmoothed& fade : m_aFades)
         {
@@ -1853,6 +1929,10 @@ struct SFloorFight
             m_Node.Place(m_vPosition);
         }
         m_uLifeMismatches += m_u8Lives != a_rFrame.m_u8Lives ? 1 : 0;
+        m_uVolumeMismatches += std::equal(std::begin(m_au16Volumes), std::end(m_au16Volumes),
+                                          std::begin(a_rFrame.m_au16Volumes))
+                                   ? 0
+                                   : 1;
     }
 };
 
@@ -1917,6 +1997,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
         fight.ScenePasses();
         f.m_u8After = b.m_u8State;
         f.m_u8Lives = b.m_u8LifePoints;
+        RecordVolumes(b, f.m_au16Volumes);
         if (a_pFloor)
         {
             TClock::time_point const t2 = TClock::now();
@@ -2003,6 +2084,7 @@ struct SFightWorld
             PlayFloorScene(m_aScenes[e], m_Floor, *m_Arenas.back(), 0.0);
             m_uEndMismatches += m_Floor.m_uEndMismatches;
             m_uLifeMismatches += m_Floor.m_uLifeMismatches;
+            m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
             for (SFightFrame const& f : m_aScenes[e].m_Frames)
             {
                 m_uContactsCut += f.m_bContactsCut ? 1 : 0;
@@ -2019,6 +2101,7 @@ struct SFightWorld
     unsigned m_uStatesCovered = 0;
     unsigned m_uEndMismatches = 0;
     unsigned m_uLifeMismatches = 0;
+    unsigned m_uVolumeMismatches = 0;
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
     unsigned m_uFrames = 0;
@@ -2036,10 +2119,10 @@ void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uContactsCut != 0)
+        w.m_uVolumeMismatches != 0 || w.m_uContactsCut != 0)
     {
-        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points or contacts "
-                               "disagree with the boss");
+        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes "
+                               "or contacts disagree with the boss");
         return;
     }
     SStateCounts counts;
