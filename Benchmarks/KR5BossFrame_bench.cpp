@@ -30,6 +30,7 @@
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
@@ -56,6 +57,10 @@ std::vector<std::string> ArenaRows()
 
 using kr5boss::CStandingBoss;
 using kr5boss::CFrameTime;
+
+// The aligned test's bound (half a degree) and the front half's, as cosines.
+r5boss::SAngleBound const c_AlignedBound = r5boss::AngleBound(double(0.5f) / double(57.29578f));
+r5boss::SAngleBound const c_FrontHalfBound = r5boss::AngleBound(double(3.14159265f) * 0.5);
 
 // The arena's shape as the floor knows it: fixed for the standing boss, the
 // scene's own in the fight.
@@ -261,8 +266,12 @@ struct TFloorBoss : TShape
             }
             if (fD != 0.0f)
             {
-                float const fDegrees = std::acos(std::clamp(Dot(m_vAt, vU), -1.0f, 1.0f)) * 57.29578f;
-                if (fDegrees < 0.5f)
+                // The angle tests as the boss makes them: by cosine, with acos only near the bound.
+                float const fCos = Dot(m_vAt, vU);
+                bool const bAligned = r5boss::IsWithinAngle(fCos, c_AlignedBound, [fCos] {
+                    return std::acos(std::clamp(fCos, -1.0f, 1.0f)) * 57.29578f < 0.5f;
+                });
+                if (bAligned)
                 {
                     // The obstacle line; the sequence draws no melee here.
                     int const iSx = int(std::round(vU.x)), iSz = int(std::round(vU.z));
@@ -274,11 +283,13 @@ struct TFloorBoss : TShape
                         }
                     }
                 }
-                if (fDegrees < 0.5f || fFacing >= 0.0f)
+                if (bAligned || fFacing >= 0.0f)
                 {
                     // No jump; a projectile only when its wait ran out and the leader is ahead.
-                    float const fAngle = std::acos(std::clamp(fFacing, -1.0f, 1.0f));
-                    if (m_fProjectileWait >= m_fProjectileWaitMax && fAngle <= 3.14159265f * 0.5f)
+                    bool const bAhead = r5boss::IsWithinAngle(fFacing, c_FrontHalfBound, [fFacing] {
+                        return std::acos(std::clamp(fFacing, -1.0f, 1.0f)) <= 3.14159265f * 0.5f;
+                    });
+                    if (m_fProjectileWait >= m_fProjectileWaitMax && bAhead)
                     {
                         m_fProjectileWait = 0.0f;
                     }
@@ -524,13 +535,15 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // on its volumes, the rider's moves, and which state came next) on plain
 // structures, doing each state's own work: its clocks and end tests,
 // timings, sound tests and pitches, effect distances, aims, the walk,
-// charge, slide and jump moves; and every frame the standing floor's
+// charge, slide and jump moves, the touch and strike bits it sets on its body
+// volumes on entry and exit; and every frame the standing floor's
 // behaviour, the camera choice, the walk of the weak point's and body's
 // contact lists with the wound, blow and trap tests, the rider, iris and
 // lever with their nodes' clips, the node's matrix turned and placed, the
 // fades, footsteps, and the breathing sound played and stopped. Its end
 // tests are checked to fall on the frames where the boss leaves the states
-// its clip ends, and its life points to equal the boss's after every frame.
+// its clip ends, and its life points and the touch and strike bits its states
+// set on their body volumes to equal the boss's after every frame.
 // Each boss frame is replayed on the floor at once, in the same loop, so that
 // both sides run amid the same fixture and scene work.
 using B = CKHkR5Boss;
@@ -577,6 +590,7 @@ struct SFightFrame
     uint8_t m_u8Before = 0;  // the state the frame began in
     uint8_t m_u8After = 0;   // and the one it ended in
     uint8_t m_u8Lives = 0;   // the boss's life points after it
+    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // its body volumes' touch and strike bits after it
     bool m_bMount = false;   // the leader uses the boss
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -650,6 +664,8 @@ struct SFightValues
     float m_fQuakeDistance = 0.0f, m_fUsable = 0.0f, m_fWoundTime = 0.0f, m_fWalkSpeed = 0.0f;
     float m_afCameraDistances[2] = {};
     uint8_t m_u8Lives = 0;
+    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // the body volumes' bits, 0 for a missing volume
+    uint16_t m_u16VolumesPresent = 0;                // a bit per body volume there is
     SFloorSequence m_Sequence;
     CVector3 m_vStart, m_vAt, m_vRight;
     uint32_t m_u32Facing = 0;
@@ -813,9 +829,26 @@ void SetUpScene(EFightScene a_e, kr5boss::SBossFight& a_rFight)
     }
 }
 
+// The bits of the body volumes the states set: touch (0x40), strike (0x100) and no strike (0x200).
+constexpr uint16_t c_u16VolumeBits = 0x40 | 0x100 | 0x200;
+void RecordVolumes(CKHkR5Boss const& a_rBoss, uint16_t (&a_au16Volumes)[B::c_uBodyVolumes])
+{
+    for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+    {
+        IKBoundingVolume const* pVolume = a_rBoss.m_apBodyVolumes[u];
+        a_au16Volumes[u] = pVolume ? uint16_t(pVolume->m_ui16BVProperties & c_u16VolumeBits) : 0;
+    }
+}
+
 void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
 {
     auto const& b = a_rFight.m_Boss;
+    RecordVolumes(b, a_rValues.m_au16Volumes);
+    a_rValues.m_u16VolumesPresent = 0;
+    for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+    {
+        a_rValues.m_u16VolumesPresent |= b.m_apBodyVolumes[u] ? uint16_t(1u << u) : 0;
+    }
     std::copy(std::begin(b.m_afTimings), std::end(b.m_afTimings), a_rValues.m_afTimings);
     std::copy(std::begin(b.m_afQuakeAmplitudes), std::end(b.m_afQuakeAmplitudes), a_rValues.m_afQuakes);
     a_rValues.m_fQuakeDistance = b.m_fQuakeDistance;
@@ -963,6 +996,8 @@ struct SFloorFight
     bool m_bRiderSeated = false;  // the rider's landing clip has ended
     CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
+    unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
+    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};
     uint32_t m_u32Camera = 0;
     float m_fQuake = 0.0f;
     int m_aiVibration[2] = {};
@@ -1017,17 +1052,27 @@ struct SFloorFight
         Quake(a_u32Quake, vFist, 200.0f);
         m_u32Flags |= 4;
     }
-    float LeaderAngle() const
+    float LeaderCos() const
     {
         CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
         float const fL = std::sqrt(Dot(d, d));
-        return fL > 0.0f ? std::acos(std::clamp(Dot(m_vAt, d) / fL, -1.0f, 1.0f)) : 0.0f;
+        return fL > 0.0f ? std::clamp(Dot(m_vAt, d) / fL, -1.0f, 1.0f) : 1.0f;
     }
-    void Aim(float a_fLimit)
+    float LeaderAngle() const { return std::acos(LeaderCos()); }
+    // Whether the leader stands within 90 degrees of the facing, by cosine as the boss asks it.
+    bool IsLeaderAhead() const
+    {
+        float const fCos = LeaderCos();
+        return r5boss::IsWithinAngle(fCos, c_FrontHalfBound, [fCos] { return std::acos(fCos) <= 1.5707964f; });
+    }
+    // Answers the leader's angle, which the aim is clamped from.
+    float Aim(float a_fLimit)
     {
         CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
         float const fSide = Dot(m_vRight, d);
-        m_Aim.m_fTarget = std::clamp(fSide < 0.0f ? -LeaderAngle() : LeaderAngle(), -a_fLimit, a_fLimit);
+        float const fAngle = LeaderAngle();
+        m_Aim.m_fTarget = std::clamp(fSide < 0.0f ? -fAngle : fAngle, -a_fLimit, a_fLimit);
+        return fAngle;
     }
     void BlendAim()
     {
@@ -1199,7 +1244,7 @@ struct SFloorFight
                         {
                             Sound(B::eSoundDoublePunchB);
                         }
-                        if (LeaderAngle() <= 1.5707964f)
+                        if (IsLeaderAhead())
                         {
                             Aim(1.5707964f);
                         }
@@ -1338,8 +1383,7 @@ struct SFloorFight
             return ClipEnds();
         case B::eAttackProjectilFireball:
         {
-            Aim(1.5707964f);
-            float const fAngle = LeaderAngle();
+            float const fAngle = Aim(1.5707964f);
             if (m_u8Sub == 0)
             {
                 if (fAngle >= 1.5707964f)
@@ -1502,8 +1546,59 @@ struct SFloorFight
     }
 
     // The state entered: its clip from the start, its clocks and fields reset.
+    // The body volumes touch, or not; the six striking ones (8 to 13) strike, or not.
+    void Touch(bool a_bOn)
+    {
+        for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+        {
+            if (m_pValues->m_u16VolumesPresent & (1u << u))
+            {
+                m_au16Volumes[u] = a_bOn ? uint16_t(m_au16Volumes[u] | 0x40) : uint16_t(m_au16Volumes[u] & ~0x40);
+            }
+        }
+    }
+    void Strike(bool a_bOn)
+    {
+        for (unsigned u = 8; u <= 13; ++u)
+        {
+            if (m_pValues->m_u16VolumesPresent & (1u << u))
+            {
+                m_au16Volumes[u] = uint16_t((m_au16Volumes[u] & ~0x300) | (a_bOn ? 0x100 : 0x200));
+            }
+        }
+    }
+    // What a state's entry (or exit) sets of the body volumes.
+    void SetVolumes(uint8_t a_u8State, bool a_bEnter)
+    {
+        switch (a_u8State)
+        {
+        case B::eAttackPunchStandard:
+        case B::eAttackPunchDouble:
+            Strike(!a_bEnter);
+            Touch(!a_bEnter);
+            break;
+        case B::eOnGroundHurt:
+            if (a_bEnter)
+            {
+                Strike(true);
+            }
+            Touch(!a_bEnter);
+            break;
+        case B::eStatic:
+        case B::eAttackProjectilFireball:
+        case B::eAttackProjectilChain:
+        case B::eHurt:
+        case B::eHeroLinked:
+        case B::eHitByHero:
+        case B::eHeroUnlink: Touch(!a_bEnter); break;
+        default: break;
+        }
+    }
+
     void Enter(uint8_t a_u8State, uint8_t a_u8From)
     {
+        SetVolumes(a_u8From, false);
+        SetVolumes(a_u8State, true);
         m_u8State = a_u8State;
         m_u8Sub = 0;
         m_fTimer = m_fBlend = 0.0f;
@@ -1606,6 +1701,7 @@ struct SFloorFight
         m_vRight = a_rValues.m_vRight;
         m_u32Facing = a_rValues.m_u32Facing;
         m_u8Lives = a_rValues.m_u8Lives;
+        std::copy(std::begin(a_rValues.m_au16Volumes), std::end(a_rValues.m_au16Volumes), std::begin(m_au16Volumes));
         m_vTrapTarget = m_Behaviour.Centre(2, 2);
         for (SSmoothed& fade : m_aFades)
         {
@@ -1833,6 +1929,10 @@ struct SFloorFight
             m_Node.Place(m_vPosition);
         }
         m_uLifeMismatches += m_u8Lives != a_rFrame.m_u8Lives ? 1 : 0;
+        m_uVolumeMismatches += std::equal(std::begin(m_au16Volumes), std::end(m_au16Volumes),
+                                          std::begin(a_rFrame.m_au16Volumes))
+                                   ? 0
+                                   : 1;
     }
 };
 
@@ -1897,6 +1997,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
         fight.ScenePasses();
         f.m_u8After = b.m_u8State;
         f.m_u8Lives = b.m_u8LifePoints;
+        RecordVolumes(b, f.m_au16Volumes);
         if (a_pFloor)
         {
             TClock::time_point const t2 = TClock::now();
@@ -1983,6 +2084,7 @@ struct SFightWorld
             PlayFloorScene(m_aScenes[e], m_Floor, *m_Arenas.back(), 0.0);
             m_uEndMismatches += m_Floor.m_uEndMismatches;
             m_uLifeMismatches += m_Floor.m_uLifeMismatches;
+            m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
             for (SFightFrame const& f : m_aScenes[e].m_Frames)
             {
                 m_uContactsCut += f.m_bContactsCut ? 1 : 0;
@@ -1999,6 +2101,7 @@ struct SFightWorld
     unsigned m_uStatesCovered = 0;
     unsigned m_uEndMismatches = 0;
     unsigned m_uLifeMismatches = 0;
+    unsigned m_uVolumeMismatches = 0;
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
     unsigned m_uFrames = 0;
@@ -2016,10 +2119,10 @@ void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uContactsCut != 0)
+        w.m_uVolumeMismatches != 0 || w.m_uContactsCut != 0)
     {
-        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points or contacts "
-                               "disagree with the boss");
+        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes "
+                               "or contacts disagree with the boss");
         return;
     }
     SStateCounts counts;

@@ -177,7 +177,7 @@ void CKHkR5Boss::ShootProjectile(uint32_t a_u32Kind, CVector3 const& a_vSource, 
 
 void CKHkR5Boss::BlendAim(uint32_t a_u32Centre, uint32_t a_u32Partner, IKTime* a_pTime)
 {
-    CAnimatedNode* pNode = r5boss::AnimatedOf(m_pBossNode);
+    CAnimatedNode* pNode = BossAnimatedNode();
     CAnimation* pCentre = r5boss::AnimationOf(m_pAnims, a_u32Centre);
     CAnimation* pPartner = r5boss::AnimationOf(m_pAnims, a_u32Partner);
     if (pNode && pCentre && pPartner)
@@ -796,7 +796,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilChain(IKTime* a_pTime, EEvent a_eE
         // The bit was toggled at the shot: set A played while it is now set.
         u32Centre = (m_u32BossFlags & eFlagChainSetB) ? eAnimChainFireA : eAnimChainFireB;
     }
-    CAnimatedNode* pNode = r5boss::AnimatedOf(m_pBossNode);
+    CAnimatedNode* pNode = BossAnimatedNode();
     CAnimation* pCentre = r5boss::AnimationOf(m_pAnims, u32Centre);
     CAnimation* pLeft = r5boss::AnimationOf(m_pAnims, u32Centre + 1);
     CAnimation* pRight = r5boss::AnimationOf(m_pAnims, u32Centre + 2);

@@ -418,13 +418,13 @@ void CKHkR5Boss::UpdateHerosState(IKTime* a_pTime)
 
 void CKHkR5Boss::UpdateHitPoint(IKTime* a_pTime)
 {
+    uint32_t const a = r5boss::Field(m_u32Request, r5boss::c_uIrisShift);
     CAnimatedNode* const pNode = m_pWeakPointNode;
-    if (!pNode)
+    if ((a != 1 && a != 3) || !pNode)
     {
-        return;
+        return;  // nothing asked of the iris: most frames
     }
     float const fDt = r5boss::FrameDelta(a_pTime);
-    uint32_t const a = r5boss::Field(m_u32Request, r5boss::c_uIrisShift);
     uint32_t const b = r5boss::Field(m_u32Phase, r5boss::c_uIrisShift);
     if (a == 1)
     {
@@ -488,13 +488,13 @@ void CKHkR5Boss::UpdateHitPoint(IKTime* a_pTime)
 
 void CKHkR5Boss::UpdateLever(IKTime* a_pTime)
 {
+    uint32_t const a = r5boss::Field(m_u32Request, r5boss::c_uLeverShift);
     CAnimatedNode* const pNode = m_pLeverNode;
-    if (!pNode)
+    if ((a != 1 && a != 3) || !pNode)
     {
-        return;
+        return;  // nothing asked of the lever: most frames
     }
     float const fDt = r5boss::FrameDelta(a_pTime);
-    uint32_t const a = r5boss::Field(m_u32Request, r5boss::c_uLeverShift);
     uint32_t const b = r5boss::Field(m_u32Phase, r5boss::c_uLeverShift);
     if (a == 1 && b == 0)
     {

@@ -608,5 +608,8 @@ void CKHkR5Boss::UpdateFX(IKTime* a_pTime)
     }
     UpdateShadow();
     UpdateGlow();
-    UpdateGroundContact();
+    if (m_apHotSpots[0] || m_apHotSpots[1])
+    {
+        UpdateGroundContact();  // without feet nothing is put down
+    }
 }

@@ -237,9 +237,7 @@ int CKHkR5Boss::SetGameState(SApplyGameState const* a_pState)
             (this->*m_pStateFuncs[m_u8State])(nullptr, eEventExit, eDeath);
         }
         m_u8State = eDeath;
-        CAnimatedNode* pNode = m_pBossNode && m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent)
-                                   ? static_cast<CAnimatedNode*>(m_pBossNode)
-                                   : nullptr;
+        CAnimatedNode* pNode = BossAnimatedNode();
         // A dictionary too short for the death pose plays nothing.
         if (pNode && m_pAnims && m_pAnims->m_ppAnimations && c_u32AnimDead < m_pAnims->m_u32Count)
         {
@@ -613,9 +611,7 @@ unsigned CKHkR5Boss::MessageProc(unsigned short a_u16Message, void* a_pData)
             GetBossFrame(vRight, vAt, vPosition);
             if (i32Value == 1)
             {
-                CAnimatedNode const* pNode = m_pBossNode && m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent)
-                                                 ? static_cast<CAnimatedNode const*>(m_pBossNode)
-                                                 : nullptr;
+                CAnimatedNode const* pNode = BossAnimatedNode();
                 m_fWalkResumeTime = pNode ? pNode->m_fTime : 0.0f;
                 SwitchState(eMoveFoward);
                 if (m_pGrid)

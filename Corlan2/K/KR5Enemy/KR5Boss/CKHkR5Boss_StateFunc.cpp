@@ -90,6 +90,18 @@ void CKHkR5Boss::SetOrientation(float a_fDegrees)
     m_u32OrientationIndex = (m_u32OrientationIndex + u32Step) & 3;
 }
 
+CAnimatedNode* CKHkR5Boss::BossAnimatedNode() const
+{
+    if (m_pBossNode != m_pAnimatedTestOf)
+    {
+        m_pAnimatedTestOf = m_pBossNode;
+        m_pBossAnimated = m_pBossNode && m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent)
+                              ? static_cast<CAnimatedNode*>(m_pBossNode)
+                              : nullptr;
+    }
+    return m_pBossAnimated;
+}
+
 void CKHkR5Boss::Update(IKTime* a_pTime)
 {
     if (m_u32BossFlags & eFlagSleepBodyVolumes)
@@ -120,10 +132,9 @@ void CKHkR5Boss::Update(IKTime* a_pTime)
     UpdateHerosState(a_pTime);
     UpdateLever(a_pTime);
     // The boss's animations advance here and nowhere else.
-    if (!(m_u32BossFlags & eFlagAnimationFrozen) && a_pTime && m_pBossNode &&
-        m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent))
+    if (CAnimatedNode* pNode = BossAnimatedNode(); !(m_u32BossFlags & eFlagAnimationFrozen) && a_pTime && pNode)
     {
-        static_cast<CAnimatedNode*>(m_pBossNode)->m_fTime += a_pTime->GetDelta(IKTime::eGame);
+        pNode->m_fTime += a_pTime->GetDelta(IKTime::eGame);
     }
     UpdateFX(a_pTime);
     UpdateGeneralSounds(a_pTime);

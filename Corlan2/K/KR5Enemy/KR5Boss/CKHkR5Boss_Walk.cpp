@@ -26,7 +26,6 @@ namespace r5bosswalk
 constexpr float c_fStateBlend = 0.1f;
 constexpr float c_fCentreTolerance = 0.2f;
 
-using r5boss::AnimatedOf;
 using r5boss::FrameDelta;
 
 // The path's entry; (0, 0) before the first, as the direction step reads it,
@@ -51,7 +50,7 @@ bool PathCell(CKR5BossGrid const* a_pGrid, int a_iIndex, CPFCellIndex& a_rCell)
 
 void CKHkR5Boss::PlayBossAnimation(uint32_t a_u32Anim, float a_fBlend, float a_fStart)
 {
-    CAnimatedNode* pNode = r5bosswalk::AnimatedOf(m_pBossNode);
+    CAnimatedNode* pNode = BossAnimatedNode();
     CAnimation* pAnimation = r5boss::AnimationOf(m_pAnims, a_u32Anim);
     if (!pNode || !pAnimation)
     {
@@ -71,7 +70,7 @@ bool CKHkR5Boss::IsBossAnimationEnded(IKTime* a_pTime) const
 {
     // A clip set this frame (a wound's, a trap's) has not been shown yet: the
     // clip the node still reports as current is the one it replaces.
-    CAnimatedNode const* pNode = r5bosswalk::AnimatedOf(m_pBossNode);
+    CAnimatedNode const* pNode = BossAnimatedNode();
     if (pNode && pNode->m_pNextAnimation != pNode->m_pCurrentAnimation)
     {
         return false;
