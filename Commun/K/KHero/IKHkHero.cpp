@@ -374,10 +374,14 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     CVector3 vStartDirection(0.0f, 0.0f, 1.0f);
     if (a_bRestart)
     {
-        vStart = m_InitialState.m_vPosition;
-        vStartDirection = m_InitialState.m_vDirection;
-        m_u8LeaderIndex = m_InitialState.m_u8LeaderIndex;
-        m_u8PlayerIndex = m_InitialState.m_u8PlayerIndex;
+        // The game's manager may place the hero elsewhere (a spawn point).
+        IKHeroInitialStates const* pStates = KGetHeroInitialStates();
+        SHeroInitialState const* pChosen = pStates ? pStates->ExtGetHeroInitialState(m_u8HeroIndex) : nullptr;
+        SHeroInitialState const& start = pChosen ? *pChosen : m_InitialState;
+        vStart = start.m_vPosition;
+        vStartDirection = start.m_vDirection;
+        m_u8LeaderIndex = start.m_u8LeaderIndex;
+        m_u8PlayerIndex = start.m_u8PlayerIndex;
     }
     else if (CSGLeaf* pLeaf = GetSceneLeaf())
     {

@@ -78,6 +78,20 @@ protected:
 void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers);
 IKHeroUsableOffers* KGetHeroUsableOffers();
 
+// Where a restarting hero starts when the game's manager chooses its pose (a
+// spawn point's). The common game manager installs itself; null, or a null
+// answer: the hero's own loaded initial state.
+class IKHeroInitialStates
+{
+public:
+    virtual SHeroInitialState const* ExtGetHeroInitialState(unsigned char a_u8Hero) const = 0;
+
+protected:
+    ~IKHeroInitialStates() = default;
+};
+void KSetHeroInitialStates(IKHeroInitialStates* a_pStates);
+IKHeroInitialStates* KGetHeroInitialStates();
+
 // A volume that has hit the hero during its current contact, and whether it
 // touched the hero again this frame.
 struct SHiterBVCollision

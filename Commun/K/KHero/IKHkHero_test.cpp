@@ -638,6 +638,42 @@ TEST(IKHkHeroTest, RestartLeavesEveryRunningStateFirstAndMarksTheFrameAsRestarte
     h.m_World.m_pPages->SetTimeManager(nullptr);
 }
 
+TEST(IKHkHeroTest, RestartStartsFromThePoseTheGameManagerChoosesElseFromTheLoadedOne)
+{
+    struct SStates : IKHeroInitialStates
+    {
+        SHeroInitialState const* ExtGetHeroInitialState(unsigned char a_u8Hero) const override
+        {
+            m_u8Asked = a_u8Hero;
+            return m_bAnswer ? &m_State : nullptr;
+        }
+        SHeroInitialState m_State{{7.0f, 8.0f, 9.0f}, {-1.0f, 0.0f, 0.0f}, 1, 3};
+        bool m_bAnswer = true;
+        mutable uint8_t m_u8Asked = 0xFF;
+    } states;
+    SHero h;
+    CTestHero& hero = h.m_Other;
+    hero.m_InitialState = {{1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, 0, 0};
+    KSetHeroInitialStates(&states);
+    hero.InitializeDatas(true);
+    EXPECT_EQ(states.m_u8Asked, 1);
+    EXPECT_EQ(hero.m_vPosition, CVector3(7.0f, 8.0f, 9.0f));
+    EXPECT_EQ(hero.m_vDirection, CVector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(hero.m_u8LeaderIndex, 1);
+    EXPECT_EQ(hero.m_u8PlayerIndex, 3);
+    // No pose chosen: the loaded one.
+    states.m_bAnswer = false;
+    hero.InitializeDatas(true);
+    EXPECT_EQ(hero.m_vPosition, CVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(hero.m_u8LeaderIndex, 0);
+    // Without a restart the manager is not asked.
+    states.m_bAnswer = true;
+    states.m_u8Asked = 0xFF;
+    hero.InitializeDatas(false);
+    EXPECT_EQ(states.m_u8Asked, 0xFF);
+    KSetHeroInitialStates(nullptr);
+}
+
 TEST(IKHkHeroTest, LockAsksTheHolderToReleaseTheHeroBeforeTheEnginesStop)
 {
     SHero h;
