@@ -800,19 +800,9 @@ unsigned IKHkHero::MessageProc(unsigned short a_u16Id, void* a_pData)
         case 0x0C37:
         case 0x0C38:
         {
-            uintptr_t uFirstLeader = 0;
-            if (m_pHeroGroup)
-            {
-                for (uint8_t i = 0; i < m_pHeroGroup->ExtGetNumberOfHeros(); ++i)
-                {
-                    IKHkHero* pHero = m_pHeroGroup->ExtGetHero(i);
-                    if (pHero && pHero->IsLeader())
-                    {
-                        uFirstLeader = pHero->m_u8HeroIndex;
-                        break;
-                    }
-                }
-            }
+            // The first entry of the group's leader list (sorted by player).
+            IKHkHero* const* ppLeaders = m_pHeroGroup ? m_pHeroGroup->ExtGetLeadersList() : nullptr;
+            uintptr_t const uFirstLeader = ppLeaders && ppLeaders[0] ? ppLeaders[0]->m_u8HeroIndex : 0;
             return Forward(c_u16GroupSelectLeader, uFirstLeader, uint16_t(0x0C02 + (a_u16Id - 0x0C36)),
                            m_u8HeroIndex);
         }

@@ -518,6 +518,19 @@ TEST(IKHkHeroTest, HeroMessagesForwardToTheGroupAndPassItsRefusalsThrough)
     }
 }
 
+TEST(IKHkHeroTest, TheFirstLeaderIsTheFirstOfTheGroupsLeaderListNotOfItsHeroTable)
+{
+    SHero h;
+    // Both lead; the second hero plays for the first player, so it is listed first.
+    h.m_Other.m_u8LeaderIndex = 1;
+    h.m_Hero.m_u8PlayerIndex = 1;
+    IKHkHero* apLeaders[3] = {&h.m_Other, &h.m_Hero, nullptr};
+    h.m_Group.m_ppLeaders = apLeaders;
+    EXPECT_EQ(h.m_Hero.MessageProc(0x0C36, nullptr), 0u);
+    EXPECT_EQ(h.m_Group.m_Log, (std::vector<std::string>{"group 0c00 1", "group 0c02 0"}));
+    h.m_Group.m_ppLeaders = nullptr;
+}
+
 // ---- Life cycle -----------------------------------------------------------------
 
 TEST(IKHkHeroTest, InitializeDatasResetsEveryFieldFromTheStartPose)
