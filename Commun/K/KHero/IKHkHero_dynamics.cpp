@@ -175,6 +175,12 @@ void IKHkHero::DynamicManager(IKTime* a_pTime)
             m_vPosition = m.pos;
             CVector3 const vAt(m.at.x, 0.0f, m.at.z);
             m_vDirection = KVec::Normalized(vAt);
+            // The heading stays the direction's, or the next free frame turns
+            // the hero back to where it faced before.
+            if (m_vDirection.x != 0.0f || m_vDirection.z != 0.0f)
+            {
+                m_fHeading = m_vDirection.GetAngleAroundYAxis();
+            }
         }
         m_vMove = KVec::Sub(m_vPosition, m_vOldPosition);
         // Speeds are a move over the frame time: none without time.

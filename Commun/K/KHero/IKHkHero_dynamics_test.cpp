@@ -452,6 +452,28 @@ TEST_F(CHeroDynamicsTest, WithoutFrameTimeTheSpeedsAreZeroAndNothingMoves)
     m_Hero.m_u32ControlFlags = 0;
 }
 
+TEST_F(CHeroDynamicsTest, WhileItMirrorsItsNodeTheHeadingFollowsTheNodesDirection)
+{
+    for (uint32_t u32State : {0u, IKHkHero::eStateDynamicsSuspended})
+    {
+        SCOPED_TRACE(u32State ? "suspended" : "held outside");
+        m_W.Place(m_Hero, {0, 0, -10}, {0, 0, 1});
+        m_Hero.m_u32ControlFlags = u32State ? 0u : IKHkHero::eCtrlDynamicsHandedOut;
+        m_Hero.m_u32StateFlags |= u32State;
+        // Whoever holds the dynamics turns the node to face +x.
+        m_W.m_LeaderLeaf.WorldMatrix().at = CVector3(1, 0, 0);
+        m_W.Frame(m_Hero, 0.02f);
+        EXPECT_NEAR(m_Hero.m_vDirection.x, 1.0f, 1e-6f);
+        EXPECT_NEAR(m_Hero.GetHeading(), 0.0f, 1e-6f);
+        // Given back without a restore, the hero walks on the way it faces.
+        m_Hero.m_u32ControlFlags = 0;
+        m_Hero.m_u32StateFlags &= ~IKHkHero::eStateDynamicsSuspended;
+        Walk(m_Hero, {1, 0, 0}, 0.0f);
+        m_W.Frame(m_Hero, 0.02f);
+        EXPECT_NEAR(m_Hero.m_vDirection.x, 1.0f, 1e-5f);
+    }
+}
+
 TEST_F(CHeroDynamicsTest, TheDisplayOffsetDiesOutAtTheCatchUpSpeed)
 {
     m_W.Place(m_Hero, {0, 0, -10}, {0, 0, 1});
