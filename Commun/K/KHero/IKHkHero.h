@@ -266,7 +266,9 @@ public:
     virtual void ChildSoundManager(IKTime* a_pTime) = 0;
     virtual void ChildOtherFxManager(IKTime* a_pTime) = 0;
     virtual void ChildReleaseControl() = 0;
-    virtual bool GetChildGroundDontLandFlag() const = 0;
+    // The ground types (bits of a ground's first flag word) a hero coming
+    // down from the air does not land on; 0: none.
+    virtual uint16_t GetChildGroundDontLandFlag() const = 0;
     virtual void GetChildTargetPosition(STargetPosition* a_pTarget) const = 0;
     // A hit from the hitter (null: nothing) through its volume (may be null):
     // the hitter fills the hit's record, the hero is let go, pushed, hurt.

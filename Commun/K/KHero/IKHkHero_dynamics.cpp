@@ -551,7 +551,7 @@ bool IKHkHero::TestGroundContact(IKTime* a_pTime, CVector3& a_rNewPosition, CVec
         GetPosOnGround(m_GroundContact, a_rNewPosition, vOnGround);
         if (bInAir)
         {
-            if (pMesh && GetChildGroundDontLandFlag() && (pMesh->m_ui16Flags & c_u16GroundDontLand))
+            if (pMesh && (pMesh->m_ui16Flags & GetChildGroundDontLandFlag()))
             {
                 return true;  // not a ground this hero lands on
             }
