@@ -27,6 +27,10 @@ IKCommonGameManager::~IKCommonGameManager()
     {
         KSetHeroUsableOffers(nullptr);
     }
+    if (KGetHeroInitialStates() == this)
+    {
+        KSetHeroInitialStates(nullptr);
+    }
 }
 
 // The cinematic service's type information lives in its own library, above

@@ -16,9 +16,13 @@
 
 class IKGrpHero;
 
-// While it lives, it is who the heroes' ground effects tell about the player
-// and where the heroes find the usable object offered this frame.
-class IKCommonGameManager : public IKGameManager, public IKHeroPlayerReports, public IKHeroUsableOffers
+// While it lives, it is who the heroes' ground effects tell about the player,
+// where the heroes find the usable object offered this frame and where a
+// restarting hero starts.
+class IKCommonGameManager : public IKGameManager,
+                            public IKHeroPlayerReports,
+                            public IKHeroUsableOffers,
+                            public IKHeroInitialStates
 {
 public:
     static constexpr unsigned c_uClassType = 12;
@@ -30,6 +34,7 @@ public:
     {
         KSetHeroPlayerReports(this);
         KSetHeroUsableOffers(this);
+        KSetHeroInitialStates(this);
     }
     ~IKCommonGameManager() override;
     IKCommonGameManager(IKCommonGameManager const&) = delete;
@@ -78,7 +83,7 @@ public:
     virtual void ExtPlayerWithdrawMoney(unsigned int) {}
     virtual unsigned int ExtPlayerGetMoney() const { return 0; }
     virtual void ExtAnEnemyHasBeenKilled(unsigned char) {}
-    virtual SHeroInitialState const* ExtGetHeroInitialState(unsigned char) const { return nullptr; }
+    SHeroInitialState const* ExtGetHeroInitialState(unsigned char) const override { return nullptr; }
     virtual void ExtShowLock(unsigned int) {}
     virtual void ExtHideLock(bool) {}
     virtual bool ExtIsLockHidden() const { return false; }

@@ -326,9 +326,11 @@ TEST(IKCommonGameManagerTest, HeroesReportThePlayerToTheLivingManager)
         CTestGameManager manager;
         EXPECT_EQ(KGetHeroPlayerReports(), &manager);
         EXPECT_EQ(KGetHeroUsableOffers(), &manager);
+        EXPECT_EQ(KGetHeroInitialStates(), &manager);
     }
     EXPECT_EQ(KGetHeroPlayerReports(), nullptr);
     EXPECT_EQ(KGetHeroUsableOffers(), nullptr);
+    EXPECT_EQ(KGetHeroInitialStates(), nullptr);
 }
 
 TEST(IKCommonGameManagerTest, TheLeaderWalkingThroughAnAirlockChangesTheLevelsSector)

@@ -184,7 +184,15 @@ TEST(IKGrpHeroTest, RecordRoundTripsAndBadRecordsLeaveNothing)
     EXPECT_EQ(group.ExtGetHero(1), nullptr);
     EXPECT_EQ(group.ExtGetHero(2), nullptr);  // past the count
     EXPECT_EQ(group.ExtGetLeaderVirtualMovable(), &g.m_VirtualMovable);
+    // Every parameter in its own field, in the stored order.
+    EXPECT_EQ(group.m_u8StoredValue, 0x5A);
+    EXPECT_EQ(group.m_fCameraSmoothSwitchDistance, 12.5f);
+    EXPECT_EQ(group.m_fCameraSwitchTime, 0.75f);
+    EXPECT_EQ(group.m_fLoadedPlacementRadius, 3.0f);
+    EXPECT_EQ(group.m_fPlaceKeepingMargin, 0.25f);
+    EXPECT_EQ(group.m_fMaxPlaceHeightDifference, 1.5f);
     EXPECT_EQ(group.m_u16LeaderViewAngle, 90);
+    EXPECT_EQ(group.m_u16ForbiddenGroundTypes, 0x0006);
     EXPECT_EQ(group.m_u8PlacesPerLeader, 6);
     CKTestMemFile out;
     ASSERT_EQ(group.Save(&out, eSerializationLevel), 1);

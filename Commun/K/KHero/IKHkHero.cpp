@@ -374,10 +374,14 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     CVector3 vStartDirection(0.0f, 0.0f, 1.0f);
     if (a_bRestart)
     {
-        vStart = m_InitialState.m_vPosition;
-        vStartDirection = m_InitialState.m_vDirection;
-        m_u8LeaderIndex = m_InitialState.m_u8LeaderIndex;
-        m_u8PlayerIndex = m_InitialState.m_u8PlayerIndex;
+        // The game's manager may place the hero elsewhere (a spawn point).
+        IKHeroInitialStates const* pStates = KGetHeroInitialStates();
+        SHeroInitialState const* pChosen = pStates ? pStates->ExtGetHeroInitialState(m_u8HeroIndex) : nullptr;
+        SHeroInitialState const& start = pChosen ? *pChosen : m_InitialState;
+        vStart = start.m_vPosition;
+        vStartDirection = start.m_vDirection;
+        m_u8LeaderIndex = start.m_u8LeaderIndex;
+        m_u8PlayerIndex = start.m_u8PlayerIndex;
     }
     else if (CSGLeaf* pLeaf = GetSceneLeaf())
     {
@@ -796,19 +800,9 @@ unsigned IKHkHero::MessageProc(unsigned short a_u16Id, void* a_pData)
         case 0x0C37:
         case 0x0C38:
         {
-            uintptr_t uFirstLeader = 0;
-            if (m_pHeroGroup)
-            {
-                for (uint8_t i = 0; i < m_pHeroGroup->ExtGetNumberOfHeros(); ++i)
-                {
-                    IKHkHero* pHero = m_pHeroGroup->ExtGetHero(i);
-                    if (pHero && pHero->IsLeader())
-                    {
-                        uFirstLeader = pHero->m_u8HeroIndex;
-                        break;
-                    }
-                }
-            }
+            // The first entry of the group's leader list (sorted by player).
+            IKHkHero* const* ppLeaders = m_pHeroGroup ? m_pHeroGroup->ExtGetLeadersList() : nullptr;
+            uintptr_t const uFirstLeader = ppLeaders && ppLeaders[0] ? ppLeaders[0]->m_u8HeroIndex : 0;
             return Forward(c_u16GroupSelectLeader, uFirstLeader, uint16_t(0x0C02 + (a_u16Id - 0x0C36)),
                            m_u8HeroIndex);
         }

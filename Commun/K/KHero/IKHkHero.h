@@ -78,6 +78,20 @@ protected:
 void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers);
 IKHeroUsableOffers* KGetHeroUsableOffers();
 
+// Where a restarting hero starts when the game's manager chooses its pose (a
+// spawn point's). The common game manager installs itself; null, or a null
+// answer: the hero's own loaded initial state.
+class IKHeroInitialStates
+{
+public:
+    virtual SHeroInitialState const* ExtGetHeroInitialState(unsigned char a_u8Hero) const = 0;
+
+protected:
+    ~IKHeroInitialStates() = default;
+};
+void KSetHeroInitialStates(IKHeroInitialStates* a_pStates);
+IKHeroInitialStates* KGetHeroInitialStates();
+
 // A volume that has hit the hero during its current contact, and whether it
 // touched the hero again this frame.
 struct SHiterBVCollision
@@ -252,7 +266,9 @@ public:
     virtual void ChildSoundManager(IKTime* a_pTime) = 0;
     virtual void ChildOtherFxManager(IKTime* a_pTime) = 0;
     virtual void ChildReleaseControl() = 0;
-    virtual bool GetChildGroundDontLandFlag() const = 0;
+    // The ground types (bits of a ground's first flag word) a hero coming
+    // down from the air does not land on; 0: none.
+    virtual uint16_t GetChildGroundDontLandFlag() const = 0;
     virtual void GetChildTargetPosition(STargetPosition* a_pTarget) const = 0;
     // A hit from the hitter (null: nothing) through its volume (may be null):
     // the hitter fills the hit's record, the hero is let go, pushed, hurt.

@@ -16,7 +16,18 @@
 namespace
 {
 IKHeroUsableOffers* s_pUsableOffers = nullptr;
+IKHeroInitialStates* s_pInitialStates = nullptr;
 }  // namespace
+
+void KSetHeroInitialStates(IKHeroInitialStates* a_pStates)
+{
+    s_pInitialStates = a_pStates;
+}
+
+IKHeroInitialStates* KGetHeroInitialStates()
+{
+    return s_pInitialStates;
+}
 
 void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers)
 {

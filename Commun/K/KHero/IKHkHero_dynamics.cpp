@@ -175,6 +175,12 @@ void IKHkHero::DynamicManager(IKTime* a_pTime)
             m_vPosition = m.pos;
             CVector3 const vAt(m.at.x, 0.0f, m.at.z);
             m_vDirection = KVec::Normalized(vAt);
+            // The heading stays the direction's, or the next free frame turns
+            // the hero back to where it faced before.
+            if (m_vDirection.x != 0.0f || m_vDirection.z != 0.0f)
+            {
+                m_fHeading = m_vDirection.GetAngleAroundYAxis();
+            }
         }
         m_vMove = KVec::Sub(m_vPosition, m_vOldPosition);
         // Speeds are a move over the frame time: none without time.
@@ -545,7 +551,7 @@ bool IKHkHero::TestGroundContact(IKTime* a_pTime, CVector3& a_rNewPosition, CVec
         GetPosOnGround(m_GroundContact, a_rNewPosition, vOnGround);
         if (bInAir)
         {
-            if (pMesh && GetChildGroundDontLandFlag() && (pMesh->m_ui16Flags & c_u16GroundDontLand))
+            if (pMesh && (pMesh->m_ui16Flags & GetChildGroundDontLandFlag()))
             {
                 return true;  // not a ground this hero lands on
             }

@@ -312,6 +312,47 @@ TEST_F(CHeroDynamicsTest, AHeadHitStopsTheRiseAndBlocksJumpsUntilLanding)
     EXPECT_TRUE(InAir(m_Hero));
 }
 
+TEST_F(CHeroDynamicsTest, ComingDownOnAGroundOfTheHerosDontLandTypesIgnoresItAndTheDontLandMarkStopsTheFall)
+{
+    constexpr uint16_t c_u16Type = 1u << 4;
+    struct SCase
+    {
+        char const* m_szName;
+        uint16_t m_u16GroundFlags;  // besides active
+        uint16_t m_u16DontLandTypes;
+        bool m_bLanded;
+        bool m_bStopped;  // vertical speed 0 and ceiling hit, still in the air
+    };
+    SCase const aCases[] = {
+        {"a type the hero avoids", c_u16Type, c_u16Type, false, false},
+        {"the mark, types avoided elsewhere", IKHkHero::c_u16GroundDontLand, c_u16Type, false, true},
+        {"the mark, nothing avoided", IKHkHero::c_u16GroundDontLand, 0, false, true},
+        {"a type nobody avoids", c_u16Type, 0, true, false},
+    };
+    CGround* const pStep = m_W.m_apGrounds[eGroundStep];
+    ASSERT_NE(pStep, nullptr);
+    uint16_t const u16Flags = pStep->m_ui16Flags;
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        pStep->m_ui16Flags = u16Flags | c.m_u16GroundFlags;
+        m_Hero.m_u16DontLandTypes = c.m_u16DontLandTypes;
+        m_W.Place(m_Hero, {25, 0.3f, 0}, {1, 0, 0});
+        m_Hero.m_vPosition.y = 0.35f;
+        m_Hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+        m_Hero.m_fVerticalSpeed = -5.0f;
+        m_W.Frame(m_Hero, 0.02f);  // through the step's face
+        EXPECT_EQ(!InAir(m_Hero), c.m_bLanded);
+        EXPECT_EQ(m_Hero.m_fVerticalSpeed == 0.0f && (m_Hero.m_u32DynamicFlags & IKHkHero::eDynCeilingHit), c.m_bStopped);
+        if (!c.m_bLanded && !c.m_bStopped)
+        {
+            EXPECT_LT(m_Hero.m_vPosition.y, 0.3f) << "went on through";
+        }
+    }
+    pStep->m_ui16Flags = u16Flags;
+    m_Hero.m_u16DontLandTypes = 0;
+}
+
 TEST_F(CHeroDynamicsTest, APlatformTurningNinetyDegreesTurnsHeadingAndWantedDirectionWithIt)
 {
     m_W.Place(m_Hero, {101, 0.0f, 1}, {0, 0, 1});
@@ -450,6 +491,28 @@ TEST_F(CHeroDynamicsTest, WithoutFrameTimeTheSpeedsAreZeroAndNothingMoves)
         }
     }
     m_Hero.m_u32ControlFlags = 0;
+}
+
+TEST_F(CHeroDynamicsTest, WhileItMirrorsItsNodeTheHeadingFollowsTheNodesDirection)
+{
+    for (uint32_t u32State : {0u, IKHkHero::eStateDynamicsSuspended})
+    {
+        SCOPED_TRACE(u32State ? "suspended" : "held outside");
+        m_W.Place(m_Hero, {0, 0, -10}, {0, 0, 1});
+        m_Hero.m_u32ControlFlags = u32State ? 0u : IKHkHero::eCtrlDynamicsHandedOut;
+        m_Hero.m_u32StateFlags |= u32State;
+        // Whoever holds the dynamics turns the node to face +x.
+        m_W.m_LeaderLeaf.WorldMatrix().at = CVector3(1, 0, 0);
+        m_W.Frame(m_Hero, 0.02f);
+        EXPECT_NEAR(m_Hero.m_vDirection.x, 1.0f, 1e-6f);
+        EXPECT_NEAR(m_Hero.GetHeading(), 0.0f, 1e-6f);
+        // Given back without a restore, the hero walks on the way it faces.
+        m_Hero.m_u32ControlFlags = 0;
+        m_Hero.m_u32StateFlags &= ~IKHkHero::eStateDynamicsSuspended;
+        Walk(m_Hero, {1, 0, 0}, 0.0f);
+        m_W.Frame(m_Hero, 0.02f);
+        EXPECT_NEAR(m_Hero.m_vDirection.x, 1.0f, 1e-5f);
+    }
 }
 
 TEST_F(CHeroDynamicsTest, TheDisplayOffsetDiesOutAtTheCatchUpSpeed)

@@ -398,8 +398,13 @@ bool IKHkHero::Teleport(CVector3 const& a_vPosition, CVector3 const& a_vDirectio
         m_PreviousGroundContact = CGroundContactDatasInOut();
     }
     // 3.
-    m_vDirection = a_vDirection;
-    m_fHeading = a_vDirection.GetAngleAroundYAxis();
+    // The dynamics keep a unit horizontal direction that agrees with the
+    // heading; a null direction keeps the facing.
+    if (CVector3 const vFacing = MovesHorizontalDirection(a_vDirection); vFacing.x != 0.0f || vFacing.z != 0.0f)
+    {
+        m_vDirection = vFacing;
+        m_fHeading = vFacing.GetAngleAroundYAxis();
+    }
     if (a_bReleaseControl)
     {
         ReleaseControl();

@@ -637,6 +637,15 @@ TEST(IKHkHeroMovesTest, TeleportResetsSpeedsSpheresAccumulatorsAndTheFollowersPa
     EXPECT_EQ(hero.m_GroundContact.m_pMesh, nullptr);
     EXPECT_EQ(hero.m_GroundContact.m_i32FaceIndex, -1);
     EXPECT_EQ(hero.m_PreviousGroundContact.m_pMesh, nullptr);
+    // A direction that leans (a node's forward axis) or is not unit: the
+    // hero faces its horizontal part, its heading agreeing; a null one keeps
+    // the facing it had.
+    ASSERT_TRUE(hero.Teleport({6, 5, 6}, {0, 1, -2}, false, false, -1, true));
+    EXPECT_EQ(hero.m_vDirection, CVector3(0, 0, -1));
+    EXPECT_NEAR(hero.GetHeading(), 1.5f * 3.14159265f, 1e-5f);
+    ASSERT_TRUE(hero.Teleport({6, 5, 6}, {0, 0, 0}, false, false, -1, true));
+    EXPECT_EQ(hero.m_vDirection, CVector3(0, 0, -1));
+    EXPECT_NEAR(hero.GetHeading(), 1.5f * 3.14159265f, 1e-5f);
 }
 
 TEST(IKHkHeroMovesTest, TeleportingTheLeaderMovesTheDetectionEntriesWatchingIt)

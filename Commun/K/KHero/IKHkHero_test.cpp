@@ -518,6 +518,19 @@ TEST(IKHkHeroTest, HeroMessagesForwardToTheGroupAndPassItsRefusalsThrough)
     }
 }
 
+TEST(IKHkHeroTest, TheFirstLeaderIsTheFirstOfTheGroupsLeaderListNotOfItsHeroTable)
+{
+    SHero h;
+    // Both lead; the second hero plays for the first player, so it is listed first.
+    h.m_Other.m_u8LeaderIndex = 1;
+    h.m_Hero.m_u8PlayerIndex = 1;
+    IKHkHero* apLeaders[3] = {&h.m_Other, &h.m_Hero, nullptr};
+    h.m_Group.m_ppLeaders = apLeaders;
+    EXPECT_EQ(h.m_Hero.MessageProc(0x0C36, nullptr), 0u);
+    EXPECT_EQ(h.m_Group.m_Log, (std::vector<std::string>{"group 0c00 1", "group 0c02 0"}));
+    h.m_Group.m_ppLeaders = nullptr;
+}
+
 // ---- Life cycle -----------------------------------------------------------------
 
 TEST(IKHkHeroTest, InitializeDatasResetsEveryFieldFromTheStartPose)
@@ -636,6 +649,42 @@ TEST(IKHkHeroTest, RestartLeavesEveryRunningStateFirstAndMarksTheFrameAsRestarte
     hero.Update(&h.m_Time);
     EXPECT_EQ(hero.m_u32DynamicFlags & IKHkHero::eDynJustRestarted, 0u);
     h.m_World.m_pPages->SetTimeManager(nullptr);
+}
+
+TEST(IKHkHeroTest, RestartStartsFromThePoseTheGameManagerChoosesElseFromTheLoadedOne)
+{
+    struct SStates : IKHeroInitialStates
+    {
+        SHeroInitialState const* ExtGetHeroInitialState(unsigned char a_u8Hero) const override
+        {
+            m_u8Asked = a_u8Hero;
+            return m_bAnswer ? &m_State : nullptr;
+        }
+        SHeroInitialState m_State{{7.0f, 8.0f, 9.0f}, {-1.0f, 0.0f, 0.0f}, 1, 3};
+        bool m_bAnswer = true;
+        mutable uint8_t m_u8Asked = 0xFF;
+    } states;
+    SHero h;
+    CTestHero& hero = h.m_Other;
+    hero.m_InitialState = {{1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, 0, 0};
+    KSetHeroInitialStates(&states);
+    hero.InitializeDatas(true);
+    EXPECT_EQ(states.m_u8Asked, 1);
+    EXPECT_EQ(hero.m_vPosition, CVector3(7.0f, 8.0f, 9.0f));
+    EXPECT_EQ(hero.m_vDirection, CVector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(hero.m_u8LeaderIndex, 1);
+    EXPECT_EQ(hero.m_u8PlayerIndex, 3);
+    // No pose chosen: the loaded one.
+    states.m_bAnswer = false;
+    hero.InitializeDatas(true);
+    EXPECT_EQ(hero.m_vPosition, CVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(hero.m_u8LeaderIndex, 0);
+    // Without a restart the manager is not asked.
+    states.m_bAnswer = true;
+    states.m_u8Asked = 0xFF;
+    hero.InitializeDatas(false);
+    EXPECT_EQ(states.m_u8Asked, 0xFF);
+    KSetHeroInitialStates(nullptr);
 }
 
 TEST(IKHkHeroTest, LockAsksTheHolderToReleaseTheHeroBeforeTheEnginesStop)

@@ -222,7 +222,7 @@ public:
     {
         return a_i16A != a_i16B && a_i16A != -1 && a_i16B != -1;
     }
-    bool GetChildGroundDontLandFlag() const override { return false; }
+    uint16_t GetChildGroundDontLandFlag() const override { return 0; }
     void GetChildTargetPosition(STargetPosition*) const override
     {
         const_cast<CTestHero*>(this)->Write("GetChildTargetPosition");

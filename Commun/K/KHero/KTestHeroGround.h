@@ -206,7 +206,8 @@ public:
     void ChildSoundManager(IKTime*) override {}
     void ChildOtherFxManager(IKTime*) override {}
     void ChildReleaseControl() override {}
-    bool GetChildGroundDontLandFlag() const override { return false; }
+    uint16_t m_u16DontLandTypes = 0;
+    uint16_t GetChildGroundDontLandFlag() const override { return m_u16DontLandTypes; }
     void GetChildTargetPosition(STargetPosition*) const override {}
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return (m_u32DynamicFlags & eDynImpact) != 0; }
     // With a path-finding graph in the world: the hero's own test.

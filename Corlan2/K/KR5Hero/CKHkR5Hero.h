@@ -303,8 +303,8 @@ public:
     void ChildSoundManager(IKTime* a_pTime) override;
     void ChildOtherFxManager(IKTime* a_pTime) override;
     void ChildReleaseControl() override {}
-    // The ground-flag mask a landing must avoid (the base's boolean carries it).
-    bool GetChildGroundDontLandFlag() const override { return GroundDontLandMask() != 0; }
+    // The ground-flag mask a landing must avoid.
+    uint16_t GetChildGroundDontLandFlag() const override { return GroundDontLandMask(); }
     uint16_t GroundDontLandMask() const;
     void GetChildTargetPosition(STargetPosition* a_pTarget) const override;
 
