@@ -405,7 +405,10 @@ bool CKCoreManager::KChangeHookGroup(IKHook* a_pHook, IKBaseGroup* a_pTarget, IK
     {
         return true;
     }
-    KAddHookToGroup(a_pHook, a_pSource);
+    // Back where it was, past the source's flags and rules: they judge new
+    // hooks, and a refusal here would leave the hook in no group at all.
+    a_pSource->AddHookToList(a_pHook);
+    a_pSource->HookAdded(a_pHook);
     return false;
 }
 

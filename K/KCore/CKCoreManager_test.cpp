@@ -146,6 +146,8 @@ TEST_F(CCoreManagerTest, HookMovesFollowFlagsAndRules)
         {"target refuses new hooks (bit 3)", 0, eGroupRefusesNewHooks, &target, false},
         {"source refuses removal (bit 4)", eGroupRefusesRemoval, 0, &target, false},
         {"target's rules refuse the kind", 0, 0, &picky, false},
+        // The hook was in the source: it goes back although the source takes no new hooks.
+        {"refused, and the source refuses new hooks (bit 3)", eGroupRefusesNewHooks, 0, &picky, false},
         {"allowed", 0, 0, &target, true},
     };
     for (Case const& c : cases)
@@ -156,7 +158,7 @@ TEST_F(CCoreManagerTest, HookMovesFollowFlagsAndRules)
         EXPECT_EQ(m_manager.KChangeHookGroup(&hook, c.m_pTarget, &source, nullptr), c.m_bMoves) << c.m_szName;
         EXPECT_EQ(source.IsHookInGroup(&hook), !c.m_bMoves) << c.m_szName;
         EXPECT_EQ(c.m_pTarget->IsHookInGroup(&hook), c.m_bMoves) << c.m_szName;
-        if (!c.m_bMoves && c.m_u32SourceFlags == 0)
+        if (!c.m_bMoves && !(c.m_u32SourceFlags & eGroupRefusesRemoval))
         {
             // Taken out, refused, put back.
             EXPECT_EQ(source.m_Log, (std::vector<char const*>{"removed", "added"})) << c.m_szName;

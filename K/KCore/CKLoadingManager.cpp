@@ -656,6 +656,7 @@ int CKLoadingManager::ReadKStreamChunk(IKFile* a_pFile)
             }
             entry.m_ui32Handle = (entry.m_ui32Handle & 0x1FFFF) | (uint32_t(u16Stream) << 17);
             entry.m_ui16FirstIndex = entry.m_ui16CreateCount;  // none read yet: no instance to unload
+            entry.m_ui16StreamLoaded = 0;
         }
     }
     return 1;

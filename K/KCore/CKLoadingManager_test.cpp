@@ -407,6 +407,48 @@ namespace
 {
 using namespace kwn;
 
+// Dictionaries (type 9) are read first in a stream but come last in the
+// unload's numeric walk; the last one read asks for the break, so the
+// components' block (type 6) is never reached.
+class CBreakingDictionary : public TItem<9, 900>
+{
+public:
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override
+    {
+        int iLoaded = TItem::Load(a_pFile, a_eType);
+        g_bBreakAsked = g_bBreakAsked || m_u32Value == 91;
+        return iLoaded;
+    }
+};
+using CComponentItem = TItem<6, 900>;
+
+TEST_F(CLoadingTest, AStreamBrokenOffDestroysWhatItReadWhateverTheTypeOrder)
+{
+    m_W.m_World.Register<CBreakingDictionary>();
+    m_W.m_World.Register<CComponentItem>();
+    CBreakingDictionary dictionaries[2];
+    CComponentItem components[2];
+    SLevelClass dictionaryClass(9, 900);
+    SLevelClass componentClass(6, 900);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        dictionaries[i].m_u32Value = 90 + i;
+        components[i].m_u32Value = 60 + i;
+        dictionaryClass.m_Streams[0].push_back({&dictionaries[i]});
+        componentClass.m_Streams[0].push_back({&components[i]});
+    }
+    CLevelWriter writer({dictionaryClass, componentClass});
+    m_W.Put("LVL003\\LVL03.KWN", writer.Level());
+    m_W.Put("LVL003\\STR03_00.KWN", writer.Stream(0));
+    ASSERT_EQ(m_W.m_Loading.ImportKLevel(3), 1);
+    Log().clear();
+    ASSERT_TRUE(m_W.m_Loading.LoadStream(0, true, nullptr, nullptr));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Load 90/0", "Load 91/0", "Destroy 90", "Destroy 91"}));
+    EXPECT_EQ(m_W.m_Loading.m_aui32StreamState[0], uint32_t(CKLoadingManager::eStreamUnloaded));
+    EXPECT_EQ(m_W.m_Loading.m_i8CurrentStream, -1);
+    EXPECT_FALSE(g_bBreakAsked);
+}
+
 TEST_F(CLoadingTest, TextsLoadIntoTheExistingObjects)
 {
     TItem<12, 59> loc;

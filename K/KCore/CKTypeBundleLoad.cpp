@@ -106,6 +106,10 @@ int CKIDBundleLoad::LoadAllInstances(CKLoadingManager*, IKFile* a_pFile, ESerial
             return -2;
         }
         ++a_rLoaded;
+        if (a_cStream >= 0)
+        {
+            ++m_ui16StreamLoaded;
+        }
     }
     return 1;
 }
@@ -167,7 +171,12 @@ void CKIDBundleLoad::DestroyAllInstances(char a_cStream, int& a_rLoaded)
         }
         return;
     }
-    for (uint32_t i = 0; i < HandleCount(); ++i)
+    // Only what this stream's load read: the unload walks the types in number
+    // order, the load in its own, so after a break a block never reached must
+    // neither use up the count of those that were nor be destroyed unread.
+    uint32_t const uRead = m_ui16StreamLoaded;
+    m_ui16StreamLoaded = 0;
+    for (uint32_t i = 0; i < uRead; ++i)
     {
         if (a_rLoaded-- <= 0)
         {

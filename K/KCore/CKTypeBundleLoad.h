@@ -60,6 +60,7 @@ public:
     uint16_t m_ui16GuidObjectCount = 0;
     uint16_t m_ui16Stride = 0;
     uint16_t m_ui16CreateCount = 0;  // A, the array size
+    uint16_t m_ui16StreamLoaded = 0;  // instances the current stream's load has read, from m_ui16FirstIndex
     uint8_t m_ui8Mode = 0;
     uint8_t m_bByGuid = 0;
     bool m_bBlockRead = false;  // the current level or stream read this entry's block: only then is it post-loaded

@@ -244,3 +244,34 @@ TEST_F(CLifeTest, BundlesReadBackWhatTheyWroteAndRefuseLoopingLists)
     EXPECT_EQ(copy.m_pNext, &m_Bundle);
 }
 }  // namespace
+
+namespace
+{
+// A bundle record written by hand, a different value in each field, so that
+// Save and Load agreeing on a wrong order cannot pass.
+TEST_F(CLifeTest, ABundleRecordReadsItsFieldsInFileOrder)
+{
+    CHook& a = Hook("a", 2);
+    CHook& b = Hook("b", 1);
+    CKBundle second;
+    std::vector<IKSerializable*> objects = {&m_Bundle, &second, &m_Group, &a, &b};
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    // next bundle 1, priority 0x01020304, group 2, first awake 3, first asleep 4; then the service's first bundle 1.
+    uint32_t const au32Record[] = {1, 0x01020304, 2, 3, 4, 1};
+    std::vector<unsigned char> bytes(sizeof au32Record);
+    std::memcpy(bytes.data(), au32Record, sizeof au32Record);
+    CKTestMemFile file(bytes, &loading);
+    CKBundle copy;
+    CKServiceLife service;
+    ASSERT_EQ(copy.Load(&file, eSerializationLevel), 1);
+    ASSERT_EQ(service.Load(&file, eSerializationGame), 1);
+    EXPECT_TRUE(file.Eof());
+    EXPECT_EQ(copy.m_pNext, &second);
+    EXPECT_EQ(copy.m_i32Priority, 0x01020304);
+    EXPECT_EQ(copy.m_pGroup, &m_Group);
+    EXPECT_EQ(copy.m_pFirstAwake, &a);
+    EXPECT_EQ(copy.m_pFirstAsleep, &b);
+    EXPECT_EQ(service.m_pFirstBundle, &second);
+}
+}  // namespace
