@@ -2,7 +2,9 @@
 // spawn kept for later, the typical list, the aimed spread and its data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "K/KCore/KGlobal.h"
@@ -152,6 +154,10 @@ TEST(CKBonusSpitterCpntTest, LoadRefusesAListLongerThanItsBytesAndOddNumbers)
         kbonus::SSpitterData m_Data;
     };
     kbonus::SSpitterData good;
+    // Position, throw, interval, spread: one value per field.
+    float const afFields[8] = {1, 2, 3, 0.5f, 4, 0.25f, 0.75f, 0.2f};
+    std::copy(std::begin(afFields), std::end(afFields), good.m_af);
+    good.m_u8Aim = 1;
     std::vector<SCase> cases = {{"good", 1, good}};
     auto add = [&](char const* a_sz, int a_iResult, auto a_fEdit) {
         kbonus::SSpitterData d = good;
@@ -177,9 +183,19 @@ TEST(CKBonusSpitterCpntTest, LoadRefusesAListLongerThanItsBytesAndOddNumbers)
         EXPECT_EQ(uCount, c.m_iResult == 1 ? c.m_Data.m_List.size() : 0u) << c.m_szWhat;
         if (c.m_iResult == 1)
         {
-            EXPECT_EQ(spitter.m_vThrow.y, 2.0f);
-            EXPECT_EQ(spitter.m_fInterval, 0.5f);
+            EXPECT_EQ(spitter.m_vSpawnPosition, CVector3(1, 2, 3));
+            EXPECT_EQ(spitter.m_vThrow, CVector3(0.5f, 4, 0.25f));
+            EXPECT_EQ(spitter.m_fInterval, 0.75f);
             EXPECT_EQ(spitter.m_fSpread, 0.2f);
+            EXPECT_EQ(spitter.m_u8AimAtLeader, 1u);
+            auto const* pEntry = spitter.m_pTypical;
+            for (auto const& e : c.m_Data.m_List)
+            {
+                ASSERT_NE(pEntry, nullptr);
+                EXPECT_EQ(pEntry->m_u16Type, e.first);
+                EXPECT_EQ(pEntry->m_u16Count, e.second);
+                pEntry = pEntry->m_pNext;
+            }
         }
     }
 }

@@ -3,11 +3,14 @@
 // sector messages), the beacon-set records and the level data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
 {
@@ -290,13 +293,18 @@ TEST(CKGrpBonusPoolTest, BeaconRecordsOneByOneAtTheSetStrideWithinItsMemory)
 TEST(CKGrpBonusPoolTest, LoadsItsDataAndFailsWithoutAComponent)
 {
     CKBonusCpnt cpnt;
-    CKHkBasicBonus bonus;
+    CKHkBasicBonus bonus, active, shown;
+    CParticlesNodeFx trail, burst;
     CKBonusSpitterCpnt other;
     kbonus::SPoolData good;
     good.m_u32Flags = 2u << CKGrpBonusPool::c_uRespawnShift;
     good.m_fDistance = 12.5f;
+    good.m_apLists[0] = &active;
+    good.m_apLists[1] = &shown;
     good.m_apLists[2] = &bonus;
     good.m_pCpnt = &cpnt;
+    good.m_pTrail = &trail;
+    good.m_pCatch = &burst;
     struct SCase
     {
         char const* m_szWhat;
@@ -330,8 +338,12 @@ TEST(CKGrpBonusPoolTest, LoadsItsDataAndFailsWithoutAComponent)
             EXPECT_EQ(pool.m_u32BeaconKind, 7u);
             EXPECT_EQ(pool.m_u32MaxBeaconBonuses, c.m_Data.m_u32Max);
             EXPECT_EQ(pool.m_fSpawnDistance, 12.5f);
+            EXPECT_EQ(pool.m_pActive, &active);
+            EXPECT_EQ(pool.m_pBeacon, &shown);
             EXPECT_EQ(pool.m_pFree, &bonus);
             EXPECT_EQ(pool.m_pComponent, &cpnt);
+            EXPECT_EQ(pool.m_pTrailEffect, &trail);
+            EXPECT_EQ(pool.m_pCatchEffect, &burst);
             EXPECT_EQ(pool.RespawnMode(), c.m_Data.m_u32Flags >> CKGrpBonusPool::c_uRespawnShift);
             EXPECT_EQ(pool.GetComponent(CKBonusCpnt::c_uIdent), &cpnt);
             EXPECT_EQ(pool.GetComponent(CKBonusSpitterCpnt::c_uIdent), nullptr);
@@ -346,6 +358,10 @@ TEST(CKBonusCpntTest, LoadsItsDataAndRefusesValuesThatAreNotNumbers)
 {
     kbonus::SCpntData good;
     good.m_u32Behaviour = 0x2A5;
+    good.m_fLifetime = 7.0f;
+    // One value per field, so that no two can trade places unseen.
+    float const afFields[12] = {0.5f, 0.75f, 0.1f, 1.5f, 3.0f, 20.0f, 0.625f, 2.0f, 90.0f, 1.25f, 0.25f, 0.375f};
+    std::copy(std::begin(afFields), std::end(afFields), good.m_af);
     struct SCase
     {
         char const* m_szWhat;
@@ -374,8 +390,15 @@ TEST(CKBonusCpntTest, LoadsItsDataAndRefusesValuesThatAreNotNumbers)
         if (c.m_iResult == 1)
         {
             EXPECT_EQ(cpnt.m_fCatchDistance, 1.0f);
-            EXPECT_EQ(cpnt.m_fHoverHeight, 0.5f);
-            EXPECT_EQ(cpnt.m_fCatchDuration, 0.5f);
+            EXPECT_EQ(cpnt.m_fLifetime, 7.0f);
+            float const afLoaded[12] = {cpnt.m_fRotationSpeed,  cpnt.m_fHoverHeight,         cpnt.m_fHoverAmplitude,
+                                        cpnt.m_fHoverFrequency, cpnt.m_fHopSpeed,            cpnt.m_fAttractionSpeed,
+                                        cpnt.m_fAttractionSmoothing, cpnt.m_fRiseSpeed,      cpnt.m_fCaughtRotationSpeed,
+                                        cpnt.m_fScale,          cpnt.m_fCatchRadius,         cpnt.m_fCatchDuration};
+            for (int i = 0; i < 12; ++i)
+            {
+                EXPECT_EQ(afLoaded[i], c.m_Data.m_af[i]) << c.m_szWhat << " field " << i;
+            }
             EXPECT_EQ(cpnt.m_fScale, c.m_Data.m_af[9]);
             EXPECT_EQ(cpnt.UsableScale(), c.m_Data.m_af[9] > 0 ? c.m_Data.m_af[9] : 1.0f);
             EXPECT_EQ(cpnt.m_u32Behaviour, 0x2A5u);

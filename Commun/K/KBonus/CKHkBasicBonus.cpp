@@ -388,6 +388,10 @@ void CKHkBasicBonus::InitSpeedAndLanding(CVector3 const& a_vThrow, CGroundContac
         auto* pBranch = dynamic_cast<CSGBranch*>(pMoving->m_pNode);
         if (pBranch && pLeaf)
         {
+            // The world place before the move: under the ground it would be
+            // recomposed from the ground's frame.
+            BonusRefreshWorld(pLeaf);
+            CMatrix34 const mWorld(pLeaf->WorldMatrix());
             if (pLeaf->m_pParent)
             {
                 pLeaf->m_pParent->DetachChild(pLeaf);
@@ -395,9 +399,8 @@ void CKHkBasicBonus::InitSpeedAndLanding(CVector3 const& a_vThrow, CGroundContac
             pBranch->AttachChild(pLeaf);
             CMatrix34 mInverse;
             mInverse.GetInverseOfMatrix(CMatrix34(pBranch->WorldMatrix()));
-            BonusRefreshWorld(pLeaf);
             CMatrix34 mLocal;
-            mLocal.MultiplyMatrix(CMatrix34(pLeaf->WorldMatrix()), mInverse);
+            mLocal.MultiplyMatrix(mWorld, mInverse);
             pLeaf->SetLocalMatrix(&mLocal);
             BonusRefreshWorld(pLeaf);
             m_u32Flags |= c_u32Riding;

@@ -4,7 +4,9 @@
 // leaving a moving platform, and its level data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 
 namespace
 {
@@ -366,6 +369,40 @@ TEST(CKHkBasicBonusTest, CaughtOnAMovingPlatformKeepsItsWorldPosition)
     w.m_World.m_W.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
 }
 
+// Thrown onto a moving ground, the bonus hangs under the ground's node where
+// it was: its local place is its position in the ground's own frame.
+TEST(CKHkBasicBonusTest, ThrownOntoAMovingGroundRidesItFromWhereItWas)
+{
+    CBonusWorld w;
+    ASSERT_TRUE(w.m_bReady);
+    CDynamicGround* pDeck = w.m_World.m_pPlatform;
+    ASSERT_NE(pDeck, nullptr);
+    CSGMovable* pSource = pDeck->m_pNode;
+    CNode deck;
+    pDeck->m_pNode = &deck;
+    CMatrix34 m = khero::HeroIdentity();
+    m.pos = CVector3(100, 0, 0);
+    deck.SetLocalMatrix(&m);
+    deck.InternalUpdateWorldMatrix(true);
+    w.m_World.SetPlatform(m);
+    B& b = w.m_Bonuses[0];
+    b.Spawn({101, 1.5f, 1}, 0.0f);  // the node at (101, 2, 1), over the deck
+    b.InitSpeedAndLanding({0, 0, 0}, nullptr);
+    CSGLeaf* pLeaf = b.GetSceneLeaf();
+    EXPECT_TRUE(b.IsRiding());
+    EXPECT_EQ(pLeaf->m_pParent, &deck);
+    CVector3 const vWorld = w.Position(b);
+    EXPECT_NEAR(vWorld.x, 101.0f, 1e-4f);
+    EXPECT_NEAR(vWorld.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(vWorld.z, 1.0f, 1e-4f);
+    EXPECT_NEAR(pLeaf->LocalMatrix().pos.x, 1.0f, 1e-4f) << "in the deck's frame";
+    if (pLeaf->m_pParent)
+    {
+        pLeaf->m_pParent->DetachChild(pLeaf);
+    }
+    pDeck->m_pNode = pSource;
+}
+
 // The host's mirror hears every spawn and despawn, the catch effect bursts
 // only on a despawn that is not fast.
 TEST(CKHkBasicBonusTest, TheMirrorHearsEverySpawnAndDespawn)
@@ -414,6 +451,8 @@ TEST(CKHkBasicBonusTest, LoadsItsDataAndRefusesOtherKindsAndOddTimes)
     good.m_pPool = &w.m_Pool;
     good.m_pCpnt = &w.m_Cpnt;
     good.m_pCatcher = &w.m_World.m_Leader;
+    float const afFields[7] = {5.0f, 0.5f, 0.25f, 0.3f, 1.0f, 2.0f, 3.0f};  // one value per field
+    std::copy(std::begin(afFields), std::end(afFields), good.m_af);
     std::vector<SCase> cases = {{"good", 1, good}};
     auto add = [&](char const* a_sz, auto a_fEdit) {
         kbonus::SBonusData d = good;
@@ -439,7 +478,10 @@ TEST(CKHkBasicBonusTest, LoadsItsDataAndRefusesOtherKindsAndOddTimes)
             EXPECT_EQ(b.m_pParameters, &w.m_Cpnt);
             EXPECT_EQ(b.m_pCatcher, &w.m_World.m_Leader);
             EXPECT_EQ(b.m_fLifetime, 5.0f);
+            EXPECT_EQ(b.m_fHeightOffset, 0.5f);
+            EXPECT_EQ(b.m_fAge, 0.25f);
             EXPECT_EQ(b.m_fCatchDelay, 0.3f);
+            EXPECT_EQ(b.m_vVelocity, CVector3(1, 2, 3));
             EXPECT_EQ(b.m_GroundContact.m_i32FaceIndex, -1);
         }
         CKTestMemFile cut(std::vector<unsigned char>(file.m_Bytes.begin(), file.m_Bytes.end() - 1));

@@ -276,6 +276,23 @@ TEST(CKPowerBallFxTest, DataRoundTripsAndEveryShortReadAnswersZeroKeepingNoKeys)
                               data.m_afSecondPassScroll[1], data.m_fPulseAmplitude,   data.m_fPulseSpeed,
                               data.m_fGrowthTime};
     EXPECT_EQ(0, std::memcmp(afHead, record.m_afHead, sizeof afHead));
+    {
+        // A head with a different value in every field: no two can trade places unseen.
+        SPowerBallRecord distinct;
+        float const afDistinct[10] = {2.0f, 3.0f, 0.25f, 0.5f, 0.3f, -0.5f, 0.75f, 0.625f, 1.25f, 1.0f};
+        std::memcpy(distinct.m_afHead, afDistinct, sizeof afDistinct);
+        CKPowerBallFxData other;
+        ASSERT_EQ(PowerBallLoad(other, distinct.Bytes()), 1);
+        float const afRead[10] = {other.m_fRadius,          other.m_fGatheringRadiusFactor, other.m_fGatheringPeriod,
+                                  other.m_afFirstPassScroll[0], other.m_afFirstPassScroll[1],
+                                  other.m_afSecondPassScroll[0], other.m_afSecondPassScroll[1],
+                                  other.m_fPulseAmplitude,  other.m_fPulseSpeed,          other.m_fGrowthTime};
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_EQ(afRead[i], afDistinct[i]) << "head field " << i;
+        }
+        other.Destroy();
+    }
     EXPECT_EQ(data.m_fRingCentreSpeed, 2.0f);
     EXPECT_EQ(data.m_fRingRimSpeed, 0.5f);
     EXPECT_EQ(data.m_fSpinSpeed, 1.5f);

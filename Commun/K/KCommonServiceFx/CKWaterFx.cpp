@@ -274,8 +274,9 @@ void CKWaterSplashNodeFx::UpdateFx(IKTime* a_pTime)
         return;
     }
     m_fElapsed += FrameDelta(a_pTime);
-    // Without data there is nothing to play: a duration of 0 ends it.
-    if (!m_pData || m_fElapsed >= m_pData->m_fDuration)
+    // Without data there is nothing to play: a duration of 0 ends it, and so
+    // does one that is not a number (it would never be reached).
+    if (!m_pData || !(m_fElapsed < m_pData->m_fDuration))
     {
         StopFx();
         return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -382,6 +383,32 @@ TEST(CKWaterFxTest, ASplashScalesAndFadesItsColumnsThenStopsItselfAtItsDuration)
 
     inner.m_pFirstGeometry = nullptr;
     outer.m_pFirstGeometry = nullptr;
+    data.Destroy();
+}
+
+// A duration that is not a number in the level data never compares as
+// reached: the splash would play for ever and never go back to its pool.
+TEST(CKWaterFxTest, ASplashWithADurationThatIsNotANumberStopsAtItsFirstUpdate)
+{
+    SWaterScene s;
+    CKWaterSplashFxData data;
+    ASSERT_EQ(kgl::FxRead(TestSplashRecord(std::nanf("")),
+                          [&](IKFile* a_pFile) { return data.Load(a_pFile, eSerializationLevel); }),
+              1);
+    CNode inner, outer;
+    CKWaterSplashNodeFx splash;
+    splash.m_pNode = &inner;
+    splash.m_pOuterColumn = &outer;
+    splash.SetFxData(&data);
+    COwner holder;
+    SWaterScene::Hold(splash, &holder);
+    splash.Impulse(CVector3(1.0f, 2.0f, 3.0f), &holder);
+    ASSERT_TRUE(splash.m_u8State & SKWaterFxBits::c_u8Playing);
+    kgl::CFxClock clock(IKTime::eRunning, 0.125f, 1.0f, 1.0f);
+    splash.UpdateFx(&clock);
+    EXPECT_EQ(splash.m_u8State, IKFx::eStateStopped | IKFx::eStateReserved);
+    EXPECT_TRUE(inner.IsHidden());
+    EXPECT_TRUE(outer.IsHidden());
     data.Destroy();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -26,6 +28,7 @@
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KIL/KTestInput.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/KTestPathFinding.h"
@@ -378,6 +381,80 @@ TEST(CKHkCorridorEnemyTest, LoadLandsEveryFieldAndRefusesBadData)
         CKTestMemFile in(bytes.m_Bytes);
         EXPECT_EQ(accepted.Load(&in, eSerializationLevel), 1) << g.m_szWhat;
     }
+}
+
+// The tuning block written float by float in the file's order, a different
+// value in each of the 33 slots, the nine bytes and the eleven links each
+// their own: a field read from another place fails by name.
+TEST(CKHkCorridorEnemyTest, EachStoredFieldComesFromItsPlaceInTheFile)
+{
+    SCorridorWorld w({{0, 0, 1.0f}});
+    ASSERT_EQ(w.m_iLoaded, 1);
+    SCorridorData d = w.Data({{0, 0, 1.0f}}, 0);
+    float afTuning[33];
+    for (int i = 0; i < 33; ++i)
+    {
+        afTuning[i] = 0.5f * float(i + 1);
+    }
+    static_assert(sizeof afTuning == sizeof d.m_Tuning, "the tuning block");
+    std::memcpy(static_cast<void*>(&d.m_Tuning), afTuning, sizeof afTuning);
+    d.m_fEndAttackDelay = 99.0f;
+    uint8_t const au8Bytes[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
+    std::memcpy(d.m_au8Bytes, au8Bytes, 9);
+    CAnimationDictionary rowAnims, endAnims, topAnims;
+    CKSoundDictionaryID sounds;
+    CKGrpSquad squad;
+    d.m_apLinks[0] = &rowAnims;
+    d.m_apLinks[1] = &endAnims;
+    d.m_apLinks[2] = &topAnims;
+    d.m_apLinks[3] = &sounds;
+    d.m_apLinks[8] = &squad;
+    CKTestMemFile file;
+    ASSERT_TRUE(kcorridor::WriteCorridorData(&file, d));
+    C c;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(c.Load(&in, eSerializationLevel), 1);
+    C::STuning const& t = c.m_Tuning;
+    float const afNamed[33] = {
+        t.m_fRowSpacing,     t.m_fFileSpacing,        t.m_fBodyHeight,       t.m_fMoveStartDelay,
+        t.m_fMoveSpeed,      t.m_fForwardLimit,       t.m_fBackwardLimit,    t.m_fAttackDelay,
+        t.m_fSpearSpeed,     t.m_fSpearReach,         t.m_fSpearHeight,      t.m_fSpearVolumeHeight,
+        t.m_fTopHeight,      t.m_fTopLength,          t.m_fTopFollowSpeed,   t.m_fTiltStiffness,
+        t.m_fTiltDamping,    t.m_fTiltAngle,          t.m_fTopMargin,        t.m_fHitWaveSpeed,
+        t.m_fThrowSpread,    t.m_fSecondVolleySpread, t.m_fThrowBaseSpeed,   t.m_fThrowBonusA,
+        t.m_fThrowBonusB,    t.m_fThrowDistanceFactor, t.m_fHelmetMinSpeed,  t.m_fHelmetMaxSpeed,
+        t.m_fHitWaveRange,   t.m_fHitPitchVariation,  t.m_fTopHitPitchVariation, t.m_fEndWalkAnimSpeed,
+        t.m_fTopAnimSpeedFactor};
+    for (int i = 0; i < 33; ++i)
+    {
+        EXPECT_EQ(afNamed[i], afTuning[i]) << "tuning slot " << i;
+    }
+    EXPECT_EQ(c.m_fEndAttackDelay, 99.0f);
+    uint8_t const au8Named[9] = {c.m_u8Soldiers,       c.m_u8HitsPerEnd,      c.m_u8EndHitReaction,
+                                 c.m_u8EndHitProperties, c.m_u8TopHitReaction, c.m_u8TopHitProperties,
+                                 c.m_u8BonusSpread,    c.m_u8MinSpawns,       c.m_u8MaxSpawns};
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ(au8Named[i], au8Bytes[i]) << "byte " << i;
+    }
+    EXPECT_EQ(c.m_pRowAnimations, &rowAnims);
+    EXPECT_EQ(c.m_pEndAnimations, &endAnims);
+    EXPECT_EQ(c.m_pTopAnimations, &topAnims);
+    EXPECT_EQ(c.m_pSounds, &sounds);
+    EXPECT_EQ(c.m_pTopObject, &w.m_Top);
+    EXPECT_EQ(c.m_pTopVolume, &w.m_TopVolume);
+    EXPECT_EQ(c.m_pBodyVolume, &w.m_Body);
+    EXPECT_EQ(c.m_pRoofVolume, &w.m_Roof);
+    EXPECT_EQ(c.m_pSquad, &squad);
+    EXPECT_EQ(c.m_pSoldierProjectile, &w.m_Soldiers);
+    EXPECT_EQ(c.m_pHelmetProjectile, &w.m_Helmets);
+    for (int e = 0; e < 2; ++e)
+    {
+        EXPECT_EQ(c.m_aEnds[e].m_pFigure, &w.m_aFigures[e]) << e;
+        EXPECT_EQ(c.m_aEnds[e].m_pSpear, &w.m_aSpears[e]) << e;
+        EXPECT_EQ(c.m_aEnds[e].m_pSpearVolume, &w.m_aSpearVolumes[e]) << e;
+    }
+    c.Destroy();
 }
 
 TEST(CKHkCorridorEnemyTest, ActionDurationsPerKindWithGuardedDivisors)

@@ -114,6 +114,35 @@ TEST(CKHkMoveCpntTest, IdentsAndStoredFormRoundTripShortReadsChangeNothing)
     EXPECT_EQ(refused.m_fAnimRate, 3.0f);
 }
 
+// 27 words written by hand, a different value in each: every tuning field
+// is read by name from its own place in the file.
+TEST(CKHkMoveCpntTest, EachTuningFieldComesFromItsWordInTheFile)
+{
+    float afWords[27];
+    for (int i = 0; i < 27; ++i)
+    {
+        afWords[i] = 0.25f * float(i + 1);
+    }
+    std::vector<unsigned char> bytes(sizeof afWords);
+    std::memcpy(bytes.data(), afWords, sizeof afWords);
+    CKHkMoveCpnt move;
+    CKTestMemFile in(bytes);
+    ASSERT_EQ(move.Load(&in, eSerializationLevel), 1);
+    CKHkMoveCpnt::STuning const& t = move.m_Tuning;
+    float const afNamed[27] = {
+        t.m_fRadius,          t.m_fWalkAnimSpeed,    t.m_fRunAnimSpeed,      t.m_fStepAnimSpeed,
+        t.m_fFastRunSpeed,    t.m_fRunSpeed,         t.m_fWalkSpeed,         t.m_fFastAcceleration,
+        t.m_fRunAcceleration, t.m_fWalkAcceleration, t.m_fFastTurnRate,      t.m_fRunTurnRate,
+        t.m_fWalkTurnRate,    t.m_fWalkThreshold,    t.m_fRunThreshold,      t.m_fRunningTurnLimit,
+        t.m_fStartRunTurnLimit, t.m_fArrivalRadius,  t.m_fPathDistance,      t.m_fStaticWeight,
+        t.m_fDynamicWeight,   t.m_fDestinationWeight, t.m_fTakeOffTime,      t.m_fLandingTime,
+        t.m_fFlightTimePerUnit, t.m_fJumpHeight,     t.m_fFlightAnimShare};
+    for (int i = 0; i < 27; ++i)
+    {
+        EXPECT_EQ(afNamed[i], afWords[i]) << "word " << i;
+    }
+}
+
 TEST(CKHkMoveCpntTest, MovementAnimationFromTheEightSectors)
 {
     struct SCase

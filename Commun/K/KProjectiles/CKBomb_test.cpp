@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -64,15 +65,27 @@ TEST(CKBombTest, LoadLandsEveryFieldAndFailsLeavingNothing)
     d.m_pShadow = &shadow;
     d.m_u32HitIndex = 3;
     d.m_Nodes = {&nodes[0], &nodes[1]};
+    // One value per tuning field, so that no two can trade places unseen.
+    float const afTuning[8] = {10.0f, 0.5f, 0.125f, 0.25f, 3.0f, 1.0f, 7.0f, 8.0f};
+    std::copy(std::begin(afTuning), std::end(afTuning), d.m_afTuning);
     CKTestMemFile file;
     ASSERT_TRUE(kproj::WriteBomb(&file, d));
     CKBomb bomb;
     CKTestMemFile in(file.m_Bytes);
     ASSERT_EQ(bomb.Load(&in, eSerializationLevel), 1);
     EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(bomb.m_fGravity, 10.0f);
+    EXPECT_EQ(bomb.m_fRestitution, 0.5f);
+    EXPECT_EQ(bomb.m_fDrag, 0.125f);
     EXPECT_EQ(bomb.m_fRadius, 0.25f);
     EXPECT_EQ(bomb.m_fFuseTime, 1.0f);
     EXPECT_EQ(bomb.m_fTrailSpeed, 3.0f);
+    EXPECT_EQ(bomb.m_afReserved[0], 7.0f);
+    EXPECT_EQ(bomb.m_afReserved[1], 8.0f);
+    for (unsigned i = 0; i < CKBomb::eEffectCount; ++i)
+    {
+        EXPECT_EQ(bomb.m_apEffects[i], &aSparks[i]) << i;
+    }
     EXPECT_EQ(bomb.m_GroundQuery.m_fSecondDepthTolerance, 0.5f);
     EXPECT_EQ(bomb.m_apEffects[CKBomb::eTrail], &aSparks[4]);
     EXPECT_EQ(bomb.m_Explosion.m_fLargestRadius, 4.0f);

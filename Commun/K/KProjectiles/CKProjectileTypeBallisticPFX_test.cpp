@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 #include "K/KServices/KServiceProjectiles/CKSrvProjectiles.h"
 
 namespace
@@ -119,7 +123,14 @@ TEST(CKProjectileTypeBallisticPFXTest, LoadLandsEveryFieldAndFailsLeavingNothing
     kproj::SBallisticData d;
     d.m_u8Capacity = 3;
     d.m_u32Flags = 0x12345;
-    d.m_Effects = {&collisionFx, &flightFx, nullptr, nullptr, nullptr, nullptr};
+    CTrailNodeFx trail;
+    CKExplosionFxData explosion;
+    CKShockWaveFxData shockWave;
+    CKFireBallFxData fireBall;
+    d.m_Effects = {&collisionFx, &flightFx, &trail, &explosion, &shockWave, &fireBall};
+    // One value per tuning field, so that no two can trade places unseen.
+    float const afTuning[7] = {10.0f, 0.5f, 0.125f, 5.0f, 0.25f, 1.5f, 0.1f};
+    std::copy(std::begin(afTuning), std::end(afTuning), d.m_afTuning);
     d.m_u16Properties = 0xBEEF;
     d.m_u8Kind = 7;
     d.m_u32HitIndex = 9;
@@ -137,9 +148,16 @@ TEST(CKProjectileTypeBallisticPFXTest, LoadLandsEveryFieldAndFailsLeavingNothing
         EXPECT_EQ(t.m_ui8Capacity, 3);
         EXPECT_EQ(t.m_ui32Flags, 0x12345u);
         EXPECT_EQ(t.m_fGravity, 10.0f);
+        EXPECT_EQ(t.m_fRestitution, 0.5f);
+        EXPECT_EQ(t.m_fDrag, 0.125f);
         EXPECT_EQ(t.m_fLifetime, 5.0f);
         EXPECT_EQ(t.m_fRadius, 0.25f);
+        EXPECT_EQ(t.m_fEffectThreshold, 1.5f);
         EXPECT_EQ(t.m_fTrailHalfHeight, 0.1f);
+        EXPECT_EQ(t.m_pTrail, &trail);
+        EXPECT_EQ(t.m_pExplosion, &explosion);
+        EXPECT_EQ(t.m_pShockWave, &shockWave);
+        EXPECT_EQ(t.m_pFireBall, &fireBall);
         EXPECT_EQ(t.m_GroundQuery.m_fFirstDepthTolerance, 0.25f);
         EXPECT_EQ(t.m_GroundQuery.m_fSecondDepthTolerance, 0.5f);
         EXPECT_EQ(t.m_pCollisionParticles, &collisionFx);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <vector>
 
@@ -87,17 +88,22 @@ TEST(CKProjectileTypeScrapTest, LoadLandsEveryFieldAndFailsLeavingNothing)
     d.m_Nodes = {&nodes[0], &nodes[1]};
     d.m_pDeath = &death;
     d.m_pTrail = &trail;
+    // One value per tuning field, so that no two can trade places unseen.
+    float const afTuning[10] = {10.0f, 0.5f, 2.0f, 3.0f, 0.1f, 0.75f, 0.25f, 4.0f, 0.625f, 1.5f};
+    std::copy(std::begin(afTuning), std::end(afTuning), d.m_af);
     CKTestMemFile file;
     ASSERT_TRUE(kproj::WriteScrap(&file, d));
     Scrap t;
     CKTestMemFile in(file.m_Bytes);
     ASSERT_EQ(t.Load(&in, eSerializationLevel), 1);
     EXPECT_EQ(t.m_ui32Flags, 0x7Fu);
-    EXPECT_EQ(t.m_fLifetime, 2.0f);
-    EXPECT_EQ(t.m_fTumbleRate, 3.0f);
-    EXPECT_EQ(t.m_fLifetimeVariation, 0.5f);
-    EXPECT_EQ(t.m_fFadeTime, 0.5f);
-    EXPECT_EQ(t.m_fMaxScale, 1.0f);
+    float const afLoaded[10] = {t.m_fGravity, t.m_fRestitution, t.m_fLifetime, t.m_fTumbleRate,
+                                t.m_fRadius,  t.m_fLifetimeVariation, t.m_fFadeTime, t.m_fDrag,
+                                t.m_fMinScale, t.m_fMaxScale};
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(afLoaded[i], afTuning[i]) << "field " << i;
+    }
     EXPECT_EQ(t.m_pDeathFx, &death);
     EXPECT_EQ(t.m_pTrailFx, &trail);
     EXPECT_EQ(t.Record(1).m_pNode, &nodes[1]);

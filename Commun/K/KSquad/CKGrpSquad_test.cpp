@@ -124,6 +124,63 @@ TEST(CKGrpSquadTest, LoadsAndPostLoads)
     EXPECT_EQ(s.m_ConstrainedQueue.m_u32Capacity, 5u);
 }
 
+// One value per field of a state, an entry and each respawn record, so that
+// no two fields can trade places in the file unseen.
+TEST(CKGrpSquadTest, LoadsEachFieldFromItsPlace)
+{
+    SSquadRig rig;
+    SSquadData d = SquadOneEntry(5, 1);
+    SStateData& st = d.m_States[0];
+    st.m_Anchor.pos = {1, 2, 3};
+    st.m_u8Follow = 1;
+    st.m_u8Face = 2;
+    st.m_u8Auto = 3;
+    st.m_u32Orientation = 4;
+    st.m_vTarget = {6, 7, 8};
+    st.m_pTargetHook = &rig.m_W.m_Leader;
+    st.m_u8MemberMode = 5;
+    d.m_Entries[0].m_u8Component = 2;
+    d.m_Respawns.push_back({{1, 2, 3}, {4, 5, 6}, 0x0B, 0});
+    d.m_Constrained.push_back({{7, 8, 9}, {10, 11, 12}, 1, 2, 3, 4});
+    d.m_Anchors = {{13, 14, 15}};
+    ASSERT_EQ(rig.Load(d), 1);
+    CKGrpSquad const& s = rig.m_Squad;
+    ASSERT_EQ(s.m_States.m_u32Count, 1u);
+    CKGrpSquad::SState const& state = s.m_States[0];
+    ASSERT_NE(state.m_pAnchor, nullptr);
+    EXPECT_EQ(CVector3(state.m_pAnchor->pos), CVector3(1, 2, 3));
+    EXPECT_EQ(state.m_u8FollowLeader, 1u);
+    EXPECT_EQ(state.m_u8FaceLeader, 2u);
+    EXPECT_EQ(state.m_u8AutoSpawn, 3u);
+    EXPECT_EQ(state.m_u32Orientation, 4u);
+    EXPECT_EQ(state.m_vTargetPoint, CVector3(6, 7, 8));
+    EXPECT_EQ(state.m_pTargetHook, &rig.m_W.m_Leader);
+    EXPECT_EQ(state.m_u8MemberMode, 5u);
+    EXPECT_EQ(state.m_pChoreography, &rig.m_Choreo);
+    EXPECT_EQ(s.m_aEntries[0].m_pPool, &rig.m_Pool.m_Pool);
+    EXPECT_EQ(s.m_aEntries[0].m_u8Component, 2u);
+    EXPECT_EQ(s.m_aEntries[0].m_i16Total, 5);
+    EXPECT_EQ(s.m_aEntries[0].m_u8Threshold, 1u);
+    ASSERT_EQ(s.m_RespawnPositions.m_u32Count, 1u);
+    EXPECT_EQ(s.m_RespawnPositions[0].m_vPosition, CVector3(1, 2, 3));
+    EXPECT_EQ(s.m_RespawnPositions[0].m_vDirection, CVector3(4, 5, 6));
+    EXPECT_EQ(s.m_RespawnPositions[0].m_u8Mode, 0x0Bu);
+    ASSERT_EQ(s.m_ConstrainedRespawns.m_u32Count, 1u);
+    CKGrpSquad::SConstrainedRespawn const& c = s.m_ConstrainedRespawns[0];
+    EXPECT_EQ(c.m_vPosition, CVector3(7, 8, 9));
+    EXPECT_EQ(c.m_vDirection, CVector3(10, 11, 12));
+    EXPECT_EQ(c.m_u8Flag, 1u);
+    EXPECT_EQ(c.m_u8Entry, 2u);
+    EXPECT_EQ(c.m_u8Count, 3u);
+    EXPECT_EQ(c.m_u8OwnPosition, 4u);
+    ASSERT_EQ(s.m_Anchors.m_u32Count, 1u);
+    EXPECT_EQ(s.m_Anchors[0], CVector3(13, 14, 15));
+    EXPECT_EQ(s.m_u32Reserved, 0xA0u);
+    EXPECT_EQ(s.m_au32Reserved[0], 0xA1u);
+    EXPECT_EQ(s.m_au32Reserved[1], 0xA2u);
+    EXPECT_EQ(s.m_au32Reserved[2], 0xA3u);
+}
+
 // Faults of the level data: each answers 0 (Load or PostLoad), no crash.
 TEST(CKGrpSquadTest, BadLevelDataFailsTheLoad)
 {
