@@ -118,9 +118,17 @@ void qCAnimatedMeshGo::SaveGoState(qIGoState& a_roState) const
     qCStaticMeshGO::SaveGoState(a_roState);
     qCAnimatedMeshGoState& ro = static_cast<qCAnimatedMeshGoState&>(a_roState);
     qCAnimGraphic3dObject const* const pGraphic = _GetAnimGraphic();
-    qCAnimation const* const pAnimation = pGraphic ? pGraphic->m_oBlendNode.GetCurAnimation() : nullptr;
-    if (!pAnimation)
+    if (!pGraphic)
         return;
+    qCAnimation const* const pAnimation = pGraphic->m_oBlendNode.GetCurAnimation();
+    if (!pAnimation)
+    {
+        // States are reused from save to save: an animation saved earlier
+        // must not come back once the mesh has stopped playing it.
+        ro.m_rrAnim = qCTResourceRef<qCAnimation>();
+        ro.m_fAnimTime = 0.0f;
+        return;
+    }
     ro.m_rrAnim = pAnimation->ComputeResourceRef();
     ro.m_fAnimTime = pGraphic->m_oBlendNode.GetAnimationTime(*pAnimation);
 }

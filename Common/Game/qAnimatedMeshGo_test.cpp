@@ -177,6 +177,11 @@ TEST_F(qCAnimatedMeshTest, TheSavedPoseComesBackFrozen)
     pOther->SaveGoState(oIdle);
     EXPECT_TRUE(oIdle.m_rrAnim.IsEmpty());
     EXPECT_FALSE(oIdle.m_bVisible);
+    // The same state saved again once the animation stopped: it forgets it.
+    p->StopAnim();
+    p->SaveGoState(oState);
+    EXPECT_TRUE(oState.m_rrAnim.IsEmpty()) << oState.m_rrAnim.m_sStreamId.m_sz;
+    EXPECT_EQ(oState.m_fAnimTime, 0.0f);
 }
 
 TEST_F(qCAnimatedMeshTest, PosesAtATimeAndNothingWithoutASkeleton)

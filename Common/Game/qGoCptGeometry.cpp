@@ -74,8 +74,12 @@ void qCGoCptGeometry::OnGameRegister()
         return;
     m_rrGeometry.Load(&qCRscRequest::Default);
     unsigned int const uMeshes = GetMeshCount();
-    m_vrrMaterials.SetLength(uMeshes, true);
-    for (unsigned int u = 0; u < uMeshes; ++u)
+    // A file that is not found keeps the stored list: the level's material
+    // choices would otherwise be lost at the next save.
+    qCGeometry const* const pGeometry = m_rrGeometry.GetResource();
+    if (pGeometry && !pGeometry->m_bDefaultLoaded)
+        m_vrrMaterials.SetLength(uMeshes, true);
+    for (unsigned int u = 0; u < uMeshes && u < m_vrrMaterials.GetLength(); ++u)
         if (!m_vrrMaterials[u].IsEmpty())
             m_vrrMaterials[u].Load(&qCRscRequest::DefaultMaterial);
     _HandleGeometryLoad();

@@ -269,6 +269,22 @@ TEST_F(GeoScene, MaterialListFollowsTheMeshCount)
     }
 }
 
+// A geometry file that is not found leaves the stored material list as it
+// was: registering in the editor while a file is missing must not lose the
+// level's material choices at the next save.
+TEST_F(GeoScene, AMissingGeometryKeepsTheMaterialList)
+{
+    Geometry("Missing.qgeo");
+    m_oGeometry.m_vrrMaterials.SetLength(2, true);
+    Material(m_oGeometry.m_vrrMaterials[1], "M1.mat.ot");
+    Register();
+    EXPECT_TRUE(m_oGeometry.IsEmpty() || m_oGeometry.GetMeshCount() == 0);
+    ASSERT_EQ(m_oGeometry.m_vrrMaterials.GetLength(), 2u);
+    EXPECT_FALSE(m_oGeometry.m_vrrMaterials[1].IsEmpty());
+    Unregister();
+    EXPECT_FALSE(m_oGeometry.m_vrrMaterials[1].IsEmpty());
+}
+
 // An empty reference and a missing file both give the empty path.
 TEST_F(GeoScene, NoGeometryBuildsNoNode)
 {

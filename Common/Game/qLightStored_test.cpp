@@ -926,3 +926,20 @@ TEST(qCLightStoredForms, TheLensFlareComponentReadsItsFieldsByMinor)
         EXPECT_EQ(o.m_fStoredRadius, uMinor >= 4 ? 0.4f : 0.1f);
     }
 }
+// The mask's own fields written by hand after the matrix object's part: the
+// light, the start flag, the camera, the half extents, so a swap of the two
+// references or of any two fields fails here.
+TEST(qCLightStoredForms, AHandWrittenShadowMaskLoadsFieldByField)
+{
+    qCSpotLightShadowMaskGo oDefault;
+    std::string const sSaved = LightText(oDefault);
+    size_t const uTail = sSaved.find("i|=2\ns|=\nb|=0\n");
+    ASSERT_NE(uTail, std::string::npos) << sSaved;
+    std::string const sText = sSaved.substr(0, uTail) + "i|=2\ns|=level:Lamp\nb|=1\ni|=2\ns|=level:Eye\nf|=4\nf|=5\nf|=6\n}\n";
+    qCSpotLightShadowMaskGo o;
+    ASSERT_TRUE(LightTextLoad(o, sText)) << sText;
+    EXPECT_STREQ(o.m_oLightPtr.GetTargetName().m_sz, "level:Lamp");
+    EXPECT_TRUE(o.m_bActiveOnStart);
+    EXPECT_STREQ(o.m_oCamPtr.GetTargetName().m_sz, "level:Eye");
+    EXPECT_EQ(o.m_v3HalfExtent, qCVec3(4, 5, 6));
+}

@@ -3,6 +3,7 @@
 #include "Common/Game/qMaterialDef.h"
 
 #include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qUiEditorControl.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/q2dGraph.h"
 #include "Common/Render/q2dGraphPlug.h"
@@ -174,6 +175,8 @@ void qCMaterialDef::Ui_SetShaderRef(qCTResourceRef<qCShader> const& a_roRef)
     if (pOld.Get())
         m_oParams.UpdateValuesFromParamSet(pOld->m_oParams);
     UpdateMaterialFromDefinition();
+    // The list now shows the new shader's parameters.
+    g_oCUiEditorControl.RefreshPropGrid();
 }
 
 bool qCMaterialDef::Ui_ScanShaderParams()

@@ -241,3 +241,34 @@ TEST(qCMaterialDefParamList, StoredFormRoundTripsEveryKindAndOwnsWhatItLoads)
     EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.size() / 2), oShort));
     EXPECT_EQ(oShort.m_vpParams.GetLength(), 0u);
 }
+// A file written by hand: name, comment, override flag, then the value, so
+// a swap of two fields in the stored form fails here.
+TEST(qCMaterialDefParamList, AHandWrittenFileLoadsFieldByField)
+{
+    std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
+                              "*Class0=qCMaterialDefParamList[210615467](1.0)<[1941868]\n"
+                              "*Class1=qISerializable[1941868](1.0)\n"
+                              "*Class2=Texture material parameter[75730179](1.0)<[68684762]\n"
+                              "*Class3=qCMaterialDefParam[68684762](1.0)<[1941868]\n"
+                              "*Class4=Float2 material parameter[68724022](1.0)<[68684762]\n"
+                              "*Objects=2\n*SingleObject0=C2\n*SingleObject1=C4\n"
+                              "SingleObject0=C2\n{\ns|=u_t\ns|=the map\nb|=1\ns|=maps\ns|=rock.png\n}\n"
+                              "SingleObject1=C4\n{\ns|=u_uv\ns|=the scroll\nb|=0\nf|x=0.5\nf|y=-2\n}\n"
+                              "Object=C0\n{\nu|Vector.Length=2\nVector[0]=&1\nVector[1]=&0\n}\n";
+    qCMaterialDefParamList o;
+    ASSERT_TRUE(qTestLoadText(sText, o));
+    ASSERT_EQ(o.m_vpParams.GetLength(), 2u);
+    auto const* const pUv = dynamic_cast<qCMaterialDefParamFloat2 const*>(o.m_vpParams[0]);
+    auto const* const pT = dynamic_cast<qCMaterialDefParamTexture const*>(o.m_vpParams[1]);
+    ASSERT_TRUE(pUv && pT);
+    EXPECT_STREQ(pUv->m_sName.m_sz, "u_uv");
+    EXPECT_STREQ(pUv->m_sComment.m_sz, "the scroll");
+    EXPECT_FALSE(pUv->m_bOverride);
+    EXPECT_EQ(pUv->m_tValue, qCVec2(0.5f, -2));
+    EXPECT_STREQ(pT->m_sName.m_sz, "u_t");
+    EXPECT_STREQ(pT->m_sComment.m_sz, "the map");
+    EXPECT_TRUE(pT->m_bOverride);
+    EXPECT_STREQ(pT->m_rrValue.m_sArchiveId.m_sz, "maps");
+    EXPECT_STREQ(pT->m_rrValue.m_sStreamId.m_sz, "rock.png");
+    EXPECT_EQ(pT->m_pOwner, &o);
+}

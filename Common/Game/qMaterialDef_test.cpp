@@ -14,6 +14,7 @@
 
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qUiEditorControl_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/q2dGraph.h"
 #include "Common/Render/q2dGraphPlug.h"
@@ -356,7 +357,13 @@ TEST_F(qCMaterialDefTest, AnEmptyShaderChoiceGivesTheDiffuseShaderOnANewDynamicM
     auto* const pTint = dynamic_cast<qCVec4ShaderParam*>(Find(*pNew, "u_Tint"));
     ASSERT_NE(pTint, nullptr);
     EXPECT_EQ(pTint->GetValueColor(), c_oMdTint);
+    // The editor's grid is refreshed once per shader change.
+    testing::StrictMock<qCMockBehaviour> oEditor;
+    g_oCUiEditorControl.m_pBehaviour = &oEditor;
+    EXPECT_CALL(oEditor, RefreshPropGrid()).Times(1);
     o.Ui_SetShaderRef(qCTResourceRef<qCShader>());
+    g_oCUiEditorControl.m_pBehaviour = nullptr;
+    testing::Mock::VerifyAndClearExpectations(&oEditor);
     EXPECT_STREQ(o.m_rrShader.m_sArchiveId.m_sz, "shaders");
     EXPECT_STREQ(o.m_rrShader.m_sStreamId.m_sz, "u_Diffuse.px.ot");
     EXPECT_STREQ(o.GetDisplayedMaterial()->m_oShaderRef.m_sStreamId.m_sz, "u_Diffuse.px.ot");
