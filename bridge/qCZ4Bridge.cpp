@@ -578,6 +578,12 @@ void qCZ4Bridge::OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, i
         }
         if (!qThread::IsMain())
         {
+            // The drain runs attachments before detachments: a queued detach
+            // of this pair would undo the attachment made after it.
+            qCTVector<qSBranchLeafPair>& rvDetached = _GrabQueues().m_vDetached;
+            for (unsigned int u = rvDetached.GetLength(); u-- > 0;)
+                if (rvDetached[u] == oPair)
+                    rvDetached.Remove(u);
             _GrabQueues().m_vAttached.AddParam(oPair);
             return;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
@@ -538,4 +539,22 @@ TEST_F(qCZ4BridgeLeafTest, GeometriesAttachedToANodeWithDataBecomeItsModels)
     qCZ4Bridge::OnGeometryRemovedFromNode(oNode, oTree);
     EXPECT_EQ(roData.m_vpModels.GetLength(), 0u);
     qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
+}
+
+// The loading thread takes a mirrored leaf off its branch and puts it back
+// before the main thread drains: the leaf still hangs there afterwards.
+TEST_F(qCZ4BridgeLeafTest, ALeafDetachedAndAttachedAgainOffTheMainThreadStaysMirrored)
+{
+    CNode oNode;
+    qCZ4Bridge::_SetLevelLoaded(8);
+    qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
+    qCZ4Bridge::_BranchAttachChildNow(m_oBranch, oNode, 255);
+    std::thread([&] {
+        qCZ4Bridge::OnBranchDetachChild(m_oBranch, oNode);
+        qCZ4Bridge::OnBranchAttachChild(m_oBranch, oNode, 255);
+    }).join();
+    qCZ4Bridge::ProcessAsync();
+    EXPECT_EQ(_Data(oNode)->m_oNode.GetParent(), &_Data(m_oBranch)->m_oNode);
+    qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
+    qCZ4Bridge::_SetCurrentNumLevel(0);
 }
