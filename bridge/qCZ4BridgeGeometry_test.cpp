@@ -541,20 +541,46 @@ TEST_F(qCZ4BridgeLeafTest, GeometriesAttachedToANodeWithDataBecomeItsModels)
     qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
 }
 
-// The loading thread takes a mirrored leaf off its branch and puts it back
-// before the main thread drains: the leaf still hangs there afterwards.
-TEST_F(qCZ4BridgeLeafTest, ALeafDetachedAndAttachedAgainOffTheMainThreadStaysMirrored)
+// What the loading thread reports about a mirrored leaf before the main
+// thread drains, in its order: the leaf's mirror ends where the game
+// engine's leaf ends, whatever order the drain runs its queues in.
+TEST_F(qCZ4BridgeLeafTest, AttachmentsReportedOffTheMainThreadEndAsTheyWereReported)
 {
-    CNode oNode;
+    enum EStep { eAttach, eDetach, eDetachAll };
+    struct SCase
+    {
+        char const* m_szName;
+        std::vector<EStep> m_vSteps;
+        bool m_bAttachedAfter;
+    };
+    SCase const aCases[] = {
+        {"detached, then attached again", {eDetach, eAttach}, true},
+        {"all detached, then attached again", {eDetachAll, eAttach}, true},
+        {"all detached, attached, all detached again", {eDetachAll, eAttach, eDetachAll}, false},
+        {"all detached, attached, detached", {eDetachAll, eAttach, eDetach}, false},
+        {"attached again, then all detached", {eAttach, eDetachAll}, false},
+        {"detached", {eDetach}, false},
+    };
     qCZ4Bridge::_SetLevelLoaded(8);
     qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
-    qCZ4Bridge::_BranchAttachChildNow(m_oBranch, oNode, 255);
-    std::thread([&] {
-        qCZ4Bridge::OnBranchDetachChild(m_oBranch, oNode);
-        qCZ4Bridge::OnBranchAttachChild(m_oBranch, oNode, 255);
-    }).join();
-    qCZ4Bridge::ProcessAsync();
-    EXPECT_EQ(_Data(oNode)->m_oNode.GetParent(), &_Data(m_oBranch)->m_oNode);
-    qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
+    for (SCase const& roCase : aCases)
+    {
+        SCOPED_TRACE(roCase.m_szName);
+        CNode oNode;
+        qCZ4Bridge::_BranchAttachChildNow(m_oBranch, oNode, 255);
+        std::thread([&] {
+            for (EStep const eStep : roCase.m_vSteps)
+                switch (eStep)
+                {
+                    case eAttach: qCZ4Bridge::OnBranchAttachChild(m_oBranch, oNode, 255); break;
+                    case eDetach: qCZ4Bridge::OnBranchDetachChild(m_oBranch, oNode); break;
+                    case eDetachAll: qCZ4Bridge::OnBranchDetachAllChild(m_oBranch); break;
+                }
+        }).join();
+        qCZ4Bridge::ProcessAsync();
+        EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths(), qCZ4Bridge::qSAsyncQueuesLengths{});
+        EXPECT_EQ(_Data(oNode)->m_oNode.GetParent() == &_Data(m_oBranch)->m_oNode, roCase.m_bAttachedAfter);
+        qCZ4Bridge::OnGraphicNodeDestroy(oNode);
+    }
     qCZ4Bridge::_SetCurrentNumLevel(0);
 }
