@@ -615,8 +615,9 @@ void qCZ4Bridge::OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf)
     {
         CQueueLock oLock;
         // A queued or held attachment that is undone before it is carried
-        // out never happens.
-        for (qCTVector<qSBranchLeafPair>* pvList : {&_GrabQueues().m_vAttached, &_GrabQueues().m_vAttachedAfterFullDetach,
+        // out never happens; the latest one goes (those after a full detach
+        // came after the others).
+        for (qCTVector<qSBranchLeafPair>* pvList : {&_GrabQueues().m_vAttachedAfterFullDetach, &_GrabQueues().m_vAttached,
                                                     &_GrabQueues().m_vAttachedUnloaded})
             for (unsigned int u = pvList->GetLength(); u-- > 0;)
                 if ((*pvList)[u] == oPair)

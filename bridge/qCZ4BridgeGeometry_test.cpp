@@ -3,6 +3,8 @@
 // for the game engine's scene leaves and the graph links kept for them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -560,6 +562,8 @@ TEST_F(qCZ4BridgeLeafTest, AttachmentsReportedOffTheMainThreadEndAsTheyWereRepor
         {"all detached, attached, detached", {eDetachAll, eAttach, eDetach}, false},
         {"attached again, then all detached", {eAttach, eDetachAll}, false},
         {"detached", {eDetach}, false},
+        {"attached before and after a full detach, then detached",
+         {eDetach, eAttach, eDetachAll, eAttach, eDetach}, false},
     };
     qCZ4Bridge::_SetLevelLoaded(8);
     qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
@@ -582,5 +586,61 @@ TEST_F(qCZ4BridgeLeafTest, AttachmentsReportedOffTheMainThreadEndAsTheyWereRepor
         EXPECT_EQ(_Data(oNode)->m_oNode.GetParent() == &_Data(m_oBranch)->m_oNode, roCase.m_bAttachedAfter);
         qCZ4Bridge::OnGraphicNodeDestroy(oNode);
     }
+    qCZ4Bridge::_SetCurrentNumLevel(0);
+}
+
+// The loading thread attaches, detaches and fully detaches leaves of one
+// branch while the main thread drains: each leaf's mirror ends where the
+// game engine's last report left it.
+TEST_F(qCZ4BridgeLeafTest, ConcurrentAttachmentsAndDrainsEndAsTheLastReport)
+{
+    constexpr unsigned int c_uLeaves = 8;
+    qCZ4Bridge::_SetLevelLoaded(8);
+    qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
+    std::vector<std::unique_ptr<CNode>> vpLeaves;
+    bool abAttached[c_uLeaves] = {};
+    for (unsigned int u = 0; u < c_uLeaves; ++u)
+    {
+        vpLeaves.push_back(std::make_unique<CNode>());
+        qCZ4Bridge::_BranchAttachChildNow(m_oBranch, *vpLeaves.back(), 255);
+        abAttached[u] = true;
+    }
+    std::atomic<bool> bDone{false};
+    std::thread oLoading([&] {
+        uint32_t uSeed = 12345;
+        for (unsigned int uStep = 0; uStep < 4000; ++uStep)
+        {
+            uSeed = uSeed * 1664525u + 1013904223u;
+            unsigned int const uLeaf = (uSeed >> 8) % c_uLeaves;
+            if ((uSeed >> 20) % 16 == 0)
+            {
+                qCZ4Bridge::OnBranchDetachAllChild(m_oBranch);
+                for (bool& rb : abAttached)
+                    rb = false;
+            }
+            else if (abAttached[uLeaf])
+            {
+                qCZ4Bridge::OnBranchDetachChild(m_oBranch, *vpLeaves[uLeaf]);
+                abAttached[uLeaf] = false;
+            }
+            else
+            {
+                qCZ4Bridge::OnBranchAttachChild(m_oBranch, *vpLeaves[uLeaf], 255);
+                abAttached[uLeaf] = true;
+            }
+        }
+        bDone = true;
+    });
+    while (!bDone)
+        qCZ4Bridge::ProcessAsync();
+    oLoading.join();
+    qCZ4Bridge::ProcessAsync();
+    for (unsigned int u = 0; u < c_uLeaves; ++u)
+    {
+        qCZ4BridgeLeafAdditionnalData* const pData = _Data(*vpLeaves[u]);
+        EXPECT_EQ(pData && pData->m_oNode.GetParent() == &_Data(m_oBranch)->m_oNode, abAttached[u]) << "leaf " << u;
+    }
+    for (std::unique_ptr<CNode> const& rp : vpLeaves)
+        qCZ4Bridge::OnGraphicNodeDestroy(*rp);
     qCZ4Bridge::_SetCurrentNumLevel(0);
 }
