@@ -636,6 +636,15 @@ void qCZ4Bridge::OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf)
 
 void qCZ4Bridge::OnBranchDetachAllChild(CSGBranch& a_roBranch)
 {
+    {
+        // Attachments to the branch held until a level is ready are undone
+        // by this detach: the replay must not make them.
+        CQueueLock oLock;
+        qCTVector<qSBranchLeafPair>& rvHeld = _GrabQueues().m_vAttachedUnloaded;
+        for (unsigned int u = rvHeld.GetLength(); u-- > 0;)
+            if (rvHeld[u].m_pBranch == &a_roBranch)
+                rvHeld.Remove(u);
+    }
     if (qThread::IsMain())
     {
         _BranchDetachAllChildNow(a_roBranch);
