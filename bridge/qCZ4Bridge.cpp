@@ -88,7 +88,8 @@ struct SQueues
         return m_vGeomLoaded.GetLength() == 0 && m_vAnimatedCloneLoaded.GetLength() == 0 &&
                m_vCloneLoaded.GetLength() == 0 && m_vWaveLoaded.GetLength() == 0 &&
                m_vWaveDestroyed.GetLength() == 0 && m_vAttached.GetLength() == 0 && m_vDetached.GetLength() == 0 &&
-               m_vFullDetach.GetLength() == 0 && m_vGeomUnloaded.GetLength() == 0 &&
+               m_vFullDetach.GetLength() == 0 && m_vAttachedAfterFullDetach.GetLength() == 0 &&
+               m_vGeomUnloaded.GetLength() == 0 &&
                m_iChangeSector == c_iNoSectorChange;
     }
 
@@ -102,6 +103,9 @@ struct SQueues
     qCTVector<qSBranchLeafPair> m_vAttached;
     qCTVector<qSBranchLeafPair> m_vDetached;
     qCTVector<CSGBranch*> m_vFullDetach;
+    // Attachments reported after a queued full detach of their branch: the
+    // drain carries them out after the full detaches, which would undo them.
+    qCTVector<qSBranchLeafPair> m_vAttachedAfterFullDetach;
     qCTVector<SGeomUnloaded> m_vGeomUnloaded;
     int m_iChangeSector = c_iNoSectorChange;
     // Attachments held while no level is ready; not drained, but replayed
@@ -348,6 +352,7 @@ void qCZ4Bridge::ProcessAsync()
         _TakeAll(roQueues.m_vAttached, roBatches.m_vAttached);
         _TakeAll(roQueues.m_vDetached, roBatches.m_vDetached);
         _TakeAll(roQueues.m_vFullDetach, roBatches.m_vFullDetach);
+        _TakeAll(roQueues.m_vAttachedAfterFullDetach, roBatches.m_vAttachedAfterFullDetach);
         _TakeAll(roQueues.m_vGeomUnloaded, roBatches.m_vGeomUnloaded);
         roBatches.m_iChangeSector = roQueues.m_iChangeSector;
         roQueues.m_iChangeSector = c_iNoSectorChange;
@@ -383,6 +388,12 @@ void qCZ4Bridge::ProcessAsync()
     for (unsigned int u = 0; u < roBatches.m_vFullDetach.GetLength(); ++u)
         if (CSGBranch* const pBranch = roBatches.m_vFullDetach[u])
             _BranchDetachAllChildNow(*pBranch);
+    for (unsigned int u = 0; u < roBatches.m_vAttachedAfterFullDetach.GetLength(); ++u)
+    {
+        qSBranchLeafPair const oPair = roBatches.m_vAttachedAfterFullDetach[u];
+        if (oPair.m_pLeaf)
+            _BranchAttachChildNow(*oPair.m_pBranch, *oPair.m_pLeaf, oPair.m_iBoneIndex);
+    }
     for (unsigned int u = 0; u < roBatches.m_vGeomUnloaded.GetLength(); ++u)
     {
         SGeomUnloaded const oEntry = roBatches.m_vGeomUnloaded[u];
@@ -400,6 +411,7 @@ void qCZ4Bridge::ProcessAsync()
     roBatches.m_vAttached.Empty();
     roBatches.m_vDetached.Empty();
     roBatches.m_vFullDetach.Empty();
+    roBatches.m_vAttachedAfterFullDetach.Empty();
     roBatches.m_vGeomUnloaded.Empty();
     roBatches.m_iChangeSector = c_iNoSectorChange;
     g_bIsProcessingAsyncList.store(false);
@@ -431,7 +443,7 @@ qCZ4Bridge::qSAsyncQueuesLengths qCZ4Bridge::GetAsyncQueuesLengths()
     oLengths.m_uAnimatedCloneLoaded = roQueues.m_vAnimatedCloneLoaded.GetLength();
     oLengths.m_uCloneLoaded = roQueues.m_vCloneLoaded.GetLength();
     oLengths.m_uWaveLoaded = roQueues.m_vWaveLoaded.GetLength();
-    oLengths.m_uAttached = roQueues.m_vAttached.GetLength();
+    oLengths.m_uAttached = roQueues.m_vAttached.GetLength() + roQueues.m_vAttachedAfterFullDetach.GetLength();
     oLengths.m_uDetached = roQueues.m_vDetached.GetLength();
     oLengths.m_uFullDetach = roQueues.m_vFullDetach.GetLength();
     oLengths.m_uGeomUnloaded = roQueues.m_vGeomUnloaded.GetLength();
@@ -578,7 +590,18 @@ void qCZ4Bridge::OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, i
         }
         if (!qThread::IsMain())
         {
-            _GrabQueues().m_vAttached.AddParam(oPair);
+            // The drain runs attachments before detachments and full
+            // detaches: a queued detach of this pair would undo the
+            // attachment made after it, and after a queued full detach of
+            // the branch the attachment waits until that has run.
+            SQueues& roQueues = _GrabQueues();
+            for (unsigned int u = roQueues.m_vDetached.GetLength(); u-- > 0;)
+                if (roQueues.m_vDetached[u] == oPair)
+                    roQueues.m_vDetached.Remove(u);
+            if (_Contains(roQueues.m_vFullDetach, &a_roBranch))
+                roQueues.m_vAttachedAfterFullDetach.AddParam(oPair);
+            else
+                roQueues.m_vAttached.AddParam(oPair);
             return;
         }
     }
@@ -592,8 +615,10 @@ void qCZ4Bridge::OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf)
     {
         CQueueLock oLock;
         // A queued or held attachment that is undone before it is carried
-        // out never happens.
-        for (qCTVector<qSBranchLeafPair>* pvList : {&_GrabQueues().m_vAttached, &_GrabQueues().m_vAttachedUnloaded})
+        // out never happens; the latest one goes (those after a full detach
+        // came after the others).
+        for (qCTVector<qSBranchLeafPair>* pvList : {&_GrabQueues().m_vAttachedAfterFullDetach, &_GrabQueues().m_vAttached,
+                                                    &_GrabQueues().m_vAttachedUnloaded})
             for (unsigned int u = pvList->GetLength(); u-- > 0;)
                 if ((*pvList)[u] == oPair)
                 {
@@ -611,12 +636,26 @@ void qCZ4Bridge::OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf)
 
 void qCZ4Bridge::OnBranchDetachAllChild(CSGBranch& a_roBranch)
 {
+    {
+        // Attachments to the branch held until a level is ready are undone
+        // by this detach: the replay must not make them.
+        CQueueLock oLock;
+        qCTVector<qSBranchLeafPair>& rvHeld = _GrabQueues().m_vAttachedUnloaded;
+        for (unsigned int u = rvHeld.GetLength(); u-- > 0;)
+            if (rvHeld[u].m_pBranch == &a_roBranch)
+                rvHeld.Remove(u);
+    }
     if (qThread::IsMain())
     {
         _BranchDetachAllChildNow(a_roBranch);
         return;
     }
     CQueueLock oLock;
+    // What was attached to the branch after an earlier full detach goes with this one.
+    qCTVector<qSBranchLeafPair>& rvAfter = _GrabQueues().m_vAttachedAfterFullDetach;
+    for (unsigned int u = rvAfter.GetLength(); u-- > 0;)
+        if (rvAfter[u].m_pBranch == &a_roBranch)
+            rvAfter.Remove(u);
     _GrabQueues().m_vFullDetach.AddParam(&a_roBranch);
 }
 
@@ -626,6 +665,7 @@ void qCZ4Bridge::OnGraphicNodeDestroy(CSGLeaf& a_roLeaf)
     bool const bMain = qThread::IsMain();
     _Purge([pLeaf, bMain](SQueues& a_roList, bool a_bBatch) {
         _Drop(a_roList.m_vAttached, pLeaf, a_bBatch);
+        _Drop(a_roList.m_vAttachedAfterFullDetach, pLeaf, a_bBatch);
         _Drop(a_roList.m_vDetached, pLeaf, a_bBatch);
         _Drop(a_roList.m_vAttachedUnloaded, pLeaf, a_bBatch);
         for (unsigned int u = a_roList.m_vFullDetach.GetLength(); u-- > 0;)

@@ -3,9 +3,12 @@
 // for the game engine's scene leaves and the graph links kept for them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
@@ -538,4 +541,106 @@ TEST_F(qCZ4BridgeLeafTest, GeometriesAttachedToANodeWithDataBecomeItsModels)
     qCZ4Bridge::OnGeometryRemovedFromNode(oNode, oTree);
     EXPECT_EQ(roData.m_vpModels.GetLength(), 0u);
     qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
+}
+
+// What the loading thread reports about a mirrored leaf before the main
+// thread drains, in its order: the leaf's mirror ends where the game
+// engine's leaf ends, whatever order the drain runs its queues in.
+TEST_F(qCZ4BridgeLeafTest, AttachmentsReportedOffTheMainThreadEndAsTheyWereReported)
+{
+    enum EStep { eAttach, eDetach, eDetachAll };
+    struct SCase
+    {
+        char const* m_szName;
+        std::vector<EStep> m_vSteps;
+        bool m_bAttachedAfter;
+    };
+    SCase const aCases[] = {
+        {"detached, then attached again", {eDetach, eAttach}, true},
+        {"all detached, then attached again", {eDetachAll, eAttach}, true},
+        {"all detached, attached, all detached again", {eDetachAll, eAttach, eDetachAll}, false},
+        {"all detached, attached, detached", {eDetachAll, eAttach, eDetach}, false},
+        {"attached again, then all detached", {eAttach, eDetachAll}, false},
+        {"detached", {eDetach}, false},
+        {"attached before and after a full detach, then detached",
+         {eDetach, eAttach, eDetachAll, eAttach, eDetach}, false},
+    };
+    qCZ4Bridge::_SetLevelLoaded(8);
+    qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
+    for (SCase const& roCase : aCases)
+    {
+        SCOPED_TRACE(roCase.m_szName);
+        CNode oNode;
+        qCZ4Bridge::_BranchAttachChildNow(m_oBranch, oNode, 255);
+        std::thread([&] {
+            for (EStep const eStep : roCase.m_vSteps)
+                switch (eStep)
+                {
+                    case eAttach: qCZ4Bridge::OnBranchAttachChild(m_oBranch, oNode, 255); break;
+                    case eDetach: qCZ4Bridge::OnBranchDetachChild(m_oBranch, oNode); break;
+                    case eDetachAll: qCZ4Bridge::OnBranchDetachAllChild(m_oBranch); break;
+                }
+        }).join();
+        qCZ4Bridge::ProcessAsync();
+        EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths(), qCZ4Bridge::qSAsyncQueuesLengths{});
+        EXPECT_EQ(_Data(oNode)->m_oNode.GetParent() == &_Data(m_oBranch)->m_oNode, roCase.m_bAttachedAfter);
+        qCZ4Bridge::OnGraphicNodeDestroy(oNode);
+    }
+    qCZ4Bridge::_SetCurrentNumLevel(0);
+}
+
+// The loading thread attaches, detaches and fully detaches leaves of one
+// branch while the main thread drains: each leaf's mirror ends where the
+// game engine's last report left it.
+TEST_F(qCZ4BridgeLeafTest, ConcurrentAttachmentsAndDrainsEndAsTheLastReport)
+{
+    constexpr unsigned int c_uLeaves = 8;
+    qCZ4Bridge::_SetLevelLoaded(8);
+    qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
+    std::vector<std::unique_ptr<CNode>> vpLeaves;
+    bool abAttached[c_uLeaves] = {};
+    for (unsigned int u = 0; u < c_uLeaves; ++u)
+    {
+        vpLeaves.push_back(std::make_unique<CNode>());
+        qCZ4Bridge::_BranchAttachChildNow(m_oBranch, *vpLeaves.back(), 255);
+        abAttached[u] = true;
+    }
+    std::atomic<bool> bDone{false};
+    std::thread oLoading([&] {
+        uint32_t uSeed = 12345;
+        for (unsigned int uStep = 0; uStep < 4000; ++uStep)
+        {
+            uSeed = uSeed * 1664525u + 1013904223u;
+            unsigned int const uLeaf = (uSeed >> 8) % c_uLeaves;
+            if ((uSeed >> 20) % 16 == 0)
+            {
+                qCZ4Bridge::OnBranchDetachAllChild(m_oBranch);
+                for (bool& rb : abAttached)
+                    rb = false;
+            }
+            else if (abAttached[uLeaf])
+            {
+                qCZ4Bridge::OnBranchDetachChild(m_oBranch, *vpLeaves[uLeaf]);
+                abAttached[uLeaf] = false;
+            }
+            else
+            {
+                qCZ4Bridge::OnBranchAttachChild(m_oBranch, *vpLeaves[uLeaf], 255);
+                abAttached[uLeaf] = true;
+            }
+        }
+        bDone = true;
+    });
+    while (!bDone)
+        qCZ4Bridge::ProcessAsync();
+    oLoading.join();
+    qCZ4Bridge::ProcessAsync();
+    for (unsigned int u = 0; u < c_uLeaves; ++u)
+    {
+        qCZ4BridgeLeafAdditionnalData* const pData = _Data(*vpLeaves[u]);
+        EXPECT_EQ(pData && pData->m_oNode.GetParent() == &_Data(m_oBranch)->m_oNode, abAttached[u]) << "leaf " << u;
+    }
+    for (std::unique_ptr<CNode> const& rp : vpLeaves)
+        qCZ4Bridge::OnGraphicNodeDestroy(*rp);
+    qCZ4Bridge::_SetCurrentNumLevel(0);
 }

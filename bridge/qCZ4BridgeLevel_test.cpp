@@ -429,6 +429,30 @@ TEST_F(qCZ4BridgeLevelTest, DetachAndDestructionCancelHeldAttachments)
     EXPECT_NE(m_aoLeaves[2].m_pAdditionnalData, nullptr);
 }
 
+// A full detach of a branch undoes the attachments to it held until then,
+// on either thread; one held after it stays.
+TEST_F(qCZ4BridgeLevelTest, AFullDetachCancelsTheHeldAttachmentsToItsBranch)
+{
+    for (bool bLoadingThread : {true, false})
+    {
+        SCOPED_TRACE(bLoadingThread ? "loading thread" : "main thread");
+        qCZ4Bridge::OnBranchAttachChild(m_oBranch, m_aoLeaves[0], 255);
+        if (bLoadingThread)
+            OnLoadingThread([&] { qCZ4Bridge::OnBranchDetachAllChild(m_oBranch); });
+        else
+            qCZ4Bridge::OnBranchDetachAllChild(m_oBranch);
+        qCZ4Bridge::OnBranchAttachChild(m_oBranch, m_aoLeaves[1], 255);
+        EXPECT_EQ(qCZ4Bridge::GetHeldAttachmentCount(), 1u);
+        qCZ4Bridge::ProcessAsync();
+        qCZ4Bridge::OnLevelLoaded(9);
+        EXPECT_EQ(m_aoLeaves[0].m_pAdditionnalData, nullptr);
+        EXPECT_NE(m_aoLeaves[1].m_pAdditionnalData, nullptr);
+        qCZ4Bridge::OnLevelUnloaded();
+        for (CSGLeaf& roLeaf : m_aoLeaves)
+            qCZ4Bridge::OnGraphicNodeDestroy(roLeaf);
+    }
+}
+
 // What a sector change shows, hides, spawns and despawns, by level.
 TEST_F(qCZ4BridgeLevelTest, SectorChangesShowTheirSectorAndSpawnItsSpawners)
 {

@@ -41,6 +41,45 @@ qSMinorMember const c_aMinorMembers[] = {
 std::string RefLines(char const* a_szTarget) { return std::string("i|=2\ns|=") + a_szTarget + "\n"; }
 } // namespace
 
+// A file written by hand, not by the object: every field a value of its own,
+// in the stored order, so that two fields swapped in the object's form fail.
+TEST(qCZ4BridgeSettingsGo, AHandWrittenFileFillsEveryFieldInOrder)
+{
+    std::string sText =
+        "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=8\n"
+        "*Class0=qCZ4BridgeSettingsGo[260287802](1.9)<[5488623]\n*Class1=qIImmaterialGo[5488623](1.0)<[6034]\n"
+        "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+        "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+        "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+        "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=0\nu|=0\nu|=0\nb|=0\n"
+        "u|Array.Length=9\n";
+    for (char const* sz : {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "Corlan", "Grummet", "Shop", "Enemy",
+                           "Lockable", "Test", "Fx", "Snibbet"})
+        sText += std::string("i|=2\ns|=level:") + sz + "\n";
+    sText += "f|=7.25\n}\n";
+    qCZ4BridgeSettingsGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o));
+    for (unsigned int u = 0; u < qCZ4BridgeSettingsGo::c_uBonusCount; ++u)
+        EXPECT_EQ(std::string(o.m_apBonusEntitySettingGos[u].GetTargetName().m_sz), "level:B" + std::to_string(u));
+    struct
+    {
+        tRef m_pMember;
+        char const* m_szTarget;
+    } const aFields[] = {
+        {&qCZ4BridgeSettingsGo::m_pCorlanHeroEntitySettingGo, "level:Corlan"},
+        {&qCZ4BridgeSettingsGo::m_pGrummetHeroEntitySettingGo, "level:Grummet"},
+        {&qCZ4BridgeSettingsGo::m_pShopEntitySettingGo, "level:Shop"},
+        {&qCZ4BridgeSettingsGo::m_pEnemyEntitySettingsGo, "level:Enemy"},
+        {&qCZ4BridgeSettingsGo::m_pLockableEntitySettingsGo, "level:Lockable"},
+        {&qCZ4BridgeSettingsGo::m_pTestEntitySettingGo, "level:Test"},
+        {&qCZ4BridgeSettingsGo::m_pDefaultVFXSetting, "level:Fx"},
+        {&qCZ4BridgeSettingsGo::m_pSnibbetHeroEntitySettingGo, "level:Snibbet"},
+    };
+    for (auto const& r : aFields)
+        EXPECT_EQ(std::string((o.*r.m_pMember).GetTargetName().m_sz), r.m_szTarget);
+    EXPECT_EQ(o.m_fDiamondHelmetmessageDuration, 7.25f);
+}
+
 TEST(qCZ4BridgeSettingsGo, StoredFormAtEveryMinor)
 {
     qCZ4BridgeSettingsGo oSaved;
