@@ -434,6 +434,61 @@ TEST_F(CSectorStreamTest, AFailedLoadKeepsTheWantedSectorAndTriesAgainOnceNothin
     EXPECT_FALSE(KTryWaitSemaphore(m_W.m_Loading.m_oStreamSemaphore, 0));
 }
 
+// Stream loads driven directly, on this thread: one stream at a time, the
+// end reported and signalled before LoadStream returns, and a load broken off
+// or without a file undone without touching any instance.
+TEST_F(CSectorStreamTest, OneStreamLoadsAtATimeAndEveryLoadEndsReported)
+{
+    Import();
+    struct SEnds
+    {
+        std::vector<std::string> m_Calls;
+        static void End(void* a_pUser, char a_cStream, bool a_bLoaded)
+        {
+            static_cast<SEnds*>(a_pUser)->m_Calls.push_back(std::to_string(a_cStream) + (a_bLoaded ? " loaded" : " not"));
+        }
+    } ends;
+    CKLoadingManager& loading = m_W.m_Loading;
+    auto Load = [&](char a_cStream) { return loading.LoadStream(a_cStream, true, &ends, &SEnds::End); };
+    auto Signalled = [&] { return KTryWaitSemaphore(loading.m_oStreamSemaphore, 0); };
+
+    ASSERT_TRUE(Load(0));
+    EXPECT_EQ(ends.m_Calls, LevelTestStrings{"0 loaded"});
+    EXPECT_TRUE(Signalled()) << "before LoadStream returned";
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded));
+    // Refused, nothing changed: the same stream again, another while one is current, no stream.
+    for (char cStream : {char(0), char(1), char(-1)})
+    {
+        EXPECT_FALSE(Load(cStream)) << int(cStream);
+    }
+    EXPECT_EQ(ends.m_Calls.size(), 1u);
+    EXPECT_FALSE(Signalled());
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded));
+    EXPECT_EQ(StreamState(1), uint32_t(CKLoadingManager::eStreamUnloaded));
+    EXPECT_EQ(loading.m_i8CurrentStream, 0);
+    ASSERT_TRUE(loading.UnloadStream(0));
+    ASSERT_TRUE(Load(1)) << "once the first is unloaded";
+    EXPECT_TRUE(Signalled());
+    ASSERT_TRUE(loading.UnloadStream(1));
+
+    // Broken off before it began, and a stream without a file: nothing read,
+    // nothing destroyed, the stream unloaded, the break dropped.
+    kwn::Log().clear();
+    ends.m_Calls.clear();
+    loading.BreakLoadingProcess();
+    ASSERT_TRUE(Load(0));
+    ASSERT_TRUE(Load(5));
+    EXPECT_EQ(ends.m_Calls, (LevelTestStrings{"0 not", "5 not"}));
+    EXPECT_TRUE(kwn::Log().empty());
+    EXPECT_FALSE(g_bBreakAsked);
+    for (int iStream : {0, 5})
+    {
+        EXPECT_EQ(StreamState(iStream), uint32_t(CKLoadingManager::eStreamUnloaded)) << iStream;
+    }
+    EXPECT_EQ(loading.m_i8CurrentStream, -1);
+    EXPECT_TRUE(Signalled());
+}
+
 TEST_F(CSectorStreamTest, StopDuringALoadWaitsForItAndLeavesNoThread)
 {
     Begin();
