@@ -489,6 +489,21 @@ TEST_F(CSectorStreamTest, OneStreamLoadsAtATimeAndEveryLoadEndsReported)
     EXPECT_TRUE(Signalled());
 }
 
+// With no level loaded there is nothing to read a stream into: the load
+// fails, the stream ends unloaded and the next level's loads are free.
+TEST_F(CSectorStreamTest, AStreamLoadWithoutALevelEndsUnloaded)
+{
+    Import();
+    m_W.m_Loading.UnloadKLevel();
+    ASSERT_EQ(m_Level.m_ui32NbSectors, 0u);
+    EXPECT_TRUE(m_W.m_Loading.LoadStream(0, true, nullptr, nullptr));
+    EXPECT_TRUE(KTryWaitSemaphore(m_W.m_Loading.m_oStreamSemaphore, 0));
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamUnloaded));
+    EXPECT_EQ(m_W.m_Loading.m_i8CurrentStream, -1);
+    Begin();
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded)) << "sector 1's stream read";
+}
+
 TEST_F(CSectorStreamTest, StopDuringALoadWaitsForItAndLeavesNoThread)
 {
     Begin();
