@@ -115,7 +115,7 @@ float CLine2D::SquareDistanceToPoint(CVector2 const& a_vPoint) const
     CVector2 w{a_vPoint.x - o.x, a_vPoint.y - o.y};
     float f = w.x * d.x + w.y * d.y;
     float fD2 = d.x * d.x + d.y * d.y;
-    if (f < 0.0f)
+    if (f < 0.0f || fD2 == 0.0f)  // behind the origin, or a segment of no length
     {
         return w.x * w.x + w.y * w.y;
     }

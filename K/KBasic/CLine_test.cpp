@@ -52,6 +52,10 @@ TEST(CLine2D, DistanceIntersectionAndCircles)
     EXPECT_FLOAT_EQ(line.SquareDistanceToPoint({-3, 4}), 25.0f);
     EXPECT_FLOAT_EQ(line.SquareDistanceToPoint({2, 3}), 9.0f);
     EXPECT_FLOAT_EQ(line.SquareDistanceToPoint({7, 4}), 25.0f);
+    // A segment of no length is its origin: the distance to it, not 0/0.
+    CLine2D const point{{1, 1}, {0, 0}};
+    EXPECT_FLOAT_EQ(point.SquareDistanceToPoint({4, 5}), 25.0f);
+    EXPECT_FLOAT_EQ(point.SquareDistanceToPoint({1, 1}), 0.0f);
 
     float t = 0, u = 0;
     EXPECT_TRUE(line.FindLineIntersection(CLine2D{{1, -1}, {0, 2}}, t, u));

@@ -56,6 +56,11 @@ CVector3 CSmoothedCVector3AcceleratedLinear::UpdateCurrentVector(float a_fDt)
     }
     LwV3d vDir;
     LwV3dSub(&vDir, &m_vTarget, &m_vCurrent);
+    if (std::isnan(vDir.x) || std::isnan(vDir.y) || std::isnan(vDir.z))
+    {
+        m_vCurrent = m_vTarget;  // a NaN current would never come back
+        return m_vCurrent;
+    }
     float fDist = LwV3dLength(&vDir);
     if (fDist != 0.0f)
     {

@@ -3,6 +3,8 @@
 // hold radians in [0, 2pi) and take the shorter way round.
 #pragma once
 
+#include <cmath>
+
 #include "K/KBasic/CColor.h"
 #include "K/KBasic/CVector3.h"
 
@@ -12,6 +14,10 @@ namespace KSmooth
 // a_fStep (at least 0) towards the target, stopping on it.
 inline float StepLinear(float a_fCurrent, float a_fTarget, float a_fStep)
 {
+    if (std::isnan(a_fCurrent))
+    {
+        return a_fTarget;  // no step would ever bring it back
+    }
     if (a_fCurrent < a_fTarget)
     {
         return a_fCurrent + a_fStep >= a_fTarget ? a_fTarget : a_fCurrent + a_fStep;
@@ -24,6 +30,10 @@ inline float StepAngular(float a_fCurrent, float a_fTarget, float a_fStep)
 {
     constexpr float c_fPi = 3.1415927f;
     constexpr float c_fTwoPi = 6.2831855f;
+    if (std::isnan(a_fCurrent))
+    {
+        return a_fTarget;
+    }
     float d = a_fTarget - a_fCurrent;
     if (d < 0.0f)
     {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SceneLib/src/LwTestHost.h"
 
 namespace
@@ -119,4 +121,36 @@ TEST(CSmoothedValue, ColourStepsAlongTheWayLeftAndLandsOnTheTarget)
     // At the target a step of 0 stays there.
     colour.SetCurrentColor(colour.m_Target);
     EXPECT_EQ(colour.Step(0.0f), colour.m_Target);
+}
+
+// A current value that became NaN (a NaN speed or step once) could never
+// reach a target again: it takes the target at its next step.
+TEST(CSmoothedValue, ANaNCurrentValueTakesTheTarget)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    CSmoothedFloat32Linear linear{2.0f, 1.0f, fNaN};
+    EXPECT_EQ(linear.UpdateCurrentValue(0.1f), 2.0f);
+    CSmoothedFloat32Angular angular{1.0f, 1.0f, fNaN};
+    EXPECT_EQ(angular.UpdateCurrentValue(0.1f), 1.0f);
+    CSmoothedFloat32AcceleratedLinear accelerated{2.0f, 1.0f, 0.5f, 1.0f, fNaN};
+    EXPECT_EQ(accelerated.UpdateCurrentValue(0.1f), 2.0f);
+    CSmoothedFloat32AcceleratedAngular acceleratedAngular{1.0f, 1.0f, 0.5f, 1.0f, fNaN};
+    EXPECT_EQ(acceleratedAngular.UpdateCurrentValue(0.1f), 1.0f);
+    LwTestEngine engine;  // the vector's length comes from the library's tables
+    ASSERT_TRUE(engine.m_bStart);
+    CSmoothedCVector3AcceleratedLinear vector;
+    vector.m_vTarget = CVector3(1, 2, 3);
+    vector.m_vCurrent = CVector3(fNaN, 0, 0);
+    vector.m_fMaxSpeed = vector.m_fSpeed = 1.0f;
+    CVector3 const v = vector.UpdateCurrentVector(0.1f);
+    EXPECT_TRUE(v.x == 1 && v.y == 2 && v.z == 3) << v.x << " " << v.y << " " << v.z;
+    // A NaN step moves nothing into NaN for good either: the next step recovers.
+    CSmoothedFloat32Linear nanSpeed{2.0f, fNaN, 0.0f};
+    nanSpeed.UpdateCurrentValue(0.1f);
+    nanSpeed.m_fSpeed = 1.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        nanSpeed.UpdateCurrentValue(0.1f);
+    }
+    EXPECT_EQ(nanSpeed.m_fCurrent, 2.0f);
 }

@@ -190,6 +190,59 @@ TEST_F(CMeshKlusterTest, ASectorForwardsItsOwnAnnouncementsToItsKlusters)
     EXPECT_EQ(m_Kluster.m_pNext, nullptr);
 }
 
+// Mesh-kluster data laid out by hand (raw pointers, as a file without a
+// loading interface holds them), a different value in every field; the
+// kluster writes the same bytes back, the next reference only in a level.
+TEST(CMeshKlusterData, EveryFieldIsReadInItsPlaceAndWrittenBackInOrder)
+{
+    CKlusterTestGround aGrounds[2];
+    CKlusterTestWall wall;
+    CKMeshKluster other;
+    CKMeshKluster next;
+    CKTestMemFile file;
+    auto Put = [&file](auto const& a_Value) { file.Write(&a_Value, sizeof a_Value); };
+    auto PutPointer = [&Put](IKSerializable* a_p) { Put(reinterpret_cast<uint64_t>(a_p)); };
+    float const afBox[6] = {1, 2, 3, -4, -5, -6};  // max x, y, z, min x, y, z
+    Put(afBox);
+    Put(uint16_t(2));  // grounds
+    Put(uint16_t(1));  // walls
+    Put(uint16_t(1));  // others
+    PutPointer(&aGrounds[1]);
+    PutPointer(&aGrounds[0]);
+    PutPointer(&wall);
+    PutPointer(&other);
+    PutPointer(&next);
+    std::vector<unsigned char> const written = file.m_Bytes;
+    file.Seek(0, IKFile::eSeekBegin);
+    CKMeshKluster kluster;
+    EXPECT_EQ(kluster.Load(&file, eSerializationGame), 1);
+    EXPECT_EQ(file.Tell(), 0) << "only level files carry a kluster's data";
+    ASSERT_EQ(kluster.Load(&file, eSerializationLevel), 1);
+    EXPECT_TRUE(file.Eof());
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(kluster.m_oBox[i], afBox[i]) << i;
+    }
+    ASSERT_EQ(kluster.m_ui16NbGrounds, 2);
+    EXPECT_EQ(kluster.m_ppGrounds[0], &aGrounds[1]);
+    EXPECT_EQ(kluster.m_ppGrounds[1], &aGrounds[0]);
+    ASSERT_EQ(kluster.m_ui16NbWalls, 1);
+    EXPECT_EQ(kluster.m_ppWalls[0], &wall);
+    ASSERT_EQ(kluster.m_ui16NbOthers, 1);
+    EXPECT_EQ(kluster.m_ppOthers[0], &other);
+    EXPECT_EQ(kluster.m_pNext, &next);
+    EXPECT_EQ(kluster.m_ui16NbActiveGrounds, 0);
+    EXPECT_EQ(kluster.m_bToggle, 0);
+
+    CKTestMemFile level;
+    ASSERT_EQ(kluster.Save(&level, eSerializationLevel), 1);
+    EXPECT_EQ(level.m_Bytes, written);
+    CKTestMemFile game;
+    ASSERT_EQ(kluster.Save(&game, eSerializationGame), 1);
+    EXPECT_EQ(game.m_Bytes, std::vector<unsigned char>(written.begin(), written.end() - 8));
+    kluster.m_pNext = nullptr;
+}
+
 TEST(CKBeaconKlusterTest, PresentSlotsGetTheNextSetsAndTheSetsGoBack)
 {
     CKTestWorld world;

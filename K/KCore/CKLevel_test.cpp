@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <string>
@@ -18,11 +19,13 @@
 #include <vector>
 
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKKluster.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKSas.h"
 #include "K/KCore/CKTrcManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KThread.h"
@@ -140,7 +143,8 @@ protected:
         kwn::CLevelWriter writer({roots, sectors, level, sas, items, gates});
         m_W.Put("LVL003\\LVL03.KWN", writer.Level());
         m_W.Put("LVL003\\STR03_00.KWN", writer.Stream(0));
-        m_W.Put("LVL003\\STR03_01.KWN", writer.Stream(1));
+        m_Stream1 = writer.Stream(1);
+        m_W.Put("LVL003\\STR03_01.KWN", m_Stream1);
     }
     void Import()
     {
@@ -195,6 +199,7 @@ protected:
     bool Fired(CKComparedData const& a_Data) const { return (a_Data.m_ui8EventFlags & 1) != 0; }
 
     kwn::CLoadingWorld m_W;
+    kwn::Bytes m_Stream1;  // sector 2's stream as written
     kwn::CGraphic m_Graphic;
     CKLevel m_Level;
     CKGameLoop m_Loop;
@@ -409,6 +414,96 @@ TEST_F(CSectorStreamTest, MessagesAndTheWaitReachTheSectorThroughTheRequirementM
     EXPECT_EQ(m_Trc.GetFirstPendingKey(), CKTrcManager::c_u32FreeKey);
 }
 
+TEST_F(CSectorStreamTest, AFailedLoadKeepsTheWantedSectorAndTriesAgainOnceNothingLoads)
+{
+    Begin();
+    m_W.Put("LVL003\\STR03_01.KWN", kwn::Bytes{1, 2, 3});  // sector 2's stream, broken
+    m_Level.ChangeSector(2, false);
+    ASSERT_TRUE(WaitFor([this] { return m_Level.m_i32LoadingSector == CKLevel::c_i32NoSector; }));
+    EXPECT_EQ(m_Level.m_i32CurrentSector, 0);
+    EXPECT_EQ(m_Level.m_i32WantedSector, 2) << "still wanted";
+    EXPECT_TRUE(Fired(m_aEndEvents[2])) << "fired for a failed load too";
+    EXPECT_NE(StreamState(1), uint32_t(CKLoadingManager::eStreamLoaded));
+    // Each frame with nothing loading asks again; once the stream reads, the sector comes.
+    m_W.Put("LVL003\\STR03_01.KWN", m_Stream1);
+    ASSERT_TRUE(UpdateUntil([this] { return m_Graphic.m_aRoots[2].m_bAttached; }));
+    EXPECT_EQ(m_Level.m_i32CurrentSector, 2);
+    EXPECT_EQ(m_Level.m_i32WantedSector, CKLevel::c_i32NoSector);
+    m_Level.Stop();
+    // Every load's end signal was taken once: none is left over for the next load to find.
+    EXPECT_FALSE(KTryWaitSemaphore(m_W.m_Loading.m_oStreamSemaphore, 0));
+}
+
+// Stream loads driven directly, on this thread: one stream at a time, the
+// end reported and signalled before LoadStream returns, and a load broken off
+// or without a file undone without touching any instance.
+TEST_F(CSectorStreamTest, OneStreamLoadsAtATimeAndEveryLoadEndsReported)
+{
+    Import();
+    struct SEnds
+    {
+        std::vector<std::string> m_Calls;
+        static void End(void* a_pUser, char a_cStream, bool a_bLoaded)
+        {
+            static_cast<SEnds*>(a_pUser)->m_Calls.push_back(std::to_string(a_cStream) + (a_bLoaded ? " loaded" : " not"));
+        }
+    } ends;
+    CKLoadingManager& loading = m_W.m_Loading;
+    auto Load = [&](char a_cStream) { return loading.LoadStream(a_cStream, true, &ends, &SEnds::End); };
+    auto Signalled = [&] { return KTryWaitSemaphore(loading.m_oStreamSemaphore, 0); };
+
+    ASSERT_TRUE(Load(0));
+    EXPECT_EQ(ends.m_Calls, LevelTestStrings{"0 loaded"});
+    EXPECT_TRUE(Signalled()) << "before LoadStream returned";
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded));
+    // Refused, nothing changed: the same stream again, another while one is current, no stream.
+    for (char cStream : {char(0), char(1), char(-1)})
+    {
+        EXPECT_FALSE(Load(cStream)) << int(cStream);
+    }
+    EXPECT_EQ(ends.m_Calls.size(), 1u);
+    EXPECT_FALSE(Signalled());
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded));
+    EXPECT_EQ(StreamState(1), uint32_t(CKLoadingManager::eStreamUnloaded));
+    EXPECT_EQ(loading.m_i8CurrentStream, 0);
+    ASSERT_TRUE(loading.UnloadStream(0));
+    ASSERT_TRUE(Load(1)) << "once the first is unloaded";
+    EXPECT_TRUE(Signalled());
+    ASSERT_TRUE(loading.UnloadStream(1));
+
+    // Broken off before it began, and a stream without a file: nothing read,
+    // nothing destroyed, the stream unloaded, the break dropped.
+    kwn::Log().clear();
+    ends.m_Calls.clear();
+    loading.BreakLoadingProcess();
+    ASSERT_TRUE(Load(0));
+    ASSERT_TRUE(Load(5));
+    EXPECT_EQ(ends.m_Calls, (LevelTestStrings{"0 not", "5 not"}));
+    EXPECT_TRUE(kwn::Log().empty());
+    EXPECT_FALSE(g_bBreakAsked);
+    for (int iStream : {0, 5})
+    {
+        EXPECT_EQ(StreamState(iStream), uint32_t(CKLoadingManager::eStreamUnloaded)) << iStream;
+    }
+    EXPECT_EQ(loading.m_i8CurrentStream, -1);
+    EXPECT_TRUE(Signalled());
+}
+
+// With no level loaded there is nothing to read a stream into: the load
+// fails, the stream ends unloaded and the next level's loads are free.
+TEST_F(CSectorStreamTest, AStreamLoadWithoutALevelEndsUnloaded)
+{
+    Import();
+    m_W.m_Loading.UnloadKLevel();
+    ASSERT_EQ(m_Level.m_ui32NbSectors, 0u);
+    EXPECT_TRUE(m_W.m_Loading.LoadStream(0, true, nullptr, nullptr));
+    EXPECT_TRUE(KTryWaitSemaphore(m_W.m_Loading.m_oStreamSemaphore, 0));
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamUnloaded));
+    EXPECT_EQ(m_W.m_Loading.m_i8CurrentStream, -1);
+    Begin();
+    EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded)) << "sector 1's stream read";
+}
+
 TEST_F(CSectorStreamTest, StopDuringALoadWaitsForItAndLeavesNoThread)
 {
     Begin();
@@ -461,6 +556,84 @@ TEST_F(CSectorStreamTest, BadLevelDataFailsTheImport)
     EXPECT_EQ(m_Level.m_ui32NbSectors, 3u);
 }
 }  // namespace
+
+// Level and sector data laid out by hand (raw pointers, as a file without a
+// loading interface holds them), a different value in every field.
+TEST(CKLevelData, ASectorAndALevelReadEveryFieldInItsPlace)
+{
+    using CRoot = TKTestClass<11, 2, IKSerializable>;
+    using CRef = TKTestClass<12, 904, IKSerializable>;
+    CRoot root;
+    CRef ref0;
+    CRef ref1;
+    CKSas aSas[2];
+    CKBeaconKluster beacons;
+    CKMeshKluster meshes;
+    CKTestMemFile file;
+    auto Put = [&file](auto const& a_Value) { file.Write(&a_Value, sizeof a_Value); };
+    auto PutPointer = [&Put](IKSerializable* a_p) { Put(reinterpret_cast<uint64_t>(a_p)); };
+    Put(uint32_t(0));  // no start-loading event
+    Put(uint32_t(0));  // no end-loading event
+    PutPointer(&root);
+    Put(uint16_t(6));       // number
+    Put(uint16_t(0x0107));  // flags, the loaded bit dropped
+    Put(uint32_t(2));
+    PutPointer(&aSas[1]);
+    PutPointer(&aSas[0]);
+    PutPointer(&ref0);
+    PutPointer(&beacons);
+    PutPointer(&meshes);
+    float const afBox[6] = {1, 2, 3, -4, -5, -6};
+    Put(afBox);
+    PutPointer(&ref1);
+    uint32_t const uSectorEnd = static_cast<uint32_t>(file.m_Bytes.size());
+    file.Seek(0, IKFile::eSeekBegin);
+    CKSector sector;
+    ASSERT_EQ(sector.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.Tell(), int(uSectorEnd));
+    EXPECT_EQ(sector.m_pSectorRoot, &root);
+    EXPECT_EQ(sector.m_ui16Number, 6);
+    EXPECT_EQ(sector.m_ui16Flags, 0x0106);
+    ASSERT_EQ(sector.m_ui32NbSas, 2u);
+    EXPECT_EQ(sector.m_ppSas[0], &aSas[1]);
+    EXPECT_EQ(sector.m_ppSas[1], &aSas[0]);
+    EXPECT_EQ(sector.m_pSectorRef0, &ref0);
+    EXPECT_EQ(sector.m_pBeaconKlusters, &beacons);
+    EXPECT_EQ(sector.m_pMeshKlusters, &meshes);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(sector.m_afBox[i], afBox[i]) << i;
+    }
+    EXPECT_EQ(sector.m_pSectorRef1, &ref1);
+
+    CKSector common;
+    file.m_Bytes.clear();
+    file.Seek(0, IKFile::eSeekBegin);
+    Put(uint32_t(0xA0));  // a word nothing reads
+    Put(uint32_t(2));
+    PutPointer(&common);
+    PutPointer(&sector);
+    Put(uint32_t(1));  // entry
+    Put(int8_t(9));    // first stream
+    Put(uint32_t(0xB0));
+    Put(CGuid{{11, 12, 13, 14}});
+    file.Seek(0, IKFile::eSeekBegin);
+    CKLevel level;
+    EXPECT_EQ(level.Load(&file, eSerializationGame), 1) << "only level files carry a level's data";
+    EXPECT_EQ(level.m_ui32NbSectors, 0u);
+    ASSERT_EQ(level.Load(&file, eSerializationLevel), 1);
+    EXPECT_TRUE(file.Eof());
+    EXPECT_EQ(level.m_ui32LevelData0, 0xA0u);
+    ASSERT_EQ(level.m_ui32NbSectors, 2u);
+    EXPECT_EQ(level.GetSector(0), &common);
+    EXPECT_EQ(level.GetSector(1), &sector);
+    EXPECT_EQ(level.GetNumEntrySector(), 1);
+    EXPECT_EQ(level.m_i8FirstStream, 9);
+    EXPECT_EQ(level.m_ui32LevelData1, 0xB0u);
+    EXPECT_TRUE(*level.GetGuid() == (CGuid{{11, 12, 13, 14}}));
+    EXPECT_EQ(level.m_i32CurrentSector, 0);
+    EXPECT_EQ(level.m_i32LoadingSector, 0);
+}
 
 TEST(CKLevelPages, TheLevelLookUpFollowsEverySettingEvenANewObjectWhereAnotherStood)
 {

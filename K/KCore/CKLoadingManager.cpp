@@ -666,6 +666,16 @@ bool CKLoadingManager::UnloadStream(char a_cStream)
 {
     if (!m_pTypeBundles)
     {
+        // No level: nothing was read, but a load that ended here must not
+        // leave its stream loading, or no later level could load it.
+        if (a_cStream >= 0 && a_cStream < c_iStreamCount)
+        {
+            m_aui32StreamState[int(a_cStream)] = eStreamUnloaded;
+            if (m_i8CurrentStream == a_cStream)
+            {
+                m_i8CurrentStream = -1;
+            }
+        }
         return true;
     }
     bool bStream = a_cStream >= 0;

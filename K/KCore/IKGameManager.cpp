@@ -476,9 +476,11 @@ int IKGameManager::BasicRecursiveRegistration(ESerializationType a_eType)
             {
                 continue;
             }
-            pSlot->CopyPlayerGameData(pActive);
+            // Only the slot saved into takes the game played; the others
+            // keep the games they hold, which the save writes back as they were.
             if (static_cast<int32_t>(u) - 1 == m_i32CurrentSlot)
             {
+                pSlot->CopyPlayerGameData(pActive);
                 pSlot->m_u8InUse = 1;
             }
             pSlot->RecursiveRegistration(a_eType);

@@ -262,6 +262,23 @@ TEST_F(CGameSaveTest, ASaveOfTheSlotsReadsBackTheirValuesMarksBytesAndTheCurrent
     pModule->SetStateBit(false);
     pActive->m_u32PlayerValue = 42;
     m_pManager->m_i32CurrentSlot = 2;
+    // The other slots hold games of their own, which a save into slot 2 keeps.
+    struct SSlot
+    {
+        uint32_t m_u32Value;
+        CKGameSpawnPoint* m_pSpawnPoint;
+        uint8_t m_u8Stage;
+        uint8_t m_u8Module;
+    };
+    SSlot aSlots[6] = {};
+    for (unsigned u = 1; u < 6; ++u)
+    {
+        IKPlayer* pSlot = m_pManager->GetPlayer(u);
+        pSlot->m_u32PlayerValue = 100 + u;
+        pSlot->m_pGameState->m_aStageBytes[0] = uint8_t(u);
+        aSlots[u] = {pSlot->m_u32PlayerValue, pSlot->m_pGameState->m_pSpawnPoint, pSlot->m_pGameState->m_aStageBytes[0],
+                     pSlot->m_pGameState->m_aModuleBytes[0]};
+    }
     kwn::Bytes const save = kwnmalformed::ExportSlots(m_W);
 
     // Everything the save holds is lost, then read back.
@@ -281,11 +298,12 @@ TEST_F(CGameSaveTest, ASaveOfTheSlotsReadsBackTheirValuesMarksBytesAndTheCurrent
     for (unsigned u = 1; u < 6; ++u)
     {
         IKPlayer* pSlot = m_pManager->GetPlayer(u);
-        EXPECT_EQ(pSlot->m_u32PlayerValue, 42u) << u;
-        EXPECT_EQ(pSlot->m_u8InUse, u == 3 ? 1 : 0) << u;
-        EXPECT_EQ(pSlot->m_pGameState->m_pSpawnPoint, pSpawn) << u;
-        EXPECT_EQ(pSlot->m_pGameState->m_aStageBytes[0], 1) << u;
-        EXPECT_EQ(pSlot->m_pGameState->m_aModuleBytes[0], 0) << u;
+        bool const bSaved = u == 3;  // slot 2: the active player's game
+        EXPECT_EQ(pSlot->m_u32PlayerValue, bSaved ? 42u : aSlots[u].m_u32Value) << u;
+        EXPECT_EQ(pSlot->m_u8InUse, bSaved ? 1 : 0) << u;
+        EXPECT_EQ(pSlot->m_pGameState->m_pSpawnPoint, bSaved ? pSpawn : aSlots[u].m_pSpawnPoint) << u;
+        EXPECT_EQ(pSlot->m_pGameState->m_aStageBytes[0], bSaved ? 1 : aSlots[u].m_u8Stage) << u;
+        EXPECT_EQ(pSlot->m_pGameState->m_aModuleBytes[0], bSaved ? 0 : aSlots[u].m_u8Module) << u;
     }
     // The current slot went to the active player and on to the structure.
     EXPECT_EQ(pActive->m_u32PlayerValue, 42u);

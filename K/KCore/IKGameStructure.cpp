@@ -512,6 +512,11 @@ int CKGameState::Save(IKFile* a_pFile, ESerializationType a_eType)
     return 1;
 }
 
+bool CKGameState::GetMatchesThisLevel()
+{
+    return m_pSpawnPoint && m_pSpawnPoint->m_pStage && m_pSpawnPoint->m_pStage->GetMatchesThisLevel();
+}
+
 void CKGameState::ApplyToStructure()
 {
     if (m_pStructure)

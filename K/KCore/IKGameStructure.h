@@ -94,6 +94,7 @@ public:
     int RecursiveRegistration(ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // type 5
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    bool GetMatchesThisLevel() override;  // that of its spawn point's stage
     void InitializeGameData() override;
     void DestroyLevelData() override;
     void DestroyGameData() override;

@@ -259,6 +259,36 @@ TEST_F(CGameStructureTest, CountsAndALevelUnloadKeepTheGameFilesObjectsInOrder)
     EXPECT_EQ(m_pStructure->GetCurrentSpawnPoint(), &sg);
 }
 
+// Whether a state, a module or a spawn point belongs to the level loaded is
+// its stage's answer; without a stage (or, for a state, a spawn point) it does not.
+TEST(CKGameObjectLevel, StatesModulesAndSpawnPointsMatchTheLevelThroughTheirStage)
+{
+    class CMatchingStage : public CKGameStage
+    {
+    public:
+        bool GetMatchesThisLevel() override { return m_bMatches; }
+        bool m_bMatches = true;
+    };
+    CMatchingStage stage;
+    CKGameSpawnPoint spawn;
+    CKGameModule module;
+    CKGameState state;
+    EXPECT_FALSE(state.GetMatchesThisLevel()) << "no spawn point";
+    state.m_pSpawnPoint = &spawn;
+    EXPECT_FALSE(state.GetMatchesThisLevel()) << "a spawn point without stage";
+    EXPECT_FALSE(spawn.GetMatchesThisLevel());
+    EXPECT_FALSE(module.GetMatchesThisLevel());
+    spawn.m_pStage = &stage;
+    module.m_pStage = &stage;
+    for (bool bMatches : {true, false})
+    {
+        stage.m_bMatches = bMatches;
+        EXPECT_EQ(state.GetMatchesThisLevel(), bMatches);
+        EXPECT_EQ(spawn.GetMatchesThisLevel(), bMatches);
+        EXPECT_EQ(module.GetMatchesThisLevel(), bMatches);
+    }
+}
+
 TEST_F(CGameStructureTest, StatesCopyAndApplyEveryByteAndGrowByEight)
 {
     CKGameStage& stage = Stage(0, true);
