@@ -41,6 +41,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "bridge/qCZ4PlayGs.h"
 #include "tools/qContentMake/qContentBoss.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 #include "tools/qContentMake/qContentLevel_testutil.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
 
@@ -53,74 +54,7 @@ qCContentManifestAdd const s_oBossRows({
     {"KModels", qcb::c_szArenaModel, &qContentClassOf<qCGeometry>, "level 0's boss arena floor"},
 });
 
-// The game engine's clock, a sixtieth of a second further at each step of
-// the game loop, whatever the wall clock does: the turn plays the same each
-// run.
-class CStepClock : public IKTime
-{
-public:
-    double KGetExactTime() const override { return m_f64Now; }
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    double m_f64Now = 0.0;
-};
-
-// The play state's calls, the step clock put in place of the engine's own as
-// soon as the engine is made. Starting the game loads level 0 and starts its
-// clock, and the boss takes its first turn in the first loop step: a clock
-// taken over any later has already given that step the wall clock's time
-// (on a loaded machine more than a sixtieth, and the turn ends a frame
-// early).
-class CSteppedCalls : public qIZ4PlayGsCalls
-{
-public:
-    static constexpr double c_f64Step = 1.0 / 60.0;
-
-    CSteppedCalls() { qIZ4PlayGsCalls::Install(this); }
-    ~CSteppedCalls() override { qIZ4PlayGsCalls::Install(nullptr); }
-    void ZorbInit(char const* a_szCommandLine) override
-    {
-        qIZ4PlayGsCalls::ZorbInit(a_szCommandLine);
-        CTimeManager* const pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
-        if (!pTimes || !pTimes->m_pTime)
-            return;
-        // Owned by the time manager from now on, as its own clock was; the
-        // state and totals are kept, and its first measure starts here.
-        auto* const pClock = new CStepClock;
-        IKTime const* const pOwn = pTimes->m_pTime;
-        for (int i = 0; i < 3; ++i)
-        {
-            pClock->m_afTotals[i] = pOwn->m_afTotals[i];
-            pClock->m_afPreviousTotals[i] = pOwn->m_afPreviousTotals[i];
-            pClock->m_afDeltas[i] = pOwn->m_afDeltas[i];
-        }
-        pClock->m_i32State = pOwn->m_i32State;
-        pClock->m_i32SavedState = pOwn->m_i32SavedState;
-        pClock->m_f64LastExactTime = pClock->m_f64Now;
-        delete pTimes->m_pTime;
-        pTimes->m_pTime = pClock;
-        m_pClock = pClock;
-    }
-    bool ZorbLoopStep() override
-    {
-        CTimeManager const* const pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
-        if (m_pClock && pTimes && pTimes->m_pTime == m_pClock)
-        {
-            m_pClock->m_f64Now += c_f64Step;
-            ++m_uSteps;
-        }
-        else
-            ++m_uWallClockSteps;
-        return qIZ4PlayGsCalls::ZorbLoopStep();
-    }
-    IKTime const* Clock() const { return m_pClock; }
-
-    unsigned m_uSteps = 0;           // loop steps run on the step clock
-    unsigned m_uWallClockSteps = 0;  // loop steps run on another clock
-
-private:
-    CStepClock* m_pClock = nullptr;  // the time manager's while the engine lives
-};
+using qContentClock::CSteppedCalls;
 
 // The player's stick, pushed as the script says (x to the right of the
 // screen, y down it).

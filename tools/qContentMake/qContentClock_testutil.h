@@ -2,10 +2,13 @@
 // does not depend on how fast the machine ran the frames: the clock runs on
 // the wall clock or by the test's own steps, and its scaled game slot can be
 // held. A time scale of 0 does not hold it: the leader hero sets the scale
-// back to 1 every frame.
+// back to 1 every frame. Or a step clock in the engine's own place from the
+// engine's start, for the tests that must see every loop step stepped.
 #pragma once
 
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
+#include "bridge/qCZ4PlayGs.h"
 
 namespace qContentClock
 {
@@ -89,5 +92,78 @@ private:
     IKTime* m_pOwn;
     double m_f64Now = 0.0;
     bool m_bHoldGame = false;
+};
+// The play state's calls for their life, a step clock put in place of the
+// game engine's own as soon as the engine is made, a sixtieth of a second
+// further at each step of the game loop, whatever the wall clock does.
+// Starting the game loads the level and starts its clock, and its first loop
+// steps already update what the level holds: a clock taken over any later
+// has given those steps the wall clock's time (on a loaded machine more than
+// a sixtieth a step), and what they did differs from run to run.
+class CSteppedCalls final : public qIZ4PlayGsCalls
+{
+public:
+    static constexpr double c_f64Step = 1.0 / 60.0;
+
+    CSteppedCalls() { qIZ4PlayGsCalls::Install(this); }
+    ~CSteppedCalls() override { qIZ4PlayGsCalls::Install(nullptr); }
+    CSteppedCalls(CSteppedCalls const&) = delete;
+    CSteppedCalls& operator=(CSteppedCalls const&) = delete;
+
+    void ZorbInit(char const* a_szCommandLine) override
+    {
+        qIZ4PlayGsCalls::ZorbInit(a_szCommandLine);
+        CTimeManager* const pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
+        if (!pTimes || !pTimes->m_pTime)
+        {
+            return;
+        }
+        // Owned by the time manager from now on, as its own clock was; the
+        // state and totals are kept, and its first measure starts here.
+        auto* const pClock = new CStepClock;
+        IKTime const* const pOwn = pTimes->m_pTime;
+        for (int i = 0; i < 3; ++i)
+        {
+            pClock->m_afTotals[i] = pOwn->m_afTotals[i];
+            pClock->m_afPreviousTotals[i] = pOwn->m_afPreviousTotals[i];
+            pClock->m_afDeltas[i] = pOwn->m_afDeltas[i];
+        }
+        pClock->m_i32State = pOwn->m_i32State;
+        pClock->m_i32SavedState = pOwn->m_i32SavedState;
+        pClock->m_f64LastExactTime = pClock->m_f64Now;
+        delete pTimes->m_pTime;
+        pTimes->m_pTime = pClock;
+        m_pClock = pClock;
+    }
+    bool ZorbLoopStep() override
+    {
+        CTimeManager const* const pTimes = g_pYellowPages ? g_pYellowPages->GetTimeManager() : nullptr;
+        if (m_pClock && pTimes && pTimes->m_pTime == m_pClock)
+        {
+            m_pClock->m_f64Now += c_f64Step;
+            ++m_uSteps;
+        }
+        else
+        {
+            ++m_uWallClockSteps;
+        }
+        return qIZ4PlayGsCalls::ZorbLoopStep();
+    }
+    IKTime const* Clock() const { return m_pClock; }  // null until the engine is made
+
+    unsigned m_uSteps = 0;           // loop steps run on the step clock
+    unsigned m_uWallClockSteps = 0;  // loop steps run on another clock
+
+private:
+    class CStepClock final : public IKTime
+    {
+    public:
+        double KGetExactTime() const override { return m_f64Now; }
+        int Initialize() override { return 1; }
+        void Destroy() override {}
+        double m_f64Now = 0.0;
+    };
+
+    CStepClock* m_pClock = nullptr;  // the time manager's while the engine lives
 };
 }  // namespace qContentClock

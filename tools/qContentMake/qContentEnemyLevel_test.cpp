@@ -11,7 +11,10 @@
 // pool and a component of its own, spawn the jet pack (type 18), which
 // climbs to its hover height, and the turtle (type 19), standing guard,
 // which the leader's punches break: one blow for each touch of his fist,
-// each as his punch deals it, until it bursts into bonuses.
+// each as his punch deals it, until it bursts into bonuses. The fights run
+// on a game clock stepped a sixtieth of a second a loop step from the
+// engine's start, their draws seeded before it: they play the same each run,
+// however loaded the machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +69,7 @@
 namespace
 {
 namespace qce = qContentEnemy;
+using qContentClock::CSteppedCalls;
 
 // The variants' models, which their nodes' geometry names map to.
 qCContentManifestAdd const s_oVariantModels({
@@ -583,13 +587,14 @@ TEST_F(qCContentEnemyLevelTest, TheSpawnedSoldierIdlesOnHisClipsWithHisHotSpotsV
 
 namespace
 {
-// The walk-in script, in frames of a sixtieth of a second after the clock was
-// taken over: Corlan stands half a second while the soldier guards his
-// place, runs a second toward him (the stick to the left of the screen,
-// under the level's opening camera), and lets go.
+// The walk-in script, in frames of a sixtieth of a second after his spawn:
+// Corlan stands half a second while the soldier guards his place, runs a
+// second toward him (the stick to the left of the screen, under the level's
+// opening camera), and lets go.
 constexpr unsigned c_uGuardFrames = 30;
 constexpr unsigned c_uRunFrames = 60;
 constexpr unsigned c_uWalkInFrames = 120;
+constexpr unsigned c_uStrikeFrames = 30;  // at most, after the walk-in, until he strikes
 
 CVector2 _qWalkInStick(unsigned a_uFrame)
 {
@@ -640,7 +645,7 @@ struct SSoldierFrame
 
 TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAndFallsToThreeBlows)
 {
-    std::vector<SSoldierFrame> vFrames;  // from the clock's take-over on
+    std::vector<SSoldierFrame> vFrames;  // from his spawn on
     std::string sTrace;
     bool bLevel = false, bSpawned = false, bClock = false;
     unsigned auHitPoints[3] = {9, 9, 9};  // after each blow's first frame
@@ -649,7 +654,12 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
     float afPushedBack[3] = {};  // how much further from the leader the blow's Hit left him
     unsigned uBlowsLanded = 0, uDeadFrame = 0, uGoneFrame = 0, uBonusesBefore = 0, uBonusesAfter = 0;
     bool bStrikeVoice = false, bBackInPool = false, bHidden = false, bOffTheList = false, bKilled = false;
+    unsigned uWallClockSteps = 0;
     CWalkInStick oStick;
+    // The level on the step clock from the engine's start, and his draws
+    // (idles, voices, pitch) the same each run.
+    CSteppedCalls oCalls;
+    std::srand(182);
     PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         unsigned uCount = 0;
         CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
@@ -662,9 +672,7 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
         bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pSoldier); });
         if (!bSpawned)
             return;
-        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
-        bClock = oClock.Installed();
-        std::srand(182);  // his draws (idles, voices, pitch) the same each run
+        bClock = oCalls.Clock() != nullptr;
         CKSoundDictionaryID const* const pSounds = pSoldier->m_pSoundDictionary;
         unsigned uFrame = 0;
         auto const look = [&] {
@@ -696,7 +704,6 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
             return FramesUntil(a_rGame, a_rScene, a_uCount, [&] {
                 look();
                 ++uFrame;
-                oClock.Step(1.0 / 60.0);
                 oStick.m_vStick = a_fnStick(uFrame);
                 return a_fnDone();
             });
@@ -704,6 +711,8 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
         auto const never = [] { return false; };
         auto const still = [](unsigned) { return CVector2{}; };
         frames(c_uWalkInFrames, _qWalkInStick, never);
+        // His strike, should the walk-in end within attack 0's anticipation.
+        frames(c_uStrikeFrames, still, [&] { return vFrames.back().m_u8Anim == 40; });
 
         // Three blows as a hero's punch deals them, each once he stands again
         // in Move or Attack, pushing him away from Corlan.
@@ -748,10 +757,12 @@ TEST_F(qCContentEnemyLevelTest, TheSoldierGuardsChasesTheRunningLeaderStrikesAnd
         bOffTheList = true;
         for (IKHkEnemy* const* pp = pGroup->m_ppSpawned; pp && *pp; ++pp)
             bOffTheList = bOffTheList && *pp != pSoldier;
+        uWallClockSteps = oCalls.m_uWallClockSteps;
     });
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bSpawned) << "the squad spawned the soldier";
-    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    ASSERT_TRUE(bClock) << "the step clock was not in place";
+    EXPECT_EQ(uWallClockSteps, 0u) << "a loop step measured the wall clock";
     ASSERT_GE(vFrames.size(), size_t(c_uWalkInFrames)) << sTrace;
     using E = CKHkR5Enemy;
     // Half a second of guard: he stands at his place (within the spawn's
@@ -823,7 +834,9 @@ TEST_F(qCContentEnemyLevelTest, TheSquadSpawnsTheJetPackHoveringAndTheTurtleStan
         float m_fLowest = 99.0f, m_fHighest = -99.0f;  // over the last second
     };
     SVariantSeen aSeen[2];  // the jet pack, the turtle
-    unsigned uSpawned = 0;
+    unsigned uSpawned = 0, uWallClockSteps = 0;
+    CSteppedCalls oCalls;
+    std::srand(183);
     PlayLevel(bLevel, nullptr, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         unsigned uCount = 0;
         CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
@@ -837,16 +850,12 @@ TEST_F(qCContentEnemyLevelTest, TheSquadSpawnsTheJetPackHoveringAndTheTurtleStan
         });
         if (!bSpawned)
             return;
-        // Four seconds on the stepped clock: the jet pack climbs from the
-        // floor to its hover height at its climb speed within three, then
-        // bobs about it.
-        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
-        bClock = oClock.Installed();
-        std::srand(183);
+        // Four seconds more: the jet pack climbs from the floor to its hover
+        // height at its climb speed within three, then bobs about it.
+        bClock = oCalls.Clock() != nullptr;
         IKHkEnemy* const apHooks[2] = {pJetPack, pTurtle};
         unsigned uFrame = 0;
         FramesUntil(a_rGame, a_rScene, 240, [&] {
-            oClock.Step(1.0 / 60.0);
             if (++uFrame > 180)
                 for (unsigned v = 0; v < 2; ++v)
                 {
@@ -879,10 +888,12 @@ TEST_F(qCContentEnemyLevelTest, TheSquadSpawnsTheJetPackHoveringAndTheTurtleStan
         }
         aSeen[0].m_uState = pJetPack->GetState();
         aSeen[1].m_uState = pTurtle->GetState();
+        uWallClockSteps = oCalls.m_uWallClockSteps;
     });
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bSpawned) << "the squad spawned the jet pack and the turtle";
-    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    ASSERT_TRUE(bClock) << "the step clock was not in place";
+    EXPECT_EQ(uWallClockSteps, 0u) << "a loop step measured the wall clock";
     EXPECT_EQ(uSpawned, 3u) << "the soldier, the jet pack and the turtle";
     char const* const aszWho[2] = {"jet pack", "turtle"};
     float const (*const apfPlace[2])[3] = {&qce::c_afJetPack, &qce::c_afTurtle};
@@ -936,10 +947,12 @@ TEST_F(qCContentEnemyLevelTest, TheLeadersPunchesBreakTheTurtleOnARecordedScript
 {
     bool bLevel = false, bSpawned = false, bClock = false;
     bool bBackInPool = false, bHidden = false, bOffTheList = false, bKilled = false;
-    unsigned uBonusesBefore = 0, uBonusesAfter = 0;
+    unsigned uBonusesBefore = 0, uBonusesAfter = 0, uWallClockSteps = 0;
     STouchSeen aTouches[c_uTouches];
     std::string sTrace;
     CWalkInStick oStick;
+    CSteppedCalls oCalls;
+    std::srand(183);
     PlayLevel(bLevel, &oStick, [&](qCZ4Game& a_rGame, qCZ4GameScene& a_rScene) {
         unsigned uCount = 0;
         CKGrpR5Enemy* const pGroup = _qEnemyLevelFirst<CKGrpR5Enemy>(uCount);
@@ -952,9 +965,7 @@ TEST_F(qCContentEnemyLevelTest, TheLeadersPunchesBreakTheTurtleOnARecordedScript
         bSpawned = FramesUntil(a_rGame, a_rScene, 120, [&] { return _qEnemyLevelHolds(pSquad, pTurtle); });
         if (!bSpawned || !pTurtle->m_ppVolumes || !pTurtle->m_pu8FirstVolumePerType)
             return;
-        qContentClock::CTestGameTime oClock(qContentClock::CTestGameTime::eStepped);
-        bClock = oClock.Installed();
-        std::srand(183);
+        bClock = oCalls.Clock() != nullptr;
         // Level 0 has no collision service: the test stands in for it with
         // the contact of Corlan's fist, a volume he owns that deals blows,
         // and the turtle's shields (its volume of type 2).
@@ -970,7 +981,6 @@ TEST_F(qCContentEnemyLevelTest, TheLeadersPunchesBreakTheTurtleOnARecordedScript
                 aTouches[iTouch].m_u8StateAfter = pTurtle->GetState();
             if (iTouch == int(c_uTouches) - 1 && !uBonusesAfter && (pTurtle->m_u32Flags & IKHkEnemy::eLifeKilled))
                 uBonusesAfter = _qActiveBonuses(2), bKilled = true;
-            oClock.Step(1.0 / 60.0);
             ++uFrame;
             oStick.m_bPunch = uFrame == c_uPunchStroke;
             unsigned const uIn = uFrame % c_uTouchEvery;
@@ -1007,10 +1017,12 @@ TEST_F(qCContentEnemyLevelTest, TheLeadersPunchesBreakTheTurtleOnARecordedScript
         bOffTheList = true;
         for (IKHkEnemy* const* pp = pGroup->m_ppSpawned; pp && *pp; ++pp)
             bOffTheList = bOffTheList && *pp != pTurtle;
+        uWallClockSteps = oCalls.m_uWallClockSteps;
     });
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bSpawned) << "the squad spawned the turtle";
-    ASSERT_TRUE(bClock) << "the game's clock was taken over";
+    ASSERT_TRUE(bClock) << "the step clock was not in place";
+    EXPECT_EQ(uWallClockSteps, 0u) << "a loop step measured the wall clock";
     // Each touch lands one blow of Corlan's punch, however many frames it is
     // held: its damage is what he answers (level 0's punch deals 3, so the
     // turtle's 9 hit points take three). The first two hold it in Hit; the
