@@ -28,14 +28,20 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/IR5BossTrap.h"
 #include "K/KBasic/KReference.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KSL/CKSound.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "K/KCore/CKSrvCamera.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
+#include "K/KServices/KServiceCamera/IKCamera.h"
 
 namespace
 {
@@ -532,18 +538,24 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // the frame began in.
 //
 // The floor replays what the boss met each frame (the leader, the collisions
-// on its volumes, the rider's moves, and which state came next) on plain
-// structures, doing each state's own work: its clocks and end tests,
+// on its volumes, its sounds' playing tests, the rider's moves, and which
+// state came next), doing each state's own work: its clocks and end tests,
 // timings, sound tests and pitches, effect distances, aims, the walk,
 // charge, slide and jump moves, the touch and strike bits it sets on its body
 // volumes on entry and exit; and every frame the standing floor's
 // behaviour, the camera choice, the walk of the weak point's and body's
 // contact lists with the wound, blow and trap tests, the rider, iris and
 // lever with their nodes' clips, the node's matrix turned and placed, the
-// fades, footsteps, and the breathing sound played and stopped. Its end
-// tests are checked to fall on the frames where the boss leaves the states
-// its clip ends, and its life points and the touch and strike bits its states
-// set on their body volumes to equal the boss's after every frame.
+// fades, footsteps, and the breathing sound played and stopped. The boss's
+// own data are plain copies; the objects the boss calls are called as it
+// calls them, on the same objects: the sounds are played, pitched and
+// stopped, the body volumes' bits set, the cameras switched through the
+// camera service after the virtual stick's look-up, and the rider and the
+// heroes' group told of the mount, the hand-over, the leap off and the
+// release. Its end tests are checked to fall on the frames where the boss
+// leaves the states its clip ends, its life points and the touch and strike
+// bits on the body volumes to equal the boss's after every frame, and the
+// boss to go the same course beside the floor as alone.
 // Each boss frame is replayed on the floor at once, in the same loop, so that
 // both sides run amid the same fixture and scene work.
 using B = CKHkR5Boss;
@@ -592,6 +604,9 @@ struct SFightFrame
     uint8_t m_u8Lives = 0;   // the boss's life points after it
     uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // its body volumes' touch and strike bits after it
     bool m_bMount = false;   // the leader uses the boss
+    bool m_bCameras = false;  // the boss's cameras were on
+    uint32_t m_u32Playing = 0;  // a bit per boss sound whose playing test answered yes
+    IKHkHero* m_pRider = nullptr;  // the boss's rider
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     SPlainContact m_aContacts[c_uContacts];
@@ -664,8 +679,6 @@ struct SFightValues
     float m_fQuakeDistance = 0.0f, m_fUsable = 0.0f, m_fWoundTime = 0.0f, m_fWalkSpeed = 0.0f;
     float m_afCameraDistances[2] = {};
     uint8_t m_u8Lives = 0;
-    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // the body volumes' bits, 0 for a missing volume
-    uint16_t m_u16VolumesPresent = 0;                // a bit per body volume there is
     SFloorSequence m_Sequence;
     CVector3 m_vStart, m_vAt, m_vRight;
     uint32_t m_u32Facing = 0;
@@ -843,12 +856,6 @@ void RecordVolumes(CKHkR5Boss const& a_rBoss, uint16_t (&a_au16Volumes)[B::c_uBo
 void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
 {
     auto const& b = a_rFight.m_Boss;
-    RecordVolumes(b, a_rValues.m_au16Volumes);
-    a_rValues.m_u16VolumesPresent = 0;
-    for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
-    {
-        a_rValues.m_u16VolumesPresent |= b.m_apBodyVolumes[u] ? uint16_t(1u << u) : 0;
-    }
     std::copy(std::begin(b.m_afTimings), std::end(b.m_afTimings), a_rValues.m_afTimings);
     std::copy(std::begin(b.m_afQuakeAmplitudes), std::end(b.m_afQuakeAmplitudes), a_rValues.m_afQuakes);
     a_rValues.m_fQuakeDistance = b.m_fQuakeDistance;
@@ -873,6 +880,31 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
     a_rValues.m_bShadow = b.m_apHotSpots[6] != nullptr && b.m_ShadowGround.m_u8InUse;
     a_rValues.m_fFootDown = b.m_fFootDownDistance;
     a_rValues.m_fFootUp = b.m_fFootUpDistance;
+}
+
+// The outside objects the boss calls, which the floor calls as well: the
+// fixture's sounds, body volumes, cameras (through the camera service) and
+// the heroes' group. Only the boss's own data is copied.
+struct SFightObjects
+{
+    CKSound* m_apSounds[B::eSoundCount] = {};
+    IKBoundingVolume* m_apBody[B::c_uBodyVolumes] = {};
+    IKCamera* m_apCameras[2] = {};
+    IKGrpHero* m_pGroup = nullptr;
+};
+
+SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
+{
+    SFightObjects o;
+    for (uint32_t u = 0; u < B::eSoundCount; ++u)
+    {
+        o.m_apSounds[u] = a_rFight.m_Boss.GetBossSound(u);
+    }
+    std::copy(std::begin(a_rFight.m_Boss.m_apBodyVolumes), std::end(a_rFight.m_Boss.m_apBodyVolumes), o.m_apBody);
+    o.m_apCameras[0] = a_rFight.m_Boss.m_apCameras[0];
+    o.m_apCameras[1] = a_rFight.m_Boss.m_apCameras[1];
+    o.m_pGroup = &a_rFight.m_Group;
+    return o;
 }
 
 // The floor's fight: plain fields, the frame as one function and a step per state.
@@ -948,25 +980,6 @@ struct SFloorFight
             return p && *p > 0.0f && m_fTime + a_fDt >= *p;
         }
     };
-    // A sound with its one instance, as the bridge keeps it.
-    struct SPlainSound
-    {
-        uint32_t m_u32Id = 0, m_u32Flags = 0;
-        float m_fPitch = 1.0f, m_fVolume = 1.0f, m_fDuration = 2.0f, m_fStart = 0.0f;
-        uint8_t m_u8Instances = 0;
-        bool m_bPlaying = false;
-        void Play(float a_fStart)
-        {
-            if (m_u8Instances == 0)
-            {
-                ++m_u8Instances;
-            }
-            m_fStart = a_fStart;
-            m_bPlaying = m_fDuration > 0.0f;
-        }
-        void Stop() { m_bPlaying = false; }
-    };
-
     TFloorBoss<SSceneShape> m_Behaviour;  // the standing floor's behaviour, on the scene's arena
     SFightValues const* m_pValues = nullptr;
     SFloorSequence const* m_pSequence = nullptr;
@@ -979,7 +992,7 @@ struct SFloorFight
     float m_fClipTime = 0.0f;
     bool m_bClipSet = false;  // a clip set this frame has not ended
     bool m_bFrozen = false;
-    float m_fTimer = 0.0f, m_fBlend = 0.0f, m_fProjectileWait = 0.0f, m_fWoundClock = 0.0f, m_fFootClock = 0.0f;
+    float m_fTimer = 0.0f, m_fBlend = 0.0f, m_fProjectileWait = 0.0f, m_fWoundClock = 0.0f;
     SSmoothed m_Aim;
     SMoving m_Move;
     uint32_t m_u32Shots = 0, m_u32Crossed = 0;
@@ -988,7 +1001,10 @@ struct SFloorFight
     bool m_bRider = false, m_bRiderJumping = false, m_bOffered = false;
     CVector3 m_vRider, m_vLanding, m_vTrapTarget;
     SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
-    SPlainSound m_aSounds[B::eSoundCount];
+    SFightObjects m_Objects;
+    uint32_t m_u32Playing = 0;  // the sounds' playing tests, as the frame met them, with its own plays and stops
+    float m_fChargePitch = 0.0f, m_fChainPitch = 1.0f;
+    IKHkHero* m_pRiderHero = nullptr;
     SPlainNode m_Node;
     SPlainAnimated m_BossClip, m_Lever, m_WeakPoint, m_RiderClip;  // the boss's clock is m_fClipTime
     float m_afClips[B::c_u8StateCount] = {};  // each state's clip, by its length
@@ -997,7 +1013,6 @@ struct SFloorFight
     CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
     unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
-    uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};
     uint32_t m_u32Camera = 0;
     float m_fQuake = 0.0f;
     int m_aiVibration[2] = {};
@@ -1027,13 +1042,34 @@ struct SFloorFight
         m_fClipTime = a_fStart;
         m_bClipSet = true;
     }
-    void Sound(uint32_t a_u32Sound, float a_fPitch = 1.0f)
+    // A sound played unless it plays or loops, at a pitch when one is given.
+    void Sound(uint32_t a_u32Sound, float a_fPitch = -1.0f)
     {
-        SPlainSound& sound = m_aSounds[a_u32Sound];
-        if (!sound.m_bPlaying)
+        CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
+        if (pSound && !((m_u32Playing >> a_u32Sound) & 1) && !(pSound->GetFlags() & CKSound::eFlagLoop))
         {
-            sound.m_fPitch = a_fPitch;
-            sound.Play(0.0f);
+            if (a_fPitch >= 0.0f)
+            {
+                pSound->SetPitch(a_fPitch);
+            }
+            pSound->Play(0.0f);
+            m_u32Playing |= 1u << a_u32Sound;
+        }
+    }
+    void StopSound(uint32_t a_u32Sound)
+    {
+        CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
+        if (pSound && ((m_u32Playing >> a_u32Sound) & 1))
+        {
+            pSound->Stop();
+            m_u32Playing &= ~(1u << a_u32Sound);
+        }
+    }
+    void Pitch(uint32_t a_u32Sound, float a_fPitch)
+    {
+        if (CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound])
+        {
+            pSound->SetPitch(a_fPitch);
         }
     }
     // A quake and the pads' shake weakened with the leader's distance beyond the quake's.
@@ -1277,15 +1313,17 @@ struct SFloorFight
                 m_aFades[0].m_fTarget = 255.0f;
             }
             m_fTimer += m_fDt;
-            if (m_aSounds[B::eSoundChargeRun].m_bPlaying)
+            if ((m_u32Playing >> B::eSoundChargeRun) & 1)
             {
-                m_aSounds[B::eSoundChargeRun].m_fPitch += 0.01f;
+                m_fChargePitch += 0.01f;
+                Pitch(B::eSoundChargeRun, m_fChargePitch);
             }
             if (m_u8Sub == 0)
             {
-                if (m_fTimer >= t[B::eTimingChargeSound])
+                if (m_fTimer >= t[B::eTimingChargeSound] && !((m_u32Playing >> B::eSoundChargeRun) & 1))
                 {
-                    Sound(B::eSoundChargeRun, 0.5f);
+                    m_fChargePitch = 0.5f;
+                    Sound(B::eSoundChargeRun, m_fChargePitch);
                 }
                 if (ClipEnds())
                 {
@@ -1421,7 +1459,7 @@ struct SFloorFight
             }
             else
             {
-                m_aSounds[B::eSoundFireBallCharge].Stop();
+                StopSound(B::eSoundFireBallCharge);
                 if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
                 {
                     return true;
@@ -1451,7 +1489,8 @@ struct SFloorFight
                     float const g = m_Aim.m_fCurrent / 1.5707964f;
                     m_vShockWave = CVector3(std::cos(g), 0.0f, std::sin(g));
                     ++m_u32Shots;
-                    m_aSounds[B::eSoundChainShot].m_fPitch += 0.1f;
+                    m_fChainPitch += 0.1f;
+                    Pitch(B::eSoundChainShot, m_fChainPitch);
                 }
                 if (m_Aim.m_fCurrent == fEnd)
                 {
@@ -1486,6 +1525,7 @@ struct SFloorFight
                 {
                     m_u8RiderPhase = 2;
                     Clip();
+                    HandOver();
                 }
             }
             m_fTimer += m_fDt;
@@ -1549,11 +1589,12 @@ struct SFloorFight
     // The body volumes touch, or not; the six striking ones (8 to 13) strike, or not.
     void Touch(bool a_bOn)
     {
-        for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+        for (IKBoundingVolume* pVolume : m_Objects.m_apBody)
         {
-            if (m_pValues->m_u16VolumesPresent & (1u << u))
+            if (pVolume)
             {
-                m_au16Volumes[u] = a_bOn ? uint16_t(m_au16Volumes[u] | 0x40) : uint16_t(m_au16Volumes[u] & ~0x40);
+                uint16_t& rBits = pVolume->m_ui16BVProperties;
+                rBits = a_bOn ? uint16_t(rBits | 0x40) : uint16_t(rBits & ~0x40);
             }
         }
     }
@@ -1561,9 +1602,10 @@ struct SFloorFight
     {
         for (unsigned u = 8; u <= 13; ++u)
         {
-            if (m_pValues->m_u16VolumesPresent & (1u << u))
+            if (IKBoundingVolume* pVolume = m_Objects.m_apBody[u])
             {
-                m_au16Volumes[u] = uint16_t((m_au16Volumes[u] & ~0x300) | (a_bOn ? 0x100 : 0x200));
+                uint16_t& rBits = pVolume->m_ui16BVProperties;
+                rBits = uint16_t((rBits & ~0x300) | (a_bOn ? 0x100 : 0x200));
             }
         }
     }
@@ -1592,6 +1634,33 @@ struct SFloorFight
         case B::eHitByHero:
         case B::eHeroUnlink: Touch(!a_bEnter); break;
         default: break;
+        }
+    }
+
+    // The rider holds on: the next hero leads, and no hero switch is made by hand.
+    void HandOver()
+    {
+        IKGrpHero* const pGroup = m_Objects.m_pGroup;
+        if (m_pRiderHero && pGroup)
+        {
+            benchmark::DoNotOptimize(pGroup->ExtGetHero(pGroup->ExtFindNextLeader(m_pRiderHero->ExtGetIndex())));
+            pGroup->ExtSetManualSwitchDisabled(true);
+        }
+    }
+    // The lever let go, and the rider with its leap four units behind the boss, half a second long.
+    void LetRiderGo()
+    {
+        m_u32Request = (m_u32Request & ~(3u << 13)) | (3u << 13);
+        m_u8RiderRequest = m_bRider ? 4 : 0;
+        if (m_bRider && m_pRiderHero)
+        {
+            CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
+            CVector3 const vDrop(m_vPosition.x - 4.0f * m_vAt.x, m_vPosition.y, m_vPosition.z - 4.0f * m_vAt.z);
+            CVector3 const vMiddle(vDrop.x, vSeat.y + 2.0f, vDrop.z);
+            m_pRiderHero->ExtSetDynamicControl(false);
+            m_pRiderHero->ExtSetAnimControl(false);
+            benchmark::DoNotOptimize(m_pRiderHero->ExtGetMovable());
+            m_pRiderHero->ExtInitializeJumpToStaticPos(vSeat, vMiddle, vMiddle, vDrop, 0.5f);
         }
     }
 
@@ -1643,13 +1712,19 @@ struct SFloorFight
             bool const bBack = (Rand() & 0x8000) != 0;
             m_Aim = {0.0f, 1.5707964f + (bBack ? fHalf : -fHalf), q.m_fChainTurnSpeed};
             m_vLanding.x = 1.5707964f + (bBack ? -fHalf : fHalf);
-            m_aSounds[B::eSoundChainShot].m_fPitch = 1.0f;
+            m_fChainPitch = 1.0f;
+            Pitch(B::eSoundChainShot, m_fChainPitch);
             break;
         }
         case B::eHurt:
             m_Move = {m_vPosition, m_vTrapTarget, 10.0f, 10.0f, 30.0f};
-            Sound(B::eSoundHurtA);
+            if (!(m_u32Flags & 2))  // a trap's fall makes no cry
+            {
+                Sound(B::eSoundHurtA);
+                Sound(B::eSoundHurtB);
+            }
             break;
+        case B::eTouchWall: Sound(B::eSoundHurtA); break;
         case B::eWakeUp:
             if (a_u8From == B::eOnGroundHurt)
             {
@@ -1659,12 +1734,22 @@ struct SFloorFight
             break;
         case B::eHeroLinked: m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11); break;
         case B::eFury:
-            Sound(B::eSoundFury, 1.2f - 0.4f * float(Rand()) / 65535.0f);
+            if (CKSound* const pFury = m_Objects.m_apSounds[B::eSoundFury])
+            {
+                pFury->SetPitch(1.2f - 0.4f * float(Rand()) / 65535.0f);
+                pFury->Play(0.0f);
+                m_u32Playing |= 1u << B::eSoundFury;
+            }
+            if (a_u8From == B::eHitByHero)
+            {
+                LetRiderGo();
+            }
             break;
-        case B::eHeroUnlink:
         case B::eDeath:
-            m_u8RiderRequest = m_bRider ? 4 : 0;  // the rider let go
+            Sound(B::eSoundDying);
+            LetRiderGo();
             break;
+        case B::eHeroUnlink: LetRiderGo(); break;
         default: break;
         }
         if (a_u8State != B::eFallDown)
@@ -1677,9 +1762,10 @@ struct SFloorFight
         }
     }
 
-    void Start(SFightValues const& a_rValues, CKR5BossGrid* a_pGrid)
+    void Start(SFightValues const& a_rValues, CKR5BossGrid* a_pGrid, SFightObjects const& a_rObjects)
     {
         *this = SFloorFight{};
+        m_Objects = a_rObjects;
         m_pValues = &a_rValues;
         m_pSequence = &a_rValues.m_Sequence;
         m_Behaviour.m_pGrid = a_pGrid;
@@ -1701,27 +1787,98 @@ struct SFloorFight
         m_vRight = a_rValues.m_vRight;
         m_u32Facing = a_rValues.m_u32Facing;
         m_u8Lives = a_rValues.m_u8Lives;
-        std::copy(std::begin(a_rValues.m_au16Volumes), std::end(a_rValues.m_au16Volumes), std::begin(m_au16Volumes));
         m_vTrapTarget = m_Behaviour.Centre(2, 2);
         for (SSmoothed& fade : m_aFades)
         {
             fade.m_fSpeed = 255.0f / 0.3f;
         }
         std::fill(std::begin(m_afClips), std::end(m_afClips), a_rValues.m_fClip);
-        for (uint32_t u = 0; u < B::eSoundCount; ++u)
-        {
-            m_aSounds[u].m_u32Id = u;
-            m_aSounds[u].m_u8Instances = 1;  // each sound has its instance before the frames
-        }
         m_Node.m_avRows[0] = m_vRight;
         m_Node.m_avRows[2] = m_vAt;
         m_Node.m_avRows[3] = m_vPosition;
+    }
+
+    // The boss's camera a_u32Camera made the service's pending one, or let go
+    // of for the level's own camera when it is the active or pending one.
+    void Camera(uint32_t a_u32Camera, bool a_bActive) const
+    {
+        CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+        IKCamera* pCamera = m_Objects.m_apCameras[a_u32Camera];
+        if (!pService || !pCamera)
+        {
+            return;
+        }
+        if (a_bActive)
+        {
+            pService->m_pPendingCamera = pCamera;
+        }
+        else if (pCamera == pService->m_pActiveCamera || pCamera == pService->m_pPendingCamera)
+        {
+            pService->m_pPendingCamera = pService->ComputeNextCameraFromSectorCamera(false);
+        }
+        else
+        {
+            return;
+        }
+        if (!(pService->m_u32Flags & CKSrvCamera::eFlagKeepTransition))
+        {
+            pService->m_fNextTransitionDuration = 0.0f;
+            pService->m_u8NextTransitionKind = 0;
+        }
+    }
+    void Cameras()
+    {
+        CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+        if (pService && (pService->m_u32Flags & CKSrvCamera::eFlagSwitchTransition))
+        {
+            return;
+        }
+        if (KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x != 0.0f)
+        {
+            if (m_u32Camera == 1)
+            {
+                Camera(1, false);
+                Camera(0, true);
+                m_u32Camera = 0;
+            }
+            return;
+        }
+        float const fD = Distance(m_vPosition, m_vLeader);
+        if (m_u32Camera == 1)
+        {
+            if (fD < m_pValues->m_afCameraDistances[1])
+            {
+                Camera(1, false);
+                Camera(0, true);
+                m_u32Camera = 0;
+            }
+            return;
+        }
+        if (!(fD > m_pValues->m_afCameraDistances[0]))
+        {
+            return;
+        }
+        Camera(0, false);
+        IKCamera const* pCurrent = pService ? pService->m_pActiveCamera : nullptr;
+        bool bInView = !pCurrent;
+        if (pCurrent)
+        {
+            CVector3 const vTo(m_vPosition.x - m_vLeader.x, m_vPosition.y - m_vLeader.y, m_vPosition.z - m_vLeader.z);
+            float const fCos = Dot(pService->m_vCurrentAt, vTo) / fD;
+            bInView = fCos > std::cos(pCurrent->m_fFieldOfView * 0.5f * 0.017453292f);
+        }
+        if (bInView)
+        {
+            Camera(1, true);
+            m_u32Camera = 1;
+        }
     }
 
     [[gnu::noinline]] void Frame(SFightFrame const& a_rFrame)  // apart, for the instruction counts
     {
         m_vLeader = a_rFrame.m_vLeader;
         m_bClipSet = false;
+        m_u32Playing = a_rFrame.m_u32Playing;
         if (m_u32Flags & 0x800)
         {
             return;  // dead
@@ -1731,18 +1888,11 @@ struct SFloorFight
             Enter(a_rFrame.m_u8Before, m_u8State);  // switched by the script, outside the frame
             m_bClipSet = false;
         }
-        // The camera: the stick, or the distance with the view cone.
-        if (KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x != 0.0f)
+        // The cameras, while they are on: the stick, or the distance with the
+        // view cone, switched through the camera service.
+        if (a_rFrame.m_bCameras)
         {
-            m_u32Camera = 0;
-        }
-        else
-        {
-            float const fD = Distance(m_vPosition, m_vLeader);
-            CVector3 const vTo(m_vPosition.x - m_vLeader.x, 0.0f, m_vPosition.z - m_vLeader.z);
-            bool const bInView = Dot(vTo, m_vAt) <= 0.0f || fD > 0.0f;
-            m_u32Camera = m_u32Camera == 1 ? uint32_t(fD >= m_pValues->m_afCameraDistances[1])
-                                           : uint32_t(fD > m_pValues->m_afCameraDistances[0] && bInView);
+            Cameras();
         }
         // The contact lists: a blow on the weak point, blows and the trap's volume on the body.
         for (unsigned u = 0; u < c_uContactLists; ++u)
@@ -1808,13 +1958,16 @@ struct SFloorFight
         {
             Enter(a_rFrame.m_u8After, u8Before);
         }
-        // The rider: mounting, landing on the seat, riding there, leaping off.
+        // The rider: mounting, landing on the seat, riding there, leaping off,
+        // with the boss's calls on the rider and the heroes' group.
         if (a_rFrame.m_bMount)
         {
             m_RiderClip.SetAnimation(&m_pValues->m_fClip);
             m_bRider = true;
             m_u8RiderRequest = 1;
+            m_pRiderHero = a_rFrame.m_pRider;
         }
+        IKHkHero* const pRider = m_pRiderHero;
         if (m_u8RiderPhase != 0)
         {
             m_bRiderSeated = m_bRiderSeated || (m_u8RiderPhase == 1 && m_RiderClip.Ending(m_fDt));
@@ -1822,9 +1975,19 @@ struct SFloorFight
         }
         if (m_bRider)
         {
+            if (pRider && (m_u8RiderPhase == 0 || m_u8RiderRequest == 4))
+            {
+                benchmark::DoNotOptimize(pRider->ExtJumpToStaticPos());  // still jumping on, or off
+            }
             if (a_rFrame.m_bLand)
             {
                 m_u8RiderPhase = m_u8RiderRequest == 4 ? 3 : 1;
+                if (pRider && m_u8RiderPhase == 1)
+                {
+                    pRider->ExtSetAnimControl(true);
+                    pRider->ExtSetDynamicControl(true);
+                    benchmark::DoNotOptimize(pRider->ExtGetMovable());
+                }
             }
             CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
             if (m_u8RiderPhase == 1 || m_u8RiderPhase == 2)
@@ -1836,6 +1999,15 @@ struct SFloorFight
                 m_vRider = CVector3(m_vPosition.x - 4.0f * m_vAt.x, vSeat.y, m_vPosition.z - 4.0f * m_vAt.z);
                 m_bRider = false;
                 m_u8RiderPhase = m_u8RiderRequest = 0;
+                if (pRider)
+                {
+                    pRider->ExtReleaseControl();
+                }
+                if (m_Objects.m_pGroup)
+                {
+                    m_Objects.m_pGroup->ExtSetManualSwitchDisabled(false);
+                }
+                m_pRiderHero = nullptr;
             }
         }
         // The iris, lever and hit point: each field's request against its phase.
@@ -1870,34 +2042,14 @@ struct SFloorFight
                 m_u32Request = (m_u32Request & ~(3u << 11)) | (3u << 11);
             }
         }
-        // The sounds: footsteps while walking, breathing while idle, walking or turning.
-        if (m_u8State >= B::eStartMoveFoward && m_u8State <= B::eEndMoveFoward)
-        {
-            m_fFootClock += m_fDt;
-            if (m_fFootClock >= m_pValues->m_fClip * 0.5f)
-            {
-                m_fFootClock = 0.0f;
-                float const fSpread = 0.1f;
-                Sound(B::eSoundFootstep, 1.0f + fSpread - 2.0f * fSpread * float(Rand()) / 65535.0f);
-                Quake(0, m_vPosition, 100.0f);
-            }
-        }
-        SPlainSound& breath = m_aSounds[B::eSoundBreathing];
+        // Breathing while idle, walking or turning.
         if (m_u8State <= B::eEndMoveFoward)
         {
-            if (!breath.m_bPlaying && !(breath.m_u32Flags & 1))
-            {
-                breath.m_fPitch = 1.0f + 0.2f * float(m_pValues->m_u8Lives - m_u8Lives);
-                breath.Play(0.0f);
-            }
+            Sound(B::eSoundBreathing, 1.0f + 0.2f * float(m_pValues->m_u8Lives - m_u8Lives));
         }
-        else if (breath.m_bPlaying)
+        else
         {
-            breath.Stop();
-        }
-        for (SPlainSound& sound : m_aSounds)
-        {
-            sound.m_bPlaying = sound.m_bPlaying && (m_u32Rand & 1);  // a played sound ends some time
+            StopSound(B::eSoundBreathing);
         }
         // The feet's and the shadow's ground, where their spots are set (none
         // are in the fight's scenes, as on the boss): the arena's flat floor.
@@ -1912,6 +2064,15 @@ struct SFloorFight
             if (!(m_u32Flags & u32Bit) && fHeight <= m_pValues->m_fFootDown)
             {
                 m_u32Flags |= u32Bit;
+                // A foot down: its quake and footstep, which may overlap the last.
+                Quake(0, m_vPosition, 100.0f);
+                if (CKSound* const pStep = m_Objects.m_apSounds[B::eSoundFootstep])
+                {
+                    float const fSpread = 0.1f;
+                    pStep->SetPitch(1.0f + fSpread - 2.0f * fSpread * float(Rand()) / 65535.0f);
+                    pStep->SetFlags(pStep->GetFlags() | CKSound::eFlagOverlap);
+                    pStep->Play(0.0f);
+                }
             }
             else if ((m_u32Flags & u32Bit) && fHeight > m_pValues->m_fFootUp)
             {
@@ -1929,10 +2090,14 @@ struct SFloorFight
             m_Node.Place(m_vPosition);
         }
         m_uLifeMismatches += m_u8Lives != a_rFrame.m_u8Lives ? 1 : 0;
-        m_uVolumeMismatches += std::equal(std::begin(m_au16Volumes), std::end(m_au16Volumes),
-                                          std::begin(a_rFrame.m_au16Volumes))
-                                   ? 0
-                                   : 1;
+        uint16_t au16Volumes[B::c_uBodyVolumes] = {};
+        for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
+        {
+            IKBoundingVolume const* pVolume = m_Objects.m_apBody[u];
+            au16Volumes[u] = pVolume ? uint16_t(pVolume->m_ui16BVProperties & c_u16VolumeBits) : 0;
+        }
+        m_uVolumeMismatches +=
+            std::equal(std::begin(au16Volumes), std::end(au16Volumes), std::begin(a_rFrame.m_au16Volumes)) ? 0 : 1;
     }
 };
 
@@ -1968,7 +2133,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
     uint8_t const u8First = b.m_u8State;
     if (a_pFloor)
     {
-        a_pFloor->Start(a_rScene.m_Values, &a_pArena->m_Grid);
+        a_pFloor->Start(a_rScene.m_Values, &a_pArena->m_Grid, FightObjects(fight));
         a_pFloor->Enter(u8First, B::eStatic);
     }
     bool bLeft = false;     // the first state was left
@@ -1985,6 +2150,13 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
             f.m_bLand = sEvents.find(" landed") != std::string::npos || sEvents.find(" off") != std::string::npos;
         }
         RecordContacts(b, f);
+        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        {
+            CKSound const* pSound = b.GetBossSound(u);
+            f.m_u32Playing |= pSound && pSound->HasPlayingInstance() ? 1u << u : 0u;
+        }
+        f.m_bCameras = (b.m_u32BossFlags & B::eFlagCameraSystem) != 0;
+        f.m_pRider = b.m_pRider;
         f.m_vLeader = b.m_vLeader;
         f.m_u8Before = b.m_u8State;
         long const lBefore = g_lCountedAllocations;
@@ -2026,26 +2198,6 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
     return f64Ns;
 }
 
-// The floor over a recorded scene: answers the nanoseconds its frames took.
-double PlayFloorScene(SFightScene const& a_rScene, SFloorFight& a_rFloor, kr5boss::CTestArena& a_rArena,
-                      double a_f64ClockCost)
-{
-    a_rFloor.Start(a_rScene.m_Values, &a_rArena.m_Grid);
-    if (!a_rScene.m_Frames.empty())
-    {
-        a_rFloor.Enter(a_rScene.m_Frames[0].m_u8Before, B::eStatic);
-    }
-    double f64Ns = 0.0;
-    for (SFightFrame const& f : a_rScene.m_Frames)
-    {
-        TClock::time_point const t0 = TClock::now();
-        a_rFloor.Frame(f);
-        TClock::time_point const t1 = TClock::now();
-        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
-    }
-    return f64Ns;
-}
-
 // The cost of the two clock reads around a frame, taken off each frame's time.
 double ClockCost()
 {
@@ -2065,6 +2217,20 @@ double ClockCost()
     return f64Best;
 }
 
+// Whether the boss met and did the same, frame by frame, in both plays.
+bool SameCourse(SFightScene const& a_rAlone, SFightScene const& a_rBeside)
+{
+    return std::equal(a_rAlone.m_Frames.begin(), a_rAlone.m_Frames.end(), a_rBeside.m_Frames.begin(),
+                      a_rBeside.m_Frames.end(), [](SFightFrame const& a, SFightFrame const& b) {
+                          return a.m_u8Before == b.m_u8Before && a.m_u8After == b.m_u8After &&
+                                 a.m_u8Lives == b.m_u8Lives && a.m_u32Playing == b.m_u32Playing &&
+                                 a.m_bMount == b.m_bMount && a.m_bLand == b.m_bLand &&
+                                 a.m_u8Contacts == b.m_u8Contacts &&
+                                 std::equal(std::begin(a.m_au16Volumes), std::end(a.m_au16Volumes),
+                                            std::begin(b.m_au16Volumes));
+                      });
+}
+
 struct SFightWorld
 {
     SFightWorld() : m_f64ClockCost(ClockCost())
@@ -2081,7 +2247,12 @@ struct SFightWorld
             m_Arenas.push_back(std::make_unique<kr5boss::CTestArena>(SceneRows(EFightScene(e)),
                                                                      SceneWords(EFightScene(e)),
                                                                      CVector3(100.0f, 0.0f, 100.0f)));
-            PlayFloorScene(m_aScenes[e], m_Floor, *m_Arenas.back(), 0.0);
+            // Again with the floor after each frame: its calls on the fixture's
+            // objects must leave the boss's course as it was alone.
+            SFightScene withFloor;
+            double f64FloorNs = 0.0;
+            PlayBossScene(EFightScene(e), withFloor, counts, 0.0, &m_Floor, m_Arenas.back().get(), &f64FloorNs);
+            m_uCourseChanges += SameCourse(m_aScenes[e], withFloor) ? 0 : 1;
             m_uEndMismatches += m_Floor.m_uEndMismatches;
             m_uLifeMismatches += m_Floor.m_uLifeMismatches;
             m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
@@ -2102,6 +2273,7 @@ struct SFightWorld
     unsigned m_uEndMismatches = 0;
     unsigned m_uLifeMismatches = 0;
     unsigned m_uVolumeMismatches = 0;
+    unsigned m_uCourseChanges = 0;  // scenes where the boss went otherwise beside the floor
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
     unsigned m_uFrames = 0;
@@ -2119,10 +2291,10 @@ void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uVolumeMismatches != 0 || w.m_uContactsCut != 0)
+        w.m_uVolumeMismatches != 0 || w.m_uContactsCut != 0 || w.m_uCourseChanges != 0)
     {
         a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes "
-                               "or contacts disagree with the boss");
+                               "or contacts disagree with the boss, or its calls changed the boss's course");
         return;
     }
     SStateCounts counts;

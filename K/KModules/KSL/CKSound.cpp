@@ -17,9 +17,12 @@ K_REGISTER_CLASS(CKSound, CKSound::c_uClassType, CKSound::c_uClassID, 1);
 
 namespace
 {
+// Through the remembered cast of the module's class: a level's sounds play,
+// pitch and stop many times a frame, and a dynamic_cast walks the class graph
+// comparing names each time.
 CKSoundManager* KSLSoundModule()
 {
-    return g_pYellowPages ? g_pYellowPages->GetSoundModule<CKSoundManager>() : nullptr;
+    return g_pYellowPages ? KCastOfClass<CKSoundManager>(g_pYellowPages->GetSoundModule<IKModule>()) : nullptr;
 }
 
 constexpr float c_fSoundPi = 3.14159265358979f;

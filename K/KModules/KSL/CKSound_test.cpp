@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKModule.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KSL/KTestSound.h"
 
@@ -129,6 +132,40 @@ TEST_F(CKSoundTest, MessagesPlayAndStopAndPassTheOthers)
     EXPECT_EQ(none.Play(0.0f), 1);
     EXPECT_EQ(none.Stop(), 1);
     EXPECT_EQ(m_S.m_Host.m_Log.size(), 2u);
+}
+
+// The module is looked up through a remembered cast: another class in the
+// module's entry is no sound module, even at the same place, and each module
+// set is the one played through.
+TEST_F(CKSoundTest, PlayAndStopGoThroughTheModuleEntryOnlyWhenItHoldsASoundModule)
+{
+    struct COther : TKTestClass<1, 78, IKModule>
+    {
+        int InitializeModule(CKParams*) override { return 1; }
+        void DestroyModule() override {}
+        void PreUpdate(IKTime*) override {}
+        void PostUpdate(IKTime*) override {}
+    };
+    CKYellowPages* const pPages = g_pYellowPages;
+    CKSound sound;
+    m_S.Ready(sound, 1, "s");
+    EXPECT_EQ(sound.Play(0.0f), 1);  // the cast remembered for the sound module's class
+    sound.Stop();
+    COther other;
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        m_S.m_Host.m_Log.clear();
+        pPages->SetSoundModule(&other);
+        EXPECT_EQ(sound.Play(0.0f), 0) << iRound;
+        EXPECT_EQ(sound.Stop(), 0) << iRound;
+        EXPECT_TRUE(m_S.m_Host.m_Log.empty()) << iRound;
+        pPages->SetSoundModule(nullptr);
+        EXPECT_EQ(sound.Play(0.0f), 0) << iRound;
+        pPages->SetSoundModule(&m_S.m_Sound);
+        EXPECT_EQ(sound.Play(0.0f), 1) << iRound;
+        EXPECT_EQ(sound.Stop(), 1) << iRound;
+        EXPECT_EQ(m_S.m_Host.m_Log, Strings({"play s", "stop s"})) << iRound;
+    }
 }
 
 TEST_F(CKSoundTest, ANewPauseTimeRestartsAnActiveSound)
