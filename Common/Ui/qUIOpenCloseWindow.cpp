@@ -4,6 +4,7 @@
 #include "Common/Containers/qMap.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUiDrawer.h"
 
@@ -76,10 +77,14 @@ qCUIOpenCloseWindow::qCUIOpenCloseWindow(qIMetaClass const* a_pLabelClass)
     m_pHeaderWnd = static_cast<qCUILayoutWindow*>(AddLayoutWindow(c_oOpenCloseHeaderLayouter));
     if (m_bAutoHideHeader)
         m_pHeaderWnd->HideRightNow();
-    m_pTitleLabel = a_pLabelClass ? a_pLabelClass->CreateObjectPtrT<qCUIWindow>() : new qCUILabel();
+    // A class that is no window, or cannot be built, gives the plain label.
+    qCMetaClass const* const pClass = dynamic_cast<qCMetaClass const*>(a_pLabelClass);
+    if (pClass && pClass->m_pfDefaultConstruct && pClass->IsKindOf(*qCTRegisterClass<qCUIWindow>::MetaClass()))
+        m_pTitleLabel = pClass->CreateObjectPtrT<qCUIWindow>();
+    if (!m_pTitleLabel)
+        m_pTitleLabel = new qCUILabel();
     m_pHeaderWnd->AddChild(*m_pTitleLabel);
-    m_pPanel = new qCUIOpenCloseWindowPanel();
-    m_pPanel->m_pOwner = this;
+    m_pPanel = new qCUIOpenCloseWindowPanel(*this);
     m_pPanel->m_pLayouter = &qIUILayouter::VertMini;
     m_pPanel->m_InnerMargin.m_iLeft = static_cast<int>(m_uMarginBarSize);
     m_pPanel->m_InnerMargin.m_iTop = m_pPanel->m_InnerMargin.m_iBottom = 0;

@@ -15,10 +15,12 @@ class qCUIOpenCloseWindowPanel : public qCUILayoutWindow
     qDECLARE_CLASS(qCUIOpenCloseWindowPanel, qCUILayoutWindow, 6042)
 
 public:
+    // Built only by its section: the meta-class cannot create one.
+    explicit qCUIOpenCloseWindowPanel(qCUIOpenCloseWindow& a_roOwner) : m_pOwner(&a_roOwner) {}
     unsigned int GetClassId() const override { return c_uClassId; }
     void OnChildAdded(qCUIWindow& a_roChild) override;     // then the owner lays out again
 
-    qCUIOpenCloseWindow* m_pOwner = nullptr;
+    qCUIOpenCloseWindow* m_pOwner;
 };
 
 class qCUIOpenCloseWindow : public qCUIWindow

@@ -2,6 +2,8 @@
 // auto-hidden header and the title-only mode.
 #include "Common/Ui/qUIOpenCloseWindow.h"
 
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -47,6 +49,10 @@ TEST_F(qCOpenCloseTest, ConstructionBuildsHeaderLabelAndPanel)
     qCUIOpenCloseWindow* const p = Add(*m_pDesktop, "Section");
     EXPECT_EQ(5768u, p->GetClassId());
     EXPECT_EQ(6042u, p->m_pPanel->GetClassId());
+    qCMetaClass const* const pPanelClass = dynamic_cast<qCMetaClass const*>(p->m_pPanel->GetMetaClass());
+    ASSERT_NE(pPanelClass, nullptr);
+    EXPECT_EQ(pPanelClass->m_pfDefaultConstruct, nullptr) << "only its section builds a panel";
+    EXPECT_EQ(pPanelClass->m_pfCopyConstruct, nullptr);
     EXPECT_EQ(qCUIMargin(0, 0, 0, 0), p->m_InnerMargin);
     EXPECT_EQ(&qIUILayouter::VertMini, p->m_pLayouter);
     EXPECT_EQ(&qCUIOpenCloseWindow::c_oOpenCloseHeaderLayouter, p->m_pHeaderWnd->m_pLayouter);
@@ -59,6 +65,26 @@ TEST_F(qCOpenCloseTest, ConstructionBuildsHeaderLabelAndPanel)
     qCUILayoutWindow* const pIcons = p->GetHeaderIconWnd();
     EXPECT_EQ(pIcons, p->GetHeaderIconWnd());
     EXPECT_EQ(5, pIcons->m_Margin.m_iLeft);
+}
+
+// A title class that is no window, or a window class that cannot be built
+// through its meta-class, gives the plain label rather than no title at all.
+TEST_F(qCOpenCloseTest, ATitleClassThatMakesNoWindowFallsBackToALabel)
+{
+    for (qIMetaClass const* pClass : {static_cast<qIMetaClass const*>(qCTRegisterClass<qC2dElementDesc>::MetaClass()),
+                                      static_cast<qIMetaClass const*>(qCTRegisterClass<qCUIWindow>::MetaClass()),
+                                      static_cast<qIMetaClass const*>(qCTRegisterClass<qCUIOpenCloseWindowPanel>::MetaClass())})
+    {
+        if (!pClass)
+            continue;
+        qCUIOpenCloseWindow* const p = m_pDesktop->AddOpenClose("Section"_qs, pClass);
+        ASSERT_NE(p->m_pTitleLabel, nullptr) << pClass->GetName().m_sz;
+        EXPECT_TRUE(p->m_pTitleLabel->GetMetaClass()->IsKindOf(*pClass) ||
+                    p->m_pTitleLabel->GetMetaClass() == qCTRegisterClass<qCUILabel>::MetaClass())
+            << pClass->GetName().m_sz;
+        EXPECT_EQ(p->m_pTitleLabel->m_pParent, p->m_pHeaderWnd);
+        p->DestroyAndDelete();
+    }
 }
 
 TEST_F(qCOpenCloseTest, MemoIdsShareTheStateAcrossSections)

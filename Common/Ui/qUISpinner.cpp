@@ -5,6 +5,9 @@
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Kernel/qStringUtil.h"
 
+#include <algorithm>
+#include <cmath>
+
 qIMPLEMENT_CLASS(qCUISpinner);
 
 void qCUISpinner::OnMouseEvent(qCUIEvent& a_roEvent)
@@ -43,7 +46,9 @@ void qCUISpinner::OnMouseEvent(qCUIEvent& a_roEvent)
         qCTString<char> sText;
         if (m_bIntegerMode)
         {
-            int const iValue = static_cast<int>(fValue) + iDx;
+            // Held in float first: a typed value beyond any int (or NaN) has no int.
+            float const fHeld = std::isnan(fValue) ? 0.0f : std::clamp(fValue, 0.0f, 255.0f);
+            int const iValue = static_cast<int>(fHeld) + iDx;
             sText.AddPrint("%d", iValue < 0 ? 0 : iValue > 255 ? 255 : iValue);
         }
         else

@@ -105,3 +105,24 @@ TEST_F(qCSpinnerTest, DragOutsideTheFieldKeepsChanging)
     Run(qSF(0.02f, qCInt2(400, 300), 0));
     EXPECT_FALSE(p->m_bDragChanged);
 }
+
+// A whole-number spinner holds 0 to 255 whatever was typed into it: a value
+// beyond any integer, or no number at all, is held to the range.
+TEST_F(qCSpinnerTest, AWholeNumberSpinnerHoldsTypedValuesBeyondTheRange)
+{
+    struct Case
+    {
+        char const* m_szText;
+        int m_iBy;
+        char const* m_szExpected;
+    };
+    Case const aCases[] = {{"1e30", 20, "255"}, {"-1e30", 20, "20"}, {"nan", 20, "20"}, {"300", -20, "235"}, {"10", 20, "30"}};
+    for (Case const& c : aCases)
+    {
+        qCUISpinner* const p = Add(c.m_szText);
+        p->m_bIntegerMode = true;
+        Drag(qCInt2(c.m_iBy, 0));
+        EXPECT_STREQ(c.m_szExpected, p->m_sTitle.m_sz) << c.m_szText;
+        p->DestroyAndDelete();
+    }
+}

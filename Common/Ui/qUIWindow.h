@@ -13,6 +13,7 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Kernel/qTinyNodeList.h"
 #include "Common/Math/qMatrix2.h"
+#include "Common/Resource/qResource.h"
 #include "Common/Serialization/qSerializable.h"
 #include "Common/Ui/qUIEvents.h"
 
@@ -33,7 +34,6 @@ class qCUICheckBox;
 class qCUIOpenCloseWindow;
 class qCTexture;
 class qCResourceRef;
-template <class T> class qCTResourcePtr;
 
 // The four sides of a margin, in pixels.
 class qCUIMargin
@@ -267,6 +267,10 @@ public:
     int Sc_GetHeight() const { return m_Rect.m_i2Size.m_iY; }
     void Sc_Delete();
     void Sc_SetTextColor(int a_iRed, int a_iGreen, int a_iBlue);
+    // Windows a script adds to a desktop are the script's, deleted with its others.
+    qCUIPicture* Sc_AddPicture(qCTString<char> a_sTexturePath);
+    qCUILabel* Sc_AddLabel(qCTString<char> a_sText);
+    void Sc_SetFont(qCTString<char> a_sFontPath);
 
     // Drawing (qUIWindow_draw.cpp).
     void SkinDraw(qCUiDrawer& a_roDrawer, unsigned int a_uRow, float a_fAlpha);
@@ -314,6 +318,7 @@ public:
     qCColor m_cTextColor = qColors::Black;
     qCTString<char> m_sTitle;
     qCFont const* m_rFont = nullptr;                       // null: inherited
+    qCTResourcePtr<qCFont> m_rScriptFont;                  // holds the font a script set
     unsigned int m_uAttach = 0;                            // qSUIWindowAttach bits
     qCUIMargin m_Margin;                                   // kept from the parent's client edges
     qCUIMargin m_InnerMargin{5, 5, 5, 5};                  // between the edge and the client area

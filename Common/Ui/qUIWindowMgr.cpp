@@ -151,6 +151,15 @@ void qCUIWindowMgr::DelayDeleteWindow(qCUIWindow& a_roWindow)
     m_vpDelayDeleteWindows.AddCopyIfNotFound(&a_roWindow);
 }
 
+void qCUIWindowMgr::_ForgetDelayDelete(qCUIWindow& a_roWindow)
+{
+    m_vpDelayDeleteWindows.FindAndRemove(&a_roWindow);
+    if (m_pDeletePass)
+        for (unsigned int i = 0; i < m_pDeletePass->GetLength(); ++i)
+            if ((*m_pDeletePass)[i] == &a_roWindow)
+                (*m_pDeletePass)[i] = nullptr;
+}
+
 void qCUIWindowMgr::DeleteScriptCreatedWindows()
 {
     qCTVector<qCUIWindow*, qCBasicAllocator, 0> const vpWindows = m_vpScriptCreatedWindows;
@@ -287,15 +296,15 @@ void qCUIWindowMgr::CallWindowUpdates(qSTime const& a_roTime)
     m_tLastUpdate = a_roTime;
     // Windows queued while the pass runs wait for the next pass; a window
     // queued with one of its ancestors goes with the ancestor's subtree.
+    // Any queued window deleted meanwhile (a descendant of an earlier one, or
+    // one a tear-down handler deleted) is forgotten by the pass too.
     qCTVector<qCUIWindow*, qCBasicAllocator, 0> vpPass;
     vpPass.CopyFrom(m_vpDelayDeleteWindows.GetData(), m_vpDelayDeleteWindows.GetLength());
     m_vpDelayDeleteWindows.SetLength(0, false);
+    m_pDeletePass = &vpPass;
     for (unsigned int i = 0; i < vpPass.GetLength(); ++i)
     {
         qCUIWindow* const pWindow = vpPass[i];
-        for (unsigned int j = i + 1; j < vpPass.GetLength(); ++j)
-            if (vpPass[j]->FindParent(*pWindow))
-                vpPass[j] = nullptr;
         if (!pWindow)
             continue;
         if (m_vpModalWindows.Find(pWindow, nullptr))
@@ -303,8 +312,10 @@ void qCUIWindowMgr::CallWindowUpdates(qSTime const& a_roTime)
         if (!pWindow->m_bDestroyed)
             pWindow->Destroy();
         m_vpDelayDeleteWindows.FindAndRemove(pWindow);
+        vpPass[i] = nullptr;
         delete pWindow;
     }
+    m_pDeletePass = nullptr;
     if (qCUIWindow* const pTop = GetTopModal())
         pTop->_BringToFrontNow();
     if (m_pSharedToolTipWnd && m_pSharedToolTipWnd->m_fAlpha > 0.0f)

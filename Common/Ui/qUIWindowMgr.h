@@ -89,7 +89,7 @@ public:
 
     void SetFocus(qCUIWindow* a_pWindow);
     void DelayDeleteWindow(qCUIWindow& a_roWindow);          // once, however often it is asked
-    void _ForgetDelayDelete(qCUIWindow& a_roWindow) { m_vpDelayDeleteWindows.FindAndRemove(&a_roWindow); }
+    void _ForgetDelayDelete(qCUIWindow& a_roWindow);       // deleted now: out of the queue and the running pass
     void _RegisterScriptCreatedWindow(qCUIWindow& a_roWindow) { m_vpScriptCreatedWindows.AddParam(&a_roWindow); }
     void DeleteScriptCreatedWindows();
     void OnWindowDestroyed(qCUIWindow& a_roWindow);
@@ -132,6 +132,7 @@ public:
     qCUIWindow* m_pFocus = nullptr;
     qCUIWindow* m_pMouseStealer = nullptr;
     qCTVector<qCUIWindow*, qCBasicAllocator, 0> m_vpDelayDeleteWindows;
+    qCTVector<qCUIWindow*, qCBasicAllocator, 0>* m_pDeletePass = nullptr;   // the windows the running pass deletes
     qCUIWindow* m_pMouseOverThisFrame = nullptr;
     qCUIWindow* m_pFocusThisFrame = nullptr;
     qCUIWindow* m_pKeyEventTarget = nullptr;

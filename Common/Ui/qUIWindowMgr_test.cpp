@@ -136,6 +136,35 @@ TEST_F(qCUiTest, DelayedDeletionsRunBeforeTheDesktopsTickAndOnlyOnce)
     m_pDesktop->m_TimeSignal.Remove(qCTCall1<qSTime const&>(&oTick, &qSTick::OnTick));
 }
 
+// A parent queued before two of its children, or a window deleted by another
+// one's tear-down while both are queued: each is freed once, none touched after.
+TEST_F(qCUiTest, QueuedWindowsFreedByAnEarlierOneOfThePassAreSkipped)
+{
+    qCUIWindow* const pParent = m_pDesktop->AddWindow();
+    qCUIWindow* const pFirst = pParent->AddWindow();
+    qCUIWindow* const pSecond = pParent->AddWindow();
+    m_oMgr.DelayDeleteWindow(*pParent);
+    m_oMgr.DelayDeleteWindow(*pFirst);
+    m_oMgr.DelayDeleteWindow(*pSecond);
+    Run(qSF(0.1f));
+    EXPECT_TRUE(m_pDesktop->m_Children.IsEmpty());
+
+    struct qSDeleter
+    {
+        qCUIWindow* m_pOther;
+        void OnDestroying(qCUIEvent&) { m_pOther->DestroyAndDelete(); }
+    };
+    qCUIWindow* const pKiller = m_pDesktop->AddWindow();
+    qCUIWindow* const pVictim = m_pDesktop->AddWindow();
+    qSDeleter oDeleter{pVictim};
+    pKiller->m_OnDestroying = qCTCall1<qCUIEvent&>(&oDeleter, &qSDeleter::OnDestroying);
+    m_oMgr.DelayDeleteWindow(*pKiller);
+    m_oMgr.DelayDeleteWindow(*pVictim);
+    Run(qSF(0.1f));
+    EXPECT_TRUE(m_pDesktop->m_Children.IsEmpty());
+    EXPECT_EQ(m_oMgr.m_vpDelayDeleteWindows.GetLength(), 0u);
+}
+
 TEST_F(qCUiTest, WindowsQueuedDuringTheDeletionPassWaitForTheNextPass)
 {
     struct qSQueuer

@@ -8,6 +8,7 @@
 #include "Common/Math/qVec2.h"
 
 class qCUIWindow;
+class qCUIDesktop;
 
 class qIUIWindowUpdater : public qCTTinyNode<qIUIWindowUpdater, 0>
 {
@@ -26,6 +27,9 @@ public:
     void _Register(qCUIWindow& a_roWindow);
     void _Update(qSTime const& a_roTime);
     void _Unregister();                      // may delete this updater
+    // Its window moved between desktops: the tick follows it, so no signal
+    // keeps a call to an updater it no longer belongs to.
+    void _ChangeDesktop(qCUIDesktop* a_pPrevious, qCUIDesktop* a_pNext);
     void UnregisterFromWindow()
     {
         if (m_pWindow)

@@ -27,7 +27,9 @@ void qCUIWindow::DrawWithChildren(qCUiDrawer& a_roDrawer)
         return;
     a_roDrawer.Enable2dClipping(a_roDrawer.m_pView, a_roDrawer.m_oUiClip);
     qCMatrix2 const m2Saved = a_roDrawer.m_m2Transform;
-    if (m_fAngle != 0.0f)
+    // An angle from data that is not a number (or infinite) turns nothing, as for the mouse.
+    bool const bTurned = m_fAngle != 0.0f && std::isfinite(m_fAngle);
+    if (bTurned)
     {
         float const fCx = static_cast<float>(a_roDrawer.m_i2ClientOrigin.m_iX +
                                              (GetWidth() - m_InnerMargin.m_iLeft - m_InnerMargin.m_iRight) / 2);
@@ -47,7 +49,7 @@ void qCUIWindow::DrawWithChildren(qCUiDrawer& a_roDrawer)
     }
     else
         Draw(a_roDrawer);
-    if (m_fAngle != 0.0f)
+    if (bTurned)
         pModule->SetMatrix(qCMatrix2::Identity);
 
     qCInt2 const i2SavedWindow = a_roDrawer.m_i2WindowOrigin, i2SavedClient = a_roDrawer.m_i2ClientOrigin;

@@ -2,6 +2,7 @@
 // rotation, alpha, the skin, and the desktop's drag feedback.
 #include "Common/Ui/qUi_testutil.h"
 
+#include <limits>
 #include <numbers>
 
 namespace
@@ -64,6 +65,31 @@ TEST_F(qCUiTest, TheTreeDrawsClippedTurnedAndFaded)
     Draw();
     EXPECT_EQ(m_oRenderLog.m_s, "BeginRenderingUiOnView(640x480) EndRenderingUiOnView ");
     ExpectGolden("draw_tree", m_oLog.Text());
+}
+
+// A rotation that is no number (from data) turns nothing, as for the mouse:
+// the window and its children are drawn as unturned, never through a NaN transform.
+TEST_F(qCUiTest, ANonFiniteAngleDrawsTheWindowUnturned)
+{
+    for (float fAngle : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        qCUIWindow* const pTurned = m_pDesktop->AddWindow();
+        pTurned->SetSize(40, 20, true);
+        pTurned->m_fAngle = fAngle;
+        pTurned->AddWindow();
+        m_oLog.m_vLines.clear();
+        Draw();
+        unsigned int uTransforms = 0;
+        for (std::string const& s : m_oLog.m_vLines)
+        {
+            if (s.rfind("transform", 0) != 0)
+                continue;
+            ++uTransforms;
+            EXPECT_EQ(s, "transform 1.00 0.00 0.00 1.00 0.00 0.00") << fAngle;
+        }
+        EXPECT_GE(uTransforms, 2u) << "the window and its child each set one";
+        pTurned->DestroyAndDelete();
+    }
 }
 
 TEST_F(qCUiTest, NothingIsDrawnForATransparentDesktopOrWithDrawingOff)

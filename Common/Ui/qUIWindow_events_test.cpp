@@ -3,6 +3,8 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Reflection/qVariant.h"
+#include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUi_testutil.h"
 
 #include <limits>
@@ -202,6 +204,54 @@ TEST_F(qCUiTest, ScriptMethodsRunThroughReflectionByMemberId)
 
     EXPECT_TRUE(pMeta->FindMethod(44191142, true)->Invoke(pWindow, qCTBuffer<qCVariant>(nullptr, 0), nullptr));
     EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pWindow));
+}
+
+// What a script adds to a desktop is the script's, deleted with its other
+// windows; what it adds inside any other window belongs to that window.
+TEST_F(qCUiTest, ScriptAddedLabelsAndPicturesAreTheScriptsOnlyOnADesktop)
+{
+    qCUIWindow* const pPanel = m_pDesktop->AddWindow();
+    qCTString<char> sText("Score"), sPath("ui/none.png");
+    qCVariant oText, oPath, oResult;
+    oText.Construct(&sText, *qTGetMetaType<qCTString<char>>(), false);
+    oPath.Construct(&sPath, *qTGetMetaType<qCTString<char>>(), false);
+    qIMetaMethod* const pAddLabel = m_pDesktop->GetMetaClass()->FindMethod(44144385, true);
+    qIMetaMethod* const pAddPicture = m_pDesktop->GetMetaClass()->FindMethod(44121572, true);
+    ASSERT_NE(pAddLabel, nullptr);
+    ASSERT_NE(pAddPicture, nullptr);
+
+    ASSERT_TRUE(pAddLabel->Invoke(m_pDesktop, qCTBuffer<qCVariant>(&oText, 1), &oResult));
+    qCUILabel* const pLabel = oResult.GetValue<qCUILabel*>();
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_EQ(pLabel->m_pParent, m_pDesktop);
+    EXPECT_STREQ(pLabel->m_sTitle.m_sz, "Score");
+    EXPECT_TRUE(m_oMgr._IsScriptCreatedWindow(*pLabel));
+    ASSERT_TRUE(pAddPicture->Invoke(m_pDesktop, qCTBuffer<qCVariant>(&oPath, 1), &oResult));
+    qCUIPicture* const pPicture = oResult.GetValue<qCUIPicture*>();
+    ASSERT_NE(pPicture, nullptr);
+    EXPECT_TRUE(m_oMgr._IsScriptCreatedWindow(*pPicture));
+
+    ASSERT_TRUE(pAddLabel->Invoke(pPanel, qCTBuffer<qCVariant>(&oText, 1), &oResult));
+    qCUILabel* const pInner = oResult.GetValue<qCUILabel*>();
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_EQ(pInner->m_pParent, pPanel);
+    EXPECT_FALSE(m_oMgr._IsScriptCreatedWindow(*pInner));
+
+    m_oMgr.DeleteScriptCreatedWindows();
+    Run({0.0f});                             // at the next update
+    EXPECT_EQ(m_pDesktop->FindChildByTypeT<qCUILabel>(), nullptr);
+    EXPECT_EQ(m_pDesktop->FindChildByTypeT<qCUIPicture>(), nullptr);
+    EXPECT_EQ(pPanel->FindChildByTypeT<qCUILabel>(), pInner);
+
+    qCTString<char> sFont("ui/Other.fnt");
+    qCVariant oFont;
+    oFont.Construct(&sFont, *qTGetMetaType<qCTString<char>>(), false);
+    qIMetaMethod* const pSetFont = m_pDesktop->GetMetaClass()->FindMethod(44143981, true);
+    ASSERT_NE(pSetFont, nullptr);
+    ASSERT_TRUE(pSetFont->Invoke(pPanel, qCTBuffer<qCVariant>(&oFont, 1), nullptr));
+    ASSERT_NE(pPanel->m_rFont, nullptr);
+    EXPECT_EQ(pPanel->m_rFont, pPanel->m_rScriptFont.Get()) << "held while the window uses it";
+    EXPECT_EQ(pInner->GetFont(), pPanel->m_rFont);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Common/Ui/qUIWindowMgr.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Nested minimum-size passes; OnMinSizeChanged waits for the outermost.
 static int g_iRecurseRecalcMinSize = 0;
@@ -328,6 +329,9 @@ void qCUIWindow::FitToParentWithRatio(float a_fRatio)
     qCUIMargin const& roP = m_pParent->m_InnerMargin;
     float const fW = static_cast<float>(m_pParent->GetWidth() - roP.m_iLeft - roP.m_iRight);
     float const fH = static_cast<float>(m_pParent->GetHeight() - roP.m_iTop - roP.m_iBottom);
+    // No ratio (a 0 by 0 window) or no client area has no size to scale to.
+    if (std::isnan(a_fRatio) || !(fW > 0.0f) || !(fH > 0.0f))
+        return;
     if (a_fRatio > fW / fH)
         SetSize(static_cast<int>(fW), static_cast<int>(fW / a_fRatio), true);
     else

@@ -1,6 +1,9 @@
 // Sizing, propagation, placement and the layouters' rules.
 #include "Common/Ui/qUi_testutil.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 // Answers a fixed client need and places nothing.
@@ -89,6 +92,23 @@ TEST_F(qCUiTest, PlacementCallsUseTheParentsSizeAndMargins)
     pWide->EnsureFitsInParent(true);
     EXPECT_EQ(pWide->GetPos().m_iX, 0);
     EXPECT_EQ(pWide->GetWidth(), 30) << "narrowed only when the parent is narrower and resizing is asked";
+}
+
+// A ratio of nothing (a 0 by 0 window, NaN) or a parent without a client
+// area gives no size to scale to: the window keeps its own.
+TEST_F(qCUiTest, FittingWithNoRatioOrIntoNoClientAreaKeepsTheSize)
+{
+    qCUIWindow* const pParent = m_pDesktop->AddLayoutWindow(qIUILayouter::Null);
+    pParent->SetSize(300, 100, true);
+    qCUIWindow* const pEmpty = _AddFixed(*pParent, 0, 0);
+    pEmpty->FitToParentKeepRatio();
+    EXPECT_EQ(pEmpty->GetSize(), qCInt2(0, 0));
+    qCUIWindow* const pChild = _AddFixed(*pParent, 20, 10);
+    pChild->FitToParentWithRatio(std::nanf(""));
+    EXPECT_EQ(pChild->GetSize(), qCInt2(20, 10));
+    pParent->SetSize(300, 0, true);
+    pChild->FitToParentWithRatio(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(pChild->GetSize(), qCInt2(20, 10));
 }
 
 TEST_F(qCUiTest, LayoutAllParentsStopsAfterAFixedSizeAncestor)

@@ -1,6 +1,10 @@
 // The window class's registration and its script methods, which level data
 // reaches by member id.
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Render/qFont.h"
+#include "Common/Render/qTexture.h"
+#include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
 void qCUIWindow::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -16,9 +20,20 @@ void qCUIWindow::StaticConstructor(qCMetaClass& a_roMetaClass)
     qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_GetWidth, 44191059, "Sc_GetWidth"_qs).SetHelp("Get width"_qs);
     qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_GetHeight, 44191060, "Sc_GetHeight"_qs).SetHelp("Get height"_qs);
     qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_Delete, 44191142, "Sc_Delete"_qs).SetHelp("Delete this window"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_SetTextColor, 44144093, "Sc_SetTextColor"_qs, "Red"_qs,
-                     "Green"_qs, "Blue"_qs)
-        .SetHelp("Set text color"_qs);
+    qIMetaMethod& roColor = qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_SetTextColor, 44144093,
+                                             "Sc_SetTextColor"_qs, "Red"_qs, "Green"_qs, "Blue"_qs);
+    roColor.SetHelp("Set text color"_qs);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        roColor.GrabArgument(u).m_szMin = "0";
+        roColor.GrabArgument(u).m_szMax = "255";
+    }
+    qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_AddPicture, 44121572, "Sc_AddPicture"_qs, "TexturePath"_qs)
+        .SetHelp("Add a picture"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_AddLabel, 44144385, "Sc_AddLabel"_qs, "Text"_qs)
+        .SetHelp("Add a label"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCUIWindow::Sc_SetFont, 44143981, "Sc_SetFont"_qs, "FontPath"_qs)
+        .SetHelp("Set window font"_qs);
 }
 
 void qCUIWindow::Sc_SetTitle(qCTString<char> a_sTitle)
@@ -46,4 +61,32 @@ void qCUIWindow::Sc_SetTextColor(int a_iRed, int a_iGreen, int a_iBlue)
 {
     SetTextColor(qCColor(static_cast<float>(a_iRed) / 255.0f, static_cast<float>(a_iGreen) / 255.0f,
                          static_cast<float>(a_iBlue) / 255.0f, 1.0f));
+}
+
+qCUIPicture* qCUIWindow::Sc_AddPicture(qCTString<char> a_sTexturePath)
+{
+    qCUIPicture* const pPicture = AddPictureFromPath(a_sTexturePath);
+    qCUIWindowMgr* const pMgr = GetMgr();
+    if (pMgr && GetClassId() == qCUIDesktop::c_uClassId)
+        pMgr->_RegisterScriptCreatedWindow(*pPicture);
+    return pPicture;
+}
+
+qCUILabel* qCUIWindow::Sc_AddLabel(qCTString<char> a_sText)
+{
+    qCUILabel* const pLabel = AddLabel(a_sText, false);
+    qCUIWindowMgr* const pMgr = GetMgr();
+    if (pMgr && GetClassId() == qCUIDesktop::c_uClassId)
+        pMgr->_RegisterScriptCreatedWindow(*pLabel);
+    return pLabel;
+}
+
+void qCUIWindow::Sc_SetFont(qCTString<char> a_sFontPath)
+{
+    qCResourceRef oRef(qCTRegisterClass<qCFont>::MetaClass());
+    qCTResourcePtr<qCFont> rFont;
+    if (oRef.SetFromFilePath(a_sFontPath))
+        rFont = qCFont::Request(oRef, g_oFontLibrary.GetDefaultRscRequest());
+    SetFont(rFont.Get());
+    m_rScriptFont = rFont;                   // held after the previous one is no longer used
 }

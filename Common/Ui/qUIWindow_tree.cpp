@@ -197,6 +197,9 @@ void qCUIWindow::_SetDesktop(qCUIDesktop* a_pDesktop)
         return;
     qCUIDesktop* const pPrevious = m_pDesktop;
     m_pDesktop = a_pDesktop;
+    for (qCTinyNodeBase* p = m_Updaters.m_pFirst; p; p = p->m_pNext)
+        static_cast<qIUIWindowUpdater*>(static_cast<qCTTinyNode<qIUIWindowUpdater, 0>*>(p))
+            ->_ChangeDesktop(pPrevious, a_pDesktop);
     OnDesktopChanged(pPrevious);
     for (qCUIWindow* p = GetFirstChild(); p; p = p->GetNextSibling())
         p->_SetDesktop(a_pDesktop);

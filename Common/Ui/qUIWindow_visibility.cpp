@@ -38,7 +38,8 @@ void qCUIWindow::_SetVisible(bool a_bShow, bool a_bImmediate)
         {
             m_fFadeTime = 0.0f;
             m_fFadeStartAlpha = m_fAlpha;
-            if (a_bImmediate || m_fFadeDuration == 0.0f)
+            // A duration that is not positive (or NaN) would never end a fade.
+            if (a_bImmediate || !(m_fFadeDuration > 0.0f))
             {
                 m_fAlpha = a_bShow ? m_fAlphaWhenVisible : 0.0f;
                 _UpdateMatrixFromAnimation();
@@ -120,7 +121,7 @@ void qCUIWindow::UpdateAnimation(qSTime const& a_roTime)
 void qCUIWindow::_UpdateFade(float a_fDelta)
 {
     m_fFadeTime += a_fDelta;
-    if (m_fFadeTime >= m_fFadeDuration)
+    if (!(m_fFadeTime < m_fFadeDuration))
     {
         m_fFadeTime = m_fFadeDuration;
         if (IsVisible())
@@ -191,7 +192,7 @@ void qCUIWindow::StopAnimation()
 {
     m_fAnimTime = m_fAnimDuration = 0.0f;
     m_pPlayingAnim = nullptr;
-    if (m_fFadeTime == m_fFadeDuration)
+    if (!(m_fFadeTime < m_fFadeDuration))   // no fade running
         _LeaveTimeSignal();
 }
 
@@ -282,6 +283,15 @@ void qIUIWindowUpdater::_Update(qSTime const& a_roTime)
     m_bStarted = false;
     Stop(a_roTime);
     _Unregister();
+}
+
+void qIUIWindowUpdater::_ChangeDesktop(qCUIDesktop* a_pPrevious, qCUIDesktop* a_pNext)
+{
+    qCTCall1<qSTime const&> const oCall(this, &qIUIWindowUpdater::_Update);
+    if (a_pPrevious)
+        a_pPrevious->m_TimeSignal.Remove(oCall);
+    if (a_pNext)
+        a_pNext->m_TimeSignal.Add(oCall);
 }
 
 void qIUIWindowUpdater::_Unregister()

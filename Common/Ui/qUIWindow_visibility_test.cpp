@@ -136,6 +136,34 @@ TEST_F(qCUiTest, AnUpdaterDoneAtOnceStartsUpdatesStopsAndIsFreedInOneFrame)
     EXPECT_EQ(vLog, (std::vector<std::string>{"Start", "Update"}));
     EXPECT_EQ(m_pDesktop->m_TimeSignal.GetCount(), 0u);
 }
+
+TEST_F(qCUiTest, AnUpdaterOfAWindowTakenOffItsDesktopIsNotTickedAfterItIsFreed)
+{
+    qCUIWindow* const pWindow = m_pDesktop->AddWindow();
+    std::vector<std::string> vLog;
+    bool bDeleted = false;
+    pWindow->RegisterUpdater(*new qCLoggingUpdater(vLog, 5, &bDeleted));
+    m_pDesktop->RemoveChild(*pWindow);
+    pWindow->DestroyAndDelete();
+    EXPECT_TRUE(bDeleted);
+    EXPECT_EQ(m_pDesktop->m_TimeSignal.GetCount(), 0u) << "no call left to a freed updater";
+    Run({0.1f});
+    EXPECT_TRUE(vLog.empty());
+}
+
+TEST_F(qCUiTest, AFadeOfNoFiniteDurationEndsRatherThanTickingForever)
+{
+    for (float fDuration : {std::nanf(""), -1.0f})
+    {
+        qCUIWindow* const pWindow = m_pDesktop->AddWindow();
+        pWindow->m_fFadeDuration = fDuration;
+        pWindow->Hide();
+        Run({0.1f});
+        EXPECT_EQ(pWindow->m_fAlpha, 0.0f) << fDuration;
+        EXPECT_FALSE(pWindow->IsInTimeSignal()) << fDuration;
+        pWindow->DestroyAndDelete();
+    }
+}
 } // namespace
 
 namespace

@@ -125,6 +125,14 @@ public:
     unsigned long long m_uQuads = 0;
 };
 
+// The one 2D module of the run, made before the first draw of whichever
+// input comes first (a description or a dock layout).
+qCSilent2dModule& _The2d()
+{
+    static qCSilent2dModule s_o;
+    return s_o;
+}
+
 // The layer the seeds' descriptions name, so built windows join it.
 qCUIDeferredRenderWindow* _AddLayer(qCUIDesktop& a_roDesktop)
 {
@@ -145,7 +153,7 @@ void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
     // run, as the game has.
     static qCUIDesktop* const s_pDesktop = _TheMgr()._AddDesktop(nullptr);
     static qCUIDeferredRenderWindow* const s_pLayer = _AddLayer(*s_pDesktop);
-    static qCSilent2dModule s_o2d;
+    qCSilent2dModule& ro2d = _The2d();
     s_pDesktop->SetSize(1920, 1080, true);
     oDesc.Build(*s_pDesktop);
     oDesc.UpdateWindowsRectRec(oRoot);
@@ -159,11 +167,11 @@ void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
     {
         tClock.Increment(fDelta);
         s_pDesktop->m_TimeSignal.Call(tClock);
-        s_o2d.m_uQuads = 0;
+        ro2d.m_uQuads = 0;
         s_pDesktop->DrawWithChildren(oDrawer);
-        s_o2d.Flush2DTextureBuffer();
+        ro2d.Flush2DTextureBuffer();
         // A split picture draws at most 4 + 2 x 256 + 2 x 256 + 256 x 256 quads.
-        if (s_o2d.m_uQuads > 100000000ull)
+        if (ro2d.m_uQuads > 100000000ull)
             std::abort();
     }
     if (qCUIPictureButton* const pButton = oDesc.m_pWindow->FindChildByTypeRecT<qCUIPictureButton>())
@@ -201,6 +209,7 @@ void _Restore(qCUiDockLayout& a_roLayout, bool a_bText)
     qCUIDockTabWindowMgr::Get()->RestoreLayout(a_roLayout, _TheMgr());
     if (qCUIDockTabWindowMgr::Get()->m_vpDocks.GetLength() != 1)
         std::abort();   // no render window: no floating dock can open
+    _The2d();
     qCUiDrawer oDrawer;
     oDrawer.m_oUiClip = qCIntRect(0, 0, 640, 480);
     s_pDesktop->DrawWithChildren(oDrawer);
