@@ -14,6 +14,7 @@ qIMPLEMENT_CLASS(qC2dAnimPictureDesc);
 void qC2dAnimPictureDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D anim picture"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dAnimPicture.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
 }
 

@@ -29,6 +29,7 @@ bool IsLoaded(qIResource const* a_p)
 void qC2dButtonDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D Button"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dButton.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 5));
 }
 

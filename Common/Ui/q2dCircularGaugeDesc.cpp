@@ -9,6 +9,7 @@ qIMPLEMENT_CLASS(qCUICircularGaugeDesc);
 void qCUICircularGaugeDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Circular Gauge"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dButton.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 
