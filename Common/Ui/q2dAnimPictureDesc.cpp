@@ -2,6 +2,7 @@
 // load, its editor setters, and the animated picture it builds.
 #include "Common/Ui/q2dAnimPictureDesc.h"
 
+#include "Common/Math/qImRenderer.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/qUIAnimPicture.h"
 #include "Common/Ui/qUILayouter.h"
@@ -13,6 +14,7 @@ qIMPLEMENT_CLASS(qC2dAnimPictureDesc);
 void qC2dAnimPictureDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D anim picture"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dAnimPicture.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
 }
 
@@ -51,7 +53,7 @@ bool qC2dAnimPictureDesc::Serialize(qISerializer& a_roSerializer)
     return true;
 }
 
-void qC2dAnimPictureDesc::_LoadPicture(qCRscRequest const& a_roRequest)
+void qC2dAnimPictureDesc::_LoadPicture(qCRscRequest const& a_roRequest) const
 {
     // A reference that would leave the resource tree is refused like an empty one.
     if (m_rrPic.IsEmpty() || !m_rrPic.HasSafePath())
@@ -106,12 +108,37 @@ void qC2dAnimPictureDesc::Ui_SetDebugFrame(uint32_t a_u)
 
 float qC2dAnimPictureDesc::GetDefaultAspectRatio() const
 {
+    if (!m_pPic.Get() && !m_rrPic.IsEmpty())
+        _LoadPicture(qCTexture::RqUi);
     qCTexture const* const p = m_pPic.Get();
     // A texture without height has no ratio, an empty grid no cell.
     if (!p || p->GetResourceState() != qIResource::Loaded || !p->HasSize() || p->GetHeight() == 0 ||
         m_u2GridSize.m_uX == 0)
         return 1.0f;
     return p->GetDimensionsRatio() * static_cast<float>(m_u2GridSize.m_uY) / static_cast<float>(m_u2GridSize.m_uX);
+}
+
+void qC2dAnimPictureDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent,
+                                        qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    if (!m_pPic.Get() && !m_rrPic.IsEmpty())
+        _LoadPicture(qCTexture::RqUi);
+    qCTexture const* const p = m_pPic.Get();
+    unsigned int const uColumns = m_u2GridSize.m_uX, uRows = m_u2GridSize.m_uY;
+    if (p && p->GetResourceState() == qIResource::Loaded && uColumns != 0 && uRows != 0)
+    {
+        float const fColumn = static_cast<float>(m_uDebugFrame % uColumns);
+        float const fRow = static_cast<float>(m_uDebugFrame / uColumns);
+        float const fX0 = fColumn / static_cast<float>(uColumns), fX1 = (fColumn + 1.0f) / static_cast<float>(uColumns);
+        float const fY0 = fRow / static_cast<float>(uRows), fY1 = (fRow + 1.0f) / static_cast<float>(uRows);
+        // Corners in the quad's order: top-left, top-right, bottom-right, bottom-left.
+        qCVec2 const av2Uvs[4] = {qCVec2(fX0, fY0), qCVec2(fX1, fY0), qCVec2(fX1, fY1), qCVec2(fX0, fY1)};
+        qCVec2 vA, vB;
+        qCImDrawOpt oOptions(m_cColor);
+        ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oOptions);
+        a_roRenderer.Draw2dPicture(vA, vB, m_pPic, av2Uvs, oOptions);
+    }
+    qC2dElementDesc::DebugDrawSelf(a_roRoot, a_roParent, a_roRenderer, a_roInfo);
 }
 
 void qC2dAnimPictureDesc::BuildShortName(qCTString<char>& a_rsOut) const

@@ -21,7 +21,11 @@ public:
     // start, loop start (read from 1; else the start), end, rate.
     bool Serialize(qISerializer& a_roSerializer) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;
-    float GetDefaultAspectRatio() const override;          // one cell's, 1 without a loaded picture
+    float GetDefaultAspectRatio() const override;          // one cell's (picture asked for); 1 until it is loaded
+    // The editor preview: the debug frame's cell tinted over the rectangle,
+    // the picture asked for first when needed; nothing until it is loaded.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
@@ -40,7 +44,7 @@ public:
     void Ui_SetEndFrame(uint32_t a_u);
 
     qCResourceRef m_rrPic{qCTRegisterClass<qCTexture>::MetaClass()};
-    qCTResourcePtr<qCTexture> m_pPic;                      // run time
+    mutable qCTResourcePtr<qCTexture> m_pPic;              // run time; the preview asks for it too
     qCUInt2 m_u2GridSize{4, 4};
     uint32_t m_uDebugFrame = 0;
     uint32_t m_uStartFrame = 0;
@@ -52,5 +56,5 @@ public:
 
 private:
     void _LimitStartAndLoop();                             // start <= end, start <= loop start <= end
-    void _LoadPicture(qCRscRequest const& a_roRequest);    // an empty or unsafe reference loads nothing
+    void _LoadPicture(qCRscRequest const& a_roRequest) const;  // an empty or unsafe reference loads nothing
 };

@@ -2,6 +2,8 @@
 // quads), wrapping, holding and reverse play, the time signal joined exactly
 // while playing is possible, and the element's stored form, frame rules and
 // built window.
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Ui/q2dAnimPictureDesc.h"
 #include "Common/Ui/qUIAnimPicture.h"
 #include "Common/Ui/qUiStored_testutil.h"
@@ -348,4 +350,45 @@ TEST_F(qCUiTest, AnAnimPictureElementBuildsAPlayingFlipBookOrAPlainWindow)
     oDesc.m_u2GridSize = qCUInt2(8, 2);
     EXPECT_FLOAT_EQ(oDesc.GetDefaultAspectRatio(), 0.5f);
     oDesc.m_pPic._Set(nullptr);
+}
+
+class qCAnimPictureDescResourceTest : public qCRenderResourceTreeTest
+{
+};
+
+// A 64 x 32 sheet in a grid of 2 columns and 4 rows: one cell is 32 x 8, an
+// aspect of 4. The preview shows the debug frame's cell (5: column 1, row 2)
+// over the rectangle, x 2..6, y -1..-3 in world units; either asks for the
+// picture when it is not yet.
+TEST_F(qCAnimPictureDescResourceTest, ThePreviewAndTheAspectAskForThePictureAndShowOneCell)
+{
+    AddSource("ui/Sheet.png");
+    Scan();
+    ASSERT_TRUE(WriteRgba(TextureRef("ui", "Sheet.png"), 64, 32));
+    qC2dAnimPictureDesc oAspect;
+    oAspect.m_rrPic = TextureRef("ui", "Sheet.png");
+    oAspect.m_u2GridSize = qCUInt2(2, 4);
+    EXPECT_FLOAT_EQ(oAspect.GetDefaultAspectRatio(), 4.0f);
+
+    qC2dAnimPictureDesc oDesc;
+    oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+    oDesc.m_rrPic = TextureRef("ui", "Sheet.png");
+    oDesc.m_u2GridSize = qCUInt2(2, 4);
+    oDesc.m_uDebugFrame = 5;
+    oDesc.m_cColor = qCColor(1.0f, 0.0f, 0.0f, 0.5f);
+    ASSERT_EQ(oDesc.m_pPic.Get(), nullptr);
+    qCRecordingImRenderer oRenderer;
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    ASSERT_NE(oDesc.m_pPic.Get(), nullptr);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u) << oRenderer.Log();
+    std::string const sQuad = "Quad (2|-1|0)uv0.5,0.5 (6|-1|0)uv1,0.5 (6|-3|0)uv1,0.75 (2|-3|0)uv0.5,0.75 c(1 0 0 0.5)";
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.substr(0, sQuad.size()), sQuad);
+
+    // A grid with a side of 0 has no cell: nothing.
+    oDesc.m_u2GridSize = qCUInt2(0, 4);
+    qCRecordingImRenderer oNone;
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oNone, qCDebugDrawInfo());
+    EXPECT_TRUE(oNone.m_vDrawn.empty());
+    oDesc.OnGameUnregister();
+    oAspect.OnGameUnregister();
 }

@@ -3,6 +3,7 @@
 #include "Common/Ui/q2dButtonDesc.h"
 
 #include "Common/Localization/qLocalText.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/qUIPictureButton.h"
@@ -28,6 +29,7 @@ bool IsLoaded(qIResource const* a_p)
 void qC2dButtonDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D Button"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dButton.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 5));
 }
 
@@ -141,6 +143,42 @@ float qC2dButtonDesc::GetDefaultAspectRatio() const
     if (q2dButtonDescStored::IsLoaded(p) && p->HasSize() && p->GetHeight() != 0)
         return p->GetDimensionsRatio();
     return 1.0f;
+}
+
+void qC2dButtonDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                                   qCDebugDrawInfo const& a_roInfo) const
+{
+    if (!m_pPic.Get() && !m_rrPic.IsEmpty() && m_rrPic.HasSafePath())
+        m_pPic = qCTexture::Request(m_rrPic, qCTexture::RqUi);
+    if (q2dButtonDescStored::IsLoaded(m_pPic.Get()))
+    {
+        float const fX0 = m_oPictureUvs.m_v2TopLeft.m_fX, fY0 = m_oPictureUvs.m_v2TopLeft.m_fY;
+        float const fX1 = fX0 + m_oPictureUvs.m_v2Size.m_fX, fY1 = fY0 + m_oPictureUvs.m_v2Size.m_fY;
+        // Corners in the quad's order: top-left, top-right, bottom-right, bottom-left.
+        qCVec2 const av2Uvs[4] = {qCVec2(fX0, fY0), qCVec2(fX1, fY0), qCVec2(fX1, fY1), qCVec2(fX0, fY1)};
+        qCVec2 vA, vB;
+        qCImDrawOpt oPicture(m_oPictureColor);
+        ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oPicture);
+        a_roRenderer.Draw2dPicture(vA, vB, m_pPic, av2Uvs, oPicture);
+        qCTResourcePtr<qCFont> const pFont = _GetFontPtr();
+        qCTStr<char> const sText = _GetText();
+        if (pFont.Get() && sText.GetLength() != 0)
+        {
+            qCIntRect oLocal(0, 0, 0, 0);
+            ComputeLocalRect(a_roRoot, a_roParent, oLocal);
+            float const fSize =
+                m_fTextZoom * static_cast<float>(oLocal.m_i2Size.m_iY) / pFont->GetLineHeightF() * 0.02f;
+            // A font without line height, or a zoom that is not a number, gives no size.
+            if (std::isfinite(fSize))
+            {
+                qCImDrawOpt oText(m_oTextColor);
+                oText.m_m4Transform = oPicture.m_m4Transform;
+                a_roRenderer.Draw3dTextInBox(sText, qCVec3(vA.m_fX, vA.m_fY, 0.0f), qCVec3(vB.m_fX, vB.m_fY, 0.0f),
+                                             qEGfxAlign::Center, qEGfxAlign::Center, false, pFont, fSize, true, oText);
+            }
+        }
+    }
+    qC2dElementDesc::DebugDrawSelf(a_roRoot, a_roParent, a_roRenderer, a_roInfo);
 }
 
 qCUIWindow* qC2dButtonDesc::Create2dElement(qCUIWindow& a_roParent)

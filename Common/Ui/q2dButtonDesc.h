@@ -32,6 +32,10 @@ public:
     float GetDefaultAspectRatio() const override;          // the loaded picture's, else 1
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void UpdateWindowsRect(qCIntRect const& a_roRoot) override;   // with an own font: the title's scale
+    // The editor preview: the picture (asked for first when needed) tinted
+    // over the rectangle, the title centred on it; nothing until it is loaded.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
     void Ui_OnModified() override;                         // then the resources requested
@@ -60,7 +64,7 @@ public:
     qCColor m_oPictureColorHover = qColors::White;
     qCResourceRef m_rrPic{qCTRegisterClass<qCTexture>::MetaClass()};
     qCResourceRef m_rrPicHover{qCTRegisterClass<qCTexture>::MetaClass()};
-    qCTResourcePtr<qCTexture> m_pPic;                      // run time
+    mutable qCTResourcePtr<qCTexture> m_pPic;              // run time; the preview asks for it too
     qCTResourcePtr<qCTexture> m_pPicHover;                 // run time
     qCFloatRect m_oPictureUvs{0.0f, 0.0f, 1.0f, 1.0f};
     qCFloatRect m_oPictureUvsHover{0.0f, 0.0f, 1.0f, 1.0f};

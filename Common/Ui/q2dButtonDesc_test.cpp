@@ -3,6 +3,9 @@
 // into element events, forced and pad presses, the hover look and the title's
 // scale, driven through scripted mouse frames on the recording 2D module.
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Render/qFont_testutil.h"
+#include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Ui/q2dButtonDesc.h"
 #include "Common/Ui/qUIPictureButton.h"
@@ -177,6 +180,58 @@ TEST_F(qCButtonDescResourceTest, ALoadAsksForTheFontAndPicturesItNames)
     EXPECT_EQ(oAll.m_pFont.Get(), nullptr);
     EXPECT_FLOAT_EQ(oAll.GetDefaultAspectRatio(), 1.0f);
     oSome.OnGameUnregister();
+}
+
+// The editor's preview: parent at (100, 50) 400x200 on a 1080-pixel root, so
+// the element's half of it runs x 2..6, y -1..-3 in world units; the title is
+// zoom 0.9 of the 100-pixel height over a 16-pixel line: size 0.1125.
+TEST_F(qCButtonDescResourceTest, ThePreviewDrawsThePictureAskedForThenTheTitleCentredOnIt)
+{
+    AddSource("ui/Pic.png");
+    Scan();
+    ASSERT_TRUE(WriteRgba(TextureRef("ui", "Pic.png"), 64, 32));
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oRender(oLog);
+    qCTestFont oFont(8.0f, 16);
+    oRender.m_pDefaultFont._Set(&oFont);
+    qC2dButtonDesc oDesc;
+    oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+    oDesc.m_rrPic = TextureRef("ui", "Pic.png");
+    oDesc.m_oPictureUvs = qCFloatRect(0.5f, 0.0f, 0.5f, 1.0f);
+    oDesc.m_oPictureColor = qCColor(0.0f, 1.0f, 0.0f, 0.5f);
+    oDesc.m_oTextColor = qColors::Red;
+    oDesc.m_sTempText = "Go"_qs;
+    ASSERT_EQ(oDesc.m_pPic.Get(), nullptr);
+    qCRecordingImRenderer oRenderer;
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    ASSERT_NE(oDesc.m_pPic.Get(), nullptr);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 2u) << oRenderer.Log();
+    std::string const sQuad = "Quad (2|-1|0)uv0.5,0 (6|-1|0)uv1,0 (6|-3|0)uv1,1 (2|-3|0)uv0.5,1 c(0 1 0 0.5)";
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.substr(0, sQuad.size()), sQuad);
+    EXPECT_EQ(oRenderer.m_vDrawn[1].m_sLine, "TextInBox \"Go\" (2|-1|0) (6|-3|0) h1 v1 j0 size 0.1125 nowrap");
+    EXPECT_EQ(oRenderer.m_vDrawn[1].m_oOptions.m_cColor, qColors::Red);
+
+    // Turned: both about the rectangle's centre (4, -2).
+    oDesc.m_fRotation = 0.5f;
+    qCRecordingImRenderer oTurned;
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oTurned, qCDebugDrawInfo());
+    ASSERT_EQ(oTurned.m_vDrawn.size(), 2u);
+    for (auto const& r : oTurned.m_vDrawn)
+    {
+        EXPECT_FALSE(r.m_oOptions.m_m4Transform.IsRotationIdentity());
+        qCVec3 const vCentre = r.m_oOptions.m_m4Transform.TransformPoint(qCVec3(4.0f, -2.0f, 0.0f));
+        EXPECT_NEAR(vCentre.m_fX, 4.0f, 1e-5f);
+        EXPECT_NEAR(vCentre.m_fY, -2.0f, 1e-5f);
+    }
+
+    // Without a picture, nothing: not even the title.
+    qC2dButtonDesc oBare;
+    oBare.m_sTempText = "Go"_qs;
+    qCRecordingImRenderer oNone;
+    oBare.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oNone, qCDebugDrawInfo());
+    EXPECT_TRUE(oNone.m_vDrawn.empty());
+    oDesc.OnGameUnregister();
+    oRender.m_pDefaultFont._Set(nullptr);
 }
 
 TEST_F(qCButtonDescTest, AButtonWithoutNameShowsTheNormalCursorAndRaisesNothing)

@@ -19,6 +19,11 @@ public:
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void OnGameRegister() override;                        // the pictures asked for
     void OnGameUnregister() override;
+    // The editor preview, once both pictures are loaded: the gauge at half,
+    // the full half in the ramp's colour at 0.5 and the empty half mirrored
+    // in white; the direction swaps the halves.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
 
     qCResourceRef m_arrPictures[qEUICircularGaugeTexture::Count];
     qCTResourcePtr<qCTexture> m_apPictures[qEUICircularGaugeTexture::Count];

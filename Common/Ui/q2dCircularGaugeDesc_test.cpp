@@ -1,6 +1,8 @@
 // The circular gauge element: its picture pair as a fixed-size array (longer
 // and shorter stored arrays, a count far past the data), both file kinds, and
 // the gauge window it builds.
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Ui/q2dCircularGaugeDesc.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -96,4 +98,61 @@ TEST_F(qCUiTest, ACircularGaugeElementBuildsAGaugeWithItsRampAndDirection)
     EXPECT_EQ(pGauge->m_apTextures[0].Get(), nullptr);
     EXPECT_EQ(pGauge->m_apTextures[1].Get(), nullptr);
     oDesc.Destroy(false);
+}
+
+class qCCircularGaugeDescResourceTest : public qCRenderResourceTreeTest
+{
+};
+
+// The preview over the rectangle x 2..6, y -1..-3 in world units, once both
+// pictures are loaded: the gauge at half, the full picture in the ramp's
+// colour at 0.5 and the empty one mirrored (corners swapped) in white; the
+// direction swaps the halves.
+TEST_F(qCCircularGaugeDescResourceTest, ThePreviewShowsTheGaugeAtHalfOnceBothPicturesAreLoaded)
+{
+    AddSource("ui/Empty.png");
+    AddSource("ui/Full.png");
+    Scan();
+    ASSERT_TRUE(WriteRgba(TextureRef("ui", "Empty.png"), 32, 64));
+    ASSERT_TRUE(WriteRgba(TextureRef("ui", "Full.png"), 32, 64));
+    std::string const sAB = "Quad (2|-1|0)uv0,0 (6|-1|0)uv1,0 (6|-3|0)uv1,1 (2|-3|0)uv0,1 ";
+    std::string const sBA = "Quad (6|-3|0)uv0,0 (2|-3|0)uv1,0 (2|-1|0)uv1,1 (6|-1|0)uv0,1 ";
+    std::string const sRamp = "c(1 0.5 0.5 1)", sWhite = "c(1 1 1 1)";
+    struct
+    {
+        bool m_bReversed;
+        std::string m_sFirst, m_sSecond;
+        unsigned int m_uFirst;
+    } const aCases[] = {
+        {true, sAB + sRamp, sBA + sWhite, qEUICircularGaugeTexture::HalfFullCircle},
+        {false, sAB + sWhite, sBA + sRamp, qEUICircularGaugeTexture::HalfEmptyCircle},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_bReversed);
+        qCUICircularGaugeDesc oDesc;
+        oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+        oDesc.m_oRamp.SetOrInsertAt(1.0f, qColors::Red);
+        oDesc.m_bReversed = c.m_bReversed;
+        oDesc.m_arrPictures[qEUICircularGaugeTexture::HalfEmptyCircle] = TextureRef("ui", "Empty.png");
+        qCRecordingImRenderer oOne;
+        oDesc.OnGameRegister();
+        oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oOne, qCDebugDrawInfo());
+        EXPECT_TRUE(oOne.m_vDrawn.empty());                // one picture only: nothing
+        oDesc.m_arrPictures[qEUICircularGaugeTexture::HalfFullCircle] = TextureRef("ui", "Full.png");
+        oDesc.OnGameRegister();
+        qCRecordingImRenderer oRenderer;
+        oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), 2u) << oRenderer.Log();
+        EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.substr(0, c.m_sFirst.size()), c.m_sFirst);
+        EXPECT_EQ(oRenderer.m_vDrawn[1].m_sLine.substr(0, c.m_sSecond.size()), c.m_sSecond);
+        unsigned int const uSecond = 1 - c.m_uFirst;
+        ASSERT_NE(oRenderer.m_vDrawn[0].m_oOptions.m_pTexture, nullptr);
+        ASSERT_NE(oRenderer.m_vDrawn[1].m_oOptions.m_pTexture, nullptr);
+        EXPECT_EQ(static_cast<qCTResourcePtr<qCTexture> const*>(oRenderer.m_vDrawn[0].m_oOptions.m_pTexture)->Get(),
+                  oDesc.m_apPictures[c.m_uFirst].Get());
+        EXPECT_EQ(static_cast<qCTResourcePtr<qCTexture> const*>(oRenderer.m_vDrawn[1].m_oOptions.m_pTexture)->Get(),
+                  oDesc.m_apPictures[uSecond].Get());
+        oDesc.OnGameUnregister();
+    }
 }

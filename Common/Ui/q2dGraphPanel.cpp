@@ -35,6 +35,9 @@ void qC2dGraphPanel::AttachCurrentGraph(qC2dGraph& a_roGraph)
 {
     if (m_pGraph == &a_roGraph)
         return;
+    // Another graph in its place: nothing may keep pointing into the old one.
+    if (m_pGraph)
+        DetachCurrentGraph();
     m_pGraph = &a_roGraph;
     if (m_pListener)
     {

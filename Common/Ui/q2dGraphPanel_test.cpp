@@ -362,6 +362,29 @@ TEST_F(qCGraphPanelTest, EveryPasteLandsSixteenUnitsFromTheCopiedPositions)
     }
 }
 
+// A graph attached in place of another, which then goes: the panel keeps
+// no hovered, pressed or selected node or plug of the old one.
+TEST_F(qCGraphPanelTest, AttachingAnotherGraphForgetsEverythingOfTheFirst)
+{
+    Mouse(At(In(0, 0)), 0);
+    Mouse(At(In(0, 0)), qSUiFrame::L);
+    ASSERT_EQ(m_pPanel->m_pSelectedPlug, &In(0, 0));
+    ASSERT_EQ(m_pPanel->m_pHoveredNode, &N(0));
+    qC2dGraph* const pOther = q2dGraphCreate<qC2dGraph>();
+    pOther->m_sName = "other";
+    m_pPanel->AttachCurrentGraph(*pOther);
+    qISerializer::_DestroyObject(m_pGraph);
+    m_pGraph = pOther;
+    EXPECT_EQ(m_pPanel->m_pSelectedPlug, nullptr);
+    EXPECT_EQ(m_pPanel->m_pHoveredPlug, nullptr);
+    EXPECT_EQ(m_pPanel->m_pHoveredNode, nullptr);
+    EXPECT_EQ(m_pPanel->m_pPressedNode, nullptr);
+    EXPECT_EQ(Selection(), "other;");
+    Mouse(qCInt2(100, 100), qSUiFrame::L);
+    Mouse(qCInt2(100, 100), qSUiFrame::R);
+    Mouse(qCInt2(120, 100), 0);
+}
+
 TEST_F(qCGraphPanelTest, PastingAnythingButOneGraphShowsAMessage)
 {
     qC2dGraphPlugFloat* const pPlug = q2dGraphCreate<qC2dGraphPlugFloat>();

@@ -9,6 +9,7 @@ qIMPLEMENT_CLASS(qC2dScrollBarDesc);
 void qC2dScrollBarDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Scroll Bar"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dDesc.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
 }
 

@@ -291,20 +291,23 @@ qCUIWindow* qCUICommandBar::FindCommandWindow(qIUiCommand const& a_roCommand) co
 
 void qCUICommandBar::Clear()
 {
-    if (m_pToolbar)
-    {
-        qCUICommandBarWnd* const p = m_pToolbar;
-        m_pToolbar = nullptr;
-        p->DestroyAndDelete();
-    }
+    if (qCUICommandBarWnd* const p = m_pToolbar)
+        p->DestroyAndDelete();                             // forgets itself through ForgetToolbar
+    for (unsigned int i = 0; i < m_vpCategories.GetLength(); ++i)
+        delete m_vpCategories[i];
+    m_vpCategories.Clear();
+}
+
+void qCUICommandBar::ForgetToolbar()
+{
+    m_pToolbar = nullptr;
     for (unsigned int i = 0; i < m_vpCategories.GetLength(); ++i)
     {
         qCUICommandBarCategory* const p = m_vpCategories[i];
+        p->m_pToolbarWindow = nullptr;
         for (unsigned int j = 0; j < p->m_vpCommands.GetLength(); ++j)
             p->m_vpCommands[j]->m_pButton = nullptr;
-        delete p;
     }
-    m_vpCategories.Clear();
 }
 
 bool qCUICommandBar::ComputeActive() const
@@ -367,8 +370,9 @@ void qCUICommandBarWnd::OnDestroying()
 {
     qCUIWindow::OnDestroying();
     m_oBarUpdateProxy.Disconnect();
+    // Its parent may take it first: nothing is left pointing at its buttons.
     if (m_pCommandBar && m_pCommandBar->m_pToolbar == this)
-        m_pCommandBar->m_pToolbar = nullptr;
+        m_pCommandBar->ForgetToolbar();
 }
 
 void qCUICommandBarWnd::UpdateWnd(qSTime const& a_roTime)

@@ -83,6 +83,9 @@ public:
     qCUICommandBarWnd* BuildToolBar(qCUIWindow& a_roParent);
     qCUIWindow* FindCommandWindow(qIUiCommand const& a_roCommand) const;
     void Clear();
+    // The toolbar is going: its rows and buttons are forgotten by the
+    // categories and commands that point at them.
+    void ForgetToolbar();
     void SetCommandsEnabled(bool a_bEnabled) { m_bCommandsEnabled = a_bEnabled; }
     void UpdateAndExecute(qSTime const& a_roTime);
     bool ComputeActive() const;                            // the shortcuts' state this frame

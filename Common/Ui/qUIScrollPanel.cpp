@@ -6,7 +6,10 @@
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 qIMPLEMENT_CLASS(qCUIScrollPanel);
 
@@ -170,11 +173,13 @@ void qCUIScrollPanel::ViewScrollTopBottom(int a_iTop, int a_iBottom)
     if (!m_pScrollBar || !m_pMaskLayer || !m_pScrollingLayer)
         return;
     int const y = m_pScrollingLayer->GetPos().m_iY, h = m_pMaskLayer->GetHeight(), L = m_pScrollingLayer->GetHeight();
+    // In 64 bits: a row at the far end of the int range is placed as near as an int goes.
+    auto const Held = [](int64_t a_i) { return static_cast<int>(std::clamp<int64_t>(a_i, INT_MIN, INT_MAX)); };
     int iNewY = y;
-    if (a_iTop < -y)
-        iNewY = -a_iTop;
-    else if (a_iBottom > h - y)
-        iNewY = h - a_iBottom;
+    if (int64_t(a_iTop) < -int64_t(y))
+        iNewY = Held(-int64_t(a_iTop));
+    else if (int64_t(a_iBottom) > int64_t(h) - y)
+        iNewY = Held(int64_t(h) - a_iBottom);
     bool const bChanged = iNewY != y;
     if (m_oLayerFollower.m_fSpeed == 0.0f)
         m_pScrollingLayer->_SetPosition(qCInt2(m_pScrollingLayer->GetPos().m_iX, iNewY));
@@ -184,7 +189,7 @@ void qCUIScrollPanel::ViewScrollTopBottom(int a_iTop, int a_iBottom)
         m_oLayerFollower.m_fTarget = static_cast<float>(iNewY);
     }
     // A layer as tall as its mask cannot scroll: the bar stays at the start.
-    float fBar = L != h ? -static_cast<float>(iNewY) / static_cast<float>(L - h) : 0.0f;
+    float fBar = L != h ? -static_cast<float>(iNewY) / (static_cast<float>(L) - static_cast<float>(h)) : 0.0f;
     fBar = fBar < 1.0f ? fBar : 1.0f;
     if (m_oBarFollower.m_fSpeed == 0.0f)
         m_pScrollBar->SetScrollPos(fBar);

@@ -3,6 +3,8 @@
 #include "Common/Ui/qUIScrollPanel.h"
 #include "Common/Ui/qUi_testutil.h"
 
+#include <climits>
+
 namespace
 {
 using qSF = qSUiFrame;
@@ -100,6 +102,9 @@ TEST_F(qCScrollPanelTest, ImmediateViewMovesLayerAndBarAtOnce)
         {100, 160, -70, 70.0f / 300.0f},                   // fully visible now
         {20, 40, -20, 20.0f / 300.0f},                     // above: its top at the mask's
         {380, 420, -320, 1.0f},                            // past the end: the bar stops at 1
+        // Rows at the ends of the int range: as near as an int goes, no overflow.
+        {INT_MIN, INT_MIN + 10, INT_MAX, -float(INT_MAX) / 300.0f},
+        {INT_MAX - 10, INT_MAX, 100 - INT_MAX, 1.0f},
     };
     for (qSCase const& c : aCases)
     {

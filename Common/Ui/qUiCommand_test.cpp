@@ -373,3 +373,26 @@ TEST_F(qCCommandTest, HelpListsEachCategoryWithItsShortcuts)
     ExpectGolden("command_bar_help", oWriter.m_s);
 }
 } // namespace
+
+// The tool window that holds the toolbar may go first (its owner clears the
+// bar later): the commands and categories then forget their buttons and row,
+// and enabling, running or rebuilding touches nothing that is gone.
+TEST_F(qCCommandTest, AToolbarDestroyedWithItsWindowLeavesNoButtonBehind)
+{
+    qCUIWindow* const pTool = AddRecording(*m_pDesktop, "tool", qCIntRect(0, 0, 400, 200));
+    qCUiSlotCommand* const p = Slot("Go", "Tools");
+    m_oBar.BuildToolBar(*pTool);
+    ASSERT_NE(p->m_pButton, nullptr);
+    pTool->DestroyAndDelete();
+    EXPECT_EQ(m_oBar.m_pToolbar, nullptr);
+    EXPECT_EQ(p->m_pButton, nullptr);
+    EXPECT_EQ(m_oBar.FindCategory("Tools"_qs)->m_pToolbarWindow, nullptr);
+    p->SetEnabled(false);
+    p->SetEnabled(true);
+    p->Execute();
+    m_oBar.FindCategory("Tools"_qs)->ChangeState(qCUICommandBarCategory::Expanded);
+    EXPECT_EQ(Runs(), "Go;");
+    qCUIWindow* const pAgain = AddRecording(*m_pDesktop, "again", qCIntRect(0, 0, 400, 200));
+    m_oBar.BuildToolBar(*pAgain);
+    EXPECT_EQ(m_oBar.FindCommandWindow(*p), p->m_pButton);
+}
