@@ -253,8 +253,10 @@ void qCCameraGameObject::GameStop()
 
 void qCCameraGameObject::_Activate()
 {
-    if (!m_bApplyToGameCamera && m_pCameraContext)
-        m_pCameraContext->GrabRootModifier().AddModifier(m_oPositionModifier);
+    // Searched again: the scene may have destroyed the one found at registration.
+    qCCameraSceneContext* const pContext = qCCameraSceneContext::FindInScene(GetScene());
+    if (!m_bApplyToGameCamera && pContext && pContext == m_pCameraContext)
+        pContext->GrabRootModifier().AddModifier(m_oPositionModifier);
     m_bActivated = true;
     // An object outside a scene (an editor call) has no scheduler to join.
     if (qCGameScene* const pScene = GetScene(); pScene && !m_bInStep)
