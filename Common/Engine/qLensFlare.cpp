@@ -95,6 +95,12 @@ void qCLensFlareSettingsGroup::IterateQuadParams(qCTCall1<qCAdvancedLensRenderQu
             a_roCall(p->m_oParam);
 }
 
+void qILensFlareRsRuntime::_OnLayerDestroyed(qCLensRenderLayer& a_roLayer)
+{
+    if (m_pPool != nullptr && m_pPool->m_pLayer == &a_roLayer)
+        m_pPool->m_pLayer = nullptr;
+}
+
 // ---------------------------------------------------------------- pool
 
 qCLensFlareRuntimePool::~qCLensFlareRuntimePool()

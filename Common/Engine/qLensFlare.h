@@ -49,6 +49,8 @@ public:
                                unsigned int a_uTriangleCount) const;
     // The defaults, then the pool's emission and fade when there is a pool.
     void _ComputeEmission(qSLensFlareEmissionParam& a_roEmission) const;
+    // The pool no longer names a layer that is gone.
+    void _OnLayerDestroyed(qCLensRenderLayer& a_roLayer) override;
 
     qCLensFlareRuntimePool* m_pPool = nullptr;
 };

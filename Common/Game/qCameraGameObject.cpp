@@ -253,8 +253,10 @@ void qCCameraGameObject::GameStop()
 
 void qCCameraGameObject::_Activate()
 {
-    if (!m_bApplyToGameCamera && m_pCameraContext)
-        m_pCameraContext->GrabRootModifier().AddModifier(m_oPositionModifier);
+    // Searched again: the scene may have destroyed the one found at registration.
+    qCCameraSceneContext* const pContext = qCCameraSceneContext::FindInScene(GetScene());
+    if (!m_bApplyToGameCamera && pContext && pContext == m_pCameraContext)
+        pContext->GrabRootModifier().AddModifier(m_oPositionModifier);
     m_bActivated = true;
     // An object outside a scene (an editor call) has no scheduler to join.
     if (qCGameScene* const pScene = GetScene(); pScene && !m_bInStep)
@@ -382,11 +384,20 @@ qCUInt2 DesktopSize(qCGameObject const& a_roObject)
 // How far past the dead zone one axis of a projected point is, in [0, 1]. A
 // point on the camera plane projects to no finite place: it counts as fully
 // outside, so the smoothed look-at never takes a NaN.
+// A zone that is not a number counts as no zone.
 float PastDeadZone(float a_fProjected, float a_fDeadZone)
 {
     if (!std::isfinite(a_fProjected))
         return 1.0f;
-    return std::clamp(std::fabs(a_fProjected) - a_fDeadZone, 0.0f, 1.0f);
+    return std::clamp(std::fabs(a_fProjected) - (std::isnan(a_fDeadZone) ? 0.0f : a_fDeadZone), 0.0f, 1.0f);
+}
+
+// The share of the way to the target this frame, in [0, 1]: a paused frame
+// moves nothing even at an infinite speed (0 x infinity).
+float LookAtWeight(float a_fDelta, float a_fSpeed)
+{
+    float const f = a_fDelta * a_fSpeed;
+    return f > 0.0f ? std::min(f, 1.0f) : 0.0f;
 }
 } // namespace qCameraGameObjectLocal
 
@@ -412,7 +423,7 @@ void qCCameraGameObject::ApplyToCamera(qCCamera& a_roCamera)
         qCMatrix4 m;
         a_roCamera.ComputeViewProjectionMatrix(qCameraGameObjectLocal::DesktopSize(*this), m, false, false);
         qCVec3 const n = m.TransformPointH(t);
-        float const w = std::clamp(_GetSceneDelta() * m_fLookAtSpeed, 0.0f, 1.0f);
+        float const w = qCameraGameObjectLocal::LookAtWeight(_GetSceneDelta(), m_fLookAtSpeed);
         float const dx = qCameraGameObjectLocal::PastDeadZone(n.m_fX, m_v2LookAtDeadZone.m_fX);
         float const dy = qCameraGameObjectLocal::PastDeadZone(n.m_fY, m_v2LookAtDeadZone.m_fY);
         float const f = std::max(dx, dy) * w;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameReport.h"
@@ -630,4 +631,45 @@ TEST(CameraGoStored, ReflectionRows)
     EXPECT_EQ(o.m_oFog.m_fNear, 10.0f);
     EXPECT_EQ(o.m_oFog.m_fFar, 100.0f);
     EXPECT_EQ(o.m_v2LookAtDeadZone, qCVec2(0.2f, 0.2f));
+}
+
+// Stored data may carry an infinite speed or a NaN zone: a paused frame
+// (0 x infinity) or the zone's NaN must not leave a look-at that never clears.
+TEST(CameraGoLookAt, ASpeedOrZoneOutOfRangeNeverPoisonsTheLookAt)
+{
+    float const fInf = std::numeric_limits<float>::infinity();
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct
+    {
+        char const* m_szCase;
+        float m_fSpeed;
+        qCVec2 m_vZone;
+    } const aCases[] = {{"infinite speed", fInf, qCVec2(0.2f, 0.2f)},
+                        {"NaN speed", fNaN, qCVec2(0.2f, 0.2f)},
+                        {"NaN zone x", 1.0f, qCVec2(fNaN, 0.2f)},
+                        {"NaN zone y", 1.0f, qCVec2(0.2f, fNaN)}};
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCCameraTestWorld oWorld;
+        qCCameraTestTarget& roTarget = oWorld.Add<qCCameraTestTarget>("Target");
+        qCCameraTestCamera& roCamera = oWorld.AddCamera("Cam", qCVec3(0.0f, 0.0f, 10.0f), qCVec3::Null);
+        roCamera.m_bActiveOnStart = true;
+        roCamera.m_oTargetGo.SetTargetName("scene:Target"_qs);
+        roCamera.m_fLookAtSpeed = r.m_fSpeed;
+        roCamera.m_v2LookAtDeadZone = r.m_vZone;
+        roTarget.m_vPos = qCVec3(3.0f, 1.0f, 0.0f);
+        oWorld.Start();
+        for (float fDelta : {0.0f, 0.5f, 0.0f, 0.5f})
+        {
+            // Straight into the scene's update: its frame entry drops a zero delta.
+            qSTime t;
+            t.m_fDelta = fDelta;
+            oWorld.m_oScene.GameUpdate(t);
+            qCVec3 const v = roCamera.GetLookAt();
+            ASSERT_TRUE(std::isfinite(v.m_fX) && std::isfinite(v.m_fY) && std::isfinite(v.m_fZ)) << fDelta;
+            qCVec3 const vView = oWorld.GameCamera().m_vTarget;
+            ASSERT_TRUE(std::isfinite(vView.m_fX) && std::isfinite(vView.m_fY) && std::isfinite(vView.m_fZ)) << fDelta;
+        }
+    }
 }

@@ -53,6 +53,8 @@ void qCCameraSceneContext::AddToScene(qIGameScene& a_roScene)
 
 void qCCameraSceneContext::RemoveFromScene(qIGameScene& a_roScene)
 {
+    // Taken away while the game runs: its step must not outlive it.
+    PostGameStop();
     if (m_pDebugObject)
         qCTRegisterClass<qCCameraSceneContextDebugObject>::ms_pMetaClass->DestroyObject(m_pDebugObject);
     m_pDebugObject = nullptr;

@@ -66,6 +66,14 @@ void qCCameraShakeCall::_Remove()
 {
     if (!m_pCameraContext)
         return;
+    // The scene may have destroyed its context first (a game letting its
+    // scene go with levels still in it): only the one still there is touched.
+    qCGameScene* const pScene = m_pSignal ? m_pSignal->GetScene() : nullptr;
+    if (qCCameraSceneContext::FindInScene(pScene) != m_pCameraContext)
+    {
+        m_pCameraContext = nullptr;
+        return;
+    }
     qCCameraModifier& roRoot = m_pCameraContext->GrabRootModifier();
     while (roRoot.HasModifier(m_oNoise))
         roRoot.RemoveModifier(m_oNoise);

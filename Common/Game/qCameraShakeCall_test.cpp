@@ -192,3 +192,20 @@ TEST(CameraShake, StoredFormsByMinorAndReflection)
     EXPECT_EQ(r.m_eMode, qECameraTransitionMode::None);
     EXPECT_EQ(r.m_vPosAmplitude, qCVec3::Null);
 }
+
+// The game's scene destroys its camera context when the game lets it go,
+// while its levels may still be registered: neither the scene's schedule nor
+// the shake leaving afterwards may reach into the dead context.
+TEST_F(ShakeFixture, AContextDestroyedFirstIsNeitherSteppedNorTouchedWhenTheCallLeaves)
+{
+    Shake(0.5f);
+    m_roShake.Call();
+    ASSERT_EQ(Entries(), 1u);
+    m_oWorld.m_oScene.DestroySceneContext(*m_oWorld.m_pContext);
+    m_oWorld.m_pContext = nullptr;
+    EXPECT_EQ(m_oWorld.m_oScene.GrabScheduler().FindSingleStepByPriorityAndId(qCCameraSceneContext::c_iStepPriority, 56892339),
+              nullptr);
+    m_oWorld.Frame(0.1f);
+    m_oSignal.OnGameUnregister();
+    EXPECT_EQ(m_roShake.GetCameraContext(), nullptr);
+}

@@ -95,7 +95,7 @@ qCCameraStagingGO::~qCCameraStagingGO()
 {
     // A staging destroyed while listed or stepped leaves nothing pointing at it.
     _StopUpdating();
-    if (m_bActivated && m_pCameraContext)
+    if (m_bActivated && _GetLiveContext())
         _Deactivate();
     _DisconnectLevel();
 }
@@ -306,7 +306,7 @@ void qCCameraStagingGO::_MasterLevelStateChange(bool a_bMaster)
 
 bool qCCameraStagingGO::_ShouldUpdate() const
 {
-    if (!m_pCameraContext || !m_oCameraPtr.Get() || !IsGameStarted())
+    if (!_GetLiveContext() || !m_oCameraPtr.Get() || !IsGameStarted())
         return false;
     if (m_eForcedActivation == qSForcedActivation::On)
         return true;
@@ -388,17 +388,24 @@ void qCCameraStagingGO::_GameUpdate(qSTime const&)
         _Activate();
 }
 
+qCCameraSceneContext* qCCameraStagingGO::_GetLiveContext() const
+{
+    if (!m_pCameraContext || qCCameraSceneContext::FindInScene(GetScene()) != m_pCameraContext)
+        return nullptr;
+    return m_pCameraContext;
+}
+
 void qCCameraStagingGO::_Activate()
 {
     m_bActivated = true;
-    if (m_pCameraContext)
-        m_pCameraContext->SetStagingActive(*this);
+    if (qCCameraSceneContext* const pContext = _GetLiveContext())
+        pContext->SetStagingActive(*this);
 }
 
 void qCCameraStagingGO::_Deactivate()
 {
-    if (m_pCameraContext)
-        m_pCameraContext->NofyStagingRemoved(*this);
+    if (qCCameraSceneContext* const pContext = _GetLiveContext())
+        pContext->NofyStagingRemoved(*this);
     m_bActivated = false;
 }
 

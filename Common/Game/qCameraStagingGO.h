@@ -103,6 +103,9 @@ class qCCameraStagingGO : public qCGameObject, public qCTNodeListNode<qCCameraSt
     bool IsMasterLevelActive() const { return m_bMasterLevelActive; }
     qSForcedActivation::EType GetActivationForced() const { return m_eForcedActivation; }
     qCCameraSceneContext* GetCameraContext() const { return m_pCameraContext; }
+    // The remembered context while its scene still holds it; null once the
+    // scene destroyed it.
+    qCCameraSceneContext* _GetLiveContext() const;
 
     // Stored.
     qCTGoPtr<qCGameObject> m_oActivatorPtr;

@@ -653,3 +653,21 @@ TEST(CameraStagingStored, ReflectionRows)
     EXPECT_EQ(o.m_oBox.m_b3Box.m_v3Min, qCVec3(-30.0f, 0.0f, -30.0f));
     EXPECT_EQ(o.m_oBox.m_b3Box.m_v3Max, qCVec3(30.0f, 10.0f, 30.0f));
 }
+
+// The scene destroys its camera context with an active staging and an
+// activated camera in modifier mode still in the running game: neither may
+// reach into the dead context afterwards.
+TEST_F(StagingFixture, AContextDestroyedUnderAnActiveStagingIsNotTouchedAfter)
+{
+    m_roCamera.m_bApplyToGameCamera = false;
+    m_oWorld.Start();
+    WalkTo(0.0f);
+    ASSERT_TRUE(m_roStaging.IsActivated());
+    m_oWorld.m_oScene.DestroySceneContext(*m_oWorld.m_pContext);
+    m_oWorld.m_pContext = nullptr;
+    WalkTo(50.0f);   // the walker leaves: the staging deactivates
+    EXPECT_FALSE(m_roStaging.IsActivated());
+    WalkTo(0.0f);    // and comes back: nobody to tell
+    m_roCamera._Activate();
+    m_roCamera._Deactivate();
+}

@@ -289,3 +289,21 @@ TEST_F(LensFlareRuntime, AnExplicitLayerIsEnteredWithoutCountingAndTheDefaultOne
     EXPECT_EQ(qCLensFlareRuntimeHelper::GetRequestCountLens(), uLens);
     Unregister();
 }
+
+// A pipeline rebuilt while the flare is in its default layer destroys that
+// layer: the flare must not touch it when it leaves, and it enters the new
+// one when it registers again.
+TEST_F(LensFlareRuntime, APipelineRebuiltWhileRegisteredLeavesNoDanglingLayer)
+{
+    qCOmniLightGo& roLight = FlareLight("Omni");
+    AddSettings("Flare");
+    Register();
+    ASSERT_EQ(LensQuads(roLight), 1u);
+    BuildPipeline(true, true);
+    EXPECT_FALSE(roLight.m_oLensFlare.m_oHelper.IsInLayer());
+    roLight.SetVisible(false);
+    roLight.SetVisible(true);
+    EXPECT_EQ(LensQuads(roLight), 1u) << "in the new pipeline's lens layer";
+    Unregister();
+    EXPECT_EQ(LensQuads(roLight), 0u);
+}

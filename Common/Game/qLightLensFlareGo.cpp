@@ -2,6 +2,7 @@
 // layer membership, the emission taken from the light, and the shared layer's life.
 #include "Common/Game/qLightLensFlareGo.h"
 
+#include "Common/Containers/qVector.h"
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameObjectCategory.h"
@@ -19,6 +20,21 @@ namespace qLightLensFlareLocal
 // Unguarded: light lens flares live on the main thread only.
 unsigned int g_uLightLensFlareCount = 0;
 qCLensRenderLayer* g_pLightLensFlareLayer = nullptr;
+// The registered objects, whose flares are in the shared layer.
+qCTVector<qCLightLensFlareGo*> g_vpRegistered;
+bool g_bRemovingShared = false;
+
+// The shared layer taken out of its pipeline by someone else, or destroyed
+// with it: the flares leave it and nobody here frees it; the next
+// registration makes a new one.
+void ForgetSharedLayer(qIRenderLayer& a_roLayer)
+{
+    if (g_bRemovingShared || !g_pLightLensFlareLayer || static_cast<qIRenderLayer*>(g_pLightLensFlareLayer) != &a_roLayer)
+        return;
+    for (unsigned int u = 0; u < g_vpRegistered.GetLength(); ++u)
+        g_vpRegistered[u]->m_oLensFlare.SetLayer(nullptr);
+    g_pLightLensFlareLayer = nullptr;
+}
 } // namespace qLightLensFlareLocal
 
 // ------------------------------------------------------------- component
@@ -199,8 +215,11 @@ qCLensRenderLayer* qCLightLensFlareGo::GetSharedLayer() { return qLightLensFlare
 void qCLightLensFlareGo::_RegisterToLayer()
 {
     using namespace qLightLensFlareLocal;
-    if (g_uLightLensFlareCount++ == 0)
+    ++g_uLightLensFlareCount;
+    g_vpRegistered.AddParam(this);
+    if (!g_pLightLensFlareLayer)
     {
+        qIRenderLayer::AddLeavingHook(&ForgetSharedLayer);
         g_pLightLensFlareLayer = new qCLensRenderLayer;
         if (qCRenderPipeline* const pPipeline = qCRenderSettingsGo::FindMainPipeline())
             pPipeline->AddLayer(*g_pLightLensFlareLayer);
@@ -209,6 +228,10 @@ void qCLightLensFlareGo::_RegisterToLayer()
         if (!pGame && GetScene())
             pGame = GetScene()->GetGame();
         g_pLightLensFlareLayer->m_pCamera = pGame ? &pGame->GrabCamera() : nullptr;
+        // Flares that lost an earlier shared layer draw in the new one too.
+        for (unsigned int u = 0; u < g_vpRegistered.GetLength(); ++u)
+            g_vpRegistered[u]->m_oLensFlare.SetLayer(g_pLightLensFlareLayer);
+        return;
     }
     m_oLensFlare.SetLayer(g_pLightLensFlareLayer);
 }
@@ -217,11 +240,14 @@ void qCLightLensFlareGo::_UnregisterFromLayer()
 {
     using namespace qLightLensFlareLocal;
     m_oLensFlare.SetLayer(nullptr);
-    if (g_uLightLensFlareCount == 0 || --g_uLightLensFlareCount != 0)
+    g_vpRegistered.FindAndRemove(this);
+    if (g_uLightLensFlareCount == 0 || --g_uLightLensFlareCount != 0 || !g_pLightLensFlareLayer)
         return;
     // The pipeline hands the layer back on removal; nobody else holds it, so it goes.
+    g_bRemovingShared = true;
     if (qCRenderPipeline* const pPipeline = g_pLightLensFlareLayer->GetPipeline())
         pPipeline->RemoveLayer(*g_pLightLensFlareLayer);
     delete g_pLightLensFlareLayer;
+    g_bRemovingShared = false;
     g_pLightLensFlareLayer = nullptr;
 }

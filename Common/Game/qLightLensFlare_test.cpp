@@ -267,3 +267,39 @@ TEST_F(LightLensFlare, ASpawnerWithoutSettingsDrawsNothingButStillDebugDraws)
     ro.DebugDraw(oRenderer, oInfo);
     EXPECT_EQ(oRenderer.m_sCalls, "");
 }
+
+// The main pipeline destroys its layers with it: a pipeline rebuilt while
+// light lens flares are registered takes the shared layer along, and neither
+// the flares nor the next registration may touch it after.
+TEST_F(LightLensFlare, ARebuiltPipelineTakesTheSharedLayerWithoutLeavingItDangling)
+{
+    Add<qCOmniLightGo>("Omni");
+    qCLightLensFlareGo& roA = AddFlare("A", "level:Omni");
+    Register();
+    ASSERT_NE(qCLightLensFlareGo::GetSharedLayer(), nullptr);
+    ASSERT_TRUE(roA.m_oLensFlare.IsInLayer());
+
+    BuildPipeline(true, true);   // the old pipeline and its layers are gone
+    EXPECT_EQ(qCLightLensFlareGo::GetSharedLayer(), nullptr);
+    EXPECT_EQ(roA.m_oLensFlare.GetLayer(), nullptr);
+    EXPECT_FALSE(roA.m_oLensFlare.IsInLayer());
+    Unregister();
+    EXPECT_EQ(qCLightLensFlareGo::GetRegisteredCount(), 0u);
+
+    // The next registration makes a new shared layer in the new pipeline.
+    Register();
+    qCLensRenderLayer* const pShared = qCLightLensFlareGo::GetSharedLayer();
+    ASSERT_NE(pShared, nullptr);
+    EXPECT_TRUE(InPipeline(pShared));
+    EXPECT_TRUE(roA.m_oLensFlare.IsInLayer());
+
+    // Taken out of the pipeline by someone else, who keeps it: the flare
+    // leaves it and the last unregistration frees nothing.
+    m_pPipeline->RemoveLayer(*pShared);
+    EXPECT_EQ(qCLightLensFlareGo::GetSharedLayer(), nullptr);
+    EXPECT_FALSE(roA.m_oLensFlare.IsInLayer());
+    EXPECT_EQ(QuadsIn(roA.m_oLensFlare.m_oPool, pShared), 0u);
+    Unregister();
+    EXPECT_EQ(qCLightLensFlareGo::GetSharedLayer(), nullptr);
+    delete pShared;
+}

@@ -105,7 +105,9 @@ qCLensRenderLayer::~qCLensRenderLayer()
     while (!m_oQuadLists.IsEmpty())
     {
         qCLensMaterialRenderQuadList& r = *m_oQuadLists.GetFirst();
-        RemoveQuad(*r.m_lQuads.GetFirst());
+        qILensRenderQuad& roQuad = *r.m_lQuads.GetFirst();
+        RemoveQuad(roQuad);
+        roQuad._OnLayerDestroyed(*this);
     }
 }
 

@@ -32,6 +32,10 @@ public:
     {
     }
 
+    // Told by a layer that is destroyed with the quad still in it, once the
+    // quad has left it: an owner that remembers the layer forgets it here.
+    virtual void _OnLayerDestroyed(qCLensRenderLayer&) {}
+
     // Each stores, then moves the quad to the list of its new key.
     void SetMaterial(qCTResourcePtr<qCMaterial> const& a_pMaterial);
     void SetTexture(qCTResourcePtr<qCTexture> const& a_pTexture);
