@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -384,6 +385,50 @@ TEST_F(LwMatrixTest, ChunkOfTheIdentityIs76BytesAndRoundTrips) {
     LwMatrixDestroy(read);
     LwFree(mem.start);
     LwFree(mem2.start);
+}
+
+TEST_F(LwMatrixTest, HandWrittenChunkLoadsEveryFieldInItsPlace) {
+    // Written byte by byte, not by the writer: a different value in every
+    // field, and flags with only the perpendicular bit (so nothing is
+    // orthonormalised) plus high bits the reader must drop.
+    std::vector<LwUInt8> bytes;
+    auto put = [&bytes](LwUInt32 word) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<LwUInt8>(word >> (8 * i)));
+    };
+    auto putReal = [&put](float value) {
+        LwUInt32 word;
+        std::memcpy(&word, &value, 4);
+        put(word);
+    };
+    put(1), put(52), put(0x1C020065);
+    for (int i = 1; i <= 12; ++i)
+        putReal(static_cast<float>(i) * 1.5f);
+    put(0xF0000002u);
+    LwMemory mem = {bytes.data(), static_cast<LwUInt32>(bytes.size())};
+
+    LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    LwMatrix *read = LwMatrixStreamRead(in, nullptr);
+    LwStreamClose(in, nullptr);
+    ASSERT_NE(read, nullptr);
+    const LwV3d *rows[4] = {&read->right, &read->up, &read->at, &read->pos};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(rows[r]->x, (3 * r + 1) * 1.5f) << r;
+        EXPECT_EQ(rows[r]->y, (3 * r + 2) * 1.5f) << r;
+        EXPECT_EQ(rows[r]->z, (3 * r + 3) * 1.5f) << r;
+    }
+    EXPECT_EQ(read->flags, 2u);
+    LwMatrixDestroy(read);
+
+    in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    LwMatrixChunkInfo info;
+    LwInt32 size = 0;
+    ASSERT_NE(LwMatrixChunkInfoRead(in, &info, &size), nullptr);
+    LwStreamClose(in, nullptr);
+    EXPECT_EQ(size, 64);
+    EXPECT_EQ(info.up.y, 5 * 1.5f);
+    EXPECT_EQ(info.at.x, 7 * 1.5f);
+    EXPECT_EQ(info.type, 0xF0000002u);
 }
 
 TEST_F(LwMatrixTest, ChunkInfoReadReportsSizeAndSkipsExtra) {

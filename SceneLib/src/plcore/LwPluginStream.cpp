@@ -30,7 +30,9 @@ LwInt32 _lwPluginRegistryGetSize(const LwPluginRegistry *pReg, const void *pObje
     LwInt32 iSize = 0;
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext)
     {
-        if (!pEntry->m_fpGetSizeCB)
+        // Only what the writer below really writes: an entry without a write
+        // callback writes no sub-chunk.
+        if (!pEntry->m_fpGetSizeCB || !pEntry->m_fpWriteCB)
             continue;
         LwInt32 iChunk = pEntry->m_fpGetSizeCB(pObject, pEntry->m_iOffset, pEntry->m_iSize);
         if (iChunk > 0)

@@ -112,6 +112,23 @@ TEST_F(LwPluginStreamTest, WritesOneSubChunkPerPluginWithData) {
     LwFree(mem.start);
 }
 
+TEST_F(LwPluginStreamTest, APluginThatSizesButCannotWriteAddsNothingToTheStatedSize) {
+    // 0x0102 answers a size but has no writer: it writes no sub-chunk, so the
+    // extension must not claim room for one, or the reader would take the
+    // next object's bytes as this one's.
+    g_size2 = 8;
+    _lwPluginRegistryAddPluginStream(
+        &g_registry, 0x0102, [](LwStream *s, LwInt32, void *, LwInt32, LwInt32) { return s; }, nullptr,
+        [](const void *, LwInt32, LwInt32) -> LwInt32 { return g_size2; });
+    EXPECT_EQ(_lwPluginRegistryGetSize(&g_registry, &m_object), 16);
+    LwMemory mem = Write();
+    ASSERT_GE(mem.length, 8u);
+    LwUInt32 words[2];
+    std::memcpy(words, mem.start, sizeof words);
+    EXPECT_EQ(words[1], mem.length - 12u);
+    LwFree(mem.start);
+}
+
 TEST_F(LwPluginStreamTest, EmptyExtensionStillRunsAlwaysCallbacksAndSkipWorks) {
     LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
     _lwStreamWriteChunkHeader(out, 3, 0);

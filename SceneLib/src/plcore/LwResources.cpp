@@ -39,7 +39,9 @@ LwResEntry *EntryOf(LwLLLink *pLink) { return LW_LINK_OWNER(pLink, LwResEntry, m
 // Frees least recently used entries until iExtra more bytes fit; false when
 // both lists ran empty first.
 bool MakeRoom(LwResourcesGlobals *pGlobals, LwInt32 iExtra) {
-    while (LwInt32(pGlobals->m_uCurrentSize + LwUInt32(iExtra)) > LwInt32(pGlobals->m_uMaxSize)) {
+    // The arena size compares signed; the total is summed wide so that a large
+    // request cannot wrap past the sign bit and skip the bound.
+    while ((long long)pGlobals->m_uCurrentSize + iExtra > (long long)LwInt32(pGlobals->m_uMaxSize)) {
         LwResEntry *pVictim;
         if (!_lwLinkListEmpty(pGlobals->m_pFreeEntries)) {
             pVictim = EntryOf(pGlobals->m_pFreeEntries->m_pPrev);

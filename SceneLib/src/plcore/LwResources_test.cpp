@@ -84,6 +84,20 @@ TEST(LwResources, RefusesWhatCannotFit) {
     LwTestMemory::s_iFailAt = 0;
     EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_NOMEM);
     EXPECT_EQ(LwResourcesGetArenaUsage(), 0u);
+
+    // A size that wraps the running total past the sign bit still cannot fit:
+    // refused, not handed to the allocator (made to fail here, so a wrapped
+    // check shows as E_LW_NOMEM).
+    Owner held;
+    ASSERT_NE(LwResourcesAllocateResEntry(&held, &held.pEntry, 16, nullptr), nullptr);
+    owner.pEntry = reinterpret_cast<LwResEntry *>(&owner);
+    LwTestMemory::s_iCount = 0;
+    LwTestMemory::s_iFailAt = 1;
+    EXPECT_EQ(LwResourcesAllocateResEntry(&owner, &owner.pEntry, 0x7FFFFFF8, nullptr), nullptr);
+    LwTestMemory::s_iFailAt = 0;
+    EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_INSUFFICIENTRESOURCES);
+    EXPECT_EQ(owner.pEntry, nullptr);
+    EXPECT_EQ(held.pEntry, nullptr);  // evicted while trying
 }
 
 TEST(LwResources, PurgeAgesTheFrameAndEmptyingNotifiesOlderFirst) {

@@ -96,7 +96,9 @@ LwStream *_lwStreamInitialize(LwStream *pStream, LwInt32 iOwned, LwInt32 iType, 
         {
         case lwSTREAMREAD:
         case lwSTREAMAPPEND:
-            if (!pMemory)
+            // Bytes without a block could only be read from, or appended
+            // after, nothing.
+            if (!pMemory || (!pMemory->start && pMemory->length))
             {
                 _lwErrorRecord(E_LW_NULLP);
                 return nullptr;

@@ -441,6 +441,15 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     ASSERT_EQ(LwTestMemory::s_Live.count(callers), 1u);   // never grown: still the caller's
     callers[0] = 1;
     LwFree(callers);
+
+    // A descriptor claiming bytes without a block has nothing to read or to
+    // append after: refused, rather than read from or written past nothing.
+    LwMemory hollow = {nullptr, 1000};
+    for (LwInt32 access : {lwSTREAMREAD, lwSTREAMAPPEND}) {
+        EXPECT_EQ(LwStreamOpen(lwSTREAMMEMORY, access, &hollow), nullptr) << access;
+        EXPECT_EQ(PendingErrorStream(), E_LW_NULLP) << access;
+    }
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);
 }
 
 TEST_F(LwStreamTest, OpenRefusesBadTypesAccessAndMissingFiles) {
