@@ -13,7 +13,7 @@ qIMPLEMENT_CLASS(qCZ4AmbientLightingSettings);
 void qCZ4AmbientLightingSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Z4 Ambient Lighting Settings"_qs);
-    a_roMetaClass.SetIcon(qIcons::Gear);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
 }
 

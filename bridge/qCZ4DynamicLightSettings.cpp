@@ -10,7 +10,7 @@ qIMPLEMENT_CLASS(qCZ4DynamicLightSettings);
 void qCZ4DynamicLightSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Z4 Dynamic Light Settings"_qs);
-    a_roMetaClass.SetIcon(qIcons::Gear);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 

@@ -15,7 +15,7 @@ void qCZ4EntityCpntChallengeSettings::StaticConstructor(qCMetaClass& a_roMetaCla
 qCZ4EntityCpntChallengeSettings::qCZ4EntityCpntChallengeSettings()
 {
     m_oChallengeUiPicker.SetOwner(this);
-    m_oChallengeUiPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityCpntGameUiSettings>::ms_pMetaClass, false);
+    m_oChallengeUiPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityCpntGameUiSettings>::ms_pMetaClass, true);
 }
 
 qCZ4EntityCpntChallengeSettings::qCZ4EntityCpntChallengeSettings(qCZ4EntityCpntChallengeSettings const& a_ro)

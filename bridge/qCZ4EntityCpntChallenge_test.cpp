@@ -278,6 +278,7 @@ TEST(qCZ4EntityCpntChallengeSettings, StoredFormKeepsStageIndexAndPicker)
     qCZ4EntityCpntChallengeSettings oSaved;
     EXPECT_EQ(oSaved.GetPriority(), 1000);
     EXPECT_EQ(oSaved.m_oChallengeUiPicker.m_pKindFilter, qCTRegisterClass<qCEntityCpntGameUiSettings>::ms_pMetaClass);
+    EXPECT_TRUE(oSaved.m_oChallengeUiPicker.m_bEmptyIsFirstFound) << "left empty, it takes the entity's first game UI";
     oSaved.m_uStage = 7;
     oSaved.m_uChallenge = 3;
     oSaved.m_oChallengeUiPicker.m_oCpntName.SetName("Panel"_qs);

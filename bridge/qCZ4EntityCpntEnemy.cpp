@@ -1,7 +1,5 @@
 #include "bridge/qCZ4EntityCpntEnemy.h"
 
-#include <cstring>
-
 #include "Common/Engine/qGameAtom.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpntGameUi.h"
@@ -10,6 +8,7 @@
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/IKHook.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "bridge/qCZ4LeafAdditionnalData.h"
 #include "bridge/qZ4Common.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntEnemy);
@@ -41,12 +40,13 @@ void qCZ4EntityCpntEnemy::Init(qCEntity& a_roEntity)
         pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent) ? dynamic_cast<CAnimatedNode*>(pNode) : nullptr;
     if (!pAnimated)
         return;
-    // The first bone of that name: names are whole and case counts.
+    // The first bone of that name: names are whole and case counts. A record
+    // may fill its size with no terminator.
     unsigned int const uBones = pAnimated->GetNbBones();
     for (unsigned int i = 0; i < uBones && m_uBoneIndex == c_uNoBone; ++i)
     {
-        char const* const szName = pAnimated->GetBoneName(i);
-        if (szName && std::strcmp(szName, rsBone.m_sz) == 0)
+        char const* const pRecord = pAnimated->GetBoneName(i);
+        if (pRecord && qCZ4AnimNodeAdditionnalData::GetBoneRecordName(pRecord).Equals(rsBone))
             m_uBoneIndex = i;
     }
     if (m_uBoneIndex != c_uNoBone)

@@ -4,6 +4,10 @@
 #include "bridge/qCZ4EntityCpntBonus.h"
 #include "bridge/qCZ4EntityCpntEnemy.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -198,6 +202,38 @@ TEST_F(qCZ4EnemyCpntTest, BoneWalkStopsAtTheFirstWholeCaseSensitiveMatch)
         pEnemy->OnKSetTipBonused();
         m_oScene.Frame();
         EXPECT_EQ(pTips->m_v3Offset == qCVec3(-1.0f, -1.0f, -1.0f), r.m_uIndex == 255);
+        pEntity->Despawn(true);
+    }
+}
+
+// A bone record may fill its whole size with no terminator: the name ends
+// there, and the walk reads no further than the record.
+TEST_F(qCZ4EnemyCpntTest, ABoneNameIsComparedNoFurtherThanItsRecord)
+{
+    MakeAnimated({"Spine", "Head"});
+    size_t const uSize = CAnimatedNode::c_uBoneNameSize;
+    // The last record is the block's last bytes, all of them name.
+    char* const pRecords = static_cast<char*>(std::calloc(2, uSize));
+    std::memcpy(pRecords, "Spine", 5);
+    std::memset(pRecords + uSize, 'L', uSize);
+    std::free(m_oAnimated.m_pBoneNames);
+    m_oAnimated.m_pBoneNames = pRecords;
+    m_oAnimated.m_ui32BoneNamesCapacity = 2;
+    std::string const sLong(uSize - 1, 'L');
+    struct
+    {
+        std::string m_sBone;
+        unsigned int m_uIndex;
+    } const aRows[] = {{sLong, 1}, {sLong + "L", 255}, {sLong + "LLLLLLLL", 255}};
+    qCZ4EntityCpntEnemySettings* const pSettings = AddEnemy();
+    Begin();
+    CZ4TestEnemyHook* const pHook = MakeHook<CZ4TestEnemyHook>(&m_oAnimated);
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_sBone.size());
+        pSettings->m_sBoneName = qCTStr<char>(r.m_sBone.c_str());
+        qCEntity* const pEntity = Spawn(pHook);
+        EXPECT_EQ(Cpnt<qCZ4EntityCpntEnemy>(*pEntity, "Enemy")->m_uBoneIndex, r.m_uIndex);
         pEntity->Despawn(true);
     }
 }

@@ -2,9 +2,12 @@
 // movable, and on the entity point a node effect gives it, whether active or
 // not; the host's effect-entity calls reach the effect update.
 #include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdate.h"
 
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "bridge/qCZ4MirrorEntityHost.h"
 #include "bridge/qCZ4MirrorCpnt_testutil.h"
 
 namespace
@@ -170,4 +173,34 @@ TEST_F(qCZ4FxEntityUpdateTest, HostCallsReachTheUpdateAndItsEffect)
     roHost.ActivateFxEntity(m_pEntity, true);
     EXPECT_EQ(qEntityTestTakeLog(), std::vector<std::string>{}) << "after an impulse only impulses start it";
     m_pUpdate->m_pFxCpnt = nullptr;
+}
+
+// With the engine's effect kind: an empty picker takes the entity's first
+// effect, and the host answers that the entity settings hold both components
+// (the particle node makes entities only then).
+TEST_F(qCZ4MirrorCpntTest, TheEffectUpdatePicksTheEntitysEffectAndTheHostSeesBothKinds)
+{
+    qCZ4MirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    SKMirrorEntitySettings const* const pSettings =
+        reinterpret_cast<SKMirrorEntitySettings const*>(&m_pGo->GetEntitySettings());
+    AddRecorder("Other");
+    AddCpnt<qCEntityCpntFxSettings>("Effect", false);
+    EXPECT_FALSE(roHost.HasFxEntityComponents(pSettings)) << "an effect without its update";
+    EXPECT_FALSE(roHost.HasFxEntityComponents(nullptr));
+    AddCpnt<qCZ4EntityCpntFxEntityUpdateSettings>("Update", false);
+    EXPECT_TRUE(roHost.HasFxEntityComponents(pSettings));
+    Begin();
+    CZ4TestNodeFx oNode;
+    qCEntity* const pEntity = Spawn(&oNode);
+    ASSERT_NE(pEntity, nullptr);
+    qCZ4EntityCpntFxEntityUpdate* const pUpdate = Cpnt<qCZ4EntityCpntFxEntityUpdate>(*pEntity, "Update");
+    qIEntityCpnt* const pEffect = Cpnt<qCEntityCpntFx>(*pEntity, "Effect");
+    ASSERT_NE(pUpdate, nullptr);
+    ASSERT_NE(pEffect, nullptr);
+    EXPECT_EQ(pUpdate->m_pFxCpnt, pEffect);
+    roHost.ActivateFxEntity(pEntity, true);
+    EXPECT_TRUE(pEffect->IsActivated()) << "the update's activation starts the effect";
+    roHost.ActivateFxEntity(pEntity, false);
+    EXPECT_FALSE(pEffect->IsActivated());
+    pEntity->Despawn(true);   // before its node goes
 }

@@ -2,10 +2,12 @@
 
 #include "Common/Engine/qGameAtom.h"
 #include "Common/GameEntity/qEntity.h"
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Math/qVec3.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 #include "bridge/qZ4Common.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntFxEntityUpdate);
@@ -28,6 +30,12 @@ void qCZ4EntityCpntFxEntityUpdate::Init(qCEntity& a_roEntity)
     // The entity follows its node even while the effect is off.
     if (GetNodeFx())
         ConnectToPostUpdate(c_iPostUpdatePriority);
+}
+
+void qCZ4EntityCpntFxEntityUpdate::Link()
+{
+    qCZ4EntityCpnt::Link();
+    m_pFxCpnt = m_roFxSettings.m_oFxPicker.GetCpntT<qCEntityCpntFx>(*m_pEntity);
 }
 
 void qCZ4EntityCpntFxEntityUpdate::Destroy()

@@ -22,6 +22,8 @@ class qCZ4EntityCpntFxEntityUpdate : public qCZ4EntityCpnt
     void Init(qCEntity& a_roEntity) override;
     // The node told to forget the entity, the post-update left, then the base's.
     void Destroy() override;
+    // The base's, then the picked effect (the entity's first when the picker is empty).
+    void Link() override;
     void PostUpdate(qSTime const&) override { UpdateEntityPos(); }
 
     // Nothing without a node effect or when the node no longer lists the entity.
@@ -31,7 +33,7 @@ class qCZ4EntityCpntFxEntityUpdate : public qCZ4EntityCpnt
 
     INodeFx* GetNodeFx() const;   // null on an entity of another kind
 
-    qIEntityCpnt* m_pFxCpnt = nullptr;   // the entity's effect; null until that kind can be picked
+    qIEntityCpnt* m_pFxCpnt = nullptr;   // the entity's effect, from Link
     bool m_bImpulseDone = false;
 
 protected:

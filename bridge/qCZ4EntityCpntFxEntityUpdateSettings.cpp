@@ -1,5 +1,6 @@
 #include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
 
@@ -14,6 +15,7 @@ void qCZ4EntityCpntFxEntityUpdateSettings::StaticConstructor(qCMetaClass& a_roMe
 qCZ4EntityCpntFxEntityUpdateSettings::qCZ4EntityCpntFxEntityUpdateSettings()
 {
     m_oFxPicker.SetOwner(this);
+    m_oFxPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityCpntFxSettings>::ms_pMetaClass, true);
 }
 
 qCZ4EntityCpntFxEntityUpdateSettings::qCZ4EntityCpntFxEntityUpdateSettings(

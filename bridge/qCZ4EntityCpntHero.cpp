@@ -5,6 +5,7 @@
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Common/Engine/qGameAtom.h"
 #include "Common/GameEntity/qEntity.h"
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/GameEntity/qEntityValue.h"
@@ -69,6 +70,7 @@ void qCZ4EntityCpntHero::Link()
     m_apFuryLevels[1] = m_roHeroSettings.m_oFuryLevel2Picker.GetCpnt(roEntity);
     m_apFuryLevels[2] = m_roHeroSettings.m_oFuryLevel3Picker.GetCpnt(roEntity);
     m_pBalanceUi = m_roHeroSettings.m_oBalanceUiPicker.GetCpntT<qCEntityCpntGameUi>(roEntity);
+    m_pInWaterFx = m_roHeroSettings.m_oInWaterFxPicker.GetCpntT<qCEntityCpntFx>(roEntity);
     m_pHiddenShadowState = m_roHeroSettings.m_oHiddenShadowStatePicker.GetCpntT<qCEntityCpntState>(roEntity);
     m_pCrossHair = m_roHeroSettings.m_oCrossHairPicker.GetCpnt(roEntity);
     qCUIWindow* const pWindow = m_pBalanceUi ? m_pBalanceUi->GetWindow() : nullptr;

@@ -9,6 +9,7 @@
 
 class CAnimatedNode;
 class IKHkHero;
+class qCEntityCpntFx;
 class qCEntityCpntGameUi;
 class qCEntityCpntState;
 class qCUIWindow;
@@ -79,7 +80,7 @@ private:
     bool m_bInWater = false;
     // Stays null until the entity system has an effect component kind: no
     // unfiltered search that could pick a wrong component.
-    qIEntityCpnt* m_pInWaterFx = nullptr;
+    qCEntityCpntFx* m_pInWaterFx = nullptr;
     float m_fWaterHeight = 0.0f;
     CAnimatedNode* m_pBoneNode = nullptr;
     unsigned int m_uFirstBone = c_uNoBone;

@@ -1,5 +1,6 @@
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -24,6 +25,7 @@ qCZ4EntityCpntHeroSettings::qCZ4EntityCpntHeroSettings()
     m_oHiddenShadowStatePicker.SetOwner(this);
     m_oCrossHairPicker.SetOwner(this);
     m_oBalanceUiPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityCpntGameUiSettings>::ms_pMetaClass, true);
+    m_oInWaterFxPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityCpntFxSettings>::ms_pMetaClass, true);
     m_oHiddenShadowStatePicker.SetMetaClassFilter(qCTRegisterClass<qCEntityCpntStateSettings>::ms_pMetaClass, false);
 }
 

@@ -16,6 +16,7 @@
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Common/Engine/qGameLevel.h"
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/GameEntity/qEntityCpntGameUi_testutil.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
@@ -444,10 +445,17 @@ TEST_F(qCZ4HeroCpntTest, HeroEventsSwitchOnChangesAndTheWaterHeightGoesOutEveryC
 {
     ASSERT_TRUE(m_bOpen);
     ASSERT_TRUE(LoadNode({"Hand", "Foot", "Head"}));
+    // The in-water picker is left empty: it takes the entity's first effect.
+    qCEntityCpntFxSettings* const pWaterFx =
+        qCTRegisterClass<qCEntityCpntFxSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntFxSettings>();
+    pWaterFx->m_oCpntId.SetName("Splash"_qs);
+    m_pGo->GrabEntitySettings().m_vpCpntSettings.AddParam(pWaterFx);
     qCZ4EntityCpntHero* const p = Start();
     ASSERT_NE(p, nullptr);
     IKHeroEntityCpnt& roFromHook = *m_oHero.HeroEntityCpnt();
     qIEntityCpnt* const pShadow = Cpnt("Shadow");
+    qIEntityCpnt* const pSplash = Cpnt("Splash");
+    ASSERT_NE(pSplash, nullptr);
     ASSERT_NE(pShadow, nullptr);
 
     struct
@@ -475,12 +483,15 @@ TEST_F(qCZ4HeroCpntTest, HeroEventsSwitchOnChangesAndTheWaterHeightGoesOutEveryC
         ++iRow;
     }
 
-    // No in-water effect to switch yet: the flag alone follows the changes.
+    // The in-water effect follows the changes only.
+    EXPECT_FALSE(pSplash->IsActivated());
     roFromHook.SetIsInWater(true);
     roFromHook.SetIsInWater(true);
     EXPECT_TRUE(p->IsInWater());
+    EXPECT_TRUE(pSplash->IsActivated());
     roFromHook.SetIsInWater(false);
     EXPECT_FALSE(p->IsInWater());
+    EXPECT_FALSE(pSplash->IsActivated());
 
     SZ4PointLog oWater;
     p->GrabValueSignal(qCZ4EntityCpntHero::c_iWaterHeightValueId)->Add(&oWater, &SZ4PointLog::On);

@@ -1,7 +1,5 @@
 #include "bridge/qCZ4EntityCpntShadowTablet.h"
 
-#include <cstring>
-
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -17,6 +15,7 @@
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
+#include "bridge/qCZ4LeafAdditionnalData.h"
 #include "bridge/qZ4Common.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntShadowTablet);
@@ -78,10 +77,11 @@ void qCZ4EntityCpntShadowTablet::Init(qCEntity& a_roEntity)
     if (!pAnimated)
         return;
     unsigned int const uBones = pAnimated->GetNbBones();
+    // A record may fill its size with no terminator.
     for (unsigned int i = 0; i < uBones && m_uBoneIndex == 0xFFFFFFFFu; ++i)
     {
-        char const* const szName = pAnimated->GetBoneName(i);
-        if (szName && std::strcmp(szName, r.m_sBoneName.m_sz) == 0)
+        char const* const pRecord = pAnimated->GetBoneName(i);
+        if (pRecord && qCZ4AnimNodeAdditionnalData::GetBoneRecordName(pRecord).Equals(r.m_sBoneName))
             m_uBoneIndex = i;
     }
     if (m_uBoneIndex < uBones)

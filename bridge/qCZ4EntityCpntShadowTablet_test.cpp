@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +261,38 @@ TEST(qCZ4EntityCpntShadowTabletSettings, EachMinorHoldsItsFieldsAndTheRestKeepTh
 
 // The first bone of the name on the hook's animated node; none: the entity's
 // position and no turn. A nearly vertical at axis leaves the identity.
+// A bone record may fill its whole size with no terminator: the name ends
+// there, and the walk reads no further than the record.
+TEST_F(qCZ4ShadowTabletTest, ABoneNameIsComparedNoFurtherThanItsRecord)
+{
+    MakeAnimated({"Spine", "Head"});
+    size_t const uSize = CAnimatedNode::c_uBoneNameSize;
+    char* const pRecords = static_cast<char*>(std::calloc(2, uSize));
+    std::memcpy(pRecords, "Spine", 5);
+    std::memset(pRecords + uSize, 'L', uSize);
+    std::free(m_oAnimated.m_pBoneNames);
+    m_oAnimated.m_pBoneNames = pRecords;
+    m_oAnimated.m_ui32BoneNamesCapacity = 2;
+    CZ4TestPlainHook* const pHook = MakeHook<CZ4TestPlainHook>(&m_oAnimated);
+    m_pSettings = AddCpnt<qCZ4EntityCpntShadowTabletSettings>("Shadow", true);
+    Begin();
+    std::string const sLong(uSize - 1, 'L');
+    struct
+    {
+        std::string m_sBone;
+        unsigned int m_uIndex;
+    } const aRows[] = {{sLong, 1}, {sLong + "L", 0xFFFFFFFFu}, {sLong + "LLLLLLLL", 0xFFFFFFFFu}};
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_sBone.size());
+        m_pSettings->m_sBoneName = qCTStr<char>(r.m_sBone.c_str());
+        qCEntity* const pEntity = Spawn(pHook);
+        ASSERT_NE(pEntity, nullptr);
+        EXPECT_EQ(Cpnt<qCZ4EntityCpntShadowTablet>(*pEntity, "Shadow")->GetBoneIndex(), r.m_uIndex);
+        pEntity->Despawn(true);
+    }
+}
+
 TEST_F(qCZ4ShadowTabletTest, TheBoneTurnsTheShadowUnlessItsAtAxisIsNearlyVertical)
 {
     MakeAnimated({"Spine", "Head", "Head"});

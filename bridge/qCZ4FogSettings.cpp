@@ -11,7 +11,7 @@ qIMPLEMENT_CLASS(qCZ4FogSettings);
 void qCZ4FogSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Z4 Fog Settings"_qs);
-    a_roMetaClass.SetIcon(qIcons::Gear);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 

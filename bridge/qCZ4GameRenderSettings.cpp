@@ -10,7 +10,7 @@ qIMPLEMENT_CLASS(qCZ4GameRenderSettings);
 void qCZ4GameRenderSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Z4 Game Render Settings"_qs);
-    a_roMetaClass.SetIcon(qIcons::Gear);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
 }
 

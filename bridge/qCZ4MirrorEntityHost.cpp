@@ -3,6 +3,7 @@
 #include "bridge/qCZ4MirrorEntityHost.h"
 
 #include "Common/Engine/qEngine.h"
+#include "Common/GameEntity/qEntityCpntFx.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Input/qInputPad.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -13,6 +14,7 @@
 #include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
@@ -463,6 +465,22 @@ qCZ4EntityCpntFxEntityUpdate* _qZ4FindFxEntityUpdate(qCSpawnable* a_pEntity)
     return pEntity ? pEntity->FindFirstEntityCpntT<qCZ4EntityCpntFxEntityUpdate>(qCHashId(), false) : nullptr;
 }
 } // namespace
+
+bool qCZ4MirrorEntityHost::HasFxEntityComponents(SKMirrorEntitySettings const* a_pSettings)
+{
+    if (!a_pSettings)
+        return false;
+    qCEntitySettings const& roSettings = *reinterpret_cast<qCEntitySettings const*>(a_pSettings);
+    bool bFx = false, bUpdate = false;
+    for (unsigned int u = 0; u < roSettings.m_vpCpntSettings.GetLength(); ++u)
+        if (qIEntityCpntSettings const* const p = roSettings.m_vpCpntSettings[u])
+        {
+            bFx = bFx || p->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCEntityCpntFxSettings>::ms_pMetaClass);
+            bUpdate = bUpdate ||
+                      p->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCZ4EntityCpntFxEntityUpdateSettings>::ms_pMetaClass);
+        }
+    return bFx && bUpdate;
+}
 
 void qCZ4MirrorEntityHost::ActivateFxEntity(qCSpawnable* a_pEntity, bool a_bOn)
 {

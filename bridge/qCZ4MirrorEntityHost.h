@@ -129,6 +129,7 @@ public:
     int GetCurrentSector() override;
 
     // ---- Node effects' entities: to their effect entity update ----
+    bool HasFxEntityComponents(SKMirrorEntitySettings const* a_pSettings) override;
     void ActivateFxEntity(qCSpawnable* a_pEntity, bool a_bOn) override;
     void FxEntityImpulse(qCSpawnable* a_pEntity) override;
 };

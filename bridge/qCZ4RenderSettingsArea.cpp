@@ -6,7 +6,9 @@
 
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Serialization/qSerializer.h"
@@ -16,6 +18,34 @@
 
 qIMPLEMENT_CLASS(qCZ4RenderSettingsArea);
 
+namespace
+{
+// Raises each edge of an edited size below the minimum to it; a NaN passes.
+class qCZ4MinSizeConstraint : public qIMetaConstraint
+{
+public:
+    explicit qCZ4MinSizeConstraint(qCVec3 const& a_vMin) : m_vMin(a_vMin) {}
+
+    bool CanApply(qCVariant const&) const override { return true; }
+    // The variant holds a qCVec3.
+    bool Apply(qCVariant const& a_roValue) const override
+    {
+        qCVec3& rv = *static_cast<qCVec3*>(a_roValue.GetValuePtr());
+        for (float qCVec3::*pf : {&qCVec3::m_fX, &qCVec3::m_fY, &qCVec3::m_fZ})
+            if (rv.*pf < m_vMin.*pf)
+                rv.*pf = m_vMin.*pf;
+        return true;
+    }
+    void AppendText(qCTString<char>& a_rsOut) const override
+    {
+        a_rsOut += "minimum ";
+        qSTStringFormat<qCVec3>::Format(m_vMin, a_rsOut, qCTTextTypeFormatParam<char>::GetEmpty());
+    }
+
+    qCVec3 m_vMin;
+};
+} // namespace
+
 void qCZ4RenderSettingsArea::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Zorb render area"_qs);
@@ -23,9 +53,12 @@ void qCZ4RenderSettingsArea::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, c_oZ4GoMetaClassCategory);
     // The editor keeps each edge at 0.5 m at least.
-    _qRegisterAccessorProperty<qCZ4RenderSettingsArea>(a_roMetaClass, 258876907, "UiGetSize/UiSetSize"_qs,
-                                                       &qCZ4RenderSettingsArea::UiGetSize, &qCZ4RenderSettingsArea::UiSetSize)
-        .SetLabel("Internal size"_qs);
+    qIMetaProperty& roSize = _qRegisterAccessorProperty<qCZ4RenderSettingsArea>(
+        a_roMetaClass, 258876907, "UiGetSize/UiSetSize"_qs, &qCZ4RenderSettingsArea::UiGetSize,
+        &qCZ4RenderSettingsArea::UiSetSize);
+    roSize.SetLabel("Internal size"_qs);
+    roSize.SetUnit(qCUnit::M);
+    roSize.AddConstraint(*new qCZ4MinSizeConstraint(qCVec3(0.5f, 0.5f, 0.5f)));
 }
 
 qCZ4RenderSettingsArea::qCZ4RenderSettingsArea()

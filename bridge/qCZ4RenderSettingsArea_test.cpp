@@ -17,6 +17,7 @@
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderModule_testutil.h"
@@ -330,6 +331,20 @@ TEST(qCZ4RenderSettingsArea, StoredFormAtEveryMinor)
     qIMetaProperty const* const pSize = roClass.FindPropertyByName("UiGetSize/UiSetSize", false);
     ASSERT_NE(pSize, nullptr);
     EXPECT_STREQ(pSize->GetLabel().m_sz, "Internal size");
+    // Shown in metres; the editor raises each edge below half a metre to it.
+    EXPECT_EQ(pSize->m_oUnit.m_pCompute, &qCUnit::M);
+    ASSERT_EQ(pSize->m_vpConstraints.GetLength(), 1u);
+    qCTString<char> sConstraint;
+    pSize->m_vpConstraints[0]->AppendText(sConstraint);
+    EXPECT_EQ(std::string(sConstraint.m_sz).rfind("minimum ", 0), 0u) << sConstraint.m_sz;
+    EXPECT_NE(std::string(sConstraint.m_sz).find("0.5"), std::string::npos) << sConstraint.m_sz;
+    qCZ4RenderSettingsArea oEdited;
+    qCVec3 vEdited(0.2f, 4.0f, 0.5f);
+    qCVariant oEdit;
+    oEdit.Construct(&vEdited, *qCTRegisterClass<qCVec3>::MetaClass(), false);
+    EXPECT_TRUE(pSize->SetValue(&oEdited, oEdit, 0, 0));
+    EXPECT_EQ(oEdited.UiGetSize(), qCVec3(0.5f, 4.0f, 0.5f));
+    EXPECT_EQ(vEdited, qCVec3(0.2f, 4.0f, 0.5f)) << "the edit is clamped on a copy";
 
     // Unnamed, the area goes by its first reference's object.
     qCTString<char> sName;

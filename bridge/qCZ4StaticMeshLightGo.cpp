@@ -172,13 +172,26 @@ void qCZ4StaticMeshLightGo::_RebuildUsages(qCBox3 const& a_roSampling, qCTVector
     }
 }
 
+bool qCZ4StaticMeshLightGo::_IsStillListed(qCZ4LightBlocGo const* a_pBox) const
+{
+    qCGameScene* const pScene = GetScene();
+    if (!pScene || !pScene->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCZ4GameScene>::ms_pMetaClass))
+        return false;
+    qCTVector<qCZ4LightBlocGo*> const& rvp = static_cast<qCZ4GameScene const&>(*pScene).m_vpLightBlocs;
+    for (unsigned int u = 0; u < rvp.GetLength(); ++u)
+        if (rvp[u] == a_pBox)
+            return true;
+    return false;
+}
+
 void qCZ4StaticMeshLightGo::Sc_SelectUsedLightBox()
 {
     if (m_vLightUsages.GetLength() == 0)
         return;
     qCTVector<qISerializable*> vpObjects;
     for (unsigned int u = 0; u < m_vLightUsages.GetLength(); ++u)
-        vpObjects.AddParam(m_vLightUsages[u].m_pLightBox);
+        if (_IsStillListed(m_vLightUsages[u].m_pLightBox))
+            vpObjects.AddParam(m_vLightUsages[u].m_pLightBox);
     g_oCUiEditorControl.SelectObjects(vpObjects);
 }
 
@@ -194,6 +207,8 @@ void qCZ4StaticMeshLightGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugD
     for (unsigned int u = 0; u < m_vLightUsages.GetLength(); ++u)
     {
         qSStaticMeshLightUsage const& r = m_vLightUsages[u];
+        if (!_IsStillListed(r.m_pLightBox))
+            continue;
         qCVec3 const vTo = r.m_pLightBox->GetWorldBox().GetCenter();
         a_roRenderer.DrawLine(m_v3InitialPos, vTo, oOptions);
         qCTString<char> sText;

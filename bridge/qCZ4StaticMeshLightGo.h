@@ -62,6 +62,9 @@ public:
 
 private:
     void _LeaveStep();
+    // The usage list is kept between updates (stopped, hidden): a light box
+    // that has left the scene since may be freed and is not read.
+    bool _IsStillListed(qCZ4LightBlocGo const* a_pBox) const;
     void _RebuildUsages(qCBox3 const& a_roSampling, qCTVector<qCZ4LightBlocGo*> const& a_rvpBoxes);
     bool m_bInStep = false;
 };

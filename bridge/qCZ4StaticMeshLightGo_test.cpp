@@ -235,6 +235,31 @@ TEST_F(qCZ4StaticMeshLightTest, DebugDrawShowsTheSamplingBoxAndTheShares)
     EXPECT_TRUE(Has(o, "Text \"50% | 25% | 0%\" " + R::V(qCVec3(1, 1, 0)))) << o.Log();
 }
 
+// A light box that leaves the scene and is freed while the mesh no longer
+// updates (stopped, or hidden) is not read through the editor's usage list.
+TEST_F(qCZ4StaticMeshLightTest, AFreedLightBoxIsNotReadThroughTheUsages)
+{
+    Geometry(MeshBox(-1, -1, -1, 1, 1, 1), 1);
+    AddBox(5, MeshBox(0, -9, -9, 4, 9, 9), {1, 0.5f, 0});
+    qCZ4LightBlocGo& roKept = AddBox(0, MeshBox(-9, -9, -9, 9, 9, 9), {1, 1, 1});
+    m_pMesh->GameStart();
+    Step();
+    m_pMesh->GameStop();
+    ASSERT_EQ(m_pMesh->m_vLightUsages.GetLength(), 2u);
+    m_oScene.m_vpLightBlocs.FindAndRemove(m_vpBoxes[0].get());
+    m_vpBoxes.erase(m_vpBoxes.begin());
+    qCDebugDrawInfo oInfo;
+    oInfo.m_bEmphasis = true;
+    qCRecordingImRenderer o;
+    m_pMesh->DebugDraw(o, oInfo);
+    unsigned int uLines = 0;
+    for (qCRecordingImRenderer::qSPrimitive const& p : o.m_vDrawn)
+        uLines += p.m_sLine.rfind("Line ", 0) == 0 ? 1u : 0u;
+    EXPECT_EQ(uLines, 1u) << o.Log();
+    EXPECT_TRUE(o.Log().find(qCRecordingImRenderer::V(roKept.GetWorldBox().GetCenter())) != std::string::npos) << o.Log();
+    m_pMesh->Sc_SelectUsedLightBox();
+}
+
 // Stored: the position-rotation object, then the geometry component nested.
 TEST(qCZ4StaticMeshLightGo, StoredFormKeepsPlaceAndGeometry)
 {

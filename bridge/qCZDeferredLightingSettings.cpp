@@ -10,7 +10,7 @@ qIMPLEMENT_CLASS(qCZDeferredLightingSettings);
 void qCZDeferredLightingSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Z4 Deferred Lighting Settings"_qs);
-    a_roMetaClass.SetIcon(qIcons::Gear);
+    a_roMetaClass.SetIcon(qIcons::Options);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 
