@@ -355,9 +355,12 @@ void CKHkR5Hero::SetEnemyHitProperties(SHitProperties* a_pHit)
         break;
     }
     // 4.
+    // A scaled damage stops at the strongest blow short of the kill mark: kept
+    // in 8 bits it would wrap, and a stronger blow would deal less.
+    auto const scaled = [](unsigned a_uDamage) { return uint8_t(a_uDamage < 255 ? a_uDamage : 254); };
     if (IsPotionActive() && h.m_u8Damage != 255)
     {
-        h.m_u8Damage = uint8_t(unsigned(h.m_u8Damage) * r.b.ui8PotionDamageFactor);
+        h.m_u8Damage = scaled(unsigned(h.m_u8Damage) * r.b.ui8PotionDamageFactor);
     }
     if (ui32ActionFlags & c_u32ActionKill)
     {
@@ -365,7 +368,7 @@ void CKHkR5Hero::SetEnemyHitProperties(SHitProperties* a_pHit)
     }
     if (Difficulty() == 0 && h.m_u8Damage != 255)
     {
-        h.m_u8Damage = uint8_t(unsigned(h.m_u8Damage) * 3 / 2);
+        h.m_u8Damage = scaled(unsigned(h.m_u8Damage) * 3 / 2);
     }
     // 5.
     pLastHitHook = h.m_pHook;
