@@ -117,13 +117,7 @@ struct SCatapultRun
 };
 }  // namespace
 
-class qCContentCatapultLevelTest : public qCContentLevelTest
-{
-protected:
-    // Frames a sixtieth of a second apart in time as well (the game engine
-    // runs on the clock's time).
-    qCContentCatapultLevelTest() { m_uFrameSleepMs = 16; }
-};
+using qCContentCatapultLevelTest = qCContentSteppedLevelTest;
 
 TEST_F(qCContentCatapultLevelTest, LevelZerosCatapultPlaysItsClipsAndThrowsCorlanAlongItsFlight)
 {
@@ -217,6 +211,7 @@ TEST_F(qCContentCatapultLevelTest, LevelZerosCatapultPlaysItsClipsAndThrowsCorla
         oGame.m_pGameDesktop = nullptr;
     }
     CloseGameRun();
+    ExpectSteppedClock();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bCatapult) << "no catapult in the mechanism group, or no Corlan and Grummet";

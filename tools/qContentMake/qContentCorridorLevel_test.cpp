@@ -139,13 +139,7 @@ struct SCorridorLevelFall
 };
 }  // namespace
 
-class qCContentCorridorLevelTest : public qCContentLevelTest
-{
-protected:
-    // Frames a sixtieth of a second apart in time as well (the game engine
-    // runs on the clock's time).
-    qCContentCorridorLevelTest() { m_uFrameSleepMs = 16; }
-};
+using qCContentCorridorLevelTest = qCContentSteppedLevelTest;
 
 TEST_F(qCContentCorridorLevelTest, LevelZerosFormationMarchesThrustsItsSpearsAndThrowsItsFelledRow)
 {
@@ -232,6 +226,7 @@ TEST_F(qCContentCorridorLevelTest, LevelZerosFormationMarchesThrustsItsSpearsAnd
         oGame.m_pGameDesktop = nullptr;
     }
     CloseGameRun();
+    ExpectSteppedClock();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bFound) << "level 0 has no corridor formation";

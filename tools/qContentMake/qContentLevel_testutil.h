@@ -32,6 +32,7 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
+#include "tools/qContentMake/qContentClock_testutil.h"
 
 // The names ("archive/stream") of the requests that ended in a default resource.
 inline void qContentLevelHeard(qCResourceRef const& a_rRef, qILibrary const&, void* a_pContext)
@@ -190,4 +191,20 @@ protected:
 
 private:
     bool m_bSceneSetUp = false;
+};
+
+// A level test whose runs go on the step clock from the engine's start: each
+// frame a sixtieth of a second of the game's time, however loaded the
+// machine, for the tests that check where a frame left things.
+class qCContentSteppedLevelTest : public qCContentLevelTest
+{
+protected:
+    // Whether the run just closed was stepped all along.
+    void ExpectSteppedClock() const
+    {
+        EXPECT_NE(m_oCalls.Clock(), nullptr) << "the step clock was not in place";
+        EXPECT_EQ(m_oCalls.m_uWallClockSteps, 0u) << "a loop step measured the wall clock";
+    }
+
+    qContentClock::CSteppedCalls m_oCalls;
 };

@@ -93,11 +93,7 @@ struct SBridgeRun
 };
 }  // namespace
 
-class qCContentPassagesLevelTest : public qCContentLevelTest
-{
-protected:
-    qCContentPassagesLevelTest() { m_uFrameSleepMs = 16; }
-};
+using qCContentPassagesLevelTest = qCContentSteppedLevelTest;
 
 TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessage)
 {
@@ -185,6 +181,7 @@ TEST_F(qCContentPassagesLevelTest, LevelZerosBridgeUnfoldsPlankByPlankOnItsMessa
         oGame.m_pGameDesktop = nullptr;
     }
     CloseGameRun();
+    ExpectSteppedClock();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bBridge) << "no foldaway bridge in the mechanism group";
@@ -333,6 +330,7 @@ TEST_F(qCContentPassagesLevelTest, CorlanBoardsTheCableCarAndRidesItToTheEndOfTh
         oGame.m_pGameDesktop = nullptr;
     }
     CloseGameRun();
+    ExpectSteppedClock();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(bCar) << "no cable car in the mechanism group, or no Corlan";
@@ -498,6 +496,7 @@ TEST_F(qCContentPassagesLevelTest, CorlanPaysTheTollWhoseTriggerOpensTheDoorAndU
         oGame.m_pGameDesktop = nullptr;
     }
     CloseGameRun();
+    ExpectSteppedClock();
 
     ASSERT_TRUE(bLevel) << "level 0 was not loaded";
     ASSERT_TRUE(o.m_bParts) << "no toll, door or bridge in the mechanism group, no Corlan or no game structure";
