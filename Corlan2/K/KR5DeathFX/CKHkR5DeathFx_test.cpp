@@ -342,6 +342,25 @@ TEST_F(CKHkR5DeathFxTest, TheDeathCameraByKindOfDeath)
     }
 }
 
+TEST_F(CKHkR5DeathFxTest, TheGroundCameraDropsTheAxesHeightsWithoutRescalingThem)
+{
+    // A tilted view: the level parts of R and F are shorter than a unit, and
+    // the offsets scale with them.
+    CKCamera camera;
+    m_Fx.pDeathCamera = &camera;
+    m_Fx.vGroundCameraOffset = CVector3(1.0f, 2.0f, 3.0f);
+    m_Outlet.m_View.m_vRight = CVector3(0.6f, 0.8f, 0.0f);
+    m_Outlet.m_View.m_vForward = CVector3(0.0f, -0.6f, 0.8f);
+    m_Fx.LifeAwaked();
+    m_Outlet.m_vGround = CVector3(1.0f, 0.0f, 2.0f);
+    m_Outlet.m_pCurrentCamera = &camera;
+    m_Outlet.m_bFell = false;
+    Frames(1);
+    EXPECT_NEAR(m_Outlet.m_vCameraPosition.x, 0.4f, 1e-5f);
+    EXPECT_NEAR(m_Outlet.m_vCameraPosition.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(m_Outlet.m_vCameraPosition.z, -0.4f, 1e-5f);
+}
+
 TEST_F(CKHkR5DeathFxTest, WithoutADeathCameraTheScreenAndArcsStillRun)
 {
     m_Fx.LifeAwaked();
