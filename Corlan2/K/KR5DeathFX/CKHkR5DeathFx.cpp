@@ -181,10 +181,11 @@ void CKHkR5DeathFx::UpdateCamera()
     m_pOutlet->GetView(view);
     CVector3 const vGround = m_pOutlet->LeaderGround();
     bool const bFell = m_pOutlet->LeaderFellToDeath();
-    // The ground camera stands behind and to the left of the leader on the
-    // view's level axes, lifted by the offset's height.
-    CVector3 const vRight = Unit(CVector3(view.m_vRight.x, 0.0f, view.m_vRight.z));
-    CVector3 const vForward = Unit(CVector3(view.m_vForward.x, 0.0f, view.m_vForward.z));
+    // The ground camera stands behind and to the left of the leader along the
+    // view's axes with their heights dropped (not rescaled: a tilted view
+    // brings it closer), lifted by the offset's height.
+    CVector3 const vRight(view.m_vRight.x, 0.0f, view.m_vRight.z);
+    CVector3 const vForward(view.m_vForward.x, 0.0f, view.m_vForward.z);
     CVector3 const vGroundPosition =
         Sum(Sum(vGround, Scaled(vRight, -vGroundCameraOffset.x)),
             Sum(Scaled(vForward, -vGroundCameraOffset.z), CVector3(0.0f, vGroundCameraOffset.y, 0.0f)));

@@ -342,6 +342,25 @@ TEST_F(CKHkR5DeathFxTest, TheDeathCameraByKindOfDeath)
     }
 }
 
+TEST_F(CKHkR5DeathFxTest, TheGroundCameraDropsTheAxesHeightsWithoutRescalingThem)
+{
+    // A tilted view: the level parts of R and F are shorter than a unit, and
+    // the offsets scale with them.
+    CKCamera camera;
+    m_Fx.pDeathCamera = &camera;
+    m_Fx.vGroundCameraOffset = CVector3(1.0f, 2.0f, 3.0f);
+    m_Outlet.m_View.m_vRight = CVector3(0.6f, 0.8f, 0.0f);
+    m_Outlet.m_View.m_vForward = CVector3(0.0f, -0.6f, 0.8f);
+    m_Fx.LifeAwaked();
+    m_Outlet.m_vGround = CVector3(1.0f, 0.0f, 2.0f);
+    m_Outlet.m_pCurrentCamera = &camera;
+    m_Outlet.m_bFell = false;
+    Frames(1);
+    EXPECT_NEAR(m_Outlet.m_vCameraPosition.x, 0.4f, 1e-5f);
+    EXPECT_NEAR(m_Outlet.m_vCameraPosition.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(m_Outlet.m_vCameraPosition.z, -0.4f, 1e-5f);
+}
+
 TEST_F(CKHkR5DeathFxTest, WithoutADeathCameraTheScreenAndArcsStillRun)
 {
     m_Fx.LifeAwaked();
@@ -424,5 +443,53 @@ TEST(CKHkR5DeathFx, TheRecordLoadsAndEveryShortReadFails)
     written.Destroy();
     read.Destroy();
     nulled.Destroy();
+}
+
+TEST(CKHkR5DeathFx, EachRecordFieldComesFromItsOwnPlace)
+{
+    // The tail laid out by hand, one value a field, so that two fields read
+    // in each other's place fail.
+    CKCamera camera;
+    CKFlashFxData wake;
+    CKHkR5DeathFx descriptions;
+    CKTestMemFile file;
+    ASSERT_TRUE(khero::WriteHookBasics(&file, nullptr, nullptr, 0, nullptr, 0) &&
+                descriptions.FinalFlashFx.Save(&file, eSerializationLevel) &&
+                descriptions.ArcFlashFx.Save(&file, eSerializationLevel) &&
+                descriptions.ElectricArcFx.Save(&file, eSerializationLevel));
+    auto const F = [&](float a_f) { ASSERT_TRUE(khero::PutValue(&file, a_f)); };
+    auto const B = [&](uint8_t a_u8) { ASSERT_TRUE(khero::PutValue(&file, a_u8)); };
+    F(1.0f), F(2.0f), F(3.0f), F(4.0f), F(5.0f), B(6);
+    ASSERT_TRUE(KWriteReference(&file, &camera));
+    F(7.0f), B(8), F(9.0f), F(10.0f), F(11.0f), F(12.0f), F(13.0f), F(14.0f), F(15.0f), B(16);
+    F(17.0f), F(18.0f), F(19.0f), F(20.0f), F(21.0f), F(22.0f);
+    ASSERT_TRUE(KWriteReference(&file, &wake));
+    CKTestMemFile in(file.m_Bytes);
+    CKHkR5DeathFx read;
+    ASSERT_EQ(read.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(read.fArcInterval, 1.0f);
+    EXPECT_EQ(read.fFadeEndTime, 2.0f);
+    EXPECT_EQ(read.fTimeScale, 3.0f);
+    EXPECT_EQ(read.fDuration, 4.0f);
+    EXPECT_EQ(read.fFadeStartTime, 5.0f);
+    EXPECT_EQ(read.ui8WeatherPreset, 6);
+    EXPECT_EQ(read.pDeathCamera, &camera);
+    EXPECT_EQ(read.fGroundCameraSwitchTime, 7.0f);
+    EXPECT_EQ(read.ui8GroundCameraSwitchKind, 8);
+    EXPECT_EQ(read.vGroundCameraOffset.x, 9.0f);
+    EXPECT_EQ(read.vGroundCameraOffset.y, 10.0f);
+    EXPECT_EQ(read.vGroundCameraOffset.z, 11.0f);
+    EXPECT_EQ(read.fFallCameraSwitchTime, 15.0f);
+    EXPECT_EQ(read.ui8FallCameraSwitchKind, 16);
+    EXPECT_EQ(read.vFallCameraOffset.x, 17.0f);
+    EXPECT_EQ(read.vFallCameraOffset.y, 18.0f);
+    EXPECT_EQ(read.vFallCameraOffset.z, 19.0f);
+    EXPECT_EQ(read.vCameraTargetOffset.x, 20.0f);
+    EXPECT_EQ(read.vCameraTargetOffset.y, 21.0f);
+    EXPECT_EQ(read.vCameraTargetOffset.z, 22.0f);
+    EXPECT_EQ(read.pWakeFx, &wake);
+    descriptions.Destroy();
+    read.Destroy();
 }
 }  // namespace
