@@ -49,6 +49,9 @@ bool qCTextStyle::Serialize(qISerializer& a_roSerializer)
         m_bJustify = oRead.m_bJustify;
         m_uHAlign = oRead.m_uHAlign;
         m_uVAlign = oRead.m_uVAlign;
+        // The font of the reference just read, not one held from before.
+        m_pFont._Set(nullptr);
+        OnGameRegister();
     }
     return true;
 }
