@@ -20,12 +20,14 @@ void qI2dElementStyle::StaticConstructor(qCMetaClass& a_roMetaClass)
 void qCTextStyle::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Text Style"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dLabel.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 
 void qC2dElementEditionParam::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Edition Params"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/gear.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
 }
 
