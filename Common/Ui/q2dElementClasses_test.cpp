@@ -411,3 +411,42 @@ TEST_F(qCElementClassesTest, AScrollableWithoutItsArrowsDoesNotAttach)
     EXPECT_FALSE(oRoot.m_pWindow->HasFlag(qCUIWindow::c_uFlagClip));
     oRoot.Destroy(false);
 }
+
+// A class's calls go with it: a rebuilt box takes the clicks itself, whether
+// the first build was destroyed or given away as an instance.
+TEST_F(qCElementClassesTest, ARebuiltCheckBoxTakesItsOwnClicks)
+{
+    for (bool bInstance : {false, true})
+    {
+        qC2dElementDesc oRoot;
+        oRoot.m_uElementClassId = 127903782;
+        qC2dElementDesc& rOn = *qElementClassesTestChild<qC2dElementDesc>(oRoot, "CHECKBOX_ON");
+        qC2dElementDesc& rBelow = *qElementClassesTestChild<qC2dElementDesc>(rOn, "BELOW");
+        qElementClassesTestChild<qC2dElementDesc>(oRoot, "CHECKBOX_OFF");
+        qSChoiceChanges oGame;
+        qC2dElementDesc& rGame = *qElementClassesTestChild<qC2dElementDesc>(rOn, "GAME");
+        rGame.SetCall(qCTCall1<qC2dElementEvent&, void>(&oGame, &qSChoiceChanges::OnElement), qCTStr<char>(), false);
+        if (bInstance)
+            oRoot.BuildInstance(*m_pDesktop, c_oClassesRoot)->DestroyAndDelete();
+        else
+        {
+            Build(oRoot);
+            oRoot.Destroy(false);
+        }
+        EXPECT_FALSE(rOn.m_oCall) << bInstance;
+        EXPECT_FALSE(rBelow.m_oCall) << bInstance;
+        EXPECT_TRUE(rGame.m_oCall) << "the game's own call stays";
+
+        Build(oRoot);
+        ASSERT_NE(oRoot.m_pElementClass, nullptr);
+        qC2dCheckboxClass& r = *static_cast<qC2dCheckboxClass*>(oRoot.m_pElementClass);
+        qSChoiceChanges oChanges;
+        r.m_oOnChange = qCTCall1<qC2dCheckboxClass&>(&oChanges, &qSChoiceChanges::OnCheck);
+        r.SetCurrentValue(true);
+        qC2dElementEvent oEvent(rBelow);
+        rBelow.m_oCall(oEvent);
+        EXPECT_EQ(oChanges.m_uCount, 1u) << bInstance;
+        EXPECT_FALSE(r.GetCurrentValue()) << bInstance;
+        oRoot.Destroy(false);
+    }
+}

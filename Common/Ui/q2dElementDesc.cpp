@@ -62,6 +62,7 @@ qCInt2 qC2dElemCoord::ComputeLocalCoord(qCIntRect const& a_roRoot, qCIntRect con
 void qC2dElementDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D Layout"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dLayout.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 11));
 }
 

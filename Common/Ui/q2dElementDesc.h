@@ -193,6 +193,7 @@ private:
     bool _IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const;
     void _DestroyElementClass();
     void _GiveElementClassesRec(qCUIWindow& a_roOwner);
+    void _ReleaseCallsRec(void const* a_pObject);           // empties the calls bound to that object
     void _RelayoutFromDesktop();
     void _RelayoutWhenBuilt();
 };

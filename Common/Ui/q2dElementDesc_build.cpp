@@ -76,6 +76,9 @@ void qC2dElementDesc::_GiveElementClassesRec(qCUIWindow& a_roOwner)
 {
     if (m_pElementClass)
     {
+        // The calls it set would outlive it here and win over the next
+        // build's own (the first call set stays).
+        _ReleaseCallsRec(dynamic_cast<void const*>(m_pElementClass));
         a_roOwner.m_vpOwnedObjects.AddParam(m_pElementClass);
         m_pElementClass = nullptr;
     }
@@ -108,8 +111,19 @@ void qC2dElementDesc::Destroy(bool a_bDelayed)
 void qC2dElementDesc::_DestroyElementClass()
 {
     qI2dElementClass* const p = m_pElementClass;
+    if (!p)
+        return;
     m_pElementClass = nullptr;
+    _ReleaseCallsRec(dynamic_cast<void const*>(p));
     qISerializer::_DestroyObject(p);
+}
+
+void qC2dElementDesc::_ReleaseCallsRec(void const* a_pObject)
+{
+    if (m_oCall.m_pObject == a_pObject)
+        m_oCall = qCTCall1<qC2dElementEvent&, void>();
+    for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
+        m_vpChildren[u]->_ReleaseCallsRec(a_pObject);
 }
 
 void qC2dElementDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)

@@ -20,12 +20,14 @@ void qI2dElementStyle::StaticConstructor(qCMetaClass& a_roMetaClass)
 void qCTextStyle::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Text Style"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dLabel.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 
 void qC2dElementEditionParam::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Edition Params"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/gear.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
 }
 
@@ -49,6 +51,9 @@ bool qCTextStyle::Serialize(qISerializer& a_roSerializer)
         m_bJustify = oRead.m_bJustify;
         m_uHAlign = oRead.m_uHAlign;
         m_uVAlign = oRead.m_uVAlign;
+        // The font of the reference just read, not one held from before.
+        m_pFont._Set(nullptr);
+        OnGameRegister();
     }
     return true;
 }

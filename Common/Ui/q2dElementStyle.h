@@ -37,7 +37,7 @@ class qCTextStyle : public qI2dElementStyle
 public:
     unsigned int GetClassId() const override { return c_uClassId; }
     // Font reference, colour, size, justify, alignments; a failed load leaves
-    // the style as it was. The font itself is loaded at game registration.
+    // the style as it was. The font is asked for once read.
     bool Serialize(qISerializer& a_roSerializer) override;
     // Loads the font of a reference that is set and stays inside the resource
     // tree; releases it.

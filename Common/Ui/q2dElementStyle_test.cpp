@@ -4,6 +4,7 @@
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Render/qFont_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,26 @@ TEST(qCTextStyle, TheStoredFormRoundTripsAndACutFileChangesNothing)
     EXPECT_TRUE(oCut.m_rrFont.IsEmpty());
     EXPECT_EQ(oCut.m_cColor, qColors::White);
     EXPECT_FALSE(oCut.m_bJustify);
+}
+
+class qCTextStyleResourceTest : public qCRenderResourceTreeTest
+{
+};
+
+TEST_F(qCTextStyleResourceTest, ALoadAsksForTheFontItNames)
+{
+    Scan();
+    qCTextStyle oStyle;
+    oStyle.m_rrFont.Set("ui"_qs, "Title.fnt"_qs);
+    std::string const sText = SaveText(oStyle);
+    qCTextStyle oRead, oRefused, oEmpty, oPlain;
+    ASSERT_TRUE(qUiLoadObject(sText, oRead, false));
+    EXPECT_NE(oRead.m_pFont.Get(), nullptr) << "asked for at once";
+    // A reference that would leave the resource tree, or none, asks for nothing.
+    ASSERT_TRUE(qUiLoadObject(Replace(sText, "s|=Title.fnt", "s|=../Title.fnt"), oRefused, false));
+    EXPECT_EQ(oRefused.m_pFont.Get(), nullptr);
+    ASSERT_TRUE(qUiLoadObject(SaveText(oPlain), oEmpty, false));
+    EXPECT_EQ(oEmpty.m_pFont.Get(), nullptr);
+    oRead.OnGameUnregister();
+    EXPECT_EQ(oRead.m_pFont.Get(), nullptr);
 }

@@ -41,6 +41,7 @@ float Finite(float a_f)
 void qC2dLabelDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D label"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dLabel.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
 }
 
@@ -211,6 +212,7 @@ void qC2dLabelDesc::_OnLanguageReloaded(qCRscEvent& a_roEvent)
 void qC2dPictureDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("2D picture"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dPicture.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
 }
 
