@@ -1,6 +1,7 @@
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 
 #include "Common/Kernel/qString.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "bridge/qCZ4EntityCpntPostcard.h"
 
@@ -9,6 +10,7 @@ qIMPLEMENT_CLASS(qCZ4EntityCpntPostcardSettings);
 void qCZ4EntityCpntPostcardSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Zorb Postcard"_qs);
+    a_roMetaClass.SetIcon(qIcons::Z4Game);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
 }
 

@@ -250,3 +250,20 @@ TEST(qCZ4EntityCpntPostcardSettings, OlderMinorsLoadStage0Number0AndTheCurrentOn
         EXPECT_EQ(o.m_uPostCard, 4u);
     }
 }
+
+// A file this code did not write: the stage comes before the number.
+TEST(qCZ4EntityCpntPostcardSettings, AHandWrittenRecordLoadsTheStageThenTheNumber)
+{
+    std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                              "*Class0=qCZ4EntityCpntPostcardSettings[262514776](1.3)<[207651625]\n"
+                              "*Class1=qIEntityCpntSettings[207651625](1.3)<[1941868]\n"
+                              "*Class2=qISerializable[1941868](1.0)\n"
+                              "*Class3=qCEntityCpntPicker[228062177](1.0)<[1941868]\n"
+                              "*Objects=0\nObject=C0\n{\ns|=\nb|=1\nb|=0\nb|=0\nb|=1\ns|=\n"
+                              "=C3\n{\ns|=\ns|=\n}\n=C3\n{\ns|=\ns|=\n}\n=C3\n{\ns|=\ns|=\n}\n"
+                              "u|=4\nu|=9\n}\n";
+    qCZ4EntityCpntPostcardSettings o;
+    ASSERT_TRUE(qTestLoadText(sText, o));
+    EXPECT_EQ(o.m_uStage, 4u);
+    EXPECT_EQ(o.m_uPostCard, 9u);
+}

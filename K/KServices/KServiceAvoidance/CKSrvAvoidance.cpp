@@ -22,6 +22,14 @@ CKAvoidanceCpnt::~CKAvoidanceCpnt()
     }
 }
 
+CKSrvAvoidance::~CKSrvAvoidance()
+{
+    if (g_pYellowPages && g_pYellowPages->GetServiceAvoidance() == this)
+    {
+        g_pYellowPages->SetServiceAvoidance(nullptr);
+    }
+}
+
 int CKSrvAvoidance::InitializeService()
 {
     if (g_pYellowPages)

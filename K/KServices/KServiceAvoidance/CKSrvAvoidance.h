@@ -32,6 +32,7 @@ public:
     static constexpr uint32_t c_u32MaxComponents = 50;
 
     CKSrvAvoidance() { m_i32Priority = c_i32Priority; }
+    ~CKSrvAvoidance() override;  // out of the yellow pages, so no component reaches it
 
     bool IsKindOfClass(unsigned a_uIdent) const override
     {

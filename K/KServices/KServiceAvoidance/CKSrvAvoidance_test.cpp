@@ -123,6 +123,18 @@ TEST_F(CAvoidanceTest, DestroyedComponentLeavesTheList)
     EXPECT_EQ(m_Service.m_apCpnts[0], &a);
 }
 
+// A component that outlives the service finds no service left to leave.
+TEST_F(CAvoidanceTest, AComponentOutlivingTheServiceDoesNotReachIt)
+{
+    auto pService = std::make_unique<CKSrvAvoidance>();
+    ASSERT_EQ(pService->InitializeService(), 1);
+    auto pCpnt = std::make_unique<CKAvoidanceCpnt>();
+    pService->Subscribe(pCpnt.get());
+    pService.reset();
+    EXPECT_EQ(g_pYellowPages->GetServiceAvoidance(), nullptr);
+    pCpnt.reset();  // once unsubscribed from the freed service
+}
+
 // A full list refuses a further component rather than writing past it.
 TEST_F(CAvoidanceTest, FullListRefusesTheFiftyFirst)
 {

@@ -190,6 +190,7 @@ void CKSrvCollision::DestroyService()
     CKCoreFactory* pFactory = g_pYellowPages ? g_pYellowPages->GetCoreFactory() : nullptr;
     if (m_pPoolArray && pFactory)
     {
+        ResetBVListingCollisionRes();  // pool volumes on their own lists are listed
         for (CKDynBSphereProjectile* pVolume : m_apPoolVolumes)
         {
             if (pVolume)

@@ -211,3 +211,21 @@ TEST_F(CProjectilePassTest, GetProjectileResetsWhatItListsAndKeepsTheRest)
     }
 }
 }  // namespace
+
+namespace
+{
+// A pool projectile on its own list is listed for the frame; the pool's
+// release must not leave it listed, or the level's release writes into it.
+TEST_F(CProjectilePassTest, ReleasingThePoolForgetsTheListedPoolVolumes)
+{
+    CKBoundingSphere& s0 = Sphere(0, &m_a);
+    ASSERT_EQ(Load({{&s0}}), 1);
+    IKBoundingVolume* pShot = Shoot(0, &m_p, c_u8ProjectileOwnList);
+    ASSERT_NE(pShot, nullptr);
+    Run();
+    ASSERT_NE(pShot->m_pCollisionResults, nullptr);
+    m_Service.DestroyService();
+    EXPECT_EQ(m_Service.m_ui32ListedCount, 0u);
+    m_Service.Destroy();  // once wrote into the released volume
+}
+}  // namespace

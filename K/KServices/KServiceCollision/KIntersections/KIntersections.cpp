@@ -142,6 +142,14 @@ bool SphereForecast(CVector3 const& a_vPA, CVector3 const& a_vDA, float a_fRA, C
     {
         return false;
     }
+    if (fR == 0.0f)
+    {
+        // Two points meeting: no direction to give, the time and point only.
+        SetMask(a_pCS, CContactSet::eMaskContactTime | CContactSet::eMaskContactPoint);
+        a_pCS->m_fUDeltaTime = fU;
+        a_pCS->m_v3WorldContactPoint = Add(a_vPA, Scale(a_vDA, fU));
+        return true;
+    }
     SetMask(a_pCS, CContactSet::eMaskContactTime | CContactSet::eMaskNormal | CContactSet::eMaskContactPoint);
     a_pCS->m_fUDeltaTime = fU;
     a_pCS->m_v3Normale12 = Scale(Add(vS, Scale(vD, fU)), 1.0f / fR);

@@ -494,6 +494,10 @@ TEST(KIntersectionsTest, EdgesOfTheToleranceRules)
          fNoDepth, vKeep, CVector3(0.75f, -0.5f, 0.25f)},
         {"boxes touching on a face", {17, 0, vStill, vStill, vOne}, {17, 0, CVector3(2, 0, 0), vStill, vOne},
          FindAABB_AABB_StaticIntersection, false},
+        // Points meeting have no line of centres: the normal is kept, never a NaN.
+        {"spheres of radius 0 meeting", {14, 0, vStill, vStill, vStill},
+         {15, c_u8Moving, CVector3(-1, 0, 0), CVector3(2, 0, 0), vStill},
+         FindStaticSphere_DynamicSphere_ForecastIntersection, true, 9, 0.5f, fNoDepth, vKeep, vStill},
     };
     CVolumes volumes;
     for (SEdge const& e : aEdges)
