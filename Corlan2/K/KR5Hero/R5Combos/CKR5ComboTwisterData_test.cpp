@@ -329,6 +329,12 @@ TEST(CKR5ComboTwisterData, StartShowsTheMeshesAtLevelOneAndPlaysTheStartEffects)
     EXPECT_EQ(t.m_Data.SpawnCut.fPeriod, 1.0f);
     EXPECT_EQ(t.m_Data.RingScale.m_fCurrent, 2.0f);
     EXPECT_EQ(t.m_Outlet.Joined(), "effect, sound 1, sound 3 loop, trigger, quake");
+    // Every request sets the sound's pitch back to 1, playing or not: a
+    // dictionary sound may come with another pitch.
+    ASSERT_EQ(t.m_Outlet.m_Pitches.size(), 4u);
+    EXPECT_EQ(t.m_Outlet.m_Pitches[0], -1.0f);
+    EXPECT_EQ(t.m_Outlet.m_Pitches[1], 1.0f);
+    EXPECT_EQ(t.m_Outlet.m_Pitches[3], 1.0f);
     // Data naming the main node as its own ring closes no loop in the tree.
     STwister loop;
     loop.m_Data.pRingNode = &loop.m_Node;
