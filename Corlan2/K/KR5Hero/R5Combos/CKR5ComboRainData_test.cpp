@@ -65,12 +65,17 @@ TEST(CKR5ComboRainData, IdentsFactoryRowsAndTheLightningsHitAnswer)
     EXPECT_EQ(rain.MessageProc(0x0403, &hit), 1u);
 }
 
+// The rain record's plain floats, in the record's order.
+std::vector<float*> RainFloats(CKR5ComboMonolithRainData& a_rD)
+{
+    return {&a_rD.fDuration,      &a_rD.fPunchGain,    &a_rD.fGaugeDecay,  &a_rD.fRiseHeight,
+            &a_rD.fMonolithSpeed, &a_rD.fTargetRadius, &a_rD.fThrowSpread, &a_rD.fSpawnCutPeriod};
+}
+
 void FillRain(CKR5ComboMonolithRainData& a_rD)
 {
-    float* apf[] = {&a_rD.fDuration, &a_rD.fPunchGain, &a_rD.fGaugeDecay, &a_rD.fRiseHeight,
-                    &a_rD.fMonolithSpeed, &a_rD.fTargetRadius, &a_rD.fThrowSpread, &a_rD.fSpawnCutPeriod};
     float f = 1.0f;
-    for (float* pf : apf)
+    for (float* pf : RainFloats(a_rD))
     {
         *pf = f;
         f += 0.5f;
@@ -108,6 +113,15 @@ TEST(CKR5ComboRainData, TheRainsRecordByPassAndItsCuts)
     EXPECT_EQ(read.fDuration, 1.0f);
     EXPECT_EQ(read.fTargetRadius, 3.5f);
     EXPECT_EQ(read.fSpawnCutPeriod, 4.5f);
+    // Each float and byte holds its own value: two fields read in swapped order show.
+    std::vector<float*> const writtenFloats = RainFloats(written);
+    std::vector<float*> const readFloats = RainFloats(read);
+    for (size_t i = 0; i < writtenFloats.size(); ++i)
+    {
+        EXPECT_EQ(*readFloats[i], *writtenFloats[i]) << "float " << i;
+    }
+    EXPECT_EQ(read.Effects.ui8WeatherPreset, 4);
+    EXPECT_EQ(read.Effects.ui8ScreenBlend, 2);
     ASSERT_EQ(read.u32ThrowIntervalCount, 5u);
     EXPECT_EQ(read.afThrowIntervals[4], 0.05f);
     ASSERT_EQ(read.u32PunchWindowCount, 1u);
