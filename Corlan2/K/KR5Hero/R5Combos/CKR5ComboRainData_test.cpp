@@ -113,13 +113,7 @@ TEST(CKR5ComboRainData, TheRainsRecordByPassAndItsCuts)
     EXPECT_EQ(read.fDuration, 1.0f);
     EXPECT_EQ(read.fTargetRadius, 3.5f);
     EXPECT_EQ(read.fSpawnCutPeriod, 4.5f);
-    // Each float and byte holds its own value: two fields read in swapped order show.
-    std::vector<float*> const writtenFloats = RainFloats(written);
-    std::vector<float*> const readFloats = RainFloats(read);
-    for (size_t i = 0; i < writtenFloats.size(); ++i)
-    {
-        EXPECT_EQ(*readFloats[i], *writtenFloats[i]) << "float " << i;
-    }
+    kr5combo::ExpectSameFloats(RainFloats(read), RainFloats(written));
     EXPECT_EQ(read.Effects.ui8WeatherPreset, 4);
     EXPECT_EQ(read.Effects.ui8ScreenBlend, 2);
     ASSERT_EQ(read.u32ThrowIntervalCount, 5u);
@@ -180,6 +174,19 @@ TEST(CKR5ComboRainData, TheRainsRecordByPassAndItsCuts)
     EXPECT_EQ(d1.fDuration, 0.0f);  // no field of the level record read
 }
 
+// The lightning record's plain floats, in the record's order.
+std::vector<float*> LightningFloats(CKR5ComboLightningData& a_rD)
+{
+    return {&a_rD.fHeightOffset,      &a_rD.fArcLength,         &a_rD.fSpiralSpeed,       &a_rD.fSpiralRadius,
+            &a_rD.fSpiralRadiusSpeed, &a_rD.afSpiralHeights[0], &a_rD.afSpiralHeights[1], &a_rD.afSpiralHeights[2],
+            &a_rD.fTrailLength,       &a_rD.fTrailFollowSpeed,  &a_rD.fTrailSpin,         &a_rD.fTrailJitter,
+            &a_rD.fTrailStartHeight,  &a_rD.fTrailRadius,       &a_rD.fFlashLead,         &a_rD.fFlashPeriod,
+            &a_rD.fDuration,          &a_rD.fBallScaleRate,     &a_rD.fBallScaleLow,      &a_rD.fBallScaleHigh,
+            &a_rD.fBallValueA,        &a_rD.fBallValueB,        &a_rD.fBallFactorTop,     &a_rD.fHitShowTime,
+            &a_rD.fPitchStart,        &a_rD.fPitchRate,         &a_rD.fLoopPitchLow,      &a_rD.fLoopPitchHigh,
+            &a_rD.fSpawnCutPeriod};
+}
+
 void FillLightning(CKR5ComboLightningData& a_rD)
 {
     a_rD.Ladder.ui32Levels = 3;
@@ -220,6 +227,15 @@ TEST(CKR5ComboRainData, TheLightningsRecordPutsItsBallToSleepAndItsCutsFail)
     CKFlashFxData otherKind;
     CKR5ComboLightningData written;
     FillLightning(written);
+    // Values that differ from their neighbours, so that a field read out of place shows.
+    float fDistinct = 10.0f;
+    for (float* pf : LightningFloats(written))
+    {
+        *pf = fDistinct;
+        fDistinct += 0.5f;
+    }
+    written.Effects.ui8WeatherPreset = 6;
+    written.Effects.ui8ScreenBlend = 3;
     kr5combo::SLightningRefs refs;
     refs.m_pVolume = &ball;
     CKTestMemFile file;
@@ -236,9 +252,9 @@ TEST(CKR5ComboRainData, TheLightningsRecordPutsItsBallToSleepAndItsCutsFail)
     EXPECT_EQ(read.ui8ArcCount, 2);
     ASSERT_NE(read.aArcs, nullptr);
     EXPECT_EQ(read.Ladder.LevelCount(), 3);
-    EXPECT_EQ(read.afSpiralHeights[2], 1.5f);
-    EXPECT_EQ(read.fBallFactorTop, 3.0f);
-    EXPECT_EQ(read.fSpawnCutPeriod, 7.0f);
+    kr5combo::ExpectSameFloats(LightningFloats(read), LightningFloats(written));
+    EXPECT_EQ(read.Effects.ui8WeatherPreset, 6);
+    EXPECT_EQ(read.Effects.ui8ScreenBlend, 3);
     for (size_t uCut = 0; uCut < file.m_Bytes.size(); ++uCut)
     {
         CKTestMemFile cut(std::vector<unsigned char>(file.m_Bytes.begin(), file.m_Bytes.begin() + long(uCut)));

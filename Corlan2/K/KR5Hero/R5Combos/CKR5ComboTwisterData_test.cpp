@@ -131,13 +131,7 @@ TEST(CKR5ComboTwisterData, TheRecordLoadsAndEveryShortReadFails)
     EXPECT_NE(read.aCaptured, nullptr);
     EXPECT_EQ(read.fFunnelRadiusBottom, 8.5f);
     EXPECT_EQ(read.fRingSwingSpeed, 14.5f);
-    // Each float holds its own value: two fields read in swapped order show.
-    std::vector<float*> const writtenFloats = TwisterFloats(written);
-    std::vector<float*> const readFloats = TwisterFloats(read);
-    for (size_t i = 0; i < writtenFloats.size(); ++i)
-    {
-        EXPECT_EQ(*readFloats[i], *writtenFloats[i]) << "float " << i;
-    }
+    kr5combo::ExpectSameFloats(TwisterFloats(read), TwisterFloats(written));
     EXPECT_EQ(read.Effects.ui8WeatherPreset, 5);
     EXPECT_EQ(read.Effects.ui8ScreenBlend, 2);
     EXPECT_EQ(read.Effects.ScreenColor, (CColor{10, 20, 30, 40}));
