@@ -208,7 +208,7 @@ uint8_t CKHkR5Hero::FightStateComboTwister(IKTime* a_pTime, STATE_EVENT a_eEvent
             if (pData)
             {
                 pData->fElapsed = 0.0f;
-                pData->RequestSound(CKR5ComboTwisterData::eSoundEntry, false, false);
+                pData->RequestSound(CKR5ComboTwisterData::eSoundEntry, false, 1.0f, false);
                 pData->StartComboEffects();
             }
         }

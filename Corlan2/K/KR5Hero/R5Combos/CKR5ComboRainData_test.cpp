@@ -65,12 +65,17 @@ TEST(CKR5ComboRainData, IdentsFactoryRowsAndTheLightningsHitAnswer)
     EXPECT_EQ(rain.MessageProc(0x0403, &hit), 1u);
 }
 
+// The rain record's plain floats, in the record's order.
+std::vector<float*> RainFloats(CKR5ComboMonolithRainData& a_rD)
+{
+    return {&a_rD.fDuration,      &a_rD.fPunchGain,    &a_rD.fGaugeDecay,  &a_rD.fRiseHeight,
+            &a_rD.fMonolithSpeed, &a_rD.fTargetRadius, &a_rD.fThrowSpread, &a_rD.fSpawnCutPeriod};
+}
+
 void FillRain(CKR5ComboMonolithRainData& a_rD)
 {
-    float* apf[] = {&a_rD.fDuration, &a_rD.fPunchGain, &a_rD.fGaugeDecay, &a_rD.fRiseHeight,
-                    &a_rD.fMonolithSpeed, &a_rD.fTargetRadius, &a_rD.fThrowSpread, &a_rD.fSpawnCutPeriod};
     float f = 1.0f;
-    for (float* pf : apf)
+    for (float* pf : RainFloats(a_rD))
     {
         *pf = f;
         f += 0.5f;
@@ -108,6 +113,9 @@ TEST(CKR5ComboRainData, TheRainsRecordByPassAndItsCuts)
     EXPECT_EQ(read.fDuration, 1.0f);
     EXPECT_EQ(read.fTargetRadius, 3.5f);
     EXPECT_EQ(read.fSpawnCutPeriod, 4.5f);
+    kr5combo::ExpectSameFloats(RainFloats(read), RainFloats(written));
+    EXPECT_EQ(read.Effects.ui8WeatherPreset, 4);
+    EXPECT_EQ(read.Effects.ui8ScreenBlend, 2);
     ASSERT_EQ(read.u32ThrowIntervalCount, 5u);
     EXPECT_EQ(read.afThrowIntervals[4], 0.05f);
     ASSERT_EQ(read.u32PunchWindowCount, 1u);
@@ -166,6 +174,19 @@ TEST(CKR5ComboRainData, TheRainsRecordByPassAndItsCuts)
     EXPECT_EQ(d1.fDuration, 0.0f);  // no field of the level record read
 }
 
+// The lightning record's plain floats, in the record's order.
+std::vector<float*> LightningFloats(CKR5ComboLightningData& a_rD)
+{
+    return {&a_rD.fHeightOffset,      &a_rD.fArcLength,         &a_rD.fSpiralSpeed,       &a_rD.fSpiralRadius,
+            &a_rD.fSpiralRadiusSpeed, &a_rD.afSpiralHeights[0], &a_rD.afSpiralHeights[1], &a_rD.afSpiralHeights[2],
+            &a_rD.fTrailLength,       &a_rD.fTrailFollowSpeed,  &a_rD.fTrailSpin,         &a_rD.fTrailJitter,
+            &a_rD.fTrailStartHeight,  &a_rD.fTrailRadius,       &a_rD.fFlashLead,         &a_rD.fFlashPeriod,
+            &a_rD.fDuration,          &a_rD.fBallScaleRate,     &a_rD.fBallScaleLow,      &a_rD.fBallScaleHigh,
+            &a_rD.fBallValueA,        &a_rD.fBallValueB,        &a_rD.fBallFactorTop,     &a_rD.fHitShowTime,
+            &a_rD.fPitchStart,        &a_rD.fPitchRate,         &a_rD.fLoopPitchLow,      &a_rD.fLoopPitchHigh,
+            &a_rD.fSpawnCutPeriod};
+}
+
 void FillLightning(CKR5ComboLightningData& a_rD)
 {
     a_rD.Ladder.ui32Levels = 3;
@@ -206,6 +227,15 @@ TEST(CKR5ComboRainData, TheLightningsRecordPutsItsBallToSleepAndItsCutsFail)
     CKFlashFxData otherKind;
     CKR5ComboLightningData written;
     FillLightning(written);
+    // Values that differ from their neighbours, so that a field read out of place shows.
+    float fDistinct = 10.0f;
+    for (float* pf : LightningFloats(written))
+    {
+        *pf = fDistinct;
+        fDistinct += 0.5f;
+    }
+    written.Effects.ui8WeatherPreset = 6;
+    written.Effects.ui8ScreenBlend = 3;
     kr5combo::SLightningRefs refs;
     refs.m_pVolume = &ball;
     CKTestMemFile file;
@@ -222,9 +252,9 @@ TEST(CKR5ComboRainData, TheLightningsRecordPutsItsBallToSleepAndItsCutsFail)
     EXPECT_EQ(read.ui8ArcCount, 2);
     ASSERT_NE(read.aArcs, nullptr);
     EXPECT_EQ(read.Ladder.LevelCount(), 3);
-    EXPECT_EQ(read.afSpiralHeights[2], 1.5f);
-    EXPECT_EQ(read.fBallFactorTop, 3.0f);
-    EXPECT_EQ(read.fSpawnCutPeriod, 7.0f);
+    kr5combo::ExpectSameFloats(LightningFloats(read), LightningFloats(written));
+    EXPECT_EQ(read.Effects.ui8WeatherPreset, 6);
+    EXPECT_EQ(read.Effects.ui8ScreenBlend, 3);
     for (size_t uCut = 0; uCut < file.m_Bytes.size(); ++uCut)
     {
         CKTestMemFile cut(std::vector<unsigned char>(file.m_Bytes.begin(), file.m_Bytes.begin() + long(uCut)));

@@ -282,8 +282,8 @@ void CKR5ComboTwisterData::StartTwisterFx()
     }
     fGroundArcTimer = 0.0f;
     m_pOutlet->StartEffect(&FlashData, this);
-    RequestSound(eSoundStart, false, false);
-    RequestSound(eSoundLoop, true, false);
+    RequestSound(eSoundStart, false, 1.0f, false);
+    RequestSound(eSoundLoop, true, 1.0f, false);
     m_pOutlet->ActivateTrigger(StartTrigger);
 }
 
@@ -329,7 +329,7 @@ void CKR5ComboTwisterData::StopTwister()
     ShowNode(pTwisterNode, false);
     ShowNode(pTwisterNode2, false);
     m_pOutlet->StartEffect(&FlashData, this);
-    RequestSound(eSoundStop, false, false);
+    RequestSound(eSoundStop, false, 1.0f, false);
     m_pOutlet->ActivateTrigger(StopTrigger);
     for (CParticlesNodeFx* pEmitter : apFunnelParticles)
     {
@@ -359,8 +359,9 @@ void CKR5ComboTwisterData::StopSkyEffect()
     m_pOutlet->StopPreset(Effects.ui8WeatherPreset, SR5ComboEffects::c_fPresetOutTime, this);
 }
 
-void CKR5ComboTwisterData::RequestSound(unsigned a_uIndex, bool a_bLoop, bool a_bRestart)
+void CKR5ComboTwisterData::RequestSound(unsigned a_uIndex, bool a_bLoop, float a_fPitch, bool a_bRestart)
 {
+    m_pOutlet->SetSoundPitch(pSounds, a_uIndex, a_fPitch);
     m_pOutlet->PlaySound(pSounds, a_uIndex, a_bLoop, a_bRestart);
 }
 
@@ -621,7 +622,7 @@ void CKR5ComboTwisterData::UpdateTwisterFx(float a_fDt)
         float const fW = KRandSignedHalf(KRandK());
         vSkyArcEnd = SkyArcEnd(vMain, KVec::Normalized(CVector3(fU, 1.0f, fW)));
         m_pOutlet->SetArc(pSkyArcFx, vMain, vSkyArcEnd, this);
-        RequestSound(eSoundSkyArc, false, true);
+        RequestSound(eSoundSkyArc, false, 1.0f, true);
     }
 
     IKFx* pGroundArc = fGroundArcTimer > fGroundArcPeriod ? m_pOutlet->TakeEffect(&GroundArcData, this) : nullptr;

@@ -82,8 +82,9 @@ public:
     void StopTwister();
     void StartSkyEffect();
     void StopSkyEffect();
-    // Loop and restart as asked; a playing sound is not restarted unless asked.
-    void RequestSound(unsigned a_uIndex, bool a_bLoop, bool a_bRestart);
+    // The pitch is set on every request; loop and restart as asked, and a
+    // playing sound is not restarted unless asked.
+    void RequestSound(unsigned a_uIndex, bool a_bLoop, float a_fPitch, bool a_bRestart);
     void StartComboEffects() { Effects.Start(m_pOutlet, this); }  // weather, pad, tint, glow
     void StopComboEffects() { Effects.Stop(m_pOutlet, this); }
     // The leader's spheres follow the whirlwind: s1 and s2 under the main

@@ -57,6 +57,19 @@ TEST(CKR5ComboTwisterData, IdentsTheFactoryRowAndWhatItLeavesAlone)
     KDeleteClass(pMade);
 }
 
+// The record's plain floats, in the record's order.
+std::vector<float*> TwisterFloats(CKR5ComboTwisterData& a_rD)
+{
+    return {&a_rD.fGroundArcPeriod, &a_rD.fDuration,      &a_rD.fOrbitRadius,   &a_rD.fCenterSphereRadius,
+                    &a_rD.fSpeedLow,        &a_rD.fSpeedHigh,     &a_rD.fTurnRateLow,   &a_rD.fTurnRateHigh,
+                    &a_rD.fSpinSpeedLow,    &a_rD.fSpinSpeedHigh, &a_rD.fScaleLow,      &a_rD.fScaleHigh,
+                    &a_rD.fScaleRate,       &a_rD.fOrbitSpeedLow, &a_rD.fOrbitSpeedHigh, &a_rD.fFunnelRadiusBottom,
+                    &a_rD.fFunnelHeightBottom, &a_rD.fFunnelRadiusTop, &a_rD.fFunnelHeightTop,
+                    &a_rD.fCaptureRadiusLow, &a_rD.fCaptureRadiusHigh, &a_rD.fRiseSpeedLow, &a_rD.fRiseSpeedHigh,
+                    &a_rD.fAttraction, &a_rD.fSpawnCutPeriod, &a_rD.fRingScaleRate, &a_rD.fRingSwingAngle,
+                    &a_rD.fRingSwingSpeed};
+}
+
 // Values that differ from their neighbours, so that a field read out of
 // place shows.
 void FillTwister(CKR5ComboTwisterData& a_rD)
@@ -65,16 +78,8 @@ void FillTwister(CKR5ComboTwisterData& a_rD)
     a_rD.SkyArcData.m_fLifetime = 0.75f;
     a_rD.vThirdParticleOffset = CVector3(0.1f, 0.2f, 0.3f);
     a_rD.vGroundArcOffset = CVector3(0.0f, 0.5f, 0.0f);
-    float* apf[] = {&a_rD.fGroundArcPeriod, &a_rD.fDuration,      &a_rD.fOrbitRadius,   &a_rD.fCenterSphereRadius,
-                    &a_rD.fSpeedLow,        &a_rD.fSpeedHigh,     &a_rD.fTurnRateLow,   &a_rD.fTurnRateHigh,
-                    &a_rD.fSpinSpeedLow,    &a_rD.fSpinSpeedHigh, &a_rD.fScaleLow,      &a_rD.fScaleHigh,
-                    &a_rD.fScaleRate,       &a_rD.fOrbitSpeedLow, &a_rD.fOrbitSpeedHigh, &a_rD.fFunnelRadiusBottom,
-                    &a_rD.fFunnelHeightBottom, &a_rD.fFunnelRadiusTop, &a_rD.fFunnelHeightTop,
-                    &a_rD.fCaptureRadiusLow, &a_rD.fCaptureRadiusHigh, &a_rD.fRiseSpeedLow, &a_rD.fRiseSpeedHigh,
-                    &a_rD.fAttraction, &a_rD.fSpawnCutPeriod, &a_rD.fRingScaleRate, &a_rD.fRingSwingAngle,
-                    &a_rD.fRingSwingSpeed};
     float f = 1.0f;
-    for (float* pf : apf)
+    for (float* pf : TwisterFloats(a_rD))
     {
         *pf = f;
         f += 0.5f;
@@ -126,6 +131,7 @@ TEST(CKR5ComboTwisterData, TheRecordLoadsAndEveryShortReadFails)
     EXPECT_NE(read.aCaptured, nullptr);
     EXPECT_EQ(read.fFunnelRadiusBottom, 8.5f);
     EXPECT_EQ(read.fRingSwingSpeed, 14.5f);
+    kr5combo::ExpectSameFloats(TwisterFloats(read), TwisterFloats(written));
     EXPECT_EQ(read.Effects.ui8WeatherPreset, 5);
     EXPECT_EQ(read.Effects.ui8ScreenBlend, 2);
     EXPECT_EQ(read.Effects.ScreenColor, (CColor{10, 20, 30, 40}));
@@ -329,6 +335,12 @@ TEST(CKR5ComboTwisterData, StartShowsTheMeshesAtLevelOneAndPlaysTheStartEffects)
     EXPECT_EQ(t.m_Data.SpawnCut.fPeriod, 1.0f);
     EXPECT_EQ(t.m_Data.RingScale.m_fCurrent, 2.0f);
     EXPECT_EQ(t.m_Outlet.Joined(), "effect, sound 1, sound 3 loop, trigger, quake");
+    // Every request sets the sound's pitch back to 1, playing or not: a
+    // dictionary sound may come with another pitch.
+    ASSERT_EQ(t.m_Outlet.m_Pitches.size(), 4u);
+    EXPECT_EQ(t.m_Outlet.m_Pitches[0], -1.0f);
+    EXPECT_EQ(t.m_Outlet.m_Pitches[1], 1.0f);
+    EXPECT_EQ(t.m_Outlet.m_Pitches[3], 1.0f);
     // Data naming the main node as its own ring closes no loop in the tree.
     STwister loop;
     loop.m_Data.pRingNode = &loop.m_Node;

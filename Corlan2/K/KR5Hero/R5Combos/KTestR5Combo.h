@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboLightningData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboMonolithRainData.h"
 #include "Corlan2/K/KR5Hero/R5Combos/CKR5ComboOutlet.h"
@@ -20,6 +22,17 @@
 
 namespace kr5combo
 {
+// Each field read holds the value written to the same field: a record
+// whose reader takes two fields in swapped order fails here.
+inline void ExpectSameFloats(std::vector<float*> const& a_Read, std::vector<float*> const& a_Written)
+{
+    ASSERT_EQ(a_Read.size(), a_Written.size());
+    for (size_t i = 0; i < a_Read.size(); ++i)
+    {
+        EXPECT_EQ(*a_Read[i], *a_Written[i]) << "float " << i;
+    }
+}
+
 // The objects the record names, written as given so that a test can name
 // objects of other kinds.
 struct STwisterRefs
