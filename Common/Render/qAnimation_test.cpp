@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Render/qAnimationProcessor.h"
 #include "Common/Render/qSkeleton.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -417,6 +419,14 @@ TEST(qCAnimation, RegisteredClasses)
     EXPECT_EQ(qCAnimationTrack::c_uClassId, 5624u);
     EXPECT_EQ(qCAnimation::c_uClassId, 5533u);
     static_assert(!std::is_copy_constructible_v<qCSkeleton> && !std::is_copy_constructible_v<qCAnimation>);
+    // The processor interfaces are found by id and are never made.
+    for (unsigned int uId : {214316617u, 214316472u})
+    {
+        qIMetaClass const* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+        ASSERT_NE(p, nullptr) << uId;
+        EXPECT_TRUE(p->HasFlag(qIMetaItem::c_uFlagAbstract)) << uId;
+        EXPECT_EQ(p->GetSuperClass(), nullptr) << uId;
+    }
 }
 namespace
 {

@@ -12,6 +12,7 @@
 
 qIMPLEMENT_CLASS(qCBone);
 qIMPLEMENT_CLASS(qCSkeleton);
+qIMPLEMENT_CLASS(qISkeletonProcessor);
 
 qCTLibrary<qCSkeleton> g_oSkeletonLibrary;
 

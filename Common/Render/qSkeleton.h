@@ -163,6 +163,14 @@ class qCSkeleton : public qIResource
 
 extern qCTLibrary<qCSkeleton> g_oSkeletonLibrary;
 
+// A registered kind for tools that rework skeletons; nothing derives from it.
+class qISkeletonProcessor
+{
+    qDECLARE_CLASS(qISkeletonProcessor, qCNullClass, 214316617)
+    static void StaticConstructor(qCMetaClass&) {}
+    static constexpr bool c_bRegisterAbstract = true;
+};
+
 // Two-bone IK: where the middle joint of a chain of two fixed lengths goes so
 // that the chain reaches a target. No state.
 class qCIkSlover
