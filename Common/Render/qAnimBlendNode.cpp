@@ -153,7 +153,8 @@ void qCAnimBlendNode::Update(qSTime const& a_roTime)
 bool qCAnimBlendNode::Update(qSTime const& a_roTime, int& a_riWraps)
 {
     a_riWraps = 0;
-    float const fDelta = a_roTime.m_fDelta;
+    // A NaN delta counts as none: added to the fade it would never let it end.
+    float const fDelta = std::isnan(a_roTime.m_fDelta) ? 0.0f : a_roTime.m_fDelta;
     if (!(fDelta > 0.0f) && !m_bForceUpdate)
         return false;
     m_bForceUpdate = false;

@@ -266,3 +266,20 @@ TEST(qCAnimBlendNode, CopiesPointAtTheirOwnPosesAndFinishedLooksAhead)
     oFading.Compute(oPose);
     EXPECT_TRUE(_qBlendNear(oPose.m_vKeys[0].m_v3Translation, o.Output().m_fX, o.Output().m_fY));
 }
+
+TEST(qCAnimBlendNode, ANaNFrameDeltaDoesNotStallTheFade)
+{
+    qSBlendRig o;
+    o.Play(o.pA, 0.0f);
+    o.Steps(0.1f, 1);
+    o.Play(o.pB, 0.5f);
+    // The play just started forces an update, whatever the frame says.
+    o.Steps(NAN, 1);
+    EXPECT_EQ(o.oNode.m_fFadeElapsed, 0.0f);
+    o.Steps(0.1f, 8);
+    EXPECT_EQ(o.oNode.m_oOut.m_oParam.m_pAnimation.Get(), nullptr) << "the fade ended";
+    EXPECT_EQ(o.oNode.m_fFadeDuration, 0.0f);
+    qCVec3 const v = o.Output();
+    EXPECT_TRUE(std::isfinite(v.m_fX) && std::isfinite(v.m_fY));
+    EXPECT_TRUE(_qBlendNear(v, 0.0f, 0.8f)) << v.m_fX << " " << v.m_fY;
+}

@@ -71,10 +71,17 @@ bool qCSkeletonToAnimMapping::Bind(qCTResourcePtr<qCAnimation> const& a_pAnimati
 {
     m_pAnimation = a_pAnimation;
     m_pSkeleton = a_pSkeleton;
-    if (a_pAnimation.Get() && a_pSkeleton.Get())
+    if (a_pSkeleton.Get() == nullptr)
+        m_vuBoneToTrack.SetLength(0, false);
+    else if (a_pAnimation.Get() != nullptr)
         BindTable(*a_pAnimation, *a_pSkeleton, m_vuBoneToTrack);
     else
-        m_vuBoneToTrack.SetLength(0, false);
+    {
+        // No animation drives no bone, but the table keeps one entry per bone.
+        m_vuBoneToTrack.SetLength(a_pSkeleton->GetBoneCount(), false);
+        for (unsigned int u = 0; u < m_vuBoneToTrack.GetLength(); ++u)
+            m_vuBoneToTrack[u] = c_uNone;
+    }
     return true;
 }
 

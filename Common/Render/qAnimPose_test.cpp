@@ -173,6 +173,11 @@ TEST(qCSkeletonToAnimMapping, BonesFindTracksAfterTheLastColonFromTheirOwnIndex)
     EXPECT_TRUE(oMap.Bind(qAnimRigAnimation({}), pSkeleton));
     ASSERT_EQ(oMap.m_vuBoneToTrack.GetLength(), 4u);
     EXPECT_EQ(oMap.m_vuBoneToTrack[0], qCSkeletonToAnimMapping::c_uNone) << "no tracks";
+    // No animation at all: still one entry per bone, none driven.
+    EXPECT_TRUE(oMap.Bind(qCTResourcePtr<qCAnimation>(), pSkeleton));
+    ASSERT_EQ(oMap.m_vuBoneToTrack.GetLength(), 4u);
+    for (unsigned int u = 0; u < 4; ++u)
+        EXPECT_EQ(oMap.m_vuBoneToTrack[u], qCSkeletonToAnimMapping::c_uNone) << "no animation";
     oMap.Clear();
     EXPECT_EQ(oMap.m_vuBoneToTrack.GetLength(), 0u);
     EXPECT_EQ(oMap.m_pSkeleton.Get(), nullptr);

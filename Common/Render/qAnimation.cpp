@@ -23,6 +23,7 @@ qCTResourcePtr<qCAnimation> const qCAnimation::NullPtr;
 void qCAnimation::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Animation"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/anim-16.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
 }
 
@@ -176,6 +177,13 @@ void qCAnimation::AppendAnimation(qCAnimation const& a_roOther)
             if (rSource.m_vfTimes[k] != 0.0f)
                 m_vTracks[uTrack].AddEndKey(rSource.m_vfTimes[k] + fStart, rSource.m_vKeys[k], false);
     }
+}
+
+void qCAnimation::EstimateMemorySize(unsigned int& a_ruRam, unsigned int& a_ruVram) const
+{
+    qIResource::EstimateMemorySize(a_ruRam, a_ruVram);
+    for (unsigned int u = 0; u < m_vTracks.GetLength(); ++u)
+        a_ruRam += m_vTracks[u].EstimateMemorySize();
 }
 
 void qCAnimation::DumpInfo(qCTString<char>& a_rsOut) const

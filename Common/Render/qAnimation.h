@@ -51,6 +51,8 @@ class qCAnimation : public qIResource
     // The other's keys after this animation's end, by track name without name
     // space; keys at time 0 would repeat this animation's last ones and are skipped.
     void AppendAnimation(qCAnimation const& a_roOther);
+    // The base estimate plus each track's times, keys and name, as RAM.
+    void EstimateMemorySize(unsigned int& a_ruRam, unsigned int& a_ruVram) const override;
     void DumpInfo(qCTString<char>& a_rsOut) const override;   // "{tracks}Tr x {duration}s"
 
     qCTVector<qCAnimationTrack> m_vTracks;

@@ -338,6 +338,12 @@ void qCAnimationTrack::ComputeBounding(qCBox3& a_rBox) const
     }
 }
 
+unsigned int qCAnimationTrack::EstimateMemorySize() const
+{
+    unsigned int const uName = m_sName.m_uCapacity > 0 ? m_sName.m_uCapacity + 1 : 0;
+    return m_vfTimes.GetCapacity() * 4u + uName + m_vKeys.GetCapacity() * 28u;
+}
+
 namespace qAnimationTrackLocal
 {
 bool qTrackOptimizerEq(qCAnimKeyTr const& a_roA, qCAnimKeyTr const& a_roB, float a_fPosition2, float a_fAngle)

@@ -85,6 +85,8 @@ public:
     bool DeleteKey(float a_fTime, float a_fTolerance);
     void SetOrInsertKey(float a_fTime, qCAnimKeyTr const& a_roKey, float a_fTolerance);
     void ComputeBounding(qCBox3& a_rBox) const;   // untouched without keys
+    // Bytes held: times and keys by capacity, and the owned name buffer.
+    unsigned int EstimateMemorySize() const;
 
     qCTString<char> m_sName;
     qCTVector<float> m_vfTimes;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Render/qAnimationProcessor.h"
 #include "Common/Render/qSkeleton.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -312,6 +314,16 @@ TEST(qCAnimation, CopyAppendAndLookUp)
     qCTString<char> sInfo;
     oA.DumpInfo(sInfo);
     EXPECT_STREQ(sInfo.m_sz, "3Tr x 1s");
+    // The estimate counts every track's times, keys and name beyond the object.
+    unsigned int uBare = 0, uRam = 0, uVram = 0;
+    qCAnimation().EstimateMemorySize(uBare, uVram);
+    oA.EstimateMemorySize(uRam, uVram);
+    unsigned int uTracks = 0;
+    for (qCAnimationTrack const& r : oA.m_vTracks)
+        uTracks += r.m_vfTimes.GetCapacity() * 4u + r.m_vKeys.GetCapacity() * 28u;
+    EXPECT_GE(uRam, uBare + uTracks);
+    EXPECT_LE(uRam, uBare + uTracks + 3u * 64u);   // the three names
+    EXPECT_EQ(uVram, 0u);
 
     qCAnimation oCopy;
     oCopy.m_fDuration = 7.0f;
@@ -407,4 +419,118 @@ TEST(qCAnimation, RegisteredClasses)
     EXPECT_EQ(qCAnimationTrack::c_uClassId, 5624u);
     EXPECT_EQ(qCAnimation::c_uClassId, 5533u);
     static_assert(!std::is_copy_constructible_v<qCSkeleton> && !std::is_copy_constructible_v<qCAnimation>);
+    // The processor interfaces are found by id and are never made.
+    for (unsigned int uId : {214316617u, 214316472u})
+    {
+        qIMetaClass const* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+        ASSERT_NE(p, nullptr) << uId;
+        EXPECT_TRUE(p->HasFlag(qIMetaItem::c_uFlagAbstract)) << uId;
+        EXPECT_EQ(p->GetSuperClass(), nullptr) << uId;
+    }
+}
+namespace
+{
+std::string _qAnimHeader(unsigned int a_uAnimMinor, unsigned int a_uTrackMinor)
+{
+    return "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n*Class0=qCAnimation[5533](1." +
+           std::to_string(a_uAnimMinor) +
+           ")<[6070]\n*Class1=qIResource[6070](1.1)<[126890]\n*Class2=qIApiObject[126890](1.0)<[1941868]\n"
+           "*Class3=qISerializable[1941868](1.0)\n*Class4=qCAnimationTrack[5624](1." +
+           std::to_string(a_uTrackMinor) + ")<[1941868]\n*Objects=0\nObject=C0\n{\n";
+}
+
+std::string _qAnimFloats(std::vector<float> const& a_vf, char const* a_szName = "")
+{
+    std::string s;
+    for (float f : a_vf)
+        s += std::string("f|") + a_szName + "=" + std::to_string(f) + "\n";
+    return s;
+}
+
+// A stored float quantizer: version, minimum, maximum, top quantum.
+std::string _qAnimQuantizer(float a_fMin, float a_fMax)
+{
+    return "uc|=0\n" + _qAnimFloats({a_fMin, a_fMax}) + "u|=65534\n";
+}
+
+// 16-bit codes as the text form's byte letters, low byte first.
+std::string _qAnimCodes(std::vector<unsigned int> const& a_vu)
+{
+    std::string s;
+    for (unsigned int u : a_vu)
+        for (unsigned int uByte : {u & 0xFFu, u >> 8})
+        {
+            s += char('a' + (uByte & 15u));
+            s += char('a' + (uByte >> 4));
+        }
+    return s;
+}
+
+void _qAnimExpectKey(qCAnimKeyTr const& a_ro, qCQuaternion const& a_q, qCVec3 const& a_v, char const* a_szWhat)
+{
+    EXPECT_NEAR(a_ro.m_qRotation.m_fX, a_q.m_fX, 1e-4f) << a_szWhat;
+    EXPECT_NEAR(a_ro.m_qRotation.m_fY, a_q.m_fY, 1e-4f) << a_szWhat;
+    EXPECT_NEAR(a_ro.m_qRotation.m_fZ, a_q.m_fZ, 1e-4f) << a_szWhat;
+    EXPECT_NEAR(a_ro.m_qRotation.m_fW, a_q.m_fW, 1e-4f) << a_szWhat;
+    EXPECT_NEAR(a_ro.m_v3Translation.m_fX, a_v.m_fX, 1e-4f) << a_szWhat;
+    EXPECT_NEAR(a_ro.m_v3Translation.m_fY, a_v.m_fY, 1e-4f) << a_szWhat;
+    EXPECT_NEAR(a_ro.m_v3Translation.m_fZ, a_v.m_fZ, 1e-4f) << a_szWhat;
+}
+}  // namespace
+
+TEST(qCAnimation, AHandWrittenFileLoadsEachFieldOfBothKeyForms)
+{
+    std::string const sPlain = "Vector[0]=C4\n{\nu|=0\ns|=Rig:Hips\n// typeof(_qCVector)\nu|Vector.Length=2\n"
+                               "f|Vector[0]=0.5\nf|Vector[1]=2\n// typeof(_qCVector)\nu|Vector.Length=2\n" +
+                               _qAnimFloats({0.1f, 0.2f, 0.3f, 0.9f, 4, 5, 6, -0.5f, -0.6f, -0.7f, 0.8f, 7, 8, 9}) + "}\n";
+    // Time over [0, 2]; translation x over [-1, 1], y over [10, 20], z over
+    // [0, 4]; the axis fixed at (0, 0, 1); the angle over [0, 1.5].
+    std::string const sF2A2 = "Vector[1]=C4\n{\nu|=1\ns|=Arm\nu|=2\nu|=0\n" + _qAnimQuantizer(0, 2) + "uc|=0\n" +
+                              _qAnimQuantizer(-1, 1) + _qAnimQuantizer(10, 20) + _qAnimQuantizer(0, 4) + "uc|=0\n" +
+                              _qAnimQuantizer(0, 0) + _qAnimQuantizer(0, 0) + _qAnimQuantizer(1, 1) +
+                              _qAnimQuantizer(0, 1.5f) + "vF2A1Keys(bin)=" +
+                              _qAnimCodes({0, 0, 65534, 32767, 65534, 0, 0, 0, 65534, 65534, 0, 0, 0, 0, 0, 0}) + "z\n}\n";
+    std::string const sText = _qAnimHeader(1, 2) + "s|=anims/run\n// typeof(_qCVector)\nu|Vector.Length=2\n" + sPlain +
+                              sF2A2 + _qAnimFloats({2.5f, -1, -2, -3, 4, 5, 6}) + "}\n";
+    qCAnimation o;
+    ASSERT_TRUE(qTestLoadText(sText, o));
+    EXPECT_STREQ(o.m_sSourcePath.m_sz, "anims/run");
+    EXPECT_EQ(o.m_fDuration, 2.5f);
+    EXPECT_EQ(o.m_oBox, qCBox3(qCVec3(-1, -2, -3), qCVec3(4, 5, 6)));
+    ASSERT_EQ(o.m_vTracks.GetLength(), 2u);
+    qCAnimationTrack const& rPlain = o.m_vTracks[0];
+    EXPECT_STREQ(rPlain.m_sName.m_sz, "Rig:Hips");
+    EXPECT_EQ(rPlain.m_uKeyFormat, unsigned(qSAnimationKeyFormat::Plain));
+    ASSERT_EQ(rPlain.GetKeyCount(), 2u);
+    EXPECT_EQ(rPlain.m_vfTimes[0], 0.5f);
+    EXPECT_EQ(rPlain.m_vfTimes[1], 2.0f);
+    _qAnimExpectKey(rPlain.m_vKeys[0], qCQuaternion(0.1f, 0.2f, 0.3f, 0.9f), qCVec3(4, 5, 6), "plain 0");
+    _qAnimExpectKey(rPlain.m_vKeys[1], qCQuaternion(-0.5f, -0.6f, -0.7f, 0.8f), qCVec3(7, 8, 9), "plain 1");
+    qCAnimationTrack const& rCoded = o.m_vTracks[1];
+    EXPECT_STREQ(rCoded.m_sName.m_sz, "Arm");
+    EXPECT_EQ(rCoded.m_uKeyFormat, unsigned(qSAnimationKeyFormat::F2A2));
+    ASSERT_EQ(rCoded.GetKeyCount(), 2u);
+    EXPECT_NEAR(rCoded.m_vfTimes[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(rCoded.m_vfTimes[1], 2.0f, 1e-5f);
+    _qAnimExpectKey(rCoded.m_vKeys[0], qCQuaternion(0, 0, std::sin(0.75f), std::cos(0.75f)), qCVec3(-1, 20, 2), "coded 0");
+    _qAnimExpectKey(rCoded.m_vKeys[1], qCQuaternion(0, 0, 0, 1), qCVec3(1, 10, 0), "coded 1");
+
+    // The oldest forms: a track of 1.0 holds matrices in place of keys, and
+    // an animation of 1.0 ends after its duration.
+    std::string sMatrices = "// typeof(_qCVector)\nu|Vector.Length=1\n";
+    for (unsigned int u = 0; u < 16; ++u)
+        sMatrices += "f|value[]=" + std::to_string(u >= 12 && u < 15 ? float(u) : (u % 5 == 0 ? 1.0f : 0.0f)) + "\n";
+    std::string const sOld = _qAnimHeader(0, 0) + "s|=old\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=C4\n{\n"
+                             "s|=Leg\n// typeof(_qCVector)\nu|Vector.Length=1\nf|Vector[0]=0.25\n" +
+                             sMatrices + "}\nf|=0.25\n}\n";
+    qCAnimation oOld;
+    oOld.m_oBox = qCBox3(qCVec3(7.0f), qCVec3(8.0f));
+    ASSERT_TRUE(qTestLoadText(sOld, oOld));
+    EXPECT_STREQ(oOld.m_sSourcePath.m_sz, "old");
+    EXPECT_EQ(oOld.m_fDuration, 0.25f);
+    EXPECT_EQ(oOld.m_oBox, qCBox3(qCVec3(7.0f), qCVec3(8.0f)));
+    ASSERT_EQ(oOld.m_vTracks.GetLength(), 1u);
+    EXPECT_STREQ(oOld.m_vTracks[0].m_sName.m_sz, "Leg");
+    ASSERT_EQ(oOld.m_vTracks[0].GetKeyCount(), 1u);
+    _qAnimExpectKey(oOld.m_vTracks[0].m_vKeys[0], qCQuaternion(0, 0, 0, 1), qCVec3(12, 13, 14), "matrix key");
 }

@@ -12,6 +12,7 @@
 
 qIMPLEMENT_CLASS(qCBone);
 qIMPLEMENT_CLASS(qCSkeleton);
+qIMPLEMENT_CLASS(qISkeletonProcessor);
 
 qCTLibrary<qCSkeleton> g_oSkeletonLibrary;
 
@@ -118,6 +119,13 @@ void qCBone::ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a
     a_rOut.m_v3Translation = m_oLocalBindPose.GetTranslation();
 }
 
+void qCBone::_SetLocalBindPoseMatrix(qCMatrix4 const& a_m)
+{
+    m_oLocalBindPose = a_m;
+    m_oBindKey.m_qRotation.SetFromMatrix(a_m);
+    m_oBindKey.m_v3Translation = a_m.GetTranslation();
+}
+
 void qCBone::_CalcWorldBindPoseMatrixFromLocal()
 {
     m_oWorldBindPose = m_oLocalBindPose;
@@ -133,14 +141,14 @@ void qCBone::_CalcWorldBindPoseMatrixFromLocal()
 void qCBone::_CalcLocalBindPoseMatrixFromWorld()
 {
     qCBone const* const pParent = GetParent();
-    if (pParent == nullptr)
+    qCMatrix4 mLocal = m_oWorldBindPose;
+    if (pParent != nullptr)
     {
-        m_oLocalBindPose = m_oWorldBindPose;
-        return;
+        qCMatrix4 mInverse = pParent->m_oWorldBindPose;
+        mInverse.TryInvert(pParent->m_oWorldBindPose);
+        mLocal.Mul(mInverse, m_oWorldBindPose);
     }
-    qCMatrix4 mInverse = pParent->m_oWorldBindPose;
-    mInverse.TryInvert(pParent->m_oWorldBindPose);
-    m_oLocalBindPose.Mul(mInverse, m_oWorldBindPose);
+    _SetLocalBindPoseMatrix(mLocal);
 }
 
 void qCBone::_CalcInverseBindPoseMatrix()

@@ -7,9 +7,9 @@
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Math/qMatrix4.h"
+#include "Common/Render/qAnimationTrack.h"
 #include "Common/Resource/qLibrary.h"
 
-struct qCAnimKeyTr;
 struct qCMeshToSkeletonMapping;
 class qCAnimation;
 class qCAnimationTrack;
@@ -43,12 +43,14 @@ class qCBone : public qISerializable
     void ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCAnimKeyTr& a_rOut, bool a_bLoop) const;
 
     void _SetName(qCTStr<char> const& a_rsName) { m_sName = a_rsName; }
-    void _SetLocalBindPoseMatrix(qCMatrix4 const& a_m) { m_oLocalBindPose = a_m; }
+    // The local bind pose and its key form.
+    void _SetLocalBindPoseMatrix(qCMatrix4 const& a_m);
     void _SetWorldBindPoseMatrix(qCMatrix4 const& a_m) { m_oWorldBindPose = a_m; }
     // World := local, then each ancestor's local bind pose up to the root.
     void _CalcWorldBindPoseMatrixFromLocal();
     // Local := world, then the inverse of the parent's world (the parent's world
-    // itself when it cannot be inverted); a root's local is its world.
+    // itself when it cannot be inverted); a root's local is its world. The
+    // bind key follows the new local.
     void _CalcLocalBindPoseMatrixFromWorld();
     // Inverse of the world bind pose; a copy of it when it cannot be inverted.
     void _CalcInverseBindPoseMatrix();
@@ -57,6 +59,7 @@ class qCBone : public qISerializable
     qCTString<char> m_sSkinName;
     unsigned int m_uParent = c_uNone;       // none: a root
     qCSkeleton* m_pOwner = nullptr;
+    qCAnimKeyTr m_oBindKey;                 // the local bind pose as a key; not stored
     qCMatrix4 m_oLocalBindPose;
     qCMatrix4 m_oInvBindPose;               // applied first in skinning
     qCMatrix4 m_oWorldBindPose;
@@ -159,6 +162,14 @@ class qCSkeleton : public qIResource
 };
 
 extern qCTLibrary<qCSkeleton> g_oSkeletonLibrary;
+
+// A registered kind for tools that rework skeletons; nothing derives from it.
+class qISkeletonProcessor
+{
+    qDECLARE_CLASS(qISkeletonProcessor, qCNullClass, 214316617)
+    static void StaticConstructor(qCMetaClass&) {}
+    static constexpr bool c_bRegisterAbstract = true;
+};
 
 // Two-bone IK: where the middle joint of a chain of two fixed lengths goes so
 // that the chain reaches a target. No state.

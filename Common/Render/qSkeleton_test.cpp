@@ -127,6 +127,9 @@ TEST(qCSkeleton, BuildingConvertsBindPosesBothWaysAndBoundsTheBones)
     EXPECT_TRUE(o.m_bBeingModified);
     qCBone* pRoot = o._AddBone(qCTStr<char>("Root"));
     pRoot->_SetLocalBindPoseMatrix(_qSkeletonQuarterZ(1.0f, 0.0f));
+    // The bind key follows: a quarter turn about z is (0, 0, sin 45°, cos 45°).
+    EXPECT_NEAR(pRoot->m_oBindKey.m_qRotation.m_fZ * pRoot->m_oBindKey.m_qRotation.m_fW, 0.5f, 1e-5f);
+    _qSkeletonExpectNear(pRoot->m_oBindKey.m_v3Translation, qCVec3(1.0f, 0.0f, 0.0f), "Root bind key");
     o._AddBone(qCTStr<char>("Mid"));
     o._AddBone(qCTStr<char>("Tip"));
     o.m_vBones[1].m_uParent = 0;
@@ -157,7 +160,9 @@ TEST(qCSkeleton, BuildingConvertsBindPosesBothWaysAndBoundsTheBones)
             for (unsigned int j = 0; j < 4; ++j)
                 EXPECT_NEAR(mProduct.m_af[i][j], qCMatrix4::Identity.m_af[i][j], 1e-5f) << u;
         qCMatrix4 const mLocal = o.m_vBones[u].m_oLocalBindPose;
+        o.m_vBones[u].m_oBindKey = qCAnimKeyTr();
         o.m_vBones[u]._CalcLocalBindPoseMatrixFromWorld();
+        _qSkeletonExpectNear(o.m_vBones[u].m_oBindKey.m_v3Translation, mLocal.GetTranslation(), "bind key from world");
         for (unsigned int i = 0; i < 4; ++i)
             for (unsigned int j = 0; j < 4; ++j)
                 EXPECT_NEAR(o.m_vBones[u].m_oLocalBindPose.m_af[i][j], mLocal.m_af[i][j], 1e-5f) << u;
@@ -352,4 +357,59 @@ TEST(qCSkeleton, SoftSkinningBendsAStripAtItsJointAndSkipsWhatItCannotReach)
     o.oMap.m_vuMeshToSkeleton.Clear();   // mapping shorter than the mesh's bones
     o.oSkeleton.SoftSkinMesh(o.oSource, oTarget, qCTBuffer<qCMatrix4>(amPose, 2), o.oMap);
     _qSkeletonExpectNear(oTarget.m_vVertices[0].m_v3Position, qCVec3(0.0f, 0.0f, 0.0f), "no mapping");
+}
+
+namespace
+{
+// A bone's body as stored: its names, then the inverse, world and local bind
+// poses (each an identity with the given translation row), then its parent.
+std::string _qSkeletonBoneText(char const* a_szName, char const* a_szSkin, float const (&a_afRows)[3][3],
+                               char const* a_szParent)
+{
+    std::string s = std::string("{\ns|=") + a_szName + "\ns|=" + a_szSkin + "\n";
+    for (unsigned int m = 0; m < 3; ++m)
+        for (unsigned int u = 0; u < 16; ++u)
+        {
+            float const f = u >= 12 && u < 15 ? a_afRows[m][u - 12] : (u % 5 == 0 ? 1.0f : 0.0f);
+            s += "f|value[]=" + std::to_string(f) + "\n";
+        }
+    return s + "u|=" + a_szParent + "\n}\n";
+}
+}  // namespace
+
+TEST(qCSkeleton, AHandWrittenFileLoadsFieldByFieldAtBothMinorVersions)
+{
+    std::string const sBones = std::string("// typeof(_qCVector)\nu|Vector.Length=2\nVector[0]=C4\n") +
+                               _qSkeletonBoneText("Rig:Root", "Skin:Root", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, "4294967295") +
+                               "Vector[1]=C4\n" +
+                               _qSkeletonBoneText("Rig:Arm", "Skin:Arm", {{-1, -2, -3}, {-4, 15, 16}, {17, 18, 19}}, "0");
+    for (unsigned int uMinor = 0; uMinor < 2; ++uMinor)
+    {
+        std::string const sText = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n") +
+                                  "*Class0=qCSkeleton[5655](1." + std::to_string(uMinor) + ")<[6070]\n" +
+                                  "*Class1=qIResource[6070](1.1)<[126890]\n*Class2=qIApiObject[126890](1.0)<[1941868]\n"
+                                  "*Class3=qISerializable[1941868](1.0)\n*Class4=qCBone[5652](1.0)<[1941868]\n"
+                                  "*Objects=0\nObject=C0\n{\n" +
+                                  sBones + (uMinor >= 1 ? "f|=-10\nf|=-20\nf|=-30\nf|=10\nf|=20\nf|=30\n" : "") + "}\n";
+        qCSkeleton o;
+        ASSERT_TRUE(qTestLoadText(sText, o)) << uMinor;
+        ASSERT_EQ(o.GetBoneCount(), 2u);
+        qCBone const& r = o.m_vBones[1];
+        EXPECT_STREQ(o.m_vBones[0].m_sName.m_sz, "Rig:Root");
+        EXPECT_STREQ(o.m_vBones[0].m_sSkinName.m_sz, "Skin:Root");
+        EXPECT_EQ(o.m_vBones[0].m_uParent, qCBone::c_uNone);
+        EXPECT_STREQ(r.m_sName.m_sz, "Rig:Arm");
+        EXPECT_STREQ(r.m_sSkinName.m_sz, "Skin:Arm");
+        EXPECT_EQ(r.m_uParent, 0u);
+        EXPECT_EQ(r.m_pOwner, &o);
+        _qSkeletonExpectNear(r.m_oInvBindPose.GetTranslation(), qCVec3(-1, -2, -3), "inverse bind pose");
+        _qSkeletonExpectNear(r.m_oWorldBindPose.GetTranslation(), qCVec3(-4, 15, 16), "world bind pose");
+        _qSkeletonExpectNear(r.m_oLocalBindPose.GetTranslation(), qCVec3(17, 18, 19), "local bind pose");
+        // 1.0 data has no box: it comes from the world bind-pose positions.
+        qCVec3 const vMin = uMinor >= 1 ? qCVec3(-10, -20, -30) : qCVec3(-4, 5, 6);
+        qCVec3 const vMax = uMinor >= 1 ? qCVec3(10, 20, 30) : qCVec3(4, 15, 16);
+        _qSkeletonExpectNear(o.m_oBindPoseBox.m_v3Min, vMin, "box minimum");
+        _qSkeletonExpectNear(o.m_oBindPoseBox.m_v3Max, vMax, "box maximum");
+        EXPECT_EQ(o.m_oConverter.m_vuParents[1], 0u);
+    }
 }
