@@ -314,4 +314,25 @@ TEST_F(LwRasterTest, NullDeviceFillsItsSlotsAndAcceptsDrawing) {
     LwRasterDestroy(pDepth);
 }
 
+// An image larger than the raster it is set into: the rows and the row
+// length are the image's, so only a refusal keeps the raster's pixels whole.
+TEST_F(LwRasterTest, ImagesLargerThanTheRasterAreRefused) {
+    LwRaster *pRaster = LwRasterCreate(2, 2, 0, 4 | 0x500);
+    LwImage *pWide = LwTestImage32(8, 1, {{1, 2, 3, 4}});
+    LwImage *pTall = LwTestImage32(1, 8, {{1, 2, 3, 4}});
+    {
+        LwTestRasterPixels pixels(pRaster);
+        for (LwImage *pImage : {pWide, pTall}) {
+            EXPECT_EQ(LwRasterSetFromImage(pRaster, pImage), nullptr);
+            EXPECT_EQ(pRaster->m_uPrivateFlags, 0);
+        }
+        for (size_t i = 0; i < pixels.m_pixels.size(); ++i) {
+            ASSERT_EQ(pixels.m_pixels[i], 0xEE) << i;
+        }
+    }
+    LwImageDestroy(pWide);
+    LwImageDestroy(pTall);
+    LwRasterDestroy(pRaster);
+}
+
 }  // namespace
