@@ -95,8 +95,17 @@ TEST_F(LwRasterTest, MipLevelsAndTheirLocks) {
     EXPECT_EQ(LwRasterGetWidth(pMip), 64);
     EXPECT_EQ(LwRasterGetStride(pMip), 256);
     EXPECT_EQ(pMip->m_uPrivateFlags, 0);
+    // Past the last level there are no pixels to point into.
+    for (LwUInt8 uLevel : {LwUInt8(7), LwUInt8(200)}) {
+        EXPECT_EQ(LwRasterLock(pMip, uLevel, lwRASTERLOCKREAD), nullptr);
+        EXPECT_EQ(LwTakeErrorCode(), E_LW_INVRASTERMIPLEVEL);
+        EXPECT_EQ(pMip->m_uPrivateFlags, 0);
+        EXPECT_EQ(LwRasterGetWidth(pMip), 64);
+    }
     {
         LwTestRasterPixels pixels(pMip);
+        EXPECT_EQ(LwRasterLock(pMip, 6, lwRASTERLOCKREAD), pixels.m_pixels.data() + 4096 + 1024 + 256 + 64 + 16 + 8);
+        LwRasterUnlock(pMip);
         EXPECT_EQ(LwRasterLock(pMip, 2, lwRASTERLOCKREAD), pixels.m_pixels.data() + 64 * 16 * 4 + 32 * 8 * 4);
         LwRasterUnlock(pMip);
         EXPECT_EQ(pMip->m_pPixels, pixels.m_pixels.data());
