@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwImageTestHost.h"
@@ -286,6 +287,34 @@ TEST_F(LwCameraTest, RefusedChunksLeaveAReadErrorAndNoCamera) {
     EXPECT_EQ(LwTestReadChunk(noExtension, lwID_CAMERA, LwCameraStreamRead), nullptr);  // camera made, then freed
     EXPECT_NE(LwTakeErrorCode(), E_LW_NOERROR);
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+// A chunk written by hand, a different value in every field, so a reader
+// that takes two fields from each other's place fails here even where it
+// agrees with its own writer.
+TEST_F(LwCameraTest, HandWrittenChunkLandsFieldByField) {
+    std::vector<LwUInt32> words = {5, 56, 0x1C020065, 1, 32, 0x1C020065};
+    for (float f : {0.25f, 0.5f, 0.125f, -0.375f, 2.0f, 300.0f, 40.0f}) {
+        LwUInt32 u;
+        std::memcpy(&u, &f, 4);
+        words.push_back(u);
+    }
+    words.insert(words.end(), {lwPARALLEL, 3, 0, 0x1C020065});
+    Bytes bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    LwCamera *pRead = LwTestReadChunk(bytes, lwID_CAMERA, LwCameraStreamRead);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->windowExtent.x, 0.25f);
+    EXPECT_EQ(pRead->windowExtent.y, 0.5f);
+    EXPECT_EQ(pRead->inverseWindowExtent.x, 4.0f);
+    EXPECT_EQ(pRead->inverseWindowExtent.y, 2.0f);
+    EXPECT_EQ(pRead->windowOffset.x, 0.125f);
+    EXPECT_EQ(pRead->windowOffset.y, -0.375f);
+    EXPECT_EQ(pRead->nearClip, 2.0f);
+    EXPECT_EQ(pRead->farClip, 300.0f);
+    EXPECT_EQ(pRead->fogDistance, 40.0f);
+    EXPECT_EQ(pRead->projection, lwPARALLEL);
+    LwCameraDestroy(pRead);
 }
 
 }  // namespace

@@ -299,4 +299,52 @@ TEST_F(LwFrameListTest, ReadsAChainAsDeepAsItsRecords) {
     _lwFrameSyncDirty();
 }
 
+// A chunk written by hand, every field of each record a different value, so a
+// reader that takes the axes, the position or the parent index from the wrong
+// place fails here even where it agrees with its own writer.
+TEST_F(LwFrameListTest, HandWrittenRecordsLandFieldByField) {
+    std::vector<LwUInt32> words = {14, 152, 0x1C020065, 1, 4 + 2 * 56, 0x1C020065, 2};
+    auto Real = [&](float f) {
+        LwUInt32 u;
+        std::memcpy(&u, &f, 4);
+        words.push_back(u);
+    };
+    for (float f : {2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f}) {
+        Real(f);
+    }
+    words.insert(words.end(), {0xFFFFFFFFu, 0xFFFFu});  // a root; its stored flags are ignored
+    for (float f : {0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 21.0f, 22.0f, 23.0f}) {
+        Real(f);
+    }
+    words.insert(words.end(), {0u, 0u});
+    for (int i = 0; i < 2; ++i) {
+        words.insert(words.end(), {3u, 0u, 0x1C020065u});
+    }
+    Bytes bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    lwFrameList read;
+    ASSERT_NE(ReadList(bytes, &read), nullptr);
+    ASSERT_EQ(read.frameCount, 2);
+    const LwMatrixTag &m0 = read.frames[0]->localMatrix;
+    const float aFirst[12] = {m0.right.x, m0.right.y, m0.right.z, m0.up.x, m0.up.y, m0.up.z,
+                              m0.at.x,    m0.at.y,    m0.at.z,    m0.pos.x, m0.pos.y, m0.pos.z};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(aFirst[i], float(i + 2)) << i;
+    }
+    EXPECT_EQ(m0.flags, 0u);
+    EXPECT_EQ(LwFrameGetParent(read.frames[0]), nullptr);
+    const LwMatrixTag &m1 = read.frames[1]->localMatrix;
+    EXPECT_EQ(m1.right.y, 1.0f);
+    EXPECT_EQ(m1.up.x, -1.0f);
+    EXPECT_EQ(m1.at.z, 1.0f);
+    EXPECT_EQ(m1.pos.x, 21.0f);
+    EXPECT_EQ(m1.pos.y, 22.0f);
+    EXPECT_EQ(m1.pos.z, 23.0f);
+    EXPECT_EQ(m1.flags, 0x3u);
+    EXPECT_EQ(LwFrameGetParent(read.frames[1]), read.frames[0]);
+    EXPECT_EQ(LwFrameGetRoot(read.frames[1]), read.frames[0]);
+    LwFrameDestroyHierarchy(read.frames[0]);
+    _lwFrameListDeinitialize(&read);
+}
+
 }  // namespace

@@ -299,11 +299,20 @@ Colour ImageResampleGetSpan(const LwImage *pImage, LwInt32 iRow, int64_t x0, int
 }  // namespace
 
 LwImage *LwImageResample(LwImage *pDest, const LwImage *pSource) {
+    // Both sides are read and written four bytes a pixel.
+    if (pDest->depth != 32 || pSource->depth != 32) {
+        _lwErrorRecord(E_LW_INVIMAGEDEPTH);
+        return nullptr;
+    }
     if (pSource->flags & lwIMAGEGAMMACORRECTED) {
         pDest->flags |= lwIMAGEGAMMACORRECTED;
     }
     if (pDest->height <= 0 || pDest->width <= 0 || pSource->width <= 0 || pSource->height <= 0) {
         return pDest;
+    }
+    if (!pDest->pixels || !pSource->pixels) {
+        _lwErrorRecord(E_LW_NULLP);
+        return nullptr;
     }
     LwInt32 xStep = _lwRealToInt32(float(pSource->width) / float(pDest->width) * 65536.0f);
     LwInt32 yStep = _lwRealToInt32(float(pSource->height) / float(pDest->height) * 65536.0f);
@@ -348,7 +357,11 @@ LwImage *LwImageCreateResample(const LwImage *pSource, LwInt32 iWidth, LwInt32 i
             LwImageDestroy(pDest);
             return nullptr;
         }
-        return LwImageResample(pDest, pSource);
+        if (!LwImageResample(pDest, pSource)) {
+            LwImageDestroy(pDest);
+            return nullptr;
+        }
+        return pDest;
     }
     LwImage *pTemp = LwImageCreate(pSource->width, pSource->height, 32);
     if (!pTemp || !LwImageAllocatePixels(pTemp) || !LwImageCopy(pTemp, pSource)) {

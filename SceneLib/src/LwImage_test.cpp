@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwImageTestHost.h"
@@ -261,6 +263,51 @@ TEST_F(LwImageTest, ChunkWithAWiderStoredStrideSkipsTheSurplus) {
     for (LwImage *p : {pImage, pWide, pRead}) {
         LwImageDestroy(p);
     }
+}
+
+// Resampling reads and writes four bytes a pixel: an image of another depth,
+// or one without pixels, is refused rather than run past.
+TEST_F(LwImageTest, ResamplingRefusesImagesThatAreNot32Bit) {
+    LwImage *pTrue = LwTestImage32(4, 4, {{1, 2, 3, 4}});
+    LwImage *pPal = LwTestImagePalettised(4, 4, 8, {{1, 2, 3, 4}});
+    LwImage *pBare = LwImageCreate(4, 4, 32);
+    const struct {
+        LwImage *pDest;
+        LwImage *pSource;
+    } aCases[] = {{pPal, pTrue}, {pTrue, pPal}, {pBare, pTrue}, {pTrue, pBare}};
+    for (const auto &c : aCases) {
+        EXPECT_EQ(LwImageResample(c.pDest, c.pSource), nullptr);
+        EXPECT_NE(LwTakeErrorCode(), E_LW_NOERROR);
+    }
+    for (LwImage *p : {pTrue, pPal, pBare}) {
+        LwImageDestroy(p);
+    }
+}
+
+// A chunk written by hand, a different value in every struct field, so a
+// reader that takes width, height, depth or stride from another's place fails.
+TEST_F(LwImageTest, HandWrittenChunkLandsFieldByField) {
+    std::vector<LwUInt32> words = {24, 28 + 4 * 2 + 1024, 0x1C020065, 1, 16, 0x1C020065, 3, 2, 8, 4,
+                                   0x00030201, 0x00060504};
+    for (LwUInt32 i = 0; i < 256; ++i) {
+        words.push_back(i | (i + 1) << 8 | (i + 2) << 16 | 0xFFu << 24);
+    }
+    std::vector<LwUInt8> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    LwImage *pRead = LwTestReadChunk(bytes, 24, LwImageStreamRead);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->width, 3);
+    EXPECT_EQ(pRead->height, 2);
+    EXPECT_EQ(pRead->depth, 8);
+    EXPECT_EQ(pRead->stride, 4);
+    const LwUInt8 aRows[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+    EXPECT_EQ(std::memcmp(pRead->pixels, aRows, 8), 0);
+    ASSERT_NE(pRead->palette, nullptr);
+    EXPECT_EQ(pRead->palette[7].red, 7);
+    EXPECT_EQ(pRead->palette[7].green, 8);
+    EXPECT_EQ(pRead->palette[7].blue, 9);
+    EXPECT_EQ(pRead->palette[7].alpha, 255);
+    LwImageDestroy(pRead);
 }
 
 TEST_F(LwImageTest, MalformedChunksFailWithAReadError) {

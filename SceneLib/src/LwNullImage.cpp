@@ -114,6 +114,9 @@ LwBool NullRasterSetImage(void *pTarget, void *pSource, LwInt32) {
     LwUInt8 *pDstRow = pRaster->m_pPixels;
     if (!pDstRow || !pImage->pixels) {
         bDone = 0;
+    } else if (pImage->width > pRaster->m_iWidth || pImage->height > pRaster->m_iHeight) {
+        // The image's rows are written whole: a larger image would run past the raster's pixels.
+        bDone = 0;
     } else if (LwRasterGetFormat(pRaster) & (lwRASTERFORMATPAL4 | lwRASTERFORMATPAL8)) {
         bool bPaletteLocked = false;
         if (!(pRaster->m_uPrivateFlags & lwRASTERPALETTELOCKEDWRITE)) {

@@ -147,6 +147,14 @@ LwUInt8 *LwRasterLock(LwRaster *pRaster, LwUInt8 uLevel, LwInt32 iLockMode) {
         _lwErrorRecord(E_LW_INVRASTERLOCKREQ);
         return nullptr;
     }
+    // A level past the last would answer a pointer beyond the raster's pixels.
+    if ((iFormat & lwRASTERFORMATMIPMAP) && uLevel > 0) {
+        LwInt32 iLevels = LwRasterGetNumLevels(pRaster);
+        if (iLevels > 0 && uLevel >= iLevels) {
+            _lwErrorRecord(E_LW_INVRASTERMIPLEVEL);
+            return nullptr;
+        }
+    }
     LwUInt8 *pPixels = nullptr;
     if (!_lwStandardCall(lwSTANDARDRASTERLOCK, &pPixels, pRaster, (LwInt32(uLevel) << 8) + iLockMode)) {
         return nullptr;

@@ -95,8 +95,17 @@ TEST_F(LwRasterTest, MipLevelsAndTheirLocks) {
     EXPECT_EQ(LwRasterGetWidth(pMip), 64);
     EXPECT_EQ(LwRasterGetStride(pMip), 256);
     EXPECT_EQ(pMip->m_uPrivateFlags, 0);
+    // Past the last level there are no pixels to point into.
+    for (LwUInt8 uLevel : {LwUInt8(7), LwUInt8(200)}) {
+        EXPECT_EQ(LwRasterLock(pMip, uLevel, lwRASTERLOCKREAD), nullptr);
+        EXPECT_EQ(LwTakeErrorCode(), E_LW_INVRASTERMIPLEVEL);
+        EXPECT_EQ(pMip->m_uPrivateFlags, 0);
+        EXPECT_EQ(LwRasterGetWidth(pMip), 64);
+    }
     {
         LwTestRasterPixels pixels(pMip);
+        EXPECT_EQ(LwRasterLock(pMip, 6, lwRASTERLOCKREAD), pixels.m_pixels.data() + 4096 + 1024 + 256 + 64 + 16 + 8);
+        LwRasterUnlock(pMip);
         EXPECT_EQ(LwRasterLock(pMip, 2, lwRASTERLOCKREAD), pixels.m_pixels.data() + 64 * 16 * 4 + 32 * 8 * 4);
         LwRasterUnlock(pMip);
         EXPECT_EQ(pMip->m_pPixels, pixels.m_pixels.data());
@@ -312,6 +321,27 @@ TEST_F(LwRasterTest, NullDeviceFillsItsSlotsAndAcceptsDrawing) {
     EXPECT_EQ(LwTakeErrorCode(), E_LW_INVRASTERLOCKREQ);
     LwRasterDestroy(pRaster);
     LwRasterDestroy(pDepth);
+}
+
+// An image larger than the raster it is set into: the rows and the row
+// length are the image's, so only a refusal keeps the raster's pixels whole.
+TEST_F(LwRasterTest, ImagesLargerThanTheRasterAreRefused) {
+    LwRaster *pRaster = LwRasterCreate(2, 2, 0, 4 | 0x500);
+    LwImage *pWide = LwTestImage32(8, 1, {{1, 2, 3, 4}});
+    LwImage *pTall = LwTestImage32(1, 8, {{1, 2, 3, 4}});
+    {
+        LwTestRasterPixels pixels(pRaster);
+        for (LwImage *pImage : {pWide, pTall}) {
+            EXPECT_EQ(LwRasterSetFromImage(pRaster, pImage), nullptr);
+            EXPECT_EQ(pRaster->m_uPrivateFlags, 0);
+        }
+        for (size_t i = 0; i < pixels.m_pixels.size(); ++i) {
+            ASSERT_EQ(pixels.m_pixels[i], 0xEE) << i;
+        }
+    }
+    LwImageDestroy(pWide);
+    LwImageDestroy(pTall);
+    LwRasterDestroy(pRaster);
 }
 
 }  // namespace

@@ -230,6 +230,8 @@ TEST_F(LwTextureTest, TextureChunkRefusals) {
     LwTexture *pWide = LwTestReadChunk(longStruct, 6, LwTextureStreamRead);
     ASSERT_NE(pWide, nullptr);
     EXPECT_EQ(pWide->samplingModes, 0x1102u);
+    EXPECT_STREQ(LwTextureGetName(pWide), "wide");  // the name's string comes first, the mask's second
+    EXPECT_STREQ(LwTextureGetMaskName(pWide), "");
     LwTextureDestroy(pWide);
     Bytes longName = Written([&](LwStream *s) {
         _lwStreamWriteChunkHeader(s, 6, 0);
