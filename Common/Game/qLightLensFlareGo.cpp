@@ -18,7 +18,6 @@ qIMPLEMENT_CLASS(qCLightLensFlareGo);
 namespace qLightLensFlareLocal
 {
 // Unguarded: light lens flares live on the main thread only.
-unsigned int g_uLightLensFlareCount = 0;
 qCLensRenderLayer* g_pLightLensFlareLayer = nullptr;
 // The registered objects, whose flares are in the shared layer.
 qCTVector<qCLightLensFlareGo*> g_vpRegistered;
@@ -208,14 +207,13 @@ void qCLightLensFlareGo::_ComputeEmissionParam(qSLensFlareEmissionParam& a_roPar
     a_roParam.m_fIntensity = pLight->GetLightCpt().m_fDiffuseIntensity;
 }
 
-unsigned int qCLightLensFlareGo::GetRegisteredCount() { return qLightLensFlareLocal::g_uLightLensFlareCount; }
+unsigned int qCLightLensFlareGo::GetRegisteredCount() { return qLightLensFlareLocal::g_vpRegistered.GetLength(); }
 
 qCLensRenderLayer* qCLightLensFlareGo::GetSharedLayer() { return qLightLensFlareLocal::g_pLightLensFlareLayer; }
 
 void qCLightLensFlareGo::_RegisterToLayer()
 {
     using namespace qLightLensFlareLocal;
-    ++g_uLightLensFlareCount;
     g_vpRegistered.AddParam(this);
     if (!g_pLightLensFlareLayer)
     {
@@ -240,8 +238,7 @@ void qCLightLensFlareGo::_UnregisterFromLayer()
 {
     using namespace qLightLensFlareLocal;
     m_oLensFlare.SetLayer(nullptr);
-    g_vpRegistered.FindAndRemove(this);
-    if (g_uLightLensFlareCount == 0 || --g_uLightLensFlareCount != 0 || !g_pLightLensFlareLayer)
+    if (!g_vpRegistered.FindAndRemove(this) || g_vpRegistered.GetLength() != 0 || !g_pLightLensFlareLayer)
         return;
     // The pipeline hands the layer back on removal; nobody else holds it, so it goes.
     g_bRemovingShared = true;

@@ -87,14 +87,14 @@ CVector3 Normalized(CVector3 const& a_v)
 }
 
 // Turns a_pNode to face along a_vForward (unit) with a level right axis;
-// false, the node left as it was, when a_vForward has no heading on the
-// ground (null axes would fold the node).
-bool FaceAlong(CSGLeaf* a_pNode, CVector3 const& a_vForward)
+// the node is left as it was when a_vForward has no heading on the ground
+// (null axes would fold the node).
+void FaceAlong(CSGLeaf* a_pNode, CVector3 const& a_vForward)
 {
     CVector3 const vRight = Normalized(CVector3(a_vForward.z, 0.0f, -a_vForward.x));
     if (KVec::Length(vRight) == 0.0f)
     {
-        return false;
+        return;
     }
     CVector3 const vUp = KVec::Cross(a_vForward, vRight);
     LwMatrix& m = a_pNode->LocalMatrix();
@@ -106,7 +106,6 @@ bool FaceAlong(CSGLeaf* a_pNode, CVector3 const& a_vForward)
     {
         FrameUpdateObjects(a_pNode->m_pFrame);
     }
-    return true;
 }
 
 CAnimation* Animation(CAnimationDictionary const* a_pDictionary, unsigned a_uIndex)

@@ -398,11 +398,8 @@ public:
     CSGHotSpot* m_apHotSpots[22] = {};
     ICollisionMesh* m_apCollisionMeshes[2] = {};
     CSGMovable* m_pBossNode = nullptr;
-    // The boss node as an animated node, or null. The node's class test is
-    // remembered for the node it was made on: the boss asks it several times a frame.
+    // The boss node as an animated node, or null.
     CAnimatedNode* BossAnimatedNode() const;
-    mutable CSGMovable const* m_pAnimatedTestOf = nullptr;
-    mutable CAnimatedNode* m_pBossAnimated = nullptr;
     CAnimatedNode* m_pWeakPointNode = nullptr;
     CSGLeaf* m_pTrailNode = nullptr;
     CAnimatedNode* m_pLeverNode = nullptr;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
@@ -92,14 +93,7 @@ void CKHkR5Boss::SetOrientation(float a_fDegrees)
 
 CAnimatedNode* CKHkR5Boss::BossAnimatedNode() const
 {
-    if (m_pBossNode != m_pAnimatedTestOf)
-    {
-        m_pAnimatedTestOf = m_pBossNode;
-        m_pBossAnimated = m_pBossNode && m_pBossNode->IsKindOfClass(CAnimatedNode::c_uIdent)
-                              ? static_cast<CAnimatedNode*>(m_pBossNode)
-                              : nullptr;
-    }
-    return m_pBossAnimated;
+    return r5boss::AnimatedOf(m_pBossNode);
 }
 
 void CKHkR5Boss::Update(IKTime* a_pTime)
