@@ -593,11 +593,18 @@ void qCZ4Bridge::OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, i
             // The drain runs attachments before detachments and full
             // detaches: a queued detach of this pair would undo the
             // attachment made after it, and after a queued full detach of
-            // the branch the attachment waits until that has run.
+            // the branch the attachment waits until that has run. An
+            // attachment moves the leaf, so its earlier queued ones are
+            // overtaken: left queued, one after a full detach would move it
+            // back.
             SQueues& roQueues = _GrabQueues();
             for (unsigned int u = roQueues.m_vDetached.GetLength(); u-- > 0;)
                 if (roQueues.m_vDetached[u] == oPair)
                     roQueues.m_vDetached.Remove(u);
+            for (qCTVector<qSBranchLeafPair>* pvList : {&roQueues.m_vAttached, &roQueues.m_vAttachedAfterFullDetach})
+                for (unsigned int u = pvList->GetLength(); u-- > 0;)
+                    if ((*pvList)[u].m_pLeaf == &a_roLeaf)
+                        pvList->Remove(u);
             if (_Contains(roQueues.m_vFullDetach, &a_roBranch))
                 roQueues.m_vAttachedAfterFullDetach.AddParam(oPair);
             else

@@ -548,25 +548,32 @@ TEST_F(qCZ4BridgeLeafTest, GeometriesAttachedToANodeWithDataBecomeItsModels)
 // engine's leaf ends, whatever order the drain runs its queues in.
 TEST_F(qCZ4BridgeLeafTest, AttachmentsReportedOffTheMainThreadEndAsTheyWereReported)
 {
-    enum EStep { eAttach, eDetach, eDetachAll };
+    // The second branch is another node hung under the first.
+    enum EStep { eAttach, eDetach, eDetachAll, eAttachOther };
+    enum EParent { eNone, eBranch, eOther };
     struct SCase
     {
         char const* m_szName;
         std::vector<EStep> m_vSteps;
-        bool m_bAttachedAfter;
+        EParent m_eParentAfter;
     };
     SCase const aCases[] = {
-        {"detached, then attached again", {eDetach, eAttach}, true},
-        {"all detached, then attached again", {eDetachAll, eAttach}, true},
-        {"all detached, attached, all detached again", {eDetachAll, eAttach, eDetachAll}, false},
-        {"all detached, attached, detached", {eDetachAll, eAttach, eDetach}, false},
-        {"attached again, then all detached", {eAttach, eDetachAll}, false},
-        {"detached", {eDetach}, false},
+        {"detached, then attached again", {eDetach, eAttach}, eBranch},
+        {"all detached, then attached again", {eDetachAll, eAttach}, eBranch},
+        {"all detached, attached, all detached again", {eDetachAll, eAttach, eDetachAll}, eNone},
+        {"all detached, attached, detached", {eDetachAll, eAttach, eDetach}, eNone},
+        {"attached again, then all detached", {eAttach, eDetachAll}, eNone},
+        {"detached", {eDetach}, eNone},
         {"attached before and after a full detach, then detached",
-         {eDetach, eAttach, eDetachAll, eAttach, eDetach}, false},
+         {eDetach, eAttach, eDetachAll, eAttach, eDetach}, eNone},
+        {"all detached, attached, then moved to the other branch", {eDetachAll, eAttach, eAttachOther}, eOther},
+        {"moved to the other branch, then back", {eAttachOther, eAttach}, eBranch},
+        {"all detached, moved to the other branch and back", {eDetachAll, eAttachOther, eAttach}, eBranch},
     };
     qCZ4Bridge::_SetLevelLoaded(8);
     qCZ4Bridge::_BranchAttachChildNow(_Root(), m_oBranch, 255);
+    CNode oOther;
+    qCZ4Bridge::_BranchAttachChildNow(m_oBranch, oOther, 255);
     for (SCase const& roCase : aCases)
     {
         SCOPED_TRACE(roCase.m_szName);
@@ -579,13 +586,16 @@ TEST_F(qCZ4BridgeLeafTest, AttachmentsReportedOffTheMainThreadEndAsTheyWereRepor
                     case eAttach: qCZ4Bridge::OnBranchAttachChild(m_oBranch, oNode, 255); break;
                     case eDetach: qCZ4Bridge::OnBranchDetachChild(m_oBranch, oNode); break;
                     case eDetachAll: qCZ4Bridge::OnBranchDetachAllChild(m_oBranch); break;
+                    case eAttachOther: qCZ4Bridge::OnBranchAttachChild(oOther, oNode, 255); break;
                 }
         }).join();
         qCZ4Bridge::ProcessAsync();
         EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths(), qCZ4Bridge::qSAsyncQueuesLengths{});
-        EXPECT_EQ(_Data(oNode)->m_oNode.GetParent() == &_Data(m_oBranch)->m_oNode, roCase.m_bAttachedAfter);
+        qI3dGraphNode const* const apParents[] = {nullptr, &_Data(m_oBranch)->m_oNode, &_Data(oOther)->m_oNode};
+        EXPECT_EQ(_Data(oNode)->m_oNode.GetParent(), apParents[roCase.m_eParentAfter]);
         qCZ4Bridge::OnGraphicNodeDestroy(oNode);
     }
+    qCZ4Bridge::OnGraphicNodeDestroy(oOther);
     qCZ4Bridge::_SetCurrentNumLevel(0);
 }
 

@@ -349,7 +349,7 @@ bool CKSrvPathFinding::SetDynamicObstacleWide(int a_iNode, CVector3 const& a_vMi
         pNode->m_Area.SetDynamicObstacle(a_vMin, a_vMax, a_bOn);
         abMarked[a_iNode] = true;
     }
-    CVector3 const aCorners[4] = {a_vMin, a_vMax, {a_vMin.x, a_vMin.y, a_vMax.z}, {a_vMax.x, a_vMin.y, a_vMin.z}};
+    CVector3 const aCorners[4] = {a_vMin, a_vMax, {a_vMin.x, a_vMin.y, a_vMax.z}, {a_vMax.x, a_vMax.y, a_vMin.z}};
     for (CVector3 const& vCorner : aCorners)
     {
         CPFPoint corner{vCorner, int16_t(a_iNode)};

@@ -276,4 +276,10 @@ TEST_F(CSrvPathFindingQueriesTest, WideObstaclesMarkEveryNodeTheirCornersTouch)
     EXPECT_TRUE(m_pService->SetDynamicObstacleWide(0, CVector3{3, 0, 1}, CVector3{5, 1, 2}, false));
     EXPECT_EQ(Marked(0), CellSetOf{});
     EXPECT_EQ(Marked(1), CellSetOf{});
+    // Only the fourth corner, (max x, max y, min z), lies in node 8: the others
+    // are below every floor or beyond every area's z.
+    EXPECT_TRUE(m_pService->SetDynamicObstacleWide(7, CVector3{63, -1, 3}, CVector3{65, 1, 5}, true));
+    EXPECT_EQ(Marked(7), (CellSetOf{{3, 3}}));
+    EXPECT_EQ(Marked(8), (CellSetOf{{0, 3}, {1, 3}}));
+    EXPECT_EQ(Marked(6), CellSetOf{});
 }

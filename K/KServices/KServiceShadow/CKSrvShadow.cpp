@@ -502,12 +502,14 @@ void CKSrvShadow::FillInShadowAccumulator(CSGLeaf* a_pLeaf, bool a_bRecurse)
 void CKSrvShadow::ActiveShadowSpot(CKShadowCpnt* a_pComponent, CSGLeaf* a_pLeaf, CKShadowGround* a_pGround,
                                    bool a_bForce, CKShadowDataSpot* a_pData, bool a_bRecurse)
 {
-    if (!a_pComponent || !a_pGround || (a_pGround->m_u8InUse && !a_bForce))
+    // Release and hiding know only priorities 0 and 1: a spot taken for
+    // another could never be given back.
+    if (!a_pComponent || !a_pGround || a_pComponent->m_u8Priority > 1 || (a_pGround->m_u8InUse && !a_bForce))
     {
         return;
     }
     FillInShadowAccumulator(a_pLeaf, a_bRecurse);
-    uint8_t const u8Priority = a_pComponent->m_u8Priority ? 1 : 0;
+    uint8_t const u8Priority = a_pComponent->m_u8Priority;
     CKShadowDataSpot* pData = a_pData;
     if (!pData)
     {

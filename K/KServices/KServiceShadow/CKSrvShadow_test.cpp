@@ -252,6 +252,27 @@ TEST(KServiceShadowTest, DroppedRequestLeavesItsGroundFree)
     EXPECT_EQ(s.Displayed(0), std::vector<CSGLeaf*>{&b.m_Leaf});
 }
 
+// Release and hiding ignore a priority outside 0 and 1, so activation does
+// too: a spot it took could never be given back.
+TEST(KServiceShadowTest, APriorityOutsideZeroAndOneTakesNoSpot)
+{
+    SShadowScene s(1, 1);
+    CKShadowCpnt odd;
+    CopyLook(odd, s.component);
+    odd.m_u8Priority = 2;
+    SCaster a, b;
+    a.Place(0, 0, 5, true);
+    b.Place(0, 0, 5, true);
+    s.Activate(a, &odd);
+    EXPECT_EQ(a.m_Ground.m_u8InUse, 0);
+    EXPECT_TRUE(s.Displayed(0).empty());
+    EXPECT_TRUE(s.Displayed(1).empty());
+    EXPECT_EQ(s.CountFree(), 1);
+    s.service.DesactiveShadowSpot(&a.m_Leaf, &odd);
+    s.Activate(b);
+    EXPECT_EQ(s.Displayed(0), std::vector<CSGLeaf*>{&b.m_Leaf});
+}
+
 TEST(KServiceShadowTest, HiddenSpotWaitsOnlyWhenAnEntryIsFree)
 {
     for (uint32_t u32Waiting : {0u, 1u})

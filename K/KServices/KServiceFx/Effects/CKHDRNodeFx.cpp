@@ -378,10 +378,11 @@ void CKHDRNodeFx::RemoveFxData(CKHDRFxData* a_pData, IKSerializable* a_pOwner)
     }
     else if (pEntry == m_pStack)
     {
+        // At once, the stack shows the push below the one removed.
         m_fStackRate = fSpeed;
         if (fSpeed <= 0.0f && m_pStackSetting)
         {
-            TakeTargetValues(m_pStackSetting, a_pData->m_pTarget);
+            TakeTargetValues(m_pStackSetting, pEntry->m_pNext->m_pData->m_pTarget);
         }
     }
     *ppAt = pEntry->m_pNext;

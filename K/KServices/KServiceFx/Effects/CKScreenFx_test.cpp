@@ -397,6 +397,23 @@ TEST(CKScreenFxTest, RemovingTheOlderOfTwoPushesLeavesTheStackMovingToTheNewer)
     EXPECT_TRUE(SameSetting(h.m_Stack, h.m_TargetB));
 }
 
+// Removing the newest push at once shows the push below it, not the one removed.
+TEST(CKScreenFxTest, RemovingTheNewerPushAtSpeedZeroTakesTheOlderTargetAtOnce)
+{
+    SHDRWorld h;
+    h.Send(h.m_A, 0x1B02, 1.0f);
+    h.Send(h.m_B, 0x1B02, 0.0f);
+    EXPECT_TRUE(SameSetting(h.m_Stack, h.m_TargetB));
+    EXPECT_EQ(h.Send(h.m_B, 0x1B03, 0.0f), 0u);
+    ASSERT_EQ(h.m_HDR.GetStackSize(), 1u);
+    EXPECT_EQ(h.m_HDR.m_pStack->m_pData, &h.m_A);
+    EXPECT_EQ(h.m_Stack.m_Color, h.m_TargetA.m_Color);
+    EXPECT_EQ(h.m_Stack.m_fHDRLevel, h.m_TargetA.m_fHDRLevel);
+    h.m_HDR.UpdateFx(&h.m_Clock);
+    EXPECT_EQ(h.m_Stack.m_Color, h.m_TargetA.m_Color);
+    EXPECT_EQ(h.m_Core.m_Post.m_pHDRSetting, &h.m_Stack);
+}
+
 TEST(CKScreenFxTest, StoppingHDRAtSpeedZeroDropsTheStackAndKeepsTheDefault)
 {
     SHDRWorld h;
