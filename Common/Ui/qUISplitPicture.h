@@ -65,6 +65,9 @@ public:
     float GetDefaultAspectRatio() const override { return 1.0f; }
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void UpdateWindowsRect(qCIntRect const& a_roRoot) override;
+    // The editor's preview: the nine pieces as textured quads, without repeats.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
     qCUISplitPictureStyle const& GetCurrentSplitPictureStyle() const;   // the registered one named, else its own
