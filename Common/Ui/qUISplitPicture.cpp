@@ -157,10 +157,8 @@ qCUIWindow* qCUISplitPictureDesc::Create2dElement(qCUIWindow& a_roParent)
     qCTexture const* const pTexture = roStyle.m_pTexture.Get();
     if (pTexture && pTexture->HasSize())
     {
-        // A cut outside the texture is no cut: held to its texels (a stored
-        // corner of -2^31 would otherwise overflow the second cut).
         int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
-        qCInt2 const i2Corner(std::clamp(roStyle.m_i2Corner.m_iX, 0, W), std::clamp(roStyle.m_i2Corner.m_iY, 0, H));
+        qCInt2 const i2Corner = qUISplitCorner(roStyle.m_i2Corner, W, H);
         p->m_i2TexelStart = i2Corner;
         p->m_i2TexelEnd = qCInt2(W - i2Corner.m_iX, H - i2Corner.m_iY);
         p->m_u2Repeat = roStyle.m_u2Repeat;
@@ -189,8 +187,9 @@ void qCUISplitPictureDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect co
     ComputeLocalRect(a_roRoot, a_roParent, oLocal);
     // The cuts as the built window takes them, in texture coordinates.
     int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
-    float const fCutU = static_cast<float>(std::clamp(roStyle.m_i2Corner.m_iX, 0, W)) / static_cast<float>(W);
-    float const fCutV = static_cast<float>(std::clamp(roStyle.m_i2Corner.m_iY, 0, H)) / static_cast<float>(H);
+    qCInt2 const i2Cut = qUISplitCorner(roStyle.m_i2Corner, W, H);
+    float const fCutU = static_cast<float>(i2Cut.m_iX) / static_cast<float>(W);
+    float const fCutV = static_cast<float>(i2Cut.m_iY) / static_cast<float>(H);
     float const afU[4] = {0.0f, fCutU, 1.0f - fCutU, 1.0f};
     float const afV[4] = {0.0f, fCutV, 1.0f - fCutV, 1.0f};
     // World units: a pixel is 0.02, Y up.
