@@ -5,6 +5,7 @@
 #include "Common/Math/qImRenderer.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Common/Ui/qUIScrollPanel.h"
+#include "Common/Ui/qUISplitPicture.h"
 
 qIMPLEMENT_CLASS(qCUISplitScrollBarStyle);
 qIMPLEMENT_CLASS(qCUIScrollPanelDesc);
@@ -202,7 +203,7 @@ void qCUIScrollPanelDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
         if (!pTexture)
             continue;                                      // the bar draws what it has
         int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
-        qCInt2 const& c = o.m_ai2Corner[u];
+        qCInt2 const c = qUISplitCorner(o.m_ai2Corner[u], W, H);
         pPanel->InitScrollBarTexture(o.m_bSplit, u, o.m_apTextures[u], c, qCInt2(W - c.m_iX, H - c.m_iY), i2Corner,
                                      o.m_au2Repeat[u], o.m_acColors[u]);
     }

@@ -7,6 +7,7 @@
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
 
+#include <limits>
 #include <string>
 
 namespace
@@ -236,6 +237,11 @@ TEST_F(qCScrollPanelDescTest, BuildsSizesAndSkinsThePanelFromTheCurrentStyle)
     EXPECT_EQ(qCInt2(19, 11), rBar.m_ai2Corner[1]);       // 0.01 of the root: 19.2 and 10.8
     EXPECT_EQ(qCUInt2(0, 2), rBar.m_au2Repeat[1]);
     EXPECT_EQ(qColors::Red, rBar.m_acColors[1]);
+    // Stored corners outside the texture are held to it, not carried into the second cut.
+    o.m_ai2Corner[1] = qCInt2(std::numeric_limits<int>::min(), 40);
+    oDesc.UpdateWindowsRectRec(qCIntRect(0, 0, 1920, 1080));
+    EXPECT_EQ(qCInt2(0, 32), rBar.m_ai2Split1[1]);
+    EXPECT_EQ(qCInt2(8, 0), rBar.m_ai2Split2[1]);
     oDesc.Destroy(false);
     o.m_apTextures[1]._Set(nullptr);
 }

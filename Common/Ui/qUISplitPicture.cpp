@@ -2,6 +2,7 @@
 // build and layout, and the nine-piece draw.
 #include "Common/Ui/qUISplitPicture.h"
 
+#include "Common/Math/qImRenderer.h"
 #include "Common/Ui/qUiDrawer.h"
 
 #include <algorithm>
@@ -156,10 +157,8 @@ qCUIWindow* qCUISplitPictureDesc::Create2dElement(qCUIWindow& a_roParent)
     qCTexture const* const pTexture = roStyle.m_pTexture.Get();
     if (pTexture && pTexture->HasSize())
     {
-        // A cut outside the texture is no cut: held to its texels (a stored
-        // corner of -2^31 would otherwise overflow the second cut).
         int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
-        qCInt2 const i2Corner(std::clamp(roStyle.m_i2Corner.m_iX, 0, W), std::clamp(roStyle.m_i2Corner.m_iY, 0, H));
+        qCInt2 const i2Corner = qUISplitCorner(roStyle.m_i2Corner, W, H);
         p->m_i2TexelStart = i2Corner;
         p->m_i2TexelEnd = qCInt2(W - i2Corner.m_iX, H - i2Corner.m_iY);
         p->m_u2Repeat = roStyle.m_u2Repeat;
@@ -175,6 +174,45 @@ void qCUISplitPictureDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
         return;
     qCUISplitPicture& roWindow = *static_cast<qCUISplitPicture*>(m_pWindow);
     roWindow.m_i2ScreenCorner = GetCurrentSplitPictureStyle().m_oCornerSize.ComputeLocalCoord(a_roRoot, roWindow.m_Rect);
+}
+
+void qCUISplitPictureDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent,
+                                         qCImRenderer const& a_roRenderer, qCDebugDrawInfo const&) const
+{
+    qCUISplitPictureStyle const& roStyle = GetCurrentSplitPictureStyle();
+    qCTexture const* const pTexture = roStyle.m_pTexture.Get();
+    if (!pTexture || !pTexture->HasSize())
+        return;
+    qCIntRect oLocal(0, 0, 0, 0);
+    ComputeLocalRect(a_roRoot, a_roParent, oLocal);
+    // The cuts as the built window takes them, in texture coordinates.
+    int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
+    qCInt2 const i2Cut = qUISplitCorner(roStyle.m_i2Corner, W, H);
+    float const fCutU = static_cast<float>(i2Cut.m_iX) / static_cast<float>(W);
+    float const fCutV = static_cast<float>(i2Cut.m_iY) / static_cast<float>(H);
+    float const afU[4] = {0.0f, fCutU, 1.0f - fCutU, 1.0f};
+    float const afV[4] = {0.0f, fCutV, 1.0f - fCutV, 1.0f};
+    // World units: a pixel is 0.02, Y up.
+    qCInt2 const i2Corner = roStyle.m_oCornerSize.ComputeLocalCoord(a_roRoot, oLocal);
+    float const fLeft = static_cast<float>(oLocal.m_i2TopLeft.m_iX + a_roParent.m_i2TopLeft.m_iX) * 0.02f;
+    float const fTop = -static_cast<float>(oLocal.m_i2TopLeft.m_iY + a_roParent.m_i2TopLeft.m_iY) * 0.02f;
+    float const fWidth = static_cast<float>(oLocal.m_i2Size.m_iX) * 0.02f;
+    float const fHeight = -static_cast<float>(oLocal.m_i2Size.m_iY) * 0.02f;
+    float const fCornerX = static_cast<float>(i2Corner.m_iX) * 0.02f;
+    float const fCornerY = -static_cast<float>(i2Corner.m_iY) * 0.02f;
+    float const afX[4] = {fLeft, fLeft + fCornerX, fLeft + fWidth - fCornerX, fLeft + fWidth};
+    float const afY[4] = {fTop, fTop + fCornerY, fTop + fHeight - fCornerY, fTop + fHeight};
+    qCImDrawOpt oOptions(roStyle.m_cColor);
+    oOptions.m_m4Transform.SetRotation(qCVec3(0.0f, 0.0f, -m_fRotation),
+                                       qCVec3(fLeft + fWidth * 0.5f, fTop + fHeight * 0.5f, 0.0f));
+    for (unsigned int j = 0; j < 3; ++j)
+        for (unsigned int i = 0; i < 3; ++i)
+        {
+            qCVec2 const av2Uvs[4] = {qCVec2(afU[i], afV[j]), qCVec2(afU[i + 1], afV[j]), qCVec2(afU[i + 1], afV[j + 1]),
+                                      qCVec2(afU[i], afV[j + 1])};
+            a_roRenderer.Draw2dPicture(qCVec2(afX[i], afY[j]), qCVec2(afX[i + 1], afY[j + 1]), roStyle.m_pTexture, av2Uvs,
+                                       oOptions);
+        }
 }
 
 void qCUISplitPictureDesc::OnGameRegister()

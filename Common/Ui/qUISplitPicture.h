@@ -31,6 +31,14 @@ public:
     qCColor m_cColor = qColors::White;
 };
 
+// A stored corner held to the texture's W x H texels: a cut outside the
+// texture is no cut (a corner of -2^31 would overflow the second cut).
+inline qCInt2 qUISplitCorner(qCInt2 const& a_i2Corner, int a_iW, int a_iH)
+{
+    return qCInt2(a_i2Corner.m_iX < 0 ? 0 : a_i2Corner.m_iX > a_iW ? a_iW : a_i2Corner.m_iX,
+                  a_i2Corner.m_iY < 0 ? 0 : a_i2Corner.m_iY > a_iH ? a_iH : a_i2Corner.m_iY);
+}
+
 // The middle pieces drawn along one axis (see qUISplitPicture.cpp).
 unsigned int qUISplitPictureRepeat(unsigned int a_uStored, int a_iCorner, int a_iSize, int a_iTexelStart,
                                    int a_iTexelEnd);
@@ -65,6 +73,9 @@ public:
     float GetDefaultAspectRatio() const override { return 1.0f; }
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void UpdateWindowsRect(qCIntRect const& a_roRoot) override;
+    // The editor's preview: the nine pieces as textured quads, without repeats.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
     qCUISplitPictureStyle const& GetCurrentSplitPictureStyle() const;   // the registered one named, else its own

@@ -1,6 +1,7 @@
 // Split pictures: the style and description stored at every minor, the
 // style fallback, the screen corners a layout gives and the nine pieces
 // drawn, with repeat counts bounded by the pixels they cover.
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -219,4 +220,43 @@ TEST_F(qCSplitPictureTest, RepeatsDrawTheMiddleThatOftenWithinItsPixels)
     for (auto const& c : aAxes)
         EXPECT_EQ(qUISplitPictureRepeat(c.m_uStored, c.m_iCorner, c.m_iSize, c.m_iStart, c.m_iEnd), c.m_uDrawn)
             << c.m_uStored << " " << c.m_iCorner << " " << c.m_iSize;
+}
+
+// The editor's preview cuts the element like the window: corners of their
+// screen size in world units (a pixel is 0.02, Y up), the texture cut at its
+// corners, and the tint on every piece.
+TEST(qCUISplitPictureDesc, ThePreviewDrawsTheNinePiecesAtTheCuts)
+{
+    qCUISplitPictureDesc oDesc;
+    oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+    oDesc.m_oStyle.m_pTexture = qUISplitTestTexture();
+    oDesc.m_oStyle.m_i2Corner = qCInt2(16, 8);
+    oDesc.m_oStyle.m_oCornerSize.m_bAbsolute = true;
+    oDesc.m_oStyle.m_oCornerSize.m_fPosX = oDesc.m_oStyle.m_oCornerSize.m_fPosY = 0.02f;   // 21.6 pixels: 22
+    oDesc.m_oStyle.m_cColor = qColors::Red;
+    qCRecordingImRenderer oRenderer;
+    // Parent at (100, 50) 400x200: the element runs x 2..6, y -1..-3.
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    ASSERT_EQ(9u, oRenderer.m_vDrawn.size()) << oRenderer.Log();
+    float const afX[4] = {2.0f, 2.44f, 5.56f, 6.0f}, afY[4] = {-1.0f, -1.44f, -2.56f, -3.0f};
+    for (unsigned int u = 0; u < 9; ++u)
+    {
+        unsigned int const i = u % 3, j = u / 3;
+        std::vector<qCVec3> const& v = oRenderer.m_vDrawn[u].m_vPoints;
+        ASSERT_EQ(4u, v.size());
+        EXPECT_NEAR(afX[i], v[0].m_fX, 1e-5f) << u;
+        EXPECT_NEAR(afY[j], v[0].m_fY, 1e-5f) << u;
+        EXPECT_NEAR(afX[i + 1], v[2].m_fX, 1e-5f) << u;
+        EXPECT_NEAR(afY[j + 1], v[2].m_fY, 1e-5f) << u;
+        EXPECT_EQ(qColors::Red, oRenderer.m_vDrawn[u].m_oOptions.m_cColor) << u;
+    }
+    // The middle piece spans the texture between its cuts: u 0.25..0.75, v 0.125..0.875.
+    EXPECT_NE(std::string::npos, oRenderer.m_vDrawn[4].m_sLine.find("uv0.25,0.125")) << oRenderer.m_vDrawn[4].m_sLine;
+    EXPECT_NE(std::string::npos, oRenderer.m_vDrawn[4].m_sLine.find("uv0.75,0.875")) << oRenderer.m_vDrawn[4].m_sLine;
+
+    // Without a loaded texture nothing is drawn.
+    oDesc.m_oStyle.m_pTexture._Set(nullptr);
+    oRenderer.Clear();
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    EXPECT_TRUE(oRenderer.m_vDrawn.empty());
 }
