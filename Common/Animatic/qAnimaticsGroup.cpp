@@ -2,6 +2,7 @@
 #include "Common/Animatic/qAnimaticsGroup.h"
 
 #include "Common/Animatic/qAnimaticsGroupProbabilities.h"
+#include "Common/Animatic/qAnimaticsSet.h"
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaAttribute.h"
@@ -127,6 +128,10 @@ qCAnimaticsGroup& qCAnimaticsGroup::operator=(qCAnimaticsGroup const& a_roOther)
 
 qCAnimaticsGroup::~qCAnimaticsGroup()
 {
+    // A lent group that ends first takes itself out of its set, which would
+    // otherwise keep pointing at it and at its timelines.
+    if (m_pSet)
+        m_pSet->RemoveExternalGroup(*this);
     _DeleteAlternates();
     // Presets outlive the group they were attached to; they forget it.
     while (m_vpProbabilityPresets.GetLength())

@@ -282,6 +282,62 @@ TEST(qCAnimaticsGroup, StoredFormRoundTrips)
     EXPECT_EQ(qTestSaveBinary(oPresetBinary), vPreset);
 }
 
+// Files written by hand in the stored order, every field a value of its own,
+// so that two fields read in each other's place fail: the group (name,
+// alternates, blend-in, weights), each alternate (reference, timeline,
+// speed, reverse flag, its own weight) and a preset (weights, references).
+TEST(qCAnimaticsGroup, HandWrittenFilesFillEachFieldInTheStoredOrder)
+{
+    std::string const sGroup =
+        "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
+        "*Class0=qCAnimaticsGroup[109162380](1.2)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+        "*Class2=qCAlternateAnimatic[109162379](1.0)<[109162378]\n*Class3=qCAnimatic[109162378](1.5)<[1941868]\n"
+        "*Class4=qCCinematic[20520020](1.2)<[1941868]\n"
+        "*Objects=2\n*SingleObject0=C2\n*SingleObject1=C2\n"
+        "SingleObject0=C2\n{\ns|=Anims\ns|=Walk.qanm\n=C4\n{\nu|Vector.Length=0\nf|=3\nb|=0\n}\nf|=2.5\nb|=1\nf|=0.25\n}\n"
+        "SingleObject1=C2\n{\ns|=Chars\ns|=Run.qanm\n=C4\n{\nu|Vector.Length=0\nf|=4\nb|=0\n}\nf|=0.5\nb|=0\nf|=0.75\n}\n"
+        "Object=C0\n{\ns|=Idle\nu|Vector.Length=2\nVector[0]=&0\nVector[1]=&1\nf|=0.4\n"
+        "u|Vector.Length=2\nf|Vector[0]=2\nf|Vector[1]=6\n}\n";
+    qCAnimaticsGroup o;
+    ASSERT_TRUE(qTestLoadText(sGroup, o));
+    EXPECT_STREQ(o.m_sName.m_sz, "Idle");
+    EXPECT_EQ(o.m_fBlendInDuration, 0.4f);
+    EXPECT_EQ(Weights(o.m_vfDefaultProbabilities), (std::vector<float>{2.0f, 6.0f}));
+    ASSERT_EQ(o.GetAlternatesCount(), 2u);
+    struct
+    {
+        char const* szArchive;
+        char const* szPath;
+        float fTimeline, fSpeed;
+        bool bReversed;
+        float fOwnWeight;
+    } const aAlternates[] = {{"Anims", "Walk.qanm", 3.0f, 2.5f, true, 0.25f}, {"Chars", "Run.qanm", 4.0f, 0.5f, false, 0.75f}};
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        SCOPED_TRACE(u);
+        qCAlternateAnimatic const& r = *o.GetAlternate(u);
+        EXPECT_STREQ(r.m_rrAnimation.m_sArchiveId.m_sz, aAlternates[u].szArchive);
+        EXPECT_STREQ(r.m_rrAnimation.m_sStreamId.m_sz, aAlternates[u].szPath);
+        EXPECT_EQ(r.m_oCinematic.m_fDuration, aAlternates[u].fTimeline);
+        EXPECT_EQ(r.m_fPlaySpeed, aAlternates[u].fSpeed);
+        EXPECT_EQ(r.m_bRevertAnimation, aAlternates[u].bReversed);
+        EXPECT_EQ(r.m_fProbability, aAlternates[u].fOwnWeight);
+        EXPECT_EQ(r.m_pGroup, &o);
+    }
+
+    std::string const sPreset =
+        "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+        "*Class0=qCAnimaticsGroupProbabilities[126369050](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+        "*Objects=0\nObject=C0\n{\nu|Vector.Length=2\nf|Vector[0]=3\nf|Vector[1]=0.5\n"
+        "u|Vector.Length=1\ns|=Chars\ns|=Idle0.qanm\n}\n";
+    qCAnimaticsGroupProbabilities oPreset;
+    ASSERT_TRUE(qTestLoadText(sPreset, oPreset));
+    EXPECT_EQ(Weights(oPreset.m_vfValues), (std::vector<float>{3.0f, 0.5f}));
+    ASSERT_EQ(oPreset.m_vrrAnimations.GetLength(), 1u);
+    EXPECT_STREQ(oPreset.m_vrrAnimations[0].m_sArchiveId.m_sz, "Chars");
+    EXPECT_STREQ(oPreset.m_vrrAnimations[0].m_sStreamId.m_sz, "Idle0.qanm");
+}
+
 TEST(qCAnimaticsGroup, OlderAndMismatchedWeights)
 {
     qCAnimaticsGroup oSource;

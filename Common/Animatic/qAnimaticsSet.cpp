@@ -87,7 +87,8 @@ void qCAnimaticsSet::_DeleteInternalGroup(qCAnimaticsGroup* a_pGroup)
         return;
     if (a_pGroup->IsLoaded())
         a_pGroup->Unload();
-    a_pGroup->m_pSet = nullptr;
+    if (a_pGroup->m_pSet == this)
+        a_pGroup->m_pSet = nullptr;
     a_pGroup->GetMetaClass()->DestroyObject(a_pGroup);
 }
 
@@ -155,6 +156,9 @@ unsigned int qCAnimaticsSet::AddExternalGroup(qCAnimaticsGroup& a_roGroup)
     unsigned int const uHeld = GetGroupId(&a_roGroup);
     if (uHeld != 0xFFFFFFFFu)
         return uHeld;
+    // Lent to one set at a time: the group tells only that one when it ends.
+    if (a_roGroup.m_pSet && a_roGroup.m_pSet != this)
+        a_roGroup.m_pSet->RemoveExternalGroup(a_roGroup);
     unsigned int const uId = static_cast<unsigned int>(m_iNextExternalId--);
     m_vpExternalGroups.AddParam(&a_roGroup);
     m_viExternalIds.AddParam(uId);
@@ -269,7 +273,10 @@ void qCAnimaticsSet::_ClearGroups()
     for (unsigned int u = 0; u < m_vpInternalGroups.GetLength(); ++u)
         _DeleteInternalGroup(m_vpInternalGroups[u]);
     m_vpInternalGroups.Clear();
-    // Lent groups may already be gone (their owners end first): never touched.
+    // A lent group still listed is alive (one that ends leaves the list):
+    // it forgets this set, which it would otherwise tell when it ends.
+    for (unsigned int u = 0; u < m_vpExternalGroups.GetLength(); ++u)
+        ForgetSetContext(*m_vpExternalGroups[u]);
     m_vpExternalGroups.Clear();
     m_viExternalIds.Clear();
     m_vpContextCinematics.Clear();

@@ -49,7 +49,7 @@ public:
     qCAlternateAnimatic* FindAnimaticFromAnimation(qCResourceRef const& a_roAnimation) const;
     qCAlternateAnimatic* FindAnimaticFromCinematic(qCCinematic const& a_roCinematic) const;
     bool Contains(qCAlternateAnimatic const* a_pAlternate, unsigned int* a_puId) const;
-    void _ClearGroups();                            // lent groups are not told
+    void _ClearGroups();                            // lent groups forget the set
 
     // Loading.
     void Load(qCRscRequest const& a_roRequest);

@@ -205,6 +205,48 @@ TEST(qCAnimaticsSet, ContextsPushedOnEveryChange)
     }
 }
 
+// A lent group and the set it is lent to may end in either order: the one
+// that ends first leaves the other holding nothing of it (no group in the
+// lists, no timeline in the sibling views, no set as receiver). A group lent
+// again goes to the new set only.
+TEST(qCAnimaticsSet, ALentGroupAndItsSetEndInEitherOrder)
+{
+    qCExternalAnimaticsGroup oOutlives;
+    oOutlives.AddAlternate();
+    {
+        qCAnimaticsSet o;
+        o.SetInternalGroupsCount(1);
+        qCExternalAnimaticsGroup oStays;
+        oStays.AddAlternate();
+        auto* const pEnds = new qCExternalAnimaticsGroup;
+        pEnds->AddAlternate();
+        pEnds->AddAlternate();
+        o.AddExternalGroup(*pEnds);
+        o.AddExternalGroup(oStays);
+        o.Load(qCRscRequest::Default);
+        delete pEnds;
+        EXPECT_EQ(o.GetExternalGroupsCount(), 1u);
+        EXPECT_FALSE(o.HasExternalGroup(0xFFFFFFFEu));
+        EXPECT_EQ(o.GetGroupId(&oStays), 0xFFFFFFFDu);
+        o.SetCinematicContext(c_pScene, c_pLevel);
+        o.UpdateCinematicContext(qCMatrix4::Identity);
+        ExpectContexts(o, c_pScene, AllTimelines(o));
+        ASSERT_EQ(AllTimelines(o).size(), 2u);
+
+        o.AddExternalGroup(oOutlives);
+        qCAnimaticsSet oSecond;
+        EXPECT_EQ(oSecond.AddExternalGroup(oStays), 0xFFFFFFFEu);
+        EXPECT_EQ(oStays.m_pSet, &oSecond);
+        EXPECT_EQ(o.GetGroupId(&oStays), 0xFFFFFFFFu) << "lent again: the first set lets go of it";
+        ExpectContexts(o, c_pScene, AllTimelines(o));
+        EXPECT_EQ(oOutlives.m_pSet, &o);
+    }
+    EXPECT_EQ(oOutlives.m_pSet, nullptr);
+    qCCinematicContext const& roContext = oOutlives.GetAlternate(0)->m_oCinematic.m_oContext;
+    EXPECT_EQ(roContext.m_pEventReceiver, nullptr);
+    EXPECT_EQ(roContext.m_oSiblingCinematics.m_uCount, 0u);
+}
+
 TEST(qCAnimaticsSet, NamedEventsGoToTheOwnersCall)
 {
     qCAnimaticsSet o;

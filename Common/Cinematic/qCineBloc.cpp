@@ -7,15 +7,44 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaConstraint.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qICineBloc);
 qIMPLEMENT_CLASS(qIDurationCineBloc);
 
+namespace
+{
+// A bloc to measure the base's field offsets on: the base itself is abstract.
+struct qSCineBlocSample : qICineBloc
+{
+    float GetDuration() const override { return 0.0f; }
+};
+} // namespace
+
 void qICineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
     a_roMetaClass.SetLabel("Cinematic bloc"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_component.png"_qs);
+    qSCineBlocSample const oSample;
+    char const* const pBase = reinterpret_cast<char const*>(static_cast<qICineBloc const*>(&oSample));
+    auto const uOffset = [pBase](void const* a_pMember)
+    { return static_cast<unsigned long>(static_cast<char const*>(a_pMember) - pBase); };
+    // No member ids are given for the base's fields: they take dynamic ones.
+    qTRegisterAttribute<float>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_fStartTime"_qs, uOffset(&oSample.m_fStartTime))
+        .SetUnit(qCUnit::S);
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_sBlocName"_qs,
+                                         uOffset(&oSample.m_sBlocName));
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bEnabled"_qs, uOffset(&oSample.m_bEnabled));
+    qIMetaProperty& roDuration = _qRegisterAccessorProperty<qICineBloc>(
+        a_roMetaClass, qIMetaItem::GetNewDynamicId(), "GetDuration/SetDuration"_qs, &qICineBloc::GetDuration,
+        &qICineBloc::_SetDurationWhenSettable);
+    roDuration.SetUnit(qCUnit::S);
+    roDuration.AddConstraint(*new qCTMinMetaConstraint<float>(0.01f));
 }
 
 bool qICineBloc::Serialize(qISerializer& a_roSerializer)

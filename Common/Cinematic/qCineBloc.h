@@ -38,6 +38,12 @@ class qICineBloc : public qISerializable, public qIGoPtrOwner
     virtual bool CanSetDuration() const { return false; }
     virtual void SetDuration(float a_fDuration);                 // fatal unless CanSetDuration
     virtual float GetDuration() const = 0;
+    // The reflected duration's writer: blocs whose duration cannot be set keep it.
+    void _SetDurationWhenSettable(float a_fDuration)
+    {
+        if (CanSetDuration())
+            SetDuration(a_fDuration);
+    }
     virtual void GetUiPoints(qCTVector<qCVec2>&) const {}        // (time from start, 0..1) envelope
     virtual void GetSnapPoints(qCTVector<float>&) const {}
     virtual void NotifyCurrentEditedTime(float) {}

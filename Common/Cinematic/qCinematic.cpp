@@ -16,6 +16,7 @@ void qCCinematic::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     a_roMetaClass.SetLabel("Cinematic"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/cine-go.png"_qs);
 }
 
 bool qCineBlocLess(qICineBloc const* a_pA, qICineBloc const* a_pB)

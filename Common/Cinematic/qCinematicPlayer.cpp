@@ -8,6 +8,7 @@
 
 void qCCinematicPlayer::Restart(bool a_bLoop, float a_fTime, bool a_bUpdateNow)
 {
+    ++m_uPlays;
     if (m_bIsPlaying)
         Stop();
     m_fCurTime = a_fTime;
@@ -19,6 +20,7 @@ void qCCinematicPlayer::Restart(bool a_bLoop, float a_fTime, bool a_bUpdateNow)
 
 void qCCinematicPlayer::Stop()
 {
+    ++m_uPlays;
     qSTime oTime;
     oTime.m_fDelta = m_fCurTime;
     oTime.m_fTime = 0.0f;
@@ -40,6 +42,7 @@ void qCCinematicPlayer::Update(qSTime const& a_roTime)
 
 void qCCinematicPlayer::_ForceUpdate(float a_fDelta)
 {
+    unsigned int const uPlays = m_uPlays;
     float const fT0 = m_fCurTime;
     float const fT1 = fT0 + a_fDelta;
     m_fCurTime = fT1;
@@ -63,11 +66,23 @@ void qCCinematicPlayer::_ForceUpdate(float a_fDelta)
         oLocal.m_fDelta = fC1 - fC0;
         oLocal.m_fTime = std::min(fC1 - fStart, fDuration);
         if (!roBloc.m_bActive)
+        {
             roBloc._Entering(oLocal);
+            if (m_uPlays != uPlays)
+                return;
+        }
         if (roBloc.m_bActive)
+        {
             roBloc._Update(oLocal);
+            if (m_uPlays != uPlays)
+                return;
+        }
         if ((fStart > fT1 || fT1 > fEnd) && roBloc.m_bActive && !m_bIsStuck)
+        {
             roBloc._Exiting(oLocal);
+            if (m_uPlays != uPlays)
+                return;
+        }
     }
     float const fDuration = m_pCinematic->m_fDuration;
     if (fDuration == 0.0f || !(m_fCurTime > fDuration))
@@ -89,6 +104,7 @@ void qCCinematicPlayer::_ForceUpdate(float a_fDelta)
 
 void qCCinematicPlayer::ApplyState(qSCinematicPlayState const& a_roState)
 {
+    ++m_uPlays;
     if (m_bIsPlaying)
         Stop();
     if (a_roState.m_bIsPlaying)

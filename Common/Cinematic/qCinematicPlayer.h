@@ -48,4 +48,8 @@ public:
 
 private:
     bool m_bWrapping = false;                                    // inside the loop's restart step
+    // Counts stops, restarts and applied states: a step that sees it change
+    // under a bloc's call (a bloc that stops or restarts its own cinematic)
+    // ends there, since the blocs' states are no longer those of its frame.
+    unsigned int m_uPlays = 0;
 };

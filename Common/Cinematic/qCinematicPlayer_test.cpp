@@ -210,3 +210,42 @@ TEST(qCCinematicPlayer, EdgeCasesAsCallLogs)
             EXPECT_FALSE(o.m_vpBlocs[u]->m_bActive);
     }
 }
+
+namespace
+{
+// A bloc that stops its own cinematic when entered, as a call to the owning
+// object's stop would.
+class qCCineTestStopper : public qCCineTestBloc
+{
+public:
+    void Entering(qSTime const& t) override
+    {
+        qCCineTestBloc::Entering(t);
+        m_pCinematic->m_oPlayer.Stop();
+    }
+};
+} // namespace
+
+// A bloc that stops its player ends the step: the blocs after it in the frame
+// are not entered, so none stays active under a stopped player.
+TEST(qCCinematicPlayer, ABlocThatStopsItsPlayerEndsTheStep)
+{
+    qCCinematic o;
+    qCineTestAdd(o, "A", 0.0f, 5.0f, 0);
+    auto* const pStopper = new qCCineTestStopper;
+    pStopper->m_sBlocName = "Stop"_qs;
+    pStopper->m_fStartTime = 1.0f;
+    pStopper->m_fDuration = 0.5f;
+    pStopper->m_uLine = 1;
+    o.AddBloc(*pStopper);
+    qCineTestAdd(o, "Late", 1.0f, 2.0f, 2);
+    o.m_oPlayer.Restart(false, 0.0f, true);
+    qCineTestTakeLog();
+    CinePlayerStep(o, 1.25f);
+    EXPECT_EQ(qCineTestTakeLog(), "A update 1.25 1.25\nStop enter 0.25 0.25\nA exit 1.25 0\nStop exit 1.25 0\n");
+    EXPECT_FALSE(o.m_oPlayer.m_bIsPlaying);
+    for (unsigned int u = 0; u < o.m_vpBlocs.GetLength(); ++u)
+        EXPECT_FALSE(o.m_vpBlocs[u]->m_bActive) << o.m_vpBlocs[u]->m_sBlocName.m_sz;
+    o.RemoveBloc(*pStopper);                    // made here, not through its class: deleted here
+    delete pStopper;
+}

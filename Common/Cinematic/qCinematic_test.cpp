@@ -6,6 +6,9 @@
 #include "Common/Cinematic/qPadVibrationCineBloc.h"
 #include "Common/Cinematic/qPictureFadeCineBloc.h"
 #include "Common/Cinematic/qStickTimeCineBloc.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -91,6 +94,61 @@ TEST(qCCinematic, Registrations)
         bTestBloc |= vpClasses[u] == qCTRegisterClass<qCCineTestBloc>::MetaClass();
     }
     EXPECT_TRUE(bTestBloc);
+}
+
+// The bloc base shows its start, name and switch, and the duration through
+// GetDuration/SetDuration (seconds, at least 0.01). A written duration
+// reaches the blocs whose duration can be set; an instant bloc keeps its 0
+// instead of stopping the program.
+TEST(qCCinematic, TheBlocBaseReflectsItsStartNameSwitchAndDuration)
+{
+    qCMetaClass const& roBase = *static_cast<qCMetaClass const*>(qCTRegisterClass<qICineBloc>::MetaClass());
+    qCCineTestBloc oBloc;
+    qCCineTestInstantBloc oInstant;
+    char const* const pBase = reinterpret_cast<char const*>(static_cast<qICineBloc*>(&oBloc));
+    qCUnitConvert oSeconds;
+    oSeconds.Set(qCUnit::S);
+    struct
+    {
+        void const* pMember;
+        char const* szName;
+        bool bSeconds;
+    } const aFields[] = {
+        {&oBloc.m_fStartTime, "m_fStartTime", true},
+        {&oBloc.m_sBlocName, "m_sBlocName", false},
+        {&oBloc.m_bEnabled, "m_bEnabled", false},
+    };
+    for (auto const& r : aFields)
+    {
+        SCOPED_TRACE(r.szName);
+        unsigned long const uOffset = static_cast<unsigned long>(static_cast<char const*>(r.pMember) - pBase);
+        qIMetaAttribute const* const p = roBase.FindAttributeByOffset(uOffset, false);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->GetName().m_sz, r.szName);
+        if (r.bSeconds)
+        {
+            ASSERT_NE(p->m_oUnit.GetSymbol(), nullptr);
+            EXPECT_STREQ(p->m_oUnit.GetSymbol(), oSeconds.GetSymbol());
+        }
+    }
+    qIMetaProperty const* const pDuration = roBase.FindPropertyByName("GetDuration/SetDuration", false);
+    ASSERT_NE(pDuration, nullptr);
+    ASSERT_NE(pDuration->m_oUnit.GetSymbol(), nullptr);
+    EXPECT_STREQ(pDuration->m_oUnit.GetSymbol(), oSeconds.GetSymbol());
+    struct
+    {
+        qICineBloc* pBloc;
+        float fWritten;
+        float fRead;
+    } const aWrites[] = {{&oBloc, 2.5f, 2.5f}, {&oBloc, 0.001f, 0.01f}, {&oInstant, 3.0f, 0.0f}};
+    for (auto const& c : aWrites)
+    {
+        SCOPED_TRACE(c.fWritten);
+        qCVariant oValue;
+        oValue.Construct(qTGetMetaType<float>()->CopyCreateObject(&c.fWritten), *qTGetMetaType<float>(), true);
+        EXPECT_TRUE(pDuration->SetValue(c.pBloc, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_FLOAT_EQ(c.pBloc->GetDuration(), c.fRead);
+    }
 }
 
 // The player reads durations through a shortcut for the stored and instant

@@ -212,16 +212,20 @@ void qCAnimQuadDirTwoSpeedBlendNode::Update(qSTime const& a_roTime)
     {
         if (m_oRatio.m_fCurrent > 0.5f)
         {
-            m_oSlow.SetCurTime(m_oFast.GetCurTime() / fFast * fSlow);
+            m_oSlow.SetCurTime(m_oFast.GetCurTime() * fSlow / fFast);
             m_oSlow.m_fCurAngle = m_oSlow.m_fTargetAngle = m_oFast.m_fCurAngle;
         }
         else
         {
-            m_oFast.SetCurTime(m_oSlow.GetCurTime() / fSlow * fFast);
+            m_oFast.SetCurTime(m_oSlow.GetCurTime() * fFast / fSlow);
             m_oFast.m_fCurAngle = m_oFast.m_fTargetAngle = m_oSlow.m_fCurAngle;
         }
     }
-    float const r = m_oRatio.UpdateCurrentValue(a_roTime.m_fDelta);
+    // A ratio that is not a number (from a bad lerp speed) would never move
+    // again: it takes its target, or the slow gait.
+    if (!std::isfinite(m_oRatio.UpdateCurrentValue(a_roTime.m_fDelta)))
+        m_oRatio.m_fCurrent = std::isfinite(m_oRatio.m_fTarget) ? m_oRatio.m_fTarget : 0.0f;
+    float const r = m_oRatio.m_fCurrent;
     m_oLerp.m_fRatio = r;
     if (bCycles)
     {

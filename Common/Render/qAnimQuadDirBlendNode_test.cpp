@@ -247,3 +247,56 @@ TEST_F(QuadDirRig, ANonFiniteAngleShowsTheFront)
         EXPECT_TRUE(std::isfinite(v.m_fX) && std::isfinite(v.m_fZ));
     }
 }
+
+TEST_F(QuadDirRig, ThePhaseLockScalesTheLeadersTimeByTheFollowersDuration)
+{
+    // Durations whose quotient is inexact: the follower's time is the
+    // leader's time times the follower's duration, then over the leader's
+    // (the other order rounds differently).
+    qCTResourcePtr<qCAnimation> const pSlow =
+        qAnimRigAnimation({{"Root", {{0.0f, qAnimRigKey(qCVec3(0, 0, 1))}, {0.7f, qAnimRigKey(qCVec3(0, 0, 1))}}}});
+    qCTResourcePtr<qCAnimation> const pFast =
+        qAnimRigAnimation({{"Root", {{0.0f, qAnimRigKey(qCVec3(0, 0, 2))}, {0.9f, qAnimRigKey(qCVec3(0, 0, 2))}}}});
+    struct
+    {
+        float m_fRatio;         // above 0.5: the fast set leads
+        float m_fLeaderTime;
+    } const aCases[] = {{0.0f, 0.3f}, {1.0f, 0.1f}};
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_fRatio);
+        qCAnimQuadDirTwoSpeedBlendNode o;
+        o.SetSkeleton(m_pSkeleton);
+        o.SetLowSpeedAnims(pSlow, pSlow, pSlow, pSlow);
+        o.SetHighSpeedAnims(pFast, pFast, pFast, pFast);
+        o.ForceLerpRatio(r.m_fRatio);
+        float const fSlow = o.m_oSlow.GetDuration(), fFast = o.m_oFast.GetDuration();
+        ASSERT_EQ(fSlow, 0.7f);
+        ASSERT_EQ(fFast, 0.9f);
+        bool const bFastLeads = r.m_fRatio > 0.5f;
+        (bFastLeads ? o.m_oFast : o.m_oSlow).SetCurTime(r.m_fLeaderTime);
+        o.Update(QuadDirFrame(0.0f));
+        volatile float const fScaled = r.m_fLeaderTime * (bFastLeads ? fSlow : fFast);
+        float const fExpected = fScaled / (bFastLeads ? fFast : fSlow);
+        EXPECT_EQ((bFastLeads ? o.m_oSlow : o.m_oFast).GetCurTime(), fExpected);
+    }
+}
+
+TEST_F(QuadDirRig, ANonFiniteGaitRatioGivesWayToItsTarget)
+{
+    // One frame of a bad lerp speed would leave the smoothed ratio NaN for
+    // good, and with it both gaits' rates and the blended pose.
+    qCAnimQuadDirTwoSpeedBlendNode o;
+    o.SetSkeleton(m_pSkeleton);
+    o.SetLowSpeedAnims(m_apAnims[0], m_apAnims[1], m_apAnims[2], m_apAnims[3]);
+    o.SetHighSpeedAnims(m_apAnims[4], m_apAnims[5], m_apAnims[6], m_apAnims[7]);
+    o.SetLerpRatio(1.0f);
+    o.SetLerpSpeed(std::nanf(""));
+    o.Update(QuadDirFrame(0.1f));
+    o.SetLerpSpeed(1.0f);
+    o.Update(QuadDirFrame(0.1f));
+    EXPECT_EQ(o.m_oRatio.m_fCurrent, 1.0f);
+    EXPECT_EQ(o.m_oFast.GetSpeed(), 1.0f);
+    EXPECT_TRUE(std::isfinite(o.m_oSlow.GetCurTime()) && std::isfinite(o.m_oFast.GetCurTime()));
+    EXPECT_VEC3_NEAR(Root(o), qCVec3(0, 0, 2), 1e-5f);
+}

@@ -153,7 +153,7 @@ class qCSkeleton : public qIResource
     // untouched when no sample gives a pose.
     void ComputeAnimBox(qCAnimation const& a_roAnimation, qCBox3& a_rBox) const;
     void SoftSkinMeshNoCache(qSTriangleMesh const& a_roSource, qSTriangleMesh& a_roTarget, float a_fTime,
-                             qCTResourcePtr<qCAnimation> const& a_pAnimation);
+                             qCTResourcePtr<qCAnimation> const& a_pAnimation) const;
 
     bool m_bBeingModified = false;
     qCLocalWorldConverter m_oConverter;

@@ -253,10 +253,12 @@ TEST(qCSkeletonTools, AnimationBoxAndSkinningWithoutABinding)
     oSource.m_vVertices[0].m_v3Normal = qCVec3(1, 0, 0);
     pLayer->m_vtData[0].m_auIndices[0] = 0;
     pLayer->m_vtData[0].m_afWeights[0] = 1.0f;
-    pRig->SoftSkinMeshNoCache(oSource, oTarget, 0.0f, pBend);
+    // Like the other whole-animation tools, it leaves the skeleton as it is.
+    qCSkeleton const& roRig = *pRig;
+    roRig.SoftSkinMeshNoCache(oSource, oTarget, 0.0f, pBend);
     EXPECT_NEAR(oTarget.m_vVertices[0].m_v3Position.m_fX, -1.0f, 1e-5f);
     EXPECT_NEAR(oTarget.m_vVertices[0].m_v3Position.m_fY, 1.0f, 1e-5f);
     EXPECT_NEAR(oTarget.m_vVertices[0].m_v3Normal.m_fY, 1.0f, 1e-5f);
-    pRig->SoftSkinMeshNoCache(oSource, oTarget, 0.0f, qCTResourcePtr<qCAnimation>());
+    roRig.SoftSkinMeshNoCache(oSource, oTarget, 0.0f, qCTResourcePtr<qCAnimation>());
     EXPECT_NEAR(oTarget.m_vVertices[0].m_v3Position.m_fY, 2.0f, 1e-5f) << "no animation: at rest";
 }

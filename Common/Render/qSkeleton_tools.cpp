@@ -134,7 +134,7 @@ void qCSkeleton::ComputeAnimBox(qCAnimation const& a_roAnimation, qCBox3& a_rBox
 }
 
 void qCSkeleton::SoftSkinMeshNoCache(qSTriangleMesh const& a_roSource, qSTriangleMesh& a_roTarget, float a_fTime,
-                                     qCTResourcePtr<qCAnimation> const& a_pAnimation)
+                                     qCTResourcePtr<qCAnimation> const& a_pAnimation) const
 {
     qCMeshToSkeletonMapping oMapping;
     oMapping.Bind(a_roSource, *this);
