@@ -62,6 +62,10 @@ void qCStickTimeBloc::OnEvent(qCGameNamedEvent const&)
 void qCStickTimeBloc::Exiting(qSTime const& a_roTime)
 {
     qIInstantCineBloc::Exiting(a_roTime);
+    // The player exits nothing while stuck, so only a bloc taken out of its
+    // cinematic gets here holding the play: nothing could release it after.
+    if (m_bStuckByThisBloc && m_pCinematic && m_pCinematic->m_oPlayer.m_bIsStuck)
+        m_pCinematic->m_oPlayer.Unstick();
     m_bStuckByThisBloc = false;
     m_bEventReceived = false;
 }
