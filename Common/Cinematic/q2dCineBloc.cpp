@@ -2,6 +2,8 @@
 // fades, the text and picture elements and their stored forms.
 #include "Common/Cinematic/q2dCineBloc.h"
 
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Resource/qResourceRefMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Common/Ui/qUIButton.h"
@@ -19,6 +21,10 @@ qCUIDesktop* Desktop0()
     qCUIWindowMgr* const pMgr = qCUIWindow::GetMgr();
     return pMgr ? pMgr->GetDesktop(0) : nullptr;
 }
+
+// The texture reference is reflected as its typed kind, which must exist
+// before the classes are built.
+[[maybe_unused]] qIMetaClass* const s_pTextureRefClass = qCTRegisterClass<qCTResourceRef<qCTexture>>::Register();
 
 bool SerializeAlign(qISerializer& a_roSerializer, qEGfxAlign::Type& a_re)
 {
@@ -188,6 +194,7 @@ void qCCineBloc2dText::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     a_roMetaClass.SetLabel("2d text cinematic bloc"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-file-page.png"_qs);
 }
 
 bool qCCineBloc2dText::Serialize(qISerializer& a_roSerializer)
@@ -253,6 +260,13 @@ void qCCineBloc2dPicture::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     a_roMetaClass.SetLabel("2d text Cinematic picture"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/texture-16.png"_qs);
+    _qRegisterAccessorProperty<qCCineBloc2dPicture>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "GetTexRef/SetTexRef"_qs,
+                                                    &qCCineBloc2dPicture::GetTexRef, &qCCineBloc2dPicture::SetTexRef)
+        .SetLabel("Texture"_qs);
+    _qRegisterAccessorProperty<qCCineBloc2dPicture>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "GetZoom/SetZoom"_qs,
+                                                    &qCCineBloc2dPicture::GetZoom, &qCCineBloc2dPicture::SetZoom)
+        .SetLabel("Zoom"_qs);
 }
 
 bool qCCineBloc2dPicture::Serialize(qISerializer& a_roSerializer)

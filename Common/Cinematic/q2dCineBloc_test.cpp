@@ -3,6 +3,8 @@
 // without drawing: placements, fades, the window's life, older data.
 #include "Common/Cinematic/q2dCineBloc.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Ui/qUIButton.h"
@@ -229,4 +231,110 @@ TEST_F(q2dCineBlocTest, SettersPlaceAgainAndRebuild)
     EXPECT_EQ(pPicture->GetWindow()->GetHeight(), 2 * i2Natural.m_iY);
     m_oCinematic.m_oPlayer.Stop();
     EXPECT_EQ(Count(), m_uBaseline);
+}
+
+namespace
+{
+std::string q2dHeader(char const* a_szClass, char const* a_szMinor)
+{
+    return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n*Class0=") + a_szClass + a_szMinor
+         + "<[38834579]\n*Class1=qICineBloc2dElement[38834579](1.2)<[20520188]\n"
+           "*Class2=qICineBloc[20520188](1.4)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+           "f|=0.5\nb|=1\ns|=Title\nu|=2\n"
+           "f|=0.125\nf|=0.375\nf|=4.5\nf|=0.75\nf|=0.25\nf|=0.625\nu|=1\nu|=2\nu|=0\nu|=1\nb|=0\n";
+}
+
+void q2dExpectElement(qICineBloc2dElement const& a_ro)
+{
+    EXPECT_EQ(a_ro.m_fStartTime, 0.5f);
+    EXPECT_STREQ(a_ro.m_sBlocName.m_sz, "Title");
+    EXPECT_EQ(a_ro.m_uLine, 2u);
+    EXPECT_EQ(a_ro.m_fPosX, 0.125f);
+    EXPECT_EQ(a_ro.m_fPosY, 0.375f);
+    EXPECT_EQ(a_ro.m_fDuration, 4.5f);
+    EXPECT_EQ(a_ro.m_fFadeDuration, 0.75f);
+    EXPECT_EQ(a_ro.m_fSizeX, 0.25f);
+    EXPECT_EQ(a_ro.m_fSizeY, 0.625f);
+    EXPECT_EQ(a_ro.m_eHReference, qEGfxAlign::Center);
+    EXPECT_EQ(a_ro.m_eVReference, qEGfxAlign::Right);
+    EXPECT_EQ(a_ro.m_eHPivot, qEGfxAlign::Left);
+    EXPECT_EQ(a_ro.m_eVPivot, qEGfxAlign::Center);
+    EXPECT_FALSE(a_ro.m_bMustFitParent);
+}
+} // namespace
+
+// Files written by hand, a different value in each field, read field by field.
+TEST(qICineBloc2dElement, ReadsHandWrittenFilesFieldByField)
+{
+    std::string const sText = q2dHeader("qCCineBloc2dText[38834598]", "(1.2)")
+                            + "s|=hello\nf|=1.5\nf|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.875\n"
+                              "s|=Texts\ns|=Cine~LTK.xls\nu|=3\ns|=Fonts\ns|=Big.fnt\n}\n";
+    qCCineBloc2dText* const pText = qCineTestNew<qCCineBloc2dText>();
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sText.data()), sText.size(), *pText)) << sText;
+    q2dExpectElement(*pText);
+    EXPECT_STREQ(pText->m_sText.m_sz, "hello");
+    EXPECT_EQ(pText->m_fTextZoom, 1.5f);
+    EXPECT_EQ(pText->m_cColor.m_fR, 0.25f);
+    EXPECT_EQ(pText->m_cColor.m_fG, 0.5f);
+    EXPECT_EQ(pText->m_cColor.m_fB, 0.75f);
+    EXPECT_EQ(pText->m_cColor.m_fA, 0.875f);
+    EXPECT_STREQ(pText->m_rrLocalText.m_sArchiveId.m_sz, "Texts");
+    EXPECT_STREQ(pText->m_rrLocalText.m_sStreamId.m_sz, "Cine~LTK.xls");
+    EXPECT_EQ(pText->m_uSentence, 3u);
+    EXPECT_STREQ(pText->m_rrFont.m_sArchiveId.m_sz, "Fonts");
+    EXPECT_STREQ(pText->m_rrFont.m_sStreamId.m_sz, "Big.fnt");
+
+    std::string const sPicture = q2dHeader("qCCineBloc2dPicture[38835313]", "(1.0)") + "s|=Tex\ns|=A.png\nf|=2.5\n}\n";
+    qCCineBloc2dPicture* const pPicture = qCineTestNew<qCCineBloc2dPicture>();
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sPicture.data()), sPicture.size(), *pPicture))
+        << sPicture;
+    q2dExpectElement(*pPicture);
+    EXPECT_STREQ(pPicture->m_rrTexture.m_sArchiveId.m_sz, "Tex");
+    EXPECT_STREQ(pPicture->m_rrTexture.m_sStreamId.m_sz, "A.png");
+    EXPECT_EQ(pPicture->m_fZoom, 2.5f);
+    qISerializer::_DestroyObject(pText);
+    qISerializer::_DestroyObject(pPicture);
+}
+
+// The picture's texture and zoom are editor properties that rebuild its window.
+TEST_F(q2dCineBlocTest, ThePicturesEditorPropertiesRebuildIt)
+{
+    qIMetaClass const& roClass = *qCTRegisterClass<qCCineBloc2dPicture>::MetaClass();
+    auto const Find = [&roClass](char const* a_szName) -> qIMetaProperty const*
+    {
+        for (qIMetaProperty const* p : roClass.GetProperties())
+            if (p->GetName().Equals(qCTStr<char>(a_szName, true, true)))
+                return p;
+        return nullptr;
+    };
+    qIMetaProperty const* const pTexture = Find("GetTexRef/SetTexRef");
+    qIMetaProperty const* const pZoom = Find("GetZoom/SetZoom");
+    ASSERT_NE(pTexture, nullptr);
+    ASSERT_NE(pZoom, nullptr);
+    EXPECT_STREQ(pTexture->GetLabel().m_sz, "Texture");
+    EXPECT_STREQ(pZoom->GetLabel().m_sz, "Zoom");
+    EXPECT_EQ(pTexture->GetType(), qTGetMetaType<qCTResourceRef<qCTexture>>());
+    EXPECT_EQ(pZoom->GetType(), qTGetMetaType<float>());
+
+    qCCineBloc2dPicture* const pPicture = qCineTestNew<qCCineBloc2dPicture>();
+    m_oCinematic.AddBloc(*pPicture);
+    m_oCinematic.m_oPlayer.Restart(false, 0.25f, true);
+    ASSERT_NE(pPicture->GetWindow(), nullptr);
+    qCInt2 const i2Natural = pPicture->GetWindow()->GetSize();
+    float fZoom = 3.0f;
+    qCVariant oZoom;
+    oZoom.Construct(&fZoom, *qTGetMetaType<float>(), false);
+    ASSERT_TRUE(pZoom->SetValue(pPicture, oZoom, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(pPicture->GetZoom(), 3.0f);
+    ASSERT_NE(pPicture->GetWindow(), nullptr);
+    EXPECT_EQ(pPicture->GetWindow()->GetWidth(), 3 * i2Natural.m_iX);
+    qCTResourceRef<qCTexture> oTexture("Tex"_qs, "A.png"_qs);
+    qCVariant oRef;
+    oRef.Construct(&oTexture, *qTGetMetaType<qCTResourceRef<qCTexture>>(), false);
+    ASSERT_TRUE(pTexture->SetValue(pPicture, oRef, 0xFFFFFFFFu, 0));
+    EXPECT_STREQ(pPicture->GetTexRef().m_sStreamId.m_sz, "A.png");
+    qCVariant oRead;
+    pZoom->_GetValue(pPicture, oRead, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(oRead.GetValue<float>(), 3.0f);
+    m_oCinematic.m_oPlayer.Stop();
 }

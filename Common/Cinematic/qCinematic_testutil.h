@@ -11,6 +11,7 @@
 
 #include "Common/Cinematic/qCinematic.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 inline std::vector<std::string> g_vsCineTestLog;
@@ -75,6 +76,17 @@ inline qCCineTestBloc& qCineTestAdd(qCCinematic& a_ro, char const* a_szName, flo
     p->m_uLine = a_uLine;
     a_ro.AddBloc(*p);
     return *p;
+}
+
+// The attribute of that name on the class or one of its super classes, as an
+// editor finds it; null when there is none.
+inline qIMetaAttribute const* qCineTestFindAttribute(qIMetaClass const& a_roClass, char const* a_szName)
+{
+    for (qIMetaClass const* pClass = &a_roClass; pClass; pClass = pClass->GetSuperClass())
+        for (qIMetaAttribute const* p : pClass->GetAttributes())
+            if (p->GetName().Equals(qCTStr<char>(a_szName, true, true)))
+                return p;
+    return nullptr;
 }
 
 // Classes are built at start-up, as the program builds them.

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "Common/Cinematic/qCinematicCommon.h"
 #include "Common/Cinematic/qFloatRampCineBloc.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Math/qPerlinNoise.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -20,6 +22,15 @@ void qCFloatNoiseMethodCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     a_roMetaClass.SetLabel("Invoke GO method with float noise"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-script.png"_qs);
+    qCFloatNoiseMethodCineBloc const oSample;
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fMagnitude, "m_fMagnitude");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fMean, "m_fMean");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fFrequency, "m_fFrequency");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fPhase, "m_fPhase").SetUnit(qCUnit::S);
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fFadeInDuration, "m_fFadeInDuration").SetUnit(qCUnit::S);
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fFadeOutDuration, "m_fFadeOutDuration").SetUnit(qCUnit::S);
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_oDelegate, "m_oDelegate");
 }
 
 qCFloatNoiseMethodCineBloc::qCFloatNoiseMethodCineBloc() : qIDurationCineBloc(1.0f)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Common/Cinematic/qCinematicCommon.h"
 #include "Common/Reflection/qVariant.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -15,6 +16,11 @@ void qIFloatRampCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     a_roMetaClass.SetLabel("Float ramp"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_line3d_64_line.png"_qs);
+    // Abstract: the offset is measured on a concrete kind, the ramp being
+    // where this base puts it in every kind.
+    qCBasicFloatRampCineBloc const oSample;
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_oRamp, "m_oRamp");
 }
 
 qIFloatRampCineBloc::qIFloatRampCineBloc() : qIDurationCineBloc(1.0f)
@@ -60,6 +66,10 @@ void qCFloatRampMethodCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     a_roMetaClass.SetLabel("Invoke GO method along float ramp"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-script.png"_qs);
+    qCFloatRampMethodCineBloc const oSample;
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fMagnitude, "m_fMagnitude");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_oDelegate, "m_oDelegate");
 }
 
 qCFloatRampMethodCineBloc::qCFloatRampMethodCineBloc()
@@ -105,6 +115,7 @@ void qCBasicFloatRampCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     a_roMetaClass.SetLabel("Basic Float ramp"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_line3d_64_line.png"_qs);
 }
 
 float qCBasicFloatRampCineBloc::EvaluateAtCinematicTime(float a_fCinematicTime) const

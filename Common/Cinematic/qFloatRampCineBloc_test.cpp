@@ -9,6 +9,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Input/qInputModule.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Math/qPerlinNoise.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -295,4 +296,113 @@ TEST(qFloatSetterMethodSelector, OneNativeFloatOfAScriptMethod)
         ASSERT_NE(pMethod, nullptr) << r.m_uId;
         EXPECT_EQ(qFloatSetterMethodSelector(*pMethod), r.m_bAccepted) << r.m_uId;
     }
+}
+
+// A file written by hand, a different value in each field: the ramp bloc's
+// base fields, the curve, the magnitude, then the delegate's method, sub-object
+// and target.
+TEST(qCFloatRampMethodCineBloc, ReadsAHandWrittenFileFieldByField)
+{
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
+                          "*Class0=qCFloatRampMethodCineBloc[119976521](1.0)<[119975288]\n"
+                          "*Class1=qIFloatRampCineBloc[119975288](1.0)<[20520189]\n"
+                          "*Class2=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
+                          "*Class3=qICineBloc[20520188](1.4)<[1941868]\n"
+                          "*Class4=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                          "f|=1.25\nb|=0\ns|=Ramp\nu|=7\nf|=2.5\n"
+                          "u|=0\nf|=-4\nf|=4\nu|Vector.Length=2\nf|=0\nf|=0.25\nf|=1\nf|=0.75\n"
+                          "f|=3.5\n"
+                          "u|=3\nu|=920943\ni|=-9\ni|=2\ns|=level:Target\nb|=0\n}\n";
+    qCFloatRampMethodCineBloc* const p = qCineTestNew<qCFloatRampMethodCineBloc>();
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), *p)) << s;
+    EXPECT_EQ(p->m_fStartTime, 1.25f);
+    EXPECT_FALSE(p->m_bEnabled);
+    EXPECT_STREQ(p->m_sBlocName.m_sz, "Ramp");
+    EXPECT_EQ(p->m_uLine, 7u);
+    EXPECT_EQ(p->m_fDuration, 2.5f);
+    EXPECT_EQ(p->m_oRamp.GetValidRangeMin(), -4.0f);
+    EXPECT_EQ(p->m_oRamp.GetValidRangeMax(), 4.0f);
+    ASSERT_EQ(p->m_oRamp.GetKeysCount(), 2u);
+    EXPECT_EQ(p->m_oRamp.GetValueAtKey(0.0f), 0.25f);
+    EXPECT_EQ(p->m_oRamp.GetValueAtKey(1.0f), 0.75f);
+    EXPECT_EQ(p->m_fMagnitude, 3.5f);
+    EXPECT_EQ(p->m_oDelegate.m_uMethodId, 920943u);
+    EXPECT_EQ(p->m_oDelegate.m_iSubObjectId, -9);
+    EXPECT_STREQ(p->m_oDelegate.m_oTarget.GetTargetName().m_sz, "level:Target");
+    qISerializer::_DestroyObject(p);
+}
+
+// A bloc destroyed while it is inside (its cinematic deleted without a stop)
+// leaves neither a step in the scene nor the pad vibrating.
+TEST(qCInputPadVibrationCineBloc, DestroyedWhileActiveStillsThePad)
+{
+    for (int iPriority : {qCInputPadVibrationCineBloc::c_iDirect, 3})
+    {
+        SCOPED_TRACE(iPriority);
+        qCGameScene oScene;
+        auto const Steps = [&oScene] {
+            unsigned int u = 0;
+            for (qIScheduleStep* p = oScene.GrabScheduler().m_oSteps.GetFirst(); !qCScheduler::tStepList::IsEnd(p);
+                 p = p->GetNext())
+                ++u;
+            return u;
+        };
+        unsigned int const uSceneSteps = Steps();
+        {
+            qCCinematic oCinematic;
+            oCinematic.m_oContext.m_pScene = &oScene;
+            qCInputPadVibrationCineBloc& r = FloatBlocAdd<qCInputPadVibrationCineBloc>(oCinematic, 0.0f, 1.0f);
+            r.SetSceneSchedulePriority(iPriority);
+            oCinematic.LoadBlocsData();
+            oCinematic.m_oPlayer.Restart(false, 0.5f, true);
+            oScene.GrabScheduler().Run(qSTime{0.1f, 0.0f});
+            EXPECT_FLOAT_EQ(FloatBlocPad(), 0.5f);
+        }
+        EXPECT_EQ(Steps(), uSceneSteps);
+        EXPECT_FLOAT_EQ(FloatBlocPad(), 0.0f);
+    }
+}
+
+// What the editor shows of each bloc: the members by name, viewed in place,
+// times in seconds.
+TEST(qIFloatRampCineBloc, TheEditorSeesEveryMember)
+{
+    qCFloatRampMethodCineBloc* const pRamp = qCineTestNew<qCFloatRampMethodCineBloc>();
+    qCBasicFloatRampCineBloc* const pBasic = qCineTestNew<qCBasicFloatRampCineBloc>();
+    qCFloatNoiseMethodCineBloc* const pNoise = qCineTestNew<qCFloatNoiseMethodCineBloc>();
+    qCInputPadVibrationCineBloc* const pPad = qCineTestNew<qCInputPadVibrationCineBloc>();
+    struct
+    {
+        qICineBloc* m_pBloc;
+        char const* m_szName;
+        void const* m_pMember;
+        qIMetaType const* m_pType;
+        qCUnit const* m_pUnit;
+    } const aCases[] = {
+        {pRamp, "m_oRamp", &pRamp->m_oRamp, qTGetMetaType<qCFloatRamp>(), nullptr},
+        {pRamp, "m_fMagnitude", &pRamp->m_fMagnitude, qTGetMetaType<float>(), nullptr},
+        {pRamp, "m_oDelegate", &pRamp->m_oDelegate, qTGetMetaType<qCGoDelegate>(), nullptr},
+        {pBasic, "m_oRamp", &pBasic->m_oRamp, qTGetMetaType<qCFloatRamp>(), nullptr},
+        {pNoise, "m_fMagnitude", &pNoise->m_fMagnitude, qTGetMetaType<float>(), nullptr},
+        {pNoise, "m_fMean", &pNoise->m_fMean, qTGetMetaType<float>(), nullptr},
+        {pNoise, "m_fFrequency", &pNoise->m_fFrequency, qTGetMetaType<float>(), nullptr},
+        {pNoise, "m_fPhase", &pNoise->m_fPhase, qTGetMetaType<float>(), &qCUnit::S},
+        {pNoise, "m_fFadeInDuration", &pNoise->m_fFadeInDuration, qTGetMetaType<float>(), &qCUnit::S},
+        {pNoise, "m_fFadeOutDuration", &pNoise->m_fFadeOutDuration, qTGetMetaType<float>(), &qCUnit::S},
+        {pNoise, "m_oDelegate", &pNoise->m_oDelegate, qTGetMetaType<qCGoDelegate>(), nullptr},
+        {pPad, "m_fMagnitude", &pPad->m_fMagnitude, qTGetMetaType<float>(), nullptr},
+        {pPad, "m_oRamp", &pPad->m_oRamp, qTGetMetaType<qCFloatRamp>(), nullptr},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_pBloc->GetMetaClass()->GetName().m_sz) + " " + c.m_szName);
+        ASSERT_NE(c.m_pType, nullptr);
+        qIMetaAttribute const* const pAttribute = qCineTestFindAttribute(*c.m_pBloc->GetMetaClass(), c.m_szName);
+        ASSERT_NE(pAttribute, nullptr);
+        EXPECT_EQ(pAttribute->GetType(), c.m_pType);
+        EXPECT_EQ(reinterpret_cast<char const*>(c.m_pBloc) + pAttribute->m_uOffset, c.m_pMember);
+        EXPECT_EQ(pAttribute->m_oUnit.m_pCompute, c.m_pUnit);
+    }
+    for (qICineBloc* p : std::initializer_list<qICineBloc*>{pRamp, pBasic, pNoise, pPad})
+        qISerializer::_DestroyObject(p);
 }

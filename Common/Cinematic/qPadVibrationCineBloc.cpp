@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Common/Cinematic/qCinematic.h"
+#include "Common/Cinematic/qCinematicCommon.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Serialization/qSerializer.h"
@@ -26,11 +27,18 @@ void qCInputPadVibrationCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     a_roMetaClass.SetLabel("Input pad vibration along float ramp"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-pad.png"_qs);
+    qCInputPadVibrationCineBloc const oSample;
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fMagnitude, "m_fMagnitude");
 }
 
 qCInputPadVibrationCineBloc::~qCInputPadVibrationCineBloc()
 {
     _LeaveSchedule();
+    // A cinematic deleted without a stop never exits its blocs: the pad must
+    // not keep vibrating after the bloc that drove it.
+    if (m_bActive)
+        _SetVibration(0.0f);
 }
 
 bool qCInputPadVibrationCineBloc::Serialize(qISerializer& a_roSerializer)

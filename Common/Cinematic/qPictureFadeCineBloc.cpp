@@ -5,6 +5,10 @@
 #include <algorithm>
 
 #include "Common/Cinematic/qCinematic.h"
+#include "Common/Cinematic/qCinematicCommon.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaConstraint.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/qUIPicture.h"
@@ -42,6 +46,17 @@ void qIPictureDurationCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     a_roMetaClass.SetLabel("Picture duration cinematic bloc"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/texture-16.png"_qs);
+    _qRegisterAccessorProperty<qIPictureDurationCineBloc>(a_roMetaClass, qIMetaItem::GetNewDynamicId(),
+                                                          "Ui_GetTexture/Ui_SetTexture"_qs,
+                                                          &qIPictureDurationCineBloc::Ui_GetTexture,
+                                                          &qIPictureDurationCineBloc::Ui_SetTexture)
+        .SetLabel("Picture"_qs);
+    qIMetaProperty& roStill = _qRegisterAccessorProperty<qIPictureDurationCineBloc>(
+        a_roMetaClass, qIMetaItem::GetNewDynamicId(), "GetTimeToStayStill/Ui_SetTimeToStayStill"_qs,
+        &qIPictureDurationCineBloc::GetTimeToStayStill, &qIPictureDurationCineBloc::Ui_SetTimeToStayStill);
+    roStill.SetLabel("Time to stay still"_qs);
+    roStill.SetUnit(qCUnit::S);
 }
 
 unsigned int qIPictureDurationCineBloc::GetClassId() const
@@ -244,6 +259,12 @@ void qCCineBlocBlackBars::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     a_roMetaClass.SetLabel("Black bars"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon-blackbars.png"_qs);
+    qCCineBlocBlackBars const oSample;
+    qCTMetaAttribute<float>& roFade = qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_fFadeDuration, "m_fFadeDuration");
+    roFade.SetUnit(qCUnit::S);
+    roFade.AddConstraint(*new qCTMinMetaConstraint<float>(0.0f));
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_bBehindAllWindows, "m_bBehindAllWindows");
 }
 
 void qCCineBlocBlackBars::qCBlackBars::Create(qCUIDesktop& a_roDesktop)

@@ -6,6 +6,9 @@
 #include "Common/Cinematic/qPictureFadeCineBloc.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Ui/qUIPicture.h"
@@ -241,4 +244,78 @@ TEST(qIPictureDurationCineBloc, OlderDataStayStillNoTime)
     EXPECT_EQ(pOld->m_fDuration, 3.0f);
     for (qCPictureCineBlocFadeOut* pDone : {p, pBack, pOld})
         qISerializer::_DestroyObject(pDone);
+}
+
+// A file written by hand: the duration bloc's fields, the picture, then the
+// time to stay still.
+TEST(qIPictureDurationCineBloc, ReadsAHandWrittenFileFieldByField)
+{
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
+                          "*Class0=qCPictureCineBlocFadeIn[111331870](1.0)<[20520190]\n"
+                          "*Class1=qIPictureDurationCineBloc[20520190](1.1)<[20520189]\n"
+                          "*Class2=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
+                          "*Class3=qICineBloc[20520188](1.4)<[1941868]\n"
+                          "*Class4=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                          "f|=0.5\nb|=1\ns|=Cover\nu|=4\nf|=2.5\ns|=Tex\ns|=A.png\nf|=0.75\n}\n";
+    qCPictureCineBlocFadeIn* const p = qCineTestNew<qCPictureCineBlocFadeIn>();
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), *p)) << s;
+    EXPECT_EQ(p->m_fStartTime, 0.5f);
+    EXPECT_STREQ(p->m_sBlocName.m_sz, "Cover");
+    EXPECT_EQ(p->m_uLine, 4u);
+    EXPECT_EQ(p->m_fDuration, 2.5f);
+    EXPECT_STREQ(p->m_rrPicture.m_sArchiveId.m_sz, "Tex");
+    EXPECT_STREQ(p->m_rrPicture.m_sStreamId.m_sz, "A.png");
+    EXPECT_EQ(p->GetTimeToStayStill(), 0.75f);
+    qISerializer::_DestroyObject(p);
+}
+
+// What the editor reaches: the picture and the still time through the blocs'
+// own accessors (so the time is clamped), the bars' fade (never below 0) and
+// their place behind the other windows.
+TEST_F(qPictureFadeTest, TheEditorsMembers)
+{
+    auto const FindProperty = [](qIMetaClass const& a_roClass, char const* a_szName) -> qIMetaProperty const*
+    {
+        for (qIMetaClass const* pClass = &a_roClass; pClass; pClass = pClass->GetSuperClass())
+            for (qIMetaProperty const* p : pClass->GetProperties())
+                if (p->GetName().Equals(qCTStr<char>(a_szName, true, true)))
+                    return p;
+        return nullptr;
+    };
+    qCPictureCineBlocFadeIn& roFade = AddFade<qCPictureCineBlocFadeIn>(2.0f, 0.0f);
+    qIMetaClass const& roFadeClass = *qCTRegisterClass<qCPictureCineBlocFadeIn>::MetaClass();
+    qIMetaProperty const* const pPicture = FindProperty(roFadeClass, "Ui_GetTexture/Ui_SetTexture");
+    qIMetaProperty const* const pStill = FindProperty(roFadeClass, "GetTimeToStayStill/Ui_SetTimeToStayStill");
+    ASSERT_NE(pPicture, nullptr);
+    ASSERT_NE(pStill, nullptr);
+    EXPECT_STREQ(pPicture->GetLabel().m_sz, "Picture");
+    EXPECT_STREQ(pStill->GetLabel().m_sz, "Time to stay still");
+    EXPECT_EQ(pStill->m_oUnit.m_pCompute, &qCUnit::S);
+    float fStill = 5.0f;
+    qCVariant oStill;
+    oStill.Construct(&fStill, *qTGetMetaType<float>(), false);
+    ASSERT_TRUE(pStill->SetValue(&roFade, oStill, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(roFade.GetTimeToStayStill(), 2.0f);
+    qCResourceRef const oRef("Tex"_qs, "B.png"_qs, qCTRegisterClass<qCTexture>::MetaClass());
+    qCVariant oPicture;
+    oPicture.Construct(const_cast<qCResourceRef*>(&oRef), *pPicture->GetType(), false);
+    ASSERT_TRUE(pPicture->SetValue(&roFade, oPicture, 0xFFFFFFFFu, 0));
+    EXPECT_STREQ(roFade.m_rrPicture.m_sStreamId.m_sz, "B.png");
+
+    qCCineBlocBlackBars oBars;
+    qIMetaClass const& roBarsClass = *qCTRegisterClass<qCCineBlocBlackBars>::MetaClass();
+    qIMetaAttribute const* const pFade = qCineTestFindAttribute(roBarsClass, "m_fFadeDuration");
+    qIMetaAttribute const* const pBehind = qCineTestFindAttribute(roBarsClass, "m_bBehindAllWindows");
+    ASSERT_NE(pFade, nullptr);
+    ASSERT_NE(pBehind, nullptr);
+    EXPECT_EQ(pFade->m_oUnit.m_pCompute, &qCUnit::S);
+    EXPECT_EQ(reinterpret_cast<char const*>(&oBars) + pFade->m_uOffset, reinterpret_cast<char const*>(&oBars.m_fFadeDuration));
+    EXPECT_EQ(reinterpret_cast<char const*>(&oBars) + pBehind->m_uOffset,
+              reinterpret_cast<char const*>(&oBars.m_bBehindAllWindows));
+    EXPECT_EQ(pBehind->GetType(), qTGetMetaType<bool>());
+    float fFade = -1.0f;
+    qCVariant oFade;
+    oFade.Construct(&fFade, *qTGetMetaType<float>(), false);
+    ASSERT_TRUE(pFade->SetValue(&oBars, oFade, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(oBars.m_fFadeDuration, 0.0f);
 }

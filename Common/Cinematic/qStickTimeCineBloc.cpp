@@ -2,6 +2,7 @@
 #include "Common/Cinematic/qStickTimeCineBloc.h"
 
 #include "Common/Cinematic/qCinematic.h"
+#include "Common/Cinematic/qCinematicCommon.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGameStreamer.h"
 #include "Common/Reflection/qMetaAttribute.h"
@@ -16,17 +17,6 @@ namespace qStickTimeCineBlocLocal
 // The stream reference is reflected as its typed kind, which must exist
 // before the classes are built.
 [[maybe_unused]] qIMetaClass* const s_pStreamRefClass = qCTRegisterClass<qCTResourceRef<qCGameStream>>::Register();
-
-// The attributes have no fixed ids (the blocs store them by their own
-// Serialize), so they take dynamic ones; offsets are measured on a sample,
-// the classes not being standard layout.
-template <class T, class C>
-void AddAttribute(qCMetaClass& a_roMetaClass, C const& a_roSample, T const& a_rtMember, char const* a_szName)
-{
-    unsigned long const uOffset = static_cast<unsigned long>(reinterpret_cast<char const*>(&a_rtMember)
-                                                             - reinterpret_cast<char const*>(&a_roSample));
-    qTRegisterAttribute<T>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), qCTStr<char>(a_szName, true, true), uOffset);
-}
 } // namespace qStickTimeCineBlocLocal
 
 void qCStickTimeBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -35,7 +25,7 @@ void qCStickTimeBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Stick time bloc"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/icon_clock.png"_qs);
     qCStickTimeBloc const oSample;
-    qStickTimeCineBlocLocal::AddAttribute(a_roMetaClass, oSample, oSample.m_sUnstickEventName, "m_sUnstickEventName");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_sUnstickEventName, "m_sUnstickEventName");
 }
 
 bool qCStickTimeBloc::Serialize(qISerializer& a_roSerializer)
@@ -72,6 +62,10 @@ void qCStickTimeBloc::OnEvent(qCGameNamedEvent const&)
 void qCStickTimeBloc::Exiting(qSTime const& a_roTime)
 {
     qIInstantCineBloc::Exiting(a_roTime);
+    // The player exits nothing while stuck, so only a bloc taken out of its
+    // cinematic gets here holding the play: nothing could release it after.
+    if (m_bStuckByThisBloc && m_pCinematic && m_pCinematic->m_oPlayer.m_bIsStuck)
+        m_pCinematic->m_oPlayer.Unstick();
     m_bStuckByThisBloc = false;
     m_bEventReceived = false;
 }
@@ -82,8 +76,8 @@ void qCLevelLoadBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Level Load Bloc"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/icon_clock.png"_qs);
     qCLevelLoadBloc const oSample;
-    qStickTimeCineBlocLocal::AddAttribute(a_roMetaClass, oSample, oSample.m_rrStream, "m_rrStream");
-    qStickTimeCineBlocLocal::AddAttribute(a_roMetaClass, oSample, oSample.m_bLogEnable, "m_bLogEnable");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_rrStream, "m_rrStream");
+    qCineBlocAddAttribute(a_roMetaClass, oSample, oSample.m_bLogEnable, "m_bLogEnable");
 }
 
 bool qCLevelLoadBloc::Serialize(qISerializer& a_roSerializer)

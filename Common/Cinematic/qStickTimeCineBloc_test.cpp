@@ -98,6 +98,32 @@ TEST(qCStickTimeBloc, StopClearsTheStickAndAReplaySticksAgain)
     r.Stop();
 }
 
+// Taking the bloc out of its cinematic while it holds the play exits it; the
+// play must not stay held by a bloc that is no longer there to hear an event.
+TEST(qCStickTimeBloc, RemovedWhileHoldingReleasesThePlay)
+{
+    qSStickTest o;
+    qCCinematicPlayer& r = o.m_oCinematic.m_oPlayer;
+    o.StepUntilStuck();
+    ASSERT_TRUE(r.m_bIsStuck);
+    float const fHeld = r.m_fCurTime;
+    o.m_oCinematic.RemoveBloc(*o.m_pStick);
+    EXPECT_FALSE(o.m_pStick->m_bActive);
+    EXPECT_FALSE(r.m_bIsStuck);
+    o.Step();
+    EXPECT_FLOAT_EQ(r.m_fCurTime, fHeld + 0.1f);
+    // A stick the bloc did not make is not its to release.
+    o.m_oCinematic.AddBloc(*o.m_pStick);
+    r.SendNamedEvent(qCGameNamedEvent("early"_qs));
+    r.Restart(false, 3.0f, true);                           // inside, passing
+    ASSERT_TRUE(o.m_pStick->m_bActive);
+    ASSERT_FALSE(r.m_bIsStuck);
+    r.Stick();
+    o.m_oCinematic.RemoveBloc(*o.m_pStick);
+    EXPECT_TRUE(r.m_bIsStuck);
+    qISerializer::_DestroyObject(o.m_pStick);
+}
+
 TEST(qCLevelLoadBloc, AMasterLevelExactlyWhileActive)
 {
     qCSceneTestArchive oArchive({{"Extra", "Extra", {}, {}, {}}});

@@ -106,6 +106,22 @@ TEST_F(MeshControlBlocs, TheControllerPosesTheMeshWhileItIsInside)
     EXPECT_EQ(ro.m_pControlledMesh, nullptr);
 }
 
+// A cinematic unloaded while its controller is inside (its owner left the
+// game without an exit) gives the mesh back: else the mesh would answer to a
+// bloc that may be deleted, and never play on its own again.
+TEST_F(MeshControlBlocs, UnloadedWhileInsideGivesTheMeshBack)
+{
+    qCAnimatedMeshGo& roStrip = AddStrip();
+    Register();
+    qCCinematic& roCine = NewCinematic();
+    auto& ro = AddController(roCine, 0.0f, 2.0f, "Long.qanm");
+    Play(roCine);
+    ASSERT_EQ(roStrip.GetActiveController(), &ro);
+    roCine.UnloadBlocsData();
+    EXPECT_EQ(roStrip.GetActiveController(), nullptr);
+    EXPECT_EQ(ro.m_pControlledMesh, nullptr);
+}
+
 // Two controllers over one span: the one that entered last poses; the
 // other's updates do nothing, and its leaving leaves the other in control.
 TEST_F(MeshControlBlocs, TheLastOfTwoControllersPoses)

@@ -332,6 +332,10 @@ void qCAnimatedMeshGoControllerCineBloc::LoadData()
 
 void qCAnimatedMeshGoControllerCineBloc::UnloadData()
 {
+    // Unloaded while inside (its owner left the game without an exit): the
+    // mesh must not go on answering to a bloc that may be deleted.
+    if (m_bActive)
+        _DeactivateControl();
     qIDurationCineBloc::UnloadData();
     m_rrAnim.Unload();
 }

@@ -346,6 +346,23 @@ TEST(CinematicGoStoredForm, StateMinorZeroKeepsAStoppedPlayer)
     }
 }
 
+// A state written by hand: played-once flag, then playing, looping, stuck and
+// the time, read field by field.
+TEST(CinematicGoStoredForm, AHandWrittenStateReadsFieldByField)
+{
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+                          "*Class0=qCCinematicGoState[124884949](1.1)<[112028224]\n"
+                          "*Class1=qIGoState[112028224](1.0)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
+                          "*Objects=0\nObject=C0\n{\nb|=0\nb|=1\nb|=0\nb|=1\nf|=12.5\n}\n";
+    qCCinematicGoState o;
+    ASSERT_TRUE(CineGoLoad(s, o)) << s;
+    EXPECT_FALSE(o.m_oState.m_bHasEverPlayed);
+    EXPECT_TRUE(o.m_oState.m_bIsPlaying);
+    EXPECT_FALSE(o.m_oState.m_bIsLooping);
+    EXPECT_TRUE(o.m_oState.m_bIsStuck);
+    EXPECT_EQ(o.m_oState.m_fCurTime, 12.5f);
+}
+
 // Play at start does not update at once: the first tick enters the blocs.
 TEST_F(CinematicGo, PlayAtStartEntersItsFirstBlocsAtTheFirstTick)
 {

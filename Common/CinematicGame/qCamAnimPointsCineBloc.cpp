@@ -191,7 +191,7 @@ void qCCamAnimPointsCineBloc::Update(qSTime const& a_roTime)
     }
 }
 
-void qCCamAnimPointsCineBloc::Exiting(qSTime const& a_roTime)
+void qCCamAnimPointsCineBloc::_TakeDownModifiers()
 {
     if (m_pModifierRoot)
     {
@@ -200,8 +200,22 @@ void qCCamAnimPointsCineBloc::Exiting(qSTime const& a_roTime)
         m_pModifierRoot->RemoveModifier(m_oNearFarModifier);
         m_pModifierRoot->RemoveModifier(m_oFogModifier);
     }
+}
+
+void qCCamAnimPointsCineBloc::Exiting(qSTime const& a_roTime)
+{
+    _TakeDownModifiers();
     m_pReference.Unresolve();
     qIDurationCineBloc::Exiting(a_roTime);
+}
+
+void qCCamAnimPointsCineBloc::UnloadData()
+{
+    // Unloaded while inside (its owner left the game without an exit): the
+    // bloc may be deleted while the scene's tree still runs.
+    if (m_bActive)
+        _TakeDownModifiers();
+    qIDurationCineBloc::UnloadData();
 }
 
 // ------------------------------------------------------------------ editing

@@ -35,6 +35,7 @@ public:
     void GetUiPoints(qCTVector<qCVec2>& a_rvPoints) const override;   // the two fades
 
     void LoadData() override;                   // modifier root and context
+    void UnloadData() override;                 // takes down the modifiers still hung
     void Entering(qSTime const& a_roTime) override;   // resolves the reference, hangs the modifiers
     void Update(qSTime const& a_roTime) override;
     void Exiting(qSTime const& a_roTime) override;    // takes the modifiers down, forgets the reference
@@ -83,5 +84,6 @@ public:
 
 private:
     qCMatrix4 const& _GetOrigin() const;
+    void _TakeDownModifiers();
     bool _SetPointsFromView(qCVec3& a_rvEye, qCVec3& a_rvTarget);
 };

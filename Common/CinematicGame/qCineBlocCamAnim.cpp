@@ -224,14 +224,28 @@ void qCCineBlocCamAnim::Update(qSTime const& a_roTime)
     roCamera.SetFar(m_fFar);
 }
 
-void qCCineBlocCamAnim::Exiting(qSTime const& a_roTime)
+void qCCineBlocCamAnim::_TakeDownModifiers()
 {
     if (m_pCamera.IsEmpty() && m_pModifierRoot)
     {
         m_pModifierRoot->RemoveModifier(m_oNearFarModifier);
         m_pModifierRoot->RemoveModifier(m_oPosModifier);
     }
+}
+
+void qCCineBlocCamAnim::Exiting(qSTime const& a_roTime)
+{
+    _TakeDownModifiers();
     qICineBloc::Exiting(a_roTime);
+}
+
+void qCCineBlocCamAnim::UnloadData()
+{
+    // An owner that leaves the game while the bloc is inside unloads it without
+    // an exit; the bloc may then be deleted while the scene's tree still runs.
+    if (m_bActive)
+        _TakeDownModifiers();
+    qICineBloc::UnloadData();
 }
 
 // ------------------------------------------------------------------ editing

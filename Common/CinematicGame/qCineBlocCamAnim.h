@@ -40,6 +40,7 @@ public:
     void GetUiPoints(qCTVector<qCVec2>& a_rvPoints) const override;
 
     void LoadData() override;                   // path length, animation, modifier root, pointers
+    void UnloadData() override;                 // takes down the modifiers still hung
     void Entering(qSTime const& a_roTime) override;   // captures the reference, hangs the modifiers
     void Update(qSTime const& a_roTime) override;
     void Exiting(qSTime const& a_roTime) override;    // takes the modifiers down
@@ -88,6 +89,7 @@ public:
     qCMatrix4 m_m4Reference = qCMatrix4::Identity;
 
 private:
+    void _TakeDownModifiers();
     bool _SetPointFromView(unsigned int a_uKey);
     void _Smooth(bool a_bPositions, bool a_bRotations);
 };

@@ -133,3 +133,12 @@ void qCCineBlocCamNoise::Exiting(qSTime const& a_roTime)
         m_pCameraContext->GrabRootModifier().RemoveModifier(m_oCamModifier);
     qICineBloc::Exiting(a_roTime);
 }
+
+void qCCineBlocCamNoise::UnloadData()
+{
+    // Unloaded while inside (its owner left the game without an exit): the
+    // bloc may be deleted while the scene's tree still runs.
+    if (m_bActive && m_pCameraContext)
+        m_pCameraContext->GrabRootModifier().RemoveModifier(m_oCamModifier);
+    qICineBloc::UnloadData();
+}

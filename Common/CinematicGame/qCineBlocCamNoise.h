@@ -30,6 +30,7 @@ public:
     void GetUiPoints(qCTVector<qCVec2>& a_rvPoints) const override;
 
     void LoadData() override;                   // finds the scene's camera context
+    void UnloadData() override;                 // leaves the context's tree if still in it
     void Entering(qSTime const& a_roTime) override;
     void Update(qSTime const& a_roTime) override;     // weight = GetIntensityAt(bloc time)
     void Exiting(qSTime const& a_roTime) override;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Common/CinematicGame/qCineBlocCamera_testutil.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
 
 // Ease 1 s on 4 s up to 0.5: 0.25 at 0.5 s, 0.5 from 1 s to 3 s, 0.25 at
 // 3.5 s, 0 at 4 s. A maximum of 0 gives 0; no ease time, the maximum. Where
@@ -120,4 +121,30 @@ TEST(CameraNoiseBloc, JoinsTheContextRoot)
             EXPECT_FALSE(oWorld.Root().HasModifier(roSecond.m_oCamModifier));
         }
     }
+}
+
+// A file written by hand, a different value in each field: duration, the
+// shake's four vectors (move amount, move frequency, roll amount, roll
+// frequency), ease time, then maximum intensity.
+TEST(CameraNoiseBloc, ReadsAHandWrittenFileFieldByField)
+{
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+                          "*Class0=qCCineBlocCamNoise[110888494](1.0)<[20520188]\n"
+                          "*Class1=qICineBloc[20520188](1.4)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
+                          "*Objects=0\nObject=C0\n{\nf|=0.5\nb|=1\ns|=Shake\nu|=3\nf|=4.5\n"
+                          "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\nf|=10\nf|=11\nf|=12\n"
+                          "f|=0.75\nf|=0.25\n}\n";
+    qCCineBlocCamNoise o;
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), o)) << s;
+    EXPECT_EQ(o.m_fStartTime, 0.5f);
+    EXPECT_STREQ(o.m_sBlocName.m_sz, "Shake");
+    EXPECT_EQ(o.m_uLine, 3u);
+    EXPECT_EQ(o.m_fDuration, 4.5f);
+    qCNoiseCameraModifier const& r = o.m_oCamModifier;
+    EXPECT_EQ(r.m_vPosAmplitude, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(r.m_vPosFrequency, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(r.m_vRotAmplitude, qCVec3(7.0f, 8.0f, 9.0f));
+    EXPECT_EQ(r.m_vRotFrequency, qCVec3(10.0f, 11.0f, 12.0f));
+    EXPECT_EQ(o.m_fEaseInOut, 0.75f);
+    EXPECT_EQ(o.m_fMaxIntensity, 0.25f);
 }

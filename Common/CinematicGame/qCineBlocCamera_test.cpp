@@ -569,3 +569,54 @@ TEST(CameraBlocStoredForm, NonFiniteValuesPlayAndLeaveNothing)
         EXPECT_EQ(roRoot.m_oModifier.m_vChildren.GetLength(), 0u);
     }
 }
+
+// A cinematic whose owner leaves the game while its camera blocs are inside
+// (unregistered before any game start, so nothing exits them) unloads them:
+// their modifiers must leave the scene's tree then, since the blocs may be
+// deleted while the scene's camera goes on updating that tree.
+TEST(CameraBlocLifetime, UnloadedWhileInsideTheyLeaveTheSceneTree)
+{
+    enum EKind { Anim, Points, Noise, Root };
+    for (EKind eKind : {Anim, Points, Noise, Root})
+    {
+        SCOPED_TRACE(eKind);
+        qCCamBlocWorld oWorld(true);
+        oWorld.Start();
+        {
+            qCCinematic oCinematic;
+            oCinematic.m_oContext.m_pScene = &oWorld.m_oScene;
+            oCinematic.m_fDuration = 100.0f;
+            qICineBloc* pBloc = nullptr;
+            switch (eKind)
+            {
+            case Anim:
+            {
+                qCCineBlocCamAnim* const p = qCineTestNew<qCCineBlocCamAnim>();
+                p->m_oTrack.AddEndKey(0.0f, qCAnimKeyTr{qCQuaternion::Identity, qCVec3(0.0f, 0.0f, 0.0f)}, false);
+                p->m_oTrack.AddEndKey(4.0f, qCAnimKeyTr{qCQuaternion::Identity, qCVec3(4.0f, 0.0f, 0.0f)}, false);
+                pBloc = p;
+                break;
+            }
+            case Points:
+            {
+                qCCamAnimPointsCineBloc* const p = qCineTestNew<qCCamAnimPointsCineBloc>();
+                p->m_fDuration = 4.0f;
+                p->m_bOverrideNearFar = true;
+                p->m_oFogMode = qCTriBool::True;
+                pBloc = p;
+                break;
+            }
+            case Noise: pBloc = qCineTestNew<qCCineBlocCamNoise>(); break;
+            case Root: pBloc = qCineTestNew<qCCamRootCineBloc>(); static_cast<qCCamRootCineBloc*>(pBloc)->m_fDuration = 4.0f; break;
+            }
+            oCinematic.AddBloc(*pBloc);
+            oCinematic.LoadBlocsData();
+            oCinematic.m_oPlayer.Restart(false, 0.5f, true);
+            ASSERT_TRUE(pBloc->m_bActive);
+            EXPECT_NE(oWorld.Root().m_vChildren.GetLength(), 0u);
+            oCinematic.UnloadBlocsData();
+            EXPECT_EQ(oWorld.Root().m_vChildren.GetLength(), 0u);
+        }
+        oWorld.Frame(0.1f);                     // the tree's update reaches no deleted modifier
+    }
+}

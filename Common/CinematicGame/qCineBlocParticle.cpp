@@ -51,6 +51,19 @@ void qCCineBlocParticle::Entering(qSTime const& a_roTime)
 void qCCineBlocParticle::Exiting(qSTime const& a_roTime)
 {
     qICineBloc::Exiting(a_roTime);
+    _DestroyEmitter();
+}
+
+void qCCineBlocParticle::UnloadData()
+{
+    // Unloaded while inside (its owner left the game without an exit): the
+    // emitter runs on this bloc's settings, which may be deleted next.
+    _DestroyEmitter();
+    qICineBloc::UnloadData();
+}
+
+void qCCineBlocParticle::_DestroyEmitter()
+{
     if (!m_pEmitter)
         return;
     if (qI3dGraphNode* const pNode = m_pEmitter->GetNode())

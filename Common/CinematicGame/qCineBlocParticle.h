@@ -23,8 +23,12 @@ public:
     float GetDuration() const override { return m_fDuration; }        // not settable
     void Entering(qSTime const& a_roTime) override;                   // nothing without a scene
     void Exiting(qSTime const& a_roTime) override;
+    void UnloadData() override;                                       // takes away an emitter still there
 
     qC3dParticleEffectSetting m_oParticleSetting;
     float m_fDuration = 5.0f;
     qCParticlesEmitter3dObject* m_pEmitter = nullptr;                 // owned while the bloc is active
+
+private:
+    void _DestroyEmitter();
 };

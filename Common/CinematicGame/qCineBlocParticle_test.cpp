@@ -95,3 +95,17 @@ TEST(qCCineBlocParticle, WithoutASceneNoEmitter)
     EXPECT_FALSE(o.m_pBloc->m_bActive);
     EXPECT_TRUE(o.RootObjects().IsEmpty());
 }
+
+// A cinematic unloaded while the bloc is inside (its owner left the game
+// without an exit) takes the emitter away: left under the scene's root, it
+// would go on running on settings that die with the bloc.
+TEST(qCCineBlocParticle, UnloadedWhileInsideLeavesNoEmitter)
+{
+    qSCineParticleFixture o;
+    o.Start();
+    o.Frames(4);
+    ASSERT_NE(o.m_pBloc->m_pEmitter, nullptr);
+    o.m_oCinematic.UnloadBlocsData();
+    EXPECT_EQ(o.m_pBloc->m_pEmitter, nullptr);
+    EXPECT_TRUE(o.RootObjects().IsEmpty());
+}

@@ -74,9 +74,23 @@ void qCCineBlocSound::Entering(qSTime const& a_roTime)
 void qCCineBlocSound::Exiting(qSTime const& a_roTime)
 {
     qICineBloc::Exiting(a_roTime);
+    _StopSounds();
+    m_oDesc.m_fLastPlayTime = 0.0f;
+}
+
+void qCCineBlocSound::UnloadData()
+{
+    // Unloaded while inside (its owner left the game without an exit): a
+    // channel plays on without its instance, a looping one for ever.
+    if (m_bActive)
+        _StopSounds();
+    qICineBloc::UnloadData();
+}
+
+void qCCineBlocSound::_StopSounds()
+{
     if (m_o2dInstance.GetSound() && m_o2dInstance.m_pChannel)
         m_o2dInstance.Stop();
     if (m_o3dInstance.GetSound() && m_o3dInstance.m_pChannel)
         m_o3dInstance.Stop();
-    m_oDesc.m_fLastPlayTime = 0.0f;
 }

@@ -23,6 +23,7 @@ public:
     void BuildShortName(qCTString<char>& a_rsOut) const override;   // the description's
     float GetDuration() const override { return m_fDuration; }        // not settable
     void LoadData() override;                                         // also loads the sound
+    void UnloadData() override;                                       // stops a sound still playing
     // Loop count 0xFFFFFFFF when the description can loop; nothing without a scene.
     void Entering(qSTime const& a_roTime) override;
     // Stops both instances and forgets the last play, so the next pass plays again.
@@ -32,4 +33,7 @@ public:
     qCSoundDesc m_oDesc;
     qC3dSoundInstance m_o3dInstance;
     qCSoundInstance m_o2dInstance;
+
+private:
+    void _StopSounds();
 };

@@ -181,3 +181,23 @@ TEST(qCCineBlocSound, ShortNameIsTheDescriptions)
     o.BuildShortName(s);
     EXPECT_STREQ(s.m_sz, "a.wav (2D)");
 }
+
+// A cinematic unloaded while the bloc is inside (its owner left the game
+// without an exit) stops its sound: a looping channel plays on after its
+// instance is gone, for ever.
+TEST(qCCineBlocSound, UnloadedWhileInsideStopsItsSound)
+{
+    for (bool b2d : {true, false})
+    {
+        SCOPED_TRACE(b2d);
+        qSCineSoundFixture o;
+        qCCineBlocSound& r = o.Add(0.0f, 1.0f, b2d, true);
+        o.Start(false);
+        o.m_oRig.m_oModule.Take();
+        ASSERT_TRUE(r.m_bActive);
+        o.m_oCinematic.UnloadBlocsData();
+        EXPECT_EQ(o.PlaysAndStops(), (std::vector<std::string>{"Stop"}));
+        EXPECT_EQ(r.m_o2dInstance.GetSound(), nullptr);
+        EXPECT_EQ(r.m_o3dInstance.GetSound(), nullptr);
+    }
+}
