@@ -184,7 +184,7 @@ TEST(qC3dParticleEffect, CallOrders)
 
     struct qCLogTraverser : qIRsRuntimeTraverser
     {
-        bool Visit(qIRsRuntime& a_ro) override
+        bool Traverse(qIRsRuntime& a_ro) override
         {
             m_v.push_back(a_ro.GetClassId());
             return true;
