@@ -526,7 +526,7 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
     return bInserted;
 }
 
-bool qC3dMeshParticleRendererGeomTraverser::Visit(qIRsRuntime& a_roRuntime)
+bool qC3dMeshParticleRendererGeomTraverser::Traverse(qIRsRuntime& a_roRuntime)
 {
     if (a_roRuntime.GetClassId() == qI3dMeshParticleRenderer::c_uClassId)
         static_cast<qI3dMeshParticleRenderer&>(a_roRuntime).SetGeometry(m_pGeometry);

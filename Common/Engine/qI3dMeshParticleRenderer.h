@@ -119,7 +119,7 @@ public:
         : m_pGeometry(a_pGeometry)
     {
     }
-    bool Visit(qIRsRuntime& a_roRuntime) override;       // never stops the traversal
+    bool Traverse(qIRsRuntime& a_roRuntime) override;       // never stops the traversal
 
     qCTResourcePtr<qCGeometry> m_pGeometry;
 };

@@ -12,6 +12,7 @@
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qParticleTank.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -115,7 +116,7 @@ void qI3dParticleEmitterSetting::UiSetEmissionDuration(float a_f)
     NotifyValueModified();
 }
 
-float qI3dParticleEmitterSetting::GetParticlesHalfSizeMargin() const
+float qI3dParticleEmitterSetting::ComputeParticlesHalfSizeMargin() const
 {
     bool const bRotates = m_oRotSpeed.m_fMin != 0.0f || m_oRotSpeed.m_fMax != 0.0f || m_oRotAngle.m_fMin != 0.0f
                           || m_oRotAngle.m_fMax != 0.0f;
@@ -360,6 +361,7 @@ void qC3dParticleEffectSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
     using namespace qParticleReflection;
     using C = qC3dParticleEffectSetting;
     a_roMetaClass.SetLabel("Particle setting"_qs);
+    a_roMetaClass.SetIcon(qIcons::Particle);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
     // Offsets taken on an object: the class is not standard-layout.
     C const o;
@@ -446,7 +448,7 @@ float qC3dParticleEffectSetting::ComputeParticlesHalfSizeMargin() const
     float f = 0.0f;
     for (unsigned int u = 0; u < m_oEmitSettings.GetCount(); ++u)
     {
-        float const fOne = m_oEmitSettings.Get(u).GetParticlesHalfSizeMargin();
+        float const fOne = m_oEmitSettings.Get(u).ComputeParticlesHalfSizeMargin();
         if (fOne > f)
             f = fOne;
     }

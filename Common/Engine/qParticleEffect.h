@@ -44,7 +44,7 @@ public:
     virtual void DebugDrawAt(qCMatrix4 const&, qCImRenderer const&, qCDebugDrawInfo const&) const {}
     virtual void ComputeWorldBoxAt(qCMatrix4 const&, qCOBox3&) const {}
     // The size maximum, times the square root of 2 when a rotation bound is not 0.
-    virtual float GetParticlesHalfSizeMargin() const;
+    virtual float ComputeParticlesHalfSizeMargin() const;
     // The editor's accessors: each UiSet stores and tells the listener, but
     // UiSetActive, which only stores.
     qCFloatInterval const& GetLifeTime() const { return m_oLife; }
@@ -113,6 +113,7 @@ public:
 
     virtual void SetRandom(qCRandom* a_pRandom) { m_pRandom = a_pRandom ? a_pRandom : &ms_oSharedRandom; }
     qCRandom* GetRandom() const { return m_pRandom; }
+    void UiSetActive(bool a_b) { m_bActive = a_b; }   // the effect skips an inactive emitter
     // The start's burst; the duration restarts.
     virtual void StartEmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const& a_roTime);
     // Emission over time at the settings' rate, the remainder carried on.

@@ -184,7 +184,7 @@ TEST(qC3dParticleEffect, CallOrders)
 
     struct qCLogTraverser : qIRsRuntimeTraverser
     {
-        bool Visit(qIRsRuntime& a_ro) override
+        bool Traverse(qIRsRuntime& a_ro) override
         {
             m_v.push_back(a_ro.GetClassId());
             return true;
@@ -209,6 +209,13 @@ TEST(qC3dParticleEffect, CallOrders)
     s_vEffectLog.clear();
     EXPECT_FALSE(rEffect.UpdateCanBeMultithreaded());
     EXPECT_EQ(s_vEffectLog, (std::vector<std::string>{"mt emitter"}));
+
+    // The runtime's own switch decides emission; the setting's does not reach it.
+    rEffect.SetActive(true);
+    rEffect.m_oEmitters.Get(0).UiSetActive(false);
+    s_vEffectLog.clear();
+    rEffect.Emit(o.m_oObject, o.m_oTime);
+    EXPECT_EQ(_qEffectCount("emit"), 0u);
 }
 
 TEST(qC3dParticleEffect, SeedsRepeatTheirParticles)
@@ -369,4 +376,123 @@ TEST_F(qC3dParticleEffectSampleTest, DefaultSphereBillboardSetupLoadsTheSampleMa
     }
     g_oMaterialLibrary.FlushPendingResources();
     g_oTextureLibrary.FlushPendingResources();
+}
+
+// Written by hand, each field a value of its own: minor 0 carries a dropped
+// bool before the lists, minor 4 the three switches after them. The lists
+// hold settings of different kinds, so two lists read in each other's place
+// fail the load.
+TEST(qC3dParticleEffect, AHandWrittenEffectLoadsFieldByField)
+{
+    std::string const sClasses = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=13
+*Class0=qC3dParticleEffectSetting[81621757](1.MINOR)<[79609644]
+*Class1=qIRsSettings[79609644](1.0)<[1941868]
+*Class2=qISerializable[1941868](1.0)
+*Class3=qCParticleModifiersSettings[79443520](1.0)<[79610629]
+*Class4=qIRsSettingsGroup[79610629](1.0)<[1941868]
+*Class5=qCEffectTestEffectorSetting[918400003](1.0)<[79442090]
+*Class6=qI3dParticleEffectorSetting[79442090](1.0)<[79609644]
+*Class7=qCParticleEmittersSettings[79479851](1.0)<[79610629]
+*Class8=qCEffectTestEmitterSetting[918400001](1.0)<[79480026]
+*Class9=qI3dParticleEmitterSetting[79480026](1.10)<[79609644]
+*Class10=qCParticleRenderersSettings[79644586](1.0)<[79610629]
+*Class11=qCEffectTestRendererSetting[918400005](1.0)<[79644801]
+*Class12=qI3dParticleRendererSetting[79644801](1.0)<[79609644]
+*Objects=3
+*SingleObject0=C5
+*SingleObject1=C8
+*SingleObject2=C11
+SingleObject0=C5
+{
+b|=0
+}
+SingleObject1=C8
+{
+f|=25
+}
+SingleObject2=C11
+{
+b|=0
+}
+Object=C0
+{
+)";
+    std::string const sLists = R"(=C3
+{
+u|Vector.Length=1
+Vector[0]=&0
+}
+=C7
+{
+u|Vector.Length=1
+Vector[0]=&1
+}
+=C10
+{
+u|Vector.Length=1
+Vector[0]=&2
+}
+)";
+    struct qSCase
+    {
+        char const* m_szMinor;
+        char const* m_szHead;
+        char const* m_szTail;
+        bool m_bPreWarm;
+        unsigned int m_uSeed;
+        bool m_bLocal;
+    };
+    qSCase const aCases[] = {
+        {"0", "b|=1\n", "", false, 0, true},
+        {"4", "", "b|=1\nu|=9\nb|=0\n", true, 9, false},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szMinor);
+        std::string const s =
+            Replace(sClasses, "(1.MINOR)", std::string("(1.") + r.m_szMinor + ")") + r.m_szHead + sLists + r.m_szTail + "}\n";
+        qC3dParticleEffectSetting oLoaded;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oLoaded)) << s;
+        ASSERT_EQ(oLoaded.m_oEffectorSettings.GetCount(), 1u);
+        EXPECT_FALSE(oLoaded.m_oEffectorSettings.Get(0).m_bActive);
+        ASSERT_EQ(oLoaded.m_oEmitSettings.GetCount(), 1u);
+        EXPECT_EQ(oLoaded.m_oEmitSettings.Get(0).m_fEmissionRate, 25.0f);
+        ASSERT_EQ(oLoaded.m_oRenderSettings.GetCount(), 1u);
+        EXPECT_FALSE(oLoaded.m_oRenderSettings.Get(0).m_bActive);
+        EXPECT_EQ(oLoaded.m_bPreWarm, r.m_bPreWarm);
+        EXPECT_EQ(oLoaded.m_uSeed, r.m_uSeed);
+        EXPECT_EQ(oLoaded.m_bUseLocalTransform, r.m_bLocal);
+    }
+}
+
+// The emitter list's box: one setting fills it itself, at the matrix; more
+// give the union of their world boxes under the identity; none, an empty box.
+TEST(qC3dParticleEffect, EmitterListWorldBox)
+{
+    qCMatrix4 mAt = qCMatrix4::Identity;
+    mAt.SetRow(3, qCVec3(10, 0, 0));
+    auto fnPoint = [](float a_fRadius)
+    {
+        qC3dParticleEmitterPointSettings& r = _qEffectNew<qC3dParticleEmitterPointSettings>();
+        r.m_fRandomRadius = a_fRadius;
+        return &r;
+    };
+    qC3dParticleEffectSetting oSettings;
+    qCOBox3 oBox(mAt, qCBox3(qCVec3(1, 1, 1), qCVec3(2, 2, 2)));
+    oSettings.ComputeWorldBoxAt(mAt, oBox);
+    EXPECT_EQ(oBox.m_m4Transform, qCMatrix4::Identity);
+    EXPECT_EQ(oBox.m_b3Box, qCBox3(qCVec3(3.402823466e+38f), qCVec3(-3.402823466e+38f)));
+
+    oSettings.m_oEmitSettings.AddSetting(*fnPoint(1.0f));
+    oSettings.ComputeWorldBoxAt(mAt, oBox);
+    EXPECT_EQ(oBox.m_m4Transform, mAt);
+    EXPECT_EQ(oBox.m_b3Box, qCBox3(qCVec3(-1, -1, -1), qCVec3(1, 1, 1)));
+
+    oSettings.m_oEmitSettings.AddSetting(*fnPoint(2.0f));
+    oSettings.ComputeWorldBoxAt(mAt, oBox);
+    EXPECT_EQ(oBox.m_m4Transform, qCMatrix4::Identity);
+    EXPECT_EQ(oBox.m_b3Box, qCBox3(qCVec3(8, -2, -2), qCVec3(12, 2, 2)));
 }

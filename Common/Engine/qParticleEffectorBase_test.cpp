@@ -31,7 +31,7 @@ T& _qBaseNew()
 class qCBaseCountingTraverser : public qIRsRuntimeTraverser
 {
 public:
-    bool Visit(qIRsRuntime&) override { return ++m_uVisits, true; }
+    bool Traverse(qIRsRuntime&) override { return ++m_uVisits, true; }
     unsigned int m_uVisits = 0;
 };
 

@@ -380,7 +380,7 @@ void qC3dParticleModSizeWithLifeOld::UpdateTank(qCParticleTank& a_roTank, qIPart
 
 // -------------------------------------------------------------------- traverser
 
-bool qC3dParticleEffectorConstantColorTraverser::Visit(qIRsRuntime& a_roRuntime)
+bool qC3dParticleEffectorConstantColorTraverser::Traverse(qIRsRuntime& a_roRuntime)
 {
     if (a_roRuntime.GetClassId() == qC3dParticleEffectorColorConstant::c_uClassId)
         static_cast<qC3dParticleEffectorColorConstant&>(a_roRuntime).m_cColor = m_cColor;

@@ -301,7 +301,7 @@ class qC3dParticleEffectorConstantColorTraverser : public qIRsRuntimeTraverser
 {
 public:
     explicit qC3dParticleEffectorConstantColorTraverser(qCColor const& a_c) : m_cColor(a_c) {}
-    bool Visit(qIRsRuntime& a_roRuntime) override;
+    bool Traverse(qIRsRuntime& a_roRuntime) override;
 
     qCColor m_cColor;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Common/Engine/qEngineParticleEffectors.h"
@@ -290,5 +291,137 @@ TEST(qParticleEffectorRegistration, ASettingOfAnotherKindInTheEffectorListFailsT
         qC3dParticleEffectSetting oLoadedGood;
         EXPECT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sGood.data()), sGood.size(), oLoadedGood));
         EXPECT_EQ(oLoadedGood.m_oEffectorSettings.GetCount(), 1u);
+    }
+}
+
+namespace
+{
+template <class T>
+T const& _qEffectorRegAs(qI3dParticleEffectorSetting const& a_ro)
+{
+    return static_cast<T const&>(a_ro);
+}
+} // namespace
+
+// Bodies written by hand after the active switch, each field a value of its
+// own (two damping rows so that every pair of its axes differs once), so that
+// two fields read in each other's place fail here.
+TEST(qParticleEffectorRegistration, HandWrittenSettingsLoadFieldByField)
+{
+    typedef qC3dParticleEffectorGravityPointSettings tGravity;
+    typedef qC3dParticleEffectorForceFieldSettings tField;
+    typedef qC3dParticleEffectorRandomForceSettings tRandom;
+    typedef qC3dParticleEffectorForcePositionSettings tPosition;
+    typedef qC3dParticleEffectorForceSpeedNormSettings tNorm;
+    typedef qC3dParticleEffectorDampingSettings tDamping;
+    typedef qC3dParticleEffectorApplyParentSpeedSettings tParent;
+    typedef qC3dParticleEffectorCollisionPlaneSettings tPlane;
+    typedef qC3dParticleEffectorColorConstantSettings tColor;
+    typedef qC3dParticleEffectorSizeConstantSettings tSize;
+    typedef qC3dParticleEffectorFadeNearCamSettings tFade;
+    typedef qC3dParticleEffectorOrientWithSpeedSettings tOrientSpeed;
+    typedef qC3dParticleEffectorForceOrientSettings tForceOrient;
+    typedef qC3dParticleEffectorRandomOrientSettings tRandomOrient;
+    typedef qC3dParticleEffectorSelfRotateSettings tSelf;
+    struct qSCase
+    {
+        unsigned int m_uId;
+        char const* m_szBody;
+        std::function<void(qI3dParticleEffectorSetting const&)> m_fnCheck;
+    };
+    qSCase const aCases[] = {
+        {116198126, "f|=2\nf|=3\nf|=4\nf|=5\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tGravity>(r).m_fForce, 2.0f);
+             EXPECT_EQ(_qEffectorRegAs<tGravity>(r).m_v3PointPosition, qCVec3(3, 4, 5));
+         }},
+        {79442187, "f|=1\nf|=2\nf|=3\nb|=1\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tField>(r).m_v3Force, qCVec3(1, 2, 3));
+             EXPECT_TRUE(_qEffectorRegAs<tField>(r).m_bLocal);
+         }},
+        {143407326, "f|=0.5\nf|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\n",
+         [](auto const& r) {
+             tRandom const& o = _qEffectorRegAs<tRandom>(r);
+             EXPECT_EQ(o.m_fAverageTime, 0.5f);
+             EXPECT_EQ(o.m_v3Force, qCVec3(1, 2, 3));
+             EXPECT_EQ(o.m_v3ForceBias, qCVec3(4, 5, 6));
+             EXPECT_EQ(o.m_fRotationSpeed, 7.0f);
+             EXPECT_EQ(o.m_fRotationSpeedBias, 8.0f);
+         }},
+        {216731616, "f|=1\nf|=2\nf|=3\nb|=0\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tPosition>(r).m_v3PointPosition, qCVec3(1, 2, 3));
+             EXPECT_FALSE(_qEffectorRegAs<tPosition>(r).m_bHealWhileUpdated);
+         }},
+        {114425299, "f|=2.5\n", [](auto const& r) { EXPECT_EQ(_qEffectorRegAs<tNorm>(r).m_fNorm, 2.5f); }},
+        {116200116, "f|=0.5\nb|=1\nb|=0\nb|=0\n",
+         [](auto const& r) {
+             tDamping const& o = _qEffectorRegAs<tDamping>(r);
+             EXPECT_EQ(o.m_fForce, 0.5f);
+             EXPECT_TRUE(o.m_bApplyX && !o.m_bApplyY && !o.m_bApplyZ);
+         }},
+        {116200116, "f|=0.75\nb|=0\nb|=1\nb|=0\n",
+         [](auto const& r) {
+             tDamping const& o = _qEffectorRegAs<tDamping>(r);
+             EXPECT_EQ(o.m_fForce, 0.75f);
+             EXPECT_TRUE(!o.m_bApplyX && o.m_bApplyY && !o.m_bApplyZ);
+         }},
+        {114445298, "b|=1\nf|=0.25\n",
+         [](auto const& r) {
+             EXPECT_TRUE(_qEffectorRegAs<tParent>(r).m_bAdd);
+             EXPECT_EQ(_qEffectorRegAs<tParent>(r).m_fFactor, 0.25f);
+         }},
+        {136130734, "f|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0.6\nf|=0.8\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tPlane>(r).m_v3Position, qCVec3(1, 2, 3));
+             EXPECT_EQ(_qEffectorRegAs<tPlane>(r).m_qOrientation, qCQuaternion(0, 0, 0.6f, 0.8f));
+         }},
+        {136144772, "f|=0.125\nf|=0.25\nf|=0.375\nf|=0.625\n",
+         [](auto const& r) {
+             qCColor const& c = _qEffectorRegAs<tColor>(r).m_oColor;
+             EXPECT_TRUE(c.m_fR == 0.125f && c.m_fG == 0.25f && c.m_fB == 0.375f && c.m_fA == 0.625f);
+         }},
+        {136144770, "f|=3\n", [](auto const& r) { EXPECT_EQ(_qEffectorRegAs<tSize>(r).m_fSize, 3.0f); }},
+        {202770253, "f|=2\nf|=5\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tFade>(r).m_oFadeInterval.m_fMin, 2.0f);
+             EXPECT_EQ(_qEffectorRegAs<tFade>(r).m_oFadeInterval.m_fMax, 5.0f);
+         }},
+        {101923403, "f|=2\nf|=0.25\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tOrientSpeed>(r).m_fSpeedRatio, 2.0f);
+             EXPECT_EQ(_qEffectorRegAs<tOrientSpeed>(r).m_fAspectRatio, 0.25f);
+         }},
+        {136803776, "f|=0\nf|=0.6\nf|=0\nf|=0.8\nb|=1\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tForceOrient>(r).m_qOrientation, qCQuaternion(0, 0.6f, 0, 0.8f));
+             EXPECT_TRUE(_qEffectorRegAs<tForceOrient>(r).m_bLocalOnInit);
+         }},
+        {198072455, "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tRandomOrient>(r).m_v3AngleMin, qCVec3(1, 2, 3));
+             EXPECT_EQ(_qEffectorRegAs<tRandomOrient>(r).m_v3AngleMax, qCVec3(4, 5, 6));
+         }},
+        {79640394, "f|=1.5\nf|=2.5\n",
+         [](auto const& r) {
+             EXPECT_EQ(_qEffectorRegAs<tSelf>(r).m_fSpeed, 1.5f);
+             EXPECT_EQ(_qEffectorRegAs<tSelf>(r).m_fAcceleration, 2.5f);
+         }},
+    };
+    for (qSCase const& r : aCases)
+    {
+        qCMetaClass const* const pClass = _qEffectorRegClass(r.m_uId);
+        ASSERT_NE(pClass, nullptr) << r.m_uId;
+        SCOPED_TRACE(pClass->GetName().m_sz);
+        qI3dParticleEffectorSetting* const pDefault = static_cast<qI3dParticleEffectorSetting*>(pClass->CreateObject());
+        std::string const sText = SaveText(*pDefault);
+        pClass->DestroyObject(pDefault);
+        std::string const s = sText.substr(0, sText.find("Object=C0")) + "Object=C0\n{\nb|=0\n" + r.m_szBody + "}\n";
+        qI3dParticleEffectorSetting* const pLoaded = static_cast<qI3dParticleEffectorSetting*>(pClass->CreateObject());
+        EXPECT_TRUE(_qEffectorRegLoadText(s, *pLoaded)) << s;
+        EXPECT_FALSE(pLoaded->m_bActive);
+        r.m_fnCheck(*pLoaded);
+        pClass->DestroyObject(pLoaded);
     }
 }

@@ -678,3 +678,97 @@ TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
             rCase);
     }
 }
+
+namespace
+{
+// The base emitter fields written by hand, each a value of its own.
+char const* const c_szEmitterBaseBody =
+    "f|=11\nb|=0\nu|=3\nf|=1.5\nf|=2.5\nu|=4\nf|=0.75\nb|=0\nf|=0.125\nf|=0.25\nf|=0.375\nf|=0.625\n"
+    "f|=5\nf|=6\nf|=7\nf|=8\nf|=9\nf|=10\n";
+
+void _qExpectEmitterBase(qI3dParticleEmitterSetting const& a_ro)
+{
+    EXPECT_EQ(a_ro.m_fEmissionRate, 11.0f);
+    EXPECT_FALSE(a_ro.m_bActive);
+    EXPECT_EQ(a_ro.m_uEmissionBurst, 3u);
+    EXPECT_EQ(a_ro.m_oLife.m_fMin, 1.5f);
+    EXPECT_EQ(a_ro.m_oLife.m_fMax, 2.5f);
+    EXPECT_EQ(a_ro.m_uEmissionBurstBias, 4u);
+    EXPECT_EQ(a_ro.m_fEmissionDuration, 0.75f);
+    EXPECT_FALSE(a_ro.m_bAutoEmit);
+    EXPECT_EQ(a_ro.m_cInitialColor.m_fR, 0.125f);
+    EXPECT_EQ(a_ro.m_cInitialColor.m_fG, 0.25f);
+    EXPECT_EQ(a_ro.m_cInitialColor.m_fB, 0.375f);
+    EXPECT_EQ(a_ro.m_cInitialColor.m_fA, 0.625f);
+    EXPECT_EQ(a_ro.m_oSize.m_fMin, 5.0f);
+    EXPECT_EQ(a_ro.m_oSize.m_fMax, 6.0f);
+    EXPECT_EQ(a_ro.m_oRotSpeed.m_fMin, 7.0f);
+    EXPECT_EQ(a_ro.m_oRotSpeed.m_fMax, 8.0f);
+    EXPECT_EQ(a_ro.m_oRotAngle.m_fMin, 9.0f);
+    EXPECT_EQ(a_ro.m_oRotAngle.m_fMax, 10.0f);
+}
+
+// The class table as the saver writes it, then a hand-written body.
+template <class T>
+std::string _qHandWrittenEmitterFile(char const* a_szVersionFrom, char const* a_szVersionTo, char const* a_szTail)
+{
+    T oDefault;
+    std::string const sText = SaveText(oDefault);
+    std::string const sHeader = Replace(sText.substr(0, sText.find("Object=C0")), a_szVersionFrom, a_szVersionTo);
+    return sHeader + "Object=C0\n{\n" + c_szEmitterBaseBody + a_szTail + "}\n";
+}
+} // namespace
+
+// The base fields and each kind's own, in their stored order; the point's
+// minor 0 carries a vec3 before its radius, read and dropped.
+TEST(qC3dParticleEmitterShapes, HandWrittenStoredFormsLoadFieldByField)
+{
+    {
+        std::string const s = _qHandWrittenEmitterFile<qC3dParticleEmitterBoxSettings>(
+            "", "", "f|=-1\nf|=-2\nf|=-3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\nf|=10\nf|=11\nf|=12\n");
+        qC3dParticleEmitterBoxSettings o;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), o)) << s;
+        _qExpectEmitterBase(o);
+        EXPECT_EQ(o.m_oExtent, qCBox3(qCVec3(-1, -2, -3), qCVec3(4, 5, 6)));
+        EXPECT_EQ(o.m_vSpeedMean, qCVec3(7, 8, 9));
+        EXPECT_EQ(o.m_vSpeedBias, qCVec3(10, 11, 12));
+    }
+    {
+        std::string const s = _qHandWrittenEmitterFile<qC3dParticleEmitterCylinderSettings>(
+            "", "", "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nb|=1\n");
+        qC3dParticleEmitterCylinderSettings o;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), o)) << s;
+        _qExpectEmitterBase(o);
+        EXPECT_EQ(o.m_vSpeed, qCVec3(1, 2, 3));
+        EXPECT_EQ(o.m_fRadius, 4.0f);
+        EXPECT_EQ(o.m_fHeight, 5.0f);
+        EXPECT_TRUE(o.m_bCorrolarPosition);
+    }
+    struct qSPointCase
+    {
+        char const* m_szMinor;
+        char const* m_szTail;
+        qCVec3 m_vMean, m_vBias, m_vOffset;
+        bool m_bInterpolate;
+    };
+    qSPointCase const aPoints[] = {
+        {"(1.4)", "f|=0.5\nf|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\nb|=1\n", qCVec3(1, 2, 3),
+         qCVec3(4, 5, 6), qCVec3(7, 8, 9), true},
+        {"(1.0)", "f|=9\nf|=9\nf|=9\nf|=0.5\n", qCVec3(), qCVec3(), qCVec3(), false},
+    };
+    for (qSPointCase const& r : aPoints)
+    {
+        SCOPED_TRACE(r.m_szMinor);
+        std::string const s = _qHandWrittenEmitterFile<qC3dParticleEmitterPointSettings>(
+            "qC3dParticleEmitterPointSettings[79481082](1.4)",
+            (std::string("qC3dParticleEmitterPointSettings[79481082]") + r.m_szMinor).c_str(), r.m_szTail);
+        qC3dParticleEmitterPointSettings o;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), o)) << s;
+        _qExpectEmitterBase(o);
+        EXPECT_EQ(o.m_fRandomRadius, 0.5f);
+        EXPECT_EQ(o.m_vSpeedMean, r.m_vMean);
+        EXPECT_EQ(o.m_vSpeedBias, r.m_vBias);
+        EXPECT_EQ(o.m_vLocalOffset, r.m_vOffset);
+        EXPECT_EQ(o.m_bInterpolateBetweenFrames, r.m_bInterpolate);
+    }
+}

@@ -198,9 +198,9 @@ TEST(qI3dParticleEmitterSetting, MarginsAndBias)
 {
     qCEmitBaseTestSetting o;
     o.m_oSize = qCFloatInterval{2.0f, 4.0f};
-    EXPECT_FLOAT_EQ(o.GetParticlesHalfSizeMargin(), 4.0f);
+    EXPECT_FLOAT_EQ(o.ComputeParticlesHalfSizeMargin(), 4.0f);
     o.m_oRotAngle = qCFloatInterval{0.0f, 0.1f};
-    EXPECT_FLOAT_EQ(o.GetParticlesHalfSizeMargin(), 5.656854f);
+    EXPECT_FLOAT_EQ(o.ComputeParticlesHalfSizeMargin(), 5.656854f);
     o.UiSetEmissionBurstBias(40000);
     EXPECT_EQ(o.m_uEmissionBurstBias, 32766u);
 }

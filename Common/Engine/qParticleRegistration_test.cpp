@@ -67,6 +67,28 @@ TEST(qParticleRegistration, Table)
     }
 }
 
+// The classes' labels, as the editor lists them.
+TEST(qParticleRegistration, Labels)
+{
+    struct qSCase
+    {
+        qIMetaClass* m_pClass;
+        char const* m_szLabel;
+    };
+    qSCase const aCases[] = {
+        {qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass(), "Particle setting"},
+        {qCTRegisterClass<qCParticleEmittersSettings>::MetaClass(), "Emitters"},
+        {qCTRegisterClass<qCParticleModifiersSettings>::MetaClass(), "Effectors"},
+        {qCTRegisterClass<qCParticleRenderersSettings>::MetaClass(), "Renderers"},
+        {qCTRegisterClass<qC3dParticleEmitterBoxSettings>::MetaClass(), "Box emitter"},
+        {qCTRegisterClass<qC3dParticleEmitterCylinderSettings>::MetaClass(), "Cylinder emitter"},
+        {qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass(), "Point emitter"},
+        {qCTRegisterClass<qC3dParticleEmitterSphereSettings>::MetaClass(), "Sphere emitter"},
+    };
+    for (qSCase const& r : aCases)
+        EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
+}
+
 namespace
 {
 // Counts the settings' change notices.

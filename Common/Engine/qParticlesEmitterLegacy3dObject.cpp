@@ -7,6 +7,7 @@
 
 #include "Common/Engine/qParticleEffectorForces.h"
 #include "Common/Engine/qParticleEffectorLooks.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -109,6 +110,13 @@ qSParticlesEmitterEmitPoint& qCParticlesEmitterLegacy3dObject::AddEmitPoint(qCVe
 
 void qCParticlesEmitterLegacy3dObject::RemoveEmitPoint(qSParticlesEmitterEmitPoint& a_roPoint)
 {
+    // Another object's point would be unlinked from the wrong list.
+    if (a_roPoint.m_pOwner != this)
+    {
+        qAssertion::Failure(qCAssertParam("qCParticlesEmitterLegacy3dObject::RemoveEmitPoint", "not a point of this object",
+                                          __LINE__, qAssertion::eWarning));
+        return;
+    }
     m_lPoints.Remove(a_roPoint);
     m_pPointCursor = m_lPoints.IsEmpty() ? nullptr : &*m_lPoints.GetFirst();
 }

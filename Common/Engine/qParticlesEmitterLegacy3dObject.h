@@ -59,7 +59,7 @@ public:
     void UpdateTank(qSTime const& a_roTime) override;
 
     qSParticlesEmitterEmitPoint& AddEmitPoint(qCVec3 const& a_vPosition, qCVec3 const& a_vSpeed, bool a_bActive);
-    void RemoveEmitPoint(qSParticlesEmitterEmitPoint& a_roPoint);
+    void RemoveEmitPoint(qSParticlesEmitterEmitPoint& a_roPoint);   // another object's point is refused
     void ActiveAllPoints(bool a_bActive);
     unsigned int GetEmitPointCount() const { return m_lPoints.GetLength(); }
 

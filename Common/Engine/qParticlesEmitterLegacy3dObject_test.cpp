@@ -363,6 +363,24 @@ TEST(qCParticlesEmitterLegacy3dObject, MeanAndBiasViewsAndModifierParameters)
     EXPECT_EQ(e.m_pPointCursor, &rA);
 }
 
+// A point handed to an object that does not own it is refused: unlinking it
+// from the wrong list would leave both lists pointing at a freed point.
+TEST(qCParticlesEmitterLegacy3dObject, AnotherObjectsPointIsNotRemoved)
+{
+    qCParticlesEmitterLegacy3dObject oOwner;
+    qCParticlesEmitterLegacy3dObject oOther;
+    qSParticlesEmitterEmitPoint& rPoint = oOwner.AddEmitPoint(qCVec3(1.0f, 0.0f, 0.0f), qCVec3(0.0f, 0.0f, 0.0f), true);
+    oOther.AddEmitPoint(qCVec3(2.0f, 0.0f, 0.0f), qCVec3(0.0f, 0.0f, 0.0f), true);
+    oOther.RemoveEmitPoint(rPoint);
+    EXPECT_EQ(oOther.GetEmitPointCount(), 1u);
+    ASSERT_EQ(oOwner.GetEmitPointCount(), 1u);
+    EXPECT_EQ(oOwner.m_pPointCursor, &rPoint);
+    EXPECT_EQ(rPoint.m_vPosition, qCVec3(1.0f, 0.0f, 0.0f));
+    oOwner.RemoveEmitPoint(rPoint);
+    EXPECT_EQ(oOwner.GetEmitPointCount(), 0u);
+    EXPECT_EQ(oOwner.m_pPointCursor, nullptr);
+}
+
 // Installed after the holder's own function: this class draws through its
 // effect's renderers, any other holder as before.
 TEST(qCParticlesEmitterLegacy3dObject, TheHolderListDrawsItThroughItsRenderers)

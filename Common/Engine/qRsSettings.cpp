@@ -176,7 +176,7 @@ void qCRsRuntimePool::Clear()
 bool qCRsRuntimePool::TraverseRuntimes(qIRsRuntimeTraverser& a_roTraverser)
 {
     for (unsigned int u = 0; u < m_vpRuntimes.GetLength(); ++u)
-        if (!a_roTraverser.Visit(*m_vpRuntimes[u]))
+        if (!a_roTraverser.Traverse(*m_vpRuntimes[u]))
             return false;
     return true;
 }

@@ -66,7 +66,7 @@ class qIRsRuntimeTraverser
 {
 public:
     virtual ~qIRsRuntimeTraverser() = default;
-    virtual bool Visit(qIRsRuntime& a_roRuntime) = 0;   // false stops the traversal
+    virtual bool Traverse(qIRsRuntime& a_roRuntime) = 0;   // false stops the traversal
 };
 
 // Owns its settings. Stored as the settings vector, each an object pointer.

@@ -182,7 +182,7 @@ TEST(qRsSettings, ATraverserRefusingTheSecondStopsThere)
         o.m_oGroup.AddSetting(*NewSettings(i, false));
     struct qSTraverser : qIRsRuntimeTraverser
     {
-        bool Visit(qIRsRuntime&) override { return ++m_uVisits != 2; }
+        bool Traverse(qIRsRuntime&) override { return ++m_uVisits != 2; }
         unsigned int m_uVisits = 0;
     } oTraverser;
     EXPECT_FALSE(o.m_oPool.TraverseRuntimes(oTraverser));

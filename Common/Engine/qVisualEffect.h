@@ -48,7 +48,7 @@ public:
     virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&) const {}
     virtual void SetContextScene(qCGameScene*) {}
     // Visits itself; false stops the traversal.
-    virtual bool TraverseRuntimes(qIRsRuntimeTraverser& a_roTraverser) { return a_roTraverser.Visit(*this); }
+    virtual bool TraverseRuntimes(qIRsRuntimeTraverser& a_roTraverser) { return a_roTraverser.Traverse(*this); }
 };
 
 class qCVisualEffectSettings : public qCTRsSettingsGroup<qIVisualEffectSetting>

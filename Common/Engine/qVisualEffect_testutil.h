@@ -111,7 +111,7 @@ inline qCVfxTestEffectSetting& qVfxTestAdd(qCVisualEffectSettings& a_roGroup, ch
 class qCVfxTestTraverser : public qIRsRuntimeTraverser
 {
 public:
-    bool Visit(qIRsRuntime& a_roRuntime) override
+    bool Traverse(qIRsRuntime& a_roRuntime) override
     {
         g_vsVfxTestLog.push_back(std::string("visit ") + a_roRuntime.GetMetaClass()->GetName().m_sz);
         return ++m_uVisits != m_uStopAt;

@@ -222,7 +222,7 @@ class qCFindByTypeTraverser : public qIRsRuntimeTraverser
 {
 public:
     explicit qCFindByTypeTraverser(qIMetaClass const& a_roClass) : m_roClass(a_roClass) {}
-    bool Visit(qIRsRuntime& a_roRuntime) override
+    bool Traverse(qIRsRuntime& a_roRuntime) override
     {
         if (a_roRuntime.GetMetaClass() != &m_roClass)
             return true;

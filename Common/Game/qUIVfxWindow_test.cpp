@@ -212,7 +212,7 @@ TEST_F(UiVfxWindow, OnlyTheFirstParticleRuntimeIsDrawn)
     Draw();
     struct qSCollect : qIRsRuntimeTraverser
     {
-        bool Visit(qIRsRuntime& a_ro) override
+        bool Traverse(qIRsRuntime& a_ro) override
         {
             if (auto* p = dynamic_cast<qCVisualEffectParticle*>(&a_ro))
                 m_vp.push_back(p);

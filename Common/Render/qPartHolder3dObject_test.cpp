@@ -138,3 +138,69 @@ TEST(qCPartHolder3dObject, StoredFormKeepsTheMaterial)
     EXPECT_EQ(oLoaded.m_oHolder.GetLocalBounds().m_v3Min, qCVec3(3, 0, 0));
     EXPECT_EQ(oLoaded.m_oHolder.m_pMaterial.Get(), pMaterial);
 }
+
+// Written by hand: the format word and the resource reference are read and
+// dropped, then the tank from its own format word on.
+TEST(qCPartHolder3dObject, AHandWrittenHolderLoadsFieldByField)
+{
+    std::string const sText = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=2
+*Class0=qCHolderTestFile[917364021](1.0)<[1941868]
+*Class1=qISerializable[1941868](1.0)
+*Objects=0
+Object=C0
+{
+u|=7
+s|=samples
+s|=Materials/default_particle.mat.ot
+u|=8
+u|=9
+f|=0.25
+i|=1
+i|=1
+u|=6
+u|=1
+u|=0
+f|=3
+f|=4
+f|=5
+f|=0
+f|=0
+f|=0
+f|=0
+f|=0
+f|=0
+f|=0
+f|=0
+f|=0
+f|=1
+f|=1
+f|=1
+f|=1
+f|=0.5
+f|=0.5
+f|=0
+f|=0
+f|=1
+f|=2
+f|=2
+f|=0
+f|=0
+f|=0
+}
+)";
+    qCHolderTestFile oLoaded;
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sText.data()), sText.size(), oLoaded));
+    qCPartHolder3dObject const& r = oLoaded.m_oHolder;
+    EXPECT_EQ(r.m_pMaterial.Get(), nullptr);    // the reference names nothing that is loaded
+    EXPECT_EQ(r.m_pTank->m_uHeaderWord, 9u);
+    EXPECT_EQ(r.m_pTank->m_fMaxParticleSize, 0.25f);
+    EXPECT_EQ(r.m_pTank->m_iRebuildMode, 1);
+    EXPECT_EQ(r.m_pTank->m_uSlotCountWord, 6u);
+    ASSERT_EQ(r.GetLivingParticleCount(), 1u);
+    EXPECT_EQ(r.GetParticle(0).m_v3Pos, qCVec3(3, 4, 5));
+    EXPECT_EQ(r.GetParticle(0).m_fLife, 2.0f);
+    EXPECT_EQ(r.GetLocalBounds(), qCBox3(qCVec3(2.75f, 3.75f, 4.75f), qCVec3(3.25f, 4.25f, 5.25f)));
+}

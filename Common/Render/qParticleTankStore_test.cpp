@@ -234,6 +234,88 @@ TEST(qCParticleTank, AHoledTankSavesItsLivingRecordsAndLoadsCompact)
     }
 }
 
+// Written by hand, each field a value of its own, so that two fields read in
+// each other's place fail here.
+TEST(qCParticleTank, AHandWrittenTankLoadsFieldByField)
+{
+    std::string const s = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=4
+*Class0=qCParticleTank[5826](1.1)<[6070]
+*Class1=qIResource[6070](1.1)<[126890]
+*Class2=qIApiObject[126890](1.0)<[1941868]
+*Class3=qISerializable[1941868](1.0)
+*Objects=0
+Object=C0
+{
+u|=77
+u|=3
+f|=0.5
+i|=2
+i|=0
+u|=5
+u|=1
+u|=2
+f|=1
+f|=2
+f|=3
+f|=4
+f|=5
+f|=6
+f|=7
+f|=8
+f|=9
+f|=10
+f|=11
+f|=12
+f|=0.125
+f|=0.25
+f|=0.375
+f|=0.625
+f|=13
+f|=14
+f|=15
+f|=16
+f|=17
+f|=18
+f|=19
+f|=20
+f|=21
+f|=22
+}
+)";
+    qCParticleTank o;
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), o));
+    EXPECT_EQ(o.m_uHeaderWord, 3u);
+    EXPECT_EQ(o.m_fMaxParticleSize, 0.5f);
+    EXPECT_EQ(o.m_iRebuildMode, 2);
+    EXPECT_EQ(o.m_iCompact, 0);
+    EXPECT_EQ(o.m_uSlotCountWord, 5u);
+    ASSERT_EQ(o.m_uLivingCount, 1u);
+    qCParticleTankSprite const& r = o.m_vSprites[0];
+    EXPECT_EQ(r.m_uOrientMode, 2u);
+    EXPECT_EQ(r.m_v3Pos, qCVec3(1, 2, 3));
+    EXPECT_EQ(r.m_v3Speed, qCVec3(4, 5, 6));
+    EXPECT_EQ(r.m_v3UpAxis, qCVec3(7, 8, 9));
+    EXPECT_EQ(r.m_v3SideAxis, qCVec3(10, 11, 12));
+    EXPECT_EQ(r.m_cColor.m_fR, 0.125f);
+    EXPECT_EQ(r.m_cColor.m_fG, 0.25f);
+    EXPECT_EQ(r.m_cColor.m_fB, 0.375f);
+    EXPECT_EQ(r.m_cColor.m_fA, 0.625f);
+    EXPECT_EQ(r.m_v2HalfSize.m_fX, 13.0f);
+    EXPECT_EQ(r.m_v2HalfSize.m_fY, 14.0f);
+    EXPECT_EQ(r.m_v2PivotOffset.m_fX, 15.0f);
+    EXPECT_EQ(r.m_v2PivotOffset.m_fY, 16.0f);
+    EXPECT_EQ(r.m_fSizeScale, 17.0f);
+    EXPECT_EQ(r.m_fLife, 18.0f);
+    EXPECT_EQ(r.m_fLifeTime, 19.0f);
+    EXPECT_EQ(r.m_fAngle, 20.0f);
+    EXPECT_EQ(r.m_fAngleSpeed, 21.0f);
+    EXPECT_EQ(r.m_fSubImage, 22.0f);
+    EXPECT_EQ(o.GetBBox(), qCBox3(qCVec3(0.5f, 1.5f, 2.5f), qCVec3(1.5f, 2.5f, 3.5f)));   // recomputed with the margin
+}
+
 TEST(qCParticleTank, LoadingRefusesImpossibleCountsAndDropsDeadRecords)
 {
     qCParticleTank o;
