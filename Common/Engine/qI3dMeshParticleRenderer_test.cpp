@@ -211,6 +211,48 @@ TEST(qI3dMeshParticleRenderer, OverridesCarryColourLifeSizeAndTheFlagMask)
     EXPECT_EQ(o.m_oHandler.m_vPrimitives[0].m_uInstanceCount, 3u);
 }
 
+TEST(qI3dMeshParticleRenderer, AMappingChangedAfterTheOverridesWereMadeReachesEveryParticleItsOwnValue)
+{
+    // Overrides made for the colour alone, then life and size named and the
+    // tank grown: every particle's override carries its own life and size,
+    // and a renamed colour parameter is the one written.
+    qSMeshRendFixture o;
+    o.SetGeometry(1);
+    o.m_pSettings->UiSetMapColorToShader("u_tint"_qs);
+    o.Fill(2);
+    o.Draw();
+    ASSERT_EQ(o.Renderer().m_vpOverrides.GetLength(), 2u);
+    o.m_pSettings->UiSetMapLifeToShader("u_life"_qs);
+    o.m_pSettings->UiSetMapSizeToShader("u_size"_qs);
+    o.m_pSettings->UiSetMapColorToShader("u_paint"_qs);
+    o.Fill(3);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        qCParticleTankSprite& r = o.m_oObject.m_pTank->m_vSprites[u];
+        r.m_fLife = float(u + 1);
+        r.m_fSizeScale = float(u + 2);
+    }
+    o.Draw();
+    ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 3u);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        SCOPED_TRACE(u);
+        qCMaterialOverride const* const p = o.m_oHandler.m_vPrimitives[u].m_pMaterialOverride;
+        ASSERT_NE(p, nullptr);
+        qCFloatShaderParam const* const pLife =
+            dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_life")));
+        qCFloatShaderParam const* const pSize =
+            dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_size")));
+        qCVec4ShaderParam const* const pColor =
+            dynamic_cast<qCVec4ShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_paint")));
+        ASSERT_TRUE(pLife && pSize && pColor);
+        EXPECT_FLOAT_EQ(pLife->GetValue(), float(u + 1) / 4.0f);
+        EXPECT_FLOAT_EQ(pSize->GetValue(), float(u + 2));     // width 1, scaled
+        EXPECT_EQ(pColor->GetValue(), qCVec4(qCColor(0.25f * float(u), 0.5f, 1.0f, 1.0f)));
+        EXPECT_EQ(p->m_oPxParams._FindParam(qCGfxId("u_tint")), nullptr);
+    }
+}
+
 TEST(qI3dMeshParticleRenderer, AMeshWithoutMaterialIsSkipped)
 {
     struct qSCase
