@@ -79,6 +79,23 @@ TEST(qCTrailTank, RibbonTailClipAndTextureCoordinates)
     }
 }
 
+TEST(qCTrailTank, ATrailWithoutLifetimeGivesItsRibbonFiniteTextureCoordinates)
+{
+    // An owner's lifetime of 0 (a persistence of 0 in data): every point is
+    // expired, at coordinate 0, instead of a division by zero in the vertices.
+    qCTrailTank oTank;
+    qCTrail& rTrail = *oTank.AddTrail();
+    rTrail.m_fLifeTime = 0.0f;
+    rTrail.InsertLastPoint(_qTrailTestPoint(qCVec3(0, 0, 0), 0.5f));
+    rTrail.InsertLastPoint(_qTrailTestPoint(qCVec3(1, 0, 0), 0.0f));
+    qSTriangleMesh oMesh;
+    qCBox3 oBox;
+    oTank.BuildTriangleMesh(oMesh, oBox);
+    ASSERT_EQ(oMesh.GetNbVertices(), 4u);
+    for (unsigned int u = 0; u < 4; ++u)
+        EXPECT_EQ(oMesh.m_vVertices[u].m_v2TexCoord.m_fX, 0.0f) << u;
+}
+
 TEST(qCTrailTank, MeshSkipsShortTrailsAndJoinsTheBounds)
 {
     qCTrailTank oTank;
