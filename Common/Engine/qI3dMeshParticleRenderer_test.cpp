@@ -96,6 +96,13 @@ struct qSMeshRendFixture
     qCTestPrimitiveHandler m_oHandler;
 };
 
+// The parameter of that name and class in an override's pixel-shader set, or null.
+template <class P>
+P const* _qMeshRendParam(qCMaterialOverride const& a_ro, char const* a_szName)
+{
+    return dynamic_cast<P const*>(a_ro.m_oPxParams._FindParam(qCGfxId(a_szName)));
+}
+
 void _qMeshRendExpectRows(qCMatrix4 const& a_m, qCVec3 const (&a_av)[4])
 {
     for (unsigned int r = 0; r < 4; ++r)
@@ -183,12 +190,9 @@ TEST(qI3dMeshParticleRenderer, OverridesCarryColourLifeSizeAndTheFlagMask)
     qCMaterialOverride const* const p = o.m_oHandler.m_vPrimitives[2].m_pMaterialOverride;
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_uUserFlags, 0b0010u);
-    qCVec4ShaderParam const* const pColor =
-        dynamic_cast<qCVec4ShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_tint")));
-    qCFloatShaderParam const* const pLife =
-        dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_life")));
-    qCFloatShaderParam const* const pSize =
-        dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_size")));
+    qCVec4ShaderParam const* const pColor = _qMeshRendParam<qCVec4ShaderParam>(*p, "u_tint");
+    qCFloatShaderParam const* const pLife = _qMeshRendParam<qCFloatShaderParam>(*p, "u_life");
+    qCFloatShaderParam const* const pSize = _qMeshRendParam<qCFloatShaderParam>(*p, "u_size");
     ASSERT_TRUE(pColor && pLife && pSize);
     EXPECT_EQ(pColor->GetValue(), qCVec4(qCColor(0.5f, 0.5f, 1.0f, 1.0f)));
     EXPECT_FLOAT_EQ(pLife->GetValue(), 0.25f);    // remaining over initial life
@@ -239,12 +243,9 @@ TEST(qI3dMeshParticleRenderer, AMappingChangedAfterTheOverridesWereMadeReachesEv
         SCOPED_TRACE(u);
         qCMaterialOverride const* const p = o.m_oHandler.m_vPrimitives[u].m_pMaterialOverride;
         ASSERT_NE(p, nullptr);
-        qCFloatShaderParam const* const pLife =
-            dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_life")));
-        qCFloatShaderParam const* const pSize =
-            dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_size")));
-        qCVec4ShaderParam const* const pColor =
-            dynamic_cast<qCVec4ShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_paint")));
+        qCFloatShaderParam const* const pLife = _qMeshRendParam<qCFloatShaderParam>(*p, "u_life");
+        qCFloatShaderParam const* const pSize = _qMeshRendParam<qCFloatShaderParam>(*p, "u_size");
+        qCVec4ShaderParam const* const pColor = _qMeshRendParam<qCVec4ShaderParam>(*p, "u_paint");
         ASSERT_TRUE(pLife && pSize && pColor);
         EXPECT_FLOAT_EQ(pLife->GetValue(), float(u + 1) / 4.0f);
         EXPECT_FLOAT_EQ(pSize->GetValue(), float(u + 2));     // width 1, scaled
