@@ -5,6 +5,7 @@
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qParticleTank.h"
@@ -16,6 +17,7 @@ qIMPLEMENT_CLASS(qC3dLightParticleRenderer);
 void qC3dLightParticleRendererSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Light"_qs);
+    a_roMetaClass.SetIcon(qIcons::OmniLight);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
 }
 

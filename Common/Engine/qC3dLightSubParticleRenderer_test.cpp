@@ -10,6 +10,7 @@
 #include "Common/Engine/qC3dSubParticleRenderer.h"
 #include "Common/Engine/qI3dMeshParticleRenderer.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
+#include "Common/Engine/qParticleRenderer_testutil.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qSceneGraph.h"
@@ -336,6 +337,15 @@ TEST(qC3dLightParticleRenderer, StoredFormAtEachMinor)
         {"minor 1: the same fields", Replace(s, "[114431041](1.2)", "[114431041](1.1)"), false},
         // Minor 0: a dropped bool before the floats, no deferred switch (default on).
         {"minor 0", Replace(Replace(Replace(s, "[114431041](1.2)", "[114431041](1.0)"), "f|=", "b|=0\nf|="), "i|=7\nb|=0\n", "i|=7\n"),
+         true},
+        // Written by hand, each field a value of its own: two fields read in each other's place fail.
+        {"by hand, minor 2",
+         qRendererSettingsText("qC3dLightParticleRendererSettings[114431041](1.2)",
+                               "b|=1\nf|=2.5\nf|=0.125\nf|=4\nf|=0.5\ni|=7\nb|=0\n"),
+         false},
+        {"by hand, minor 0",
+         qRendererSettingsText("qC3dLightParticleRendererSettings[114431041](1.0)",
+                               "b|=1\nb|=0\nf|=2.5\nf|=0.125\nf|=4\nf|=0.5\ni|=7\n"),
          true},
     };
     for (qSCase const& r : aCases)

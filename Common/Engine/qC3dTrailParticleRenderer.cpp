@@ -3,6 +3,7 @@
 // and draw.
 #include "Common/Engine/qC3dTrailParticleRenderer.h"
 
+#include "Common/Engine/qParticleEffectorKit.h"
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Math/qImDrawOpt.h"
@@ -29,6 +30,11 @@ void qC3dTrailParticleRendererSettings::StaticConstructor(qCMetaClass& a_roMetaC
     using C = qC3dTrailParticleRendererSettings;
     qParticleReflection::AddProperty<C>(a_roMetaClass, "Ui_GetMaterial/Ui_SetMaterial", &C::Ui_GetMaterial,
                                         &C::Ui_SetMaterial, "Material");
+    using qParticleEffectorKit::AddAttribute;
+    AddAttribute(a_roMetaClass, "m_fSegmentLengthMax", &C::m_fSegmentLengthMax, nullptr, &qCUnit::M);
+    AddAttribute(a_roMetaClass, "m_v3TrailFront", &C::m_v3TrailFront);
+    AddAttribute(a_roMetaClass, "m_fPersistence", &C::m_fPersistence, nullptr, &qCUnit::M);
+    AddAttribute(a_roMetaClass, "m_fSizeFactor", &C::m_fSizeFactor, nullptr, &qCUnit::Ratio);
 }
 
 qIMetaClass* qC3dTrailParticleRendererSettings::GetRuntimeClass() const

@@ -9,6 +9,7 @@
 
 #include "Common/Engine/qC3dTrailParticleRenderer.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
+#include "Common/Engine/qParticleRenderer_testutil.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Render/qMeshBuffer.h"
@@ -239,6 +240,19 @@ TEST(qC3dTrailParticleRenderer, SettingsStoredFormAtEachMinor)
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sText.data()), sText.size(), oOld));
     EXPECT_EQ(oOld.m_fPersistence, 4.0f);
     EXPECT_EQ(oOld.m_fSizeFactor, 1.0f);
+
+    // Written by hand, each value its own: two fields read in each other's place fail.
+    std::string const sHand = qRendererSettingsText(
+        "qC3dTrailParticleRendererSettings[133007409](1.1)",
+        "b|=0\ns|=nowhere\ns|=Materials\\none.mat.ot\nf|=2.5\nf|=1\nf|=0.5\nf|=0.25\nf|=4\nf|=0.75\n");
+    qC3dTrailParticleRendererSettings oHand;
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sHand.data()), sHand.size(), oHand)) << sHand;
+    EXPECT_FALSE(oHand.m_bActive);
+    EXPECT_STREQ(oHand.m_rrMaterial.m_sArchiveId.m_sz, "nowhere");
+    EXPECT_EQ(oHand.m_fSegmentLengthMax, 2.5f);
+    EXPECT_EQ(oHand.m_v3TrailFront, qCVec3(1, 0.5f, 0.25f));
+    EXPECT_EQ(oHand.m_fPersistence, 4.0f);
+    EXPECT_EQ(oHand.m_fSizeFactor, 0.75f);
 }
 
 TEST(qC3dTrailParticleRenderer, Registration)
@@ -273,4 +287,25 @@ TEST(qC3dTrailParticleRenderer, Registration)
     EXPECT_NE(qCTRegisterClass<qC3dTrailParticleRendererSettings>::MetaClass()->FindPropertyByName(
                   "Ui_GetMaterial/Ui_SetMaterial", false),
               nullptr);
+    // The four values an editor shows beside the material, each with its unit.
+    struct qSAttribute
+    {
+        char const* m_szName;
+        qCUnit const* m_pUnit;              // null: none
+    };
+    qSAttribute const aAttributes[] = {{"m_fSegmentLengthMax", &qCUnit::M},
+                                       {"m_v3TrailFront", nullptr},
+                                       {"m_fPersistence", &qCUnit::M},
+                                       {"m_fSizeFactor", &qCUnit::Ratio}};
+    auto const& rvAttributes = aRows[0].m_pClass->GetAttributes();
+    for (qSAttribute const& r : aAttributes)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qIMetaAttribute const* pFound = nullptr;
+        for (unsigned int u = 0; u < rvAttributes.GetLength(); ++u)
+            if (qCTStr<char>(rvAttributes[u]->GetName()).Equals(qCTStr<char>(r.m_szName)))
+                pFound = rvAttributes[u];
+        ASSERT_NE(pFound, nullptr);
+        EXPECT_EQ(pFound->m_oUnit.m_pCompute, r.m_pUnit);
+    }
 }

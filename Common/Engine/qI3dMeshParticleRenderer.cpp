@@ -40,6 +40,16 @@ unsigned int UserFlagMask(qCTArrayBase<qCTriBool, 4> const& a_ao)
             uMask |= 1u << u;
     return uMask;
 }
+
+// Whether a parameter list matches overrides made for the mapping a_roId
+// (an empty id: no parameter at all).
+template <class P>
+bool BuiltFor(qCTVector<P*> const& a_vp, unsigned int a_uOverrides, qCGfxId const& a_roId)
+{
+    if (a_roId.IsEmpty())
+        return a_vp.GetLength() == 0;
+    return a_vp.GetLength() == a_uOverrides && (a_uOverrides == 0 || a_vp[0]->m_oId == a_roId);
+}
 } // namespace qMeshParticleRendererImpl
 
 void qI3dMeshParticleRendererSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -410,6 +420,13 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
     bool const bInstanced = n > 1 && !bOverrides && w == 1;
     if (bOverrides)
     {
+        // The parameter lists run beside the overrides, one entry each: overrides
+        // made for other mappings are made again, or values would go to
+        // another particle's override or to a name the shader no longer reads.
+        if (!BuiltFor(m_vpColorParams, m_vpOverrides.GetLength(), pSettings->m_oColorId)
+            || !BuiltFor(m_vpLifeParams, m_vpOverrides.GetLength(), pSettings->m_oLifeId)
+            || !BuiltFor(m_vpSizeParams, m_vpOverrides.GetLength(), pSettings->m_oSizeId))
+            ClearAll();
         unsigned int const uMask = UserFlagMask(pSettings->m_aShaderUserFlag);
         for (unsigned int u = m_vpOverrides.GetLength(); u < n; ++u)
         {

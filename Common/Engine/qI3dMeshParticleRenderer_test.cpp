@@ -96,6 +96,13 @@ struct qSMeshRendFixture
     qCTestPrimitiveHandler m_oHandler;
 };
 
+// The parameter of that name and class in an override's pixel-shader set, or null.
+template <class P>
+P const* _qMeshRendParam(qCMaterialOverride const& a_ro, char const* a_szName)
+{
+    return dynamic_cast<P const*>(a_ro.m_oPxParams._FindParam(qCGfxId(a_szName)));
+}
+
 void _qMeshRendExpectRows(qCMatrix4 const& a_m, qCVec3 const (&a_av)[4])
 {
     for (unsigned int r = 0; r < 4; ++r)
@@ -183,12 +190,9 @@ TEST(qI3dMeshParticleRenderer, OverridesCarryColourLifeSizeAndTheFlagMask)
     qCMaterialOverride const* const p = o.m_oHandler.m_vPrimitives[2].m_pMaterialOverride;
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_uUserFlags, 0b0010u);
-    qCVec4ShaderParam const* const pColor =
-        dynamic_cast<qCVec4ShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_tint")));
-    qCFloatShaderParam const* const pLife =
-        dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_life")));
-    qCFloatShaderParam const* const pSize =
-        dynamic_cast<qCFloatShaderParam const*>(p->m_oPxParams._FindParam(qCGfxId("u_size")));
+    qCVec4ShaderParam const* const pColor = _qMeshRendParam<qCVec4ShaderParam>(*p, "u_tint");
+    qCFloatShaderParam const* const pLife = _qMeshRendParam<qCFloatShaderParam>(*p, "u_life");
+    qCFloatShaderParam const* const pSize = _qMeshRendParam<qCFloatShaderParam>(*p, "u_size");
     ASSERT_TRUE(pColor && pLife && pSize);
     EXPECT_EQ(pColor->GetValue(), qCVec4(qCColor(0.5f, 0.5f, 1.0f, 1.0f)));
     EXPECT_FLOAT_EQ(pLife->GetValue(), 0.25f);    // remaining over initial life
@@ -209,6 +213,45 @@ TEST(qI3dMeshParticleRenderer, OverridesCarryColourLifeSizeAndTheFlagMask)
     EXPECT_EQ(o.Renderer().m_vpOverrides.GetLength(), 0u);
     ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 1u);
     EXPECT_EQ(o.m_oHandler.m_vPrimitives[0].m_uInstanceCount, 3u);
+}
+
+TEST(qI3dMeshParticleRenderer, AMappingChangedAfterTheOverridesWereMadeReachesEveryParticleItsOwnValue)
+{
+    // Overrides made for the colour alone, then life and size named and the
+    // tank grown: every particle's override carries its own life and size,
+    // and a renamed colour parameter is the one written.
+    qSMeshRendFixture o;
+    o.SetGeometry(1);
+    o.m_pSettings->UiSetMapColorToShader("u_tint"_qs);
+    o.Fill(2);
+    o.Draw();
+    ASSERT_EQ(o.Renderer().m_vpOverrides.GetLength(), 2u);
+    o.m_pSettings->UiSetMapLifeToShader("u_life"_qs);
+    o.m_pSettings->UiSetMapSizeToShader("u_size"_qs);
+    o.m_pSettings->UiSetMapColorToShader("u_paint"_qs);
+    o.Fill(3);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        qCParticleTankSprite& r = o.m_oObject.m_pTank->m_vSprites[u];
+        r.m_fLife = float(u + 1);
+        r.m_fSizeScale = float(u + 2);
+    }
+    o.Draw();
+    ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 3u);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        SCOPED_TRACE(u);
+        qCMaterialOverride const* const p = o.m_oHandler.m_vPrimitives[u].m_pMaterialOverride;
+        ASSERT_NE(p, nullptr);
+        qCFloatShaderParam const* const pLife = _qMeshRendParam<qCFloatShaderParam>(*p, "u_life");
+        qCFloatShaderParam const* const pSize = _qMeshRendParam<qCFloatShaderParam>(*p, "u_size");
+        qCVec4ShaderParam const* const pColor = _qMeshRendParam<qCVec4ShaderParam>(*p, "u_paint");
+        ASSERT_TRUE(pLife && pSize && pColor);
+        EXPECT_FLOAT_EQ(pLife->GetValue(), float(u + 1) / 4.0f);
+        EXPECT_FLOAT_EQ(pSize->GetValue(), float(u + 2));     // width 1, scaled
+        EXPECT_EQ(pColor->GetValue(), qCVec4(qCColor(0.25f * float(u), 0.5f, 1.0f, 1.0f)));
+        EXPECT_EQ(p->m_oPxParams._FindParam(qCGfxId("u_tint")), nullptr);
+    }
 }
 
 TEST(qI3dMeshParticleRenderer, AMeshWithoutMaterialIsSkipped)

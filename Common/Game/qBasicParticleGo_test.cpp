@@ -126,6 +126,16 @@ TEST(qCBasicParticleHolderGo, StoresItsParticlesAndTheNodesTransform)
         EXPECT_TRUE(b.m_oNode.IsWorldDirty());
         EXPECT_EQ(b.GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
     }
+    // The node's part written by hand, each value its own: rotation, scale, then position.
+    std::string const sTail = "f|=0\nf|=0\nf|=0.707106769\nf|=0.707106769\nf|=2\nf|=2\nf|=2\nf|=0\nf|=0\nf|=7\n}";
+    ASSERT_EQ(s.size() - s.rfind(sTail), sTail.size() + 1) << s;
+    std::string const sHand =
+        qTestReplace(s, sTail, "f|=0.6\nf|=0\nf|=0\nf|=0.8\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=8\n}");
+    qCBasicParticleHolderGo oHand;
+    ASSERT_TRUE(qTestLoadText(sHand, oHand)) << sHand;
+    EXPECT_EQ(oHand.m_oNode.m_qRotation, qCQuaternion(0.6f, 0.0f, 0.0f, 0.8f));
+    EXPECT_EQ(oHand.m_oNode.m_vScale, qCVec3(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(oHand.m_oNode.GetTranslation(), qCVec3(5.0f, 6.0f, 8.0f));
     // Cut short anywhere in its last quarter: refused.
     for (size_t u = v.size() * 3 / 4; u < v.size(); u += 3)
     {

@@ -314,39 +314,40 @@ void qCGoCptParticle::SetAspectRatio(float a_f)
 
 void qCGoCptParticle::SetParticlePerSecond(float a_f)
 {
-    if (_Changed(m_fParticlePerSecond, a_f < 0.0f ? 0.0f : a_f))
+    if (_Changed(m_fParticlePerSecond, a_f >= 0.0f ? a_f : 0.0f))
         ApplyToEmitter();
 }
 
 void qCGoCptParticle::SetTotalDuration(float a_f)
 {
-    if (_Changed(m_fTotalDuration, a_f < 0.0f ? 0.0f : a_f))
+    if (_Changed(m_fTotalDuration, a_f >= 0.0f ? a_f : 0.0f))
         ApplyToEmitter();
 }
 
 void qCGoCptParticle::SetLifeMean(float a_f)
 {
+    // Written so that not a number takes the lower bound: a NaN life never ends.
     float fMin = m_fLifeBias > c_fParticleLifeMin ? m_fLifeBias : c_fParticleLifeMin;
-    if (_Changed(m_fLifeMean, a_f < fMin ? fMin : a_f))
+    if (_Changed(m_fLifeMean, a_f >= fMin ? a_f : fMin))
         ApplyToEmitter();
 }
 
 void qCGoCptParticle::SetLifeBias(float a_f)
 {
-    float const f = a_f <= 0.0f ? 0.0f : (a_f > m_fLifeMean ? m_fLifeMean : a_f);
+    float const f = !(a_f > 0.0f) ? 0.0f : (a_f > m_fLifeMean ? m_fLifeMean : a_f);
     if (_Changed(m_fLifeBias, f))
         ApplyToEmitter();
 }
 
 void qCGoCptParticle::SetSizeMean(float a_f)
 {
-    if (_Changed(m_fSizeMean, a_f < m_fSizeBias ? m_fSizeBias : a_f))
+    if (_Changed(m_fSizeMean, a_f >= m_fSizeBias ? a_f : m_fSizeBias))
         ApplyToEmitter();
 }
 
 void qCGoCptParticle::SetSizeBias(float a_f)
 {
-    float const f = a_f <= 0.0f ? 0.0f : (a_f > m_fSizeMean ? m_fSizeMean : a_f);
+    float const f = !(a_f > 0.0f) ? 0.0f : (a_f > m_fSizeMean ? m_fSizeMean : a_f);
     if (_Changed(m_fSizeBias, f))
         ApplyToEmitter();
 }

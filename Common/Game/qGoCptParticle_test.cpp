@@ -201,6 +201,19 @@ TEST(qCGoCptParticle, SettersClampLivesSizesRatesAndDurations)
          [](qCGoCptParticle const& o) { return o.GetParticlePerSecond(); }, 0.0f},
         {"negative duration", [](qCGoCptParticle& o) { o.SetTotalDuration(-1.0f); },
          [](qCGoCptParticle const& o) { return o.GetTotalDuration(); }, 0.0f},
+        // Not a number is below every bound: it takes the lowest value allowed.
+        {"life mean NaN", [](qCGoCptParticle& o) { o.SetLifeMean(std::nanf("")); },
+         [](qCGoCptParticle const& o) { return o.GetLifeMean(); }, 0.001f},
+        {"life bias NaN", [](qCGoCptParticle& o) { o.SetLifeBias(std::nanf("")); },
+         [](qCGoCptParticle const& o) { return o.GetLifeBias(); }, 0.0f},
+        {"size mean NaN", [](qCGoCptParticle& o) { o.SetSizeBias(0.1f), o.SetSizeMean(std::nanf("")); },
+         [](qCGoCptParticle const& o) { return o.GetSizeMean(); }, 0.1f},
+        {"size bias NaN", [](qCGoCptParticle& o) { o.SetSizeBias(std::nanf("")); },
+         [](qCGoCptParticle const& o) { return o.GetSizeBias(); }, 0.0f},
+        {"rate NaN", [](qCGoCptParticle& o) { o.SetParticlePerSecond(std::nanf("")); },
+         [](qCGoCptParticle const& o) { return o.GetParticlePerSecond(); }, 0.0f},
+        {"duration NaN", [](qCGoCptParticle& o) { o.SetTotalDuration(std::nanf("")); },
+         [](qCGoCptParticle const& o) { return o.GetTotalDuration(); }, 0.0f},
     };
     for (Row const& r : aRows)
     {
@@ -457,6 +470,19 @@ TEST_F(ParticleInScene, AStartedComponentEmitsForItsDurationOrUntilStopped)
     EXPECT_TRUE(Cpt().IsEmitting());
     Cpt().Stop();
     EXPECT_FALSE(Cpt().IsEmitting());
+}
+
+TEST_F(ParticleInScene, ALifeOfNotANumberNeverKeepsParticlesAlive)
+{
+    // Particles of a NaN life would never die: the tank would only grow.
+    Start();
+    Cpt().SetLifeBias(std::nanf(""));
+    Cpt().EmitInstantAt(qCVec3(0.0f, 0.0f, 0.0f), m_oScene.GetTime());
+    Frames(5);
+    EXPECT_GT(Living(), 0u);
+    Cpt().Stop();
+    Frames(15);                             // past the life mean of 1 s
+    EXPECT_EQ(Living(), 0u);
 }
 
 // Play alone used to leave an idle emitter idle, so nothing appeared: while

@@ -17,6 +17,7 @@ inline constexpr qCTStr<char> Particle = "Editor/Icon/particle-16.png"_qs;
 inline constexpr qCTStr<char> Fx = "Editor/Icon/fx-16.png"_qs;
 inline constexpr qCTStr<char> VFx = "Editor/Icon/icon_vfx.png"_qs;
 inline constexpr qCTStr<char> Lightning = "Editor/Icon/Lightning.png"_qs;
+inline constexpr qCTStr<char> OmniLight = "Editor/Icon/OmniLight.png"_qs;
 inline constexpr qCTStr<char> ColMesh = "Editor/Icon/ColMesh.png"_qs;
 inline constexpr qCTStr<char> Component = "Editor/Icon/Component.png"_qs;
 inline constexpr qCTStr<char> ToolMove = "Editor/Icon/ToolMove.png"_qs;

@@ -220,7 +220,8 @@ void qCTrailTank::BuildTriangleMesh(qSTriangleMesh& a_roMesh, qCBox3& a_roBox) c
         pT += 4 * (n - 1);
         uFirst += 2 * n;
         qCTrailPoint const* const p = rTrail.m_vPoints.GetData();
-        float const fInvLife = 1.0f / rTrail.m_fLifeTime;
+        // No lifetime: every point is expired, at coordinate 0.
+        float const fInvLife = rTrail.m_fLifeTime > 0.0f ? 1.0f / rTrail.m_fLifeTime : 0.0f;
         unsigned int u = 0;
         if (p[0].m_fLife <= -c_fClipEpsilon)
         {

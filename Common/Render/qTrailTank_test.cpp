@@ -79,6 +79,23 @@ TEST(qCTrailTank, RibbonTailClipAndTextureCoordinates)
     }
 }
 
+TEST(qCTrailTank, ATrailWithoutLifetimeGivesItsRibbonFiniteTextureCoordinates)
+{
+    // An owner's lifetime of 0 (a persistence of 0 in data): every point is
+    // expired, at coordinate 0, instead of a division by zero in the vertices.
+    qCTrailTank oTank;
+    qCTrail& rTrail = *oTank.AddTrail();
+    rTrail.m_fLifeTime = 0.0f;
+    rTrail.InsertLastPoint(_qTrailTestPoint(qCVec3(0, 0, 0), 0.5f));
+    rTrail.InsertLastPoint(_qTrailTestPoint(qCVec3(1, 0, 0), 0.0f));
+    qSTriangleMesh oMesh;
+    qCBox3 oBox;
+    oTank.BuildTriangleMesh(oMesh, oBox);
+    ASSERT_EQ(oMesh.GetNbVertices(), 4u);
+    for (unsigned int u = 0; u < 4; ++u)
+        EXPECT_EQ(oMesh.m_vVertices[u].m_v2TexCoord.m_fX, 0.0f) << u;
+}
+
 TEST(qCTrailTank, MeshSkipsShortTrailsAndJoinsTheBounds)
 {
     qCTrailTank oTank;
@@ -216,6 +233,34 @@ TEST(qCTrailTank, RoundTripsTextAndBinary)
         EXPECT_EQ(oLoaded.GrabTrail(2).m_vPoints[0].m_v3Pos, qCVec3(7, 0, 0));
         EXPECT_EQ(SaveText(oLoaded), SaveText(oTank));
     }
+}
+
+TEST(qCTrailTank, AHandWrittenFileLoadsEachFieldInItsPlace)
+{
+    // Every value its own, so that two fields read in each other's place fail.
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                          "*Class0=qCTrailTank[5715](1.0)<[6070]\n*Class1=qIResource[6070](1.1)<[126890]\n"
+                          "*Class2=qIApiObject[126890](1.0)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                          "*Objects=0\nObject=C0\n{\n"
+                          "f|=-1\nf|=-2\nf|=-3\nf|=4\nf|=5\nf|=6\n"          // bounds
+                          "u|=2\n"                                              // trails
+                          "u|Vector.Length=1\n"
+                          "f|=1\nf|=2\nf|=3\n"                                 // position
+                          "f|=7\nf|=8\nf|=9\n"                                 // side
+                          "f|r=0.5\nf|g=0.25\nf|b=0.125\nf|a=0.75\n"
+                          "f|=0.375\n"                                          // life
+                          "u|Vector.Length=0\n}\n";
+    qCTrailTank oTank;
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oTank)) << s;
+    EXPECT_EQ(oTank.m_oBounds, qCBox3(qCVec3(-1, -2, -3), qCVec3(4, 5, 6)));
+    ASSERT_EQ(oTank.GetTrailCount(), 2u);
+    ASSERT_EQ(oTank.GrabTrail(0).m_vPoints.GetLength(), 1u);
+    qCTrailPoint const& r = oTank.GrabTrail(0).m_vPoints[0];
+    EXPECT_EQ(r.m_v3Pos, qCVec3(1, 2, 3));
+    EXPECT_EQ(r.m_v3Side, qCVec3(7, 8, 9));
+    EXPECT_EQ(r.m_cColor, qCColor(0.5f, 0.25f, 0.125f, 0.75f));
+    EXPECT_EQ(r.m_fLife, 0.375f);
+    EXPECT_EQ(oTank.GrabTrail(1).m_vPoints.GetLength(), 0u);
 }
 
 TEST(qCTrailTank, LoadingRefusesImpossibleCounts)
