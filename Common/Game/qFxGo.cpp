@@ -572,6 +572,8 @@ void qCFxGo::_Remove(qCTVector<T*>& a_rvp)
     }
     else
     {
+        // A play while unregistered leaves tasks that may start this sub-effect.
+        ClearDelayedTasks();
         if (_IsComponent(*p))
             RemoveComponent(*p);
         a_rvp.Remove(a_rvp.GetLength() - 1);

@@ -511,3 +511,93 @@ TEST_F(FxOnScene, VisibilityAttachmentAndBox)
     pNode->DetachFromParent();
     delete pNode;
 }
+
+namespace
+{
+// A stored composite effect written by hand: two sounds (delays 0.75 and 0,
+// the first named "Bang"), one particle (delay 0.25, "Spark"), one particle
+// effect (delay 1.5, "Smoke"), randomize on, an empty signal, play on start off.
+std::string qFxFileByHand()
+{
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=22\n"
+                    "*Class0=qCFxGo[5413160](1.3)<[5488622]\n*Class1=qCPosRotGo[5488622](1.1)<[6034]\n"
+                    "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+                    "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+                    "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+                    "*Class8=qCGoCptSoundDelay[96756479](1.1)<[3842226]\n*Class9=qCGoCptSound[3842226](1.9)<[3845428]\n"
+                    "*Class10=qCGoComponent[3845428](1.3)<[45428]\n*Class11=qCSoundDesc[151943977](1.8)<[1941868]\n"
+                    "*Class12=qCGoCptParticleDelay[96756664](1.1)<[4062192]\n"
+                    "*Class13=qCGoCptParticle[4062192](1.12)<[3845428]\n"
+                    "*Class14=qC3dParticleEffectSetting[81621757](1.4)<[79609644]\n"
+                    "*Class15=qIRsSettings[79609644](1.0)<[1941868]\n"
+                    "*Class16=qCParticleModifiersSettings[79443520](1.0)<[79610629]\n"
+                    "*Class17=qIRsSettingsGroup[79610629](1.0)<[1941868]\n"
+                    "*Class18=qCParticleEmittersSettings[79479851](1.0)<[79610629]\n"
+                    "*Class19=qCParticleRenderersSettings[79644586](1.0)<[79610629]\n"
+                    "*Class20=qCGoCptParticleEffectDelay[97599989](1.1)<[97598990]\n"
+                    "*Class21=qCGoCptParticleEffect[97598990](1.1)<[3845428]\n*Objects=0\n";
+    auto const Sound = [](char const* a_szDelay, char const* a_szName) {
+        return std::string("=C8\n{\nb|SyncAllowed=0\n=C11\n{\ns|=\ns|=\nf|=0.25\nf|=0.5\nf|=25\nf|=100\nf|=1\nf|=0\n"
+                           "f|=-1\nf|=-1\nb|=0\nb|=0\n}\nf|=") +
+               a_szDelay + "\ns|=" + a_szName + "\n}\n";
+    };
+    std::string const sSettings = "=C14\n{\n=C16\n{\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n=C18\n{\n"
+                                  "// typeof(_qCVector)\nu|Vector.Length=0\n}\n=C19\n{\n// typeof(_qCVector)\n"
+                                  "u|Vector.Length=0\n}\nb|=0\nu|=0\nb|=1\n}\n";
+    s += "Object=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
+         "f|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0\nf|=1\n";
+    s += "u|=2\n" + Sound("0.75", "Bang") + Sound("0", "");
+    // The particle part as its component stores it by default.
+    s += "u|=1\n=C12\n{\nb|SyncAllowed=0\ns|=\ns|=\nf|r=1\nf|g=1\nf|b=1\nf|a=1\nf|=0.200000003\nf|=0\nf|=1\nf|=0\n"
+         "f|=0\nf|=5\nf|=0\nf|=0\nf|=0\nf|=0\nb|=0\nb|=0\nf|=1\nf|=1\nf|=1\nf|=1\nf|=0\nf|=0\nf|=0\nf|=0\nf|=0\n"
+         "f|=0\nf|=0\nf|=0\nf|=0\nu|=0\nf|=-3.40282347e+38\nf|=3.40282347e+38\n// typeof(_qCVector)\n"
+         "u|Vector.Length=2\nf|=0\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=0\nf|=10\nu|=4\nu|=1\nu|=0\n"
+         "f|=-3.40282347e+38\nf|=3.40282347e+38\n// typeof(_qCVector)\nu|Vector.Length=2\nf|=0\nf|=1\nf|=1\n"
+         "f|=1\nf|=0\nf|=0\nb|=0\nf|=1\n" +
+         sSettings + "u|=0\nf|=0.25\ns|=Spark\n}\n";
+    s += "u|=1\n=C20\n{\nb|SyncAllowed=0\n" + sSettings + "f|=1.5\ns|=Smoke\n}\n";
+    s += "b|=1\nu|Version=1\n// typeof(_qCVector)\nu|Vector.Length=0\nu|=1\nb|=0\n";
+    return s + "b|=0\n}\n";
+}
+}   // namespace
+
+// A file the code did not write: each list lands in its own place with its
+// count, each sub-effect's delay before its name, randomize before play on start.
+TEST(qCFxGo, StoredFormWrittenByHand)
+{
+    qCFxGo o;
+    ASSERT_TRUE(qTestLoadText(qFxFileByHand(), o));
+    EXPECT_EQ(o.GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+    ASSERT_EQ(o.m_vpSounds.GetLength(), 2u);
+    ASSERT_EQ(o.m_vpParticles.GetLength(), 1u);
+    ASSERT_EQ(o.m_vpParticleEffects.GetLength(), 1u);
+    EXPECT_EQ(o.m_vpSounds[0]->m_fDelay, 0.75f);
+    EXPECT_STREQ(o.m_vpSounds[0]->m_sUiName.m_sz, "Bang");
+    EXPECT_EQ(o.m_vpSounds[1]->m_fDelay, 0.0f);
+    EXPECT_EQ(o.m_vpParticles[0]->m_fDelay, 0.25f);
+    EXPECT_STREQ(o.m_vpParticles[0]->m_sUiName.m_sz, "Spark");
+    EXPECT_EQ(o.m_vpParticleEffects[0]->m_fDelay, 1.5f);
+    EXPECT_STREQ(o.m_vpParticleEffects[0]->m_sUiName.m_sz, "Smoke");
+    EXPECT_TRUE(o.m_bRandomizeSounds);
+    EXPECT_FALSE(o.m_bPlayOnStart);
+}
+
+// Played while unregistered, a delayed sub-effect waits in the pool with no
+// step to fire it; removing that sub-effect drops the task, which a later
+// registration's step would otherwise run on the destroyed sub-effect.
+TEST_F(FxOnScene, RemovingASubEffectDropsTheTasksThatWouldStartIt)
+{
+    m_oFx.AddParticle()->m_fDelay = 0.5f;
+    AddSound("a.wav", 0.25f);
+    m_oFx.Play();
+    EXPECT_EQ(m_oFx.GetTaskPool().m_uLength, 2u);
+    EXPECT_FALSE(m_oFx.IsInStep());
+    m_oFx.RemoveParticle();
+    EXPECT_EQ(m_oFx.GetTaskPool().m_uLength, 0u);
+    m_oScene.Start(m_oFx);
+    Plays();
+    m_oFx.Play();
+    for (int i = 0; i < 3; ++i)
+        m_oScene.Frame(0.25f);
+    EXPECT_EQ(Plays(), std::vector<std::string>{qSoundAt("a.wav", qCVec3())});
+}

@@ -252,3 +252,68 @@ TEST(qCGoCptMusic, TheReflectedMusicPropertyReloadsThroughItsSetter)
     EXPECT_TRUE(oRead.GetValue<qCResourceRef>() == o.UIGetMusicRef());
     EXPECT_STREQ(o.UIGetMusicRef().m_sStreamId.m_sz, "c.ogg");
 }
+namespace
+{
+// The stored game-object part every hand-written object below starts with.
+std::string const c_sGameObjectPart = "b|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n";
+std::string const c_sGameObjectClasses =
+    "*Class1=qCGameObject[6034](1.11)<[6033]\n*Class2=qIGameObject[6033](1.0)<[45427]\n"
+    "*Class3=qIGameComposite[45427](1.0)<[45428]\n*Class4=qIGameAtom[45428](1.1)<[836570]\n"
+    "*Class5=qISynchronizable[836570](1.1)<[1941868]\n*Class6=qISerializable[1941868](1.0)\n";
+// Position (1, 2, 3) and rotation (0, 0.6, 0, 0.8).
+std::string const c_sPosRot = "f|=1\nf|=2\nf|=3\nf|=0\nf|=0.6\nf|=0\nf|=0.8\n";
+}   // namespace
+
+// Sound and music objects written by hand at each minor: the component
+// nested after the object part, then the fields each minor adds, each with a
+// value of its own (the sound plays looping on start but not on start at
+// all; the music does not play on start).
+TEST(BasicSoundAndMusicObjects, StoredFormsWrittenByHandAtEachMinor)
+{
+    struct qSCase
+    {
+        bool bMusic;
+        unsigned int uMinor;
+        char const* szTail;
+        bool bPosRot;
+    };
+    for (qSCase const c : {qSCase{false, 0, "", false}, qSCase{false, 1, "", true}, qSCase{false, 2, "b|=0\nb|=1\n", true},
+                           qSCase{true, 0, "", false}, qSCase{true, 1, "", true}})
+    {
+        SCOPED_TRACE(std::string(c.bMusic ? "music " : "sound ") + std::to_string(c.uMinor));
+        std::string const sMinor = "(1." + std::to_string(c.uMinor) + ")";
+        std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+        if (c.bMusic)
+            s += "*Classes=9\n*Class0=qCBasicMusicGo[43623200]" + sMinor + "<[6034]\n" + c_sGameObjectClasses +
+                 "*Class7=qCGoCptMusic[34968648](1.0)<[3845428]\n*Class8=qCGoComponent[3845428](1.3)<[45428]\n"
+                 "*Objects=0\nObject=C0\n{\n" + c_sGameObjectPart +
+                 "=C7\n{\nb|SyncAllowed=0\ns|=mus\ns|=a.ogg\nf|=0.75\n}\nb|=0\n";
+        else
+            s += "*Classes=10\n*Class0=qCBasicSoundGo[43622535]" + sMinor + "<[6034]\n" + c_sGameObjectClasses +
+                 "*Class7=qCGoCptSound[3842226](1.9)<[3845428]\n*Class8=qCGoComponent[3845428](1.3)<[45428]\n"
+                 "*Class9=qCSoundDesc[151943977](1.8)<[1941868]\n*Objects=0\nObject=C0\n{\n" + c_sGameObjectPart +
+                 "=C7\n{\nb|SyncAllowed=0\n=C9\n{\ns|=snd\ns|=ui/a.wav\nf|=0.5\nf|=0.75\nf|=2\nf|=9\nf|=1.5\nf|=0.2\n"
+                 "f|=0.5\nf|=3\nb|=1\nb|=0\n}\n}\n";
+        s += (c.bPosRot ? c_sPosRot : "") + c.szTail + "}\n";
+        qCVec3 const vPos = c.bPosRot ? qCVec3(1.0f, 2.0f, 3.0f) : qCVec3::Null;
+        qCQuaternion const qRot = c.bPosRot ? qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f) : qCQuaternion::Identity;
+        if (c.bMusic)
+        {
+            qCBasicMusicGo o;
+            ASSERT_TRUE(qTestLoadText(s, o)) << s;
+            EXPECT_STREQ(o.m_oMusicCpt.m_rrMusic.m_sStreamId.m_sz, "a.ogg");
+            EXPECT_EQ(o.m_oMusicCpt.m_fVolumeMultiplier, 0.75f);
+            EXPECT_FALSE(o.m_bPlayOnStart);
+            EXPECT_EQ(o.GetInitialPos(), vPos);
+            EXPECT_TRUE(o.GetInitialRot() == qRot);
+            continue;
+        }
+        qCBasicSoundGo o;
+        ASSERT_TRUE(qTestLoadText(s, o)) << s;
+        EXPECT_EQ(SoundCptDescLine(o.m_oSoundCpt.m_oSound), "a.wav gasp 0.5 vol 0.75 dist 2 9 pitch 1.5 0.2 fade 0.5 3 2d 1 loop 0");
+        EXPECT_EQ(o.GetInitialPos(), vPos);
+        EXPECT_TRUE(o.GetInitialRot() == qRot);
+        EXPECT_FALSE(o.m_bPlayOnStart);
+        EXPECT_EQ(o.m_bPlayOnStartLoops, c.uMinor >= 2);
+    }
+}

@@ -339,3 +339,21 @@ TEST(qCUIVfxWindowDesc, TheBuiltWindowTakesTheResolvedSettingsEffect)
     }
     pParent->DestroyAndDelete();
 }
+// A stored description written by hand: the element part (width 0.25, name
+// "Win"), then the settings pointer (version 2, "MenuFx").
+TEST(qCUIVfxWindowDesc, StoredFormWrittenByHand)
+{
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+                              "*Class0=qCUIVfxWindowDesc[263736480](1.0)<[126437069]\n"
+                              "*Class1=qC2dElementDesc[126437069](1.11)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
+                              "*Objects=0\nObject=C0\n{\nb|=0\nb|=0\nf|=0.5\nf|=0.5\nb|=0\nb|=0\nb|=0\nf|=0.25\n"
+                              "f|=0.5\nb|=0\nb|=0\nf|=0\nf|=0\ns|=Win\nb|=1\nb|=0\nf|=0\ns|=\nf|=0\nu|=0\n"
+                              "// typeof(_qCVector)\nu|Vector.Length=0\ns|=\ni|=2\ns|=MenuFx\n}\n";
+    qCMemoryTextStream oText;
+    oText.m_sContent = sFile.c_str();
+    qCUIVfxWindowDesc o;
+    ASSERT_TRUE(qISerializable::LoadContentFromTextStream(o, oText));
+    EXPECT_EQ(o.m_fSizeX, 0.25f);
+    EXPECT_STREQ(o.m_sName.m_sz, "Win");
+    EXPECT_STREQ(o.m_pSettings.GetTargetName().m_sz, "MenuFx");
+}
