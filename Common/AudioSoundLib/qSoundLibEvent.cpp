@@ -256,11 +256,32 @@ void qCSoundLibEventXdInstance::Update3d(qCVec3 const& a_vPosition)
         qCSoundLibEvent3dInstance::Update3d(a_vPosition);
 }
 
+void qCSoundLibEventXdInstance::Start(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity)
+{
+    if (!m_b2d)
+        qSoundLib::SetEvent3dAttributes(m_pEvent, &a_vPosition, &a_vVelocity);
+    qSoundLib::StartEvent(m_pEvent);
+}
+
+void qCSoundLibEventXdInstance::Update3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity)
+{
+    if (!m_b2d)
+        qCSoundLibEvent3dInstance::Update3d(a_vPosition, a_vVelocity);
+}
+
 bool qCSoundLibEventXdInstance::TryUpdate3d(qCVec3 const& a_vPosition)
 {
     if (!m_pEvent)
         return false;
     Update3d(a_vPosition);
+    return true;
+}
+
+bool qCSoundLibEventXdInstance::TryUpdate3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity)
+{
+    if (!m_pEvent)
+        return false;
+    Update3d(a_vPosition, a_vVelocity);
     return true;
 }
 
@@ -304,6 +325,9 @@ void qCSoundLibEvent::BuildShortName(qCTString<char>& a_rsOut) const
 
 void qCSoundLibEvent::Initialize()
 {
+    // Again without Terminate: the first binding would stay in the project's signal after this event is gone.
+    if (m_bInitialized)
+        qCSoundLibEvent::Terminate();
     m_bInitialized = true;
     if (m_oProject.IsEmpty())
         return;
@@ -367,15 +391,20 @@ void qCSoundLibEvent::SetProjectRefAndEventName(qCResourceRef const& a_roProject
 
 bool qCSoundLibEvent::_MakeInstance(qCSoundLibEventInstance& a_roInstance) const
 {
+    if (!m_pDescription)
+        return false;
+    // Past the description the instance is bound to whatever is made, nothing included.
     qCSoundLibEventProject* const pProject = m_oProject.GetResource();
-    if (!m_pDescription || m_sEventName.GetLength() == 0 || !pProject)
-        return false;
     PfEventInfo oInfo;
-    if (!qSoundLib::ToStatus(m_pDescription->getInfo(nullptr, nullptr, &oInfo)))
-        return false;
-    PfEvent* const pEvent = pProject->FindEventByProjectId(oInfo.m_uProjectId, false);
+    PfEvent* const pEvent = m_sEventName.GetLength() && pProject &&
+                                    qSoundLib::ToStatus(m_pDescription->getInfo(nullptr, nullptr, &oInfo))
+                                ? pProject->FindEventByProjectId(oInfo.m_uProjectId, false)
+                                : nullptr;
     if (!pEvent)
+    {
+        a_roInstance._Bind(nullptr);
         return false;
+    }
     if (m_bOverridePitch)
         pEvent->setPitch(g_oSoundLibDataDrivenEventRandom.GetFloat(m_oPitchRange.m_fMin, m_oPitchRange.m_fMax),
                          PfPitch_Tones);
@@ -777,14 +806,20 @@ void qCSoundLibSimpleEvent::Load(qCResourceRef const& a_roProject, qCTStr<char> 
     m_sEventName = a_rsName;
 }
 
+void qCSoundLibSimpleEvent::_Drop()
+{
+    if (!m_pEvent)
+        return;
+    m_pEvent->setCallback(nullptr, nullptr);
+    qSoundLib::SetEventUserData(m_pEvent, nullptr);
+    qSoundLib::StopEvent(m_pEvent, true);
+    qSoundLib::ReleaseEvent(m_pEvent);
+    m_pEvent = nullptr;
+}
+
 void qCSoundLibSimpleEvent::Unload()
 {
-    if (m_pEvent)
-    {
-        m_pEvent->setCallback(nullptr, nullptr);
-        qSoundLib::StopEvent(m_pEvent, true);
-        m_pEvent = nullptr;
-    }
+    _Drop();
     m_oProject.Unload();
 }
 
@@ -801,6 +836,8 @@ bool qCSoundLibSimpleEvent::TryStart()
     PfEvent* const pEvent = m_oProject.GetResource()->FindEventByFullName(m_sEventName, false);
     if (!pEvent)
         return false;
+    // The event held so far would otherwise play on and call back into this object after it is gone.
+    _Drop();
     m_pEvent = pEvent;
     qSoundLib::SetEventUserData(pEvent, this);
     pEvent->setCallback(&_qSoundLibSimpleEventCallback, this);
@@ -818,6 +855,8 @@ void qCSoundLibSimpleEvent::_Notify(PfEvent* a_pEvent, int a_iType)
     if ((a_iType != PfEventCallback_Stolen && a_iType != PfEventCallback_Finished) || !m_pEvent || m_pEvent != a_pEvent)
         return;
     m_pEvent->setCallback(nullptr, nullptr);
+    // Given back to the library, as an instance's event is.
+    qSoundLib::ReleaseEvent(m_pEvent);
     m_pEvent = nullptr;
     if (m_oFinished)
         m_oFinished.Call(*this, a_iType == PfEventCallback_Stolen);

@@ -43,7 +43,9 @@ public:
     qCSoundLibEventInstance() = default;
     qCSoundLibEventInstance(qCSoundLibEventInstance const&) = delete;
     qCSoundLibEventInstance& operator=(qCSoundLibEventInstance const&) = delete;
-    ~qCSoundLibEventInstance() = default;                       // the library event is not touched
+    // An event still held is stopped at once and released: its notification
+    // would otherwise reach a freed instance.
+    ~qCSoundLibEventInstance() { Abandon(); }
 
     bool HasEvent() const { return m_pEvent != nullptr; }
     void Stop(bool a_bImmediate);       // the event is kept until the library reports the end
@@ -93,8 +95,11 @@ class qCSoundLibEventXdInstance : public qCSoundLibEvent3dInstance
 public:
     void Start();
     void Start(qCVec3 const& a_vPosition);
+    void Start(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity);
     void Update3d(qCVec3 const& a_vPosition);
+    void Update3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity);
     bool TryUpdate3d(qCVec3 const& a_vPosition);
+    bool TryUpdate3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity);
 
     bool m_b2d = false;
 };
@@ -257,10 +262,12 @@ public:
     ~qCSoundLibSimpleEvent() { Unload(); }
 
     void Load(qCResourceRef const& a_roProject, qCTStr<char> const& a_rsName);   // stores both
-    void Unload();                      // a held event stopped at once, the project released
-    bool TryStart();                    // loads the project when needed; false without event
+    void Unload();                      // a held event stopped at once and released, the project released
+    // Loads the project when needed; false without event. A held event is stopped at once first.
+    bool TryStart();
     bool TryStop(bool a_bImmediate);
     void _Notify(PfEvent* a_pEvent, int a_iType);
+    void _Drop();                       // a held event detached, stopped at once and released
 
     qCTResourceRef<qCSoundLibEventProject> m_oProject;
     qCTString<char> m_sEventName;
