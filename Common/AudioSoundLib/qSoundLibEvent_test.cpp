@@ -1,5 +1,6 @@
 // Events, their stored forms, instances, notifications and parameters, on the event double.
 #include "Common/AudioSoundLib/qSoundLibEvent.h"
+#include "Common/AudioSoundLib/qSoundLibEventCategory.h"
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Engine/qGameReport.h"
 
@@ -493,4 +494,21 @@ TEST_F(qCSoundLibEventTest, ASimpleEventPlaysByNameAndIsToldOnceWhenItEnds)
 
     qCSoundLibCue oCue, oCueRead;
     EXPECT_TRUE(qTestLoadBinary(qTestSaveBinary(oCue), oCueRead));
+}
+
+TEST(qCSoundLibEventClasses, TheEditorNamesTheClasses)
+{
+    struct
+    {
+        qIMetaClass const* pClass;
+        char const* szLabel;
+    } const aCases[] = {
+        {qCTRegisterClass<qCSoundLibEvent>::MetaClass(), "SoundLib event"},
+        {qCTRegisterClass<qCSoundLibDataDrivenEvent>::MetaClass(), "SoundLib data driven event"},
+        {qCTRegisterClass<qCSoundLibCodeDrivenEvent>::MetaClass(), "SoundLib code driven event"},
+        {qCTRegisterClass<qCSoundLibEventCategory>::MetaClass(), "SoundLib event category"},
+        {qCTRegisterClass<qCSoundLibEventReverbPreset>::MetaClass(), "Reverb preset"},
+    };
+    for (auto const& c : aCases)
+        EXPECT_EQ(c.pClass->GetLabel(), qCTStr<char>(c.szLabel)) << c.szLabel;
 }
