@@ -284,6 +284,16 @@ TEST_F(qCSoundLibGameTest, PreloadRequestsAreCounted)
     oState.m_uLoadRequestsCount = 4;
     ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oState), oRead));
     EXPECT_EQ(oRead.m_uLoadRequestsCount, 4u);
+
+    // At the largest count a further request does not wrap to zero: game stop still releases the data.
+    oState.m_uLoadRequestsCount = 0xFFFFFFFFu;
+    oGo.LoadGoState(oState);
+    EXPECT_EQ(Count("loadSampleData"), 4u);
+    oGo.Sc_RequestSyncLoadData();
+    EXPECT_EQ(oGo.m_uLoadRequestsCount, 0xFFFFFFFFu);
+    EXPECT_EQ(Count("loadSampleData"), 4u);
+    oGo.GameStop();
+    EXPECT_EQ(Count("freeEventData"), 4u);
     oGo.OnGameUnregister();
     oGo.SetScene(nullptr);
 }

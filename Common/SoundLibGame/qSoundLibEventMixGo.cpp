@@ -127,6 +127,9 @@ void qCSoundLibEventGroupsPreloadGo::GameStop()
 
 void qCSoundLibEventGroupsPreloadGo::_RequestSyncLoadData()
 {
+    // Held at the largest count: wrapping to zero would leave the data loaded with nothing to release it.
+    if (m_uLoadRequestsCount == 0xFFFFFFFFu)
+        return;
     if (m_uLoadRequestsCount++ == 0)
         _SyncLoadData();
 }
