@@ -9,6 +9,7 @@
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 #include "Platform/Sound/PfSoundEvent.h"
 
 #include <cmath>
@@ -28,6 +29,18 @@ PfResult _qSoundLibSimpleEventCallback(PfEvent* a_pEvent, PfEventCallbackType a_
 {
     if (a_pUserData)
         static_cast<qCSoundLibSimpleEvent*>(a_pUserData)->_Notify(a_pEvent, int(a_eType));
+    return PfErr::Ok;
+}
+
+// An event no instance holds any more plays on (a fade, say) and is given
+// back to the library when it ends.
+PfResult _qSoundLibReleasedEventCallback(PfEvent* a_pEvent, PfEventCallbackType a_eType, void*, void*, void*)
+{
+    if (a_eType == PfEventCallback_Finished || a_eType == PfEventCallback_Stolen)
+    {
+        a_pEvent->setCallback(nullptr, nullptr);
+        qSoundLib::ReleaseEvent(a_pEvent);
+    }
     return PfErr::Ok;
 }
 
@@ -80,11 +93,9 @@ void qCSoundLibEventInstance::_Bind(PfEvent* a_pEvent)
 {
     if (m_pEvent && m_pEvent != a_pEvent)
     {
-        // The old event would otherwise play on unowned and never be released.
-        m_pEvent->setCallback(nullptr, nullptr);
+        // The old event plays on to its end, reaching this instance no more, and is released then.
         qSoundLib::SetEventUserData(m_pEvent, nullptr);
-        qSoundLib::StopEvent(m_pEvent, true);
-        qSoundLib::ReleaseEvent(m_pEvent);
+        m_pEvent->setCallback(&_qSoundLibReleasedEventCallback, nullptr);
     }
     m_pEvent = a_pEvent;
     if (!m_pEvent)
@@ -96,7 +107,13 @@ void qCSoundLibEventInstance::_Bind(PfEvent* a_pEvent)
 void qCSoundLibEventInstance::Abandon()
 {
     m_oFinished = tFinishedCall();
-    _Bind(nullptr);
+    if (!m_pEvent)
+        return;
+    m_pEvent->setCallback(nullptr, nullptr);
+    qSoundLib::SetEventUserData(m_pEvent, nullptr);
+    qSoundLib::StopEvent(m_pEvent, true);
+    qSoundLib::ReleaseEvent(m_pEvent);
+    m_pEvent = nullptr;
 }
 
 void qCSoundLibEventInstance::_Notify(PfEvent* a_pEvent, int a_iType)
@@ -441,27 +458,43 @@ bool qCSoundLibEvent::GetXdInstance(qCSoundLibEventXdInstance& a_roInstance, qSS
     return true;
 }
 
-// Binding the new event stops and releases the instance's previous one at once.
+namespace
+{
+// The event an instance held before it was given a new one is stopped at once;
+// the library's end of it releases it.
+void _qSoundLibStopPrevious(PfEvent* a_pPrevious, qCSoundLibEventInstance const& a_roInstance)
+{
+    if (a_pPrevious && a_pPrevious != a_roInstance.m_pEvent)
+        qSoundLib::StopEvent(a_pPrevious, true);
+}
+} // namespace
+
 bool qCSoundLibEvent::TryStart2dInstance(qCSoundLibEvent2dInstance& a_roInstance) const
 {
+    PfEvent* const pPrevious = a_roInstance.m_pEvent;
     if (!Get2dInstance(a_roInstance))
         return false;
+    _qSoundLibStopPrevious(pPrevious, a_roInstance);
     a_roInstance.Start();
     return true;
 }
 
 bool qCSoundLibEvent::TryStart3dInstance(qCSoundLibEvent3dInstance& a_roInstance, qCVec3 const& a_vPosition) const
 {
+    PfEvent* const pPrevious = a_roInstance.m_pEvent;
     if (!Get3dInstance(a_roInstance))
         return false;
+    _qSoundLibStopPrevious(pPrevious, a_roInstance);
     a_roInstance.Start(a_vPosition);
     return true;
 }
 
 bool qCSoundLibEvent::TryStartXdInstance(qCSoundLibEventXdInstance& a_roInstance, qCVec3 const& a_vPosition) const
 {
+    PfEvent* const pPrevious = a_roInstance.m_pEvent;
     if (!GetXdInstance(a_roInstance, qSSoundLibXdMode::FromEvent))
         return false;
+    _qSoundLibStopPrevious(pPrevious, a_roInstance);
     a_roInstance.Start(a_vPosition);
     return true;
 }
@@ -611,8 +644,9 @@ bool qCSoundLibDataDrivenEvent::Serialize(qISerializer& s)
         return false;
     if (!s.IsSaving())
     {
-        // A parameter takes at least its version and value: a count past the bytes left is a bad file.
-        if (uCount > s.GetRemainingInput() / 8)
+        // A parameter takes at least its version and value: a count past the bytes left is a bad file,
+        // and so is one past the vector limit (a text gives no byte count).
+        if (uCount > c_uMaxSerializedVectorLength || uCount > s.GetRemainingInput() / 8)
             return false;
         m_vParameters.Clear();
         for (unsigned int i = 0; i < uCount; ++i)

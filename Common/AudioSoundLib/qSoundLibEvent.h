@@ -62,7 +62,7 @@ public:
     // Stops the event at once, releases it and forgets it and the finished call,
     // telling nobody: for an owner that goes away while the event plays.
     void Abandon();
-    // Drops the previous event (stopped at once and released) and takes this one.
+    // Lets the previous event go (it plays on and is released when the library ends it) and takes this one.
     void _Bind(PfEvent* a_pEvent);
     // The library's notification for this instance's event.
     void _Notify(PfEvent* a_pEvent, int a_iType);
@@ -132,7 +132,8 @@ public:
     bool Get2dInstance(qCSoundLibEvent2dInstance& a_roInstance) const;
     bool Get3dInstance(qCSoundLibEvent3dInstance& a_roInstance) const;
     bool GetXdInstance(qCSoundLibEventXdInstance& a_roInstance, qSSoundLibXdMode::EType a_eMode) const;
-    // The instance's previous event is stopped at once before the new one starts.
+    // The instance's previous event is stopped at once before the new one starts; a failed
+    // request past the description leaves the instance empty and the previous event playing.
     bool TryStart2dInstance(qCSoundLibEvent2dInstance& a_roInstance) const;
     bool TryStart3dInstance(qCSoundLibEvent3dInstance& a_roInstance, qCVec3 const& a_vPosition) const;
     bool TryStartXdInstance(qCSoundLibEventXdInstance& a_roInstance, qCVec3 const& a_vPosition) const;

@@ -1,8 +1,10 @@
 // Events, their stored forms, instances, notifications and parameters, on the event double.
 #include "Common/AudioSoundLib/qSoundLibEvent.h"
 #include "Common/AudioSoundLib/qSoundLibEventCategory.h"
+#include "Common/AudioSoundLib/qSoundLibEventGroup.h"
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Engine/qGameReport.h"
+#include "Common/Kernel/qMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,27 @@ TEST(qCSoundLibEventStored, AParameterCountPastTheBytesLeftFailsTheLoad)
     *(it + 3) = 0x7F;
     qCSoundLibDataDrivenEvent oRead;
     EXPECT_FALSE(qTestLoadBinary(v, oRead));
+}
+
+TEST(qCSoundLibEventStored, ATextCountPastTheVectorLimitFailsTheLoad)
+{
+    // A text has no byte count to bound a count by: a huge one is refused before anything is sized for it.
+    std::string const sCount = "u|=3000000";
+    uint64_t const uAllocatedBefore = g_sTotalAlloc.load();
+    qCSoundLibDataDrivenEvent oEvent;
+    EXPECT_FALSE(qTestLoadText(_EventText(2, {"u|=3", "s|=KAudio", "s|=Game.fev", "s|=amb/wind", "b|=0", "b|=0",
+                                              "b|=0", "f|=-1", "f|=1", "f|=0", "f|=0", "f|=0", "f|=0", "f|=0",
+                                              "f|=1", sCount}),
+                               oEvent));
+    EXPECT_EQ(oEvent.m_vParameters.GetLength(), 0u);
+    qCSoundLibEventGroupsList oList;
+    EXPECT_FALSE(qTestLoadText("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                               "*Class0=qCSoundLibEventGroupsList[8884](1.0)<[1941868]\n"
+                               "*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\nu|=1\ns|=\ns|=\n" +
+                                   sCount + "\n}\n",
+                               oList));
+    EXPECT_EQ(oList.m_vGroups.GetLength(), 0u);
+    EXPECT_LT(g_sTotalAlloc.load() - uAllocatedBefore, uint64_t(1) << 20);
 }
 
 TEST_F(qCSoundLibEventTest, ParametersFollowTheProjectLostOnesDroppedNewOnesAtTheirMedian)
@@ -243,7 +266,7 @@ TEST_F(qCSoundLibEventTest, OverridesDrawAPitchPerInstanceAndSetTheRadiusOf3dEve
     EXPECT_FLOAT_EQ(oWind.GetRadiusMax(), 50.0f);
 }
 
-TEST_F(qCSoundLibEventTest, RestartingStopsAndReleasesTheOldEventAtOnce)
+TEST_F(qCSoundLibEventTest, RestartingStopsTheOldEventAtOnceAndItsEndReleasesIt)
 {
     StartEvents({{"Game.fev", qSoundLibTestProject()}});
     qCSoundLibDataDrivenEvent oWind;
@@ -257,22 +280,25 @@ TEST_F(qCSoundLibEventTest, RestartingStopsAndReleasesTheOldEventAtOnce)
     ASSERT_TRUE(oWind.TryStart3dInstance(o, qCVec3(1, 0, 0)));
     EXPECT_NE(_Live(o), pFirst);
     EXPECT_FALSE(pFirst->m_bPlaying);
-    EXPECT_TRUE(pFirst->m_bReleased);
-    EXPECT_EQ(pFirst->m_pfCallback, nullptr);
     EXPECT_TRUE(_Live(o)->m_bPlaying);
-    // The old event's end no longer reaches the instance.
+    // The old event's end releases it and no longer reaches the instance.
     m_oEvents.Notify(pFirst, PfEventCallback_Finished);
     Update();
+    EXPECT_TRUE(pFirst->m_bReleased);
     EXPECT_TRUE(oFinished.vbStolen.empty());
     EXPECT_TRUE(o.HasEvent());
 
-    // A restart whose live event cannot be made still ends the old one and leaves the instance empty.
+    // A restart whose live event cannot be made leaves the instance empty; the old event plays on
+    // to its end and is released then.
     PfEventTest::Event* const pSecond = _Live(o);
     m_oEvents.LoadedProject("KAudio/Game.fev")->m_bReleased = true;
     EXPECT_FALSE(oWind.TryStart3dInstance(o, qCVec3(2, 0, 0)));
     EXPECT_FALSE(o.HasEvent());
+    EXPECT_TRUE(pSecond->m_bPlaying);
+    m_oEvents.Notify(pSecond, PfEventCallback_Stolen);
+    Update();
     EXPECT_TRUE(pSecond->m_bReleased);
-    EXPECT_EQ(pSecond->m_pfCallback, nullptr);
+    EXPECT_TRUE(oFinished.vbStolen.empty());
 }
 
 TEST_F(qCSoundLibEventTest, AnOwnerGoneWhileItsEventPlaysIsNeverCalledBack)

@@ -62,9 +62,17 @@ TEST_F(qCSoundLibCallTest, StopPreviousRestartsOneInstanceOtherwiseInstancesStac
     m_oEvents.m_vsLog.clear();
     oCall.Call();
     EXPECT_TRUE(m_oEvents.Logged("stop fade wind"));   // the first fades out
+    EXPECT_FALSE(m_oEvents.Logged("stop now wind"));   // and is not cut by the restart
+    EXPECT_TRUE(pFirst->m_bPlaying);
     EXPECT_NE(Last(), pFirst);
     EXPECT_TRUE(Last()->m_bPlaying);
     EXPECT_EQ(oCall.m_lPending.GetLength(), 0u);
+    // The faded sound is given back to the library when it ends, and its end leaves the new one alone.
+    m_oEvents.Notify(pFirst, PfEventCallback_Finished);
+    Update();
+    EXPECT_TRUE(pFirst->m_bReleased);
+    EXPECT_TRUE(oCall.m_o3dInstance.HasEvent());
+    EXPECT_TRUE(Last()->m_bPlaying);
 
     oCall.m_bStopPreviousInstance = false;
     m_oEvents.m_vsLog.clear();
@@ -360,4 +368,9 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         for (unsigned int u : c.vuMethods)
             EXPECT_NE(rClass.FindMethod(u, false), nullptr) << u;
     }
+    // The play bloc shows its event's informative duration, a view that nothing sets.
+    qIMetaProperty const* const pDuration =
+        qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass()->FindProperty(115140827, false);
+    ASSERT_NE(pDuration, nullptr);
+    EXPECT_EQ(pDuration->GetLabel(), "Informative duration"_qs);
 }
