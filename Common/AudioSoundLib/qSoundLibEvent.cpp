@@ -9,6 +9,7 @@
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 #include "Platform/Sound/PfSoundEvent.h"
 
 #include <cmath>
@@ -28,6 +29,18 @@ PfResult _qSoundLibSimpleEventCallback(PfEvent* a_pEvent, PfEventCallbackType a_
 {
     if (a_pUserData)
         static_cast<qCSoundLibSimpleEvent*>(a_pUserData)->_Notify(a_pEvent, int(a_eType));
+    return PfErr::Ok;
+}
+
+// An event no instance holds any more plays on (a fade, say) and is given
+// back to the library when it ends.
+PfResult _qSoundLibReleasedEventCallback(PfEvent* a_pEvent, PfEventCallbackType a_eType, void*, void*, void*)
+{
+    if (a_eType == PfEventCallback_Finished || a_eType == PfEventCallback_Stolen)
+    {
+        a_pEvent->setCallback(nullptr, nullptr);
+        qSoundLib::ReleaseEvent(a_pEvent);
+    }
     return PfErr::Ok;
 }
 
@@ -80,11 +93,9 @@ void qCSoundLibEventInstance::_Bind(PfEvent* a_pEvent)
 {
     if (m_pEvent && m_pEvent != a_pEvent)
     {
-        // The old event would otherwise play on unowned and never be released.
-        m_pEvent->setCallback(nullptr, nullptr);
+        // The old event plays on to its end, reaching this instance no more, and is released then.
         qSoundLib::SetEventUserData(m_pEvent, nullptr);
-        qSoundLib::StopEvent(m_pEvent, true);
-        qSoundLib::ReleaseEvent(m_pEvent);
+        m_pEvent->setCallback(&_qSoundLibReleasedEventCallback, nullptr);
     }
     m_pEvent = a_pEvent;
     if (!m_pEvent)
@@ -96,7 +107,13 @@ void qCSoundLibEventInstance::_Bind(PfEvent* a_pEvent)
 void qCSoundLibEventInstance::Abandon()
 {
     m_oFinished = tFinishedCall();
-    _Bind(nullptr);
+    if (!m_pEvent)
+        return;
+    m_pEvent->setCallback(nullptr, nullptr);
+    qSoundLib::SetEventUserData(m_pEvent, nullptr);
+    qSoundLib::StopEvent(m_pEvent, true);
+    qSoundLib::ReleaseEvent(m_pEvent);
+    m_pEvent = nullptr;
 }
 
 void qCSoundLibEventInstance::_Notify(PfEvent* a_pEvent, int a_iType)
@@ -256,11 +273,32 @@ void qCSoundLibEventXdInstance::Update3d(qCVec3 const& a_vPosition)
         qCSoundLibEvent3dInstance::Update3d(a_vPosition);
 }
 
+void qCSoundLibEventXdInstance::Start(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity)
+{
+    if (!m_b2d)
+        qSoundLib::SetEvent3dAttributes(m_pEvent, &a_vPosition, &a_vVelocity);
+    qSoundLib::StartEvent(m_pEvent);
+}
+
+void qCSoundLibEventXdInstance::Update3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity)
+{
+    if (!m_b2d)
+        qCSoundLibEvent3dInstance::Update3d(a_vPosition, a_vVelocity);
+}
+
 bool qCSoundLibEventXdInstance::TryUpdate3d(qCVec3 const& a_vPosition)
 {
     if (!m_pEvent)
         return false;
     Update3d(a_vPosition);
+    return true;
+}
+
+bool qCSoundLibEventXdInstance::TryUpdate3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity)
+{
+    if (!m_pEvent)
+        return false;
+    Update3d(a_vPosition, a_vVelocity);
     return true;
 }
 
@@ -304,6 +342,9 @@ void qCSoundLibEvent::BuildShortName(qCTString<char>& a_rsOut) const
 
 void qCSoundLibEvent::Initialize()
 {
+    // Again without Terminate: the first binding would stay in the project's signal after this event is gone.
+    if (m_bInitialized)
+        qCSoundLibEvent::Terminate();
     m_bInitialized = true;
     if (m_oProject.IsEmpty())
         return;
@@ -367,15 +408,20 @@ void qCSoundLibEvent::SetProjectRefAndEventName(qCResourceRef const& a_roProject
 
 bool qCSoundLibEvent::_MakeInstance(qCSoundLibEventInstance& a_roInstance) const
 {
+    if (!m_pDescription)
+        return false;
+    // Past the description the instance is bound to whatever is made, nothing included.
     qCSoundLibEventProject* const pProject = m_oProject.GetResource();
-    if (!m_pDescription || m_sEventName.GetLength() == 0 || !pProject)
-        return false;
     PfEventInfo oInfo;
-    if (!qSoundLib::ToStatus(m_pDescription->getInfo(nullptr, nullptr, &oInfo)))
-        return false;
-    PfEvent* const pEvent = pProject->FindEventByProjectId(oInfo.m_uProjectId, false);
+    PfEvent* const pEvent = m_sEventName.GetLength() && pProject &&
+                                    qSoundLib::ToStatus(m_pDescription->getInfo(nullptr, nullptr, &oInfo))
+                                ? pProject->FindEventByProjectId(oInfo.m_uProjectId, false)
+                                : nullptr;
     if (!pEvent)
+    {
+        a_roInstance._Bind(nullptr);
         return false;
+    }
     if (m_bOverridePitch)
         pEvent->setPitch(g_oSoundLibDataDrivenEventRandom.GetFloat(m_oPitchRange.m_fMin, m_oPitchRange.m_fMax),
                          PfPitch_Tones);
@@ -412,27 +458,43 @@ bool qCSoundLibEvent::GetXdInstance(qCSoundLibEventXdInstance& a_roInstance, qSS
     return true;
 }
 
-// Binding the new event stops and releases the instance's previous one at once.
+namespace
+{
+// The event an instance held before it was given a new one is stopped at once;
+// the library's end of it releases it.
+void _qSoundLibStopPrevious(PfEvent* a_pPrevious, qCSoundLibEventInstance const& a_roInstance)
+{
+    if (a_pPrevious && a_pPrevious != a_roInstance.m_pEvent)
+        qSoundLib::StopEvent(a_pPrevious, true);
+}
+} // namespace
+
 bool qCSoundLibEvent::TryStart2dInstance(qCSoundLibEvent2dInstance& a_roInstance) const
 {
+    PfEvent* const pPrevious = a_roInstance.m_pEvent;
     if (!Get2dInstance(a_roInstance))
         return false;
+    _qSoundLibStopPrevious(pPrevious, a_roInstance);
     a_roInstance.Start();
     return true;
 }
 
 bool qCSoundLibEvent::TryStart3dInstance(qCSoundLibEvent3dInstance& a_roInstance, qCVec3 const& a_vPosition) const
 {
+    PfEvent* const pPrevious = a_roInstance.m_pEvent;
     if (!Get3dInstance(a_roInstance))
         return false;
+    _qSoundLibStopPrevious(pPrevious, a_roInstance);
     a_roInstance.Start(a_vPosition);
     return true;
 }
 
 bool qCSoundLibEvent::TryStartXdInstance(qCSoundLibEventXdInstance& a_roInstance, qCVec3 const& a_vPosition) const
 {
+    PfEvent* const pPrevious = a_roInstance.m_pEvent;
     if (!GetXdInstance(a_roInstance, qSSoundLibXdMode::FromEvent))
         return false;
+    _qSoundLibStopPrevious(pPrevious, a_roInstance);
     a_roInstance.Start(a_vPosition);
     return true;
 }
@@ -582,8 +644,9 @@ bool qCSoundLibDataDrivenEvent::Serialize(qISerializer& s)
         return false;
     if (!s.IsSaving())
     {
-        // A parameter takes at least its version and value: a count past the bytes left is a bad file.
-        if (uCount > s.GetRemainingInput() / 8)
+        // A parameter takes at least its version and value: a count past the bytes left is a bad file,
+        // and so is one past the vector limit (a text gives no byte count).
+        if (uCount > c_uMaxSerializedVectorLength || uCount > s.GetRemainingInput() / 8)
             return false;
         m_vParameters.Clear();
         for (unsigned int i = 0; i < uCount; ++i)
@@ -777,14 +840,20 @@ void qCSoundLibSimpleEvent::Load(qCResourceRef const& a_roProject, qCTStr<char> 
     m_sEventName = a_rsName;
 }
 
+void qCSoundLibSimpleEvent::_Drop()
+{
+    if (!m_pEvent)
+        return;
+    m_pEvent->setCallback(nullptr, nullptr);
+    qSoundLib::SetEventUserData(m_pEvent, nullptr);
+    qSoundLib::StopEvent(m_pEvent, true);
+    qSoundLib::ReleaseEvent(m_pEvent);
+    m_pEvent = nullptr;
+}
+
 void qCSoundLibSimpleEvent::Unload()
 {
-    if (m_pEvent)
-    {
-        m_pEvent->setCallback(nullptr, nullptr);
-        qSoundLib::StopEvent(m_pEvent, true);
-        m_pEvent = nullptr;
-    }
+    _Drop();
     m_oProject.Unload();
 }
 
@@ -801,6 +870,8 @@ bool qCSoundLibSimpleEvent::TryStart()
     PfEvent* const pEvent = m_oProject.GetResource()->FindEventByFullName(m_sEventName, false);
     if (!pEvent)
         return false;
+    // The event held so far would otherwise play on and call back into this object after it is gone.
+    _Drop();
     m_pEvent = pEvent;
     qSoundLib::SetEventUserData(pEvent, this);
     pEvent->setCallback(&_qSoundLibSimpleEventCallback, this);
@@ -818,6 +889,8 @@ void qCSoundLibSimpleEvent::_Notify(PfEvent* a_pEvent, int a_iType)
     if ((a_iType != PfEventCallback_Stolen && a_iType != PfEventCallback_Finished) || !m_pEvent || m_pEvent != a_pEvent)
         return;
     m_pEvent->setCallback(nullptr, nullptr);
+    // Given back to the library, as an instance's event is.
+    qSoundLib::ReleaseEvent(m_pEvent);
     m_pEvent = nullptr;
     if (m_oFinished)
         m_oFinished.Call(*this, a_iType == PfEventCallback_Stolen);

@@ -43,7 +43,9 @@ public:
     qCSoundLibEventInstance() = default;
     qCSoundLibEventInstance(qCSoundLibEventInstance const&) = delete;
     qCSoundLibEventInstance& operator=(qCSoundLibEventInstance const&) = delete;
-    ~qCSoundLibEventInstance() = default;                       // the library event is not touched
+    // An event still held is stopped at once and released: its notification
+    // would otherwise reach a freed instance.
+    ~qCSoundLibEventInstance() { Abandon(); }
 
     bool HasEvent() const { return m_pEvent != nullptr; }
     void Stop(bool a_bImmediate);       // the event is kept until the library reports the end
@@ -60,7 +62,7 @@ public:
     // Stops the event at once, releases it and forgets it and the finished call,
     // telling nobody: for an owner that goes away while the event plays.
     void Abandon();
-    // Drops the previous event (stopped at once and released) and takes this one.
+    // Lets the previous event go (it plays on and is released when the library ends it) and takes this one.
     void _Bind(PfEvent* a_pEvent);
     // The library's notification for this instance's event.
     void _Notify(PfEvent* a_pEvent, int a_iType);
@@ -93,8 +95,11 @@ class qCSoundLibEventXdInstance : public qCSoundLibEvent3dInstance
 public:
     void Start();
     void Start(qCVec3 const& a_vPosition);
+    void Start(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity);
     void Update3d(qCVec3 const& a_vPosition);
+    void Update3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity);
     bool TryUpdate3d(qCVec3 const& a_vPosition);
+    bool TryUpdate3d(qCVec3 const& a_vPosition, qCVec3 const& a_vVelocity);
 
     bool m_b2d = false;
 };
@@ -127,7 +132,8 @@ public:
     bool Get2dInstance(qCSoundLibEvent2dInstance& a_roInstance) const;
     bool Get3dInstance(qCSoundLibEvent3dInstance& a_roInstance) const;
     bool GetXdInstance(qCSoundLibEventXdInstance& a_roInstance, qSSoundLibXdMode::EType a_eMode) const;
-    // The instance's previous event is stopped at once before the new one starts.
+    // The instance's previous event is stopped at once before the new one starts; a failed
+    // request past the description leaves the instance empty and the previous event playing.
     bool TryStart2dInstance(qCSoundLibEvent2dInstance& a_roInstance) const;
     bool TryStart3dInstance(qCSoundLibEvent3dInstance& a_roInstance, qCVec3 const& a_vPosition) const;
     bool TryStartXdInstance(qCSoundLibEventXdInstance& a_roInstance, qCVec3 const& a_vPosition) const;
@@ -257,10 +263,12 @@ public:
     ~qCSoundLibSimpleEvent() { Unload(); }
 
     void Load(qCResourceRef const& a_roProject, qCTStr<char> const& a_rsName);   // stores both
-    void Unload();                      // a held event stopped at once, the project released
-    bool TryStart();                    // loads the project when needed; false without event
+    void Unload();                      // a held event stopped at once and released, the project released
+    // Loads the project when needed; false without event. A held event is stopped at once first.
+    bool TryStart();
     bool TryStop(bool a_bImmediate);
     void _Notify(PfEvent* a_pEvent, int a_iType);
+    void _Drop();                       // a held event detached, stopped at once and released
 
     qCTResourceRef<qCSoundLibEventProject> m_oProject;
     qCTString<char> m_sEventName;

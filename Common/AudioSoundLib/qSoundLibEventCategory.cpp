@@ -138,8 +138,17 @@ void qCSoundLibEventCategory::_Find()
     m_pCategory = pModule && HasValidName() ? pModule->FindEventCategory(m_sName) : nullptr;
 }
 
+void qCSoundLibEventCategory::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("SoundLib event category"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_fmod_cat_32.png"_qs);
+}
+
 bool qCSoundLibEventCategory::Initialize()
 {
+    // Again without Terminate: the first handlers would stay in the global signals after this category is gone.
+    if (m_bInitialized)
+        Terminate();
     m_bInitialized = true;
     qCSoundLibEventProject::GrabProjectLoadedSignal().Add(this, &qCSoundLibEventCategory::ProjectLoaded);
     qCSoundLibEventProject::GrabProjectUnloadingSignal().Add(this, &qCSoundLibEventCategory::ProjectUnloading);

@@ -46,7 +46,7 @@ class qCSoundLibEventCategory
 {
 public:
     qDECLARE_CLASS(qCSoundLibEventCategory, qCNullClass, 8960)
-    static void StaticConstructor(qCMetaClass&) {}
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
 
     qCSoundLibEventCategory() = default;
     qCSoundLibEventCategory(qCSoundLibEventCategory const&) = delete;

@@ -159,3 +159,21 @@ TEST_F(qCSoundLibEventTest, TheEditorColoursCategoryNamesByWhatTheEventSystemHas
     for (auto const& c : aCases)
         EXPECT_EQ(_qCSoundLibEventCategoryGetNameColor(qCTStr<char>(c.szName)), c.cColor) << c.szName;
 }
+
+TEST_F(qCSoundLibEventTest, ACategoryInitializedTwiceIsHeardOnceAndNotAfterItIsGone)
+{
+    StartEvents({{"Game.fev", qSoundLibTestProject()}});
+    unsigned int const uLoaded = qCSoundLibEventProject::GrabProjectLoadedSignal().GetCount();
+    unsigned int const uUnloading = qCSoundLibEventProject::GrabProjectUnloadingSignal().GetCount();
+    {
+        qCSoundLibEventCategory oCategory;
+        oCategory.SetName("music"_qs);
+        oCategory.Initialize();
+        oCategory.Initialize();
+        EXPECT_EQ(qCSoundLibEventProject::GrabProjectLoadedSignal().GetCount(), uLoaded + 1);
+        EXPECT_EQ(qCSoundLibEventProject::GrabProjectUnloadingSignal().GetCount(), uUnloading + 1);
+    }
+    EXPECT_EQ(qCSoundLibEventProject::GrabProjectLoadedSignal().GetCount(), uLoaded);
+    EXPECT_EQ(qCSoundLibEventProject::GrabProjectUnloadingSignal().GetCount(), uUnloading);
+    EXPECT_NE(Project("Game.fev"), nullptr);        // a load the gone category must not hear
+}

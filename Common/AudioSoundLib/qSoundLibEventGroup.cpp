@@ -4,6 +4,7 @@
 #include "Common/AudioSoundLib/qSoundLib.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 #include "Platform/Sound/PfSoundEvent.h"
 
 qIMPLEMENT_CLASS(qCSoundLibEventGroup);
@@ -143,8 +144,9 @@ bool qCSoundLibEventGroupsList::Serialize(qISerializer& s)
         return false;
     if (!s.IsSaving())
     {
-        // Each group takes at least its version word: a count past the bytes left is a bad file.
-        if (uCount > s.GetRemainingInput() / 4)
+        // Each group takes at least its version word: a count past the bytes left is a bad file,
+        // and so is one past the vector limit (a text gives no byte count).
+        if (uCount > c_uMaxSerializedVectorLength || uCount > s.GetRemainingInput() / 4)
             return false;
         m_vGroups.Clear();
         for (unsigned int i = 0; i < uCount; ++i)

@@ -1,7 +1,10 @@
 // Events, their stored forms, instances, notifications and parameters, on the event double.
 #include "Common/AudioSoundLib/qSoundLibEvent.h"
+#include "Common/AudioSoundLib/qSoundLibEventCategory.h"
+#include "Common/AudioSoundLib/qSoundLibEventGroup.h"
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Engine/qGameReport.h"
+#include "Common/Kernel/qMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,8 @@ TEST(qCSoundLibEventStored, EveryVersionAndMinorReadsItsOwnFieldsAndDefaultsTheR
         v.insert(v.end(), a_vsDataDriven.begin(), a_vsDataDriven.end());
         return v;
     };
-    std::vector<std::string> const vsV2 = {"b|=1", "b|=1", "b|=1", "f|=-2", "f|=2", "f|=3", "f|=40"};
+    // Stored flag, override pitch, override radius, pitch range, radius range: each field its own value.
+    std::vector<std::string> const vsV2 = {"b|=1", "b|=0", "b|=1", "f|=-2", "f|=2", "f|=3", "f|=40"};
     std::vector<std::string> vsV3 = vsV2;
     vsV3.insert(vsV3.end(), {"f|=9", "f|=9", "f|=9"});
     std::vector<std::string> const vsParams = {"u|=1", "u|=0", "s|=gust", "f|=2.5"};
@@ -70,16 +74,16 @@ TEST(qCSoundLibEventStored, EveryVersionAndMinorReadsItsOwnFieldsAndDefaultsTheR
     std::vector<Case> const vCases = {
         {"event 0", 2, fBody(0, {}, fWith({"f|=0.5"}, vsParams)), false, false, false, {-1, 1}, {0, 0}, 0.5f},
         {"event 1", 2, fBody(1, {"b|=1"}, fWith({"f|=0.5"}, vsParams)), true, false, false, {-1, 1}, {0, 0}, 0.5f},
-        {"event 2", 2, fBody(2, vsV2, fWith({"f|=0.5"}, vsParams)), true, true, true, {-2, 2}, {3, 40}, 0.5f},
-        {"event 3", 2, fBody(3, vsV3, fWith({"f|=0.5"}, vsParams)), true, true, true, {-2, 2}, {3, 40}, 0.5f},
+        {"event 2", 2, fBody(2, vsV2, fWith({"f|=0.5"}, vsParams)), true, false, true, {-2, 2}, {3, 40}, 0.5f},
+        {"event 3", 2, fBody(3, vsV3, fWith({"f|=0.5"}, vsParams)), true, false, true, {-2, 2}, {3, 40}, 0.5f},
         // Minors 0 and 1 carry the obsolete pitch after the volume; minor 1 the obsolete radius last.
-        {"data minor 0", 0, fBody(3, vsV3, fWith({"f|=0.5", "f|=-4", "f|=4", "b|=0"}, vsParams)), true, false, true,
+        {"data minor 0", 0, fBody(3, vsV3, fWith({"f|=0.5", "f|=-4", "f|=4", "b|=1"}, vsParams)), true, true, true,
          {-4, 4}, {3, 40}, 0.5f},
         {"data minor 1", 1,
          fBody(3, vsV3, fWith(fWith({"f|=0.5", "f|=-4", "f|=4", "b|=1"}, vsParams), {"f|=7", "f|=70", "b|=0"})), true,
          true, false, {-4, 4}, {7, 70}, 0.5f},
-        {"volume above 1", 2, fBody(3, vsV3, fWith({"f|=3"}, vsParams)), true, true, true, {-2, 2}, {3, 40}, 1.0f},
-        {"volume below 0", 2, fBody(3, vsV3, fWith({"f|=-3"}, vsParams)), true, true, true, {-2, 2}, {3, 40}, 0.0f},
+        {"volume above 1", 2, fBody(3, vsV3, fWith({"f|=3"}, vsParams)), true, false, true, {-2, 2}, {3, 40}, 1.0f},
+        {"volume below 0", 2, fBody(3, vsV3, fWith({"f|=-3"}, vsParams)), true, false, true, {-2, 2}, {3, 40}, 0.0f},
     };
     for (Case const& c : vCases)
     {
@@ -118,6 +122,27 @@ TEST(qCSoundLibEventStored, AParameterCountPastTheBytesLeftFailsTheLoad)
     *(it + 3) = 0x7F;
     qCSoundLibDataDrivenEvent oRead;
     EXPECT_FALSE(qTestLoadBinary(v, oRead));
+}
+
+TEST(qCSoundLibEventStored, ATextCountPastTheVectorLimitFailsTheLoad)
+{
+    // A text has no byte count to bound a count by: a huge one is refused before anything is sized for it.
+    std::string const sCount = "u|=3000000";
+    uint64_t const uAllocatedBefore = g_sTotalAlloc.load();
+    qCSoundLibDataDrivenEvent oEvent;
+    EXPECT_FALSE(qTestLoadText(_EventText(2, {"u|=3", "s|=KAudio", "s|=Game.fev", "s|=amb/wind", "b|=0", "b|=0",
+                                              "b|=0", "f|=-1", "f|=1", "f|=0", "f|=0", "f|=0", "f|=0", "f|=0",
+                                              "f|=1", sCount}),
+                               oEvent));
+    EXPECT_EQ(oEvent.m_vParameters.GetLength(), 0u);
+    qCSoundLibEventGroupsList oList;
+    EXPECT_FALSE(qTestLoadText("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                               "*Class0=qCSoundLibEventGroupsList[8884](1.0)<[1941868]\n"
+                               "*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\nu|=1\ns|=\ns|=\n" +
+                                   sCount + "\n}\n",
+                               oList));
+    EXPECT_EQ(oList.m_vGroups.GetLength(), 0u);
+    EXPECT_LT(g_sTotalAlloc.load() - uAllocatedBefore, uint64_t(1) << 20);
 }
 
 TEST_F(qCSoundLibEventTest, ParametersFollowTheProjectLostOnesDroppedNewOnesAtTheirMedian)
@@ -193,6 +218,9 @@ TEST_F(qCSoundLibEventTest, InstancesPlayIn2dIn3dAndInTheModeTheyAreGiven)
         oXd.Start(qCVec3(4, 5, 6));
         // A 2D instance never takes a position.
         EXPECT_FLOAT_EQ(_Live(oXd)->m_oPosition.x, c.b2d ? 0.0f : 4.0f);
+        EXPECT_TRUE(oXd.TryUpdate3d(qCVec3(7, 0, 0), qCVec3(0, 8, 0)));
+        EXPECT_FLOAT_EQ(_Live(oXd)->m_oPosition.x, c.b2d ? 0.0f : 7.0f);
+        EXPECT_FLOAT_EQ(_Live(oXd)->m_oVelocity.y, c.b2d ? 0.0f : 8.0f);
         oXd.Stop(true);
     }
 
@@ -238,7 +266,7 @@ TEST_F(qCSoundLibEventTest, OverridesDrawAPitchPerInstanceAndSetTheRadiusOf3dEve
     EXPECT_FLOAT_EQ(oWind.GetRadiusMax(), 50.0f);
 }
 
-TEST_F(qCSoundLibEventTest, RestartingStopsAndReleasesTheOldEventAtOnce)
+TEST_F(qCSoundLibEventTest, RestartingStopsTheOldEventAtOnceAndItsEndReleasesIt)
 {
     StartEvents({{"Game.fev", qSoundLibTestProject()}});
     qCSoundLibDataDrivenEvent oWind;
@@ -252,14 +280,71 @@ TEST_F(qCSoundLibEventTest, RestartingStopsAndReleasesTheOldEventAtOnce)
     ASSERT_TRUE(oWind.TryStart3dInstance(o, qCVec3(1, 0, 0)));
     EXPECT_NE(_Live(o), pFirst);
     EXPECT_FALSE(pFirst->m_bPlaying);
-    EXPECT_TRUE(pFirst->m_bReleased);
-    EXPECT_EQ(pFirst->m_pfCallback, nullptr);
     EXPECT_TRUE(_Live(o)->m_bPlaying);
-    // The old event's end no longer reaches the instance.
+    // The old event's end releases it and no longer reaches the instance.
     m_oEvents.Notify(pFirst, PfEventCallback_Finished);
     Update();
+    EXPECT_TRUE(pFirst->m_bReleased);
     EXPECT_TRUE(oFinished.vbStolen.empty());
     EXPECT_TRUE(o.HasEvent());
+
+    // A restart whose live event cannot be made leaves the instance empty; the old event plays on
+    // to its end and is released then.
+    PfEventTest::Event* const pSecond = _Live(o);
+    m_oEvents.LoadedProject("KAudio/Game.fev")->m_bReleased = true;
+    EXPECT_FALSE(oWind.TryStart3dInstance(o, qCVec3(2, 0, 0)));
+    EXPECT_FALSE(o.HasEvent());
+    EXPECT_TRUE(pSecond->m_bPlaying);
+    m_oEvents.Notify(pSecond, PfEventCallback_Stolen);
+    Update();
+    EXPECT_TRUE(pSecond->m_bReleased);
+    EXPECT_TRUE(oFinished.vbStolen.empty());
+}
+
+TEST_F(qCSoundLibEventTest, AnOwnerGoneWhileItsEventPlaysIsNeverCalledBack)
+{
+    StartEvents({{"Game.fev", qSoundLibTestProject()}});
+    qCSoundLibDataDrivenEvent oWind;
+    oWind.SetProjectRefAndEventName(ProjectRef("Game.fev"), "amb/wind"_qs);
+    oWind.Initialize();
+    std::vector<PfEventTest::Event*> vpPlayed;
+    {
+        qCSoundLibEvent3dInstance oInstance;
+        ASSERT_TRUE(oWind.TryStart3dInstance(oInstance, qCVec3(0, 0, 0)));
+        vpPlayed.push_back(_Live(oInstance));
+    }
+    {
+        // Started twice: the first event is let go before the second is taken.
+        qCSoundLibSimpleEvent oSimple;
+        oSimple.Load(ProjectRef("Game.fev"), "menu/click"_qs);
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(oSimple.TryStart());
+            vpPlayed.push_back(m_oEvents.m_vpLiveEvents.back());
+        }
+        EXPECT_TRUE(vpPlayed[1]->m_bReleased);
+    }
+    for (PfEventTest::Event* p : vpPlayed)
+    {
+        EXPECT_FALSE(p->m_bPlaying);
+        EXPECT_TRUE(p->m_bReleased);
+        EXPECT_EQ(p->m_pfCallback, nullptr);
+        m_oEvents.Notify(p, PfEventCallback_Finished);
+    }
+    Update();
+
+    // Initialized twice, then gone: the project's reload reaches nothing.
+    qCSoundLibEventProject* const pProject = Project("Game.fev");
+    unsigned int const uListening = pProject->m_oEventSignal.GetCount();
+    {
+        qCSoundLibDataDrivenEvent oTwice;
+        oTwice.SetProjectRefAndEventName(ProjectRef("Game.fev"), "amb/wind"_qs);
+        oTwice.Initialize();
+        oTwice.Initialize();
+        EXPECT_EQ(pProject->m_oEventSignal.GetCount(), uListening + 1);
+    }
+    EXPECT_EQ(pProject->m_oEventSignal.GetCount(), uListening);
+    g_oSoundLibEventProjectLibrary.ReloadResource(*pProject);
 }
 
 TEST_F(qCSoundLibEventTest, TheLibrarysEndOrStealEmptiesTheInstanceAndTellsItOnce)
@@ -431,8 +516,25 @@ TEST_F(qCSoundLibEventTest, ASimpleEventPlaysByNameAndIsToldOnceWhenItEnds)
     ASSERT_TRUE(oSimple.TryStart());
     m_oEvents.m_vsLog.clear();
     oSimple.Unload();
-    EXPECT_EQ(m_oEvents.TakeLog(), std::vector<std::string>{"stop now click"});
+    EXPECT_EQ(m_oEvents.TakeLog(), (std::vector<std::string>{"stop now click", "release click"}));
 
     qCSoundLibCue oCue, oCueRead;
     EXPECT_TRUE(qTestLoadBinary(qTestSaveBinary(oCue), oCueRead));
+}
+
+TEST(qCSoundLibEventClasses, TheEditorNamesTheClasses)
+{
+    struct
+    {
+        qIMetaClass const* pClass;
+        char const* szLabel;
+    } const aCases[] = {
+        {qCTRegisterClass<qCSoundLibEvent>::MetaClass(), "SoundLib event"},
+        {qCTRegisterClass<qCSoundLibDataDrivenEvent>::MetaClass(), "SoundLib data driven event"},
+        {qCTRegisterClass<qCSoundLibCodeDrivenEvent>::MetaClass(), "SoundLib code driven event"},
+        {qCTRegisterClass<qCSoundLibEventCategory>::MetaClass(), "SoundLib event category"},
+        {qCTRegisterClass<qCSoundLibEventReverbPreset>::MetaClass(), "Reverb preset"},
+    };
+    for (auto const& c : aCases)
+        EXPECT_EQ(c.pClass->GetLabel(), qCTStr<char>(c.szLabel)) << c.szLabel;
 }

@@ -4,7 +4,9 @@
 #include "Common/Cinematic/qCinematic.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/SoundLibGame/qSoundLibGameCommon.h"
 
@@ -159,6 +161,11 @@ void qCPlaySoundLibEventCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetIcon(qIcons::SoundLib);
     qCPlaySoundLibEventCineBloc const o;
     qTRegisterAttribute<qCSoundLibDataDrivenEvent>(a_roMetaClass, 111325724, "m_oEvent"_qs, qLogicGoOffset(o, o.m_oEvent));
+    qIMetaProperty& rDuration = _qRegisterAccessorProperty<qCPlaySoundLibEventCineBloc>(
+        a_roMetaClass, 115140827, "Ui_GetInformativeDuration/Ui_SetInformativeDuration"_qs,
+        &qCPlaySoundLibEventCineBloc::Ui_GetInformativeDuration, &qCPlaySoundLibEventCineBloc::Ui_SetInformativeDuration);
+    rDuration.SetLabel("Informative duration"_qs);
+    rDuration.SetUnit(qCUnit::_S);
     qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 115140846, "m_sInstanceIdentifier"_qs,
                                          qLogicGoOffset(o, o.m_sInstanceIdentifier));
     qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, 115140848, "m_pPlayPosGoPtr"_qs,

@@ -93,6 +93,7 @@ public:
     qCGameObject* Ui_GetGo() const { return m_pPlayPosGoPtr.GetResolved(); }
     void Ui_SetGo(qCTStr<char> const& a_rsTargetName);           // resolved at once
     float Ui_GetInformativeDuration() const { return m_oEvent.IsBound() ? m_oEvent.GetInformativeDuration() : 0.0f; }
+    void Ui_SetInformativeDuration(float) {}                    // a view of the event's: nothing to set
 
     qCSoundLibDataDrivenEvent m_oEvent;
     qCTString<char> m_sInstanceIdentifier;

@@ -62,9 +62,17 @@ TEST_F(qCSoundLibCallTest, StopPreviousRestartsOneInstanceOtherwiseInstancesStac
     m_oEvents.m_vsLog.clear();
     oCall.Call();
     EXPECT_TRUE(m_oEvents.Logged("stop fade wind"));   // the first fades out
+    EXPECT_FALSE(m_oEvents.Logged("stop now wind"));   // and is not cut by the restart
+    EXPECT_TRUE(pFirst->m_bPlaying);
     EXPECT_NE(Last(), pFirst);
     EXPECT_TRUE(Last()->m_bPlaying);
     EXPECT_EQ(oCall.m_lPending.GetLength(), 0u);
+    // The faded sound is given back to the library when it ends, and its end leaves the new one alone.
+    m_oEvents.Notify(pFirst, PfEventCallback_Finished);
+    Update();
+    EXPECT_TRUE(pFirst->m_bReleased);
+    EXPECT_TRUE(oCall.m_o3dInstance.HasEvent());
+    EXPECT_TRUE(Last()->m_bPlaying);
 
     oCall.m_bStopPreviousInstance = false;
     m_oEvents.m_vsLog.clear();
@@ -103,6 +111,36 @@ TEST_F(qCSoundLibCallTest, TheCallStoredFormsOfEveryMinorAndTheReverbCall)
     EXPECT_FALSE(oRead.m_b3d);
     EXPECT_FALSE(oRead.m_bStopPreviousInstance);
     EXPECT_EQ(std::string(oRead.m_oEvent.m_sEventName.m_sz), "amb/wind");
+
+    // Each older minor reads only its own fields: the play position and 3D from 1, stop previous from 2.
+    oCall.m_pPlayPosGoPtr.SetTargetName("Spot"_qs);
+    std::string const sText = qTestSaveText(oCall);
+    ASSERT_NE(sText.find("s|=Spot\nb|=0\nb|=0\n}"), std::string::npos);
+    struct Case
+    {
+        unsigned int uMinor;
+        char const* szTail;
+        char const* szTarget;
+        bool b3d, bStopPrevious;
+    } const aCases[] = {{2, "s|=Spot\nb|=0\nb|=0\n}", "Spot", false, false},
+                        {1, "s|=Spot\nb|=0\n}", "Spot", false, true},
+                        {0, "}", "", true, true}};
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.uMinor);
+        std::string s = qTestReplace(sText, "qCSoundLibEventCall[8229](1.2)",
+                                     "qCSoundLibEventCall[8229](1." + std::to_string(c.uMinor) + ")");
+        if (c.uMinor == 0)
+            s = qTestReplace(s, "i|=2\ns|=Spot\nb|=0\nb|=0\n}", "}");
+        else
+            s = qTestReplace(s, "s|=Spot\nb|=0\nb|=0\n}", c.szTail);
+        qCSoundLibEventCall oOld;
+        ASSERT_TRUE(qTestLoadText(s, oOld));
+        EXPECT_EQ(std::string(oOld.m_pPlayPosGoPtr.GetTargetName().m_sz), c.szTarget);
+        EXPECT_EQ(oOld.m_b3d, c.b3d);
+        EXPECT_EQ(oOld.m_bStopPreviousInstance, c.bStopPrevious);
+        EXPECT_EQ(std::string(oOld.m_oEvent.m_sEventName.m_sz), "amb/wind");
+    }
 
     qCSoundLibEventGlobalReverbCall oReverb;
     oReverb.m_oPreset.m_sName = "<preset> 8";
@@ -360,4 +398,9 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         for (unsigned int u : c.vuMethods)
             EXPECT_NE(rClass.FindMethod(u, false), nullptr) << u;
     }
+    // The play bloc shows its event's informative duration, a view that nothing sets.
+    qIMetaProperty const* const pDuration =
+        qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass()->FindProperty(115140827, false);
+    ASSERT_NE(pDuration, nullptr);
+    EXPECT_EQ(pDuration->GetLabel(), "Informative duration"_qs);
 }

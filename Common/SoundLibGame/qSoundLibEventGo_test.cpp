@@ -284,6 +284,16 @@ TEST_F(qCSoundLibGameTest, PreloadRequestsAreCounted)
     oState.m_uLoadRequestsCount = 4;
     ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oState), oRead));
     EXPECT_EQ(oRead.m_uLoadRequestsCount, 4u);
+
+    // At the largest count a further request does not wrap to zero: game stop still releases the data.
+    oState.m_uLoadRequestsCount = 0xFFFFFFFFu;
+    oGo.LoadGoState(oState);
+    EXPECT_EQ(Count("loadSampleData"), 4u);
+    oGo.Sc_RequestSyncLoadData();
+    EXPECT_EQ(oGo.m_uLoadRequestsCount, 0xFFFFFFFFu);
+    EXPECT_EQ(Count("loadSampleData"), 4u);
+    oGo.GameStop();
+    EXPECT_EQ(Count("freeEventData"), 4u);
     oGo.OnGameUnregister();
     oGo.SetScene(nullptr);
 }
@@ -381,6 +391,44 @@ TEST_F(qCSoundLibGameTest, TheHighestPriorityMixWinsAndUnapplyingFallsBackInTurn
     EXPECT_EQ(oCategory.m_vpSetups.GetLength(), 0u);
     m_oScene.Remove(oLow);
     m_oScene.Remove(oHigh);
+}
+
+TEST_F(qCSoundLibGameTest, ACategoryObjectLeavingTakesItsMixesOffAndIsNeverReachedOnceGone)
+{
+    for (bool const bUnregistered : {true, false})
+    {
+        SCOPED_TRACE(bUnregistered ? "unregistered, then destroyed" : "destroyed while registered");
+        auto pMusic = std::make_unique<qCSoundLibEventCategoryGo>();
+        qCSoundLibEventCategoryGo oOther;
+        pMusic->m_oCategory.m_sName = oOther.m_oCategory.m_sName = "music";
+        pMusic->SetGoName("Music"_qs);
+        oOther.SetGoName("Other"_qs);
+        g_mGameCallTestObjects["Music"] = pMusic.get();
+        g_mGameCallTestObjects["Other"] = &oOther;
+        qCSoundLibTestMixGo oMix;
+        oMix.AddCategory().m_pCategoryGo.SetTargetName("Music"_qs);
+        oMix.AddCategory().m_pCategoryGo.SetTargetName("Other"_qs);
+        m_oScene.Start(*pMusic);
+        m_oScene.Start(oOther);
+        m_oScene.Start(oMix);
+        oMix.Sc_Apply();
+        oMix.Sc_Apply();                    // applied twice
+        if (bUnregistered)
+        {
+            // The mix is unapplied until it leaves: off every category object.
+            m_oScene.Remove(*pMusic);
+            EXPECT_EQ(oMix.m_uApplyCount, 0u);
+            EXPECT_EQ(oOther.m_vpSetups.GetLength(), 0u);
+        }
+        pMusic.reset();
+        g_mGameCallTestObjects.erase("Music");
+        EXPECT_FALSE(oMix.m_vpMixSetups[0]->m_pCategoryGo.IsResolved());
+        oMix.Sc_Unapply();
+        oMix.Sc_Unapply();
+        EXPECT_EQ(oOther.m_vpSetups.GetLength(), 0u);
+        m_oScene.Remove(oMix);
+        m_oScene.Remove(oOther);
+    }
 }
 
 TEST_F(qCSoundLibGameTest, MixSetupsStoreTheirCategoryAndSetupAndNameThemselves)
@@ -536,5 +584,83 @@ TEST_F(qCSoundLibGameTest, ChecksReportAnUnboundObjectAFailedProjectAndAMissingE
             bWarned = bWarned || std::string(oReport.GetEntry(i).m_sMessage.m_sz) == "SoundLib Event Wind has an invalid sound";
         EXPECT_EQ(bWarned, c.bObjectWarns);
         m_oScene.Remove(*pGo);
+    }
+}
+namespace
+{
+// The game-object part every immaterial object stores first, as written by this file format's 1.12.
+std::string const c_sImmaterialGoPart = "b|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=0\nu|=0\nu|=0\nb|=0\n";
+std::string const c_sGoClasses = "*Class1=qIImmaterialGo[5488623](1.0)<[6034]\n*Class2=qCGameObject[6034](1.11)<[6033]\n"
+                                 "*Class3=qIGameObject[6033](1.0)<[45427]\n*Class4=qIGameComposite[45427](1.0)<[45428]\n"
+                                 "*Class5=qIGameAtom[45428](1.1)<[836570]\n*Class6=qISynchronizable[836570](1.1)<[1941868]\n"
+                                 "*Class7=qISerializable[1941868](1.0)\n";
+} // namespace
+
+TEST(qCSoundLibEventMixGoStored, AHandWrittenMixReadsItsPriorityAndEachSetupFieldInOrder)
+{
+    // Seven flags in three files: each pair of flags differs in one of them, so no two can swap unseen.
+    for (unsigned int uBit = 0; uBit < 3; ++uBit)
+    {
+        SCOPED_TRACE(uBit);
+        bool abFlags[7];
+        std::string sFlags;
+        for (unsigned int i = 0; i < 7; ++i)
+        {
+            abFlags[i] = (((i + 1) >> uBit) & 1) != 0;
+            sFlags += std::string("b|=") + (abFlags[i] ? "1" : "0") + "\n";
+        }
+        std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=9\n"
+                                  "*Class0=qCSoundLibEventMixGo[196783985](1.0)<[5488623]\n" +
+                                  c_sGoClasses +
+                                  "*Class8=qCSoundLibEventMixSetup[196783973](1.0)<[1941868]\n"
+                                  "*Objects=1\n*SingleObject0=C8\nSingleObject0=C8\n{\ni|=2\ns|=Music\nu|=0\n" +
+                                  sFlags + "f|=2.5\nf|=0.25\n}\nObject=C0\n{\n" + c_sImmaterialGoPart +
+                                  "u|=7\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&0\n}\n";
+        qCSoundLibEventMixGo oRead;
+        ASSERT_TRUE(qTestLoadText(sText, oRead));
+        EXPECT_EQ(oRead.m_uPriority, 7u);
+        ASSERT_EQ(oRead.m_vpMixSetups.GetLength(), 1u);
+        qCSoundLibEventMixSetup const& r = *oRead.m_vpMixSetups[0];
+        EXPECT_EQ(r.GetMixGo(), &oRead);
+        EXPECT_EQ(std::string(r.m_pCategoryGo.GetTargetName().m_sz), "Music");
+        bool const abRead[7] = {r.m_oSetup.m_bStopAllEvents, r.m_oSetup.m_bApplyMute,   r.m_oSetup.m_bApplyPause,
+                                r.m_oSetup.m_bApplyPitch,    r.m_oSetup.m_bApplyVolume, r.m_oSetup.m_bMute,
+                                r.m_oSetup.m_bPause};
+        for (unsigned int i = 0; i < 7; ++i)
+            EXPECT_EQ(abRead[i], abFlags[i]) << i;
+        EXPECT_FLOAT_EQ(r.m_oSetup.m_fPitch, 2.5f);
+        EXPECT_FLOAT_EQ(r.m_oSetup.m_fVolume, 0.25f);
+    }
+}
+
+TEST(qCSoundLibEventCategoryGoStored, AHandWrittenCategoryObjectOfEveryMinorReadsItsOwnFields)
+{
+    struct Case
+    {
+        unsigned int uMinor;
+        char const* szTail;             // after the category
+        bool bApplyInEditor;
+        float fUp, fDown, fStart;
+    } const aCases[] = {
+        {0, "", false, 0.5f, 1.0f, 1.0f},
+        {1, "b|=1\n", true, 0.5f, 1.0f, 1.0f},
+        {2, "b|=1\nf|=0.25\nf|=2\n", true, 0.25f, 2.0f, 1.0f},
+        {3, "b|=1\nf|=0.25\nf|=2\nf|=0.75\n", true, 0.25f, 2.0f, 0.75f},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.uMinor);
+        std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=8\n"
+                                  "*Class0=qCSoundLibEventCategoryGo[196782684](1." +
+                                  std::to_string(c.uMinor) + ")<[5488623]\n" + c_sGoClasses +
+                                  "*Objects=0\nObject=C0\n{\n" + c_sImmaterialGoPart + "u|=0\ns|=music/menu\n" +
+                                  c.szTail + "}\n";
+        qCSoundLibEventCategoryGo oRead;
+        ASSERT_TRUE(qTestLoadText(sText, oRead));
+        EXPECT_EQ(std::string(oRead.m_oCategory.m_sName.m_sz), "music/menu");
+        EXPECT_EQ(oRead.m_bApplyInEditor, c.bApplyInEditor);
+        EXPECT_FLOAT_EQ(oRead.m_fVolumeUpSpeed, c.fUp);
+        EXPECT_FLOAT_EQ(oRead.m_fVolumeDownSpeed, c.fDown);
+        EXPECT_FLOAT_EQ(oRead.m_fStartVolume, c.fStart);
     }
 }

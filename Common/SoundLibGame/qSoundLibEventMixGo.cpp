@@ -8,6 +8,7 @@
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 #include "Common/SoundLibGame/qSoundLibGameCommon.h"
 
 #include <cmath>
@@ -126,6 +127,9 @@ void qCSoundLibEventGroupsPreloadGo::GameStop()
 
 void qCSoundLibEventGroupsPreloadGo::_RequestSyncLoadData()
 {
+    // Held at the largest count: wrapping to zero would leave the data loaded with nothing to release it.
+    if (m_uLoadRequestsCount == 0xFFFFFFFFu)
+        return;
     if (m_uLoadRequestsCount++ == 0)
         _SyncLoadData();
 }
@@ -266,6 +270,7 @@ qCSoundLibEventCategoryGo::~qCSoundLibEventCategoryGo()
     if (tNode::IsLinked())
         g_oSoundLibEventCategoryGos.Remove(*this);
     _LeaveStep();
+    _ReleaseSetups();
 }
 
 bool qCSoundLibEventCategoryGo::Serialize(qISerializer& s)
@@ -299,18 +304,29 @@ void qCSoundLibEventCategoryGo::OnPostGameRegister()
     m_oCategory.Initialize();
 }
 
-void qCSoundLibEventCategoryGo::OnGameUnregister()
+// A mix applied more than once is unapplied until its setups leave. Every
+// setup leaves with its reference unresolved: one still pointing here would
+// reach this object after it is gone.
+void qCSoundLibEventCategoryGo::_ReleaseSetups()
 {
     while (m_vpSetups.GetLength())
     {
         qCSoundLibEventMixGo* const pMix = m_vpSetups[0]->GetMixGo();
-        unsigned int const uBefore = m_vpSetups.GetLength();
-        if (pMix)
+        if (pMix && pMix->m_uApplyCount > 0)
+        {
             pMix->Unapply();
-        // A mix applied more than once keeps its setups: they leave this object all the same.
-        if (m_vpSetups.GetLength() == uBefore)
-            m_vpSetups.Remove(0);
+            continue;
+        }
+        qCSoundLibEventMixSetup* const pSetup = const_cast<qCSoundLibEventMixSetup*>(m_vpSetups[0]);
+        if (pSetup->m_pCategoryGo.Get() == this)
+            pSetup->m_pCategoryGo.Unresolve();
+        m_vpSetups.Remove(0);
     }
+}
+
+void qCSoundLibEventCategoryGo::OnGameUnregister()
+{
+    _ReleaseSetups();
     m_oCategory.Terminate();
     qIImmaterialGo::OnGameUnregister();
 }
@@ -459,8 +475,15 @@ qCSoundLibEventMixGo::~qCSoundLibEventMixGo()
         m_uApplyCount = 1;
         _RemoveFromCategories();
     }
+    _DeleteSetups();
+}
+
+// Setups are made and destroyed through their class, as the loader makes them.
+void qCSoundLibEventMixGo::_DeleteSetups()
+{
     for (qCSoundLibEventMixSetup* p : m_vpMixSetups)
-        delete p;
+        p->GetMetaClass()->DestroyObject(p);
+    m_vpMixSetups.Clear();
 }
 
 bool qCSoundLibEventMixGo::Serialize(qISerializer& s)
@@ -468,24 +491,14 @@ bool qCSoundLibEventMixGo::Serialize(qISerializer& s)
     if (!qIImmaterialGo::Serialize(s) || !s.Serialize(m_uPriority, ""))
         return false;
     m_uPriority = m_uPriority < 1u ? 1u : (m_uPriority > 4294967294u ? 4294967294u : m_uPriority);
-    unsigned int uCount = m_vpMixSetups.GetLength();
-    if (!s.Serialize(uCount, ""))
-        return false;
-    if (!s.IsSaving())
-    {
-        // A setup takes at least its flags and two floats: a count past the bytes left is a bad file.
-        if (uCount > s.GetRemainingInput() / 8)
-            return false;
-        for (qCSoundLibEventMixSetup* p : m_vpMixSetups)
-            delete p;
-        m_vpMixSetups.Clear();
-        for (unsigned int i = 0; i < uCount; ++i)
-            m_vpMixSetups.AddParam(new qCSoundLibEventMixSetup)->SetMixGo(this);
-    }
+    // The setups in the reflection library's vector of owned objects.
+    if (s.IsSaving())
+        return qSTSerialize<qCTVector<qCSoundLibEventMixSetup*>>::Serialize(s, m_vpMixSetups, "");
+    _DeleteSetups();
+    bool const bRead = qTLoadOwnedVector(s, m_vpMixSetups);
     for (qCSoundLibEventMixSetup* p : m_vpMixSetups)
-        if (!s.Serialize(static_cast<qISerializable&>(*p), ""))
-            return false;
-    return true;
+        p->SetMixGo(this);
+    return bRead;
 }
 
 void qCSoundLibEventMixGo::OnGameRegister()
@@ -549,7 +562,8 @@ void qCSoundLibEventMixGo::_RemoveFromCategories()
 
 qCSoundLibEventMixSetup& qCSoundLibEventMixGo::AddCategory()
 {
-    qCSoundLibEventMixSetup* const p = m_vpMixSetups.AddParam(new qCSoundLibEventMixSetup);
+    qCSoundLibEventMixSetup* const p = m_vpMixSetups.AddParam(
+        qCTRegisterClass<qCSoundLibEventMixSetup>::MetaClass()->CreateObjectPtrT<qCSoundLibEventMixSetup>());
     p->SetMixGo(this);
     if (m_uApplyCount > 0)
         p->AddToCategoryGo();
@@ -564,5 +578,5 @@ void qCSoundLibEventMixGo::RemoveCategory(unsigned int a_uIndex)
     if (m_uApplyCount > 0)
         p->RemoveFromCategoryGo();
     m_vpMixSetups.Remove(a_uIndex);
-    delete p;
+    p->GetMetaClass()->DestroyObject(p);
 }

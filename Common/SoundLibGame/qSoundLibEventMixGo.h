@@ -132,6 +132,7 @@ public:
 private:
     void _Target(bool& a_rbPause, float& a_rfVolume) const;
     void _LeaveStep();
+    void _ReleaseSetups();
 };
 
 // The started category objects, newest first.
@@ -150,7 +151,7 @@ public:
     qCSoundLibEventMixGo(qCSoundLibEventMixGo const&) = delete;
     ~qCSoundLibEventMixGo() override;
 
-    bool Serialize(qISerializer& a_roSerializer) override;     // game-object part, priority, setups
+    bool Serialize(qISerializer& a_roSerializer) override;     // game-object part, priority, setups (a vector of owned objects)
     void OnGameRegister() override;
     void OnPostGameRegister() override;
     void OnGameUnregister() override;
@@ -168,4 +169,7 @@ public:
     unsigned int m_uPriority = 1;       // 1 to 4294967294
     qCTVector<qCSoundLibEventMixSetup*> m_vpMixSetups;     // owned
     unsigned int m_uApplyCount = 0;
+
+private:
+    void _DeleteSetups();
 };
