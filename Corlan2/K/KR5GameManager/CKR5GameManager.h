@@ -373,7 +373,7 @@ public:
     void FUIBuyPostCard();
     void FUIUpdateDHelmUI(unsigned a_uStage);
     // ==== end of the interface messages ====
-    void FUIPostMessage(IKSerializable*, char const*) {}  // the interfaces' messages come with them
+    void FUIPostMessage(IKSerializable* a_pInterface, char const* a_szName);  // nothing without a valid interface
 
     // ---- Level record ----
     IKSerializable* m_pBossGroup = nullptr;
