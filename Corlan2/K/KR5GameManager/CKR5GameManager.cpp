@@ -147,13 +147,13 @@ int CKR5GameManager::InitializeManager()
     m_pPreviousVideo = nullptr;
     m_u8VideoReturnState = eR5GMIdle;
     static constexpr TStateTable<CKR5GameManager>::FState s_apStates[eR5GMStateCount] = {
-        &CKR5GameManager::StateOpening,       &CKR5GameManager::StateVideo,
-        &CKR5GameManager::StateLogos,         &CKR5GameManager::StateOnBoot,
-        &CKR5GameManager::StateLanguageUI,    &CKR5GameManager::StateVideoSouvenir,
-        &CKR5GameManager::StatePostCardSouvenir, &CKR5GameManager::StatePause,
-        &CKR5GameManager::StateInGame,        &CKR5GameManager::StateDead,
-        &CKR5GameManager::StateTheEnd,        &CKR5GameManager::StateTipsBonusHelp,
-        &CKR5GameManager::StateIdle,
+        &CKR5GameManager::UpdateStateOpening,       &CKR5GameManager::UpdateStateVideo,
+        &CKR5GameManager::UpdateStateLogos,         &CKR5GameManager::UpdateStateOnBoot,
+        &CKR5GameManager::UpdateStateLanguageUI,    &CKR5GameManager::UpdateStateVideoSouvenir,
+        &CKR5GameManager::UpdateStatePostCardSouvenir, &CKR5GameManager::UpdateStatePause,
+        &CKR5GameManager::UpdateStateInGame,        &CKR5GameManager::UpdateStateDead,
+        &CKR5GameManager::UpdateStateTheEnd,        &CKR5GameManager::UpdateStateTipsBonusHelp,
+        &CKR5GameManager::UpdateStateIdle,
     };
     if (!m_oStates.Initialize(s_apStates, eR5GMStateCount))
     {

@@ -605,7 +605,7 @@ TEST(CKR5GameManagerTipsBonusRun, TheInGameStateRunsTheTipsThenTheirResetThenThe
     G& m = t.Manager();
     t.Hud().m_pFlashUI = &t.m_W.m_K.m_World.m_UI;
     m.m_fTipsBonusNextTime = 5.0f;
-    m.StateInGame(&t.m_W.m_Clock, eStateEnter, eR5GMIdle);
+    m.UpdateStateInGame(&t.m_W.m_Clock, eStateEnter, eR5GMIdle);
     EXPECT_EQ(m.m_fTipsBonusNextTime, c_fNever);
     t.m_Grummet.m_bUnderCombo = true;
     t.StartNow();
@@ -616,7 +616,7 @@ TEST(CKR5GameManagerTipsBonusRun, TheInGameStateRunsTheTipsThenTheirResetThenThe
     t.m_W.Posted();
     t.m_W.m_Log.Take();
     t.m_W.Step(0.25f);
-    EXPECT_EQ(m.StateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame), eR5GMInGame);
+    EXPECT_EQ(m.UpdateStateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame), eR5GMInGame);
     EXPECT_EQ(Only(t.m_W.m_Log.Take(), "SuccessBonusTip"), VS{"SuccessBonusTip"}) << "the whip was seen";
     EXPECT_EQ(m.m_u32RequestFlags & ~G::c_u32TipsBonusResetMask, 0u) << "and cleared";
     EXPECT_EQ(t.m_W.Posted(), (VS{"BtnTipBonusUI_ShowCombination", "BtnInGameUI_HideHealth", "BtnInGameUI_HideHelmets"}));
@@ -678,7 +678,7 @@ TEST(CKR5GameManagerTipsBonusRun, TheHealthStaysShownWhileTheBossLives)
         {
             t.m_W.Step(0.25f);
             t.Hud().Update();
-            m.StateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame);
+            m.UpdateStateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame);
         }
         EXPECT_EQ(!(t.Hud().m_ui32Flags & CKR5FlashInGame::eFlagHealthHidden), r.m_bShown) << r.m_szCase;
         bosses.m_pFirstHook = nullptr;

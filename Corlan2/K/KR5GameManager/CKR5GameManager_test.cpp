@@ -121,19 +121,19 @@ public:
     }
 #define R5_ROW_PROBE(Name, Index) \
     uint8_t Name(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State) override { return Probe(Index, a_eEvent, a_u8State); }
-    R5_ROW_PROBE(StateOpening, 0)
-    R5_ROW_PROBE(StateVideo, 1)
-    R5_ROW_PROBE(StateLogos, 2)
-    R5_ROW_PROBE(StateOnBoot, 3)
-    R5_ROW_PROBE(StateLanguageUI, 4)
-    R5_ROW_PROBE(StateVideoSouvenir, 5)
-    R5_ROW_PROBE(StatePostCardSouvenir, 6)
-    R5_ROW_PROBE(StatePause, 7)
-    R5_ROW_PROBE(StateInGame, 8)
-    R5_ROW_PROBE(StateDead, 9)
-    R5_ROW_PROBE(StateTheEnd, 10)
-    R5_ROW_PROBE(StateTipsBonusHelp, 11)
-    R5_ROW_PROBE(StateIdle, 12)
+    R5_ROW_PROBE(UpdateStateOpening, 0)
+    R5_ROW_PROBE(UpdateStateVideo, 1)
+    R5_ROW_PROBE(UpdateStateLogos, 2)
+    R5_ROW_PROBE(UpdateStateOnBoot, 3)
+    R5_ROW_PROBE(UpdateStateLanguageUI, 4)
+    R5_ROW_PROBE(UpdateStateVideoSouvenir, 5)
+    R5_ROW_PROBE(UpdateStatePostCardSouvenir, 6)
+    R5_ROW_PROBE(UpdateStatePause, 7)
+    R5_ROW_PROBE(UpdateStateInGame, 8)
+    R5_ROW_PROBE(UpdateStateDead, 9)
+    R5_ROW_PROBE(UpdateStateTheEnd, 10)
+    R5_ROW_PROBE(UpdateStateTipsBonusHelp, 11)
+    R5_ROW_PROBE(UpdateStateIdle, 12)
 #undef R5_ROW_PROBE
     uint8_t m_u8Entered = 255;
 };
