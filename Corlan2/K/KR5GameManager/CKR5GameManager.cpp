@@ -10,14 +10,17 @@
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashMenus.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
+#include "Corlan2/K/KR5GameManager/IKR5BossLife.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKBaseGroup.h"
 #include "K/KCore/IKHook.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/2d/Maestro/Manager/CKFlashUI.h"
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
@@ -144,13 +147,13 @@ int CKR5GameManager::InitializeManager()
     m_pPreviousVideo = nullptr;
     m_u8VideoReturnState = eR5GMIdle;
     static constexpr TStateTable<CKR5GameManager>::FState s_apStates[eR5GMStateCount] = {
-        &CKR5GameManager::StateOpening,       &CKR5GameManager::StateVideo,
-        &CKR5GameManager::StateLogos,         &CKR5GameManager::StateOnBoot,
-        &CKR5GameManager::StateLanguageUI,    &CKR5GameManager::StateVideoSouvenir,
-        &CKR5GameManager::StatePostCardSouvenir, &CKR5GameManager::StatePause,
-        &CKR5GameManager::StateInGame,        &CKR5GameManager::StateDead,
-        &CKR5GameManager::StateTheEnd,        &CKR5GameManager::StateTipsBonusHelp,
-        &CKR5GameManager::StateIdle,
+        &CKR5GameManager::UpdateStateOpening,       &CKR5GameManager::UpdateStateVideo,
+        &CKR5GameManager::UpdateStateLogos,         &CKR5GameManager::UpdateStateOnBoot,
+        &CKR5GameManager::UpdateStateLanguageUI,    &CKR5GameManager::UpdateStateVideoSouvenir,
+        &CKR5GameManager::UpdateStatePostCardSouvenir, &CKR5GameManager::UpdateStatePause,
+        &CKR5GameManager::UpdateStateInGame,        &CKR5GameManager::UpdateStateDead,
+        &CKR5GameManager::UpdateStateTheEnd,        &CKR5GameManager::UpdateStateTipsBonusHelp,
+        &CKR5GameManager::UpdateStateIdle,
     };
     if (!m_oStates.Initialize(s_apStates, eR5GMStateCount))
     {
@@ -647,13 +650,51 @@ bool CKR5GameManager::CheckAndRepairServiceCameraTargetedLeaf()
     return bRight;
 }
 
-// The boss's class comes later; until then there is no boss to hurt.
-void CKR5GameManager::CheatHurtBoss() {}
+void CKR5GameManager::CheatHurtBoss()
+{
+    IKBaseGroup* pBosses = m_pBossGroup && m_pBossGroup->IsKindOfClass(eIdentIKBaseGroup)
+                               ? static_cast<IKBaseGroup*>(m_pBossGroup)
+                               : nullptr;
+    IKR5BossLife* pBoss = pBosses ? dynamic_cast<IKR5BossLife*>(*pBosses->GetHookList()) : nullptr;
+    if (pBoss && pBoss->GetCurrentLifePoint(0) != 0)
+    {
+        pBoss->ForceStateToHurt();
+    }
+}
 
 // ---- Save slots ---------------------------------------------------------------------
 
-void CKR5GameManager::StartSlotSelector(bool)
+void CKR5GameManager::FUIPostMessage(IKSerializable* a_pInterface, char const* a_szName)
 {
+    CKR5FlashInterface const* pInterface =
+        a_pInterface && a_pInterface->IsKindOfClass(CKR5FlashInterface::c_uIdent)
+            ? static_cast<CKR5FlashInterface*>(a_pInterface)
+            : nullptr;
+    if (pInterface && pInterface->IsFlashUIValid())
+    {
+        pInterface->PostMessageOut(a_szName);
+    }
+}
+
+void CKR5GameManager::StartSlotSelector(bool a_bLoad)
+{
+    if (a_bLoad)
+    {
+        FUIPostMessage(m_pFlashMenuOutGame, "BtnMainUI_StartLoading");
+    }
+    else if (m_pFlashMenuInGame && m_pFlashMenuInGame->m_pFlashUI && m_pFlashMenuInGame->m_pFlashUI->IsRunning())
+    {
+        FUIPostMessage(m_pFlashMenuInGame, "BtnSavingUI_RestartUI");
+    }
+    else
+    {
+        if (m_pFlashMenuInGame)
+        {
+            m_pFlashMenuInGame->StartInterface();
+        }
+        FUIPostMessage(m_pFlashMenuInGame, "BtnPauseUI_StartSavingUI");
+        RequestPause();
+    }
     ExtHideContextualAction();
     m_i32SlotSelection = -1;
     m_u32RequestFlags &= ~R5GMFlag::c_u32SelectionCancelled;
@@ -674,17 +715,37 @@ bool CKR5GameManager::UpdateSlotSelector(bool, uint32_t* a_pu32Slot)
     return m_i32SlotSelection == -1;
 }
 
-void CKR5GameManager::StopSlotSelector(bool) {}
-
-void CKR5GameManager::PostLoadGameFromMemcard(EMCReturnState a_eResult)
+void CKR5GameManager::StopSlotSelector(bool a_bLoad)
 {
-    if (a_eResult == eMCDone)
+    if (!a_bLoad)
     {
-        m_eMenuOutGameOpeningState = eMenuOpeningGame;
+        FUIPostMessage(m_pFlashMenuInGame, "BtnPauseUI_StopSaving");
     }
 }
 
-void CKR5GameManager::PostSaveOptionsOnMemcard(EMCReturnState) {}
+void CKR5GameManager::PostLoadGameFromMemcard(EMCReturnState a_eResult)
+{
+    if (a_eResult != eMCDone)
+    {
+        // A failed load leaves the menu where it was.
+        FUIPostMessage(m_pFlashMenuOutGame, "BtnMainUI_StopLoading");
+        return;
+    }
+    if (m_pFlashMenuOutGame)
+    {
+        m_pFlashMenuOutGame->Restart();
+    }
+    FUIPostMessage(m_pFlashMenuOutGame, "BtnMainUI_StartGameUI");
+    m_eMenuOutGameOpeningState = eMenuOpeningGame;
+}
+
+void CKR5GameManager::PostSaveOptionsOnMemcard(EMCReturnState a_eResult)
+{
+    if (int(a_eResult) < 2)
+    {
+        FUIPostMessage(FUIGetUIParent(), "BtnOptionsUI_Quit");
+    }
+}
 
 IKSerializable* CKR5GameManager::FUIGetUIParent() const
 {

@@ -229,19 +229,19 @@ public:
     uint8_t GetStateCount() const { return m_oStates.GetCount(); }
 
     // The game-flow states (filled by the states' own work; update answers the current one).
-    virtual uint8_t StateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateLogos(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateOnBoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateLanguageUI(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateVideoSouvenir(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StatePostCardSouvenir(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StatePause(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateDead(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateTheEnd(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateTipsBonusHelp(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
-    virtual uint8_t StateIdle(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateLogos(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateOnBoot(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateLanguageUI(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateVideoSouvenir(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStatePostCardSouvenir(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStatePause(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateDead(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateTheEnd(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateTipsBonusHelp(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
+    virtual uint8_t UpdateStateIdle(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State);
 
     // ---- Game-flow states: their shared work (CKR5GameManagerStates.cpp) ----
     // Key-frame segments of a loaded video (frames numbered from 1): start
@@ -373,7 +373,7 @@ public:
     void FUIBuyPostCard();
     void FUIUpdateDHelmUI(unsigned a_uStage);
     // ==== end of the interface messages ====
-    void FUIPostMessage(IKSerializable*, char const*) {}  // the interfaces' messages come with them
+    void FUIPostMessage(IKSerializable* a_pInterface, char const* a_szName);  // nothing without a valid interface
 
     // ---- Level record ----
     IKSerializable* m_pBossGroup = nullptr;

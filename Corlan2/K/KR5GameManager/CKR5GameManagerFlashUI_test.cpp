@@ -740,3 +740,65 @@ TEST(CKR5GameManagerFlashUI, VideosScreenStartsOnlyUnlockedVideos)
         k.m_Manager.m_vSouvenirVideos.m_u32Count = 0;
     }
 }
+
+// The save slots and the memory card tell the menus what goes on: loading on
+// the title menu, saving on the pause menu (started for it when it is not
+// running), a failed load, a loaded game, and options saved from a menu.
+TEST(CKR5GameManagerFlashUI, SaveSlotsAndTheMemoryCardPostToTheirMenus)
+{
+    CR5FuiKit k;
+    ASSERT_TRUE(k.m_bWorld && k.m_bManager);
+    char const* const aszNames[] = {"BtnMainUI_StartLoading",   "BtnMainUI_StopLoading",  "BtnMainUI_StartGameUI",
+                                    "BtnOptionsUI_Quit"};
+    for (char const* sz : aszNames)
+    {
+        k.AddPost(&k.m_Out, sz);
+    }
+    for (char const* sz : {"BtnSavingUI_RestartUI", "BtnPauseUI_StartSavingUI", "BtnPauseUI_StopSaving"})
+    {
+        k.AddPost(&k.m_In, sz);
+    }
+    k.Install();
+    struct SCase
+    {
+        char const* m_szWhat;
+        void (*m_pfAct)(CKR5GameManager&);
+        std::vector<std::string> m_Posted;
+    };
+    SCase const aCases[] = {
+        {"loading starts", [](CKR5GameManager& m) { m.StartSlotSelector(true); }, {"BtnMainUI_StartLoading"}},
+        {"saving starts over a stopped pause menu",
+         [](CKR5GameManager& m) {
+             m.m_pFlashMenuInGame->StopInterface();
+             m.StartSlotSelector(false);
+         },
+         {"BtnPauseUI_StartSavingUI (in-game)"}},
+        {"saving starts over a running pause menu",
+         [](CKR5GameManager& m) {
+             m.m_pFlashMenuInGame->StartInterface();
+             m.StartSlotSelector(false);
+         },
+         {"BtnSavingUI_RestartUI (in-game)"}},
+        {"saving stops", [](CKR5GameManager& m) { m.StopSlotSelector(false); }, {"BtnPauseUI_StopSaving (in-game)"}},
+        {"loading stops", [](CKR5GameManager& m) { m.StopSlotSelector(true); }, {}},
+        {"a failed load", [](CKR5GameManager& m) { m.PostLoadGameFromMemcard(eMCNoSave); }, {"BtnMainUI_StopLoading"}},
+        {"a loaded game", [](CKR5GameManager& m) { m.PostLoadGameFromMemcard(eMCDone); }, {"BtnMainUI_StartGameUI"}},
+        {"options saved",
+         [](CKR5GameManager& m) {
+             m.ChangeState(eR5GMOpening);
+             m.PostSaveOptionsOnMemcard(eMCNoSave);
+         },
+         {"BtnOptionsUI_Quit"}},
+        {"options not saved", [](CKR5GameManager& m) { m.PostSaveOptionsOnMemcard(eMCNoProject); }, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        k.m_Manager.m_eMenuOutGameOpeningState = eMenuOpeningTitle;
+        k.ClearPosted();
+        c.m_pfAct(k.m_Manager);
+        EXPECT_EQ(k.Posted(), c.m_Posted) << c.m_szWhat;
+    }
+    EXPECT_EQ(k.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningTitle) << "options saving leaves the opening alone";
+    k.m_Manager.PostLoadGameFromMemcard(eMCDone);
+    EXPECT_EQ(k.m_Manager.m_eMenuOutGameOpeningState, eMenuOpeningGame) << "a loaded game opens the game menu";
+}

@@ -122,19 +122,19 @@ public:
     }
 #define R5_FRAME_ROW(Name, Index) \
     uint8_t Name(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State) override { return Row(Index, a_eEvent, a_u8State); }
-    R5_FRAME_ROW(StateOpening, 0)
-    R5_FRAME_ROW(StateVideo, 1)
-    R5_FRAME_ROW(StateLogos, 2)
-    R5_FRAME_ROW(StateOnBoot, 3)
-    R5_FRAME_ROW(StateLanguageUI, 4)
-    R5_FRAME_ROW(StateVideoSouvenir, 5)
-    R5_FRAME_ROW(StatePostCardSouvenir, 6)
-    R5_FRAME_ROW(StatePause, 7)
-    R5_FRAME_ROW(StateInGame, 8)
-    R5_FRAME_ROW(StateDead, 9)
-    R5_FRAME_ROW(StateTheEnd, 10)
-    R5_FRAME_ROW(StateTipsBonusHelp, 11)
-    R5_FRAME_ROW(StateIdle, 12)
+    R5_FRAME_ROW(UpdateStateOpening, 0)
+    R5_FRAME_ROW(UpdateStateVideo, 1)
+    R5_FRAME_ROW(UpdateStateLogos, 2)
+    R5_FRAME_ROW(UpdateStateOnBoot, 3)
+    R5_FRAME_ROW(UpdateStateLanguageUI, 4)
+    R5_FRAME_ROW(UpdateStateVideoSouvenir, 5)
+    R5_FRAME_ROW(UpdateStatePostCardSouvenir, 6)
+    R5_FRAME_ROW(UpdateStatePause, 7)
+    R5_FRAME_ROW(UpdateStateInGame, 8)
+    R5_FRAME_ROW(UpdateStateDead, 9)
+    R5_FRAME_ROW(UpdateStateTheEnd, 10)
+    R5_FRAME_ROW(UpdateStateTipsBonusHelp, 11)
+    R5_FRAME_ROW(UpdateStateIdle, 12)
 #undef R5_FRAME_ROW
     unsigned BaseMessageProc(unsigned short a_u16Id, void* a_pData) override
     {

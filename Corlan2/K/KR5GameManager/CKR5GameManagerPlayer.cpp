@@ -4,6 +4,7 @@
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
 
 #include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameStructure.h"
 #include "Corlan2/K/KR5GameManager/CKR5SpawnPoint.h"
@@ -339,8 +340,22 @@ void CKR5GameManager::ExtPlayerShowMoney() const
         m_pFlashInGame->ShowHelmets();
     }
 }
-bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const { return false; }
-bool CKR5GameManager::ExtPlayerIsCorlanLeader(unsigned int) const { return false; }
+// Valid ground: the first leader stands, neither sliding nor on an edge or a
+// steep slope, and is not falling onto ground that kills.
+bool CKR5GameManager::ExtPlayerIsOnValidGround(unsigned int) const
+{
+    IKHkHero const* pLeader = GetFirstLeader();
+    return pLeader && !pLeader->ExtIsJumping() && !(pLeader->m_u32ControlFlags & IKHkHero::eCtrlSliding) &&
+           !(pLeader->m_u32DynamicFlags & (IKHkHero::eDynSlidOnEdge | IKHkHero::eDynSteepSlope)) &&
+           !(pLeader->m_u32ControlFlags & IKHkHero::eCtrlDeadlyGround);
+}
+
+bool CKR5GameManager::ExtPlayerIsCorlanLeader(unsigned int) const
+{
+    IKGrpHero const* pGroup = GetHeroGroup();
+    IKHkHero const* pCorlan = pGroup ? pGroup->ExtGetHero(0) : nullptr;
+    return pCorlan && pCorlan->ExtIsLeader();
+}
 
 // ---- What the manager's own frame needs ----
 void CKR5GameManager::ExtPlayerResetMultiplier()

@@ -225,7 +225,7 @@ void CKR5GameManager::SendToLevelGroups(unsigned short a_u16Id)
 
 // ---- Opening (0): the out-of-game main menu -------------------------------------------------
 
-uint8_t CKR5GameManager::StateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     CKR5FlashMenuOutGame* pMain = m_pFlashMenuOutGame;
     if (a_eEvent == eStateEnter)
@@ -346,7 +346,7 @@ uint8_t CKR5GameManager::StateOpening(IKTime* a_pTime, STATE_EVENT a_eEvent, uin
 
 // ---- Video (1): press-start, demo and menu videos, full screen --------------------------------
 
-uint8_t CKR5GameManager::StateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -386,8 +386,8 @@ uint8_t CKR5GameManager::StateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
     // becoming Video.
     auto const restart = [this, a_pTime]()
     {
-        StateVideo(a_pTime, eStateLeave, eR5GMVideo);
-        StateVideo(a_pTime, eStateEnter, eR5GMVideo);
+        UpdateStateVideo(a_pTime, eStateLeave, eR5GMVideo);
+        UpdateStateVideo(a_pTime, eStateEnter, eR5GMVideo);
     };
     if (m_pCurrentVideo == m_pPressStartVideo)
     {
@@ -414,7 +414,7 @@ uint8_t CKR5GameManager::StateVideo(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
 
 // ---- Logos (2) ------------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateLogos(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateLogos(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     // Only the first logo is ever played.
     IKVideo* pLogo = m_vLogoVideos.m_u32Count != 0 ? m_vLogoVideos[0] : nullptr;
@@ -438,7 +438,7 @@ uint8_t CKR5GameManager::StateLogos(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8S
 
 // ---- OnBoot (3) -----------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateOnBoot(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateOnBoot(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -467,7 +467,7 @@ uint8_t CKR5GameManager::StateOnBoot(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8
 
 // ---- LanguageUI (4) -------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateLanguageUI(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateLanguageUI(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     CKR5FlashMenuOutGame* pMain = m_pFlashMenuOutGame;
     if (a_eEvent == eStateEnter)
@@ -492,7 +492,7 @@ uint8_t CKR5GameManager::StateLanguageUI(IKTime*, STATE_EVENT a_eEvent, uint8_t 
 
 // ---- VideoSouvenir (5) ----------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateVideoSouvenir(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateVideoSouvenir(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -530,7 +530,7 @@ uint8_t CKR5GameManager::StateVideoSouvenir(IKTime*, STATE_EVENT a_eEvent, uint8
 
 // ---- PostCardSouvenir (6) -------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StatePostCardSouvenir(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStatePostCardSouvenir(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -594,7 +594,7 @@ uint8_t CKR5GameManager::StatePostCardSouvenir(IKTime*, STATE_EVENT a_eEvent, ui
 
 // ---- Pause (7) ------------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StatePause(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStatePause(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -628,7 +628,7 @@ uint8_t CKR5GameManager::StatePause(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8S
 
 // ---- InGame (8) -----------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateInGame(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     CKR5FlashInGame* pHud = m_pFlashInGame;
     if (a_eEvent == eStateEnter)
@@ -704,7 +704,7 @@ bool CKR5GameManager::IsBossFightOn()
 
 // ---- Dead (9) -------------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateDead(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateDead(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     IKBaseGroup* pDeathGroup = R5StGroup(m_apLevelObjects[4]);
     IKHook* pDeathHook = m_pDeathHook && m_pDeathHook->IsKindOfClass(eIdentIKHook)
@@ -744,7 +744,7 @@ uint8_t CKR5GameManager::StateDead(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8St
 
 // ---- TheEnd (10) ----------------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateTheEnd(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateTheEnd(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -765,7 +765,7 @@ uint8_t CKR5GameManager::StateTheEnd(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8
 
 // ---- TipsBonusHelp (11) ---------------------------------------------------------------------
 
-uint8_t CKR5GameManager::StateTipsBonusHelp(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateTipsBonusHelp(IKTime*, STATE_EVENT a_eEvent, uint8_t a_u8State)
 {
     if (a_eEvent == eStateEnter)
     {
@@ -815,7 +815,7 @@ uint8_t CKR5GameManager::StateTipsBonusHelp(IKTime*, STATE_EVENT a_eEvent, uint8
 
 // ---- Idle (12): the parking state -----------------------------------------------------------
 
-uint8_t CKR5GameManager::StateIdle(IKTime*, STATE_EVENT, uint8_t a_u8State)
+uint8_t CKR5GameManager::UpdateStateIdle(IKTime*, STATE_EVENT, uint8_t a_u8State)
 {
     return a_u8State;
 }

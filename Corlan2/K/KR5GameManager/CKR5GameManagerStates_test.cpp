@@ -240,19 +240,19 @@ public:
         Note(Index, a_eEvent, a_u8State);                                           \
         return CKR5GameManager::Name(a_pTime, a_eEvent, a_u8State);                 \
     }
-    R5_ST_ROW(StateOpening, 0)
-    R5_ST_ROW(StateVideo, 1)
-    R5_ST_ROW(StateLogos, 2)
-    R5_ST_ROW(StateOnBoot, 3)
-    R5_ST_ROW(StateLanguageUI, 4)
-    R5_ST_ROW(StateVideoSouvenir, 5)
-    R5_ST_ROW(StatePostCardSouvenir, 6)
-    R5_ST_ROW(StatePause, 7)
-    R5_ST_ROW(StateInGame, 8)
-    R5_ST_ROW(StateDead, 9)
-    R5_ST_ROW(StateTheEnd, 10)
-    R5_ST_ROW(StateTipsBonusHelp, 11)
-    R5_ST_ROW(StateIdle, 12)
+    R5_ST_ROW(UpdateStateOpening, 0)
+    R5_ST_ROW(UpdateStateVideo, 1)
+    R5_ST_ROW(UpdateStateLogos, 2)
+    R5_ST_ROW(UpdateStateOnBoot, 3)
+    R5_ST_ROW(UpdateStateLanguageUI, 4)
+    R5_ST_ROW(UpdateStateVideoSouvenir, 5)
+    R5_ST_ROW(UpdateStatePostCardSouvenir, 6)
+    R5_ST_ROW(UpdateStatePause, 7)
+    R5_ST_ROW(UpdateStateInGame, 8)
+    R5_ST_ROW(UpdateStateDead, 9)
+    R5_ST_ROW(UpdateStateTheEnd, 10)
+    R5_ST_ROW(UpdateStateTipsBonusHelp, 11)
+    R5_ST_ROW(UpdateStateIdle, 12)
 #undef R5_ST_ROW
     SR5StLog* m_pLog = nullptr;
 };
@@ -962,7 +962,7 @@ TEST(CKR5GameManagerStates, OpeningLeavesByWhereItGoes)
         f.m_Manager.m_pNextVideo = nullptr;
         f.m_Manager.ChangeState(eR5GMOpening);
         f.m_Log.clear();
-        f.m_Manager.StateOpening(nullptr, eStateLeave, c.m_u8To);
+        f.m_Manager.UpdateStateOpening(nullptr, eStateLeave, c.m_u8To);
         EXPECT_EQ(f.Take(), c.m_szLog) << int(c.m_u8To);
     }
 }

@@ -605,7 +605,7 @@ TEST(CKR5GameManagerTipsBonusRun, TheInGameStateRunsTheTipsThenTheirResetThenThe
     G& m = t.Manager();
     t.Hud().m_pFlashUI = &t.m_W.m_K.m_World.m_UI;
     m.m_fTipsBonusNextTime = 5.0f;
-    m.StateInGame(&t.m_W.m_Clock, eStateEnter, eR5GMIdle);
+    m.UpdateStateInGame(&t.m_W.m_Clock, eStateEnter, eR5GMIdle);
     EXPECT_EQ(m.m_fTipsBonusNextTime, c_fNever);
     t.m_Grummet.m_bUnderCombo = true;
     t.StartNow();
@@ -616,7 +616,7 @@ TEST(CKR5GameManagerTipsBonusRun, TheInGameStateRunsTheTipsThenTheirResetThenThe
     t.m_W.Posted();
     t.m_W.m_Log.Take();
     t.m_W.Step(0.25f);
-    EXPECT_EQ(m.StateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame), eR5GMInGame);
+    EXPECT_EQ(m.UpdateStateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame), eR5GMInGame);
     EXPECT_EQ(Only(t.m_W.m_Log.Take(), "SuccessBonusTip"), VS{"SuccessBonusTip"}) << "the whip was seen";
     EXPECT_EQ(m.m_u32RequestFlags & ~G::c_u32TipsBonusResetMask, 0u) << "and cleared";
     EXPECT_EQ(t.m_W.Posted(), (VS{"BtnTipBonusUI_ShowCombination", "BtnInGameUI_HideHealth", "BtnInGameUI_HideHelmets"}));
@@ -637,7 +637,9 @@ class CBossHook : public TKTestClass<2, 1963, IKHook>, public IKR5BossLife
 {
 public:
     uint32_t GetCurrentLifePoint(unsigned) const override { return m_u32Life; }
+    void ForceStateToHurt() override { ++m_iHurt; }
     uint32_t m_u32Life = 3;
+    int m_iHurt = 0;
 };
 
 // In a boss stage, with the boss alive, the InGame update keeps the
@@ -676,13 +678,47 @@ TEST(CKR5GameManagerTipsBonusRun, TheHealthStaysShownWhileTheBossLives)
         {
             t.m_W.Step(0.25f);
             t.Hud().Update();
-            m.StateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame);
+            m.UpdateStateInGame(&t.m_W.m_Clock, eStateUpdate, eR5GMInGame);
         }
         EXPECT_EQ(!(t.Hud().m_ui32Flags & CKR5FlashInGame::eFlagHealthHidden), r.m_bShown) << r.m_szCase;
         bosses.m_pFirstHook = nullptr;
         m.m_pBossGroup = nullptr;
         m.m_apLevelStages[r.m_uStage] = nullptr;
         t.m_W.m_K.m_pStructure->m_aStages.m_u32Count = 0;
+    }
+}
+
+// The host's cheat hurts the boss group's first hook when it is a boss with
+// life points left, and nothing else.
+TEST(CKR5GameManagerTipsBonusRun, TheHurtCheatHurtsOnlyALivingBoss)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        bool m_bGroup, m_bBossHook;
+        uint32_t m_u32Life;
+        int m_iHurt;
+    };
+    SRow const aRows[] = {
+        {"a living boss", true, true, 3, 1},
+        {"the boss beaten", true, true, 0, 0},
+        {"no boss in the group", true, false, 3, 0},
+        {"no boss group", false, true, 3, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        STips t;
+        G& m = t.Manager();
+        CBossHook boss;
+        boss.m_u32Life = r.m_u32Life;
+        TKTestClass<2, 1964, IKHook> other;
+        CKGrpFightZone bosses;
+        bosses.m_pFirstHook = r.m_bBossHook ? static_cast<IKHook*>(&boss) : &other;
+        m.m_pBossGroup = r.m_bGroup ? &bosses : nullptr;
+        m.CheatHurtBoss();
+        EXPECT_EQ(boss.m_iHurt, r.m_iHurt) << r.m_szCase;
+        bosses.m_pFirstHook = nullptr;
+        m.m_pBossGroup = nullptr;
     }
 }
 }  // namespace

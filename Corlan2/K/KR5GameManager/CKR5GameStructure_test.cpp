@@ -403,6 +403,44 @@ TEST(CKR5GameState, MemoryCardRecordRoundTripsAndAShortOneChangesNothing)
     }
 }
 
+// The memory-card record laid out by hand, one value a field, so that two
+// fields read in each other's place fail.
+TEST(CKR5GameState, EachMemoryCardFieldComesFromItsOwnPlace)
+{
+    SR5gsStateWorld w;
+    CR5gsWriter r;
+    r.Ref(&w.m_Spawn).Put(uint8_t(0x11)).Put(uint8_t(0x22));  // spawn point, module byte, stage byte
+    r.Put(uint32_t(1001)).Put(uint32_t(2002)).Put(3.5f).Bytes({4, 5, 6});
+    std::vector<uint8_t> cards;
+    for (uint8_t u = 0; u < 24; ++u)
+    {
+        cards.push_back(uint8_t(10 + u));
+    }
+    r.Bytes(cards).Bytes({40, 41}).Bytes({42}).Bytes({43, 44}).Bytes({45, 46});
+    CKR5GameState& t = w.m_State;
+    CKTestMemFile in(r.Data());
+    ASSERT_EQ(t.Load(&in, eSerializationSaveSlots), 1);
+    EXPECT_EQ(in.m_uPosition, r.Data().size());
+    EXPECT_EQ(t.m_pSpawnPoint, &w.m_Spawn);
+    EXPECT_EQ(t.m_aModuleBytes[0], 0x11);
+    EXPECT_EQ(t.m_aStageBytes[0], 0x22);
+    EXPECT_EQ(t.m_uHelmets, 1001u);
+    EXPECT_EQ(t.m_uEnemiesKilled, 2002u);
+    EXPECT_EQ(t.m_fPlayTime, 3.5f);
+    EXPECT_EQ(std::vector<uint8_t>(t.m_abCombosAcquired, t.m_abCombosAcquired + 3), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(std::vector<uint8_t>(t.m_abPostCardsBought, t.m_abPostCardsBought + 24), cards);
+    EXPECT_EQ(t.m_vDiamondHelmetDone[0], 40);
+    EXPECT_EQ(t.m_vDiamondHelmetDone[1], 41);
+    EXPECT_EQ(t.m_vVideoUnlocked[0], 42);
+    EXPECT_EQ(t.m_vShoppingAreaVisited[0], 43);
+    EXPECT_EQ(t.m_vShoppingAreaVisited[1], 44);
+    EXPECT_EQ(t.m_vShoppingAreaSeen[0], 45);
+    EXPECT_EQ(t.m_vShoppingAreaSeen[1], 46);
+    CKTestMemFile again;
+    ASSERT_EQ(t.Save(&again, eSerializationSaveSlots), 1);
+    EXPECT_EQ(again.m_Bytes, r.Data()) << "written back in the same places";
+}
+
 TEST(CKR5GameStructure, ResetHealthFollowsDifficultyHeartsAndTheStoredValues)
 {
     CR5gsHost host;

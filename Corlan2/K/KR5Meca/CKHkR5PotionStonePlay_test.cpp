@@ -165,7 +165,7 @@ struct SPlay
                 rPotion.m_fRatio = 0.0f;
             }
         }
-        m_T.Manager().StateInGame(&m_T.m_W.m_Clock, eStateUpdate, eR5GMInGame);
+        m_T.Manager().UpdateStateInGame(&m_T.m_W.m_Clock, eStateUpdate, eR5GMInGame);
     }
 
     r5tips::STips m_T;

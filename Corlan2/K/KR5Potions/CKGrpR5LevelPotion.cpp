@@ -289,6 +289,9 @@ bool CKGrpR5LevelPotion::ExtActivatePotion()
             ReleaseCorlan();
         }
         m_pOutlet->StopPreset(ui8WeatherPreset, 0.0f, this);
+        // The fresh sequence takes an arc of its own: the running one is
+        // handed back rather than left reserved with no owner to free it.
+        ReleaseArc();
     }
     bActive = true;
     PotionBegin();
@@ -381,7 +384,9 @@ void CKGrpR5LevelPotion::UpdateTribalPotion(float a_fDt)
     if ((ui32FxFlags & eFxRunning) && !bPotionPaused)
     {
         fPotionTime += a_fDt;
-        if (fPotionTime > fDuration)
+        // Written as "not within" so that a duration that is no number ends
+        // the potion instead of leaving it running for ever.
+        if (!(fPotionTime <= fDuration))
         {
             PotionEnd();
             return;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,13 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KIL/CKVibrationData.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 #include "K/KServices/KServiceFx/Effects/IKFx.h"
 
 namespace
@@ -207,6 +212,13 @@ public:
             }
         }
         return -1.0f;
+    }
+    // Place of the first event so named; the count of events when none.
+    size_t FirstIndex(std::string const& a_sWhat) const
+    {
+        return size_t(std::find_if(m_Events.begin(), m_Events.end(),
+                                   [&](SEvent const& e) { return e.m_sWhat == a_sWhat; }) -
+                      m_Events.begin());
     }
     size_t Count(std::string const& a_sWhat) const
     {
@@ -442,6 +454,8 @@ TEST_F(CPotionTest, ASecondDrinkRestartsAtZeroWithAFreshSequence)
     std::vector<std::string> const head(names.begin(), names.begin() + 4);
     EXPECT_EQ(head, (std::vector<std::string>{"glow removed", "release distortion", "corlan released",
                                               "preset 2 out 0"}));
+    EXPECT_EQ(m_Outlet.Count("release arc"), 1u) << "the first drink's arc is handed back, not lost";
+    EXPECT_LT(m_Outlet.FirstIndex("release arc"), m_Outlet.FirstIndex("take arc"));
     EXPECT_EQ(m_Outlet.Count("take arc"), 1u);
     EXPECT_EQ(m_Outlet.Count("take distortion"), 1u);
     EXPECT_EQ(m_Group.ui32FxFlags & CKGrpR5LevelPotion::eFxHaloPhase2, 0u) << "the halo starts over";
@@ -561,6 +575,10 @@ TEST_F(CPotionTest, RatioOfTheGauge)
     Frames(1);
     EXPECT_FALSE(m_Group.bActive) << "a potion of no duration ends at its first frame";
     EXPECT_EQ(m_Group.ExtGetPotionRatioTime(), 1.0f);
+    m_Group.fDuration = std::nanf("");
+    ASSERT_TRUE(m_Group.ExtActivatePotion());
+    Frames(1);
+    EXPECT_FALSE(m_Group.bActive) << "a duration that is no number ends too, rather than never";
 }
 
 TEST_F(CPotionTest, MissingEffectsAndARefusingCorlanLeaveTheSequenceGoing)
@@ -711,6 +729,84 @@ TEST(CKGrpR5LevelPotionTest, RegistrationNamesTheGroupOnce)
     EXPECT_EQ(group.RecursiveRegistration(eSerializationLevel), 1);
     EXPECT_EQ(saving.m_Registered, std::vector<IKSerializable*>{&group});
     g_pYellowPages->SetSavingInterface(pSaved);
+}
+
+TEST(CKGrpR5LevelPotionTest, EachRecordFieldComesFromItsOwnPlace)
+{
+    // The group's own fields laid out by hand, one value a field (the
+    // embedded descriptions through their own writers, each told apart), so
+    // that two fields read in each other's place fail.
+    CParticlesNodeFx aEmitters[5];
+    CKBoundingSphere volume;
+    CKSoundDictionaryID sounds;
+    CAnimationDictionary anims;
+    CKVibrationData vibration;
+    CKHDRFxData glow;
+    CKGrpR5LevelPotion descriptions;
+    descriptions.RingQuake.m_fAmplitudeScale = 2.5f;
+    descriptions.RingFlash.m_fGrowthSpeed = 3.5f;
+    descriptions.StartFlash.m_fGrowthSpeed = 4.5f;
+    descriptions.ArcData.m_fLifetime = 5.5f;
+    descriptions.Distortion.m_u8Variant = 7;
+    CKTestMemFile file;
+    ASSERT_TRUE(WriteGroupBasics(&file));
+    auto const F = [&](float a_f) { ASSERT_TRUE(file.Write(&a_f, 4) == 4); };
+    auto const R = [&](IKSerializable* a_p) { ASSERT_TRUE(KWriteReference(&file, a_p)); };
+    uint32_t const u32NoTriggers = 0;
+    F(1.0f), F(2.0f);
+    ASSERT_EQ(file.Write(&u32NoTriggers, 4), 4u);
+    F(3.0f), R(&aEmitters[0]), R(&aEmitters[1]);
+    ASSERT_TRUE(descriptions.RingQuake.Save(&file, eSerializationLevel) &&
+                descriptions.RingFlash.Save(&file, eSerializationLevel) &&
+                descriptions.StartFlash.Save(&file, eSerializationLevel) &&
+                descriptions.ArcData.Save(&file, eSerializationLevel));
+    F(4.0f), F(5.0f), F(6.0f), F(7.0f), F(8.0f), F(9.0f), F(10.0f), F(11.0f), F(12.0f), F(13.0f);
+    R(&aEmitters[2]), F(14.0f), F(15.0f), R(&aEmitters[3]), R(&aEmitters[4]), F(16.0f), F(17.0f);
+    R(&volume), F(18.0f), R(&sounds), F(19.0f);
+    uint32_t const u32Extra = 0xA1B2C3D4u;
+    ASSERT_EQ(file.Write(&u32Extra, 4), 4u);
+    F(20.0f), F(21.0f), R(&anims);
+    ASSERT_TRUE(descriptions.Distortion.Save(&file, eSerializationLevel));
+    uint8_t const u8Preset = 22;
+    ASSERT_EQ(file.Write(&u8Preset, 1), 1u);
+    R(&vibration), R(&glow);
+
+    CKTestMemFile in(file.m_Bytes);
+    CKGrpR5LevelPotion read;
+    ASSERT_EQ(read.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    float const* const apfFloats[] = {
+        &read.fReuseDelay,    &read.fWarningTime,      &read.fDuration,       &read.fArcTime,
+        &read.fSparkPeriod,   &read.fShockMaxRadius,   &read.fShockGrowth,    &read.fHaloHoldTime,
+        &read.fHaloDecayRate, &read.fHaloAmplitude,    &read.fHaloExtra1,     &read.fHaloBase,
+        &read.fHaloExtra2,    &read.afRingDelays[0],   &read.afRingDelays[1], &read.afPillarHeights[0],
+        &read.afPillarHeights[1], &read.fShockDelay,   &read.fCrackleMaxInterval, &read.fKnockBack1,
+        &read.fKnockBack2,
+    };
+    for (size_t i = 0; i < std::size(apfFloats); ++i)
+    {
+        EXPECT_EQ(*apfFloats[i], float(i + 1)) << "float field " << i + 1;
+    }
+    EXPECT_EQ(read.EndTrigger.m_ui32Count, 0u);
+    EXPECT_EQ(read.pSparkParticles, &aEmitters[0]);
+    EXPECT_EQ(read.pHaloParticles, &aEmitters[1]);
+    EXPECT_EQ(read.pRingParticles, &aEmitters[2]);
+    EXPECT_EQ(read.apPillarParticles[0], &aEmitters[3]);
+    EXPECT_EQ(read.apPillarParticles[1], &aEmitters[4]);
+    EXPECT_EQ(read.pShockVolume, &volume);
+    EXPECT_EQ(read.pSounds, &sounds);
+    EXPECT_EQ(read.ui32Extra, 0xA1B2C3D4u);
+    EXPECT_EQ(read.pCorlanAnims, &anims);
+    EXPECT_EQ(read.ui8WeatherPreset, 22);
+    EXPECT_EQ(read.pVibration, &vibration);
+    EXPECT_EQ(read.pHdrData, &glow);
+    EXPECT_EQ(read.RingQuake.m_fAmplitudeScale, 2.5f);
+    EXPECT_EQ(read.RingFlash.m_fGrowthSpeed, 3.5f);
+    EXPECT_EQ(read.StartFlash.m_fGrowthSpeed, 4.5f);
+    EXPECT_EQ(read.ArcData.m_fLifetime, 5.5f);
+    EXPECT_EQ(read.Distortion.m_u8Variant, 7);
+    read.Destroy();
+    descriptions.Destroy();
 }
 
 TEST(CKGrpR5LevelPotionTest, TheRecordRoundTripsAndEveryShortReadFails)

@@ -189,7 +189,7 @@ public:
     void Restart() override;
     void SectorNowValid() override;
     void SectorNowInvalid() override;  // volumes asleep, meshes inactive, shadow away
-    void ForceStateToHurt() { SwitchState(eHurt); }  // the game manager's hurt cheat
+    void ForceStateToHurt() override { SwitchState(eHurt); }  // the game manager's hurt cheat
     // The orientation index from the boss node's at row, when it lies along an axis.
     void TakeOrientationFromNode();
 
