@@ -198,4 +198,59 @@ TEST(CKR5GameManager, TheLeaderPowerSeamLivesBetweenInitialisationAndDestruction
     EXPECT_EQ(IKLeaderPowerState::Get(), nullptr) << "gone after the destruction";
     world.m_pPages->SetKGameManager(nullptr);
 }
+
+// The event logic's two hero questions: the first leader on valid ground
+// (not airborne, not sliding, on no edge or steep slope, not falling onto
+// deadly ground), and Corlan leading.
+TEST(CKR5GameManager, TheHeroQuestionsLookAtTheFirstLeaderAndAtCorlan)
+{
+    CKTestWorld world;
+    CKR5GameManager manager;
+    khero::CTestHeroGroup group;
+    khero::CTestHero corlan, grummet;
+    grummet.m_u8HeroIndex = 1;
+    group.m_apTable[0] = &corlan;
+    group.m_apTable[1] = &grummet;
+    for (khero::CTestHero* pHero : {&corlan, &grummet})
+    {
+        pHero->m_pHeroGroup = &group;
+        pHero->FirstTimeInitializeDatas();
+        pHero->InitializeDatas(true);
+    }
+    group.FirstTimeInitializeDatas();
+    EXPECT_FALSE(manager.ExtPlayerIsOnValidGround(0)) << "no hero group";
+    EXPECT_FALSE(manager.ExtPlayerIsCorlanLeader(0)) << "no hero group";
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint8_t m_u8Leader;  // of both heroes
+        uint32_t m_u32Dynamic, m_u32Control;
+        bool m_bValidGround, m_bCorlanLeads;
+    };
+    SCase const aCases[] = {
+        {"Corlan on the ground", 0, 0, 0, true, true},
+        {"Grummet on the ground", 1, 0, 0, true, false},
+        {"airborne", 0, IKHkHero::eDynInAir, 0, false, true},
+        {"sliding", 0, 0, IKHkHero::eCtrlSliding, false, true},
+        {"on an edge", 0, IKHkHero::eDynSlidOnEdge, 0, false, true},
+        {"on a steep slope", 0, IKHkHero::eDynSteepSlope, 0, false, true},
+        {"falling onto deadly ground", 0, 0, IKHkHero::eCtrlDeadlyGround, false, true},
+    };
+    manager.m_apLevelObjects[1] = &group;
+    for (SCase const& c : aCases)
+    {
+        for (khero::CTestHero* pHero : {&corlan, &grummet})
+        {
+            pHero->m_u8LeaderIndex = c.m_u8Leader;
+            pHero->m_u32DynamicFlags = c.m_u32Dynamic;
+            pHero->m_u32ControlFlags = c.m_u32Control;
+        }
+        group.UpdateLeadersAndTrackersLists();
+        EXPECT_EQ(manager.ExtPlayerIsOnValidGround(0), c.m_bValidGround) << c.m_szWhat;
+        EXPECT_EQ(manager.ExtPlayerIsCorlanLeader(0), c.m_bCorlanLeads) << c.m_szWhat;
+    }
+    manager.m_apLevelObjects[1] = nullptr;
+    corlan.Destroy();
+    grummet.Destroy();
+}
 }  // namespace
