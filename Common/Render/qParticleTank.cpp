@@ -288,7 +288,8 @@ void qCParticleTank::UpdateParticlePositionAndLife(qSTime const& a_roTime)
         for (unsigned int u = m_uLivingCount; u-- > 0;)
         {
             qCParticleTankSprite& r = p[u];
-            if (r.m_fLife <= fKill)
+            // A life that is no number dies too: it would never count down.
+            if (!(r.m_fLife > fKill))
             {
                 unsigned int const uLast = m_uLivingCount - 1;
                 if (uLast != u)
@@ -314,10 +315,10 @@ void qCParticleTank::UpdateParticlePositionAndLife(qSTime const& a_roTime)
         for (unsigned int u = 0; u < uSlots && uSeen < uStartCount; ++u)
         {
             qCParticleTankSprite& r = p[u];
-            if (!(r.m_fLife > 0.0f))
+            if (r.m_fLife <= 0.0f)
                 continue;
             ++uSeen;
-            if (r.m_fLife <= fKill)
+            if (!(r.m_fLife > fKill))
             {
                 r.m_fLife = 0.0f;
                 --m_uLivingCount;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "Common/Kernel/qTime.h"
@@ -184,6 +185,19 @@ TEST(qCParticleTank, EdgeCases)
              EXPECT_FALSE(o.KillParticle(0));
              EXPECT_FALSE(o.KillParticle(7));
              EXPECT_EQ(o.m_uLivingCount, 1u);
+         }},
+        {"a life that is not a number dies at the next update, compact or not",
+         []
+         {
+             for (int iCompact : {1, 0})
+             {
+                 qCParticleTank o;
+                 o.m_iCompact = iCompact;
+                 _qTankAdd(o, qCVec3(), std::numeric_limits<float>::quiet_NaN());
+                 _qTankAdd(o, qCVec3(1, 0, 0), 1.0f);
+                 o.UpdateParticlePositionAndLife(_qTankStep(0.1f));
+                 EXPECT_EQ(o.m_uLivingCount, 1u) << iCompact;
+             }
          }},
         {"a non-compact count above the living slots stays inside the array",
          []
