@@ -332,13 +332,15 @@ TEST(qCFloatRampMethodCineBloc, ReadsAHandWrittenFileFieldByField)
     qISerializer::_DestroyObject(p);
 }
 
-// A bloc destroyed while it is inside (its cinematic deleted without a stop)
-// leaves neither a step in the scene nor the pad vibrating.
-TEST(qCInputPadVibrationCineBloc, DestroyedWhileActiveStillsThePad)
+// A bloc unloaded or destroyed while it is inside (its owner gone from the
+// game, its cinematic deleted, without a stop) leaves neither a step in the
+// scene nor the pad vibrating.
+TEST(qCInputPadVibrationCineBloc, UnloadedOrDestroyedWhileInsideStillsThePad)
 {
-    for (int iPriority : {qCInputPadVibrationCineBloc::c_iDirect, 3})
+    for (auto [iPriority, bUnload] : {std::pair{qCInputPadVibrationCineBloc::c_iDirect, false}, std::pair{3, false},
+                                      std::pair{qCInputPadVibrationCineBloc::c_iDirect, true}, std::pair{3, true}})
     {
-        SCOPED_TRACE(iPriority);
+        SCOPED_TRACE(testing::Message() << iPriority << (bUnload ? " unloaded" : " destroyed"));
         qCGameScene oScene;
         auto const Steps = [&oScene] {
             unsigned int u = 0;
@@ -357,9 +359,15 @@ TEST(qCInputPadVibrationCineBloc, DestroyedWhileActiveStillsThePad)
             oCinematic.m_oPlayer.Restart(false, 0.5f, true);
             oScene.GrabScheduler().Run(qSTime{0.1f, 0.0f});
             EXPECT_FLOAT_EQ(FloatBlocPad(), 0.5f);
+            if (bUnload)
+            {
+                oCinematic.UnloadBlocsData();
+                EXPECT_EQ(Steps(), uSceneSteps);
+                EXPECT_FLOAT_EQ(FloatBlocPad(), 0.0f);
+            }
         }
-        EXPECT_EQ(Steps(), uSceneSteps);
         EXPECT_FLOAT_EQ(FloatBlocPad(), 0.0f);
+        EXPECT_EQ(Steps(), uSceneSteps);
     }
 }
 
