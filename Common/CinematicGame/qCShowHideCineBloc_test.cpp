@@ -263,6 +263,25 @@ TEST_F(VisibilityBlocs, DisableAllLightsRestoresWhatItHid)
     EXPECT_TRUE(roA.IsVisible());
 }
 
+// A light it hid that leaves the scene during the bloc (its level streamed
+// out, say) and is deleted is not touched at the exit; the others come back.
+TEST_F(VisibilityBlocs, DisableAllLightsForgetsALightThatLeftTheScene)
+{
+    qCOmniLightGo& roKept = Add<qCOmniLightGo>("Kept");
+    qCOmniLightGo& roGone = Add<qCOmniLightGo>("Gone");
+    Register();
+    qCCinematic& roCine = NewCinematic();
+    qCLightOverrideCineBloc& ro = AddBloc<qCLightOverrideCineBloc>(roCine, 0.0f, 2.0f);
+    Play(roCine);
+    ASSERT_EQ(ro.m_vpHiddenLights.GetLength(), 2u);
+    m_oLevel.RemoveGameObject(roGone);
+    qCTRegisterClass<qCOmniLightGo>::MetaClass()->DestroyObject(&roGone);
+    Step(roCine, 2.5f);
+    EXPECT_FALSE(ro.m_bActive);
+    EXPECT_TRUE(roKept.IsVisible());
+    EXPECT_EQ(ro.m_vpHiddenLights.GetLength(), 0u);
+}
+
 TEST_F(VisibilityBlocs, ChecksNameTheMissingTargets)
 {
     Register();
