@@ -303,16 +303,13 @@ TEST(qFloatSetterMethodSelector, OneNativeFloatOfAScriptMethod)
 // and target.
 TEST(qCFloatRampMethodCineBloc, ReadsAHandWrittenFileFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
-                          "*Class0=qCFloatRampMethodCineBloc[119976521](1.0)<[119975288]\n"
-                          "*Class1=qIFloatRampCineBloc[119975288](1.0)<[20520189]\n"
-                          "*Class2=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
-                          "*Class3=qICineBloc[20520188](1.4)<[1941868]\n"
-                          "*Class4=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
-                          "f|=1.25\nb|=0\ns|=Ramp\nu|=7\nf|=2.5\n"
-                          "u|=0\nf|=-4\nf|=4\nu|Vector.Length=2\nf|=0\nf|=0.25\nf|=1\nf|=0.75\n"
-                          "f|=3.5\n"
-                          "u|=3\nu|=920943\ni|=-9\ni|=2\ns|=level:Target\nb|=0\n}\n";
+    std::string const s = qCineTestTextFile(
+        qCineTestDurationBlocRows({"qCFloatRampMethodCineBloc[119976521](1.0)<[119975288]",
+                                   "qIFloatRampCineBloc[119975288](1.0)<[20520189]"}),
+        "f|=1.25\nb|=0\ns|=Ramp\nu|=7\nf|=2.5\n"
+        "u|=0\nf|=-4\nf|=4\nu|Vector.Length=2\nf|=0\nf|=0.25\nf|=1\nf|=0.75\n"
+        "f|=3.5\n"
+        "u|=3\nu|=920943\ni|=-9\ni|=2\ns|=level:Target\nb|=0\n");
     qCFloatRampMethodCineBloc* const p = qCineTestNew<qCFloatRampMethodCineBloc>();
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), *p)) << s;
     EXPECT_EQ(p->m_fStartTime, 1.25f);

@@ -315,12 +315,8 @@ TEST(CineControllerBloc, ALoopOverNoDurationPassesTheTime)
 // object, then loop before stretch.
 TEST(CallBlocStoredForm, AHandWrittenControllerReadsFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
-                          "*Class0=qCCineControlerCineBloc[191944162](1.4)<[20520189]\n"
-                          "*Class1=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
-                          "*Class2=qICineBloc[20520188](1.4)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
-                          "*Objects=0\nObject=C0\n{\nf|=1.5\nb|=1\ns|=Drive\nu|=2\nf|=3.5\n"
-                          "i|=2\ns|=level:Sub\nb|=1\nb|=0\n}\n";
+    std::string const s = qCineTestTextFile(qCineTestDurationBlocRows({"qCCineControlerCineBloc[191944162](1.4)<[20520189]"}),
+                                            "f|=1.5\nb|=1\ns|=Drive\nu|=2\nf|=3.5\ni|=2\ns|=level:Sub\nb|=1\nb|=0\n");
     qCCineControlerCineBloc o;
     ASSERT_TRUE(CallLoad(s, o)) << s;
     EXPECT_EQ(o.m_fStartTime, 1.5f);

@@ -304,17 +304,12 @@ TEST_F(VisibilityBlocs, ChecksNameTheMissingTargets)
     }
 }
 
-// Minors 0 to 4 of show/hide: the show flag (read first) exists from 4 on.
 // A show/hide bloc written by hand: the target, then show (stored before the
 // older warning flag), warning, forced light.
 TEST(VisibilityStoredForm, AHandWrittenShowHideReadsFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
-                          "*Class0=qCShowHideCineBloc[127740851](1.4)<[20520189]\n"
-                          "*Class1=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
-                          "*Class2=qICineBloc[20520188](1.4)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
-                          "*Objects=0\nObject=C0\n{\nf|=0.5\nb|=1\ns|=Lamp on\nu|=1\nf|=2.5\n"
-                          "i|=2\ns|=level:Lamp\nb|=1\nb|=0\nb|=1\n}\n";
+    std::string const s = qCineTestTextFile(qCineTestDurationBlocRows({"qCShowHideCineBloc[127740851](1.4)<[20520189]"}),
+                                            "f|=0.5\nb|=1\ns|=Lamp on\nu|=1\nf|=2.5\ni|=2\ns|=level:Lamp\nb|=1\nb|=0\nb|=1\n");
     qCShowHideCineBloc o;
     ASSERT_TRUE(VisibilityLoad(s, o)) << s;
     EXPECT_EQ(o.m_fDuration, 2.5f);
@@ -324,6 +319,7 @@ TEST(VisibilityStoredForm, AHandWrittenShowHideReadsFieldByField)
     EXPECT_TRUE(o.m_bForceLightVisibility);
 }
 
+// Minors 0 to 4 of show/hide: the show flag (read first) exists from 4 on.
 TEST(VisibilityStoredForm, ShowHideMinorsAndTheOtherBlocs)
 {
     for (bool bBinary : {false, true})
