@@ -235,12 +235,10 @@ TEST_F(q2dCineBlocTest, SettersPlaceAgainAndRebuild)
 
 namespace
 {
-std::string q2dHeader(char const* a_szClass, char const* a_szMinor)
+// The element's fields, each with its own value, after the bloc base's.
+std::string q2dElementFields()
 {
-    return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n*Class0=") + a_szClass + a_szMinor
-         + "<[38834579]\n*Class1=qICineBloc2dElement[38834579](1.2)<[20520188]\n"
-           "*Class2=qICineBloc[20520188](1.4)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
-           "f|=0.5\nb|=1\ns|=Title\nu|=2\n"
+    return "f|=0.5\nb|=1\ns|=Title\nu|=2\n"
            "f|=0.125\nf|=0.375\nf|=4.5\nf|=0.75\nf|=0.25\nf|=0.625\nu|=1\nu|=2\nu|=0\nu|=1\nb|=0\n";
 }
 
@@ -266,9 +264,10 @@ void q2dExpectElement(qICineBloc2dElement const& a_ro)
 // Files written by hand, a different value in each field, read field by field.
 TEST(qICineBloc2dElement, ReadsHandWrittenFilesFieldByField)
 {
-    std::string const sText = q2dHeader("qCCineBloc2dText[38834598]", "(1.2)")
-                            + "s|=hello\nf|=1.5\nf|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.875\n"
-                              "s|=Texts\ns|=Cine~LTK.xls\nu|=3\ns|=Fonts\ns|=Big.fnt\n}\n";
+    std::string const sText = qCineTestTextFile(
+        qCineTestBlocRows({"qCCineBloc2dText[38834598](1.2)<[38834579]", "qICineBloc2dElement[38834579](1.2)<[20520188]"}),
+        q2dElementFields() + "s|=hello\nf|=1.5\nf|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.875\n"
+                             "s|=Texts\ns|=Cine~LTK.xls\nu|=3\ns|=Fonts\ns|=Big.fnt\n");
     qCCineBloc2dText* const pText = qCineTestNew<qCCineBloc2dText>();
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sText.data()), sText.size(), *pText)) << sText;
     q2dExpectElement(*pText);
@@ -284,7 +283,9 @@ TEST(qICineBloc2dElement, ReadsHandWrittenFilesFieldByField)
     EXPECT_STREQ(pText->m_rrFont.m_sArchiveId.m_sz, "Fonts");
     EXPECT_STREQ(pText->m_rrFont.m_sStreamId.m_sz, "Big.fnt");
 
-    std::string const sPicture = q2dHeader("qCCineBloc2dPicture[38835313]", "(1.0)") + "s|=Tex\ns|=A.png\nf|=2.5\n}\n";
+    std::string const sPicture = qCineTestTextFile(
+        qCineTestBlocRows({"qCCineBloc2dPicture[38835313](1.0)<[38834579]", "qICineBloc2dElement[38834579](1.2)<[20520188]"}),
+        q2dElementFields() + "s|=Tex\ns|=A.png\nf|=2.5\n");
     qCCineBloc2dPicture* const pPicture = qCineTestNew<qCCineBloc2dPicture>();
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sPicture.data()), sPicture.size(), *pPicture))
         << sPicture;

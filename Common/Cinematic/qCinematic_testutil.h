@@ -89,6 +89,28 @@ inline qIMetaAttribute const* qCineTestFindAttribute(qIMetaClass const& a_roClas
     return nullptr;
 }
 
+// A text object file written by hand: the class rows (the object's class
+// first, then each super class), then the one object's unnamed fields, each
+// line "<tag>|=<value>\n". Rows of the bloc bases follow.
+inline std::string qCineTestTextFile(std::vector<std::string> const& a_vsRows, std::string const& a_sFields)
+{
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(a_vsRows.size()) + "\n";
+    for (size_t u = 0; u < a_vsRows.size(); ++u)
+        s += "*Class" + std::to_string(u) + "=" + a_vsRows[u] + "\n";
+    return s + "*Objects=0\nObject=C0\n{\n" + a_sFields + "}\n";
+}
+inline std::vector<std::string> qCineTestBlocRows(std::vector<std::string> a_vsRows)
+{
+    a_vsRows.push_back("qICineBloc[20520188](1.4)<[1941868]");
+    a_vsRows.push_back("qISerializable[1941868](1.0)");
+    return a_vsRows;
+}
+inline std::vector<std::string> qCineTestDurationBlocRows(std::vector<std::string> a_vsRows)
+{
+    a_vsRows.push_back("qIDurationCineBloc[20520189](1.0)<[20520188]");
+    return qCineTestBlocRows(a_vsRows);
+}
+
 // Classes are built at start-up, as the program builds them.
 class qCCineReflectionStartUp : public testing::Environment
 {

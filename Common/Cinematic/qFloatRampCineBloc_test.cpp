@@ -303,16 +303,13 @@ TEST(qFloatSetterMethodSelector, OneNativeFloatOfAScriptMethod)
 // and target.
 TEST(qCFloatRampMethodCineBloc, ReadsAHandWrittenFileFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
-                          "*Class0=qCFloatRampMethodCineBloc[119976521](1.0)<[119975288]\n"
-                          "*Class1=qIFloatRampCineBloc[119975288](1.0)<[20520189]\n"
-                          "*Class2=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
-                          "*Class3=qICineBloc[20520188](1.4)<[1941868]\n"
-                          "*Class4=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
-                          "f|=1.25\nb|=0\ns|=Ramp\nu|=7\nf|=2.5\n"
-                          "u|=0\nf|=-4\nf|=4\nu|Vector.Length=2\nf|=0\nf|=0.25\nf|=1\nf|=0.75\n"
-                          "f|=3.5\n"
-                          "u|=3\nu|=920943\ni|=-9\ni|=2\ns|=level:Target\nb|=0\n}\n";
+    std::string const s = qCineTestTextFile(
+        qCineTestDurationBlocRows({"qCFloatRampMethodCineBloc[119976521](1.0)<[119975288]",
+                                   "qIFloatRampCineBloc[119975288](1.0)<[20520189]"}),
+        "f|=1.25\nb|=0\ns|=Ramp\nu|=7\nf|=2.5\n"
+        "u|=0\nf|=-4\nf|=4\nu|Vector.Length=2\nf|=0\nf|=0.25\nf|=1\nf|=0.75\n"
+        "f|=3.5\n"
+        "u|=3\nu|=920943\ni|=-9\ni|=2\ns|=level:Target\nb|=0\n");
     qCFloatRampMethodCineBloc* const p = qCineTestNew<qCFloatRampMethodCineBloc>();
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), *p)) << s;
     EXPECT_EQ(p->m_fStartTime, 1.25f);
@@ -332,13 +329,15 @@ TEST(qCFloatRampMethodCineBloc, ReadsAHandWrittenFileFieldByField)
     qISerializer::_DestroyObject(p);
 }
 
-// A bloc destroyed while it is inside (its cinematic deleted without a stop)
-// leaves neither a step in the scene nor the pad vibrating.
-TEST(qCInputPadVibrationCineBloc, DestroyedWhileActiveStillsThePad)
+// A bloc unloaded or destroyed while it is inside (its owner gone from the
+// game, its cinematic deleted, without a stop) leaves neither a step in the
+// scene nor the pad vibrating.
+TEST(qCInputPadVibrationCineBloc, UnloadedOrDestroyedWhileInsideStillsThePad)
 {
-    for (int iPriority : {qCInputPadVibrationCineBloc::c_iDirect, 3})
+    for (auto [iPriority, bUnload] : {std::pair{qCInputPadVibrationCineBloc::c_iDirect, false}, std::pair{3, false},
+                                      std::pair{qCInputPadVibrationCineBloc::c_iDirect, true}, std::pair{3, true}})
     {
-        SCOPED_TRACE(iPriority);
+        SCOPED_TRACE(testing::Message() << iPriority << (bUnload ? " unloaded" : " destroyed"));
         qCGameScene oScene;
         auto const Steps = [&oScene] {
             unsigned int u = 0;
@@ -357,9 +356,15 @@ TEST(qCInputPadVibrationCineBloc, DestroyedWhileActiveStillsThePad)
             oCinematic.m_oPlayer.Restart(false, 0.5f, true);
             oScene.GrabScheduler().Run(qSTime{0.1f, 0.0f});
             EXPECT_FLOAT_EQ(FloatBlocPad(), 0.5f);
+            if (bUnload)
+            {
+                oCinematic.UnloadBlocsData();
+                EXPECT_EQ(Steps(), uSceneSteps);
+                EXPECT_FLOAT_EQ(FloatBlocPad(), 0.0f);
+            }
         }
-        EXPECT_EQ(Steps(), uSceneSteps);
         EXPECT_FLOAT_EQ(FloatBlocPad(), 0.0f);
+        EXPECT_EQ(Steps(), uSceneSteps);
     }
 }
 

@@ -34,9 +34,21 @@ void qCInputPadVibrationCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
 
 qCInputPadVibrationCineBloc::~qCInputPadVibrationCineBloc()
 {
+    _LeaveInside();
+}
+
+void qCInputPadVibrationCineBloc::UnloadData()
+{
+    _LeaveInside();
+    qIFloatRampCineBloc::UnloadData();
+}
+
+void qCInputPadVibrationCineBloc::_LeaveInside()
+{
+    // An owner that leaves the game, or a cinematic deleted, without a stop
+    // never exits its blocs: the pad must not keep vibrating after the bloc
+    // that drove it, nor the scene run a step of a bloc that may be deleted.
     _LeaveSchedule();
-    // A cinematic deleted without a stop never exits its blocs: the pad must
-    // not keep vibrating after the bloc that drove it.
     if (m_bActive)
         _SetVibration(0.0f);
 }

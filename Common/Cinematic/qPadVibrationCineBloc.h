@@ -36,6 +36,7 @@ class qCInputPadVibrationCineBloc : public qIFloatRampCineBloc
     void Entering(qSTime const& a_roTime) override;
     void Exiting(qSTime const& a_roTime) override;
     void Update(qSTime const& a_roTime) override;
+    void UnloadData() override;                                  // leaves the schedule, stills the pad
 
     void SetSceneSchedulePriority(int a_iPriority);              // ignored while active
     int GetSceneSchedulePriority() const { return m_iSchedulePriority; }
@@ -48,6 +49,7 @@ class qCInputPadVibrationCineBloc : public qIFloatRampCineBloc
 
 private:
     void _LeaveSchedule();
+    void _LeaveInside();                                         // the schedule left, the pad stilled
 
     int m_iSchedulePriority = c_iDirect;
     qCInputPadVibrationScheduleStep* m_pStep = nullptr;          // owned while active in scheduled mode

@@ -250,13 +250,10 @@ TEST(qIPictureDurationCineBloc, OlderDataStayStillNoTime)
 // time to stay still.
 TEST(qIPictureDurationCineBloc, ReadsAHandWrittenFileFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
-                          "*Class0=qCPictureCineBlocFadeIn[111331870](1.0)<[20520190]\n"
-                          "*Class1=qIPictureDurationCineBloc[20520190](1.1)<[20520189]\n"
-                          "*Class2=qIDurationCineBloc[20520189](1.0)<[20520188]\n"
-                          "*Class3=qICineBloc[20520188](1.4)<[1941868]\n"
-                          "*Class4=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
-                          "f|=0.5\nb|=1\ns|=Cover\nu|=4\nf|=2.5\ns|=Tex\ns|=A.png\nf|=0.75\n}\n";
+    std::string const s = qCineTestTextFile(
+        qCineTestDurationBlocRows({"qCPictureCineBlocFadeIn[111331870](1.0)<[20520190]",
+                                   "qIPictureDurationCineBloc[20520190](1.1)<[20520189]"}),
+        "f|=0.5\nb|=1\ns|=Cover\nu|=4\nf|=2.5\ns|=Tex\ns|=A.png\nf|=0.75\n");
     qCPictureCineBlocFadeIn* const p = qCineTestNew<qCPictureCineBlocFadeIn>();
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), *p)) << s;
     EXPECT_EQ(p->m_fStartTime, 0.5f);

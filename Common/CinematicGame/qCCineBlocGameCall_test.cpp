@@ -254,6 +254,39 @@ TEST_F(CallBlocs, TheControllerDrivesTheSubCinematicsTime)
     }
 }
 
+// A controller aimed at its own cinematic object, or two objects aimed at
+// each other, would set a time that plays the very bloc setting it: the
+// driven play does not run a play already in progress, and nothing recurses.
+TEST_F(CallBlocs, AControllerNeverDrivesAPlayInProgress)
+{
+    qCCinematicGo& roSelf = AddCinematic("Self", 10.0f);
+    qCCinematicGo& roA = AddCinematic("A", 10.0f);
+    qCCinematicGo& roB = AddCinematic("B", 10.0f);
+    auto const Aim = [](qCCinematicGo& a_ro, char const* a_szTarget)
+    {
+        qCCineControlerCineBloc* const p = qCineTestNew<qCCineControlerCineBloc>();
+        p->m_fDuration = 5.0f;
+        p->m_pCineGo.SetTargetName(qCTStr<char>(a_szTarget));
+        a_ro.m_oCineCpt.m_oCinematic.AddBloc(*p);
+    };
+    Aim(roSelf, "level:Self");
+    Aim(roA, "level:B");
+    Aim(roB, "level:A");
+    Register();
+    for (qCCinematicGo* p : {&roSelf, &roA})
+    {
+        p->PlayCinematic(true);
+        m_oScene.GrabScheduler().Run(qSTime{0.5f, 0.5f});
+        EXPECT_TRUE(p->IsPlayingCinematic());
+        // Past the bloc's end its exit stops the driven play, here its own.
+        for (int i = 0; i < 12; ++i)
+            m_oScene.GrabScheduler().Run(qSTime{0.5f, 0.5f});
+        EXPECT_FALSE(p->IsPlayingCinematic());
+        p->StopCinematic();
+    }
+    roB.StopCinematic();
+}
+
 // Looping over a sub-cinematic of no duration has no remainder: the bloc's
 // time passes unchanged and nothing turns into a number that is not one.
 TEST(CineControllerBloc, ALoopOverNoDurationPassesTheTime)
@@ -276,6 +309,23 @@ TEST(CineControllerBloc, ALoopOverNoDurationPassesTheTime)
         o.m_bLoop = c.bLoop;
         EXPECT_EQ(o.ComputeDrivenTime(c.fTime, c.fDriven), c.fExpected);
     }
+}
+
+// A controller written by hand: the duration bloc's fields, the driven
+// object, then loop before stretch.
+TEST(CallBlocStoredForm, AHandWrittenControllerReadsFieldByField)
+{
+    std::string const s = qCineTestTextFile(qCineTestDurationBlocRows({"qCCineControlerCineBloc[191944162](1.4)<[20520189]"}),
+                                            "f|=1.5\nb|=1\ns|=Drive\nu|=2\nf|=3.5\ni|=2\ns|=level:Sub\nb|=1\nb|=0\n");
+    qCCineControlerCineBloc o;
+    ASSERT_TRUE(CallLoad(s, o)) << s;
+    EXPECT_EQ(o.m_fStartTime, 1.5f);
+    EXPECT_STREQ(o.m_sBlocName.m_sz, "Drive");
+    EXPECT_EQ(o.m_uLine, 2u);
+    EXPECT_EQ(o.GetDuration(), 3.5f);
+    EXPECT_STREQ(o.m_pCineGo.GetTargetName().m_sz, "level:Sub");
+    EXPECT_TRUE(o.m_bLoop);
+    EXPECT_FALSE(o.m_bStretch);
 }
 
 TEST(CallBlocStoredForm, EveryKindRoundTrips)

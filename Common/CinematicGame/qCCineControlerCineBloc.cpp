@@ -64,14 +64,21 @@ float qCCineControlerCineBloc::ComputeDrivenTime(float a_fTime, float a_fDrivenD
 void qCCineControlerCineBloc::Update(qSTime const& a_roTime)
 {
     qCCinematicGo* const pGo = m_pCineGo.Get();
-    if (!pGo)
+    if (!pGo || m_bDriving)
         return;
+    m_bDriving = true;
     pGo->SetCinematicTime(ComputeDrivenTime(a_roTime.m_fTime, pGo->m_oCineCpt.GetCinematicDuration()));
+    m_bDriving = false;
 }
 
 void qCCineControlerCineBloc::Exiting(qSTime const& a_roTime)
 {
-    if (qCCinematicGo* const pGo = m_pCineGo.Get())
+    qCCinematicGo* const pGo = m_pCineGo.Get();
+    if (pGo && !m_bDriving)
+    {
+        m_bDriving = true;
         pGo->StopCinematic();
+        m_bDriving = false;
+    }
     qIDurationCineBloc::Exiting(a_roTime);
 }

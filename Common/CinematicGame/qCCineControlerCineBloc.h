@@ -32,4 +32,10 @@ public:
     qCTGoPtr<qCCinematicGo> m_pCineGo;
     bool m_bLoop = false;
     bool m_bStretch = false;
+
+private:
+    // True while this bloc sets or stops the driven play: a target that is
+    // its own cinematic's object, or one driving this one back, reaches the
+    // bloc again from inside that call, and must find it busy.
+    bool m_bDriving = false;
 };

@@ -350,10 +350,9 @@ TEST(CinematicGoStoredForm, StateMinorZeroKeepsAStoppedPlayer)
 // the time, read field by field.
 TEST(CinematicGoStoredForm, AHandWrittenStateReadsFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
-                          "*Class0=qCCinematicGoState[124884949](1.1)<[112028224]\n"
-                          "*Class1=qIGoState[112028224](1.0)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
-                          "*Objects=0\nObject=C0\n{\nb|=0\nb|=1\nb|=0\nb|=1\nf|=12.5\n}\n";
+    std::string const s = qCineTestTextFile({"qCCinematicGoState[124884949](1.1)<[112028224]",
+                                             "qIGoState[112028224](1.0)<[1941868]", "qISerializable[1941868](1.0)"},
+                                            "b|=0\nb|=1\nb|=0\nb|=1\nf|=12.5\n");
     qCCinematicGoState o;
     ASSERT_TRUE(CineGoLoad(s, o)) << s;
     EXPECT_FALSE(o.m_oState.m_bHasEverPlayed);

@@ -44,8 +44,12 @@ void qCLightOverrideCineBloc::Entering(qSTime const& a_roTime)
 
 void qCLightOverrideCineBloc::Exiting(qSTime const& a_roTime)
 {
-    for (unsigned int u = 0; u < m_vpHiddenLights.GetLength(); ++u)
-        m_vpHiddenLights[u]->SetVisible(true);
+    // Only the lights still in the scene: one that left it during the bloc
+    // (its level streamed out) may be deleted, and is compared, never reached.
+    qCGameScene const* const pScene = m_pCinematic ? m_pCinematic->m_oContext.m_pScene : nullptr;
+    for (unsigned int u = 0; pScene && u < m_vpHiddenLights.GetLength(); ++u)
+        if (pScene->GetGameObjects().Find(m_vpHiddenLights[u], nullptr))
+            m_vpHiddenLights[u]->SetVisible(true);
     m_vpHiddenLights.Clear();
     qIDurationCineBloc::Exiting(a_roTime);
 }

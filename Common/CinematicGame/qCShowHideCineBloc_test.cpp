@@ -263,6 +263,25 @@ TEST_F(VisibilityBlocs, DisableAllLightsRestoresWhatItHid)
     EXPECT_TRUE(roA.IsVisible());
 }
 
+// A light it hid that leaves the scene during the bloc (its level streamed
+// out, say) and is deleted is not touched at the exit; the others come back.
+TEST_F(VisibilityBlocs, DisableAllLightsForgetsALightThatLeftTheScene)
+{
+    qCOmniLightGo& roKept = Add<qCOmniLightGo>("Kept");
+    qCOmniLightGo& roGone = Add<qCOmniLightGo>("Gone");
+    Register();
+    qCCinematic& roCine = NewCinematic();
+    qCLightOverrideCineBloc& ro = AddBloc<qCLightOverrideCineBloc>(roCine, 0.0f, 2.0f);
+    Play(roCine);
+    ASSERT_EQ(ro.m_vpHiddenLights.GetLength(), 2u);
+    m_oLevel.RemoveGameObject(roGone);
+    qCTRegisterClass<qCOmniLightGo>::MetaClass()->DestroyObject(&roGone);
+    Step(roCine, 2.5f);
+    EXPECT_FALSE(ro.m_bActive);
+    EXPECT_TRUE(roKept.IsVisible());
+    EXPECT_EQ(ro.m_vpHiddenLights.GetLength(), 0u);
+}
+
 TEST_F(VisibilityBlocs, ChecksNameTheMissingTargets)
 {
     Register();
@@ -283,6 +302,21 @@ TEST_F(VisibilityBlocs, ChecksNameTheMissingTargets)
                       std::string::npos);
         }
     }
+}
+
+// A show/hide bloc written by hand: the target, then show (stored before the
+// older warning flag), warning, forced light.
+TEST(VisibilityStoredForm, AHandWrittenShowHideReadsFieldByField)
+{
+    std::string const s = qCineTestTextFile(qCineTestDurationBlocRows({"qCShowHideCineBloc[127740851](1.4)<[20520189]"}),
+                                            "f|=0.5\nb|=1\ns|=Lamp on\nu|=1\nf|=2.5\ni|=2\ns|=level:Lamp\nb|=1\nb|=0\nb|=1\n");
+    qCShowHideCineBloc o;
+    ASSERT_TRUE(VisibilityLoad(s, o)) << s;
+    EXPECT_EQ(o.m_fDuration, 2.5f);
+    EXPECT_STREQ(o.m_pGo.GetTargetName().m_sz, "level:Lamp");
+    EXPECT_TRUE(o.m_bShow);
+    EXPECT_FALSE(o.m_bWarnIfNotFound);
+    EXPECT_TRUE(o.m_bForceLightVisibility);
 }
 
 // Minors 0 to 4 of show/hide: the show flag (read first) exists from 4 on.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Common/CinematicGame/qCineBlocCamera_testutil.h"
+#include "Common/Cinematic/qCinematic_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
 // Ease 1 s on 4 s up to 0.5: 0.25 at 0.5 s, 0.5 from 1 s to 3 s, 0.25 at
@@ -128,12 +129,11 @@ TEST(CameraNoiseBloc, JoinsTheContextRoot)
 // frequency), ease time, then maximum intensity.
 TEST(CameraNoiseBloc, ReadsAHandWrittenFileFieldByField)
 {
-    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
-                          "*Class0=qCCineBlocCamNoise[110888494](1.0)<[20520188]\n"
-                          "*Class1=qICineBloc[20520188](1.4)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
-                          "*Objects=0\nObject=C0\n{\nf|=0.5\nb|=1\ns|=Shake\nu|=3\nf|=4.5\n"
-                          "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\nf|=10\nf|=11\nf|=12\n"
-                          "f|=0.75\nf|=0.25\n}\n";
+    std::string const s = qCineTestTextFile(
+        qCineTestBlocRows({"qCCineBlocCamNoise[110888494](1.0)<[20520188]"}),
+        "f|=0.5\nb|=1\ns|=Shake\nu|=3\nf|=4.5\n"
+        "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\nf|=10\nf|=11\nf|=12\n"
+        "f|=0.75\nf|=0.25\n");
     qCCineBlocCamNoise o;
     ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), o)) << s;
     EXPECT_EQ(o.m_fStartTime, 0.5f);
