@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Common/Engine/qParticleEffectorKit.h"
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -76,6 +77,7 @@ void qI3dMeshParticleRendererSettings::StaticConstructor(qCMetaClass& a_roMetaCl
                    &C::UiSetMapLifeToShader, "Map life to shader (Float)");
     AddProperty<C>(a_roMetaClass, "GetMapSizeToShader/UiSetMapSizeToShader", &C::GetMapSizeToShader,
                    &C::UiSetMapSizeToShader, "Map size to shader (Float)");
+    qParticleEffectorKit::AddAttribute(a_roMetaClass, "m_aShaderUserFlag", &C::m_aShaderUserFlag, "Shader user flags");
 }
 
 qIMetaClass* qI3dMeshParticleRendererSettings::GetRuntimeClass() const
