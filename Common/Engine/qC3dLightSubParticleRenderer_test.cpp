@@ -413,6 +413,14 @@ TEST(qParticleRendererKinds, Registration)
             r.m_pClass->DestroyObject(p);
         }
     }
+    // The mesh renderer's four user flags are an attribute an editor shows.
+    auto const& rvAttributes = static_cast<qCMetaClass*>(aCases[0].m_pClass)->GetAttributes();
+    qIMetaAttribute const* pFlags = nullptr;
+    for (unsigned int u = 0; u < rvAttributes.GetLength(); ++u)
+        if (qCTStr<char>(rvAttributes[u]->GetName()).Equals("m_aShaderUserFlag"_qs))
+            pFlags = rvAttributes[u];
+    ASSERT_NE(pFlags, nullptr);
+    EXPECT_STREQ(pFlags->GetLabel().m_sz, "Shader user flags");
 }
 
 TEST(qCParticleTankSerialEmission, EmittedParticlesEachGetTheirOwnSerial)

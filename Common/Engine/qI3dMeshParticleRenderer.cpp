@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Common/Engine/qParticleEffectorKit.h"
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -76,6 +77,7 @@ void qI3dMeshParticleRendererSettings::StaticConstructor(qCMetaClass& a_roMetaCl
                    &C::UiSetMapLifeToShader, "Map life to shader (Float)");
     AddProperty<C>(a_roMetaClass, "GetMapSizeToShader/UiSetMapSizeToShader", &C::GetMapSizeToShader,
                    &C::UiSetMapSizeToShader, "Map size to shader (Float)");
+    qParticleEffectorKit::AddAttribute(a_roMetaClass, "m_aShaderUserFlag", &C::m_aShaderUserFlag, "Shader user flags");
 }
 
 qIMetaClass* qI3dMeshParticleRendererSettings::GetRuntimeClass() const
@@ -420,14 +422,16 @@ bool qI3dMeshParticleRenderer::Render(qIDrawPrimitiveHandler& a_roHandler, qI3dG
     bool const bInstanced = n > 1 && !bOverrides && w == 1;
     if (bOverrides)
     {
+        unsigned int const uMask = UserFlagMask(pSettings->m_aShaderUserFlag);
         // The parameter lists run beside the overrides, one entry each: overrides
-        // made for other mappings are made again, or values would go to
-        // another particle's override or to a name the shader no longer reads.
+        // made for other mappings or flags are made again, or values would go to
+        // another particle's override, to a name the shader no longer reads, or
+        // old flags would stay forced.
         if (!BuiltFor(m_vpColorParams, m_vpOverrides.GetLength(), pSettings->m_oColorId)
             || !BuiltFor(m_vpLifeParams, m_vpOverrides.GetLength(), pSettings->m_oLifeId)
-            || !BuiltFor(m_vpSizeParams, m_vpOverrides.GetLength(), pSettings->m_oSizeId))
+            || !BuiltFor(m_vpSizeParams, m_vpOverrides.GetLength(), pSettings->m_oSizeId)
+            || (m_vpOverrides.GetLength() != 0 && m_vpOverrides[0]->m_uUserFlags != (bFlags ? uMask : 0u)))
             ClearAll();
-        unsigned int const uMask = UserFlagMask(pSettings->m_aShaderUserFlag);
         for (unsigned int u = m_vpOverrides.GetLength(); u < n; ++u)
         {
             qCMaterialOverride* const pOverride = new qCMaterialOverride();

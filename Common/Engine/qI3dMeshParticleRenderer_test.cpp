@@ -217,18 +217,25 @@ TEST(qI3dMeshParticleRenderer, OverridesCarryColourLifeSizeAndTheFlagMask)
 
 TEST(qI3dMeshParticleRenderer, AMappingChangedAfterTheOverridesWereMadeReachesEveryParticleItsOwnValue)
 {
-    // Overrides made for the colour alone, then life and size named and the
-    // tank grown: every particle's override carries its own life and size,
-    // and a renamed colour parameter is the one written.
+    // Overrides made for the colour and the first user flag alone, then life
+    // and size named, the flags changed and the tank grown: every particle's
+    // override carries its own life and size, a renamed colour parameter is
+    // the one written and the new flags are forced.
     qSMeshRendFixture o;
     o.SetGeometry(1);
     o.m_pSettings->UiSetMapColorToShader("u_tint"_qs);
+    qCTArrayBase<qCTriBool, 4> aFlags;
+    aFlags[0] = qCTriBool::True;
+    o.m_pSettings->UiSetShaderUserFlags(aFlags);
     o.Fill(2);
     o.Draw();
     ASSERT_EQ(o.Renderer().m_vpOverrides.GetLength(), 2u);
     o.m_pSettings->UiSetMapLifeToShader("u_life"_qs);
     o.m_pSettings->UiSetMapSizeToShader("u_size"_qs);
     o.m_pSettings->UiSetMapColorToShader("u_paint"_qs);
+    aFlags[0] = qCTriBool::Default;
+    aFlags[1] = qCTriBool::True;
+    o.m_pSettings->UiSetShaderUserFlags(aFlags);
     o.Fill(3);
     for (unsigned int u = 0; u < 3; ++u)
     {
@@ -251,6 +258,18 @@ TEST(qI3dMeshParticleRenderer, AMappingChangedAfterTheOverridesWereMadeReachesEv
         EXPECT_FLOAT_EQ(pSize->GetValue(), float(u + 2));     // width 1, scaled
         EXPECT_EQ(pColor->GetValue(), qCVec4(qCColor(0.25f * float(u), 0.5f, 1.0f, 1.0f)));
         EXPECT_EQ(p->m_oPxParams._FindParam(qCGfxId("u_tint")), nullptr);
+        EXPECT_EQ(p->m_uUserFlags, 0b0010u);
+    }
+    // The flags alone changed: the overrides made for the others go too.
+    aFlags[1] = qCTriBool::Default;
+    aFlags[2] = qCTriBool::True;
+    o.m_pSettings->UiSetShaderUserFlags(aFlags);
+    o.Draw();
+    ASSERT_EQ(o.m_oHandler.m_vPrimitives.size(), 3u);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        ASSERT_NE(o.m_oHandler.m_vPrimitives[u].m_pMaterialOverride, nullptr);
+        EXPECT_EQ(o.m_oHandler.m_vPrimitives[u].m_pMaterialOverride->m_uUserFlags, 0b0100u) << u;
     }
 }
 

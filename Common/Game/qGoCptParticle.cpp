@@ -3,6 +3,8 @@
 // the settings into it, emission control and the per-frame countdown.
 #include "Common/Game/qGoCptParticle.h"
 
+#include <cmath>
+
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qParticleEffectorLooks.h"
 #include "Common/Engine/qParticlesEmitterLegacy3dObject.h"
@@ -390,7 +392,11 @@ void qCGoCptParticle::ApplyToEmitter()
     float const fSize = m_fSizeMean + m_fSizeBias;
     m_pEmitter->m_oSize = qCFloatInterval(m_fSizeMean - m_fSizeBias, fSize);
     m_pEmitter->SetMaxParticleSize(fSize);
-    m_pEmitter->m_oLife = qCFloatInterval(m_fLifeMean - m_fLifeBias, m_fLifeMean + m_fLifeBias);
+    // Read data passes no setter: a life that is not a finite number would
+    // make particles that never die, so it counts as the least life.
+    float const fLifeMean = std::isfinite(m_fLifeMean) ? m_fLifeMean : c_fParticleLifeMin;
+    float const fLifeBias = std::isfinite(m_fLifeBias) ? m_fLifeBias : 0.0f;
+    m_pEmitter->m_oLife = qCFloatInterval(fLifeMean - fLifeBias, fLifeMean + fLifeBias);
     m_pEmitter->m_cColor = m_cColor;
     m_pEmitter->m_oParticlesPerSecond = qCFloatInterval(m_fParticlePerSecond, m_fParticlePerSecond);
 

@@ -475,14 +475,26 @@ TEST_F(ParticleInScene, AStartedComponentEmitsForItsDurationOrUntilStopped)
 TEST_F(ParticleInScene, ALifeOfNotANumberNeverKeepsParticlesAlive)
 {
     // Particles of a NaN life would never die: the tank would only grow.
+    // Through the setter, and as read from a file, which no setter clamps.
     Start();
-    Cpt().SetLifeBias(std::nanf(""));
-    Cpt().EmitInstantAt(qCVec3(0.0f, 0.0f, 0.0f), m_oScene.GetTime());
-    Frames(5);
-    EXPECT_GT(Living(), 0u);
-    Cpt().Stop();
-    Frames(15);                             // past the life mean of 1 s
-    EXPECT_EQ(Living(), 0u);
+    for (bool bRead : {false, true})
+    {
+        SCOPED_TRACE(bRead);
+        Cpt().Play();
+        if (bRead)
+        {
+            Cpt().m_fLifeBias = std::nanf("");
+            Cpt().ApplyToEmitter();
+        }
+        else
+            Cpt().SetLifeBias(std::nanf(""));
+        Cpt().EmitInstantAt(qCVec3(0.0f, 0.0f, 0.0f), m_oScene.GetTime());
+        Frames(5);
+        EXPECT_GT(Living(), 0u);
+        Cpt().Stop();
+        Frames(15);                         // past the life mean of 1 s
+        EXPECT_EQ(Living(), 0u);
+    }
 }
 
 // Play alone used to leave an idle emitter idle, so nothing appeared: while
