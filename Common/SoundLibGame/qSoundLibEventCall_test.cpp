@@ -365,6 +365,23 @@ TEST_F(qCSoundLibCallTest, TheSampleObjectDrivesFooWithASineOfTheSceneTime)
     oGo.GameCheck(qSGameCheck::EType(0), oReport);
     for (unsigned int i = 0; i < oReport.GetEntryCount(); ++i)
         EXPECT_EQ(std::string(oReport.GetEntry(i).m_sMessage.m_sz).find("parameter"), std::string::npos);
+    // Once the library ends the event, its parameters are driven no more.
+    PfEventTest::Event* const pEnded = Last();
+    m_oEvents.Notify(pEnded, PfEventCallback_Finished);
+    Update();
+    ASSERT_TRUE(pEnded->m_bReleased);
+    float const fLast = pEnded->m_vpParams[0]->m_fValue;
+    oScene.Frame(0.25f);
+    oGo.GameUpdate(oScene.GetTime());
+    EXPECT_FLOAT_EQ(pEnded->m_vpParams[0]->m_fValue, fLast);
+    EXPECT_FALSE(oGo.m_aoParams[0].IsBound());
+
+    // Started again, it plays and drives a new event.
+    oGo.GameStop();
+    m_oEvents.m_vsLog.clear();
+    oGo.GameStart();
+    ASSERT_NE(Last(), pEnded);
+    ASSERT_TRUE(oGo.m_aoParams[0].IsBound());
     m_oEvents.m_vsLog.clear();
     oScene.Remove(oGo);
     EXPECT_TRUE(m_oEvents.Logged("stop now wind"));
