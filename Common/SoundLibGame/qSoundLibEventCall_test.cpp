@@ -1,6 +1,7 @@
 // The sound-event calls, cinematic blocs, effect sound and sample object on the event double.
 #include "Common/SoundLibGame/qSoundLibEventCall.h"
 #include "Common/SoundLibGame/qSoundLibEventGo.h"
+#include "Common/SoundLibGame/qSoundLibEventMixGo.h"
 #include "Common/SoundLibGame/qSoundLibEventVfx.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +405,7 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         {qCTRegisterClass<qCStopSoundLibEventCineBloc>::MetaClass(), {115140995, 115140996}, {}},
         {qCTRegisterClass<qCSoundLibEventVisualEffectSetting>::MetaClass(), {219858405}, {}},
         {qCTRegisterClass<qCSampleSoundLibCodeDrivenEventGo>::MetaClass(), {8806}, {}},
+        {qCTRegisterClass<qCSoundLibEventMixGo>::MetaClass(), {125829721, 125829718}, {125829719, 125829720}},
     };
     for (Case const& c : vCases)
     {
@@ -420,4 +422,7 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass()->FindProperty(115140827, false);
     ASSERT_NE(pDuration, nullptr);
     EXPECT_EQ(pDuration->GetLabel(), "Informative duration"_qs);
+    qIMetaAttribute const* const pSetups = qCTRegisterClass<qCSoundLibEventMixGo>::MetaClass()->FindAttribute(125829718, false);
+    ASSERT_NE(pSetups, nullptr);
+    EXPECT_EQ(pSetups->GetLabel(), "Categories"_qs);
 }
