@@ -7,7 +7,10 @@
 #include "Common/Engine/qGameReport.h"
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Platform/Sound/PfSoundEvent.h"
@@ -622,6 +625,17 @@ void qCSoundLibDataDrivenEvent::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
     a_roMetaClass.SetLabel("SoundLib data driven event"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/icon_fmod_32.png"_qs);
+    // Stored by its own Serialize, not by member: the fields take dynamic ids.
+    qCSoundLibDataDrivenEvent const oSample;
+    auto fOffset = [&oSample](void const* a_pMember) {
+        return static_cast<unsigned long>(static_cast<char const*>(a_pMember) - reinterpret_cast<char const*>(&oSample));
+    };
+    qIMetaAttribute& rVolume = qTRegisterAttribute<float>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_fVolume"_qs,
+                                                          fOffset(&oSample.m_fVolume));
+    rVolume.SetUnit(qCUnit::Ratio);
+    rVolume.AddConstraint(*new qCTClampMetaConstraint<float>(0.0f, 1.0f));
+    qTRegisterAttribute<qCTVector<qCSoundLibDataDrivenEventParameter>>(
+        a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_vParameters"_qs, fOffset(&oSample.m_vParameters));
 }
 
 bool qCSoundLibDataDrivenEvent::Serialize(qISerializer& s)

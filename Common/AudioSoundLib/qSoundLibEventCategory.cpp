@@ -5,6 +5,9 @@
 #include "Common/AudioSoundLib/qSoundLibModule.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qStringUtil.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Platform/Sound/PfSoundEvent.h"
@@ -17,6 +20,7 @@ qIMPLEMENT_CLASS(qCSoundLibEventCategory);
 qIMPLEMENT_CLASS(qCSoundLibEventReverbPreset);
 
 qCTStr<char> const qSoundLib::MasterEventCategoryName("master");
+constinit qCUnit c_oSoundLibTonePitchUnit("t", "tones");
 
 namespace
 {
@@ -89,6 +93,36 @@ qCColor _qCSoundLibEventCategoryGetNameColor(qCTStr<char> const& a_rsName)
 
 // ---- Setups ----
 
+void qCSoundLibEventCategorySetup::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    // The fields carry no stored ids (the setup stores itself field by field): they take dynamic ones.
+    using C = qCSoundLibEventCategorySetup;
+    C const oSample;
+    auto fAdd = [&a_roMetaClass, &oSample]<class T>(T C::*a_pMember, char const* a_szName,
+                                                    char const* a_szLabel) -> qIMetaAttribute& {
+        unsigned long const uOffset = static_cast<unsigned long>(reinterpret_cast<char const*>(&(oSample.*a_pMember)) -
+                                                                 reinterpret_cast<char const*>(&oSample));
+        qIMetaAttribute& r = qTRegisterAttribute<T>(a_roMetaClass, qIMetaItem::GetNewDynamicId(),
+                                                    qCTStr<char>(a_szName, true, true), uOffset);
+        if (a_szLabel)
+            r.SetLabel(qCTStr<char>(a_szLabel, true, true));
+        return r;
+    };
+    fAdd(&C::m_bStopAllEvents, "m_bStopAllEvents", nullptr);
+    fAdd(&C::m_bApplyMute, "m_bApplyMute", "Use mute");
+    fAdd(&C::m_bApplyPause, "m_bApplyPause", "Use pause");
+    fAdd(&C::m_bApplyPitch, "m_bApplyPitch", "Use pitch (FMOD4 only)");
+    fAdd(&C::m_bApplyVolume, "m_bApplyVolume", "Use volume");
+    fAdd(&C::m_bMute, "m_bMute", nullptr).SetHelp("Mute all events"_qs);
+    fAdd(&C::m_bPause, "m_bPause", nullptr).SetHelp("Pause all events"_qs);
+    qIMetaAttribute& rPitch = fAdd(&C::m_fPitch, "m_fPitch", nullptr);
+    rPitch.SetUnit(c_oSoundLibTonePitchUnit);
+    rPitch.SetHelp("Expressed in 'tones' unit"_qs);
+    qIMetaAttribute& rVolume = fAdd(&C::m_fVolume, "m_fVolume", nullptr);
+    rVolume.SetUnit(qCUnit::Ratio);
+    rVolume.AddConstraint(*new qCTClampMetaConstraint<float>(0.0f, 1.0f));
+}
+
 qCSoundLibEventCategorySetup::qCSoundLibEventCategorySetup(float a_fVolume)
     : m_fVolume(a_fVolume <= 0.0f ? 0.0f : _qSoundLibClampUnit(a_fVolume))
 {
@@ -142,6 +176,10 @@ void qCSoundLibEventCategory::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("SoundLib event category"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/icon_fmod_cat_32.png"_qs);
+    qCSoundLibEventCategory const oSample;
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_sName"_qs,
+                                         static_cast<unsigned long>(reinterpret_cast<char const*>(&oSample.m_sName) -
+                                                                    reinterpret_cast<char const*>(&oSample)));
 }
 
 bool qCSoundLibEventCategory::Initialize()

@@ -15,6 +15,9 @@ namespace qSoundLib
 extern qCTStr<char> const MasterEventCategoryName;              // "master"
 }
 
+class qCUnit;
+extern qCUnit c_oSoundLibTonePitchUnit;                         // "t", "tones": the setups' pitch
+
 // The editor's colour of a category name: "master" blue; a valid name dark
 // green when the event system has it, orange when not; an invalid name red.
 qCColor _qCSoundLibEventCategoryGetNameColor(qCTStr<char> const& a_rsName);
@@ -24,7 +27,7 @@ class qCSoundLibEventCategorySetup
 {
 public:
     qDECLARE_CLASS(qCSoundLibEventCategorySetup, qCNullClass, 8951)
-    static void StaticConstructor(qCMetaClass&) {}
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
 
     qCSoundLibEventCategorySetup() = default;
     explicit qCSoundLibEventCategorySetup(float a_fVolume);    // the defaults with this volume, clamped

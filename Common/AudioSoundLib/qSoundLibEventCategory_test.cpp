@@ -1,7 +1,11 @@
 // Event categories, setups and reverb presets on the event double.
+#include "Common/AudioSoundLib/qSoundLibEvent.h"
 #include "Common/AudioSoundLib/qSoundLibEventCategory.h"
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Kernel/qColor.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qVariant.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +180,75 @@ TEST_F(qCSoundLibEventTest, ACategoryInitializedTwiceIsHeardOnceAndNotAfterItIsG
     EXPECT_EQ(qCSoundLibEventProject::GrabProjectLoadedSignal().GetCount(), uLoaded);
     EXPECT_EQ(qCSoundLibEventProject::GrabProjectUnloadingSignal().GetCount(), uUnloading);
     EXPECT_NE(Project("Game.fev"), nullptr);        // a load the gone category must not hear
+}
+
+namespace
+{
+qIMetaAttribute const* _qSoundLibFindAttribute(qIMetaClass const& a_roClass, char const* a_szName)
+{
+    for (qIMetaAttribute const* p : a_roClass.GetAttributes())
+        if (p->m_sName == qCTStr<char>(a_szName))
+            return p;
+    return nullptr;
+}
+} // namespace
+
+TEST(qCSoundLibEventCategory, TheEditorSeesEachSetupFieldWithItsLabelAndUnitAndTheVolumesClamp)
+{
+    struct
+    {
+        qIMetaClass const* pClass;
+        char const* szName;
+        char const* szLabel;            // null: the name's own
+        qCUnit const* pUnit;
+    } const aCases[] = {
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bStopAllEvents", nullptr, nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bApplyMute", "Use mute", nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bApplyPause", "Use pause", nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bApplyPitch", "Use pitch (FMOD4 only)", nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bApplyVolume", "Use volume", nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bMute", nullptr, nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bPause", nullptr, nullptr},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_fPitch", nullptr, &c_oSoundLibTonePitchUnit},
+        {qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_fVolume", nullptr, &qCUnit::Ratio},
+        {qCTRegisterClass<qCSoundLibEventCategory>::MetaClass(), "m_sName", nullptr, nullptr},
+        {qCTRegisterClass<qCSoundLibDataDrivenEvent>::MetaClass(), "m_fVolume", nullptr, &qCUnit::Ratio},
+        {qCTRegisterClass<qCSoundLibDataDrivenEvent>::MetaClass(), "m_vParameters", nullptr, nullptr},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        qIMetaAttribute const* const p = _qSoundLibFindAttribute(*c.pClass, c.szName);
+        ASSERT_NE(p, nullptr);
+        if (c.szLabel)
+        {
+            EXPECT_EQ(p->GetLabel(), qCTStr<char>(c.szLabel));
+        }
+        if (c.pUnit)
+        {
+            EXPECT_EQ(p->m_oUnit.m_pCompute, c.pUnit);
+        }
+    }
+    EXPECT_STREQ(c_oSoundLibTonePitchUnit.m_szSymbol, "t");
+    EXPECT_STREQ(c_oSoundLibTonePitchUnit.m_szLabel, "tones");
+
+    // The fields sit where the setup keeps them, and a volume set through them stays within 0 to 1.
+    qCSoundLibEventCategorySetup oSetup;
+    qIMetaAttribute const* const pVolume =
+        _qSoundLibFindAttribute(*qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_fVolume");
+    qIMetaAttribute const* const pMute =
+        _qSoundLibFindAttribute(*qCTRegisterClass<qCSoundLibEventCategorySetup>::MetaClass(), "m_bApplyMute");
+    ASSERT_NE(pVolume, nullptr);
+    ASSERT_NE(pMute, nullptr);
+    float fValue = 3.0f;
+    qCVariant oValue;
+    oValue.Construct(&fValue, *qTGetNativeMetaClass<float>(), false);
+    EXPECT_TRUE(pVolume->SetValue(&oSetup, oValue, 0, 0));
+    EXPECT_FLOAT_EQ(oSetup.m_fVolume, 1.0f);
+    bool bValue = true;
+    qCVariant oMute;
+    oMute.Construct(&bValue, *qTGetNativeMetaClass<bool>(), false);
+    EXPECT_TRUE(pMute->SetValue(&oSetup, oMute, 0, 0));
+    EXPECT_TRUE(oSetup.m_bApplyMute);
+    EXPECT_FALSE(oSetup.m_bStopAllEvents);
 }

@@ -1,6 +1,7 @@
 // The sound-event calls, cinematic blocs, effect sound and sample object on the event double.
 #include "Common/SoundLibGame/qSoundLibEventCall.h"
 #include "Common/SoundLibGame/qSoundLibEventGo.h"
+#include "Common/SoundLibGame/qSoundLibEventMixGo.h"
 #include "Common/SoundLibGame/qSoundLibEventVfx.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,23 @@ TEST_F(qCSoundLibCallTest, TheSampleObjectDrivesFooWithASineOfTheSceneTime)
     oGo.GameCheck(qSGameCheck::EType(0), oReport);
     for (unsigned int i = 0; i < oReport.GetEntryCount(); ++i)
         EXPECT_EQ(std::string(oReport.GetEntry(i).m_sMessage.m_sz).find("parameter"), std::string::npos);
+    // Once the library ends the event, its parameters are driven no more.
+    PfEventTest::Event* const pEnded = Last();
+    m_oEvents.Notify(pEnded, PfEventCallback_Finished);
+    Update();
+    ASSERT_TRUE(pEnded->m_bReleased);
+    float const fLast = pEnded->m_vpParams[0]->m_fValue;
+    oScene.Frame(0.25f);
+    oGo.GameUpdate(oScene.GetTime());
+    EXPECT_FLOAT_EQ(pEnded->m_vpParams[0]->m_fValue, fLast);
+    EXPECT_FALSE(oGo.m_aoParams[0].IsBound());
+
+    // Started again, it plays and drives a new event.
+    oGo.GameStop();
+    m_oEvents.m_vsLog.clear();
+    oGo.GameStart();
+    ASSERT_NE(Last(), pEnded);
+    ASSERT_TRUE(oGo.m_aoParams[0].IsBound());
     m_oEvents.m_vsLog.clear();
     oScene.Remove(oGo);
     EXPECT_TRUE(m_oEvents.Logged("stop now wind"));
@@ -387,6 +405,7 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         {qCTRegisterClass<qCStopSoundLibEventCineBloc>::MetaClass(), {115140995, 115140996}, {}},
         {qCTRegisterClass<qCSoundLibEventVisualEffectSetting>::MetaClass(), {219858405}, {}},
         {qCTRegisterClass<qCSampleSoundLibCodeDrivenEventGo>::MetaClass(), {8806}, {}},
+        {qCTRegisterClass<qCSoundLibEventMixGo>::MetaClass(), {125829721, 125829718}, {125829719, 125829720}},
     };
     for (Case const& c : vCases)
     {
@@ -403,4 +422,7 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass()->FindProperty(115140827, false);
     ASSERT_NE(pDuration, nullptr);
     EXPECT_EQ(pDuration->GetLabel(), "Informative duration"_qs);
+    qIMetaAttribute const* const pSetups = qCTRegisterClass<qCSoundLibEventMixGo>::MetaClass()->FindAttribute(125829718, false);
+    ASSERT_NE(pSetups, nullptr);
+    EXPECT_EQ(pSetups->GetLabel(), "Categories"_qs);
 }

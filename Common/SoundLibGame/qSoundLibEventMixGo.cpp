@@ -464,6 +464,9 @@ void qCSoundLibEventMixGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     qCGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Audio());
     qCSoundLibEventMixGo const o;
     qTRegisterAttribute<unsigned int>(a_roMetaClass, 125829721, "m_uPriority"_qs, qLogicGoOffset(o, o.m_uPriority));
+    qTRegisterAttribute<qCTVector<qCSoundLibEventMixSetup*>>(a_roMetaClass, 125829718, "m_vpMixSetups"_qs,
+                                                             qLogicGoOffset(o, o.m_vpMixSetups))
+        .SetLabel("Categories"_qs);
     qTRegisterMethod(a_roMetaClass, &qCSoundLibEventMixGo::Sc_Apply, 125829719, "Sc_Apply"_qs);
     qTRegisterMethod(a_roMetaClass, &qCSoundLibEventMixGo::Sc_Unapply, 125829720, "Sc_Unapply"_qs);
 }

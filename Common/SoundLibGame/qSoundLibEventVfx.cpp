@@ -148,9 +148,18 @@ void qCSampleSoundLibCodeDrivenEventGo::GameStart()
     qCPosRotGo::GameStart();
     if (!m_oEvent.IsBound() || !m_oEvent.Get3dInstance(m_oInstance))
         return;
+    m_oInstance.m_oFinished =
+        qCSoundLibEventInstance::tFinishedCall(this, &qCSampleSoundLibCodeDrivenEventGo::_InstanceFinished);
     m_oInstance.Start(m_v3InitialPos);
     for (unsigned int i = 0; i < 2; ++i)
         m_aoParams[i].Initialize(m_oInstance, c_aSampleCodeDrivenEventParams[i].m_sName);
+}
+
+// The parameters belong to the event the library has just released: they are driven no more.
+void qCSampleSoundLibCodeDrivenEventGo::_InstanceFinished(qCSoundLibEventInstance&, bool)
+{
+    for (qCSoundLibCodeDrivenEventParameterInstance& r : m_aoParams)
+        r.TryTerminate();
 }
 
 float qCSampleSoundLibCodeDrivenEventGo::GetCurrentParamValue() const

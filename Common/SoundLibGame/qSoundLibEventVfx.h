@@ -76,6 +76,7 @@ public:
     void GameUpdate(qSTime const& a_roTime) override;          // "Foo" = sin(2 pi t), t the scene's time
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     float GetCurrentParamValue() const;
+    void _InstanceFinished(qCSoundLibEventInstance& a_roInstance, bool a_bStolen);
 
     qCSoundLibCodeDrivenEvent m_oEvent;
     qCSoundLibEvent3dInstance m_oInstance;
