@@ -3,6 +3,7 @@
 #include "Common/Audio/qSound.h"
 
 #include "Common/Audio/qSoundInstance.h"
+#include "Common/Reflection/qIcons.h"
 
 qIMPLEMENT_CLASS(qCSound);
 qIMPLEMENT_CLASS(qCMusic);
@@ -27,6 +28,7 @@ bool _qSoundHasTag(qCTStr<char> const& a_rsText, qCTStr<char> const& a_rsTag)
 void qCSound::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Sound"_qs);
+    a_roMetaClass.SetIcon(qIcons::Sound);
     RegisterResourceFileExtensions(a_roMetaClass, "*.mp3;*.wav;*.ogg"_qs);
 }
 

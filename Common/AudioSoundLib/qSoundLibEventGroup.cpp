@@ -45,6 +45,9 @@ void qCSoundLibEventGroup::_FindGroup()
 
 void qCSoundLibEventGroup::Initialize()
 {
+    // Once on the project's signal: a second listener would outlive the group.
+    if (m_bInitialized)
+        Terminate();
     m_bInitialized = true;
     if (m_oProject.IsEmpty())
         return;

@@ -3,6 +3,7 @@
 #include "Common/AudioSoundLib/qSoundLibEventGroup.h"
 #include "Common/AudioSoundLib/qSoundLibEvent_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -291,4 +292,51 @@ TEST_F(qCSoundLibEventTest, AGroupsListLoadsAllItsNamedGroupsInOneCall)
     oLost.Initialize();
     EXPECT_TRUE(oLost.LoadData());
     EXPECT_EQ(Count("loadSampleData"), 0u);
+}
+// A group and a groups list written by hand: the version word, the project
+// (archive, then stream), then the group's name or the counted groups, each
+// with its own version word before its name.
+TEST(SoundLibEventGroupStored, GroupAndListFilesWrittenByHand)
+{
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n";
+    qCSoundLibEventGroup oGroup;
+    ASSERT_TRUE(qTestLoadText(sHead + "*Class0=qCSoundLibEventGroup[8880](1.0)<[1941868]\n"
+                                      "*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                                      "u|=1\ns|=Sfx\ns|=Game.fev\ns|=amb/far\n}\n",
+                              oGroup));
+    EXPECT_STREQ(oGroup.m_oProject.m_sArchiveId.m_sz, "Sfx");
+    EXPECT_STREQ(oGroup.m_oProject.m_sStreamId.m_sz, "Game.fev");
+    EXPECT_STREQ(oGroup.m_sName.m_sz, "amb/far");
+
+    qCSoundLibEventGroupsList oList;
+    ASSERT_TRUE(qTestLoadText(sHead + "*Class0=qCSoundLibEventGroupsList[8884](1.0)<[1941868]\n"
+                                      "*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                                      "u|=1\ns|=Sfx\ns|=Game.fev\nu|=2\nu|=0\ns|=amb\nu|=0\ns|=menu\n}\n",
+                              oList));
+    EXPECT_STREQ(oList.m_oProject.m_sArchiveId.m_sz, "Sfx");
+    EXPECT_STREQ(oList.m_oProject.m_sStreamId.m_sz, "Game.fev");
+    ASSERT_EQ(oList.m_vGroups.GetLength(), 2u);
+    EXPECT_STREQ(oList.m_vGroups[0].m_sName.m_sz, "amb");
+    EXPECT_STREQ(oList.m_vGroups[1].m_sName.m_sz, "menu");
+    EXPECT_EQ(oList.m_vGroups[1].m_pOwner, &oList);
+}
+
+// A group initialized twice listens to its project once: gone, it is not
+// called when the project reloads.
+TEST_F(qCSoundLibEventTest, AGroupInitializedTwiceLeavesNoListenerBehind)
+{
+    StartEvents({{"Game.fev", qSoundLibTestProject()}});
+    qCSoundLibEventGroupsList oHolder;                  // keeps the project loaded
+    oHolder.m_oProject = ProjectRef("Game.fev");
+    oHolder.Initialize();
+    {
+        qCSoundLibEventGroup oGroup;
+        oGroup.m_oProject = ProjectRef("Game.fev");
+        oGroup.m_sName = "amb/far";
+        oGroup.Initialize();
+        oGroup.Initialize();
+        ASSERT_NE(oGroup.m_pGroup, nullptr);
+    }
+    g_oSoundLibEventProjectLibrary.ReloadResource(*oHolder.m_oProject.GetResource());
+    oHolder.Terminate();
 }

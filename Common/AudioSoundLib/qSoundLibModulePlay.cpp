@@ -141,6 +141,13 @@ PfChannel* qCSoundLibModule::_PlayInstance(qCSoundInstance& a_roInstance, qCSoun
         if (qSoundLib::ToStatus(pSound->getDefaults(&fFrequency, nullptr, nullptr, nullptr)))
             pChannel->setFrequency(fFrequency * a_roInstance.m_fPitch);
     }
+    // Played again while an earlier channel sounds: that one plays on
+    // unowned, so its end can reach neither this play nor a dead instance.
+    if (PfChannel* const pEarlier = static_cast<PfChannel*>(a_roInstance.m_pChannel))
+    {
+        pEarlier->setCallback(nullptr);
+        pEarlier->setUserData(nullptr);
+    }
     a_roInstance.m_pChannel = pChannel;
     if (a_pHandle)
     {

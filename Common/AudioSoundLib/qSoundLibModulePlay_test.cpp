@@ -381,3 +381,30 @@ TEST_F(qCSoundLibTest, PcmBuffersBecomeSoundsOfTheSoundGroup)
     EXPECT_FALSE(oNothing.FillWithPcmBuffer(oEmpty));
     rModule._UnloadSound(oSound);
 }
+
+// Played again while its first channel still sounds, an instance owns only
+// the new channel: the first plays on unowned, its end neither finishes the
+// instance nor reaches it once it is gone.
+TEST_F(qCSoundLibTest, AnInstancePlayedAgainOwnsOnlyItsNewChannel)
+{
+    AddWav("Sounds/click.wav", 0.1);
+    qCSoundLibModule& rModule = Start();
+    qCTResourcePtr<qCSound> const ptrClick = Held("click.wav");
+    {
+        qCSoundInstance oInstance(ptrClick);
+        oInstance.Play2d();
+        void* const pFirst = oInstance.m_pChannel;
+        Mix(0.05);
+        oInstance.Play2d();
+        ASSERT_NE(oInstance.m_pChannel, pFirst);
+        EXPECT_EQ(rModule.GetSystemChannelsPlaying(), 2);
+        Mix(0.07);                                          // the first ends, the second plays on
+        EXPECT_EQ(rModule.GetSystemChannelsPlaying(), 1);
+        EXPECT_NE(oInstance.m_pChannel, nullptr);
+        EXPECT_FALSE(oInstance.m_bFinished);
+        oInstance.Play2d();                                 // the second is left to play out unowned
+    }
+    for (int i = 0; i < 4; ++i)
+        Mix(0.05);
+    EXPECT_EQ(rModule.GetSystemChannelsPlaying(), 0);
+}

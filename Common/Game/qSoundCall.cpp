@@ -6,6 +6,7 @@
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
@@ -70,7 +71,8 @@ void qCSpatiatializedEventReceiverGo::StaticConstructor(qCMetaClass& a_roMetaCla
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Code());
     a_roMetaClass.SetFlag(qIMetaItem::c_uFlagOption2, true);
     qCSpatiatializedEventReceiverGo const o;
-    qTRegisterAttribute<float>(a_roMetaClass, 239197327, "m_fRadius"_qs, qLogicGoOffset(o, o.m_fRadius));
+    qTRegisterAttribute<float>(a_roMetaClass, 239197327, "m_fRadius"_qs, qLogicGoOffset(o, o.m_fRadius))
+        .SetUnit(qCUnit::M);
     qTRegisterAttribute<qCGameCallSignal>(a_roMetaClass, 239197326, "m_oSignal"_qs, qLogicGoOffset(o, o.m_oSignal));
     qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 239197325, "m_sMessageFilter"_qs,
                                          qLogicGoOffset(o, o.m_sMessageFilter));
@@ -120,9 +122,10 @@ void qCSpatiatializedEventReceiverGo::OnMessage(qCVec3 const& a_vPosition, float
 {
     qCVec3 const d = m_v3Pos - a_vPosition;
     float const r = a_fRange;
-    if (std::fabs(d.m_fX) > r || std::fabs(d.m_fY) > r || std::fabs(d.m_fZ) > r)
+    // Written as "inside" tests, so a NaN range or position reaches no one.
+    if (!(std::fabs(d.m_fX) <= r) || !(std::fabs(d.m_fY) <= r) || !(std::fabs(d.m_fZ) <= r))
         return;
-    if (r * r < d.m_fX * d.m_fX + d.m_fY * d.m_fY + d.m_fZ * d.m_fZ)
+    if (!(d.m_fX * d.m_fX + d.m_fY * d.m_fY + d.m_fZ * d.m_fZ <= r * r))
         return;
     bool const bPasses = a_rsMessage.GetLength() == 0 || m_sMessageFilter.GetLength() == 0 ||
                          qCTStr<char>(m_sMessageFilter).Equals(a_rsMessage);
@@ -139,7 +142,8 @@ void qCSpatiatializedEventGameCall::StaticConstructor(qCMetaClass& a_roMetaClass
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     qCSpatiatializedEventGameCall const o;
     qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 202310247, "m_sMessage"_qs, qLogicGoOffset(o, o.m_sMessage));
-    qTRegisterAttribute<float>(a_roMetaClass, 202310248, "m_fRadius"_qs, qLogicGoOffset(o, o.m_fRadius));
+    qTRegisterAttribute<float>(a_roMetaClass, 202310248, "m_fRadius"_qs, qLogicGoOffset(o, o.m_fRadius))
+        .SetUnit(qCUnit::M);
     qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, 202310249, "m_pForcePosition"_qs,
                                                 qLogicGoOffset(o, o.m_pForcePosition));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Game/qSoundCall.h"
 #include "Common/Game/qSoundDesc_testutil.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
 {
@@ -107,6 +109,10 @@ TEST_F(qCSpatialEventTest, ReachIsASphereOfTheSendersRadius)
     // The receivers' calls see the sender's position.
     EXPECT_EQ(Send("", 2.0f, qCVec3(0.0f, 0.0f, 0.0f)), (std::vector<std::string>{"edge 0 0 0", "zero 0 0 0"}));
     EXPECT_EQ(Send("", 2.0f, qCVec3(4.0f, 0.0f, 0.0f)), (std::vector<std::string>{"edge 4 0 0"}));
+    // A NaN radius or sender position reaches no one, rather than everyone.
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(Send("", fNaN, qCVec3(0.0f, 0.0f, 0.0f)), std::vector<std::string>{});
+    EXPECT_EQ(Send("", 2.0f, qCVec3(fNaN, 0.0f, 0.0f)), std::vector<std::string>{});
 }
 
 TEST_F(qCSpatialEventTest, MessagesPassFiltersExactlyOrWhenEitherIsEmpty)
@@ -190,4 +196,58 @@ TEST(qCSoundCall, PlaysAtTheSignalsPositionLoopsAndForgetsItsThrottleWhenUnregis
     oCall.BuildShortName(s);
     EXPECT_STREQ(s.m_sz, "a.wav (2D)");
     oSignal.OnGameUnregister();
+}
+// The three stored forms written by hand, each field with a value of its
+// own: the receiver's filter, signal, position and radius; the event call's
+// message, radius and force-position name; the sound call's nested description.
+TEST(SpatializedEventAndSoundCall, StoredFormsWrittenByHand)
+{
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const sCallClasses = "*Class1=qIGameCall[8235](1.1)<[8230]\n"
+                                     "*Class2=qISerializableCall0[8230](1.1)<[1941868]\n"
+                                     "*Class3=qISerializable[1941868](1.0)\n";
+    qCSpatiatializedEventReceiverGo oReceiver;
+    ASSERT_TRUE(qTestLoadText(
+        sHead + "*Classes=7\n*Class0=qCSpatiatializedEventReceiverGo[202310629](1.0)<[6034]\n"
+                "*Class1=qCGameObject[6034](1.11)<[6033]\n*Class2=qIGameObject[6033](1.0)<[45427]\n"
+                "*Class3=qIGameComposite[45427](1.0)<[45428]\n*Class4=qIGameAtom[45428](1.1)<[836570]\n"
+                "*Class5=qISynchronizable[836570](1.1)<[1941868]\n*Class6=qISerializable[1941868](1.0)\n"
+                "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
+                "s|=Open\nu|Version=1\n// typeof(_qCVector)\nu|Vector.Length=0\nu|=1\nb|=0\n"
+                "f|=1\nf|=2\nf|=3\nf|=4\n}\n",
+        oReceiver));
+    EXPECT_STREQ(oReceiver.m_sMessageFilter.m_sz, "Open");
+    EXPECT_EQ(oReceiver.m_v3Pos, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(oReceiver.m_fRadius, 4.0f);
+
+    qCSpatiatializedEventGameCall oEvent;
+    ASSERT_TRUE(qTestLoadText(sHead + "*Classes=4\n*Class0=qCSpatiatializedEventGameCall[202310188](1.0)<[8235]\n" +
+                                  sCallClasses +
+                                  "*Objects=0\nObject=C0\n{\nb|Enable=1\nf|Delay=0.5\ns|=Open\nf|=4\ni|=2\n"
+                                  "s|=scene:Door\n}\n",
+                              oEvent));
+    EXPECT_EQ(oEvent.m_fDelay, 0.5f);
+    EXPECT_STREQ(oEvent.m_sMessage.m_sz, "Open");
+    EXPECT_EQ(oEvent.m_fRadius, 4.0f);
+    EXPECT_STREQ(oEvent.m_pForcePosition.GetTargetName().m_sz, "scene:Door");
+
+    qCSoundCall oSound;
+    ASSERT_TRUE(qTestLoadText(sHead + "*Classes=5\n*Class0=qCSoundCall[206885100](1.0)<[8235]\n" + sCallClasses +
+                                  "*Class4=qCSoundDesc[151943977](1.8)<[1941868]\n*Objects=0\nObject=C0\n{\n"
+                                  "b|Enable=1\nf|Delay=0.5\n=C4\n{\ns|=snd\ns|=ui/a.wav\nf|=0.5\nf|=0.75\nf|=2\n"
+                                  "f|=9\nf|=1.5\nf|=0.2\nf|=0.5\nf|=3\nb|=1\nb|=0\n}\n}\n",
+                              oSound));
+    EXPECT_EQ(oSound.m_fDelay, 0.5f);
+    qCSoundDesc const& r = oSound.m_oSound;
+    EXPECT_STREQ(r.m_rrSound.GetFileName().m_sz, "a.wav");
+    EXPECT_EQ(r.m_fGaspDuration, 0.5f);
+    EXPECT_EQ(r.m_fVolume, 0.75f);
+    EXPECT_EQ(r.m_fMinDistance, 2.0f);
+    EXPECT_EQ(r.m_fMaxDistance, 9.0f);
+    EXPECT_EQ(r.m_fPitch, 1.5f);
+    EXPECT_EQ(r.m_fPitchRandom, 0.2f);
+    EXPECT_EQ(r.m_oFade.m_fFadeIn, 0.5f);
+    EXPECT_EQ(r.m_oFade.m_fFadeOut, 3.0f);
+    EXPECT_TRUE(r.m_b2d);
+    EXPECT_FALSE(r.m_bCanLoop);
 }

@@ -15,6 +15,7 @@
 #include "Common/Game/qVfxGo.h"
 #include "Common/Game/qVfxCineBlocs.h"
 #include "Common/Game/qVisualEffectSound.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaMethod.h"
@@ -117,9 +118,10 @@ TEST(SoundRegistration, EveryClassWithItsMembersAndMethods)
     pCopy->GetMetaClass()->DestroyObject(pCopy);
 }
 
-// The gasp duration reads and writes seconds through scripts; the music
-// reference is edited through its accessors.
-TEST(SoundRegistration, GaspDurationInSecondsAndTheMusicReferenceProperty)
+// The gasp duration reads and writes seconds through scripts, the delay and
+// the radii are shown in seconds and metres; the music reference is edited
+// through its accessors.
+TEST(SoundRegistration, UnitsOfTimesAndDistancesAndTheMusicReferenceProperty)
 {
     qIMetaClass const* const pSound = qCTRegisterClass<qCBasicSoundGo>::ms_pMetaClass;
     qIMetaMethod* const pSet = pSound->FindMethod(43623157, false);
@@ -129,6 +131,24 @@ TEST(SoundRegistration, GaspDurationInSecondsAndTheMusicReferenceProperty)
     ASSERT_EQ(pSet->GetArgumentsCount(), 1u);
     EXPECT_EQ(pSet->GrabArgument(0).m_oUnit.m_pCompute, &qCUnit::S);
     EXPECT_EQ(pGet->m_oReturn.m_oUnit.m_pCompute, &qCUnit::S);
+
+    // Attributes editors show in seconds or metres.
+    struct qSUnitRow
+    {
+        qIMetaClass const* pClass;
+        unsigned int uId;
+        qCUnit const* pUnit;
+    };
+    for (qSUnitRow const r : {qSUnitRow{qCTRegisterClass<qCGoCptSoundDelay>::ms_pMetaClass, 96756533, &qCUnit::S},
+                              qSUnitRow{qCTRegisterClass<qCSpatiatializedEventReceiverGo>::ms_pMetaClass, 239197327,
+                                        &qCUnit::M},
+                              qSUnitRow{qCTRegisterClass<qCSpatiatializedEventGameCall>::ms_pMetaClass, 202310248,
+                                        &qCUnit::M}})
+    {
+        qIMetaAttribute const* const p = r.pClass->FindAttribute(r.uId, false);
+        ASSERT_NE(p, nullptr) << r.uId;
+        EXPECT_EQ(p->m_oUnit.m_pCompute, r.pUnit) << r.uId;
+    }
 
     qIMetaClass const* const pMusic = qCTRegisterClass<qCGoCptMusic>::ms_pMetaClass;
     qIMetaProperty* const pRef = pMusic->FindProperty(34968561, false);
