@@ -24,14 +24,6 @@ qCAlternateAnimatic* NewAlternateOfGroup(qCAnimaticsGroup& a_roGroup)
     return p;
 }
 
-void DestroyAlternate(qCAlternateAnimatic* a_p, bool a_bLoaded)
-{
-    if (!a_p)
-        return;
-    if (a_bLoaded)
-        a_p->Unload();
-    a_p->GetMetaClass()->DestroyObject(a_p);
-}
 } // namespace
 
 // ---------------------------------------------------------------- alternate
@@ -141,7 +133,7 @@ qCAnimaticsGroup::~qCAnimaticsGroup()
 void qCAnimaticsGroup::_DeleteAlternates()
 {
     for (unsigned int u = 0; u < m_vpAlternates.GetLength(); ++u)
-        DestroyAlternate(m_vpAlternates[u], m_bLoaded);
+        _DestroyAlternate(m_vpAlternates[u]);
     m_vpAlternates.Clear();
     m_vfDefaultProbabilities.Clear();
     m_vfCurrentProbabilities.Clear();
@@ -253,10 +245,31 @@ void qCAnimaticsGroup::_RemoveAlternate(unsigned int a_uIndex)
         m_vfDefaultProbabilities.Remove(a_uIndex);
     if (a_uIndex < m_vfCurrentProbabilities.GetLength())
         m_vfCurrentProbabilities.Remove(a_uIndex);
-    DestroyAlternate(p, m_bLoaded);
+    _DestroyAlternate(p);
 }
 
 void qCAnimaticsGroup::_ClearAlternates() { _DeleteAlternates(); }
+
+void qCAnimaticsGroup::_DestroyAlternate(qCAlternateAnimatic* a_pAlternate)
+{
+    if (!a_pAlternate)
+        return;
+    // From the end: a watcher told may stop watching, which shifts only those after it.
+    for (unsigned int u = m_vpWatchers.GetLength(); u-- > 0;)
+        if (u < m_vpWatchers.GetLength())
+            m_vpWatchers[u]->OnAlternateEnds(*a_pAlternate);
+    if (m_bLoaded)
+        a_pAlternate->Unload();
+    a_pAlternate->GetMetaClass()->DestroyObject(a_pAlternate);
+}
+
+void qCAnimaticsGroup::AddWatcher(qIAnimaticsGroupWatcher& a_roWatcher)
+{
+    if (!m_vpWatchers.Find(&a_roWatcher, nullptr))
+        m_vpWatchers.AddParam(&a_roWatcher);
+}
+
+void qCAnimaticsGroup::RemoveWatcher(qIAnimaticsGroupWatcher& a_roWatcher) { m_vpWatchers.FindAndRemove(&a_roWatcher); }
 
 unsigned int qCAnimaticsGroup::GetAlternateIndex(qCAlternateAnimatic const* a_pAlternate) const
 {

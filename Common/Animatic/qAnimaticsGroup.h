@@ -8,11 +8,25 @@
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qIteration.h"
 
+class qCAlternateAnimatic;
 class qCAnimaticsGroup;
 class qCAnimaticsGroupProbabilities;
 class qCAnimaticsSet;
 class qCGameLevel;
 class qCGameScene;
+
+// What plays a group's alternates, told by the group just before it destroys
+// one of them (the group ending, being read over or assigned, an alternate
+// removed), so that nothing keeps pointing at it. A watcher that stops playing
+// from the group, or ends first, stops watching.
+class qIAnimaticsGroupWatcher
+{
+public:
+    virtual void OnAlternateEnds(qCAlternateAnimatic& a_roAlternate) = 0;
+
+protected:
+    ~qIAnimaticsGroupWatcher() = default;
+};
 
 // An animatic of a group. Its own weight only seeds the group's weights when
 // older data (without stored weights) is read.
@@ -76,6 +90,8 @@ public:
     void RemoveAlternate(unsigned int a_uIndex) { _RemoveAlternate(a_uIndex); }
     void _RemoveAlternate(unsigned int a_uIndex);              // nothing beyond the list
     void _ClearAlternates();
+    void AddWatcher(qIAnimaticsGroupWatcher& a_roWatcher);       // once, however often added
+    void RemoveWatcher(qIAnimaticsGroupWatcher& a_roWatcher);    // nothing for one not watching
 
     unsigned int GetAlternatesCount() const { return m_vpAlternates.GetLength(); }
     qCAlternateAnimatic* GetAlternate(unsigned int a_uIndex) const   // null beyond the list
@@ -117,8 +133,10 @@ public:
     qCTVector<qCAnimaticsGroupProbabilities*> m_vpProbabilityPresets;   // not owned
     qCAnimaticsSet* m_pSet = nullptr;                           // not owned
     bool m_bLoaded = false;
+    qCTVector<qIAnimaticsGroupWatcher*> m_vpWatchers;           // not owned, not copied
 
 private:
+    void _DestroyAlternate(qCAlternateAnimatic* a_pAlternate);  // its watchers told first
     static void _FitProbabilities(qCTVector<float>& a_rvf, unsigned int a_uCount);
     void _DeleteAlternates();                       // without touching the presets
 };

@@ -44,6 +44,12 @@ qCAnimaticsPlayer::qCAnimaticsPlayer()
     m_oAnimaticNode.m_oBlendNode.m_oEventCall = qCAnimBlendNode::tEventCall(this, &qCAnimaticsPlayer::_AnimNotif);
 }
 
+qCAnimaticsPlayer::~qCAnimaticsPlayer()
+{
+    if (m_pWatchedGroup)
+        m_pWatchedGroup->RemoveWatcher(*this);
+}
+
 bool qCAnimaticsPlayer::Serialize(qISerializer& a_roSerializer)
 {
     return qISerializable::Serialize(a_roSerializer) && a_roSerializer.Serialize(m_oAnimaticSet, "");
@@ -62,6 +68,7 @@ void qCAnimaticsPlayer::SetInternalGroupsCount(unsigned int a_uCount)
         }
     if (static_cast<int>(m_uCurGroupId) >= static_cast<int>(a_uCount))
         m_uCurGroupId = c_uNoGroup;
+    _WatchPlayedGroup();
     m_oAnimaticSet.SetInternalGroupsCount(a_uCount);
 }
 
@@ -90,6 +97,7 @@ void qCAnimaticsPlayer::RemoveExternalAnimaticGroup(qCExternalAnimaticsGroup& a_
     {
         m_oAnimaticNode.ClearAnimatics();
         m_uCurGroupId = c_uNoGroup;
+        _WatchPlayedGroup();
     }
     m_oAnimaticSet.RemoveExternalGroup(a_roGroup);
     a_roGroup.m_iExternalId = -1;
@@ -190,6 +198,7 @@ void qCAnimaticsPlayer::SetAnimatic(qCAlternateAnimatic& a_roAlternate, qCAnimPl
     _SetPlayParam(a_roParam);
     m_uCurGroupId = m_oAnimaticSet.GetGroupId(a_roAlternate.m_pGroup);
     m_oAnimaticNode.SetAnimatic(qCAnimaticPlay(a_roAlternate, m_oPlayParam));
+    _WatchPlayedGroup();
 }
 
 void qCAnimaticsPlayer::SetAnimaticPose(qCAlternateAnimatic& a_roAlternate, qCAnimPlayParam const& a_roParam)
@@ -197,6 +206,7 @@ void qCAnimaticsPlayer::SetAnimaticPose(qCAlternateAnimatic& a_roAlternate, qCAn
     _SetPlayParam(a_roParam);
     m_uCurGroupId = m_oAnimaticSet.GetGroupId(a_roAlternate.m_pGroup);
     m_oAnimaticNode.SetAnimaticPose(qCAnimaticPlay(a_roAlternate, m_oPlayParam));
+    _WatchPlayedGroup();
     m_oAnimaticNode.Update(qSTime{});
 }
 
@@ -206,6 +216,7 @@ void qCAnimaticsPlayer::ClearCurrentAnimaticsGroup()
         return;
     m_uCurGroupId = c_uNoGroup;
     m_oAnimaticNode.ClearAnimatics();
+    _WatchPlayedGroup();
 }
 
 void qCAnimaticsPlayer::SetCurrentPlaySpeed(float a_fSpeed)
@@ -232,9 +243,11 @@ void qCAnimaticsPlayer::_BlendAnimatic(qCAlternateAnimatic& a_roAlternate, float
         && r.m_fW == 1.0f)
     {
         m_oAnimaticNode.BlendAnimatic(oPlay, a_fBlendTime);
+        _WatchPlayedGroup();
         return;
     }
     qCLocalAnimPose& roPose = m_oAnimaticNode.BlendAnimaticFromCurrentPose(oPlay, a_fBlendTime);
+    _WatchPlayedGroup();
     qCSkeleton const* const pSkeleton = m_oAnimaticNode.m_oBlendNode.m_pSkeleton.Get();
     unsigned int const uRoot = pSkeleton ? pSkeleton->GetFirstRootBoneId() : c_uNoGroup;
     // Without a skeleton or with a root beyond the snapshot there is no key
@@ -290,4 +303,27 @@ void qCAnimaticsPlayer::_AnimNotif(qCAnimation const* a_pAnimation, bool, float 
     pGroup = m_oAnimaticSet.GetGroup(uId);
     if (HasAlternates(pGroup))
         _BlendAnimatic(*pGroup->GetRandomAlternate(), c_fGroupBlend);
+}
+
+void qCAnimaticsPlayer::OnAlternateEnds(qCAlternateAnimatic& a_roAlternate)
+{
+    if (m_oAnimaticNode.GetCurrentAnimatic() == &a_roAlternate)
+    {
+        m_uCurGroupId = c_uNoGroup;
+        m_oAnimaticNode.ClearAnimatics();
+    }
+    _WatchPlayedGroup();
+}
+
+void qCAnimaticsPlayer::_WatchPlayedGroup()
+{
+    qCAlternateAnimatic const* const pPlayed = dynamic_cast<qCAlternateAnimatic const*>(m_oAnimaticNode.GetCurrentAnimatic());
+    qCAnimaticsGroup* const pGroup = pPlayed ? pPlayed->m_pGroup : nullptr;
+    if (pGroup == m_pWatchedGroup)
+        return;
+    if (m_pWatchedGroup)
+        m_pWatchedGroup->RemoveWatcher(*this);
+    m_pWatchedGroup = pGroup;
+    if (pGroup)
+        pGroup->AddWatcher(*this);
 }

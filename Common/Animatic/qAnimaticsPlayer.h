@@ -8,7 +8,10 @@
 #include "Common/Animatic/qAnimaticBlendNode.h"
 #include "Common/Animatic/qAnimaticsSet.h"
 
-class qCAnimaticsPlayer : public qISerializable
+// It watches the group of the alternate its node plays: when that alternate
+// ends, the node lets go of it first, whether the group is lent, forced out
+// of the set (which keeps it playing while it lives) or internal.
+class qCAnimaticsPlayer : public qISerializable, private qIAnimaticsGroupWatcher
 {
     qDECLARE_CLASS(qCAnimaticsPlayer, qISerializable, 119867850)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
@@ -19,6 +22,7 @@ public:
     typedef qCTCall2<qCVec3 const&, qCQuaternion const&> tRootTransferCall;
 
     qCAnimaticsPlayer();
+    ~qCAnimaticsPlayer() override;
     qCAnimaticsPlayer(qCAnimaticsPlayer const&) = delete;
     qCAnimaticsPlayer& operator=(qCAnimaticsPlayer const&) = delete;
 
@@ -73,4 +77,10 @@ public:
     void _BlendAnimatic(qCAlternateAnimatic& a_roAlternate, float a_fBlendTime);
     void _SetPlayParam(qCAnimPlayParam const& a_roParam);
     void _AnimNotif(qCAnimation const* a_pAnimation, bool a_bFinished, float a_fEventTime);
+
+private:
+    void OnAlternateEnds(qCAlternateAnimatic& a_roAlternate) override;   // the play of it stops, no group current
+    void _WatchPlayedGroup();                       // after every change of the node's current animatic
+
+    qCAnimaticsGroup* m_pWatchedGroup = nullptr;    // the played alternate's group, not owned
 };

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "Common/Engine/qRandomGameCall.h"
@@ -390,4 +391,80 @@ TEST(qCAnimaticsPlayer, DroppingThePlayingGroupStopsThePlay)
     EXPECT_EQ(o.m_oPlayer.m_uCurGroupId, 0xFFFFFFFFu);
     o.Step(0.5f);                                   // nothing left that points at the dropped group
     EXPECT_EQ(o.m_oPlayer.GetCurrentAnimaticsGroup(), nullptr);
+}
+
+// Whichever way an alternate that plays ends, every player playing it lets go
+// first, and nothing reads it afterwards. A group forced out of the set keeps
+// playing while it lives; lent on, a second player plays it too.
+TEST(qCAnimaticsPlayer, AnAlternateThatEndsWhilePlayingStopsEveryPlayOfIt)
+{
+    enum EEnd
+    {
+        LentGroupEnds,
+        ForcedOutGroupEnds,
+        GroupLentOnEnds,
+        AlternateRemoved,
+        GroupReadOver,
+        InternalGroupRemovedFromTheSet,
+    };
+    for (EEnd const eEnd : {LentGroupEnds, ForcedOutGroupEnds, GroupLentOnEnds, AlternateRemoved, GroupReadOver,
+                            InternalGroupRemovedFromTheSet})
+    {
+        SCOPED_TRACE(eEnd);
+        PlayerScriptedRandom const oRandom{};
+        PlayerRig o;
+        PlayerRig oSecond;
+        qCAnimaticsGroup const* const pPair = &o.Group(1);
+        std::optional<qCExternalAnimaticsGroup> oGroup(std::in_place);
+        oGroup->AddAlternate()->m_rrAnimation.m_ptrResource = o.m_pAnimation;
+        qCAlternateAnimatic* p = nullptr;
+        if (eEnd == InternalGroupRemovedFromTheSet)
+            p = o.m_oPlayer.BlendAnimatic(0, PlayerParam(true), 0.0f);
+        else
+        {
+            o.m_oPlayer.AddExternalAnimaticGroup(*oGroup);
+            p = o.m_oPlayer.BlendExternalAnimaticGroup(*oGroup, PlayerParam(true));
+        }
+        ASSERT_NE(p, nullptr);
+        o.Step(0.1f);
+        if (eEnd == ForcedOutGroupEnds || eEnd == GroupLentOnEnds)
+        {
+            o.m_oPlayer.ForceRemoveAllExternalAnimaticGroups();
+            o.Step(0.4f);
+            EXPECT_EQ(o.m_oPlayer.m_oAnimaticNode.m_pCurAnimatic, p);
+            EXPECT_NEAR(o.m_oPlayer.m_oAnimaticNode.GetCurrentAnimaticTime(), 0.5f, 1e-5f);
+        }
+        if (eEnd == GroupLentOnEnds)
+        {
+            oSecond.m_oPlayer.AddExternalAnimaticGroup(*oGroup);
+            ASSERT_EQ(oSecond.m_oPlayer.BlendExternalAnimaticGroup(*oGroup, PlayerParam(true)), p);
+            oSecond.Step(0.1f);
+        }
+
+        switch (eEnd)
+        {
+        case AlternateRemoved:
+            oGroup->RemoveAlternate(0);
+            break;
+        case GroupReadOver:
+            *oGroup = qCExternalAnimaticsGroup();
+            break;
+        case InternalGroupRemovedFromTheSet:
+            o.m_oPlayer.m_oAnimaticSet.RemoveInternalGroup(0u);
+            break;
+        default:
+            oGroup.reset();
+        }
+        for (PlayerRig* const pRig : {&o, &oSecond})
+        {
+            EXPECT_EQ(pRig->m_oPlayer.m_oAnimaticNode.m_pCurAnimatic, nullptr);
+            EXPECT_EQ(pRig->m_oPlayer.m_oAnimaticNode.m_pPrevAnimatic, nullptr);
+            EXPECT_EQ(pRig->m_oPlayer.m_uCurGroupId, 0xFFFFFFFFu);
+            pRig->Step(0.5f);                       // reads nothing that ended
+            EXPECT_EQ(pRig->m_oPlayer.BlendAnimaticFromCurrentGroup(0.2f), nullptr);
+        }
+        // The other groups still play.
+        EXPECT_NE(o.m_oPlayer.BlendAnimatic(o.m_oPlayer.m_oAnimaticSet.GetGroupId(pPair), PlayerParam(true), 0.0f), nullptr);
+        o.Step(0.1f);
+    }
 }

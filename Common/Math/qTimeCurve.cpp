@@ -94,7 +94,10 @@ float qSmoothFloat(float a_fCurrent, float a_fTarget, float a_fDeltaTime, float 
 
 float qCSmoothFloat::UpdateCurrentValue(float a_fDeltaTime)
 {
-    if (m_fCurrent != m_fTarget)
+    // No step leads away from NaN or an infinity: such a value would never clear.
+    if (!std::isfinite(m_fCurrent))
+        m_fCurrent = m_fTarget;
+    else if (m_fCurrent != m_fTarget)
     {
         float const fStep = a_fDeltaTime * m_fSpeed;
         float const fDiff = m_fTarget - m_fCurrent;

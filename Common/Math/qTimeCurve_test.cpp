@@ -36,6 +36,13 @@ TEST(qSmoothFloat, StepsTowardTheTargetNeverPastIt)
     EXPECT_EQ(o.UpdateCurrentValue(1.0f), 10.0f);
     o.m_fTarget = -2.0f;
     EXPECT_FLOAT_EQ(o.UpdateCurrentValue(0.5f), 8.0f);
+    // A current value no step can reach takes the target at once.
+    for (float const fCurrent : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        qCSmoothFloat oLost{3.0f, fCurrent, 4.0f};
+        EXPECT_EQ(oLost.UpdateCurrentValue(0.1f), 3.0f) << fCurrent;
+        EXPECT_FLOAT_EQ(oLost.UpdateCurrentValue(0.1f), 3.0f) << fCurrent;
+    }
 
     qCSmoothFloatAccelDecelAlgo oAccel(2.0f, -4.0f, 3.0f);
     EXPECT_FLOAT_EQ(oAccel.Update(10.0f, 0.0f, 1.0f), 2.0f);   // speed 2

@@ -64,6 +64,17 @@ bool ReadKeys(IKFile* a_pFile, CKCameraQuakeDatas::SKey*& a_rpKeys, uint32_t& a_
 }
 }  // namespace
 
+CKCameraQuakeDatas::~CKCameraQuakeDatas()
+{
+    // The service keeps a pointer to the data of its running quake.
+    CKSrvCamera* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    if (pCamera && pCamera->m_pQuakeDatas == this)
+    {
+        pCamera->m_pQuakeDatas = nullptr;
+    }
+    Destroy();
+}
+
 void CKCameraQuakeDatas::Destroy()
 {
     delete[] m_pAmplitudeKeys;

@@ -25,7 +25,7 @@ public:
     CKCameraQuakeDatas() = default;
     CKCameraQuakeDatas(CKCameraQuakeDatas const&) = delete;
     CKCameraQuakeDatas& operator=(CKCameraQuakeDatas const&) = delete;
-    ~CKCameraQuakeDatas() override { Destroy(); }
+    ~CKCameraQuakeDatas() override;  // a quake it drives only settles from then on
 
     bool IsKindOfClass(unsigned a_uIdent) const override { return a_uIdent == c_uIdent || a_uIdent == c_uClassType; }
     void Destroy() override;  // both key arrays freed

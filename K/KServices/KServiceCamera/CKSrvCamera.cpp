@@ -155,6 +155,9 @@ void CKSrvCamera::ForgetLevelData()
     m_u32NbKeptReferences = 0;
     m_pFirstTrack = nullptr;
     m_pDefaultTarget = nullptr;
+    // Level objects too: nothing may place or read them once the level is gone.
+    m_pCameraVolume = nullptr;
+    m_pRawPositionVolume = nullptr;
 }
 
 void CKSrvCameraService::Destroy()
@@ -499,7 +502,7 @@ void CKSrvCameraService::SetTarget(CSGLeaf* a_pLeaf, float a_fBlendTime, bool a_
         m_vTransitionPosition = m_vCurrentPosition;
         m_vTransitionTarget = m_vFinalTarget;
         m_qTransitionOrientation = FinalOrientation();
-        m_fTransitionDuration = a_fBlendTime;
+        m_fTransitionDuration = std::isfinite(a_fBlendTime) ? a_fBlendTime : 0.0f;   // as a switch's
         m_fTransitionElapsed = 0.0f;
         m_u32Flags |= eFlagTargetTransition;
     }
@@ -691,8 +694,8 @@ void CKSrvCameraService::Update(IKTime* a_pTime)
 void CKSrvCamera::SwitchToPendingCamera()
 {
     m_fTransitionElapsed = 0.0f;
-    // A duration that is not a number (level data) would blend forever.
-    m_fTransitionDuration = std::isnan(m_fNextTransitionDuration) ? 0.0f : m_fNextTransitionDuration;
+    // A duration no elapsed time reaches (NaN, infinity: level data) would blend forever.
+    m_fTransitionDuration = std::isfinite(m_fNextTransitionDuration) ? m_fNextTransitionDuration : 0.0f;
     m_fNextTransitionDuration = 0.0f;
     m_u8TransitionKind = m_u8NextTransitionKind;
     m_u8NextTransitionKind = 0;

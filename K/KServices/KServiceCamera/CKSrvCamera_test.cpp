@@ -343,6 +343,26 @@ TEST(CameraLoadTest, ServiceReadsItsItemsAndModesInFileOrderAndSavesNothing)
     EXPECT_EQ(service.m_pFirstTrack, nullptr);
 }
 
+// The volumes are level objects: once the level is destroyed the service
+// neither places nor reads them, even when no new level data comes.
+TEST(CameraLoadTest, DestroyForgetsTheVolumesOfTheLevel)
+{
+    kgl::CGraphicWorld graphics;
+    CRecordingOutput output;
+    CKSrvCameraService service;
+    service.SetSceneOutput(&output);
+    {
+        SLoadWorld world;
+        CKTestMemFile file(ServiceRecord(), &world.m_Loading);
+        ASSERT_EQ(service.Load(&file, eSerializationLevel), 1);
+        service.Destroy();
+    }
+    EXPECT_EQ(service.m_pCameraVolume, nullptr);
+    EXPECT_EQ(service.m_pRawPositionVolume, nullptr);
+    service.UpdateInitialize();
+    EXPECT_EQ(service.m_vCurrentPosition, CVector3());
+}
+
 TEST(CameraLoadTest, CutOrWrongRecordsFailAndLeaveTheServiceAsItWas)
 {
     SLoadWorld world;
@@ -485,17 +505,33 @@ TEST_F(CameraFixture, ZeroDurationSwitchesAndClearsTheTransitionInTheSameFrame)
     EXPECT_EQ(m_Service.m_fFinalFarClip, 200.0f);
 }
 
-TEST_F(CameraFixture, DurationsThatAreNotANumberSwitchAtOnce)
+// A duration no elapsed time reaches (NaN, infinity; level data) would keep
+// the camera on its old view and the player's control locked for ever.
+TEST_F(CameraFixture, DurationsNoTimeReachesSwitchOrTurnAtOnce)
 {
     CScriptedTrack& a = Track("a", {0, 0, -10}, {0, 0, 0});
     CScriptedTrack& b = Track("b", {10, 0, 0}, {0, 0, 0});
     m_Service.m_pPendingCamera = &a;
     m_Service.UpdateFrame(0.02f);
-    m_Service.m_pPendingCamera = &b;
-    m_Service.m_fNextTransitionDuration = std::nanf("");
-    m_Service.UpdateFrame(0.02f);
-    EXPECT_EQ(m_Service.m_u32Flags & c_u32TransitionBits, 0u);
-    EXPECT_EQ(m_Service.m_vCurrentPosition, CVector3(10, 0, 0));
+    for (float const fDuration : {std::nanf(""), INFINITY})
+    {
+        SCOPED_TRACE(fDuration);
+        CScriptedTrack& rTo = m_Service.m_pActiveCamera == &a ? b : a;
+        m_Service.m_pPendingCamera = &rTo;
+        m_Service.m_fNextTransitionDuration = fDuration;
+        m_Service.UpdateFrame(0.02f);
+        EXPECT_EQ(m_Service.m_u32Flags & (c_u32TransitionBits | CKSrvCamera::eFlagPlayerCannotMove), 0u);
+        EXPECT_EQ(m_Service.m_vCurrentPosition, rTo.m_vPosition);
+
+        // A change of target turns to the track's view at once.
+        CVector3 const vTarget = rTo.m_vTarget;
+        rTo.m_vTarget = KCam::Add(rTo.m_vPosition, CVector3(0, 0, 1));
+        m_Service.SetTarget(&m_Leaf, fDuration, false);
+        m_Service.UpdateFrame(0.02f);
+        EXPECT_FALSE(m_Service.m_u32Flags & CKSrvCamera::eFlagTargetTransition);
+        EXPECT_NEAR(m_Service.m_vCurrentAt.z, 1.0f, 1e-5f);
+        rTo.m_vTarget = vTarget;
+    }
 }
 
 TEST_F(CameraFixture, SwitchStopsThePreviousTrackBeforeStartingTheNextAndBlendsOverItsDuration)
@@ -1032,6 +1068,40 @@ TEST_F(CameraFixture, QuakeShakesWithinItsAmplitudeThenSettlesAndEndsAFrameLater
     m_Service.UpdateFrame(0.02f);
     EXPECT_FALSE(m_Service.m_u32Flags & CKSrvCamera::eFlagQuake);
     EXPECT_EQ(datas.MessageProc(0x603, nullptr), 1u);
+}
+
+// Quake data lives in the object that starts the quake: one that ends while
+// its quake runs leaves the service a quake that only settles.
+TEST_F(CameraFixture, QuakeDataThatEndsWhileItsQuakeRunsLeavesOnlyTheSettling)
+{
+    CScriptedTrack& a = Track("a", {0, 0, -10}, {0, 0, 0});
+    m_Service.m_pPendingCamera = &a;
+    m_Service.UpdateFrame(0.02f);
+    auto pDatas = std::make_unique<CKCameraQuakeDatas>();
+    pDatas->m_pAmplitudeKeys = new CKCameraQuakeDatas::SKey[1]{{1.0f, 0.1f}};
+    pDatas->m_u32NbAmplitudeKeys = 1;
+    pDatas->m_pFrequencyKeys = new CKCameraQuakeDatas::SKey[1]{{1.0f, 5.0f}};
+    pDatas->m_u32NbFrequencyKeys = 1;
+    m_Service.Quake(pDatas.get());
+    for (int i = 0; i < 5; ++i)
+    {
+        m_Service.UpdateFrame(0.02f);
+    }
+    ASSERT_FALSE(m_Service.m_vCurrentPosition == CVector3(0, 0, -10)) << "shaking";
+    CKCameraQuakeDatas other;
+    pDatas.reset();
+    EXPECT_EQ(m_Service.m_pQuakeDatas, nullptr);
+    for (int i = 0; i < 100 && (m_Service.m_u32Flags & CKSrvCamera::eFlagQuake); ++i)
+    {
+        m_Service.UpdateFrame(0.02f);
+    }
+    EXPECT_FALSE(m_Service.m_u32Flags & CKSrvCamera::eFlagQuake);
+    EXPECT_EQ(m_Service.m_vCurrentPosition, CVector3(0, 0, -10));
+
+    // Another data's end leaves a running quake alone.
+    m_Service.Quake(&other);
+    { CKCameraQuakeDatas const passing; }
+    EXPECT_EQ(m_Service.m_pQuakeDatas, &other);
 }
 
 // ---- View planes ----------------------------------------------------------------------------------
