@@ -35,15 +35,23 @@ TEST(CameraRecord, FixedCameraAndClassicTrackRoundTripTheirLevelDataByteForByte)
     base.m_vPosition = {1, 2, 3};
     base.m_vTarget = {4, 5, 6};
     base.m_pNext = &next;
-    base.m_u8CollisionSet = 9;
+    base.m_u8CollisionSet = 7;
 
     std::vector<float> const roll = {0.25f};
     Bytes const fixed = kcamera::WriteRecord(base, roll, table);
     CKCamera camera;
     ASSERT_EQ(kcamera::LoadRecord(camera, fixed, table), 1);
-    EXPECT_EQ(camera.m_pNext, &next);
+    // Every field its own value, checked one by one, so a pair swapped in both Load and Save shows.
+    EXPECT_EQ(camera.m_u32Flags, 0x13160u);
     EXPECT_EQ(camera.m_u8SmoothCameraSet, 12);
-    EXPECT_EQ(camera.m_u8CollisionSet, 9);
+    EXPECT_EQ(camera.m_u8SmoothTargetSet, 3);
+    EXPECT_EQ(camera.m_u8SecuritizeSet, 9);
+    EXPECT_EQ(camera.m_fFarClip, 80.0f);
+    EXPECT_EQ(camera.m_fFieldOfView, 65.0f);
+    EXPECT_EQ(camera.m_vPosition, CVector3(1, 2, 3));
+    EXPECT_EQ(camera.m_vTarget, CVector3(4, 5, 6));
+    EXPECT_EQ(camera.m_pNext, &next);
+    EXPECT_EQ(camera.m_u8CollisionSet, 7);
     EXPECT_FLOAT_EQ(camera.GetRollAngle(), 0.25f);
     EXPECT_EQ(kcamera::SaveRecord(camera, table), fixed);
 
