@@ -65,7 +65,25 @@ TEST(CameraRecord, FixedCameraAndClassicTrackRoundTripTheirLevelDataByteForByte)
     CKCameraClassicTrack track;
     ASSERT_EQ(kcamera::LoadRecord(track, classic, table), 1);
     EXPECT_EQ(track.m_u32TrackFlags, 0x80u);
-    EXPECT_FLOAT_EQ(track.m_DefaultPose.m_fDistance, fields[9]);
+    // Each of the 36 floats in its own member, in the record's order.
+    float const* const apfLoaded[36] = {
+        &track.m_FarPose.m_fLookAtHeight,      &track.m_FarPose.m_fCameraHeight,      &track.m_FarPose.m_fDistance,
+        &track.m_NearPose.m_fLookAtHeight,     &track.m_NearPose.m_fCameraHeight,     &track.m_NearPose.m_fDistance,
+        &track.m_DefaultPose.m_fLookAtHeight,  &track.m_DefaultPose.m_fCameraHeight,  &track.m_DefaultPose.m_fDistance,
+        &track.m_fTurnSpeed,                   &track.m_fOffsetSmoothingSpeed,        &track.m_TurnSmoother.m_fTarget,
+        &track.m_TurnSmoother.m_fSpeed,        &track.m_TurnSmoother.m_fCurrent,      &track.m_LookAtHeightOffset.m_fTarget,
+        &track.m_LookAtHeightOffset.m_fSpeed,  &track.m_LookAtHeightOffset.m_fCurrent, &track.m_CameraHeightOffset.m_fTarget,
+        &track.m_CameraHeightOffset.m_fSpeed,  &track.m_CameraHeightOffset.m_fCurrent, &track.m_DistanceOffset.m_fTarget,
+        &track.m_DistanceOffset.m_fSpeed,      &track.m_DistanceOffset.m_fCurrent,    &track.m_fLookAtShift,
+        &track.m_vAlignStiffness.x,            &track.m_vAlignStiffness.y,            &track.m_vAlignStiffness.z,
+        &track.m_vAlignFriction.x,             &track.m_vAlignFriction.y,             &track.m_vAlignFriction.z,
+        &track.m_fFirstPersonYawSpeed,         &track.m_fFirstPersonPitchSpeed,       &track.m_fFirstPersonEyeHeight,
+        &track.m_fMinSlideDistance,            &track.m_fSlideHeightLimit,            &track.m_fAboveGroundHeight,
+    };
+    for (size_t i = 0; i < 36; ++i)
+    {
+        EXPECT_EQ(*apfLoaded[i], fields[i + 1]) << "field " << i + 2;
+    }
     EXPECT_FLOAT_EQ(track.GetAboveGroundHeight(), fields[36]);
     EXPECT_EQ(kcamera::SaveRecord(track, table), classic);
 
