@@ -176,11 +176,14 @@ TEST(CameraAxes, LookAtUsesOnlyTheUpSignAndKeepsTheRightAxisNearTheVertical)
     EXPECT_NEAR(m.at.y, -1, 1e-6);
     EXPECT_NEAR(m.right.z, -1, 1e-6);
     EXPECT_NEAR(m.up.x, 1, 1e-6) << "up = at x right";
-    // A target on the position changes nothing, flags included.
-    m = Matrix({1, 2, 3});
-    IKCamera::UpdateCameraAxis({1, 2, 3}, g_unitYVector, m);
-    EXPECT_EQ(CVector3(m.at), g_unitZVector);
-    EXPECT_EQ(m.flags, uint32_t(lwMATRIXTYPEORTHONORMAL));
+    // A target on the position, or so near that the distance rounds to 0, changes nothing, flags included.
+    for (CVector3 const& vTarget : {CVector3(1, 2, 3), CVector3(1e-30f, 0, 0)})
+    {
+        m = Matrix(vTarget == CVector3(1, 2, 3) ? CVector3(1, 2, 3) : CVector3(0, 0, 0));
+        IKCamera::UpdateCameraAxis(vTarget, g_unitYVector, m);
+        EXPECT_EQ(CVector3(m.at), g_unitZVector) << vTarget.x;
+        EXPECT_EQ(m.flags, uint32_t(lwMATRIXTYPEORTHONORMAL)) << vTarget.x;
+    }
 }
 
 TEST(CameraAxes, FrustumHalvesComeFromTheFieldOfViewAndTheScreenRatio)
