@@ -118,6 +118,19 @@ TEST(Track2Record, RoundTripsAndEveryShortOrNonFiniteRecordFails)
     EXPECT_FLOAT_EQ(track.m_afCameraHeight[3], fields[15]);
     EXPECT_FLOAT_EQ(track.GetAboveGroundHeight(), fields[19]);
     EXPECT_FLOAT_EQ(track.m_fZoomDelay, fields[20]);
+    // Every field in its own member, in the record's order.
+    float const* const apfLoaded[21] = {
+        &track.m_fMaxZoomSpeed,     &track.m_fZoomAcceleration, &track.m_fMaxTurnSpeed,     &track.m_fTurnAcceleration,
+        &track.m_afTargetHeight[0], &track.m_afTargetHeight[1], &track.m_afTargetHeight[2], &track.m_afTargetHeight[3],
+        &track.m_afDistance[0],     &track.m_afCameraHeight[0], &track.m_afDistance[1],     &track.m_afCameraHeight[1],
+        &track.m_afDistance[2],     &track.m_afCameraHeight[2], &track.m_afDistance[3],     &track.m_afCameraHeight[3],
+        &track.m_fSideOffsetFactor, &track.m_fSideOffsetSpeed,  &track.m_fMaxVerticalSpeed, &track.m_fAboveGroundHeight,
+        &track.m_fZoomDelay,
+    };
+    for (size_t i = 0; i < 21; ++i)
+    {
+        EXPECT_EQ(*apfLoaded[i], fields[i]) << "field " << i + 1;
+    }
     EXPECT_EQ(kcamera::SaveRecord(track, table), bytes);
 
     for (size_t n = 0; n < bytes.size(); ++n)

@@ -365,6 +365,69 @@ TEST_F(MovingTracksTest, PathRecordChecksItsPathKeysAndMode)
     EXPECT_EQ(kcamera::LoadRecord(wrongLoaded, bytes, swapped), 0);
 }
 
+// Records written by hand, each field its own value, so a pair swapped in both
+// Load and Save shows.
+TEST_F(MovingTracksTest, HandWrittenRecordsPutEachFieldInItsPlace)
+{
+    CKLine line;
+    MovingTracksLine(line);
+    std::vector<IKSerializable*> table = {&line};
+    kcamera::SBaseRecord const base;
+    auto const Append = [](kcamera::Bytes& a_rBytes, auto a_Value) {
+        unsigned char const* p = reinterpret_cast<unsigned char const*>(&a_Value);
+        a_rBytes.insert(a_rBytes.end(), p, p + sizeof a_Value);
+    };
+
+    // Path (handle 0), distance, speed, target height, two keys, target offset, mode.
+    kcamera::Bytes pathBytes = kcamera::WriteRecord(base, {}, table);
+    Append(pathBytes, uint32_t(0));
+    for (float f : {1.0f, 2.0f, 3.0f})
+    {
+        Append(pathBytes, f);
+    }
+    Append(pathBytes, uint32_t(2));
+    for (float f : {4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f})
+    {
+        Append(pathBytes, f);
+    }
+    Append(pathBytes, uint8_t(5));
+    CKCameraPathTrack path;
+    ASSERT_EQ(kcamera::LoadRecord(path, pathBytes, table), 1);
+    EXPECT_EQ(path.m_pPath, &line);
+    EXPECT_EQ(path.m_fDistance, 1.0f);
+    EXPECT_EQ(path.m_fSpeed, 2.0f);
+    EXPECT_EQ(path.m_fTargetHeight, 3.0f);
+    ASSERT_EQ(path.m_RollKeys.size(), 2u);
+    EXPECT_EQ(path.m_RollKeys[0].m_fTime, 4.0f);
+    EXPECT_EQ(path.m_RollKeys[0].m_fRoll, 5.0f);
+    EXPECT_EQ(path.m_RollKeys[1].m_fTime, 6.0f);
+    EXPECT_EQ(path.m_RollKeys[1].m_fRoll, 7.0f);
+    EXPECT_EQ(path.m_vTargetOffset, CVector3(8, 9, 10));
+    EXPECT_EQ(path.m_u8Mode, 5);
+
+    CKCameraSpyTrack spy;
+    ASSERT_EQ(kcamera::LoadRecord(spy, kcamera::WriteRecord(base, {11, 12, 13, 14, 15, 16}, table), table), 1);
+    EXPECT_EQ(spy.m_fFirstHeight, 11.0f);
+    EXPECT_EQ(spy.m_fSecondHeight, 12.0f);
+    EXPECT_EQ(spy.m_fTargetFollowSpeed, 13.0f);
+    EXPECT_EQ(spy.m_fCameraSpeed, 14.0f);
+    EXPECT_EQ(spy.m_fBrakingPercentage, 15.0f);
+    EXPECT_EQ(spy.m_fElevation, 16.0f);
+
+    CKCameraBalistTrack ballistic;
+    ASSERT_EQ(kcamera::LoadRecord(ballistic, kcamera::WriteRecord(base, {17, 18, 19, 20}, table), table), 1);
+    EXPECT_EQ(ballistic.m_fSideOffset, 17.0f);
+    EXPECT_EQ(ballistic.m_fUpOffset, 18.0f);
+    EXPECT_EQ(ballistic.m_fForwardDistance, 19.0f);
+    EXPECT_EQ(ballistic.GetAboveGroundHeight(), 20.0f);
+
+    CKCameraFirstPersonTrack eye;
+    ASSERT_EQ(kcamera::LoadRecord(eye, kcamera::WriteRecord(base, {21, 22, 23}, table), table), 1);
+    EXPECT_EQ(eye.m_fEyeHeight, 21.0f);
+    EXPECT_EQ(eye.m_fTurnSpeed, 22.0f);
+    EXPECT_EQ(eye.m_fTiltSpeed, 23.0f);
+}
+
 // ---- Spy track ----
 
 struct SpyTrackTest : MovingTracksTest

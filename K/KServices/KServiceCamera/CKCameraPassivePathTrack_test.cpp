@@ -554,4 +554,36 @@ TEST_F(PassivePathTest, RecordRoundTripsAndRefusesBadFields)
     ASSERT_EQ(kcamera::LoadRecord(none, kcamera::SaveRecord(noPath, table), table), 1);
     EXPECT_EQ(none.m_pPath, nullptr);
 }
+// A record written by hand, each field its own value, so a pair swapped in
+// both Load and Save shows.
+TEST_F(PassivePathTest, HandWrittenRecordPutsEachFieldInItsPlace)
+{
+    CKSpline4L spline;
+    PassiveOpenSpline(spline);
+    std::vector<IKSerializable*> table = {&spline};
+    kcamera::Bytes bytes = kcamera::WriteRecord(kcamera::SBaseRecord(), {}, table);
+    auto const Append = [&bytes](auto a_Value) {
+        unsigned char const* p = reinterpret_cast<unsigned char const*>(&a_Value);
+        bytes.insert(bytes.end(), p, p + sizeof a_Value);
+    };
+    Append(uint32_t(0));  // the spline's handle
+    for (int i = 1; i <= 11; ++i)
+    {
+        Append(float(i));
+    }
+    Append(uint8_t(0x6B));
+    PassiveTrack track;
+    ASSERT_EQ(kcamera::LoadRecord(track, bytes, table), 1);
+    EXPECT_EQ(track.m_pPath, &spline);
+    float const* const apfLoaded[11] = {
+        &track.m_fLookAtHeight, &track.m_fHeightBound,        &track.m_fMaxDistance2,     &track.m_fMinDistance2,
+        &track.m_fStiffness,    &track.m_fDamping,            &track.m_fMaxPathSpeed,     &track.m_fCameraHeightOffset,
+        &track.m_fSideOffsetFactor, &track.m_fSideOffsetSpeed, &track.m_fRollAngle,
+    };
+    for (int i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(*apfLoaded[i], float(i + 1)) << "field " << i + 2;
+    }
+    EXPECT_EQ(track.m_u8Flags, 0x6B);
+}
 }  // namespace

@@ -266,6 +266,38 @@ TEST_F(SimpleTracksTest, RecordsRoundTripAndFailWhenCutOrNotFinite)
     EXPECT_EQ(axisBack.m_fDistance, 3.0f);
 }
 
+// Records written by hand, each field its own value, so a pair swapped in both
+// Load and Save shows.
+TEST_F(SimpleTracksTest, HandWrittenRecordsPutEachFieldInItsPlace)
+{
+    CKMarkerBeacon beacon;
+    std::vector<IKSerializable*> table = {&beacon};
+    kcamera::SBaseRecord const base;
+
+    CKCameraRigidTrack rigid;
+    ASSERT_EQ(kcamera::LoadRecord(rigid, kcamera::WriteRecord(base, {1, 2, 3, 4, 5, 6, 7}, table), table), 1);
+    EXPECT_EQ(rigid.m_vOffsetPosition, CVector3(1, 2, 3));
+    EXPECT_EQ(rigid.m_vOffsetTarget, CVector3(4, 5, 6));
+    EXPECT_EQ(rigid.GetAboveGroundHeight(), 7.0f);
+
+    CKCameraFixTrack fix;
+    ASSERT_EQ(kcamera::LoadRecord(fix, kcamera::WriteRecord(base, {8, 9}, table), table), 1);
+    EXPECT_EQ(fix.m_fTargetHeight, 8.0f);
+    EXPECT_EQ(fix.GetRollAngle(), 9.0f);
+
+    // Target height, camera height, distance, above-ground height, the beacon (handle 0), not a leaf.
+    kcamera::Bytes axisBytes = kcamera::WriteRecord(base, {10, 11, 12, 13}, table);
+    axisBytes.insert(axisBytes.end(), {0, 0, 0, 0, 0});
+    CKCameraAxisTrack axis;
+    ASSERT_EQ(kcamera::LoadRecord(axis, axisBytes, table), 1);
+    EXPECT_EQ(axis.m_fTargetHeight, 10.0f);
+    EXPECT_EQ(axis.m_fCameraHeight, 11.0f);
+    EXPECT_EQ(axis.m_fDistance, 12.0f);
+    EXPECT_EQ(axis.GetAboveGroundHeight(), 13.0f);
+    EXPECT_EQ(axis.GetSecondaryTargetedMarkerBeacon(), &beacon);
+    EXPECT_EQ(axis.GetSecondaryTargetedLeaf(), nullptr);
+}
+
 TEST_F(SimpleTracksTest, AxisRecordChecksTheSecondaryTargetsKind)
 {
     std::vector<IKSerializable*> table;

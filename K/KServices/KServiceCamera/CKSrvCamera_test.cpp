@@ -424,8 +424,16 @@ TEST(CameraLoadTest, SectorRoundTripsItsRecordAndChecksTrackKinds)
     CKCameraSector sector;
     CKTestMemFile file(w.m_Bytes, &world.m_Loading);
     ASSERT_EQ(sector.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(sector.m_u8Flags, 0x0D);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(sector.m_afBox[i], 1.0f + float(i)) << "box " << i << ": maximum x, y, z, then minimum";
+    }
     EXPECT_EQ(sector.m_u32NbTracks, 2u);
     EXPECT_EQ(sector.m_ppTracks[0], &world.m_aTracks[1]);
+    EXPECT_EQ(sector.m_ppTracks[1], &world.m_aTracks[0]);
+    EXPECT_EQ(sector.m_fTransitionDuration, 2.5f);
+    EXPECT_EQ(sector.m_u8TransitionKind, 3);
     EXPECT_EQ(sector.m_u8DistanceRule, 4);
     EXPECT_EQ(sector.m_u8AngleRule, 9);
     EXPECT_EQ(sector.GetShape(), 1u);

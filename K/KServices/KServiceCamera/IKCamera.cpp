@@ -176,7 +176,8 @@ void IKCamera::UpdateCameraAxis(CVector3 const& a_vTarget, CVector3 const& a_vUp
 {
     CVector3 x = a_rMatrix.right, y = a_rMatrix.up, z = a_rMatrix.at;
     CVector3 const pos = a_rMatrix.pos;
-    if (Sub(a_vTarget, pos) == g_nullVector)
+    // The look-at's own test: a distance that rounds to 0 leaves the matrix, flags included, as it was.
+    if (Length(Sub(a_vTarget, pos)) == 0.0f)
     {
         return;
     }

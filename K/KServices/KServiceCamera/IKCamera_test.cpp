@@ -35,15 +35,23 @@ TEST(CameraRecord, FixedCameraAndClassicTrackRoundTripTheirLevelDataByteForByte)
     base.m_vPosition = {1, 2, 3};
     base.m_vTarget = {4, 5, 6};
     base.m_pNext = &next;
-    base.m_u8CollisionSet = 9;
+    base.m_u8CollisionSet = 7;
 
     std::vector<float> const roll = {0.25f};
     Bytes const fixed = kcamera::WriteRecord(base, roll, table);
     CKCamera camera;
     ASSERT_EQ(kcamera::LoadRecord(camera, fixed, table), 1);
-    EXPECT_EQ(camera.m_pNext, &next);
+    // Every field its own value, checked one by one, so a pair swapped in both Load and Save shows.
+    EXPECT_EQ(camera.m_u32Flags, 0x13160u);
     EXPECT_EQ(camera.m_u8SmoothCameraSet, 12);
-    EXPECT_EQ(camera.m_u8CollisionSet, 9);
+    EXPECT_EQ(camera.m_u8SmoothTargetSet, 3);
+    EXPECT_EQ(camera.m_u8SecuritizeSet, 9);
+    EXPECT_EQ(camera.m_fFarClip, 80.0f);
+    EXPECT_EQ(camera.m_fFieldOfView, 65.0f);
+    EXPECT_EQ(camera.m_vPosition, CVector3(1, 2, 3));
+    EXPECT_EQ(camera.m_vTarget, CVector3(4, 5, 6));
+    EXPECT_EQ(camera.m_pNext, &next);
+    EXPECT_EQ(camera.m_u8CollisionSet, 7);
     EXPECT_FLOAT_EQ(camera.GetRollAngle(), 0.25f);
     EXPECT_EQ(kcamera::SaveRecord(camera, table), fixed);
 
@@ -57,7 +65,25 @@ TEST(CameraRecord, FixedCameraAndClassicTrackRoundTripTheirLevelDataByteForByte)
     CKCameraClassicTrack track;
     ASSERT_EQ(kcamera::LoadRecord(track, classic, table), 1);
     EXPECT_EQ(track.m_u32TrackFlags, 0x80u);
-    EXPECT_FLOAT_EQ(track.m_DefaultPose.m_fDistance, fields[9]);
+    // Each of the 36 floats in its own member, in the record's order.
+    float const* const apfLoaded[36] = {
+        &track.m_FarPose.m_fLookAtHeight,      &track.m_FarPose.m_fCameraHeight,      &track.m_FarPose.m_fDistance,
+        &track.m_NearPose.m_fLookAtHeight,     &track.m_NearPose.m_fCameraHeight,     &track.m_NearPose.m_fDistance,
+        &track.m_DefaultPose.m_fLookAtHeight,  &track.m_DefaultPose.m_fCameraHeight,  &track.m_DefaultPose.m_fDistance,
+        &track.m_fTurnSpeed,                   &track.m_fOffsetSmoothingSpeed,        &track.m_TurnSmoother.m_fTarget,
+        &track.m_TurnSmoother.m_fSpeed,        &track.m_TurnSmoother.m_fCurrent,      &track.m_LookAtHeightOffset.m_fTarget,
+        &track.m_LookAtHeightOffset.m_fSpeed,  &track.m_LookAtHeightOffset.m_fCurrent, &track.m_CameraHeightOffset.m_fTarget,
+        &track.m_CameraHeightOffset.m_fSpeed,  &track.m_CameraHeightOffset.m_fCurrent, &track.m_DistanceOffset.m_fTarget,
+        &track.m_DistanceOffset.m_fSpeed,      &track.m_DistanceOffset.m_fCurrent,    &track.m_fLookAtShift,
+        &track.m_vAlignStiffness.x,            &track.m_vAlignStiffness.y,            &track.m_vAlignStiffness.z,
+        &track.m_vAlignFriction.x,             &track.m_vAlignFriction.y,             &track.m_vAlignFriction.z,
+        &track.m_fFirstPersonYawSpeed,         &track.m_fFirstPersonPitchSpeed,       &track.m_fFirstPersonEyeHeight,
+        &track.m_fMinSlideDistance,            &track.m_fSlideHeightLimit,            &track.m_fAboveGroundHeight,
+    };
+    for (size_t i = 0; i < 36; ++i)
+    {
+        EXPECT_EQ(*apfLoaded[i], fields[i + 1]) << "field " << i + 2;
+    }
     EXPECT_FLOAT_EQ(track.GetAboveGroundHeight(), fields[36]);
     EXPECT_EQ(kcamera::SaveRecord(track, table), classic);
 
@@ -150,11 +176,14 @@ TEST(CameraAxes, LookAtUsesOnlyTheUpSignAndKeepsTheRightAxisNearTheVertical)
     EXPECT_NEAR(m.at.y, -1, 1e-6);
     EXPECT_NEAR(m.right.z, -1, 1e-6);
     EXPECT_NEAR(m.up.x, 1, 1e-6) << "up = at x right";
-    // A target on the position changes nothing, flags included.
-    m = Matrix({1, 2, 3});
-    IKCamera::UpdateCameraAxis({1, 2, 3}, g_unitYVector, m);
-    EXPECT_EQ(CVector3(m.at), g_unitZVector);
-    EXPECT_EQ(m.flags, uint32_t(lwMATRIXTYPEORTHONORMAL));
+    // A target on the position, or so near that the distance rounds to 0, changes nothing, flags included.
+    for (CVector3 const& vTarget : {CVector3(1, 2, 3), CVector3(1e-30f, 0, 0)})
+    {
+        m = Matrix(vTarget == CVector3(1, 2, 3) ? CVector3(1, 2, 3) : CVector3(0, 0, 0));
+        IKCamera::UpdateCameraAxis(vTarget, g_unitYVector, m);
+        EXPECT_EQ(CVector3(m.at), g_unitZVector) << vTarget.x;
+        EXPECT_EQ(m.flags, uint32_t(lwMATRIXTYPEORTHONORMAL)) << vTarget.x;
+    }
 }
 
 TEST(CameraAxes, FrustumHalvesComeFromTheFieldOfViewAndTheScreenRatio)
