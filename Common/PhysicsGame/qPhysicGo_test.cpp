@@ -16,6 +16,8 @@
 #include "Common/Math/qDebugDrawFlags.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/PhysicsGame/qPhysicsGame.h"
@@ -105,6 +107,110 @@ TEST(PhysicsGameRegistration, ObjectsComponentsAndStatesWithTheirVersions)
         EXPECT_NE(static_cast<qCMetaClass const*>(r.pClass)->m_pfDefaultConstruct, nullptr) << "a static constructor of its own";
     }
     EXPECT_EQ(_qForceLoadPhysicsGame(), nullptr);
+}
+
+// What an editor lists: each class's own attributes in order, at their
+// members, with their units, and the collision script methods under "Active".
+TEST(PhysicsGameRegistration, AttributesInOrderWithUnitsAndCollisionMethodsUnderActive)
+{
+    struct Attribute
+    {
+        char const* szName;
+        unsigned long uOffset;
+        qCUnit const* pUnit;            // what the value is computed in
+        qCUnit const* pDisplay = nullptr;   // checked when set
+        char const* szLabel = nullptr;  // checked when set
+    };
+    struct Row
+    {
+        qIMetaClass const* pClass;
+        std::vector<Attribute> vAttributes;
+        std::vector<char const*> vMethods;
+    };
+    qCPhysicStaticBoxGo const oBox;
+    qCPhysicStaticExtentGo const oExtent;
+    qCPhysicStaticBoxGoState const oBoxState;
+    qCPhysicStaticExtentGoState const oExtentState;
+    qCGoCptStaticShapeList const oShapes;
+    qCPhysicDynamicBoxGo const oDynamic;
+    qCPhysicCharacterGoCpt const oCharacter;
+    std::vector<char const*> const vCollision = {"Sc_SetCollisionActive", "Sc_IsCollisionActive", "Sc_ActivateCollision",
+                                                 "Sc_DeactivateCollision", "Sc_ToggleCollisionActivation"};
+    auto const At = [](auto const& o, auto const& m) { return qPhysicsGameOffset(o, m); };
+    Row const aRows[] = {
+        {qCTRegisterClass<qCPhysicStaticBoxGo>::MetaClass(),
+         {{"m_oFilter", At(oBox, oBox.m_oFilter), nullptr},
+          {"m_v3HalfExtent", At(oBox, oBox.m_v3HalfExtent), &qCUnit::M},
+          {"m_bActiveOnStart", At(oBox, oBox.m_bActiveOnStart), nullptr}},
+         vCollision},
+        {qCTRegisterClass<qCPhysicStaticExtentGo>::MetaClass(),
+         {{"m_oFilter", At(oExtent, oExtent.m_oFilter), nullptr},
+          {"m_oExtent", At(oExtent, oExtent.m_oExtent), &qCUnit::M},
+          {"m_bCollisionActiveOnStart", At(oExtent, oExtent.m_bCollisionActiveOnStart), nullptr}},
+         vCollision},
+        {qCTRegisterClass<qCPhysicStaticBoxGoState>::MetaClass(), {{"m_bActive", At(oBoxState, oBoxState.m_bActive), nullptr}}, {}},
+        {qCTRegisterClass<qCPhysicStaticExtentGoState>::MetaClass(),
+         {{"m_bActive", At(oExtentState, oExtentState.m_bActive), nullptr}},
+         {}},
+        {qCTRegisterClass<qCPhysicStaticShapeListGo>::MetaClass(),
+         {},
+         {"Sc_SetCollisionActive", "Sc_IsCollisionActive", "Sc_ActivateCollision", "Sc_DeactivateCollision"}},
+        {qCTRegisterClass<qCStaticColMeshGO>::MetaClass(),
+         {},
+         {"Sc_SetColActive", "Sc_IsColActive", "Sc_ActiveateCol", "Sc_DeactiveateCol", "Sc_ToggleColActivation"}},
+        {qCTRegisterClass<qCGoCptStaticShapeList>::MetaClass(),
+         {{"m_oFilter", At(oShapes, oShapes.m_oFilter), nullptr},
+          {"m_bInitiallyActive", At(oShapes, oShapes.m_bInitiallyActive), nullptr, nullptr, "Initially active"}},
+         {}},
+        {qCTRegisterClass<qCPhysicDynamicBoxGo>::MetaClass(),
+         {{"m_v3HalfExtent", At(oDynamic, oDynamic.m_v3HalfExtent), &qCUnit::M},
+          {"m_bActiveOnStart", At(oDynamic, oDynamic.m_bActiveOnStart), nullptr},
+          {"m_fWeight", At(oDynamic, oDynamic.m_fWeight), &qCUnit::Kg}},
+         vCollision},
+        {qCTRegisterClass<qCPhysicTerrainGoCpt>::MetaClass(), {}, {}},
+        {qCTRegisterClass<qCPhysicCharacterGoCpt>::MetaClass(),
+         {{"m_fWidth", At(oCharacter, oCharacter.m_fWidth), &qCUnit::M},
+          {"m_fHeight", At(oCharacter, oCharacter.m_fHeight), &qCUnit::M},
+          {"m_fGravity", At(oCharacter, oCharacter.m_fGravity), &qCUnit::M_S2, &qCUnit::G},
+          {"m_fFallSpeed", At(oCharacter, oCharacter.m_fFallSpeed), &qCUnit::M_S},
+          {"m_fStepHeight", At(oCharacter, oCharacter.m_fStepHeight), &qCUnit::M},
+          {"m_fMaxSlope", At(oCharacter, oCharacter.m_fMaxSlope), &qCUnit::Rad},
+          {"m_fJumpUpSpeed", At(oCharacter, oCharacter.m_fJumpUpSpeed), &qCUnit::M_S},
+          {"m_fJumpForceForward", At(oCharacter, oCharacter.m_fJumpForceForward), &qCUnit::M_S},
+          {"m_bUseBuiltInCharacter", At(oCharacter, oCharacter.m_bUseBuiltInCharacter), nullptr}},
+         {}},
+    };
+    for (Row const& r : aRows)
+    {
+        ASSERT_NE(r.pClass, nullptr);
+        SCOPED_TRACE(r.pClass->GetName().m_sz);
+        auto const& vpAttributes = r.pClass->GetAttributes();
+        ASSERT_EQ(vpAttributes.GetLength(), r.vAttributes.size());
+        for (unsigned int u = 0; u < vpAttributes.GetLength(); ++u)
+        {
+            qIMetaAttribute const& ro = *vpAttributes[u];
+            Attribute const& e = r.vAttributes[u];
+            SCOPED_TRACE(e.szName);
+            EXPECT_STREQ(ro.GetName().m_sz, e.szName);
+            EXPECT_EQ(ro.GetAttributeOffset(0), e.uOffset);
+            EXPECT_EQ(ro.m_oUnit.m_pCompute, e.pUnit);
+            if (e.pDisplay)
+            {
+                EXPECT_EQ(ro.m_oUnit.m_pDisplay, e.pDisplay);
+            }
+            if (e.szLabel)
+            {
+                EXPECT_STREQ(ro.GetLabel().m_sz, e.szLabel);
+            }
+        }
+        auto const& vpMethods = r.pClass->GetMethods();
+        ASSERT_EQ(vpMethods.GetLength(), r.vMethods.size());
+        for (unsigned int u = 0; u < vpMethods.GetLength(); ++u)
+        {
+            EXPECT_STREQ(vpMethods[u]->GetName().m_sz, r.vMethods[u]);
+            EXPECT_STREQ(vpMethods[u]->GetCategory().m_sz, "Active") << r.vMethods[u];
+        }
+    }
 }
 
 // ---------------------------------------------------------------- static box
