@@ -16,6 +16,8 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Physics/qPhysicWorld.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -570,6 +572,11 @@ void qCBasicHeroAiMoveCall::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("BasicHero Ai Move"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/Character.png"_qs);
+    qCBasicHeroAiMoveCall const o;
+    qTRegisterAttribute<qCTGoPtr<qCBasicHeroGo>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_pHero"_qs,
+                                                 qPhysicsGameOffset(o, o.m_pHero));
+    qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_pDestination"_qs,
+                                                qPhysicsGameOffset(o, o.m_pDestination));
 }
 
 qCBasicHeroAiMoveCall::qCBasicHeroAiMoveCall()
