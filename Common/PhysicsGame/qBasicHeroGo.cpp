@@ -468,6 +468,10 @@ void qCBasicHeroGo::_GameUpdate(qSTime const& a_rTime)
         vNewPos.m_fY += n.m_fY * (bRun ? m_fRunSpeed : m_fWalkSpeed) * dt;
 
     float fYaw = m_fYaw + m_fTurnSpeed * fTurn * dt;
+    // Far beyond a turn (a huge turn speed from data) a step of 2π would no
+    // longer change the yaw and the wrap below would never end.
+    if (std::fabs(fYaw) > 4.0f * c_fTwoPi)
+        fYaw = std::fmod(fYaw, c_fTwoPi);
     while (fYaw >= c_fPi)
         fYaw -= c_fTwoPi;
     while (fYaw < -c_fPi)

@@ -229,6 +229,12 @@ TEST_F(Hero, YawWrapsIntoTheHalfOpenTurn)
     EXPECT_NEAR(m_roHero.GetYaw(), 3.2f - 6.2831855f, 1e-5f);
     qCQuaternion const q = YawRotation(m_roHero.GetYaw());
     EXPECT_EQ(m_roHero.GetRot(), q);
+    // A turn speed from level data so large that a step of 2π no longer
+    // changes the yaw: the wrap must still end, inside the half-open turn.
+    m_roHero.m_fTurnSpeed = 1e30f;
+    m_oWorld.Frame(0.1f);
+    EXPECT_GE(m_roHero.GetYaw(), -3.1415927f);
+    EXPECT_LT(m_roHero.GetYaw(), 3.1415927f);
 }
 
 TEST_F(Hero, AiMoveWalksThereTurnsInPlaceAndReportsDoneOnce)
