@@ -23,6 +23,7 @@ constexpr unsigned long long c_uLeastShapeBytes = 17;
 void qCCollisionMesh::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Collision mesh"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
 }
 
 qCTResourcePtr<qCCollisionMesh> qCCollisionMesh::Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest)

@@ -46,6 +46,14 @@ void qIPlatformAttachable::Detach()
         m_pAttachPoint->Detach(*this);
 }
 
+qCPlatformAttachPoint::~qCPlatformAttachPoint()
+{
+    for (unsigned int u = 0; u < m_vpAttached.GetLength(); ++u)
+        if (m_vpAttached[u]->m_pAttachPoint == this)
+            m_vpAttached[u]->m_pAttachPoint = nullptr;
+    m_vpAttached.Clear();
+}
+
 void qCPlatformAttachPoint::CheckAttach()
 {
     if (!m_pPhysicObject || !m_pContext)

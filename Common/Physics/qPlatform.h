@@ -45,7 +45,10 @@ public:
     qCPlatformAttachPoint() = default;
     qCPlatformAttachPoint(qCPlatformAttachPoint const&) = default;   // pointers and list
     qCPlatformAttachPoint& operator=(qCPlatformAttachPoint const&) = default;
-    ~qCPlatformAttachPoint() { m_vpAttached.Clear(); }                // the attachables are not told
+    // Its riders let it go: a rider kept riding a destroyed point would
+    // detach through freed memory. A rider of another point (a copy's list)
+    // keeps its own.
+    ~qCPlatformAttachPoint();
 
     // Attaches, in registration order, every free registered attachable that
     // stands on the surface. Nothing without a surface or a context.

@@ -135,3 +135,27 @@ TEST(Platform, MoveHandsTheMovementToEachRiderInOrder)
     EXPECT_EQ(oPoint.m_vpAttached[0], &oA);
     oA.Detach();
 }
+
+TEST(Platform, APointThatGoesLetsItsRidersGo)
+{
+    // The platform's component goes with its level while riders still stand
+    // on it: they must not keep the point, or their next detach writes into
+    // freed memory.
+    qCPlatformTestRider oRider("rider"), oElsewhere("elsewhere");
+    qCPlatformAttachPoint oOther;
+    oOther.Attach(oElsewhere);
+    {
+        qCPlatformAttachPoint* const pPoint = new qCPlatformAttachPoint;
+        pPoint->Attach(oRider);
+        pPoint->m_vpAttached.Add() = &oElsewhere;   // listed here, riding another point
+        qCPlatformAttachPoint const oCopy(*pPoint);
+        delete pPoint;
+        EXPECT_EQ(oRider.m_pAttachPoint, nullptr);
+        EXPECT_EQ(oElsewhere.m_pAttachPoint, &oOther) << "a rider of another point keeps it";
+    }
+    oRider.Detach();
+    oRider.CheckPlatformDetach();
+    EXPECT_EQ(oRider.m_pAttachPoint, nullptr);
+    oElsewhere.Detach();
+    EXPECT_EQ(oOther.m_vpAttached.GetLength(), 0u);
+}

@@ -12,8 +12,11 @@
 #include "Common/Kernel/qArrayScheduleStep.h"
 #include "Common/Kernel/qMath.h"
 #include "Common/Kernel/qTime.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Physics/qPhysicWorld.h"
 #include "Common/PhysicsGame/qTestCameraGo.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCBasicCamGo);
@@ -72,6 +75,29 @@ void qCBasicCamGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Basic cam"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/Camera.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
+    qCBasicCamGo const o;
+    auto const Add = [&]<class T>(char const* a_szName, T const& a_rMember, qCUnit const* a_pUnit) {
+        qCTMetaAttribute<T>& r = qTRegisterAttribute<T>(a_roMetaClass, qIMetaItem::GetNewDynamicId(),
+                                                        qCTStr<char>(a_szName), qPhysicsGameOffset(o, a_rMember));
+        if (a_pUnit)
+            r.SetUnit(*a_pUnit);
+    };
+    Add("m_pTarget", o.m_pTarget, nullptr);
+    Add("m_fTargetRadius", o.m_fTargetRadius, &qCUnit::M);
+    Add("m_v3CamPosOffset", o.m_v3CamPosOffset, &qCUnit::M);
+    Add("m_v3CamTgtOffset", o.m_v3CamTgtOffset, &qCUnit::M);
+    Add("m_fCamPosSmooth", o.m_fCamPosSmooth, &qCUnit::_S);
+    Add("m_fCamTgtSmooth", o.m_fCamTgtSmooth, &qCUnit::_S);
+    Add("m_fSmoothIntensity", o.m_fSmoothIntensity, &qCUnit::_S);
+    Add("m_fCamHeightFov", o.m_fCamHeightFov, &qCUnit::Deg);
+    Add("m_fFreeLookSmooth", o.m_fFreeLookSmooth, &qCUnit::_S);
+    Add("m_v2FreeLookTgtAmplitude", o.m_v2FreeLookTgtAmplitude, &qCUnit::Rad);
+    Add("m_v2FreeLookPosAmplitude", o.m_v2FreeLookPosAmplitude, &qCUnit::Rad);
+    Add("m_bEnableManualOrientation", o.m_bEnableManualOrientation, nullptr);
+    Add("m_fManualOrientationFadeOutTime", o.m_fManualOrientationFadeOutTime, &qCUnit::S);
+    Add("m_bMoveWithLeftPad", o.m_bMoveWithLeftPad, nullptr);
+    Add("m_bAssignAudioListener", o.m_bAssignAudioListener, nullptr);
+    Add("m_bUsePhysicCollision", o.m_bUsePhysicCollision, nullptr);
 }
 
 qCBasicCamGo::qCBasicCamGo() : m_pTarget(this, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Default) {}

@@ -16,6 +16,8 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Physics/qPhysicWorld.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -466,6 +468,10 @@ void qCBasicHeroGo::_GameUpdate(qSTime const& a_rTime)
         vNewPos.m_fY += n.m_fY * (bRun ? m_fRunSpeed : m_fWalkSpeed) * dt;
 
     float fYaw = m_fYaw + m_fTurnSpeed * fTurn * dt;
+    // Far beyond a turn (a huge turn speed from data) a step of 2π would no
+    // longer change the yaw and the wrap below would never end.
+    if (std::fabs(fYaw) > 4.0f * c_fTwoPi)
+        fYaw = std::fmod(fYaw, c_fTwoPi);
     while (fYaw >= c_fPi)
         fYaw -= c_fTwoPi;
     while (fYaw < -c_fPi)
@@ -570,6 +576,11 @@ void qCBasicHeroAiMoveCall::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("BasicHero Ai Move"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/Character.png"_qs);
+    qCBasicHeroAiMoveCall const o;
+    qTRegisterAttribute<qCTGoPtr<qCBasicHeroGo>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_pHero"_qs,
+                                                 qPhysicsGameOffset(o, o.m_pHero));
+    qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_pDestination"_qs,
+                                                qPhysicsGameOffset(o, o.m_pDestination));
 }
 
 qCBasicHeroAiMoveCall::qCBasicHeroAiMoveCall()

@@ -17,6 +17,8 @@
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/PhysicsGame/qBasicHeroGo.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/PhysicsGame/qBasicHeroPlay_testutil.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 #include "Common/Render/q2dGraphPlug.h"
@@ -227,6 +229,12 @@ TEST_F(Hero, YawWrapsIntoTheHalfOpenTurn)
     EXPECT_NEAR(m_roHero.GetYaw(), 3.2f - 6.2831855f, 1e-5f);
     qCQuaternion const q = YawRotation(m_roHero.GetYaw());
     EXPECT_EQ(m_roHero.GetRot(), q);
+    // A turn speed from level data so large that a step of 2π no longer
+    // changes the yaw: the wrap must still end, inside the half-open turn.
+    m_roHero.m_fTurnSpeed = 1e30f;
+    m_oWorld.Frame(0.1f);
+    EXPECT_GE(m_roHero.GetYaw(), -3.1415927f);
+    EXPECT_LT(m_roHero.GetYaw(), 3.1415927f);
 }
 
 TEST_F(Hero, AiMoveWalksThereTurnsInPlaceAndReportsDoneOnce)
@@ -252,9 +260,18 @@ TEST_F(Hero, AiMoveCallNamesItselfChecksAndSendsTheHero)
     roDest.m_vPos = qCVec3(3.0f, 0.0f, 4.0f);
     qCBasicHeroAiMoveCall& roCall = *static_cast<qCBasicHeroAiMoveCall*>(
         m_roHero.m_oOnJump.CreateCall(*qCTRegisterClass<qCBasicHeroAiMoveCall>::ms_pMetaClass));
+    // Both pointers are what an editor sets: the call's two attributes, in order.
+    qIMetaClass const& rClass = *qCTRegisterClass<qCBasicHeroAiMoveCall>::MetaClass();
+    ASSERT_EQ(rClass.GetAttributes().GetLength(), 2u);
+    EXPECT_STREQ(rClass.GetAttributes()[0]->GetName().m_sz, "m_pHero");
+    EXPECT_EQ(rClass.GetAttributes()[0]->GetAttributeOffset(0), qPhysicsGameOffset(roCall, roCall.m_pHero));
+    EXPECT_STREQ(rClass.GetAttributes()[1]->GetName().m_sz, "m_pDestination");
+    EXPECT_EQ(rClass.GetAttributes()[1]->GetAttributeOffset(0), qPhysicsGameOffset(roCall, roCall.m_pDestination));
+    qCTString<char> s;
+    roCall.BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "Ai Move  to ") << "two empty pointers";
     roCall.m_pHero.SetTargetName("scene:Hero"_qs);
     roCall.m_pDestination.SetTargetName("scene:Nowhere"_qs);
-    qCTString<char> s;
     roCall.BuildShortName(s);
     EXPECT_STREQ(s.m_sz, "Ai Move scene:Hero to scene:Nowhere");
     Start();

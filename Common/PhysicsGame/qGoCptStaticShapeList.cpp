@@ -8,6 +8,7 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -17,6 +18,13 @@ void qCGoCptStaticShapeList::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Physic shape component"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
+    qCGoCptStaticShapeList const o;
+    qTRegisterAttribute<qCPhysicFilter>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_oFilter"_qs,
+                                        qPhysicsGameOffset(o, o.m_oFilter));
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bInitiallyActive"_qs,
+                              qPhysicsGameOffset(o, o.m_bInitiallyActive))
+        .SetLabel("Initially active"_qs);
 }
 
 qCGoCptStaticShapeList::~qCGoCptStaticShapeList()

@@ -20,6 +20,9 @@
 #include "Common/Engine/qGameStreamer.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
@@ -84,6 +87,54 @@ void qCMergeMeshCookConfigGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Merge Mesh Cook Config"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/icon_level_new_16.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
+    typedef qCMergeMeshCookConfigGo C;
+    C const o;
+    qCTStr<char> const sSaved = g_sCurrentCategory;
+    auto const Category = [](char const* a_sz) { g_sCurrentCategory = qCTStr<char>(a_sz); };
+    auto const Attribute = [&]<class T>(char const* a_szName, T const& a_rMember, char const* a_szHelp) {
+        qTRegisterAttribute<T>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), qCTStr<char>(a_szName),
+                               qPhysicsGameOffset(o, a_rMember))
+            .SetHelp(qCTStr<char>(a_szHelp));
+    };
+    Category("");
+    qIMetaMethod& roGenerate =
+        qTRegisterMethod(a_roMetaClass, &C::UI_GenerateCluster, qIMetaItem::GetNewDynamicId(), "UI_GenerateCluster"_qs);
+    roGenerate.SetLabel("Preview Cluster"_qs);
+    roGenerate.SetHelp("Generate Cluster with given parameters. Cluster are sorted by mat, and "
+                                                  "will be optimized with the K mean Method."_qs);
+    qTRegisterMethod(a_roMetaClass, &C::UI_MergeFromGeneratedCluster, qIMetaItem::GetNewDynamicId(),
+                     "UI_MergeFromGeneratedCluster"_qs)
+        .SetHelp("Merge all static col from generated cluster. New Fbx will be generated at the given path. WARNING : "
+                 "The scene will be modified in the process: \n-Some Static mesh will be replaced \n-Some static col "
+                 "mesh will see their geometry cpt cleared \n-New static mesh will added"_qs);
+    qTRegisterMethod(a_roMetaClass, &C::UI_DirectMerge, qIMetaItem::GetNewDynamicId(), "UI_DirectMerge"_qs)
+        .SetHelp("Merge all static col mesh in current level"_qs);
+    Category("Export");
+    Attribute("m_sDirectoryName", o.m_sDirectoryName, "Path from directory root where all FBX generated will be saved");
+    Category("GOs Option");
+    Attribute("m_uMaxGameObjectVertex", o.m_uMaxGameObjectVertex,
+              "If a GameObject have more vertex than that value, it will be completely ignored");
+    Category("Cluster");
+    Attribute("m_uMaxVertexCluster", o.m_uMaxVertexCluster,
+              "How many vertex a cluster can contain. Note : if a mesh have more vertex than this limit, it will hand "
+              "in a cluster alone");
+    Attribute("m_fRadiusMaxCluster", o.m_fRadiusMaxCluster,
+              "Distance max between a cluster & its meshs. A mesh can be in a cluster if he is too far");
+    Attribute("m_fMinKMeanMovement", o.m_fMinKMeanMovement, "KMean will stop if all cluster movement is < to this value");
+    Attribute("m_iMaxKMeanIteration", o.m_iMaxKMeanIteration,
+              "KMean will stop after the set amount iteration whatever is the current clusters state");
+    Category("Debug");
+    qIMetaMethod& roPrevious = qTRegisterMethod(a_roMetaClass, &C::Ui_PrevMat, qIMetaItem::GetNewDynamicId(), "Ui_PrevMat"_qs);
+    roPrevious.SetLabel("<"_qs);
+    roPrevious.SetHelp("See previous Mat"_qs);
+    qTRegisterMethod(a_roMetaClass, &C::Ui_NextMat, qIMetaItem::GetNewDynamicId(), "Ui_NextMat"_qs).SetLabel(">"_qs);
+    Attribute("m_uDrawClusterMat", o.m_uDrawClusterMat, "Current material's clusters displayed after generation");
+    _qRegisterAccessorProperty<C>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "UI_GetNumValidCluster"_qs, &C::UI_GetNumValidCluster,
+                                  tNullSetter(nullptr))
+        .SetHelp("How many cluster are currently displayed"_qs);
+    Attribute("m_bDrawRange", o.m_bDrawRange, "Show or Hide clusters' range");
+    Attribute("m_bDrawClusterNum", o.m_bDrawClusterNum, "Show or Hide cluster number");
+    g_sCurrentCategory = sSaved;
 }
 
 bool qCMergeMeshCookConfigGo::Serialize(qISerializer& s)

@@ -13,6 +13,11 @@
 #include "Common/Game/qStaticMesh_testutil.h"
 #include "Common/Game/qStaticMeshGO.h"
 #include "Common/Kernel/qConfigFile.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaMethod.h"
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/PhysicsGame/qMergeMeshCookConfigGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
@@ -84,6 +89,73 @@ struct qSScopedTestExporter
     }
 };
 } // namespace
+
+// The editor's buttons, settings and read-outs: each under its category, in
+// registration order, the buttons with their labels, the settings at their
+// members, and the cluster count read-only.
+TEST(MergeMeshRegistration, ButtonsSettingsAndReadOutUnderTheirCategories)
+{
+    qIMetaClass const& r = *qCTRegisterClass<qCMergeMeshCookConfigGo>::MetaClass();
+    struct Method
+    {
+        char const* szName;
+        char const* szCategory;
+        char const* szLabel;    // checked when set
+    };
+    Method const aMethods[] = {
+        {"UI_GenerateCluster", "", "Preview Cluster"}, {"UI_MergeFromGeneratedCluster", "", nullptr},
+        {"UI_DirectMerge", "", nullptr},               {"Ui_PrevMat", "Debug", "<"},
+        {"Ui_NextMat", "Debug", ">"},
+    };
+    ASSERT_EQ(r.GetMethods().GetLength(), std::size(aMethods));
+    for (unsigned int u = 0; u < std::size(aMethods); ++u)
+    {
+        qIMetaMethod const& ro = *r.GetMethods()[u];
+        SCOPED_TRACE(aMethods[u].szName);
+        EXPECT_STREQ(ro.GetName().m_sz, aMethods[u].szName);
+        EXPECT_STREQ(ro.GetCategory().m_sz ? ro.GetCategory().m_sz : "", aMethods[u].szCategory);
+        if (aMethods[u].szLabel)
+        {
+            EXPECT_STREQ(ro.GetLabel().m_sz, aMethods[u].szLabel);
+        }
+    }
+    qCMergeMeshCookConfigGo const o;
+    struct Attribute
+    {
+        char const* szName;
+        unsigned long uOffset;
+        char const* szCategory;
+    };
+    Attribute const aAttributes[] = {
+        {"m_sDirectoryName", qPhysicsGameOffset(o, o.m_sDirectoryName), "Export"},
+        {"m_uMaxGameObjectVertex", qPhysicsGameOffset(o, o.m_uMaxGameObjectVertex), "GOs Option"},
+        {"m_uMaxVertexCluster", qPhysicsGameOffset(o, o.m_uMaxVertexCluster), "Cluster"},
+        {"m_fRadiusMaxCluster", qPhysicsGameOffset(o, o.m_fRadiusMaxCluster), "Cluster"},
+        {"m_fMinKMeanMovement", qPhysicsGameOffset(o, o.m_fMinKMeanMovement), "Cluster"},
+        {"m_iMaxKMeanIteration", qPhysicsGameOffset(o, o.m_iMaxKMeanIteration), "Cluster"},
+        {"m_uDrawClusterMat", qPhysicsGameOffset(o, o.m_uDrawClusterMat), "Debug"},
+        {"m_bDrawRange", qPhysicsGameOffset(o, o.m_bDrawRange), "Debug"},
+        {"m_bDrawClusterNum", qPhysicsGameOffset(o, o.m_bDrawClusterNum), "Debug"},
+    };
+    ASSERT_EQ(r.GetAttributes().GetLength(), std::size(aAttributes));
+    for (unsigned int u = 0; u < std::size(aAttributes); ++u)
+    {
+        qIMetaAttribute const& ro = *r.GetAttributes()[u];
+        SCOPED_TRACE(aAttributes[u].szName);
+        EXPECT_STREQ(ro.GetName().m_sz, aAttributes[u].szName);
+        EXPECT_EQ(ro.GetAttributeOffset(0), aAttributes[u].uOffset);
+        EXPECT_STREQ(ro.GetCategory().m_sz, aAttributes[u].szCategory);
+    }
+    ASSERT_EQ(r.GetProperties().GetLength(), 1u);
+    qIMetaProperty const& roCount = *r.GetProperties()[0];
+    EXPECT_STREQ(roCount.GetName().m_sz, "UI_GetNumValidCluster");
+    EXPECT_STREQ(roCount.GetCategory().m_sz, "Debug");
+    qCMergeMeshCookConfigGo oTool;
+    qCVariant oValue;
+    roCount._GetValue(&oTool, oValue, 0, 0);
+    EXPECT_EQ(oValue.GetValue<unsigned int>(), 0u) << "no materials: nothing displayed";
+    EXPECT_FALSE(roCount._CanSetValue()) << "read-only";
+}
 
 TEST(MergeMeshStoredForm, EachMinorReadsItsFieldsOnly)
 {

@@ -7,7 +7,10 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Physics/qPhysicWorld.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -54,6 +57,21 @@ void qCPhysicCharacterGoCpt::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Character component"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/Character.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
+    qCPhysicCharacterGoCpt const o;
+    auto const Float = [&](char const* a_szName, float const& a_rf) -> qIMetaAttribute& {
+        return qTRegisterAttribute<float>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), qCTStr<char>(a_szName),
+                                          qPhysicsGameOffset(o, a_rf));
+    };
+    Float("m_fWidth", o.m_fWidth).SetUnit(qCUnit::M);
+    Float("m_fHeight", o.m_fHeight).SetUnit(qCUnit::M);
+    Float("m_fGravity", o.m_fGravity).m_oUnit.Set(&qCUnit::M_S2, &qCUnit::G);
+    Float("m_fFallSpeed", o.m_fFallSpeed).SetUnit(qCUnit::M_S);
+    Float("m_fStepHeight", o.m_fStepHeight).SetUnit(qCUnit::M);
+    Float("m_fMaxSlope", o.m_fMaxSlope).SetUnit(qCUnit::Rad);
+    Float("m_fJumpUpSpeed", o.m_fJumpUpSpeed).SetUnit(qCUnit::M_S);
+    Float("m_fJumpForceForward", o.m_fJumpForceForward).SetUnit(qCUnit::M_S);
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bUseBuiltInCharacter"_qs,
+                              qPhysicsGameOffset(o, o.m_bUseBuiltInCharacter));
 }
 
 qCPhysicCharacterGoCpt::~qCPhysicCharacterGoCpt()
@@ -209,7 +227,9 @@ void qCPhysicCharacterGoCpt::Jump(float a_fDelta, float a_fFactor)
         m_pCharacter->SetJumpSpeed(a_fFactor * m_fJumpUpSpeed);
         m_pCharacter->Jump();
     }
-    else if (m_pCapsule)
+    // A frame of no time (or a broken one) has no impulse to give: the
+    // division would push the body by an infinite or NaN amount for good.
+    else if (m_pCapsule && a_fDelta > 0.0f)
         m_pCapsule->ApplyImpulse(qCVec3(0.0f, m_pCapsule->GetMass() * m_fJumpUpSpeed / a_fDelta * a_fFactor, 0.0f));
 }
 

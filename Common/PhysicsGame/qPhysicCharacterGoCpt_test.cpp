@@ -270,6 +270,14 @@ TEST_F(Character, CapsuleMovesJumpsAndPlacesItsFeet)
     size_t const uFirst = g_vsPhysicsTestLog.size();
     m_oCpt.Jump(0.25f, 0.5f);
     EXPECT_EQ(PhysicsGameLog(uFirst), "capsule#1 impulse (0 20 0)") << "2 × 5 ÷ 0.25 × 0.5";
+    // A frame of no time (a pause) or a broken one has no impulse to give:
+    // dividing by it would hand the body an infinite or NaN push for good.
+    for (float fDelta : {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        size_t const uBefore = g_vsPhysicsTestLog.size();
+        m_oCpt.Jump(fDelta, 1.0f);
+        EXPECT_EQ(PhysicsGameLog(uBefore), "") << fDelta;
+    }
     m_oCpt.SetPos(qCVec3(4.0f, 5.0f, 6.0f));
     EXPECT_EQ(r.GetPosition(), qCVec3(4.0f, 5.9f, 6.0f));
     EXPECT_EQ(m_oCpt.GetPos(), qCVec3(4.0f, 5.0f, 6.0f));

@@ -5,9 +5,13 @@
 #include <cmath>
 
 #include "Common/Engine/qGameObjectCategory.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/PhysicsGame/qPhysicStaticGo.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMesh.h"
@@ -35,14 +39,17 @@ void qCPhysicDynamicBoxGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Dynamic box"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Physics());
-    qTRegisterMethod(a_roMetaClass, &qCPhysicDynamicBoxGo::Sc_SetCollisionActive, 48613301, "Sc_SetCollisionActive"_qs,
-                     "Active"_qs)
-        .SetHelp("Activate the collision, while game is running"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCPhysicDynamicBoxGo::Sc_IsCollisionActive, 48613302, "Sc_IsCollisionActive"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCPhysicDynamicBoxGo::Sc_ActivateCollision, 48613303, "Sc_ActivateCollision"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCPhysicDynamicBoxGo::Sc_DeactivateCollision, 48613304, "Sc_DeactivateCollision"_qs);
-    qTRegisterMethod(a_roMetaClass, &qCPhysicDynamicBoxGo::Sc_ToggleCollisionActivation, 48613305,
-                     "Sc_ToggleCollisionActivation"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
+    qCPhysicDynamicBoxGo const o;
+    qTRegisterAttribute<qCVec3>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_v3HalfExtent"_qs,
+                                qPhysicsGameOffset(o, o.m_v3HalfExtent))
+        .SetUnit(qCUnit::M);
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bActiveOnStart"_qs,
+                              qPhysicsGameOffset(o, o.m_bActiveOnStart));
+    qTRegisterAttribute<float>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_fWeight"_qs,
+                               qPhysicsGameOffset(o, o.m_fWeight))
+        .SetUnit(qCUnit::Kg);
+    qRegisterPhysicCollisionMethods<qCPhysicDynamicBoxGo>(a_roMetaClass, 48613301);
 }
 
 qCPhysicDynamicBoxGo::~qCPhysicDynamicBoxGo() { _Destroy(); }
@@ -358,6 +365,7 @@ void qCPhysicTerrainGoCpt::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDr
 void qCPhysicTerrainGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Terrain Col"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Physics());
     qTRegisterMethod(a_roMetaClass, &qCPhysicTerrainGo::Sc_RecomputeHeightMapFromGo, 246976301,
                      "Sc_RecomputeHeightMapFromGo"_qs);

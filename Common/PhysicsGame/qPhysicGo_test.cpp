@@ -16,8 +16,11 @@
 #include "Common/Math/qDebugDrawFlags.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/PhysicsGame/qPhysicCharacterGoCpt.h"
 #include "Common/PhysicsGame/qPhysicDynamicGo.h"
 #include "Common/PhysicsGame/qPhysicStaticGo.h"
+#include "Common/PhysicsGame/qTestCameraGo.h"
 #include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -105,6 +108,144 @@ TEST(PhysicsGameRegistration, ObjectsComponentsAndStatesWithTheirVersions)
         EXPECT_NE(static_cast<qCMetaClass const*>(r.pClass)->m_pfDefaultConstruct, nullptr) << "a static constructor of its own";
     }
     EXPECT_EQ(_qForceLoadPhysicsGame(), nullptr);
+}
+
+// What an editor lists: each class's own attributes in order, at their
+// members, with their units, and the collision script methods under "Active".
+TEST(PhysicsGameRegistration, AttributesInOrderWithUnitsAndCollisionMethodsUnderActive)
+{
+    struct Attribute
+    {
+        char const* szName;
+        unsigned long uOffset;
+        qCUnit const* pUnit;            // what the value is computed in
+        qCUnit const* pDisplay = nullptr;   // checked when set
+        char const* szLabel = nullptr;  // checked when set
+        char const* szCategory = "";
+    };
+    struct Row
+    {
+        qIMetaClass const* pClass;
+        std::vector<Attribute> vAttributes;
+        std::vector<char const*> vMethods;
+    };
+    qCPhysicStaticBoxGo const oBox;
+    qCPhysicStaticExtentGo const oExtent;
+    qCPhysicStaticBoxGoState const oBoxState;
+    qCPhysicStaticExtentGoState const oExtentState;
+    qCGoCptStaticShapeList const oShapes;
+    qCPhysicDynamicBoxGo const oDynamic;
+    qCPhysicCharacterGoCpt const oCharacter;
+    qCBasicCamGo const oCam;
+    qCSphericalCameraGo const oSpherical;
+    char const* const szSpherical = "Spherical Camera";
+    std::vector<char const*> const vCollision = {"Sc_SetCollisionActive", "Sc_IsCollisionActive", "Sc_ActivateCollision",
+                                                 "Sc_DeactivateCollision", "Sc_ToggleCollisionActivation"};
+    auto const At = [](auto const& o, auto const& m) { return qPhysicsGameOffset(o, m); };
+    Row const aRows[] = {
+        {qCTRegisterClass<qCPhysicStaticBoxGo>::MetaClass(),
+         {{"m_oFilter", At(oBox, oBox.m_oFilter), nullptr},
+          {"m_v3HalfExtent", At(oBox, oBox.m_v3HalfExtent), &qCUnit::M},
+          {"m_bActiveOnStart", At(oBox, oBox.m_bActiveOnStart), nullptr}},
+         vCollision},
+        {qCTRegisterClass<qCPhysicStaticExtentGo>::MetaClass(),
+         {{"m_oFilter", At(oExtent, oExtent.m_oFilter), nullptr},
+          {"m_oExtent", At(oExtent, oExtent.m_oExtent), &qCUnit::M},
+          {"m_bCollisionActiveOnStart", At(oExtent, oExtent.m_bCollisionActiveOnStart), nullptr}},
+         vCollision},
+        {qCTRegisterClass<qCPhysicStaticBoxGoState>::MetaClass(), {{"m_bActive", At(oBoxState, oBoxState.m_bActive), nullptr}}, {}},
+        {qCTRegisterClass<qCPhysicStaticExtentGoState>::MetaClass(),
+         {{"m_bActive", At(oExtentState, oExtentState.m_bActive), nullptr}},
+         {}},
+        {qCTRegisterClass<qCPhysicStaticShapeListGo>::MetaClass(),
+         {},
+         {"Sc_SetCollisionActive", "Sc_IsCollisionActive", "Sc_ActivateCollision", "Sc_DeactivateCollision"}},
+        {qCTRegisterClass<qCStaticColMeshGO>::MetaClass(),
+         {},
+         {"Sc_SetColActive", "Sc_IsColActive", "Sc_ActiveateCol", "Sc_DeactiveateCol", "Sc_ToggleColActivation"}},
+        {qCTRegisterClass<qCGoCptStaticShapeList>::MetaClass(),
+         {{"m_oFilter", At(oShapes, oShapes.m_oFilter), nullptr},
+          {"m_bInitiallyActive", At(oShapes, oShapes.m_bInitiallyActive), nullptr, nullptr, "Initially active"}},
+         {}},
+        {qCTRegisterClass<qCPhysicDynamicBoxGo>::MetaClass(),
+         {{"m_v3HalfExtent", At(oDynamic, oDynamic.m_v3HalfExtent), &qCUnit::M},
+          {"m_bActiveOnStart", At(oDynamic, oDynamic.m_bActiveOnStart), nullptr},
+          {"m_fWeight", At(oDynamic, oDynamic.m_fWeight), &qCUnit::Kg}},
+         vCollision},
+        {qCTRegisterClass<qCPhysicTerrainGoCpt>::MetaClass(), {}, {}},
+        {qCTRegisterClass<qCPhysicCharacterGoCpt>::MetaClass(),
+         {{"m_fWidth", At(oCharacter, oCharacter.m_fWidth), &qCUnit::M},
+          {"m_fHeight", At(oCharacter, oCharacter.m_fHeight), &qCUnit::M},
+          {"m_fGravity", At(oCharacter, oCharacter.m_fGravity), &qCUnit::M_S2, &qCUnit::G},
+          {"m_fFallSpeed", At(oCharacter, oCharacter.m_fFallSpeed), &qCUnit::M_S},
+          {"m_fStepHeight", At(oCharacter, oCharacter.m_fStepHeight), &qCUnit::M},
+          {"m_fMaxSlope", At(oCharacter, oCharacter.m_fMaxSlope), &qCUnit::Rad},
+          {"m_fJumpUpSpeed", At(oCharacter, oCharacter.m_fJumpUpSpeed), &qCUnit::M_S},
+          {"m_fJumpForceForward", At(oCharacter, oCharacter.m_fJumpForceForward), &qCUnit::M_S},
+          {"m_bUseBuiltInCharacter", At(oCharacter, oCharacter.m_bUseBuiltInCharacter), nullptr}},
+         {}},
+        // Registered in an order of their own, not the stored one.
+        {qCTRegisterClass<qCBasicCamGo>::MetaClass(),
+         {{"m_pTarget", At(oCam, oCam.m_pTarget), nullptr},
+          {"m_fTargetRadius", At(oCam, oCam.m_fTargetRadius), &qCUnit::M},
+          {"m_v3CamPosOffset", At(oCam, oCam.m_v3CamPosOffset), &qCUnit::M},
+          {"m_v3CamTgtOffset", At(oCam, oCam.m_v3CamTgtOffset), &qCUnit::M},
+          {"m_fCamPosSmooth", At(oCam, oCam.m_fCamPosSmooth), &qCUnit::_S},
+          {"m_fCamTgtSmooth", At(oCam, oCam.m_fCamTgtSmooth), &qCUnit::_S},
+          {"m_fSmoothIntensity", At(oCam, oCam.m_fSmoothIntensity), &qCUnit::_S},
+          {"m_fCamHeightFov", At(oCam, oCam.m_fCamHeightFov), &qCUnit::Deg},
+          {"m_fFreeLookSmooth", At(oCam, oCam.m_fFreeLookSmooth), &qCUnit::_S},
+          {"m_v2FreeLookTgtAmplitude", At(oCam, oCam.m_v2FreeLookTgtAmplitude), &qCUnit::Rad},
+          {"m_v2FreeLookPosAmplitude", At(oCam, oCam.m_v2FreeLookPosAmplitude), &qCUnit::Rad},
+          {"m_bEnableManualOrientation", At(oCam, oCam.m_bEnableManualOrientation), nullptr},
+          {"m_fManualOrientationFadeOutTime", At(oCam, oCam.m_fManualOrientationFadeOutTime), &qCUnit::S},
+          {"m_bMoveWithLeftPad", At(oCam, oCam.m_bMoveWithLeftPad), nullptr},
+          {"m_bAssignAudioListener", At(oCam, oCam.m_bAssignAudioListener), nullptr},
+          {"m_bUsePhysicCollision", At(oCam, oCam.m_bUsePhysicCollision), nullptr}},
+         {}},
+        {qCTRegisterClass<qCSphericalCameraGo>::MetaClass(),
+         {{"m_fSphericalRadiusNormal", At(oSpherical, oSpherical.m_fSphericalRadiusNormal), &qCUnit::M, nullptr, nullptr,
+           szSpherical},
+          {"m_fSphericalRadiusMin", At(oSpherical, oSpherical.m_fSphericalRadiusMin), &qCUnit::M, nullptr, nullptr,
+           szSpherical},
+          {"m_fSphericalSpeedX", At(oSpherical, oSpherical.m_fSphericalSpeedX), &qCUnit::Rad, nullptr, nullptr, szSpherical},
+          {"m_fSphericalSpeedY", At(oSpherical, oSpherical.m_fSphericalSpeedY), &qCUnit::Rad, nullptr, nullptr, szSpherical},
+          {"m_fLatitudeMinMax", At(oSpherical, oSpherical.m_fLatitudeMinMax), &qCUnit::Rad, nullptr, "Latitude Min Max",
+           szSpherical}},
+         {}},
+    };
+    for (Row const& r : aRows)
+    {
+        ASSERT_NE(r.pClass, nullptr);
+        SCOPED_TRACE(r.pClass->GetName().m_sz);
+        auto const& vpAttributes = r.pClass->GetAttributes();
+        ASSERT_EQ(vpAttributes.GetLength(), r.vAttributes.size());
+        for (unsigned int u = 0; u < vpAttributes.GetLength(); ++u)
+        {
+            qIMetaAttribute const& ro = *vpAttributes[u];
+            Attribute const& e = r.vAttributes[u];
+            SCOPED_TRACE(e.szName);
+            EXPECT_STREQ(ro.GetName().m_sz, e.szName);
+            EXPECT_EQ(ro.GetAttributeOffset(0), e.uOffset);
+            EXPECT_EQ(ro.m_oUnit.m_pCompute, e.pUnit);
+            if (e.pDisplay)
+            {
+                EXPECT_EQ(ro.m_oUnit.m_pDisplay, e.pDisplay);
+            }
+            if (e.szLabel)
+            {
+                EXPECT_STREQ(ro.GetLabel().m_sz, e.szLabel);
+            }
+            EXPECT_STREQ(ro.GetCategory().m_sz ? ro.GetCategory().m_sz : "", e.szCategory);
+        }
+        auto const& vpMethods = r.pClass->GetMethods();
+        ASSERT_EQ(vpMethods.GetLength(), r.vMethods.size());
+        for (unsigned int u = 0; u < vpMethods.GetLength(); ++u)
+        {
+            EXPECT_STREQ(vpMethods[u]->GetName().m_sz, r.vMethods[u]);
+            EXPECT_STREQ(vpMethods[u]->GetCategory().m_sz, "Active") << r.vMethods[u];
+        }
+    }
 }
 
 // ---------------------------------------------------------------- static box
@@ -673,4 +814,89 @@ TEST(PhysicsTerrain, RecomputeSamplesTheSourcesGeometryAndMakesTheTerrain)
     }
     oSource.RemoveComponent(oGeometry);
     oGeometry.m_rrGeometry.Unload();
+}
+
+namespace
+{
+// A matrix object's stored text, written by hand: the class rows given, the
+// game-object part at its defaults (identity matrix), then the class's own lines.
+std::string HandWrittenMatrixGo(std::string const& a_sOwnClasses, unsigned int a_uOwnCount, std::string const& a_sTail)
+{
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(a_uOwnCount + 7) + "\n" +
+                    a_sOwnClasses;
+    unsigned int const u = a_uOwnCount;
+    s += "*Class" + std::to_string(u) + "=qCMatrixGo[5488629](1.0)<[6034]\n";
+    s += "*Class" + std::to_string(u + 1) + "=qCGameObject[6034](1.11)<[6033]\n";
+    s += "*Class" + std::to_string(u + 2) + "=qIGameObject[6033](1.0)<[45427]\n";
+    s += "*Class" + std::to_string(u + 3) + "=qIGameComposite[45427](1.0)<[45428]\n";
+    s += "*Class" + std::to_string(u + 4) + "=qIGameAtom[45428](1.1)<[836570]\n";
+    s += "*Class" + std::to_string(u + 5) + "=qISynchronizable[836570](1.1)<[1941868]\n";
+    s += "*Class" + std::to_string(u + 6) + "=qISerializable[1941868](1.0)\n";
+    s += "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n";
+    for (unsigned int i = 0; i < 16; ++i)
+        s += std::string("f|value[]=") + (i % 5 == 0 ? "1" : "0") + "\n";
+    s += "f|=0\nf|=0\nf|=0\nf|=1\n";
+    return s + a_sTail + "}\n";
+}
+} // namespace
+
+// Files this code did not write, one value per field, so that two fields
+// swapped in a Serialize fail here even though a save and reload agree.
+TEST(PhysicsStoredForms, HandWrittenCurrentFormsLoadFieldByField)
+{
+    // Box 1.3: half extent, the filter's own form (format, preset, flags, mask), active on start.
+    qCPhysicStaticBoxGo oBox;
+    ASSERT_TRUE(PhysicsGameLoad(HandWrittenMatrixGo("*Class0=qCPhysicStaticBoxGo[43623202](1.3)<[5488629]\n", 1,
+                                                    "f|=1.5\nf|=2.5\nf|=3.5\nu|=1\nu|=4294967295\nu|=48\nu|=3072\nb|=0\n"),
+                                oBox));
+    EXPECT_EQ(oBox.m_v3HalfExtent, qCVec3(1.5f, 2.5f, 3.5f));
+    EXPECT_EQ(oBox.m_oFilter.m_uFlags, 0x0030);
+    EXPECT_EQ(oBox.m_oFilter.m_uMask, 0x0C00);
+    EXPECT_FALSE(oBox.m_bActiveOnStart);
+
+    // Extent 1.2: the extent union (a box kind), the filter, active on start.
+    qCPhysicStaticExtentGo oExtent;
+    ASSERT_TRUE(PhysicsGameLoad(
+        HandWrittenMatrixGo("*Class0=qCPhysicStaticExtentGo[43623208](1.2)<[5488630]\n"
+                            "*Class1=qCDynMatrixGo[5488630](1.0)<[5488629]\n",
+                            2, "u|=1\ni|=0\nf|=1.25\nf|=2.25\nf|=3.25\nu|=1\nu|=4294967295\nu|=32\nu|=1024\nb|=0\n"),
+        oExtent));
+    EXPECT_EQ(oExtent.m_oExtent.m_v3BoxHalfSize, qCVec3(1.25f, 2.25f, 3.25f));
+    EXPECT_EQ(oExtent.m_oFilter.m_uFlags, 0x0020);
+    EXPECT_EQ(oExtent.m_oFilter.m_uMask, 0x0400);
+    EXPECT_FALSE(oExtent.m_bCollisionActiveOnStart);
+
+    // Dynamic box 1.2: half extent, active on start, weight.
+    qCPhysicDynamicBoxGo oDynamic;
+    ASSERT_TRUE(PhysicsGameLoad(HandWrittenMatrixGo("*Class0=qCPhysicDynamicBoxGo[48613232](1.2)<[5488629]\n", 1,
+                                                    "f|=1.5\nf|=2.5\nf|=3.5\nb|=0\nf|=4.5\n"),
+                                oDynamic));
+    EXPECT_EQ(oDynamic.m_v3HalfExtent, qCVec3(1.5f, 2.5f, 3.5f));
+    EXPECT_FALSE(oDynamic.m_bActiveOnStart);
+    EXPECT_EQ(oDynamic.m_fWeight, 4.5f);
+
+    // Terrain component 1.4: world box, source, cell size, heights, filter, local box.
+    std::string const sTerrain =
+        "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n"
+        "*Class0=qCPhysicTerrainGoCpt[246978425](1.4)<[194963452]\n"
+        "*Class1=qITransformedGoCpt[194963452](1.1)<[3845428]\n*Class2=qCGoComponent[3845428](1.3)<[45428]\n"
+        "*Class3=qIGameAtom[45428](1.1)<[836570]\n*Class4=qISynchronizable[836570](1.1)<[1941868]\n"
+        "*Class5=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\nb|=0\n"
+        "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\ni|=2\ns|=\nf|=13\nf|=14\n"
+        "u|RowLength=2\nu|RowsCount=1\nu|Values=2\nf|=15\nf|=16\n"
+        "u|=1\nu|=4294967295\nu|=48\nu|=3072\nf|=7\nf|=8\nf|=9\nf|=10\nf|=11\nf|=12\n}\n";
+    qCPhysicTerrainGoCpt oTerrain;
+    ASSERT_TRUE(PhysicsGameLoad(sTerrain, oTerrain));
+    EXPECT_EQ(oTerrain.m_oWorldBox.m_v3Min, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(oTerrain.m_oWorldBox.m_v3Max, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(oTerrain.m_vCellSize, qCVec2(13.0f, 14.0f));
+    EXPECT_EQ(oTerrain.m_vHeights.m_uRowLength, 2u);
+    EXPECT_EQ(oTerrain.m_vHeights.m_uRowsCount, 1u);
+    ASSERT_EQ(oTerrain.m_vHeights.m_vElements.GetLength(), 2u);
+    EXPECT_EQ(oTerrain.m_vHeights.m_vElements[0], 15.0f);
+    EXPECT_EQ(oTerrain.m_vHeights.m_vElements[1], 16.0f);
+    EXPECT_EQ(oTerrain.m_oFilter.m_uFlags, 0x0030);
+    EXPECT_EQ(oTerrain.m_oFilter.m_uMask, 0x0C00);
+    EXPECT_EQ(oTerrain.m_oLocalBox.m_v3Min, qCVec3(7.0f, 8.0f, 9.0f));
+    EXPECT_EQ(oTerrain.m_oLocalBox.m_v3Max, qCVec3(10.0f, 11.0f, 12.0f));
 }

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "Common/Engine/qGameObjectCategory.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -56,20 +59,8 @@ void DrawFilledThenOutlined(qCImRenderer const& a_roRenderer, qCBox3 const& a_oB
     a_roRenderer.DrawOBox(a_oBox, a_m, oLine);
 }
 
-template <class T>
-void RegisterCollisionMethods(qCMetaClass& a_roMetaClass, bool a_bToggle, unsigned int a_uFirstId)
-{
-    qTRegisterMethod(a_roMetaClass, &T::Sc_SetCollisionActive, a_uFirstId, "Sc_SetCollisionActive"_qs, "Active"_qs)
-        .SetHelp("Activate the collision, while game is running"_qs);
-    qTRegisterMethod(a_roMetaClass, &T::Sc_IsCollisionActive, a_uFirstId + 1, "Sc_IsCollisionActive"_qs);
-    qTRegisterMethod(a_roMetaClass, &T::Sc_ActivateCollision, a_uFirstId + 2, "Sc_ActivateCollision"_qs);
-    qTRegisterMethod(a_roMetaClass, &T::Sc_DeactivateCollision, a_uFirstId + 3, "Sc_DeactivateCollision"_qs);
-    if constexpr (requires(T& t) { t.Sc_ToggleCollisionActivation(); })
-        if (a_bToggle)
-            qTRegisterMethod(a_roMetaClass, &T::Sc_ToggleCollisionActivation, a_uFirstId + 4,
-                             "Sc_ToggleCollisionActivation"_qs);
-}
 } // namespace
+
 
 qCColor qPhysicStaticDebugColor(qCPhysicFilter const& a_roFilter, bool a_bActive, bool a_bActiveOnStart,
                                 qCDebugDrawInfo const& a_roInfo)
@@ -85,6 +76,8 @@ qCColor qPhysicStaticDebugColor(qCPhysicFilter const& a_roFilter, bool a_bActive
 void qCPhysicStaticBoxGoState::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Static collision box state"_qs);
+    qCPhysicStaticBoxGoState const o;
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bActive"_qs, qPhysicsGameOffset(o, o.m_bActive));
 }
 
 bool qCPhysicStaticBoxGoState::Serialize(qISerializer& s) { return qIGoState::Serialize(s) && s.Serialize(m_bActive, ""); }
@@ -92,6 +85,8 @@ bool qCPhysicStaticBoxGoState::Serialize(qISerializer& s) { return qIGoState::Se
 void qCPhysicStaticExtentGoState::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Static collision extent state"_qs);
+    qCPhysicStaticExtentGoState const o;
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bActive"_qs, qPhysicsGameOffset(o, o.m_bActive));
 }
 
 bool qCPhysicStaticExtentGoState::Serialize(qISerializer& s)
@@ -106,7 +101,16 @@ void qCPhysicStaticBoxGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Static collision box"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Physics());
-    RegisterCollisionMethods<qCPhysicStaticBoxGo>(a_roMetaClass, true, 43623301);
+    qRegisterPhysicCollisionMethods<qCPhysicStaticBoxGo>(a_roMetaClass, 43623301);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
+    qCPhysicStaticBoxGo const o;
+    qTRegisterAttribute<qCPhysicFilter>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_oFilter"_qs,
+                                        qPhysicsGameOffset(o, o.m_oFilter));
+    qTRegisterAttribute<qCVec3>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_v3HalfExtent"_qs,
+                                qPhysicsGameOffset(o, o.m_v3HalfExtent))
+        .SetUnit(qCUnit::M);
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bActiveOnStart"_qs,
+                              qPhysicsGameOffset(o, o.m_bActiveOnStart));
 }
 
 qCPhysicStaticBoxGo::~qCPhysicStaticBoxGo() { _Destroy(); }
@@ -232,7 +236,16 @@ void qCPhysicStaticExtentGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Static collision extent"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Physics());
-    RegisterCollisionMethods<qCPhysicStaticExtentGo>(a_roMetaClass, true, 43623311);
+    qRegisterPhysicCollisionMethods<qCPhysicStaticExtentGo>(a_roMetaClass, 43623311);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
+    qCPhysicStaticExtentGo const o;
+    qTRegisterAttribute<qCPhysicFilter>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_oFilter"_qs,
+                                        qPhysicsGameOffset(o, o.m_oFilter));
+    qTRegisterAttribute<qCExtentUnion>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_oExtent"_qs,
+                                       qPhysicsGameOffset(o, o.m_oExtent))
+        .SetUnit(qCUnit::M);
+    qTRegisterAttribute<bool>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_bCollisionActiveOnStart"_qs,
+                              qPhysicsGameOffset(o, o.m_bCollisionActiveOnStart));
 }
 
 qCPhysicStaticExtentGo::~qCPhysicStaticExtentGo() { _Destroy(); }
@@ -370,7 +383,8 @@ void qCPhysicStaticShapeListGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Static shape list"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Physics());
-    RegisterCollisionMethods<qCPhysicStaticShapeListGo>(a_roMetaClass, false, 43623321);
+    qRegisterPhysicCollisionMethods<qCPhysicStaticShapeListGo>(a_roMetaClass, 43623321);
+    a_roMetaClass.SetIcon("Editor/Icon/icon_colmesh.png"_qs);
 }
 
 qCPhysicStaticShapeListGo::qCPhysicStaticShapeListGo()
@@ -453,13 +467,17 @@ void qCStaticColMeshGO::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Static collision mesh"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Physics());
-    qTRegisterMethod(a_roMetaClass, &qCStaticColMeshGO::Sc_SetColActive, 48781801, "Sc_SetColActive"_qs, "Active"_qs)
+    a_roMetaClass.SetIcon("Editor/Icon/icon_col_geo.png"_qs);
+    qCTStr<char> const sSaved = g_sCurrentCategory;
+    g_sCurrentCategory = "Active"_qs;
+    qTRegisterMethod(a_roMetaClass, &qCStaticColMeshGO::Sc_SetColActive, 48781801, "Sc_SetColActive"_qs)
         .SetHelp("Activate the collision, while game is running"_qs);
     qTRegisterMethod(a_roMetaClass, &qCStaticColMeshGO::Sc_IsColActive, 48781802, "Sc_IsColActive"_qs)
         .SetHelp("Get whether the collision is active or not, while game is running"_qs);
     qTRegisterMethod(a_roMetaClass, &qCStaticColMeshGO::Sc_ActiveateCol, 48781803, "Sc_ActiveateCol"_qs);
     qTRegisterMethod(a_roMetaClass, &qCStaticColMeshGO::Sc_DeactiveateCol, 48781804, "Sc_DeactiveateCol"_qs);
     qTRegisterMethod(a_roMetaClass, &qCStaticColMeshGO::Sc_ToggleColActivation, 48781805, "Sc_ToggleColActivation"_qs);
+    g_sCurrentCategory = sSaved;
 }
 
 qCStaticColMeshGO::qCStaticColMeshGO()

@@ -10,6 +10,8 @@
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Game/qStaticMeshGO.h"
 #include "Common/PhysicsGame/qGoCptStaticShapeList.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaMethod.h"
 
 class qCPhysicStaticBoxGoState : public qIGoState
 {
@@ -28,6 +30,24 @@ class qCPhysicStaticExtentGoState : public qIGoState
     bool Serialize(qISerializer& a_roSerializer) override;
     bool m_bActive = true;
 };
+
+// Registers the collision script methods of T (category "Active") from the
+// given id on: set, ask, activate, deactivate, and toggle when T has it.
+template <class T>
+void qRegisterPhysicCollisionMethods(qCMetaClass& a_roMetaClass, unsigned int a_uFirstId)
+{
+    qCTStr<char> const sSaved = g_sCurrentCategory;
+    g_sCurrentCategory = "Active"_qs;
+    qTRegisterMethod(a_roMetaClass, &T::Sc_SetCollisionActive, a_uFirstId, "Sc_SetCollisionActive"_qs)
+        .SetHelp("Activate the collision, while game is running"_qs);
+    qTRegisterMethod(a_roMetaClass, &T::Sc_IsCollisionActive, a_uFirstId + 1, "Sc_IsCollisionActive"_qs);
+    qTRegisterMethod(a_roMetaClass, &T::Sc_ActivateCollision, a_uFirstId + 2, "Sc_ActivateCollision"_qs);
+    qTRegisterMethod(a_roMetaClass, &T::Sc_DeactivateCollision, a_uFirstId + 3, "Sc_DeactivateCollision"_qs);
+    if constexpr (requires(T& t) { t.Sc_ToggleCollisionActivation(); })
+        qTRegisterMethod(a_roMetaClass, &T::Sc_ToggleCollisionActivation, a_uFirstId + 4,
+                         "Sc_ToggleCollisionActivation"_qs);
+    g_sCurrentCategory = sSaved;
+}
 
 // The colour rule of the static objects' drawings: the filter's flag mix,
 // the disabled colour for an inactive object under the third switch or for

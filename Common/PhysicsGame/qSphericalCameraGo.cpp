@@ -5,8 +5,11 @@
 
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Input/qInputModule.h"
+#include "Common/Kernel/qUnit.h"
 #include "Common/Physics/qPhysicWorld.h"
 #include "Common/PhysicsGame/qTestCameraGo.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCSphericalCameraGo);
@@ -24,6 +27,21 @@ void qCSphericalCameraGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Spherical camera"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/Camera.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uMinor));
+    qCTStr<char> const sSaved = g_sCurrentCategory;
+    g_sCurrentCategory = "Spherical Camera"_qs;
+    qCSphericalCameraGo const o;
+    auto const Add = [&](char const* a_szName, float const& a_rf, qCUnit const& a_rUnit) -> qIMetaAttribute& {
+        qIMetaAttribute& r = qTRegisterAttribute<float>(a_roMetaClass, qIMetaItem::GetNewDynamicId(),
+                                                        qCTStr<char>(a_szName), qPhysicsGameOffset(o, a_rf));
+        r.SetUnit(a_rUnit);
+        return r;
+    };
+    Add("m_fSphericalRadiusNormal", o.m_fSphericalRadiusNormal, qCUnit::M);
+    Add("m_fSphericalRadiusMin", o.m_fSphericalRadiusMin, qCUnit::M);
+    Add("m_fSphericalSpeedX", o.m_fSphericalSpeedX, qCUnit::Rad);
+    Add("m_fSphericalSpeedY", o.m_fSphericalSpeedY, qCUnit::Rad);
+    Add("m_fLatitudeMinMax", o.m_fLatitudeMinMax, qCUnit::Rad).SetLabel("Latitude Min Max"_qs);
+    g_sCurrentCategory = sSaved;
 }
 
 bool qCSphericalCameraGo::Serialize(qISerializer& s)
