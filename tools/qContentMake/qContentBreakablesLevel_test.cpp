@@ -323,14 +323,16 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
             o.m_bBrokenShownAfter = pWall->m_pBrokenLeaf && !pWall->m_pBrokenLeaf->IsHidden();
             o.m_vBrokenAt = _qBreakablesWorld(pWall->m_pBrokenLeaf);
 
-            // The baskets: where the holders stand; a punch on the first.
-            CKHkBonusHolder* pFirstBasket = nullptr;
+            // The baskets: where the holders stand; punches on the one on the
+            // set's first beacon. Which hook takes which basket follows the
+            // order the baskets came into the camera's view.
+            CKHkBonusHolder* pFullBasket = nullptr;
             for (unsigned h = 0; h < qcbr::c_uBasketHooks; ++h)
             {
                 CKHkBonusHolder* const p = qContentLevelInstance<CKHkBonusHolder>(h);
                 if (!p || !p->IsAttachedToBeacon())
                     continue;
-                pFirstBasket = pFirstBasket ? pFirstBasket : p;
+                pFullBasket = (p->GetBeaconAccessor() >> 24) == 0 ? p : pFullBasket;
                 CSGLeaf const* const pNode = p->GetSceneLeaf();
                 o.m_vBasketBeacons.push_back(p->GetBeaconAccessor() >> 24);
                 o.m_vBasketShown.push_back(pNode && !pNode->IsHidden());
@@ -340,29 +342,29 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
                 p->GetContent(u32Content);
                 o.m_vBasketContent.push_back(u32Content);
             }
-            // Two punches on the first: Corlan's count out of it each time,
+            // Two punches on it: Corlan's count out of it each time,
             // the rest with the second, which empties it.
-            for (int iHit = 0; pFirstBasket && pFirstBasket->m_pHolderVolume && iHit < 2; ++iHit)
+            for (int iHit = 0; pFullBasket && pFullBasket->m_pHolderVolume && iHit < 2; ++iHit)
             {
                 o.m_uPunches += Punch(a_rGame, a_rScene, oClock, oSticks, *pCorlan) ? 1 : 0;
                 SHitProperties oAsk;
-                oAsk.m_pHook = pFirstBasket;
-                oAsk.m_pVolume = pFirstBasket->m_pHolderVolume;
+                oAsk.m_pHook = pFullBasket;
+                oAsk.m_pVolume = pFullBasket->m_pHolderVolume;
                 oAsk.m_u8Damage = 0;
                 pCorlan->MessageProc(CKHkBonusHolder::c_usHitQuery, &oAsk);
                 o.m_vAnswers.push_back(oAsk.m_u8Damage);
                 unsigned const uBefore = _qBreakablesHelmetsShown();
                 // The collision service hangs a frame's pairs on the volume; level 0 has none.
                 oPunch.m_ui16BVProperties = 0x02;
-                kmeca::CTestPair oPair(pFirstBasket->m_pHolderVolume, &oPunch);
-                pFirstBasket->m_pHolderVolume->m_pCollisionResults = &oPair;
+                kmeca::CTestPair oPair(pFullBasket->m_pHolderVolume, &oPunch);
+                pFullBasket->m_pHolderVolume->m_pCollisionResults = &oPair;
                 Frames(a_rGame, a_rScene, oClock, 1);
-                pFirstBasket->m_pHolderVolume->m_pCollisionResults = nullptr;
+                pFullBasket->m_pHolderVolume->m_pCollisionResults = nullptr;
                 uint32_t u32Content = 0;
-                pFirstBasket->GetContent(u32Content);
+                pFullBasket->GetContent(u32Content);
                 o.m_vBasketAfterHits.push_back(u32Content);
                 o.m_vBasketHelmets.push_back(_qBreakablesHelmetsShown() - uBefore);
-                CSGLeaf const* const pNode = pFirstBasket->GetSceneLeaf();
+                CSGLeaf const* const pNode = pFullBasket->GetSceneLeaf();
                 o.m_vBasketShownAfterHits.push_back(pNode && !pNode->IsHidden());
             }
         }
@@ -461,7 +463,7 @@ TEST_F(qCContentBreakablesLevelTest, LevelZerosCratesWallAndBasketsStandOnTheirB
     uint32_t const u32Punch = o.m_vAnswers[0];
     uint32_t const u32Full = qcbr::c_aBasketBeacons[0].m_u8Content;
     ASSERT_GT(u32Punch, 0u) << "Corlan's punch knocks nothing out";
-    ASSERT_LT(u32Punch, u32Full) << "the first basket is emptied by one punch";
+    ASSERT_LT(u32Punch, u32Full) << "the full basket is emptied by one punch";
     EXPECT_EQ(o.m_vAnswers[1], u32Punch);
     EXPECT_EQ(o.m_vBasketAfterHits, (std::vector<uint32_t>{u32Full - u32Punch, 0}));
     EXPECT_EQ(o.m_vBasketHelmets, (std::vector<unsigned>{u32Punch, u32Full - u32Punch}));

@@ -589,8 +589,10 @@ namespace
 {
 // The walk-in script, in frames of a sixtieth of a second after his spawn:
 // Corlan stands half a second while the soldier guards his place, runs a
-// second toward him (the stick to the left of the screen, under the level's
-// opening camera), and lets go.
+// second toward him, and lets go. The level's opening camera looks at Corlan
+// from the far corner and turns after him as he runs: the stick to the left
+// of the screen and 15 degrees down it takes him to about two metres short
+// of the soldier's place.
 constexpr unsigned c_uGuardFrames = 30;
 constexpr unsigned c_uRunFrames = 60;
 constexpr unsigned c_uWalkInFrames = 120;
@@ -598,7 +600,7 @@ constexpr unsigned c_uStrikeFrames = 30;  // at most, after the walk-in, until h
 
 CVector2 _qWalkInStick(unsigned a_uFrame)
 {
-    return a_uFrame >= c_uGuardFrames && a_uFrame < c_uGuardFrames + c_uRunFrames ? CVector2{-1.0f, 0.0f}
+    return a_uFrame >= c_uGuardFrames && a_uFrame < c_uGuardFrames + c_uRunFrames ? CVector2{-0.966f, 0.259f}
                                                                                    : CVector2{};
 }
 

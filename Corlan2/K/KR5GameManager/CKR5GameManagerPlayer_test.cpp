@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Corlan2/K/KR5GameManager/CKR5FlashInGame.h"
@@ -22,6 +23,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/qIZ4HudCallback.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
 namespace
 {
@@ -491,5 +493,50 @@ TEST(CKR5SpawnPoint, ArrivalDoesNothingInTheMenuLevel)
     std::free(level.m_vpSectors);
     level.m_vpSectors = nullptr;
     level.m_ui32NbSectors = 0;
+}
+
+// The camera starts on the scene leaf of the first hero whose initial state
+// names that hero itself as leader (the test group holds heroes 0 and 1).
+TEST(CKR5SpawnPoint, TheCameraTargetIsTheFirstHeroLeadingItself)
+{
+    SR5plManager m;
+    ASSERT_TRUE(m.m_bReady);
+    khero::CTestHeroGroup group;
+    khero::CTestHero aHeroes[2];
+    CSGLeaf aLeaves[2];
+    for (uint8_t u = 0; u < 2; ++u)
+    {
+        aHeroes[u].m_u8HeroIndex = u;
+        aHeroes[u].m_apRefs[1] = &aLeaves[u];
+        group.m_apTable[u] = &aHeroes[u];
+    }
+    CKR5GameStage stage;
+    stage.m_pStructure = &m.Structure();
+    CKR5SpawnPoint spawn;
+    spawn.m_pStage = &stage;
+    EXPECT_EQ(spawn.GetCameraTarget(), nullptr) << "no hero group";
+    m.m_Manager.m_apLevelObjects[1] = &group;
+    struct SRow
+    {
+        uint8_t m_au8Leaders[3];
+        int m_iTarget;  // the hero whose leaf is the target; -1 none
+    };
+    SRow const aRows[] = {
+        {{0, 0, 0}, 0}, {{1, 1, 1}, 1}, {{1, 0, 0}, -1}, {{1, 0, 2}, -1}, {{0, 1, 2}, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        for (unsigned u = 0; u < 3; ++u)
+        {
+            spawn.m_aHeroInitialStates[u].m_u8LeaderIndex = r.m_au8Leaders[u];
+        }
+        EXPECT_EQ(spawn.GetCameraTarget(), r.m_iTarget < 0 ? nullptr : static_cast<IKSerializable*>(&aLeaves[r.m_iTarget]))
+            << int(r.m_au8Leaders[0]) << int(r.m_au8Leaders[1]) << int(r.m_au8Leaders[2]);
+    }
+    m.m_Manager.m_apLevelObjects[1] = nullptr;
+    for (khero::CTestHero& rHero : aHeroes)
+    {
+        rHero.m_apRefs[1] = nullptr;
+    }
 }
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KWeatherCenter/CKHkWeatherCenter.h"
 #include "Commun/K/KWeatherCenter/CKWeatherPreset.h"
 #include "Corlan2/K/KR5GameManager/CKR5GameManager.h"
@@ -106,6 +108,24 @@ bool CKR5SpawnPoint::ApplyToLevel()
         static_cast<CKHkWeatherCenter*>(pCenter)->ExtReplaceDefaultPreset(static_cast<CKWeatherPreset*>(m_pWeatherPreset));
     }
     return bApplied;
+}
+
+IKSerializable* CKR5SpawnPoint::GetCameraTarget()
+{
+    IKGameStructure* pStructure = GetGameStructure();
+    IKGameManager* pManager = pStructure ? pStructure->GetGameManager() : nullptr;
+    IKGrpHero* pGroup = pManager && pManager->IsKindOfClass(CKR5GameManager::c_uIdent)
+                            ? static_cast<CKR5GameManager*>(pManager)->GetHeroGroup()
+                            : nullptr;
+    for (uint8_t u = 0; pGroup && u < c_uHeroCount; ++u)
+    {
+        if (m_aHeroInitialStates[u].m_u8LeaderIndex == u)
+        {
+            IKHkHero* pHero = pGroup->ExtGetHero(u);
+            return pHero ? pHero->GetSceneLeafObject() : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 SHeroInitialState const* CKR5SpawnPoint::ExtGetHeroInitialState(unsigned char a_u8Hero)

@@ -31,6 +31,9 @@ public:
     void DestroyGameData() override { IKGameObject::DestroyGameData(); }
     // Nothing in the menu level (answers false); elsewhere the base's.
     bool ApplyToLevel() override;
+    // The scene leaf of the first hero whose initial state names it as its
+    // own leader; null without one or without the game manager's hero group.
+    IKSerializable* GetCameraTarget() override;
 
     // The hero's placement from its beacon; null for a hero past the three,
     // without a beacon or when the beacon service cannot find it.
