@@ -223,6 +223,11 @@ void qCZ4GameZoneSettingGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 
 qCZ4GameZoneSettingGo::~qCZ4GameZoneSettingGo()
 {
+    // Destroyed still registered, or read again under another zone id: no
+    // slot may keep pointing here.
+    for (qCZ4GameZoneSettingGo*& rp : qCZ4ProgressionMenuGs::g_apGameZoneSettingsGo)
+        if (rp == this)
+            rp = nullptr;
     _ClearDescriptors();
 }
 

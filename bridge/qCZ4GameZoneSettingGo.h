@@ -104,7 +104,7 @@ class qCZ4GameZoneSettingGo : public qIImmaterialGo
     qCZ4GameZoneSettingGo() = default;
     qCZ4GameZoneSettingGo(qCZ4GameZoneSettingGo const&) = delete;
     qCZ4GameZoneSettingGo& operator=(qCZ4GameZoneSettingGo const&) = delete;
-    ~qCZ4GameZoneSettingGo() override;      // every descriptor removed
+    ~qCZ4GameZoneSettingGo() override;      // every descriptor removed, no table slot left on it
 
     // The object, the zone id, the title, the picture, then the challenge,
     // postcard, diamond-helmet and fast-travel vectors.

@@ -222,6 +222,54 @@ TEST(qCZ4GameZoneSettingGo, ZoneSettingsRoundTripAndBrokenDataLeavesNoDescriptor
     }
 }
 
+// Zone settings written by hand, a different value in every field and a
+// different count in each vector: the loader takes each in its place (a
+// challenge of minor 1, two diamond helmets, one fast travel, no postcard).
+TEST(qCZ4GameZoneSettingGo, AHandWrittenZoneLoadsFieldByField)
+{
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=11\n"
+        "*Class0=qCZ4GameZoneSettingGo[258296698](1.0)<[5488623]\n*Class1=qIImmaterialGo[5488623](1.0)<[6034]\n"
+        "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+        "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+        "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+        "*Class8=qCZ4ChalengeDesc[258296686](1.1)<[1941868]\n*Class9=qCZ4DiamondHelmetDesc[258296692](1.1)<[1941868]\n"
+        "*Class10=qCZ4FastTravelDesc[258296695](1.1)<[1941868]\n"
+        "*Objects=4\n*SingleObject0=C8\n*SingleObject1=C9\n*SingleObject2=C9\n*SingleObject3=C10\n"
+        "SingleObject0=C8\n{\nu|Version=2\ns|=\ns|=\nu|Index=4294967295\ns|Id=ChTitle\n"
+        "u|Array.Length=3\ns|=Bronze1\ns|=Silver1\ns|=Gold1\n}\n"
+        "SingleObject1=C9\n{\nu|Version=2\ns|=\ns|=\nu|Index=4294967295\ns|Id=HelmTitleA\ns|=HelmA\n}\n"
+        "SingleObject2=C9\n{\nu|Version=2\ns|=\ns|=\nu|Index=4294967295\ns|Id=HelmTitleB\ns|=HelmB\n}\n"
+        "SingleObject3=C10\n{\nu|Version=2\ns|=\ns|=\nu|Index=4294967295\ns|Id=TravelTitle\n"
+        "s|=UiArc\ns|=Travel.png\ns|=SpawnX\n}\n"
+        "Object=C0\n{\nb|=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=0\nu|=0\nu|=0\nb|=0\n"
+        "u|=7\nu|Version=2\ns|=\ns|=\nu|Index=4294967295\ns|Id=ZoneTitle\ns|=PicArc\ns|=Zone.png\n"
+        "u|=1\nVector[0]=&0\nu|=0\nu|=2\nVector[0]=&1\nVector[1]=&2\nu|=1\nVector[0]=&3\n}\n";
+    qCZ4GameZoneSettingGo o;
+    ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
+    EXPECT_EQ(o.m_uZoneId, 7u);
+    EXPECT_EQ(ZoneStr(o.GetTitle().GetId()), "ZoneTitle");
+    EXPECT_EQ(ZoneStr(o.GetTextureRef().m_sArchiveId), "PicArc");
+    EXPECT_EQ(ZoneStr(o.GetTextureRef().m_sStreamId), "Zone.png");
+    ASSERT_EQ(o.m_vpChalenges.GetLength(), 1u);
+    qCZ4ChalengeDesc const& roChalenge = *o.m_vpChalenges[0];
+    EXPECT_EQ(ZoneStr(roChalenge.m_lsTitle.GetId()), "ChTitle");
+    EXPECT_EQ(ZoneStr(roChalenge.m_asModuleShortNames[0]), "Bronze1");
+    EXPECT_EQ(ZoneStr(roChalenge.m_asModuleShortNames[1]), "Silver1");
+    EXPECT_EQ(ZoneStr(roChalenge.m_asModuleShortNames[2]), "Gold1");
+    EXPECT_EQ(roChalenge.m_aiHelmetReward[2], 0u);
+    EXPECT_EQ(o.m_vpPostCards.GetLength(), 0u);
+    ASSERT_EQ(o.m_vpDiamondHelmets.GetLength(), 2u);
+    EXPECT_EQ(ZoneStr(o.m_vpDiamondHelmets[0]->m_lsTitle.GetId()), "HelmTitleA");
+    EXPECT_EQ(ZoneStr(o.m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName), "HelmA");
+    EXPECT_EQ(ZoneStr(o.m_vpDiamondHelmets[1]->m_sDiamondHelmetShortName), "HelmB");
+    ASSERT_EQ(o.FastTravelLength(), 1u);
+    qCZ4FastTravelDesc const& roTravel = *o.GetFastTravel(0);
+    EXPECT_EQ(ZoneStr(roTravel.m_lsTitle.GetId()), "TravelTitle");
+    EXPECT_EQ(ZoneStr(roTravel.m_rLargePic.m_sArchiveId), "UiArc");
+    EXPECT_EQ(ZoneStr(roTravel.m_rLargePic.m_sStreamId), "Travel.png");
+    EXPECT_EQ(ZoneStr(roTravel.m_sSpawnPointShortName), "SpawnX");
+}
+
 TEST_F(qCZ4ZoneTable, OnlyTheTenZonesRegister)
 {
     for (uint32_t uZone : {0u, 4u, 9u, 10u, 11u, 0xFFFFFFFEu, 0xFFFFFFFFu})
@@ -278,6 +326,34 @@ TEST_F(qCZ4ZoneTable, TheLaterOfTwoObjectsOfAZoneTakesTheEntryAndEitherUnregiste
         (bUnregisterFirst ? oSecond : oFirst).OnGameUnregister();
         EXPECT_FALSE(qCZ4ProgressionMenuGs::HasRegisteredGameZoneSettingsGo(qSZ4GameStages::Kravel)) << bUnregisterFirst;
     }
+}
+
+// Zone settings that die still registered, or that were read again with
+// another zone id while registered, leave no pointer to themselves behind:
+// the menus would read the freed object.
+TEST_F(qCZ4ZoneTable, ZoneSettingsDestroyedWhileRegisteredLeaveTheTable)
+{
+    {
+        qCZ4GameZoneSettingGo o;
+        o.m_uZoneId = qSZ4GameStages::Kravel;
+        o.OnGameRegister();
+        EXPECT_EQ(qCZ4ProgressionMenuGs::GetGameZoneSettingsGo(qSZ4GameStages::Kravel), &o);
+    }
+    EXPECT_FALSE(qCZ4ProgressionMenuGs::HasRegisteredGameZoneSettingsGo(qSZ4GameStages::Kravel));
+    qCZ4GameZoneSettingGo oOther;
+    oOther.m_uZoneId = 2;
+    oOther.OnGameRegister();
+    {
+        qCZ4GameZoneSettingGo o;
+        o.m_uZoneId = 1;
+        o.OnGameRegister();
+        o.m_uZoneId = 3;
+        o.OnGameUnregister();
+    }
+    EXPECT_FALSE(qCZ4ProgressionMenuGs::HasRegisteredGameZoneSettingsGo(1));
+    // Another object's entry is not touched.
+    EXPECT_EQ(qCZ4ProgressionMenuGs::GetGameZoneSettingsGo(2), &oOther);
+    oOther.OnGameUnregister();
 }
 
 TEST(qCZ4GameZoneSettingGo, EditingWhileRegisteredRegistersAndRemovesDescriptors)

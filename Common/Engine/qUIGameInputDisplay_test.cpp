@@ -145,7 +145,7 @@ TEST(InputDisplayDesc, ReadsEachMinorsFieldsAndKeepsTheRestAtDefaults)
         if (c.m_uMinor >= 5)
             s += "b|=1\n";
         if (c.m_uMinor >= 3)
-            s += "f|=0.25\nf|=0.5\nf|=1\nf|=0.75\n";
+            s += "f|=0.25\nf|=0.5\nf|=0.125\nf|=0.75\n";
         if (c.m_uMinor >= 1)
             s += "s|=Keys\n";
         s += "}\n";
@@ -156,6 +156,11 @@ TEST(InputDisplayDesc, ReadsEachMinorsFieldsAndKeepsTheRestAtDefaults)
         EXPECT_EQ(o.m_fTwoKeysScale, c.m_fTwo) << c.m_uMinor;
         EXPECT_EQ(o.m_bForceKeyboard, c.m_bForce) << c.m_uMinor;
         EXPECT_EQ(o.m_cPictureColor.m_fR, c.m_fRed) << c.m_uMinor;
+        // The colour's channels in their stored order: red, green, blue, alpha.
+        bool const bColour = c.m_uMinor >= 3;
+        EXPECT_EQ(o.m_cPictureColor.m_fG, bColour ? 0.5f : 1.0f) << c.m_uMinor;
+        EXPECT_EQ(o.m_cPictureColor.m_fB, bColour ? 0.125f : 1.0f) << c.m_uMinor;
+        EXPECT_EQ(o.m_cPictureColor.m_fA, bColour ? 0.75f : 1.0f) << c.m_uMinor;
         EXPECT_STREQ(o.m_sTextStyleName.m_sz, c.m_szStyle) << c.m_uMinor;
     }
     // Scales that are not numbers (binary data can hold them) keep their defaults.
