@@ -8,6 +8,8 @@
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIWindow.h"
 
+#include <cmath>
+
 qIMPLEMENT_CLASS(qCModalSystemMessageGs);
 
 namespace
@@ -31,6 +33,13 @@ qSModalSystemMessageConfig& ModalConfig()
 }
 
 constexpr float c_fCloseWithoutScreen = 0.1f;
+
+// A fade time no timer could run down (negative, infinite, NaN) counts as none.
+float ModalFadeTime(qCUIWindow const& a_roWindow)
+{
+    float const f = a_roWindow.m_fFadeDuration;
+    return std::isfinite(f) && f > 0.0f ? f : 0.0f;
+}
 
 void ModalSetText(qCUILabel* a_pLabel, qCTString<char> const& a_rsText)
 {
@@ -120,25 +129,33 @@ void qCModalSystemMessageGs::OnEnter(qSTime const& a_rt)
         }
         m_oHolder.SetVisibleRightNow(false);
         m_oHolder.SetVisible(true);
-        m_fInputDelay = pWindow->m_fFadeDuration;
+        m_fInputDelay = ModalFadeTime(*pWindow);
     }
     if (roConfig.m_oPauseHook)
         roConfig.m_oPauseHook(true);
 }
 
+// Once closing, the answer it closes with stays: a click on the fading
+// button cannot change it.
 void qCModalSystemMessageGs::Ok()
 {
+    if (m_fClosingTimer >= 0.0f)
+        return;
     m_bAnswer = true;
     _Close();
 }
 
-void qCModalSystemMessageGs::Cancel() { _Close(); }
+void qCModalSystemMessageGs::Cancel()
+{
+    if (m_fClosingTimer < 0.0f)
+        _Close();
+}
 
 void qCModalSystemMessageGs::_Close()
 {
     if (qCUIWindow* const pWindow = m_oHolder.GetWindow())
     {
-        m_fClosingTimer = pWindow->m_fFadeDuration;
+        m_fClosingTimer = ModalFadeTime(*pWindow);
         m_oHolder.SetVisible(false);
     }
     else
