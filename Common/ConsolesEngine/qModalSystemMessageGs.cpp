@@ -2,13 +2,12 @@
 // its optional pieces, the keys after the opening delay and the closing fade.
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 
+#include "Common/ConsolesEngine/qConsolesUiHolder.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIWindow.h"
-
-#include <cmath>
 
 qIMPLEMENT_CLASS(qCModalSystemMessageGs);
 
@@ -33,13 +32,6 @@ qSModalSystemMessageConfig& ModalConfig()
 }
 
 constexpr float c_fCloseWithoutScreen = 0.1f;
-
-// A fade time no timer could run down (negative, infinite, NaN) counts as none.
-float ModalFadeTime(qCUIWindow const& a_roWindow)
-{
-    float const f = a_roWindow.m_fFadeDuration;
-    return std::isfinite(f) && f > 0.0f ? f : 0.0f;
-}
 
 void ModalSetText(qCUILabel* a_pLabel, qCTString<char> const& a_rsText)
 {
@@ -129,7 +121,7 @@ void qCModalSystemMessageGs::OnEnter(qSTime const& a_rt)
         }
         m_oHolder.SetVisibleRightNow(false);
         m_oHolder.SetVisible(true);
-        m_fInputDelay = ModalFadeTime(*pWindow);
+        m_fInputDelay = qConsolesFadeTime(*pWindow);
     }
     if (roConfig.m_oPauseHook)
         roConfig.m_oPauseHook(true);
@@ -155,7 +147,7 @@ void qCModalSystemMessageGs::_Close()
 {
     if (qCUIWindow* const pWindow = m_oHolder.GetWindow())
     {
-        m_fClosingTimer = ModalFadeTime(*pWindow);
+        m_fClosingTimer = qConsolesFadeTime(*pWindow);
         m_oHolder.SetVisible(false);
     }
     else
