@@ -39,7 +39,9 @@ bool qCZ4LoadingScreen::UpdateLoadProgress(qSTime const& a_rt)
 {
     if (!m_bActive)
         return false;
-    if (!(m_fElapsed > m_fDelay))
+    // Compared this way round, a delay or a time that is not a number ends
+    // the wait rather than holding the load back for ever.
+    if (m_fElapsed <= m_fDelay)
     {
         m_fElapsed += a_rt.m_fDelta;
         return false;

@@ -11,6 +11,7 @@
 #include "Common/Ui/qUi_testutil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -132,4 +133,37 @@ TEST_F(Z4LoadingScreen, DestroyingBeforeTheLoadUnsubscribes)
     m_oWindow.DisplayProgress(oParam);
     EXPECT_TRUE(m_vsTimes.empty());
     EXPECT_EQ(m_pLoading->m_uDraws, uDraws);
+}
+
+// A delay or a frame delta that is not a number cannot hold the load back
+// for ever: the load runs instead of the boot waiting without end.
+TEST_F(Z4LoadingScreen, ANotANumberDelayOrDeltaStillLoads)
+{
+    struct Row
+    {
+        char const* m_szName;
+        float m_fDelay, m_fDelta;
+        unsigned int m_uUpdatesToLoad;
+    } const aRows[] = {
+        {"delay", std::nanf(""), 0.1f, 1u},
+        {"delta", 0.25f, std::nanf(""), 2u},
+    };
+    for (Row const& r : aRows)
+    {
+        m_uLoads = 0;
+        qCZ4LoadingScreen oScreen;
+        oScreen.Init(*m_pLoading);
+        oScreen.m_oLoadCall = qCZ4LoadingScreen::tLoadCall(this, &Z4LoadingScreen::Load);
+        oScreen.StartLoading(r.m_fDelay);
+        qSTime t;
+        unsigned int u = 0;
+        while (!m_uLoads && u < 20)
+        {
+            t.m_fDelta = r.m_fDelta;
+            oScreen.UpdateLoadProgress(t);
+            ++u;
+        }
+        EXPECT_EQ(m_uLoads, 1u) << r.m_szName;
+        EXPECT_EQ(u, r.m_uUpdatesToLoad) << r.m_szName;
+    }
 }

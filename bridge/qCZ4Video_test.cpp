@@ -645,3 +645,35 @@ TEST(Z4Video, StoresItsReferencesAndOlderDataLacksTheSecondTrack)
         EXPECT_FALSE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oCut)) << uCut;
     }
 }
+// Hand-written stored forms: the video, the main track, then (minor 1) the
+// second track, each an archive then an entry.
+TEST(Z4Video, LoadsHandWrittenFormsOfBothMinors)
+{
+    auto const fnText = [](char a_cMinor, char const* a_szFields)
+    {
+        return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qCZ4Video[264852448](1.") +
+               a_cMinor + ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n" +
+               a_szFields + "}\n";
+    };
+    struct Row
+    {
+        std::string m_sText;
+        char const* m_aszExpected[6];
+    } const aRows[] = {
+        {fnText('1', "s|=ArcV\ns|=Clip.ogv\ns|=ArcM\ns|=Main.ogg\ns|=ArcS\ns|=Voice.ogg\n"),
+         {"ArcV", "Clip.ogv", "ArcM", "Main.ogg", "ArcS", "Voice.ogg"}},
+        {fnText('0', "s|=ArcV\ns|=Clip.ogv\ns|=ArcM\ns|=Main.ogg\n"), {"ArcV", "Clip.ogv", "ArcM", "Main.ogg", "", ""}},
+    };
+    for (Row const& r : aRows)
+    {
+        qCZ4Video o;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(r.m_sText.data()), r.m_sText.size(), o))
+            << r.m_sText;
+        qCResourceRef const* const apRefs[] = {&o.m_rVideo, &o.m_rMainTrack, &o.m_rSecondTrack};
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            EXPECT_STREQ(apRefs[u]->m_sArchiveId.m_sz ? apRefs[u]->m_sArchiveId.m_sz : "", r.m_aszExpected[2 * u]) << u;
+            EXPECT_STREQ(apRefs[u]->m_sStreamId.m_sz ? apRefs[u]->m_sStreamId.m_sz : "", r.m_aszExpected[2 * u + 1]) << u;
+        }
+    }
+}

@@ -7,12 +7,19 @@
 
 qIMPLEMENT_CLASS(qCConsolesRootGs);
 
+float qCConsolesRootGs::s_fLastPadRefresh = 0.0f;
+
 void qCConsolesRootGs::OnEnter(qSTime const& a_rt)
 {
     qIGameState::OnEnter(a_rt);
     qCSteamApi* const pStore = qCSteamApi::Get();
     if (pStore)
+    {
         pStore->Init();
+        // The achievements list arrives later, through the store's callbacks.
+        if (pStore->IsLogged())
+            pStore->DownloadData();
+    }
     if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
         pInput->AddPadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
     bool const bLogged = pStore && pStore->IsLogged();
@@ -78,7 +85,7 @@ void qCConsolesRootGs::PreUpdate(qSTime const& a_rt)
 {
     qIGameState::PreUpdate(a_rt);
     // The input mode follows the last kind of control touched.
-    qCInputModule const* const pInput = *qCInputModule::_GrabPointer();
+    qCInputModule* const pInput = *qCInputModule::_GrabPointer();
     qCGameInputDefList* const pDefs = qCGameInputDefList::GrabSingle();
     if (pInput && pDefs)
     {
@@ -89,6 +96,14 @@ void qCConsolesRootGs::PreUpdate(qSTime const& a_rt)
             pDefs->SetKeyboardMode(bKeyboard);
             pDefs->_RecomputeCurrentController();
         }
+    }
+    // A pad plugged in later is looked for, at most every 2 s; a clock that
+    // went back (a new run of the state stack) asks again at once.
+    if (pInput && !pInput->HasPad() &&
+        (a_rt.m_fTime - s_fLastPadRefresh >= c_fPadRefreshPeriod || a_rt.m_fTime < s_fLastPadRefresh))
+    {
+        s_fLastPadRefresh = a_rt.m_fTime;
+        pInput->RefreshPadDriver();
     }
     if (m_uNextIntroScreen < m_vIntroScreens.GetLength() && HasFocus(true) && GetStack())
     {

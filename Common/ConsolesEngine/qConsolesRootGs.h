@@ -66,5 +66,8 @@ public:
     bool m_bRootLevelLoaded = false;
 
 private:
+    static constexpr float c_fPadRefreshPeriod = 2.0f;
+    static float s_fLastPadRefresh;   // game time of the last look, one for the program
+
     void _OnPadMessageAnswered(qCModalSystemMessageGs const&, bool) { m_pPadDiscoMessage = nullptr; }
 };

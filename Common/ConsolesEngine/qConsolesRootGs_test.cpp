@@ -7,8 +7,14 @@
 #include "Common/ConsolesEngine/qConsolesStates_testutil.h"
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameInputDef.h"
+#include "Common/Input/qInputPadDriver.h"
+#include "Common/Kernel/qCommandLine.h"
+#include "Common/Steam/qSteamApi.h"
+#include "Platform/Store/PfStore.h"
+#include "Platform/Store/PfStore_testutil.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -263,4 +269,60 @@ TEST_F(ConsolesRoot, AChildAskedForButNeverPushedGoesWithTheRoot)
     m_pRoot->AskPushChildState(*p);
     m_oStack.PopAll(m_tFrame);
     EXPECT_TRUE(bDestroyed);
+}
+
+// A logged store user's achievements are asked for on enter: the list
+// arrives with the first frame's callbacks, and the root's exit logs out.
+TEST_F(ConsolesRoot, ALoggedStoreUsersAchievementsArriveAfterEnter)
+{
+    m_oStack.PopAll(m_tFrame);
+    PfStoreTest::TempFolder oFolder;
+    PfStoreTest::WriteText(oFolder.Path() / "store.ini", PfStoreTest::StoreIni());
+    std::string const sSwitch = "-localstore=" + oFolder.Path().string();
+    char const* const aszArguments[] = {"game", sSwitch.c_str()};
+    qCCommandLine oCommandLine(2, aszArguments);
+    qCSteamApi& rApi = *qCSteamApi::Get();
+    m_pRoot = NewState<qCConsolesRootTestRoot>();
+    m_oStack.Push(m_tFrame, *m_pRoot);
+    EXPECT_TRUE(rApi.IsLogged());
+    Frame(c_fConsolesTestDt);
+    EXPECT_TRUE(rApi.IsDataAvailable());
+    EXPECT_NE(rApi.TryFindAchievement(qCTStr<char>("ENTER_VENICE")), nullptr);
+    m_oStack.PopAll(m_tFrame);
+    EXPECT_FALSE(rApi.IsLogged());
+    EXPECT_FALSE(rApi.IsDataAvailable());
+    Pf::SetStore(nullptr);
+}
+
+namespace
+{
+std::vector<float> g_vfConsolesRootPadAsks;
+qSTime const* g_ptConsolesRootClock = nullptr;
+qIInputPadDriver* _ConsolesRootCountPadAsks(qIInputPadDriver**, uint32_t)
+{
+    if (g_ptConsolesRootClock)
+        g_vfConsolesRootPadAsks.push_back(g_ptConsolesRootClock->m_fTime);
+    return nullptr;   // still no pad
+}
+} // namespace
+
+// While no pad is connected the driver is asked for again, but at most every
+// 2 s of game time.
+TEST_F(ConsolesRoot, WithoutAPadTheDriverIsAskedForEveryTwoSeconds)
+{
+    qCInputModule oInput;
+    ASSERT_FALSE(oInput.HasPad());
+    static bool s_bRegistered = false;
+    if (!s_bRegistered)
+        qIInputPadDriver::RegisterPadCreator(&_ConsolesRootCountPadAsks);
+    s_bRegistered = true;
+    g_vfConsolesRootPadAsks.clear();
+    g_ptConsolesRootClock = &m_tFrame;
+    for (int i = 0; i < 160; ++i)   // 10 s
+        Frame(c_fConsolesTestDt);
+    g_ptConsolesRootClock = nullptr;
+    ASSERT_GE(g_vfConsolesRootPadAsks.size(), 4u);
+    EXPECT_LE(g_vfConsolesRootPadAsks.size(), 6u);
+    for (size_t u = 1; u < g_vfConsolesRootPadAsks.size(); ++u)
+        EXPECT_GE(g_vfConsolesRootPadAsks[u] - g_vfConsolesRootPadAsks[u - 1], 2.0f) << u;
 }

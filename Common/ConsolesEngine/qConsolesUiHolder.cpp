@@ -1,8 +1,11 @@
-// The front-end holder's scene time for game buttons.
+// The front-end holder: scene time for game buttons, and fade times as timers count them.
 #include "Common/ConsolesEngine/qConsolesUiHolder.h"
 
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qUIGameButton.h"
+#include "Common/Ui/qUIWindow.h"
+
+#include <cmath>
 
 namespace
 {
@@ -29,4 +32,10 @@ void qCConsolesUiHolder::GameUiDestroying()
     if (qC2dWindowDescGo* const pGo = GetDescGo())
         qUIGameButtonSetSceneTime(pGo->m_oRootElement, nullptr);
     qC2dWindowDescHolder::GameUiDestroying();
+}
+
+float qConsolesFadeTime(qCUIWindow const& a_roWindow)
+{
+    float const f = a_roWindow.m_fFadeDuration;
+    return std::isfinite(f) && f > 0.0f ? f : 0.0f;
 }

@@ -12,3 +12,7 @@ public:
     void GameUiCreated(qCUIWindow& a_roWindow) override;
     void GameUiDestroying() override;                       // the descriptions forget the time
 };
+
+// A screen's fade time as a timer may count it down: one that is negative,
+// infinite or not a number counts as none, so that nothing waits for ever.
+float qConsolesFadeTime(qCUIWindow const& a_roWindow);

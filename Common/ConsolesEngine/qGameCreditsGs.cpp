@@ -1,6 +1,7 @@
 // The credits: page and line building, scrolling, leaving.
 #include "Common/ConsolesEngine/qGameCreditsGs.h"
 
+#include "Common/ConsolesEngine/qConsolesUiHolder.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGameUiDesktop.h"
@@ -79,7 +80,7 @@ void qCGameCreditsGs::_BuildPage()
     if (!pLayer || !m_oPageHolder.CreateGameUiFromLevel(*m_pScene, m_oPageDesc, *pLayer, oRoot))
         return;
     qCUIWindow& roPage = *m_oPageHolder.GetWindow();
-    m_fTimer = roPage.m_fFadeDuration;
+    m_fTimer = qConsolesFadeTime(roPage);
     m_oPageHolder.SetVisibleRightNow(false);
     m_oPageHolder.SetVisible(true);
     m_pBackButton = roPage.FindChildByIdentifierRecT<qCUIGameButton>("BACK_BUTTON"_qs);
@@ -195,7 +196,7 @@ void qCGameCreditsGs::_StateLeaving(qStateEvent::EType a_eEvent, qSTime const& a
     if (a_eEvent == qStateEvent::eEnter)
     {
         m_oPageHolder.SetVisible(false);
-        m_fTimer = m_oPageHolder.GetWindow() ? m_oPageHolder.GetWindow()->m_fFadeDuration : 0.0f;
+        m_fTimer = m_oPageHolder.GetWindow() ? qConsolesFadeTime(*m_oPageHolder.GetWindow()) : 0.0f;
         return;
     }
     if (a_eEvent != qStateEvent::eUpdate)

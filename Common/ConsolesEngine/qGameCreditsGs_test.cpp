@@ -9,6 +9,7 @@
 #include "Common/Localization/qLocalText_testutil.h"
 #include "Common/Ui/qUIButton.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -222,4 +223,22 @@ TEST_F(GameCredits, WithoutAMovingFrameTheCreditsLeaveAfterTheFadeIn)
     EXPECT_TRUE(p->IsLeaving());
     Frames(c_uFadeFrames);
     EXPECT_EQ(m_oStack.GetCount(), 0u);
+}
+
+// A page whose fade time is not a finite duration leaves at once: the
+// credits do not stay up for ever once the player asked to go.
+TEST_F(GameCredits, AFadeTimeThatCannotRunDownStillLeaves)
+{
+    for (float const fFade : {std::nanf(""), HUGE_VALF})
+    {
+        qCGameCreditsGs* const p = Push("CreditsPage");
+        Frames(c_uFadeFrames + 2);
+        ASSERT_NE(p->GetPage(), nullptr);
+        p->GetPage()->m_fFadeDuration = fFade;
+        Frame(c_fConsolesTestDt, {qSInputKey::KEY_Esc});
+        EXPECT_TRUE(p->IsLeaving()) << fFade;
+        Frames(3);
+        EXPECT_EQ(m_oStack.GetCount(), 0u) << fFade;
+        m_oStack.PopAll(m_tFrame);
+    }
 }

@@ -2,6 +2,7 @@
 // its optional pieces, the keys after the opening delay and the closing fade.
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 
+#include "Common/ConsolesEngine/qConsolesUiHolder.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Input/qInputKeyAction.h"
@@ -120,25 +121,33 @@ void qCModalSystemMessageGs::OnEnter(qSTime const& a_rt)
         }
         m_oHolder.SetVisibleRightNow(false);
         m_oHolder.SetVisible(true);
-        m_fInputDelay = pWindow->m_fFadeDuration;
+        m_fInputDelay = qConsolesFadeTime(*pWindow);
     }
     if (roConfig.m_oPauseHook)
         roConfig.m_oPauseHook(true);
 }
 
+// Once closing, the answer it closes with stays: a click on the fading
+// button cannot change it.
 void qCModalSystemMessageGs::Ok()
 {
+    if (m_fClosingTimer >= 0.0f)
+        return;
     m_bAnswer = true;
     _Close();
 }
 
-void qCModalSystemMessageGs::Cancel() { _Close(); }
+void qCModalSystemMessageGs::Cancel()
+{
+    if (m_fClosingTimer < 0.0f)
+        _Close();
+}
 
 void qCModalSystemMessageGs::_Close()
 {
     if (qCUIWindow* const pWindow = m_oHolder.GetWindow())
     {
-        m_fClosingTimer = pWindow->m_fFadeDuration;
+        m_fClosingTimer = qConsolesFadeTime(*pWindow);
         m_oHolder.SetVisible(false);
     }
     else

@@ -6,6 +6,7 @@
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Ui/qUIButton.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -33,6 +34,9 @@ std::vector<qSWindowDescTestLevel> MessageBoxLevels()
              WindowDescTestAdd<qCUIGameButtonDesc>(*pCancel, "CANCEL_GAMEBUTTON");
          }},
         {"Bare", [](qCGameLevel& l) { WindowDescTestAddGo(l, "BareDesc", "BARE_ROOT"); }},
+        // A fade time a stored screen may carry that no timer can run down.
+        {"NegativeFade", [](qCGameLevel& l)
+         { WindowDescTestAddGo(l, "NegativeDesc", "NEGATIVE_ROOT").m_oRootElement.m_fShowHideTime = -1.0f; }},
     };
 }
 
@@ -190,5 +194,47 @@ TEST_F(ModalSystemMessage, WithoutAScreenOrItsPiecesKeysStillAnswer)
         EXPECT_EQ(FramesToPop(), c.m_uFramesToPop) << (c.m_szLevel ? c.m_szLevel : "none") << " " << c.m_eType;
         m_oStack.PopAll(m_tFrame);
         EXPECT_EQ(m_oLog.m_s, c.m_eType == qCModalSystemMessageGs::NoButton ? "pause;no;resume;" : "pause;yes;resume;");
+    }
+}
+
+// Once closing, the box keeps the answer it closes with: a click on the
+// fading OK button after cancel does not turn "no" into "yes".
+TEST_F(ModalSystemMessage, AnAnswerGivenStaysTheAnswer)
+{
+    qCModalSystemMessageGs* const p = Push(qCModalSystemMessageGs::OkCancel);
+    qCUIGameButton* const pOk = p->GetWindow()->FindChildByIdentifierRecT<qCUIGameButton>("OK_GAMEBUTTON"_qs);
+    ASSERT_NE(pOk, nullptr);
+    Frame(0.3125f);
+    p->Cancel();
+    Frame(c_fConsolesTestDt);
+    pOk->ManualPress();
+    EXPECT_EQ(FramesToPop(), 3u) << "the closing fade was not started again";
+    EXPECT_EQ(m_oLog.m_s, "pause;no;resume;");
+}
+
+// A screen whose fade time is not a finite duration opens and closes at
+// once: the box neither ignores its keys nor stays up (with the game paused).
+// The text form refuses to store NaN and infinity: those are set on the
+// built window, as a binary screen could give them.
+TEST_F(ModalSystemMessage, AFadeTimeThatCannotRunDownCountsAsNone)
+{
+    struct Row
+    {
+        char const* m_szLevel;
+        float m_fSetOnWindow;   // 0: as stored
+    } const aRows[] = {{"NegativeFade", 0.0f}, {"Message", std::nanf("")}, {"Message", HUGE_VALF}};
+    for (Row const& r : aRows)
+    {
+        m_oLog.m_s.clear();
+        Configure(r.m_szLevel);
+        qCModalSystemMessageGs* const p = Push(qCModalSystemMessageGs::OkCancel);
+        ASSERT_NE(p->GetWindow(), nullptr) << r.m_szLevel;
+        if (r.m_fSetOnWindow != 0.0f)
+            p->GetWindow()->m_fFadeDuration = r.m_fSetOnWindow;
+        Frame(0.3125f);
+        Frame(c_fConsolesTestDt, {qSInputKey::KEY_Return});
+        EXPECT_LE(FramesToPop(), 1u) << r.m_szLevel << " " << r.m_fSetOnWindow;
+        m_oStack.PopAll(m_tFrame);
+        EXPECT_EQ(m_oLog.m_s, "pause;yes;resume;") << r.m_szLevel << " " << r.m_fSetOnWindow;
     }
 }

@@ -401,3 +401,106 @@ TEST(qC2dWindowDescGo, StoredAtEachMinor)
     qISerializer::_DestroyObject(pBack);
     qISerializer::_DestroyObject(pSource);
 }
+
+// Hand-written stored forms, one per version branch: auto build, the edition
+// parameters, the root element and the fade duration, in that order.
+TEST(qC2dWindowDescGo, LoadsHandWrittenFormsOfEachBranch)
+{
+    std::string const sHead = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=10
+*Class0=qC2dWindowDescGo[126437803](1.%d)<[5488623]
+*Class1=qIImmaterialGo[5488623](1.0)<[6034]
+*Class2=qCGameObject[6034](1.11)<[6033]
+*Class3=qIGameObject[6033](1.0)<[45427]
+*Class4=qIGameComposite[45427](1.0)<[45428]
+*Class5=qIGameAtom[45428](1.1)<[836570]
+*Class6=qISynchronizable[836570](1.1)<[1941868]
+*Class7=qISerializable[1941868](1.0)
+*Class8=qC2dElementEditionParam[126037069](1.3)<[1941868]
+*Class9=qC2dElementDesc[126437069](1.11)<[1941868]
+*Objects=0
+Object=C0
+{
+b|SyncAllowed=0
+s|=
+s|=
+b|=0
+b|=1
+b|=1
+b|=0
+u|=0
+u|=0
+b|=0
+)";
+    std::string const sEdition = R"(=C8
+{
+u|=1920
+u|=1080
+u|=1920
+u|=1080
+u|=1920
+u|=1080
+b|=0
+f|=0.75
+}
+)";
+    std::string const sRoot = R"(=C9
+{
+b|=0
+b|=0
+f|=0.5
+f|=0.5
+b|=0
+b|=0
+b|=0
+f|=0.5
+f|=0.5
+b|=0
+b|=0
+f|=0
+f|=0
+s|=HAND
+b|=1
+b|=0
+f|=0
+s|=
+f|=0
+u|=0
+// typeof(_qCVector)
+u|Vector.Length=0
+s|=
+}
+)";
+    auto const fnHead = [&sHead](char a_cMinor)
+    {
+        std::string s = sHead;
+        s.replace(s.find("%d"), 2, 1, a_cMinor);
+        return s;
+    };
+    struct Row
+    {
+        char const* m_szName;
+        std::string m_sText;
+        bool m_bAutoBuild;
+        float m_fRatio, m_fShowHide;
+    };
+    Row const aRows[] = {
+        {"minor 5", fnHead('5') + "b|=1\n" + sEdition + sRoot + "f|=0.25\n}\n", true, 0.75f, 0.25f},
+        {"minor 3: no auto build", fnHead('3') + sEdition + sRoot + "f|=0.25\n}\n", false, 0.75f, 0.25f},
+        {"minor 2: no edition parameters", fnHead('2') + sRoot + "f|=0.25\n}\n", false, 0.95f, 0.25f},
+        {"minor 1: stops after the root", fnHead('1') + sRoot + "}\n", false, 0.95f, 1.0f},
+    };
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qC2dWindowDescGo* const p = q2dGraphCreate<qC2dWindowDescGo>();
+        ASSERT_TRUE(qTestLoadText(r.m_sText, *p));
+        EXPECT_EQ(p->m_bAutoBuild, r.m_bAutoBuild);
+        EXPECT_EQ(p->m_oEditionParam.m_fRatio, r.m_fRatio);
+        EXPECT_STREQ(p->m_oRootElement.m_sName.m_sz, "HAND");
+        EXPECT_EQ(p->m_fShowHideTime, r.m_fShowHide);
+        qISerializer::_DestroyObject(p);
+    }
+}
