@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Game/qUINavigable.h"
@@ -15,6 +16,7 @@
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIPicture.h"
 #include "bridge/qCZ4MenuStates_testutil.h"
+#include "bridge/qCZ4MeshViewer.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 
 namespace
@@ -93,6 +95,14 @@ struct qSZ4PmScreenKit : qCZ4MenuStateTest
 {
     explicit qSZ4PmScreenKit(std::string const& a_sDrop) : qCZ4MenuStateTest(Z4PmScreenLevels(a_sDrop)) {}
     void TestBody() override {}
+    // The menu pushed as the shop pushes it: the figurine chosen before the push.
+    qCZ4ProgressionMenuGs& Open(int a_iFigurine)
+    {
+        qCZ4ProgressionMenuGs& ro = *qCTRegisterClass<qCZ4ProgressionMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4ProgressionMenuGs>();
+        ro.SetFigurineToSelect(a_iFigurine);
+        m_oGame.GrabStack().Push(ro);
+        return ro;
+    }
 };
 
 // One zone with a challenge, a postcard and a helmet, all had.
@@ -171,8 +181,7 @@ TEST(qCZ4ProgressionMenuScreen, AScreenWithoutOneIdentifierOpensNavigatesAndClos
         qCZ4ProgressionMenuGs::RegisterGameZoneSettingsGo(&oZone, 0);
         qCZ4ProgressionMenuGs::RegisterFigurineDescListGo(&oFigurines);
 
-        qCZ4ProgressionMenuGs& ro = pKit->Push<qCZ4ProgressionMenuGs>();
-        ro.SetFigurineToSelect(r.m_iFigurine);
+        qCZ4ProgressionMenuGs& ro = pKit->Open(r.m_iFigurine);
         pKit->Frame();
         ASSERT_NE(ro.GetWindow(), nullptr);
         std::string const sDrop = r.m_szDrop;
@@ -199,4 +208,41 @@ TEST(qCZ4ProgressionMenuScreen, AScreenWithoutOneIdentifierOpensNavigatesAndClos
         qCZ4ProgressionMenuGs::UnregisterGameZoneSettingsGo(&oZone, 0);
         qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(&oFigurines);
     }
+}
+
+// The figurine grid drives the viewer: the figurine the menu opens on has its
+// mesh shown from the first frame, and moving to its left neighbour replaces it
+// with that one's mesh (its not-owned model, as it is not owned).
+TEST(qCZ4ProgressionMenuScreen, TheFigurineOpenedOnIsShownAndMovingAcrossTheGridReplacesIt)
+{
+    auto pKit = std::make_unique<qSZ4PmScreenKit>("");
+    qCZ4GameZoneSettingGo oZone;
+    qCZ4FigurineItemDescListGo oFigurines;
+    for (unsigned int u : {4u, 5u})
+        for (qCBasicAnimaticMeshSettings* p : {&oFigurines.GrabItemDesc(u).m_oOwnedMesh, &oFigurines.GrabItemDesc(u).m_oNotOwnedMesh})
+            p->m_rrGeometry = qCResourceRef("Ui"_qs, "Meshes/Figurine.geo.ot"_qs, nullptr);
+    Z4PmScreenFill(pKit->m_oGame.GrabProfile(), oZone);
+    pKit->m_oGame.GrabProfile().m_abFigurineItems[5] = true;
+    qCZ4ProgressionMenuGs::RegisterGameZoneSettingsGo(&oZone, 0);
+    qCZ4ProgressionMenuGs::RegisterFigurineDescListGo(&oFigurines);
+
+    qCZ4ProgressionMenuGs& ro = pKit->Open(5);
+    pKit->Frame();
+    ASSERT_NE(ro.m_pFigurinesZone, nullptr);
+    EXPECT_TRUE(ro.m_pFigurinesZone->IsVisibleRecursive());
+    EXPECT_EQ(ro.m_pFigurinesZone->GetCurrent(), ro.m_apFigurineButtons[5]);
+    auto const Shown = [&ro] {
+        std::vector<qCBasicAnimaticMeshSettings const*> v;
+        for (qCZ4MeshViewer::qSGeom const* p : ro.m_oFigurineViewer.GetGeoms())
+            v.push_back(p->m_pSettings);
+        return v;
+    };
+    EXPECT_EQ(Shown(), std::vector<qCBasicAnimaticMeshSettings const*>{&oFigurines.GetItemDesc(5).m_oOwnedMesh});
+    pKit->Strike(qSInputKey::KEY_Left);
+    EXPECT_EQ(ro.m_pFigurinesZone->GetCurrent(), ro.m_apFigurineButtons[4]);
+    EXPECT_EQ(Shown(), std::vector<qCBasicAnimaticMeshSettings const*>{&oFigurines.GetItemDesc(4).m_oNotOwnedMesh});
+    pKit->Strike(qSInputKey::KEY_Esc);
+    EXPECT_EQ(pKit->m_oGame.GrabStack().GetCount(), 0u);
+    qCZ4ProgressionMenuGs::UnregisterGameZoneSettingsGo(&oZone, 0);
+    qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(&oFigurines);
 }
