@@ -3211,6 +3211,7 @@ inline SKwnRow const* FindRow(std::string const& a_sName)
 inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, Bytes const& a_Input, bool* a_pbRead = nullptr)
 {
     std::vector<std::string> findings;
+    a_W.m_sUnwritten.clear();
     if (a_Row.m_eOver != SKwnRow::eOverGame && a_Row.m_eOver != SKwnRow::eOverGameLevel)
     {
         a_W.UnloadGame();
@@ -3270,6 +3271,12 @@ inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, B
     if (g_ui8ReadStackDepth != 0 || g_ui8WriteStackDepth != 0)
     {
         findings.push_back("left the read or write stack unbalanced");
+    }
+    // A file cut short by the disk is no reader's fault, and what the reader
+    // made of it says nothing: that finding alone.
+    if (!a_W.m_sUnwritten.empty())
+    {
+        return {"the disk did not take " + a_W.m_sUnwritten + " whole (full?)"};
     }
     return findings;
 }

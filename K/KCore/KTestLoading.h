@@ -167,18 +167,24 @@ public:
         m_Services.DestroyModule();
         m_World.m_pPages->SetServiceManager(nullptr);
     }
-    // A file of the data folder ("\" parts become folders).
+    // A file of the data folder ("\" parts become folders). The first file
+    // the disk did not take whole is kept in m_sUnwritten.
     void Put(std::string a_sName, Bytes const& a_Bytes) const
     {
+        std::string const sAsked = a_sName;
         for (char& c : a_sName)
         {
             c = c == '\\' ? '/' : c;
         }
-        m_Disk.m_Dir.Write(a_sName, std::string(a_Bytes.begin(), a_Bytes.end()));
+        if (!m_Disk.m_Dir.Write(a_sName, std::string(a_Bytes.begin(), a_Bytes.end())) && m_sUnwritten.empty())
+        {
+            m_sUnwritten = sAsked;
+        }
     }
 
     CKTestWorld m_World;
     CKTestDisk m_Disk;
+    mutable std::string m_sUnwritten;  // empty while every file was written whole
     CKTestLevelHost m_Host;
     CKLoadingManager m_Loading;
     CKSavingManager m_Saving;

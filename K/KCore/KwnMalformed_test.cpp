@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -151,5 +154,28 @@ TEST(KwnMalformedHarness, NoticesWhatAReaderLeavesAndWhatItTrusts)
     findings = Findings(world, trusting, WithField(Bytes(8, 0), 0, uint32_t(1) << 20));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].find("asked for"), std::string::npos);
+}
+
+// A data file the disk cuts short (here: a file size limit of nothing, as a
+// full disk does) is the harness's trouble, not the reader's: the finding
+// names the file instead of blaming the row's level.
+TEST(KwnMalformedHarness, TellsAFileTheDiskDidNotTakeFromAReadersFault)
+{
+    CKwnWorld world;
+    SKwnRow const* pRow = FindRow("game save");
+    ASSERT_NE(pRow, nullptr);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    auto const fpBefore = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    std::vector<std::string> const findings = Findings(world, *pRow, Bytes());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, fpBefore);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].find("did not take GAME.KWN"), std::string::npos) << findings[0];
+    // With the disk back, the same world reads the row's input soundly.
+    EXPECT_TRUE(Findings(world, *pRow, Bytes()).empty());
 }
 }  // namespace

@@ -1,6 +1,8 @@
 // The quake data: its curves and the messages that start and stop a quake.
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "K/KCore/CKCoreFactory.h"
@@ -37,7 +39,9 @@ float ValueAtTime(CKCameraQuakeDatas::SKey const* a_pKeys, uint32_t a_u32Count, 
     return 0.0f;
 }
 
-// A counted key array; false, nothing kept, when the file cannot hold it.
+// A counted key array; false, nothing kept, when the file cannot hold it or
+// a key is not finite (an endless last time would never end the quake, a NaN
+// would reach the camera).
 bool ReadKeys(IKFile* a_pFile, CKCameraQuakeDatas::SKey*& a_rpKeys, uint32_t& a_ru32Count)
 {
     a_rpKeys = nullptr;
@@ -53,7 +57,10 @@ bool ReadKeys(IKFile* a_pFile, CKCameraQuakeDatas::SKey*& a_rpKeys, uint32_t& a_
         return true;
     }
     auto* pKeys = new (std::nothrow) CKCameraQuakeDatas::SKey[u32Count];
-    if (!pKeys || !KFileReadExact(a_pFile, pKeys, unsigned(u32Count * sizeof(CKCameraQuakeDatas::SKey))))
+    if (!pKeys || !KFileReadExact(a_pFile, pKeys, unsigned(u32Count * sizeof(CKCameraQuakeDatas::SKey))) ||
+        !std::all_of(pKeys, pKeys + u32Count, [](CKCameraQuakeDatas::SKey const& a_rKey) {
+            return std::isfinite(a_rKey.m_fTime) && std::isfinite(a_rKey.m_fValue);
+        }))
     {
         delete[] pKeys;
         return false;
@@ -117,7 +124,7 @@ int CKCameraQuakeDatas::Load(IKFile* a_pFile, ESerializationType a_eType)
     uint32_t u32NbFrequency = 0;
     float fScale = 0.0f;
     if (!ReadKeys(a_pFile, pAmplitude, u32NbAmplitude) || !ReadKeys(a_pFile, pFrequency, u32NbFrequency) ||
-        !KFileReadExact(a_pFile, &fScale, 4))
+        !KFileReadExact(a_pFile, &fScale, 4) || !std::isfinite(fScale))
     {
         delete[] pAmplitude;
         delete[] pFrequency;

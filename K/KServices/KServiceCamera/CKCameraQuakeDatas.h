@@ -35,7 +35,8 @@ public:
     unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
     int RecursiveRegistration(ESerializationType) override { return 1; }
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // as Load reads it
-    // Level pass; 0 leaving the data as it was when the record is cut short.
+    // Level pass; 0 leaving the data as it was when the record is cut short or
+    // holds a value that is not finite.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType) override { return 1; }
     int GetInfo(IKInfo*, EGetInfoRequestType) override { return 1; }

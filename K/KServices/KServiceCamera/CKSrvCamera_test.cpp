@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1034,6 +1035,46 @@ TEST(CameraQuakeTest, DataWithoutAmplitudeKeysLoadsAndOnlyDecays)
     {
         CKTestMemFile cut(std::vector<unsigned char>(w.m_Bytes.begin(), w.m_Bytes.begin() + long(uLength)));
         ASSERT_EQ(datas.Load(&cut, eSerializationLevel), 0) << uLength;
+    }
+}
+
+// A key or scale that is not finite fails the record: an endless last time
+// would never end the quake, a NaN would reach the scene camera.
+TEST(CameraQuakeTest, ValuesThatAreNotFiniteFailTheLoadAndKeepTheData)
+{
+    SRecordWriter w;
+    w.Put(uint32_t(2));
+    w.Put(0.5f);
+    w.Put(1.0f);
+    w.Put(1.0f);
+    w.Put(2.0f);
+    w.Put(uint32_t(1));
+    w.Put(0.5f);
+    w.Put(3.0f);
+    w.Put(2.0f);
+    CKCameraQuakeDatas datas;
+    CKTestMemFile good(w.m_Bytes);
+    ASSERT_EQ(datas.Load(&good, eSerializationLevel), 1);
+    float const fInf = std::numeric_limits<float>::infinity();
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase
+    {
+        char const* m_pName;
+        size_t m_uAt;
+        float m_fValue;
+    };
+    for (SCase const& c : {SCase{"last amplitude time +inf", 12, fInf}, SCase{"amplitude value NaN", 8, fNaN},
+                           SCase{"amplitude value -inf", 16, -fInf}, SCase{"frequency time NaN", 24, fNaN},
+                           SCase{"frequency value +inf", 28, fInf}, SCase{"scale NaN", 32, fNaN},
+                           SCase{"scale +inf", 32, fInf}})
+    {
+        std::vector<unsigned char> bytes = w.m_Bytes;
+        std::memcpy(bytes.data() + c.m_uAt, &c.m_fValue, 4);
+        CKTestMemFile file(bytes);
+        EXPECT_EQ(datas.Load(&file, eSerializationLevel), 0) << c.m_pName;
+        EXPECT_EQ(datas.GetDuration(), 1.0f) << c.m_pName << ": kept";
+        EXPECT_EQ(datas.ComputeAmplitudeAtTime(0.5f), 2.0f) << c.m_pName << ": kept";
+        EXPECT_EQ(datas.ComputeFrequencyAtTime(0.25f), 3.0f) << c.m_pName << ": kept";
     }
 }
 

@@ -23,7 +23,10 @@ struct LtTestDir {
     }
     ~LtTestDir() { std::filesystem::remove_all(m_path); }
     std::string operator/(const std::string &name) const { return (m_path / name).string(); }
-    void Write(const std::string &name, const std::string &bytes) const {
+    // False when the disk did not take every byte (full, or over a size
+    // limit): the file then holds less than asked, and a test that goes on
+    // would blame its reader.
+    bool Write(const std::string &name, const std::string &bytes) const {
         std::filesystem::create_directories((m_path / name).parent_path());
         // A new file rather than a truncated one: the file system flushes a
         // truncated file to disk when it is closed, and the malformed-input
@@ -31,8 +34,11 @@ struct LtTestDir {
         std::error_code error;
         std::filesystem::remove(m_path / name, error);
         FILE *f = std::fopen((*this / name).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        if (!f) {
+            return false;
+        }
+        bool const bWritten = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && bWritten;
     }
 };
 
