@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
@@ -529,4 +531,47 @@ TEST(CKHkPlatformTest, EveryFieldOfTheRecordLandsInItsOwnPlace)
     EXPECT_EQ(p.m_qRest.imaginaryPart.y, 0.2f);
     EXPECT_EQ(p.m_qRest.imaginaryPart.z, 0.3f);
     EXPECT_EQ(p.m_qRest.realPart, 0.4f);
+}
+
+// A stopped platform tilts under the hero while its footprint stays: the
+// footprint removed later is the one applied, not the tilted node's smaller
+// one, so no blocked strip is left behind in path finding.
+TEST(CKHkPlatformTest, TheFootprintRemovedIsTheOneApplied)
+{
+    for (uint8_t u8Remove : {uint8_t(CKHkPlatform::eMsgObstacleOff), uint8_t(CKHkPlatform::eMsgLoop)})
+    {
+        SPlatformRig rig(CKHkPlatform::eFlagTiltSide | CKHkPlatform::eFlagTiltForward);
+        CKHkPlatform& p = rig.m_Platform;
+        CSGBranch node;
+        p.m_apRefs[1] = &node;
+        p.m_fTiltGainX = 10.0f;
+        p.m_fTiltGainZ = 10.0f;
+        p.m_fMaxTiltX = 15.0f;
+        p.m_fMaxTiltZ = 15.0f;
+        p.m_fTiltSpeed = 1000.0f;
+        CGround ground;
+        p.m_pGroundMesh = &ground;
+        khero::CTestHero hero;
+        hero.m_bLog = false;
+        rig.m_Outlet.m_pPlayer = &hero;
+        hero.m_GroundContact.m_pMesh = &ground;
+        rig.Frames(1);  // level, placed
+        rig.Send(CKHkPlatform::eMsgObstacleOn);
+        ASSERT_EQ(rig.m_Outlet.m_Log.size(), 1u);
+        std::string const on = rig.m_Outlet.m_Log[0];
+        hero.m_vPosition = CVector3(p.m_vPos.x + 2.0f, 0.0f, p.m_vPos.z + 3.0f);
+        rig.Frames(1);  // stopped: tilted, the footprint kept
+        rig.m_Outlet.m_Log.clear();
+        rig.Send(u8Remove);
+        if (u8Remove == CKHkPlatform::eMsgLoop)
+        {
+            rig.Frames(1);
+        }
+        auto const it = std::find_if(rig.m_Outlet.m_Log.begin(), rig.m_Outlet.m_Log.end(),
+                                     [](std::string const& a_s) { return a_s.rfind("obstacle", 0) == 0; });
+        ASSERT_NE(it, rig.m_Outlet.m_Log.end()) << int(u8Remove);
+        std::string const& off = *it;
+        ASSERT_EQ(off.rfind("obstacle off", 0), 0u) << off;
+        EXPECT_EQ(off.substr(12), on.substr(11)) << int(u8Remove);
+    }
 }
