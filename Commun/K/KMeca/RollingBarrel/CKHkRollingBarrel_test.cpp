@@ -22,7 +22,11 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace
 {
@@ -342,4 +346,83 @@ TEST(CKHkRollingBarrelTest, TheHitAnswer)
     rig.m_Launcher.MessageProc(IKHkMeca::c_usActivation, &u8Off);
     EXPECT_EQ(rig.m_Launcher.MessageProc(CKHkRollingBarrel::c_usFire, nullptr), 0u);
     EXPECT_EQ(rig.m_Launcher.m_ucActiveCount, 1);
+}
+
+// Both level records with a value of their own in every field (each
+// barrel's four references included): two fields read in each other's
+// place fail here.
+TEST(CKHkRollingBarrelTest, EveryFieldOfBothRecordsLandsInItsOwnPlace)
+{
+    kgl::CGraphicWorld g;
+    CSGBranch aRoots[2], aMeshes[2];
+    CKBoundingSphere aVolumes[2];
+    CKSoundDictionaryID aSounds[2];
+    CKShadowCpnt shadow;
+    CParticlesNodeFx bounce;
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = 2;
+    r.m_fRadius = 0.75f;
+    r.m_fHalfWidth = 0.375f;
+    r.m_Refs = {&aRoots[0], &aMeshes[0], &aVolumes[0], &aSounds[0], &aRoots[1], &aMeshes[1], &aVolumes[1], &aSounds[1]};
+    r.m_pShadowCpnt = &shadow;
+    r.m_fPopDuration = 0.625f;
+    r.m_u32PopPoints = 2;
+    r.m_PopFloats = {0.0f, 1.25f, 1.0f, 0.5f};
+    r.m_pBounceFx = &bounce;
+    float const afBounce[5] = {0.8f, 1.2f, 30.0f, 2.0f, 0.9f};
+    std::copy(std::begin(afBounce), std::end(afBounce), r.m_afBounce);
+    CKTestMemFile cpntFile;
+    ASSERT_TRUE(WriteBarrelCpnt(&cpntFile, r));
+    CKRollingBarrelCpnt cpnt;
+    CKTestMemFile cpntIn(cpntFile.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&cpntIn, eSerializationLevel), 1);
+    EXPECT_EQ(cpntIn.m_uPosition, cpntFile.m_Bytes.size());
+    ASSERT_EQ(cpnt.m_ucBarrelCount, 2);
+    EXPECT_EQ(cpnt.m_fBarrelRadius, 0.75f);
+    EXPECT_EQ(cpnt.m_fBarrelHalfWidth, 0.375f);
+    for (int i = 0; i < 2; ++i)
+    {
+        SBarrel const& b = *cpnt.m_ppBarrels[i];
+        EXPECT_EQ(b.m_pRootNode, static_cast<CSGLeaf*>(&aRoots[i])) << i;
+        EXPECT_EQ(b.m_pMeshNode, static_cast<CSGLeaf*>(&aMeshes[i])) << i;
+        EXPECT_EQ(b.m_pVolume, &aVolumes[i]) << i;
+        EXPECT_EQ(b.m_pSounds, &aSounds[i]) << i;
+    }
+    EXPECT_EQ(cpnt.m_pShadowCpnt, &shadow);
+    EXPECT_EQ(cpnt.m_fPopDuration, 0.625f);
+    ASSERT_EQ(cpnt.m_uiPopPointCount, 2u);
+    EXPECT_EQ(cpnt.m_pPopCurve[0].m_fScale, 1.25f);
+    EXPECT_EQ(cpnt.m_pPopCurve[1].m_fTime, 1.0f);
+    EXPECT_EQ(cpnt.m_pBounceFx, &bounce);
+    EXPECT_EQ(cpnt.m_fBouncePitchMin, 0.8f);
+    EXPECT_EQ(cpnt.m_fBouncePitchMax, 1.2f);
+    EXPECT_EQ(cpnt.m_fBounceMaxDistance, 30.0f);
+    EXPECT_EQ(cpnt.m_fBounceMinDistance, 2.0f);
+    EXPECT_EQ(cpnt.m_fBounceVolume, 0.9f);
+
+    CKFlaggedPath path;
+    kmeca::SBarrelLauncherRecord l;
+    l.m_pCpnt = &cpnt;
+    l.m_pPath = &path;
+    l.m_fPeriod = 2.5f;
+    l.m_u32FireTimes = 2;
+    l.m_FireTimes = {0.25f, 1.75f};
+    float const afSpeeds[4] = {1.5f, 6.0f, 0.5f, 3.5f};
+    std::copy(std::begin(afSpeeds), std::end(afSpeeds), l.m_afSpeeds);
+    CKTestMemFile file;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&file) && kmeca::WriteBarrelLauncher(&file, l));
+    CKHkRollingBarrel launcher;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(launcher.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(launcher.m_pBarrelCpnt, &cpnt);
+    EXPECT_EQ(launcher.m_pPath, &path);
+    EXPECT_EQ(launcher.m_fPeriod, 2.5f);
+    ASSERT_EQ(launcher.m_uiFireTimeCount, 2u);
+    EXPECT_EQ(launcher.m_pfFireTimes[0], 0.25f);
+    EXPECT_EQ(launcher.m_pfFireTimes[1], 1.75f);
+    EXPECT_EQ(launcher.m_fStartSpeed, 1.5f);
+    EXPECT_EQ(launcher.m_fMaxSpeed, 6.0f);
+    EXPECT_EQ(launcher.m_fClimbDeceleration, 0.5f);
+    EXPECT_EQ(launcher.m_fDescentAcceleration, 3.5f);
 }
