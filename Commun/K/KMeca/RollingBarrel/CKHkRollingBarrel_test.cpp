@@ -16,6 +16,7 @@
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
@@ -425,4 +426,98 @@ TEST(CKHkRollingBarrelTest, EveryFieldOfBothRecordsLandsInItsOwnPlace)
     EXPECT_EQ(launcher.m_fMaxSpeed, 6.0f);
     EXPECT_EQ(launcher.m_fClimbDeceleration, 0.5f);
     EXPECT_EQ(launcher.m_fDescentAcceleration, 3.5f);
+}
+
+// The ground found under each rolling barrel, as a test gives it.
+class CGroundOutlet : public CRecordingOutlet
+{
+public:
+    void GroundContact(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut* a_pOut, CVector3 const* a_pPoints,
+                       unsigned a_uCount) override
+    {
+        m_In = a_In;
+        m_vAsked = a_uCount ? a_pPoints[0] : CVector3();
+        *a_pOut = m_Ground;
+    }
+    CGroundContactDatasIn m_In;
+    CVector3 m_vAsked;
+    CGroundContactDatasInOut m_Ground;
+};
+
+// A rolling barrel's shadow lies on the ground found under it, follows it
+// there, and goes where there is no ground or one that casts no shadow.
+TEST(CKHkRollingBarrelTest, TheShadowLiesOnTheGroundUnderTheRollingBarrel)
+{
+    kgl::CGraphicWorld g;
+    CSGBranch root, mesh;
+    CKBoundingSphere volume;
+    CKShadowCpnt shadow;
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = 1;
+    r.m_Refs = {&root, &mesh, &volume, nullptr};
+    r.m_pShadowCpnt = &shadow;
+    CKTestMemFile file;
+    ASSERT_TRUE(WriteBarrelCpnt(&file, r));
+    CKRollingBarrelCpnt cpnt;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&in, eSerializationLevel), 1);
+    cpnt.PostLoad(eSerializationLevel);
+    CKLine line;
+    ASSERT_TRUE(kmeca::LoadTestLine(line, {CVector3(0, 10, 0), CVector3(10, 0, 0)}));
+    CKFlaggedPath path;
+    path.m_pPath = &line;
+    CGroundOutlet outlet;
+    CGround ground;
+    ground.m_ui16Flags = 1;
+    outlet.m_Ground.m_pMesh = &ground;
+    outlet.m_Ground.m_i32State = CGroundContactDatasInOut::eStateAbove;
+    outlet.m_Ground.m_v3Projection = CVector3(1.0f, 0.25f, 2.0f);
+    outlet.m_Ground.m_v3Normal = CVector3(0.0f, 0.6f, 0.8f);
+    outlet.m_Ground.m_fDistance = 0.75f;
+    CKHkRollingBarrel launcher;
+    launcher.m_pOutlet = &outlet;
+    launcher.m_pBarrelCpnt = &cpnt;
+    launcher.m_pPath = &path;
+    launcher.m_fStartSpeed = 2.0f;
+    launcher.m_fMaxSpeed = 2.0f;
+    launcher.Start();
+    launcher.FireABarrel();
+    SBarrel const& b = *launcher.m_apActive[0];
+    kgl::CTestAnimClock clock{0.1f};
+    launcher.Update(&clock);
+    // Searched under the barrel with the radius' tolerances, walkable grounds only.
+    LwV3d const& at = root.LocalMatrix().pos;
+    EXPECT_EQ(outlet.m_vAsked.x, at.x);
+    EXPECT_EQ(outlet.m_vAsked.y, at.y);
+    EXPECT_EQ(outlet.m_In.m_fFirstDepthTolerance, 0.5f);
+    EXPECT_EQ(outlet.m_In.m_fSecondDepthTolerance, 1.0f);
+    EXPECT_EQ(outlet.m_In.m_ui32IncludeMask, 1u);
+    EXPECT_EQ(outlet.m_In.m_ui32ExcludeMask, 8u);
+    EXPECT_EQ(b.m_oShadowGround.m_u8InUse, 1);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.x, 1.0f);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.y, 0.25f);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.z, 2.0f);
+    EXPECT_EQ(b.m_oShadowGround.m_vNormal.z, 0.8f);
+    EXPECT_EQ(b.m_oShadowGround.m_fHeight, 0.75f);
+    // It follows the ground found later.
+    outlet.m_Ground.m_v3Projection = CVector3(3.0f, 0.5f, 2.0f);
+    launcher.Update(&clock);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.x, 3.0f);
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bGround;
+        uint16_t m_u16Flags;
+        uint8_t m_u8InUse;
+    };
+    for (SCase const& c : {SCase{"a ground casting no shadow", true, 0x41, 0}, SCase{"back on a plain one", true, 1, 1},
+                           SCase{"no ground", false, 1, 0}, SCase{"a ground again", true, 1, 1}})
+    {
+        outlet.m_Log.clear();
+        ground.m_ui16Flags = c.m_u16Flags;
+        outlet.m_Ground.m_pMesh = c.m_bGround ? &ground : nullptr;
+        launcher.Update(&clock);
+        EXPECT_EQ(b.m_oShadowGround.m_u8InUse, c.m_u8InUse) << c.m_szWhat;
+        EXPECT_EQ(outlet.Count(c.m_u8InUse ? "shadow on" : "shadow off"), 1) << c.m_szWhat;
+    }
 }
