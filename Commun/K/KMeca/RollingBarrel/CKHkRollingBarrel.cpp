@@ -179,6 +179,48 @@ void CKRollingBarrelCpnt::ReleaseBarrel(SBarrel* a_pBarrel)
     }
 }
 
+void CKRollingBarrelCpnt::SetBarrelRadius(float a_fRadius)
+{
+    m_fBarrelRadius = a_fRadius;
+    UpdateRadiusAndExtent();
+}
+
+void CKRollingBarrelCpnt::SetBarrelHalfWidth(float a_fHalfWidth)
+{
+    m_fBarrelHalfWidth = a_fHalfWidth;
+    UpdateRadiusAndExtent();
+}
+
+void CKRollingBarrelCpnt::UpdateRadiusAndExtent()
+{
+    float const fSide = m_fBarrelRadius * 0.70710677f;
+    CVector3 const vExtents(m_fBarrelHalfWidth, fSide, fSide);
+    for (uint32_t i = 0; m_pBarrelBlock && i < m_ucBarrelCount; ++i)
+    {
+        SBarrel& b = m_pBarrelBlock[i];
+        if (b.m_pVolume)
+        {
+            if (b.m_pVolume->IsKindOfClass(IKBoundingBox::c_uIdent))
+            {
+                static_cast<IKBoundingBox*>(b.m_pVolume)->m_v3HalfExtents = vExtents;
+            }
+            b.m_pVolume->m_fRadius = std::sqrt(vExtents.x * vExtents.x + vExtents.y * vExtents.y + vExtents.z * vExtents.z);
+        }
+        for (CSGLeaf* pNode : {static_cast<CSGLeaf*>(b.m_pVolume), b.m_pMeshNode})
+        {
+            if (pNode)
+            {
+                pNode->LocalMatrix().pos = {0.0f, m_fBarrelRadius, 0.0f};
+                if (pNode->m_pFrame)
+                {
+                    FrameUpdateObjects(pNode->m_pFrame);
+                }
+            }
+        }
+    }
+    m_oGroundIn = {m_fBarrelRadius, 2.0f * m_fBarrelRadius, c_u32ShadowGroundInclude, c_u32ShadowGroundExclude};
+}
+
 float CKRollingBarrelCpnt::GetPopScaleValueY(float a_fTime) const
 {
     return KMecaPopScale(m_pPopCurve, m_uiPopPointCount, m_fPopDuration, a_fTime);

@@ -57,6 +57,12 @@ public:
     SBarrel* GetBarrel();                    // null when all are taken
     void ReleaseBarrel(SBarrel* a_pBarrel);  // back among the free ones
     float GetPopScaleValueY(float a_fTime) const;
+    void SetBarrelRadius(float a_fRadius);
+    void SetBarrelHalfWidth(float a_fHalfWidth);
+    // Every barrel's volume sized to the barrel (a box's half extents, its
+    // bounding radius) and raised with the body to the radius; the shadows'
+    // ground search follows the radius.
+    void UpdateRadiusAndExtent();
     void PlayRollingBarrelBounceParticleFX(CVector3 a_vPosition, bool a_bImpulse);
 
     uint8_t m_ucBarrelCount = 0;

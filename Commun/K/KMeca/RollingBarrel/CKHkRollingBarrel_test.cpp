@@ -521,3 +521,37 @@ TEST(CKHkRollingBarrelTest, TheShadowLiesOnTheGroundUnderTheRollingBarrel)
         EXPECT_EQ(outlet.Count(c.m_u8InUse ? "shadow on" : "shadow off"), 1) << c.m_szWhat;
     }
 }
+
+// Resizing the barrels sizes each volume (a box's half extents, the bounding
+// radius) and raises volume and body to the new radius.
+TEST(CKHkRollingBarrelTest, ANewRadiusOrWidthResizesEveryBarrel)
+{
+    kgl::CGraphicWorld g;
+    CSGBranch mesh;
+    CKAABB box;
+    CKBoundingSphere sphere;
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = 2;
+    r.m_Refs = {nullptr, &mesh, &box, nullptr, nullptr, nullptr, &sphere, nullptr};
+    CKTestMemFile file;
+    ASSERT_TRUE(WriteBarrelCpnt(&file, r));
+    CKRollingBarrelCpnt cpnt;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&in, eSerializationLevel), 1);
+    cpnt.SetBarrelHalfWidth(0.5f);
+    cpnt.SetBarrelRadius(2.0f);
+    float const fSide = 2.0f * 0.70710677f;
+    EXPECT_EQ(box.m_v3HalfExtents.x, 0.5f);
+    EXPECT_FLOAT_EQ(box.m_v3HalfExtents.y, fSide);
+    EXPECT_FLOAT_EQ(box.m_v3HalfExtents.z, fSide);
+    float const fRadius = std::sqrt(0.25f + 2.0f * fSide * fSide);
+    EXPECT_FLOAT_EQ(box.m_fRadius, fRadius);
+    EXPECT_FLOAT_EQ(sphere.m_fRadius, fRadius);
+    for (CSGLeaf* pNode : {static_cast<CSGLeaf*>(&box), static_cast<CSGLeaf*>(&sphere), static_cast<CSGLeaf*>(&mesh)})
+    {
+        EXPECT_EQ(pNode->LocalMatrix().pos.y, 2.0f);
+        EXPECT_EQ(pNode->LocalMatrix().pos.x, 0.0f);
+    }
+    EXPECT_EQ(cpnt.m_oGroundIn.m_fFirstDepthTolerance, 2.0f);
+    EXPECT_EQ(cpnt.m_oGroundIn.m_fSecondDepthTolerance, 4.0f);
+}
