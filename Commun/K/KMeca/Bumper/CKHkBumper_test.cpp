@@ -22,6 +22,9 @@
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
 
 namespace
 {
@@ -391,4 +394,80 @@ TEST(CKHkBumperTest, ItsVolumesHangUnderTheSceneRootOnceItsSectorGoes)
     root.DetachChild(&rig.m_Body);
     root.DetachChild(&rig.m_Jump);
     rig.m_World.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
+}
+
+// Both level records written by hand, a value of its own in every field:
+// two fields read in each other's place fail here.
+TEST(CKHkBumperTest, EveryFieldOfBothRecordsLandsInItsOwnPlace)
+{
+    kgl::CGraphicWorld w;
+    CParticlesNodeFx fx;
+    CKSoundDictionaryID sounds;
+    CKTestMemFile cpntFile;
+    bool bOk = KWriteReference(&cpntFile, &fx) && KWriteReference(&cpntFile, &sounds);
+    for (uint32_t u = 0; u < 4; ++u)
+    {
+        // Curve u: u + 2 keys, the value of key j being 10 u + j.
+        bOk = bOk && PutValue(&cpntFile, u + 2);
+        for (uint32_t j = 0; j < u + 2; ++j)
+        {
+            bOk = bOk && PutValue(&cpntFile, float(j)) && PutValue(&cpntFile, float(10 * u + j));
+        }
+    }
+    bOk = bOk && PutValue(&cpntFile, uint8_t(1)) && PutValue(&cpntFile, uint32_t(2)) && PutValue(&cpntFile, 0.25f) &&
+          PutValue(&cpntFile, 3.5f) && PutValue(&cpntFile, 7.75f);
+    ASSERT_TRUE(bOk);
+    CKBumperCpnt cpnt;
+    CKTestMemFile cpntIn(cpntFile.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&cpntIn, eSerializationLevel), 1);
+    EXPECT_EQ(cpntIn.m_uPosition, cpntFile.m_Bytes.size());
+    EXPECT_EQ(cpnt.m_pBounceFx, &fx);
+    EXPECT_EQ(cpnt.m_pSounds, &sounds);
+    for (uint32_t u = 0; u < 4; ++u)
+    {
+        ASSERT_EQ(cpnt.m_au32CurveCounts[u], u + 2) << u;
+        for (uint32_t j = 0; j < u + 2; ++j)
+        {
+            EXPECT_EQ(cpnt.m_apCurves[u][j].m_fTime, float(j)) << u;
+            EXPECT_EQ(cpnt.m_apCurves[u][j].m_fValue, float(10 * u + j)) << u;
+        }
+    }
+    EXPECT_EQ(cpnt.m_bUseLeader, 1);
+    EXPECT_EQ(cpnt.m_uiHeroIndex, 2u);
+    EXPECT_EQ(cpnt.m_fSteerFactor, 0.25f);
+    EXPECT_EQ(cpnt.m_fSteerSpeed, 3.5f);
+    EXPECT_EQ(cpnt.m_fReserved, 7.75f);
+
+    CSGLeaf membrane;
+    CKBoundingSphere body, jump;
+    CKFlaggedPath path;
+    CSGBranch reserved;
+    CKCameraSector camera;
+    CKTestMemFile file;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&file));
+    ASSERT_TRUE(KWriteReference(&file, &membrane) && KWriteReference(&file, &body) && KWriteReference(&file, &jump) &&
+                KWriteReference(&file, &path) && KWriteReference(&file, &reserved) && KWriteReference(&file, &cpnt) &&
+                PutValue(&file, uint32_t(0x11)) && PutValue(&file, 1.25f) && PutValue(&file, uint32_t(0x22)) &&
+                PutValue(&file, uint8_t(1)) && KWriteReference(&file, &camera) && PutValue(&file, 9.0f) &&
+                PutValue(&file, 2.0f) && PutValue(&file, 3.0f) && PutValue(&file, 4.0f) && PutValue(&file, uint32_t(0)));
+    CKHkBumper bumper;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(bumper.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(bumper.m_pMembraneNode, static_cast<CSGMovable*>(&membrane));
+    EXPECT_EQ(bumper.m_pBodyVolume, &body);
+    EXPECT_EQ(bumper.m_pJumpVolume, &jump);
+    EXPECT_EQ(bumper.m_pPath, &path);
+    EXPECT_EQ(bumper.m_pReserved, &reserved);
+    EXPECT_EQ(bumper.m_pBumperCpnt, &cpnt);
+    EXPECT_EQ(bumper.m_uiReserved1, 0x11u);
+    EXPECT_EQ(bumper.m_fBodyRadius, 1.25f);
+    EXPECT_EQ(bumper.m_uiReserved2, 0x22u);
+    EXPECT_EQ(bumper.m_bStartsInflated, 1);
+    EXPECT_EQ(bumper.m_bInflated, 1);
+    EXPECT_EQ(bumper.m_pCameraSector, &camera);
+    EXPECT_EQ(bumper.m_fMaxSpeed, 9.0f);
+    EXPECT_EQ(bumper.m_fMinSpeed, 2.0f);
+    EXPECT_EQ(bumper.m_fAcceleration, 3.0f);
+    EXPECT_EQ(bumper.m_fDeceleration, 4.0f);
 }

@@ -17,6 +17,7 @@
 #include "Commun/K/KMeca/Catapult/KTestCatapult.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/Tools/KTools.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -24,12 +25,14 @@
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
 
 namespace
 {
@@ -523,4 +526,86 @@ TEST(CKHkCatapultTest, MessagesAccessorAndTurnsWithoutWrap)
     c.ResetCatapult();
     EXPECT_GT(c.m_fTimePerTurn, 0.0f);
     EXPECT_TRUE(std::isfinite(c.m_fTimePerTurn));
+}
+
+// Every field of the level record a value of its own, read back in place:
+// two fields read in each other's place fail here.
+TEST(CKHkCatapultTest, EveryFieldOfTheRecordLandsInItsOwnPlace)
+{
+    kgl::CGraphicWorld w;
+    CAnimatedNode winch;
+    CSGLeaf palette;
+    CKBoundingSphere entrance, paletteVolume;
+    CAnimationDictionary catapultAnims, heroAnims, winchAnims;
+    CKFlaggedPath path, shortPath;
+    CSGHotSpot hotSpot;
+    CKSoundDictionaryID sounds;
+    CKMecaCpnt mecaCpnt;
+    CKCameraSector camera;
+    CCollisionMesh mesh;
+    CKCatapultCpnt cpnt;
+    CSGBranch reserved;
+    kmeca::SCatapultRecord r;
+    r.m_pWinchNode = &winch;
+    r.m_pPaletteNode = &palette;
+    r.m_pEntranceVolume = &entrance;
+    r.m_pPaletteVolume = &paletteVolume;
+    r.m_u32Rider = 2;
+    r.m_u32Turns = 7;
+    r.m_pCatapultAnims = &catapultAnims;
+    r.m_pHeroAnims = &heroAnims;
+    r.m_pWinchAnims = &winchAnims;
+    r.m_pPath = &path;
+    r.m_pShortPath = &shortPath;
+    r.m_pHotSpot = &hotSpot;
+    r.m_pReserved = &reserved;
+    r.m_pSounds = &sounds;
+    r.m_pMecaCpnt = &mecaCpnt;
+    r.m_pCameraSector = &camera;
+    r.m_pCollisionMesh = &mesh;
+    r.m_pCatapultCpnt = &cpnt;
+    CKTestMemFile file;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&file));
+    size_t const uBasics = file.m_Bytes.size();
+    size_t uTriggers = 0;
+    ASSERT_TRUE(kmeca::WriteCatapultFields(&file, r, &uTriggers));
+
+    CKHkCatapult c;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(c.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(c.m_pWinchNode, &winch);
+    EXPECT_EQ(c.m_pPaletteNode, static_cast<CSGMovable*>(&palette));
+    EXPECT_EQ(c.m_pEntranceVolume, &entrance);
+    EXPECT_EQ(c.m_pPaletteVolume, &paletteVolume);
+    EXPECT_EQ(c.m_uiRiderIndex, 2u);
+    EXPECT_EQ(c.m_uiTurnsToLaunch, 7u);
+    EXPECT_EQ(c.m_pCatapultAnims, &catapultAnims);
+    EXPECT_EQ(c.m_pHeroAnims, &heroAnims);
+    EXPECT_EQ(c.m_pWinchAnims, &winchAnims);
+    EXPECT_EQ(c.m_pPath, &path);
+    EXPECT_EQ(c.m_pShortPath, &shortPath);
+    EXPECT_EQ(c.m_fHitImpulse, 10.0f);
+    EXPECT_EQ(c.m_pHotSpot, &hotSpot);
+    EXPECT_EQ(c.m_pReserved, &reserved);
+    EXPECT_EQ(c.m_pSounds, &sounds);
+    EXPECT_EQ(c.m_pMecaCpnt, &mecaCpnt);
+    EXPECT_EQ(c.m_fObstacleHalfSize, 1.5f);
+    EXPECT_EQ(c.m_pCameraSector, &camera);
+    EXPECT_EQ(c.m_fUnwindSpeed, 2.0f);
+    EXPECT_EQ(c.m_pCollisionMesh, static_cast<ICollisionMesh*>(&mesh));
+    EXPECT_EQ(c.m_fMaxSpeed, 9.0f);
+    EXPECT_EQ(c.m_fMinSpeed, 3.0f);
+    EXPECT_EQ(c.m_fAcceleration, 4.0f);
+    EXPECT_EQ(c.m_fDeceleration, 5.0f);
+    EXPECT_EQ(c.m_pCatapultCpnt, &cpnt);
+    EXPECT_EQ(c.m_fLeaderMaxDistance, 6.5f);
+    EXPECT_EQ(c.m_iContextualAction, 0x2Au);
+
+    // Saved in the same order: the record itself, less the two trigger counts.
+    CKTestMemFile out;
+    ASSERT_EQ(c.Save(&out, eSerializationLevel), 1);
+    std::vector<unsigned char> expected(file.m_Bytes.begin() + long(uBasics), file.m_Bytes.begin() + long(uTriggers));
+    expected.insert(expected.end(), file.m_Bytes.begin() + long(uTriggers + 8), file.m_Bytes.end());
+    EXPECT_EQ(out.m_Bytes, expected);
 }

@@ -233,6 +233,14 @@ void CKHkPlatform::ApplyPF(bool a_bOn)
     {
         return;
     }
+    if (!a_bOn)
+    {
+        // Exactly what was applied: a stopped platform tilts under the hero
+        // while its footprint stays, and a smaller box would leave a blocked strip.
+        m_pOutlet->ApplyObstacle(m_vObstaclePoint, m_vObstacleMin, m_vObstacleMax, false, (m_u32Flags & eFlagWide) != 0);
+        m_u32Flags &= ~uint32_t(eFlagApplied);
+        return;
+    }
     m_vObstaclePoint = m_vPos;
     CVector3 vRight(1.0f, 0.0f, 0.0f);
     CVector3 vAt(0.0f, 0.0f, 1.0f);
@@ -256,9 +264,11 @@ void CKHkPlatform::ApplyPF(bool a_bOn)
             vMax.z = std::max(vMax.z, fZ);
         }
     }
-    m_pOutlet->ApplyObstacle(m_vObstaclePoint, vMin, vMax, a_bOn, (m_u32Flags & eFlagWide) != 0);
+    m_vObstacleMin = vMin;
+    m_vObstacleMax = vMax;
+    m_pOutlet->ApplyObstacle(m_vObstaclePoint, vMin, vMax, true, (m_u32Flags & eFlagWide) != 0);
     // The bit follows the request even where no graph node took the box.
-    m_u32Flags = a_bOn ? (m_u32Flags | eFlagApplied) : (m_u32Flags & ~uint32_t(eFlagApplied));
+    m_u32Flags |= eFlagApplied;
 }
 
 // ---- Sounds ----

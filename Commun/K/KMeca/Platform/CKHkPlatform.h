@@ -153,6 +153,9 @@ public:
     CQuaternion m_qPath;
     CVector3 m_vPos;
     CVector3 m_vObstaclePoint;
+    // The footprint last applied: the one removed, wherever the node has turned since.
+    CVector3 m_vObstacleMin;
+    CVector3 m_vObstacleMax;
     CVector3 m_vTiltForward{0.0f, 0.0f, 1.0f};  // the axes the last tilt used
     CKMecaOutlet* m_pOutlet;  // the live services unless a test puts its own
 

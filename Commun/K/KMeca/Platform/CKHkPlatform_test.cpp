@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Commun/K/KHero/KTestHero.h"
@@ -19,7 +21,9 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 
 namespace
@@ -471,4 +475,103 @@ TEST(CKHkPlatformTest, ItsMovingGroundAndWallFollowTheNodeInTheFrameItMoves)
     pDeck->SetActive(true);
     pDeck->m_pNode = pFixtureNode;
     p.m_apRefs[1] = nullptr;
+}
+
+// The level record written by hand, a value of its own in every field
+// (references included): two fields read in each other's place fail here,
+// even when the save would swap them back.
+TEST(CKHkPlatformTest, EveryFieldOfTheRecordLandsInItsOwnPlace)
+{
+    kgl::CGraphicWorld w;
+    CCollisionMesh ground, second;
+    CKLine line;
+    CKSoundDictionaryID sounds;
+    CKTestMemFile file;
+    bool bOk = kmeca::WriteHookBasics(&file) && KWriteReference(&file, &ground) && KWriteReference(&file, &second) &&
+               KWriteReference(&file, &line);
+    // Field i of the 18 values is i + 1.5, of the nine vector values 100 + i, of the rest quaternion 0.1 to 0.4.
+    for (int i = 0; i < 18; ++i)
+    {
+        bOk = bOk && PutValue(&file, float(i) + 1.5f);
+    }
+    for (int i = 0; i < 9; ++i)
+    {
+        bOk = bOk && PutValue(&file, 100.0f + float(i));
+    }
+    for (float f : {0.1f, 0.2f, 0.3f, 0.4f})
+    {
+        bOk = bOk && PutValue(&file, f);
+    }
+    ASSERT_TRUE(bOk && KWriteReference(&file, &sounds) && PutValue(&file, uint32_t(0)) && PutValue(&file, uint32_t(0)));
+    CKHkPlatform p;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(p.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(p.m_pGroundMesh, static_cast<ICollisionMesh*>(&ground));
+    EXPECT_EQ(p.m_pSecondMesh, static_cast<ICollisionMesh*>(&second));
+    EXPECT_EQ(p.m_pPath, static_cast<IKPath*>(&line));
+    EXPECT_EQ(p.m_pSounds, &sounds);
+    float const* const apfValues[] = {
+        &p.m_fForwardSpeed, &p.m_fPauseTime,  &p.m_fAccelDistance,     &p.m_fInitialOffset,     &p.m_fTiltGainX,
+        &p.m_fTiltGainZ,    &p.m_fTiltSpeed,  &p.m_fMaxTiltX,          &p.m_fMaxTiltZ,          &p.m_fAlignSpeed,
+        &p.m_fReserved,     &p.m_fLength,     &p.m_fObstacleHalfWidth, &p.m_fObstacleHalfDepth, &p.m_fDecelDistance,
+        &p.m_fBackwardSpeed, &p.m_fFinalOffset, &p.m_fSoundPitch};
+    for (int i = 0; i < 18; ++i)
+    {
+        EXPECT_EQ(*apfValues[i], float(i) + 1.5f) << "value " << i;
+    }
+    CVector3 const* const apvVectors[] = {&p.m_vOffset, &p.m_vLineStart, &p.m_vLineVector};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(apvVectors[i]->x, 100.0f + float(3 * i)) << "vector " << i;
+        EXPECT_EQ(apvVectors[i]->y, 101.0f + float(3 * i)) << "vector " << i;
+        EXPECT_EQ(apvVectors[i]->z, 102.0f + float(3 * i)) << "vector " << i;
+    }
+    EXPECT_EQ(p.m_qRest.imaginaryPart.x, 0.1f);
+    EXPECT_EQ(p.m_qRest.imaginaryPart.y, 0.2f);
+    EXPECT_EQ(p.m_qRest.imaginaryPart.z, 0.3f);
+    EXPECT_EQ(p.m_qRest.realPart, 0.4f);
+}
+
+// A stopped platform tilts under the hero while its footprint stays: the
+// footprint removed later is the one applied, not the tilted node's smaller
+// one, so no blocked strip is left behind in path finding.
+TEST(CKHkPlatformTest, TheFootprintRemovedIsTheOneApplied)
+{
+    for (uint8_t u8Remove : {uint8_t(CKHkPlatform::eMsgObstacleOff), uint8_t(CKHkPlatform::eMsgLoop)})
+    {
+        SPlatformRig rig(CKHkPlatform::eFlagTiltSide | CKHkPlatform::eFlagTiltForward);
+        CKHkPlatform& p = rig.m_Platform;
+        CSGBranch node;
+        p.m_apRefs[1] = &node;
+        p.m_fTiltGainX = 10.0f;
+        p.m_fTiltGainZ = 10.0f;
+        p.m_fMaxTiltX = 15.0f;
+        p.m_fMaxTiltZ = 15.0f;
+        p.m_fTiltSpeed = 1000.0f;
+        CGround ground;
+        p.m_pGroundMesh = &ground;
+        khero::CTestHero hero;
+        hero.m_bLog = false;
+        rig.m_Outlet.m_pPlayer = &hero;
+        hero.m_GroundContact.m_pMesh = &ground;
+        rig.Frames(1);  // level, placed
+        rig.Send(CKHkPlatform::eMsgObstacleOn);
+        ASSERT_EQ(rig.m_Outlet.m_Log.size(), 1u);
+        std::string const on = rig.m_Outlet.m_Log[0];
+        hero.m_vPosition = CVector3(p.m_vPos.x + 2.0f, 0.0f, p.m_vPos.z + 3.0f);
+        rig.Frames(1);  // stopped: tilted, the footprint kept
+        rig.m_Outlet.m_Log.clear();
+        rig.Send(u8Remove);
+        if (u8Remove == CKHkPlatform::eMsgLoop)
+        {
+            rig.Frames(1);
+        }
+        auto const it = std::find_if(rig.m_Outlet.m_Log.begin(), rig.m_Outlet.m_Log.end(),
+                                     [](std::string const& a_s) { return a_s.rfind("obstacle", 0) == 0; });
+        ASSERT_NE(it, rig.m_Outlet.m_Log.end()) << int(u8Remove);
+        std::string const& off = *it;
+        ASSERT_EQ(off.rfind("obstacle off", 0), 0u) << off;
+        EXPECT_EQ(off.substr(12), on.substr(11)) << int(u8Remove);
+    }
 }

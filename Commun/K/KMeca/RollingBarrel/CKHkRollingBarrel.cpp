@@ -25,6 +25,10 @@ constexpr float c_fBarrelRadToDeg = 57.29578f;
 constexpr unsigned c_uBarrelContacts = 16;
 constexpr float c_afBarrelHitValues[3] = {10.0f, 2.0f, 1.0f};
 constexpr uint8_t c_u8BarrelDamage = 1;
+// The shadows look for walkable grounds (type 1) but not type 8; a ground of type 0x40 casts no shadow.
+constexpr uint32_t c_u32ShadowGroundInclude = 1;
+constexpr uint32_t c_u32ShadowGroundExclude = 8;
+constexpr uint16_t c_u16NoShadowGround = 0x40;
 
 template <class T>
 bool BarrelGet(IKFile* a_pFile, T& a_rValue)
@@ -145,6 +149,7 @@ int CKRollingBarrelCpnt::PostLoad(ESerializationType a_eType)
 {
     int const iResult = IKMecaCpnt::PostLoad(a_eType);
     m_ucBarrelsInUse = 0;
+    m_oGroundIn = {m_fBarrelRadius, 2.0f * m_fBarrelRadius, c_u32ShadowGroundInclude, c_u32ShadowGroundExclude};
     return iResult;
 }
 
@@ -172,6 +177,48 @@ void CKRollingBarrelCpnt::ReleaseBarrel(SBarrel* a_pBarrel)
         }
         return;
     }
+}
+
+void CKRollingBarrelCpnt::SetBarrelRadius(float a_fRadius)
+{
+    m_fBarrelRadius = a_fRadius;
+    UpdateRadiusAndExtent();
+}
+
+void CKRollingBarrelCpnt::SetBarrelHalfWidth(float a_fHalfWidth)
+{
+    m_fBarrelHalfWidth = a_fHalfWidth;
+    UpdateRadiusAndExtent();
+}
+
+void CKRollingBarrelCpnt::UpdateRadiusAndExtent()
+{
+    float const fSide = m_fBarrelRadius * 0.70710677f;
+    CVector3 const vExtents(m_fBarrelHalfWidth, fSide, fSide);
+    for (uint32_t i = 0; m_pBarrelBlock && i < m_ucBarrelCount; ++i)
+    {
+        SBarrel& b = m_pBarrelBlock[i];
+        if (b.m_pVolume)
+        {
+            if (b.m_pVolume->IsKindOfClass(IKBoundingBox::c_uIdent))
+            {
+                static_cast<IKBoundingBox*>(b.m_pVolume)->m_v3HalfExtents = vExtents;
+            }
+            b.m_pVolume->m_fRadius = std::sqrt(vExtents.x * vExtents.x + vExtents.y * vExtents.y + vExtents.z * vExtents.z);
+        }
+        for (CSGLeaf* pNode : {static_cast<CSGLeaf*>(b.m_pVolume), b.m_pMeshNode})
+        {
+            if (pNode)
+            {
+                pNode->LocalMatrix().pos = {0.0f, m_fBarrelRadius, 0.0f};
+                if (pNode->m_pFrame)
+                {
+                    FrameUpdateObjects(pNode->m_pFrame);
+                }
+            }
+        }
+    }
+    m_oGroundIn = {m_fBarrelRadius, 2.0f * m_fBarrelRadius, c_u32ShadowGroundInclude, c_u32ShadowGroundExclude};
 }
 
 float CKRollingBarrelCpnt::GetPopScaleValueY(float a_fTime) const
@@ -352,6 +399,31 @@ void CKHkRollingBarrel::ActiveShadow(SBarrel* a_pBarrel)
     a_pBarrel->m_oShadowGround.m_u8InUse = 1;
 }
 
+void CKHkRollingBarrel::UpdateShadow(SBarrel* a_pBarrel)
+{
+    if (!m_pBarrelCpnt || !m_pBarrelCpnt->m_pShadowCpnt || !a_pBarrel->m_pRootNode)
+    {
+        return;
+    }
+    LwV3d const& pos = a_pBarrel->m_pRootNode->LocalMatrix().pos;
+    CVector3 const vAt(pos.x, pos.y, pos.z);
+    CGroundContactDatasInOut& rOut = a_pBarrel->m_oGroundOut;
+    m_pOutlet->GroundContact(m_pBarrelCpnt->m_oGroundIn, &rOut, &vAt, 1);
+    if (!rOut.m_pMesh || (rOut.m_pMesh->m_ui16Flags & c_u16NoShadowGround))
+    {
+        DesactiveShadow(a_pBarrel);
+        return;
+    }
+    ActiveShadow(a_pBarrel);
+    if (rOut.m_i32State != CGroundContactDatasInOut::eStateNoGround)
+    {
+        CKShadowGround& rSpot = a_pBarrel->m_oShadowGround;
+        rOut.ComputeWorldProjectionOnGround(rSpot.m_vPoint);
+        rOut.ComputeWorldNormalOfGroundFace(rSpot.m_vNormal);
+        rSpot.m_fHeight = rOut.m_fDistance;
+    }
+}
+
 void CKHkRollingBarrel::DesactiveShadow(SBarrel* a_pBarrel)
 {
     if (!m_pBarrelCpnt || !m_pBarrelCpnt->m_pShadowCpnt || !a_pBarrel->m_oShadowGround.m_u8InUse)
@@ -380,6 +452,7 @@ void CKHkRollingBarrel::FireABarrel()
     pBarrel->m_vDirection = CVector3(0.0f, 1.0f, 0.0f);
     pBarrel->m_fSpeed = m_fStartSpeed;
     pBarrel->m_fPopTime = 0.0f;
+    pBarrel->m_oGroundOut = CGroundContactDatasInOut{};
     pBarrel->m_oShadowGround.m_u8InUse = 0;
     ActiveShadow(pBarrel);
     m_apActive[m_ucActiveCount++] = pBarrel;
@@ -521,6 +594,10 @@ void CKHkRollingBarrel::UpdateBarrels(float a_fDt)
         {
             b->m_pMeshNode->LocalRotate(CVector3(1.0f, 0.0f, 0.0f),
                                         b->m_fSpeed / m_pBarrelCpnt->m_fBarrelRadius * a_fDt * c_fBarrelRadToDeg);
+        }
+        if (b->m_pMeshNode && !(b->m_pMeshNode->m_ui32Flags & CSGLeaf::eFlagHidden))
+        {
+            UpdateShadow(b);
         }
     }
 }

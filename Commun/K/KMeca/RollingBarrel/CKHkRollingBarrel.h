@@ -9,6 +9,7 @@
 
 #include "Commun/K/KMeca/Hook/IKHkMeca.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
+#include "K/KCore/CGround.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
 
@@ -29,6 +30,7 @@ struct SBarrel
     IKBoundingVolume* m_pVolume = nullptr;
     float m_fPopTime = 0.0f;
     CKShadowGround m_oShadowGround;
+    CGroundContactDatasInOut m_oGroundOut;  // under the barrel, for its shadow
     CKSoundDictionaryID* m_pSounds = nullptr;  // 0: the bounce
 };
 
@@ -55,6 +57,12 @@ public:
     SBarrel* GetBarrel();                    // null when all are taken
     void ReleaseBarrel(SBarrel* a_pBarrel);  // back among the free ones
     float GetPopScaleValueY(float a_fTime) const;
+    void SetBarrelRadius(float a_fRadius);
+    void SetBarrelHalfWidth(float a_fHalfWidth);
+    // Every barrel's volume sized to the barrel (a box's half extents, its
+    // bounding radius) and raised with the body to the radius; the shadows'
+    // ground search follows the radius.
+    void UpdateRadiusAndExtent();
     void PlayRollingBarrelBounceParticleFX(CVector3 a_vPosition, bool a_bImpulse);
 
     uint8_t m_ucBarrelCount = 0;
@@ -74,6 +82,7 @@ public:
     float m_fBounceMaxDistance = 0.0f;
     float m_fBounceMinDistance = 0.0f;
     float m_fBounceVolume = 1.0f;
+    CGroundContactDatasIn m_oGroundIn;  // the shadows' ground search, from the radius at post-load
 
 private:
     void Free();
@@ -139,5 +148,7 @@ private:
     void Rest(SBarrel* a_pBarrel);  // hidden, asleep, no shadow
     void ActiveShadow(SBarrel* a_pBarrel);
     void DesactiveShadow(SBarrel* a_pBarrel);
+    // The shadow on the ground under the barrel; none without ground or on a ground that casts none.
+    void UpdateShadow(SBarrel* a_pBarrel);
     void PlayBounceSound(SBarrel* a_pBarrel);
 };

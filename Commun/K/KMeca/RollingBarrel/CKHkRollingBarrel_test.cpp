@@ -16,13 +16,18 @@
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/KMeca/RollingBarrel/KTestRollingBarrel.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace
 {
@@ -342,4 +347,211 @@ TEST(CKHkRollingBarrelTest, TheHitAnswer)
     rig.m_Launcher.MessageProc(IKHkMeca::c_usActivation, &u8Off);
     EXPECT_EQ(rig.m_Launcher.MessageProc(CKHkRollingBarrel::c_usFire, nullptr), 0u);
     EXPECT_EQ(rig.m_Launcher.m_ucActiveCount, 1);
+}
+
+// Both level records with a value of their own in every field (each
+// barrel's four references included): two fields read in each other's
+// place fail here.
+TEST(CKHkRollingBarrelTest, EveryFieldOfBothRecordsLandsInItsOwnPlace)
+{
+    kgl::CGraphicWorld g;
+    CSGBranch aRoots[2], aMeshes[2];
+    CKBoundingSphere aVolumes[2];
+    CKSoundDictionaryID aSounds[2];
+    CKShadowCpnt shadow;
+    CParticlesNodeFx bounce;
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = 2;
+    r.m_fRadius = 0.75f;
+    r.m_fHalfWidth = 0.375f;
+    r.m_Refs = {&aRoots[0], &aMeshes[0], &aVolumes[0], &aSounds[0], &aRoots[1], &aMeshes[1], &aVolumes[1], &aSounds[1]};
+    r.m_pShadowCpnt = &shadow;
+    r.m_fPopDuration = 0.625f;
+    r.m_u32PopPoints = 2;
+    r.m_PopFloats = {0.0f, 1.25f, 1.0f, 0.5f};
+    r.m_pBounceFx = &bounce;
+    float const afBounce[5] = {0.8f, 1.2f, 30.0f, 2.0f, 0.9f};
+    std::copy(std::begin(afBounce), std::end(afBounce), r.m_afBounce);
+    CKTestMemFile cpntFile;
+    ASSERT_TRUE(WriteBarrelCpnt(&cpntFile, r));
+    CKRollingBarrelCpnt cpnt;
+    CKTestMemFile cpntIn(cpntFile.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&cpntIn, eSerializationLevel), 1);
+    EXPECT_EQ(cpntIn.m_uPosition, cpntFile.m_Bytes.size());
+    ASSERT_EQ(cpnt.m_ucBarrelCount, 2);
+    EXPECT_EQ(cpnt.m_fBarrelRadius, 0.75f);
+    EXPECT_EQ(cpnt.m_fBarrelHalfWidth, 0.375f);
+    for (int i = 0; i < 2; ++i)
+    {
+        SBarrel const& b = *cpnt.m_ppBarrels[i];
+        EXPECT_EQ(b.m_pRootNode, static_cast<CSGLeaf*>(&aRoots[i])) << i;
+        EXPECT_EQ(b.m_pMeshNode, static_cast<CSGLeaf*>(&aMeshes[i])) << i;
+        EXPECT_EQ(b.m_pVolume, &aVolumes[i]) << i;
+        EXPECT_EQ(b.m_pSounds, &aSounds[i]) << i;
+    }
+    EXPECT_EQ(cpnt.m_pShadowCpnt, &shadow);
+    EXPECT_EQ(cpnt.m_fPopDuration, 0.625f);
+    ASSERT_EQ(cpnt.m_uiPopPointCount, 2u);
+    EXPECT_EQ(cpnt.m_pPopCurve[0].m_fScale, 1.25f);
+    EXPECT_EQ(cpnt.m_pPopCurve[1].m_fTime, 1.0f);
+    EXPECT_EQ(cpnt.m_pBounceFx, &bounce);
+    EXPECT_EQ(cpnt.m_fBouncePitchMin, 0.8f);
+    EXPECT_EQ(cpnt.m_fBouncePitchMax, 1.2f);
+    EXPECT_EQ(cpnt.m_fBounceMaxDistance, 30.0f);
+    EXPECT_EQ(cpnt.m_fBounceMinDistance, 2.0f);
+    EXPECT_EQ(cpnt.m_fBounceVolume, 0.9f);
+
+    CKFlaggedPath path;
+    kmeca::SBarrelLauncherRecord l;
+    l.m_pCpnt = &cpnt;
+    l.m_pPath = &path;
+    l.m_fPeriod = 2.5f;
+    l.m_u32FireTimes = 2;
+    l.m_FireTimes = {0.25f, 1.75f};
+    float const afSpeeds[4] = {1.5f, 6.0f, 0.5f, 3.5f};
+    std::copy(std::begin(afSpeeds), std::end(afSpeeds), l.m_afSpeeds);
+    CKTestMemFile file;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&file) && kmeca::WriteBarrelLauncher(&file, l));
+    CKHkRollingBarrel launcher;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(launcher.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(launcher.m_pBarrelCpnt, &cpnt);
+    EXPECT_EQ(launcher.m_pPath, &path);
+    EXPECT_EQ(launcher.m_fPeriod, 2.5f);
+    ASSERT_EQ(launcher.m_uiFireTimeCount, 2u);
+    EXPECT_EQ(launcher.m_pfFireTimes[0], 0.25f);
+    EXPECT_EQ(launcher.m_pfFireTimes[1], 1.75f);
+    EXPECT_EQ(launcher.m_fStartSpeed, 1.5f);
+    EXPECT_EQ(launcher.m_fMaxSpeed, 6.0f);
+    EXPECT_EQ(launcher.m_fClimbDeceleration, 0.5f);
+    EXPECT_EQ(launcher.m_fDescentAcceleration, 3.5f);
+}
+
+// The ground found under each rolling barrel, as a test gives it.
+class CGroundOutlet : public CRecordingOutlet
+{
+public:
+    void GroundContact(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut* a_pOut, CVector3 const* a_pPoints,
+                       unsigned a_uCount) override
+    {
+        m_In = a_In;
+        m_vAsked = a_uCount ? a_pPoints[0] : CVector3();
+        *a_pOut = m_Ground;
+    }
+    CGroundContactDatasIn m_In;
+    CVector3 m_vAsked;
+    CGroundContactDatasInOut m_Ground;
+};
+
+// A rolling barrel's shadow lies on the ground found under it, follows it
+// there, and goes where there is no ground or one that casts no shadow.
+TEST(CKHkRollingBarrelTest, TheShadowLiesOnTheGroundUnderTheRollingBarrel)
+{
+    kgl::CGraphicWorld g;
+    CSGBranch root, mesh;
+    CKBoundingSphere volume;
+    CKShadowCpnt shadow;
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = 1;
+    r.m_Refs = {&root, &mesh, &volume, nullptr};
+    r.m_pShadowCpnt = &shadow;
+    CKTestMemFile file;
+    ASSERT_TRUE(WriteBarrelCpnt(&file, r));
+    CKRollingBarrelCpnt cpnt;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&in, eSerializationLevel), 1);
+    cpnt.PostLoad(eSerializationLevel);
+    CKLine line;
+    ASSERT_TRUE(kmeca::LoadTestLine(line, {CVector3(0, 10, 0), CVector3(10, 0, 0)}));
+    CKFlaggedPath path;
+    path.m_pPath = &line;
+    CGroundOutlet outlet;
+    CGround ground;
+    ground.m_ui16Flags = 1;
+    outlet.m_Ground.m_pMesh = &ground;
+    outlet.m_Ground.m_i32State = CGroundContactDatasInOut::eStateAbove;
+    outlet.m_Ground.m_v3Projection = CVector3(1.0f, 0.25f, 2.0f);
+    outlet.m_Ground.m_v3Normal = CVector3(0.0f, 0.6f, 0.8f);
+    outlet.m_Ground.m_fDistance = 0.75f;
+    CKHkRollingBarrel launcher;
+    launcher.m_pOutlet = &outlet;
+    launcher.m_pBarrelCpnt = &cpnt;
+    launcher.m_pPath = &path;
+    launcher.m_fStartSpeed = 2.0f;
+    launcher.m_fMaxSpeed = 2.0f;
+    launcher.Start();
+    launcher.FireABarrel();
+    SBarrel const& b = *launcher.m_apActive[0];
+    kgl::CTestAnimClock clock{0.1f};
+    launcher.Update(&clock);
+    // Searched under the barrel with the radius' tolerances, walkable grounds only.
+    LwV3d const& at = root.LocalMatrix().pos;
+    EXPECT_EQ(outlet.m_vAsked.x, at.x);
+    EXPECT_EQ(outlet.m_vAsked.y, at.y);
+    EXPECT_EQ(outlet.m_In.m_fFirstDepthTolerance, 0.5f);
+    EXPECT_EQ(outlet.m_In.m_fSecondDepthTolerance, 1.0f);
+    EXPECT_EQ(outlet.m_In.m_ui32IncludeMask, 1u);
+    EXPECT_EQ(outlet.m_In.m_ui32ExcludeMask, 8u);
+    EXPECT_EQ(b.m_oShadowGround.m_u8InUse, 1);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.x, 1.0f);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.y, 0.25f);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.z, 2.0f);
+    EXPECT_EQ(b.m_oShadowGround.m_vNormal.z, 0.8f);
+    EXPECT_EQ(b.m_oShadowGround.m_fHeight, 0.75f);
+    // It follows the ground found later.
+    outlet.m_Ground.m_v3Projection = CVector3(3.0f, 0.5f, 2.0f);
+    launcher.Update(&clock);
+    EXPECT_EQ(b.m_oShadowGround.m_vPoint.x, 3.0f);
+    struct SCase
+    {
+        char const* m_szWhat;
+        bool m_bGround;
+        uint16_t m_u16Flags;
+        uint8_t m_u8InUse;
+    };
+    for (SCase const& c : {SCase{"a ground casting no shadow", true, 0x41, 0}, SCase{"back on a plain one", true, 1, 1},
+                           SCase{"no ground", false, 1, 0}, SCase{"a ground again", true, 1, 1}})
+    {
+        outlet.m_Log.clear();
+        ground.m_ui16Flags = c.m_u16Flags;
+        outlet.m_Ground.m_pMesh = c.m_bGround ? &ground : nullptr;
+        launcher.Update(&clock);
+        EXPECT_EQ(b.m_oShadowGround.m_u8InUse, c.m_u8InUse) << c.m_szWhat;
+        EXPECT_EQ(outlet.Count(c.m_u8InUse ? "shadow on" : "shadow off"), 1) << c.m_szWhat;
+    }
+}
+
+// Resizing the barrels sizes each volume (a box's half extents, the bounding
+// radius) and raises volume and body to the new radius.
+TEST(CKHkRollingBarrelTest, ANewRadiusOrWidthResizesEveryBarrel)
+{
+    kgl::CGraphicWorld g;
+    CSGBranch mesh;
+    CKAABB box;
+    CKBoundingSphere sphere;
+    kmeca::SBarrelCpntRecord r;
+    r.m_u8Count = 2;
+    r.m_Refs = {nullptr, &mesh, &box, nullptr, nullptr, nullptr, &sphere, nullptr};
+    CKTestMemFile file;
+    ASSERT_TRUE(WriteBarrelCpnt(&file, r));
+    CKRollingBarrelCpnt cpnt;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(cpnt.Load(&in, eSerializationLevel), 1);
+    cpnt.SetBarrelHalfWidth(0.5f);
+    cpnt.SetBarrelRadius(2.0f);
+    float const fSide = 2.0f * 0.70710677f;
+    EXPECT_EQ(box.m_v3HalfExtents.x, 0.5f);
+    EXPECT_FLOAT_EQ(box.m_v3HalfExtents.y, fSide);
+    EXPECT_FLOAT_EQ(box.m_v3HalfExtents.z, fSide);
+    float const fRadius = std::sqrt(0.25f + 2.0f * fSide * fSide);
+    EXPECT_FLOAT_EQ(box.m_fRadius, fRadius);
+    EXPECT_FLOAT_EQ(sphere.m_fRadius, fRadius);
+    for (CSGLeaf* pNode : {static_cast<CSGLeaf*>(&box), static_cast<CSGLeaf*>(&sphere), static_cast<CSGLeaf*>(&mesh)})
+    {
+        EXPECT_EQ(pNode->LocalMatrix().pos.y, 2.0f);
+        EXPECT_EQ(pNode->LocalMatrix().pos.x, 0.0f);
+    }
+    EXPECT_EQ(cpnt.m_oGroundIn.m_fFirstDepthTolerance, 2.0f);
+    EXPECT_EQ(cpnt.m_oGroundIn.m_fSecondDepthTolerance, 4.0f);
 }
