@@ -13,8 +13,10 @@
 #include "Common/Serialization/qSerializable.h"
 
 class qCCinematic;
+class qCDebugDrawInfo;
 class qCGameNamedEvent;
 class qCGameReport;
+class qCImRenderer;
 class qIGameAtom;
 
 
@@ -50,6 +52,8 @@ class qICineBloc : public qISerializable, public qIGoPtrOwner
     virtual void OnEvent(qCGameNamedEvent const&) {}
     virtual unsigned int GetLineCount() const { return 1; }
     virtual void GameCheck(qSGameCheck::EType, qCGameReport&, qIGameAtom const*) const {}
+    // The editor's drawing of the bloc at its edited time (seconds from its start).
+    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, float) const {}
     virtual void LoadData() { m_bDataLoaded = true; }
     virtual void OnPostGameRegister() {}
     virtual void UnloadData() { m_bDataLoaded = false; }
