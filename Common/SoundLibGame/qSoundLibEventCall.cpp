@@ -168,8 +168,9 @@ void qCPlaySoundLibEventCineBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
     rDuration.SetUnit(qCUnit::_S);
     qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 115140846, "m_sInstanceIdentifier"_qs,
                                          qLogicGoOffset(o, o.m_sInstanceIdentifier));
-    qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, 115140848, "m_pPlayPosGoPtr"_qs,
-                                                qLogicGoOffset(o, o.m_pPlayPosGoPtr))
+    _qRegisterAccessorProperty<qCPlaySoundLibEventCineBloc>(a_roMetaClass, 115140848, "Ui_GetGo/Ui_SetGo"_qs,
+                                                            &qCPlaySoundLibEventCineBloc::Ui_GetGo,
+                                                            &qCPlaySoundLibEventCineBloc::Ui_SetGo)
         .SetLabel("Play position"_qs);
     qTRegisterAttribute<bool>(a_roMetaClass, 115140847, "m_b3d"_qs, qLogicGoOffset(o, o.m_b3d)).SetLabel("3D"_qs);
     qTRegisterAttribute<bool>(a_roMetaClass, 115140850, "m_bUpdate3d"_qs, qLogicGoOffset(o, o.m_bUpdate3d))
@@ -218,9 +219,11 @@ void qCPlaySoundLibEventCineBloc::BuildShortName(qCTString<char>& a_rsOut) const
         a_rsOut._AddStr(" (3D at ?)"_qs);
 }
 
-void qCPlaySoundLibEventCineBloc::Ui_SetGo(qCTStr<char> const& a_rsTargetName)
+void qCPlaySoundLibEventCineBloc::Ui_SetGo(qCTGoPtr<qCGameObject> const& a_roPtr)
 {
-    m_pPlayPosGoPtr.SetTargetName(a_rsTargetName);
+    // A copy of the name first: the source may be this very pointer.
+    qCTString<char> const sName(a_roPtr.GetTargetName());
+    m_pPlayPosGoPtr.SetTargetName(sName);
     m_pPlayPosGoPtr._TryToResolve(qSGoPtrResolvingChangeReason::TargetNameChanged);
 }
 

@@ -90,8 +90,9 @@ public:
 
     void StopInstance(bool a_bImmediate);
     qCVec3 _Find3dPosition() const;     // the play position's object, else the context's origin
-    qCGameObject* Ui_GetGo() const { return m_pPlayPosGoPtr.GetResolved(); }
-    void Ui_SetGo(qCTStr<char> const& a_rsTargetName);           // resolved at once
+    // The play position as the editor shows it; a new name is resolved at once.
+    qCTGoPtr<qCGameObject> const& Ui_GetGo() const { return m_pPlayPosGoPtr; }
+    void Ui_SetGo(qCTGoPtr<qCGameObject> const& a_roPtr);
     float Ui_GetInformativeDuration() const { return m_oEvent.IsBound() ? m_oEvent.GetInformativeDuration() : 0.0f; }
     void Ui_SetInformativeDuration(float) {}                    // a view of the event's: nothing to set
 

@@ -401,7 +401,7 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         {qCTRegisterClass<qCSoundLibEventCall>::MetaClass(), {8228, 7211, 7212, 7213}, {}},
         {qCTRegisterClass<qCSoundLibEventGlobalReverbCall>::MetaClass(), {8011}, {}},
         {qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass(),
-         {111325724, 115140846, 115140847, 115140848, 115140849, 115140850}, {}},
+         {111325724, 115140846, 115140847, 115140849, 115140850}, {}},
         {qCTRegisterClass<qCStopSoundLibEventCineBloc>::MetaClass(), {115140995, 115140996}, {}},
         {qCTRegisterClass<qCSoundLibEventVisualEffectSetting>::MetaClass(), {219858405}, {}},
         {qCTRegisterClass<qCSampleSoundLibCodeDrivenEventGo>::MetaClass(), {8806}, {}},
@@ -417,12 +417,76 @@ TEST(qSoundLibGameReflection, EveryKindNamesItsFieldsAndScriptMethodsByTheirIds)
         for (unsigned int u : c.vuMethods)
             EXPECT_NE(rClass.FindMethod(u, false), nullptr) << u;
     }
-    // The play bloc shows its event's informative duration, a view that nothing sets.
-    qIMetaProperty const* const pDuration =
-        qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass()->FindProperty(115140827, false);
-    ASSERT_NE(pDuration, nullptr);
-    EXPECT_EQ(pDuration->GetLabel(), "Informative duration"_qs);
+    // The play bloc's two accessor properties: no stored field stands behind either.
+    struct PropertyCase
+    {
+        unsigned int uId;
+        char const* szName;
+        char const* szLabel;
+        qCUnit const* pUnit;
+        qIMetaType const* pType;
+    } const aProperties[] = {
+        {115140827, "Ui_GetInformativeDuration/Ui_SetInformativeDuration", "Informative duration", &qCUnit::_S,
+         qTGetMetaType<float>()},
+        {115140848, "Ui_GetGo/Ui_SetGo", "Play position", nullptr, qTGetMetaType<qCTGoPtr<qCGameObject>>()},
+    };
+    qIMetaClass const& rBloc = *qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass();
+    for (PropertyCase const& c : aProperties)
+    {
+        SCOPED_TRACE(c.szName);
+        qIMetaProperty const* const p = rBloc.FindProperty(c.uId, false);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(rBloc.FindAttribute(c.uId, false), nullptr);
+        EXPECT_STREQ(p->GetName().m_sz, c.szName);
+        EXPECT_EQ(p->GetLabel(), qCTStr<char>(c.szLabel));
+        EXPECT_EQ(p->m_oUnit.m_pCompute, c.pUnit);
+        EXPECT_EQ(p->GetType(), c.pType);
+        EXPECT_TRUE(p->HasGetter() && p->HasSetter());
+        EXPECT_EQ(p->m_vpConstraints.GetLength(), 0u);
+    }
     qIMetaAttribute const* const pSetups = qCTRegisterClass<qCSoundLibEventMixGo>::MetaClass()->FindAttribute(125829718, false);
     ASSERT_NE(pSetups, nullptr);
     EXPECT_EQ(pSetups->GetLabel(), "Categories"_qs);
+}
+
+TEST_F(qCSoundLibCallTest, ThePlayPositionSetThroughItsPropertyResolvesAtOnce)
+{
+    qCLogicTestScene oScene;
+    qCSampleSoundLibCodeDrivenEventGo oSpot;
+    oSpot.SetGoName("Spot"_qs);
+    oScene.AddGameObject(oSpot);
+    qCCinematic oCinematic;
+    oCinematic.m_oContext.m_pScene = &oScene;
+    qCPlaySoundLibEventCineBloc oBloc;
+    oBloc.m_pCinematic = &oCinematic;
+    qIMetaProperty const* const pPosition =
+        qCTRegisterClass<qCPlaySoundLibEventCineBloc>::MetaClass()->FindProperty(115140848, false);
+    ASSERT_NE(pPosition, nullptr);
+    qIMetaProperty const& rPosition = *pPosition;
+
+    // Not loaded yet, the bloc still finds the object the moment the name is set.
+    qCTGoPtr<qCGameObject> oValue(nullptr, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Default);
+    oValue.SetTargetName("scene:Spot"_qs);
+    qCVariant oIn;
+    oIn.Construct(&oValue, *rPosition.GetType(), false);
+    ASSERT_TRUE(rPosition.SetValue(&oBloc, oIn, 0xFFFFFFFFu, 0));
+    EXPECT_STREQ(oBloc.m_pPlayPosGoPtr.GetTargetName().m_sz, "scene:Spot");
+    EXPECT_EQ(oBloc.m_pPlayPosGoPtr.GetResolved(), &oSpot);
+    EXPECT_EQ(oBloc.m_pPlayPosGoPtr.GetOwner(), &oBloc);
+
+    // Read back: a copy holding the name; set to itself, it keeps the name.
+    qCVariant oRead;
+    rPosition._GetValue(&oBloc, oRead, 0xFFFFFFFFu, 0);
+    ASSERT_FALSE(oRead.IsEmpty());
+    EXPECT_STREQ(oRead.GetValue<qCTGoPtr<qCGameObject>>().GetTargetName().m_sz, "scene:Spot");
+    oBloc.Ui_SetGo(oBloc.m_pPlayPosGoPtr);
+    EXPECT_STREQ(oBloc.m_pPlayPosGoPtr.GetTargetName().m_sz, "scene:Spot");
+    EXPECT_EQ(oBloc.m_pPlayPosGoPtr.GetResolved(), &oSpot);
+
+    // A name that finds nothing leaves the bloc unresolved.
+    oValue.SetTargetName("scene:Nowhere"_qs);
+    ASSERT_TRUE(rPosition.SetValue(&oBloc, oIn, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(oBloc.m_pPlayPosGoPtr.GetResolved(), nullptr);
+    oBloc.m_pPlayPosGoPtr.Unresolve();
+    oScene.RemoveGameObject(oSpot);
 }
