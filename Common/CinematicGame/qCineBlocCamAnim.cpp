@@ -15,6 +15,19 @@
 
 qIMPLEMENT_CLASS(qCCineBlocCamAnim);
 
+namespace
+{
+// The path at a time, wrapping past its last key; an empty path gives a
+// still key at the origin.
+qCAnimKeyTr SamplePath(qCAnimationTrack const& a_roTrack, float a_fTime)
+{
+    qCAnimKeyTr oKey;
+    oKey.m_qRotation = qCQuaternion::Identity;
+    a_roTrack.ComputeValueAtTime(a_fTime, oKey, true);
+    return oKey;
+}
+} // namespace
+
 void qCCineBlocCamAnim::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uCurrentMinor));
@@ -174,9 +187,7 @@ void qCCineBlocCamAnim::Update(qSTime const& a_roTime)
     qCAnimationTrack const* const pTrack = GetPathTrack();
     if (!pTrack)
         return;
-    qCAnimKeyTr oKey;
-    oKey.m_qRotation = qCQuaternion::Identity;
-    pTrack->ComputeValueAtTime(m_fSpeed * a_roTime.m_fTime + m_fStartTrim, oKey, true);
+    qCAnimKeyTr const oKey = SamplePath(*pTrack, m_fSpeed * a_roTime.m_fTime + m_fStartTrim);
     qCMatrix4 mRotation;
     mRotation.SetOrientation(oKey.m_qRotation);
     qCVec3 vEye = oKey.m_v3Translation;
@@ -238,16 +249,13 @@ void qCCineBlocCamAnim::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawI
     unsigned int uCount = 0;
     auto const Sample = [&](float a_fTime)
     {
-        qCAnimKeyTr oKey;
-        oKey.m_qRotation = qCQuaternion::Identity;
-        pTrack->ComputeValueAtTime(a_fTime, oKey, true);
         if (uCount == c_uBatch)
         {
             a_roRenderer.DrawLine3d(qCTBuffer<qCVec3 const>(avPoints, uCount), a_roInfo.m_oDefaultOptions);
             avPoints[0] = avPoints[uCount - 1];
             uCount = 1;
         }
-        avPoints[uCount++] = oKey.m_v3Translation;
+        avPoints[uCount++] = SamplePath(*pTrack, a_fTime).m_v3Translation;
     };
     // A path length that is no number has no end to sample up to.
     if (std::isfinite(m_fAnimDuration))
@@ -261,13 +269,11 @@ void qCCineBlocCamAnim::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawI
     if (!(a_fEditedTime >= 0.0f && a_fEditedTime <= GetDuration()))
         return;
     // Bloc time to path time as the update takes it.
-    qCAnimKeyTr oKey;
-    oKey.m_qRotation = qCQuaternion::Identity;
-    pTrack->ComputeValueAtTime(m_fSpeed * a_fEditedTime + m_fStartTrim, oKey, true);
+    qCAnimKeyTr const oKey = SamplePath(*pTrack, m_fSpeed * a_fEditedTime + m_fStartTrim);
     qCMatrix4 mRotation;
     mRotation.SetOrientation(oKey.m_qRotation);
-    a_roRenderer.DrawFrustum(qSImDrawFrustum(oKey.m_v3Translation, mRotation.GetRow(2), m_fFov * qCameraCineBlocs::c_fRadiansPerDegree,
-                                             m_fRoll, 0.1f, 10.0f),
+    float const fFov = m_fFov * qCameraCineBlocs::c_fRadiansPerDegree;
+    a_roRenderer.DrawFrustum(qSImDrawFrustum(oKey.m_v3Translation, mRotation.GetRow(2), fFov, m_fRoll, 0.1f, 10.0f),
                              qCImDrawOpt(a_roInfo.m_oDefaultOptions, qColors::Yellow));
 }
 

@@ -32,6 +32,13 @@ qCAnimKeyTr Key(qCVec3 const& a_v, qCQuaternion const& a_q = qCQuaternion::Ident
     return qCAnimKeyTr{a_q, a_v};
 }
 
+// An empty animation in the dynamic archive, for the test to fill.
+qCTResourcePtr<qCAnimation> NewAnimation()
+{
+    qCResourceRef const oRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false);
+    return qCAnimation::Request(oRef, qCRscRequest::Default);
+}
+
 // A quarter turn about Y: forward (row 2) +Z becomes +X... as the quaternion says.
 qCQuaternion const c_qQuarterY{0.0f, 0.70710678f, 0.0f, 0.70710678f};
 
@@ -337,22 +344,16 @@ TEST(CameraAnimBloc, ReferenceFixedAtEntering)
 // Evaluated at speed x t + start trim, wrapping past the end.
 TEST(CameraAnimBloc, PathChoiceAndEvaluation)
 {
-    qCTResourcePtr<qCAnimation> pAnim = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pAnim = NewAnimation();
     ASSERT_NE(pAnim.Get(), nullptr);
     qCAnimationTrack* const pStill = pAnim->_AddTrack("Root"_qs);
     pStill->AddEndKey(0.0f, Key(qCVec3(7.0f, 7.0f, 7.0f)), false);
     qCAnimationTrack* const pPath = pAnim->_AddTrack("Cam"_qs);
     pPath->AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
     pPath->AddEndKey(2.0f, Key(qCVec3(0.0f, 20.0f, 0.0f)), false);
-    qCTResourcePtr<qCAnimation> pStillOnly = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pStillOnly = NewAnimation();
     pStillOnly->_AddTrack("Root"_qs)->AddEndKey(0.0f, Key(qCVec3(7.0f, 7.0f, 7.0f)), false);
-    qCTResourcePtr<qCAnimation> pNoTracks = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pNoTracks = NewAnimation();
 
     struct Case
     {
@@ -538,9 +539,7 @@ TEST(CameraAnimBloc, EditorPathOperations)
     }
     {
         // Playing an animation's track: the own track is not the path.
-        qCTResourcePtr<qCAnimation> pAnim = qCAnimation::Request(
-            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-            qCRscRequest::Default);
+        qCTResourcePtr<qCAnimation> pAnim = NewAnimation();
         qCAnimationTrack* const pTrack = pAnim->_AddTrack("Cam"_qs);
         pTrack->AddEndKey(0.0f, Key(qCVec3::Null), false);
         pTrack->AddEndKey(1.0f, Key(qCVec3::Null), false);
@@ -618,9 +617,7 @@ TEST(CameraAnimBloc, EditorReferences)
     r.m_oTrack.AddEndKey(0.0f, Key(qCVec3::Null), false);
     r.m_oTrack.AddEndKey(2.0f, Key(qCVec3::Null), false);
     oWorld.Start();
-    qCTResourcePtr<qCAnimation> pOld = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pOld = NewAnimation();
     r.m_pAnim._Set(pOld.Get());
     qCTResourceRef<qCAnimation> rrMissing("nowhere"_qs, "cams/none.anm"_qs);
     r.UiSetAnimRef(rrMissing);
@@ -641,13 +638,9 @@ TEST(CameraAnimBloc, EditorReferences)
 // path, a single point, or a length that is no number.
 TEST(CameraAnimBloc, DebugDrawPath)
 {
-    qCTResourcePtr<qCAnimation> pStillOnly = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pStillOnly = NewAnimation();
     pStillOnly->_AddTrack("Root"_qs)->AddEndKey(0.0f, Key(qCVec3(7.0f, 7.0f, 7.0f)), false);
-    qCTResourcePtr<qCAnimation> pAnim = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pAnim = NewAnimation();
     qCAnimationTrack* const pPath = pAnim->_AddTrack("Cam"_qs);
     pPath->AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
     pPath->AddEndKey(0.6f, Key(qCVec3(0.0f, 6.0f, 0.0f)), false);
