@@ -9,6 +9,9 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImDrawShape.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -189,6 +192,28 @@ void qCCamAnimPointsCineBloc::Update(qSTime const& a_roTime)
         roCamera.m_oFog.m_cColor = m_cFogColor;
         roCamera.m_oFog.m_bEnabled = m_oFogMode.m_eState == qCTriBool::True;
     }
+}
+
+void qCCamAnimPointsCineBloc::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo, float) const
+{
+    qCVec3 const vStart = PlacePoint(m_v3StartPos);
+    qCVec3 const vStartTarget = PlacePoint(m_v3StartTarget);
+    qCVec3 const vEnd = PlacePoint(m_v3EndPos);
+    qCVec3 const vEndTarget = PlacePoint(m_v3EndTarget);
+    qCImDrawOpt const& roOptions = a_roInfo.m_oDefaultOptions;
+    a_roRenderer.DrawLine(vStart, vEnd, roOptions);
+    a_roRenderer.DrawLine(vStart, vStartTarget, roOptions);
+    a_roRenderer.DrawLine(vEnd, vEndTarget, roOptions);
+    float const fFov = m_fFov * qCameraCineBlocs::c_fRadiansPerDegree;
+    auto const DrawView = [&](qCVec3 const& a_vEye, qCVec3 const& a_vTarget)
+    {
+        // An eye on its target looks nowhere: down +Z then.
+        qCVec3 vForward = a_vTarget - a_vEye;
+        vForward.SelfNormalizeOr(qCVec3::UnitZ);
+        a_roRenderer.DrawFrustum(qSImDrawFrustum(a_vEye, vForward, fFov, 0.0f), roOptions);
+    };
+    DrawView(vStart, vStartTarget);
+    DrawView(vEnd, vEndTarget);
 }
 
 void qCCamAnimPointsCineBloc::_TakeDownModifiers()

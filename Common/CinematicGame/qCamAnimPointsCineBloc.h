@@ -39,6 +39,9 @@ public:
     void Entering(qSTime const& a_roTime) override;   // resolves the reference, hangs the modifiers
     void Update(qSTime const& a_roTime) override;
     void Exiting(qSTime const& a_roTime) override;    // takes the modifiers down, forgets the reference
+    // The eye's line from start to end and each eye's line to its target, in
+    // the info's style, and a frustum at each eye looking at its target.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo, float a_fEditedTime) const override;
 
     // A stored point where it stands now: in the reference's frame, the
     // context's origin frame, or the world moved by the engine offset.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/CinematicGame/qCineBlocCamera_testutil.h"
+#include "Common/Cinematic/qCinematicContext.h"
 
 namespace
 {
@@ -292,4 +293,67 @@ TEST(CameraPointsBloc, EditorOperations)
     }
     qCCamAnimPointsCineBloc oAlone;
     EXPECT_FALSE(oAlone.UiSetStartPositionAndRotation()) << "no game";
+}
+
+// The editor drawing: the eye's line from start to end, then each eye's line
+// to its target, in the info's style, at the places playback gives the
+// points; then a frustum at each eye with the bloc's field of view, looking
+// at its target (+Z when the target is within the square root of 3e-6).
+TEST(CameraPointsBloc, DebugDraw)
+{
+    struct Case
+    {
+        char const* szName;
+        bool bContextTransform;
+        qCVec3 vStartTarget;
+        qCVec3 vOffset;                 // where the points stand from where they are stored
+        qCVec3 vStartForward;
+    };
+    Case const aCases[] = {
+        {"world, offset", false, qCVec3(0.0f, 0.0f, 0.0f), qCVec3(0.5f, 0.0f, 0.0f), qCVec3(-1.0f, 0.0f, 0.0f)},
+        {"context frame", true, qCVec3(0.0f, 0.0f, 0.0f), qCVec3(100.0f, 0.0f, 0.0f), qCVec3(-1.0f, 0.0f, 0.0f)},
+        {"target on the eye", false, qCVec3(5.0f, 0.0f, 0.0f), qCVec3(0.5f, 0.0f, 0.0f), qCVec3(0.0f, 0.0f, 1.0f)},
+        {"target within the bound", false, qCVec3(5.001f, 0.0f, 0.0f), qCVec3(0.5f, 0.0f, 0.0f), qCVec3(0.0f, 0.0f, 1.0f)},
+        {"target past the bound", false, qCVec3(5.002f, 0.0f, 0.0f), qCVec3(0.5f, 0.0f, 0.0f), qCVec3(1.0f, 0.0f, 0.0f)},
+    };
+    qCDebugDrawInfo const oInfo = qCamBlocDrawInfo();
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        qCCinematicContext oContext;
+        oContext.m_m4Origin.SetRow(3, qCVec3(100.0f, 0.0f, 0.0f));
+        qCCamAnimPointsCineBloc o;              // start (5, 0, 0), end (0, 0, 5), end target the origin
+        o.m_pContext = &oContext;
+        o.m_bUseContextTransform = c.bContextTransform;
+        o.m_v3EnginePosOffset = qCVec3(0.5f, 0.0f, 0.0f);
+        o.m_v3StartTarget = c.vStartTarget;
+        o.m_fFov = 40.0f;
+        qCRecordingImRenderer oRenderer;
+        o.DebugDraw(oRenderer, oInfo, 0.5f);
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), 3u + 2u * 15u) << oRenderer.Log();
+        qCVec3 const vStart = qCVec3(5.0f, 0.0f, 0.0f) + c.vOffset, vEnd = qCVec3(0.0f, 0.0f, 5.0f) + c.vOffset;
+        qCVec3 const vStartTarget = c.vStartTarget + c.vOffset, vEndTarget = c.vOffset;
+        qCVec3 const aLines[3][2] = {{vStart, vEnd}, {vStart, vStartTarget}, {vEnd, vEndTarget}};
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            qCRecordingImRenderer::qSPrimitive const& r = oRenderer.m_vDrawn[u];
+            ASSERT_EQ(r.m_vPoints.size(), 2u);
+            PointsExpectVec(r.m_vPoints[0], aLines[u][0], "from");
+            PointsExpectVec(r.m_vPoints[1], aLines[u][1], "to");
+            EXPECT_EQ(r.m_oOptions.m_cColor, oInfo.m_oDefaultOptions.m_cColor) << u;
+            EXPECT_EQ(r.m_oOptions.m_fSize, 3.0f) << u;
+        }
+        qCVec3 const aEyes[2] = {vStart, vEnd};
+        qCVec3 const aForwards[2] = {c.vStartForward, qCVec3(0.0f, 0.0f, -1.0f)};
+        for (unsigned int u = 0; u < 2; ++u)
+        {
+            SCOPED_TRACE(u == 0 ? "start" : "end");
+            qSCamBlocDrawnFrustum const f = qSCamBlocDrawnFrustum::Read(oRenderer, 3 + 15 * u);
+            ASSERT_TRUE(f.m_bFound);
+            EXPECT_NEAR((f.m_vEye - aEyes[u]).GetNorm(), 0.0f, 1e-3f);
+            PointsExpectVec(f.m_vForward, aForwards[u], "forward");
+            EXPECT_NEAR(f.m_fFovDegrees, 40.0f, 1e-2f);
+            EXPECT_EQ(f.m_cColor, oInfo.m_oDefaultOptions.m_cColor);
+        }
+    }
 }

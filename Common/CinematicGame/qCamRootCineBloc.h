@@ -35,6 +35,8 @@ public:
 namespace qCameraCineBlocs
 {
 inline constexpr qCTStr<char> c_sIcon = "Editor/Icon/camera-go.png"_qs;
+// The blocs keep fields of view in degrees; drawn frusta take radians.
+inline constexpr float c_fRadiansPerDegree = 3.14159265358979f / 180.0f;
 
 // The root modifier of the bloc's scene camera context; a_pCurrent when the
 // scene has no camera context; null without a scene.

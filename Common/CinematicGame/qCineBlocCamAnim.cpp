@@ -8,9 +8,25 @@
 #include "Common/CinematicGame/qCamRootCineBloc.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImDrawShape.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCCineBlocCamAnim);
+
+namespace
+{
+// The path at a time, wrapping past its last key; an empty path gives a
+// still key at the origin.
+qCAnimKeyTr SamplePath(qCAnimationTrack const& a_roTrack, float a_fTime)
+{
+    qCAnimKeyTr oKey;
+    oKey.m_qRotation = qCQuaternion::Identity;
+    a_roTrack.ComputeValueAtTime(a_fTime, oKey, true);
+    return oKey;
+}
+} // namespace
 
 void qCCineBlocCamAnim::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -171,9 +187,7 @@ void qCCineBlocCamAnim::Update(qSTime const& a_roTime)
     qCAnimationTrack const* const pTrack = GetPathTrack();
     if (!pTrack)
         return;
-    qCAnimKeyTr oKey;
-    oKey.m_qRotation = qCQuaternion::Identity;
-    pTrack->ComputeValueAtTime(m_fSpeed * a_roTime.m_fTime + m_fStartTrim, oKey, true);
+    qCAnimKeyTr const oKey = SamplePath(*pTrack, m_fSpeed * a_roTime.m_fTime + m_fStartTrim);
     qCMatrix4 mRotation;
     mRotation.SetOrientation(oKey.m_qRotation);
     qCVec3 vEye = oKey.m_v3Translation;
@@ -222,6 +236,45 @@ void qCCineBlocCamAnim::Update(qSTime const& a_roTime)
     roCamera.SetHeightFovInDegree(m_fFov);
     roCamera.SetNear(m_fNear);
     roCamera.SetFar(m_fFar);
+}
+
+void qCCineBlocCamAnim::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo, float a_fEditedTime) const
+{
+    qCAnimationTrack const* const pTrack = GetPathTrack();
+    if (!pTrack)
+        return;
+    // Drawn in batches that share their end points: no allocation, however long the path.
+    static constexpr unsigned int c_uBatch = 64;
+    qCVec3 avPoints[c_uBatch];
+    unsigned int uCount = 0;
+    auto const Sample = [&](float a_fTime)
+    {
+        if (uCount == c_uBatch)
+        {
+            a_roRenderer.DrawLine3d(qCTBuffer<qCVec3 const>(avPoints, uCount), a_roInfo.m_oDefaultOptions);
+            avPoints[0] = avPoints[uCount - 1];
+            uCount = 1;
+        }
+        avPoints[uCount++] = SamplePath(*pTrack, a_fTime).m_v3Translation;
+    };
+    // A path length that is no number has no end to sample up to.
+    if (std::isfinite(m_fAnimDuration))
+    {
+        for (unsigned int u = 0; u < c_uMaxDrawSamples && static_cast<float>(u) * c_fDrawStep < m_fAnimDuration; ++u)
+            Sample(static_cast<float>(u) * c_fDrawStep);
+        Sample(m_fAnimDuration);
+        a_roRenderer.DrawLine3d(qCTBuffer<qCVec3 const>(avPoints, uCount), a_roInfo.m_oDefaultOptions);
+    }
+
+    if (!(a_fEditedTime >= 0.0f && a_fEditedTime <= GetDuration()))
+        return;
+    // Bloc time to path time as the update takes it.
+    qCAnimKeyTr const oKey = SamplePath(*pTrack, m_fSpeed * a_fEditedTime + m_fStartTrim);
+    qCMatrix4 mRotation;
+    mRotation.SetOrientation(oKey.m_qRotation);
+    float const fFov = m_fFov * qCameraCineBlocs::c_fRadiansPerDegree;
+    a_roRenderer.DrawFrustum(qSImDrawFrustum(oKey.m_v3Translation, mRotation.GetRow(2), fFov, m_fRoll, 0.1f, 10.0f),
+                             qCImDrawOpt(a_roInfo.m_oDefaultOptions, qColors::Yellow));
 }
 
 void qCCineBlocCamAnim::_TakeDownModifiers()

@@ -21,6 +21,10 @@ public:
     static constexpr unsigned int c_uCurrentMinor = 12;
     // Below this speed the path would take for ever: the bloc lasts 0.
     static constexpr float c_fMinSpeed = 0.01f;
+    // The editor's path drawing: a sample every this many seconds of path, at
+    // most this many before the end (a path of hours stays drawable).
+    static constexpr float c_fDrawStep = 0.3f;
+    static constexpr unsigned int c_uMaxDrawSamples = 65536;
 
     qCCineBlocCamAnim();
     qCCineBlocCamAnim(qCCineBlocCamAnim const&) = delete;   // game-object pointers: cloned by serialization
@@ -44,6 +48,10 @@ public:
     void Entering(qSTime const& a_roTime) override;   // captures the reference, hangs the modifiers
     void Update(qSTime const& a_roTime) override;
     void Exiting(qSTime const& a_roTime) override;    // takes the modifiers down
+    // The path sampled every 0.3 s and at its end as one polyline in the
+    // info's style; within the bloc, a yellow frustum where the camera is at
+    // the edited time, along the path's forward axis (near 0.1, far 10).
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo, float a_fEditedTime) const override;
 
     // The loaded animation's first track of other than one key (null when all
     // have one), else the bloc's own track.

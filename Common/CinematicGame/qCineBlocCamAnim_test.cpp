@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Common/CinematicGame/qCineBlocCamera_testutil.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
@@ -28,6 +30,13 @@ void ExpectVec(qCVec3 const& a_v, qCVec3 const& a_vExpected, char const* a_szWha
 qCAnimKeyTr Key(qCVec3 const& a_v, qCQuaternion const& a_q = qCQuaternion::Identity)
 {
     return qCAnimKeyTr{a_q, a_v};
+}
+
+// An empty animation in the dynamic archive, for the test to fill.
+qCTResourcePtr<qCAnimation> NewAnimation()
+{
+    qCResourceRef const oRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false);
+    return qCAnimation::Request(oRef, qCRscRequest::Default);
 }
 
 // A quarter turn about Y: forward (row 2) +Z becomes +X... as the quaternion says.
@@ -335,22 +344,16 @@ TEST(CameraAnimBloc, ReferenceFixedAtEntering)
 // Evaluated at speed x t + start trim, wrapping past the end.
 TEST(CameraAnimBloc, PathChoiceAndEvaluation)
 {
-    qCTResourcePtr<qCAnimation> pAnim = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pAnim = NewAnimation();
     ASSERT_NE(pAnim.Get(), nullptr);
     qCAnimationTrack* const pStill = pAnim->_AddTrack("Root"_qs);
     pStill->AddEndKey(0.0f, Key(qCVec3(7.0f, 7.0f, 7.0f)), false);
     qCAnimationTrack* const pPath = pAnim->_AddTrack("Cam"_qs);
     pPath->AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
     pPath->AddEndKey(2.0f, Key(qCVec3(0.0f, 20.0f, 0.0f)), false);
-    qCTResourcePtr<qCAnimation> pStillOnly = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pStillOnly = NewAnimation();
     pStillOnly->_AddTrack("Root"_qs)->AddEndKey(0.0f, Key(qCVec3(7.0f, 7.0f, 7.0f)), false);
-    qCTResourcePtr<qCAnimation> pNoTracks = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pNoTracks = NewAnimation();
 
     struct Case
     {
@@ -536,9 +539,7 @@ TEST(CameraAnimBloc, EditorPathOperations)
     }
     {
         // Playing an animation's track: the own track is not the path.
-        qCTResourcePtr<qCAnimation> pAnim = qCAnimation::Request(
-            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-            qCRscRequest::Default);
+        qCTResourcePtr<qCAnimation> pAnim = NewAnimation();
         qCAnimationTrack* const pTrack = pAnim->_AddTrack("Cam"_qs);
         pTrack->AddEndKey(0.0f, Key(qCVec3::Null), false);
         pTrack->AddEndKey(1.0f, Key(qCVec3::Null), false);
@@ -616,9 +617,7 @@ TEST(CameraAnimBloc, EditorReferences)
     r.m_oTrack.AddEndKey(0.0f, Key(qCVec3::Null), false);
     r.m_oTrack.AddEndKey(2.0f, Key(qCVec3::Null), false);
     oWorld.Start();
-    qCTResourcePtr<qCAnimation> pOld = qCAnimation::Request(
-        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
-        qCRscRequest::Default);
+    qCTResourcePtr<qCAnimation> pOld = NewAnimation();
     r.m_pAnim._Set(pOld.Get());
     qCTResourceRef<qCAnimation> rrMissing("nowhere"_qs, "cams/none.anm"_qs);
     r.UiSetAnimRef(rrMissing);
@@ -631,4 +630,154 @@ TEST(CameraAnimBloc, EditorReferences)
     r.UiSetCamera(oPointer);
     EXPECT_EQ(r.m_pCamera.Get(), &roCam);
     EXPECT_EQ(r.GetIntensityAt(0.5f), r.m_fIntensity);
+}
+
+// The editor drawing of the path: a sample every 0.3 s of path while below
+// its length, then one at its length (not twice when the step lands on it),
+// joined in the info's style across the renderer's batches; nothing for no
+// path, a single point, or a length that is no number.
+TEST(CameraAnimBloc, DebugDrawPath)
+{
+    qCTResourcePtr<qCAnimation> pStillOnly = NewAnimation();
+    pStillOnly->_AddTrack("Root"_qs)->AddEndKey(0.0f, Key(qCVec3(7.0f, 7.0f, 7.0f)), false);
+    qCTResourcePtr<qCAnimation> pAnim = NewAnimation();
+    qCAnimationTrack* const pPath = pAnim->_AddTrack("Cam"_qs);
+    pPath->AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
+    pPath->AddEndKey(0.6f, Key(qCVec3(0.0f, 6.0f, 0.0f)), false);
+
+    float const c_fInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        char const* szName;
+        float fLength;                  // of the own track (0: no keys)
+        qCAnimation* pAnimation;
+        float fAnimDuration;            // as loading would set it
+        std::vector<qCVec3> vPoints;    // the polyline expected
+    };
+    Case const aCases[] = {
+        {"steps then the end", 1.0f, nullptr, 1.0f,
+         {qCVec3(0.0f, 0.0f, 0.0f), qCVec3(3.0f, 0.0f, 0.0f), qCVec3(6.0f, 0.0f, 0.0f), qCVec3(9.0f, 0.0f, 0.0f),
+          qCVec3(10.0f, 0.0f, 0.0f)}},
+        {"a step on the end", 0.6f, nullptr, 0.6f,
+         {qCVec3(0.0f, 0.0f, 0.0f), qCVec3(3.0f, 0.0f, 0.0f), qCVec3(6.0f, 0.0f, 0.0f)}},
+        {"the animation's path", 1.0f, pAnim.Get(), 0.6f,
+         {qCVec3(0.0f, 0.0f, 0.0f), qCVec3(0.0f, 3.0f, 0.0f), qCVec3(0.0f, 6.0f, 0.0f)}},
+        {"no keys", 0.0f, nullptr, 0.0f, {}},
+        {"single-key tracks only", 1.0f, pStillOnly.Get(), 0.0f, {}},
+        {"endless length", 1.0f, nullptr, c_fInf, {}},
+        {"length no number", 1.0f, nullptr, std::nanf(""), {}},
+    };
+    qCDebugDrawInfo const oInfo = qCamBlocDrawInfo();
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        qCCineBlocCamAnim o;
+        if (c.fLength > 0.0f)
+        {
+            o.m_oTrack.AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
+            o.m_oTrack.AddEndKey(c.fLength, Key(qCVec3(10.0f * c.fLength, 0.0f, 0.0f)), false);
+        }
+        o.m_pAnim._Set(c.pAnimation);
+        o.m_fAnimDuration = c.fAnimDuration;
+        qCRecordingImRenderer oRenderer;
+        o.DebugDraw(oRenderer, oInfo, -1.0f);   // outside the bloc: the path alone
+        size_t const uSegments = c.vPoints.empty() ? 0 : c.vPoints.size() - 1;
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), uSegments) << oRenderer.Log();
+        for (size_t u = 0; u < uSegments; ++u)
+        {
+            qCRecordingImRenderer::qSPrimitive const& r = oRenderer.m_vDrawn[u];
+            ASSERT_EQ(r.m_vPoints.size(), 2u);
+            ExpectVec(r.m_vPoints[0], c.vPoints[u], "from", 1e-3f);
+            ExpectVec(r.m_vPoints[1], c.vPoints[u + 1], "to", 1e-3f);
+            EXPECT_EQ(r.m_oOptions.m_cColor, oInfo.m_oDefaultOptions.m_cColor) << u;
+            EXPECT_EQ(r.m_oOptions.m_fSize, 3.0f) << u;
+        }
+        o.m_pAnim._Set(nullptr);
+    }
+
+    // Long paths: joined across batches; the samples stop at their bound and
+    // the end is still drawn. Only the segments are kept: there are many.
+    struct qCSegmentRenderer : qCNullImRenderer
+    {
+        mutable std::vector<std::pair<qCVec3, qCVec3>> m_vSegments;
+        using qCNullImRenderer::DrawLine;
+        void DrawLine(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, float, qCColor const&, qCImDrawOpt const&) const override
+        {
+            m_vSegments.emplace_back(a_vFrom, a_vTo);
+        }
+    };
+    for (float const fLength : {29.9f, 1e6f})
+    {
+        SCOPED_TRACE(fLength);
+        qCCineBlocCamAnim o;
+        o.m_oTrack.AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f)), false);
+        o.m_oTrack.AddEndKey(fLength, Key(qCVec3(fLength, 0.0f, 0.0f)), false);
+        o.LoadData();
+        qCSegmentRenderer oRenderer;
+        o.DebugDraw(oRenderer, oInfo, -1.0f);
+        std::vector<std::pair<qCVec3, qCVec3>> const& rv = oRenderer.m_vSegments;
+        size_t const uSamples = fLength < 30.0f ? 100 : qCCineBlocCamAnim::c_uMaxDrawSamples;
+        ASSERT_EQ(rv.size(), uSamples);
+        EXPECT_EQ(oRenderer.m_uCount, 0u) << "segments only";
+        for (size_t u = 0; u < uSamples; ++u)
+        {
+            ASSERT_NEAR(rv[u].first.m_fX, 0.3f * static_cast<float>(u), 0.05f) << u;
+            if (u + 1 < uSamples)
+            {
+                ASSERT_EQ(rv[u].second.m_fX, rv[u + 1].first.m_fX) << u;
+            }
+        }
+        EXPECT_FLOAT_EQ(rv.back().second.m_fX, fLength);
+    }
+}
+
+// Within [0, duration] of bloc time, a yellow frustum (near 0.1, far 10,
+// 16/9) at the path's place for that time (speed and start trim as in
+// playback), along the key's forward axis, with the bloc's field of view and
+// roll; outside, or at a time that is no number, none.
+TEST(CameraAnimBloc, DebugDrawFrustumAtTheEditedTime)
+{
+    qCCineBlocCamAnim o;
+    o.m_oTrack.AddEndKey(0.0f, Key(qCVec3(0.0f, 0.0f, 0.0f), c_qQuarterY), false);
+    o.m_oTrack.AddEndKey(4.0f, Key(qCVec3(4.0f, 0.0f, 0.0f), c_qQuarterY), false);
+    o.LoadData();
+    o.m_fSpeed = 2.0f;
+    o.m_fStartTrim = 1.0f;                      // a bloc of 1.5 s: path time 2 t + 1
+    o.m_fFov = 50.0f;
+    o.m_fRoll = 0.3f;
+    ASSERT_FLOAT_EQ(o.GetDuration(), 1.5f);
+    struct Case
+    {
+        float fTime;
+        bool bFrustum;
+        float fEyeX;
+    };
+    Case const aCases[] = {{-0.01f, false, 0.0f}, {0.0f, true, 1.0f}, {0.5f, true, 2.0f}, {1.5f, true, 4.0f},
+                           {1.51f, false, 0.0f},  {std::nanf(""), false, 0.0f}};
+    qCDebugDrawInfo const oInfo = qCamBlocDrawInfo();
+    qCRecordingImRenderer oPathOnly;
+    o.DebugDraw(oPathOnly, oInfo, -1.0f);
+    size_t const uPath = oPathOnly.m_vDrawn.size();
+    ASSERT_GT(uPath, 0u);
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.fTime);
+        qCRecordingImRenderer oRenderer;
+        o.DebugDraw(oRenderer, oInfo, c.fTime);
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), uPath + (c.bFrustum ? 15 : 0)) << oRenderer.Log();
+        EXPECT_EQ(oRenderer.Log(0).substr(0, oPathOnly.Log().size()), oPathOnly.Log()) << "the path comes first";
+        if (!c.bFrustum)
+            continue;
+        qSCamBlocDrawnFrustum const f = qSCamBlocDrawnFrustum::Read(oRenderer, uPath);
+        ASSERT_TRUE(f.m_bFound) << oRenderer.Log(uPath);
+        ExpectVec(f.m_vEye, qCVec3(c.fEyeX, 0.0f, 0.0f), "eye", 1e-3f);
+        ExpectVec(f.m_vForward, qCVec3(1.0f, 0.0f, 0.0f), "forward");
+        ExpectVec(f.m_vUp, qCVec3(0.0f, std::cos(0.3f), std::sin(0.3f)), "rolled up");
+        EXPECT_NEAR(f.m_fNear, 0.1f, 1e-3f);
+        EXPECT_NEAR(f.m_fFar, 10.0f, 1e-3f);
+        EXPECT_NEAR(f.m_fFovDegrees, 50.0f, 1e-2f);
+        EXPECT_NEAR(f.m_fAspect, 16.0f / 9.0f, 1e-4f);
+        EXPECT_EQ(f.m_cColor, qColors::Yellow);
+        EXPECT_EQ(oRenderer.m_vDrawn[uPath].m_oOptions.m_fSize, 3.0f) << "the info's style, yellow";
+    }
 }

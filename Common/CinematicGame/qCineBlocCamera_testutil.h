@@ -4,7 +4,9 @@
 // camera context and a level, holding one cinematic played in fixed frames.
 #pragma once
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "Common/CinematicGame/qCamAnimPointsCineBloc.h"
 #include "Common/CinematicGame/qCamRootCineBloc.h"
@@ -16,6 +18,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qCameraSceneContext.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -92,6 +95,60 @@ public:
     qCQuaternion m_qStartRot{0.0f, 0.70710678f, 0.0f, 0.70710678f};
     qCQuaternion m_qEndRot{0.70710678f, 0.0f, 0.0f, 0.70710678f};
 };
+
+// A frustum read back from the 15 recorded segments of its 16-point outline
+// (near corners 0-3, far corners 4-7, corner 0 at up + right): where its
+// eye is, its axes, planes, full vertical angle in degrees, aspect and
+// colour. Fails (m_bFound false) unless 15 joined segments start at a_uFirst.
+struct qSCamBlocDrawnFrustum
+{
+    bool m_bFound = false;
+    qCVec3 m_vEye, m_vForward, m_vUp;
+    float m_fNear = 0.0f, m_fFar = 0.0f, m_fFovDegrees = 0.0f, m_fAspect = 0.0f;
+    qCColor m_cColor;
+
+    static qSCamBlocDrawnFrustum Read(qCRecordingImRenderer const& a_ro, size_t a_uFirst)
+    {
+        qSCamBlocDrawnFrustum o;
+        if (a_uFirst + 15 > a_ro.m_vDrawn.size())
+            return o;
+        qCVec3 av[16];
+        for (size_t u = 0; u < 15; ++u)
+        {
+            std::vector<qCVec3> const& rv = a_ro.m_vDrawn[a_uFirst + u].m_vPoints;
+            if (rv.size() != 2 || (u > 0 && (rv[0] - av[u]).GetNorm() > 1e-5f))
+                return o;
+            av[u] = rv[0];
+            av[u + 1] = rv[1];
+        }
+        // The outline's order: 0 1 2 3 0 4 7 6 5 4 5 1 2 6 7 3.
+        qCVec3 const aCorners[8] = {av[0], av[1], av[2], av[3], av[5], av[8], av[7], av[6]};
+        qCVec3 const vNear = (aCorners[0] + aCorners[1] + aCorners[2] + aCorners[3]) * 0.25f;
+        qCVec3 const vFar = (aCorners[4] + aCorners[5] + aCorners[6] + aCorners[7]) * 0.25f;
+        float const fNearHalf = (aCorners[0] - aCorners[3]).GetNorm() * 0.5f;
+        float const fFarHalf = (aCorners[4] - aCorners[7]).GetNorm() * 0.5f;
+        float const fDepth = (vFar - vNear).GetNorm();
+        o.m_vForward = (vFar - vNear) / fDepth;
+        o.m_fFar = fDepth / (1.0f - fNearHalf / fFarHalf);
+        o.m_fNear = o.m_fFar - fDepth;
+        o.m_vEye = vFar - o.m_vForward * o.m_fFar;
+        o.m_vUp = (aCorners[4] - aCorners[7]) / (2.0f * fFarHalf);
+        o.m_fFovDegrees = 2.0f * std::atan(fFarHalf / o.m_fFar) * 180.0f / 3.14159265f;
+        o.m_fAspect = (aCorners[4] - aCorners[5]).GetNorm() / (2.0f * fFarHalf);
+        o.m_cColor = a_ro.m_vDrawn[a_uFirst].m_oOptions.m_cColor;
+        o.m_bFound = true;
+        return o;
+    }
+};
+
+// Debug-draw options no default would give: a colour and a line width.
+inline qCDebugDrawInfo qCamBlocDrawInfo()
+{
+    qCDebugDrawInfo o;
+    o.m_oDefaultOptions.m_cColor = qCColor(0.25f, 0.5f, 0.75f, 1.0f);
+    o.m_oDefaultOptions.m_fSize = 3.0f;
+    return o;
+}
 
 // A class row of saved bytes set to another name and version: text
 // "Name[id](1.n)"; binary: the name's length and letters, then the id and
