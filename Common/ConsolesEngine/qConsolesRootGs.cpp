@@ -1,8 +1,12 @@
 // The generic first state.
 #include "Common/ConsolesEngine/qConsolesRootGs.h"
 
+#include <cstdint>
+
 #include "Common/ConsolesEngine/qModalSystemMessageGs.h"
 #include "Common/Engine/qGameInputDef.h"
+#include "Common/Kernel/qMemory.h"
+#include "Common/Render/qRenderModule.h"
 #include "Common/Steam/qSteamApi.h"
 
 qIMPLEMENT_CLASS(qCConsolesRootGs);
@@ -18,7 +22,11 @@ void qCConsolesRootGs::OnEnter(qSTime const& a_rt)
         pStore->Init();
         // The achievements list arrives later, through the store's callbacks.
         if (pStore->IsLogged())
+        {
             pStore->DownloadData();
+            pStore->OverrideScreenshotRequest(
+                qCSteamApi::tScreenshotProvider(this, &qCConsolesRootGs::ProvideScreenShot));
+        }
     }
     if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
         pInput->AddPadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
@@ -41,8 +49,39 @@ void qCConsolesRootGs::OnExit(qSTime const& a_rt)
     if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
         pInput->RemovePadChangeCb(qCInputModule::tPadChangeCb(this, &qCConsolesRootGs::OnPadChanged));
     if (qCSteamApi* const pStore = qCSteamApi::Get())
+    {
         pStore->ShutDown();
+        // The provider names this state, which does not outlive its exit.
+        if (pStore->m_oScreenshotProvider ==
+            qCSteamApi::tScreenshotProvider(this, &qCConsolesRootGs::ProvideScreenShot))
+            pStore->m_oScreenshotProvider = qCSteamApi::tScreenshotProvider();
+    }
     qIGameState::OnExit(a_rt);
+}
+
+void qCConsolesRootGs::ProvideScreenShot(unsigned char*& a_rpPixels, unsigned int& a_ruWidth,
+                                         unsigned int& a_ruHeight)
+{
+    a_rpPixels = nullptr;
+    a_ruWidth = a_ruHeight = 0;
+    qIRenderModule* const pRender = qIRenderModule::Get();
+    if (!pRender)
+        return;
+    // A module that reads no image answers 0 x 0 and is not asked for one.
+    qCUInt2 const oSize = pRender->GetScreenShotSize();
+    if (!oSize.m_uX || !oSize.m_uY)
+        return;
+    unsigned char* pPixels = nullptr;
+    unsigned int uSize = 0;
+    pRender->TakeScreenShotToMemory(pPixels, uSize);
+    if (pPixels && uint64_t(uSize) == uint64_t(oSize.m_uX) * oSize.m_uY * 3u)
+    {
+        a_rpPixels = pPixels;
+        a_ruWidth = oSize.m_uX;
+        a_ruHeight = oSize.m_uY;
+    }
+    else if (pPixels)
+        qCBasicAllocator::Deallocate(pPixels);
 }
 
 qSLanguage::EType qCConsolesRootGs::ChooseLanguage(qCTStr<char> const& a_rsKind, bool a_bStoreLogged,

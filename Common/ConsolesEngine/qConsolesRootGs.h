@@ -1,8 +1,9 @@
 // The generic first state of the game: it runs the platform store's
-// callbacks, chooses the text language at start, and pushes the press-start
-// screen once the game has loaded its root level and nothing sits above it.
-// When that screen pops the game is told (OnEngagementOk). It also tells
-// the player when the pad is unplugged. Main thread only.
+// callbacks and serves its screenshots from the render module, chooses the
+// text language at start, and pushes the press-start screen once the game
+// has loaded its root level and nothing sits above it. When that screen pops
+// the game is told (OnEngagementOk). It also tells the player when the pad
+// is unplugged. Main thread only.
 #pragma once
 
 #include "Common/ConsolesEngine/qAutoPopGs.h"
@@ -50,6 +51,12 @@ public:
     // state, until answered; another loss meanwhile adds none.
     void OnPadChanged(qSInputPadChange& a_roChange);
     qCModalSystemMessageGs* GetPadDisconnectedMessage() const { return m_pPadDiscoMessage; }
+
+    // Serves the store's screenshot key: the render module's back buffer and
+    // its width and height, freed by the store wrapper; a null buffer when
+    // there is no render module, it reads nothing, or its bytes do not
+    // match width x height x 3 (the store would read that many).
+    void ProvideScreenShot(unsigned char*& a_rpPixels, unsigned int& a_ruWidth, unsigned int& a_ruHeight);
 
     bool IsAutoLevel() const { return m_bAutoLevel; }
     bool IsRootLevelLoaded() const { return m_bRootLevelLoaded; }

@@ -9,10 +9,13 @@
 #include "Common/Engine/qGameInputDef.h"
 #include "Common/Input/qInputPadDriver.h"
 #include "Common/Kernel/qCommandLine.h"
+#include "Common/Kernel/qMemory.h"
+#include "Common/Render/qRenderModule.h"
 #include "Common/Steam/qSteamApi.h"
 #include "Platform/Store/PfStore.h"
 #include "Platform/Store/PfStore_testutil.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,18 @@ public:
         o.m_iRight = 640;
         o.m_iBottom = 480;
         m_pRoot->SetEngagementConfig(o);
+        m_oStack.Push(m_tFrame, *m_pRoot);
+    }
+    // A fresh root in place of the first, entered with the local store of
+    // the folder, whose user is then logged in.
+    void EnterWithLocalStore(PfStoreTest::TempFolder const& a_roFolder)
+    {
+        m_oStack.PopAll(m_tFrame);
+        PfStoreTest::WriteText(a_roFolder.Path() / "store.ini", PfStoreTest::StoreIni());
+        std::string const sSwitch = "-localstore=" + a_roFolder.Path().string();
+        char const* const aszArguments[] = {"game", sSwitch.c_str()};
+        qCCommandLine oCommandLine(2, aszArguments);
+        m_pRoot = NewState<qCConsolesRootTestRoot>();
         m_oStack.Push(m_tFrame, *m_pRoot);
     }
     qIGameState* Top() const { return m_oStack.GetTop(); }
@@ -275,15 +290,9 @@ TEST_F(ConsolesRoot, AChildAskedForButNeverPushedGoesWithTheRoot)
 // arrives with the first frame's callbacks, and the root's exit logs out.
 TEST_F(ConsolesRoot, ALoggedStoreUsersAchievementsArriveAfterEnter)
 {
-    m_oStack.PopAll(m_tFrame);
     PfStoreTest::TempFolder oFolder;
-    PfStoreTest::WriteText(oFolder.Path() / "store.ini", PfStoreTest::StoreIni());
-    std::string const sSwitch = "-localstore=" + oFolder.Path().string();
-    char const* const aszArguments[] = {"game", sSwitch.c_str()};
-    qCCommandLine oCommandLine(2, aszArguments);
+    EnterWithLocalStore(oFolder);
     qCSteamApi& rApi = *qCSteamApi::Get();
-    m_pRoot = NewState<qCConsolesRootTestRoot>();
-    m_oStack.Push(m_tFrame, *m_pRoot);
     EXPECT_TRUE(rApi.IsLogged());
     Frame(c_fConsolesTestDt);
     EXPECT_TRUE(rApi.IsDataAvailable());
@@ -291,6 +300,101 @@ TEST_F(ConsolesRoot, ALoggedStoreUsersAchievementsArriveAfterEnter)
     m_oStack.PopAll(m_tFrame);
     EXPECT_FALSE(rApi.IsLogged());
     EXPECT_FALSE(rApi.IsDataAvailable());
+    Pf::SetStore(nullptr);
+}
+
+namespace
+{
+// Reads a scripted image as a back end would, into a block of the engine
+// allocator that the caller frees.
+class qCConsolesRootShotModule : public qIRenderModule
+{
+public:
+    char const* GetName() const override { return "ConsolesRootShotModule"; }
+    qCUInt2 GetScreenShotSize() const override { return m_oSize; }
+    void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize) override
+    {
+        ++m_uShots;
+        a_ruSize = m_uBytes;
+        a_rpPixels = nullptr;
+        if (m_bNull)
+            return;
+        a_rpPixels = static_cast<unsigned char*>(qCBasicAllocator::Allocate(m_uBytes ? m_uBytes : 1, 1));
+        for (unsigned int u = 0; u < m_uBytes; ++u)
+            a_rpPixels[u] = static_cast<unsigned char>(1 + u * 13);
+    }
+    qCUInt2 m_oSize;
+    unsigned int m_uBytes = 0;
+    bool m_bNull = false;
+    unsigned int m_uShots = 0;
+};
+
+uint64_t _ConsolesRootOutstanding() { return g_sTotalAlloc.load() - g_sTotalDealloc.load(); }
+} // namespace
+
+// The store's screenshot key, once a user is logged in, reaches the render
+// module through the root's provider: the image goes to the store with its
+// width and height, and its block is freed whatever happens to it.
+TEST_F(ConsolesRoot, TheStoresScreenshotKeyIsServedByTheRenderModule)
+{
+    PfStoreTest::TempFolder oFolder;
+    EnterWithLocalStore(oFolder);
+    qCSteamApi& rApi = *qCSteamApi::Get();
+    ASSERT_TRUE(rApi.IsLogged());
+    rApi.Update();   // the achievements list, asked for on enter
+    Pf::LocalStore& rStore = dynamic_cast<Pf::LocalStore&>(Pf::Store());
+
+    std::string sImage = "P6\n3 2\n255\n";
+    for (unsigned int u = 0; u < 18; ++u)
+        sImage += static_cast<char>(1 + u * 13);
+    struct Row
+    {
+        char const* m_szName;
+        bool m_bModule;          // false: no render module at all
+        bool m_bOwnModule;       // false: the fixture's, which reads no image
+        qCUInt2 m_oSize;
+        unsigned int m_uBytes;
+        bool m_bNull;
+        unsigned int m_uShots;   // reads asked of the module
+        bool m_bWritten;
+    };
+    Row const aRows[] = {
+        {"a 3 x 2 image", true, true, qCUInt2(3, 2), 18, false, 1, true},
+        {"no render module", false, false, qCUInt2(3, 2), 18, false, 0, false},
+        {"a module that reads no image", true, false, qCUInt2(3, 2), 18, false, 0, false},
+        {"a 0 x 2 frame", true, true, qCUInt2(0, 2), 0, false, 0, false},
+        {"a null buffer", true, true, qCUInt2(3, 2), 18, true, 1, false},
+        {"fewer bytes than the size", true, true, qCUInt2(3, 2), 12, false, 1, false},
+        {"more bytes than the size", true, true, qCUInt2(2, 2), 18, false, 1, false},
+    };
+    qIRenderModule** const ppModule = qCTSingleton<qIRenderModule>::_GrabPointer();
+    qIRenderModule* const pFixtureModule = *ppModule;
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szName);
+        size_t const uWritten = rStore.GetScreenshots().size();
+        {
+            qCConsolesRootShotModule oModule;
+            oModule.m_oSize = r.m_oSize;
+            oModule.m_uBytes = r.m_uBytes;
+            oModule.m_bNull = r.m_bNull;
+            *ppModule = !r.m_bModule ? nullptr : r.m_bOwnModule ? &oModule : pFixtureModule;
+            rStore.PressScreenshotKey();
+            uint64_t const uOutstanding = _ConsolesRootOutstanding();
+            rApi.Update();
+            EXPECT_EQ(_ConsolesRootOutstanding(), uOutstanding) << "the image's block is freed";
+            EXPECT_EQ(oModule.m_uShots, r.m_uShots);
+        }
+        *ppModule = pFixtureModule;
+        ASSERT_EQ(rStore.GetScreenshots().size(), uWritten + (r.m_bWritten ? 1u : 0u));
+        if (r.m_bWritten)
+        {
+            EXPECT_EQ(PfStoreTest::ReadText(rStore.GetScreenshots().back()), sImage);
+        }
+    }
+    // Leaving, the root takes its provider away with it.
+    m_oStack.PopAll(m_tFrame);
+    EXPECT_FALSE(rApi.m_oScreenshotProvider.IsSet());
     Pf::SetStore(nullptr);
 }
 

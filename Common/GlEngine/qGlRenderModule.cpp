@@ -517,12 +517,31 @@ void qIGlRenderModule::AppendFeed(qIInfoFeedParam& a_roParam) const
     a_roParam.AddProperty("GlExtensions"_qs, sExtensions);
 }
 
+namespace
+{
+// GL's viewport: origin, then a size of which a negative side reads as 0.
+void _ReadViewport(GLint (&a_raiViewport)[4], unsigned int& a_ruWidth, unsigned int& a_ruHeight)
+{
+    a_raiViewport[0] = a_raiViewport[1] = a_raiViewport[2] = a_raiViewport[3] = 0;
+    g_oGl.GetIntegerv(GL_VIEWPORT, a_raiViewport);
+    a_ruWidth = a_raiViewport[2] > 0 ? static_cast<unsigned int>(a_raiViewport[2]) : 0;
+    a_ruHeight = a_raiViewport[3] > 0 ? static_cast<unsigned int>(a_raiViewport[3]) : 0;
+}
+} // namespace
+
+qCUInt2 qIGlRenderModule::GetScreenShotSize() const
+{
+    GLint aiViewport[4];
+    unsigned int uWidth = 0, uHeight = 0;
+    _ReadViewport(aiViewport, uWidth, uHeight);
+    return qCUInt2(uWidth, uHeight);
+}
+
 void qIGlRenderModule::TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize)
 {
-    GLint aiViewport[4] = {0, 0, 0, 0};
-    g_oGl.GetIntegerv(GL_VIEWPORT, aiViewport);
-    const unsigned int uWidth = aiViewport[2] > 0 ? static_cast<unsigned int>(aiViewport[2]) : 0;
-    const unsigned int uHeight = aiViewport[3] > 0 ? static_cast<unsigned int>(aiViewport[3]) : 0;
+    GLint aiViewport[4];
+    unsigned int uWidth = 0, uHeight = 0;
+    _ReadViewport(aiViewport, uWidth, uHeight);
     const unsigned int uRow = uWidth * 3;
     a_ruSize = uRow * uHeight;
     a_rpPixels = static_cast<unsigned char*>(qCBasicAllocator::Allocate(a_ruSize ? a_ruSize : 1, 1));

@@ -98,6 +98,7 @@ class qIGlRenderModule : public qI3dRenderModule
     // The back buffer over the current viewport (from its origin) as RGB
     // bytes, top row first, from the engine allocator; the caller frees it.
     void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize) override;
+    qCUInt2 GetScreenShotSize() const override;   // the current viewport's
 
     // Kilobytes of free video memory, from a memory-information extension;
     // false (and 0) without one.

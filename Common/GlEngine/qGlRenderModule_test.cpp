@@ -431,6 +431,8 @@ TEST_F(qIGlRenderModuleTest, AScreenShotIsTheViewportTopRowFirst)
     {
         SCOPED_TRACE(c.m_szName);
         g_oGl.Viewport(c.m_iX, c.m_iY, c.m_iWidth, c.m_iHeight);
+        // The shape a caller is told before reading is the one read.
+        EXPECT_EQ(roModule.GetScreenShotSize(), qCUInt2(unsigned(c.m_iWidth), unsigned(c.m_iHeight)));
         unsigned char* pPixels = nullptr;
         unsigned int uSize = 0;
         roModule.TakeScreenShotToMemory(pPixels, uSize);

@@ -13,6 +13,7 @@
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Containers/qVector.h"
+#include "Common/Math/qInt2.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Reflection/qRegisterClass.h"
 #include "Common/Render/qDrawPrimitive.h"
@@ -221,6 +222,9 @@ public:
     virtual qCImRenderer* CreateNewRenderer();
     virtual void GetTextureBufferFromVideoMemory(qCTexture& a_roTexture, void* a_pBuffer, unsigned int a_uSize);
     virtual void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize);
+    // The width and height TakeScreenShotToMemory would read now, so a caller
+    // knows the image's shape; 0 x 0 from a module that cannot read one.
+    virtual qCUInt2 GetScreenShotSize() const { return qCUInt2(0, 0); }
     // The full-screen quad with whatever is bound; the base ignores the float.
     virtual void RenderFullScreenQuad(float) { DrawPrimitive(m_oFullScreenQuad, nullptr, nullptr); }
     virtual bool EdTryCompileShader(qCTStr<char> const&, qCTStr<char> const&, qCTStr<char> const&, bool) const

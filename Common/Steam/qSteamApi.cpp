@@ -300,10 +300,29 @@ void qCSteamApi::OnUserStatsReceived(uint64_t a_u64GameId, int a_iResult)
         char const* szHidden = rStore.GetAchievementDisplayAttribute(szName, "hidden");
         rAchievement.m_bHidden = szHidden && !std::strcmp(szHidden, "1");
         rStore.GetAchievement(szName, rAchievement.m_bAchieved);
-        // Neither backend offers icons, so none is fetched.
+        _FetchIcon(rStore.GetAchievementIcon(szName), rAchievement.m_pIcon);
     }
     if (m_oDataReceivedCallback.IsSet())
         m_oDataReceivedCallback();
+}
+
+void qCSteamApi::_FetchIcon(int a_iImage, qCTResourcePtr<qCTexture>& a_rpIcon)
+{
+    uint32_t uWidth = 0, uHeight = 0;
+    Pf::IStore& rStore = Pf::Store();
+    if (!a_iImage || !rStore.GetImageSize(a_iImage, uWidth, uHeight) || !uWidth || !uHeight ||
+        uWidth > qCTexture::c_uMaxSide || uHeight > qCTexture::c_uMaxSide)
+        return;
+    qCTResourcePtr<qCTexture> const pIcon = qCTexture::RequestEmpty(qCUInt2(uWidth, uHeight), qCRscRequest::Default);
+    if (!pIcon.Get())
+        return;
+    pIcon->Lock();
+    void* const pPixels = pIcon->GetOrAllocPixelsRaw(4, 4);
+    // Both sides are at most 16384, so the byte count fits in 32 bits.
+    bool const bFetched = pPixels && rStore.GetImageRGBA(a_iImage, static_cast<uint8_t*>(pPixels), uWidth * uHeight * 4u);
+    pIcon->Unlock();
+    if (bFetched)
+        a_rpIcon = pIcon;
 }
 
 void qCSteamApi::OnPersonaStateChange(uint64_t a_u64User, uint32_t a_uFlags)

@@ -18,6 +18,7 @@
 #include "Common/Kernel/qLocal.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qString.h"
+#include "Common/Render/qTexture.h"
 
 class qCSteamAchievement
 {
@@ -27,6 +28,7 @@ public:
     qCTString<char> m_sDescription;
     bool m_bHidden = false;
     bool m_bAchieved = false;
+    qCTResourcePtr<qCTexture> m_pIcon;   // RGBA; null when the store has none
 };
 
 class qCSteamApi : public qCTSingleton<qCSteamApi>
@@ -113,6 +115,9 @@ public:
     qCTVector<qCSteamAchievement> m_vAchievements;
 
 private:
+    // The store's image as a new RGBA texture; the pointer is left alone when
+    // there is no image, it has no size or its pixels cannot be fetched.
+    static void _FetchIcon(int a_iImage, qCTResourcePtr<qCTexture>& a_rpIcon);
     void _Overlay(char const* a_szDialog);
     void _OverlayToUser(char const* a_szDialog, uint64_t a_u64User);
 };

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qMemory.h"
@@ -32,11 +33,14 @@ struct qSSteamRecorder
         ++m_uScreenshots;
         a_ruWidth = 2;
         a_ruHeight = 2;
+        if (m_bNoImage)
+            return;
         a_rpPixels = static_cast<unsigned char*>(qCBasicAllocator::Allocate(12, 1));
         for (unsigned int u = 0; u < 12; ++u)
             a_rpPixels[u] = static_cast<unsigned char>(u * 20);
     }
     unsigned int m_uDataReceived = 0, m_uScreenshots = 0;
+    bool m_bNoImage = false;   // the provider leaves the buffer null
     uint64_t m_u64User = 0;
     uint32_t m_uFlags = 0;
 };
@@ -168,6 +172,58 @@ TEST_P(qSteamApiTest, TheListArrivesWithTheNextUpdate)
     EXPECT_FALSE(Api().m_vAchievements[0].m_bAchieved);
     EXPECT_EQ(&Api().m_vAchievements[2], Api().TryFindAchievement("BROKEN"));
     EXPECT_EQ(nullptr, Api().TryFindAchievement("NOPE"));
+}
+
+TEST_P(qSteamApiTest, AnIconIsTheStoresImageOrNothing)
+{
+    // 2 x 2, every byte different, so a swapped row or channel shows.
+    std::vector<uint8_t> vRgba(16);
+    for (unsigned int u = 0; u < 16; ++u)
+        vRgba[u] = uint8_t(10 + u * 15);
+    struct Row
+    {
+        char const* szName;
+        bool bGive;
+        uint32_t uWidth, uHeight;
+        std::vector<uint8_t> vPixels;
+        bool bIcon;
+    };
+    Row const aRows[] = {
+        { "an icon", true, 2, 2, vRgba, true },
+        { "no icon", false, 0, 0, {}, false },
+        { "an icon of size 0", true, 0, 0, {}, false },
+        { "a width of 0", true, 0, 2, {}, false },
+        { "pixels the store cannot give", true, 2, 2, std::vector<uint8_t>(vRgba.begin(), vRgba.begin() + 12), false },
+        { "wider than a texture may be", true, qCTexture::c_uMaxSide + 1, 1,
+          std::vector<uint8_t>((qCTexture::c_uMaxSide + 1) * 4, 7), false },
+    };
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(r.szName);
+        Start();
+        if (Pf::LocalStore* pStore = dynamic_cast<Pf::LocalStore*>(&Pf::Store()); pStore && r.bGive)
+            pStore->SetAchievementIcon("ENTER_VENICE", r.uWidth, r.uHeight, r.vPixels);
+        Api().DownloadData();
+        Api().Update();
+        qCSteamAchievement const* pVenice = Api().TryFindAchievement("ENTER_VENICE");
+        ASSERT_EQ(Local(), pVenice != nullptr);
+        if (!pVenice)
+            continue;
+        EXPECT_EQ(nullptr, Api().TryFindAchievement("KILL_STAT_ONE")->m_pIcon.Get()) << "only the one given";
+        qCTexture const* pIcon = pVenice->m_pIcon.Get();
+        ASSERT_EQ(r.bIcon, pIcon != nullptr);
+        if (pIcon)
+        {
+            EXPECT_EQ(2u, pIcon->GetWidth());
+            EXPECT_EQ(2u, pIcon->GetHeight());
+            EXPECT_EQ(qSTexturePixelFormat::RGBA8, pIcon->m_uPixelFormat);
+            ASSERT_EQ(16u, pIcon->GetRawPixelsSize());
+            uint8_t const* pPixels = static_cast<uint8_t const*>(pIcon->GetRawPixels());
+            EXPECT_EQ(vRgba, std::vector<uint8_t>(pPixels, pPixels + 16));
+        }
+        Api().ShutDown();
+        Pf::SetStore(nullptr);
+    }
 }
 
 TEST_P(qSteamApiTest, AListForAnotherGameOrAFailedResultStaysEmpty)
@@ -315,6 +371,39 @@ TEST_P(qSteamApiTest, StoreCallbacksReachTheGame)
     for (unsigned int u = 0; u < 12; ++u)
         sExpected += char(u * 20);
     EXPECT_EQ(sExpected, ReadText(rStore.GetScreenshots()[0]));
+}
+
+TEST_P(qSteamApiTest, AScreenshotIsWrittenOnlyWhenTheProviderGaveABufferWhichIsThenFreed)
+{
+    struct Row
+    {
+        char const* szName;
+        bool bProvider, bNoImage;
+        unsigned int uAsked;
+        bool bWritten;
+    };
+    for (Row const& r : { Row { "no provider", false, false, 0, false }, Row { "a null buffer", true, true, 1, false },
+                          Row { "an image", true, false, 1, true } })
+    {
+        SCOPED_TRACE(r.szName);
+        qSSteamRecorder oRecorder;
+        oRecorder.m_bNoImage = r.bNoImage;
+        Start();
+        if (r.bProvider)
+            Api().OverrideScreenshotRequest(qCSteamApi::tScreenshotProvider(&oRecorder, &qSSteamRecorder::Screenshot));
+        Pf::LocalStore* pStore = dynamic_cast<Pf::LocalStore*>(&Pf::Store());
+        if (pStore)
+            pStore->PressScreenshotKey();
+        uint64_t const uOutstanding = g_sTotalAlloc.load() - g_sTotalDealloc.load();
+        Api().Update();
+        EXPECT_EQ(uOutstanding, g_sTotalAlloc.load() - g_sTotalDealloc.load());
+        EXPECT_EQ(Local() ? r.uAsked : 0u, oRecorder.m_uScreenshots);
+        EXPECT_EQ(Local() && r.bWritten ? 1u : 0u, Calls("WriteScreenshot"));
+        EXPECT_EQ(Local() && r.bWritten ? 1u : 0u, pStore ? pStore->GetScreenshots().size() : 0u);
+        Api().ShutDown();
+        Api().m_oScreenshotProvider = {};
+        Pf::SetStore(nullptr);
+    }
 }
 
 TEST(qSteamInputPadDriverTest, LabelsAndNoDriver)

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace Pf
 {
@@ -508,6 +509,52 @@ namespace Pf
             for (LocalStoreAchievement& r : m_oConfig.m_vAchievements)
                 r.m_bAchieved = false;
         return StoreStats();
+    }
+
+    void LocalStore::SetAchievementIcon(const std::string& a_rsApiName, uint32_t a_uWidth, uint32_t a_uHeight,
+                                        std::vector<uint8_t> a_vRgba)
+    {
+        for (Icon& r : m_vIcons)
+            if (r.m_sApiName == a_rsApiName)
+            {
+                r.m_uWidth = a_uWidth;
+                r.m_uHeight = a_uHeight;
+                r.m_vRgba = std::move(a_vRgba);
+                return;
+            }
+        m_vIcons.push_back(Icon { a_rsApiName, a_uWidth, a_uHeight, std::move(a_vRgba) });
+    }
+
+    int LocalStore::GetAchievementIcon(const char* a_szName)
+    {
+        if (!_Find(a_szName))
+            return 0;
+        for (size_t u = 0; u < m_vIcons.size(); ++u)
+            if (m_vIcons[u].m_sApiName == a_szName)
+                return int(u + 1);
+        return 0;
+    }
+
+    bool LocalStore::GetImageSize(int a_iImage, uint32_t& a_ruWidth, uint32_t& a_ruHeight)
+    {
+        a_ruWidth = a_ruHeight = 0;
+        if (!m_bLogged || a_iImage <= 0 || size_t(a_iImage) > m_vIcons.size())
+            return false;
+        a_ruWidth = m_vIcons[size_t(a_iImage) - 1].m_uWidth;
+        a_ruHeight = m_vIcons[size_t(a_iImage) - 1].m_uHeight;
+        return true;
+    }
+
+    bool LocalStore::GetImageRGBA(int a_iImage, uint8_t* a_pRgba, uint32_t a_uSize)
+    {
+        if (!m_bLogged || !a_pRgba || a_iImage <= 0 || size_t(a_iImage) > m_vIcons.size())
+            return false;
+        const Icon& rIcon = m_vIcons[size_t(a_iImage) - 1];
+        const uint64_t u64Size = uint64_t(rIcon.m_uWidth) * rIcon.m_uHeight * 4u;
+        if (u64Size == 0 || u64Size != a_uSize || rIcon.m_vRgba.size() != u64Size)
+            return false;
+        std::memcpy(a_pRgba, rIcon.m_vRgba.data(), a_uSize);
+        return true;
     }
 
     void LocalStore::PressScreenshotKey()

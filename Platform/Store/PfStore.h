@@ -1,9 +1,9 @@
 // The platform store as the store wrapper calls it: a user, the game's
-// achievements and statistics, overlay, friends and rich presence, and a
-// screenshot hook. Two backends: the null store (the default), whose Init
-// fails so nobody ever logs in, and the local-file store, which keeps one
-// user and the achievement list in "store.ini" and what was achieved in
-// "state.ini" of a folder. Callbacks are queued and delivered only inside
+// achievements with their icons and statistics, overlay, friends and rich
+// presence, and a screenshot hook. Two backends: the null store (the
+// default), whose Init fails so nobody ever logs in, and the local-file
+// store, which keeps one user and the achievement list in "store.ini" and
+// what was achieved in "state.ini" of a folder; its icons are given by code. Callbacks are queued and delivered only inside
 // RunCallbacks. Main thread only.
 #pragma once
 
@@ -80,6 +80,22 @@ namespace Pf
         virtual bool SetStat(const char* a_szName, float a_fValue) { (void)a_szName, (void)a_fValue; return false; }
         virtual bool StoreStats() { return false; }
         virtual bool ResetAllStats(bool a_bAchievementsToo) { (void)a_bAchievementsToo; return false; }
+
+        // Achievement icons: an image handle (0 when the achievement has
+        // none), the image's size, and its pixels as width x height x 4 bytes
+        // RGBA, first row at the top; a_uSize must be exactly that.
+        virtual int  GetAchievementIcon(const char* a_szName) { (void)a_szName; return 0; }
+        virtual bool GetImageSize(int a_iImage, uint32_t& a_ruWidth, uint32_t& a_ruHeight)
+        {
+            (void)a_iImage;
+            a_ruWidth = a_ruHeight = 0;
+            return false;
+        }
+        virtual bool GetImageRGBA(int a_iImage, uint8_t* a_pRgba, uint32_t a_uSize)
+        {
+            (void)a_iImage, (void)a_pRgba, (void)a_uSize;
+            return false;
+        }
 
         // Screenshots: once hooked, the store asks the game for the image
         // (ScreenshotRequested) and the game hands it back here, RGB.
@@ -196,6 +212,11 @@ namespace Pf
         bool StoreStats() override;
         bool ResetAllStats(bool a_bAchievementsToo) override;
 
+        // The icons set below, while logged.
+        int  GetAchievementIcon(const char* a_szName) override;
+        bool GetImageSize(int a_iImage, uint32_t& a_ruWidth, uint32_t& a_ruHeight) override;
+        bool GetImageRGBA(int a_iImage, uint8_t* a_pRgba, uint32_t a_uSize) override;
+
         void HookScreenshots(bool a_bHook) override { m_bScreenshotsHooked = a_bHook; }
         // Writes "screenshot<n>.ppm" (binary RGB) in the folder.
         bool WriteScreenshot(const uint8_t* a_pRgb, uint32_t a_uSize, int a_iWidth, int a_iHeight) override;
@@ -205,6 +226,10 @@ namespace Pf
         // persona changes.
         void PressScreenshotKey();
         void QueueCallback(const StoreCallback& a_roCallback) { m_vQueue.push_back(a_roCallback); }
+        // Gives the achievement an icon, replacing any; the pixels are kept as
+        // given, so fewer than width x height x 4 bytes make the fetch fail.
+        void SetAchievementIcon(const std::string& a_rsApiName, uint32_t a_uWidth, uint32_t a_uHeight,
+                                std::vector<uint8_t> a_vRgba);
 
         const std::string& GetLastError() const { return m_sLastError; }
         const std::string& GetFolder() const { return m_sFolder; }
@@ -225,6 +250,13 @@ namespace Pf
         std::vector<StoreCallback> m_vQueue;
         std::map<std::string, unsigned int> m_mCalls;
         std::vector<std::string> m_vsScreenshots;
+        struct Icon
+        {
+            std::string m_sApiName;
+            uint32_t m_uWidth = 0, m_uHeight = 0;
+            std::vector<uint8_t> m_vRgba;
+        };
+        std::vector<Icon> m_vIcons;   // an image's handle is its index + 1
         bool m_bLogged = false;
         bool m_bScreenshotsHooked = false;
         int m_iNotificationPosition = 0;

@@ -218,6 +218,47 @@ TEST_F(PfLocalStoreTest, TheHookedScreenshotKeyAsksForAnImageWrittenAsPpm)
               ReadText(oStore.GetScreenshots()[0]));
 }
 
+TEST_F(PfLocalStoreTest, IconsByHandleWithTheirSizeAndExactPixels)
+{
+    Pf::LocalStore oStore(m_oFolder.Path().string());
+    const std::vector<uint8_t> vRgba = { 1, 2, 3, 4, 5, 6, 7, 8 };   // 2 x 1
+    oStore.SetAchievementIcon("ENTER_VENICE", 2, 1, vRgba);
+    oStore.SetAchievementIcon("NOPE", 2, 1, vRgba);                  // not in the list
+    EXPECT_EQ(0, oStore.GetAchievementIcon("ENTER_VENICE")) << "nothing before logging in";
+    ASSERT_TRUE(oStore.Init());
+    EXPECT_EQ(0, Pf::IStore().GetAchievementIcon("ENTER_VENICE")) << "the null store has no icons";
+    EXPECT_EQ(0, oStore.GetAchievementIcon("KILL_STAT_ONE"));
+    EXPECT_EQ(0, oStore.GetAchievementIcon("NOPE"));
+    EXPECT_EQ(0, oStore.GetAchievementIcon(nullptr));
+    const int iImage = oStore.GetAchievementIcon("ENTER_VENICE");
+    ASSERT_NE(0, iImage);
+    uint32_t uWidth = 9, uHeight = 9;
+    ASSERT_TRUE(oStore.GetImageSize(iImage, uWidth, uHeight));
+    EXPECT_EQ(2u, uWidth);
+    EXPECT_EQ(1u, uHeight);
+    struct Row { const char* szName; int iImage; uint32_t uSize; bool bOk; };
+    for (const Row& r : { Row { "exact size", iImage, 8, true }, Row { "one byte short", iImage, 7, false },
+                          Row { "one byte more", iImage, 9, false }, Row { "handle 0", 0, 8, false },
+                          Row { "unknown handle", iImage + 5, 8, false }, Row { "negative handle", -1, 8, false } })
+    {
+        uint8_t au8Out[9] = {};
+        EXPECT_EQ(r.bOk, oStore.GetImageRGBA(r.iImage, au8Out, r.uSize)) << r.szName;
+        EXPECT_EQ(r.bOk ? vRgba : std::vector<uint8_t>(8, 0), std::vector<uint8_t>(au8Out, au8Out + 8)) << r.szName;
+        EXPECT_EQ(0, au8Out[8]) << r.szName;
+    }
+    uWidth = uHeight = 9;
+    EXPECT_FALSE(oStore.GetImageSize(0, uWidth, uHeight));
+    EXPECT_EQ(0u, uWidth + uHeight);
+    // Pixels fewer than the size says, or an empty image, are never fetched.
+    uint8_t au8Out[8] = {};
+    oStore.SetAchievementIcon("ENTER_VENICE", 2, 2, vRgba);
+    EXPECT_FALSE(oStore.GetImageRGBA(iImage, au8Out, 16));
+    oStore.SetAchievementIcon("ENTER_VENICE", 0, 0, {});
+    EXPECT_FALSE(oStore.GetImageRGBA(iImage, au8Out, 0));
+    oStore.Shutdown();
+    EXPECT_FALSE(oStore.GetImageSize(iImage, uWidth, uHeight));
+}
+
 TEST(PfIniTest, SectionsKeysAndComments)
 {
     std::vector<Pf::IniSection> v;
