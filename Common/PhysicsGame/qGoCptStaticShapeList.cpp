@@ -9,10 +9,25 @@
 #include "Common/Engine/qGameReport.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCGoCptStaticShapeList);
+qIMPLEMENT_ENUM(qSPhysCpntShapeType::EType, 6057354);
+
+void qEnumStaticConstructor(qCEnumMetaClass& a_roMetaClass, qSPhysCpntShapeType::EType*)
+{
+    a_roMetaClass.SetName("qSPhysCpntShapeType::EType"_qs);
+    a_roMetaClass.SetLabel("Shape type"_qs);
+    a_roMetaClass.AddEnumValue(6057355, qSPhysCpntShapeType::AutoBox, "AutoBox"_qs, "Auto box"_qs);
+    a_roMetaClass.AddEnumValue(6057356, qSPhysCpntShapeType::AutoSphere, "AutoSphere"_qs, "Auto sphere"_qs);
+    a_roMetaClass.AddEnumValue(6057357, qSPhysCpntShapeType::AutoCylinder, "AutoCylinder"_qs, "Auto cylinder"_qs);
+    a_roMetaClass.AddEnumValue(6057358, qSPhysCpntShapeType::AutoSharedShapeList, "AutoSharedShapeList"_qs,
+                               "Auto shared shape list"_qs);
+    a_roMetaClass.AddEnumValue(6057359, qSPhysCpntShapeType::ManualBox, "ManualBox"_qs, "Manual box"_qs);
+    a_roMetaClass.AddEnumValue(6057360, qSPhysCpntShapeType::ManualCylinder, "ManualCylinder"_qs, "Manual cylinder"_qs);
+}
 
 void qCGoCptStaticShapeList::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -61,10 +76,16 @@ bool qCGoCptStaticShapeList::Serialize(qISerializer& s)
         if (!s.Serialize(bAutoBox, ""))
             return false;
         if (bAutoBox)
-            m_uShapeType = qSPhysCpntShapeType::AutoBox;
+            m_eShapeType = qSPhysCpntShapeType::AutoBox;
     }
-    if (uMinor >= 4 && !s.Serialize(m_uShapeType, ""))
-        return false;
+    if (uMinor >= 4)
+    {
+        // The bare 32-bit value, whatever it is: past 5 it behaves as the auto box.
+        unsigned int uType = m_eShapeType;
+        if (!s.Serialize(uType, ""))
+            return false;
+        m_eShapeType = static_cast<qSPhysCpntShapeType::EType>(uType);
+    }
     if (uMinor >= 7 && (!s.Serialize(m_fCylinderRadius, "") || !s.Serialize(m_fCylinderHalfHeight, "")))
         return false;
     if (uMinor >= 8 && !m_vManualBoxHalfExtent.Serialize(s, ""))
@@ -88,14 +109,14 @@ bool qCGoCptStaticShapeList::OnLoadingChangedClassHierarchy(qCSerializationChang
     return a_roInfo.HandleNewIntermediateClass(qCGoComponent::ClassName(), qITransformedGoCpt::ClassName(), 1, 0);
 }
 
-unsigned int qCGoCptStaticShapeList::GetEffectiveType() const
+qSPhysCpntShapeType::EType qCGoCptStaticShapeList::GetEffectiveType() const
 {
-    switch (m_uShapeType)
+    switch (m_eShapeType)
     {
     case qSPhysCpntShapeType::AutoSharedShapeList:
     case qSPhysCpntShapeType::ManualBox:
     case qSPhysCpntShapeType::ManualCylinder:
-        return m_uShapeType;
+        return m_eShapeType;
     default:
         return qSPhysCpntShapeType::AutoBox;
     }

@@ -9,7 +9,10 @@
 #include "Common/Engine/qGoComponent.h"
 #include "Common/Physics/qCollisionMesh.h"
 #include "Common/Physics/qPlatform.h"
+#include "Common/Reflection/qComposedMetaType.h"
 
+// Stored as an unsigned 32-bit value; the enumeration class gives the editor
+// its labels.
 struct qSPhysCpntShapeType
 {
     enum EType : unsigned int
@@ -22,6 +25,8 @@ struct qSPhysCpntShapeType
         ManualCylinder = 5,
     };
 };
+template <> inline constexpr unsigned int qTEnumClassId<qSPhysCpntShapeType::EType> = 6057354;
+void qEnumStaticConstructor(qCEnumMetaClass& a_roMetaClass, qSPhysCpntShapeType::EType*);
 
 class qCGoCptStaticShapeList : public qITransformedGoCpt
 {
@@ -56,13 +61,13 @@ class qCGoCptStaticShapeList : public qITransformedGoCpt
     void ComputeBounding(qCBox3& a_roBox) const;            // untouched when there is nothing to bound
 
     // 1, 2 and anything past 5 behave as the auto box.
-    unsigned int GetEffectiveType() const;
+    qSPhysCpntShapeType::EType GetEffectiveType() const;
     qIRigidObject* GetCurrentObject() const;
     qCCollisionMesh* GetMesh() const { return m_pMesh.Get(); }
 
     qCTResourceRef<qCCollisionMesh> m_rrCollisionMesh;
     qCPhysicFilter m_oFilter = qCPhysicFilter::DefaultStatic;
-    unsigned int m_uShapeType = qSPhysCpntShapeType::AutoSharedShapeList;
+    qSPhysCpntShapeType::EType m_eShapeType = qSPhysCpntShapeType::AutoSharedShapeList;
     qCVec3 m_vManualBoxHalfExtent{1.0f, 1.0f, 1.0f};
     qCVec3 m_vManualBoxOffset{0.0f, 0.0f, 0.0f};            // in the owner's frame; the manual box only
     float m_fCylinderRadius = 1.0f;

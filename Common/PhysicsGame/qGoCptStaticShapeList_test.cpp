@@ -11,6 +11,9 @@
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/PhysicsGame/qGoCptStaticShapeList.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
+#include "Common/Reflection/qEnumMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
 
 namespace
 {
@@ -33,7 +36,8 @@ public:
         bool bAutoBox = true;
         if (m == 3 && !s.Serialize(bAutoBox, ""))
             return false;
-        if (m >= 4 && !s.Serialize(m_uShapeType, ""))
+        unsigned int uType = m_eShapeType;
+        if (m >= 4 && !s.Serialize(uType, ""))
             return false;
         if (m >= 7 && (!s.Serialize(m_fCylinderRadius, "") || !s.Serialize(m_fCylinderHalfHeight, "")))
             return false;
@@ -88,7 +92,7 @@ TEST(ShapeListStoredForm, EveryMinorReadsItsOwnFieldsOnly)
     oWriter.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
     oWriter.m_bInitiallyActive = false;
     oWriter.m_oFilter.Set(0x0005, 0xFFF0);
-    oWriter.m_uShapeType = 4;
+    oWriter.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     oWriter.m_fCylinderRadius = 0.75f;
     oWriter.m_fCylinderHalfHeight = 2.0f;
     oWriter.m_vManualBoxHalfExtent = qCVec3(1.0f, 2.0f, 3.0f);
@@ -107,7 +111,10 @@ TEST(ShapeListStoredForm, EveryMinorReadsItsOwnFieldsOnly)
         qCPhysicFilter const oFilter = m >= 2 ? qCPhysicFilter(0x0005, 0xFFF0) : qCPhysicFilter::DefaultStatic;
         EXPECT_EQ(o.m_oFilter, oFilter);
         EXPECT_EQ(o.m_oFilter.m_uPresetId, 0xFFFFFFFFu);
-        EXPECT_EQ(o.m_uShapeType, m == 3 ? 0u : m >= 4 ? 4u : 3u) << "minor 3's bool makes an auto box";
+        EXPECT_EQ(o.m_eShapeType, m == 3   ? qSPhysCpntShapeType::AutoBox
+                                  : m >= 4 ? qSPhysCpntShapeType::ManualBox
+                                           : qSPhysCpntShapeType::AutoSharedShapeList)
+            << "minor 3's bool makes an auto box";
         EXPECT_EQ(o.m_fCylinderRadius, m >= 7 ? 0.75f : 1.0f);
         EXPECT_EQ(o.m_fCylinderHalfHeight, m >= 7 ? 2.0f : 1.0f);
         EXPECT_EQ(o.m_vManualBoxHalfExtent, m >= 8 ? qCVec3(1.0f, 2.0f, 3.0f) : qCVec3(1.0f, 1.0f, 1.0f));
@@ -127,9 +134,81 @@ TEST(ShapeListStoredForm, EveryMinorReadsItsOwnFieldsOnly)
     }
 }
 
+// A file this code did not write, one value per field: each lands in its own
+// member, every shape type reads as its bare 32-bit value (one past the last
+// too), and the text written back is the file itself.
+TEST(ShapeListStoredForm, AHandWrittenFileLoadsFieldByFieldAndWritesBackTheSame)
+{
+    struct Row
+    {
+        char const* szStored;
+        qSPhysCpntShapeType::EType eType;
+    };
+    Row const aRows[] = {
+        {"0", qSPhysCpntShapeType::AutoBox},
+        {"1", qSPhysCpntShapeType::AutoSphere},
+        {"2", qSPhysCpntShapeType::AutoCylinder},
+        {"3", qSPhysCpntShapeType::AutoSharedShapeList},
+        {"4", qSPhysCpntShapeType::ManualBox},
+        {"5", qSPhysCpntShapeType::ManualCylinder},
+        {"6", static_cast<qSPhysCpntShapeType::EType>(6)},
+    };
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(r.szStored);
+        std::string const s = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n"
+                                          "*Class0=qCGoCptStaticShapeList[6057353](1.9)<[194963452]\n"
+                                          "*Class1=qITransformedGoCpt[194963452](1.1)<[3845428]\n"
+                                          "*Class2=qCGoComponent[3845428](1.3)<[45428]\n"
+                                          "*Class3=qIGameAtom[45428](1.1)<[836570]\n"
+                                          "*Class4=qISynchronizable[836570](1.1)<[1941868]\n"
+                                          "*Class5=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                                          "b|SyncAllowed=0\nb|=1\ns|=Col\ns|=big.col\nb|=0\n"
+                                          "u|=1\nu|=4294967295\nu|=48\nu|=3072\nu|=") +
+                              r.szStored + "\nf|=0.75\nf|=2.5\nf|=1.5\nf|=3.5\nf|=4.5\nf|=-1\nf|=0.25\nf|=6\n}\n";
+        qCGoCptStaticShapeList o;
+        ASSERT_TRUE(PhysicsGameLoad(s, o)) << s;
+        EXPECT_TRUE(o.GetFollowGoTransform());
+        EXPECT_EQ(o.m_rrCollisionMesh.m_sArchiveId, "Col"_qs);
+        EXPECT_EQ(o.m_rrCollisionMesh.m_sStreamId, "big.col"_qs);
+        EXPECT_FALSE(o.m_bInitiallyActive);
+        EXPECT_EQ(o.m_oFilter.m_uFlags, 0x0030);
+        EXPECT_EQ(o.m_oFilter.m_uMask, 0x0C00);
+        EXPECT_EQ(o.m_eShapeType, r.eType);
+        EXPECT_EQ(o.m_fCylinderRadius, 0.75f);
+        EXPECT_EQ(o.m_fCylinderHalfHeight, 2.5f);
+        EXPECT_EQ(o.m_vManualBoxHalfExtent, qCVec3(1.5f, 3.5f, 4.5f));
+        EXPECT_EQ(o.m_vManualBoxOffset, qCVec3(-1.0f, 0.25f, 6.0f));
+        EXPECT_EQ(SaveText(o), s);
+    }
+}
+
+// What an editor shows for the shape type: the enumeration class of the
+// member's type, found by its id, with a label for each stored value.
+TEST(ShapeListTypes, EachStoredValueHasItsEditorLabel)
+{
+    qCEnumMetaClass const* const pEnum =
+        dynamic_cast<qCEnumMetaClass const*>(qTGetMetaType<qSPhysCpntShapeType::EType>());
+    ASSERT_NE(pEnum, nullptr);
+    EXPECT_EQ(qCMetaClassLister::GrabInstance().TryFindMetaClass(6057354), pEnum);
+    EXPECT_STREQ(pEnum->GetName().m_sz, "qSPhysCpntShapeType::EType");
+    EXPECT_EQ(pEnum->GetObjectSizeAndAlign().m_uSize, 4u) << "an unsigned 32-bit value";
+    char const* const aszLabels[] = {"Auto box",    "Auto sphere", "Auto cylinder", "Auto shared shape list",
+                                     "Manual box", "Manual cylinder"};
+    ASSERT_EQ(pEnum->GetEnumValuesCount(), 6u);
+    for (int i = 0; i < 6; ++i)
+    {
+        qCMetaEnumValue const* const pValue = pEnum->FindEnumValue(i);
+        ASSERT_NE(pValue, nullptr) << i;
+        EXPECT_EQ(pValue, &pEnum->GetEnumValue(static_cast<unsigned int>(i))) << "in value order";
+        EXPECT_STREQ(pValue->GetLabel().m_sz, aszLabels[i]);
+    }
+    EXPECT_EQ(pEnum->FindEnumValue(6), nullptr);
+}
+
 TEST_F(ShapeList, InitiallyInactiveMakesNothingEvenWhenSwitchedOn)
 {
-    m_oCpt.m_uShapeType = 4;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     m_oCpt.m_bInitiallyActive = false;
     Register();
     EXPECT_FALSE(m_oCpt.IsActive());
@@ -142,7 +221,7 @@ TEST_F(ShapeList, InitiallyInactiveMakesNothingEvenWhenSwitchedOn)
 
 TEST_F(ShapeList, WithoutAWorldNothingIsMadeAndNothingBreaks)
 {
-    m_oCpt.m_uShapeType = 3;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::AutoSharedShapeList;
     m_oCpt.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
     m_oCpt.SetContactFollowMovement(true);
     Register(false);
@@ -180,7 +259,7 @@ TEST(ShapeListTypes, EachTypeMakesItsObjectForTheOwnerAndLetsItGo)
         qCPhysicsGameScene oScene;
         qCPosRotGo oOwner;
         qCGoCptStaticShapeList oCpt;
-        oCpt.m_uShapeType = r.uType;
+        oCpt.m_eShapeType = static_cast<qSPhysCpntShapeType::EType>(r.uType);
         oCpt.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
         oCpt.m_vManualBoxHalfExtent = qCVec3(1.0f, 2.0f, 3.0f);
         oCpt.m_fCylinderRadius = 0.75f;
@@ -217,7 +296,7 @@ TEST(ShapeListTypes, EachTypeMakesItsObjectForTheOwnerAndLetsItGo)
 
 TEST_F(ShapeList, SharedListFollowsTheMeshBeingUnloadedAndLoaded)
 {
-    m_oCpt.m_uShapeType = 3;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::AutoSharedShapeList;
     m_oCpt.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
     Register();
     qCCollisionMesh* const pMesh = m_oCpt.GetMesh();
@@ -248,7 +327,7 @@ TEST_F(ShapeList, SharedListFollowsTheMeshBeingUnloadedAndLoaded)
 
 TEST_F(ShapeList, RowLengthsArePlacedUnscaledThenScaledOnce)
 {
-    m_oCpt.m_uShapeType = 4;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     Register();
     qCMatrix4 m = qCMatrix4::Identity;
     m.SetRow(0, qCVec3(2.0f, 0.0f, 0.0f));
@@ -275,7 +354,7 @@ TEST_F(ShapeList, RowLengthsArePlacedUnscaledThenScaledOnce)
 
 TEST_F(ShapeList, ManualBoxOffsetJoinsTheCurrentMatrixNotTheAppliedOne)
 {
-    m_oCpt.m_uShapeType = 4;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     m_oCpt.m_vManualBoxOffset = qCVec3(0.0f, 1.0f, 0.0f);
     Register();
     qCMatrix4 m = qCMatrix4::Identity;
@@ -294,7 +373,7 @@ TEST_F(ShapeList, ManualBoxOffsetJoinsTheCurrentMatrixNotTheAppliedOne)
 
 TEST_F(ShapeList, ContactFollowMovesRidersByTheDeltaOverTheFrameTime)
 {
-    m_oCpt.m_uShapeType = 4;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     Register();
     qCPlatformingSceneContext oPlatforms;
     m_pScene->m_oScene.AddSceneContext(oPlatforms);
@@ -326,7 +405,7 @@ TEST_F(ShapeList, ContactFollowMovesRidersByTheDeltaOverTheFrameTime)
 
 TEST_F(ShapeList, MissingMeshIsReportedToTheFirstCheckOnly)
 {
-    m_oCpt.m_uShapeType = 3;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::AutoSharedShapeList;
     m_oCpt.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
     Register();
     ASSERT_NE(m_oCpt.m_pSharedList, nullptr) << "a missing mesh still gives the unit box";
@@ -344,7 +423,7 @@ TEST_F(ShapeList, MissingMeshIsReportedToTheFirstCheckOnly)
 
 TEST_F(ShapeList, DrawsOnlyUnderThePhysicFlagInTheFilterOrDisabledColour)
 {
-    m_oCpt.m_uShapeType = 4;
+    m_oCpt.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     m_oCpt.m_vManualBoxHalfExtent = qCVec3(1.0f, 2.0f, 3.0f);
     m_oCpt.m_oFilter.Set(0x0002, 0xFFFF);
     Register();

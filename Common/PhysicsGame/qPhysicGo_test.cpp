@@ -428,7 +428,7 @@ TEST(PhysicsStaticShapeListGo, ScriptsSwitchTheComponentAndPlacementCarriesTheSc
 {
     qCPhysicsGameTree oTree;
     qCPhysicStaticShapeListGo o;
-    o.m_oShapeList.m_uShapeType = 4;
+    o.m_oShapeList.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     o.SetInitialPos(qCVec3(1.0f, 0.0f, 0.0f));
     {
         qCPhysicsGameHolder oHolder(o);
@@ -451,7 +451,7 @@ TEST(PhysicsStaticColMeshGo, UnchangedPositionsPushNothingAndVisibilityLinksColl
 {
     qCPhysicsGameTree oTree;
     qCStaticColMeshGO o;
-    o.m_oShapeList.m_uShapeType = 4;
+    o.m_oShapeList.m_eShapeType = qSPhysCpntShapeType::ManualBox;
     qCPhysicsGameHolder oHolder(o);
     size_t uAt = g_vsPhysicsTestLog.size();
     o.SetPos(o.GetPos());
@@ -700,10 +700,10 @@ TEST(PhysicsLevel, EveryKindIsInertWithoutAWorldAndLogsWithOne)
         PhysicsLevelAdd<qCPhysicStaticBoxGo>(oLevel, "Box").SetInitialPos(qCVec3(0.0f, -1.0f, 0.0f));
         PhysicsLevelAdd<qCPhysicStaticExtentGo>(oLevel, "Extent").m_oExtent.m_eKind = qSExtent::Sphere;
         qCPhysicStaticShapeListGo& roList = PhysicsLevelAdd<qCPhysicStaticShapeListGo>(oLevel, "List");
-        roList.m_oShapeList.m_uShapeType = 0;
+        roList.m_oShapeList.m_eShapeType = qSPhysCpntShapeType::AutoBox;
         roList.m_oShapeList.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);     // missing: the unit box
         qCStaticColMeshGO& roMesh = PhysicsLevelAdd<qCStaticColMeshGO>(oLevel, "ColMesh");
-        roMesh.m_oShapeList.m_uShapeType = 5;
+        roMesh.m_oShapeList.m_eShapeType = qSPhysCpntShapeType::ManualCylinder;
         PhysicsLevelAdd<qCPhysicDynamicBoxGo>(oLevel, "Dyn").SetInitialPos(qCVec3(0.0f, 5.0f, 0.0f));
         qCPhysicTerrainGo& roTerrain = PhysicsLevelAdd<qCPhysicTerrainGo>(oLevel, "Terrain");
         roTerrain.m_oTerrain.m_vHeights.m_vElements.SetLength(4, true);
@@ -764,12 +764,12 @@ TEST(PhysicsStoredForms, FormerBasesAndNamesStillLoad)
     // A shape list stored under its former class name.
     qCPhysicStaticShapeListGo oList;
     oList.m_vInitialScale = qCVec3(1.0f, 2.0f, 1.0f);
-    oList.m_oShapeList.m_uShapeType = 5;
+    oList.m_oShapeList.m_eShapeType = qSPhysCpntShapeType::ManualCylinder;
     std::string const sList = Replace(SaveText(oList), "qCPhysicStaticShapeListGo[", "qCBasicStaticShapeList[");
     qCPhysicStaticShapeListGo oListLoaded;
     ASSERT_TRUE(PhysicsGameLoad(sList, oListLoaded));
     EXPECT_EQ(oListLoaded.m_vInitialScale, qCVec3(1.0f, 2.0f, 1.0f));
-    EXPECT_EQ(oListLoaded.m_oShapeList.m_uShapeType, 5u);
+    EXPECT_EQ(oListLoaded.m_oShapeList.m_eShapeType, qSPhysCpntShapeType::ManualCylinder);
 }
 
 TEST(PhysicsTerrain, RecomputeSamplesTheSourcesGeometryAndMakesTheTerrain)

@@ -70,7 +70,7 @@ void PhysicsSeedsWrite(std::string const& a_sFolder, std::string const& a_sName,
 void PhysicsSeedsFillShapes(qCGoCptStaticShapeList& a_ro, unsigned int a_uType)
 {
     a_ro.m_rrCollisionMesh.Set("Col"_qs, "rock.col"_qs);
-    a_ro.m_uShapeType = a_uType;
+    a_ro.m_eShapeType = static_cast<qSPhysCpntShapeType::EType>(a_uType);
     a_ro.m_oFilter.Set(0x0005, 0xFFF0);
     a_ro.m_fCylinderRadius = 0.75f;
     a_ro.m_fCylinderHalfHeight = 2.0f;

@@ -10,6 +10,7 @@
 #include "Common/PhysicsGame/qTestCameraGo.h"
 #include "Common/PhysicsGame/qPhysicsGame.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCSphericalCameraGo);
@@ -40,7 +41,11 @@ void qCSphericalCameraGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     Add("m_fSphericalRadiusMin", o.m_fSphericalRadiusMin, qCUnit::M);
     Add("m_fSphericalSpeedX", o.m_fSphericalSpeedX, qCUnit::Rad);
     Add("m_fSphericalSpeedY", o.m_fSphericalSpeedY, qCUnit::Rad);
-    Add("m_fLatitudeMinMax", o.m_fLatitudeMinMax, qCUnit::Rad).SetLabel("Latitude Min Max"_qs);
+    qIMetaAttribute& rLatitude = Add("m_fLatitudeMinMax", o.m_fLatitudeMinMax, qCUnit::Rad);
+    rLatitude.SetLabel("Latitude Min Max"_qs);
+    // The editor's range: at 0 the camera could reach the pole, past pi/2 its
+    // latitude interval would be empty.
+    rLatitude.AddConstraint(*new qCTClampMetaConstraint<float>(0.1f, qSphericalCameraLocal::c_fHalfPi));
     g_sCurrentCategory = sSaved;
 }
 
@@ -86,8 +91,12 @@ void qCSphericalCameraGo::ApplyToCamera(qCCamera& a_roCamera)
         v = v + g_oInputMousePosState.m_vRelativeDelta;
 
     m_oSpherical.m_fLongitude = std::fmod(m_oSpherical.m_fLongitude + m_fSphericalSpeedX * v.m_fX, c_fTwoPi);
-    m_oSpherical.m_fLatitude = std::clamp(m_oSpherical.m_fLatitude + m_fSphericalSpeedY * v.m_fY,
-                                          -c_fHalfPi + m_fLatitudeMinMax, c_fHalfPi - m_fLatitudeMinMax);
+    // Stored data may carry a limit past pi/2, which the editor would not
+    // allow and which would invert the clamp's bounds: it counts as pi/2,
+    // leaving the equator only.
+    float const fLimit = std::min(m_fLatitudeMinMax, c_fHalfPi);
+    m_oSpherical.m_fLatitude =
+        std::clamp(m_oSpherical.m_fLatitude + m_fSphericalSpeedY * v.m_fY, -c_fHalfPi + fLimit, c_fHalfPi - fLimit);
     m_oSpherical.m_fLatitude = std::clamp(m_oSpherical.m_fLatitude, -c_fHalfPi, c_fHalfPi);
 
     // Pull in by eighths of the span until the line of sight is clear, never

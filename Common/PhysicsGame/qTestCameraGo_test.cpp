@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/Audio/qAudio_testutil.h"
@@ -15,6 +16,9 @@
 #include "Common/Input/qInputModule.h"
 #include "Common/PhysicsGame/qPhysicsGame_testutil.h"
 #include "Common/PhysicsGame/qTestCameraGo.h"
+#include "Common/PhysicsGame/qPhysicsGame.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaConstraint.h"
 
 namespace
 {
@@ -470,4 +474,45 @@ TEST_F(SphericalCam, KeysStickAndDragTurnItAndTheLatitudeStopsShortOfThePole)
     for (int i = 0; i < 30; ++i)
         Apply(0.1f);
     EXPECT_FLOAT_EQ(m_roCam.GetSpherical().m_fLatitude, 1.5707964f - 0.19634955f);
+}
+
+// What an editor finds on the latitude limit: its label, and a range that
+// every write through the field is clamped to.
+TEST(SphericalCamRegistration, TheLatitudeLimitWritesClampToItsEditorRange)
+{
+    qIMetaClass const& roClass = *qCTRegisterClass<qCSphericalCameraGo>::MetaClass();
+    qCSphericalCameraGo o;
+    qIMetaAttribute const* const pAttribute =
+        roClass.FindAttributeByOffset(qPhysicsGameOffset(o, o.m_fLatitudeMinMax), false);
+    ASSERT_NE(pAttribute, nullptr);
+    EXPECT_STREQ(pAttribute->GetLabel().m_sz, "Latitude Min Max");
+    ASSERT_EQ(pAttribute->m_vpConstraints.GetLength(), 1u);
+    qCTString<char> sText;
+    pAttribute->m_vpConstraints[0]->AppendText(sText);
+    EXPECT_STREQ(sText.m_sz, "clamp to range [0.1..1.5708]");
+    float const fHalfPi = 1.5707964f;
+    for (auto const& [fIn, fOut] : {std::pair<float, float>{-1.0f, 0.1f}, {0.0f, 0.1f}, {0.05f, 0.1f}, {0.1f, 0.1f},
+                                    {0.5f, 0.5f}, {fHalfPi, fHalfPi}, {2.0f, fHalfPi}})
+    {
+        float fValue = fIn;
+        qCVariant oValue;
+        oValue.Construct(&fValue, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(pAttribute->SetValue(&o, oValue, 0, 0)) << fIn;
+        EXPECT_EQ(o.m_fLatitudeMinMax, fOut) << fIn;
+    }
+}
+
+// A stored limit past pi/2 (no editor wrote it) leaves no latitude but the
+// equator, whichever way the camera is steered, rather than inverted bounds.
+TEST_F(SphericalCam, AStoredLatitudeLimitPastHalfPiHoldsTheEquator)
+{
+    m_roCam.m_fLatitudeMinMax = 2.0f;
+    Start(false);
+    for (float fStick : {1.0f, 1.0f, -1.0f, -1.0f, 0.0f})
+    {
+        SCOPED_TRACE(fStick);
+        qCInputModule::GrabFirstPadState().m_oRightStick.m_vPosition = qCVec2(0.0f, fStick);
+        Apply(0.1f);
+        EXPECT_EQ(m_roCam.GetSpherical().m_fLatitude, 0.0f);
+    }
 }
