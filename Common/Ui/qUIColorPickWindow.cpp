@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Common/Kernel/qMath.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Kernel/qStringUtil.h"
 #include "Common/Ui/qUIButton.h"
@@ -276,7 +277,7 @@ void qCColorPickWindow::SetCurrentColor(qCColor const& a_roColor, bool a_bMoveCu
         uintptr_t const uChannel = reinterpret_cast<uintptr_t>(p->m_pTag) & 3u;
         sText.Clear();
         if (static_cast<qCUISpinner*>(p)->m_bIntegerMode)
-            sText.AddPrint("%d", static_cast<int>(afChannels[uChannel] * 255.0f));
+            sText.AddPrint("%d", qTruncFloatToIntSaturated(afChannels[uChannel] * 255.0f));
         else
             sText.AddPrint("%0.2f", static_cast<double>(afChannels[uChannel]));
         p->SetTitle(sText);
@@ -290,10 +291,11 @@ void qCColorPickWindow::ReplaceCursors(qCColor const& a_roColor)
     float fH = 0.0f, fS = 0.0f, fL = 0.0f;
     ComputeHSL(a_roColor, fH, fS, fL);
     float const fAcross = m_bHueMode ? fS : fH, fDown = m_bHueMode ? fL : fS, fMain = m_bHueMode ? fH : fL;
-    m_apCursors[FieldLine]->_SetPosition(qCInt2(0, static_cast<int>(fDown * 255.0f)));
-    m_apCursors[FieldColumn]->_SetPosition(qCInt2(static_cast<int>(fAcross * 255.0f), 0));
-    m_apCursors[MainTick]->_SetPosition(qCInt2(256, static_cast<int>(fMain * 255.0f)));
-    m_apCursors[AlphaTick]->_SetPosition(qCInt2(272, static_cast<int>(a_roColor.m_fA * 255.0f)));
+    // An owner's colour may hold NaN or values far out of range.
+    m_apCursors[FieldLine]->_SetPosition(qCInt2(0, qTruncFloatToIntSaturated(fDown * 255.0f)));
+    m_apCursors[FieldColumn]->_SetPosition(qCInt2(qTruncFloatToIntSaturated(fAcross * 255.0f), 0));
+    m_apCursors[MainTick]->_SetPosition(qCInt2(256, qTruncFloatToIntSaturated(fMain * 255.0f)));
+    m_apCursors[AlphaTick]->_SetPosition(qCInt2(272, qTruncFloatToIntSaturated(a_roColor.m_fA * 255.0f)));
     RecomputeColorPalette(fMain);
 }
 
@@ -405,7 +407,8 @@ void qCColorPickWindow::OnSpinnerValueChanged(qCUIValueEvent& a_roEvent)
     qCUISpinner const& roSpinner = *static_cast<qCUISpinner*>(a_roEvent.m_pWindow);
     bool bOk = false;
     float fValue = qColorPick::ReadFloat(roSpinner, bOk);
-    if (bOk)
+    // "nan" reads as a float but has no place in [0, 1]: it counts as unread.
+    if (bOk && fValue == fValue)
     {
         if (roSpinner.m_bIntegerMode)
             fValue /= 255.0f;
@@ -425,7 +428,7 @@ void qCColorPickWindow::OnEditMultiplierValueChanged(qCUIValueEvent& a_roEvent)
         return;
     bool bOk = false;
     float const fValue = qColorPick::ReadFloat(*m_pMultiplierSpinner, bOk);
-    if (!bOk)
+    if (!bOk || !(fValue == fValue))
         return;
     m_fMultiplier = fValue;
     _Report(false);

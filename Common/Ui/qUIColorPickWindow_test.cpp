@@ -7,6 +7,7 @@
 
 #include "Common/Ui/qUIColorZoneWindow.h"
 #include "Common/Ui/qUIEdit.h"
+#include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUISpinner.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -107,7 +108,8 @@ TEST_F(qCColorPickTest, TextFieldsReadColours)
         char const* m_szText;
         float m_fValue;
     } const aSpinners[] = {{1, true, "300", 1.0f},  {1, true, "51", 0.2f},     {2, false, "0.25", 0.25f},
-                           {2, false, "-3", 0.0f},  {0, true, "text", 0.0f},   {3, false, "nope", 0.0f}};
+                           {2, false, "-3", 0.0f},  {0, true, "text", 0.0f},   {3, false, "nope", 0.0f},
+                           {1, true, "nan", 0.0f},  {3, false, "NAN", 0.0f}};
     for (auto const& r : aSpinners)
     {
         Type(*ChannelSpinner(*p, r.m_uChannel, r.m_bInteger), r.m_szText);
@@ -117,8 +119,17 @@ TEST_F(qCColorPickTest, TextFieldsReadColours)
     // A multiplier that does not read leaves it.
     Type(*p->m_pMultiplierSpinner, "x");
     EXPECT_FLOAT_EQ(1.0f, p->m_fMultiplier);
+    Type(*p->m_pMultiplierSpinner, "nan");
+    EXPECT_FLOAT_EQ(1.0f, p->m_fMultiplier);
     Type(*p->m_pMultiplierSpinner, "0.5");
     EXPECT_FLOAT_EQ(0.5f, p->m_fMultiplier);
+
+    // An owner's colour holding NaN shows its channel as 0 on every field.
+    p->SetInitialColor(qCColor(std::nanf(""), 0.5f, 0.5f, std::nanf("")));
+    EXPECT_STREQ("0", ChannelSpinner(*p, 0, true)->m_sTitle.m_sz);
+    EXPECT_STREQ("0", ChannelSpinner(*p, 3, true)->m_sTitle.m_sz);
+    EXPECT_STREQ("007f7f00", p->m_pHexEdit->m_sTitle.m_sz);
+    EXPECT_EQ(qCInt2(272, 0), p->m_apCursors[qCColorPickWindow::AlphaTick]->GetPos());
 }
 
 TEST_F(qCColorPickTest, HueSaturationLightness)
