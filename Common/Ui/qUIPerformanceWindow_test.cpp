@@ -6,6 +6,7 @@
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUICheckBox.h"
 #include "Common/Ui/qUICommandBar.h"
+#include "Common/Ui/qUIGraph.h"
 #include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUITreeView.h"
 #include "Common/Ui/qUi_testutil.h"
