@@ -437,8 +437,7 @@ void qCColorPickWindow::OnEditMultiplierValueChanged(qCUIValueEvent& a_roEvent)
 void qCColorPickWindow::OnOk(qCUIEvent& a_roEvent)
 {
     _Report(true);
-    if (qCUIWindowMgr* const pMgr = GetMgr())
-        pMgr->DoDestroyModalWindowOnClick(a_roEvent);
+    _Close(a_roEvent);
 }
 
 void qCColorPickWindow::OnCancel(qCUIEvent& a_roEvent)
@@ -446,6 +445,19 @@ void qCColorPickWindow::OnCancel(qCUIEvent& a_roEvent)
     m_cCurrent = m_cInitial;
     m_fMultiplier = 1.0f;
     _Report(true);
-    if (qCUIWindowMgr* const pMgr = GetMgr())
+    _Close(a_roEvent);
+}
+
+void qCColorPickWindow::_Close(qCUIEvent& a_roEvent)
+{
+    // The final report may have closed this picker already (an owner that
+    // rebuilds on the change takes its control, and the control its picker,
+    // along): the top modal window is then another one, not ours to close.
+    qCUIWindowMgr* const pMgr = GetMgr();
+    if (!pMgr || m_bDestroying || m_bDestroyed)
+        return;
+    if (pMgr->GetTopModal() == this)
         pMgr->DoDestroyModalWindowOnClick(a_roEvent);
+    else
+        DestroyAndDelayDelete();
 }

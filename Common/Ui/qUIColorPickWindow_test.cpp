@@ -372,3 +372,48 @@ TEST_F(qCColorPickTest, ControlDestroyedWithItsPickerOpen)
     EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pPicker));
     Run(qSUiFrame(0.01f));   // the picker goes; its destroying callback reached no one
 }
+
+// An owner that rebuilds its panel on the final report destroys the control,
+// which takes its picker along: "Ok" and "Cancel" then close nothing else,
+// not the owner's own modal dialog below the picker.
+TEST_F(qCColorPickTest, AnOwnerRebuildingOnTheFinalReportKeepsItsDialog)
+{
+    struct qSOwner
+    {
+        qCUIColorCtrl* m_pCtrl;
+        void On(qCUIValueEvent& a_ro)
+        {
+            if (!a_ro.m_bValidated || !m_pCtrl)
+                return;
+            qCUIColorCtrl* const p = m_pCtrl;
+            m_pCtrl = nullptr;
+            p->DestroyAndDelete();
+        }
+    };
+    for (bool const bOk : {true, false})
+    {
+        SCOPED_TRACE(bOk ? "Ok" : "Cancel");
+        qCUIWindow* const pDialog = m_pDesktop->AddWindow();
+        pDialog->SetSize(300, 200, true);
+        m_oMgr._ShowModalWindow(*pDialog, true, false, *m_pDesktop);
+        qCUIColorCtrl* const pCtrl = new qCUIColorCtrl();
+        pDialog->AddChild(*pCtrl);
+        pCtrl->SetSize(40, 20, true);
+        qSOwner oOwner{pCtrl};
+        pCtrl->m_OnValueChanged = qCTCall1<qCUIValueEvent&>(&oOwner, &qSOwner::On);
+        qCUIEvent oPress(*pCtrl);
+        oPress.m_MouseBtnStatus.m_Left.m_bPressed = true;
+        pCtrl->OnMouseEvent(oPress);
+        qCColorPickWindow* const pPicker = pCtrl->m_pPicker;
+        ASSERT_TRUE(pPicker);
+        qCUIEvent oClick(*pPicker);
+        bOk ? pPicker->OnOk(oClick) : pPicker->OnCancel(oClick);
+        EXPECT_EQ(nullptr, oOwner.m_pCtrl);
+        EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pPicker));
+        EXPECT_FALSE(m_oMgr.IsDelayDeleteWindow(*pDialog));
+        EXPECT_EQ(pDialog, m_oMgr.GetTopModal());
+        Run(qSUiFrame(0.01f));
+        ASSERT_EQ(pDialog, m_pDesktop->GetFirstChild());
+        pDialog->DestroyAndDelete();
+    }
+}
