@@ -41,12 +41,21 @@ int Clamp255(int a_i)
     return a_i < 0 ? 0 : a_i > 255 ? 255 : a_i;
 }
 
+// The colour of a hue, saturation and lightness, held in [0, 1]: the
+// conversion's rounding gives 1.0000001 for some hues (cyan's green), which
+// would read as brighter than white.
+qCColor FromHSL(float a_fHue, float a_fSaturation, float a_fLightness, float a_fAlpha)
+{
+    qCColor o(0.0f, 0.0f, 0.0f, a_fAlpha);
+    o.SetFromHSL(a_fHue, a_fSaturation, a_fLightness);
+    o.Clamp01();
+    return o;
+}
+
 // The hue at full saturation and lightness 0.5, opaque.
 qCColor Hue(float a_fHue)
 {
-    qCColor o(0.0f, 0.0f, 0.0f, 1.0f);
-    o.SetFromHSL(a_fHue, 1.0f, 0.5f);
-    return o;
+    return FromHSL(a_fHue, 1.0f, 0.5f, 1.0f);
 }
 
 qCUIPicture* AddPictureAt(qCUIWindow& a_roParent, qCTResourcePtr<qCTexture> const& a_roTexture, int a_iX, int a_iY,
@@ -368,9 +377,7 @@ void qCColorPickWindow::OnMouseOnMainSlider(qCUIEvent& a_roEvent)
     else
         m_fLightness = fValue;
     RecomputeColorPalette(fValue);
-    qCColor oColor(0.0f, 0.0f, 0.0f, m_cCurrent.m_fA);
-    oColor.SetFromHSL(m_fHue, m_fSaturation, m_fLightness);
-    SetCurrentColor(oColor, false, true);
+    SetCurrentColor(qColorPick::FromHSL(m_fHue, m_fSaturation, m_fLightness, m_cCurrent.m_fA), false, true);
     m_apCursors[MainTick]->_SetPosition(qCInt2(256, iY));
 }
 

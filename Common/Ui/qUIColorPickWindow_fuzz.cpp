@@ -77,23 +77,31 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     s_pMgr->GetSkin()->SetFont(&s_oFont);
     s_pDesktop->SetSize(640, 480, true);
 
-    qSColorPickFuzz o;
-    o.m_pPicker = new qCColorPickWindow();
-    s_pDesktop->AddChild(*o.m_pPicker);
-    o.m_pPicker->m_OnResult = qCTCall1<qCUIValueEvent&>(&o, &qSColorPickFuzz::OnResult);
-    o.m_apFields[0] = o.m_pPicker->m_pHexEdit;
-    o.m_apFields[9] = o.m_pPicker->m_pMultiplierSpinner;
-    unsigned int uChannels = 1;
-    for (qCUIWindow* p = o.m_pPicker->GetFirstChild(); p; p = p->GetNextSibling())
+    // One picker for every input (building one costs more than a whole run),
+    // brought back to a fresh one's state first.
+    static qSColorPickFuzz s_o;
+    qSColorPickFuzz& o = s_o;
+    if (!o.m_pPicker)
     {
-        if (p->m_sIdentifier == "ColorSpinner" && uChannels < 9)
-            o.m_apFields[uChannels++] = static_cast<qCUIEdit*>(p);
-        else if (p != o.m_pPicker->m_pWhiteSwatch && p != o.m_pPicker->m_pCurrentSwatch && o.m_uSwatches < 64 &&
-                 p->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIColorZoneWindow>::MetaClass()))
-            o.m_apSwatches[o.m_uSwatches++] = p;
+        o.m_pPicker = new qCColorPickWindow();
+        s_pDesktop->AddChild(*o.m_pPicker);
+        o.m_pPicker->m_OnResult = qCTCall1<qCUIValueEvent&>(&o, &qSColorPickFuzz::OnResult);
+        o.m_apFields[0] = o.m_pPicker->m_pHexEdit;
+        o.m_apFields[9] = o.m_pPicker->m_pMultiplierSpinner;
+        unsigned int uChannels = 1;
+        for (qCUIWindow* p = o.m_pPicker->GetFirstChild(); p; p = p->GetNextSibling())
+        {
+            if (p->m_sIdentifier == "ColorSpinner" && uChannels < 9)
+                o.m_apFields[uChannels++] = static_cast<qCUIEdit*>(p);
+            else if (p != o.m_pPicker->m_pWhiteSwatch && p != o.m_pPicker->m_pCurrentSwatch && o.m_uSwatches < 64 &&
+                     p->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIColorZoneWindow>::MetaClass()))
+                o.m_apSwatches[o.m_uSwatches++] = p;
+        }
+        if (uChannels != 9 || o.m_uSwatches != 49)
+            std::abort();
     }
-    if (uChannels != 9 || o.m_uSwatches != 49)
-        std::abort();
+    o.m_pPicker->m_bFieldDrag = o.m_pPicker->m_bMainDrag = o.m_pPicker->m_bAlphaDrag = false;
+    o.m_pPicker->SetInitialColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
 
     for (size_t i = 0; i < a_sSize;)
     {
@@ -152,6 +160,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         qColorPickFuzzCheck(o);
     }
     qCUIWindow::UnStealMouse();
-    o.m_pPicker->DestroyAndDelete();
     return 0;
 }

@@ -249,6 +249,8 @@ TEST_F(qCColorPickTest, HueSliderAndPaletteHuesFollowTheHueToChannelRule)
         EXPECT_FLOAT_EQ(c.m_fG * fScale, roSwatch.m_fG) << uRow << " " << k;
         EXPECT_FLOAT_EQ(c.m_fB * fScale, roSwatch.m_fB) << uRow << " " << k;
         EXPECT_EQ(1.0f, roSwatch.m_fA);
+        // Never past 1 (cyan's green rounds there), so no swatch reads as brighter than white.
+        EXPECT_TRUE(roSwatch.m_fR <= 1.0f && roSwatch.m_fG <= 1.0f && roSwatch.m_fB <= 1.0f) << uRow << " " << k;
     }
     EXPECT_EQ(16u, auColumn[2]);
     o.DestroyAndDelete();
