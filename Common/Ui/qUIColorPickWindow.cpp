@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Common/Kernel/qMath.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Kernel/qStringUtil.h"
 #include "Common/Ui/qUIButton.h"
@@ -40,12 +41,21 @@ int Clamp255(int a_i)
     return a_i < 0 ? 0 : a_i > 255 ? 255 : a_i;
 }
 
+// The colour of a hue, saturation and lightness, held in [0, 1]: the
+// conversion's rounding gives 1.0000001 for some hues (cyan's green), which
+// would read as brighter than white.
+qCColor FromHSL(float a_fHue, float a_fSaturation, float a_fLightness, float a_fAlpha)
+{
+    qCColor o(0.0f, 0.0f, 0.0f, a_fAlpha);
+    o.SetFromHSL(a_fHue, a_fSaturation, a_fLightness);
+    o.Clamp01();
+    return o;
+}
+
 // The hue at full saturation and lightness 0.5, opaque.
 qCColor Hue(float a_fHue)
 {
-    qCColor o(0.0f, 0.0f, 0.0f, 1.0f);
-    o.SetFromHSL(a_fHue, 1.0f, 0.5f);
-    return o;
+    return FromHSL(a_fHue, 1.0f, 0.5f, 1.0f);
 }
 
 qCUIPicture* AddPictureAt(qCUIWindow& a_roParent, qCTResourcePtr<qCTexture> const& a_roTexture, int a_iX, int a_iY,
@@ -276,7 +286,7 @@ void qCColorPickWindow::SetCurrentColor(qCColor const& a_roColor, bool a_bMoveCu
         uintptr_t const uChannel = reinterpret_cast<uintptr_t>(p->m_pTag) & 3u;
         sText.Clear();
         if (static_cast<qCUISpinner*>(p)->m_bIntegerMode)
-            sText.AddPrint("%d", static_cast<int>(afChannels[uChannel] * 255.0f));
+            sText.AddPrint("%d", qTruncFloatToIntSaturated(afChannels[uChannel] * 255.0f));
         else
             sText.AddPrint("%0.2f", static_cast<double>(afChannels[uChannel]));
         p->SetTitle(sText);
@@ -290,10 +300,11 @@ void qCColorPickWindow::ReplaceCursors(qCColor const& a_roColor)
     float fH = 0.0f, fS = 0.0f, fL = 0.0f;
     ComputeHSL(a_roColor, fH, fS, fL);
     float const fAcross = m_bHueMode ? fS : fH, fDown = m_bHueMode ? fL : fS, fMain = m_bHueMode ? fH : fL;
-    m_apCursors[FieldLine]->_SetPosition(qCInt2(0, static_cast<int>(fDown * 255.0f)));
-    m_apCursors[FieldColumn]->_SetPosition(qCInt2(static_cast<int>(fAcross * 255.0f), 0));
-    m_apCursors[MainTick]->_SetPosition(qCInt2(256, static_cast<int>(fMain * 255.0f)));
-    m_apCursors[AlphaTick]->_SetPosition(qCInt2(272, static_cast<int>(a_roColor.m_fA * 255.0f)));
+    // An owner's colour may hold NaN or values far out of range.
+    m_apCursors[FieldLine]->_SetPosition(qCInt2(0, qTruncFloatToIntSaturated(fDown * 255.0f)));
+    m_apCursors[FieldColumn]->_SetPosition(qCInt2(qTruncFloatToIntSaturated(fAcross * 255.0f), 0));
+    m_apCursors[MainTick]->_SetPosition(qCInt2(256, qTruncFloatToIntSaturated(fMain * 255.0f)));
+    m_apCursors[AlphaTick]->_SetPosition(qCInt2(272, qTruncFloatToIntSaturated(a_roColor.m_fA * 255.0f)));
     RecomputeColorPalette(fMain);
 }
 
@@ -366,9 +377,7 @@ void qCColorPickWindow::OnMouseOnMainSlider(qCUIEvent& a_roEvent)
     else
         m_fLightness = fValue;
     RecomputeColorPalette(fValue);
-    qCColor oColor(0.0f, 0.0f, 0.0f, m_cCurrent.m_fA);
-    oColor.SetFromHSL(m_fHue, m_fSaturation, m_fLightness);
-    SetCurrentColor(oColor, false, true);
+    SetCurrentColor(qColorPick::FromHSL(m_fHue, m_fSaturation, m_fLightness, m_cCurrent.m_fA), false, true);
     m_apCursors[MainTick]->_SetPosition(qCInt2(256, iY));
 }
 
@@ -405,7 +414,8 @@ void qCColorPickWindow::OnSpinnerValueChanged(qCUIValueEvent& a_roEvent)
     qCUISpinner const& roSpinner = *static_cast<qCUISpinner*>(a_roEvent.m_pWindow);
     bool bOk = false;
     float fValue = qColorPick::ReadFloat(roSpinner, bOk);
-    if (bOk)
+    // "nan" reads as a float but has no place in [0, 1]: it counts as unread.
+    if (bOk && fValue == fValue)
     {
         if (roSpinner.m_bIntegerMode)
             fValue /= 255.0f;
@@ -425,7 +435,7 @@ void qCColorPickWindow::OnEditMultiplierValueChanged(qCUIValueEvent& a_roEvent)
         return;
     bool bOk = false;
     float const fValue = qColorPick::ReadFloat(*m_pMultiplierSpinner, bOk);
-    if (!bOk)
+    if (!bOk || !(fValue == fValue))
         return;
     m_fMultiplier = fValue;
     _Report(false);
@@ -434,8 +444,7 @@ void qCColorPickWindow::OnEditMultiplierValueChanged(qCUIValueEvent& a_roEvent)
 void qCColorPickWindow::OnOk(qCUIEvent& a_roEvent)
 {
     _Report(true);
-    if (qCUIWindowMgr* const pMgr = GetMgr())
-        pMgr->DoDestroyModalWindowOnClick(a_roEvent);
+    _Close(a_roEvent);
 }
 
 void qCColorPickWindow::OnCancel(qCUIEvent& a_roEvent)
@@ -443,6 +452,19 @@ void qCColorPickWindow::OnCancel(qCUIEvent& a_roEvent)
     m_cCurrent = m_cInitial;
     m_fMultiplier = 1.0f;
     _Report(true);
-    if (qCUIWindowMgr* const pMgr = GetMgr())
+    _Close(a_roEvent);
+}
+
+void qCColorPickWindow::_Close(qCUIEvent& a_roEvent)
+{
+    // The final report may have closed this picker already (an owner that
+    // rebuilds on the change takes its control, and the control its picker,
+    // along): the top modal window is then another one, not ours to close.
+    qCUIWindowMgr* const pMgr = GetMgr();
+    if (!pMgr || m_bDestroying || m_bDestroyed)
+        return;
+    if (pMgr->GetTopModal() == this)
         pMgr->DoDestroyModalWindowOnClick(a_roEvent);
+    else
+        DestroyAndDelayDelete();
 }

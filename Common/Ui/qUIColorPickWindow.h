@@ -65,6 +65,7 @@ public:
 
 private:
     void _Report(bool a_bValidated);
+    void _Close(qCUIEvent& a_roEvent);                     // this picker only, once
     bool _DragStep(qCUIEvent& a_roEvent, bool& a_rbFlag);  // true when the position is to be used
     void _FillSliders();
 };

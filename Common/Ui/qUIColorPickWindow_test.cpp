@@ -7,6 +7,7 @@
 
 #include "Common/Ui/qUIColorZoneWindow.h"
 #include "Common/Ui/qUIEdit.h"
+#include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUISpinner.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -107,7 +108,8 @@ TEST_F(qCColorPickTest, TextFieldsReadColours)
         char const* m_szText;
         float m_fValue;
     } const aSpinners[] = {{1, true, "300", 1.0f},  {1, true, "51", 0.2f},     {2, false, "0.25", 0.25f},
-                           {2, false, "-3", 0.0f},  {0, true, "text", 0.0f},   {3, false, "nope", 0.0f}};
+                           {2, false, "-3", 0.0f},  {0, true, "text", 0.0f},   {3, false, "nope", 0.0f},
+                           {1, true, "nan", 0.0f},  {3, false, "NAN", 0.0f}};
     for (auto const& r : aSpinners)
     {
         Type(*ChannelSpinner(*p, r.m_uChannel, r.m_bInteger), r.m_szText);
@@ -117,8 +119,17 @@ TEST_F(qCColorPickTest, TextFieldsReadColours)
     // A multiplier that does not read leaves it.
     Type(*p->m_pMultiplierSpinner, "x");
     EXPECT_FLOAT_EQ(1.0f, p->m_fMultiplier);
+    Type(*p->m_pMultiplierSpinner, "nan");
+    EXPECT_FLOAT_EQ(1.0f, p->m_fMultiplier);
     Type(*p->m_pMultiplierSpinner, "0.5");
     EXPECT_FLOAT_EQ(0.5f, p->m_fMultiplier);
+
+    // An owner's colour holding NaN shows its channel as 0 on every field.
+    p->SetInitialColor(qCColor(std::nanf(""), 0.5f, 0.5f, std::nanf("")));
+    EXPECT_STREQ("0", ChannelSpinner(*p, 0, true)->m_sTitle.m_sz);
+    EXPECT_STREQ("0", ChannelSpinner(*p, 3, true)->m_sTitle.m_sz);
+    EXPECT_STREQ("007f7f00", p->m_pHexEdit->m_sTitle.m_sz);
+    EXPECT_EQ(qCInt2(272, 0), p->m_apCursors[qCColorPickWindow::AlphaTick]->GetPos());
 }
 
 TEST_F(qCColorPickTest, HueSaturationLightness)
@@ -238,6 +249,8 @@ TEST_F(qCColorPickTest, HueSliderAndPaletteHuesFollowTheHueToChannelRule)
         EXPECT_FLOAT_EQ(c.m_fG * fScale, roSwatch.m_fG) << uRow << " " << k;
         EXPECT_FLOAT_EQ(c.m_fB * fScale, roSwatch.m_fB) << uRow << " " << k;
         EXPECT_EQ(1.0f, roSwatch.m_fA);
+        // Never past 1 (cyan's green rounds there), so no swatch reads as brighter than white.
+        EXPECT_TRUE(roSwatch.m_fR <= 1.0f && roSwatch.m_fG <= 1.0f && roSwatch.m_fB <= 1.0f) << uRow << " " << k;
     }
     EXPECT_EQ(16u, auColumn[2]);
     o.DestroyAndDelete();
@@ -360,4 +373,49 @@ TEST_F(qCColorPickTest, ControlDestroyedWithItsPickerOpen)
     EXPECT_FALSE(pPicker->m_OnDestroying);
     EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pPicker));
     Run(qSUiFrame(0.01f));   // the picker goes; its destroying callback reached no one
+}
+
+// An owner that rebuilds its panel on the final report destroys the control,
+// which takes its picker along: "Ok" and "Cancel" then close nothing else,
+// not the owner's own modal dialog below the picker.
+TEST_F(qCColorPickTest, AnOwnerRebuildingOnTheFinalReportKeepsItsDialog)
+{
+    struct qSOwner
+    {
+        qCUIColorCtrl* m_pCtrl;
+        void On(qCUIValueEvent& a_ro)
+        {
+            if (!a_ro.m_bValidated || !m_pCtrl)
+                return;
+            qCUIColorCtrl* const p = m_pCtrl;
+            m_pCtrl = nullptr;
+            p->DestroyAndDelete();
+        }
+    };
+    for (bool const bOk : {true, false})
+    {
+        SCOPED_TRACE(bOk ? "Ok" : "Cancel");
+        qCUIWindow* const pDialog = m_pDesktop->AddWindow();
+        pDialog->SetSize(300, 200, true);
+        m_oMgr._ShowModalWindow(*pDialog, true, false, *m_pDesktop);
+        qCUIColorCtrl* const pCtrl = new qCUIColorCtrl();
+        pDialog->AddChild(*pCtrl);
+        pCtrl->SetSize(40, 20, true);
+        qSOwner oOwner{pCtrl};
+        pCtrl->m_OnValueChanged = qCTCall1<qCUIValueEvent&>(&oOwner, &qSOwner::On);
+        qCUIEvent oPress(*pCtrl);
+        oPress.m_MouseBtnStatus.m_Left.m_bPressed = true;
+        pCtrl->OnMouseEvent(oPress);
+        qCColorPickWindow* const pPicker = pCtrl->m_pPicker;
+        ASSERT_TRUE(pPicker);
+        qCUIEvent oClick(*pPicker);
+        bOk ? pPicker->OnOk(oClick) : pPicker->OnCancel(oClick);
+        EXPECT_EQ(nullptr, oOwner.m_pCtrl);
+        EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pPicker));
+        EXPECT_FALSE(m_oMgr.IsDelayDeleteWindow(*pDialog));
+        EXPECT_EQ(pDialog, m_oMgr.GetTopModal());
+        Run(qSUiFrame(0.01f));
+        ASSERT_EQ(pDialog, m_pDesktop->GetFirstChild());
+        pDialog->DestroyAndDelete();
+    }
 }

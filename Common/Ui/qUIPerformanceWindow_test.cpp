@@ -6,6 +6,7 @@
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUICheckBox.h"
 #include "Common/Ui/qUICommandBar.h"
+#include "Common/Ui/qUIGraph.h"
 #include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUITreeView.h"
 #include "Common/Ui/qUi_testutil.h"
@@ -69,6 +70,9 @@ TEST_F(qCPerformanceWindowTest, ReparentingBuildsTheContentOnce)
     {
         m_pDesktop->RemoveChild(*p);
         m_pDesktop->AddChild(*p);
+        // The memory window on its own builds once too.
+        p->RemoveChild(*pMem);
+        p->AddChild(*pMem);
     }
     EXPECT_EQ(pMem, p->m_pMemStatWindow);
     EXPECT_EQ(pBar, pMem->m_pCommandBar);
@@ -94,7 +98,7 @@ TEST_F(qCPerformanceWindowTest, MemoryWindowLayout)
         p->m_pCommandBar->FindCommandWindow(*p->m_pCommandBar->m_vpCategories[0]->m_vpCommands[0]);
     ASSERT_TRUE(pButton);
     EXPECT_EQ(qCInt2(32, 32), pButton->GetSize());
-    EXPECT_NE(nullptr, std::strstr(pButton->m_sToolTip.m_sz, "Text dump"));
+    EXPECT_STREQ("Text dump", pButton->m_sToolTip.m_sz);
     ASSERT_TRUE(p->m_pContextTreeView);
     EXPECT_FALSE(p->m_pContextTreeView->m_bShowRoot);
     EXPECT_FALSE(p->m_pContextTreeView->m_bMultiSelection);

@@ -148,7 +148,12 @@ void qCUITreeView::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& 
 void qCUITreeView::_OnArrowKey(qSInputKey::EType a_eKey)
 {
     if (m_vpSelection.GetLength() > 1)
+    {
         SetSingleSelected(m_vpSelection[0], true);
+        // The owner's selection callback may have rebuilt the tree.
+        if (m_vpSelection.GetLength() == 0)
+            return;
+    }
     qCUITreeViewItem& roCurrent = *m_vpSelection[0];
     bool const bHasChildren = roCurrent.m_vpChildren.GetLength() != 0;
     switch (a_eKey)

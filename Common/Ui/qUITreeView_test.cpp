@@ -395,3 +395,112 @@ TEST_F(qCTreeViewTest, DrawsRows)
             s += r + "\n";
     ExpectGolden("tree_view_draw", s);
 }
+
+// An owner that rebuilds the tree on every selection change: the arrow key
+// that first collapses a multiple selection finds nothing left to move from.
+TEST_F(qCTreeViewTest, ArrowKeyAfterTheOwnerRebuildsTheTree)
+{
+    struct qSRebuilder
+    {
+        qCTreeViewTest* m_p;
+        void On(qCUIValueEvent&) { m_p->Build(); }
+    } oRebuilder{this};
+    m_pTree->m_OnValueChanged = qCTCall1<qCUIValueEvent&>(&oRebuilder, &qSRebuilder::On);
+    m_pTree->SetSelection(Items({d, g}), false);
+    Key(qSInputKey::KEY_Down);
+    EXPECT_EQ("", Selection());
+    EXPECT_EQ("a b c d e f g ", Rows());
+}
+
+// State-icon columns: each drawn at its state-0 size whatever the state's
+// texture, the row's click zones at their right edges, an icon click per column.
+TEST_F(qCTreeViewTest, StateIconColumnsSplitTheRowIntoClickZones)
+{
+    qCRscRequest const oDynamic(5u);
+    qCTResourcePtr<qCTexture> const pWide = qCTexture::RequestEmpty(qCUInt2(10, 12), oDynamic);
+    qCTResourcePtr<qCTexture> const pSmall = qCTexture::RequestEmpty(qCUInt2(6, 4), oDynamic);
+    m_pTree->SetExtraIcon(0, 0, pWide);
+    m_pTree->SetExtraIcon(0, 1, pSmall);
+    m_pTree->SetExtraIcon(2, 0, pSmall);
+    b->m_auValues[0] = 1;   // column 0 in state 1: the small texture at the wide one's size
+    b->m_auValues[2] = 2;   // column 2 in state 2: no texture, the column still takes its width
+    m_pTree->m_bDrawBackground = false;
+    m_o2d.m_bLogQuads = true;
+    m_oLog.m_vLines.clear();
+    Draw();
+    // Row b spans y 21 to 37 on the screen.
+    std::string sB;
+    for (std::string const& r : m_oLog.m_vLines)
+    {
+        float fX0 = 0.0f, fY0 = 0.0f, fX1 = 0.0f, fY1 = 0.0f;
+        if (std::sscanf(r.c_str(), "quad other %f %f %f %f", &fX0, &fY0, &fX1, &fY1) == 4 && fY0 >= 21.0f &&
+            fY0 < 37.0f)
+            sB += qUiFormat("%.0f %.0f %.0f %.0f\n", fX0, fY0, fX1, fY1);
+    }
+    // Column 0 at the row's origin (35, 21), 10 x 12, centred; column 2 draws nothing.
+    EXPECT_EQ("35 23 45 35\n", sB);
+    int const aiZones[6] = {0, 10, 10, 16, 16, 16};
+    for (unsigned int i = 0; i < 6; ++i)
+        EXPECT_EQ(aiZones[i], m_pTree->m_aiZoneBounds[i]) << i;
+
+    std::vector<std::string> vClicks;
+    struct qSRecorder
+    {
+        std::vector<std::string>* m_pv;
+        void On(qCTvIconClicEvent& a_ro) { m_pv->push_back(std::string(a_ro.m_pItem->m_sLabel.m_sz) + std::to_string(a_ro.m_uColumn)); }
+    } oRecorder{&vClicks};
+    m_pTree->m_OnIconClick = qCTCall1<qCTvIconClicEvent&>(&oRecorder, &qSRecorder::On);
+    // Client x of row b's origin is 30; ClickRow's x is relative to the client.
+    struct
+    {
+        int m_iX;
+        char const* m_szClick;
+        char const* m_szSelection;
+    } const aCases[] = {{30 + 4, "b0", ""}, {30 + 12, "b2", ""}, {30 + 16, "", "b"}};
+    for (auto const& r : aCases)
+    {
+        vClicks.clear();
+        m_pTree->ClearSelection(false);
+        ClickRow(1, qSUiFrame::L, r.m_iX);
+        EXPECT_EQ(r.m_szClick, vClicks.empty() ? std::string() : vClicks[0]) << r.m_iX;
+        EXPECT_EQ(r.m_szSelection, Selection()) << r.m_iX;
+    }
+}
+
+// The other clicks: a greyed item clears the selection, a category opens or
+// closes without a notification, the right button selects and then calls
+// the right-click callback on its release; a highlight covers one row.
+TEST_F(qCTreeViewTest, GreyedCategoryAndRightClicks)
+{
+    unsigned int uRightClicks = 0;
+    struct qSCounter
+    {
+        unsigned int* m_pu;
+        void On(qCUIEvent&) { ++*m_pu; }
+    } oCounter{&uRightClicks};
+    m_pTree->m_OnRightClick = qCTCall1<qCUIEvent&>(&oCounter, &qSCounter::On);
+    c->m_bGreyed = true;
+    d->m_bCategory = true;
+    m_pTree->SetSingleSelected(b, false);
+    ClickRow(2);   // c, greyed
+    EXPECT_EQ("", Selection());
+    EXPECT_EQ(1u, m_uNotified);
+    ClickRow(3);   // d, a category: closes
+    EXPECT_FALSE(d->m_bOpen);
+    EXPECT_EQ("", Selection());
+    EXPECT_EQ(1u, m_uNotified);
+    EXPECT_EQ("a b c d g ", Rows());
+    EXPECT_EQ(0u, uRightClicks);
+    ClickRow(1, qSUiFrame::R);
+    EXPECT_EQ("b", Selection());
+    EXPECT_EQ(2u, m_uNotified);
+    EXPECT_EQ(1u, uRightClicks);
+
+    // Row b: tree position (30, 16) inside the view's margins of 5.
+    m_pTree->HighlightItem(*b);
+    m_pTree->HighlightItem(*e);   // under the closed d: no row, no highlight
+    qCUIWindow* const pHighlight = m_pTree->GetNextSibling();
+    ASSERT_NE(nullptr, pHighlight);
+    EXPECT_EQ(qCIntRect(35, 21, 290, 16), pHighlight->m_Rect);
+    EXPECT_EQ(nullptr, pHighlight->GetNextSibling());
+}
