@@ -325,6 +325,7 @@ void CKHkMovableCharacter::SectorNowValid()
 
 void CKHkMovableCharacter::SectorNowInvalid()
 {
+    StopSound(eSoundMoving);  // nothing updates it until its sector comes back
     if (m_pBoundingVolume)
     {
         if (m_pBoundingVolume->m_pParent)
@@ -466,6 +467,8 @@ void CKHkMovableCharacter::Update(IKTime* a_pTime)
     CSGLeaf const* pNode = GetSceneLeaf();
     if (!pNode || pNode->IsHidden())
     {
+        // Out of sight it is not updated: its moving loop would play on.
+        StopSound(eSoundMoving);
         return;
     }
     m_pTime = a_pTime;
