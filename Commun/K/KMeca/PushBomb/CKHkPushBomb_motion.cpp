@@ -515,7 +515,7 @@ void CKHkPushBomb::UpdatePusherAnim(IKTime* a_pTime)
         m_fAnimTime = 0.0f;
         if (m_u32Flags & eFlagIdleAnim)
         {
-            pNode->m_fAnimTime += fDt;
+            pNode->m_fTime += fDt;  // the node wraps its cycle time from this one
         }
         else if (CAnimation* pIdle = m_pPushCpnt->GetAnimation(u8Hero, eAnimIdle))
         {

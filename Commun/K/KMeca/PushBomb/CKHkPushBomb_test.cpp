@@ -310,6 +310,13 @@ TEST(CKHkPushBomb, MotionEdgeCases)
              EXPECT_TRUE(w.m_Bomb.m_u32Flags & P::eFlagIdleAnim);
              EXPECT_EQ(w.m_HeroNode.m_pNextAnimation ? w.m_HeroNode.m_pNextAnimation : w.m_HeroNode.m_pCurrentAnimation,
                        &w.m_aAnims[P::eAnimIdle]);
+             // Idling, the clip runs on: each frame adds its step to the animation time.
+             for (int i = 0; i < 3; ++i)
+             {
+                 float const fTime = w.m_HeroNode.m_fTime;
+                 w.Frame();
+                 EXPECT_NEAR(w.m_HeroNode.m_fTime, fTime + 0.1f, 1e-5f) << i;
+             }
          }},
         {"pulled back past the limit it is let go",
          [](SBombWorld& w) {
