@@ -16,6 +16,7 @@
 #include "K/KServices/KServicePathFinding/PFGrid/CPFGrid.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
+#include "K/KServices/KServiceShadow/KTestShadowSpots.h"
 
 namespace
 {
@@ -358,51 +359,6 @@ TEST(IKHkEnemyGroundTest, BelowTheMovingPlatformLandsOnIt)
     EXPECT_NEAR(g.m_Enemy.m_vPosition.z, 3.0f, 1e-4f);
 }
 
-namespace
-{
-// The shadow service with room for four spots, none waiting.
-struct SEnemyShadows
-{
-    SEnemyShadows()
-    {
-        m_Service.InitializeService();
-        std::vector<uint8_t> bytes;
-        auto Put = [&](auto a_Value) {
-            uint8_t const* p = reinterpret_cast<uint8_t const*>(&a_Value);
-            bytes.insert(bytes.end(), p, p + sizeof a_Value);
-        };
-        Put(uint32_t(4));
-        Put(uint32_t(0));
-        Put(static_cast<IKSerializable*>(&m_Node));
-        Put(static_cast<void*>(nullptr));
-        Put(uint8_t(0));  // no texture cells
-        Put(uint8_t(0));
-        Put(uint8_t(0));
-        Put(0.0f);
-        m_iLoaded = kgl::FxRead(bytes, [&](IKFile* f) { return m_Service.Load(f, eSerializationLevel); });
-    }
-    ~SEnemyShadows()
-    {
-        m_Service.Destroy();
-        m_Service.DestroyService();
-    }
-    std::vector<CSGLeaf*> Displayed() const
-    {
-        std::vector<CSGLeaf*> leaves;
-        for (int i = 0; i < 2; ++i)
-        {
-            for (CKShadowDataSpot* p = m_Service.m_apDisplayed[i]; p; p = p->m_pNext)
-            {
-                leaves.push_back(p->m_pLeaf);
-            }
-        }
-        return leaves;
-    }
-    CNode m_Node;
-    CKSrvShadow m_Service;
-    int m_iLoaded = 0;
-};
-}  // namespace
 
 // The blob shadow: on with a component only, once; off again; following the
 // ground contact (world point, face normal, height) and off without ground
@@ -411,7 +367,7 @@ TEST(IKHkEnemyGroundTest, ShadowFollowsTheGroundContact)
 {
     SGroundEnemy g;
     ASSERT_TRUE(g.m_bImported);
-    SEnemyShadows shadows;
+    kshadow::STestShadowSpots shadows;
     ASSERT_EQ(shadows.m_iLoaded, 1);
     CSGLeaf leaf;
     g.m_Enemy.m_apRefs[1] = &leaf;

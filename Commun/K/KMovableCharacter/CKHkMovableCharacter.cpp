@@ -277,7 +277,9 @@ void CKHkMovableCharacter::Prepare(bool a_bShowFlag)
     m_oShadowGround.m_vPoint = NodePosition();
     m_oShadowGround.m_vNormal = kmovable::c_vUp;
     m_oShadowGround.m_fHeight = 0.0f;
-    m_oShadowGround.m_u8InUse = 0;
+    // The in-use byte is the shadow service's: cleared under a spot still
+    // shown (after a restart), the spot would never be given back and the
+    // next start would take a second one.
     if (CSGLeaf* pNode = GetSceneLeaf(); pNode && a_bShowFlag)
     {
         pNode->m_ui32Flags = (m_uCharacterFlags & eHiddenAtStart) ? pNode->m_ui32Flags | CSGLeaf::eFlagHidden
@@ -323,6 +325,7 @@ void CKHkMovableCharacter::SectorNowValid()
 
 void CKHkMovableCharacter::SectorNowInvalid()
 {
+    StopSound(eSoundMoving);  // nothing updates it until its sector comes back
     if (m_pBoundingVolume)
     {
         if (m_pBoundingVolume->m_pParent)
@@ -464,6 +467,8 @@ void CKHkMovableCharacter::Update(IKTime* a_pTime)
     CSGLeaf const* pNode = GetSceneLeaf();
     if (!pNode || pNode->IsHidden())
     {
+        // Out of sight it is not updated: its moving loop would play on.
+        StopSound(eSoundMoving);
         return;
     }
     m_pTime = a_pTime;

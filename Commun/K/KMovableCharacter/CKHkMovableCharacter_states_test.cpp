@@ -369,6 +369,58 @@ TEST(CKHkMovableCharacterStatesTest, AWaitingCharacterWaitsItsTimeAndPlaysItsSou
     sounds.m_u32Count = 0;
 }
 
+// A roaming character's moving loop plays while it moves and stops when it
+// fades out of sight or its sector unloads: a hidden character is not
+// updated, so nothing else would stop it.
+TEST(CKHkMovableCharacterStatesTest, TheMovingLoopStopsWhenTheCharacterIsHiddenOrItsSectorUnloads)
+{
+    for (bool bUnload : {false, true})
+    {
+        ksl::CSoundWorld s;
+        s.SetDictionaries({4});
+        CKSound aSounds[4];
+        CKSound* apSounds[4] = {};
+        char const* const aszNames[4] = {"wait", "escape", "collision", "moving"};
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            s.Ready(aSounds[i], i, aszNames[i]);
+            apSounds[i] = &aSounds[i];
+        }
+        CKSoundDictionaryID sounds;
+        sounds.m_ppSounds = apSounds;
+        sounds.m_u32Count = 4;
+        SMovableData d = Walker({0, 0, 0}, 0.0f);
+        d.m_u32Flags = 0;  // a flier: no ground to find
+        d.m_afFloats[kmovable::eFade] = 0.2f;
+        d.m_apRefs[1] = &sounds;
+        SMover m(d);
+        ASSERT_TRUE(m.Ready());
+        for (int i = 0; i < 5; ++i)
+        {
+            m.Frame();
+        }
+        ASSERT_TRUE(aSounds[3].IsActive()) << "moving";
+        if (bUnload)
+        {
+            m.m_C.SectorNowInvalid();
+        }
+        else
+        {
+            uint8_t u8Hide = 0;
+            m.m_C.MessageProc(C::c_usShow, &u8Hide);
+            for (int i = 0; i < 10; ++i)
+            {
+                m.Frame();
+            }
+            ASSERT_TRUE(m.m_Node.IsHidden());
+        }
+        EXPECT_FALSE(aSounds[3].IsActive()) << bUnload;
+        EXPECT_EQ(s.m_Host.Only("stop moving").size(), 1u) << bUnload;
+        sounds.m_ppSounds = nullptr;
+        sounds.m_u32Count = 0;
+    }
+}
+
 // A flier that flees from a threat and reacts to collisions, in a zone [-10, 10]^2.
 struct SFleer
 {

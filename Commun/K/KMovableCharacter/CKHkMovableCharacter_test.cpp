@@ -15,11 +15,14 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
+#include "K/KServices/KServiceShadow/KTestShadowSpots.h"
 
 namespace kmovabletest
 {
@@ -301,6 +304,87 @@ TEST(CKHkMovableCharacterTest, FadesInFromHiddenAndOutToHiddenAndAHiddenCharacte
     EXPECT_EQ(Alpha(s.m_Node), 0);
     EXPECT_EQ(s.m_C.MessageProc(0x1234, nullptr), 1u);
     s.m_Node.m_pFirstGeometry = nullptr;
+}
+// The record written by hand, a value of its own in every field (references
+// included): two fields read in each other's place fail here, even when the
+// save would swap them back.
+TEST(CKHkMovableCharacterTest, EveryFieldOfTheRecordLandsInItsOwnPlace)
+{
+    kgl::CGraphicWorld w;
+    CAnimationDictionary anims;
+    CKSoundDictionaryID sounds;
+    CKAABB volume, zone;
+    CKShadowCpnt shadow;
+    CKFlaggedPath path;
+    C threatA, threatB;
+    CAnimatedNode node;
+    CKTestMemFile file;
+    bool bOk = ktesthook::WriteHookBasics(&file, &node) && kmovable::Put(&file, uint32_t(0x4C5)) &&
+               kmovable::Put(&file, CVector3(1, 2, 3)) && kmovable::Put(&file, CVector3(4, 5, 6)) &&
+               kmovable::Put(&file, CVector3(7, 8, 9));
+    // Float i of the 21 is 10 + i.
+    for (int i = 0; i < 21; ++i)
+    {
+        bOk = bOk && kmovable::Put(&file, 10.0f + float(i));
+    }
+    ASSERT_TRUE(bOk && KWriteReference(&file, &anims) && KWriteReference(&file, &sounds) &&
+                KWriteReference(&file, &volume) && KWriteReference(&file, &shadow) && KWriteReference(&file, &zone) &&
+                kmovable::Put(&file, uint16_t(2)) && KWriteReference(&file, &threatA) &&
+                KWriteReference(&file, &threatB) && KWriteReference(&file, &path));
+    C c;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(c.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(c.m_uCharacterFlags, 0x4C5u);
+    EXPECT_EQ(c.m_avReserved[0], CVector3(1, 2, 3));
+    EXPECT_EQ(c.m_avReserved[1], CVector3(4, 5, 6));
+    EXPECT_EQ(c.m_vInitialPos, CVector3(7, 8, 9));
+    float const* const apfFloats[] = {
+        &c.m_fInitialHeading, &c.m_fMoveSpeed,      &c.m_fAcceleration,  &c.m_fTurnRate,       &c.m_fRangeMin,
+        &c.m_fRangeMax,       &c.m_fMaxDeviation,   &c.m_fWaitProbability, &c.m_fWaitMin,      &c.m_fWaitMax,
+        &c.m_fEscapeSpeed,    &c.m_fEscapeAcceleration, &c.m_fEscapeDistance, &c.m_afReserved[0], &c.m_afReserved[1],
+        &c.m_fFadeDuration,   &c.m_fSpinSpeed,      &c.m_afAnimRates[0], &c.m_afAnimRates[1],  &c.m_afAnimRates[2],
+        &c.m_afAnimRates[3]};
+    for (int i = 0; i < 21; ++i)
+    {
+        EXPECT_EQ(*apfFloats[i], 10.0f + float(i)) << "float " << i;
+    }
+    EXPECT_EQ(c.m_pAnims, &anims);
+    EXPECT_EQ(c.m_pSounds, &sounds);
+    EXPECT_EQ(c.m_pBoundingVolume, &volume);
+    EXPECT_EQ(c.m_pShadowCpnt, &shadow);
+    EXPECT_EQ(c.m_pZone, &zone);
+    ASSERT_EQ(c.m_u16EscapeCount, 2u);
+    EXPECT_EQ(c.m_apEscapeFrom[0], &threatA);
+    EXPECT_EQ(c.m_apEscapeFrom[1], &threatB);
+    EXPECT_EQ(c.m_pPath, &path);
+    c.Destroy();
+}
+
+// The spot is the shadow service's while it shows: a restart in between
+// neither loses it at the sector's end nor takes a second one at its start.
+TEST(CKHkMovableCharacterTest, ItsShadowSpotIsGivenBackAtTheSectorsEndEvenAfterARestart)
+{
+    kgl::CGraphicWorld w;
+    kshadow::STestShadowSpots shadows;
+    ASSERT_EQ(shadows.m_iLoaded, 1);
+    CKShadowCpnt shadow;
+    SChar s;
+    s.m_D.m_u32Flags = C::eShadow;  // a flier
+    s.m_D.m_apRefs[3] = &shadow;
+    ASSERT_TRUE(s.Ready());
+    CSGLeaf* const pLeaf = &s.m_Node;
+    EXPECT_EQ(shadows.Displayed(), std::vector<CSGLeaf*>{pLeaf});
+    s.m_C.Restart();
+    s.m_C.SectorNowValid();
+    EXPECT_EQ(shadows.Displayed(), std::vector<CSGLeaf*>{pLeaf}) << "one spot";
+    s.m_C.SectorNowInvalid();
+    EXPECT_TRUE(shadows.Displayed().empty()) << "the spot given back";
+    EXPECT_EQ(s.m_C.m_oShadowGround.m_u8InUse, 0u);
+    s.m_C.SectorNowValid();
+    EXPECT_EQ(shadows.Displayed(), std::vector<CSGLeaf*>{pLeaf});
+    s.m_C.SectorNowInvalid();
+    EXPECT_TRUE(shadows.Displayed().empty());
 }
 }  // namespace
 }  // namespace kmovabletest

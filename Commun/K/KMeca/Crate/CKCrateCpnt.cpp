@@ -271,9 +271,12 @@ unsigned CKCrateCpnt::MessageProc(unsigned short a_usMessage, void* a_pData)
         m_usCrateFlags |= eFlagObstaclesDue;
         return 0;
     case IKSrvBeaconSets::eMsgNotify:
-        if ((m_usCrateFlags & eFlagResetOnFirstLoad) && m_pCrateGroup)
+        if (m_usCrateFlags & eFlagResetOnFirstLoad)
         {
-            m_pCrateGroup->DetachAllHooksFromBeacon();
+            if (m_pCrateGroup)
+            {
+                m_pCrateGroup->DetachAllHooksFromBeacon();
+            }
             ResetBeacons(u8Sector);
         }
         m_usCrateFlags |= eFlagObstaclesDue;

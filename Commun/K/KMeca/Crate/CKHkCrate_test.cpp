@@ -509,6 +509,16 @@ TEST(CKCrateCpntTest, BeaconMessagesRefillOrOnlyMarkTheObstacles)
         EXPECT_EQ(w.Bonuses(0, 0), bReset ? 2u : 0u) << bReset;
         EXPECT_FALSE(w.m_Cpnt.m_usCrateFlags & CKCrateCpnt::eFlagObstaclesDue);
     }
+    // Without a group there is no hook to take back, but the beacons are still reset.
+    SCrateWorld lone(1, 1, 0, 0);
+    lone.SetBeacon(0, 0, 0, 0, 0, 3, 2);
+    lone.m_Beacons.SetBits(0, 0, 0, kcrate::c_u32FieldBits, 1u << kcrate::c_u32FieldAttached);
+    lone.m_Cpnt.m_pCrateGroup = nullptr;
+    lone.m_Cpnt.m_usCrateFlags = CKCrateCpnt::eFlagResetOnFirstLoad;
+    EXPECT_EQ(lone.m_Cpnt.MessageProc(0x1003, reinterpret_cast<void*>(uintptr_t(33u << 8 | 0))), 0u);
+    EXPECT_EQ(lone.Left(0, 0), 3u);
+    EXPECT_EQ(lone.Bonuses(0, 0), 2u);
+    EXPECT_FALSE(lone.Attached(0, 0));
     // A sector unloading takes its hooks back at once; another sector's stay.
     SCrateWorld w(1, 1, 1, 4);
     w.SetBeacon(0, 0, 0, 0, 0, 2, 0);
@@ -671,5 +681,87 @@ TEST(CKHkCrateTest, RecordsOfTheHookTheGroupAndTheComponentRoundTrip)
     cpnt.Destroy();
     EXPECT_EQ(cpnt.m_lFreeCrates, nullptr);
     EXPECT_EQ(cpnt.m_aQuakes[0].m_pAmplitudeKeys, nullptr);
+}
+// The component's record written by hand, a value of its own in every field
+// (references and both quakes included): two fields read in each other's
+// place fail here, even when the save would swap them back.
+TEST(CKCrateCpntTest, EveryFieldOfTheRecordLandsInItsOwnPlace)
+{
+    using kmeca::PutValue;
+    CKTestWorld w;
+    CKGrpCrate group;
+    CParticlesNodeFx fx;
+    CKSoundDictionaryID sounds;
+    kprojectiles::CTestProjectileType debris;
+    CSGBranch firstFree;
+    CKTestMemFile file;
+    bool bOk = KWriteReference(&file, &group) && KWriteReference(&file, &fx) && KWriteReference(&file, &sounds) &&
+               KWriteReference(&file, &debris) && KWriteReference(&file, &firstFree);
+    // Quake 0: one amplitude key, no frequency key, scale 2.5; quake 1 the other way round, scale 3.5.
+    bOk = bOk && PutValue(&file, uint32_t(1)) && PutValue(&file, 0.25f) && PutValue(&file, 0.5f) &&
+          PutValue(&file, uint32_t(0)) && PutValue(&file, 2.5f);
+    bOk = bOk && PutValue(&file, uint32_t(0)) && PutValue(&file, uint32_t(1)) && PutValue(&file, 0.75f) &&
+          PutValue(&file, 1.25f) && PutValue(&file, 3.5f);
+    bOk = bOk && PutValue(&file, uint32_t(0x12345642u));
+    for (float f : {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f})  // height, gravity, landing, chain radius and delay, debris speed
+    {
+        bOk = bOk && PutValue(&file, f);
+    }
+    bOk = bOk && PutValue(&file, uint8_t(7));
+    for (int i = 0; i < 8 * 7 * 2; ++i)  // layout-major (x, z) pairs
+    {
+        bOk = bOk && PutValue(&file, 100.0f + float(i));
+    }
+    for (int i = 0; i < 8 * 7; ++i)
+    {
+        bOk = bOk && PutValue(&file, 1000.0f + float(i));
+    }
+    for (int32_t i : {11, -12, 13, 14})
+    {
+        bOk = bOk && PutValue(&file, i);
+    }
+    ASSERT_TRUE(bOk && PutValue(&file, uint16_t(0x1F)) && PutValue(&file, uint8_t(0x99)));
+    CKCrateCpnt c;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(c.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(c.m_pCrateGroup, &group);
+    EXPECT_EQ(c.m_pBreakFx, &fx);
+    EXPECT_EQ(c.m_pSounds, &sounds);
+    EXPECT_EQ(c.m_pDebrisType, static_cast<IKProjectileType*>(&debris));
+    EXPECT_EQ(c.m_lFreeCrates, &firstFree);
+    ASSERT_EQ(c.m_aQuakes[0].m_u32NbAmplitudeKeys, 1u);
+    EXPECT_EQ(c.m_aQuakes[0].m_pAmplitudeKeys[0].m_fTime, 0.25f);
+    EXPECT_EQ(c.m_aQuakes[0].m_pAmplitudeKeys[0].m_fValue, 0.5f);
+    EXPECT_EQ(c.m_aQuakes[0].m_u32NbFrequencyKeys, 0u);
+    EXPECT_EQ(c.m_aQuakes[0].m_fAmplitudeScale, 2.5f);
+    EXPECT_EQ(c.m_aQuakes[1].m_u32NbAmplitudeKeys, 0u);
+    ASSERT_EQ(c.m_aQuakes[1].m_u32NbFrequencyKeys, 1u);
+    EXPECT_EQ(c.m_aQuakes[1].m_pFrequencyKeys[0].m_fTime, 0.75f);
+    EXPECT_EQ(c.m_aQuakes[1].m_pFrequencyKeys[0].m_fValue, 1.25f);
+    EXPECT_EQ(c.m_aQuakes[1].m_fAmplitudeScale, 3.5f);
+    EXPECT_EQ(c.m_uBeaconType, 0x42u);
+    float const* const apfValues[] = {&c.m_fCrateHeight,   &c.m_fGravity,       &c.m_fLandingSpeed,
+                                      &c.m_fChainRadius,   &c.m_fChainMaxDelay, &c.m_fDebrisSpeed};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(*apfValues[i], 1.5f + float(i)) << "value " << i;
+    }
+    EXPECT_EQ(c.m_uDebrisCount, 7u);
+    for (int L = 0; L < 8; ++L)
+    {
+        for (int i = 0; i < 7; ++i)
+        {
+            EXPECT_EQ(c.m_aLayoutPositions[L][i][0], 100.0f + float(L * 14 + i * 2)) << L << " " << i;
+            EXPECT_EQ(c.m_aLayoutPositions[L][i][1], 101.0f + float(L * 14 + i * 2)) << L << " " << i;
+            EXPECT_EQ(c.m_aLayoutAngles[L][i], 1000.0f + float(L * 7 + i)) << L << " " << i;
+        }
+    }
+    EXPECT_EQ(c.m_aiBonusKinds[0], 11);
+    EXPECT_EQ(c.m_aiBonusKinds[1], -12);
+    EXPECT_EQ(c.m_aiBonusKinds[2], 13);
+    EXPECT_EQ(c.m_aiBonusKinds[3], 14);
+    EXPECT_EQ(c.m_usCrateFlags, 0x1F);
+    c.Destroy();
 }
 }  // namespace

@@ -370,7 +370,8 @@ void CKHkMovableBloc::AdvanceAnimation(IKHkHero* a_pHero, float a_fDt)
     CSGLeaf* pNode = a_pHero ? a_pHero->ExtGetMovable() : nullptr;
     if (pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent))
     {
-        static_cast<CAnimatedNode*>(pNode)->m_fAnimTime += a_fDt;
+        // The animation time itself: the cycle time is the node's own, wrapped from it at each update.
+        static_cast<CAnimatedNode*>(pNode)->m_fTime += a_fDt;
     }
 }
 

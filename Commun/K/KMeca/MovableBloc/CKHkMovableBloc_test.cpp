@@ -80,6 +80,24 @@ TEST(CKHkMovableBloc, HeroesLinkWalkAttachPushAndRideToTheEnd)
         // Held off by 0.5 behind the hot spot, along its z.
         EXPECT_NEAR(w.m_aHeroNodes[h].LocalMatrix().pos.z, -1.5f, 1e-5f) << h;
     }
+    // Holding, their clips run on the block's step: the animation time the
+    // node keeps (and wraps into the cycle itself) moves on by each frame.
+    w.PadAll(CVector3(), false);
+    w.Frame();  // back from pushing to holding
+    float afTimes[2] = {};
+    for (int iFrame = 0; iFrame < 3; ++iFrame)
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            ASSERT_EQ(w.LinkState(h), B::eLinkHolding) << h;
+            afTimes[h] = w.m_aHeroNodes[h].m_fTime;
+        }
+        w.Frame();
+        for (int h = 0; h < 2; ++h)
+        {
+            EXPECT_NEAR(w.m_aHeroNodes[h].m_fTime, afTimes[h] + 0.1f, 1e-5f) << h;
+        }
+    }
     // All push: the start delay, then the slide.
     w.PadAll(c_vForward, true);
     w.Frame();

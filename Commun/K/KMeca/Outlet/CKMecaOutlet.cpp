@@ -30,6 +30,7 @@
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
 namespace
 {
@@ -224,7 +225,7 @@ void CKMecaOutlet::SetObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax)
 }
 
 bool CKMecaOutlet::ApplyObstacle(CVector3 const& a_vPoint, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn,
-                                 bool)
+                                 bool a_bWide)
 {
     CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
     if (!pService)
@@ -237,8 +238,13 @@ bool CKMecaOutlet::ApplyObstacle(CVector3 const& a_vPoint, CVector3 const& a_vMi
     {
         return false;
     }
-    // The service offers the box across nodes only; a single sector's call is the same box there.
-    return pService->SetDynamicObstacleWide(point.m_i16NodeIndex, a_vMin, a_vMax, a_bOn);
+    if (a_bWide)
+    {
+        return pService->SetDynamicObstacleWide(point.m_i16NodeIndex, a_vMin, a_vMax, a_bOn);
+    }
+    // One sector's box leaves its neighbours' cells alone: another box may hold them.
+    CKPFGraphNode* const pNode = pService->GetNode(point.m_i16NodeIndex);
+    return pNode && pNode->m_Area.SetDynamicObstacle(a_vMin, a_vMax, a_bOn);
 }
 
 bool CKMecaOutlet::GroundHeight(CVector3 const& a_vPoint, float& a_rfHeight)

@@ -14,6 +14,9 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGrid/CPFGrid.h"
 
 TEST(CKMecaOutletTest, ContactsAreTheOtherVolumesOfTheVolumesPairs)
 {
@@ -68,4 +71,54 @@ TEST(CKMecaOutletTest, TheGroundUnderAPointRidesTheWaterAndAGroundKeepsItsWaterS
     EXPECT_EQ(pOutlet->WaterHeight(w.m_apGrounds[khero::eGroundFlat]), 0.0f);
     EXPECT_EQ(pOutlet->WaterHeight(&notAGround), 0.0f);
     EXPECT_EQ(pOutlet->WaterHeight(nullptr), 0.0f);
+}
+
+// A footprint box across two sectors: put wide it marks both, else only the
+// sector holding its point; taken out the same way, and a point that no
+// sector holds changes nothing.
+TEST(CKMecaOutletTest, AnObstacleMarksTheSectorOfItsPointAloneUnlessWide)
+{
+    kgl::CGraphicWorld w;
+    g_fPFFixedCellSize = 1.0f;
+    CKSrvPathFinding::UpdatePFConstant();
+    CPFGrid::InitializePalette();
+    auto pService = std::make_unique<CKSrvPathFinding>();
+    ASSERT_EQ(pService->InitializeService(), 1);
+    kpftest::CKTestPFGraph graph;
+    std::vector<std::string> const free4 = {"0000", "0000", "0000", "0000"};
+    graph.AddNode({0, 0, 0}, free4);
+    graph.AddNode({4, 0, 0}, free4);
+    ASSERT_TRUE(graph.Publish());
+    pService->m_Graph.m_ppNodes = graph.m_Graph.m_ppNodes;
+    pService->m_Graph.m_u32Count = graph.m_Graph.m_u32Count;
+    auto Marked = [&](size_t a_Node) {
+        unsigned n = 0;
+        CPFGrid const& grid = graph.Node(a_Node).m_Area.m_Grid;
+        for (uint8_t z = 0; z < grid.m_u8Height; ++z)
+        {
+            for (uint8_t x = 0; x < grid.m_u8Width; ++x)
+            {
+                n += (grid.GetElement(CPFCellIndex{x, z}) & CPFGrid::c_u8DynamicBit) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    CKMecaOutlet& outlet = *CKMecaOutlet::Services();
+    CVector3 const vPoint(3.5f, 0.5f, 2.0f);
+    CVector3 const vMin(3.2f, 0.5f, 1.2f);
+    CVector3 const vMax(4.8f, 0.5f, 2.8f);
+    EXPECT_TRUE(outlet.ApplyObstacle(vPoint, vMin, vMax, true, false));
+    EXPECT_EQ(Marked(0), 2u);
+    EXPECT_EQ(Marked(1), 0u) << "the neighbour's cells are not this box's";
+    EXPECT_TRUE(outlet.ApplyObstacle(vPoint, vMin, vMax, false, false));
+    EXPECT_EQ(Marked(0), 0u);
+    EXPECT_TRUE(outlet.ApplyObstacle(vPoint, vMin, vMax, true, true));
+    EXPECT_EQ(Marked(0), 2u);
+    EXPECT_EQ(Marked(1), 2u);
+    EXPECT_TRUE(outlet.ApplyObstacle(vPoint, vMin, vMax, false, true));
+    EXPECT_EQ(Marked(0) + Marked(1), 0u);
+    EXPECT_FALSE(outlet.ApplyObstacle(CVector3(40, 0.5f, 2), vMin, vMax, true, false));
+    EXPECT_EQ(Marked(0) + Marked(1), 0u);
+    pService->m_Graph.Initialize();
+    pService.reset();
 }

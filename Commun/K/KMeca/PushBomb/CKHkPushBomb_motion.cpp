@@ -82,7 +82,8 @@ void CKHkPushBomb::UpdateFreeDynamic(IKTime* a_pTime)
     }
     else
     {
-        if (c.m_fFriction * fDt > m_fSpeed)
+        // A bomb already still has no speed to scale by: it stays stopped.
+        if (!(m_fSpeed > 0.0f) || c.m_fFriction * fDt > m_fSpeed)
         {
             m_fSpeed = 0.0f;
             m_vVelocity = CVector3(0.0f, 0.0f, 0.0f);
@@ -158,7 +159,6 @@ bool CKHkPushBomb::StickToGround()
     m_oGroundIn.m_fFirstDepthTolerance = fFallen > 0.0f ? c_fSearchFloor + fFallen : c_fSearchFloor;
     m_oGroundIn.m_fSecondDepthTolerance = fFallen > 0.0f ? 2.0f * r + fFallen : 2.0f * r;
     m_pOutlet->GroundContact(m_oGroundIn, &m_oGround, &m_vPos, 1);
-    bool const bWasFalling = (m_u32Flags & eFlagFalling) != 0;
     BombContact(true);
     // 4. Edges.
     CLine line;
@@ -172,7 +172,7 @@ bool CKHkPushBomb::StickToGround()
         float const fPush = std::hypot(p.x, p.z);
         float const fDamping = m_pBombCpnt->m_fEdgeDamping;
         // While falling the push-out is damped near the edge; a damping distance of 0 or less damps nothing.
-        if (bWasFalling && (m_u32Flags & eFlagFalling) && fDamping > 0.0f && slide.m_fBaseGap < fDamping)
+        if ((m_u32Flags & eFlagFalling) && fDamping > 0.0f && slide.m_fBaseGap < fDamping)
         {
             float const k = slide.m_fBaseGap / fDamping;
             float const m = (1.0f - k * k) * r;
@@ -515,7 +515,7 @@ void CKHkPushBomb::UpdatePusherAnim(IKTime* a_pTime)
         m_fAnimTime = 0.0f;
         if (m_u32Flags & eFlagIdleAnim)
         {
-            pNode->m_fAnimTime += fDt;
+            pNode->m_fTime += fDt;  // the node wraps its cycle time from this one
         }
         else if (CAnimation* pIdle = m_pPushCpnt->GetAnimation(u8Hero, eAnimIdle))
         {

@@ -269,6 +269,22 @@ TEST(CKHkPushBomb, MotionEdgeCases)
              EXPECT_TRUE(w.m_Bomb.m_u32Flags & P::eFlagBurning);
              EXPECT_EQ(w.m_Bomb.GetState(), P::eStatePushed) << "still pushed";
          }},
+        {"a bomb that starts to fall near an edge is pushed out only past the damped reach",
+         [](SBombWorld& w) {
+             w.Frame();
+             w.m_Cpnt.m_fEdgeDamping = 1.0f;
+             w.m_Outlet.m_fLedgeZ = -1.0f;  // the ground drops away under it
+             w.m_Outlet.m_iSlide = 2;
+             w.m_Outlet.m_vCorrection = CVector3(2.0f * w.m_Cpnt.m_fRadius, 0.0f, 0.0f);
+             w.m_Outlet.m_fGap = 0.5f;
+             float const fX = w.m_Bomb.m_vPos.x;
+             w.Frame();
+             ASSERT_TRUE(w.m_Bomb.m_u32Flags & P::eFlagFalling);
+             // reach m = (1 - 0.5^2) r; the push-out of 2r is cut by it.
+             float const m = 0.75f * w.m_Cpnt.m_fRadius;
+             EXPECT_NEAR(w.m_Bomb.m_vPos.x, fX + 2.0f * w.m_Cpnt.m_fRadius - m, 1e-5f);
+             EXPECT_FALSE(w.m_Bomb.m_u32Flags & P::eFlagHurt) << "falling: not lit by the edge";
+         }},
         {"a blocked free slide explodes it",
          [](SBombWorld& w) {
              w.Frame();
@@ -294,6 +310,13 @@ TEST(CKHkPushBomb, MotionEdgeCases)
              EXPECT_TRUE(w.m_Bomb.m_u32Flags & P::eFlagIdleAnim);
              EXPECT_EQ(w.m_HeroNode.m_pNextAnimation ? w.m_HeroNode.m_pNextAnimation : w.m_HeroNode.m_pCurrentAnimation,
                        &w.m_aAnims[P::eAnimIdle]);
+             // Idling, the clip runs on: each frame adds its step to the animation time.
+             for (int i = 0; i < 3; ++i)
+             {
+                 float const fTime = w.m_HeroNode.m_fTime;
+                 w.Frame();
+                 EXPECT_NEAR(w.m_HeroNode.m_fTime, fTime + 0.1f, 1e-5f) << i;
+             }
          }},
         {"pulled back past the limit it is let go",
          [](SBombWorld& w) {
@@ -319,6 +342,20 @@ TEST(CKHkPushBomb, MotionEdgeCases)
              w.m_Hero.SetPad(c_vBombForward, true, false, true);
              w.Frame();
              EXPECT_EQ(w.m_Bomb.GetState(), P::eStateWaiting);
+         }},
+        {"still and sliding off slide ground without friction or time, it stays where it is",
+         [](SBombWorld& w) {
+             for (float fFriction : {0.0f, 2.0f})
+             {
+                 w.m_Cpnt.m_fFriction = fFriction;
+                 w.m_Bomb.m_u32Flags |= P::eFlagSliding;
+                 w.m_Bomb.m_fSpeed = 0.0f;
+                 w.m_Bomb.m_vVelocity = CVector3();
+                 CVector3 const vAt = w.m_Bomb.m_vPos;
+                 w.Frame(fFriction == 0.0f ? 0.1f : 0.0f);
+                 EXPECT_EQ(w.m_Bomb.m_vPos, vAt) << fFriction;
+                 EXPECT_EQ(w.m_Bomb.m_fSpeed, 0.0f) << fFriction;
+             }
          }},
         {"on slide ground it escapes after the slide time and slides downhill",
          [](SBombWorld& w) {
