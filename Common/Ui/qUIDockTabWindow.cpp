@@ -82,6 +82,14 @@ qCUIWindow* qCUIDockTabWindow::GetTabAt(int a_iX) const
     return nullptr;
 }
 
+bool qCUIDockTabWindow::CanHoldTab(qCUIWindow const& a_roWindow) const
+{
+    for (qCUIWindow const* p = this; p; p = p->m_pParent)
+        if (p == &a_roWindow)
+            return false;
+    return true;
+}
+
 namespace qDockTabWindow
 {
 // The window seen through its own class's default aspect.
@@ -152,7 +160,6 @@ void qCUIDockTabWindow::OnMouseEvent(qCUIEvent& a_roEvent)
     {
         if (IsFloating() || m_bFloating || IsFixedTab(*pTab))
             return;
-        RemoveChild(*pTab);
         CreateFloatingDockFor(*pTab, qCUInt2(800, 600));
     }
 }
@@ -190,7 +197,7 @@ void qCUIDockTabWindow::OnDragEvent(qCUIDragEvent& a_roEvent)
         !roItem.m_pMetaClass->IsKindOf(*qCTRegisterClass<qCUIWindow>::MetaClass()))
         return;
     qCUIWindow& roWindow = *static_cast<qCUIWindow*>(roItem.m_pObject);
-    if (roWindow.m_pParent == this)
+    if (roWindow.m_pParent == this || !CanHoldTab(roWindow))
         return;
     a_roEvent.m_bAccept = true;
     a_roEvent.m_sText.Clear();
@@ -243,11 +250,12 @@ qCUIDockTabWindow* qCUIDockTabWindow::CreateFloatingDockFor(qCUIWindow& a_roWind
     qCUIDockTabWindow* const pDock = pMgr ? CreateFloatingDock(*pMgr, a_roSize) : nullptr;
     if (!pDock)
     {
-        // Without a render window the detached window has no home: it goes.
-        a_roWindow.DestroyAndDelete();
+        // Without a render window a detached window has no home: it goes.
+        if (!a_roWindow.m_pParent)
+            a_roWindow.DestroyAndDelete();
         return nullptr;
     }
-    pDock->AddChild(a_roWindow);
+    pDock->AddChild(a_roWindow);                           // out of its old parent
     a_roWindow.FitToParent(true, 0);
     return pDock;
 }
