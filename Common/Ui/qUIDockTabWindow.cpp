@@ -307,9 +307,14 @@ void qCUIDockTabWindow::_UpdateContainer(bool a_bHasTabs)
     if (!pSizeable && !pSplitter)
         return;
     bool const bCollapsed = pSizeable ? pSizeable->IsCollapsed() : pSplitter->IsCollapsed();
+    // A splitter's toggle opens only a pane at 0: one a drag left at 1 to 8
+    // pixels counts as collapsed, but the toggle would close it.
+    qCUIWindow const* const pKept = pSplitter ? pSplitter->GetKeptPane() : nullptr;
+    bool const bToggleOpens =
+        pSizeable ? bCollapsed : (pSplitter->IsVertical() ? pKept->GetWidth() : pKept->GetHeight()) <= 0;
     if (m_bCollapsedContainer && a_bHasTabs)
     {
-        if (bCollapsed)
+        if (bToggleOpens)
             pSizeable ? pSizeable->ToggleCollapse() : pSplitter->ToggleCollapse();
         m_bCollapsedContainer = false;
     }

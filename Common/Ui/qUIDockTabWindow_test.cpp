@@ -448,6 +448,24 @@ TEST_F(qCDockTest, EdgeCases)
              EXPECT_EQ(200, pSplitter->m_pFirstPane->GetWidth());
              pSplitter->DestroyAndDelete();
          }},
+        {"a kept pane dragged to 5 pixels is not closed when a tab comes back",
+         [&]
+         {
+             qCUISplitterWindow* const pSplitter = new qCUISplitterWindow();
+             m_pDesktop->AddChild(*pSplitter);
+             pSplitter->SetSize(600, 400, true);
+             qCUIDockTabWindow* const p = AddDock(*pSplitter->m_pFirstPane, "A");
+             pSplitter->m_pFirstPane->SetWidth(5);
+             pSplitter->UpdatePanesSize();
+             Draw();
+             EXPECT_TRUE(p->m_bCollapsedContainer);
+             EXPECT_EQ(5, pSplitter->m_pFirstPane->GetWidth());
+             AddTab(*p, "t0");
+             Draw();
+             EXPECT_EQ(5, pSplitter->m_pFirstPane->GetWidth());
+             EXPECT_FALSE(p->m_bCollapsedContainer);
+             pSplitter->DestroyAndDelete();
+         }},
     };
     for (qSCase const& r : aCases)
     {
