@@ -118,8 +118,9 @@ void qCUIDockTabWindow::HandleChildTabClosed(qCUIWindow& a_roWindow)
         return;
     }
     qCUIDockTabWindow* const pHome = pMgr->FindDockById(pType->m_sHomeDockId);
-    // A home that names no dock leaves the tab where it is rather than lose it.
-    if (!pHome || pHome == this)
+    // A home that names no dock leaves the tab where it is rather than lose it,
+    // and so does one inside the tab itself.
+    if (!pHome || pHome == this || !pHome->CanHoldTab(a_roWindow))
         return;
     RemoveChild(a_roWindow);
     pHome->AddTab(a_roWindow, true);

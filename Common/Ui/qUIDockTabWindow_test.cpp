@@ -746,6 +746,10 @@ TEST_F(qCDockTest, ATabNeverMovesIntoADockInsideItself)
         roMgr.RestoreLayout(oLayout, m_oMgr);
         EXPECT_EQ(pOuter, r.m_pDragged->m_pParent);
     }
+    // Nor is it sent home to such a dock when it closes.
+    roMgr.RegisterWindowType("holder"_qs, "Inner"_qs, nullptr, ""_qs);
+    pOuter->HandleChildTabClosed(*pHolder);
+    EXPECT_EQ(pOuter, pHolder->m_pParent);
     EXPECT_EQ("holder* Self*", Tabs(*pOuter));
     EXPECT_EQ("leaf*", Tabs(*pInner));
     EXPECT_EQ(pHolder, pInner->m_pParent);
