@@ -256,14 +256,12 @@ void WriteWidgetDescriptions(std::string const& a_sFolder)
               Replace(sGauge, "u|Array.Length=2\n", std::string("u|Array.Length=") + szCount + "\n"));
 
     // A ramp whose keys hold values and a position past any range, as the
-    // ramp editors draw them.
-    // The saver writes no NaN nor infinity: 123 and 456 stand for them.
+    // ramp editors draw them (the text loader refuses NaN and infinity).
     qCUICircularGaugeDesc oWide;
     oWide.m_oRamp.SetOrInsertAt(0.0f, qCColor(3.0e38f, -3.0e38f, 0.0f, 1.0f));
-    oWide.m_oRamp.SetOrInsertAt(0.5f, qCColor(123.0f, 1.0f, 0.0f, 0.5f));
-    oWide.m_oRamp.SetOrInsertAt(1.0e30f, qCColor(456.0f, 0.0f, 1.0f, -1.0f));
-    Write(a_sFolder, "gauge-text-ramp-wide",
-          Replace(Replace(SaveText(oWide), "f|=123\n", "f|=nan\n"), "f|=456\n", "f|=inf\n"));
+    oWide.m_oRamp.SetOrInsertAt(0.5f, qCColor(-3.0e38f, 1.0f, 0.0f, 0.5f));
+    oWide.m_oRamp.SetOrInsertAt(1.0e30f, qCColor(1.0f, 3.0e38f, 1.0f, -3.0e38f));
+    Write(a_sFolder, "gauge-text-ramp-wide", SaveText(oWide));
 
     WriteButtonAndAnimDescriptions(a_sFolder);
 
