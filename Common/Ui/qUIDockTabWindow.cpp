@@ -82,6 +82,14 @@ qCUIWindow* qCUIDockTabWindow::GetTabAt(int a_iX) const
     return nullptr;
 }
 
+bool qCUIDockTabWindow::CanHoldTab(qCUIWindow const& a_roWindow) const
+{
+    for (qCUIWindow const* p = this; p; p = p->m_pParent)
+        if (p == &a_roWindow)
+            return false;
+    return true;
+}
+
 namespace qDockTabWindow
 {
 // The window seen through its own class's default aspect.
@@ -110,8 +118,9 @@ void qCUIDockTabWindow::HandleChildTabClosed(qCUIWindow& a_roWindow)
         return;
     }
     qCUIDockTabWindow* const pHome = pMgr->FindDockById(pType->m_sHomeDockId);
-    // A home that names no dock leaves the tab where it is rather than lose it.
-    if (!pHome || pHome == this)
+    // A home that names no dock leaves the tab where it is rather than lose it,
+    // and so does one inside the tab itself.
+    if (!pHome || pHome == this || !pHome->CanHoldTab(a_roWindow))
         return;
     RemoveChild(a_roWindow);
     pHome->AddTab(a_roWindow, true);
@@ -152,7 +161,6 @@ void qCUIDockTabWindow::OnMouseEvent(qCUIEvent& a_roEvent)
     {
         if (IsFloating() || m_bFloating || IsFixedTab(*pTab))
             return;
-        RemoveChild(*pTab);
         CreateFloatingDockFor(*pTab, qCUInt2(800, 600));
     }
 }
@@ -190,7 +198,7 @@ void qCUIDockTabWindow::OnDragEvent(qCUIDragEvent& a_roEvent)
         !roItem.m_pMetaClass->IsKindOf(*qCTRegisterClass<qCUIWindow>::MetaClass()))
         return;
     qCUIWindow& roWindow = *static_cast<qCUIWindow*>(roItem.m_pObject);
-    if (roWindow.m_pParent == this)
+    if (roWindow.m_pParent == this || !CanHoldTab(roWindow))
         return;
     a_roEvent.m_bAccept = true;
     a_roEvent.m_sText.Clear();
@@ -243,11 +251,12 @@ qCUIDockTabWindow* qCUIDockTabWindow::CreateFloatingDockFor(qCUIWindow& a_roWind
     qCUIDockTabWindow* const pDock = pMgr ? CreateFloatingDock(*pMgr, a_roSize) : nullptr;
     if (!pDock)
     {
-        // Without a render window the detached window has no home: it goes.
-        a_roWindow.DestroyAndDelete();
+        // Without a render window a detached window has no home: it goes.
+        if (!a_roWindow.m_pParent)
+            a_roWindow.DestroyAndDelete();
         return nullptr;
     }
-    pDock->AddChild(a_roWindow);
+    pDock->AddChild(a_roWindow);                           // out of its old parent
     a_roWindow.FitToParent(true, 0);
     return pDock;
 }
@@ -299,9 +308,14 @@ void qCUIDockTabWindow::_UpdateContainer(bool a_bHasTabs)
     if (!pSizeable && !pSplitter)
         return;
     bool const bCollapsed = pSizeable ? pSizeable->IsCollapsed() : pSplitter->IsCollapsed();
+    // A splitter's toggle opens only a pane at 0: one a drag left at 1 to 8
+    // pixels counts as collapsed, but the toggle would close it.
+    qCUIWindow const* const pKept = pSplitter ? pSplitter->GetKeptPane() : nullptr;
+    bool const bToggleOpens =
+        pSizeable ? bCollapsed : (pSplitter->IsVertical() ? pKept->GetWidth() : pKept->GetHeight()) <= 0;
     if (m_bCollapsedContainer && a_bHasTabs)
     {
-        if (bCollapsed)
+        if (bToggleOpens)
             pSizeable ? pSizeable->ToggleCollapse() : pSplitter->ToggleCollapse();
         m_bCollapsedContainer = false;
     }

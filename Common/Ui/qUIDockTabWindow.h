@@ -39,8 +39,13 @@ public:
     bool IsFloating() const { return qUiIsFloatingDockId(m_sIdentifier); }
     bool IsFixedTab(qCUIWindow const& a_roWindow) const;
     qCUIWindow* GetTabAt(int a_iX) const;                  // client x; null past the last tab
+    // False for this dock and the windows it lies in: such a tab would close
+    // a loop in the window tree.
+    bool CanHoldTab(qCUIWindow const& a_roWindow) const;
 
     static qCUIDockTabWindow* CreateFloatingDock(qCUIWindowMgr& a_roMgr, qCUInt2 const& a_roSize);
+    // The window leaves its parent only once the new dock exists; when none
+    // can be made, a window with a parent stays there and a detached one goes.
     static qCUIDockTabWindow* CreateFloatingDockFor(qCUIWindow& a_roWindow, qCUInt2 const& a_roSize);
 
     void OutRenderWnd_Focus(qIRenderWindow& a_roWindow);

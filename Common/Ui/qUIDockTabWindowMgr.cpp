@@ -195,7 +195,10 @@ void qCUIDockTabWindowMgr::RestoreLayout(qCUiDockLayout const& a_roLayout, qCUIW
                 continue;
             if (roRecord.m_sId.GetLength() != 0)
                 pDock->SetIdentifier(roRecord.m_sId);
-            if (pDock->m_pRenderWindow && qCScreenDevice::AnyContainsPixelRect(vDisplays, roRecord.m_oRect))
+            // A stored size that is not positive would become a huge unsigned one.
+            qCInt2 const& i2Size = roRecord.m_oRect.m_i2Size;
+            if (pDock->m_pRenderWindow && i2Size.m_iX > 0 && i2Size.m_iY > 0 &&
+                qCScreenDevice::AnyContainsPixelRect(vDisplays, roRecord.m_oRect))
             {
                 pDock->m_pRenderWindow->SetOuterScreenPos(roRecord.m_oRect.m_i2TopLeft);
                 pDock->m_pRenderWindow->SetPixelSize(qCUInt2(static_cast<unsigned int>(roRecord.m_oRect.m_i2Size.m_iX),
@@ -223,7 +226,9 @@ void qCUIDockTabWindowMgr::RestoreLayout(qCUiDockLayout const& a_roLayout, qCUIW
             else if (roTab.m_sId.GetLength() != 0)
             {
                 pWindow = FindDockedWindowById(roTab.m_sId);
-                if (pWindow && pWindow->m_pParent != pDock)
+                if (pWindow && !pDock->CanHoldTab(*pWindow))
+                    pWindow = nullptr;
+                else if (pWindow && pWindow->m_pParent != pDock)
                 {
                     pWindow->m_pParent->RemoveChild(*pWindow);
                     pDock->AddTab(*pWindow, true);

@@ -13,6 +13,7 @@
 #include "Common/Ui/qUISplitterWindow.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "Platform/Shell/PfDisplay.h"
 
 // A tool window that may refuse to close.
 class qCDockTestVetoWindow : public qCUIWindow
@@ -118,6 +119,8 @@ public:
                                     bool) override
     {
         m_roLog.Add(qUiFormat("AddRenderWindow %u %u", a_roSize.m_uX, a_roSize.m_uY));
+        if (m_bRefuse)
+            return nullptr;
         m_vWindows.push_back(std::make_unique<qCDockTestRenderWindow>(m_roLog, a_roMgr, a_roSize));
         return m_vWindows.back().get();
     }
@@ -131,6 +134,7 @@ public:
 
     qSRenderCallLog& m_roLog;
     std::vector<std::unique_ptr<qCDockTestRenderWindow>> m_vWindows;
+    bool m_bRefuse = false;                                 // as a back end that cannot open a window
 };
 
 class qCDockTest : public qCUiTest
@@ -444,6 +448,24 @@ TEST_F(qCDockTest, EdgeCases)
              EXPECT_EQ(200, pSplitter->m_pFirstPane->GetWidth());
              pSplitter->DestroyAndDelete();
          }},
+        {"a kept pane dragged to 5 pixels is not closed when a tab comes back",
+         [&]
+         {
+             qCUISplitterWindow* const pSplitter = new qCUISplitterWindow();
+             m_pDesktop->AddChild(*pSplitter);
+             pSplitter->SetSize(600, 400, true);
+             qCUIDockTabWindow* const p = AddDock(*pSplitter->m_pFirstPane, "A");
+             pSplitter->m_pFirstPane->SetWidth(5);
+             pSplitter->UpdatePanesSize();
+             Draw();
+             EXPECT_TRUE(p->m_bCollapsedContainer);
+             EXPECT_EQ(5, pSplitter->m_pFirstPane->GetWidth());
+             AddTab(*p, "t0");
+             Draw();
+             EXPECT_EQ(5, pSplitter->m_pFirstPane->GetWidth());
+             EXPECT_FALSE(p->m_bCollapsedContainer);
+             pSplitter->DestroyAndDelete();
+         }},
     };
     for (qSCase const& r : aCases)
     {
@@ -681,4 +703,160 @@ TEST_F(qCDockTest, LayoutVectorsKeepTheirLimits)
     EXPECT_TRUE(qUiLoadObject(sText, oLoaded, false));
     ASSERT_EQ(1u, oLoaded.m_oDocks.GetLength());
     EXPECT_STREQ("t", oLoaded.m_oDocks[0].m_oTabs[0].m_sId.m_sz);
+}
+
+// A tab holding a dock, or a dock that is itself a tab: moving the outer one
+// into the inner dock would make a window its own ancestor. A drop there is
+// refused and a layout naming it is skipped; the tree stays as it was.
+TEST_F(qCDockTest, ATabNeverMovesIntoADockInsideItself)
+{
+    qCUIDockTabWindowMgr& roMgr = *qCUIDockTabWindowMgr::Get();
+    qCUIDockTabWindow* const pOuter = AddDock(*m_pDesktop, "Outer");
+    qCUIWindow* const pHolder = AddTab(*pOuter, "holder");
+    qCUIDockTabWindow* const pInner = AddDock(*pHolder, "Inner");
+    qCUIDockTabWindow* const pSelf = AddDock(*pOuter, "Self");
+    AddTab(*pInner, "leaf");
+    struct qSCase
+    {
+        char const* m_szName;
+        qCUIWindow* m_pDragged;
+        qCUIDockTabWindow* m_pTarget;
+    };
+    qSCase const aCases[] = {
+        {"the holder onto the dock it holds", pHolder, pInner},
+        {"a dock onto itself", pSelf, pSelf},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qCUiDragData oData;
+        oData.m_vItems.AddParam(qCTypedPtr(r.m_pDragged, qCTRegisterClass<qCUIWindow>::MetaClass()));
+        qCUIDragEvent oOver(*r.m_pTarget, qCInt2(50, 50), oData, false, false);
+        r.m_pTarget->OnDragEvent(oOver);
+        ASSERT_FALSE(oOver.m_bAccept);      // the drop below would loop in the tree
+        qCUIDragEvent oDrop(*r.m_pTarget, qCInt2(50, 50), oData, false, true);
+        r.m_pTarget->OnDragEvent(oDrop);
+        EXPECT_FALSE(oDrop.m_bAccept);
+        EXPECT_EQ(pOuter, r.m_pDragged->m_pParent);
+
+        qCUiDockLayout oLayout;
+        qCUiDockLayoutDock& roDock = oLayout.m_oDocks.AddParam();
+        roDock.m_sId = r.m_pTarget->m_sIdentifier;
+        roDock.m_oTabs.AddParam().m_sId = r.m_pDragged->m_sIdentifier;
+        roMgr.RestoreLayout(oLayout, m_oMgr);
+        EXPECT_EQ(pOuter, r.m_pDragged->m_pParent);
+    }
+    // Nor is it sent home to such a dock when it closes.
+    roMgr.RegisterWindowType("holder"_qs, "Inner"_qs, nullptr, ""_qs);
+    pOuter->HandleChildTabClosed(*pHolder);
+    EXPECT_EQ(pOuter, pHolder->m_pParent);
+    EXPECT_EQ("holder* Self*", Tabs(*pOuter));
+    EXPECT_EQ("leaf*", Tabs(*pInner));
+    EXPECT_EQ(pHolder, pInner->m_pParent);
+    // A tab of another dock is still taken.
+    qCUiDragData oData;
+    oData.m_vItems.AddParam(qCTypedPtr(pInner->GetFirstChild(), qCTRegisterClass<qCUIWindow>::MetaClass()));
+    qCUIDragEvent oDrop(*pSelf, qCInt2(50, 50), oData, false, true);
+    pSelf->OnDragEvent(oDrop);
+    EXPECT_TRUE(oDrop.m_bAccept);
+    EXPECT_EQ("leaf*", Tabs(*pSelf));
+    pOuter->DestroyAndDelete();
+}
+
+// When the back end cannot open a render window, the tab a right click would
+// undock stays in its dock rather than being destroyed.
+TEST_F(qCDockTest, UndockingWithoutARenderWindowKeepsTheTab)
+{
+    qCUIDockTabWindow* const p = AddDock(*m_pDesktop, "A");
+    AddTab(*p, "t0");
+    AddTab(*p, "t1");
+    m_oWindows.m_bRefuse = true;
+    Click(qCInt2(130, 15), qSUiFrame::R);
+    m_oWindows.m_bRefuse = false;
+    EXPECT_TRUE(RenderLogHas("AddRenderWindow 800 600"));
+    EXPECT_TRUE(m_oWindows.m_vWindows.empty());
+    EXPECT_EQ("t0 t1*", Tabs(*p));
+    Click(qCInt2(130, 15), qSUiFrame::R);
+    EXPECT_EQ("t0", Tabs(*p));
+    ASSERT_EQ(1u, m_oWindows.m_vWindows.size());
+    p->DestroyAndDelete();
+}
+
+// A saved rectangle moves and sizes the new floating dock's render window
+// only when it lies in a display and has a size: a negative one would reach
+// the window as a huge unsigned size.
+TEST_F(qCDockTest, RestoreTakesTheSavedRectangleOnlyWhenItFitsADisplay)
+{
+    std::vector<Pf::FakeDisplay> const vDisplays = {{"Main", 0, 0, 1920, 1080, 60, 4, {}}};
+    Pf::SetFakeDisplays(&vDisplays);
+    struct qSCase
+    {
+        qCIntRect m_oSaved;
+        qCInt2 m_i2Pos;
+        qCUInt2 m_u2Size;
+    };
+    qSCase const aCases[] = {
+        {qCIntRect(100, 200, 640, 480), qCInt2(100, 200), qCUInt2(640, 480)},
+        {qCIntRect(300, 300, -50, -50), qCInt2(0, 0), qCUInt2(800, 600)},
+        {qCIntRect(300, 300, 0, 10), qCInt2(0, 0), qCUInt2(800, 600)},
+        {qCIntRect(1900, 0, 640, 480), qCInt2(0, 0), qCUInt2(800, 600)},   // past the display's right edge
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << r.m_oSaved.m_i2TopLeft.m_iX << " " << r.m_oSaved.m_i2Size.m_iX);
+        qCUiDockLayout oLayout;
+        qCUiDockLayoutDock& roDock = oLayout.m_oDocks.AddParam();
+        roDock.m_sId = "FLT~restored";
+        roDock.m_bFloating = true;
+        roDock.m_oRect = r.m_oSaved;
+        qCUIDockTabWindowMgr::Get()->RestoreLayout(oLayout, m_oMgr);
+        ASSERT_FALSE(m_oWindows.m_vWindows.empty());
+        qCDockTestRenderWindow& roWindow = *m_oWindows.m_vWindows.back();
+        EXPECT_EQ(r.m_i2Pos, roWindow.GetOuterScreenPos());
+        EXPECT_EQ(r.m_u2Size, roWindow.GetPixelSize());
+        roWindow.Close();
+    }
+    Pf::SetFakeDisplays(nullptr);
+}
+
+// Layouts written by hand, every field its own value, so a swap of two
+// fields in the stored order fails: at minor 1 a tab ends with its state, at
+// minor 0 it ends after its id and the next tab follows at once.
+TEST_F(qCDockTest, HandWrittenLayoutsLoadFieldByField)
+{
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                              "*Class0=qCUiDockLayout[95271267](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                              "*Class2=qCUiDockLayoutDock[95271266](1.0)<[1941868]\n";
+    std::string const sDock = "*Objects=0\nObject=C0\n{\nu|Vector.Length=1\nVector[0]=C2\n{\ns|=dock\nb|=1\n"
+                              "i|=11\ni|=22\ni|=33\ni|=44\nu|Vector.Length=2\n";
+    std::string const sMinor1 = sHead + "*Class3=qCUiDockLayoutTab[95271265](1.1)<[1941868]\n" + sDock +
+                                "Vector[0]=C3\n{\ns|=qCTabClass\ns|=tab\ns|=state\n}\n"
+                                "Vector[1]=C3\n{\ns|=\ns|=next\ns|=more\n}\n}\n}\n";
+    std::string const sMinor0 = sHead + "*Class3=qCUiDockLayoutTab[95271265](1.0)<[1941868]\n" + sDock +
+                                "Vector[0]=C3\n{\ns|=qCTabClass\ns|=tab\n}\n"
+                                "Vector[1]=C3\n{\ns|=\ns|=next\n}\n}\n}\n";
+    struct qSCase
+    {
+        std::string const& m_rsFile;
+        char const* m_szState0;
+        char const* m_szState1;
+    };
+    qSCase const aCases[] = {{sMinor1, "state", "more"}, {sMinor0, "", ""}};
+    for (qSCase const& r : aCases)
+    {
+        qCUiDockLayout oLayout;
+        ASSERT_TRUE(qUiLoadObject(r.m_rsFile, oLayout, false)) << r.m_rsFile;
+        ASSERT_EQ(1u, oLayout.m_oDocks.GetLength());
+        qCUiDockLayoutDock const& roDock = oLayout.m_oDocks[0];
+        EXPECT_STREQ("dock", roDock.m_sId.m_sz);
+        EXPECT_TRUE(roDock.m_bFloating);
+        EXPECT_EQ(qCIntRect(11, 22, 33, 44), roDock.m_oRect);
+        ASSERT_EQ(2u, roDock.m_oTabs.GetLength());
+        EXPECT_STREQ("qCTabClass", roDock.m_oTabs[0].m_sClassName.m_sz);
+        EXPECT_STREQ("tab", roDock.m_oTabs[0].m_sId.m_sz);
+        EXPECT_STREQ(r.m_szState0, roDock.m_oTabs[0].m_sState.m_sz);
+        EXPECT_STREQ("", roDock.m_oTabs[1].m_sClassName.m_sz);
+        EXPECT_STREQ("next", roDock.m_oTabs[1].m_sId.m_sz);
+        EXPECT_STREQ(r.m_szState1, roDock.m_oTabs[1].m_sState.m_sz);
+    }
 }

@@ -193,6 +193,8 @@ void qCUIDropDown::SetAllowFreeEdition(bool a_bAllow)
     qCUIEdit* const pEdit = m_pEdit;
     m_pEdit = nullptr;
     pEdit->DestroyAndDelete();
+    if (m_bDroppedFromEdit)
+        m_bDropped = m_bDroppedFromEdit = false;
 }
 
 void qCUIDropDown::OnEmbedEditValueChanged(qCUIValueEvent&)
@@ -257,6 +259,7 @@ void qCUIDropDown::DropDown()
     if (m_pEdit)
         m_pEdit->SetFocus();
     m_uDropGeneration = m_uEntriesGeneration;
+    m_bDroppedFromEdit = m_pEdit != nullptr;
     pMenu->ShowAtMousePosition(*m_pDesktop, m_pEdit ? static_cast<qCUIWindow&>(*m_pEdit) : *this);
     if (m_uSelected < m_vEntries.GetLength())
         pMenu->SetPreselectedIndex(static_cast<int>(m_uSelected));
@@ -281,7 +284,7 @@ void qCUIDropDown::OnOptionPressed(qCUIMenuEvent& a_roEvent)
 
 void qCUIDropDown::OnMenuClosed(qCUIEvent&)
 {
-    m_bDropped = false;
+    m_bDropped = m_bDroppedFromEdit = false;
 }
 
 void qCUIDropDown::Draw(qCUiDrawer& a_roDrawer)

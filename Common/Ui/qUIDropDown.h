@@ -90,4 +90,7 @@ private:
     // changed names entries that may no longer exist.
     unsigned int m_uEntriesGeneration = 0;
     unsigned int m_uDropGeneration = 0;
+    // The open menu was opened from the embedded edit: it closes unheard
+    // when the edit goes, so the list clears its dropped state itself.
+    bool m_bDroppedFromEdit = false;
 };

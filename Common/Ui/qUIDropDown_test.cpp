@@ -333,3 +333,26 @@ TEST_F(qCDropDownTest, DrawingHidesTheArrowAndHalvesTheTitleWhileDropped)
     }
     ExpectGolden("drop_down_draw", s);
 }
+
+// The menu opened from the embedded edit closes without a word when the edit
+// goes: the list must not stay dropped, or it would never open again.
+TEST_F(qCDropDownTest, TurningFreeEditionOffWhileOpenLeavesTheListClosedAndReady)
+{
+    qCUIDropDown* const p = AddDropDown(qCIntRect(100, 50, 120, 18));
+    p->AddEntry("b"_qs, 1, qCTResourcePtr<qCTexture>(), 0, qCTStr<char>());
+    p->SetAllowFreeEdition(true);
+    p->DropDown();
+    qCUIMenu* const pFirst = OpenMenu();
+    ASSERT_NE(nullptr, pFirst);
+    p->SetAllowFreeEdition(false);
+    EXPECT_FALSE(pFirst->IsVisible());
+    EXPECT_FALSE(p->m_bDropped);
+    Run(qSF(0.1f));
+    p->DropDown();
+    qCUIMenu* const pSecond = OpenMenu();
+    ASSERT_NE(nullptr, pSecond);
+    EXPECT_NE(pFirst, pSecond);
+    EXPECT_TRUE(p->m_bDropped);
+    Choose(*pSecond, 0);
+    EXPECT_EQ("value \"b\" validated 1\n", Values());
+}

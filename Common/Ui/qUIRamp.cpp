@@ -3,6 +3,7 @@
 // key markers, and the pop-up spinner editor's life.
 #include "Common/Ui/qUIRamp.h"
 
+#include "Common/Kernel/qMath.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Ui/qUiDrawer.h"
@@ -154,6 +155,11 @@ void qCTUiRamp<T>::DrawBg(qCUiDrawer& a_roDrawer, bool a_bThirds) const
                               qColors::Black);
 }
 
+float qUIRamp::KeyColumn(int a_iCx, float a_fX, int a_iW)
+{
+    return static_cast<float>(a_iCx) + static_cast<float>(qTruncFloatToIntSaturated(a_fX * static_cast<float>(a_iW)));
+}
+
 namespace qUIRamp
 {
 inline qCColor MarkerInside(float) { return qColors::White; }
@@ -164,16 +170,15 @@ inline qCColor MarkerInside(qCColor const& a_ro) { return qCColor(a_ro.m_fR, a_r
 template <class T>
 void qCTUiRamp<T>::DrawKeyMarkers(qCUiDrawer& a_roDrawer, bool a_bKeyColor) const
 {
-    int const iCx = a_roDrawer.m_i2ClientOrigin.m_iX;
+    int const iCx = a_roDrawer.m_i2ClientOrigin.m_iX, iW = GetClientWidth();
     int const iB = a_roDrawer.m_i2ClientOrigin.m_iY + GetClientHeight() - 11;
-    float const fW = static_cast<float>(GetClientWidth());
     auto const& rvKeys = m_oDisplayed.GetData();
     for (unsigned int u = 0; u < rvKeys.GetLength(); ++u)
     {
-        int const iX = iCx + static_cast<int>(rvKeys[u].m_Key * fW);
-        a_roDrawer.Draw2DRect(qCVec2(static_cast<float>(iX - 2), static_cast<float>(iB + 2)), qCVec2(4.0f, 6.0f),
+        float const fX = qUIRamp::KeyColumn(iCx, rvKeys[u].m_Key, iW);
+        a_roDrawer.Draw2DRect(qCVec2(fX - 2.0f, static_cast<float>(iB + 2)), qCVec2(4.0f, 6.0f),
                               rvKeys[u].m_Key == m_fSelectedVal ? qColors::Red : qColors::Black);
-        a_roDrawer.Draw2DRect(qCVec2(static_cast<float>(iX - 1), static_cast<float>(iB + 3)), qCVec2(2.0f, 4.0f),
+        a_roDrawer.Draw2DRect(qCVec2(fX - 1.0f, static_cast<float>(iB + 3)), qCVec2(2.0f, 4.0f),
                               a_bKeyColor ? qUIRamp::MarkerInside(rvKeys[u].m_Value) : qColors::White);
     }
 }

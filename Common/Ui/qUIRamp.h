@@ -14,6 +14,14 @@ class qCUIMenu;
 class qCUIMenuEvent;
 class qCColorPickWindow;
 
+namespace qUIRamp
+{
+// The column cx + trunc(x * W) of a key. Keys come from stored data and may
+// hold any float: the truncation saturates (no number gives 0) and the sum
+// is taken in float, so no value overflows an int.
+float KeyColumn(int a_iCx, float a_fX, int a_iW);
+} // namespace qUIRamp
+
 template <class T>
 class qCTUiRamp : public qCUIWindow
 {

@@ -1,5 +1,6 @@
 // The three ramp windows: the float curve with its range and labels, the
 // 2D-vector curves, the colour bands, and each one's value editor.
+#include "Common/Kernel/qMath.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Kernel/qStringUtil.h"
 #include "Common/Render/qFont.h"
@@ -40,9 +41,11 @@ float Span(float a_fMin, float a_fMax)
     return f == 0.0f || !std::isfinite(f) ? 1.0f : f;
 }
 
-int Row(int a_iBase, float a_fValue, float a_fMin, float a_fSpan, int a_iHeight)
+// b - trunc((value - min) * height / span), clamped as the key columns are.
+float Row(int a_iBase, float a_fValue, float a_fMin, float a_fSpan, int a_iHeight)
 {
-    return a_iBase - static_cast<int>((a_fValue - a_fMin) * static_cast<float>(a_iHeight) / a_fSpan);
+    return static_cast<float>(a_iBase) -
+           static_cast<float>(qTruncFloatToIntSaturated((a_fValue - a_fMin) * static_cast<float>(a_iHeight) / a_fSpan));
 }
 
 float ReadNumber(qCUIWindow const* a_pWindow)
@@ -95,10 +98,10 @@ void qCUIFloatRamp::Draw(qCUiDrawer& a_roDrawer)
     float const fSpan = Span(m_fValueMin, m_fValueMax);
     for (unsigned int u = 0; u + 1 < rvKeys.GetLength(); ++u)
     {
-        float const fX0 = static_cast<float>(iCx + static_cast<int>(rvKeys[u].m_Key * static_cast<float>(iW)));
-        float const fX1 = static_cast<float>(iCx + static_cast<int>(rvKeys[u + 1].m_Key * static_cast<float>(iW)));
-        float const fY0 = static_cast<float>(Row(iB, rvKeys[u].m_Value, m_fValueMin, fSpan, iH - 21));
-        float const fY1 = static_cast<float>(Row(iB, rvKeys[u + 1].m_Value, m_fValueMin, fSpan, iH - 21));
+        float const fX0 = qUIRamp::KeyColumn(iCx, rvKeys[u].m_Key, iW);
+        float const fX1 = qUIRamp::KeyColumn(iCx, rvKeys[u + 1].m_Key, iW);
+        float const fY0 = Row(iB, rvKeys[u].m_Value, m_fValueMin, fSpan, iH - 21);
+        float const fY1 = Row(iB, rvKeys[u + 1].m_Value, m_fValueMin, fSpan, iH - 21);
         a_roDrawer.Draw2DLine(qCVec2(fX0, fY0), qCVec2(fX1, fY1), 1.0f, qColors::DarkBlue);
         a_roDrawer.Draw2DRect(qCVec2(fX0 - 2.0f, fY0 - 2.0f), qCVec2(4.0f, 4.0f), qColors::Black);
     }
@@ -173,11 +176,10 @@ void qCUIVec2Ramp::Draw(qCUiDrawer& a_roDrawer)
         {
             float const fV0 = c == 0 ? rvKeys[u].m_Value.m_fX : rvKeys[u].m_Value.m_fY;
             float const fV1 = c == 0 ? rvKeys[u + 1].m_Value.m_fX : rvKeys[u + 1].m_Value.m_fY;
-            float const fX0 = static_cast<float>(iCx + static_cast<int>(rvKeys[u].m_Key * static_cast<float>(iW)));
-            float const fX1 =
-                static_cast<float>(iCx + static_cast<int>(rvKeys[u + 1].m_Key * static_cast<float>(iW)));
-            float const fY0 = static_cast<float>(Row(iB, fV0, afMin[c], afSpan[c], iH - 21));
-            float const fY1 = static_cast<float>(Row(iB, fV1, afMin[c], afSpan[c], iH - 21));
+            float const fX0 = qUIRamp::KeyColumn(iCx, rvKeys[u].m_Key, iW);
+            float const fX1 = qUIRamp::KeyColumn(iCx, rvKeys[u + 1].m_Key, iW);
+            float const fY0 = Row(iB, fV0, afMin[c], afSpan[c], iH - 21);
+            float const fY1 = Row(iB, fV1, afMin[c], afSpan[c], iH - 21);
             a_roDrawer.Draw2DLine(qCVec2(fX0, fY0), qCVec2(fX1, fY1), 1.0f, acColors[c]);
             a_roDrawer.Draw2DRect(qCVec2(fX0 - 2.0f, fY0 - 2.0f), qCVec2(4.0f, 4.0f), qColors::Black);
         }
@@ -272,7 +274,7 @@ void qCUIColorRamp::Draw(qCUiDrawer& a_roDrawer)
         a_roDrawer.Draw2DRect(qCVec2(fCx, fY1), qCVec2(fW, fT), Grey(rvKeys[0].m_Value.m_fA));
         return;
     }
-    auto const Column = [&](float a_fX) { return static_cast<float>(iCx + static_cast<int>(a_fX * fW)); };
+    auto const Column = [&](float a_fX) { return qUIRamp::KeyColumn(iCx, a_fX, iW); };
     for (unsigned int u = 0; u + 1 < rvKeys.GetLength(); ++u)
     {
         float const fX0 = Column(rvKeys[u].m_Key), fX1 = Column(rvKeys[u + 1].m_Key);

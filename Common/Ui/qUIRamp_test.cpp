@@ -2,7 +2,9 @@
 // ranges, the pop-up editors and the drawing of the three windows.
 #include "Common/Ui/qUIRamp.h"
 
+#include <cstdio>
 #include <functional>
+#include <limits>
 
 #include "Common/Ui/qUIColorPickWindow.h"
 #include "Common/Ui/qUIMenu.h"
@@ -376,4 +378,32 @@ TEST_F(qCRampTest, DrawsTheThreeWindows)
     s += DrawLines(*pColor);
     pColor->DestroyAndDelete();
     ExpectGolden("ramp_draw", s);
+}
+
+// Keys from stored data may hold any float: a value that is no number, one
+// that overflows the range, or a position far past 1 draws at a clamped
+// place, never through an undefined conversion to int.
+TEST_F(qCRampTest, KeysPastAnyRangeDrawAtClampedPlaces)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    qCUIFloatRamp* const p = AddFloatRamp({{0.0f, -3.0e38f}, {0.5f, fNaN}, {1.0f, 3.0e38f}, {1.0e30f, 1.0f}});
+    std::string const s = DrawLines(*p);
+    for (std::string const& r : m_oLog.m_vLines)
+    {
+        float af[4] = {};
+        if (std::sscanf(r.c_str(), "line %f %f %f %f", &af[0], &af[1], &af[2], &af[3]) != 4 &&
+            std::sscanf(r.c_str(), "rect %f %f %f %f", &af[0], &af[1], &af[2], &af[3]) != 4)
+            continue;
+        for (float f : af)
+            EXPECT_TRUE(f > -3.0e9f && f < 3.0e9f) << r;
+    }
+    EXPECT_NE(std::string::npos, s.find("line 105.00 44.00")) << s;   // the key without a number sits on the base row
+    p->DestroyAndDelete();
+    qCUIColorRamp* const pColor = AddRamp<qCUIColorRamp>();
+    qCColorRamp oColors;
+    oColors.SetOrInsertAt(0.0f, qColors::Red);
+    oColors.SetOrInsertAt(-1.0e30f, qColors::Blue);
+    pColor->SetDisplayed(oColors);
+    EXPECT_NE(std::string::npos, DrawLines(*pColor).find("rect -2147483520.00 46.00 4.00 6.00"));
+    pColor->DestroyAndDelete();
 }

@@ -182,7 +182,9 @@ void qCUISplitterWindow::OnDragEvent(qCUIDragEvent& a_roEvent)
 {
     qCUILayoutWindow::OnDragEvent(a_roEvent);
     qCUIWindowMgr* const pMgr = GetMgr();
-    if (pMgr && pMgr->m_DragData.HasItems() && _GetKeptSize() <= c_iBarSize && IsMouseOverSizer(a_roEvent.m_i2Pos))
+    // Only a pane at 0 opens: one a drag left at 1 to 8 pixels would be closed
+    // by the toggle, then opened by the next pass, and so on every frame.
+    if (pMgr && pMgr->m_DragData.HasItems() && _GetKeptSize() <= 0 && IsMouseOverSizer(a_roEvent.m_i2Pos))
         ToggleCollapse();
 }
 

@@ -169,6 +169,20 @@ TEST_F(qCSplitterTest, DragOverTheBarExpandsTheCollapsedPane)
     Run(qSUiFrame(0.01f, qCInt2(4, 120), qSUiFrame::L));
     EXPECT_EQ(200, p->m_pFirstPane->GetWidth());
     Run(qSUiFrame(0.01f, qCInt2(4, 120), 0));
+
+    // A pane dragged down to 5 pixels is not closed and reopened by every
+    // pass of a drag over its bar: it keeps its width.
+    p->m_pFirstPane->SetWidth(5);
+    p->UpdatePanesSize();
+    Run(qSUiFrame(0.01f, qCInt2(120, 120), qSUiFrame::L));
+    Run(qSUiFrame(0.01f, qCInt2(130, 120), qSUiFrame::L));
+    ASSERT_TRUE(m_oMgr.m_DragData.HasItems());
+    for (int i = 0; i < 3; ++i)
+    {
+        Run(qSUiFrame(0.01f, qCInt2(7, 120), qSUiFrame::L));
+        EXPECT_EQ(5, p->m_pFirstPane->GetWidth()) << "pass " << i;
+    }
+    Run(qSUiFrame(0.01f, qCInt2(7, 120), 0));
     p->DestroyAndDelete();
 }
 

@@ -118,11 +118,18 @@ TEST_F(qCUiTest, ADragShowsItsBoxOnlyOnAFocusedRenderWindow)
     oWindow.SetFocus();
     m_oLog.Add("-- no drop text");
     Draw();
-    m_oLog.Add("-- accepted, a 12-pixel drop text");
+    m_oLog.Add("-- accepted, a 12-pixel drop text, a picture");
     m_oFont.m_oBmFont.m_uLineHeight = 12;
     m_oMgr.m_DragData.m_sDropText = "Drop here";
     m_oMgr.m_bDropAccepted = true;
+    qCTexture oPicture;
+    oPicture._SetDimensions(qCUInt2(32, 32));
+    m_oMgr.m_DragData.m_pPicture = &oPicture;
+    m_o2d.m_pNamedTexture = &oPicture;
+    m_o2d.m_szTextureName = "picture";
+    m_o2d.m_bLogQuads = true;
     Draw();
+    m_o2d.Flush2DTextureBuffer();            // the render module's end of UI rendering does it
     m_oMgr.m_DragData.Reset();
     ExpectGolden("draw_drag", m_oLog.Text());
 }

@@ -43,7 +43,9 @@ void qCUiDrawer::RenderDesktopToView(qCUIDesktop& a_roDesktop, qCGfxView const* 
         qCVec2 const vBoxSize(std::max(vText.m_fX, vDrop.m_fX) + 20.0f, fL + 4.0f);
         oDrawer.Draw2DRect(vBox, vBoxSize, qColors::White);
         oDrawer.Draw2DLineRect(vBox, vBoxSize, 2.0f, pMgr->m_bDropAccepted ? qColors::DarkGreen : qColors::Red);
-        // The dragged picture joins once textures are drawn by the drawer.
+        if (roDrag.m_pPicture)
+            oDrawer.Draw2DTexure(roDrag.m_pPicture, qCVec2(vMouse.m_fX + 2.0f, vMouse.m_fY - fL - 2.0f),
+                                 qCVec2(vMouse.m_fX + 18.0f, vMouse.m_fY - fL + 14.0f), qColors::White, true);
         qCVec2 const vTextPos(vMouse.m_fX + 18.0f, vMouse.m_fY - fL - 2.0f);
         oDrawer.Draw2DText(roDrag.m_sText, vTextPos, qColors::Black, pFont, 1.0f);
         if (bDrop)

@@ -11,7 +11,9 @@
 // an animation must transform. A dock layout must save again and restore
 // into a docked dock: unknown classes, ids naming nothing and floating docks
 // without a render window are skipped, and a tab's state is read only by a
-// window that offers the access (which reads it as an object file).
+// window that offers the access (which reads it as an object file). A
+// circular gauge's colour ramp is drawn by the three ramp editors as stored,
+// whatever floats its keys hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUIDeferredRenderWindow.h"
 #include "Common/Ui/qUIPictureButton.h"
+#include "Common/Ui/qUIRamp.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Reflection/qEditorAccess.h"
 #include "Common/Reflection/qMetaAdapter.h"
@@ -185,6 +188,39 @@ void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
     if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
         std::abort();
 }
+template <class W, class R>
+void _DrawRamp(R const& a_roRamp)
+{
+    static qCUIDesktop* const s_pDesktop = _TheMgr()._AddDesktop(nullptr);
+    W* const pWindow = new W();
+    s_pDesktop->AddChild(*pWindow);
+    pWindow->SetSize(210, 60, true);
+    pWindow->SetDisplayed(a_roRamp);
+    _The2d();
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, 1920, 1080);
+    s_pDesktop->DrawWithChildren(oDrawer);
+    _The2d().Flush2DTextureBuffer();
+    pWindow->DestroyAndDelete();
+}
+
+// The stored keys in the three windows: as colours, their red channel as
+// floats, red and alpha as 2D vectors.
+void _DrawRamps(qCColorRamp const& a_roRamp)
+{
+    qCFloatRamp oFloat;
+    qCVec2Ramp oVec2;
+    auto const& rvKeys = a_roRamp.GetData();
+    for (unsigned int u = 0; u < rvKeys.GetLength(); ++u)
+    {
+        oFloat.SetOrInsertAt(rvKeys[u].m_Key, rvKeys[u].m_Value.m_fR);
+        oVec2.SetOrInsertAt(rvKeys[u].m_Key, qCVec2(rvKeys[u].m_Value.m_fR, rvKeys[u].m_Value.m_fA));
+    }
+    _DrawRamp<qCUIColorRamp>(a_roRamp);
+    _DrawRamp<qCUIFloatRamp>(oFloat);
+    _DrawRamp<qCUIVec2Ramp>(oVec2);
+}
+
 qCUIDockTabWindow* _AddMainDock(qCUIDesktop& a_roDesktop)
 {
     qCUIDockTabWindow* const pDock = new qCUIDockTabWindow();
@@ -239,7 +275,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         _BuildAndDraw(oSplit, bText);
     qCUICircularGaugeDesc oGauge;
     if (qUiLoadObject(sFile, oGauge, !bText))
+    {
+        _DrawRamps(oGauge.m_oRamp);
         _BuildAndDraw(oGauge, bText);
+    }
     qCUIGaugeDesc oBarGauge;
     if (qUiLoadObject(sFile, oBarGauge, !bText))
         _BuildAndDraw(oBarGauge, bText);

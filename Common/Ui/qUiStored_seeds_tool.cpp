@@ -255,6 +255,14 @@ void WriteWidgetDescriptions(std::string const& a_sFolder)
         Write(a_sFolder, std::string("gauge-text-array-") + szCount,
               Replace(sGauge, "u|Array.Length=2\n", std::string("u|Array.Length=") + szCount + "\n"));
 
+    // A ramp whose keys hold values and a position past any range, as the
+    // ramp editors draw them (the text loader refuses NaN and infinity).
+    qCUICircularGaugeDesc oWide;
+    oWide.m_oRamp.SetOrInsertAt(0.0f, qCColor(3.0e38f, -3.0e38f, 0.0f, 1.0f));
+    oWide.m_oRamp.SetOrInsertAt(0.5f, qCColor(-3.0e38f, 1.0f, 0.0f, 0.5f));
+    oWide.m_oRamp.SetOrInsertAt(1.0e30f, qCColor(1.0f, 3.0e38f, 1.0f, -3.0e38f));
+    Write(a_sFolder, "gauge-text-ramp-wide", SaveText(oWide));
+
     WriteButtonAndAnimDescriptions(a_sFolder);
 
     qC2dPictureDesc oPicture;
