@@ -279,9 +279,16 @@ void CKHkEnemyTarget::ExtEnemyTouched(IKHook const* a_pEnemy)
     if (m_uTurnsPerHit)
     {
         float const fTurns = float(m_uTurnsPerHit) * c_fTurn;
-        while (m_fSpinAngle >= fTurns)
+        // Whole turns taken off as one exact remainder: subtracting them one by
+        // one never ends once the angle is too large for a turn to change it,
+        // and an angle that is not a number would never clear.
+        if (!std::isfinite(m_fSpinAngle))
         {
-            m_fSpinAngle -= fTurns;
+            m_fSpinAngle = 0.0f;
+        }
+        else if (m_fSpinAngle >= fTurns)
+        {
+            m_fSpinAngle = std::fmod(m_fSpinAngle, fTurns);
         }
         m_fSpinAngle += fTurns;
     }

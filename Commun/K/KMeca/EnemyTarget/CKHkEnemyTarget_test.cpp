@@ -287,6 +287,19 @@ TEST(CKHkEnemyTargetTest, HitsAddWholeTurnsAndTheBoardSpinsDownToUpright)
         EXPECT_NEAR(w.m_Target.m_fSpinAngle, c.m_fAfter * c_fTurn, 1e-4f)
             << int(c.m_u8Turns) << " turns per hit, " << c.m_fRemaining << " remaining";
     }
+    // An angle from a hostile spin speed: not a number, or too large for a
+    // turn to change it. The hit still ends, with at most two more turns.
+    for (float const fRemaining : {std::numeric_limits<float>::quiet_NaN(), 1e30f,
+                                   std::numeric_limits<float>::infinity()})
+    {
+        STarget w;
+        w.m_D.m_u8TurnsPerHit = 2;
+        ASSERT_EQ(w.Load(), 1);
+        w.m_Target.m_fSpinAngle = fRemaining;
+        w.m_Target.ExtEnemyTouched(&w.m_aEnemies[0]);
+        EXPECT_GE(w.m_Target.m_fSpinAngle, 2.0f * c_fTurn) << fRemaining;
+        EXPECT_LT(w.m_Target.m_fSpinAngle, 4.0f * c_fTurn) << fRemaining;
+    }
     // Spinning: the step slows towards the end, never below a tenth of the
     // speed, and the board ends upright facing its rest direction.
     STarget w;
