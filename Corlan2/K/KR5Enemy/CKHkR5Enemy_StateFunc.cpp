@@ -469,11 +469,12 @@ uint8_t CKHkR5Enemy::UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
     {
         return eStateMove;
     }
-    // 3. Facing the target until the recovery.
+    // 3. Facing the target until the recovery; on the ground throughout, the
+    // recovery and attack 2 too (a deadly ground kills there as well).
     bool const bRecovering = m_u8CurAnim == u8Recovery || m_u8NextAnim == u8Recovery || m_u8CurAnim == 38;
-    if (!bJumpStrike && !bRecovering && k != 2)
+    if (!bJumpStrike)
     {
-        if (m_pTargetHero && pCpnt)
+        if (!bRecovering && k != 2 && m_pTargetHero && pCpnt)
         {
             CVector3 const vTo = kr5enemy::GroundDirection(m_vPosition, m_pTargetHero->ExtGetPosOnGround(), CVector3());
             if (vTo.x != 0.0f || vTo.z != 0.0f)
