@@ -171,8 +171,14 @@ uint8_t CKHkR5Enemy::UpdateRespawnWalkIn(float a_fDt)
     }
     m_vPosition = m_GroundContact.m_v3Projection;
     CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    if (!pService || pService->m_Graph.m_u32Count == 0)
+    {
+        // A level without a graph has no cell to reach: the ground ends the
+        // walk-in, else the enemy would walk on for good.
+        return eStateMove;
+    }
     CPFPoint point{m_vPosition, m_PathFinding.m_CurrentPosition.m_i16NodeIndex};
-    if (pService && pService->UpdateGraphNodeIndex(point))
+    if (pService->UpdateGraphNodeIndex(point))
     {
         m_PathFinding.m_CurrentPosition.m_i16NodeIndex = point.m_i16NodeIndex;
         CKPFGraphNode const* pNode = pService->GetNode(point.m_i16NodeIndex);

@@ -11,7 +11,9 @@
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 using kr5enemy::SStateWorld;
@@ -304,6 +306,21 @@ TEST(CKHkR5EnemyTransitions, AWalkInEndsOnAWalkableCellOfItsNode)
             EXPECT_EQ(iFrames, -1) << "every cell blocked: it walks on";
             EXPECT_GT(w.m_Enemy.m_vPosition.x, 30.0f);
         }
+    }
+    // A level without a graph has no cell to reach: the ground under the
+    // enemy ends the walk-in, where it walked on for good.
+    for (bool bService : {false, true})
+    {
+        CKSrvPathFinding emptyService;
+        g_pYellowPages->SetServicePathFinding(bService ? &emptyService : nullptr);
+        SStateWorld w;
+        w.m_Cpnt.m_Move.m_Tuning.m_fWalkSpeed = 2.0f;
+        w.m_Enemy.OnPostSpawn();
+        w.m_Enemy.RespawnPosition({-1.0f, 0.0f, 4.0f}, {1, 0, 0}, 3);
+        w.m_Enemy.m_vPosition = CVector3(-1.0f, 0.0f, 4.0f);
+        EXPECT_EQ(w.FramesIn(E::eStateRespawn, 20), 1) << bService;
+        EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove) << bService;
+        g_pYellowPages->SetServicePathFinding(&graph.m_Service);
     }
 }
 
