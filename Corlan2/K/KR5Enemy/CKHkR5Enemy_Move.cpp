@@ -342,8 +342,9 @@ bool CKHkR5Enemy::CanReturnToPos()
 
 void CKHkR5Enemy::ThrownReceptionMove(IKTime* a_pTime)
 {
+    // Bit 1 of the ground's property word (beside deadly and repulse), not a ground type.
     CGround* pGround = m_GroundContact.m_pMesh;
-    if (pGround && (pGround->m_ui16Flags & (1u << 1)) && pGround->m_oBBox.m_vMax.y > m_vPosition.y)
+    if (pGround && (pGround->m_ui16SecondFlags & (1u << 1)) && pGround->m_oBBox.m_vMax.y > m_vPosition.y)
     {
         SetKilled(true);
         return;
