@@ -11,6 +11,7 @@
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
