@@ -342,8 +342,9 @@ bool CKHkR5Enemy::CanReturnToPos()
 
 void CKHkR5Enemy::ThrownReceptionMove(IKTime* a_pTime)
 {
+    // Bit 1 of the ground's property word (beside deadly and repulse), not a ground type.
     CGround* pGround = m_GroundContact.m_pMesh;
-    if (pGround && (pGround->m_ui16Flags & (1u << 1)) && pGround->m_oBBox.m_vMax.y > m_vPosition.y)
+    if (pGround && (pGround->m_ui16SecondFlags & (1u << 1)) && pGround->m_oBBox.m_vMax.y > m_vPosition.y)
     {
         SetKilled(true);
         return;
@@ -410,7 +411,12 @@ bool CKHkR5Enemy::FlyToTargetMove(IKTime* a_pTime)
                         ? query.m_vAim
                         : LeafWorldPosition(pTarget->GetSceneLeaf(), query.m_vAim);
     CVector3 const vDir = KVec::Normalized(KVec::Sub(vAim, m_vPosition));
-    m_vPosition = KVec::AddScaled(m_vPosition, vDir, (pCpnt ? pCpnt->m_fThrownSpeed : 0.0f) * dt);
+    float const fSpeed = pCpnt ? pCpnt->m_fThrownSpeed : 0.0f;
+    if (std::isnan(fSpeed))
+    {
+        return true;  // a speed that is not a number ends the flight as meeting the ground does
+    }
+    m_vPosition = KVec::AddScaled(m_vPosition, vDir, fSpeed * dt);
     if (TestGroundWhenFlying())
     {
         m_vPosition = m_vPreviousPosition;
@@ -443,7 +449,12 @@ bool CKHkR5Enemy::FlyToTargetMove(IKTime* a_pTime)
 bool CKHkR5Enemy::FlyWithDirMove(IKTime* a_pTime)
 {
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    m_vPosition = KVec::AddScaled(m_vPosition, m_v3HitDir, (pCpnt ? pCpnt->m_fThrownSpeed : 0.0f) * kr5enemy::FrameDelta(a_pTime));
+    float const fSpeed = pCpnt ? pCpnt->m_fThrownSpeed : 0.0f;
+    if (std::isnan(fSpeed))
+    {
+        return true;  // a speed that is not a number ends the flight as meeting the ground does
+    }
+    m_vPosition = KVec::AddScaled(m_vPosition, m_v3HitDir, fSpeed * kr5enemy::FrameDelta(a_pTime));
     if (TestGroundWhenFlying())
     {
         m_vPosition = m_vPreviousPosition;

@@ -11,6 +11,7 @@
 #include "Commun/K/KHero/KTestHeroGround.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -257,5 +258,40 @@ TEST(CKHkR5EnemyMoves, CanReturnToPosFollowsTheGraphAndAReceptionOfNoLengthStays
         w.m_Enemy.SetNextAnimAndBlend(15, 0.0f);
         w.m_Enemy.ThrownReceptionMove(&w.m_Clock);
         EXPECT_EQ(kr5enemy::Vec(w.m_Enemy.m_vPosition), "(1.5000 0.5000 1.5000)") << "a catch of no length slides nowhere";
+    }
+}
+
+TEST(CKHkR5EnemyMoves, ACatchUnderAGroundWhoseLevelIsAboveKills)
+{
+    kgl::CGraphicWorld graphic;
+    // The level-above mark is a bit of the ground's property word (the one
+    // level logic switches), not of its ground types.
+    struct SCase
+    {
+        char const* m_szName;
+        uint16_t m_u16Types, m_u16Properties;
+        float m_fTop;
+        bool m_bKilled;
+    };
+    SCase const aCases[] = {
+        {"marked, level above", 0x1, 0x2, 3.0f, true},
+        {"marked, level below", 0x1, 0x2, 0.2f, false},
+        {"a ground type of the same bit", 0x3, 0x0, 3.0f, false},
+        {"unmarked", 0x1, 0x0, 3.0f, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SStateWorld w;
+        CGround ground;
+        ground.m_ui16Flags = k.m_u16Types;
+        ground.m_ui16SecondFlags = k.m_u16Properties;
+        ground.m_oBBox.m_vMin = CVector3(-5.0f, -1.0f, -5.0f);
+        ground.m_oBBox.m_vMax = CVector3(5.0f, k.m_fTop, 5.0f);
+        w.m_Enemy.m_vPosition = {1.0f, 0.5f, 1.0f};
+        w.m_Enemy.m_GroundContact.m_pMesh = &ground;
+        w.m_Enemy.SetNextAnimAndBlend(15, 0.0f);
+        w.m_Enemy.ThrownReceptionMove(&w.m_Clock);
+        EXPECT_EQ((w.m_Enemy.m_u32Flags & E::eFlagKilled) != 0, k.m_bKilled) << k.m_szName;
+        w.m_Enemy.m_GroundContact.m_pMesh = nullptr;
     }
 }

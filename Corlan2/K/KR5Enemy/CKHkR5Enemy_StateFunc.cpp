@@ -86,7 +86,9 @@ uint8_t CKHkR5Enemy::UpdateRespawnState(IKTime* a_pTime, STATE_EVENT a_eEvent, u
 uint8_t CKHkR5Enemy::UpdateRespawnRise(float a_fDt)
 {
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
-    float const fStep = (pCpnt ? pCpnt->m_fRiseSpeed : 0.0f) * a_fDt;
+    float const fSpeed = pCpnt ? pCpnt->m_fRiseSpeed : 0.0f;
+    // A speed that is not a number ends the rise as a spent one does.
+    float const fStep = std::isnan(fSpeed) ? m_fRespawnRise : fSpeed * a_fDt;
     m_vPosition.y += fStep;
     m_fRespawnRise -= fStep;
     // The dust rises from the ground the enemy comes out of.
@@ -112,9 +114,16 @@ uint8_t CKHkR5Enemy::UpdateRespawnFall(float a_fDt)
 {
     CKR5EnemyCpnt* pCpnt = GetR5Cpnt();
     bool const bLanded = m_u8CurAnim == 38 || m_u8NextAnim == 38;
+    float const fGravity = pCpnt ? pCpnt->m_fFallGravity : 0.0f;
+    if (!bLanded && std::isnan(fGravity))
+    {
+        // A gravity that is not a number ends the fall where it is, as a landing the type cannot show.
+        SetNextAnimAndBlend(27, 0.2f);
+        return eStateMove;
+    }
     if (!bLanded)
     {
-        m_vMotion.y -= (pCpnt ? pCpnt->m_fFallGravity : 0.0f) * a_fDt;
+        m_vMotion.y -= fGravity * a_fDt;
         m_vPosition.y += m_vMotion.y * a_fDt;
         float const fDrop = m_vPreviousPosition.y - m_vPosition.y;
         if (fDrop > 0.0f)
@@ -160,7 +169,12 @@ uint8_t CKHkR5Enemy::UpdateRespawnWalkIn(float a_fDt)
         LwV3d const& at = pLeaf->LocalMatrix().at;
         vForward = CVector3(at.x, at.y, at.z);
     }
-    float const fStep = (pCpnt ? pCpnt->m_Move.m_Tuning.m_fWalkSpeed : 0.0f) * a_fDt;
+    float const fSpeed = pCpnt ? pCpnt->m_Move.m_Tuning.m_fWalkSpeed : 0.0f;
+    if (std::isnan(fSpeed))
+    {
+        return eStateMove;  // a speed that is not a number ends the walk-in where it is
+    }
+    float const fStep = fSpeed * a_fDt;
     m_vPosition = CVector3(m_vPosition.x + vForward.x * fStep, m_vPosition.y + vForward.y * fStep,
                            m_vPosition.z + vForward.z * fStep);
     CKSrvCollision::GetGroundContact(m_GroundQuery, &m_GroundContact, &m_vPosition, 1);
@@ -171,8 +185,14 @@ uint8_t CKHkR5Enemy::UpdateRespawnWalkIn(float a_fDt)
     }
     m_vPosition = m_GroundContact.m_v3Projection;
     CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    if (!pService || pService->m_Graph.m_u32Count == 0)
+    {
+        // A level without a graph has no cell to reach: the ground ends the
+        // walk-in, else the enemy would walk on for good.
+        return eStateMove;
+    }
     CPFPoint point{m_vPosition, m_PathFinding.m_CurrentPosition.m_i16NodeIndex};
-    if (pService && pService->UpdateGraphNodeIndex(point))
+    if (pService->UpdateGraphNodeIndex(point))
     {
         m_PathFinding.m_CurrentPosition.m_i16NodeIndex = point.m_i16NodeIndex;
         CKPFGraphNode const* pNode = pService->GetNode(point.m_i16NodeIndex);
@@ -469,11 +489,12 @@ uint8_t CKHkR5Enemy::UpdateAttackState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
     {
         return eStateMove;
     }
-    // 3. Facing the target until the recovery.
+    // 3. Facing the target until the recovery; on the ground throughout, the
+    // recovery and attack 2 too (a deadly ground kills there as well).
     bool const bRecovering = m_u8CurAnim == u8Recovery || m_u8NextAnim == u8Recovery || m_u8CurAnim == 38;
-    if (!bJumpStrike && !bRecovering && k != 2)
+    if (!bJumpStrike)
     {
-        if (m_pTargetHero && pCpnt)
+        if (!bRecovering && k != 2 && m_pTargetHero && pCpnt)
         {
             CVector3 const vTo = kr5enemy::GroundDirection(m_vPosition, m_pTargetHero->ExtGetPosOnGround(), CVector3());
             if (vTo.x != 0.0f || vTo.z != 0.0f)

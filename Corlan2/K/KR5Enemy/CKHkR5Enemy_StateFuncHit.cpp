@@ -301,8 +301,9 @@ uint8_t CKHkR5Enemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
     {
         return eStateDead;
     }
-    // The recovery runs only once animation 5 plays: a recovery of 0 waits for the hit animation.
-    return m_fHitTimer <= 0.0f && bRecovery ? uint8_t(eStateMove) : uint8_t(eStateHit);
+    // The recovery runs only once animation 5 plays: a recovery of 0 waits for
+    // the hit animation. A time that is not a number counts as spent.
+    return !(m_fHitTimer > 0.0f) && bRecovery ? uint8_t(eStateMove) : uint8_t(eStateHit);
 }
 
 // ---- Stoned ----
@@ -391,7 +392,7 @@ uint8_t CKHkR5Enemy::UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_eEvent, ui
     {
         return eStateHit;
     }
-    if (m_fStonedTimer <= 0.0f)
+    if (!(m_fStonedTimer > 0.0f))  // a time that is not a number counts as spent
     {
         if (pCpnt && pCpnt->m_aAttacks[2].m_u8Enabled)
         {

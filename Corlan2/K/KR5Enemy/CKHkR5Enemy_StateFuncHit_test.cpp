@@ -793,3 +793,31 @@ TEST(CKHkR5EnemyTaken, ACatchTheTypeCannotShowEndsInTheStoneAtOnce)
     EXPECT_GT(w.FramesIn(E::eStateThrownToHero, 40), 0);
     EXPECT_EQ(w.m_Enemy.GetState(), E::eStateStoned) << "the flight, then the catch, then the stone";
 }
+
+// A type's recovery or stone time read as not a number ends the state as a
+// spent time does, rather than holding the enemy in it for good.
+TEST(CKHkR5EnemyHit, TimesThatAreNotNumbersEndTheRecoveryAndTheStone)
+{
+    kgl::CGraphicWorld graphic;
+    float const fNaN = std::nanf("");
+    for (uint8_t u8State : {uint8_t(E::eStateHit), uint8_t(E::eStateStoned)})
+    {
+        SStateWorld w;
+        w.m_Cpnt.m_u8HitPoints = 10;
+        w.m_Cpnt.m_fHitRecovery = u8State == E::eStateHit ? fNaN : 0.3f;
+        w.m_Cpnt.m_fStonedTime = u8State == E::eStateStoned ? fNaN : 0.5f;
+        w.SpawnInMove();
+        if (u8State == E::eStateHit)
+        {
+            w.Blow(Hit());
+            w.Frame();
+        }
+        else
+        {
+            w.m_Enemy.ForceState(&w.m_Clock, E::eStateStoned);
+        }
+        ASSERT_EQ(w.m_Enemy.GetState(), u8State);
+        w.FramesIn(u8State, 60);
+        EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove) << +u8State;
+    }
+}

@@ -449,3 +449,55 @@ TEST(CKHkR5EnemyStates, AnAttackTheTypeCannotShowEndsOnItsNextUpdate)
     EXPECT_EQ(e.GetState(), CKHkR5Enemy::eStateMove);
     EXPECT_EQ(e.m_fReturnToPosTimer, 1.5f);
 }
+
+// The attack keeps the enemy on the ground in every phase but the jump: in
+// its recovery and in attack 2 (after the stone) too.
+TEST(CKHkR5EnemyStates, AttackKeepsToTheGroundInItsRecoveryAndInAttackTwo)
+{
+    SOnGround ground;  // its flat lies 0.001 above 0
+    ASSERT_TRUE(ground.m_bImported);
+    struct SCase
+    {
+        uint8_t m_u8Attack;
+        uint8_t m_u8Anim;  // the phase playing when the enemy is lifted 0.1 above the flat
+    };
+    SCase const aCases[] = {{0, 39}, {0, 41}, {2, 45}, {2, 47}};
+    for (SCase const& k : aCases)
+    {
+        SStateLevel w;
+        // The type's animations, without a node: the phase asked for stays the one playing.
+        CAnimation aAnims[48] = {};
+        CAnimation* apAnims[48] = {};
+        for (unsigned i = 0; i < 48; ++i)
+        {
+            apAnims[i] = &aAnims[i];
+        }
+        CAnimationDictionary dictionary;
+        dictionary.m_ppAnimations = apAnims;
+        dictionary.m_u32Count = 48;
+        CKHkR5Enemy& e = w.m_Enemy;
+        e.m_pAnimationDictionary = &dictionary;
+        for (SR5EnemyAttack& a : w.m_Cpnt.m_aAttacks)
+        {
+            a.m_u8Anticipation = 8;
+            a.m_u8Recovery = 8;
+        }
+        w.m_Cpnt.m_aAttacks[k.m_u8Attack].m_u8Enabled = 1;
+        w.PlaceLeader({-3.0f, 0, -5.0f});
+        e.m_GroundQuery.m_fFirstDepthTolerance = 0.2f;
+        e.m_GroundQuery.m_fSecondDepthTolerance = 2.0f;
+        e.RespawnPosition({-5, 0, -5}, {0, 0, 1}, 0);
+        e.Update(&w.m_Clock);  // Move
+        e.SetCurrentAttack(k.m_u8Attack);
+        e.ForceState(&w.m_Clock, CKHkR5Enemy::eStateAttack);
+        e.m_pTargetHero = &w.m_Leader;
+        e.m_u8CurAnim = e.m_u8NextAnim = k.m_u8Anim;
+        e.m_vPosition.y = 0.1f;
+        e.Update(&w.m_Clock);
+        EXPECT_EQ(e.GetState(), CKHkR5Enemy::eStateAttack) << +k.m_u8Anim;
+        EXPECT_NEAR(e.m_vPosition.y, 0.0f, 0.01f) << "attack " << +k.m_u8Attack << ", animation " << +k.m_u8Anim;
+        e.m_pAnimationDictionary = nullptr;
+        dictionary.m_ppAnimations = nullptr;
+        dictionary.m_u32Count = 0;
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "Corlan2/K/KR5Enemy/CKHkR5Enemy.h"
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyStates.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 using kr5enemy::SStateWorld;
@@ -304,6 +307,80 @@ TEST(CKHkR5EnemyTransitions, AWalkInEndsOnAWalkableCellOfItsNode)
             EXPECT_EQ(iFrames, -1) << "every cell blocked: it walks on";
             EXPECT_GT(w.m_Enemy.m_vPosition.x, 30.0f);
         }
+    }
+    // A level without a graph has no cell to reach: the ground under the
+    // enemy ends the walk-in, where it walked on for good.
+    for (bool bService : {false, true})
+    {
+        CKSrvPathFinding emptyService;
+        g_pYellowPages->SetServicePathFinding(bService ? &emptyService : nullptr);
+        SStateWorld w;
+        w.m_Cpnt.m_Move.m_Tuning.m_fWalkSpeed = 2.0f;
+        w.m_Enemy.OnPostSpawn();
+        w.m_Enemy.RespawnPosition({-1.0f, 0.0f, 4.0f}, {1, 0, 0}, 3);
+        w.m_Enemy.m_vPosition = CVector3(-1.0f, 0.0f, 4.0f);
+        EXPECT_EQ(w.FramesIn(E::eStateRespawn, 20), 1) << bService;
+        EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove) << bService;
+        g_pYellowPages->SetServicePathFinding(&graph.m_Service);
+    }
+}
+
+TEST(CKHkR5EnemyTransitions, SpeedsThatAreNotNumbersEndTheirMoveAsASpentOneDoes)
+{
+    kr5enemy::SStateGround ground;
+    ASSERT_TRUE(ground.m_bImported);
+    kr5enemy::SWalledGraph graph;
+    ASSERT_TRUE(graph.m_bReady);
+    float const fNaN = std::nanf("");
+    // The rise, the fall and the walk-in held the enemy in Respawn for good
+    // with a position that was not a number; the thrown flights, in Thrown.
+    struct SCase
+    {
+        char const* m_szName;
+        uint8_t m_u8Kind;  // respawn kind, or 255 for a throw
+        bool m_bTarget;
+    };
+    SCase const aCases[] = {
+        {"rise", 1, false}, {"fall", 2, false}, {"walk in", 3, false},
+        {"thrown straight", 255, false}, {"thrown at a target", 255, true},
+    };
+    for (SCase const& k : aCases)
+    {
+        SStateWorld w;
+        w.m_Cpnt.m_u8HitPoints = 3;
+        w.m_Cpnt.m_fHeight = 1.8f;
+        w.m_Cpnt.m_fRiseSpeed = w.m_Cpnt.m_fFallGravity = w.m_Cpnt.m_Move.m_Tuning.m_fWalkSpeed =
+            k.m_u8Kind == 255 ? 2.0f : fNaN;
+        w.m_Cpnt.m_fThrownSpeed = k.m_u8Kind == 255 ? fNaN : 8.0f;
+        kr5enemy::CHitter target({5.0f, 1.0f, 1.0f});
+        if (k.m_u8Kind != 255)
+        {
+            w.m_Enemy.OnPostSpawn();
+            w.m_Enemy.RespawnPosition({-1.0f, k.m_u8Kind == 2 ? 3.0f : 0.0f, 4.0f}, {1, 0, 0}, k.m_u8Kind);
+            EXPECT_EQ(w.FramesIn(E::eStateRespawn, 20), 1) << k.m_szName;
+            EXPECT_EQ(w.m_Enemy.GetState(), E::eStateMove) << k.m_szName;
+        }
+        else
+        {
+            w.SpawnInMove({1.0f, 0.0f, 1.0f});
+            w.m_Enemy.ExtForcedTakenEnemy();
+            w.m_Enemy.m_vPosition.y = 1.0f;
+            if (k.m_bTarget)
+            {
+                w.m_Enemy.ExtThrownEnemy(static_cast<IKHook*>(&target));
+            }
+            else
+            {
+                w.m_Enemy.ExtThrownEnemy(CVector3(1, 0, 0));
+            }
+            w.Frame();
+            ASSERT_EQ(w.m_Enemy.GetState(), E::eStateThrown) << k.m_szName;
+            EXPECT_EQ(w.FramesIn(E::eStateThrown, 20), 1) << k.m_szName;
+            EXPECT_EQ(w.m_Enemy.m_u32Flags & E::eFlagKilled, E::eFlagKilled) << k.m_szName;
+        }
+        EXPECT_TRUE(std::isfinite(w.m_Enemy.m_vPosition.x) && std::isfinite(w.m_Enemy.m_vPosition.y) &&
+                    std::isfinite(w.m_Enemy.m_vPosition.z))
+            << k.m_szName;
     }
 }
 
