@@ -63,6 +63,22 @@ TEST_F(DetectCptFixture, OnlyBetweenStartAndStop)
     EXPECT_FALSE(DetectAt(qCVec3(0.0f, 0.0f, 0.0f))) << "a target that names nobody";
 }
 
+// A target that left the scene (its name finds nobody now) and was destroyed
+// is never read: the answer is false until a start resolves a new one.
+TEST_F(DetectCptFixture, ATargetThatLeftTheSceneIsNotRead)
+{
+    qCDetectorTestMover* const pRunner = qCTRegisterClass<qCDetectorTestMover>::ms_pMetaClass->CreateObjectPtrT<qCDetectorTestMover>();
+    pRunner->SetGoName("Runner"_qs);
+    g_mGameCallTestObjects["Runner"] = pRunner;
+    m_oDetect.SetTargetPtrName("level:Runner"_qs);
+    m_oOwner.GameStart();
+    ASSERT_EQ(m_oDetect.m_pTarget.GetResolved(), pRunner);
+    EXPECT_TRUE(m_oDetect.Detect());
+    g_mGameCallTestObjects.erase("Runner");
+    qISerializer::_DestroyObject(pRunner);
+    EXPECT_FALSE(m_oDetect.Detect());
+}
+
 // The volume stands where its own transform puts it: moved to (10, 0, 0) and
 // turned a quarter about Y (local X along world −Z), with the box made long
 // on local X; the owner's place plays no part.
