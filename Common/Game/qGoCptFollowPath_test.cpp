@@ -135,6 +135,21 @@ TEST_F(FollowPathFixture, BackwardsWithoutPingPongWrapsToTheEnd)
     EXPECT_EQ(m_oPath.GetCurrentPoint(), qCVec3(4.0f, 0.0f, 6.0f));
 }
 
+// A speed that is no number (stored through the accessor, which only
+// stores) makes no step: the point stays, and moves on once the speed is one.
+TEST_F(FollowPathFixture, AStepThatIsNoNumberLeavesThePoint)
+{
+    JumpTo(2.0f);
+    ASSERT_EQ(m_oPath.GetDistance(), 2.0f);
+    m_oPath.SetSpeed(std::nanf(""));
+    Frame(0.5f);
+    EXPECT_EQ(m_oPath.GetDistance(), 2.0f);
+    EXPECT_EQ(m_oPath.GetCurrentPoint(), qCVec3(2.0f, 0.0f, 0.0f));
+    m_oPath.SetSpeed(1.0f);
+    Frame(0.5f);
+    EXPECT_EQ(m_oPath.GetDistance(), 2.5f);
+}
+
 TEST_F(FollowPathFixture, DegeneratePathsAndNoScene)
 {
     struct Case
