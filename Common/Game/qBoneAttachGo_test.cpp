@@ -394,6 +394,12 @@ TEST_F(BoneAttach, StoredFormatsByFileVersion)
         {"format 2: then the offset rotation",
          Version(sHead, "//V1.7") + "u|=2\n" + sPointers + "b|=1\nf|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0.5\nf|=0.5\n" + sTail, false,
          true, qCVec3(1, 2, 3), qCVec3::Null, qCQuaternion(0, 0, 0.5f, 0.5f), qCQuaternion::Identity},
+        // Written by hand, a value of its own in each field: two read in each other's place fail.
+        {"format 3 by hand",
+         Version(sHead, "//V1.7") + "u|=3\n" + sPointers +
+             "f|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0.6\nf|=0.8\nb|=1\nb|=0\nb|=1\nb|=0\nf|=4\nf|=5\nf|=6\n"
+             "f|=0.8\nf|=0\nf|=0\nf|=0.6\n" + sTail,
+         false, false, qCVec3(1, 2, 3), qCVec3(4, 5, 6), qCQuaternion(0, 0, 0.6f, 0.8f), qCQuaternion(0.8f, 0, 0, 0.6f)},
     };
     for (auto const& c : aCases)
     {

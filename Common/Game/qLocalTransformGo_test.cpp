@@ -284,6 +284,28 @@ TEST(LocalTransformLifetime, LeavingTheSceneLeavesItsStep)
     oLevel.Clear();   // the driver's destruction touches no scheduler
 }
 
+// Written by hand after the game-object part, a value of its own in each
+// field: position, rotation, target, local translation, local rotation,
+// active on start; the read makes the local values current.
+TEST(LocalTransformStoredForm, AHandWrittenObjectFillsEachField)
+{
+    qCLocalTransformGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sText = sFresh.substr(0, sFresh.find("f|=")) +
+                              "f|=1\nf|=2\nf|=3\nf|=0.1\nf|=0.2\nf|=0.3\nf|=0.9\ni|=2\ns|=scene:Crane\n"
+                              "f|=4\nf|=5\nf|=6\nf|=0.4\nf|=0.5\nf|=0.6\nf|=0.7\nb|=1\n}\n";
+    qCLocalTransformGo oRead;
+    ASSERT_TRUE(qTestLoadText(sText, oRead)) << sFresh;
+    EXPECT_EQ(oRead.GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(oRead.GetInitialRot(), qCQuaternion(0.1f, 0.2f, 0.3f, 0.9f));
+    EXPECT_STREQ(oRead.m_pLocalTransformedGo.GetTargetName().m_sz, "scene:Crane");
+    EXPECT_EQ(oRead.m_v3InitLocalTranslation, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(oRead.m_qInitLocalRotation, qCQuaternion(0.4f, 0.5f, 0.6f, 0.7f));
+    EXPECT_TRUE(oRead.m_bActiveOnStart);
+    EXPECT_EQ(oRead.m_v3CurLocalTranslation, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(oRead.m_qCurLocalRotation, qCQuaternion(0.4f, 0.5f, 0.6f, 0.7f));
+}
+
 TEST(LocalTransformRegistration, ClassAttributesAndScriptMethods)
 {
     qCMetaClass const* const pClass =
