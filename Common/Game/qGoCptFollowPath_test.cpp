@@ -183,6 +183,25 @@ TEST_F(FollowPathFixture, DegeneratePathsAndNoScene)
     EXPECT_EQ(oLoose.GetDistance(), 0.0f) << "outside a scene there is no delta";
 }
 
+// Written by hand after the component part, a value of its own in each
+// field: the path, ping-pong, speed, loop.
+TEST(qCGoCptFollowPath, AHandWrittenComponentFillsEachField)
+{
+    qCGoCptFollowPath oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sText = sFresh.substr(0, sFresh.find("// typeof(_qCVector)")) +
+                              "// typeof(_qCVector)\nu|Vector.Length=2\nf|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\n"
+                              "b|=0\nf|=7.5\nb|=1\n}\n";
+    qCGoCptFollowPath o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sFresh;
+    ASSERT_EQ(o.m_oPath.m_vPoints.GetLength(), 2u);
+    EXPECT_EQ(o.m_oPath.m_vPoints[0], qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(o.m_oPath.m_vPoints[1], qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_FALSE(o.GetPingPong());
+    EXPECT_EQ(o.GetSpeed(), 7.5f);
+    EXPECT_TRUE(o.GetLoop());
+}
+
 TEST(qCGoCptFollowPath, DefaultsStoredFormAndSpeedsFromData)
 {
     qCGoCptFollowPath o;
