@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "Common/Game/qCounterGo.h"
 #include "Common/Game/qLogicGo_testutil.h"
