@@ -358,7 +358,7 @@ TEST(ScriptValueGo, HandWrittenCounterRecordsFillEachField)
     ASSERT_NE(uValues, std::string::npos) << sFresh;
     qCCounterGo o;
     ASSERT_TRUE(qTestLoadText(sFresh.substr(0, uValues) +
-                                  "b|=0\ni|=3\ni|=-8\nu|Version=1\n// typeof(_qCVector)\nu|Vector.Length=0\nu|=1\nb|=0\n}\n",
+                                  "b|=0\ni|=3\ni|=-8\n" + qLogicTestSignalText({}) + "}\n",
                               o));
     EXPECT_FALSE(o.m_bSavable);
     EXPECT_EQ(o.m_tInitial, 3);

@@ -282,12 +282,8 @@ TEST(TimerGo, HandWrittenRecordsFillEachField)
     size_t const uObject = sFresh.find("Object=C0\n");
     size_t const uFields = sFresh.find("f|=5\n", uObject);
     ASSERT_NE(uFields, std::string::npos) << sFresh;
-    std::string const sText = sFresh.substr(0, sFresh.find("*Objects=")) +
-                              "*Objects=1\n*SingleObject0=C8\nSingleObject0=C8\n{\nb|Enable=1\nf|Delay=0\ns|Tag=one\n}\n" +
-                              sFresh.substr(uObject, uFields - uObject) +
-                              "f|=2.5\nu|=7\nb|=1\nb|=0\n"
-                              "u|Version=1\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&0\nu|=1\nb|=0\n"
-                              "u|Version=1\n// typeof(_qCVector)\nu|Vector.Length=0\nu|=1\nb|=0\n}\n";
+    std::string const sText = qLogicTestCallsHead(sFresh, {"one"}) + sFresh.substr(uObject, uFields - uObject) +
+                              "f|=2.5\nu|=7\nb|=1\nb|=0\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({}) + "}\n";
     qCTimerGo o;
     ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
     EXPECT_EQ(o.m_fLoopDuration, 2.5f);

@@ -277,6 +277,7 @@ TEST_F(ToggleFixture, EditedValuesAreHeldToThree)
     });
     EXPECT_LE(m_oMulti.Sc_GetValue(), 3u);
 }
+
 // Written by hand after the game-object part: each of the five signals holds
 // one call of its own tag, then the initial value 1 and the maximum 2, so two
 // signals or the two values swapped in Serialize fail here.
@@ -288,16 +289,12 @@ TEST(ToggleGo, AHandWrittenMultiToggleFillsEachField)
     std::string const sFresh = qTestSaveText(oFresh);
     size_t const uSignals = sFresh.find("u|Version=1\n// typeof(_qCVector)");
     ASSERT_NE(uSignals, std::string::npos) << sFresh;
-    std::string sText = sFresh.substr(0, sFresh.find("*Objects=")) + "*Objects=5\n";
     static char const* const c_aszTags[] = {"change", "zero", "one", "two", "three"};
-    for (int i = 0; i < 5; ++i)
-        sText += "*SingleObject" + std::to_string(i) + "=C8\n";
-    for (int i = 0; i < 5; ++i)
-        sText += "SingleObject" + std::to_string(i) + "=C8\n{\nb|Enable=1\nf|Delay=0\ns|Tag=" + c_aszTags[i] + "\n}\n";
+    std::string sText = qLogicTestCallsHead(sFresh, {c_aszTags, c_aszTags + 5});
     size_t const uObject = sFresh.find("Object=C0\n");
     sText += sFresh.substr(uObject, uSignals - uObject);
     for (int i = 0; i < 5; ++i)
-        sText += "u|Version=1\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&" + std::to_string(i) + "\nu|=1\nb|=0\n";
+        sText += qLogicTestSignalText({i});
     sText += "u|=1\nu|=2\n}\n";
     qCMultiToggleGo o;
     ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
