@@ -5,6 +5,7 @@
 
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qGoPtrConfirm.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
@@ -75,7 +76,33 @@ void qCGoBoneFollow::OnPostGameRegister()
         m_uBoneIndex = c_uNoBone;
         m_pGraphic = nullptr;
     }
-    else if (!pBefore || pBefore != pNow || m_uBoneIndex == c_uNoBone)
+    else if (!pBefore || pBefore != pNow || m_uBoneIndex == c_uNoBone || !_HoldsGraphic(*pNow))
+        _DetectBone();
+}
+
+bool qCGoBoneFollow::_HoldsGraphic(qCGameObject const& a_roOwner) const
+{
+    if (!m_pGraphic)
+        return false;
+    for (qCGoComponent const* pComponent : a_roOwner.GetComponents())
+    {
+        qCGoCptGeometry const* const pGeometry = dynamic_cast<qCGoCptGeometry const*>(pComponent);
+        if (pGeometry && pGeometry->IsGraphicReady() && pGeometry->GetGraphic3dObject() == m_pGraphic)
+            return true;
+    }
+    return false;
+}
+
+void qCGoBoneFollow::_ConfirmBone()
+{
+    qCGameObject* const pBefore = m_pBoneOwner.GetResolved();
+    qCGameObject* const pNow = qConfirmGoPtr(m_pBoneOwner);
+    if (!pNow)
+    {
+        m_uBoneIndex = c_uNoBone;
+        m_pGraphic = nullptr;
+    }
+    else if (pNow != pBefore || (m_pGraphic && !_HoldsGraphic(*pNow)))
         _DetectBone();
 }
 
@@ -120,8 +147,9 @@ qCMatrix4 const* qCGoBoneFollow::_BoneMatrix() const
 
 bool qCGoBoneFollow::CanEvaluateWorldTransform() const
 {
-    // The pose must hold the bone too, or the result would be left unset.
-    return m_pBoneOwner.IsResolved() && _BoneMatrix() != nullptr;
+    // The pose must hold the bone too, or the result would be left unset;
+    // the owner and its graphic are confirmed before either is read.
+    return qIsGoPtrCurrent(m_pBoneOwner) && _HoldsGraphic(*m_pBoneOwner.GetResolved()) && _BoneMatrix() != nullptr;
 }
 
 void qCGoBoneFollow::EvaluateWorldTransform(qCMatrix4& a_rOut, qCVec3 const& a_vOffsetPos, qCQuaternion const& a_qOffsetRot) const
@@ -220,6 +248,8 @@ qCVec3 qCGoBoneAttach::ApplyPos(qCVec3 const& a_vBase, qCVec3 const& a_vBone) co
 
 void qCGoBoneAttach::ApplyTransform(bool a_bInitial)
 {
+    _ConfirmBone();
+    qConfirmGoPtr(m_pAttached);
     if (!CanApplyTransform())
         return;
     qCGameObject& rTarget = *m_pAttached.GetResolved();
@@ -347,6 +377,9 @@ void qCBoneAttachGo::OnPostGameRegister()
 
 void qCBoneAttachGo::OnGameUnregister()
 {
+    // The step is the scene's: an object that leaves the scene leaves it too.
+    if (m_bAttached)
+        _Detach();
     m_oBoneAttach.OnGameUnregister();
     qIImmaterialGo::OnGameUnregister();
 }

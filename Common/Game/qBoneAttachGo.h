@@ -8,6 +8,7 @@
 
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGoPtr.h"
+#include "Common/Game/qGoPtrConfirm.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Math/qQuaternion.h"
@@ -35,7 +36,14 @@ public:
     // The first ready geometry component of the owner whose skeleton knows the name.
     bool _DetectBone(unsigned int& a_ruIndex, qCAnimGraphic3dObject*& a_rpGraphic) const;
     bool _DetectBone() { return _DetectBone(m_uBoneIndex, m_pGraphic); }
-    bool CanEvaluateWorldTransform() const;             // also the index within the current pose
+    // The owner still the one its name finds, holding the graphic ready, and
+    // the index within the current pose.
+    bool CanEvaluateWorldTransform() const;
+    // Before a step reads the bone: an owner that left the scene is dropped
+    // unread for what its name finds now, and a graphic the owner no longer
+    // holds (unbuilt when it left) is looked up again.
+    void _ConfirmBone();
+    bool _HoldsGraphic(qCGameObject const& a_roOwner) const;
     // L, then the bone B (model space), then the owner O; out untouched when the
     // pose lacks the bone.
     void EvaluateWorldTransform(qCMatrix4& a_rOut, qCVec3 const& a_vOffsetPos, qCQuaternion const& a_qOffsetRot) const;
@@ -71,8 +79,8 @@ public:
     void OnGameRegister();
     void OnPostGameRegister();
     void OnGameUnregister();
-    bool CanApplyTransform() const { return CanEvaluateWorldTransform() && m_pAttached.IsResolved(); }
-    void ApplyTransform(bool a_bInitial);
+    bool CanApplyTransform() const { return CanEvaluateWorldTransform() && qIsGoPtrCurrent(m_pAttached); }
+    void ApplyTransform(bool a_bInitial);               // both pointers confirmed first
     qCVec3 ApplyPos(qCVec3 const& a_vBase, qCVec3 const& a_vBone) const;
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
     // Its own format number (3; none before file format 1.7, read as 0).
@@ -94,7 +102,7 @@ class qCBoneAttachGo : public qIImmaterialGo
     void BuildShortName(qCTString<char>& a_rsOut) const override { qCGameObject::BuildShortName(a_rsOut); }
     void OnGameRegister() override;
     void OnPostGameRegister() override;
-    void OnGameUnregister() override;
+    void OnGameUnregister() override;                   // detaches too
     void GameStart() override;
     void GameStop() override;
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;

@@ -132,6 +132,36 @@ protected:
         m_oScene.GameStart();
     }
     void Frame() { m_oScene.GrabScheduler().Run(m_oScene.GetTime()); }
+    void LeaveWhileAttached(bool a_bOwner)
+    {
+        qCGameObject* const pLeaving = a_bOwner ? static_cast<qCGameObject*>(m_pOwner) : m_pTarget;
+        m_oLevel.RemoveGameObject(*pLeaving);
+        qCGameLevel oOwnLevel;
+        oOwnLevel.AddGameObject(*pLeaving);
+        m_oScene.AddLevel(oOwnLevel, true);
+        Start();
+        ASSERT_TRUE(m_pAttach->Sc_IsAttached());
+        Frame();
+        ExpectNear(m_pTarget->m_vPos, qCVec3(5.0f, 1.0f, 0.0f), "attached");
+        m_pTarget->m_vPos = qCVec3(7.0f, 8.0f, 9.0f);
+        m_oScene.RemoveLevel(oOwnLevel);
+        m_pGraphic = nullptr;
+        qCRecordingImRenderer oRenderer;
+        Frame();
+        m_pAttach->DebugDraw(oRenderer, qCDebugDrawInfo());
+        if (a_bOwner)
+        {
+            EXPECT_EQ(m_pTarget->m_vPos, qCVec3(7.0f, 8.0f, 9.0f));
+            EXPECT_EQ(m_pAttach->m_oBoneAttach.m_pGraphic, nullptr);
+        }
+        oOwnLevel.Clear();
+        Frame();
+        m_pAttach->DebugDraw(oRenderer, qCDebugDrawInfo());
+        EXPECT_EQ(oRenderer.Log(), "");
+        EXPECT_TRUE(m_pAttach->Sc_IsAttached());
+        EXPECT_FALSE(m_pAttach->m_oBoneAttach.CanApplyTransform());
+        m_oScene.GameStop();
+    }
     static void ExpectNear(qCVec3 const& a_v, qCVec3 const& a_vExpected, char const* a_szWhat)
     {
         EXPECT_NEAR(a_v.m_fX, a_vExpected.m_fX, 1e-5f) << a_szWhat;
@@ -279,6 +309,32 @@ TEST_F(BoneAttach, TheStepRunsBeforeTheLocalTransformsAndGoesWithItsLastObject)
     EXPECT_EQ(m_oScene.GrabScheduler().FindFirstStepById(120071810), nullptr);
 }
 
+// The bone owner, or the target, in a level of its own that leaves the
+// scene while attached, then is destroyed: the owner's graphic goes with its
+// registration, then the object itself. The step and the drawing read neither.
+TEST_F(BoneAttach, AnOwnerThatLeftTheSceneIsNotRead) { LeaveWhileAttached(true); }
+TEST_F(BoneAttach, ATargetThatLeftTheSceneIsNotRead) { LeaveWhileAttached(false); }
+
+// Attached by script while the scene is stopped, then taken out of the
+// scene: the object leaves the scene's step with it.
+TEST_F(BoneAttach, LeavingTheSceneLeavesItsStep)
+{
+    m_oScene.AddLevel(m_oLevel, true);
+    m_bIn = true;
+    m_pGraphic = dynamic_cast<qCAnimGraphic3dObject*>(m_pGeometry->GetGraphic3dObject());
+    ASSERT_NE(m_pGraphic, nullptr);
+    m_pGraphic->UpdateManualWorldPose(m_oPose);
+    m_pAttach->Sc_Attach();
+    ASSERT_TRUE(m_pAttach->Sc_IsAttached());
+    ASSERT_NE(m_oScene.GrabScheduler().FindFirstStepById(120071810), nullptr);
+    m_pGraphic->ClearManualPose();
+    m_pGraphic = nullptr;
+    m_oScene.RemoveLevel(m_oLevel);
+    m_bIn = false;
+    EXPECT_FALSE(m_pAttach->Sc_IsAttached());
+    EXPECT_EQ(m_oScene.GrabScheduler().FindFirstStepById(120071810), nullptr);
+}
+
 TEST_F(BoneAttach, TheDebugLineRunsFromTheTargetToTheBone)
 {
     Start();
@@ -338,6 +394,12 @@ TEST_F(BoneAttach, StoredFormatsByFileVersion)
         {"format 2: then the offset rotation",
          Version(sHead, "//V1.7") + "u|=2\n" + sPointers + "b|=1\nf|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0.5\nf|=0.5\n" + sTail, false,
          true, qCVec3(1, 2, 3), qCVec3::Null, qCQuaternion(0, 0, 0.5f, 0.5f), qCQuaternion::Identity},
+        // Written by hand, a value of its own in each field: two read in each other's place fail.
+        {"format 3 by hand",
+         Version(sHead, "//V1.7") + "u|=3\n" + sPointers +
+             "f|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0.6\nf|=0.8\nb|=1\nb|=0\nb|=1\nb|=0\nf|=4\nf|=5\nf|=6\n"
+             "f|=0.8\nf|=0\nf|=0\nf|=0.6\n" + sTail,
+         false, false, qCVec3(1, 2, 3), qCVec3(4, 5, 6), qCQuaternion(0, 0, 0.6f, 0.8f), qCQuaternion(0.8f, 0, 0, 0.6f)},
     };
     for (auto const& c : aCases)
     {

@@ -98,6 +98,45 @@ TEST(qCEditionNoteGo, RegistrationAndStoredForm)
     qISerializer::_DestroyObject(p);
 }
 
+// A note written by hand after the game-object part, a value of its own in
+// each field: the matrix (16 floats), the rotation, the extent (a cylinder),
+// the text component (as its writer puts it), text visible, face camera, URL,
+// description. Two fields read in each other's place fail.
+TEST(qCEditionNoteGo, AHandWrittenNoteFillsEachField)
+{
+    qCEditionNoteGo* const pFresh = EditionNoteNew();
+    pFresh->m_o3dText.m_sText = "Hand";
+    qCMemoryTextStream oFresh;
+    ASSERT_TRUE(qISerializable::SaveContentToTextStream(*pFresh, oFresh));
+    qISerializer::_DestroyObject(pFresh);
+    std::string const sFresh = oFresh.m_sContent.m_sz;
+    size_t const uText = sFresh.find("=C9\n{");
+    size_t const uTextEnd = sFresh.find("}\n", uText) + 2;
+    ASSERT_NE(uText, std::string::npos) << sFresh;
+    std::string sText = sFresh.substr(0, sFresh.find("f|value[]="));
+    for (int i = 1; i <= 16; ++i)
+        sText += "f|value[]=" + std::to_string(i) + "\n";
+    sText += "f|=0.1\nf|=0.2\nf|=0.3\nf|=0.9\nu|=1\ni|=2\nf|=2.5\nf|=4\n" + sFresh.substr(uText, uTextEnd - uText) +
+             "b|=0\nb|=1\ns|=http://wiki/note\ns|=Bridge\n}\n";
+    qCEditionNoteGo* const p = EditionNoteNew();
+    qCMemoryTextStream oIn;
+    oIn.m_sContent = sText.c_str();
+    ASSERT_TRUE(qISerializable::LoadContentFromTextStream(*p, oIn)) << sText;
+    for (unsigned int r = 0; r < 4; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(p->GetInitialMatrix().m_af[r][c], static_cast<float>(r * 4 + c + 1)) << r << c;
+    EXPECT_EQ(p->GetInitialRot(), qCQuaternion(0.1f, 0.2f, 0.3f, 0.9f));
+    EXPECT_EQ(p->m_oExtent.m_eKind, qSExtent::Cylinder);
+    EXPECT_EQ(p->m_oExtent.m_fCylinderRadius, 2.5f);
+    EXPECT_EQ(p->m_oExtent.m_fCylinderHalfHeight, 4.0f);
+    EXPECT_STREQ(p->m_o3dText.m_sText.m_sz, "Hand");
+    EXPECT_FALSE(p->m_b3dTextVisible);
+    EXPECT_TRUE(p->m_bFaceCamera);
+    EXPECT_STREQ(p->m_sUrl.m_sz, "http://wiki/note");
+    EXPECT_STREQ(p->m_sDescription.m_sz, "Bridge");
+    qISerializer::_DestroyObject(p);
+}
+
 TEST(qCEditionNoteGo, LabelIsTheTextOnOneLineElseTheName)
 {
     qCEditionNoteGo* const p = EditionNoteNew();

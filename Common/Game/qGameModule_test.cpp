@@ -62,17 +62,25 @@ TEST(qGameModule, EasingEnumeration)
         qCMetaClassLister::GrabInstance().TryFindMetaClass(qTEnumClassId<qSEase::EType>));
     ASSERT_NE(pEnum, nullptr);
     EXPECT_STREQ(pEnum->GetName().m_sz, "qSEase::EType");
+    // Written out here: the label table and the enumeration must agree with
+    // this list, not merely with each other.
+    static char const* const c_aszNames[] = {
+        "EaseInSine",    "EaseOutSine",    "EaseInOutSine",    "EaseInQuad",    "EaseOutQuad",    "EaseInOutQuad",
+        "EaseInCubic",   "EaseOutCubic",   "EaseInOutCubic",   "EaseInQuart",   "EaseOutQuart",   "EaseInOutQuart",
+        "EaseInQuint",   "EaseOutQuint",   "EaseInOutQuint",   "EaseInExpo",    "EaseOutExpo",    "EaseInOutExpo",
+        "EaseInCirc",    "EaseOutCirc",    "EaseInOutCirc",    "EaseInBack",    "EaseOutBack",    "EaseInOutBack",
+        "EaseInElastic", "EaseOutElastic", "EaseInOutElastic", "EaseInBounce",  "EaseOutBounce",  "EaseInOutBounce",
+    };
     ASSERT_EQ(pEnum->GetEnumValuesCount(), 30u);
     for (unsigned int u = 0; u < 30; ++u)
     {
         qCMetaEnumValue const& r = pEnum->GetEnumValue(u);
         EXPECT_EQ(r.GetId(), 263398160 + u);
         EXPECT_EQ(r.GetValue(), static_cast<int>(u));
-        EXPECT_STREQ(r.GetName().m_sz, qSEase::GetLabel(u).m_sz);
-        EXPECT_STREQ(r.GetLabel().m_sz, qSEase::GetLabel(u).m_sz);
+        EXPECT_STREQ(r.GetName().m_sz, c_aszNames[u]);
+        EXPECT_STREQ(r.GetLabel().m_sz, c_aszNames[u]);
+        EXPECT_STREQ(qSEase::GetLabel(u).m_sz, c_aszNames[u]);
     }
-    EXPECT_STREQ(pEnum->GetEnumValue(0).GetName().m_sz, "EaseInSine");
-    EXPECT_STREQ(pEnum->GetEnumValue(29).GetName().m_sz, "EaseInOutBounce");
 
     // Reads accept 0 to 29; 30 and -1 fail and keep the value.
     qCEaseHolder oSaved;

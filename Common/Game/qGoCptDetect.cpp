@@ -2,6 +2,7 @@
 #include "Common/Game/qGoCptDetect.h"
 
 #include "Common/Engine/qGameObject.h"
+#include "Common/Game/qGoPtrConfirm.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Reflection/qMetaAttribute.h"
@@ -62,8 +63,11 @@ void qCGoCptDetect::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo 
 
 bool qCGoCptDetect::Detect() const
 {
+    // A target that left the scene may be gone: confirmed by its name before it is read.
+    if (!qIsGoPtrCurrent(m_pTarget))
+        return false;
     qCGameObject const* const pTarget = m_pTarget.GetResolved();
-    return pTarget && m_oExtent.ContainsPoint(m_m4Transform.OrthoNormInvTransformPoint(pTarget->GetPos()));
+    return m_oExtent.ContainsPoint(m_m4Transform.OrthoNormInvTransformPoint(pTarget->GetPos()));
 }
 
 void qCGoCptDetect::GetWorldOBox(qCOBox3& a_roBox) const

@@ -26,7 +26,7 @@ class qCGoCptDetect : public qCGoComponent
     void GameStop() override;                           // the target unresolved first
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
 
-    bool Detect() const;                                // false while the target is unresolved
+    bool Detect() const;                                // false while the target is unresolved or gone
     void SetTargetPtrName(qCTStr<char> const& a_rsName) { m_pTarget.SetTargetName(a_rsName); }
     void Scale(qCVec3 const& a_v) { m_oExtent.Scale(a_v); }
     void GetWorldOBox(qCOBox3& a_roBox) const;          // grows what the caller gave by the extent

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qLogicGo_testutil.h"
@@ -61,6 +62,22 @@ TEST_F(DetectCptFixture, OnlyBetweenStartAndStop)
     m_oDetect.SetTargetPtrName("level:Nobody"_qs);
     m_oOwner.GameStart();
     EXPECT_FALSE(DetectAt(qCVec3(0.0f, 0.0f, 0.0f))) << "a target that names nobody";
+}
+
+// A target that left the scene (its name finds nobody now) and was destroyed
+// is never read: the answer is false until a start resolves a new one.
+TEST_F(DetectCptFixture, ATargetThatLeftTheSceneIsNotRead)
+{
+    qCDetectorTestMover* const pRunner = qCTRegisterClass<qCDetectorTestMover>::ms_pMetaClass->CreateObjectPtrT<qCDetectorTestMover>();
+    pRunner->SetGoName("Runner"_qs);
+    g_mGameCallTestObjects["Runner"] = pRunner;
+    m_oDetect.SetTargetPtrName("level:Runner"_qs);
+    m_oOwner.GameStart();
+    ASSERT_EQ(m_oDetect.m_pTarget.GetResolved(), pRunner);
+    EXPECT_TRUE(m_oDetect.Detect());
+    g_mGameCallTestObjects.erase("Runner");
+    qISerializer::_DestroyObject(pRunner);
+    EXPECT_FALSE(m_oDetect.Detect());
 }
 
 // The volume stands where its own transform puts it: moved to (10, 0, 0) and
@@ -141,6 +158,27 @@ TEST_F(DetectCptFixture, WorldBoxAndDrawing)
     size_t const uOwner = oRenderer.m_vDrawn.size();
     m_oDetect.DebugDraw(oRenderer, oInfo);
     EXPECT_EQ(oRenderer.Log(uOwner), "OBox (-1|-0.5|-1) (1|0.5|1) at (1|2|3) c(0.2 0.4 0.6 1) [WDT s1]\n");
+}
+
+// Written by hand after the component part, a value of its own in each
+// field: the target, the extent (a cylinder), the transform (16 floats, row by row).
+TEST(qCGoCptDetect, AHandWrittenComponentFillsEachField)
+{
+    qCGoCptDetect oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string sText = sFresh.substr(0, sFresh.find("i|=2\n")) + "i|=2\ns|=level:Hero\nu|=1\ni|=2\nf|=1.5\nf|=3\n";
+    for (int i = 1; i <= 16; ++i)
+        sText += "f|value[]=" + std::to_string(i) + "\n";
+    sText += "}\n";
+    qCGoCptDetect o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sFresh;
+    EXPECT_STREQ(o.m_pTarget.GetTargetName().m_sz, "level:Hero");
+    EXPECT_EQ(o.m_oExtent.m_eKind, qSExtent::Cylinder);
+    EXPECT_EQ(o.m_oExtent.m_fCylinderRadius, 1.5f);
+    EXPECT_EQ(o.m_oExtent.m_fCylinderHalfHeight, 3.0f);
+    for (unsigned int r = 0; r < 4; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(o.m_m4Transform.m_af[r][c], static_cast<float>(r * 4 + c + 1)) << r << c;
 }
 
 TEST(qCGoCptDetect, DefaultsAndStoredForm)

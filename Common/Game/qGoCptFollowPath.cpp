@@ -75,6 +75,9 @@ void qCGoCptFollowPath::GameUpdate(qSTime const&)
     float const fDelta = pScene ? pScene->GetTime().m_fDelta : 0.0f;
     float const fLength = m_fPathLength;
     float d = m_fDistance + static_cast<float>(m_iDirection) * fDelta * m_fSpeed;
+    // A speed or delta that is no number would keep the distance one for good.
+    if (std::isnan(d))
+        return;
     if (m_bLoop && ((m_iDirection < 0 && d <= 0.0f) || (m_iDirection > 0 && d >= fLength)))
     {
         if (m_bPingPong)

@@ -135,6 +135,21 @@ TEST_F(FollowPathFixture, BackwardsWithoutPingPongWrapsToTheEnd)
     EXPECT_EQ(m_oPath.GetCurrentPoint(), qCVec3(4.0f, 0.0f, 6.0f));
 }
 
+// A speed that is no number (stored through the accessor, which only
+// stores) makes no step: the point stays, and moves on once the speed is one.
+TEST_F(FollowPathFixture, AStepThatIsNoNumberLeavesThePoint)
+{
+    JumpTo(2.0f);
+    ASSERT_EQ(m_oPath.GetDistance(), 2.0f);
+    m_oPath.SetSpeed(std::nanf(""));
+    Frame(0.5f);
+    EXPECT_EQ(m_oPath.GetDistance(), 2.0f);
+    EXPECT_EQ(m_oPath.GetCurrentPoint(), qCVec3(2.0f, 0.0f, 0.0f));
+    m_oPath.SetSpeed(1.0f);
+    Frame(0.5f);
+    EXPECT_EQ(m_oPath.GetDistance(), 2.5f);
+}
+
 TEST_F(FollowPathFixture, DegeneratePathsAndNoScene)
 {
     struct Case
@@ -166,6 +181,25 @@ TEST_F(FollowPathFixture, DegeneratePathsAndNoScene)
     t.Increment(1.0f);
     oLoose.GameUpdate(t);
     EXPECT_EQ(oLoose.GetDistance(), 0.0f) << "outside a scene there is no delta";
+}
+
+// Written by hand after the component part, a value of its own in each
+// field: the path, ping-pong, speed, loop.
+TEST(qCGoCptFollowPath, AHandWrittenComponentFillsEachField)
+{
+    qCGoCptFollowPath oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sText = sFresh.substr(0, sFresh.find("// typeof(_qCVector)")) +
+                              "// typeof(_qCVector)\nu|Vector.Length=2\nf|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\n"
+                              "b|=0\nf|=7.5\nb|=1\n}\n";
+    qCGoCptFollowPath o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sFresh;
+    ASSERT_EQ(o.m_oPath.m_vPoints.GetLength(), 2u);
+    EXPECT_EQ(o.m_oPath.m_vPoints[0], qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(o.m_oPath.m_vPoints[1], qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_FALSE(o.GetPingPong());
+    EXPECT_EQ(o.GetSpeed(), 7.5f);
+    EXPECT_TRUE(o.GetLoop());
 }
 
 TEST(qCGoCptFollowPath, DefaultsStoredFormAndSpeedsFromData)

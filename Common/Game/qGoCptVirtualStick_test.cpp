@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGame.h"
@@ -164,4 +165,23 @@ TEST(qCGoCptVirtualStick, DefaultsAndStoredForm)
         qCGoCptVirtualStick oCut;
         EXPECT_FALSE(qTestLoadBinary(std::vector<unsigned char>(vBinary.begin(), vBinary.begin() + u), oCut)) << u;
     }
+}
+// Written by hand after the component part, a value of its own in each
+// field: the stick (which stick, then the four keys and the four second keys),
+// then the dead zone.
+TEST(qCGoCptVirtualStick, AHandWrittenComponentFillsEachField)
+{
+    qCGoCptVirtualStick oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sText = sFresh.substr(0, sFresh.find("b|UsesLeftStick=")) +
+                              "b|=0\ni|=11\ni|=12\ni|=13\ni|=14\ni|=21\ni|=22\ni|=23\ni|=24\nf|=0.25\n}\n";
+    qCGoCptVirtualStick o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sFresh;
+    EXPECT_FALSE(o.m_oStick.m_bUsesLeftStick);
+    for (unsigned int d = 0; d < qCInputVirtualStickState::DirectionCount; ++d)
+    {
+        EXPECT_EQ(o.m_oStick.m_auKeys[d][0], 11u + d) << d;
+        EXPECT_EQ(o.m_oStick.m_auKeys[d][1], 21u + d) << d;
+    }
+    EXPECT_EQ(o.m_fDeadZone, 0.25f);
 }

@@ -3,6 +3,7 @@
 #include "Common/Game/qLocalTransformGo.h"
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qGoPtrConfirm.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
@@ -37,7 +38,8 @@ void qCLocalTransformGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     qTRegisterAttribute<qCTGoPtr<qCGameObject>>(a_roMetaClass, 120078292, "m_pLocalTransformedGo"_qs,
                                                 LocalTransformOffset(oSample, oSample.m_pLocalTransformedGo));
     qTRegisterAttribute<qCVec3>(a_roMetaClass, 120078293, "m_v3InitLocalTranslation"_qs,
-                                LocalTransformOffset(oSample, oSample.m_v3InitLocalTranslation));
+                                LocalTransformOffset(oSample, oSample.m_v3InitLocalTranslation))
+        .SetUnit(qCUnit::M);
     qTRegisterAttribute<qCQuaternion>(a_roMetaClass, 120078294, "m_qInitLocalRotation"_qs,
                                       LocalTransformOffset(oSample, oSample.m_qInitLocalRotation));
     qTRegisterMethod(a_roMetaClass, &qCLocalTransformGo::Sc_IsActive, 120078280, "Sc_IsActive"_qs);
@@ -94,6 +96,10 @@ void qCLocalTransformGo::OnPostGameRegister()
 
 void qCLocalTransformGo::OnGameUnregister()
 {
+    // The step is the scene's: an object that leaves the scene leaves it too,
+    // or the scene's end would leave it a step that is gone.
+    if (m_bActive)
+        _Deactivate();
     m_pLocalTransformedGo.Unresolve();
     qCDynPosRotGo::OnGameUnregister();
 }
@@ -199,7 +205,9 @@ void qCLocalTransformGo::_Deactivate()
 
 void qCLocalTransformGo::_ApplyTransform(qSTime const&)
 {
-    qCGameObject* const pTarget = m_pLocalTransformedGo.GetResolved();
+    if (!m_bTranslationChanged && !m_bRotationChanged)
+        return;
+    qCGameObject* const pTarget = qConfirmGoPtr(m_pLocalTransformedGo);
     if (!pTarget)
         return;
     if (m_bTranslationChanged)

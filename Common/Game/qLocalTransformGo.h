@@ -20,7 +20,7 @@ class qCLocalTransformGo : public qCDynPosRotGo
     bool Serialize(qISerializer& a_roSerializer) override;
     void OnGameRegister() override;
     void OnPostGameRegister() override;
-    void OnGameUnregister() override;
+    void OnGameUnregister() override;               // leaves the step too
     void GameStart() override;
     void GameStop() override;
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
@@ -36,6 +36,7 @@ class qCLocalTransformGo : public qCDynPosRotGo
     void _Activate();
     void _Deactivate();
     // Nothing while the target is unresolved; the change flags then stay set.
+    // A target that left the scene is dropped for what its name finds now.
     void _ApplyTransform(qSTime const& a_rTime);
 
     bool Sc_IsActive() const { return m_bActive; }

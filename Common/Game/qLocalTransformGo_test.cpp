@@ -229,6 +229,83 @@ TEST_F(LocalTransform, RotationAnglesScriptsAndTheGizmo)
     EXPECT_EQ(oRead.m_qCurLocalRotation, m_pDriver->m_qInitLocalRotation);
 }
 
+// The driven object in a level of its own that leaves the scene and is
+// destroyed while the driver runs: the next change finds the name again (the
+// old target is never read) and drives the object now bearing it.
+TEST_F(LocalTransform, ATargetThatLeftTheSceneIsDroppedForTheOneItsNameFindsNow)
+{
+    m_oLevel.RemoveGameObject(*m_pTarget);
+    qCGameLevel oTargets;
+    oTargets.AddGameObject(*m_pTarget);
+    m_oScene.AddLevel(oTargets, true);
+    Start();
+    EXPECT_EQ(Frame(), "target 7, target 56");
+    m_oScene.RemoveLevel(oTargets);
+    oTargets.Clear();
+    m_pDriver->Sc_SetLocalTranslationX(3.0f);
+    EXPECT_EQ(Frame(), "");
+    EXPECT_FALSE(m_pDriver->m_pLocalTransformedGo.IsResolved());
+    EXPECT_TRUE(m_pDriver->Sc_IsActive());
+
+    // A newcomer of that name is driven once a change asks for it.
+    qCGameLevel oNewcomers;
+    m_pTarget = q2dGraphCreate<qCLocalTransformTestGo>();
+    m_pTarget->SetGoName("Target"_qs);
+    oNewcomers.AddGameObject(*m_pTarget);
+    m_oScene.AddLevel(oNewcomers, true);
+    m_pDriver->Sc_SetLocalTranslationX(4.0f);
+    Frame();
+    ExpectNear(m_pTarget->m_vPos, 4.0f, 0.0f, 0.0f);
+    m_oScene.GameStop();
+    m_oScene.RemoveLevel(oNewcomers);
+}
+
+// Activated while the scene is stopped, then taken out of the scene: the
+// object leaves the scene's step with it, so the scene may go first.
+TEST(LocalTransformLifetime, LeavingTheSceneLeavesItsStep)
+{
+    qCGameLevel oLevel;
+    qCLocalTransformTestGo* const pTarget = q2dGraphCreate<qCLocalTransformTestGo>();
+    pTarget->SetGoName("Target"_qs);
+    oLevel.AddGameObject(*pTarget);
+    qCLocalTransformGo* const pDriver = qCTRegisterClass<qCLocalTransformGo>::ms_pMetaClass->CreateObjectPtrT<qCLocalTransformGo>();
+    pDriver->m_pLocalTransformedGo.SetTargetName("scene:Target"_qs);
+    oLevel.AddGameObject(*pDriver);
+    {
+        qCGameScene oScene;
+        oScene.AddLevel(oLevel, true);
+        pDriver->Sc_Activate();
+        ASSERT_TRUE(pDriver->Sc_IsActive());
+        ASSERT_NE(oScene.GrabScheduler().FindFirstStepById(120071812), nullptr);
+        oScene.RemoveLevel(oLevel);
+        EXPECT_FALSE(pDriver->Sc_IsActive());
+        EXPECT_EQ(oScene.GrabScheduler().FindFirstStepById(120071812), nullptr);
+    }
+    oLevel.Clear();   // the driver's destruction touches no scheduler
+}
+
+// Written by hand after the game-object part, a value of its own in each
+// field: position, rotation, target, local translation, local rotation,
+// active on start; the read makes the local values current.
+TEST(LocalTransformStoredForm, AHandWrittenObjectFillsEachField)
+{
+    qCLocalTransformGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sText = sFresh.substr(0, sFresh.find("f|=")) +
+                              "f|=1\nf|=2\nf|=3\nf|=0.1\nf|=0.2\nf|=0.3\nf|=0.9\ni|=2\ns|=scene:Crane\n"
+                              "f|=4\nf|=5\nf|=6\nf|=0.4\nf|=0.5\nf|=0.6\nf|=0.7\nb|=1\n}\n";
+    qCLocalTransformGo oRead;
+    ASSERT_TRUE(qTestLoadText(sText, oRead)) << sFresh;
+    EXPECT_EQ(oRead.GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(oRead.GetInitialRot(), qCQuaternion(0.1f, 0.2f, 0.3f, 0.9f));
+    EXPECT_STREQ(oRead.m_pLocalTransformedGo.GetTargetName().m_sz, "scene:Crane");
+    EXPECT_EQ(oRead.m_v3InitLocalTranslation, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(oRead.m_qInitLocalRotation, qCQuaternion(0.4f, 0.5f, 0.6f, 0.7f));
+    EXPECT_TRUE(oRead.m_bActiveOnStart);
+    EXPECT_EQ(oRead.m_v3CurLocalTranslation, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(oRead.m_qCurLocalRotation, qCQuaternion(0.4f, 0.5f, 0.6f, 0.7f));
+}
+
 TEST(LocalTransformRegistration, ClassAttributesAndScriptMethods)
 {
     qCMetaClass const* const pClass =
@@ -241,4 +318,7 @@ TEST(LocalTransformRegistration, ClassAttributesAndScriptMethods)
     EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(1, 0));
     for (unsigned int uId = 120078280; uId <= 120078294; ++uId)
         EXPECT_NE(pClass->FindMember(uId, false), nullptr) << uId;
+    qIMetaField const* const pTranslation = pClass->FindField(120078293, false);
+    ASSERT_NE(pTranslation, nullptr);
+    EXPECT_EQ(pTranslation->m_oUnit.m_pCompute, &qCUnit::M);
 }

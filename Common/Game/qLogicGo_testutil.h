@@ -82,3 +82,26 @@ inline std::vector<std::string> qLogicTestTakeLog()
     v.swap(g_vGameCallTestLog);
     return v;
 }
+
+// Hand-written stored signals, for records pinned field by field. The head of
+// a text file: the class table of a_sFresh (a save whose object holds a
+// recording call, so the table names that class as C8), then one recording
+// call per tag as the file's objects 0, 1...
+inline std::string qLogicTestCallsHead(std::string const& a_sFresh, std::vector<std::string> const& a_vTags)
+{
+    std::string s = a_sFresh.substr(0, a_sFresh.find("*Objects=")) + "*Objects=" + std::to_string(a_vTags.size()) + "\n";
+    for (size_t u = 0; u < a_vTags.size(); ++u)
+        s += "*SingleObject" + std::to_string(u) + "=C8\n";
+    for (size_t u = 0; u < a_vTags.size(); ++u)
+        s += "SingleObject" + std::to_string(u) + "=C8\n{\nb|Enable=1\nf|Delay=0\ns|Tag=" + a_vTags[u] + "\n}\n";
+    return s;
+}
+
+// A stored call signal holding the head's objects of the given indexes.
+inline std::string qLogicTestSignalText(std::vector<int> const& a_vObjects)
+{
+    std::string s = "u|Version=1\n// typeof(_qCVector)\nu|Vector.Length=" + std::to_string(a_vObjects.size()) + "\n";
+    for (size_t u = 0; u < a_vObjects.size(); ++u)
+        s += "Vector[" + std::to_string(u) + "]=&" + std::to_string(a_vObjects[u]) + "\n";
+    return s + "u|=1\nb|=0\n";
+}

@@ -140,6 +140,8 @@ void qCMultiGameObject::StaticConstructor(qCMetaClass& a_roMetaClass)
     roMerge.SetHelp("Ignore merge during cooking"_qs);
     qIMetaMethod& roFind = qTRegisterMethod(a_roMetaClass, &qCMultiGameObject::Sc_FindGo, 42546643, "Sc_FindGo"_qs, "Name"_qs);
     roFind.SetHelp("Find a game-object which has given name."_qs);
+    roFind.GrabArgument(0).SetHelp("If empty, no game-object can be found."_qs);
+    roFind.m_oReturn.SetHelp("An instance of qCGameObject."_qs);
     qTRegisterMethod(a_roMetaClass, &qCMultiGameObject::Sc_AddToScene, 104008509, "Sc_AddToScene"_qs)
         .SetHelp("Add all object to the scene"_qs);
     qTRegisterMethod(a_roMetaClass, &qCMultiGameObject::Sc_RemoveFromScene, 104008518, "Sc_RemoveFromScene"_qs)

@@ -557,6 +557,45 @@ TEST_F(Prefab, SavedStatesFollowTheChildrenByName)
     EXPECT_EQ(Child(roPrefab, 1).m_iValue, 20);
 }
 
+// The state record's own part written by hand, the flag first, then the
+// states by pointer and the names, each pair in its own place: states and
+// names read in each other's place, or the flag after them, fail.
+TEST(PrefabStoredState, AHandWrittenRecordFillsEachField)
+{
+    qCMultiGameObjectState oWritten;
+    for (int i : {1, 2})
+    {
+        qIMetaClass const* const pClass = i == 1 ? qCTRegisterClass<qCPrefabTestStateA>::MetaClass()
+                                                 : qCTRegisterClass<qCPrefabTestStateB>::MetaClass();
+        qIGoState* const p = static_cast<qIGoState*>(qISerializer::_CreateTableObject(pClass));
+        if (i == 1)
+            static_cast<qCPrefabTestStateA*>(p)->m_iValue = 10;
+        else
+            static_cast<qCPrefabTestStateB*>(p)->m_iValue = 20;
+        oWritten.m_vpStates.AddParam(p);
+        oWritten.m_vNames.AddParam(qCTString<char>("unused"));
+    }
+    std::string const sSaved = qTestSaveText(oWritten);
+    size_t const uBody = sSaved.find("Object=C0\n{\n");
+    ASSERT_NE(uBody, std::string::npos) << sSaved;
+    std::string const sText = sSaved.substr(0, uBody) +
+                              "Object=C0\n{\nb|=1\n// typeof(_qCVector)\nu|Vector.Length=2\nVector[0]=&1\nVector[1]=&0\n"
+                              "// typeof(_qCVector)\nu|Vector.Length=2\ns|Vector[0]=Bee\ns|Vector[1]=Ant\n}\n";
+    qCMultiGameObjectState oRead;
+    ASSERT_TRUE(qTestLoadText(sText, oRead)) << sText;
+    EXPECT_TRUE(oRead.m_bAddedToScene);
+    ASSERT_EQ(oRead.m_vpStates.GetLength(), 2u);
+    ASSERT_EQ(oRead.m_vNames.GetLength(), 2u);
+    ASSERT_NE(oRead.m_vpStates[0], nullptr);
+    ASSERT_NE(oRead.m_vpStates[1], nullptr);
+    ASSERT_EQ(oRead.m_vpStates[0]->GetMetaClass(), qCTRegisterClass<qCPrefabTestStateB>::MetaClass());
+    EXPECT_EQ(static_cast<qCPrefabTestStateB*>(oRead.m_vpStates[0])->m_iValue, 20);
+    ASSERT_EQ(oRead.m_vpStates[1]->GetMetaClass(), qCTRegisterClass<qCPrefabTestStateA>::MetaClass());
+    EXPECT_EQ(static_cast<qCPrefabTestStateA*>(oRead.m_vpStates[1])->m_iValue, 10);
+    EXPECT_EQ(oRead.m_vNames[0], "Bee"_qs);
+    EXPECT_EQ(oRead.m_vNames[1], "Ant"_qs);
+}
+
 TEST_F(Prefab, ResourceEventsReloadOnlyWhileStopped)
 {
     qCMultiGameObject& roPrefab = AddPrefab("Crate");

@@ -210,6 +210,25 @@ TEST(qPositionedGo, OldDataLoads)
     EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "*Class1=qCPosRotGo[5488622]", "*Class1=qCPosRotGX[5488622]"), oRefused));
 }
 
+// A dummy written by hand after the game-object part, a value of its own in
+// each field: position, rotation (x, y, z, w), texture, colour. Two fields
+// read in each other's place fail.
+TEST(qPositionedGo, AHandWrittenDummyFillsEachField)
+{
+    qCDummyGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sText = sFresh.substr(0, sFresh.find("f|=")) +
+                              "f|=1\nf|=2\nf|=3\nf|=0.1\nf|=0.2\nf|=0.3\nf|=0.9\ns|=Props\ns|=crate.png\n"
+                              "f|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.125\n}\n";
+    qCDummyGo oDummy;
+    ASSERT_TRUE(qTestLoadText(sText, oDummy)) << sText;
+    EXPECT_EQ(oDummy.GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(PositionedSameRot(oDummy.GetInitialRot(), qCQuaternion(0.1f, 0.2f, 0.3f, 0.9f)));
+    EXPECT_STREQ(oDummy.m_oTexture.m_sArchiveId.m_sz, "Props");
+    EXPECT_STREQ(oDummy.m_oTexture.m_sStreamId.m_sz, "crate.png");
+    EXPECT_EQ(oDummy.m_cColor, (qCColor{0.25f, 0.5f, 0.75f, 0.125f}));
+}
+
 TEST(qPositionedGo, DynamicKindsGoBackToTheInitialTransform)
 {
     qCVec3 const vInitial(1.0f, 2.0f, 3.0f);

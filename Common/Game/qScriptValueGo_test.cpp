@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "Common/Game/qCounterGo.h"
 #include "Common/Game/qLogicGo_testutil.h"
@@ -345,4 +346,28 @@ TEST(ScriptValueGo, Registrations)
               qCTRegisterClass<qCTScriptValueGOState>::ms_pMetaClass);
     EXPECT_STREQ(qCTRegisterClass<qCTScriptValueGOState>::ms_pMetaClass->GetName().m_sz, "qCTScriptValueGOState");
     EXPECT_STREQ(qCTRegisterClass<qCCounterGo>::ms_pMetaClass->GetLabel().m_sz, "Counter");
+}
+// Written by hand after the game-object part, a value of its own in each
+// field: savable, initial value, threshold, then the empty threshold signal;
+// the state record's one value.
+TEST(ScriptValueGo, HandWrittenCounterRecordsFillEachField)
+{
+    qCCounterGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    size_t const uValues = sFresh.find("b|=1\ni|=0\ni|=5\n");
+    ASSERT_NE(uValues, std::string::npos) << sFresh;
+    qCCounterGo o;
+    ASSERT_TRUE(qTestLoadText(sFresh.substr(0, uValues) +
+                                  "b|=0\ni|=3\ni|=-8\n" + qLogicTestSignalText({}) + "}\n",
+                              o));
+    EXPECT_FALSE(o.m_bSavable);
+    EXPECT_EQ(o.m_tInitial, 3);
+    EXPECT_EQ(o.m_iThreshold, -8);
+    EXPECT_EQ(o.m_oThresholdSignal.GetCallList().GetLength(), 0u);
+
+    qCCounterGoState oFreshState;
+    std::string const sFreshState = qTestSaveText(oFreshState);
+    qCCounterGoState oState;
+    ASSERT_TRUE(qTestLoadText(sFreshState.substr(0, sFreshState.rfind("i|=0\n")) + "i|=-12\n}\n", oState)) << sFreshState;
+    EXPECT_EQ(oState.m_iCurrentValue, -12);
 }

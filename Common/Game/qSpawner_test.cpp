@@ -183,6 +183,7 @@ TEST(qSpawner, Registrations)
         ASSERT_NE(r.m_pClass, nullptr);
         EXPECT_EQ(r.m_pClass->GetId(), r.m_uId);
         EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
+        EXPECT_EQ(r.m_pClass->GetVersion(), qMakeClassVersion(1, 0)) << r.m_szLabel;
     }
     // The settings resolve game-object pointers through their owner.
     qCSpawnableSettings oSettings;

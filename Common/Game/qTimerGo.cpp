@@ -5,6 +5,7 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -46,13 +47,21 @@ void qCTimerGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     char const* const pBase = reinterpret_cast<char const*>(&oSample);
     auto const uOffset = [pBase](void const* a_pMember)
     { return static_cast<unsigned long>(static_cast<char const*>(a_pMember) - pBase); };
-    qTRegisterAttribute<float>(a_roMetaClass, 8111, "m_fLoopDuration"_qs, uOffset(&oSample.m_fLoopDuration))
-        .SetLabel("Loop duration"_qs);
-    qTRegisterAttribute<unsigned int>(a_roMetaClass, 8112, "m_uLoopsCount"_qs, uOffset(&oSample.m_uLoopsCount))
-        .SetLabel("Loops count"_qs);
+    // Edited values keep the setters' ranges.
+    qIMetaField& roDuration =
+        qTRegisterAttribute<float>(a_roMetaClass, 8111, "m_fLoopDuration"_qs, uOffset(&oSample.m_fLoopDuration));
+    roDuration.SetLabel("Loop duration"_qs);
+    roDuration.SetUnit(qCUnit::S);
+    roDuration.AddConstraint(*new qCTClampMetaConstraint<float>(0.0001f, 1000.0f));
+    qIMetaField& roCount =
+        qTRegisterAttribute<unsigned int>(a_roMetaClass, 8112, "m_uLoopsCount"_qs, uOffset(&oSample.m_uLoopsCount));
+    roCount.SetLabel("Loops count"_qs);
+    roCount.AddConstraint(*new qCTClampMetaConstraint<unsigned int>(1u, 4294967294u));
     qTRegisterAttribute<bool>(a_roMetaClass, 8113, "m_bBeginOnGameStart"_qs, uOffset(&oSample.m_bBeginOnGameStart))
         .SetLabel("Begin on start"_qs);
-    qTRegisterAttribute<bool>(a_roMetaClass, 8127, "m_bLog"_qs, uOffset(&oSample.m_bLog)).SetLabel("Log"_qs);
+    qIMetaField& roLog = qTRegisterAttribute<bool>(a_roMetaClass, 8127, "m_bLog"_qs, uOffset(&oSample.m_bLog));
+    roLog.SetLabel("Log"_qs);
+    roLog.SetHelp("If active, this timer logs when the timer begins, loops and ends"_qs);
     qTRegisterAttribute<qCGameCallSignal>(a_roMetaClass, 8125, "m_oOneLoopEndSignal"_qs,
                                           uOffset(&oSample.m_oOneLoopEndSignal))
         .SetLabel("One loop end event"_qs);

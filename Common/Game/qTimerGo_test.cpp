@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -231,4 +233,73 @@ TEST(TimerGo, StoredFormsRoundTrip)
     EXPECT_EQ(oLoaded.m_uRunLoopDone, 1u);
     EXPECT_EQ(oLoaded.m_fRunLoopsDuration, 5.0f);
     EXPECT_EQ(oLoaded.m_fCurrentLoopTimeLeft, 1.5f);
+}
+// Edited values keep the setters' ranges; the duration is in seconds.
+TEST(TimerGo, EditedValuesKeepTheirRanges)
+{
+    qCMetaClass const& ro = static_cast<qCMetaClass const&>(*qCTRegisterClass<qCTimerGo>::ms_pMetaClass);
+    qIMetaField const* const pDuration = ro.FindField(8111, false);
+    qIMetaField const* const pCount = ro.FindField(8112, false);
+    ASSERT_NE(pDuration, nullptr);
+    ASSERT_NE(pCount, nullptr);
+    EXPECT_EQ(pDuration->m_oUnit.m_pCompute, &qCUnit::S);
+    qCTimerGo oTimer;
+    struct
+    {
+        float m_fEdited, m_fStored;
+    } const aDurations[] = {{0.0f, 0.0001f}, {-3.0f, 0.0001f}, {2.5f, 2.5f}, {5000.0f, 1000.0f}};
+    for (auto const& r : aDurations)
+    {
+        float f = r.m_fEdited;
+        qCVariant oValue;
+        oValue.Construct(&f, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(pDuration->SetValue(&oTimer, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_EQ(oTimer.m_fLoopDuration, r.m_fStored) << r.m_fEdited;
+    }
+    struct
+    {
+        unsigned int m_uEdited, m_uStored;
+    } const aCounts[] = {{0, 1}, {7, 7}, {0xFFFFFFFFu, 0xFFFFFFFEu}};
+    for (auto const& r : aCounts)
+    {
+        unsigned int u = r.m_uEdited;
+        qCVariant oValue;
+        oValue.Construct(&u, *qTGetNativeMetaClass<unsigned int>(), false);
+        EXPECT_TRUE(pCount->SetValue(&oTimer, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_EQ(oTimer.m_uLoopsCount, r.m_uStored) << r.m_uEdited;
+    }
+}
+
+// Written by hand after the game-object part, a value of its own in each
+// field: duration, count, begin on start, log, then the one-loop signal with
+// a call and the all-loops signal with none; the state record's four fields.
+TEST(TimerGo, HandWrittenRecordsFillEachField)
+{
+    qCLogicTestScene oScene;
+    qCTimerGo oFresh;
+    oScene.Record(oFresh.m_oOneLoopEndSignal, "T");
+    std::string const sFresh = qTestSaveText(oFresh);
+    size_t const uObject = sFresh.find("Object=C0\n");
+    size_t const uFields = sFresh.find("f|=5\n", uObject);
+    ASSERT_NE(uFields, std::string::npos) << sFresh;
+    std::string const sText = qLogicTestCallsHead(sFresh, {"one"}) + sFresh.substr(uObject, uFields - uObject) +
+                              "f|=2.5\nu|=7\nb|=1\nb|=0\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({}) + "}\n";
+    qCTimerGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    EXPECT_EQ(o.m_fLoopDuration, 2.5f);
+    EXPECT_EQ(o.m_uLoopsCount, 7u);
+    EXPECT_TRUE(o.m_bBeginOnGameStart);
+    EXPECT_FALSE(o.m_bLog);
+    EXPECT_EQ(o.m_oOneLoopEndSignal.GetCallList().GetLength(), 1u);
+    EXPECT_EQ(o.m_oAllLoopsEndSignal.GetCallList().GetLength(), 0u);
+
+    qCTimerGoState oFreshState;
+    std::string const sFreshState = qTestSaveText(oFreshState);
+    qCTimerGoState oState;
+    ASSERT_TRUE(qTestLoadText(sFreshState.substr(0, sFreshState.find("u|=0\n")) + "u|=3\nu|=4\nf|=2.5\nf|=1.25\n}\n", oState))
+        << sFreshState;
+    EXPECT_EQ(oState.m_uRunLoopsLeft, 3u);
+    EXPECT_EQ(oState.m_uRunLoopDone, 4u);
+    EXPECT_EQ(oState.m_fRunLoopsDuration, 2.5f);
+    EXPECT_EQ(oState.m_fCurrentLoopTimeLeft, 1.25f);
 }

@@ -7,6 +7,7 @@
 #include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -173,10 +174,16 @@ void qCMultiToggleGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     using namespace qToggleGoLocal;
     SetToggleClass(a_roMetaClass, "Multi Toggle"_qs, 0);
     qCMultiToggleGo const o;
-    qTRegisterAttribute<unsigned int>(a_roMetaClass, 137597558, "m_uInitValue"_qs, qLogicGoOffset(o, o.m_uInitValue))
-        .SetLabel("Value on start"_qs);
-    qTRegisterAttribute<unsigned int>(a_roMetaClass, 137597679, "m_uMaxValue"_qs, qLogicGoOffset(o, o.m_uMaxValue))
-        .SetLabel("Max value"_qs);
+    // Held to 3 when edited: a larger maximum has no value signal, and 2^32 - 1
+    // would leave the loop and random methods dividing by zero.
+    qIMetaField& roInit = qTRegisterAttribute<unsigned int>(a_roMetaClass, 137597558, "m_uInitValue"_qs,
+                                                            qLogicGoOffset(o, o.m_uInitValue));
+    roInit.SetLabel("Value on start"_qs);
+    roInit.AddConstraint(*new qCTMaxMetaConstraint<unsigned int>(c_uMaxValue));
+    qIMetaField& roMax = qTRegisterAttribute<unsigned int>(a_roMetaClass, 137597679, "m_uMaxValue"_qs,
+                                                           qLogicGoOffset(o, o.m_uMaxValue));
+    roMax.SetLabel("Max value"_qs);
+    roMax.AddConstraint(*new qCTMaxMetaConstraint<unsigned int>(c_uMaxValue));
     RegisterSignal(a_roMetaClass, qLogicGoOffset(o, o.m_oCallToggle), 137597561, "m_oCallToggle"_qs,
                    "Signal when toggle"_qs);
     RegisterSignal(a_roMetaClass, qLogicGoOffset(o, o.m_oCall0), 137596885, "m_oCall0"_qs, "Signal if 0"_qs);

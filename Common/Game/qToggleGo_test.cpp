@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Game/qLogicGo_testutil.h"
@@ -235,4 +236,77 @@ TEST(ToggleGo, RegistrationAndSetterClamps)
     o.SetInitValue(4);
     EXPECT_EQ(o.m_uMaxValue, 3u);
     EXPECT_EQ(o.m_uInitValue, 3u);
+}
+
+// Edited values are held to 3: a maximum of 2^32 - 1 would make the loop and
+// random methods divide by zero (max + 1 wraps to 0).
+TEST_F(ToggleFixture, EditedValuesAreHeldToThree)
+{
+    qCMetaClass const& roMulti = static_cast<qCMetaClass const&>(*qCTRegisterClass<qCMultiToggleGo>::ms_pMetaClass);
+    struct
+    {
+        unsigned int m_uField;
+        unsigned int m_uEdited;
+        unsigned int m_uStored;
+    } const aCases[] = {
+        {137597679, 0xFFFFFFFFu, 3}, {137597679, 4, 3}, {137597679, 2, 2},
+        {137597558, 0xFFFFFFFFu, 3}, {137597558, 1, 1},
+    };
+    for (auto const& r : aCases)
+    {
+        qIMetaField const* const pField = roMulti.FindField(r.m_uField, false);
+        ASSERT_NE(pField, nullptr);
+        unsigned int u = r.m_uEdited;
+        qCVariant oValue;
+        oValue.Construct(&u, *qTGetNativeMetaClass<unsigned int>(), false);
+        EXPECT_TRUE(pField->SetValue(&m_oMulti, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_EQ(r.m_uField == 137597679 ? m_oMulti.m_uMaxValue : m_oMulti.m_uInitValue, r.m_uStored) << r.m_uEdited;
+    }
+    qIMetaField const* const pMax = roMulti.FindField(137597679, false);
+    unsigned int uHuge = 0xFFFFFFFFu;
+    qCVariant oHuge;
+    oHuge.Construct(&uHuge, *qTGetNativeMetaClass<unsigned int>(), false);
+    pMax->SetValue(&m_oMulti, oHuge, 0xFFFFFFFFu, 0);
+    m_oMulti.GameStart();
+    s_vToggleDraws = {1, 2};
+    Run([&]() {
+        m_oMulti.Sc_IncreaseValueLoop();
+        m_oMulti.Sc_DecreaseValueLoop();
+        m_oMulti.Sc_RandomValue();
+        m_oMulti.Sc_RandomValueForceChange();
+    });
+    EXPECT_LE(m_oMulti.Sc_GetValue(), 3u);
+}
+
+// Written by hand after the game-object part: each of the five signals holds
+// one call of its own tag, then the initial value 1 and the maximum 2, so two
+// signals or the two values swapped in Serialize fail here.
+TEST(ToggleGo, AHandWrittenMultiToggleFillsEachField)
+{
+    qCLogicTestScene oScene;
+    qCMultiToggleGo oFresh;
+    oScene.Record(oFresh.m_oCallToggle, "T");
+    std::string const sFresh = qTestSaveText(oFresh);
+    size_t const uSignals = sFresh.find("u|Version=1\n// typeof(_qCVector)");
+    ASSERT_NE(uSignals, std::string::npos) << sFresh;
+    static char const* const c_aszTags[] = {"change", "zero", "one", "two", "three"};
+    std::string sText = qLogicTestCallsHead(sFresh, {c_aszTags, c_aszTags + 5});
+    size_t const uObject = sFresh.find("Object=C0\n");
+    sText += sFresh.substr(uObject, uSignals - uObject);
+    for (int i = 0; i < 5; ++i)
+        sText += qLogicTestSignalText({i});
+    sText += "u|=1\nu|=2\n}\n";
+    qCMultiToggleGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    qCGameCallSignal const* const apSignals[] = {&o.m_oCallToggle, &o.m_oCall0, &o.m_oCall1, &o.m_oCall2, &o.m_oCall3};
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_EQ(apSignals[i]->GetCallList().GetLength(), 1u) << i;
+        qCRecordingGameCall const* const pCall =
+            dynamic_cast<qCRecordingGameCall const*>(apSignals[i]->GetCallList().GetFirst());
+        ASSERT_NE(pCall, nullptr) << i;
+        EXPECT_STREQ(pCall->m_sTag.m_sz, c_aszTags[i]);
+    }
+    EXPECT_EQ(o.m_uInitValue, 1u);
+    EXPECT_EQ(o.m_uMaxValue, 2u);
 }
