@@ -153,6 +153,40 @@ TEST(CKHkTelepherAutoTest, LoadsItsRecordAndItsBlinkCurveOnlyFromTheLevel)
     }
 }
 
+// Each of the automatic car's own fields takes its own value, so that two
+// fields read in each other's place fail here.
+TEST(CKHkTelepherAutoTest, EachStoredFieldLandsInItsOwnMember)
+{
+    SAuto w;
+    w.m_A.m_u32ContextAction = 41;
+    for (int i = 0; i < 11; ++i)
+    {
+        w.m_A.m_afFloats[i] = 3.5f + float(i);
+    }
+    w.m_A.m_u32BlinkCount = 2;
+    w.m_A.m_Blink = {0.25f, 100.0f, 0.75f, 220.0f};
+    ASSERT_EQ(w.Load(), 1);
+    CKHkTelepherAuto const& c = w.m_Telepher;
+    EXPECT_EQ(c.m_uContextAction, 41u);
+    float const afRead[11] = {c.m_fRollSpeed,      c.m_fTiltInputMax,   c.m_fTiltInputRate, c.m_fTiltFall,
+                              c.m_fTiltMax,        c.m_fHitRadius,      c.m_fHitHeightOffset, c.m_fEndMargin,
+                              c.m_fWarningOffset1, c.m_fWarningOffset2, c.m_fWarningDuration};
+    for (int i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(afRead[i], 3.5f + float(i)) << "float " << i;
+    }
+    ASSERT_EQ(c.m_uWarningBlinkCount, 2u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(c.GetWarningAlphaOscillation()[i], w.m_A.m_Blink[size_t(i)]) << "blink " << i;
+    }
+    IKSerializable const* const apRead[4] = {c.m_pGauge, c.m_pGaugeNeedle, c.m_pWarningNode, c.m_pAutoSounds};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(apRead[i], w.m_A.m_apRefs[i]) << "reference " << i;
+    }
+}
+
 TEST(CKHkTelepherAutoTest, FlippedTheCabinTiltsAwayEverFasterAndRollsBackExactlyUpright)
 {
     SAuto w;
