@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kguntest
@@ -376,6 +379,113 @@ TEST(CKHkLockMachineGunTest, LoadsSavesAndRefusesWhatCannotBeRead)
     twice.m_D.m_u8LockSlots = 1;
     ASSERT_EQ(twice.Load(), 1);
     EXPECT_EQ(twice.m_Gun.m_uLockSlots, 1);
+}
+
+// Each field of the record takes its own value, so that two fields read in
+// each other's place fail here (the save test above writes back what was
+// read, which a swap in both directions would pass).
+TEST(CKHkLockMachineGunTest, EachStoredFieldLandsInItsOwnMember)
+{
+    CAnimationDictionary baseAnims;
+    CKSoundDictionaryID sounds;
+    CCollisionMesh aMeshes[2];
+    CKCameraSector aSectors[2];
+    CKFlaggedPath path;
+    CSGHotSpot aSpots[2];  // canon, muzzle
+    CAnimationDictionary aHeroAnims[2];
+    SGun g;
+    klockgun::SGunData& d = g.m_D;
+    d.m_u8Damage = 7;
+    for (int i = 0; i < 8; ++i)
+    {
+        d.m_afSight[i] = 1.5f + float(i);
+    }
+    d.m_u8GunFlags = 2;
+    for (int i = 0; i < 4; ++i)
+    {
+        d.m_afLock[i] = 11.5f + float(i);
+    }
+    d.m_fLockDistance = 21.0f;
+    d.m_fReserved = 22.0f;
+    d.m_u32ActionFree = 31;
+    d.m_u32ActionInUse = 32;
+    for (int i = 0; i < 6; ++i)
+    {
+        d.m_afHeat[i] = 41.5f + float(i);
+    }
+    d.m_pBaseAnims = &baseAnims;
+    d.m_pSounds = &sounds;
+    d.m_apMeshes[0] = &aMeshes[0];
+    d.m_apMeshes[1] = &aMeshes[1];
+    d.m_pAmmoCounter = &g.m_Follower;
+    d.m_pSectorOn = &aSectors[0];
+    d.m_pSectorUse = &aSectors[1];
+    d.m_pPath = &path;
+    d.m_pCanonHotSpot = &aSpots[0];
+    d.m_pMuzzleHotSpot = &aSpots[1];
+    d.m_HeroAnims = {&aHeroAnims[0], &aHeroAnims[1]};
+    d.m_Speeds = {{3.0f, 2.0f, 5}, {6.0f, 4.0f, 9}};
+    CKTestMemFile out;
+    klockgun::WriteGun(&out, d);
+    CKTestMemFile in(out.m_Bytes);
+    CKHkLockMachineGun gun;
+    ASSERT_EQ(gun.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(gun.m_uDamage, 7);
+    float const afSight[8] = {gun.m_fSightSpeed, gun.m_fSightAcceleration, gun.m_fMarginX,  gun.m_fMarginY,
+                              gun.m_fYawLimit,   gun.m_fPitchMax,          gun.m_fPitchMin, gun.m_fTurnSpeed};
+    float const afLock[4] = {gun.m_fLockRadius, gun.m_fMarkWidth, gun.m_fMarkHeight, gun.m_fProjectileSpeed};
+    float const afHeat[6] = {gun.m_fOverheatTime, gun.m_fOverheatWarnTime, gun.m_fOverheatShake,
+                             gun.m_fWarnShake,    gun.m_fHitSleepTime,     gun.m_fFireRepeatDelay};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(afSight[i], 1.5f + float(i)) << "sight float " << i;
+    }
+    EXPECT_EQ(gun.m_uGunFlags, 2);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(afLock[i], 11.5f + float(i)) << "lock float " << i;
+    }
+    EXPECT_EQ(gun.m_uLockSlots, d.m_u8LockSlots);
+    EXPECT_EQ(gun.m_fLockDistance, 21.0f);
+    EXPECT_EQ(gun.m_fReserved, 22.0f);
+    EXPECT_EQ(gun.m_uContextActionFree, 31u);
+    EXPECT_EQ(gun.m_uContextActionInUse, 32u);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(afHeat[i], 41.5f + float(i)) << "heat float " << i;
+    }
+    IKSerializable const* const apRead[] = {gun.m_pCanonAnims,     gun.m_pBaseAnims,      gun.m_pSounds,
+                                            gun.m_pCanon,          gun.m_apCollisionMeshes[0], gun.m_apCollisionMeshes[1],
+                                            gun.m_pAmmoCounter,    gun.m_pInterface,      gun.m_pSight,
+                                            gun.m_pCameraSectorOn, gun.m_pCameraSectorUse, gun.m_pCameraTarget,
+                                            gun.m_pVolume,         gun.m_pProjectile,     gun.m_pPath,
+                                            gun.m_pCanonHotSpot,   gun.m_pMuzzleHotSpot};
+    IKSerializable const* const apWritten[] = {d.m_pCanonAnims, d.m_pBaseAnims,    d.m_pSounds,   d.m_pCanon,
+                                               d.m_apMeshes[0], d.m_apMeshes[1],   d.m_pAmmoCounter, d.m_pInterface,
+                                               d.m_pSight,      d.m_pSectorOn,     d.m_pSectorUse, d.m_pCameraTarget,
+                                               d.m_pVolume,     d.m_pProjectile,   d.m_pPath,     d.m_pCanonHotSpot,
+                                               d.m_pMuzzleHotSpot};
+    for (size_t i = 0; i < std::size(apRead); ++i)
+    {
+        EXPECT_EQ(apRead[i], apWritten[i]) << "reference " << i;
+    }
+    for (unsigned i = 0; i < gun.m_uLockSlots; ++i)
+    {
+        EXPECT_EQ(gun.m_apLockMarks[i], d.m_LockMarks[i]) << "lock mark " << i;
+        EXPECT_EQ(gun.m_apShootMarks[i], d.m_ShootMarks[i]) << "shoot mark " << i;
+    }
+    ASSERT_EQ(gun.m_uHeroSlots, 2);
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(gun.m_apSlotHeroes[i], d.m_SlotHeroes[i]) << "slot hero " << i;
+        EXPECT_EQ(gun.m_apHeroAnims[i], d.m_HeroAnims[i]) << "hero animations " << i;
+        EXPECT_EQ(gun.m_apHeroHotSpots[i], d.m_HeroHotSpots[i]) << "hero hot spot " << i;
+    }
+    ASSERT_EQ(gun.m_uMoveSpeedCount, 2);
+    EXPECT_EQ(gun.m_aMoveSpeeds[1].m_fTarget, 6.0f);
+    EXPECT_EQ(gun.m_aMoveSpeeds[1].m_fRate, 4.0f);
+    EXPECT_EQ(gun.m_aMoveSpeeds[1].m_u32Flag, 9u);
+    gun.Destroy();
 }
 
 TEST(CKHkLockMachineGunTest, ALeaderTakesItOverWithItsSlotHeroUnlessTheSlotHeroRefuses)
