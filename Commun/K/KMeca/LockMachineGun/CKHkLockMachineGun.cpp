@@ -583,7 +583,7 @@ void CKHkLockMachineGun::SectorNowValid()
     pOutlet->SetCameraSector(m_pCameraSectorOn, false);
     pOutlet->SetCameraSector(m_pCameraSectorUse, false);
     m_pPrevCameraTarget = nullptr;
-    pOutlet->WakeVolume(m_pVolume, false);
+    pOutlet->WakeVolumeForAll(m_pVolume, false);
     m_bVolumeAwake = false;
     if (m_pVolume)
     {
@@ -613,7 +613,7 @@ void CKHkLockMachineGun::SectorNowInvalid()
         ReleaseAllHeroes();
         EnableInterface(false);
     }
-    pOutlet->WakeVolume(m_pVolume, false);
+    pOutlet->WakeVolumeForAll(m_pVolume, false);
     m_bVolumeAwake = false;
     KMecaHangUnder(m_pVolume, g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode() : nullptr);
     if (CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr)

@@ -802,7 +802,7 @@ bool CKHkLockMachineGun::UpdateCollision(IKTime* a_pTime)
                 {
                     pCamera->Quake(&m_oQuake);
                 }
-                pOutlet->WakeVolume(m_pVolume, false);
+                pOutlet->WakeVolumeForAll(m_pVolume, false);
                 m_bVolumeAwake = false;
                 if (pManager)
                 {
@@ -817,7 +817,7 @@ bool CKHkLockMachineGun::UpdateCollision(IKTime* a_pTime)
         m_fHitTimer += kgunrun::Delta(a_pTime);
         if (m_fHitTimer >= m_fHitSleepTime)
         {
-            pOutlet->WakeVolume(m_pVolume, true);
+            pOutlet->WakeVolumeForAll(m_pVolume, true);
             m_bVolumeAwake = true;
         }
     }

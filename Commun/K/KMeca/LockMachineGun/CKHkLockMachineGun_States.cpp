@@ -202,7 +202,7 @@ uint8_t CKHkLockMachineGun::UpdateStateOn(IKTime* a_pTime, STATE_EVENT a_eEvent,
     if (a_eEvent == eStateEnter)
     {
         SetBaseAnimation(1);
-        pOutlet->WakeVolume(m_pVolume, true);
+        pOutlet->WakeVolumeForAll(m_pVolume, true);
         m_bVolumeAwake = true;
         PlaySound(eSoundUse, false);
         return a_u8State;
@@ -211,7 +211,7 @@ uint8_t CKHkLockMachineGun::UpdateStateOn(IKTime* a_pTime, STATE_EVENT a_eEvent,
     {
         qCZ4HudBridge::GetHudCallback()->OnKHideCanonAim();
         RegisterPauseCall(false);
-        pOutlet->WakeVolume(m_pVolume, false);
+        pOutlet->WakeVolumeForAll(m_pVolume, false);
         m_bVolumeAwake = false;
         return a_u8State;
     }

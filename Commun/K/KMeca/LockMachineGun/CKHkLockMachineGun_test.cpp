@@ -779,8 +779,12 @@ TEST(CKHkLockMachineGunTest, ThreeLockedSlotsFireThreeByThreeThenAStraightShotAn
 TEST(CKHkLockMachineGunTest, AHitCostsLifeMakesItImmuneAndHeatsItMeanwhile)
 {
     SGun g;
+    SWallLevel level(g.m_C.m_S.m_W.m_World.m_pPages);  // a collision service to wake the volume
     ASSERT_EQ(g.Load(), 1);
     ASSERT_TRUE(g.TakeOver());
+    // In use the volume meets everything, the enemies' projectiles too; asleep, nothing.
+    uint8_t const u8AwakeForAll = CKSrvCollision::c_u8FlagAwakeForPairs | CKSrvCollision::c_u8FlagAwakeForProjectiles;
+    EXPECT_EQ(g.m_Volume.m_ui8BVFlags & u8AwakeForAll, u8AwakeForAll);
     CKBoundingSphere club;
     kmeca::CTestMeca enemy;
     club.m_pOwner = &enemy;
@@ -789,12 +793,15 @@ TEST(CKHkLockMachineGunTest, AHitCostsLifeMakesItImmuneAndHeatsItMeanwhile)
     g.Frame();
     EXPECT_EQ(g.m_Manager.m_iDamage, 1);
     EXPECT_FALSE(g.m_Gun.m_bVolumeAwake);
+    EXPECT_EQ(g.m_Volume.m_ui8BVFlags & u8AwakeForAll, 0);
     g.Frames(10);  // 0.5 s of the 1 s immunity
     EXPECT_EQ(g.m_Manager.m_iDamage, 1) << "immune";
     EXPECT_NEAR(g.m_Gun.Heat(), 0.55f, 1e-4f) << "heating while immune";
     g.Frames(12);
     EXPECT_EQ(g.m_Manager.m_iDamage, 2) << "hit again once awake";
     g.m_Volume.m_pCollisionResults = nullptr;
+    g.Frames(21);
+    EXPECT_EQ(g.m_Volume.m_ui8BVFlags & u8AwakeForAll, u8AwakeForAll) << "awake for all again";
     // No health left: the gun is left at once.
     g.m_Manager.m_u8Health = 0;
     g.Frame();

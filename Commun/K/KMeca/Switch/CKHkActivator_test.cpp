@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/Tools/KTools.h"
@@ -22,6 +23,7 @@
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
 {
@@ -154,6 +156,33 @@ TEST(CKHkActivatorTest, LoadsTheLevelRecordOnlyAndRefusesWhatCannotBeRead)
         c.m_pfSpoil(a);
         EXPECT_EQ(a.Load(), 0) << c.m_szName;
     }
+}
+
+// Every reference of the record names its own object, so that two read in
+// each other's place fail here.
+TEST(CKHkActivatorTest, EachStoredFieldLandsInItsOwnMember)
+{
+    CParticlesNodeFx particles;
+    CKMecaCpnt component;
+    SActivator s;
+    s.m_D.m_u32Action = 77;
+    s.m_D.m_pParticles = &particles;
+    s.m_D.m_pActivationCpnt = &component;
+    CKTestMemFile out;
+    kswitch::WriteActivator(&out, s.m_D);
+    CKTestMemFile in(out.m_Bytes);
+    CKHkActivator a;
+    ASSERT_EQ(a.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(a.m_uContextAction, 77u);
+    IKSerializable const* const apRead[8] = {a.m_pAnimations, a.m_pSounds,         a.m_pBodyVolume, a.m_pHitVolume,
+                                             a.m_pCollisionMesh, a.m_pCollisionMesh2, a.m_pParticles, a.m_pActivationCpnt};
+    IKSerializable const* const apWritten[8] = {&s.m_Anims, &s.m_C.m_Sounds, &s.m_Body, &s.m_Hit,
+                                                &s.m_Mesh,  &s.m_Mesh2,      &particles, &component};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(apRead[i], apWritten[i]) << "reference " << i;
+    }
+    a.Destroy();
 }
 
 TEST(CKHkActivatorTest, AnAttackingVolumeSwitchesItOnAndItsEndFiresTheTriggerOnce)
