@@ -1029,7 +1029,13 @@ void CKHkLockMachineGun::UpdateCameraDir(IKTime* a_pTime)
     }
     if (fPitch != 0.0f)
     {
-        m_pCameraTarget->LocalRotate(CVector3(1.0f, 0.0f, 0.0f), -fPitch);
+        // About the target's own right axis, as it stands after the yaw: the
+        // world's x axis would roll the view of a gun that faces along it.
+        CVector3 const vRight = kgunrun::Normalized(CVector3(m_pCameraTarget->LocalMatrix().right));
+        if (KVec::Length(vRight) > 0.0f)
+        {
+            m_pCameraTarget->LocalRotate(vRight, -fPitch);
+        }
     }
 }
 

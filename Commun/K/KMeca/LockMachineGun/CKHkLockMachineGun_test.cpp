@@ -642,6 +642,29 @@ TEST(CKHkLockMachineGunTest, TheYawStopsAtItsLimitOrTurnsAFullCircleAt180)
     }
 }
 
+// The view pitches about the camera target's own right axis: a gun facing
+// along x must tilt its view up or down, not roll it about x.
+TEST(CKHkLockMachineGunTest, ThePitchTiltsTheViewAboutItsOwnRightAxisWhicheverWayTheGunFaces)
+{
+    for (float fHeading : {0.0f, 90.0f, -135.0f})
+    {
+        SGun g;
+        g.m_Base.SetLocalOrientation(CVector3(0.0f, 1.0f, 0.0f), fHeading);
+        ASSERT_EQ(g.Load(), 1);
+        ASSERT_TRUE(g.TakeOver()) << fHeading;
+        g.Stick(0.0f, 1.0f, false);
+        for (int i = 0; i < 40 && g.m_Gun.m_fPitch == 0.0f; ++i)
+        {
+            g.Frame();
+        }
+        g.Frames(5);
+        ASSERT_NE(g.m_Gun.m_fPitch, 0.0f) << fHeading << ": the sight reached a margin";
+        LwMatrix const& t = g.m_CameraTarget.LocalMatrix();
+        EXPECT_NEAR(t.right.y, 0.0f, 1e-4f) << fHeading << ": no roll";
+        EXPECT_NEAR(std::fabs(t.at.y), std::sin(std::fabs(g.m_Gun.m_fPitch) * 0.01745329f), 1e-3f) << fHeading;
+    }
+}
+
 TEST(CKHkLockMachineGunTest, LocksAreRefusedFarOffRefusedByTheTargetOrWithEverySlotTaken)
 {
     SGun g;
