@@ -24,6 +24,7 @@
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
@@ -396,23 +397,14 @@ TEST(CKHkLockMachineGunTest, EachStoredFieldLandsInItsOwnMember)
     SGun g;
     klockgun::SGunData& d = g.m_D;
     d.m_u8Damage = 7;
-    for (int i = 0; i < 8; ++i)
-    {
-        d.m_afSight[i] = 1.5f + float(i);
-    }
+    kmeca::FillCountingUp(d.m_afSight, 1.5f);
     d.m_u8GunFlags = 2;
-    for (int i = 0; i < 4; ++i)
-    {
-        d.m_afLock[i] = 11.5f + float(i);
-    }
+    kmeca::FillCountingUp(d.m_afLock, 11.5f);
     d.m_fLockDistance = 21.0f;
     d.m_fReserved = 22.0f;
     d.m_u32ActionFree = 31;
     d.m_u32ActionInUse = 32;
-    for (int i = 0; i < 6; ++i)
-    {
-        d.m_afHeat[i] = 41.5f + float(i);
-    }
+    kmeca::FillCountingUp(d.m_afHeat, 41.5f);
     d.m_pBaseAnims = &baseAnims;
     d.m_pSounds = &sounds;
     d.m_apMeshes[0] = &aMeshes[0];
@@ -436,24 +428,15 @@ TEST(CKHkLockMachineGunTest, EachStoredFieldLandsInItsOwnMember)
     float const afLock[4] = {gun.m_fLockRadius, gun.m_fMarkWidth, gun.m_fMarkHeight, gun.m_fProjectileSpeed};
     float const afHeat[6] = {gun.m_fOverheatTime, gun.m_fOverheatWarnTime, gun.m_fOverheatShake,
                              gun.m_fWarnShake,    gun.m_fHitSleepTime,     gun.m_fFireRepeatDelay};
-    for (int i = 0; i < 8; ++i)
-    {
-        EXPECT_EQ(afSight[i], 1.5f + float(i)) << "sight float " << i;
-    }
+    kmeca::ExpectCountingUp(afSight, 8, 1.5f, "sight float");
     EXPECT_EQ(gun.m_uGunFlags, 2);
-    for (int i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ(afLock[i], 11.5f + float(i)) << "lock float " << i;
-    }
+    kmeca::ExpectCountingUp(afLock, 4, 11.5f, "lock float");
     EXPECT_EQ(gun.m_uLockSlots, d.m_u8LockSlots);
     EXPECT_EQ(gun.m_fLockDistance, 21.0f);
     EXPECT_EQ(gun.m_fReserved, 22.0f);
     EXPECT_EQ(gun.m_uContextActionFree, 31u);
     EXPECT_EQ(gun.m_uContextActionInUse, 32u);
-    for (int i = 0; i < 6; ++i)
-    {
-        EXPECT_EQ(afHeat[i], 41.5f + float(i)) << "heat float " << i;
-    }
+    kmeca::ExpectCountingUp(afHeat, 6, 41.5f, "heat float");
     IKSerializable const* const apRead[] = {gun.m_pCanonAnims,     gun.m_pBaseAnims,      gun.m_pSounds,
                                             gun.m_pCanon,          gun.m_apCollisionMeshes[0], gun.m_apCollisionMeshes[1],
                                             gun.m_pAmmoCounter,    gun.m_pInterface,      gun.m_pSight,
@@ -465,10 +448,7 @@ TEST(CKHkLockMachineGunTest, EachStoredFieldLandsInItsOwnMember)
                                                d.m_pSight,      d.m_pSectorOn,     d.m_pSectorUse, d.m_pCameraTarget,
                                                d.m_pVolume,     d.m_pProjectile,   d.m_pPath,     d.m_pCanonHotSpot,
                                                d.m_pMuzzleHotSpot};
-    for (size_t i = 0; i < std::size(apRead); ++i)
-    {
-        EXPECT_EQ(apRead[i], apWritten[i]) << "reference " << i;
-    }
+    kmeca::ExpectSameReferences(apRead, apWritten, std::size(apRead), "reference");
     for (unsigned i = 0; i < gun.m_uLockSlots; ++i)
     {
         EXPECT_EQ(gun.m_apLockMarks[i], d.m_LockMarks[i]) << "lock mark " << i;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
 #include "Commun/K/KMeca/MovableBloc/KTestMovableBlocWorld.h"
 #include "Commun/K/Tools/KTools.h"
@@ -527,10 +528,7 @@ TEST(CKHkMovableBloc, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
     w.m_D.m_apMounts[3] = &aFx[1];
     w.m_D.m_apCameras[0] = &aSectors[0];
     w.m_D.m_apCameras[1] = &aSectors[1];
-    for (int i = 0; i < 6; ++i)
-    {
-        w.m_D.m_afValues[i] = 1.25f + float(i);
-    }
+    kmeca::FillCountingUp(w.m_D.m_afValues, 1.25f);
     CKTestMemFile out;
     kbloc::WriteBloc(&out, w.m_D);
     CKTestMemFile in(out.m_Bytes);
@@ -545,22 +543,13 @@ TEST(CKHkMovableBloc, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
                                                  w.m_D.m_apRefs[3],   w.m_D.m_apRefs[4],   w.m_D.m_apRefs[5],
                                                  w.m_D.m_apMounts[0], w.m_D.m_apMounts[1], w.m_D.m_apMounts[2],
                                                  w.m_D.m_apMounts[3], w.m_D.m_apCameras[0], w.m_D.m_apCameras[1]};
-    for (int i = 0; i < 12; ++i)
-    {
-        EXPECT_EQ(apRead[i], apWritten[i]) << "reference " << i;
-    }
+    kmeca::ExpectSameReferences(apRead, apWritten, 12, "reference");
     float const afRead[6] = {bloc.m_fObstacleHalfWidth, bloc.m_fFallAcceleration, bloc.m_fFallMaxSpeed,
                              bloc.m_fFallRotationSpeed, bloc.m_fGoToTimeOut,      bloc.m_fTeleportDistance};
-    for (int i = 0; i < 6; ++i)
-    {
-        EXPECT_EQ(afRead[i], 1.25f + float(i)) << "float " << i;
-    }
+    kmeca::ExpectCountingUp(afRead, 6, 1.25f, "float");
     bloc.Destroy();
     kbloc::SBlocCpntData d{&w.m_Sounds.m_Sounds};
-    for (int i = 0; i < 8; ++i)
-    {
-        d.m_afValues[i] = 10.5f + float(i);
-    }
+    kmeca::FillCountingUp(d.m_afValues, 10.5f);
     CKTestMemFile cpntOut;
     kbloc::WriteBlocCpnt(&cpntOut, d);
     CKTestMemFile cpntIn(cpntOut.m_Bytes);
@@ -568,10 +557,7 @@ TEST(CKHkMovableBloc, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
     ASSERT_EQ(c.Load(&cpntIn, eSerializationLevel), 1);
     float const afCpnt[8] = {c.m_fPushAngle,    c.m_fStartDelay,    c.m_fLinkDistance, c.m_fMaxSpeed,
                              c.m_fAcceleration, c.m_fRotationSpeed, c.m_fLinkTimeOut,  c.m_fFallHeight};
-    for (int i = 0; i < 8; ++i)
-    {
-        EXPECT_EQ(afCpnt[i], 10.5f + float(i)) << "component float " << i;
-    }
+    kmeca::ExpectCountingUp(afCpnt, 8, 10.5f, "component float");
     // A top speed or an obstacle width that is not a number would never let
     // the slide end, or put a box no grid cell can hold.
     for (float f : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})

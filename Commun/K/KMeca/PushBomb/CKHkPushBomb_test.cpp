@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/PushBomb/KTestPushBombWorld.h"
 #include "K/KCore/KTestFile.h"
@@ -479,10 +480,7 @@ TEST(CKHkPushBomb, RecordsAndTheirFailures)
 TEST(CKHkPushBomb, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
 {
     kbomb::SBombCpntData d;
-    for (unsigned u = 0; u < CKPushBombCpnt::c_uValueCount; ++u)
-    {
-        d.m_afValues[u] = 0.25f + float(u);
-    }
+    kmeca::FillCountingUp(d.m_afValues, 0.25f);
     d.m_fArrowTurnSpeed = 40.0f;
     CParticlesNodeFx aFx[3];
     for (int i = 0; i < 3; ++i)
@@ -500,10 +498,7 @@ TEST(CKHkPushBomb, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
         c.m_fTurnAcceleration, c.m_fUpRotationSpeed, c.m_fMoveFxMinSpeed, c.m_fWickPitchRise, c.m_fFuseDuration,
         c.m_fRespawnDelay,   c.m_fTakeDelay,       c.m_fEdgeDamping,  c.m_fGravity,        c.m_fFriction,
         c.m_fPopDuration,    c.m_fWickHeight,      c.m_fMaxSlideTime};
-    for (unsigned u = 0; u < CKPushBombCpnt::c_uValueCount; ++u)
-    {
-        EXPECT_EQ(afRead[u], 0.25f + float(u)) << "float " << u;
-    }
+    kmeca::ExpectCountingUp(afRead, CKPushBombCpnt::c_uValueCount, 0.25f, "float");
     EXPECT_EQ(c.m_fArrowTurnSpeed, 40.0f);
     ASSERT_EQ(c.m_uPopPointCount, 3u);
     EXPECT_EQ(c.GetPopOscillationY()[1].m_fTime, 0.5f);
@@ -521,10 +516,7 @@ TEST(CKHkPushBomb, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
     IKSerializable const* const apRead[6] = {w.m_Bomb.m_pWickHotSpot,    w.m_Bomb.m_pActivationFx,
                                              w.m_Bomb.m_pPushCpnt,       w.m_Bomb.m_pBombCpnt,
                                              w.m_Bomb.m_pBoundingVolume, w.m_Bomb.m_pSounds};
-    for (int i = 0; i < 6; ++i)
-    {
-        EXPECT_EQ(apRead[i], w.m_D.m_apRefs[i]) << "reference " << i;
-    }
+    kmeca::ExpectSameReferences(apRead, w.m_D.m_apRefs, 6, "reference");
     // A fuse that is not a number would burn for ever; a pop point, scale the bomb to nothing drawable.
     float const fNaN = std::numeric_limits<float>::quiet_NaN();
     for (unsigned u = 0; u <= CKPushBombCpnt::c_uValueCount + 1; ++u)

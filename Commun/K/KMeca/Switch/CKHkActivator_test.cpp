@@ -15,6 +15,7 @@
 #include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
 #include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CGround.h"
@@ -178,10 +179,7 @@ TEST(CKHkActivatorTest, EachStoredFieldLandsInItsOwnMember)
                                              a.m_pCollisionMesh, a.m_pCollisionMesh2, a.m_pParticles, a.m_pActivationCpnt};
     IKSerializable const* const apWritten[8] = {&s.m_Anims, &s.m_C.m_Sounds, &s.m_Body, &s.m_Hit,
                                                 &s.m_Mesh,  &s.m_Mesh2,      &particles, &component};
-    for (int i = 0; i < 8; ++i)
-    {
-        EXPECT_EQ(apRead[i], apWritten[i]) << "reference " << i;
-    }
+    kmeca::ExpectSameReferences(apRead, apWritten, 8, "reference");
     a.Destroy();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/IKHeroEntityCpnt.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
@@ -95,10 +96,7 @@ TEST(CKHkTelepherTowedTest, EachStoredFieldLandsInItsOwnMember)
     CSGHotSpot hand;
     STowed w;
     w.m_T.m_u8TowerIndex = 2;
-    for (int i = 0; i < 14; ++i)
-    {
-        w.m_T.m_afFloats[i] = 2.5f + float(i);
-    }
+    kmeca::FillCountingUp(w.m_T.m_afFloats, 2.5f);
     w.m_T.m_au32ContextActions[0] = 21;
     w.m_T.m_au32ContextActions[1] = 22;
     w.m_T.m_apRefs[2] = &hand;
@@ -109,18 +107,12 @@ TEST(CKHkTelepherTowedTest, EachStoredFieldLandsInItsOwnMember)
                               c.m_fHandleHeightOffset, c.m_fTowDamping, c.m_fTowGain,       c.m_fWarnDist2,
                               c.m_fRopeLength,  c.m_fWarnTime,        c.m_fGrabDistance,    c.m_fAloneSlope,
                               c.m_fAloneFriction, c.m_fLetGoSpeedFactor};
-    for (int i = 0; i < 14; ++i)
-    {
-        EXPECT_EQ(afRead[i], 2.5f + float(i)) << "float " << i;
-    }
+    kmeca::ExpectCountingUp(afRead, 14, 2.5f, "float");
     EXPECT_EQ(c.m_uContextActionFree, 21u);
     EXPECT_EQ(c.m_uContextActionTowed, 22u);
     IKSerializable const* const apRead[7] = {c.m_pRope,       c.m_pHandle,      c.m_pHandHotSpot, c.m_pTowerAnims,
                                              c.m_pRideDetector, c.m_pTowedSounds, c.m_pTowedCpnt};
-    for (int i = 0; i < 7; ++i)
-    {
-        EXPECT_EQ(apRead[i], w.m_T.m_apRefs[i]) << "reference " << i;
-    }
+    kmeca::ExpectSameReferences(apRead, w.m_T.m_apRefs, 7, "reference");
 }
 
 // The tower walks with its animation held by the car: when the car's sector

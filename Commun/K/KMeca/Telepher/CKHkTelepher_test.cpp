@@ -16,6 +16,7 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KCore/KTestClasses.h"
@@ -107,10 +108,7 @@ TEST(CKHkTelepherTest, EachStoredFieldLandsInItsOwnMember)
     CKShadowCpnt shadow;
     SCar w;
     w.m_D.m_u8HeroIndex = 2;
-    for (int i = 0; i < 14; ++i)
-    {
-        w.m_D.m_afFloats[i] = 1.25f + float(i);
-    }
+    kmeca::FillCountingUp(w.m_D.m_afFloats, 1.25f);
     w.m_D.m_afJumpTarget[0] = 31.0f;
     w.m_D.m_afJumpTarget[1] = 32.0f;
     w.m_D.m_afJumpTarget[2] = 33.0f;
@@ -129,10 +127,7 @@ TEST(CKHkTelepherTest, EachStoredFieldLandsInItsOwnMember)
                               c.m_fPendulumStiffness, c.m_fPendulumDrive, c.m_fPendulumMaxOffset, c.m_fUpTurnRate,
                               c.m_fAtTurnRate,        c.m_fJumpHeight,    c.m_fSpare,           c.m_fJumpDuration,
                               c.m_fWheelSpeed,        c.m_fSoundVolume};
-    for (int i = 0; i < 14; ++i)
-    {
-        EXPECT_EQ(afRead[i], 1.25f + float(i)) << "float " << i;
-    }
+    kmeca::ExpectCountingUp(afRead, 14, 1.25f, "float");
     EXPECT_EQ(c.m_vJumpTarget.x, 31.0f);
     EXPECT_EQ(c.m_vJumpTarget.y, 32.0f);
     EXPECT_EQ(c.m_vJumpTarget.z, 33.0f);
@@ -148,10 +143,7 @@ TEST(CKHkTelepherTest, EachStoredFieldLandsInItsOwnMember)
                                               c.m_pPath,        c.m_pSeatHotSpot, c.m_pAuxHotSpot1, c.m_pEntryHotSpot,
                                               c.m_pAuxHotSpot2, c.m_pDoor1Mount, c.m_pDoor2Mount,  c.m_pWheelMount,
                                               c.m_pExitHotSpot, c.m_pAnimations, c.m_pShadowCpnt};
-    for (int i = 0; i < 15; ++i)
-    {
-        EXPECT_EQ(apRead[i], apRefs[i]) << "reference " << i;
-    }
+    kmeca::ExpectSameReferences(apRead, apRefs, 15, "reference");
     EXPECT_EQ(c.m_pSounds, &w.m_Sounds);
 }
 
