@@ -699,6 +699,15 @@ uint8_t CKHkMovableBloc::UpdateStateMoving(IKTime* a_pTime, STATE_EVENT a_eEvent
         m_vTargetUp = UpAgainst(m_vCurrentUp, t);
     }
     m_vTargetAt = t;
+    // The shown axes are kept unit long: a turn steps along the chord
+    // towards its target, and a shortened axis would turn faster.
+    for (CVector3* pAxis : {&m_vCurrentUp, &m_vCurrentAt})
+    {
+        if (KVec::Length(*pAxis) > 0.0f)
+        {
+            *pAxis = KVec::Normalized(*pAxis);
+        }
+    }
     SetNodeAxes(m_vCurrentUp, m_vCurrentAt);
     bool const bEnd = (m_fDirection == 1.0f && m_fAbscissa >= PathLength()) ||
                       (m_fDirection == -1.0f && m_fAbscissa <= 0.0f);

@@ -434,6 +434,32 @@ TEST(CKHkMovableBloc, EveryReleaseGivesControlBackAndSwitchingReturns)
     EXPECT_TRUE(w.m_Outlet.m_bSwitchDisabled);
 }
 
+// A sliding block turns its shown forward axis towards the path at its rate,
+// the axis kept unit long between frames. From x towards the path's z at a
+// chord of 0.5 a frame, worked by hand: 28.68 degrees shown on the second
+// frame, 58.67 on the third (67.5 if the turned axis were left shortened).
+TEST(CKHkMovableBloc, TheForwardAxisTurnsTowardsThePathAtItsRateKeptUnitLong)
+{
+    SBlocWorld w;
+    w.Ready();
+    Gather(w);
+    w.PadAll(c_vForward, true);
+    w.Frame();
+    w.RunWhile(B::eStateStartMoving);
+    ASSERT_EQ(w.m_Bloc.GetState(), B::eStateMoving);
+    w.m_Bloc.m_vCurrentAt = CVector3(1.0f, 0.0f, 0.0f);
+    w.m_Bloc.m_vCurrentUp = CVector3(0.0f, 1.0f, 0.0f);
+    w.m_Bloc.m_fAtRotationSpeed = 5.0f;  // 0.5 a frame of 0.1 s
+    float const afDegrees[3] = {0.0f, 28.675f, 58.671f};
+    for (float fExpected : afDegrees)
+    {
+        w.Frame();
+        ASSERT_EQ(w.m_Bloc.GetState(), B::eStateMoving);
+        LwMatrix const& m = w.m_Movable.LocalMatrix();
+        EXPECT_NEAR(std::atan2(m.at.z, m.at.x) * 57.29578f, fExpected, 0.01f);
+    }
+}
+
 TEST(CKHkMovableBloc, SlidingSoundFollowsTheSpeed)
 {
     SBlocWorld w;
