@@ -171,6 +171,7 @@ public:
     void UpdateAnimBase(IKTime* a_pTime);
     bool UpdateAnimHeroEnter(IKHkHero* a_pHero, IKTime* a_pTime);  // true once the hero plays animation 0
     void UpdateAnimHeroOn(IKHkHero* a_pHero, IKTime* a_pTime);
+    void UpdateAnimHeroesOn(IKTime* a_pTime);  // the user's, then every other slot hero's
     bool UpdateMeterEnterPos(IKTime* a_pTime);
     bool UpdateMeterLeavePos(IKTime* a_pTime);
     bool UpdateCollision(IKTime* a_pTime);  // false when the player's health is gone

@@ -177,8 +177,16 @@ float Delta(IKTime const* a_pTime)
 
 bool CKHkLockMachineGun::AnimationEnds(CAnimatedNode const* a_pNode, float a_fStep)
 {
-    return a_pNode && a_pNode->m_pNextAnimation &&
-           KIsAnimationEnding(a_pNode->m_fTime, a_pNode->m_pNextAnimation->duration, a_fStep);
+    if (!a_pNode)
+    {
+        return false;
+    }
+    // Nothing to play, or nothing of any length, is over at once: the take-over
+    // and the leaving wait on these ends, and one that never came would hold
+    // the heroes at the gun for ever.
+    CAnimation const* pAnimation = a_pNode->m_pNextAnimation;
+    return !pAnimation || !(pAnimation->duration > 0.0f) ||
+           KIsAnimationEnding(a_pNode->m_fTime, pAnimation->duration, a_fStep);
 }
 
 void CKHkLockMachineGun::PlaySound(unsigned a_uSound, bool a_bLoop, float a_fVolume, float a_fPitch)
@@ -1384,6 +1392,19 @@ void CKHkLockMachineGun::UpdateAnimHeroOn(IKHkHero* a_pHero, IKTime* a_pTime)
     else if (pAnimated)
     {
         pAnimated->m_fTime += fDt;
+    }
+}
+
+void CKHkLockMachineGun::UpdateAnimHeroesOn(IKTime* a_pTime)
+{
+    UpdateAnimHeroOn(m_pUser, a_pTime);
+    for (unsigned i = 0; i < m_uHeroSlots; ++i)
+    {
+        IKHkHero* pSlot = SlotHero(i);
+        if (pSlot && pSlot != m_pUser)
+        {
+            UpdateAnimHeroOn(pSlot, a_pTime);
+        }
     }
 }
 

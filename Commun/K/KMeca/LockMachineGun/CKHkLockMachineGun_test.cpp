@@ -522,6 +522,36 @@ TEST(CKHkLockMachineGunTest, ALeaderTakesItOverWithItsSlotHeroUnlessTheSlotHeroR
     EXPECT_FALSE(g.m_Hud.m_bShown);
 }
 
+// A slot hero whose node has no take-over animation to play has ended it:
+// the take-over goes on rather than hold both heroes at the gun for ever.
+// While the sight fades out on leaving, every hero at the gun goes on
+// playing its animation, the slot heroes as well as the user.
+TEST(CKHkLockMachineGunTest, AHeroWithNoTakeOverAnimationMansTheGunAndAnimatesWhileTheSightFades)
+{
+    SGun g;
+    CAnimatedNode followerNode;  // after the world, whose scene library makes its frame
+    g.m_Follower.m_apRefs[1] = &followerNode;
+    ASSERT_EQ(g.Load(), 1);
+    bool const bTaken = g.TakeOver();
+    EXPECT_TRUE(bTaken);
+    if (!bTaken)
+    {
+        g.m_Follower.m_apRefs[1] = nullptr;
+        KMecaDetach(&followerNode);
+        return;
+    }
+    g.m_C.m_Leader.m_u32ControlFlags |= IKHkHero::eCtrlStickJump;
+    g.Frame();
+    g.m_C.m_Leader.m_u32ControlFlags &= ~uint32_t(IKHkHero::eCtrlStickJump);
+    ASSERT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunLeave);
+    ASSERT_GT(g.m_Gun.m_fSightAlpha, 0.0f) << "still fading";
+    float const fBefore = followerNode.m_fTime;
+    g.Frame();
+    EXPECT_NEAR(followerNode.m_fTime, fBefore + c_fDt, 1e-6f);
+    g.m_Follower.m_apRefs[1] = nullptr;
+    KMecaDetach(&followerNode);
+}
+
 TEST(CKHkLockMachineGunTest, TheSightStaysOnScreenAndSlidesBackOutOfAMargin)
 {
     SGun g;

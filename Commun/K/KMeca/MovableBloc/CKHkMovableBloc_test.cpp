@@ -42,6 +42,15 @@ void Gather(SBlocWorld& w)
     ASSERT_EQ(w.m_Bloc.GetState(), B::eStateHerosLinkedStatic);
 }
 
+// Gathered and pushing until the block slides: state 4 reached.
+void Slide(SBlocWorld& w)
+{
+    Gather(w);
+    w.PadAll(c_vForward, true);
+    w.Frame();
+    w.RunWhile(B::eStateStartMoving);
+}
+
 TEST(CKHkMovableBloc, HeroesLinkWalkAttachPushAndRideToTheEnd)
 {
     SBlocWorld w;
@@ -442,10 +451,7 @@ TEST(CKHkMovableBloc, TheForwardAxisTurnsTowardsThePathAtItsRateKeptUnitLong)
 {
     SBlocWorld w;
     w.Ready();
-    Gather(w);
-    w.PadAll(c_vForward, true);
-    w.Frame();
-    w.RunWhile(B::eStateStartMoving);
+    Slide(w);
     ASSERT_EQ(w.m_Bloc.GetState(), B::eStateMoving);
     w.m_Bloc.m_vCurrentAt = CVector3(1.0f, 0.0f, 0.0f);
     w.m_Bloc.m_vCurrentUp = CVector3(0.0f, 1.0f, 0.0f);
@@ -464,10 +470,7 @@ TEST(CKHkMovableBloc, SlidingSoundFollowsTheSpeed)
 {
     SBlocWorld w;
     w.Ready();
-    Gather(w);
-    w.PadAll(c_vForward, true);
-    w.Frame();
-    w.RunWhile(B::eStateStartMoving);
+    Slide(w);
     CKSound const& slide = w.m_Sounds.m_aSound[0];
     EXPECT_TRUE(slide.HasPlayingInstance());
     EXPECT_EQ(slide.GetVolume(), 0.0f) << "from silence";
