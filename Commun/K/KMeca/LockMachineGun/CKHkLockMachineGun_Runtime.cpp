@@ -1349,7 +1349,7 @@ bool CKHkLockMachineGun::UpdateAnimHeroEnter(IKHkHero* a_pHero, IKTime* a_pTime)
     float const fDt = kgunrun::Delta(a_pTime);
     if (m_auHeroAnim[uIndex] == 4 && (!pAnimated || AnimationEnds(pAnimated, fDt)))
     {
-        SetAnimation(a_pHero, 0);
+        SetAnimation(a_pHero, 0, c_fHeroBlend);
     }
     else if (pAnimated)
     {
@@ -1387,7 +1387,7 @@ void CKHkLockMachineGun::UpdateAnimHeroOn(IKHkHero* a_pHero, IKTime* a_pTime)
     }
     if (uWanted != m_auHeroAnim[uIndex])
     {
-        SetAnimation(a_pHero, uWanted);
+        SetAnimation(a_pHero, uWanted, c_fHeroBlend);
     }
     else if (pAnimated)
     {

@@ -41,6 +41,7 @@
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KRenderFrame.h"
+#include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
@@ -548,6 +549,43 @@ TEST(CKHkLockMachineGunTest, AHeroWithNoTakeOverAnimationMansTheGunAndAnimatesWh
     float const fBefore = followerNode.m_fTime;
     g.Frame();
     EXPECT_NEAR(followerNode.m_fTime, fBefore + c_fDt, 1e-6f);
+    g.m_Follower.m_apRefs[1] = nullptr;
+    KMecaDetach(&followerNode);
+}
+
+// A hero at the gun goes from its take-over animation to animation 0, and
+// from one animation to the next while in use, blended from its frozen pose
+// over 0.2 s rather than at once.
+TEST(CKHkLockMachineGunTest, AHeroAtTheGunBlendsFromOneAnimationToTheNext)
+{
+    SGun g;
+    CAnimatedNode followerNode;  // after the world, whose scene library makes its frame
+    kgl::CTestBlendingNode blending(followerNode);
+    g.m_Follower.m_apRefs[1] = &followerNode;
+    g.m_D.m_HeroAnims = {&g.m_Anims, &g.m_Anims};
+    ASSERT_EQ(g.Load(), 1);
+    bool const bTaken = g.TakeOver();
+    EXPECT_TRUE(bTaken);
+    auto const ExpectBlendedTo = [&](unsigned a_uAnimation, char const* a_szWhen) {
+        EXPECT_EQ(followerNode.m_pNextAnimation, g.m_apAnims[a_uAnimation]) << a_szWhen;
+        EXPECT_EQ(followerNode.GetBlendingKind(), uint32_t(CAnimatedNode::eBlendFromFrozenPose)) << a_szWhen;
+        EXPECT_EQ(followerNode.m_fBlendDuration, 0.2f) << a_szWhen;
+    };
+    if (bTaken)
+    {
+        ExpectBlendedTo(0, "take-over done");
+        g.Stick(1.0f, 0.0f, false);
+        g.Frame();
+        unsigned const uTurn = g.m_Gun.m_auHeroAnim[1];
+        if (uTurn == 2 || uTurn == 3)
+        {
+            ExpectBlendedTo(uTurn, "turning");
+        }
+        else
+        {
+            ADD_FAILURE() << "a turning animation, not " << uTurn;
+        }
+    }
     g.m_Follower.m_apRefs[1] = nullptr;
     KMecaDetach(&followerNode);
 }
