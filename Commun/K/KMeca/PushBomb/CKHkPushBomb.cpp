@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 
+#include "Commun/K/KEnemy/IKHkEnemy.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KHeroHitProperties.h"
@@ -671,6 +672,11 @@ void CKHkPushBomb::UpdateBombRespawn(IKTime* a_pTime)
 }
 
 // ---- Small chores ----
+
+IKBoundingVolume* CKHkPushBomb::GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision)
+{
+    return IKHkEnemy::GetCollidingBV(a_pMine, a_pCollision);
+}
 
 CSGLeaf* CKHkPushBomb::Node() const
 {

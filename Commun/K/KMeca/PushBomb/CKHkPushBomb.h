@@ -24,6 +24,7 @@ class CParticlesNodeFx;
 class CSGHotSpot;
 class CSGLeaf;
 class CSGMovable;
+class ICollision;
 class IKBoundingVolume;
 class IKHkHero;
 
@@ -177,6 +178,8 @@ public:
     uint8_t UpdateStateExplode(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     bool IsBombHurt() const { return (m_u32Flags & eFlagHurt) != 0; }
     bool IsLeaderReadyToTakeBomb() const { return (m_u32Flags & eFlagTaken) != 0; }
+    // The other volume of a collision pair than a_pMine; none without a pair.
+    static IKBoundingVolume* GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision);
 
     void StartTimer();
     void UpdateTimer(IKTime* a_pTime);

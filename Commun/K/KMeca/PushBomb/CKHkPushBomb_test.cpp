@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/PushBomb/KTestPushBombWorld.h"
@@ -221,6 +222,15 @@ TEST(CKHkPushBomb, HitAnswer)
         EXPECT_EQ(hit.m_vHitPosition, pVolume ? CVector3(1.0f, 2.0f, 3.0f) : CVector3());
     }
     EXPECT_EQ(w.m_Bomb.MessageProc(0x999, nullptr), 1u);
+}
+
+TEST(CKHkPushBomb, TheCollidingVolumeIsTheOtherOfThePair)
+{
+    CKBoundingSphere mine, other;
+    kmeca::CTestPair const first(&mine, &other), second(&other, &mine);
+    EXPECT_EQ(P::GetCollidingBV(&mine, &first), &other);
+    EXPECT_EQ(P::GetCollidingBV(&mine, &second), &other);
+    EXPECT_EQ(P::GetCollidingBV(&mine, nullptr), nullptr);
 }
 
 TEST(CKHkPushBomb, MotionEdgeCases)
