@@ -245,6 +245,36 @@ TEST(CKHkActivatorTest, AMomentaryLeverFiresOncePerHitAndPlaysBack)
     }
 }
 
+// A switching animation of no length is at either end at once: a hit still
+// completes the switching on (trigger, loop, meshes) and the switching off
+// completes too (loops stopped, meshes plain), rather than neither ever.
+TEST(CKHkActivatorTest, ASwitchingAnimationOfNoLengthStillSwitchesOnAndOff)
+{
+    for (uint32_t u32Flags : {CKHkActivator::c_u32FlagMeshFollows, CKHkActivator::c_u32FlagMomentary})
+    {
+        bool const bMomentary = u32Flags == CKHkActivator::c_u32FlagMomentary;
+        SActivator s(u32Flags);
+        s.m_Anim.duration = 0.0f;
+        ASSERT_EQ(s.Load(), 1);
+        s.Frame();  // a frame off clears the mark the default state left
+        for (int iHit = 0; iHit < 2; ++iHit)
+        {
+            s.Frame(&s.m_Axe);
+            EXPECT_TRUE(s.m_Trigger->Fired()) << bMomentary << " " << iHit;
+            EXPECT_EQ(s.KnockBack(), !bMomentary) << bMomentary << " " << iHit;
+            EXPECT_EQ(s.m_Activator.IsOn(), !bMomentary) << bMomentary << " " << iHit;
+            if (!bMomentary)
+            {
+                uint8_t u8Off = 0;
+                s.m_Activator.MessageProc(CKHkActivator::c_usSwitch, &u8Off);
+            }
+            s.Frame();
+            EXPECT_FALSE(s.KnockBack()) << bMomentary << " " << iHit;
+            EXPECT_EQ(s.Sounds().back(), "stop s2") << bMomentary << " " << iHit << ": the loops stopped at the off end";
+        }
+    }
+}
+
 TEST(CKHkActivatorTest, CommandAndActionOnlyWhileActivatedAndTheUseIsNotItsOwn)
 {
     SActivator s;
