@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHeroGeneric.h"
-#include "K/KModules/KGL/KTestAnimated.h"
+#include "K/KModules/KGL/KTestBlendingNode.h"
 
 using namespace khero;
 

@@ -2,8 +2,8 @@
 // skeleton (a root with two leaves) written as a frame list on the file's
 // stream, writers of the node records as their Loads read them (their Saves
 // write nothing), animations of that skeleton with their stored spheres,
-// a node whose blends really start, and a double-precision reference of the
-// poses. Tests, benchmarks and the ".KWN" harness rows only.
+// and a double-precision reference of the poses. Tests, benchmarks and the
+// ".KWN" harness rows only.
 #pragma once
 
 #include <cmath>
@@ -16,11 +16,9 @@
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/KTestGeometry.h"
-#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/plcore/LwStream.h"
-#include "SceneLib/tool/anim/LtAnim.h"
 
 namespace kgl
 {
@@ -157,40 +155,6 @@ inline CAnimation* MakeTestSkeletonAnimation(float a_fDuration, float a_fRate, f
     }
     return pAnimation;
 }
-
-// A node whose skeleton plays an animation and has a blend hierarchy, so
-// that a blend really starts (a bare node only takes the next animation).
-class CTestBlendingNode
-{
-public:
-    CTestBlendingNode(CAnimatedNode& a_rNode) : m_rNode(a_rNode)
-    {
-        m_pRoot = MakeTestSkeleton();
-        m_pHierarchy = LpHAnimFrameGetHierarchy(m_pRoot);
-        m_pPlaying = MakeTestSkeletonAnimation(1.0f, 10.0f, 0.0f);
-        LtAnimInterpolatorSetCurrentAnim(m_pHierarchy->interpolator, m_pPlaying);
-        m_pBlend = LpHAnimHierarchyCreate(3, c_aiTestBoneFlags, c_aiTestBoneIds, hAnimHierarchyLocalSpace,
-                                          48);
-        m_rNode.m_pHierarchy = m_pHierarchy;
-        m_rNode.m_pBlendHierarchy = m_pBlend;
-    }
-    ~CTestBlendingNode()
-    {
-        m_rNode.m_pHierarchy = nullptr;
-        m_rNode.m_pBlendHierarchy = nullptr;
-        LpHAnimHierarchyDestroy(m_pBlend);
-        CAnimatedNode::DestroyHierarchy(m_pHierarchy, m_pRoot);
-        LtAnimAnimationDestroy(m_pPlaying);
-    }
-    CTestBlendingNode(CTestBlendingNode const&) = delete;
-    CTestBlendingNode& operator=(CTestBlendingNode const&) = delete;
-
-    CAnimatedNode& m_rNode;
-    LwFrame* m_pRoot = nullptr;
-    LpHAnimHierarchy* m_pHierarchy = nullptr;
-    LpHAnimHierarchy* m_pBlend = nullptr;
-    CAnimation* m_pPlaying = nullptr;
-};
 
 // Row-vector matrices in double precision.
 struct SAnimRef

@@ -41,7 +41,7 @@
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KRenderFrame.h"
-#include "K/KModules/KGL/KTestAnimated.h"
+#include "K/KModules/KGL/KTestBlendingNode.h"
 #include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
