@@ -12,49 +12,13 @@
 #include <vector>
 
 #include "Commun/K/KHero/KTestHeroGeneric.h"
-#include "K/KModules/KGL/KTestAnimated.h"
-#include "SceneLib/plugin/hanim/LpHAnim.h"
-#include "SceneLib/tool/anim/LtAnim.h"
+#include "K/KModules/KGL/KTestBlendingNode.h"
 
 using namespace khero;
 
 namespace
 {
 constexpr float c_fAnimDt = 0.1f;
-
-// A node whose skeleton plays an animation and has a blend hierarchy, so
-// that a blend really starts (a bare node only takes the next animation).
-class CBlendingNode
-{
-public:
-    CBlendingNode(CAnimatedNode& a_rNode) : m_rNode(a_rNode)
-    {
-        m_pRoot = kgl::MakeTestSkeleton();
-        m_pHierarchy = LpHAnimFrameGetHierarchy(m_pRoot);
-        m_pPlaying = kgl::MakeTestSkeletonAnimation(1.0f, 10.0f, 0.0f);
-        LtAnimInterpolatorSetCurrentAnim(m_pHierarchy->interpolator, m_pPlaying);
-        m_pBlend = LpHAnimHierarchyCreate(3, kgl::c_aiTestBoneFlags, kgl::c_aiTestBoneIds, hAnimHierarchyLocalSpace,
-                                          48);
-        m_rNode.m_pHierarchy = m_pHierarchy;
-        m_rNode.m_pBlendHierarchy = m_pBlend;
-    }
-    ~CBlendingNode()
-    {
-        m_rNode.m_pHierarchy = nullptr;
-        m_rNode.m_pBlendHierarchy = nullptr;
-        LpHAnimHierarchyDestroy(m_pBlend);
-        CAnimatedNode::DestroyHierarchy(m_pHierarchy, m_pRoot);
-        LtAnimAnimationDestroy(m_pPlaying);
-    }
-    CBlendingNode(CBlendingNode const&) = delete;
-    CBlendingNode& operator=(CBlendingNode const&) = delete;
-
-    CAnimatedNode& m_rNode;
-    LwFrame* m_pRoot = nullptr;
-    LpHAnimHierarchy* m_pHierarchy = nullptr;
-    LpHAnimHierarchy* m_pBlend = nullptr;
-    CAnimation* m_pPlaying = nullptr;
-};
 
 void AnimFrame(CGenericHeroes& a_rH, CGenericHero& a_rHero, float a_fDt = c_fAnimDt)
 {
@@ -378,7 +342,7 @@ TEST(IKHkHeroAnimTest, JumpPhasesFrameByFrame)
                               0.04f, -1,    0.04f, 0.04f, 0.04f, -1,    0.2f, 0.04f, 0.12f, 0.04f};
     static_assert(std::size(afBlends) == std::size(aFrames));
     CGenericHeroes h;
-    CBlendingNode blending(h.m_LeaderNode);
+    kgl::CTestBlendingNode blending(h.m_LeaderNode);
     CGenericHero& hero = h.m_Leader;
     AnimFrame(h, hero);
     size_t uFrame = 0;
@@ -471,7 +435,7 @@ TEST(IKHkHeroAnimTest, BlendZeroOrJustRestartedSwitchesAtOnceOtherwiseTheNodeBle
     for (SCase const& c : aCases)
     {
         CGenericHeroes h;
-        CBlendingNode blending(h.m_LeaderNode);
+        kgl::CTestBlendingNode blending(h.m_LeaderNode);
         CGenericHero& hero = h.m_Leader;
         hero.m_u32DynamicFlags = c.m_bRestarted ? IKHkHero::eDynJustRestarted : 0u;
         hero.SetCurrentAnim(3, 0.25f, c.m_fBlend);
@@ -490,7 +454,7 @@ TEST(IKHkHeroAnimTest, BlendZeroOrJustRestartedSwitchesAtOnceOtherwiseTheNodeBle
     for (SState const s : {SState{0.0f, 0u, 0.2f}, SState{1.0f, 0u, 0.12f}, SState{0.0f, IKHkHero::eDynInAir, 0.04f}})
     {
         CGenericHeroes h;
-        CBlendingNode blending(h.m_LeaderNode);
+        kgl::CTestBlendingNode blending(h.m_LeaderNode);
         CGenericHero& hero = h.m_Leader;
         hero.m_fHorizontalSpeed = s.m_fHSpeed;
         hero.m_u8SpeedMode = 1;

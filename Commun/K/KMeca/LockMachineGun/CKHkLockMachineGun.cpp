@@ -387,7 +387,7 @@ void CKHkLockMachineGun::ReleaseAllHeroes()
     ReleaseControl(m_pUser);
 }
 
-void CKHkLockMachineGun::SetAnimation(IKHkHero* a_pHero, unsigned a_uAnimation)
+void CKHkLockMachineGun::SetAnimation(IKHkHero* a_pHero, unsigned a_uAnimation, float a_fBlend)
 {
     unsigned const uIndex = a_pHero ? a_pHero->ExtGetIndex() : 0xFFu;
     if (!a_pHero || !m_apHeroAnims || uIndex >= m_uHeroSlots)
@@ -402,7 +402,16 @@ void CKHkLockMachineGun::SetAnimation(IKHkHero* a_pHero, unsigned a_uAnimation)
     CSGLeaf* pNode = a_pHero->ExtGetMovable();
     if (pAnims && a_uAnimation < pAnims->m_u32Count && pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent))
     {
-        static_cast<CAnimatedNode*>(pNode)->SetNextAnimation(pAnims->m_ppAnimations[a_uAnimation], 0.0f);
+        auto* pAnimated = static_cast<CAnimatedNode*>(pNode);
+        CAnimation* pAnimation = pAnims->m_ppAnimations[a_uAnimation];
+        if (a_fBlend > 0.0f)
+        {
+            pAnimated->BlendNextAnimation(pAnimation, CAnimatedNode::eBlendFromFrozenPose, a_fBlend, 0.0f);
+        }
+        else
+        {
+            pAnimated->SetNextAnimation(pAnimation, 0.0f);
+        }
     }
 }
 
@@ -583,7 +592,7 @@ void CKHkLockMachineGun::SectorNowValid()
     pOutlet->SetCameraSector(m_pCameraSectorOn, false);
     pOutlet->SetCameraSector(m_pCameraSectorUse, false);
     m_pPrevCameraTarget = nullptr;
-    pOutlet->WakeVolume(m_pVolume, false);
+    pOutlet->WakeVolumeForAll(m_pVolume, false);
     m_bVolumeAwake = false;
     if (m_pVolume)
     {
@@ -613,7 +622,7 @@ void CKHkLockMachineGun::SectorNowInvalid()
         ReleaseAllHeroes();
         EnableInterface(false);
     }
-    pOutlet->WakeVolume(m_pVolume, false);
+    pOutlet->WakeVolumeForAll(m_pVolume, false);
     m_bVolumeAwake = false;
     KMecaHangUnder(m_pVolume, g_pYellowPages ? g_pYellowPages->GetCommunSectorRootNode() : nullptr);
     if (CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr)

@@ -67,6 +67,7 @@ public:
     static constexpr float c_fUseDistance = 2.0f;
     static constexpr float c_fSightLook = 0.15f;
     static constexpr float c_fShotSpacing = 0.3f;        // a sequence's, over the slots
+    static constexpr float c_fHeroBlend = 0.2f;          // a hero's change of animation at the gun
     enum EState : uint8_t
     {
         eGunOff = 0,
@@ -134,7 +135,8 @@ public:
     void TakeControl(IKHkHero* a_pHero);
     void ReleaseControl(IKHkHero* a_pHero);
     void ReleaseAllHeroes();  // slot heroes last to first, then the user
-    void SetAnimation(IKHkHero* a_pHero, unsigned a_uAnimation);
+    // Blended from the frozen pose over a_fBlend seconds when that is above 0.
+    void SetAnimation(IKHkHero* a_pHero, unsigned a_uAnimation, float a_fBlend = 0.0f);
     void ForceUnlockAllTarget(bool a_bAsk);
     void RegisterPauseCall(bool a_bOn);  // once, through the host; off only when on
     IKHkHero* SlotHero(unsigned a_uSlot) const;  // null past the slots or for another kind
@@ -171,6 +173,7 @@ public:
     void UpdateAnimBase(IKTime* a_pTime);
     bool UpdateAnimHeroEnter(IKHkHero* a_pHero, IKTime* a_pTime);  // true once the hero plays animation 0
     void UpdateAnimHeroOn(IKHkHero* a_pHero, IKTime* a_pTime);
+    void UpdateAnimHeroesOn(IKTime* a_pTime);  // the user's, then every other slot hero's
     bool UpdateMeterEnterPos(IKTime* a_pTime);
     bool UpdateMeterLeavePos(IKTime* a_pTime);
     bool UpdateCollision(IKTime* a_pTime);  // false when the player's health is gone
@@ -280,7 +283,7 @@ public:
 
 private:
     // The gun advances its nodes' animation times itself: the end test on
-    // that time and the animation set; false without one.
+    // that time and the animation set; true when none is set, false without a node.
     static bool AnimationEnds(CAnimatedNode const* a_pNode, float a_fStep);
     void SetBaseAnimation(unsigned a_uAnimation, float a_fBlend = 0.0f);
     void SetCanonAnimation(unsigned a_uAnimation);

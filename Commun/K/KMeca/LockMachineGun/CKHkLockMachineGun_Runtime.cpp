@@ -177,8 +177,16 @@ float Delta(IKTime const* a_pTime)
 
 bool CKHkLockMachineGun::AnimationEnds(CAnimatedNode const* a_pNode, float a_fStep)
 {
-    return a_pNode && a_pNode->m_pNextAnimation &&
-           KIsAnimationEnding(a_pNode->m_fTime, a_pNode->m_pNextAnimation->duration, a_fStep);
+    if (!a_pNode)
+    {
+        return false;
+    }
+    // Nothing to play, or nothing of any length, is over at once: the take-over
+    // and the leaving wait on these ends, and one that never came would hold
+    // the heroes at the gun for ever.
+    CAnimation const* pAnimation = a_pNode->m_pNextAnimation;
+    return !pAnimation || !(pAnimation->duration > 0.0f) ||
+           KIsAnimationEnding(a_pNode->m_fTime, pAnimation->duration, a_fStep);
 }
 
 void CKHkLockMachineGun::PlaySound(unsigned a_uSound, bool a_bLoop, float a_fVolume, float a_fPitch)
@@ -802,7 +810,7 @@ bool CKHkLockMachineGun::UpdateCollision(IKTime* a_pTime)
                 {
                     pCamera->Quake(&m_oQuake);
                 }
-                pOutlet->WakeVolume(m_pVolume, false);
+                pOutlet->WakeVolumeForAll(m_pVolume, false);
                 m_bVolumeAwake = false;
                 if (pManager)
                 {
@@ -817,7 +825,7 @@ bool CKHkLockMachineGun::UpdateCollision(IKTime* a_pTime)
         m_fHitTimer += kgunrun::Delta(a_pTime);
         if (m_fHitTimer >= m_fHitSleepTime)
         {
-            pOutlet->WakeVolume(m_pVolume, true);
+            pOutlet->WakeVolumeForAll(m_pVolume, true);
             m_bVolumeAwake = true;
         }
     }
@@ -1029,7 +1037,13 @@ void CKHkLockMachineGun::UpdateCameraDir(IKTime* a_pTime)
     }
     if (fPitch != 0.0f)
     {
-        m_pCameraTarget->LocalRotate(CVector3(1.0f, 0.0f, 0.0f), -fPitch);
+        // About the target's own right axis, as it stands after the yaw: the
+        // world's x axis would roll the view of a gun that faces along it.
+        CVector3 const vRight = kgunrun::Normalized(CVector3(m_pCameraTarget->LocalMatrix().right));
+        if (KVec::Length(vRight) > 0.0f)
+        {
+            m_pCameraTarget->LocalRotate(vRight, -fPitch);
+        }
     }
 }
 
@@ -1335,7 +1349,7 @@ bool CKHkLockMachineGun::UpdateAnimHeroEnter(IKHkHero* a_pHero, IKTime* a_pTime)
     float const fDt = kgunrun::Delta(a_pTime);
     if (m_auHeroAnim[uIndex] == 4 && (!pAnimated || AnimationEnds(pAnimated, fDt)))
     {
-        SetAnimation(a_pHero, 0);
+        SetAnimation(a_pHero, 0, c_fHeroBlend);
     }
     else if (pAnimated)
     {
@@ -1373,11 +1387,24 @@ void CKHkLockMachineGun::UpdateAnimHeroOn(IKHkHero* a_pHero, IKTime* a_pTime)
     }
     if (uWanted != m_auHeroAnim[uIndex])
     {
-        SetAnimation(a_pHero, uWanted);
+        SetAnimation(a_pHero, uWanted, c_fHeroBlend);
     }
     else if (pAnimated)
     {
         pAnimated->m_fTime += fDt;
+    }
+}
+
+void CKHkLockMachineGun::UpdateAnimHeroesOn(IKTime* a_pTime)
+{
+    UpdateAnimHeroOn(m_pUser, a_pTime);
+    for (unsigned i = 0; i < m_uHeroSlots; ++i)
+    {
+        IKHkHero* pSlot = SlotHero(i);
+        if (pSlot && pSlot != m_pUser)
+        {
+            UpdateAnimHeroOn(pSlot, a_pTime);
+        }
     }
 }
 

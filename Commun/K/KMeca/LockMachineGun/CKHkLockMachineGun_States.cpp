@@ -202,7 +202,7 @@ uint8_t CKHkLockMachineGun::UpdateStateOn(IKTime* a_pTime, STATE_EVENT a_eEvent,
     if (a_eEvent == eStateEnter)
     {
         SetBaseAnimation(1);
-        pOutlet->WakeVolume(m_pVolume, true);
+        pOutlet->WakeVolumeForAll(m_pVolume, true);
         m_bVolumeAwake = true;
         PlaySound(eSoundUse, false);
         return a_u8State;
@@ -211,7 +211,7 @@ uint8_t CKHkLockMachineGun::UpdateStateOn(IKTime* a_pTime, STATE_EVENT a_eEvent,
     {
         qCZ4HudBridge::GetHudCallback()->OnKHideCanonAim();
         RegisterPauseCall(false);
-        pOutlet->WakeVolume(m_pVolume, false);
+        pOutlet->WakeVolumeForAll(m_pVolume, false);
         m_bVolumeAwake = false;
         return a_u8State;
     }
@@ -251,15 +251,7 @@ uint8_t CKHkLockMachineGun::UpdateStateOn(IKTime* a_pTime, STATE_EVENT a_eEvent,
     UpdateSightLook(a_pTime);
     UpdateAnimCanon(a_pTime);
     UpdateAnimBase(a_pTime);
-    UpdateAnimHeroOn(m_pUser, a_pTime);
-    for (unsigned i = 0; i < m_uHeroSlots; ++i)
-    {
-        IKHkHero* pSlot = SlotHero(i);
-        if (pSlot && pSlot != m_pUser)
-        {
-            UpdateAnimHeroOn(pSlot, a_pTime);
-        }
-    }
+    UpdateAnimHeroesOn(a_pTime);
     OfferToUser();
     return a_u8State;
 }
@@ -286,7 +278,7 @@ uint8_t CKHkLockMachineGun::UpdateStateLeave(IKTime* a_pTime, STATE_EVENT a_eEve
         StopSound(eSoundTurn);
         StopSound(eSoundOverheat);
         UpdateAnimBase(a_pTime);
-        UpdateAnimHeroOn(m_pUser, a_pTime);
+        UpdateAnimHeroesOn(a_pTime);
         return a_u8State;
     }
     EnableInterface(false);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "Commun/K/KMeca/Door/KTestDoor.h"
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
 #include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/LockMachineGun/KTestLockMachineGun.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/KProjectiles/CKProjectileTypeBallisticPFX.h"
@@ -39,6 +41,7 @@
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KRenderFrame.h"
+#include "K/KModules/KGL/KTestBlendingNode.h"
 #include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
@@ -46,6 +49,8 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kguntest
@@ -378,6 +383,92 @@ TEST(CKHkLockMachineGunTest, LoadsSavesAndRefusesWhatCannotBeRead)
     EXPECT_EQ(twice.m_Gun.m_uLockSlots, 1);
 }
 
+// Each field of the record takes its own value, so that two fields read in
+// each other's place fail here (the save test above writes back what was
+// read, which a swap in both directions would pass).
+TEST(CKHkLockMachineGunTest, EachStoredFieldLandsInItsOwnMember)
+{
+    CAnimationDictionary baseAnims;
+    CKSoundDictionaryID sounds;
+    CCollisionMesh aMeshes[2];
+    CKCameraSector aSectors[2];
+    CKFlaggedPath path;
+    CSGHotSpot aSpots[2];  // canon, muzzle
+    CAnimationDictionary aHeroAnims[2];
+    SGun g;
+    klockgun::SGunData& d = g.m_D;
+    d.m_u8Damage = 7;
+    kmeca::FillCountingUp(d.m_afSight, 1.5f);
+    d.m_u8GunFlags = 2;
+    kmeca::FillCountingUp(d.m_afLock, 11.5f);
+    d.m_fLockDistance = 21.0f;
+    d.m_fReserved = 22.0f;
+    d.m_u32ActionFree = 31;
+    d.m_u32ActionInUse = 32;
+    kmeca::FillCountingUp(d.m_afHeat, 41.5f);
+    d.m_pBaseAnims = &baseAnims;
+    d.m_pSounds = &sounds;
+    d.m_apMeshes[0] = &aMeshes[0];
+    d.m_apMeshes[1] = &aMeshes[1];
+    d.m_pAmmoCounter = &g.m_Follower;
+    d.m_pSectorOn = &aSectors[0];
+    d.m_pSectorUse = &aSectors[1];
+    d.m_pPath = &path;
+    d.m_pCanonHotSpot = &aSpots[0];
+    d.m_pMuzzleHotSpot = &aSpots[1];
+    d.m_HeroAnims = {&aHeroAnims[0], &aHeroAnims[1]};
+    d.m_Speeds = {{3.0f, 2.0f, 5}, {6.0f, 4.0f, 9}};
+    CKTestMemFile out;
+    klockgun::WriteGun(&out, d);
+    CKTestMemFile in(out.m_Bytes);
+    CKHkLockMachineGun gun;
+    ASSERT_EQ(gun.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(gun.m_uDamage, 7);
+    float const afSight[8] = {gun.m_fSightSpeed, gun.m_fSightAcceleration, gun.m_fMarginX,  gun.m_fMarginY,
+                              gun.m_fYawLimit,   gun.m_fPitchMax,          gun.m_fPitchMin, gun.m_fTurnSpeed};
+    float const afLock[4] = {gun.m_fLockRadius, gun.m_fMarkWidth, gun.m_fMarkHeight, gun.m_fProjectileSpeed};
+    float const afHeat[6] = {gun.m_fOverheatTime, gun.m_fOverheatWarnTime, gun.m_fOverheatShake,
+                             gun.m_fWarnShake,    gun.m_fHitSleepTime,     gun.m_fFireRepeatDelay};
+    kmeca::ExpectCountingUp(afSight, 8, 1.5f, "sight float");
+    EXPECT_EQ(gun.m_uGunFlags, 2);
+    kmeca::ExpectCountingUp(afLock, 4, 11.5f, "lock float");
+    EXPECT_EQ(gun.m_uLockSlots, d.m_u8LockSlots);
+    EXPECT_EQ(gun.m_fLockDistance, 21.0f);
+    EXPECT_EQ(gun.m_fReserved, 22.0f);
+    EXPECT_EQ(gun.m_uContextActionFree, 31u);
+    EXPECT_EQ(gun.m_uContextActionInUse, 32u);
+    kmeca::ExpectCountingUp(afHeat, 6, 41.5f, "heat float");
+    IKSerializable const* const apRead[] = {gun.m_pCanonAnims,     gun.m_pBaseAnims,      gun.m_pSounds,
+                                            gun.m_pCanon,          gun.m_apCollisionMeshes[0], gun.m_apCollisionMeshes[1],
+                                            gun.m_pAmmoCounter,    gun.m_pInterface,      gun.m_pSight,
+                                            gun.m_pCameraSectorOn, gun.m_pCameraSectorUse, gun.m_pCameraTarget,
+                                            gun.m_pVolume,         gun.m_pProjectile,     gun.m_pPath,
+                                            gun.m_pCanonHotSpot,   gun.m_pMuzzleHotSpot};
+    IKSerializable const* const apWritten[] = {d.m_pCanonAnims, d.m_pBaseAnims,    d.m_pSounds,   d.m_pCanon,
+                                               d.m_apMeshes[0], d.m_apMeshes[1],   d.m_pAmmoCounter, d.m_pInterface,
+                                               d.m_pSight,      d.m_pSectorOn,     d.m_pSectorUse, d.m_pCameraTarget,
+                                               d.m_pVolume,     d.m_pProjectile,   d.m_pPath,     d.m_pCanonHotSpot,
+                                               d.m_pMuzzleHotSpot};
+    kmeca::ExpectSameReferences(apRead, apWritten, std::size(apRead), "reference");
+    for (unsigned i = 0; i < gun.m_uLockSlots; ++i)
+    {
+        EXPECT_EQ(gun.m_apLockMarks[i], d.m_LockMarks[i]) << "lock mark " << i;
+        EXPECT_EQ(gun.m_apShootMarks[i], d.m_ShootMarks[i]) << "shoot mark " << i;
+    }
+    ASSERT_EQ(gun.m_uHeroSlots, 2);
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(gun.m_apSlotHeroes[i], d.m_SlotHeroes[i]) << "slot hero " << i;
+        EXPECT_EQ(gun.m_apHeroAnims[i], d.m_HeroAnims[i]) << "hero animations " << i;
+        EXPECT_EQ(gun.m_apHeroHotSpots[i], d.m_HeroHotSpots[i]) << "hero hot spot " << i;
+    }
+    ASSERT_EQ(gun.m_uMoveSpeedCount, 2);
+    EXPECT_EQ(gun.m_aMoveSpeeds[1].m_fTarget, 6.0f);
+    EXPECT_EQ(gun.m_aMoveSpeeds[1].m_fRate, 4.0f);
+    EXPECT_EQ(gun.m_aMoveSpeeds[1].m_u32Flag, 9u);
+    gun.Destroy();
+}
+
 TEST(CKHkLockMachineGunTest, ALeaderTakesItOverWithItsSlotHeroUnlessTheSlotHeroRefuses)
 {
     SGun g;
@@ -430,6 +521,73 @@ TEST(CKHkLockMachineGunTest, ALeaderTakesItOverWithItsSlotHeroUnlessTheSlotHeroR
     EXPECT_FALSE(g.m_Sight.IsEnabled());
     g.Frame();
     EXPECT_FALSE(g.m_Hud.m_bShown);
+}
+
+// A slot hero whose node has no take-over animation to play has ended it:
+// the take-over goes on rather than hold both heroes at the gun for ever.
+// While the sight fades out on leaving, every hero at the gun goes on
+// playing its animation, the slot heroes as well as the user.
+TEST(CKHkLockMachineGunTest, AHeroWithNoTakeOverAnimationMansTheGunAndAnimatesWhileTheSightFades)
+{
+    SGun g;
+    CAnimatedNode followerNode;  // after the world, whose scene library makes its frame
+    g.m_Follower.m_apRefs[1] = &followerNode;
+    ASSERT_EQ(g.Load(), 1);
+    bool const bTaken = g.TakeOver();
+    EXPECT_TRUE(bTaken);
+    if (!bTaken)
+    {
+        g.m_Follower.m_apRefs[1] = nullptr;
+        KMecaDetach(&followerNode);
+        return;
+    }
+    g.m_C.m_Leader.m_u32ControlFlags |= IKHkHero::eCtrlStickJump;
+    g.Frame();
+    g.m_C.m_Leader.m_u32ControlFlags &= ~uint32_t(IKHkHero::eCtrlStickJump);
+    ASSERT_EQ(g.m_Gun.GetState(), CKHkLockMachineGun::eGunLeave);
+    ASSERT_GT(g.m_Gun.m_fSightAlpha, 0.0f) << "still fading";
+    float const fBefore = followerNode.m_fTime;
+    g.Frame();
+    EXPECT_NEAR(followerNode.m_fTime, fBefore + c_fDt, 1e-6f);
+    g.m_Follower.m_apRefs[1] = nullptr;
+    KMecaDetach(&followerNode);
+}
+
+// A hero at the gun goes from its take-over animation to animation 0, and
+// from one animation to the next while in use, blended from its frozen pose
+// over 0.2 s rather than at once.
+TEST(CKHkLockMachineGunTest, AHeroAtTheGunBlendsFromOneAnimationToTheNext)
+{
+    SGun g;
+    CAnimatedNode followerNode;  // after the world, whose scene library makes its frame
+    kgl::CTestBlendingNode blending(followerNode);
+    g.m_Follower.m_apRefs[1] = &followerNode;
+    g.m_D.m_HeroAnims = {&g.m_Anims, &g.m_Anims};
+    ASSERT_EQ(g.Load(), 1);
+    bool const bTaken = g.TakeOver();
+    EXPECT_TRUE(bTaken);
+    auto const ExpectBlendedTo = [&](unsigned a_uAnimation, char const* a_szWhen) {
+        EXPECT_EQ(followerNode.m_pNextAnimation, g.m_apAnims[a_uAnimation]) << a_szWhen;
+        EXPECT_EQ(followerNode.GetBlendingKind(), uint32_t(CAnimatedNode::eBlendFromFrozenPose)) << a_szWhen;
+        EXPECT_EQ(followerNode.m_fBlendDuration, 0.2f) << a_szWhen;
+    };
+    if (bTaken)
+    {
+        ExpectBlendedTo(0, "take-over done");
+        g.Stick(1.0f, 0.0f, false);
+        g.Frame();
+        unsigned const uTurn = g.m_Gun.m_auHeroAnim[1];
+        if (uTurn == 2 || uTurn == 3)
+        {
+            ExpectBlendedTo(uTurn, "turning");
+        }
+        else
+        {
+            ADD_FAILURE() << "a turning animation, not " << uTurn;
+        }
+    }
+    g.m_Follower.m_apRefs[1] = nullptr;
+    KMecaDetach(&followerNode);
 }
 
 TEST(CKHkLockMachineGunTest, TheSightStaysOnScreenAndSlidesBackOutOfAMargin)
@@ -529,6 +687,29 @@ TEST(CKHkLockMachineGunTest, TheYawStopsAtItsLimitOrTurnsAFullCircleAt180)
         {
             EXPECT_GT(fTurned, 360.0f) << "a full circle and more";
         }
+    }
+}
+
+// The view pitches about the camera target's own right axis: a gun facing
+// along x must tilt its view up or down, not roll it about x.
+TEST(CKHkLockMachineGunTest, ThePitchTiltsTheViewAboutItsOwnRightAxisWhicheverWayTheGunFaces)
+{
+    for (float fHeading : {0.0f, 90.0f, -135.0f})
+    {
+        SGun g;
+        g.m_Base.SetLocalOrientation(CVector3(0.0f, 1.0f, 0.0f), fHeading);
+        ASSERT_EQ(g.Load(), 1);
+        ASSERT_TRUE(g.TakeOver()) << fHeading;
+        g.Stick(0.0f, 1.0f, false);
+        for (int i = 0; i < 40 && g.m_Gun.m_fPitch == 0.0f; ++i)
+        {
+            g.Frame();
+        }
+        g.Frames(5);
+        ASSERT_NE(g.m_Gun.m_fPitch, 0.0f) << fHeading << ": the sight reached a margin";
+        LwMatrix const& t = g.m_CameraTarget.LocalMatrix();
+        EXPECT_NEAR(t.right.y, 0.0f, 1e-4f) << fHeading << ": no roll";
+        EXPECT_NEAR(std::fabs(t.at.y), std::sin(std::fabs(g.m_Gun.m_fPitch) * 0.01745329f), 1e-3f) << fHeading;
     }
 }
 
@@ -669,8 +850,12 @@ TEST(CKHkLockMachineGunTest, ThreeLockedSlotsFireThreeByThreeThenAStraightShotAn
 TEST(CKHkLockMachineGunTest, AHitCostsLifeMakesItImmuneAndHeatsItMeanwhile)
 {
     SGun g;
+    SWallLevel level(g.m_C.m_S.m_W.m_World.m_pPages);  // a collision service to wake the volume
     ASSERT_EQ(g.Load(), 1);
     ASSERT_TRUE(g.TakeOver());
+    // In use the volume meets everything, the enemies' projectiles too; asleep, nothing.
+    uint8_t const u8AwakeForAll = CKSrvCollision::c_u8FlagAwakeForPairs | CKSrvCollision::c_u8FlagAwakeForProjectiles;
+    EXPECT_EQ(g.m_Volume.m_ui8BVFlags & u8AwakeForAll, u8AwakeForAll);
     CKBoundingSphere club;
     kmeca::CTestMeca enemy;
     club.m_pOwner = &enemy;
@@ -679,12 +864,15 @@ TEST(CKHkLockMachineGunTest, AHitCostsLifeMakesItImmuneAndHeatsItMeanwhile)
     g.Frame();
     EXPECT_EQ(g.m_Manager.m_iDamage, 1);
     EXPECT_FALSE(g.m_Gun.m_bVolumeAwake);
+    EXPECT_EQ(g.m_Volume.m_ui8BVFlags & u8AwakeForAll, 0);
     g.Frames(10);  // 0.5 s of the 1 s immunity
     EXPECT_EQ(g.m_Manager.m_iDamage, 1) << "immune";
     EXPECT_NEAR(g.m_Gun.Heat(), 0.55f, 1e-4f) << "heating while immune";
     g.Frames(12);
     EXPECT_EQ(g.m_Manager.m_iDamage, 2) << "hit again once awake";
     g.m_Volume.m_pCollisionResults = nullptr;
+    g.Frames(21);
+    EXPECT_EQ(g.m_Volume.m_ui8BVFlags & u8AwakeForAll, u8AwakeForAll) << "awake for all again";
     // No health left: the gun is left at once.
     g.m_Manager.m_u8Health = 0;
     g.Frame();

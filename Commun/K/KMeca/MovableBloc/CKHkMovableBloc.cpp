@@ -2,6 +2,7 @@
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
 
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 #include "Commun/K/KHero/IKGrpHero.h"
@@ -36,6 +37,21 @@ bool BlocGet(IKFile* a_pFile, T& a_rValue)
     return KFileReadExact(a_pFile, &a_rValue, sizeof(T));
 }
 
+// A speed, delay or width that is not a number would never let a slide end
+// or a timer run out, and no path-finding cell holds such a box.
+template <size_t N>
+bool AllFinite(float const (&a_afValues)[N])
+{
+    for (float f : a_afValues)
+    {
+        if (!std::isfinite(f))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The up axis of a frame whose forward axis is a_vAt: a_vUp without its part along it.
 CVector3 UpAgainst(CVector3 const& a_vUp, CVector3 const& a_vAt)
 {
@@ -59,7 +75,7 @@ int CKMovableBlocCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     float afValues[8];
     if (!KReadTypedReference(a_pFile, m_pSounds, CKSoundDictionaryID::c_uIdent) ||
-        !KFileReadExact(a_pFile, afValues, sizeof afValues))
+        !KFileReadExact(a_pFile, afValues, sizeof afValues) || !AllFinite(afValues))
     {
         return 0;
     }
@@ -165,7 +181,7 @@ int CKHkMovableBloc::Load(IKFile* a_pFile, ESerializationType a_eType)
           m_oTriggerArriveStart.Load(a_pFile, eSerializationLevel) &&
           m_oTriggerArriveFinish.Load(a_pFile, eSerializationLevel) &&
           KReadTypedReference(a_pFile, m_pPath, CKFlaggedPath::c_uIdent) &&
-          KFileReadExact(a_pFile, afValues, sizeof afValues);
+          KFileReadExact(a_pFile, afValues, sizeof afValues) && AllFinite(afValues);
     if (!bOk)
     {
         ReleaseMemory();
@@ -683,6 +699,15 @@ uint8_t CKHkMovableBloc::UpdateStateMoving(IKTime* a_pTime, STATE_EVENT a_eEvent
         m_vTargetUp = UpAgainst(m_vCurrentUp, t);
     }
     m_vTargetAt = t;
+    // The shown axes are kept unit long: a turn steps along the chord
+    // towards its target, and a shortened axis would turn faster.
+    for (CVector3* pAxis : {&m_vCurrentUp, &m_vCurrentAt})
+    {
+        if (KVec::Length(*pAxis) > 0.0f)
+        {
+            *pAxis = KVec::Normalized(*pAxis);
+        }
+    }
     SetNodeAxes(m_vCurrentUp, m_vCurrentAt);
     bool const bEnd = (m_fDirection == 1.0f && m_fAbscissa >= PathLength()) ||
                       (m_fDirection == -1.0f && m_fAbscissa <= 0.0f);

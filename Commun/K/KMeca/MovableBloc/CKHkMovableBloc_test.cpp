@@ -6,13 +6,19 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/MovableBloc/CKHkMovableBloc.h"
 #include "Commun/K/KMeca/MovableBloc/KTestMovableBlocWorld.h"
 #include "Commun/K/Tools/KTools.h"
+#include "K/KCore/CGround.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
 
 namespace
 {
@@ -34,6 +40,15 @@ void Gather(SBlocWorld& w)
     ASSERT_EQ(w.m_Bloc.GetState(), B::eStateMovingHeros);
     w.RunWhile(B::eStateMovingHeros, 100);
     ASSERT_EQ(w.m_Bloc.GetState(), B::eStateHerosLinkedStatic);
+}
+
+// Gathered and pushing until the block slides: state 4 reached.
+void Slide(SBlocWorld& w)
+{
+    Gather(w);
+    w.PadAll(c_vForward, true);
+    w.Frame();
+    w.RunWhile(B::eStateStartMoving);
 }
 
 TEST(CKHkMovableBloc, HeroesLinkWalkAttachPushAndRideToTheEnd)
@@ -446,14 +461,34 @@ TEST(CKHkMovableBloc, EveryReleaseGivesControlBackAndSwitchingReturns)
     EXPECT_TRUE(w.m_Outlet.m_bSwitchDisabled);
 }
 
+// A sliding block turns its shown forward axis towards the path at its rate,
+// the axis kept unit long between frames. From x towards the path's z at a
+// chord of 0.5 a frame, worked by hand: 28.68 degrees shown on the second
+// frame, 58.67 on the third (67.5 if the turned axis were left shortened).
+TEST(CKHkMovableBloc, TheForwardAxisTurnsTowardsThePathAtItsRateKeptUnitLong)
+{
+    SBlocWorld w;
+    w.Ready();
+    Slide(w);
+    ASSERT_EQ(w.m_Bloc.GetState(), B::eStateMoving);
+    w.m_Bloc.m_vCurrentAt = CVector3(1.0f, 0.0f, 0.0f);
+    w.m_Bloc.m_vCurrentUp = CVector3(0.0f, 1.0f, 0.0f);
+    w.m_Bloc.m_fAtRotationSpeed = 5.0f;  // 0.5 a frame of 0.1 s
+    float const afDegrees[3] = {0.0f, 28.675f, 58.671f};
+    for (float fExpected : afDegrees)
+    {
+        w.Frame();
+        ASSERT_EQ(w.m_Bloc.GetState(), B::eStateMoving);
+        LwMatrix const& m = w.m_Movable.LocalMatrix();
+        EXPECT_NEAR(std::atan2(m.at.z, m.at.x) * 57.29578f, fExpected, 0.01f);
+    }
+}
+
 TEST(CKHkMovableBloc, SlidingSoundFollowsTheSpeed)
 {
     SBlocWorld w;
     w.Ready();
-    Gather(w);
-    w.PadAll(c_vForward, true);
-    w.Frame();
-    w.RunWhile(B::eStateStartMoving);
+    Slide(w);
     CKSound const& slide = w.m_Sounds.m_aSound[0];
     EXPECT_TRUE(slide.HasPlayingInstance());
     EXPECT_EQ(slide.GetVolume(), 0.0f) << "from silence";
@@ -523,6 +558,80 @@ TEST(CKHkMovableBloc, MessagesAnswers)
     w.m_aHeroes[0].Put(CVector3(-0.5f, 0.0f, 4.0f));
     w.Frame();
     EXPECT_EQ(w.m_aHeroes[0].m_iOffers, 0);
+}
+
+// Each field of both records takes its own value, so that two fields read
+// in each other's place fail here; a value that is not finite is refused.
+TEST(CKHkMovableBloc, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
+{
+    CCollisionMesh mesh;
+    CParticlesNodeFx dust;
+    CSGHotSpot aFx[2];
+    CKCameraSector aSectors[2];
+    SBlocWorld w;
+    w.m_D.m_apRefs[4] = &mesh;
+    w.m_D.m_apRefs[5] = &dust;
+    w.m_D.m_apMounts[2] = &aFx[0];
+    w.m_D.m_apMounts[3] = &aFx[1];
+    w.m_D.m_apCameras[0] = &aSectors[0];
+    w.m_D.m_apCameras[1] = &aSectors[1];
+    kmeca::FillCountingUp(w.m_D.m_afValues, 1.25f);
+    CKTestMemFile out;
+    kbloc::WriteBloc(&out, w.m_D);
+    CKTestMemFile in(out.m_Bytes);
+    CKHkMovableBloc bloc;
+    ASSERT_EQ(bloc.Load(&in, eSerializationLevel), 1);
+    IKSerializable const* const apRead[12] = {bloc.m_pPushCpnt,         bloc.m_pBlocCpnt,      bloc.m_pMovable,
+                                              bloc.m_pBlocLeaf,         bloc.m_pCollisionMesh, bloc.m_pDustFx,
+                                              bloc.m_pMountHotSpot,     bloc.m_pFallenMountHotSpot,
+                                              bloc.m_pBackFxHotSpot,    bloc.m_pFrontFxHotSpot,
+                                              bloc.m_apCameraSectors[0], bloc.m_apCameraSectors[1]};
+    IKSerializable const* const apWritten[12] = {w.m_D.m_apRefs[0],   w.m_D.m_apRefs[1],   w.m_D.m_apRefs[2],
+                                                 w.m_D.m_apRefs[3],   w.m_D.m_apRefs[4],   w.m_D.m_apRefs[5],
+                                                 w.m_D.m_apMounts[0], w.m_D.m_apMounts[1], w.m_D.m_apMounts[2],
+                                                 w.m_D.m_apMounts[3], w.m_D.m_apCameras[0], w.m_D.m_apCameras[1]};
+    kmeca::ExpectSameReferences(apRead, apWritten, 12, "reference");
+    float const afRead[6] = {bloc.m_fObstacleHalfWidth, bloc.m_fFallAcceleration, bloc.m_fFallMaxSpeed,
+                             bloc.m_fFallRotationSpeed, bloc.m_fGoToTimeOut,      bloc.m_fTeleportDistance};
+    kmeca::ExpectCountingUp(afRead, 6, 1.25f, "float");
+    bloc.Destroy();
+    kbloc::SBlocCpntData d{&w.m_Sounds.m_Sounds};
+    kmeca::FillCountingUp(d.m_afValues, 10.5f);
+    CKTestMemFile cpntOut;
+    kbloc::WriteBlocCpnt(&cpntOut, d);
+    CKTestMemFile cpntIn(cpntOut.m_Bytes);
+    CKMovableBlocCpnt c;
+    ASSERT_EQ(c.Load(&cpntIn, eSerializationLevel), 1);
+    float const afCpnt[8] = {c.m_fPushAngle,    c.m_fStartDelay,    c.m_fLinkDistance, c.m_fMaxSpeed,
+                             c.m_fAcceleration, c.m_fRotationSpeed, c.m_fLinkTimeOut,  c.m_fFallHeight};
+    kmeca::ExpectCountingUp(afCpnt, 8, 10.5f, "component float");
+    // A top speed or an obstacle width that is not a number would never let
+    // the slide end, or put a box no grid cell can hold.
+    for (float f : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            kbloc::SBlocData bad = w.m_D;
+            bad.m_afValues[i] = f;
+            CKTestMemFile badOut;
+            kbloc::WriteBloc(&badOut, bad);
+            CKTestMemFile badIn(badOut.m_Bytes);
+            CKHkMovableBloc refused;
+            EXPECT_EQ(refused.Load(&badIn, eSerializationLevel), 0) << "float " << i << " " << f;
+            EXPECT_EQ(refused.m_aHotSpots, nullptr) << "nothing kept";
+            refused.Destroy();
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            kbloc::SBlocCpntData bad = d;
+            bad.m_afValues[i] = f;
+            CKTestMemFile badOut;
+            kbloc::WriteBlocCpnt(&badOut, bad);
+            CKTestMemFile badIn(badOut.m_Bytes);
+            CKMovableBlocCpnt refused;
+            EXPECT_EQ(refused.Load(&badIn, eSerializationLevel), 0) << "component float " << i << " " << f;
+        }
+    }
 }
 
 TEST(CKHkMovableBloc, RecordAndItsFailures)

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
+#include "Commun/K/KEnemy/IKHkEnemy.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KHeroHitProperties.h"
@@ -26,6 +28,21 @@ namespace
 {
 constexpr float c_afBombHitValues[3] = {12.0f, 6.0f, 30.0f};
 constexpr uint8_t c_u8BombHitResult = 1;
+
+// A fuse, delay or width that is not a number would never burn down or
+// would put a box no path-finding cell holds; a pop point that is not one
+// would scale the bomb to nothing drawable.
+bool AllFinite(float const* a_pfValues, size_t a_uCount)
+{
+    for (size_t u = 0; u < a_uCount; ++u)
+    {
+        if (!std::isfinite(a_pfValues[u]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
 
 void PlayParticles(CParticlesNodeFx* a_pFx, CVector3 a_vPosition, bool a_bImpulse)
 {
@@ -66,9 +83,10 @@ int CKPushBombCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     float afValues[c_uValueCount];
     uint32_t u32Points = 0;
-    if (!KFileReadExact(a_pFile, afValues, sizeof afValues) ||
+    if (!KFileReadExact(a_pFile, afValues, sizeof afValues) || !AllFinite(afValues, c_uValueCount) ||
         !KReadTypedReference(a_pFile, m_pArrow, CSGMovable::c_uIdent) ||
-        !KFileReadExact(a_pFile, &m_fArrowTurnSpeed, 4) || !KFileReadExact(a_pFile, &u32Points, 4))
+        !KFileReadExact(a_pFile, &m_fArrowTurnSpeed, 4) || !std::isfinite(m_fArrowTurnSpeed) ||
+        !KFileReadExact(a_pFile, &u32Points, 4))
     {
         return 0;
     }
@@ -91,7 +109,8 @@ int CKPushBombCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
         }
         SMecaPopPoint* pPoints = u32Points ? new (std::nothrow) SMecaPopPoint[u32Points] : nullptr;
         if (u32Points &&
-            (!pPoints || !KFileReadExact(a_pFile, pPoints, unsigned(u32Points * sizeof(SMecaPopPoint)))))
+            (!pPoints || !KFileReadExact(a_pFile, pPoints, unsigned(u32Points * sizeof(SMecaPopPoint))) ||
+             !AllFinite(&pPoints[0].m_fTime, u32Points * 2)))
         {
             delete[] pPoints;
             return 0;
@@ -168,10 +187,13 @@ int CKHkPushBomb::Load(IKFile* a_pFile, ESerializationType a_eType)
                : 0;
 }
 
-unsigned CKHkPushBomb::KUGetSectorizableObjects(unsigned a_uType, unsigned& a_rCount)
+IKSerializable* CKHkPushBomb::KUGetSectorizableObjects(unsigned a_uType, unsigned& a_rCount)
 {
+    IKSerializable* pObject = a_uType == 2 ? static_cast<IKSerializable*>(Node())
+                              : a_uType == 1 ? static_cast<IKSerializable*>(m_pSounds)
+                                             : nullptr;
     a_rCount = a_uType == 1 || a_uType == 2 ? 1 : 0;
-    return a_rCount;
+    return pObject;
 }
 
 // ---- Messages and states of the level ----
@@ -650,6 +672,11 @@ void CKHkPushBomb::UpdateBombRespawn(IKTime* a_pTime)
 }
 
 // ---- Small chores ----
+
+IKBoundingVolume* CKHkPushBomb::GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision)
+{
+    return IKHkEnemy::GetCollidingBV(a_pMine, a_pCollision);
+}
 
 CSGLeaf* CKHkPushBomb::Node() const
 {

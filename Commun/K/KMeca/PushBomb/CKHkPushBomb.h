@@ -24,6 +24,7 @@ class CParticlesNodeFx;
 class CSGHotSpot;
 class CSGLeaf;
 class CSGMovable;
+class ICollision;
 class IKBoundingVolume;
 class IKHkHero;
 
@@ -50,6 +51,7 @@ public:
     void PlayPushBombMoveFX(CVector3 a_vPosition, bool a_bImpulse);
     void PlayPushBombWickFX(CVector3 a_vPosition, bool a_bImpulse);
     void PlayPushBombRespawnFX(CVector3 a_vPosition, bool a_bImpulse);
+    SMecaPopPoint const* GetPopOscillationY() const { return m_aPopOscillationY; }  // the reappearance curve
     float GetPopScaleValueY(float a_fTime) const { return KMecaPopScale(m_aPopOscillationY, m_uPopPointCount, m_fPopDuration, a_fTime); }
 
     float m_fFacingCos = 0.0f;
@@ -168,13 +170,16 @@ public:
     ICollisionMesh* ExtGetGround() const override { return m_oGround.m_pMesh; }
     ICollisionMesh* ExtGetGroundIfOnGround() const override;  // none while falling
 
-    unsigned KUGetSectorizableObjects(unsigned a_uType, unsigned& a_rCount);
+    // Type 2: the hook's scene node, type 1: the sound dictionary, one each; any other none.
+    IKSerializable* KUGetSectorizableObjects(unsigned a_uType, unsigned& a_rCount);
     void Initialize();
     uint8_t UpdateStateWaiting(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     uint8_t UpdateStatePushed(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     uint8_t UpdateStateExplode(IKTime* a_pTime, STATE_EVENT a_eEvent, unsigned char a_u8State);
     bool IsBombHurt() const { return (m_u32Flags & eFlagHurt) != 0; }
     bool IsLeaderReadyToTakeBomb() const { return (m_u32Flags & eFlagTaken) != 0; }
+    // The other volume of a collision pair than a_pMine; none without a pair.
+    static IKBoundingVolume* GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision);
 
     void StartTimer();
     void UpdateTimer(IKTime* a_pTime);

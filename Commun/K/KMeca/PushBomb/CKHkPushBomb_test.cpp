@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Commun/K/KMeca/KTestMeca.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/PushBomb/CKHkPushBomb.h"
 #include "Commun/K/KMeca/PushBomb/KTestPushBombWorld.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
 {
@@ -219,6 +222,15 @@ TEST(CKHkPushBomb, HitAnswer)
         EXPECT_EQ(hit.m_vHitPosition, pVolume ? CVector3(1.0f, 2.0f, 3.0f) : CVector3());
     }
     EXPECT_EQ(w.m_Bomb.MessageProc(0x999, nullptr), 1u);
+}
+
+TEST(CKHkPushBomb, TheCollidingVolumeIsTheOtherOfThePair)
+{
+    CKBoundingSphere mine, other;
+    kmeca::CTestPair const first(&mine, &other), second(&other, &mine);
+    EXPECT_EQ(P::GetCollidingBV(&mine, &first), &other);
+    EXPECT_EQ(P::GetCollidingBV(&mine, &second), &other);
+    EXPECT_EQ(P::GetCollidingBV(&mine, nullptr), nullptr);
 }
 
 TEST(CKHkPushBomb, MotionEdgeCases)
@@ -502,10 +514,79 @@ TEST(CKHkPushBomb, RecordsAndTheirFailures)
     meca.Save(&probe, eSerializationLevel);
     EXPECT_EQ(saved.m_Bytes, probe.m_Bytes);
     unsigned uCount = 9;
+    IKSerializable* const apObjects[4] = {nullptr, &w.m_Sounds, &w.m_Node, nullptr};
     for (unsigned uType : {0u, 1u, 2u, 3u})
     {
-        w.m_Bomb.KUGetSectorizableObjects(uType, uCount);
+        EXPECT_EQ(w.m_Bomb.KUGetSectorizableObjects(uType, uCount), apObjects[uType]) << uType;
         EXPECT_EQ(uCount, uType == 1 || uType == 2 ? 1u : 0u) << uType;
+    }
+}
+
+// Each field of both records takes its own value, so that two fields read
+// in each other's place fail here; a value that is not finite is refused.
+TEST(CKHkPushBomb, EachStoredFieldLandsInItsOwnMemberAndNoneIsNotFinite)
+{
+    kbomb::SBombCpntData d;
+    kmeca::FillCountingUp(d.m_afValues, 0.25f);
+    d.m_fArrowTurnSpeed = 40.0f;
+    CParticlesNodeFx aFx[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        d.m_apFx[i] = &aFx[i];
+    }
+    CKTestMemFile out;
+    kbomb::WriteBombCpnt(&out, d);
+    CKTestMemFile in(out.m_Bytes);
+    CKPushBombCpnt c;
+    ASSERT_EQ(c.Load(&in, eSerializationLevel), 1);
+    float const afRead[CKPushBombCpnt::c_uValueCount] = {
+        c.m_fFacingCos,      c.m_fPullBackLimit,   c.m_fAnimSpeed,    c.m_fRadius,         c.m_fObstacleHalfWidth,
+        c.m_fAwakeDistance,  c.m_fMaxSpeed,        c.m_fAcceleration, c.m_fDeceleration,   c.m_fMaxTurnSpeed,
+        c.m_fTurnAcceleration, c.m_fUpRotationSpeed, c.m_fMoveFxMinSpeed, c.m_fWickPitchRise, c.m_fFuseDuration,
+        c.m_fRespawnDelay,   c.m_fTakeDelay,       c.m_fEdgeDamping,  c.m_fGravity,        c.m_fFriction,
+        c.m_fPopDuration,    c.m_fWickHeight,      c.m_fMaxSlideTime};
+    kmeca::ExpectCountingUp(afRead, CKPushBombCpnt::c_uValueCount, 0.25f, "float");
+    EXPECT_EQ(c.m_fArrowTurnSpeed, 40.0f);
+    ASSERT_EQ(c.m_uPopPointCount, 3u);
+    EXPECT_EQ(c.GetPopOscillationY()[1].m_fTime, 0.5f);
+    EXPECT_EQ(c.GetPopOscillationY()[1].m_fScale, 1.4f);
+    EXPECT_EQ(c.m_pMoveFx, &aFx[0]);
+    EXPECT_EQ(c.m_pWickFx, &aFx[1]);
+    EXPECT_EQ(c.m_pRespawnFx, &aFx[2]);
+    c.Destroy();
+    CKMecaCpnt spark;  // declared first: they outlive the bomb that points at them
+    CKBoundingSphere volume;
+    SBombWorld w;
+    w.m_D.m_apRefs[1] = &spark;
+    w.m_D.m_apRefs[4] = &volume;
+    ASSERT_EQ(w.Load(), 1);
+    IKSerializable const* const apRead[6] = {w.m_Bomb.m_pWickHotSpot,    w.m_Bomb.m_pActivationFx,
+                                             w.m_Bomb.m_pPushCpnt,       w.m_Bomb.m_pBombCpnt,
+                                             w.m_Bomb.m_pBoundingVolume, w.m_Bomb.m_pSounds};
+    kmeca::ExpectSameReferences(apRead, w.m_D.m_apRefs, 6, "reference");
+    // A fuse that is not a number would burn for ever; a pop point, scale the bomb to nothing drawable.
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    for (unsigned u = 0; u <= CKPushBombCpnt::c_uValueCount + 1; ++u)
+    {
+        kbomb::SBombCpntData bad;
+        if (u < CKPushBombCpnt::c_uValueCount)
+        {
+            bad.m_afValues[u] = fNaN;
+        }
+        else if (u == CKPushBombCpnt::c_uValueCount)
+        {
+            bad.m_fArrowTurnSpeed = std::numeric_limits<float>::infinity();
+        }
+        else
+        {
+            bad.m_Pop[1].m_fScale = fNaN;
+        }
+        CKTestMemFile badOut;
+        kbomb::WriteBombCpnt(&badOut, bad);
+        CKTestMemFile badIn(badOut.m_Bytes);
+        CKPushBombCpnt refused;
+        EXPECT_EQ(refused.Load(&badIn, eSerializationLevel), 0) << u;
+        EXPECT_EQ(refused.m_aPopOscillationY, nullptr) << u;
     }
 }
 }  // namespace

@@ -231,11 +231,16 @@ void CKHkActivator::Update(IKTime* a_pTime)
     UpdateCollision();
     if (IsOn())
     {
-        if (t < T)
+        // An animation of no length is at its on end at once, once.
+        if (t < T || !m_bAtOnEnd)
         {
-            t += fDt;
+            if (t < T)
+            {
+                t += fDt;
+            }
             if (t >= T)
             {
+                m_bAtOnEnd = true;
                 if (m_pParticles)
                 {
                     m_pParticles->ActivateEmitter(true);
@@ -268,11 +273,15 @@ void CKHkActivator::Update(IKTime* a_pTime)
     else
     {
         m_u32Flags &= ~c_u32FlagTriggered;
-        if (t > 0.0f)
+        if (t > 0.0f || m_bAtOnEnd)
         {
-            t -= fDt;
+            if (t > 0.0f)
+            {
+                t -= fDt;
+            }
             if (t <= 0.0f)
             {
+                m_bAtOnEnd = false;
                 if (m_pParticles)
                 {
                     m_pParticles->ActivateEmitter(false);
@@ -308,6 +317,7 @@ void CKHkActivator::SectorNowValid()
         pNode->SetNextAnimation(pFirst, 0.0f);
         pNode->m_fTime = IsOn() ? pNode->GetCurrentAnimDuration() : 0.0f;
     }
+    m_bAtOnEnd = IsOn();
     KMecaHangUnder(m_pHitVolume, GetSceneLeaf());
     KMecaHangUnder(m_pBodyVolume, GetSceneLeaf());
     if (!IsOn())

@@ -74,6 +74,9 @@ public:
     ICollisionMesh* m_pCollisionMesh = nullptr;
     CParticlesNodeFx* m_pParticles = nullptr;
     ICollisionMesh* m_pCollisionMesh2 = nullptr;
+    // The on end's work is done (loops, trigger, meshes) and the off end's is
+    // not: a switching animation of no length reaches each end at once.
+    bool m_bAtOnEnd = false;
 
 private:
     void SetOn(bool a_bOn);

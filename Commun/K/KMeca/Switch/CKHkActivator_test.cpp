@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Commun/K/KMeca/Counter/KTestChallengeWorld.h"
+#include "Commun/K/KMeca/Hook/IKMecaCpnt.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Switch/KTestSwitch.h"
 #include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CGround.h"
@@ -22,6 +24,7 @@
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace
 {
@@ -156,6 +159,30 @@ TEST(CKHkActivatorTest, LoadsTheLevelRecordOnlyAndRefusesWhatCannotBeRead)
     }
 }
 
+// Every reference of the record names its own object, so that two read in
+// each other's place fail here.
+TEST(CKHkActivatorTest, EachStoredFieldLandsInItsOwnMember)
+{
+    CParticlesNodeFx particles;
+    CKMecaCpnt component;
+    SActivator s;
+    s.m_D.m_u32Action = 77;
+    s.m_D.m_pParticles = &particles;
+    s.m_D.m_pActivationCpnt = &component;
+    CKTestMemFile out;
+    kswitch::WriteActivator(&out, s.m_D);
+    CKTestMemFile in(out.m_Bytes);
+    CKHkActivator a;
+    ASSERT_EQ(a.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(a.m_uContextAction, 77u);
+    IKSerializable const* const apRead[8] = {a.m_pAnimations, a.m_pSounds,         a.m_pBodyVolume, a.m_pHitVolume,
+                                             a.m_pCollisionMesh, a.m_pCollisionMesh2, a.m_pParticles, a.m_pActivationCpnt};
+    IKSerializable const* const apWritten[8] = {&s.m_Anims, &s.m_C.m_Sounds, &s.m_Body, &s.m_Hit,
+                                                &s.m_Mesh,  &s.m_Mesh2,      &particles, &component};
+    kmeca::ExpectSameReferences(apRead, apWritten, 8, "reference");
+    a.Destroy();
+}
+
 TEST(CKHkActivatorTest, AnAttackingVolumeSwitchesItOnAndItsEndFiresTheTriggerOnce)
 {
     SActivator s;
@@ -215,6 +242,36 @@ TEST(CKHkActivatorTest, AMomentaryLeverFiresOncePerHitAndPlaysBack)
         s.Frame();
         EXPECT_EQ(s.Time(), 0.0f);
         EXPECT_FALSE(s.m_Trigger->Fired());
+    }
+}
+
+// A switching animation of no length is at either end at once: a hit still
+// completes the switching on (trigger, loop, meshes) and the switching off
+// completes too (loops stopped, meshes plain), rather than neither ever.
+TEST(CKHkActivatorTest, ASwitchingAnimationOfNoLengthStillSwitchesOnAndOff)
+{
+    for (uint32_t u32Flags : {CKHkActivator::c_u32FlagMeshFollows, CKHkActivator::c_u32FlagMomentary})
+    {
+        bool const bMomentary = u32Flags == CKHkActivator::c_u32FlagMomentary;
+        SActivator s(u32Flags);
+        s.m_Anim.duration = 0.0f;
+        ASSERT_EQ(s.Load(), 1);
+        s.Frame();  // a frame off clears the mark the default state left
+        for (int iHit = 0; iHit < 2; ++iHit)
+        {
+            s.Frame(&s.m_Axe);
+            EXPECT_TRUE(s.m_Trigger->Fired()) << bMomentary << " " << iHit;
+            EXPECT_EQ(s.KnockBack(), !bMomentary) << bMomentary << " " << iHit;
+            EXPECT_EQ(s.m_Activator.IsOn(), !bMomentary) << bMomentary << " " << iHit;
+            if (!bMomentary)
+            {
+                uint8_t u8Off = 0;
+                s.m_Activator.MessageProc(CKHkActivator::c_usSwitch, &u8Off);
+            }
+            s.Frame();
+            EXPECT_FALSE(s.KnockBack()) << bMomentary << " " << iHit;
+            EXPECT_EQ(s.Sounds().back(), "stop s2") << bMomentary << " " << iHit << ": the loops stopped at the off end";
+        }
     }
 }
 

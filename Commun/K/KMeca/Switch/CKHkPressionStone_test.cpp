@@ -155,6 +155,28 @@ TEST(CKHkPressionStoneTest, LoadsForEveryTypeAndRefusesWhatCannotBeRead)
     }
 }
 
+// Each field of the record takes its own value, so that two fields read in
+// each other's place fail here.
+TEST(CKHkPressionStoneTest, EachStoredFieldLandsInItsOwnMember)
+{
+    SStone s;
+    s.m_D.m_apGrounds[1] = &s.m_OtherGround;
+    s.m_D.m_fPressedDepth = -0.3f;
+    s.m_D.m_fRiseSpeed = 2.0f;
+    s.m_D.m_fPressSpeed = 3.0f;
+    s.m_D.m_u16HeroMask = 0x5;
+    ASSERT_EQ(s.Load(), 1);
+    CKHkPressionStone const& c = s.m_Stone;
+    EXPECT_EQ(c.m_pPlate, &s.m_Plate);
+    EXPECT_EQ(c.m_apGrounds[0], &s.m_Ground);
+    EXPECT_EQ(c.m_apGrounds[1], &s.m_OtherGround);
+    EXPECT_EQ(c.m_pSounds, &s.m_C.m_Sounds);
+    EXPECT_EQ(c.m_fPressedDepth, -0.3f);
+    EXPECT_EQ(c.m_fRiseSpeed, 2.0f);
+    EXPECT_EQ(c.m_fPressSpeed, 3.0f);
+    EXPECT_EQ(c.m_uHeroMask, 0x5);
+}
+
 TEST(CKHkPressionStoneTest, ALeaderFiresTheLeaderTriggerAnyOtherHeroTheOther)
 {
     struct SCase

@@ -33,6 +33,12 @@ int CKHkSwitch::Load(IKFile* a_pFile, ESerializationType a_eType)
         ReleaseMemory();
         return 0;
     }
+    // A record of fewer groups than the one before leaves no active group
+    // past its count for the update to look up.
+    if (m_uActiveGroup >= m_uGroupCount)
+    {
+        m_uActiveGroup = 0;
+    }
     return 1;
 }
 

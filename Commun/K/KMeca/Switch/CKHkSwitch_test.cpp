@@ -142,6 +142,21 @@ TEST(CKHkSwitchTest, LoadsItsGroupsAndRefusesStartsOutOfOrder)
     ASSERT_EQ(twice.Load(), 1);
     EXPECT_EQ(twice.m_Switch.m_uGroupCount, 1);
     EXPECT_EQ(twice.m_Switch.m_uMecaCount, 2);
+    // A record of fewer groups read over a switch whose active group was
+    // past them: the update must not read a group start that is not there.
+    SSwitch fewer;
+    ASSERT_EQ(fewer.Load(), 1);
+    uint8_t u8Last = 2;
+    ASSERT_EQ(fewer.m_Switch.MessageProc(CKHkSwitch::c_usSelect, &u8Last), 0u);
+    ASSERT_EQ(fewer.m_Switch.m_uActiveGroup, 2);
+    fewer.m_D.m_GroupStarts = {0};
+    CKTestMemFile record;
+    kswitch::WriteSwitch(&record, fewer.m_D, eSerializationGame);
+    CKTestMemFile in(record.m_Bytes);
+    ASSERT_EQ(fewer.m_Switch.Load(&in, eSerializationGame), 1);
+    EXPECT_EQ(fewer.m_Switch.m_uActiveGroup, 0) << "the only group left";
+    fewer.Frame();
+    EXPECT_EQ(fewer.Forced(), "11111");
 }
 
 TEST(CKHkSwitchTest, SavesItsFieldsAsTheyWereRead)

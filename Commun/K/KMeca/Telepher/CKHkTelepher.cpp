@@ -329,6 +329,13 @@ void CKHkTelepher::SectorNowValid()
 {
     IKHkMecaZonable::SectorNowValid();
     m_States.Change(this, nullptr, eStateOff);
+    // A hero that was walking in or out when the sector went was left held:
+    // the car starts empty, so it lets that hero go rather than forget it.
+    if (m_pHero)
+    {
+        MoveRiderToWorld(nullptr);
+        GiveBackHero();
+    }
     m_pHero = nullptr;
     m_bShadowActive = 0;
     m_oGround = CGroundContactDatasInOut();
@@ -455,6 +462,7 @@ void CKHkTelepher::UpdateCableSound()
         g = m_fMaxSpeed > 0.0f ? std::fabs(m_oSpeed.m_fCurrent / m_fMaxSpeed) : 0.0f;
         g = g > 1.0f ? 1.0f : g;
     }
+    pSound->SetLoop(true);
     if (!pSound->HasPlayingInstance())
     {
         pSound->Play(0.0f);

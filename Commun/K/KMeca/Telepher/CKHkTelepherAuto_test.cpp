@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KCore/CGround.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
@@ -151,6 +152,31 @@ TEST(CKHkTelepherAutoTest, LoadsItsRecordAndItsBlinkCurveOnlyFromTheLevel)
         EXPECT_EQ(car.Load(&in, eSerializationLevel), 0) << uCut;
         car.Destroy();
     }
+}
+
+// Each of the automatic car's own fields takes its own value, so that two
+// fields read in each other's place fail here.
+TEST(CKHkTelepherAutoTest, EachStoredFieldLandsInItsOwnMember)
+{
+    SAuto w;
+    w.m_A.m_u32ContextAction = 41;
+    kmeca::FillCountingUp(w.m_A.m_afFloats, 3.5f);
+    w.m_A.m_u32BlinkCount = 2;
+    w.m_A.m_Blink = {0.25f, 100.0f, 0.75f, 220.0f};
+    ASSERT_EQ(w.Load(), 1);
+    CKHkTelepherAuto const& c = w.m_Telepher;
+    EXPECT_EQ(c.m_uContextAction, 41u);
+    float const afRead[11] = {c.m_fRollSpeed,      c.m_fTiltInputMax,   c.m_fTiltInputRate, c.m_fTiltFall,
+                              c.m_fTiltMax,        c.m_fHitRadius,      c.m_fHitHeightOffset, c.m_fEndMargin,
+                              c.m_fWarningOffset1, c.m_fWarningOffset2, c.m_fWarningDuration};
+    kmeca::ExpectCountingUp(afRead, 11, 3.5f, "float");
+    ASSERT_EQ(c.m_uWarningBlinkCount, 2u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(c.GetWarningAlphaOscillation()[i], w.m_A.m_Blink[size_t(i)]) << "blink " << i;
+    }
+    IKSerializable const* const apRead[4] = {c.m_pGauge, c.m_pGaugeNeedle, c.m_pWarningNode, c.m_pAutoSounds};
+    kmeca::ExpectSameReferences(apRead, w.m_A.m_apRefs, 4, "reference");
 }
 
 TEST(CKHkTelepherAutoTest, FlippedTheCabinTiltsAwayEverFasterAndRollsBackExactlyUpright)

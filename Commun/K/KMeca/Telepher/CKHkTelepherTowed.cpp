@@ -251,6 +251,9 @@ void CKHkTelepherTowed::SectorNowValid()
 void CKHkTelepherTowed::SectorNowInvalid()
 {
     CKHkTelepher::SectorNowInvalid();
+    // Nothing runs the tower's walk while the sector is away, and the sector
+    // comes back with no tower: let go now rather than leave the hero held.
+    ReleaseTowingHeroControl();
     if (m_pHandle && GetSceneLeaf())
     {
         ktelephertowed::MoveUnder(m_pHandle, GetSceneLeaf()->m_pParent);

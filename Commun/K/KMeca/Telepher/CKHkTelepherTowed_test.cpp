@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commun/K/KHero/IKHeroEntityCpnt.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
@@ -86,6 +87,53 @@ TEST(CKHkTelepherTowedTest, LoadsItsRecordAndDropsPartsOfAnotherKind)
     }
     CKTestMemFile empty;
     EXPECT_EQ(cpnt.Load(&empty, eSerializationLevel), 0);
+}
+
+// Each of the towed car's own fields takes its own value, so that two fields
+// read in each other's place fail here.
+TEST(CKHkTelepherTowedTest, EachStoredFieldLandsInItsOwnMember)
+{
+    CSGHotSpot hand;
+    STowed w;
+    w.m_T.m_u8TowerIndex = 2;
+    kmeca::FillCountingUp(w.m_T.m_afFloats, 2.5f);
+    w.m_T.m_au32ContextActions[0] = 21;
+    w.m_T.m_au32ContextActions[1] = 22;
+    w.m_T.m_apRefs[2] = &hand;
+    ASSERT_EQ(w.Load(), 1);
+    CKHkTelepherTowed const& c = w.m_Telepher;
+    EXPECT_EQ(c.m_uTowerIndex, 2);
+    float const afRead[14] = {c.m_fBreakDist2,  c.m_fPullForce,       c.m_fHandleStiffness, c.m_fHandleDamping,
+                              c.m_fHandleHeightOffset, c.m_fTowDamping, c.m_fTowGain,       c.m_fWarnDist2,
+                              c.m_fRopeLength,  c.m_fWarnTime,        c.m_fGrabDistance,    c.m_fAloneSlope,
+                              c.m_fAloneFriction, c.m_fLetGoSpeedFactor};
+    kmeca::ExpectCountingUp(afRead, 14, 2.5f, "float");
+    EXPECT_EQ(c.m_uContextActionFree, 21u);
+    EXPECT_EQ(c.m_uContextActionTowed, 22u);
+    IKSerializable const* const apRead[7] = {c.m_pRope,       c.m_pHandle,      c.m_pHandHotSpot, c.m_pTowerAnims,
+                                             c.m_pRideDetector, c.m_pTowedSounds, c.m_pTowedCpnt};
+    kmeca::ExpectSameReferences(apRead, w.m_T.m_apRefs, 7, "reference");
+}
+
+// The tower walks with its animation held by the car: when the car's sector
+// goes, the car no longer runs that animation, so it lets the tower go then
+// rather than forget it when the sector comes back.
+TEST(CKHkTelepherTowedTest, TheTowerIsLetGoWhenTheSectorGoes)
+{
+    STowed w;
+    ASSERT_EQ(w.Load(), 1);
+    STestTrigger end(w.m_Telepher.m_oTriggerTowEnd);
+    w.Tow();
+    w.m_Telepher.SectorUnload(0);
+    EXPECT_EQ(w.m_Telepher.m_pTower, nullptr);
+    EXPECT_EQ(w.m_Grummet.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(w.m_Grummet.ExtGetAnimControl());
+    EXPECT_FALSE(w.m_Grummet.ExtGetDontJump());
+    EXPECT_TRUE(end.Fired());
+    EXPECT_EQ(w.m_Handle.m_pParent, w.m_Car.m_pParent) << "out of the tower's hand";
+    EXPECT_TRUE(w.m_Handle.IsHidden());
+    w.m_Telepher.SectorLoaded(0);
+    EXPECT_EQ(w.m_Grummet.ExtGetExternController(), nullptr);
 }
 
 TEST(CKHkTelepherTowedTest, TheRideDropsTheHandleAndTheTowerGrabsItWithinReach)

@@ -16,6 +16,7 @@
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Commun/K/KMeca/Door/KTestDoor.h"
+#include "Commun/K/KMeca/KTestMecaFields.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepher.h"
 #include "Commun/K/KMeca/Telepher/KTestTelepherWorld.h"
 #include "K/KCore/KTestClasses.h"
@@ -95,6 +96,55 @@ TEST(CKHkTelepherTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
         EXPECT_EQ(car.m_fSoundVolume, 0.8f) << "the car's fields whatever the type";
         car.Destroy();
     }
+}
+
+// Each field of the record takes its own value, so that two fields read in
+// each other's place fail here.
+TEST(CKHkTelepherTest, EachStoredFieldLandsInItsOwnMember)
+{
+    // Declared first: they outlive the car that points at them.
+    CCollisionMesh aMeshes[5];
+    CSGHotSpot aSpots[5];  // aux 1, aux 2, the three mounts
+    CKShadowCpnt shadow;
+    SCar w;
+    w.m_D.m_u8HeroIndex = 2;
+    kmeca::FillCountingUp(w.m_D.m_afFloats, 1.25f);
+    w.m_D.m_afJumpTarget[0] = 31.0f;
+    w.m_D.m_afJumpTarget[1] = 32.0f;
+    w.m_D.m_afJumpTarget[2] = 33.0f;
+    for (int i = 0; i < 5; ++i)
+    {
+        w.m_D.m_apMeshes[i] = &aMeshes[i];
+    }
+    IKSerializable* const apRefs[15] = {&w.m_Cabin, &w.m_Door1,   &w.m_Door2,   &w.m_Wheel, &w.m_Path,
+                                        &w.m_Seat,  &aSpots[0],   &w.m_Entry,   &aSpots[1], &aSpots[2],
+                                        &aSpots[3], &aSpots[4],   &w.m_Exit,    &w.m_Anims, &shadow};
+    std::memcpy(w.m_D.m_apRefs, apRefs, sizeof apRefs);
+    ASSERT_EQ(w.Load(), 1);
+    CKHkTelepher const& c = w.m_Telepher;
+    EXPECT_EQ(c.m_uHeroIndex, 2);
+    float const afRead[14] = {c.m_fMaxSpeed,         c.m_fAcceleration, c.m_fHeroStiffness, c.m_fPendulumDamping,
+                              c.m_fPendulumStiffness, c.m_fPendulumDrive, c.m_fPendulumMaxOffset, c.m_fUpTurnRate,
+                              c.m_fAtTurnRate,        c.m_fJumpHeight,    c.m_fSpare,           c.m_fJumpDuration,
+                              c.m_fWheelSpeed,        c.m_fSoundVolume};
+    kmeca::ExpectCountingUp(afRead, 14, 1.25f, "float");
+    EXPECT_EQ(c.m_vJumpTarget.x, 31.0f);
+    EXPECT_EQ(c.m_vJumpTarget.y, 32.0f);
+    EXPECT_EQ(c.m_vJumpTarget.z, 33.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(c.m_apCollisionMeshes[i], &aMeshes[i]) << "mesh " << i;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(c.m_apCameraSectors[i], &w.m_aSectors[i]) << "sector " << i;
+    }
+    IKSerializable const* const apRead[15] = {c.m_pCabin,       c.m_pDoor1,      c.m_pDoor2,       c.m_pWheel,
+                                              c.m_pPath,        c.m_pSeatHotSpot, c.m_pAuxHotSpot1, c.m_pEntryHotSpot,
+                                              c.m_pAuxHotSpot2, c.m_pDoor1Mount, c.m_pDoor2Mount,  c.m_pWheelMount,
+                                              c.m_pExitHotSpot, c.m_pAnimations, c.m_pShadowCpnt};
+    kmeca::ExpectSameReferences(apRead, apRefs, 15, "reference");
+    EXPECT_EQ(c.m_pSounds, &w.m_Sounds);
 }
 
 TEST(CKHkTelepherTest, OfferedOnlyToTheHeroAllowedAndUsedOnlyByIt)
@@ -498,6 +548,7 @@ TEST(CKHkTelepherTest, TheCableSoundFollowsTheSpeedInTheRideAndStopsWhenStill)
         EXPECT_FLOAT_EQ(w.m_aSounds[0].GetPitch(), c.m_fPitch) << c.m_szName;
         EXPECT_FLOAT_EQ(w.m_aSounds[0].GetVolume(), c.m_fVolume) << c.m_szName;
         EXPECT_TRUE(w.m_aSounds[0].HasPlayingInstance()) << c.m_szName;
+        EXPECT_TRUE(w.m_aSounds[0].GetFlags() & CKSound::eFlagLoop) << c.m_szName << ": the cable loops";
     }
     // Out of the ride the cable runs at half: pitch 1.0, volume 0.5 x 0.8.
     SCar w;
@@ -559,6 +610,27 @@ TEST(CKHkTelepherTest, UnloadingOrRestartingWhileRiddenGivesTheRiderBack)
         EXPECT_FALSE(w.m_Cabin.IsHidden());
         EXPECT_EQ(w.m_Telepher.m_fPathPos, 0.0f);
     }
+}
+
+// A hero still walking to the boarding point does not hang under the car, so
+// the unload leaves it held; when the sector comes back the car starts empty
+// and must not keep a hero that nothing drives any more.
+TEST(CKHkTelepherTest, AHeroStillWalkingInWhenTheSectorGoesIsGivenBackWhenItComesBack)
+{
+    SCar w;
+    ASSERT_EQ(w.Load(), 1);
+    ASSERT_EQ(w.m_Telepher.MessageProc(CKHkTelepher::c_usUse, &w.m_Corlan), 0u);
+    w.Frame();
+    ASSERT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateEnterIntoCabin);
+    ASSERT_FALSE(w.RiderAboard());
+    w.m_Telepher.SectorUnload(0);
+    EXPECT_EQ(w.m_Telepher.m_pHero, &w.m_Corlan) << "a rider that does not hang keeps its state";
+    w.m_Telepher.SectorLoaded(0);
+    EXPECT_EQ(w.m_Telepher.GetState(), CKHkTelepher::eStateOff);
+    EXPECT_EQ(w.m_Telepher.m_pHero, nullptr);
+    EXPECT_EQ(w.m_Corlan.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(w.m_Corlan.ExtGetImmortality());
+    EXPECT_FALSE(w.m_Group.ExtGetManualSwitchDisabled());
 }
 }  // namespace
 
