@@ -556,6 +556,11 @@ void CKHkBonusSpitter::Update(IKTime* a_pTime)
     m_pSpitCpnt->Update(a_pTime);
     if (m_pSpitCpnt->HasSpat())
     {
+        // A spit is heard once, whatever loop flag the sound's data carries.
+        if (CKSound* pSound = m_pSpitSounds ? m_pSpitSounds->GetKSound(0) : nullptr)
+        {
+            pSound->SetLoop(false);
+        }
         float const fPitch = m_fPitchMin + (m_fPitchMax - m_fPitchMin) * KRandUnit(KRandK());
         m_pOutlet->PlaySoundAt(m_pSpitSounds, 0, vOrigin, fPitch);
     }

@@ -14,6 +14,7 @@
 #include "Commun/K/KBonus/CKBonusSpitterCpnt.h"
 #include "Commun/K/KBonus/KTestBonus.h"
 #include "Commun/K/KEnemy/KEnemyHitProperties.h"
+#include "Commun/K/KMeca/BonusHolder/KTestBonusHolder.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "Commun/K/KMeca/SpawnableMeca/KTestMecaBeacons.h"
@@ -26,7 +27,10 @@
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KSL/CKSound.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 
 namespace
 {
@@ -340,14 +344,88 @@ TEST(IKGrpBonusHolderTest, SquaresGoInForBeaconsWithContentAndRecordsLoad)
     CKTestMemFile in(file.m_Bytes);
     CKBonusHolderCpnt cpnt;
     ASSERT_EQ(cpnt.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
     EXPECT_EQ(cpnt.m_pSparkleFx, &sparkle);
+    EXPECT_FLOAT_EQ(cpnt.m_fHolderRadius, 1.5f);
+    EXPECT_FLOAT_EQ(cpnt.m_fBonusUpSpeed, 4.0f);
+    EXPECT_FLOAT_EQ(cpnt.m_fBonusSpeed, 2.0f);
     EXPECT_FLOAT_EQ(cpnt.m_fBonusFan, 90.0f);
+    EXPECT_EQ(cpnt.m_iHolderBonusKind, 7);
+    EXPECT_FLOAT_EQ(cpnt.m_fFxHeight, 0.5f);
     for (size_t uCut = 0; uCut < file.m_Bytes.size(); ++uCut)
     {
         CKTestMemFile cut(std::vector<uint8_t>(file.m_Bytes.begin(), file.m_Bytes.begin() + long(uCut)));
         CKBonusHolderCpnt back;
         EXPECT_EQ(back.Load(&cut, eSerializationLevel), 0) << uCut;
     }
+}
+
+// The hook's, the group's and the spitter's records with an object or value
+// of its own in every field, so that two swapped in a loader fail here.
+TEST(CKHkBonusHolderTest, TheHookGroupAndSpitterRecordsLoadEveryFieldInItsPlace)
+{
+    CKTestWorld world;
+    CGround mesh;
+    CKBoundingSphere volume;
+    CSGHotSpot bonusSpot, volumeSpot;
+    CSGLeaf extra, leaf, origin;
+    CAnimationDictionary anims;
+    CKSoundDictionaryID sounds, spitSounds;
+    CHolderGroup group;
+    CKBonusHolderCpnt cpnt;
+    CKBonusSpitterCpnt spitter;
+
+    kholder::SHolderRefs refs;
+    refs.m_u32Reserved = 0x5A;
+    refs.m_pGroup = &group;
+    refs.m_apRefs = {&mesh, &volume, &bonusSpot, &volumeSpot, &extra, &leaf, &anims, &sounds};
+    CKTestMemFile hookFile;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&hookFile) && kholder::WriteHolderFields(&hookFile, refs));
+    CKTestMemFile hookIn(hookFile.m_Bytes);
+    CKHkBonusHolder hook;
+    ASSERT_EQ(hook.Load(&hookIn, eSerializationLevel), 1);
+    EXPECT_EQ(hookIn.m_uPosition, hookFile.m_Bytes.size());
+    EXPECT_EQ(hook.m_uiReserved, 0x5Au);
+    EXPECT_EQ(hook.m_pSpawnGroup, &group);
+    EXPECT_EQ(hook.m_pHolderMesh, &mesh);
+    EXPECT_EQ(hook.m_pHolderVolume, &volume);
+    EXPECT_EQ(hook.m_pBonusHotSpot, &bonusSpot);
+    EXPECT_EQ(hook.m_pVolumeHotSpot, &volumeSpot);
+    EXPECT_EQ(hook.m_pExtraRef, &extra);
+    EXPECT_EQ(hook.m_pHolderLeaf, &leaf);
+    EXPECT_EQ(hook.m_pHolderAnims, &anims);
+    EXPECT_EQ(hook.m_pHolderSounds, &sounds);
+
+    CKTestMemFile groupFile;
+    ASSERT_TRUE(kmeca::WriteGroupBasics(&groupFile) &&
+                kholder::WriteHolderGroupFields(&groupFile, 0x2A00, nullptr, {&hook}, &cpnt));
+    CKTestMemFile groupIn(groupFile.m_Bytes);
+    CHolderGroup loaded;
+    ASSERT_EQ(loaded.Load(&groupIn, eSerializationLevel), 1);
+    EXPECT_EQ(groupIn.m_uPosition, groupFile.m_Bytes.size());
+    EXPECT_EQ(loaded.m_uiBeaconKey, 0x2A00u);
+    EXPECT_EQ(loaded.m_pGroupCpnt, &cpnt);
+
+    CKTestMemFile spitFile;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&spitFile) && KWriteReference(&spitFile, &spitter) &&
+                KWriteReference(&spitFile, &origin) && KWriteReference(&spitFile, &spitSounds) &&
+                kmeca::PutValue(&spitFile, 0.75f) && kmeca::PutValue(&spitFile, 1.25f));
+    CKTestMemFile spitIn(spitFile.m_Bytes);
+    CKHkBonusSpitter spit;
+    ASSERT_EQ(spit.Load(&spitIn, eSerializationLevel), 1);
+    EXPECT_EQ(spitIn.m_uPosition, spitFile.m_Bytes.size());
+    EXPECT_EQ(spit.m_pSpitCpnt, &spitter);
+    EXPECT_EQ(spit.m_pSpitOrigin, &origin);
+    EXPECT_EQ(spit.m_pSpitSounds, &spitSounds);
+    EXPECT_FLOAT_EQ(spit.m_fPitchMin, 0.75f);
+    EXPECT_FLOAT_EQ(spit.m_fPitchMax, 1.25f);
+    for (size_t uCut = 0; uCut < spitFile.m_Bytes.size(); ++uCut)
+    {
+        CKTestMemFile cut(std::vector<uint8_t>(spitFile.m_Bytes.begin(), spitFile.m_Bytes.begin() + long(uCut)));
+        CKHkBonusSpitter back;
+        EXPECT_EQ(back.Load(&cut, eSerializationLevel), 0) << uCut;
+    }
+    loaded.Destroy();
 }
 
 TEST(IKGrpBonusHolderTest, RestartRefillsEveryLoadedBeaconAndASectorLoadRefillsWithBit6)
@@ -434,10 +512,17 @@ TEST(CKHkBonusSpitterTest, ItSpitsOnItsMessageWithAPitchInItsRange)
     spitter.m_pTypical = pEntry;
     CSGLeaf origin;
     origin.LocalMatrix().pos = LwV3d{1.0f, 2.0f, 3.0f};
+    CKSound spitSound;
+    spitSound.SetLoop(true);  // the data's flag: a spit is never looped
+    CKSound* apSounds[1] = {&spitSound};
+    CKSoundDictionaryID sounds;
+    sounds.m_ppSounds = apSounds;
+    sounds.m_u32Count = 1;
     CKHkBonusSpitter hook;
     hook.m_pOutlet = &outlet;
     hook.m_pSpitCpnt = &spitter;
     hook.m_pSpitOrigin = &origin;
+    hook.m_pSpitSounds = &sounds;
     hook.m_fPitchMin = 0.8f;
     hook.m_fPitchMax = 1.2f;
     EXPECT_TRUE(hook.IsKindOfClass(898) && hook.IsKindOfClass(2) && hook.IsKindOfClass(766) &&
@@ -458,6 +543,7 @@ TEST(CKHkBonusSpitterTest, ItSpitsOnItsMessageWithAPitchInItsRange)
         EXPECT_EQ(outlet.m_Pitches.size(), uBefore + (spitter.HasSpat() ? 1u : 0u)) << i;
     }
     EXPECT_EQ(iSpits, 3);
+    EXPECT_EQ(spitSound.GetFlags() & CKSound::eFlagLoop, 0u);
     EXPECT_FLOAT_EQ(spitter.m_vSpawnPosition.x, 1.0f);
     EXPECT_FLOAT_EQ(spitter.m_vSpawnPosition.z, 3.0f);
     ASSERT_EQ(outlet.m_Pitches.size(), 3u);
@@ -470,5 +556,7 @@ TEST(CKHkBonusSpitterTest, ItSpitsOnItsMessageWithAPitchInItsRange)
     EXPECT_EQ(hook.MessageProc(0x996, nullptr), 0u);
     hook.SetDefaultState(false);
     EXPECT_TRUE(spitter.IsIdle());
+    sounds.m_ppSounds = nullptr;
+    sounds.m_u32Count = 0;
 }
 }  // namespace

@@ -160,12 +160,28 @@ TEST(CKHkCounterTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
         SCounter w;
         EXPECT_EQ(w.m_Counter.GetStateCount(), 255) << "made";
         w.m_D.m_bDriven = 1;
+        w.m_D.m_fInitDigitSize = 1.5f;
+        w.m_D.m_Entries[0].m_u32Argument = 5;
         ASSERT_EQ(w.Load(), 1);
         EXPECT_EQ(w.m_Counter.GetStateCount(), CKHkCounter::eStateCount) << "loaded";
+        // Every field its own value, so that two swapped in the loader fail here.
+        EXPECT_EQ(w.m_Counter.m_pSounds, &w.m_Sounds);
         EXPECT_EQ(w.m_Counter.m_pNumber, &w.m_Number);
+        EXPECT_FLOAT_EQ(w.m_Counter.m_fShowDistance, 10.0f);
+        EXPECT_FLOAT_EQ(w.m_Counter.m_fFadeDistance, 4.0f);
+        EXPECT_FLOAT_EQ(w.m_Counter.m_fInitDigitSize, 1.5f);
         EXPECT_EQ(w.m_Counter.m_pAnchor, &w.m_Anchor);
-        EXPECT_EQ(w.m_Counter.m_uAccessorCount, 1u);
+        ASSERT_EQ(w.m_Counter.m_uAccessorCount, 1u);
+        EXPECT_EQ(w.m_Counter.m_aAccessors[0].m_pObject, &w.m_Source);
+        EXPECT_EQ(w.m_Counter.m_aAccessors[0].m_u32Argument, 5u);
+        EXPECT_EQ(w.m_Counter.m_aAccessors[0].m_u32AccessorId, CValueSource::c_u32Value);
         EXPECT_EQ(w.m_Counter.m_bDriven, 1);
+        EXPECT_EQ(w.m_Counter.m_b3DMode, 1);
+        for (int d = 0; d < 10; ++d)
+        {
+            EXPECT_FLOAT_EQ(w.m_Number.m_afDigitWidths[d], 0.1f * float(d + 1)) << d;
+        }
+        EXPECT_EQ(w.m_Number.m_aNodes[13].m_u8DigitTag, 3);
         EXPECT_EQ(w.m_Counter.GetState(), 255) << "a driven counter waits for its driver";
         for (CNode const& node : w.m_aDigitNodes)
         {

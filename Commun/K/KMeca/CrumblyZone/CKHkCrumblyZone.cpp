@@ -3,6 +3,7 @@
 // second set; the emitter component.
 #include "Commun/K/KMeca/CrumblyZone/CKHkCrumblyZone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -795,7 +796,8 @@ void CKHkCrumblyZone::Shake(IKTime* a_pTime)
     float const fDt = a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f;
     m_fShakeTime += fDt;
     CMaterial* const pMaterial = m_uZoneFlags & eZoneShinePulse ? CrumblyMaterial(GetSceneLeaf()) : nullptr;
-    if (m_fShakeTime > m_fShakeDuration)
+    // A duration that is not a number ends the shake at once rather than never.
+    if (!(m_fShakeTime <= m_fShakeDuration))
     {
         m_uZoneFlags &= ~uint32_t(eZoneShaking);
         KMecaSetLocalPosition(m_pIntactLeaf, m_vRestPos);
@@ -814,12 +816,17 @@ void CKHkCrumblyZone::Shake(IKTime* a_pTime)
     KMecaSetLocalPosition(m_pIntactLeaf, m_vShakePos);
     if (pMaterial)
     {
+        // The whole units above 1 come off in one step: a unit taken at a time
+        // never ends on a step too large for a unit to change.
         float fShine = pMaterial->GetSphericalEnvironmentMapShininess() + 2.0f * s;
-        while (fShine > 1.0f)
+        if (fShine > 1.0f)
         {
-            fShine -= 1.0f;
+            fShine = std::max(0.0f, fShine - std::ceil(fShine - 1.0f));
         }
-        pMaterial->SetSphericalEnvironmentMapShininess(fShine);
+        if (std::isfinite(fShine))
+        {
+            pMaterial->SetSphericalEnvironmentMapShininess(fShine);
+        }
     }
 }
 

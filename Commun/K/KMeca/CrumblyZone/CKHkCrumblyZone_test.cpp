@@ -6,19 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KHero/KHeroHitProperties.h"
+#include "Commun/K/KMeca/CrumblyZone/KTestCrumblyZone.h"
 #include "Commun/K/KMeca/KTestMeca.h"
 #include "Commun/K/KMeca/Outlet/KTestMecaOutlet.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/KTestAnimated.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/Material/CMaterial.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceProjectiles/KTestProjectiles.h"
 
 namespace
@@ -283,6 +293,62 @@ TEST(CKHkCrumblyZoneTest, HeroesSteppingOnAndOffShakeAndAxesSevenMoveNothing)
     EXPECT_NE(y.m_Intact.LocalMatrix().pos.y, 1.0f);
 }
 
+TEST(CKHkCrumblyZoneTest, TheShinePulseWrapsAnyStepAndEveryShakeEnds)
+{
+    struct SCase
+    {
+        float m_fSpeed;
+        float m_fDuration;
+        float m_fFirstShine;  // after the first update of 0.1 s; -1: only its range is known
+    };
+    float const fInf = std::numeric_limits<float>::infinity();
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    SCase const aCases[] = {
+        {4.0f, 0.3f, 0.05f},   // 0.25 + 0.8: one unit off
+        {10.0f, 0.3f, 0.25f},  // 0.25 + 2: two units off
+        {1e30f, 0.3f, -1.0f},  // too large for a unit to change it
+        {fInf, 0.3f, -1.0f},
+        {fNaN, 0.3f, -1.0f},
+        {4.0f, fNaN, -1.0f},  // a shake of no known length ends at once
+    };
+    for (SCase const& c : aCases)
+    {
+        SZoneWorld w(3);
+        CNode node;
+        CGeometry geometry;
+        CMaterial material;
+        material.m_ui32Flags = CMaterial::eFxRefraction << CMaterial::eFlagFxShift;  // holds its own shininess
+        material.SetSphericalEnvironmentMapShininess(0.25f);
+        geometry.m_pMaterial = &material;
+        node.m_pFirstGeometry = &geometry;
+        w.m_Zone.m_apRefs[1] = &node;
+        w.m_Zone.m_uZoneFlags |= Z::eZoneShinePulse;
+        w.m_Zone.m_fShakeSpeed = c.m_fSpeed;
+        w.m_Zone.m_fShakeDuration = c.m_fDuration;
+        w.m_Zone.StartShake();
+        w.Update();
+        float const fShine = material.GetSphericalEnvironmentMapShininess();
+        if (c.m_fFirstShine >= 0.0f)
+        {
+            EXPECT_NEAR(fShine, c.m_fFirstShine, 1e-5f) << c.m_fSpeed;
+        }
+        else
+        {
+            EXPECT_TRUE(fShine >= 0.0f && fShine <= 1.0f) << c.m_fSpeed << " " << c.m_fDuration << ": " << fShine;
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            w.Update();
+        }
+        EXPECT_FALSE(w.m_Zone.m_uZoneFlags & Z::eZoneShaking) << c.m_fSpeed << " " << c.m_fDuration;
+        EXPECT_FLOAT_EQ(material.GetSphericalEnvironmentMapShininess(), 0.25f) << "restored at the end";
+        EXPECT_FLOAT_EQ(w.m_Intact.LocalMatrix().pos.y, 1.0f) << "back at rest";
+        w.m_Zone.m_apRefs[1] = nullptr;
+        node.m_pFirstGeometry = nullptr;
+        geometry.m_pMaterial = nullptr;
+    }
+}
+
 TEST(CKHkCrumblyZoneTest, MessagesAccessorsAndGameStates)
 {
     SZoneWorld w(3);
@@ -369,9 +435,18 @@ TEST(CKHkCrumblyZoneTest, TheRecordReloadsWithBothGroundListsReversed)
     using kmeca::PutValue;
     ASSERT_TRUE(kmeca::WriteHookBasics(&file));
     size_t const uBasics = file.m_Bytes.size();
-    for (int i = 0; i < 8; ++i)
+    // A different object or value in every field, so that two fields swapped
+    // in the loader fail below.
+    CKSoundDictionaryID sounds;
+    CSGLeaf intactLeaf, brokenLeaf;
+    CKBoundingSphere hitVolume;
+    kprojectiles::CTestProjectileType debris;
+    CParticlesNodeFx brakeFx, shakeFx;
+    CAnimationDictionary anims;
+    for (IKSerializable* p : std::initializer_list<IKSerializable*>{&sounds, &g1, &intactLeaf, &brokenLeaf, &hitVolume,
+                                                                    &debris, &brakeFx, &shakeFx})
     {
-        KWriteReference(&file, i == 1 ? static_cast<IKSerializable*>(&g1) : nullptr);
+        KWriteReference(&file, p);
     }
     PutValue(&file, 2.0f);
     PutValue(&file, CVector3(1, 2, 3));
@@ -403,11 +478,11 @@ TEST(CKHkCrumblyZoneTest, TheRecordReloadsWithBothGroundListsReversed)
     PutValue(&file, int32_t(-1));
     for (int i = 0; i < 2; ++i)
     {
-        PutValue(&file, uint8_t(1));
-        PutValue(&file, uint8_t(200));
-        PutValue(&file, 0.25f);
+        PutValue(&file, uint8_t(1 + i));
+        PutValue(&file, uint8_t(200 + i));
+        PutValue(&file, 0.25f + float(i));
     }
-    KWriteReference(&file, nullptr);
+    KWriteReference(&file, &anims);
     PutValue(&file, 1.5f);
     PutValue(&file, 0.8f);
     PutValue(&file, 0.9f);
@@ -415,9 +490,45 @@ TEST(CKHkCrumblyZoneTest, TheRecordReloadsWithBothGroundListsReversed)
     CKTestMemFile in(file.m_Bytes);
     ASSERT_EQ(zone.Load(&in, eSerializationLevel), 1);
     EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(zone.m_pSounds, &sounds);
+    EXPECT_EQ(zone.m_pIntactGround, &g1);
+    EXPECT_EQ(zone.m_pIntactLeaf, &intactLeaf);
+    EXPECT_EQ(zone.m_pBrokenLeaf, &brokenLeaf);
+    EXPECT_EQ(zone.m_pHitVolume, &hitVolume);
+    EXPECT_EQ(zone.m_pDebrisType, &debris);
+    EXPECT_EQ(zone.m_pBrakeFx, &brakeFx);
+    EXPECT_EQ(zone.m_pShakeFx, &shakeFx);
+    EXPECT_FLOAT_EQ(zone.m_fDebrisSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(zone.m_vDebrisExtent.x, 1.0f);
+    EXPECT_FLOAT_EQ(zone.m_vDebrisExtent.z, 3.0f);
+    EXPECT_FLOAT_EQ(zone.m_vDebrisOrigin.x, 4.0f);
+    EXPECT_FLOAT_EQ(zone.m_vDebrisOrigin.z, 6.0f);
+    EXPECT_EQ(zone.m_uObstacleId, 9);
+    EXPECT_FLOAT_EQ(zone.m_fShakeAmplitude, 0.5f);
+    EXPECT_FLOAT_EQ(zone.m_fShakeDuration, 0.3f);
+    EXPECT_FLOAT_EQ(zone.m_fShakeSpeed, 4.0f);
+    EXPECT_EQ(zone.m_uZoneFlags, 3u << 12 | 3u << 7 | Z::eZoneKind1BreaksInit);  // the current structure from the initial
     EXPECT_EQ(zone.GetStructure(), 3u);
     EXPECT_EQ(zone.m_uInitBrakeHeroMask, 0x5);
+    EXPECT_EQ(zone.m_uInitCrackHeroMask, 0x2);
+    EXPECT_EQ(zone.m_pBrokenGround, &g2);
+    EXPECT_FLOAT_EQ(zone.m_fBrakeFxSpeed, 6.0f);
+    EXPECT_FLOAT_EQ(zone.m_afHitImpulse[0], 1.0f);
+    EXPECT_FLOAT_EQ(zone.m_afHitImpulse[2], 3.0f);
+    EXPECT_EQ(zone.m_uHitDamage, 4);
     EXPECT_EQ(zone.m_pCrumblyCpnt, &cpnt);
+    EXPECT_EQ(zone.m_iBrakeEmitter, 1);
+    EXPECT_EQ(zone.m_iShakeEmitter, -1);
+    EXPECT_EQ(zone.m_oBrakeVibration.m_u8Motor, 1);
+    EXPECT_EQ(zone.m_oBrakeVibration.m_u8Strength, 200);
+    EXPECT_FLOAT_EQ(zone.m_oBrakeVibration.m_fSeconds, 0.25f);
+    EXPECT_EQ(zone.m_oShakeVibration.m_u8Motor, 2);
+    EXPECT_EQ(zone.m_oShakeVibration.m_u8Strength, 201);
+    EXPECT_FLOAT_EQ(zone.m_oShakeVibration.m_fSeconds, 1.25f);
+    EXPECT_EQ(zone.m_pAnimations, &anims);
+    EXPECT_FLOAT_EQ(zone.m_fAnimSpeed, 1.5f);
+    EXPECT_FLOAT_EQ(zone.m_fObstacleScaleX, 0.8f);
+    EXPECT_FLOAT_EQ(zone.m_fObstacleScaleZ, 0.9f);
     ASSERT_NE(zone.m_lIntactGrounds, nullptr);
     EXPECT_EQ(zone.m_lIntactGrounds->m_pMesh, &g4);  // reverse file order
     EXPECT_EQ(zone.m_lIntactGrounds->m_pNext->m_pMesh, &g3);
@@ -460,5 +571,63 @@ TEST(CKHkCrumblyZoneTest, TheRecordReloadsWithBothGroundListsReversed)
     PutValue(&huge, uint32_t(0xFFFFFFFF));
     CKTestMemFile hugeIn(huge.m_Bytes);
     EXPECT_EQ(cpnt.Load(&hugeIn, eSerializationLevel), 0);
+}
+TEST(CKHkCrumblyZoneTest, TheAnimatedZonePlaysItsSecondSetOnShakesAndBackToIdle)
+{
+    kgl::CGraphicWorld world;
+    CAnimation idle, shake;
+    idle.duration = 1.0f;
+    shake.duration = 0.25f;
+    CAnimation* apAnims[2] = {&idle, &shake};
+    CAnimationDictionary anims;
+    anims.m_ppAnimations = apAnims;
+    anims.m_u32Count = 2;
+    CAnimatedNode node;
+    // The record: the hook's, the zone's, then the second set and its speed.
+    CKTestMemFile file;
+    CKHkCrumblyZoneAnimated source;
+    source.m_uZoneFlags = 2u << Z::eZoneInitStructureShift | Z::eZoneBit27;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&file, &node) && kcrumbly::WriteZoneFields(&file, source) &&
+                KWriteReference(&file, &anims) && kmeca::PutValue(&file, 2.0f));
+    CKHkCrumblyZoneAnimated zone;
+    kmeca::CRecordingOutlet outlet;
+    zone.m_pOutlet = &outlet;
+    CKTestMemFile in(file.m_Bytes);
+    ASSERT_EQ(zone.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(zone.m_pAnimations2, &anims);
+    EXPECT_FLOAT_EQ(zone.m_fAnimSpeed2, 2.0f);
+    for (size_t uCut : {file.m_Bytes.size() - 4, file.m_Bytes.size() - 5})
+    {
+        CKHkCrumblyZoneAnimated part;
+        CKTestMemFile cut(std::vector<uint8_t>(file.m_Bytes.begin(), file.m_Bytes.begin() + long(uCut)));
+        EXPECT_EQ(part.Load(&cut, eSerializationLevel), 0) << uCut;
+    }
+    zone.SectorNowValid();
+    zone.Start();
+    EXPECT_EQ(node.m_pNextAnimation, &idle) << "entry 0 of the second set at the sector load";
+    kgl::CTestAnimClock clock(0.1f);
+    zone.Update(&clock);
+    EXPECT_NEAR(node.m_fTime, 0.2f, 1e-6f) << "its own speed";
+    zone.StartShake();
+    EXPECT_EQ(zone.m_uWantedAnim2, 1);
+    zone.Update(&clock);
+    EXPECT_EQ(node.m_pNextAnimation, &shake);
+    for (int i = 0; i < 3 && zone.m_uWantedAnim2 == 1; ++i)
+    {
+        zone.Update(&clock);
+    }
+    EXPECT_EQ(zone.m_uWantedAnim2, 0) << "back to idle once the shake animation ends";
+    zone.Update(&clock);
+    EXPECT_EQ(node.m_pNextAnimation, &idle);
+    // Without bit 27 a shake leaves the second set alone; Destroy forgets it.
+    zone.m_uZoneFlags &= ~uint32_t(Z::eZoneBit27);
+    zone.StartShake();
+    EXPECT_EQ(zone.m_uWantedAnim2, 0);
+    zone.Destroy();
+    EXPECT_EQ(zone.m_pAnimations2, nullptr);
+    zone.m_apRefs[1] = nullptr;
+    anims.m_ppAnimations = nullptr;
+    anims.m_u32Count = 0;
 }
 }  // namespace

@@ -140,7 +140,36 @@ TEST(CKHkEnemyTargetPitTest, LoadsItsRecordAndCurvesAndRefusesWhatCannotBeRead)
 {
     {
         SPit w;
+        w.m_D.m_vSpare = CVector3(7.0f, 8.0f, 9.0f);
+        w.m_D.m_afDurations[2] = 1.25f;
+        w.m_D.m_fHingeSpeed = 1.5f;
+        w.m_D.m_u8EnemiesNeeded = 4;
+        w.m_D.m_aCurves[2].push_back({1.0f, 5.0f});
         ASSERT_EQ(w.Load(), 1);
+        // Every field its own value, so that two swapped in the loader fail here.
+        EXPECT_EQ(w.m_Pit.m_pPitVolume, &w.m_Volume);
+        EXPECT_EQ(w.m_Pit.m_pSounds, &w.m_C.m_Sounds);
+        EXPECT_EQ(w.m_Pit.GetComponent(2886), &w.m_Spitter);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(w.m_Pit.m_apNodes[i], &w.m_aNodes[i]) << i;
+        }
+        EXPECT_EQ(w.m_Pit.m_apRimGrounds[0], &w.m_aGrounds[0]);
+        EXPECT_EQ(w.m_Pit.m_apRimGrounds[1], &w.m_aGrounds[1]);
+        EXPECT_EQ(w.m_Pit.m_pHotSpot, &w.m_HotSpot);
+        EXPECT_EQ(w.m_Pit.m_pCounter, &w.m_Counter);
+        EXPECT_EQ(w.m_Pit.m_vSpare, CVector3(7.0f, 8.0f, 9.0f));
+        EXPECT_FLOAT_EQ(w.m_Pit.m_fHingeSpeed, 1.5f);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_fLockAngle, 90.0f);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_afLidDuration[0], 1.0f);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_afLidDuration[1], 0.5f);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_afLidDuration[2], 1.25f);
+        EXPECT_EQ(w.m_Pit.m_auLidCurveCounts[0], 2u);
+        EXPECT_EQ(w.m_Pit.m_auLidCurveCounts[2], 3u);
+        EXPECT_EQ(w.m_Pit.m_uEnemiesNeeded, 4);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_apLidCurves[0][1].m_fAngle, -90.0f);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_apLidCurves[2][2].m_fAngle, 5.0f);
+        EXPECT_FLOAT_EQ(w.m_Pit.m_apLidCurves[1][1].m_fTime, 0.5f);
         EXPECT_EQ(w.m_Pit.m_auLidCurveCounts[1], 3u);
         EXPECT_EQ(w.m_Pit.m_apLidCurves[1][1].m_fAngle, 10.0f);
         EXPECT_EQ(w.m_Pit.m_pOpenGround, &w.m_aGrounds[2]);

@@ -156,9 +156,17 @@ TEST(CKHkEnemyTargetTest, LoadsItsRecordForEveryTypeAndRefusesWhatCannotBeRead)
     for (ESerializationType eType : {eSerializationLevel, eSerializationGame})
     {
         STarget w;
+        w.m_D.m_i32BonusKind = 7;
         ASSERT_EQ(w.Load(eType), 1);
+        // Every field its own value, so that two swapped in the loader fail here.
         EXPECT_EQ(w.m_Target.m_uEnemiesNeeded, 3);
         EXPECT_EQ(w.m_Target.m_uTurnsPerHit, 2);
+        EXPECT_EQ(w.m_Target.m_iBonusKind, 7);
+        EXPECT_FLOAT_EQ(w.m_Target.m_fLockAngle, 90.0f);
+        EXPECT_FLOAT_EQ(w.m_Target.m_fSpinSpeed, 20.0f);
+        EXPECT_EQ(w.m_Target.m_pHitVolume, &w.m_Volume);
+        EXPECT_EQ(w.m_Target.m_pSounds, &w.m_C.m_Sounds);
+        EXPECT_EQ(w.m_Target.m_pFrontNode, &w.m_Front);
         EXPECT_EQ(w.m_Target.m_pCounter, &w.m_Counter);
         EXPECT_EQ(w.m_Target.GetComponent(134), &w.m_Cpnt);
         EXPECT_EQ(w.m_Target.GetComponent(135), nullptr);

@@ -88,6 +88,7 @@ struct SPitData
     IKSerializable* m_apGrounds[4] = {};     // two rims, open, closed
     IKSerializable* m_pHotSpot = nullptr;
     IKSerializable* m_pCounter = nullptr;
+    CVector3 m_vSpare{0.0f, 0.0f, 0.0f};
     float m_fHingeSpeed = 1.0f;
     float m_fLockAngle = 90.0f;
     float m_afDurations[3] = {1.0f, 0.5f, 1.0f};
@@ -115,7 +116,7 @@ inline bool WriteEnemyPit(IKFile* a_pFile, SPitData const& a_D)
         bOk = bOk && KWriteReference(a_pFile, p);
     }
     bOk = bOk && KWriteReference(a_pFile, a_D.m_pHotSpot) && KWriteReference(a_pFile, a_D.m_pCounter) &&
-          PutValue(a_pFile, CVector3(0.0f, 0.0f, 0.0f)) && PutValue(a_pFile, a_D.m_fHingeSpeed) &&
+          PutValue(a_pFile, a_D.m_vSpare) && PutValue(a_pFile, a_D.m_fHingeSpeed) &&
           PutValue(a_pFile, a_D.m_fLockAngle);
     for (float f : a_D.m_afDurations)
     {

@@ -421,7 +421,11 @@ uint8_t CKHkSlotMachine::UpdateStateAction(IKTime*, STATE_EVENT a_eEvent, unsign
     m_fWheelAngle += fSpeed * m_fStep;
     if (m_fWheelAngle > 360.0f)
     {
-        m_fWheelAngle -= 360.0f;
+        // Whole turns off as one remainder (one turn, exactly as a
+        // subtraction, below 720): a frame's step of several turns, taken off
+        // one turn a frame, kept the angle past every sector for minutes, or
+        // for good once too large for a turn to change it or not finite.
+        m_fWheelAngle = std::isfinite(m_fWheelAngle) ? std::fmod(m_fWheelAngle, 360.0f) : 0.0f;
         m_fSpinPitch = std::max(c_fPitchFloor, m_fSpinPitch - c_fPitchStep);
         if (CKSound* pSound = Sound(eSoundWheel))
         {

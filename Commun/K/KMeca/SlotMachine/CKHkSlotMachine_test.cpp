@@ -29,6 +29,7 @@
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/KTestSound.h"
@@ -198,8 +199,40 @@ struct SSlot
 TEST(CKHkSlotMachineTest, LoadsBothRecordsAndRefusesWhatCannotBeRead)
 {
     SSlot w;
+    CSGHotSpot lockSpot;
+    w.m_D.m_apRefs[6] = &lockSpot;
+    w.m_D.m_au32Weights[0] = 3;
+    w.m_D.m_au32Weights[1] = 5;
+    w.m_D.m_au32Weights[2] = 1;
+    w.m_C.m_fFrontThreshold = 0.25f;
     ASSERT_EQ(w.Load(), 1);
     S const& s = w.m_Slot;
+    // Every field its own value, so that two swapped in a loader fail here.
+    EXPECT_EQ(s.m_pMachineAnims, &w.m_Anims.m_Dictionary);
+    EXPECT_EQ(s.m_pLockHotSpot, &lockSpot);
+    EXPECT_FLOAT_EQ(s.m_fObstacleHalfSize, 0.5f);
+    EXPECT_FLOAT_EQ(s.m_fWheelDeceleration, 400.0f);
+    EXPECT_FLOAT_EQ(s.m_fWheelLaunchSpeed, 1200.0f);
+    EXPECT_EQ(s.m_auGainWeights[0], 3u);
+    EXPECT_EQ(s.m_auGainWeights[1], 5u);
+    EXPECT_EQ(w.m_Cpnt.m_pLoseFx, &w.m_aFx[0]);
+    EXPECT_EQ(w.m_Cpnt.m_pGain2Fx, &w.m_aFx[1]);
+    EXPECT_FLOAT_EQ(w.m_Cpnt.m_fFxOffsetY, 1.0f);
+    EXPECT_FLOAT_EQ(w.m_Cpnt.m_fFxOffsetZ, 0.5f);
+    EXPECT_FLOAT_EQ(w.m_Cpnt.m_fUseDistance, 2.0f);
+    EXPECT_FLOAT_EQ(w.m_Cpnt.m_fFrontThreshold, 0.25f);
+    EXPECT_FLOAT_EQ(w.m_Cpnt.m_fLockDistance, 6.0f);
+    EXPECT_FLOAT_EQ(w.m_Cpnt.m_fLockAngle, 90.0f);
+    {
+        CKTestMemFile raw;
+        kslot::WriteSlotMachine(&raw, w.m_D);
+        CKTestMemFile rawIn(raw.m_Bytes);
+        S loaded;
+        ASSERT_EQ(loaded.Load(&rawIn, eSerializationLevel), 1);
+        EXPECT_EQ(rawIn.m_uPosition, raw.m_Bytes.size());
+        EXPECT_FLOAT_EQ(loaded.m_fWheelAngle, 30.0f) << "as loaded, before the sector sets it back";
+        loaded.Destroy();
+    }
     EXPECT_EQ(s.m_pMachineSounds, &w.m_Sounds.m_Dictionary);
     EXPECT_EQ(s.m_pWheelNode, &w.m_Wheel);
     EXPECT_EQ(s.m_pExtraRef, &w.m_Leader) << "the unused reference: anything";
@@ -521,6 +554,35 @@ TEST(CKHkSlotMachineTest, ThePitchStepsDownEachTurnAndTheWheelNeverStopsAboveThe
     EXPECT_NEAR(g.m_Pitches[0], 1.25f, 1e-6);
     EXPECT_NEAR(g.m_Pitches[1], 1.2f, 1e-6);
     EXPECT_EQ(g.m_Pitches.back(), 1.0f);
+}
+
+// A launch speed whose steps are too large for a turn of 360 to change the
+// angle, or that would carry it past the largest float: the wheel keeps only
+// its place in the turn, stays a rotation, and still stops in its sector.
+TEST(CKHkSlotMachineTest, AWheelLaunchedTooFastForATurnToShowStillStopsInItsSector)
+{
+    struct SCase
+    {
+        float m_fLaunch;
+        float m_fDeceleration;
+    };
+    for (SCase const& c : {SCase{1e12f, 1e11f}, SCase{3e38f, 1e37f}})
+    {
+        SSlot w;
+        w.m_D.m_fLaunchSpeed = c.m_fLaunch;
+        w.m_D.m_fDeceleration = c.m_fDeceleration;
+        w.m_D.m_au32Weights[0] = 1;
+        w.m_D.m_au32Weights[1] = w.m_D.m_au32Weights[2] = 0;
+        w.m_Manager.m_uMoney = 10;
+        ASSERT_EQ(w.Load(), 1);
+        SSlot::SGame const g = w.Play();
+        EXPECT_EQ(g.m_States, (std::vector<int>{1, 2, 0})) << c.m_fLaunch;
+        EXPECT_TRUE((g.m_fStopAngle >= 35.0f && g.m_fStopAngle < 55.0f) ||
+                    (g.m_fStopAngle >= 215.0f && g.m_fStopAngle < 235.0f))
+            << c.m_fLaunch << ": " << g.m_fStopAngle;
+        EXPECT_TRUE(std::isfinite(w.m_Wheel.LocalMatrix().up.y) && std::isfinite(w.m_Wheel.LocalMatrix().up.z))
+            << c.m_fLaunch;
+    }
 }
 
 TEST(CKHkSlotMachineTest, LockableOnlyInStateZeroInsideItsCone)

@@ -25,6 +25,13 @@ bool WaterGet(IKFile* a_pFile, T& a_rValue)
     return KFileReadExact(a_pFile, &a_rValue, sizeof(T));
 }
 
+// A speed, height or alpha no number holds would leave the water moving for
+// good (a NaN height never arrives) with its surface nowhere: refused.
+bool WaterGetFinite(IKFile* a_pFile, float& a_rValue)
+{
+    return WaterGet(a_pFile, a_rValue) && std::isfinite(a_rValue);
+}
+
 // A counted run of references of one kind into a new array (none for 0).
 template <class T>
 bool ReadWaterRefs(IKFile* a_pFile, uint8_t a_u8Count, unsigned a_uIdent, T**& a_rpArray)
@@ -80,7 +87,8 @@ int CKHkWaterWork::Load(IKFile* a_pFile, ESerializationType a_eType)
     ReleaseMemory();
     uint8_t u8Grounds = 0;
     uint8_t u8Nodes = 0;
-    if (!WaterGet(a_pFile, m_fWaterSpeed) || !WaterGet(a_pFile, m_fMaxHeight) || !WaterGet(a_pFile, m_fMinHeight) ||
+    if (!WaterGetFinite(a_pFile, m_fWaterSpeed) || !WaterGetFinite(a_pFile, m_fMaxHeight) ||
+        !WaterGetFinite(a_pFile, m_fMinHeight) ||
         !WaterGet(a_pFile, u8Grounds) || !WaterGet(a_pFile, u8Nodes) ||
         !KReadTypedReference(a_pFile, m_pWaterSounds, CKSoundDictionaryID::c_uIdent) ||
         !m_oTriggerMaxReached.Load(a_pFile, eSerializationLevel) ||
@@ -91,8 +99,8 @@ int CKHkWaterWork::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     bool const bOk = ReadWaterRefs(a_pFile, u8Grounds, ICollisionMesh::c_uIdent, m_apWaterGrounds) &&
                      ReadWaterRefs(a_pFile, u8Nodes, CNode::c_uIdent, m_apWaterNodes) &&
-                     WaterGet(a_pFile, m_vSoundPos) && WaterGet(a_pFile, m_fMaxAlpha) &&
-                     WaterGet(a_pFile, m_fMinAlpha);
+                     WaterGet(a_pFile, m_vSoundPos) && WaterGetFinite(a_pFile, m_fMaxAlpha) &&
+                     WaterGetFinite(a_pFile, m_fMinAlpha);
     if (!bOk)
     {
         ReleaseMemory();

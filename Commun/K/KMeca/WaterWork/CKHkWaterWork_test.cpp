@@ -359,6 +359,11 @@ TEST(CKHkWaterWork, RecordAndItsFailures)
     EXPECT_EQ(b.m_Work.m_fMaxAlpha, 250.0f);
     EXPECT_EQ(b.m_Work.m_fMinAlpha, 50.0f);
     EXPECT_EQ(b.m_Work.m_fWaterSpeed, 2.0f);
+    EXPECT_EQ(b.m_Work.m_fMaxHeight, 10.0f);
+    EXPECT_EQ(b.m_Work.m_fMinHeight, 0.0f);
+    EXPECT_EQ(b.m_Work.m_pWaterSounds, &b.m_Sounds.m_Sounds);
+    EXPECT_EQ(b.m_Work.m_apWaterGrounds[0], &b.m_Water);
+    EXPECT_EQ(b.m_Work.m_apWaterNodes[0], &b.m_aNodes[0]);
     // Every cut of the record fails and keeps nothing.
     CKTestMemFile out;
     kwaterwork::WriteWaterWork(&out, b.m_D);
@@ -382,6 +387,12 @@ TEST(CKHkWaterWork, RecordAndItsFailures)
         {"a node for a ground", [&](SWaterWorkData& d) { d.m_Grounds[0] = &b.m_aNodes[0]; }},
         {"255 grounds", [](SWaterWorkData& d) { d.m_iGroundCount = 255; }},
         {"255 nodes", [](SWaterWorkData& d) { d.m_iNodeCount = 255; }},
+        // A NaN speed never arrives: the water moved for good, its surface at NaN.
+        {"speed NaN", [](SWaterWorkData& d) { d.m_fSpeed = std::numeric_limits<float>::quiet_NaN(); }},
+        {"top infinite", [](SWaterWorkData& d) { d.m_fMaxHeight = std::numeric_limits<float>::infinity(); }},
+        {"bottom NaN", [](SWaterWorkData& d) { d.m_fMinHeight = std::numeric_limits<float>::quiet_NaN(); }},
+        {"top alpha NaN", [](SWaterWorkData& d) { d.m_fMaxAlpha = std::numeric_limits<float>::quiet_NaN(); }},
+        {"bottom alpha infinite", [](SWaterWorkData& d) { d.m_fMinAlpha = -std::numeric_limits<float>::infinity(); }},
     };
     for (SCase const& c : cases)
     {
