@@ -402,7 +402,17 @@ LxPipeline *LxPipelineClone(LxPipeline *pPipeline) {
     bool bOk = LxPipelineLock(pClone) != nullptr;
     for (LwUInt32 i = 0; bOk && i < pPipeline->numNodes; ++i) {
         const LxPipelineNode &source = pPipeline->nodes[i];
-        LxPipelineNode *pNode = AppendNode(pClone, source.nodeDef);
+        // A definition the library owns gets a copy of its own: shared, the
+        // first pipeline destroyed while locked would free it under the other.
+        LxNodeDefinition *pDef = source.nodeDef;
+        if (pDef->libraryOwned && !(pDef = NodeClone(pDef, nullptr, nullptr, nullptr))) {
+            bOk = false;
+            break;
+        }
+        LxPipelineNode *pNode = AppendNode(pClone, pDef);
+        if (!pNode && pDef != source.nodeDef) {
+            LwFree(pDef);
+        }
         bOk = pNode != nullptr;
         if (bOk) {
             std::memcpy(pNode->outputs, source.outputs, 4 * source.numOutputs);
@@ -415,15 +425,8 @@ LxPipeline *LxPipelineClone(LxPipeline *pPipeline) {
         }
     }
     if (!bOk || !LxLockedPipeUnlock(pClone)) {
-        // The definitions are the source's: only the clone's own init data goes.
-        for (LwUInt32 i = 0; i < pClone->numNodes; ++i) {
-            LxPipelineNode &node = pClone->nodes[i];
-            if (node.initializationData) {
-                LwFree(node.initializationData);
-            }
-            node.nodeDef = nullptr;
-        }
-        pClone->numNodes = 0;
+        // Still locked: destroying frees the init data and the clone's own
+        // definition copies, and leaves the source's definitions alone.
         _lxPipelineDestroy(pClone);
         return nullptr;
     }
@@ -507,6 +510,10 @@ LxPipeline *LxLockedPipeReplaceNode(LxPipeline *pPipeline, LxPipelineNode *pNode
     }
     const LwUInt32 uOld = _lxPipelineNodeIndex(pPipeline, pNode);
     if (uOld >= pPipeline->numNodes) {
+        return nullptr;
+    }
+    if (!pDefinition) {
+        _lwErrorRecord(E_LW_BADPARAM, "no node definition");
         return nullptr;
     }
     LxPipelineNode *pNew = AppendNode(pPipeline, pDefinition);
@@ -696,7 +703,7 @@ LwInt32 LxPipelineNodeSendConfigMsg(LxPipelineNode *pNode, LwUInt32 uMessage, Lw
 
 LxPipeline *LxPipelineInsertDebugNode(LxPipeline *pPipeline, LxPipelineNode *pBefore, LxPipelineNode *pAfter,
                                       LxNodeDefinition *pDefinition) {
-    if ((!pBefore && !pAfter) || !pBefore) {
+    if (!pBefore || !pDefinition) {
         return nullptr;
     }
     const LwUInt32 uBefore = _lxPipelineNodeIndex(pPipeline, pBefore);

@@ -23,14 +23,39 @@ struct ReqTable {
     ReqEntry entries[kReqPerNode];
 };
 
+// Sized by the pipeline's node count, which the node limit (a library global)
+// bounds: one block holding the tables and per-node arrays.
 struct Scratch {
-    LwUInt32 inputs[64];
-    LwUInt32 visited[64];
-    LwUInt32 order[64];
+    ReqTable *tables;  // one per node
+    LxClusterDefinition **slots;  // every cluster of every node at most once
+    LwUInt32 *inputs;
+    LwUInt32 *visited;
+    LwUInt32 *order;
+    LwUInt32 *newIndex;
     LwUInt32 placed;
-    LxClusterDefinition *slots[64 * kReqPerNode];
-    ReqTable tables[1];  // one per node
 };
+
+Scratch *ScratchCreate(LwUInt32 n) {
+    const size_t uBytes = sizeof(Scratch) + n * sizeof(ReqTable) + size_t(n) * lxNODEMAXCLUSTERS * sizeof(void *) +
+                          4 * size_t(n) * sizeof(LwUInt32);
+    auto *pBlock = static_cast<LwUInt8 *>(LwCalloc(1, uBytes, lxHINT_SCRATCH));
+    if (!pBlock) {
+        _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+        return nullptr;
+    }
+    auto *pScratch = reinterpret_cast<Scratch *>(pBlock);
+    pBlock += sizeof(Scratch);
+    pScratch->tables = reinterpret_cast<ReqTable *>(pBlock);
+    pBlock += n * sizeof(ReqTable);
+    pScratch->slots = reinterpret_cast<LxClusterDefinition **>(pBlock);
+    pBlock += size_t(n) * lxNODEMAXCLUSTERS * sizeof(void *);
+    LwUInt32 *pWords = reinterpret_cast<LwUInt32 *>(pBlock);
+    pScratch->inputs = pWords;
+    pScratch->visited = pWords + n;
+    pScratch->order = pWords + 2 * n;
+    pScratch->newIndex = pWords + 3 * n;
+    return pScratch;
+}
 
 const LwChar *Name(const LwChar *pName) { return pName ? pName : "(unnamed)"; }
 
@@ -82,7 +107,7 @@ bool Reorder(LxPipeline *pPipeline, Scratch &s) {
         return false;
     }
     auto *pOutputs = reinterpret_cast<LwUInt32 *>(pNodes + n);
-    LwUInt32 aNewIndex[64];
+    LwUInt32 *aNewIndex = s.newIndex;
     for (LwUInt32 p = 0; p < n; ++p) {
         aNewIndex[s.order[p]] = p;
     }
@@ -388,10 +413,8 @@ LxPipeline *LxLockedPipeUnlock(LxPipeline *pPipeline) {
         pPipeline->locked = 0;
         return pPipeline;
     }
-    const LwUInt32 uScratch = LwUInt32(offsetof(Scratch, tables) + n * sizeof(ReqTable));
-    auto *pScratch = static_cast<Scratch *>(LwCalloc(1, uScratch, lxHINT_SCRATCH));
+    Scratch *pScratch = ScratchCreate(n);
     if (!pScratch) {
-        _lwErrorRecord(E_LW_NOMEM, int(uScratch));
         return nullptr;
     }
     Scratch &s = *pScratch;

@@ -328,4 +328,83 @@ TEST_F(LxPipelineTest, FragmentsRespectTheLimits) {
     _lxPipelineDestroy(pUnlocked);
 }
 
+TEST_F(LxPipelineTest, AClonedPipelineOwnsItsCopiesOfTheLibrarysDefinitions) {
+    TestNode a("A", 1), b("B", 0);
+    LxPipeline *pPipeline = Chain({&a, &b});
+    ASSERT_EQ(LxPipelineNodeRequestCluster(pPipeline, &pPipeline->nodes[0], &s_clusterY), pPipeline);
+    ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+    LxNodeDefinition *pOwned = pPipeline->nodes[0].nodeDef;
+    for (bool bSourceFirst : {false, true}) {  // the second pass destroys the source
+        SCOPED_TRACE(bSourceFirst);
+        LxPipeline *pClone = LxPipelineClone(pPipeline);
+        ASSERT_NE(pClone, nullptr);
+        LxNodeDefinition *pCopy = pClone->nodes[0].nodeDef;
+        ASSERT_NE(pCopy, pOwned);
+        EXPECT_EQ(pCopy->libraryOwned, 1u);
+        EXPECT_EQ(pCopy->useCount, 1u);
+        EXPECT_EQ(pOwned->useCount, 1u);
+        EXPECT_STREQ(pCopy->name, "A");
+        ASSERT_EQ(pCopy->clusterCount, 1u);
+        EXPECT_EQ(pCopy->clusters[0].clusterDef, &s_clusterY);
+        EXPECT_EQ(pCopy->clusterRequirements[0], lxCLREQ_OPTIONAL);
+        EXPECT_EQ(pClone->nodes[1].nodeDef, &b.m_def);  // the caller's own definitions stay shared
+        // Both locked: neither use count holds the definition, and each destroy frees its own.
+        LxPipelineLock(pClone);
+        LxPipelineLock(pPipeline);
+        if (bSourceFirst) {
+            _lxPipelineDestroy(pPipeline);
+            _lxPipelineDestroy(pClone);
+        } else {
+            _lxPipelineDestroy(pClone);
+            ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+            pOwned = pPipeline->nodes[0].nodeDef;
+            EXPECT_EQ(pOwned->clusters[0].clusterDef, &s_clusterY);
+        }
+    }
+}
+
+TEST_F(LxPipelineTest, EditsWithoutANodeDefinitionFailAndChangeNothing) {
+    TestNode a("A", 1), b("B", 0);
+    LxPipeline *pPipeline = Chain({&a, &b});
+    EXPECT_EQ(LxLockedPipeReplaceNode(pPipeline, &pPipeline->nodes[1], nullptr), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_BADPARAM);
+    ASSERT_EQ(pPipeline->numNodes, 2u);
+    EXPECT_EQ(pPipeline->nodes[1].nodeDef, &b.m_def);
+    EXPECT_EQ(pPipeline->nodes[0].outputs[0], 1u);
+    ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+    EXPECT_EQ(LxPipelineInsertDebugNode(pPipeline, &pPipeline->nodes[0], &pPipeline->nodes[1], nullptr), nullptr);
+    EXPECT_EQ(pPipeline->locked, 0u);
+    ASSERT_EQ(pPipeline->numNodes, 2u);
+    EXPECT_EQ(pPipeline->nodes[0].outputs[0], 1u);
+    EXPECT_EQ(pPipeline->nodes[1].nodeDef, &b.m_def);
+    _lxPipelineDestroy(pPipeline);
+}
+
+// The node limit is a library global read at open: a larger one sorts as many nodes.
+TEST(LxPipelineLimit, ALimitAboveSixtyFourNodesUnlocksThatMany) {
+    struct Limit {
+        Limit() { _lxPipelineMaxNodes = 80; }
+        ~Limit() { _lxPipelineMaxNodes = 64; }
+    } limit;
+    LwTestEngine engine;
+    ASSERT_TRUE(engine.m_bStart);
+    TestNode a("A", 1), z("Z", 0);
+    LxPipeline *pPipeline = LxPipelineLock(LxPipelineCreate());
+    // Z first, then 79 nodes in a chain leading to it: the sort moves Z to the end.
+    LxNodeDefinition *aLast[] = {&z.m_def, nullptr};
+    ASSERT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, aLast), pPipeline);
+    std::vector<LxNodeDefinition *> chain(79, &a.m_def);
+    chain.push_back(nullptr);
+    ASSERT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, chain.data()), pPipeline);
+    ASSERT_EQ(pPipeline->numNodes, 80u);
+    LxLockedPipeAddPath(pPipeline, &pPipeline->nodes[79].outputs[0], &pPipeline->nodes[0]);
+    LxLockedPipeSetEntryPoint(pPipeline, &pPipeline->nodes[1]);
+    ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+    EXPECT_STREQ(pPipeline->nodes[79].nodeDef->name, "Z");
+    for (LwUInt32 i = 0; i < 79; ++i) {
+        EXPECT_EQ(pPipeline->nodes[i].outputs[0], i + 1);
+    }
+    _lxPipelineDestroy(pPipeline);
+}
+
 }  // namespace
