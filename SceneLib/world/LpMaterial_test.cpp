@@ -383,36 +383,20 @@ TEST_F(LpMaterialTest, ReferencesPastTheCountsTopAreRefused) {
 // Written by hand, each field its own value: reading two of them in the wrong
 // order fails. Two materials and a code naming the first, in a list chunk.
 TEST_F(LpMaterialTest, AHandWrittenListOfMaterialsFillsEachField) {
-    auto Word = [](Bytes &b, LwUInt32 u) {
-        for (int k = 0; k < 4; ++k) {
-            b.push_back(LwUInt8(u >> (8 * k)));
-        }
-    };
-    auto Real = [](float f) {
-        LwUInt32 u;
-        std::memcpy(&u, &f, 4);
-        return u;
-    };
+    using lwmalformed::AppendWords;
+    using lwmalformed::RealWord;
     constexpr LwUInt32 kStamp = 0x1C020065;
     auto Material = [&](LwUInt8 uRed, float fAmbient) {
         Bytes b;
-        for (LwUInt32 u : {7u, 52u, kStamp, 1u, 28u, kStamp, 0x77u}) {  // flags 0x77, ignored
-            Word(b, u);
-        }
-        for (LwUInt8 uByte : {uRed, LwUInt8(20), LwUInt8(30), LwUInt8(40)}) {
-            b.push_back(uByte);
-        }
-        for (LwUInt32 u : {0x99u, 0u, Real(fAmbient), Real(0.5f), Real(0.75f), 3u, 0u, kStamp}) {  // reserved, untextured
-            Word(b, u);
-        }
-        return b;
+        AppendWords(b, {7, 52, kStamp, 1, 28, kStamp, 0x77});  // flags 0x77, ignored
+        b.insert(b.end(), {uRed, 20, 30, 40});
+        // The reserved word, untextured, the three coefficients; an empty extension.
+        return AppendWords(b, {0x99, 0, RealWord(fAmbient), RealWord(0.5f), RealWord(0.75f), 3, 0, kStamp});
     };
     const Bytes first = Material(10, 0.125f), second = Material(11, 0.25f);
     Bytes chunk;
-    for (LwUInt32 u : {8u, LwUInt32(12 + 16 + first.size() + second.size()), kStamp, 1u, 16u, kStamp, 3u,
-                       0xFFFFFFFFu, 0xFFFFFFFFu, 0u}) {
-        Word(chunk, u);
-    }
+    AppendWords(chunk, {8, LwUInt32(12 + 16 + first.size() + second.size()), kStamp, 1, 16, kStamp, 3, 0xFFFFFFFF,
+                        0xFFFFFFFF, 0});
     chunk.insert(chunk.end(), first.begin(), first.end());
     chunk.insert(chunk.end(), second.begin(), second.end());
 

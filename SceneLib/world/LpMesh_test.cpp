@@ -174,17 +174,12 @@ TEST_F(LpMeshTest, AHandWrittenChunkFillsEachField) {
     for (LpMaterial *pMaterial : {m_pA, m_pB}) {
         _lpMaterialListAppendMaterial(&list, pMaterial);
     }
-    const std::vector<LwUInt32> words = {
-        0x00020101, 2, 5,   // flags (strips, with upper bits), mesh count, total index count
-        3, 1, 4, 5, 6,      // mesh 0: index count, material index, indices
-        2, 0, 0x10007, 8,   // mesh 1, its first index past any vertex until patched below
-    };
-    Bytes chunk(4 * words.size());
-    for (size_t i = 0; i < words.size(); ++i) {
-        for (int k = 0; k < 4; ++k) {
-            chunk[4 * i + k] = LwUInt8(words[i] >> (8 * k));
-        }
-    }
+    Bytes chunk;
+    lwmalformed::AppendWords(chunk, {
+                                        0x00020101, 2, 5,  // flags (strips, with upper bits), mesh count, total index count
+                                        3, 1, 4, 5, 6,     // mesh 0: index count, material index, indices
+                                        2, 0, 0x10007, 8,  // mesh 1, its first index past any vertex until patched below
+                                    });
     LpMeshOwnerHead plain = {{lpMESHOWNERGEOMETRY, 0, 0, 0, nullptr}, 0};
     // 0x10007 is refused; patched to 7 the chunk reads.
     EXPECT_EQ(ReadMesh(chunk, &plain, &list, 9), nullptr);
