@@ -190,6 +190,73 @@ TEST_F(LpGeometryTest, MorphTargetsKeepTheirDataWhenAddedAndRemoved) {
     LpGeometryDestroy(pNative);
 }
 
+// The flags may be set to any word after creation: the morph targets keep the
+// layout their block was made with, and the writer either writes a chunk that
+// reads back or refuses, never one shorter than its header or through null.
+TEST_F(LpGeometryTest, FlagsSetAfterCreationChangeNeitherLayoutNorChunk) {
+    struct Case {
+        const char *m_pName;
+        LwUInt32 m_uCreate;
+        LwInt32 m_iToggle;
+        bool m_bWrites;
+    };
+    const Case aCases[] = {
+        {"normals named", 0, GeometryNormals, true},
+        {"normals dropped", GeometryNormals, GeometryNormals, true},
+        {"colours named", 0, GeometryPrelit, false},
+        {"native bit set", GeometryTextured, GeometryNative, true},
+        {"native bit cleared", GeometryNative | GeometryTextured, GeometryNative, false},
+    };
+    for (const Case &test : aCases) {
+        SCOPED_TRACE(test.m_pName);
+        LpGeometry *pGeometry = LpGeometryCreate(3, 1, test.m_uCreate);
+        ASSERT_NE(pGeometry, nullptr);
+        LpTestGeometryAddMaterials(pGeometry, 1);
+        if (pGeometry->triangles) {
+            pGeometry->triangles[0] = LpGeometryTriangle{{0, 1, 2}, 0};
+        }
+        ASSERT_EQ(LpGeometryAddMorphTargets(pGeometry, 1), 1);
+        const bool bPositions = pGeometry->morphTargets[1].vertexPositions != nullptr;
+        const bool bNormals = pGeometry->morphTargets[1].normals != nullptr;
+        for (LwInt32 m = 0; m < 2 && bPositions; ++m) {
+            for (LwInt32 v = 0; v < 3; ++v) {
+                pGeometry->morphTargets[m].vertexPositions[v] = LwV3d{float(10 * m + v), 0.0f, 0.0f};
+                if (bNormals) {
+                    pGeometry->morphTargets[m].normals[v] = LwV3d{0.0f, float(20 * m + v), 0.0f};
+                }
+            }
+        }
+        LpGeometrySetFlags(pGeometry, LpGeometryGetFlags(pGeometry) ^ test.m_iToggle);
+        ASSERT_EQ(LpGeometryAddMorphTargets(pGeometry, 1), 2);
+        ASSERT_EQ(LpGeometryRemoveMorphTarget(pGeometry, 0), pGeometry);
+        const LpMorphTarget &kept = pGeometry->morphTargets[0];
+        EXPECT_EQ(kept.vertexPositions != nullptr, bPositions);
+        EXPECT_EQ(kept.normals != nullptr, bNormals);
+        for (LwInt32 v = 0; v < 3 && bPositions; ++v) {
+            EXPECT_EQ(kept.vertexPositions[v].x, float(10 + v));
+            EXPECT_EQ(pGeometry->morphTargets[1].ownerGeometry, pGeometry);
+            if (bNormals) {
+                EXPECT_EQ(kept.normals[v].y, float(20 + v));
+            }
+        }
+        ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+        LwTakeErrorCode();
+        const Bytes chunk = Chunk(pGeometry);
+        if (test.m_bWrites) {
+            EXPECT_EQ(chunk.size(), size_t(LpGeometryStreamGetSize(pGeometry)) + 12);
+            LpGeometry *pRead = ReadGeometryChunk(chunk);
+            EXPECT_NE(pRead, nullptr);
+            if (pRead) {
+                LpGeometryDestroy(pRead);
+            }
+        } else {
+            EXPECT_TRUE(chunk.empty());
+            EXPECT_EQ(LwTakeErrorCode(), E_LW_BADPARAM);
+        }
+        LpGeometryDestroy(pGeometry);
+    }
+}
+
 TEST_F(LpGeometryTest, LockingDropsTheMeshHeaderAndUnlockingRebuildsIt) {
     LpGeometry *pGeometry = Made(4, {{0, 1, 2, 0}, {1, 2, 3, 1}}, 2);
     ASSERT_TRUE(LpGeometryUnlock(pGeometry));
