@@ -15,11 +15,9 @@
 #include "SceneLib/world/LpMesh.h"
 
 LwPluginRegistry geometryTKList = LwPluginRegistryMake(sizeof(LpGeometry));
-LwInt32 geometryModule = 0;
+LwInt32 geometryModule = 0;  // open instances
 
 namespace {
-
-LwInt32 s_iGeometryInstances = 0;
 
 // The arrays of a non-native geometry follow the object, 8-aligned.
 size_t ObjectBytes() { return (size_t(geometryTKList.m_iSizeOfStruct) + 7) & ~size_t(7); }
@@ -116,14 +114,13 @@ LwBool _lpBuildMeshAddTriangles(LpBuildMesh *pBuild, LpMaterial *const *ppMateri
 
 // ---- Module -----------------------------------------------------------------------------
 
-void *_lpGeometryOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
-    geometryModule = iOffset;
-    ++s_iGeometryInstances;
+void *_lpGeometryOpen(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
+    ++geometryModule;
     return pInstance;
 }
 
 void *_lpGeometryClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
-    --s_iGeometryInstances;
+    --geometryModule;
     return pInstance;
 }
 

@@ -64,6 +64,7 @@ LpGeometry *Made(LwInt32 iVertices, const std::vector<std::array<LwUInt16, 4>> &
 }
 
 TEST_F(LpGeometryTest, CreationCountsSetsAndRefusals) {
+    EXPECT_EQ(geometryModule, 1);  // the module keeps only its count of open instances
     EXPECT_EQ(LpGeometryCreate(65536, 1, 0), nullptr);
     LwError error;
     LwErrorGet(&error);
