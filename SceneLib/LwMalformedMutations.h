@@ -7,6 +7,7 @@
 #include "SceneLib/src/plcore/LwStream.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -25,6 +26,20 @@ inline LwUInt32 Word(const Bytes &b, size_t at) {
 inline Bytes WithWord(Bytes b, size_t at, LwUInt32 w) {
     std::memcpy(b.data() + at, &w, 4);
     return b;
+}
+// Hand-written streams: words appended little-endian, reals by their bits.
+inline Bytes &AppendWords(Bytes &b, std::initializer_list<LwUInt32> words) {
+    for (LwUInt32 w : words) {
+        for (int k = 0; k < 4; ++k) {
+            b.push_back(LwUInt8(w >> (8 * k)));
+        }
+    }
+    return b;
+}
+inline LwUInt32 RealWord(float f) {
+    LwUInt32 w;
+    std::memcpy(&w, &f, 4);
+    return w;
 }
 
 // A chunk header found in a seed, with the headers whose payload holds it.

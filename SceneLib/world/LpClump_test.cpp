@@ -311,6 +311,65 @@ TEST_F(LpClumpTest, LightColoursConesAndChunks) {
     LpLightDestroy(pLight);
 }
 
+// Written by hand, each field its own value, so that reading or writing two
+// of them in the wrong order fails: a light, and a stand-alone atomic whose
+// geometry chunk is the writer's (the geometry tests pin that one).
+TEST_F(LpClumpTest, HandWrittenLightAndAtomicChunksFillEachField) {
+    using lwmalformed::AppendWords;
+    using lwmalformed::RealWord;
+    constexpr LwUInt32 kStamp = 0x1C020065;
+    Bytes light;
+    AppendWords(light, {lpID_LIGHT, 48, kStamp, 1, 24, kStamp, RealWord(2.5f), RealWord(0.25f), RealWord(0.5f),
+                        RealWord(0.75f), RealWord(-0.125f), 0x00810002, 3, 0, kStamp});
+    LpLight *pLight = ReadLight(light);
+    ASSERT_NE(pLight, nullptr);
+    EXPECT_EQ(LpLightGetRadius(pLight), 2.5f);
+    EXPECT_EQ(pLight->color.red, 0.25f);
+    EXPECT_EQ(pLight->color.green, 0.5f);
+    EXPECT_EQ(pLight->color.blue, 0.75f);
+    EXPECT_EQ(pLight->color.alpha, 1.0f);
+    EXPECT_EQ(pLight->negatedConeCosine, -0.125f);
+    EXPECT_EQ(LpLightGetType(pLight), 0x81);
+    EXPECT_EQ(LpLightGetFlags(pLight), 0x02);
+    EXPECT_EQ(pLight->object.object.internalFlags & LightNoChroma, 0);
+    EXPECT_EQ(Chunk(pLight, LpLightStreamWrite), light);
+    LpLightDestroy(pLight);
+
+    LpGeometry *pGeometry = LpTestGeometrySmall();
+    const Bytes geometry = Written([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });
+    LpGeometryDestroy(pGeometry);
+    Bytes atomic;
+    AppendWords(atomic, {lpID_ATOMIC, LwUInt32(28 + geometry.size() + 12), kStamp, 1, 16, kStamp, 0, 0, 0x05, 0});
+    atomic.insert(atomic.end(), geometry.begin(), geometry.end());
+    AppendWords(atomic, {3, 0, kStamp});
+    LpAtomic *pAtomic = ReadAtomic(atomic);
+    ASSERT_NE(pAtomic, nullptr);
+    EXPECT_EQ(LpAtomicGetFlags(pAtomic), 0x05);
+    ASSERT_NE(LpAtomicGetGeometry(pAtomic), nullptr);
+    EXPECT_EQ(LpAtomicGetGeometry(pAtomic)->vertexCount, 3);
+    EXPECT_EQ(LpAtomicGetGeometry(pAtomic)->referenceCount, 1);
+    EXPECT_EQ(Chunk(pAtomic, LpAtomicStreamWrite), atomic);
+    LpAtomicDestroy(pAtomic);
+
+    // The clump's counts in order: atomics, lights, cameras (3, 2, 1 here).
+    LpClump *pClump = LpTestClump();
+    LpLight *pSecond = LpLightCreate(2);
+    LpLightSetFrame(pSecond, LpClumpGetFrame(pClump));
+    LpClumpAddLight(pClump, pSecond);
+    const Bytes clump = ClumpChunk(pClump);
+    ASSERT_GE(clump.size(), 36u);
+    EXPECT_EQ(WordClump(clump, 24), 3u);
+    EXPECT_EQ(WordClump(clump, 28), 2u);
+    EXPECT_EQ(WordClump(clump, 32), 1u);
+    LpClump *pRead = ReadClump(clump);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(LpClumpGetNumAtomics(pRead), 3);
+    EXPECT_EQ(LpClumpGetNumLights(pRead), 2);
+    EXPECT_EQ(LpClumpGetNumCameras(pRead), 1);
+    LpClumpDestroy(pRead);
+    LpClumpDestroy(pClump);
+}
+
 TEST_F(LpClumpTest, ClumpsReadBackInReverseOrderAndRestoreOnTheSecondTrip) {
     LpClump *pClump = LpTestClump();
     ASSERT_NE(pClump, nullptr);

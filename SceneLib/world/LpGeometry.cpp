@@ -15,34 +15,41 @@
 #include "SceneLib/world/LpMesh.h"
 
 LwPluginRegistry geometryTKList = LwPluginRegistryMake(sizeof(LpGeometry));
-LwInt32 geometryModule = 0;
+LwInt32 geometryModule = 0;  // open instances
 
 namespace {
-
-LwInt32 s_iGeometryInstances = 0;
 
 // The arrays of a non-native geometry follow the object, 8-aligned.
 size_t ObjectBytes() { return (size_t(geometryTKList.m_iSizeOfStruct) + 7) & ~size_t(7); }
 
-// Positions and normals each morph target carries after the records.
+// Positions and normals each morph target carries after the records. Once the
+// block exists its layout is what its first target points at: the flags may
+// have been set since (LpGeometrySetFlags stores any word), and a layout read
+// from them would move and copy past the block.
 size_t MorphDataBytes(const LpGeometry *pGeometry) {
-    if ((pGeometry->flags & GeometryNative) || pGeometry->vertexCount <= 0) {
+    if (pGeometry->vertexCount <= 0) {
         return 0;
     }
     const size_t uArray = 12 * size_t(pGeometry->vertexCount);
+    if (pGeometry->morphTargets && pGeometry->morphTargetCount > 0) {
+        const LpMorphTarget &first = pGeometry->morphTargets[0];
+        return (first.vertexPositions ? uArray : 0) + (first.normals ? uArray : 0);
+    }
+    if (pGeometry->flags & GeometryNative) {
+        return 0;
+    }
     return (pGeometry->flags & GeometryNormals) ? 2 * uArray : uArray;
 }
 
-// Points every morph target at its data: positions then normals, target by target, after the records.
-void PointMorphTargets(LpGeometry *pGeometry) {
-    const size_t uData = MorphDataBytes(pGeometry);
+// Points every morph target at its data (uData bytes each, as MorphDataBytes
+// answered): positions then normals, target by target, after the records.
+void PointMorphTargets(LpGeometry *pGeometry, size_t uData) {
+    const bool bNormals = uData == 24 * size_t(pGeometry->vertexCount);
     auto *pData = reinterpret_cast<LwUInt8 *>(pGeometry->morphTargets + pGeometry->morphTargetCount);
     for (LwInt32 i = 0; i < pGeometry->morphTargetCount; ++i) {
         LpMorphTarget &target = pGeometry->morphTargets[i];
         target.vertexPositions = uData ? reinterpret_cast<LwV3d *>(pData + i * uData) : nullptr;
-        target.normals = uData && (pGeometry->flags & GeometryNormals)
-                             ? reinterpret_cast<LwV3d *>(pData + i * uData + uData / 2)
-                             : nullptr;
+        target.normals = uData && bNormals ? reinterpret_cast<LwV3d *>(pData + i * uData + uData / 2) : nullptr;
     }
 }
 
@@ -107,14 +114,13 @@ LwBool _lpBuildMeshAddTriangles(LpBuildMesh *pBuild, LpMaterial *const *ppMateri
 
 // ---- Module -----------------------------------------------------------------------------
 
-void *_lpGeometryOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
-    geometryModule = iOffset;
-    ++s_iGeometryInstances;
+void *_lpGeometryOpen(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
+    ++geometryModule;
     return pInstance;
 }
 
 void *_lpGeometryClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
-    --s_iGeometryInstances;
+    --geometryModule;
     return pInstance;
 }
 
@@ -262,7 +268,7 @@ LwInt32 LpGeometryAddMorphTargets(LpGeometry *pGeometry, LwInt32 iCount) {
         pBlock[i].ownerGeometry = pGeometry;
         pBlock[i].boundingSphere = LwSphere{};
     }
-    PointMorphTargets(pGeometry);
+    PointMorphTargets(pGeometry, uData);
     return iOld;
 }
 
@@ -299,7 +305,7 @@ LpGeometry *LpGeometryRemoveMorphTarget(LpGeometry *pGeometry, LwInt32 iIndex) {
     LwFree(pGeometry->morphTargets);
     pGeometry->morphTargets = pBlock;
     pGeometry->morphTargetCount = LwInt32(uNew);
-    PointMorphTargets(pGeometry);
+    PointMorphTargets(pGeometry, uData);
     return pGeometry;
 }
 

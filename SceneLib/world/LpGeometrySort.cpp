@@ -58,6 +58,12 @@ LpGeometry *LpGeometrySortByMaterial(const LpGeometry *pSource, LpGeometrySortBy
     }
     for (LwInt32 t = 0; t < iTriangles; ++t) {
         for (LwUInt32 c = 0; c < 3; ++c) {
+            // A corner past the vertices would have its copy read from past the source's arrays.
+            if (pSource->triangles[t].vertexIndices[c] >= pSource->vertexCount) {
+                _lwErrorRecord(E_LW_RANGE);
+                release();
+                return nullptr;
+            }
             pCorners[3 * t + c] = SortVert{(c << 30) | LwUInt32(t), LwInt16(pSource->triangles[t].materialIndex),
                                            pSource->triangles[t].vertexIndices[c]};
         }

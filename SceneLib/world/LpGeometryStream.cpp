@@ -19,6 +19,32 @@ bool HasVertexData(const LpGeometry *pGeometry) {
     return !(pGeometry->flags & GeometryNative) && pGeometry->vertexCount > 0;
 }
 
+// Whether the arrays the format names for the structure exist: flags set since
+// creation (LpGeometrySetFlags stores any word) may name colours the geometry
+// never had, or clear the native bit of one without arrays. Written anyway, the
+// structure would be shorter than its header says, or read through null.
+bool ArraysMatchFormat(const LpGeometry *pGeometry) {
+    if (!HasVertexData(pGeometry)) {
+        return true;
+    }
+    if (((pGeometry->flags & GeometryPrelit) && !pGeometry->preLitColors) ||
+        (pGeometry->triangleCount > 0 && !pGeometry->triangles)) {
+        return false;
+    }
+    for (LwInt32 s = 0; s < pGeometry->texCoordSetCount; ++s) {
+        if (!pGeometry->texCoords[s]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Normals are written when the format names them as well as the target having
+// them: a reader makes normal arrays only for a format that names them.
+bool HasNormals(const LpGeometry *pGeometry, const LpMorphTarget &target) {
+    return target.normals && (pGeometry->flags & GeometryNormals);
+}
+
 LwUInt32 StructureSize(const LpGeometry *pGeometry) {
     const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount);
     LwUInt32 uSize = 16;
@@ -31,7 +57,7 @@ LwUInt32 StructureSize(const LpGeometry *pGeometry) {
         uSize += 24;
         if (HasVertexData(pGeometry)) {
             uSize += target.vertexPositions ? 12 * uVertices : 0;
-            uSize += target.normals ? 12 * uVertices : 0;
+            uSize += HasNormals(pGeometry, target) ? 12 * uVertices : 0;
         }
     }
     return uSize;
@@ -276,6 +302,10 @@ LwUInt32 LpGeometryStreamGetSize(const LpGeometry *pGeometry) {
 }
 
 const LpGeometry *LpGeometryStreamWrite(const LpGeometry *pGeometry, LwStream *pStream) {
+    if (!ArraysMatchFormat(pGeometry)) {
+        _lwErrorRecord(E_LW_BADPARAM, "geometry flags name arrays it does not hold");
+        return nullptr;
+    }
     if (pGeometry->materialList.count >= 2) {
         LwBool bSorted = 0;
         if (!LpGeometryIsCorrectlySorted(pGeometry, &bSorted)) {
@@ -317,7 +347,7 @@ const LpGeometry *LpGeometryStreamWrite(const LpGeometry *pGeometry, LwStream *p
     for (LwInt32 i = 0; i < pGeometry->morphTargetCount; ++i) {
         const LpMorphTarget &target = pGeometry->morphTargets[i];
         const bool bPositions = !bNative && target.vertexPositions && uVertices;
-        const bool bNormals = !bNative && target.normals && uVertices;
+        const bool bNormals = !bNative && uVertices && HasNormals(pGeometry, target);
         const LwReal aSphere[4] = {target.boundingSphere.center.x, target.boundingSphere.center.y,
                                    target.boundingSphere.center.z, target.boundingSphere.radius};
         const LwInt32 aPresent[2] = {bPositions ? 1 : 0, bNormals ? 1 : 0};

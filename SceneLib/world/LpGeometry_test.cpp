@@ -64,6 +64,7 @@ LpGeometry *Made(LwInt32 iVertices, const std::vector<std::array<LwUInt16, 4>> &
 }
 
 TEST_F(LpGeometryTest, CreationCountsSetsAndRefusals) {
+    EXPECT_EQ(geometryModule, 1);  // the module keeps only its count of open instances
     EXPECT_EQ(LpGeometryCreate(65536, 1, 0), nullptr);
     LwError error;
     LwErrorGet(&error);
@@ -188,6 +189,73 @@ TEST_F(LpGeometryTest, MorphTargetsKeepTheirDataWhenAddedAndRemoved) {
     EXPECT_EQ(pNative->morphTargets[1].vertexPositions, nullptr);
     EXPECT_EQ(pNative->morphTargets[1].normals, nullptr);
     LpGeometryDestroy(pNative);
+}
+
+// The flags may be set to any word after creation: the morph targets keep the
+// layout their block was made with, and the writer either writes a chunk that
+// reads back or refuses, never one shorter than its header or through null.
+TEST_F(LpGeometryTest, FlagsSetAfterCreationChangeNeitherLayoutNorChunk) {
+    struct Case {
+        const char *m_pName;
+        LwUInt32 m_uCreate;
+        LwInt32 m_iToggle;
+        bool m_bWrites;
+    };
+    const Case aCases[] = {
+        {"normals named", 0, GeometryNormals, true},
+        {"normals dropped", GeometryNormals, GeometryNormals, true},
+        {"colours named", 0, GeometryPrelit, false},
+        {"native bit set", GeometryTextured, GeometryNative, true},
+        {"native bit cleared", GeometryNative | GeometryTextured, GeometryNative, false},
+    };
+    for (const Case &test : aCases) {
+        SCOPED_TRACE(test.m_pName);
+        LpGeometry *pGeometry = LpGeometryCreate(3, 1, test.m_uCreate);
+        ASSERT_NE(pGeometry, nullptr);
+        LpTestGeometryAddMaterials(pGeometry, 1);
+        if (pGeometry->triangles) {
+            pGeometry->triangles[0] = LpGeometryTriangle{{0, 1, 2}, 0};
+        }
+        ASSERT_EQ(LpGeometryAddMorphTargets(pGeometry, 1), 1);
+        const bool bPositions = pGeometry->morphTargets[1].vertexPositions != nullptr;
+        const bool bNormals = pGeometry->morphTargets[1].normals != nullptr;
+        for (LwInt32 m = 0; m < 2 && bPositions; ++m) {
+            for (LwInt32 v = 0; v < 3; ++v) {
+                pGeometry->morphTargets[m].vertexPositions[v] = LwV3d{float(10 * m + v), 0.0f, 0.0f};
+                if (bNormals) {
+                    pGeometry->morphTargets[m].normals[v] = LwV3d{0.0f, float(20 * m + v), 0.0f};
+                }
+            }
+        }
+        LpGeometrySetFlags(pGeometry, LpGeometryGetFlags(pGeometry) ^ test.m_iToggle);
+        ASSERT_EQ(LpGeometryAddMorphTargets(pGeometry, 1), 2);
+        ASSERT_EQ(LpGeometryRemoveMorphTarget(pGeometry, 0), pGeometry);
+        const LpMorphTarget &kept = pGeometry->morphTargets[0];
+        EXPECT_EQ(kept.vertexPositions != nullptr, bPositions);
+        EXPECT_EQ(kept.normals != nullptr, bNormals);
+        for (LwInt32 v = 0; v < 3 && bPositions; ++v) {
+            EXPECT_EQ(kept.vertexPositions[v].x, float(10 + v));
+            EXPECT_EQ(pGeometry->morphTargets[1].ownerGeometry, pGeometry);
+            if (bNormals) {
+                EXPECT_EQ(kept.normals[v].y, float(20 + v));
+            }
+        }
+        ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+        LwTakeErrorCode();
+        const Bytes chunk = Chunk(pGeometry);
+        if (test.m_bWrites) {
+            EXPECT_EQ(chunk.size(), size_t(LpGeometryStreamGetSize(pGeometry)) + 12);
+            LpGeometry *pRead = ReadGeometryChunk(chunk);
+            EXPECT_NE(pRead, nullptr);
+            if (pRead) {
+                LpGeometryDestroy(pRead);
+            }
+        } else {
+            EXPECT_TRUE(chunk.empty());
+            EXPECT_EQ(LwTakeErrorCode(), E_LW_BADPARAM);
+        }
+        LpGeometryDestroy(pGeometry);
+    }
 }
 
 TEST_F(LpGeometryTest, LockingDropsTheMeshHeaderAndUnlockingRebuildsIt) {
@@ -375,6 +443,15 @@ TEST_F(LpGeometryTest, SortingCopiesSharedVerticesPerMaterial) {
     EXPECT_TRUE(bSorted);
     EXPECT_EQ(pSource->vertexCount, 5);
     LpGeometryDestroy(pSorted);
+
+    // A triangle naming a vertex past the source's (left unfilled, or edited so) is refused.
+    const size_t uLive = LwTestMemory::s_Live.size();
+    for (LwUInt16 uPast : {LwUInt16(5), LwUInt16(60000)}) {
+        pSource->triangles[1].vertexIndices[0] = uPast;
+        EXPECT_EQ(LpGeometrySortByMaterial(pSource, nullptr), nullptr) << uPast;
+        EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+        EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+    }
     LpGeometryDestroy(pSource);
 }
 
@@ -475,6 +552,72 @@ TEST_F(LpGeometryTest, NativeTriangleCountSizesNothing) {
         EXPECT_LT(LwTestMemory::s_Requests[i].m_uSize, 64 * bytes.size()) << i;
     }
     LpGeometryDestroy(pGeometry);
+}
+
+// Written by hand, each field its own value, so reading two of them in the
+// wrong order fails: pre-lit colours, two coordinate sets, a triangle, a morph
+// target with positions and normals, then a list of one material.
+TEST_F(LpGeometryTest, AHandWrittenChunkFillsEachField) {
+    using lwmalformed::AppendWords;
+    using lwmalformed::RealWord;
+    constexpr LwUInt32 kStamp = 0x1C020065;
+    Bytes structure;
+    AppendWords(structure, {0x00020098, 1, 3, 1});  // pre-lit, normals, two sets; 1 triangle, 3 vertices, 1 target
+    for (LwUInt8 u = 1; u <= 12; ++u) {
+        structure.push_back(u);  // colours (1, 2, 3, 4), (5, 6, 7, 8), (9, 10, 11, 12)
+    }
+    for (float f : {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, -0.5f, -1.5f, -2.5f, -3.5f, -4.5f, -5.5f}) {
+        AppendWords(structure, {RealWord(f)});
+    }
+    AppendWords(structure, {0x00020000, 0x00010000});  // vertices 2, 0, 1; material 0
+    AppendWords(structure, {RealWord(1.0f), RealWord(2.0f), RealWord(3.0f), RealWord(4.0f), 1, 1});
+    for (int i = 0; i < 18; ++i) {
+        AppendWords(structure, {RealWord(float(10 + i))});  // positions 10 to 18, normals 19 to 27
+    }
+    Bytes chunk;
+    AppendWords(chunk, {15, LwUInt32(12 + structure.size() + 12 + 84 + 12), kStamp, 1, LwUInt32(structure.size()),
+                        kStamp});
+    chunk.insert(chunk.end(), structure.begin(), structure.end());
+    AppendWords(chunk, {8, 84, kStamp, 1, 8, kStamp, 1, 0xFFFFFFFF, 7, 52, kStamp, 1, 28, kStamp, 0, 0xFF1E140A, 0, 0,
+                        RealWord(1.0f), RealWord(1.0f), RealWord(1.0f), 3, 0, kStamp, 3, 0, kStamp});
+
+    LpGeometry *pRead = ReadGeometryChunk(chunk);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->flags, 0x98);
+    EXPECT_EQ(pRead->texCoordSetCount, 2);
+    ASSERT_EQ(pRead->vertexCount, 3);
+    ASSERT_EQ(pRead->triangleCount, 1);
+    ASSERT_EQ(pRead->morphTargetCount, 1);
+    EXPECT_EQ(pRead->preLitColors[0].red, 1);
+    EXPECT_EQ(pRead->preLitColors[0].alpha, 4);
+    EXPECT_EQ(pRead->preLitColors[2].blue, 11);
+    EXPECT_EQ(pRead->texCoords[0][0].u, 0.5f);
+    EXPECT_EQ(pRead->texCoords[0][0].v, 1.5f);
+    EXPECT_EQ(pRead->texCoords[0][2].v, 5.5f);
+    EXPECT_EQ(pRead->texCoords[1][0].u, -0.5f);
+    EXPECT_EQ(pRead->texCoords[1][2].v, -5.5f);
+    const LpGeometryTriangle &triangle = pRead->triangles[0];
+    EXPECT_EQ(triangle.vertexIndices[0], 2);
+    EXPECT_EQ(triangle.vertexIndices[1], 0);
+    EXPECT_EQ(triangle.vertexIndices[2], 1);
+    EXPECT_EQ(triangle.materialIndex, 0);
+    const LpMorphTarget &target = pRead->morphTargets[0];
+    EXPECT_EQ(target.boundingSphere.center.x, 1.0f);
+    EXPECT_EQ(target.boundingSphere.center.z, 3.0f);
+    EXPECT_EQ(target.boundingSphere.radius, 4.0f);
+    EXPECT_EQ(target.vertexPositions[0].x, 10.0f);
+    EXPECT_EQ(target.vertexPositions[2].z, 18.0f);
+    EXPECT_EQ(target.normals[0].x, 19.0f);
+    EXPECT_EQ(target.normals[2].z, 27.0f);
+    ASSERT_EQ(pRead->materialList.count, 1);
+    EXPECT_EQ(pRead->materialList.materials[0]->color.green, 0x14);
+    ASSERT_NE(pRead->meshHeader, nullptr);
+    EXPECT_EQ(pRead->meshHeader->totalIndexCount, 3u);
+    // Written back, the structure is as written here (the extension gains the mesh).
+    const Bytes written = Chunk(pRead);
+    ASSERT_GE(written.size(), 24 + structure.size());
+    EXPECT_EQ(Bytes(written.begin() + 24, written.begin() + 24 + LwInt32(structure.size())), structure);
+    LpGeometryDestroy(pRead);
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ LwInt32 EntryCode(const LpMaterialList *pList, LwInt32 i) {
     return -1;
 }
 
+// The count is 16 bits: a reference past its top would wrap it, and the next
+// destroy would free a material that entries still hold.
+constexpr LwInt16 lpMATERIALMAXREFERENCES = 0x7FFF;
+bool CanReference(const LpMaterial *pMaterial) {
+    if (pMaterial->referenceCount >= lpMATERIALMAXREFERENCES) {
+        _lwErrorRecord(E_LW_RANGE);
+        return false;
+    }
+    return true;
+}
+
 bool Grow(LpMaterialList *pList, LwInt32 iCapacity) {
     const size_t uBytes = size_t(iCapacity) * sizeof(LpMaterial *);
     auto **ppMaterials = static_cast<LpMaterial **>(pList->materials ? LwRealloc(pList->materials, uBytes, lpHINT_MATLIST)
@@ -62,6 +73,9 @@ LpMaterialList *_lpMaterialListSetSize(LpMaterialList *pList, LwInt32 iSize) {
 }
 
 LwInt32 _lpMaterialListAppendMaterial(LpMaterialList *pList, LpMaterial *pMaterial) {
+    if (!CanReference(pMaterial)) {
+        return -1;
+    }
     if (pList->count >= pList->capacity && !Grow(pList, pList->capacity + lpMATERIALLISTGROWTH)) {
         return -1;
     }
@@ -97,7 +111,13 @@ LpMaterialList *_lpMaterialListCopy(LpMaterialList *pDestination, const LpMateri
         return _lpMaterialListInitialize(pDestination), nullptr;
     }
     for (LwInt32 i = 0; i < pSource->capacity; ++i) {
-        pDestination->materials[i] = i < pSource->count ? LpMaterialAddRef(pSource->materials[i]) : nullptr;
+        pDestination->materials[i] = nullptr;
+    }
+    for (LwInt32 i = 0; i < pSource->count; ++i) {
+        if (!CanReference(pSource->materials[i])) {
+            return _lpMaterialListDeinitialize(pDestination), nullptr;  // drops the references taken so far
+        }
+        pDestination->materials[i] = LpMaterialAddRef(pSource->materials[i]);
     }
     return pDestination;
 }
@@ -156,16 +176,17 @@ LpMaterialList *_lpMaterialListStreamRead(LwStream *pStream, LpMaterialList *pLi
     LwMemNative32(pCodes, 4 * LwUInt32(iCount));
     bool bOk = _lpMaterialListSetSize(pList, iCount) != nullptr;
     for (LwInt32 i = 0; bOk && i < iCount; ++i) {
-        LpMaterial *pMaterial = nullptr;
         if (pCodes[i] >= 0) {
             if (pCodes[i] >= i) {
                 _lwErrorRecord(E_LW_READ);  // must name an earlier entry
                 bOk = false;
                 break;
             }
-            pMaterial = LpMaterialAddRef(pList->materials[pCodes[i]]);
-        } else if (!LwStreamFindChunk(pStream, lpID_MATERIAL, nullptr, nullptr) ||
-                   !(pMaterial = LpMaterialStreamRead(pStream))) {
+            bOk = _lpMaterialListAppendMaterial(pList, pList->materials[pCodes[i]]) >= 0;
+            continue;
+        }
+        LpMaterial *pMaterial = nullptr;
+        if (!LwStreamFindChunk(pStream, lpID_MATERIAL, nullptr, nullptr) || !(pMaterial = LpMaterialStreamRead(pStream))) {
             bOk = false;
             break;
         }

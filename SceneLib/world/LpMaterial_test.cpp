@@ -332,4 +332,100 @@ TEST_F(LpMaterialTest, MalformedListsAreRefusedAndLeakNothing) {
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
 }
 
+// A material's count is 16 bits: an entry past its top is refused, so the
+// count never wraps and no destroy frees a material that entries still hold.
+TEST_F(LpMaterialTest, ReferencesPastTheCountsTopAreRefused) {
+    LpMaterial *pMaterial = Coloured(9);
+    LpMaterialList list;
+    _lpMaterialListInitialize(&list);
+    for (int i = 0; i < 0x10000 && _lpMaterialListAppendMaterial(&list, pMaterial) >= 0; ++i) {
+    }
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+    EXPECT_EQ(list.count, 0x7FFE);
+    EXPECT_EQ(pMaterial->referenceCount, 0x7FFF);
+    LpMaterialList copy;
+    EXPECT_EQ(_lpMaterialListCopy(&copy, &list), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+    EXPECT_EQ(copy.materials, nullptr);
+    EXPECT_EQ(pMaterial->referenceCount, 0x7FFF);
+    _lpMaterialListDeinitialize(&list);
+
+    // A list chunk of one material and n - 1 codes naming it: n entries hold n references.
+    _lpMaterialListAppendMaterial(&list, pMaterial);
+    const Bytes one = ListChunk(&list);
+    _lpMaterialListDeinitialize(&list);
+    LpMaterialDestroy(pMaterial);
+    const size_t uLive = LwTestMemory::s_Live.size();
+    for (LwInt32 iCount : {0x7FFF, 0x8000}) {
+        SCOPED_TRACE(iCount);
+        Bytes chunk = one;
+        chunk.insert(chunk.begin() + 32, 4 * size_t(iCount - 1), 0);
+        const LwInt32 aWords[][2] = {{4, WordMaterial(one, 4) + 4 * (iCount - 1)}, {16, 4 + 4 * iCount}, {24, iCount}};
+        for (const auto &word : aWords) {
+            std::memcpy(&chunk[size_t(word[0])], &word[1], 4);
+        }
+        LpMaterialList read;
+        const bool bRead = ReadList(chunk, &read);
+        EXPECT_EQ(bRead, iCount == 0x7FFF);
+        if (bRead) {
+            EXPECT_EQ(read.count, iCount);
+            EXPECT_EQ(read.materials[iCount - 1], read.materials[0]);
+            EXPECT_EQ(read.materials[0]->referenceCount, 0x7FFF);
+            _lpMaterialListDeinitialize(&read);
+        } else {
+            EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+            EXPECT_EQ(read.materials, nullptr);
+        }
+        EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+    }
+}
+
+// Written by hand, each field its own value: reading two of them in the wrong
+// order fails. Two materials and a code naming the first, in a list chunk.
+TEST_F(LpMaterialTest, AHandWrittenListOfMaterialsFillsEachField) {
+    using lwmalformed::AppendWords;
+    using lwmalformed::RealWord;
+    constexpr LwUInt32 kStamp = 0x1C020065;
+    auto Material = [&](LwUInt8 uRed, float fAmbient) {
+        Bytes b;
+        AppendWords(b, {7, 52, kStamp, 1, 28, kStamp, 0x77});  // flags 0x77, ignored
+        b.insert(b.end(), {uRed, 20, 30, 40});
+        // The reserved word, untextured, the three coefficients; an empty extension.
+        return AppendWords(b, {0x99, 0, RealWord(fAmbient), RealWord(0.5f), RealWord(0.75f), 3, 0, kStamp});
+    };
+    const Bytes first = Material(10, 0.125f), second = Material(11, 0.25f);
+    Bytes chunk;
+    AppendWords(chunk, {8, LwUInt32(12 + 16 + first.size() + second.size()), kStamp, 1, 16, kStamp, 3, 0xFFFFFFFF,
+                        0xFFFFFFFF, 0});
+    chunk.insert(chunk.end(), first.begin(), first.end());
+    chunk.insert(chunk.end(), second.begin(), second.end());
+
+    LpMaterialList read;
+    ASSERT_TRUE(ReadList(chunk, &read));
+    ASSERT_EQ(read.count, 3);
+    EXPECT_EQ(read.materials[2], read.materials[0]);
+    EXPECT_NE(read.materials[1], read.materials[0]);
+    const LpMaterial &a = *read.materials[0], &b = *read.materials[1];
+    EXPECT_EQ(a.color.red, 10);
+    EXPECT_EQ(a.color.green, 20);
+    EXPECT_EQ(a.color.blue, 30);
+    EXPECT_EQ(a.color.alpha, 40);
+    EXPECT_EQ(a.surfaceProperties.ambient, 0.125f);
+    EXPECT_EQ(a.surfaceProperties.specular, 0.5f);
+    EXPECT_EQ(a.surfaceProperties.diffuse, 0.75f);
+    EXPECT_EQ(a.texture, nullptr);
+    EXPECT_EQ(a.referenceCount, 2);
+    EXPECT_EQ(b.color.red, 11);
+    EXPECT_EQ(b.surfaceProperties.ambient, 0.25f);
+    EXPECT_EQ(b.referenceCount, 1);
+    // Written back: the ignored flags and reserved word become 0, the rest is as read.
+    Bytes expected = chunk;
+    for (size_t uMaterial : {size_t(40), 40 + first.size()}) {
+        std::memset(&expected[uMaterial + 24], 0, 4);
+        std::memset(&expected[uMaterial + 32], 0, 4);
+    }
+    EXPECT_EQ(ListChunk(&read), expected);
+    _lpMaterialListDeinitialize(&read);
+}
+
 }  // namespace

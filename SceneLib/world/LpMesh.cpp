@@ -56,16 +56,21 @@ void ReorderInBatches(LwUInt16 *pIndices, LwUInt32 uCount) {
         uMax |= pIndices[i];
     }
     const LwUInt32 uWords = uMax / 32 + 1;
+    const LwUInt32 uTriangles = uCount / 3;
     auto *pBits = static_cast<LwUInt32 *>(LwMalloc(uWords * 4, 0x10502));
-    auto *pCopy = static_cast<LwUInt16 *>(LwMalloc(uCount * 2 + 2, 0x10502));
+    // The copy is followed by a placed flag per triangle: marking a placed
+    // triangle by indices 0xFFFF would never place a real (65535, 65535, 65535).
+    auto *pCopy = static_cast<LwUInt16 *>(LwMalloc(uCount * 2 + uTriangles + 2, 0x10502));
     if (pBits && pCopy) {
         std::memcpy(pCopy, pIndices, uCount * 2);
+        LwUInt8 *pPlaced = reinterpret_cast<LwUInt8 *>(pCopy + uCount);
+        std::memset(pPlaced, 0, uTriangles);
         LwUInt32 uOut = 0;
-        while (uOut < uCount) {
+        while (uOut < 3 * uTriangles) {
             std::memset(pBits, 0, uWords * 4);
             for (LwUInt32 t = 0; t + 2 < uCount; t += 3) {
                 const LwUInt16 *p = pCopy + t;
-                if (p[0] == 0xFFFF && p[1] == 0xFFFF && p[2] == 0xFFFF) {
+                if (pPlaced[t / 3]) {
                     continue;
                 }
                 bool bTaken = false;
@@ -79,7 +84,7 @@ void ReorderInBatches(LwUInt16 *pIndices, LwUInt32 uCount) {
                     pBits[p[k] / 32] |= 1u << (p[k] % 32);
                     pIndices[uOut++] = p[k];
                 }
-                pCopy[t] = pCopy[t + 1] = pCopy[t + 2] = 0xFFFF;
+                pPlaced[t / 3] = 1;
             }
         }
     }
@@ -152,7 +157,9 @@ LwBool _lpMeshDestroy(LpMeshHeader *pHeader) {
 LwUInt16 _lpMeshGetNextSerialNumber() { return GlobalsMesh()->nextSerialNumber++; }
 
 LwPrimitiveType LpMeshHeaderGetPrimType(const LpMeshHeader *pHeader) {
-    return LwPrimitiveType(GlobalsMesh()->primTypeOfFlags[pHeader->flags & 0x1F]);
+    // A low byte past the table's 32 entries names no type: 0, as its unused entries do.
+    const LwUInt32 uCode = pHeader->flags & 0xFF;
+    return LwPrimitiveType(uCode < 32 ? GlobalsMesh()->primTypeOfFlags[uCode] : 0);
 }
 
 LpMeshHeader *LpMeshHeaderSetPrimType(LpMeshHeader *pHeader, LwPrimitiveType eType) {
@@ -340,13 +347,14 @@ void _lpBuildMeshSortTriangles(const LpBuildMesh *pBuildMesh, const LpBuildMeshT
 
 LpMeshHeader *_lpTriListMeshGenerate(LpBuildMesh *pBuildMesh, void *) {
     const LwUInt32 uTriangles = pBuildMesh->triangleCount;
-    auto **ppSorted = static_cast<LpBuildMeshTriangle **>(LwMalloc(size_t(uTriangles) * sizeof(void *), 0x10502));
+    auto **ppSorted = static_cast<LpBuildMeshTriangle **>(
+        LwMalloc(size_t(uTriangles ? uTriangles : 1) * sizeof(void *), 0x10502));
     if (!ppSorted) {
         _lwErrorRecord(E_LW_NOMEM, int(uTriangles * sizeof(void *)));
         return nullptr;
     }
     _lpBuildMeshSortTriangles(pBuildMesh, const_cast<const LpBuildMeshTriangle **>(ppSorted));
-    LwUInt32 uMeshes = 1;
+    LwUInt32 uMeshes = uTriangles ? 1 : 0;  // called directly, an empty build mesh makes a header without meshes
     for (LwUInt32 i = 1; i < uTriangles; ++i) {
         uMeshes += ppSorted[i]->material != ppSorted[i - 1]->material;
     }
@@ -361,7 +369,9 @@ LpMeshHeader *_lpTriListMeshGenerate(LpBuildMesh *pBuildMesh, void *) {
     LpMesh *pMeshes = LpMeshHeaderMeshes(pHeader);
     LwUInt16 *pIndex = reinterpret_cast<LwUInt16 *>(pMeshes + uMeshes);
     LpMesh *pMesh = pMeshes;
-    *pMesh = LpMesh{pIndex, 0, ppSorted[0]->material};
+    if (uTriangles) {
+        *pMesh = LpMesh{pIndex, 0, ppSorted[0]->material};
+    }
     for (LwUInt32 i = 0; i < uTriangles; ++i) {
         if (ppSorted[i]->material != pMesh->material) {
             ++pMesh;

@@ -54,6 +54,17 @@ TEST_F(LpMeshTest, EmptyBuildMeshesShareTheZeroHeader) {
     const Bytes chunk = Written([&](LwStream *s) { _lpMeshWrite(pHeader, &owner, s, &list); });
     EXPECT_EQ(chunk, Bytes(12, 0));
     EXPECT_EQ(_lpMeshOptimise(nullptr, 0), nullptr);
+    // Called directly, a builder makes a header of its own without meshes.
+    for (LpMeshTriStripMethod fpBuild : {_lpTriListMeshGenerate, LpBuildMeshGenerateTrivialTriStrip}) {
+        LpBuildMesh *pEmpty = _lpBuildMeshCreate(0);
+        LpMeshHeader *pOwn = fpBuild(pEmpty, nullptr);
+        ASSERT_NE(pOwn, nullptr);
+        EXPECT_NE(pOwn, pHeader);
+        EXPECT_EQ(pOwn->meshCount, 0);
+        EXPECT_EQ(pOwn->totalIndexCount, 0u);
+        _lpMeshDestroy(pOwn);
+        _lpBuildMeshDestroy(pEmpty);
+    }
 }
 
 TEST_F(LpMeshTest, TriangleListsGroupByMaterialOpaqueFirst) {
@@ -78,15 +89,26 @@ TEST_F(LpMeshTest, TriangleListsGroupByMaterialOpaqueFirst) {
 }
 
 TEST_F(LpMeshTest, TrianglesSharingAVertexGoToLaterPasses) {
-    LpBuildMesh *pBuild = _lpBuildMeshCreate(4);
-    for (auto [a, b, c] : {std::tuple{0, 1, 2}, {2, 3, 4}, {5, 6, 7}, {5, 5, 7}}) {
-        _lpBuildMeshAddTriangle(pBuild, m_pA, a, b, c, 0, 0, 0, 0);
+    struct Case {
+        std::vector<std::tuple<int, int, int>> m_triangles;
+        std::vector<LwUInt16> m_expected;
+    };
+    const Case aCases[] = {
+        // Pass 1: (0,1,2), (5,6,7); pass 2: (2,3,4), (5,5,7).
+        {{{0, 1, 2}, {2, 3, 4}, {5, 6, 7}, {5, 5, 7}}, {0, 1, 2, 5, 6, 7, 2, 3, 4, 5, 5, 7}},
+        // Vertex 65535 is a vertex like any other, even three times in one triangle.
+        {{{0, 1, 2}, {65535, 65535, 65535}, {2, 3, 65535}}, {0, 1, 2, 65535, 65535, 65535, 2, 3, 65535}},
+    };
+    for (const Case &test : aCases) {
+        LpBuildMesh *pBuild = _lpBuildMeshCreate(LwUInt32(test.m_triangles.size()));
+        for (auto [a, b, c] : test.m_triangles) {
+            _lpBuildMeshAddTriangle(pBuild, m_pA, a, b, c, 0, 0, 0, 0);
+        }
+        LpMeshHeader *pHeader = _lpMeshOptimise(pBuild, 0);
+        ASSERT_NE(pHeader, nullptr);
+        EXPECT_EQ(Indices(pHeader, 0), test.m_expected);
+        _lpMeshDestroy(pHeader);
     }
-    LpMeshHeader *pHeader = _lpMeshOptimise(pBuild, 0);
-    ASSERT_NE(pHeader, nullptr);
-    // Pass 1: (0,1,2), (5,6,7); pass 2: (2,3,4), (5,5,7).
-    EXPECT_EQ(Indices(pHeader, 0), (std::vector<LwUInt16>{0, 1, 2, 5, 6, 7, 2, 3, 4, 5, 5, 7}));
-    _lpMeshDestroy(pHeader);
 }
 
 TEST_F(LpMeshTest, PrimitiveTypesAndTrivialStrips) {
@@ -98,6 +120,11 @@ TEST_F(LpMeshTest, PrimitiveTypesAndTrivialStrips) {
         LpMeshHeaderSetPrimType(&header, aTypes[i]);
         EXPECT_EQ(header.flags, 0x100 | aFlags[i]);
         EXPECT_EQ(LpMeshHeaderGetPrimType(&header), aTypes[i]);
+    }
+    // Codes with no type, inside the table and past it, as a stream may carry them.
+    for (LwUInt32 uFlags : {0x103u, 0x11u, 0x20u, 0x21u, 0xFFu}) {
+        header.flags = uFlags;
+        EXPECT_EQ(LpMeshHeaderGetPrimType(&header), PrimNAPrimitive) << uFlags;
     }
 
     LpBuildMesh *pBuild = _lpBuildMeshCreate(3);
@@ -138,6 +165,40 @@ TEST_F(LpMeshTest, AnEmptyHeaderReadWhenTheSerialWrapsIsStillFreed) {
         EXPECT_EQ(_lpMeshDestroy(pRead), 1);
         EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << "serial " << uSerial;
     }
+}
+
+// Written by hand: every field its own value, so reading two of them in the wrong order fails.
+TEST_F(LpMeshTest, AHandWrittenChunkFillsEachField) {
+    LpMaterialList list;
+    _lpMaterialListInitialize(&list);
+    for (LpMaterial *pMaterial : {m_pA, m_pB}) {
+        _lpMaterialListAppendMaterial(&list, pMaterial);
+    }
+    Bytes chunk;
+    lwmalformed::AppendWords(chunk, {
+                                        0x00020101, 2, 5,  // flags (strips, with upper bits), mesh count, total index count
+                                        3, 1, 4, 5, 6,     // mesh 0: index count, material index, indices
+                                        2, 0, 0x10007, 8,  // mesh 1, its first index past any vertex until patched below
+                                    });
+    LpMeshOwnerHead plain = {{lpMESHOWNERGEOMETRY, 0, 0, 0, nullptr}, 0};
+    // 0x10007 is refused; patched to 7 the chunk reads.
+    EXPECT_EQ(ReadMesh(chunk, &plain, &list, 9), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
+    chunk[4 * 10 + 2] = 0;
+    LpMeshHeader *pRead = ReadMesh(chunk, &plain, &list, 9);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->flags, 0x00020101u);
+    EXPECT_EQ(pRead->meshCount, 2);
+    EXPECT_EQ(pRead->totalIndexCount, 5u);
+    EXPECT_EQ(pRead->meshOffset, 0u);
+    EXPECT_EQ(LpMeshHeaderGetPrimType(pRead), PrimTriStrip);
+    EXPECT_EQ(LpMeshHeaderMeshes(pRead)[0].material, m_pB);
+    EXPECT_EQ(Indices(pRead, 0), (std::vector<LwUInt16>{4, 5, 6}));
+    EXPECT_EQ(LpMeshHeaderMeshes(pRead)[1].material, m_pA);
+    EXPECT_EQ(Indices(pRead, 1), (std::vector<LwUInt16>{7, 8}));
+    EXPECT_EQ(Written([&](LwStream *s) { _lpMeshWrite(pRead, &plain, s, &list); }), chunk);
+    _lpMeshDestroy(pRead);
+    _lpMaterialListDeinitialize(&list);
 }
 
 TEST_F(LpMeshTest, ChunksKeepTheirIndicesAndMaterialIndices) {

@@ -484,8 +484,18 @@ bool BuildRun(Run &run, LwUInt8 *pArea, LwUInt32 uVertices, bool bExhaustive, bo
         Entry *e = &run.entries[i];
         *e = Entry{i, {}, nullptr, nullptr, 0, 0, 0};
         const LwUInt16 *v = Vertices(run, e);
+        // A triangle with a repeated vertex gets no neighbours: a walk across
+        // it loses track of the strip's parity, and the proper triangle after
+        // it came out with its winding turned. Alone it is a strip of its own.
+        const bool bDegenerate = v[0] == v[1] || v[1] == v[2] || v[0] == v[2];
         for (LwInt32 k = 0; k < 3; ++k) {
-            e->edges[k] = AddEdge(run, v[k], v[(k + 1) % 3], e);
+            if (bDegenerate) {
+                Edge *edge = &run.edges[run.edgeCount++];
+                *edge = Edge{v[k], v[(k + 1) % 3], {e, nullptr}, nullptr};
+                e->edges[k] = edge;
+            } else {
+                e->edges[k] = AddEdge(run, v[k], v[(k + 1) % 3], e);
+            }
         }
     }
     for (LwUInt32 i = 0; i < n; ++i) {

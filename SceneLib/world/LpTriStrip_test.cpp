@@ -227,4 +227,36 @@ TEST_F(LpTriStripTest, StripFlaggedOwnersUseTheDefaultBuilder) {
     EXPECT_GE(iRefused, 4);  // the first allocation and those after it
 }
 
+// Triangles with a repeated vertex, among few vertices: every proper triangle
+// keeps its winding, whichever builder strips it.
+TEST_F(LpTriStripTest, DegenerateTrianglesLeaveTheirNeighboursWindingAlone) {
+    std::vector<std::vector<Triangle>> meshes = {{{0, 1, 2}, {2, 1, 2}, {0, 2, 2}}};
+    for (unsigned uSeed = 1; uSeed <= 200; ++uSeed) {
+        std::mt19937 random(uSeed);
+        const int iVertices = 3 + int(random() % 5);
+        const LwUInt16 uBase = (uSeed & 1) ? 65535 - LwUInt16(iVertices) + 1 : 0;  // up to the last vertex
+        std::vector<Triangle> &triangles = meshes.emplace_back();
+        for (int i = 1 + int(random() % 30); i > 0; --i) {
+            triangles.push_back({LwUInt16(uBase + random() % iVertices), LwUInt16(uBase + random() % iVertices),
+                                 LwUInt16(uBase + random() % iVertices)});
+        }
+    }
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        std::vector<Triangle> proper;
+        for (const Triangle &t : meshes[m]) {
+            if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) {
+                proper.push_back(t);
+            }
+        }
+        for (bool bWinding : {true, false}) {
+            for (LpMeshTriStripMethod fpMethod : bWinding ? kKeepWinding : kIgnoreWinding) {
+                std::vector<std::vector<LwUInt16>> strips = Strips(fpMethod, meshes[m]);
+                ASSERT_EQ(strips.size(), 1u);
+                ASSERT_EQ(Canonical(Decode(strips[0], bWinding), bWinding), Canonical(proper, bWinding))
+                    << "mesh " << m << (bWinding ? ", winding kept" : ", winding ignored");
+            }
+        }
+    }
+}
+
 }  // namespace

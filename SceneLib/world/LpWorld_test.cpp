@@ -99,8 +99,8 @@ TEST_F(LpWorldModuleTest, PlatformPipelinesAreEmptyOwnedByTheWorldPlugInAndTheDe
     for (const auto &[pPlatform, pDefault] : kinds) {
         ASSERT_NE(pPlatform, nullptr);
         EXPECT_EQ(pDefault, pPlatform);
-        EXPECT_EQ(pPlatform->numNodes, 0u);
-        EXPECT_EQ(pPlatform->locked, 0u);
+        EXPECT_EQ(pPlatform->nodeCount, 0u);
+        EXPECT_EQ(pPlatform->isLocked, 0u);
         EXPECT_EQ(pPlatform->ownerPluginId, 2u);
     }
     EXPECT_NE(pGlobals->platformMaterialPipeline, pGlobals->platformAtomicPipeline);

@@ -128,7 +128,7 @@ TEST_F(LpSkinTest, AttachRegistersItsPartsAndOpenMakesThePipelineAndTheCache) {
     EXPECT_NE(pPipeline, LpAtomicGetDefaultPipeline());
     EXPECT_EQ(pPipeline->ownerPluginId, lwID_SKINPLUGIN);
     EXPECT_EQ(pPipeline->ownerPluginData, 1u);
-    EXPECT_EQ(pPipeline->numNodes, 0u);
+    EXPECT_EQ(pPipeline->nodeCount, 0u);
     EXPECT_EQ(LpSkinGetNullPipeline(SkinTypeMatFX), pPipeline);
     EXPECT_EQ(LpSkinGetNullPipeline(SkinTypeNone), nullptr);
 

@@ -18,17 +18,17 @@ void FreeOwned(LxCluster *pCluster) {
 }
 
 void TakeTables(LxPacket *pPacket, const LxPipelineNode *pNode) {
-    pPacket->inputToClusterSlot = pNode->inputToClusterSlot;
-    pPacket->slotsContinue = pNode->slotsContinue;
-    pPacket->slotClusterRefs = pNode->slotClusterRefs;
+    pPacket->clusterSlots = pNode->clusterSlots;
+    pPacket->slotContinueMasks = pNode->slotContinueMasks;
+    pPacket->slotClusters = pNode->slotClusters;
 }
 
 LxCluster *SlotCluster(LxPacket *pPacket, LwUInt32 uClusterOfInterest) {
-    if (!pPacket || !pPacket->inputToClusterSlot) {
+    if (!pPacket || !pPacket->clusterSlots) {
         return nullptr;
     }
     // The node's cluster count bounds the index: the packet holds the node's own table.
-    const LwUInt32 uSlot = pPacket->inputToClusterSlot[uClusterOfInterest];
+    const LwUInt32 uSlot = pPacket->clusterSlots[uClusterOfInterest];
     if (uSlot >= pPacket->numClusters) {
         return nullptr;
     }
@@ -121,7 +121,7 @@ LxCluster *LxClusterLockWrite(LxPacket *pPacket, LwUInt32 uClusterOfInterest, Lx
     }
     if (!pCluster->clusterRef) {
         const LwUInt32 uSlot = LwUInt32(pCluster - pPacket->clusters);
-        pCluster->clusterRef = pNode && pNode->slotClusterRefs ? pNode->slotClusterRefs[uSlot] : nullptr;
+        pCluster->clusterRef = pNode && pNode->slotClusters ? pNode->slotClusters[uSlot] : nullptr;
         pCluster->attributes = pCluster->clusterRef ? pCluster->clusterRef->creationAttributes : 0;
     }
     pCluster->flags |= lxCLFLAGS_MODIFIED;
@@ -170,10 +170,10 @@ void _lxPacketDestroy(LxPacket *pPacket) {
 
 LxPacket *LxPacketCreate(LxPipelineNode *pNode) {
     LxPipeline *pPipeline = _lxExecCtxGlobal.pipeline;
-    if (!pPipeline || !pPipeline->embeddedPacket) {
+    if (!pPipeline || !pPipeline->packet) {
         return nullptr;
     }
-    LxPacket *pPacket = pPipeline->embeddedPacket;
+    LxPacket *pPacket = pPipeline->packet;
     TakeTables(pPacket, pNode);
     pPipeline->packetState = 2;
     return pPacket;
@@ -184,23 +184,23 @@ LxPacket *LxPacketFetch(LxPipelineNode *pNode) {
     if (!pPipeline || pPipeline->packetState != 3) {
         return nullptr;
     }
-    TakeTables(pPipeline->embeddedPacket, pNode);
+    TakeTables(pPipeline->packet, pNode);
     pPipeline->packetState = 2;
-    return pPipeline->embeddedPacket;
+    return pPipeline->packet;
 }
 
 void LxPacketDispatch(LxPacket *pPacket, LwUInt32 uOutput, LxPipelineNode *pNode) {
     LxPipeline *pPipeline = pPacket ? pPacket->pipeline : _lxExecCtxGlobal.pipeline;
     LxPipelineNode *pDestination = nullptr;
-    if (_lxExecCtxGlobal.continueExecution && pPipeline && uOutput < pNode->numOutputs &&
-        pNode->outputs[uOutput] < pPipeline->numNodes) {
-        pDestination = &pPipeline->nodes[pNode->outputs[uOutput]];
+    if (_lxExecCtxGlobal.continueExecution && pPipeline && uOutput < pNode->outputCount &&
+        pNode->outputs[uOutput] < pPipeline->nodeCount) {
+        pDestination = &pPipeline->nodeArray[pNode->outputs[uOutput]];
     }
     if (pDestination && pPacket && pPipeline->packetState != 1) {
         const LwUInt32 uBit = 1u << uOutput;
-        if (pNode->slotsContinue && !(pNode->slotsContinue[0] & uBit)) {
+        if (pNode->slotContinueMasks && !(pNode->slotContinueMasks[0] & uBit)) {
             for (LwUInt32 j = 0; j < pPacket->numClusters; ++j) {
-                if (!(pNode->slotsContinue[1 + j] & uBit)) {
+                if (!(pNode->slotContinueMasks[1 + j] & uBit)) {
                     FreeOwned(&pPacket->clusters[j]);
                     pPacket->clusters[j] = LxCluster{};
                 }
@@ -209,12 +209,12 @@ void LxPacketDispatch(LxPacket *pPacket, LwUInt32 uOutput, LxPipelineNode *pNode
         TakeTables(pPacket, pDestination);
         pPipeline->packetState = 3;
     }
-    if (pDestination && pDestination->nodeDef->nodeMethods.nodeBody &&
-        !pDestination->nodeDef->nodeMethods.nodeBody(pDestination, _lxExecCtxGlobal.executionData)) {
+    if (pDestination && pDestination->definition->nodeMethods.nodeBody &&
+        !pDestination->definition->nodeMethods.nodeBody(pDestination, _lxExecCtxGlobal.executionData)) {
         _lxExecCtxGlobal.continueExecution = 0;
     }
-    if (pPipeline && pPipeline->packetState != 1 && pPipeline->embeddedPacket) {
-        _lxPacketDestroy(pPipeline->embeddedPacket);
+    if (pPipeline && pPipeline->packetState != 1 && pPipeline->packet) {
+        _lxPacketDestroy(pPipeline->packet);
     }
 }
 
@@ -222,21 +222,21 @@ void LxPacketDispatch(LxPacket *pPacket, LwUInt32 uOutput, LxPipelineNode *pNode
 // rest of this packet goes, and the other pipeline's first node runs.
 void LxPacketDispatchToPipeline(LxPacket *pPacket, LxPipeline *pPipeline, LxPipelineNode *) {
     LxPipeline *pSource = _lxExecCtxGlobal.pipeline;
-    if (!pPipeline || !pPipeline->embeddedPacket || pPipeline->numNodes == 0) {
+    if (!pPipeline || !pPipeline->packet || pPipeline->nodeCount == 0) {
         return;
     }
-    LxPacket *pDestination = pPipeline->embeddedPacket;
-    LxPipelineNode *pEntry = &pPipeline->nodes[0];
+    LxPacket *pDestination = pPipeline->packet;
+    LxPipelineNode *pEntry = &pPipeline->nodeArray[0];
     if (pPacket && pSource && pSource->packetState != 1) {
-        for (LwUInt32 r = 0; r < pPipeline->numInputRequirements; ++r) {
-            const LxPipelineRequirement &requirement = pPipeline->inputRequirements[r];
+        for (LwUInt32 r = 0; r < pPipeline->requirementCount; ++r) {
+            const LxPipelineRequirement &requirement = pPipeline->requirements[r];
             for (LwUInt32 j = 0; j < pPacket->numClusters; ++j) {
                 LxCluster &cluster = pPacket->clusters[j];
                 if (cluster.clusterRef && cluster.clusterRef->clusterDef == requirement.clusterDef &&
                     requirement.slotIndex < pDestination->numClusters) {
                     LxCluster &target = pDestination->clusters[requirement.slotIndex];
                     target = cluster;
-                    target.clusterRef = pEntry->slotClusterRefs[requirement.slotIndex];
+                    target.clusterRef = pEntry->slotClusters[requirement.slotIndex];
                     cluster = LxCluster{};
                     break;
                 }
@@ -247,8 +247,8 @@ void LxPacketDispatchToPipeline(LxPacket *pPacket, LxPipeline *pPipeline, LxPipe
     TakeTables(pDestination, pEntry);
     pPipeline->packetState = 3;
     _lxExecCtxGlobal.pipeline = pPipeline;
-    if (pEntry->nodeDef->nodeMethods.nodeBody &&
-        !pEntry->nodeDef->nodeMethods.nodeBody(pEntry, _lxExecCtxGlobal.executionData)) {
+    if (pEntry->definition->nodeMethods.nodeBody &&
+        !pEntry->definition->nodeMethods.nodeBody(pEntry, _lxExecCtxGlobal.executionData)) {
         _lxExecCtxGlobal.continueExecution = 0;
     }
     _lxExecCtxGlobal.pipeline = pSource;

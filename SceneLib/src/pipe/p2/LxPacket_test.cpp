@@ -88,7 +88,7 @@ TEST_F(LxHeapTest, WriteLockCopiesReadOnlyExternalData) {
     ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
 
     _lxExecCtxGlobal.pipeline = pPipeline;
-    LxPacket *pPacket = LxPacketCreate(&pPipeline->nodes[0]);
+    LxPacket *pPacket = LxPacketCreate(&pPipeline->nodeArray[0]);
     ASSERT_NE(pPacket, nullptr);
     EXPECT_EQ(pPipeline->packetState, 2u);
     ASSERT_EQ(pPacket->numClusters, 1u);
@@ -97,7 +97,7 @@ TEST_F(LxHeapTest, WriteLockCopiesReadOnlyExternalData) {
     LxCluster *pRead = LxClusterLockRead(pPacket, 0);
     ASSERT_EQ(pRead, &pPacket->clusters[0]);
     EXPECT_EQ(pRead->data, aSource);
-    LxCluster *pWrite = LxClusterLockWrite(pPacket, 0, &pPipeline->nodes[0]);
+    LxCluster *pWrite = LxClusterLockWrite(pPacket, 0, &pPipeline->nodeArray[0]);
     ASSERT_EQ(pWrite, pRead);
     EXPECT_NE(pWrite->data, aSource);
     EXPECT_EQ(pWrite->currentData, pWrite->data);
@@ -152,16 +152,16 @@ TEST_F(LxHeapTest, PacketsTravelBetweenNodesAndPipelines) {
     Relay::s_pOther = LxPipelineLock(LxPipelineCreate());
     LxLockedPipeAddFragment(Relay::s_pOther, nullptr, aAlone);
     ASSERT_EQ(LxLockedPipeUnlock(Relay::s_pOther), Relay::s_pOther);
-    ASSERT_EQ(Relay::s_pOther->numInputRequirements, 1u);
+    ASSERT_EQ(Relay::s_pOther->requirementCount, 1u);
 
     LxHeap *pHeap = LxHeapGetGlobalHeap();
     const LwUInt32 uOut = pHeap->blocksOut;
     _lxExecCtxGlobal.pipeline = pMain;
-    LxPacket *pPacket = LxPacketCreate(&pMain->nodes[0]);
-    LxCluster *pX = LxClusterLockWrite(pPacket, 0, &pMain->nodes[0]);
+    LxPacket *pPacket = LxPacketCreate(&pMain->nodeArray[0]);
+    LxCluster *pX = LxClusterLockWrite(pPacket, 0, &pMain->nodeArray[0]);
     ASSERT_NE(LxClusterInitializeData(pX, 1, 4), nullptr);
     *static_cast<LwUInt32 *>(pX->data) = 4321;
-    LxPacketDispatch(pPacket, 0, &pMain->nodes[0]);
+    LxPacketDispatch(pPacket, 0, &pMain->nodeArray[0]);
     EXPECT_EQ(Relay::s_uSeenByB, 4321u);
     EXPECT_EQ(Relay::s_uSeenByC, 4321u);
     EXPECT_EQ(_lxExecCtxGlobal.pipeline, pMain);

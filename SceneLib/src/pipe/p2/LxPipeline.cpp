@@ -96,17 +96,17 @@ LwBool LxPipelineSetFreeListCreateParams(LwInt32 iEntriesPerBlock) {
 
 void _lxPipelineRelink(LxPipeline *pPipeline) {
     if (!pPipeline->superBlock) {
-        pPipeline->nodes = nullptr;
+        pPipeline->nodeArray = nullptr;
         return;
     }
     const LwUInt32 uMax = _lxPipelineMaxNodesOf();
     auto *pBase = static_cast<LwUInt8 *>(pPipeline->superBlock);
-    pPipeline->nodes = reinterpret_cast<LxPipelineNode *>(pBase);
+    pPipeline->nodeArray = reinterpret_cast<LxPipelineNode *>(pBase);
     auto *pOutputs = reinterpret_cast<LwUInt32 *>(pBase + uMax * sizeof(LxPipelineNode));
     auto *pSort = reinterpret_cast<LxPipelineNodeTopSortData *>(pBase + uMax * (sizeof(LxPipelineNode) + 4 * lxNODEMAXOUTPUTS));
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        pPipeline->nodes[i].outputs = pOutputs + i * lxNODEMAXOUTPUTS;
-        pPipeline->nodes[i].topSortData = pSort + i;
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        pPipeline->nodeArray[i].outputs = pOutputs + i * lxNODEMAXOUTPUTS;
+        pPipeline->nodeArray[i].sortData = pSort + i;
     }
 }
 
@@ -120,14 +120,14 @@ LwInt32 _lxNodeClusterIndex(const LxNodeDefinition *pDef, const LxClusterDefinit
 }
 
 LwUInt32 _lxPipelineNodeIndex(const LxPipeline *pPipeline, const LxPipelineNode *pNode) {
-    if (!pNode || !pPipeline->nodes || pNode < pPipeline->nodes || pNode >= pPipeline->nodes + pPipeline->numNodes) {
-        return pPipeline->numNodes;
+    if (!pNode || !pPipeline->nodeArray || pNode < pPipeline->nodeArray || pNode >= pPipeline->nodeArray + pPipeline->nodeCount) {
+        return pPipeline->nodeCount;
     }
-    return LwUInt32(pNode - pPipeline->nodes);
+    return LwUInt32(pNode - pPipeline->nodeArray);
 }
 
 void _lxPipelineNodeRelease(LxPipelineNode *pNode) {
-    LxNodeDefinition *pDef = pNode->nodeDef;
+    LxNodeDefinition *pDef = pNode->definition;
     if (!pDef) {
         return;
     }
@@ -140,15 +140,15 @@ void _lxPipelineNodeRelease(LxPipelineNode *pNode) {
 }
 
 void _lxPipelineNodeFreeOwned(LxPipelineNode *pNode) {
-    if (pNode->initializationData) {
-        LwFree(pNode->initializationData);
-        pNode->initializationData = nullptr;
-        pNode->initializationDataSize = 0;
+    if (pNode->initData) {
+        LwFree(pNode->initData);
+        pNode->initData = nullptr;
+        pNode->initDataSize = 0;
     }
-    if (pNode->nodeDef && pNode->nodeDef->libraryOwned && pNode->nodeDef->useCount == 0) {
-        LwFree(pNode->nodeDef);
+    if (pNode->definition && pNode->definition->libraryOwned && pNode->definition->useCount == 0) {
+        LwFree(pNode->definition);
     }
-    pNode->nodeDef = nullptr;
+    pNode->definition = nullptr;
 }
 
 namespace {
@@ -180,20 +180,20 @@ LxPipelineNode *AppendNode(LxPipeline *pPipeline, LxNodeDefinition *pDef) {
         _lwErrorRecord(E_LX_NODETOOMANYCLUSTERSOFINTEREST);
         return nullptr;
     }
-    if (pPipeline->numNodes >= _lxPipelineMaxNodesOf()) {
+    if (pPipeline->nodeCount >= _lxPipelineMaxNodesOf()) {
         _lwErrorRecord(E_LX_PIPELINETOOMANYNODES);
         return nullptr;
     }
-    const LwUInt32 i = pPipeline->numNodes++;
+    const LwUInt32 i = pPipeline->nodeCount++;
     _lxPipelineRelink(pPipeline);
-    LxPipelineNode *pNode = &pPipeline->nodes[i];
+    LxPipelineNode *pNode = &pPipeline->nodeArray[i];
     LwUInt32 *pOutputs = pNode->outputs;
-    LxPipelineNodeTopSortData *pSort = pNode->topSortData;
+    LxPipelineNodeTopSortData *pSort = pNode->sortData;
     *pNode = LxPipelineNode{};
-    pNode->nodeDef = pDef;
-    pNode->numOutputs = pDef->outputCount;
+    pNode->definition = pDef;
+    pNode->outputCount = pDef->outputCount;
     pNode->outputs = pOutputs;
-    pNode->topSortData = pSort;
+    pNode->sortData = pSort;
     *pSort = LxPipelineNodeTopSortData{};
     for (LwUInt32 k = 0; k < lxNODEMAXOUTPUTS; ++k) {
         pOutputs[k] = lxUNCONNECTED;
@@ -203,19 +203,19 @@ LxPipelineNode *AppendNode(LxPipeline *pPipeline, LxNodeDefinition *pDef) {
 
 // Removes node i: later nodes and their outputs move down; every output is renumbered.
 void RemoveNode(LxPipeline *pPipeline, LwUInt32 i) {
-    _lxPipelineNodeFreeOwned(&pPipeline->nodes[i]);
-    for (LwUInt32 j = i; j + 1 < pPipeline->numNodes; ++j) {
-        LwUInt32 *pOutputs = pPipeline->nodes[j].outputs;
-        LxPipelineNodeTopSortData *pSort = pPipeline->nodes[j].topSortData;
-        std::memcpy(pOutputs, pPipeline->nodes[j + 1].outputs, 4 * lxNODEMAXOUTPUTS);
-        pPipeline->nodes[j] = pPipeline->nodes[j + 1];
-        pPipeline->nodes[j].outputs = pOutputs;
-        pPipeline->nodes[j].topSortData = pSort;
+    _lxPipelineNodeFreeOwned(&pPipeline->nodeArray[i]);
+    for (LwUInt32 j = i; j + 1 < pPipeline->nodeCount; ++j) {
+        LwUInt32 *pOutputs = pPipeline->nodeArray[j].outputs;
+        LxPipelineNodeTopSortData *pSort = pPipeline->nodeArray[j].sortData;
+        std::memcpy(pOutputs, pPipeline->nodeArray[j + 1].outputs, 4 * lxNODEMAXOUTPUTS);
+        pPipeline->nodeArray[j] = pPipeline->nodeArray[j + 1];
+        pPipeline->nodeArray[j].outputs = pOutputs;
+        pPipeline->nodeArray[j].sortData = pSort;
     }
-    --pPipeline->numNodes;
-    for (LwUInt32 j = 0; j < pPipeline->numNodes; ++j) {
+    --pPipeline->nodeCount;
+    for (LwUInt32 j = 0; j < pPipeline->nodeCount; ++j) {
         for (LwUInt32 k = 0; k < lxNODEMAXOUTPUTS; ++k) {
-            LwUInt32 &uOut = pPipeline->nodes[j].outputs[k];
+            LwUInt32 &uOut = pPipeline->nodeArray[j].outputs[k];
             if (uOut == i) {
                 uOut = lxUNCONNECTED;
             } else if (uOut != lxUNCONNECTED && uOut > i) {
@@ -223,15 +223,15 @@ void RemoveNode(LxPipeline *pPipeline, LwUInt32 i) {
             }
         }
     }
-    if (pPipeline->entryPoint == i) {
-        pPipeline->entryPoint = 0;
-    } else if (pPipeline->entryPoint > i) {
-        --pPipeline->entryPoint;
+    if (pPipeline->entryNode == i) {
+        pPipeline->entryNode = 0;
+    } else if (pPipeline->entryNode > i) {
+        --pPipeline->entryNode;
     }
 }
 
 bool CheckLocked(const LxPipeline *pPipeline) {
-    if (!pPipeline->locked) {
+    if (!pPipeline->isLocked) {
         _lwErrorRecord(E_LX_UNLOCKEDPIPE);
         return false;
     }
@@ -239,9 +239,9 @@ bool CheckLocked(const LxPipeline *pPipeline) {
 }
 
 bool OutputOf(const LxPipeline *pPipeline, const LwUInt32 *pOutput, LwUInt32 *puNode) {
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        const LxPipelineNode &node = pPipeline->nodes[i];
-        if (pOutput >= node.outputs && pOutput < node.outputs + node.numOutputs) {
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        const LxPipelineNode &node = pPipeline->nodeArray[i];
+        if (pOutput >= node.outputs && pOutput < node.outputs + node.outputCount) {
             *puNode = i;
             return true;
         }
@@ -320,8 +320,8 @@ LxNodeDefinition *InstallClone(LxPipelineNode *pNode, LxNodeDefinition *pClone) 
     if (!pClone) {
         return nullptr;
     }
-    LxNodeDefinition *pOld = pNode->nodeDef;
-    pNode->nodeDef = pClone;
+    LxNodeDefinition *pOld = pNode->definition;
+    pNode->definition = pClone;
     if (pOld->libraryOwned && pOld->useCount == 0) {
         LwFree(pOld);
     }
@@ -347,11 +347,11 @@ void _lxPipelineDestroy(LxPipeline *pPipeline) {
     if (!pPipeline) {
         return;
     }
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        if (!pPipeline->locked) {
-            _lxPipelineNodeRelease(&pPipeline->nodes[i]);
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        if (!pPipeline->isLocked) {
+            _lxPipelineNodeRelease(&pPipeline->nodeArray[i]);
         }
-        _lxPipelineNodeFreeOwned(&pPipeline->nodes[i]);
+        _lxPipelineNodeFreeOwned(&pPipeline->nodeArray[i]);
     }
     if (pPipeline->superBlock) {
         LwFree(pPipeline->superBlock);
@@ -360,34 +360,34 @@ void _lxPipelineDestroy(LxPipeline *pPipeline) {
 }
 
 LxPipeline *LxPipelineLock(LxPipeline *pPipeline) {
-    if (pPipeline->locked) {
+    if (pPipeline->isLocked) {
         return pPipeline;
     }
     if (!EditingSuperBlock(pPipeline)) {
         return nullptr;
     }
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        LxPipelineNode &node = pPipeline->nodes[i];
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        LxPipelineNode &node = pPipeline->nodeArray[i];
         _lxPipelineNodeRelease(&node);
-        node.slotClusterRefs = nullptr;
-        node.slotsContinue = nullptr;
-        node.privateData = nullptr;
-        node.inputToClusterSlot = nullptr;
-        *node.topSortData = LxPipelineNodeTopSortData{};
+        node.slotClusters = nullptr;
+        node.slotContinueMasks = nullptr;
+        node.nodePrivate = nullptr;
+        node.clusterSlots = nullptr;
+        *node.sortData = LxPipelineNodeTopSortData{};
     }
-    pPipeline->embeddedPacket = nullptr;
+    pPipeline->packet = nullptr;
     pPipeline->packetState = 1;
-    pPipeline->numInputRequirements = 0;
-    pPipeline->inputRequirements = nullptr;
-    pPipeline->packetNumClusterSlots = 0;
-    pPipeline->locked = 1;
+    pPipeline->requirementCount = 0;
+    pPipeline->requirements = nullptr;
+    pPipeline->clusterSlotCount = 0;
+    pPipeline->isLocked = 1;
     return pPipeline;
 }
 
 LxPipeline *LxPipelineExecute(LxPipeline *, void *, LwBool) { return nullptr; }
 
 LxPipeline *LxPipelineClone(LxPipeline *pPipeline) {
-    if (!pPipeline || pPipeline->locked) {
+    if (!pPipeline || pPipeline->isLocked) {
         return nullptr;
     }
     LxPipeline *pClone = LxPipelineCreate();
@@ -396,34 +396,37 @@ LxPipeline *LxPipelineClone(LxPipeline *pPipeline) {
     }
     pClone->ownerPluginId = pPipeline->ownerPluginId;
     pClone->ownerPluginData = pPipeline->ownerPluginData;
-    if (pPipeline->numNodes == 0) {
+    if (pPipeline->nodeCount == 0) {
         return pClone;
     }
     bool bOk = LxPipelineLock(pClone) != nullptr;
-    for (LwUInt32 i = 0; bOk && i < pPipeline->numNodes; ++i) {
-        const LxPipelineNode &source = pPipeline->nodes[i];
-        LxPipelineNode *pNode = AppendNode(pClone, source.nodeDef);
+    for (LwUInt32 i = 0; bOk && i < pPipeline->nodeCount; ++i) {
+        const LxPipelineNode &source = pPipeline->nodeArray[i];
+        // A definition the library owns gets a copy of its own: shared, the
+        // first pipeline destroyed while locked would free it under the other.
+        LxNodeDefinition *pDef = source.definition;
+        if (pDef->libraryOwned && !(pDef = NodeClone(pDef, nullptr, nullptr, nullptr))) {
+            bOk = false;
+            break;
+        }
+        LxPipelineNode *pNode = AppendNode(pClone, pDef);
+        if (!pNode && pDef != source.definition) {
+            LwFree(pDef);
+        }
         bOk = pNode != nullptr;
         if (bOk) {
-            std::memcpy(pNode->outputs, source.outputs, 4 * source.numOutputs);
-            if (source.initializationData) {
-                bOk = LxPipelineNodeCreateInitData(pNode, source.initializationDataSize) != nullptr;
+            std::memcpy(pNode->outputs, source.outputs, 4 * source.outputCount);
+            if (source.initData) {
+                bOk = LxPipelineNodeCreateInitData(pNode, source.initDataSize) != nullptr;
                 if (bOk) {
-                    std::memcpy(pNode->initializationData, source.initializationData, source.initializationDataSize);
+                    std::memcpy(pNode->initData, source.initData, source.initDataSize);
                 }
             }
         }
     }
     if (!bOk || !LxLockedPipeUnlock(pClone)) {
-        // The definitions are the source's: only the clone's own init data goes.
-        for (LwUInt32 i = 0; i < pClone->numNodes; ++i) {
-            LxPipelineNode &node = pClone->nodes[i];
-            if (node.initializationData) {
-                LwFree(node.initializationData);
-            }
-            node.nodeDef = nullptr;
-        }
-        pClone->numNodes = 0;
+        // Still locked: destroying frees the init data and the clone's own
+        // definition copies, and leaves the source's definitions alone.
         _lxPipelineDestroy(pClone);
         return nullptr;
     }
@@ -440,22 +443,22 @@ LxPipeline *LxLockedPipeAddFragment(LxPipeline *pPipeline, LwUInt32 *puFirst, Lx
     while (pDefinitions && pDefinitions[uCount]) {
         ++uCount;
     }
-    if (pPipeline->numNodes + uCount > _lxPipelineMaxNodesOf()) {
+    if (pPipeline->nodeCount + uCount > _lxPipelineMaxNodesOf()) {
         _lwErrorRecord(E_LX_PIPELINETOOMANYNODES);
         return nullptr;
     }
-    const LwUInt32 uFirst = pPipeline->numNodes;
+    const LwUInt32 uFirst = pPipeline->nodeCount;
     for (LwUInt32 i = 0; i < uCount; ++i) {
         LxPipelineNode *pNode = AppendNode(pPipeline, pDefinitions[i]);
         if (!pNode) {
-            while (pPipeline->numNodes > uFirst) {
-                RemoveNode(pPipeline, pPipeline->numNodes - 1);
+            while (pPipeline->nodeCount > uFirst) {
+                RemoveNode(pPipeline, pPipeline->nodeCount - 1);
             }
             return nullptr;
         }
         if (i > 0) {
-            LxPipelineNode &previous = pPipeline->nodes[uFirst + i - 1];
-            if (previous.numOutputs > 0) {
+            LxPipelineNode &previous = pPipeline->nodeArray[uFirst + i - 1];
+            if (previous.outputCount > 0) {
                 previous.outputs[0] = uFirst + i;
             }
         }
@@ -472,11 +475,11 @@ LxPipeline *LxLockedPipeAddPath(LxPipeline *pPipeline, LwUInt32 *pOutput, LxPipe
     }
     LwUInt32 uNode = 0;
     const LwUInt32 uDest = _lxPipelineNodeIndex(pPipeline, pDestination);
-    if (!OutputOf(pPipeline, pOutput, &uNode) || uDest >= pPipeline->numNodes) {
+    if (!OutputOf(pPipeline, pOutput, &uNode) || uDest >= pPipeline->nodeCount) {
         _lwErrorRecord(E_LW_BADPARAM, "output or node not of this pipeline");
         return nullptr;
     }
-    if (!pDestination->nodeDef) {
+    if (!pDestination->definition) {
         _lwdbsprintf("Node has been deleted from pipeline");
         return nullptr;
     }
@@ -494,7 +497,7 @@ LxPipeline *LxLockedPipeDeletePath(LxPipeline *pPipeline, LwUInt32 *pOutput, LxP
     }
     LwUInt32 uNode = 0;
     const LwUInt32 uDest = _lxPipelineNodeIndex(pPipeline, pDestination);
-    if (!OutputOf(pPipeline, pOutput, &uNode) || uDest >= pPipeline->numNodes || *pOutput != uDest) {
+    if (!OutputOf(pPipeline, pOutput, &uNode) || uDest >= pPipeline->nodeCount || *pOutput != uDest) {
         return nullptr;
     }
     *pOutput = lxUNCONNECTED;
@@ -506,26 +509,30 @@ LxPipeline *LxLockedPipeReplaceNode(LxPipeline *pPipeline, LxPipelineNode *pNode
         return nullptr;
     }
     const LwUInt32 uOld = _lxPipelineNodeIndex(pPipeline, pNode);
-    if (uOld >= pPipeline->numNodes) {
+    if (uOld >= pPipeline->nodeCount) {
+        return nullptr;
+    }
+    if (!pDefinition) {
+        _lwErrorRecord(E_LW_BADPARAM, "no node definition");
         return nullptr;
     }
     LxPipelineNode *pNew = AppendNode(pPipeline, pDefinition);
     if (!pNew) {
         return nullptr;
     }
-    const LwUInt32 uNew = pPipeline->numNodes - 1;
-    LxPipelineNode &old = pPipeline->nodes[uOld];
-    const LwUInt32 uKeep = old.numOutputs < pNew->numOutputs ? old.numOutputs : pNew->numOutputs;
+    const LwUInt32 uNew = pPipeline->nodeCount - 1;
+    LxPipelineNode &old = pPipeline->nodeArray[uOld];
+    const LwUInt32 uKeep = old.outputCount < pNew->outputCount ? old.outputCount : pNew->outputCount;
     std::memcpy(pNew->outputs, old.outputs, 4 * uKeep);
-    for (LwUInt32 j = 0; j < pPipeline->numNodes; ++j) {
-        for (LwUInt32 k = 0; k < pPipeline->nodes[j].numOutputs; ++k) {
-            if (pPipeline->nodes[j].outputs[k] == uOld) {
-                pPipeline->nodes[j].outputs[k] = uNew;
+    for (LwUInt32 j = 0; j < pPipeline->nodeCount; ++j) {
+        for (LwUInt32 k = 0; k < pPipeline->nodeArray[j].outputCount; ++k) {
+            if (pPipeline->nodeArray[j].outputs[k] == uOld) {
+                pPipeline->nodeArray[j].outputs[k] = uNew;
             }
         }
     }
-    if (pPipeline->entryPoint == uOld) {
-        pPipeline->entryPoint = uNew;
+    if (pPipeline->entryNode == uOld) {
+        pPipeline->entryNode = uNew;
     }
     RemoveNode(pPipeline, uOld);
     return pPipeline;
@@ -536,7 +543,7 @@ LxPipeline *LxLockedPipeDeleteNode(LxPipeline *pPipeline, LxPipelineNode *pNode)
         return nullptr;
     }
     const LwUInt32 i = _lxPipelineNodeIndex(pPipeline, pNode);
-    if (i >= pPipeline->numNodes) {
+    if (i >= pPipeline->nodeCount) {
         return nullptr;
     }
     RemoveNode(pPipeline, i);
@@ -548,30 +555,30 @@ LxPipeline *LxLockedPipeSetEntryPoint(LxPipeline *pPipeline, LxPipelineNode *pNo
         return nullptr;
     }
     const LwUInt32 i = _lxPipelineNodeIndex(pPipeline, pNode);
-    if (i >= pPipeline->numNodes || !pNode->nodeDef) {
+    if (i >= pPipeline->nodeCount || !pNode->definition) {
         return nullptr;
     }
-    pPipeline->entryPoint = i;
+    pPipeline->entryNode = i;
     return pPipeline;
 }
 
 LxPipelineNode *LxLockedPipeGetEntryPoint(LxPipeline *pPipeline) {
-    if (!CheckLocked(pPipeline) || pPipeline->entryPoint >= pPipeline->numNodes) {
+    if (!CheckLocked(pPipeline) || pPipeline->entryNode >= pPipeline->nodeCount) {
         return nullptr;
     }
-    return &pPipeline->nodes[pPipeline->entryPoint];
+    return &pPipeline->nodeArray[pPipeline->entryNode];
 }
 
 LxPipelineNode *LxPipelineFindNodeByName(LxPipeline *pPipeline, const LwChar *pName, LxPipelineNode *pStart,
                                          LwInt32 *piIndex) {
     LwUInt32 i = pStart ? _lxPipelineNodeIndex(pPipeline, pStart) + 1 : 0;
-    for (; i < pPipeline->numNodes; ++i) {
-        const LxNodeDefinition *pDef = pPipeline->nodes[i].nodeDef;
+    for (; i < pPipeline->nodeCount; ++i) {
+        const LxNodeDefinition *pDef = pPipeline->nodeArray[i].definition;
         if (pDef && pDef->name && LwStringGetFunctions()->m_fpStrcmp(pDef->name, pName) == 0) {
             if (piIndex) {
                 *piIndex = LwInt32(i);
             }
-            return &pPipeline->nodes[i];
+            return &pPipeline->nodeArray[i];
         }
     }
     if (piIndex) {
@@ -581,15 +588,15 @@ LxPipelineNode *LxPipelineFindNodeByName(LxPipeline *pPipeline, const LwChar *pN
 }
 
 LxPipelineNode *LxPipelineFindNodeByIndex(LxPipeline *pPipeline, LwUInt32 uIndex) {
-    return uIndex < pPipeline->numNodes ? &pPipeline->nodes[uIndex] : nullptr;
+    return uIndex < pPipeline->nodeCount ? &pPipeline->nodeArray[uIndex] : nullptr;
 }
 
 LwUInt32 *LxPipelineNodeFindOutputByName(LxPipelineNode *pNode, const LwChar *pName) {
-    if (!pNode->nodeDef) {
+    if (!pNode->definition) {
         return nullptr;
     }
-    for (LwUInt32 k = 0; k < pNode->numOutputs; ++k) {
-        const LwChar *pOutName = pNode->nodeDef->outputSpecs[k].name;
+    for (LwUInt32 k = 0; k < pNode->outputCount; ++k) {
+        const LwChar *pOutName = pNode->definition->outputSpecs[k].name;
         if (pOutName && LwStringGetFunctions()->m_fpStrcmp(pOutName, pName) == 0) {
             return &pNode->outputs[k];
         }
@@ -598,22 +605,22 @@ LwUInt32 *LxPipelineNodeFindOutputByName(LxPipelineNode *pNode, const LwChar *pN
 }
 
 LwUInt32 *LxPipelineNodeFindOutputByIndex(LxPipelineNode *pNode, LwUInt32 uIndex) {
-    return uIndex < pNode->numOutputs ? &pNode->outputs[uIndex] : nullptr;
+    return uIndex < pNode->outputCount ? &pNode->outputs[uIndex] : nullptr;
 }
 
-LxPipelineNode *LxPipelineNodeFindInput(LxPipelineNode *pNode) { return pNode && pNode->nodeDef ? pNode : nullptr; }
+LxPipelineNode *LxPipelineNodeFindInput(LxPipelineNode *pNode) { return pNode && pNode->definition ? pNode : nullptr; }
 
 // ---- Definitions, clusters and init data -----------------------------------------------
 
 LxNodeDefinition *LxPipelineNodeCloneDefinition(LxPipelineNode *pNode, LxClusterDefinition *pCluster) {
-    if (pCluster && _lxNodeClusterIndex(pNode->nodeDef, pCluster) >= 0) {
+    if (pCluster && _lxNodeClusterIndex(pNode->definition, pCluster) >= 0) {
         return nullptr;
     }
-    if (pCluster && pNode->nodeDef->clusterCount >= lxNODEMAXCLUSTERS) {
+    if (pCluster && pNode->definition->clusterCount >= lxNODEMAXCLUSTERS) {
         _lwErrorRecord(E_LX_NODETOOMANYCLUSTERSOFINTEREST);
         return nullptr;
     }
-    return InstallClone(pNode, NodeClone(pNode->nodeDef, pCluster, nullptr, nullptr));
+    return InstallClone(pNode, NodeClone(pNode->definition, pCluster, nullptr, nullptr));
 }
 
 LxPipeline *LxPipelineNodeRequestCluster(LxPipeline *pPipeline, LxPipelineNode *pNode, LxClusterDefinition *pCluster) {
@@ -630,10 +637,10 @@ LxPipeline *LxPipelineNodeRequestCluster(LxPipeline *pPipeline, LxPipelineNode *
 
 LxPipeline *LxPipelineNodeReplaceCluster(LxPipeline *pPipeline, LxPipelineNode *pNode, LxClusterDefinition *pOld,
                                          LxClusterDefinition *pNew) {
-    if (!CheckLocked(pPipeline) || _lxNodeClusterIndex(pNode->nodeDef, pOld) < 0) {
+    if (!CheckLocked(pPipeline) || _lxNodeClusterIndex(pNode->definition, pOld) < 0) {
         return nullptr;
     }
-    return InstallClone(pNode, NodeClone(pNode->nodeDef, nullptr, pOld, pNew)) ? pPipeline : nullptr;
+    return InstallClone(pNode, NodeClone(pNode->definition, nullptr, pOld, pNew)) ? pPipeline : nullptr;
 }
 
 void *LxPipelineNodeCreateInitData(LxPipelineNode *pNode, LwUInt32 uSize) {
@@ -642,22 +649,22 @@ void *LxPipelineNodeCreateInitData(LxPipelineNode *pNode, LwUInt32 uSize) {
         _lwErrorRecord(E_LW_NOMEM, int(uSize));
         return nullptr;
     }
-    if (pNode->initializationData) {
-        LwFree(pNode->initializationData);
+    if (pNode->initData) {
+        LwFree(pNode->initData);
     }
-    pNode->initializationData = pData;
-    pNode->initializationDataSize = uSize;
+    pNode->initData = pData;
+    pNode->initDataSize = uSize;
     return pData;
 }
 
-void *LxPipelineNodeGetInitData(LxPipelineNode *pNode) { return pNode->initializationData; }
+void *LxPipelineNodeGetInitData(LxPipelineNode *pNode) { return pNode->initData; }
 
 LxPipelineCluster *LxPipelineNodeGetPipelineCluster(LxPipelineNode *pNode, LwUInt32 uClusterOfInterest) {
-    if (!pNode->inputToClusterSlot || !pNode->nodeDef || uClusterOfInterest >= pNode->nodeDef->clusterCount) {
+    if (!pNode->clusterSlots || !pNode->definition || uClusterOfInterest >= pNode->definition->clusterCount) {
         return nullptr;
     }
-    const LwUInt32 uSlot = pNode->inputToClusterSlot[uClusterOfInterest];
-    return uSlot == lxUNCONNECTED ? nullptr : pNode->slotClusterRefs[uSlot];
+    const LwUInt32 uSlot = pNode->clusterSlots[uClusterOfInterest];
+    return uSlot == lxUNCONNECTED ? nullptr : pNode->slotClusters[uSlot];
 }
 
 LwUInt32 LxPipelineClusterGetCreationAttributes(LxPipelineCluster *pCluster) {
@@ -673,10 +680,10 @@ LxPipelineCluster *LxPipelineClusterSetCreationAttributes(LxPipelineCluster *pCl
 
 LxPipelineNode *LxPipelineNodeForAllConnectedOutputs(LxPipelineNode *pNode, LxPipeline *pPipeline,
                                                      LxPipelineNodeOutputCallBack fpCallBack, void *pData) {
-    for (LwUInt32 k = 0; k < pNode->numOutputs; ++k) {
+    for (LwUInt32 k = 0; k < pNode->outputCount; ++k) {
         const LwUInt32 uDest = pNode->outputs[k];
-        if (uDest != lxUNCONNECTED && uDest < pPipeline->numNodes &&
-            !fpCallBack(pNode, &pPipeline->nodes[uDest], pData)) {
+        if (uDest != lxUNCONNECTED && uDest < pPipeline->nodeCount &&
+            !fpCallBack(pNode, &pPipeline->nodeArray[uDest], pData)) {
             break;
         }
     }
@@ -688,28 +695,28 @@ LwInt32 LxPipelineNodeSendConfigMsg(LxPipelineNode *pNode, LwUInt32 uMessage, Lw
     if (!pNode) {
         return -1;
     }
-    if (!pNode->nodeDef || !pNode->nodeDef->nodeMethods.configMsgHandler) {
+    if (!pNode->definition || !pNode->definition->nodeMethods.configMsgHandler) {
         return 0;
     }
-    return LwInt32(pNode->nodeDef->nodeMethods.configMsgHandler(pNode, uMessage, uIntParam, uIntParam2, pData));
+    return LwInt32(pNode->definition->nodeMethods.configMsgHandler(pNode, uMessage, uIntParam, uIntParam2, pData));
 }
 
 LxPipeline *LxPipelineInsertDebugNode(LxPipeline *pPipeline, LxPipelineNode *pBefore, LxPipelineNode *pAfter,
                                       LxNodeDefinition *pDefinition) {
-    if ((!pBefore && !pAfter) || !pBefore) {
+    if (!pBefore || !pDefinition) {
         return nullptr;
     }
     const LwUInt32 uBefore = _lxPipelineNodeIndex(pPipeline, pBefore);
-    if (uBefore >= pPipeline->numNodes) {
+    if (uBefore >= pPipeline->nodeCount) {
         return nullptr;
     }
     LwUInt32 uAfter = lxUNCONNECTED, uOutput = lxUNCONNECTED;
     if (pAfter) {
         uAfter = _lxPipelineNodeIndex(pPipeline, pAfter);
-        if (uAfter >= pPipeline->numNodes) {
+        if (uAfter >= pPipeline->nodeCount) {
             return nullptr;
         }
-        for (LwUInt32 k = 0; k < pBefore->numOutputs; ++k) {
+        for (LwUInt32 k = 0; k < pBefore->outputCount; ++k) {
             if (pBefore->outputs[k] == uAfter) {
                 uOutput = k;
             }
@@ -718,7 +725,7 @@ LxPipeline *LxPipelineInsertDebugNode(LxPipeline *pPipeline, LxPipelineNode *pBe
             return nullptr;
         }
     } else {
-        for (LwUInt32 k = 0; k < pBefore->numOutputs; ++k) {
+        for (LwUInt32 k = 0; k < pBefore->outputCount; ++k) {
             if (pBefore->outputs[k] != lxUNCONNECTED) {
                 return nullptr;
             }
@@ -730,8 +737,8 @@ LxPipeline *LxPipelineInsertDebugNode(LxPipeline *pPipeline, LxPipelineNode *pBe
         if (!pNeighbour) {
             continue;
         }
-        for (LwUInt32 i = 0; i < pNeighbour->nodeDef->clusterCount; ++i) {
-            LxClusterDefinition *pCluster = pNeighbour->nodeDef->clusters[i].clusterDef;
+        for (LwUInt32 i = 0; i < pNeighbour->definition->clusterCount; ++i) {
+            LxClusterDefinition *pCluster = pNeighbour->definition->clusters[i].clusterDef;
             bool bSeen = false;
             for (LwUInt32 j = 0; j < uClusters; ++j) {
                 bSeen = bSeen || aClusters[j] == pCluster;
@@ -750,15 +757,15 @@ LxPipeline *LxPipelineInsertDebugNode(LxPipeline *pPipeline, LxPipelineNode *pBe
         return nullptr;
     }
     for (LwUInt32 j = 0; j < uClusters; ++j) {
-        LxPipelineNodeRequestCluster(pPipeline, &pPipeline->nodes[uDebug], aClusters[j]);
+        LxPipelineNodeRequestCluster(pPipeline, &pPipeline->nodeArray[uDebug], aClusters[j]);
     }
-    LxPipelineNode &before = pPipeline->nodes[uBefore];
+    LxPipelineNode &before = pPipeline->nodeArray[uBefore];
     if (uOutput != lxUNCONNECTED) {
         before.outputs[uOutput] = uDebug;
-        if (pPipeline->nodes[uDebug].numOutputs > 0) {
-            pPipeline->nodes[uDebug].outputs[0] = uAfter;
+        if (pPipeline->nodeArray[uDebug].outputCount > 0) {
+            pPipeline->nodeArray[uDebug].outputs[0] = uAfter;
         }
-    } else if (before.numOutputs > 0) {
+    } else if (before.outputCount > 0) {
         before.outputs[0] = uDebug;
     }
     if (!LxLockedPipeUnlock(pPipeline)) {

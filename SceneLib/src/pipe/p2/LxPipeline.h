@@ -90,16 +90,16 @@ struct LxPipelineCluster {
 struct LxPipelineNodeTopSortData;
 
 struct LxPipelineNode {
-    LxNodeDefinition *nodeDef;  // null for a deleted slot
-    LwUInt32 numOutputs;
+    LxNodeDefinition *definition;  // null for a deleted slot
+    LwUInt32 outputCount;
     LwUInt32 *outputs;  // destination per output, lxUNCONNECTED when none
-    LxPipelineCluster **slotClusterRefs;  // per slot, null when the node does not use it
-    LwUInt32 *slotsContinue;  // 1 + slot count: entry 0 is the AND of the rest
-    void *privateData;
-    LwUInt32 *inputToClusterSlot;  // per cluster of interest, its slot or lxUNCONNECTED
-    LxPipelineNodeTopSortData *topSortData;
-    void *initializationData;
-    LwUInt32 initializationDataSize;
+    LxPipelineCluster **slotClusters;  // per slot, null when the node does not use it
+    LwUInt32 *slotContinueMasks;  // 1 + slot count: entry 0 is the AND of the rest
+    void *nodePrivate;
+    LwUInt32 *clusterSlots;  // per cluster of interest, its slot or lxUNCONNECTED
+    LxPipelineNodeTopSortData *sortData;
+    void *initData;
+    LwUInt32 initDataSize;
 };
 static_assert(sizeof(void *) != 8 || sizeof(LxPipelineNode) == 80, "a pipeline node is 80 bytes");
 
@@ -110,17 +110,17 @@ struct LxPipelineRequirement {
 };
 
 struct LxPipeline {
-    LwUInt32 locked;
-    LwUInt32 numNodes;
-    LxPipelineNode *nodes;
-    LwUInt32 packetNumClusterSlots;
+    LwUInt32 isLocked;
+    LwUInt32 nodeCount;
+    LxPipelineNode *nodeArray;
+    LwUInt32 clusterSlotCount;
     LwUInt32 packetState;  // 1 none, 2 held by a node, 3 dispatched
-    LxPacket *embeddedPacket;
-    LwUInt32 numInputRequirements;
-    LxPipelineRequirement *inputRequirements;
+    LxPacket *packet;
+    LwUInt32 requirementCount;
+    LxPipelineRequirement *requirements;
     void *superBlock;
     LwUInt32 superBlockSize;
-    LwUInt32 entryPoint;
+    LwUInt32 entryNode;
     LwUInt32 ownerPluginId;
     LwUInt32 ownerPluginData;
 };
@@ -235,9 +235,9 @@ struct LxPacket {
     LwUInt16 flags;
     LwUInt16 numClusters;
     LxPipeline *pipeline;
-    LwUInt32 *inputToClusterSlot;
-    LwUInt32 *slotsContinue;
-    LxPipelineCluster **slotClusterRefs;
+    LwUInt32 *clusterSlots;
+    LwUInt32 *slotContinueMasks;
+    LxPipelineCluster **slotClusters;
     LxCluster clusters[1];  // one per slot
 };
 

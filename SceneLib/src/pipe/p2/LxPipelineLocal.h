@@ -37,6 +37,6 @@ void _lxPipelineRelink(LxPipeline *pPipeline);
 void _lxPipelineNodeRelease(LxPipelineNode *pNode);
 // Frees a node's init data and its definition when the library owns it and no one uses it.
 void _lxPipelineNodeFreeOwned(LxPipelineNode *pNode);
-LwUInt32 _lxPipelineNodeIndex(const LxPipeline *pPipeline, const LxPipelineNode *pNode);  // numNodes when not its
+LwUInt32 _lxPipelineNodeIndex(const LxPipeline *pPipeline, const LxPipelineNode *pNode);  // nodeCount when not its
 // Index of the cluster among the definition's clusters of interest, -1 when it has none such.
 LwInt32 _lxNodeClusterIndex(const LxNodeDefinition *pDef, const LxClusterDefinition *pCluster);

@@ -23,14 +23,39 @@ struct ReqTable {
     ReqEntry entries[kReqPerNode];
 };
 
+// Sized by the pipeline's node count, which the node limit (a library global)
+// bounds: one block holding the tables and per-node arrays.
 struct Scratch {
-    LwUInt32 inputs[64];
-    LwUInt32 visited[64];
-    LwUInt32 order[64];
+    ReqTable *tables;  // one per node
+    LxClusterDefinition **slots;  // every cluster of every node at most once
+    LwUInt32 *inputs;
+    LwUInt32 *visited;
+    LwUInt32 *order;
+    LwUInt32 *newIndex;
     LwUInt32 placed;
-    LxClusterDefinition *slots[64 * kReqPerNode];
-    ReqTable tables[1];  // one per node
 };
+
+Scratch *ScratchCreate(LwUInt32 n) {
+    const size_t uBytes = sizeof(Scratch) + n * sizeof(ReqTable) + size_t(n) * lxNODEMAXCLUSTERS * sizeof(void *) +
+                          4 * size_t(n) * sizeof(LwUInt32);
+    auto *pBlock = static_cast<LwUInt8 *>(LwCalloc(1, uBytes, lxHINT_SCRATCH));
+    if (!pBlock) {
+        _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+        return nullptr;
+    }
+    auto *pScratch = reinterpret_cast<Scratch *>(pBlock);
+    pBlock += sizeof(Scratch);
+    pScratch->tables = reinterpret_cast<ReqTable *>(pBlock);
+    pBlock += n * sizeof(ReqTable);
+    pScratch->slots = reinterpret_cast<LxClusterDefinition **>(pBlock);
+    pBlock += size_t(n) * lxNODEMAXCLUSTERS * sizeof(void *);
+    LwUInt32 *pWords = reinterpret_cast<LwUInt32 *>(pBlock);
+    pScratch->inputs = pWords;
+    pScratch->visited = pWords + n;
+    pScratch->order = pWords + 2 * n;
+    pScratch->newIndex = pWords + 3 * n;
+    return pScratch;
+}
 
 const LwChar *Name(const LwChar *pName) { return pName ? pName : "(unnamed)"; }
 
@@ -63,10 +88,10 @@ LwUInt32 Disposition(const LxNodeDefinition *pDef, LwUInt32 uOutput, const LxClu
 // PipelineTopSort: a node is placed once all its inputs were seen, in output order.
 void Place(LxPipeline *pPipeline, Scratch &s, LwUInt32 uNode) {
     s.order[s.placed++] = uNode;
-    const LxPipelineNode &node = pPipeline->nodes[uNode];
-    for (LwUInt32 k = 0; k < node.numOutputs; ++k) {
+    const LxPipelineNode &node = pPipeline->nodeArray[uNode];
+    for (LwUInt32 k = 0; k < node.outputCount; ++k) {
         const LwUInt32 uDest = node.outputs[k];
-        if (uDest < pPipeline->numNodes && ++s.visited[uDest] == s.inputs[uDest]) {
+        if (uDest < pPipeline->nodeCount && ++s.visited[uDest] == s.inputs[uDest]) {
             Place(pPipeline, s, uDest);
         }
     }
@@ -74,7 +99,7 @@ void Place(LxPipeline *pPipeline, Scratch &s, LwUInt32 uNode) {
 
 // Moves every node to its place in the order and renumbers the outputs.
 bool Reorder(LxPipeline *pPipeline, Scratch &s) {
-    const LwUInt32 n = pPipeline->numNodes;
+    const LwUInt32 n = pPipeline->nodeCount;
     auto *pNodes = static_cast<LxPipelineNode *>(LwMalloc(n * (sizeof(LxPipelineNode) + 4 * lxNODEMAXOUTPUTS),
                                                           lxHINT_SCRATCH));
     if (!pNodes) {
@@ -82,22 +107,22 @@ bool Reorder(LxPipeline *pPipeline, Scratch &s) {
         return false;
     }
     auto *pOutputs = reinterpret_cast<LwUInt32 *>(pNodes + n);
-    LwUInt32 aNewIndex[64];
+    LwUInt32 *aNewIndex = s.newIndex;
     for (LwUInt32 p = 0; p < n; ++p) {
         aNewIndex[s.order[p]] = p;
     }
     for (LwUInt32 i = 0; i < n; ++i) {
-        pNodes[i] = pPipeline->nodes[i];
-        std::memcpy(pOutputs + i * lxNODEMAXOUTPUTS, pPipeline->nodes[i].outputs, 4 * lxNODEMAXOUTPUTS);
+        pNodes[i] = pPipeline->nodeArray[i];
+        std::memcpy(pOutputs + i * lxNODEMAXOUTPUTS, pPipeline->nodeArray[i].outputs, 4 * lxNODEMAXOUTPUTS);
     }
     for (LwUInt32 p = 0; p < n; ++p) {
         const LwUInt32 uOld = s.order[p];
-        LxPipelineNode &node = pPipeline->nodes[p];
+        LxPipelineNode &node = pPipeline->nodeArray[p];
         LwUInt32 *pKeepOutputs = node.outputs;
-        LxPipelineNodeTopSortData *pKeepSort = node.topSortData;
+        LxPipelineNodeTopSortData *pKeepSort = node.sortData;
         node = pNodes[uOld];
         node.outputs = pKeepOutputs;
-        node.topSortData = pKeepSort;
+        node.sortData = pKeepSort;
         for (LwUInt32 k = 0; k < lxNODEMAXOUTPUTS; ++k) {
             const LwUInt32 uDest = pOutputs[uOld * lxNODEMAXOUTPUTS + k];
             node.outputs[k] = uDest < n ? aNewIndex[uDest] : lxUNCONNECTED;
@@ -106,15 +131,15 @@ bool Reorder(LxPipeline *pPipeline, Scratch &s) {
         pKeepSort->numInputsVisited = s.visited[uOld];
     }
     LwFree(pNodes);
-    pPipeline->entryPoint = 0;
+    pPipeline->entryNode = 0;
     return true;
 }
 
 // _lxChaseDependencies, from the last node to the first.
 bool ChaseDependencies(LxPipeline *pPipeline, Scratch &s) {
-    for (LwUInt32 i = pPipeline->numNodes; i-- > 0;) {
-        const LxPipelineNode &node = pPipeline->nodes[i];
-        const LxNodeDefinition *pDef = node.nodeDef;
+    for (LwUInt32 i = pPipeline->nodeCount; i-- > 0;) {
+        const LxPipelineNode &node = pPipeline->nodeArray[i];
+        const LxNodeDefinition *pDef = node.definition;
         for (LwUInt32 c = 0; c < pDef->clusterCount; ++c) {
             if (!pDef->clusters[c].clusterDef) {
                 _lwErrorRecord(E_LX_DEP_NULLCLUSTERDEF, Name(pDef->name), int(c));
@@ -126,7 +151,7 @@ bool ChaseDependencies(LxPipeline *pPipeline, Scratch &s) {
             }
         }
         ReqTable &mine = s.tables[i];
-        for (LwUInt32 k = 0; k < node.numOutputs; ++k) {
+        for (LwUInt32 k = 0; k < node.outputCount; ++k) {
             const LwUInt32 uDest = node.outputs[k];
             if (uDest == lxUNCONNECTED) {
                 continue;
@@ -173,8 +198,8 @@ LwUInt32 AssignSlots(const LxPipeline *pPipeline, Scratch &s) {
         }
         s.slots[uSlots++] = pCluster;
     };
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        const LxNodeDefinition *pDef = pPipeline->nodes[i].nodeDef;
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        const LxNodeDefinition *pDef = pPipeline->nodeArray[i].definition;
         for (LwUInt32 c = 0; c < pDef->clusterCount; ++c) {
             Add(pDef->clusters[c].clusterDef);
         }
@@ -237,8 +262,8 @@ bool Layout(LxPipeline *pPipeline, Scratch &s, LwUInt32 uSlots) {
     }
     LwUInt32 uBytes = Round8(PacketBytes(uSlots)) + Round8(uSlots * LwUInt32(sizeof(LxPipelineCluster))) +
                       Round8(uReqs * LwUInt32(sizeof(LxPipelineRequirement)));
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        uBytes += NodeTableBytes(pPipeline->nodes[i].nodeDef, uSlots);
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        uBytes += NodeTableBytes(pPipeline->nodeArray[i].definition, uSlots);
     }
     const LwUInt32 uEdit = _lxPipelineEditBytes();
     void *pBlock = LwRealloc(pPipeline->superBlock, uEdit + uBytes, lxHINT_SUPERBLOCK);
@@ -261,39 +286,39 @@ bool Layout(LxPipeline *pPipeline, Scratch &s, LwUInt32 uSlots) {
     for (LwUInt32 j = 0; j < uSlots; ++j) {
         pClusters[j] = LxPipelineCluster{s.slots[j], s.slots[j]->defaultAttributes};
     }
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        LxPipelineNode &node = pPipeline->nodes[i];
-        const LxNodeDefinition *pDef = node.nodeDef;
-        node.slotClusterRefs = static_cast<LxPipelineCluster **>(region.Tite(uSlots * LwUInt32(sizeof(void *))));
-        node.privateData = region.Tite(((pDef->privateDataSize + 3) & ~3u) + 4);
-        node.slotsContinue = static_cast<LwUInt32 *>(region.Mite(4 * (1 + uSlots)));
-        node.inputToClusterSlot = static_cast<LwUInt32 *>(region.Mite(4 * pDef->clusterCount));
-        if (!node.slotClusterRefs || !node.privateData || !node.slotsContinue || !node.inputToClusterSlot) {
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        LxPipelineNode &node = pPipeline->nodeArray[i];
+        const LxNodeDefinition *pDef = node.definition;
+        node.slotClusters = static_cast<LxPipelineCluster **>(region.Tite(uSlots * LwUInt32(sizeof(void *))));
+        node.nodePrivate = region.Tite(((pDef->privateDataSize + 3) & ~3u) + 4);
+        node.slotContinueMasks = static_cast<LwUInt32 *>(region.Mite(4 * (1 + uSlots)));
+        node.clusterSlots = static_cast<LwUInt32 *>(region.Mite(4 * pDef->clusterCount));
+        if (!node.slotClusters || !node.nodePrivate || !node.slotContinueMasks || !node.clusterSlots) {
             return false;
         }
         const LwUInt32 uGuard = lxNODEPRIVATEGUARD;
-        std::memcpy(static_cast<LwUInt8 *>(node.privateData) + ((pDef->privateDataSize + 3) & ~3u), &uGuard, 4);
+        std::memcpy(static_cast<LwUInt8 *>(node.nodePrivate) + ((pDef->privateDataSize + 3) & ~3u), &uGuard, 4);
         for (LwUInt32 c = 0; c < pDef->clusterCount; ++c) {
             const LwUInt32 uSlot = SlotOf(s, uSlots, pDef->clusters[c].clusterDef);
-            node.inputToClusterSlot[c] = uSlot;
-            node.slotClusterRefs[uSlot] = &pClusters[uSlot];
+            node.clusterSlots[c] = uSlot;
+            node.slotClusters[uSlot] = &pClusters[uSlot];
             if (pDef->clusters[c].creationAttributes) {
                 pClusters[uSlot].creationAttributes = pDef->clusters[c].creationAttributes;
             }
         }
-        const LwUInt32 uAllOutputs = node.numOutputs >= 32 ? 0xFFFFFFFFu : (1u << node.numOutputs) - 1;
+        const LwUInt32 uAllOutputs = node.outputCount >= 32 ? 0xFFFFFFFFu : (1u << node.outputCount) - 1;
         LwUInt32 uAnd = uAllOutputs;
         for (LwUInt32 j = 0; j < uSlots; ++j) {
             LwUInt32 uMask = 0;
-            for (LwUInt32 k = 0; k < node.numOutputs; ++k) {
+            for (LwUInt32 k = 0; k < node.outputCount; ++k) {
                 if (Disposition(pDef, k, s.slots[j]) != lxCLVALID_INVALID) {
                     uMask |= 1u << k;
                 }
             }
-            node.slotsContinue[1 + j] = uMask;
+            node.slotContinueMasks[1 + j] = uMask;
             uAnd &= uMask;
         }
-        node.slotsContinue[0] = uAnd;
+        node.slotContinueMasks[0] = uAnd;
     }
     LwUInt32 uReq = 0;
     for (LwUInt32 e = 0; e < entry.count; ++e) {
@@ -310,11 +335,11 @@ bool Layout(LxPipeline *pPipeline, Scratch &s, LwUInt32 uSlots) {
     }
     pPacket->numClusters = LwUInt16(uSlots);
     pPacket->pipeline = pPipeline;
-    pPipeline->embeddedPacket = pPacket;
-    pPipeline->packetNumClusterSlots = uSlots;
+    pPipeline->packet = pPacket;
+    pPipeline->clusterSlotCount = uSlots;
     pPipeline->packetState = 1;
-    pPipeline->inputRequirements = pReqs;
-    pPipeline->numInputRequirements = uReqs;
+    pPipeline->requirements = pReqs;
+    pPipeline->requirementCount = uReqs;
     return true;
 }
 
@@ -328,26 +353,26 @@ void Expand(LxPipeline *pPipeline) {
         }
     }
     _lxPipelineRelink(pPipeline);
-    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
-        LxPipelineNode &node = pPipeline->nodes[i];
-        node.slotClusterRefs = nullptr;
-        node.slotsContinue = nullptr;
-        node.privateData = nullptr;
-        node.inputToClusterSlot = nullptr;
+    for (LwUInt32 i = 0; i < pPipeline->nodeCount; ++i) {
+        LxPipelineNode &node = pPipeline->nodeArray[i];
+        node.slotClusters = nullptr;
+        node.slotContinueMasks = nullptr;
+        node.nodePrivate = nullptr;
+        node.clusterSlots = nullptr;
     }
-    pPipeline->embeddedPacket = nullptr;
-    pPipeline->inputRequirements = nullptr;
-    pPipeline->numInputRequirements = 0;
-    pPipeline->packetNumClusterSlots = 0;
+    pPipeline->packet = nullptr;
+    pPipeline->requirements = nullptr;
+    pPipeline->requirementCount = 0;
+    pPipeline->clusterSlotCount = 0;
 }
 
 // Definition init on first use and pipeline-node init, last to first, then config.
 bool InitialiseNodes(LxPipeline *pPipeline) {
-    LwUInt32 uDone = pPipeline->numNodes;
+    LwUInt32 uDone = pPipeline->nodeCount;
     bool bOk = true;
     while (bOk && uDone > 0) {
-        LxPipelineNode &node = pPipeline->nodes[uDone - 1];
-        LxNodeDefinition *pDef = node.nodeDef;
+        LxPipelineNode &node = pPipeline->nodeArray[uDone - 1];
+        LxNodeDefinition *pDef = node.definition;
         if (pDef->useCount++ == 0 && pDef->nodeMethods.nodeInit && !pDef->nodeMethods.nodeInit(pDef)) {
             --pDef->useCount;
             bOk = false;
@@ -362,15 +387,15 @@ bool InitialiseNodes(LxPipeline *pPipeline) {
         }
         --uDone;
     }
-    for (LwUInt32 i = pPipeline->numNodes; bOk && i-- > 0;) {
-        LxPipelineNode &node = pPipeline->nodes[i];
-        if (node.nodeDef->nodeMethods.pipelineNodeConfig && !node.nodeDef->nodeMethods.pipelineNodeConfig(&node, pPipeline)) {
+    for (LwUInt32 i = pPipeline->nodeCount; bOk && i-- > 0;) {
+        LxPipelineNode &node = pPipeline->nodeArray[i];
+        if (node.definition->nodeMethods.pipelineNodeConfig && !node.definition->nodeMethods.pipelineNodeConfig(&node, pPipeline)) {
             bOk = false;
         }
     }
     if (!bOk) {
-        for (LwUInt32 i = uDone; i < pPipeline->numNodes; ++i) {
-            _lxPipelineNodeRelease(&pPipeline->nodes[i]);
+        for (LwUInt32 i = uDone; i < pPipeline->nodeCount; ++i) {
+            _lxPipelineNodeRelease(&pPipeline->nodeArray[i]);
         }
     }
     return bOk;
@@ -379,33 +404,31 @@ bool InitialiseNodes(LxPipeline *pPipeline) {
 }  // namespace
 
 LxPipeline *LxLockedPipeUnlock(LxPipeline *pPipeline) {
-    if (!pPipeline->locked) {
+    if (!pPipeline->isLocked) {
         _lwErrorRecord(E_LX_UNLOCKEDPIPE);
         return nullptr;
     }
-    const LwUInt32 n = pPipeline->numNodes;
+    const LwUInt32 n = pPipeline->nodeCount;
     if (n == 0) {
-        pPipeline->locked = 0;
+        pPipeline->isLocked = 0;
         return pPipeline;
     }
-    const LwUInt32 uScratch = LwUInt32(offsetof(Scratch, tables) + n * sizeof(ReqTable));
-    auto *pScratch = static_cast<Scratch *>(LwCalloc(1, uScratch, lxHINT_SCRATCH));
+    Scratch *pScratch = ScratchCreate(n);
     if (!pScratch) {
-        _lwErrorRecord(E_LW_NOMEM, int(uScratch));
         return nullptr;
     }
     Scratch &s = *pScratch;
     bool bOk = true;
-    const LwUInt32 uEntry = pPipeline->entryPoint;
+    const LwUInt32 uEntry = pPipeline->entryNode;
     for (LwUInt32 i = 0; i < n; ++i) {
-        const LxPipelineNode &node = pPipeline->nodes[i];
-        for (LwUInt32 k = 0; k < node.numOutputs; ++k) {
+        const LxPipelineNode &node = pPipeline->nodeArray[i];
+        for (LwUInt32 k = 0; k < node.outputCount; ++k) {
             if (node.outputs[k] < n) {
                 ++s.inputs[node.outputs[k]];
             }
         }
     }
-    if (uEntry >= n || !pPipeline->nodes[uEntry].nodeDef || s.inputs[uEntry] != 0) {
+    if (uEntry >= n || !pPipeline->nodeArray[uEntry].definition || s.inputs[uEntry] != 0) {
         _lwErrorRecord(E_LX_INVALIDENTRYPOINT);
         bOk = false;
     }
@@ -434,6 +457,6 @@ LxPipeline *LxLockedPipeUnlock(LxPipeline *pPipeline) {
     if (!bOk) {
         return nullptr;
     }
-    pPipeline->locked = 0;
+    pPipeline->isLocked = 0;
     return pPipeline;
 }

@@ -80,12 +80,12 @@ TEST_F(LxPipelineTest, EmptyPipelinesLockAndUnlock) {
     LxPipeline *pPipeline = LxPipelineCreate();
     EXPECT_EQ(pPipeline->packetState, 1u);
     EXPECT_EQ(LxPipelineLock(pPipeline), pPipeline);
-    EXPECT_EQ(pPipeline->locked, 1u);
+    EXPECT_EQ(pPipeline->isLocked, 1u);
     EXPECT_EQ(LxPipelineLock(pPipeline), pPipeline);  // already locked: unchanged
     EXPECT_GE(pPipeline->superBlockSize, 224u * 64);
     EXPECT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
-    EXPECT_EQ(pPipeline->locked, 0u);
-    EXPECT_EQ(pPipeline->numNodes, 0u);
+    EXPECT_EQ(pPipeline->isLocked, 0u);
+    EXPECT_EQ(pPipeline->nodeCount, 0u);
     EXPECT_EQ(LxLockedPipeUnlock(pPipeline), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LX_UNLOCKEDPIPE);
     EXPECT_EQ(LxPipelineExecute(pPipeline, nullptr, 1), nullptr);
@@ -116,16 +116,16 @@ TEST_F(LxPipelineTest, UnlockRefusesBrokenGraphs) {
             LxLockedPipeAddFragment(pPipeline, nullptr, aLone);
         }
         for (auto [uFrom, uTo] : test.m_extraPaths) {
-            ASSERT_EQ(LxLockedPipeAddPath(pPipeline, &pPipeline->nodes[uFrom].outputs[1], &pPipeline->nodes[uTo]),
+            ASSERT_EQ(LxLockedPipeAddPath(pPipeline, &pPipeline->nodeArray[uFrom].outputs[1], &pPipeline->nodeArray[uTo]),
                       pPipeline);
         }
-        LxLockedPipeSetEntryPoint(pPipeline, &pPipeline->nodes[test.m_uEntry]);
+        LxLockedPipeSetEntryPoint(pPipeline, &pPipeline->nodeArray[test.m_uEntry]);
         EXPECT_EQ(LxLockedPipeUnlock(pPipeline), nullptr);
         EXPECT_EQ(LwTakeErrorCode(), test.m_iError);
-        EXPECT_EQ(pPipeline->locked, 1u);
-        ASSERT_EQ(pPipeline->numNodes, 3u);
+        EXPECT_EQ(pPipeline->isLocked, 1u);
+        ASSERT_EQ(pPipeline->nodeCount, 3u);
         for (LwUInt32 i = 0; i < 3; ++i) {
-            EXPECT_NE(pPipeline->nodes[i].nodeDef, nullptr);
+            EXPECT_NE(pPipeline->nodeArray[i].definition, nullptr);
         }
         EXPECT_EQ(TestNode::s_iNodeInits, 0);
         _lxPipelineDestroy(pPipeline);
@@ -141,7 +141,7 @@ TEST_F(LxPipelineTest, UnlockSortsNodesAfterTheirInputs) {
         aDefs[0] = &pNode->m_def;
         LxLockedPipeAddFragment(pPipeline, nullptr, aDefs);
     }
-    LxPipelineNode *n = pPipeline->nodes;  // D 0, B 1, A 2, C 3
+    LxPipelineNode *n = pPipeline->nodeArray;  // D 0, B 1, A 2, C 3
     LxLockedPipeAddPath(pPipeline, &n[2].outputs[0], &n[1]);
     LxLockedPipeAddPath(pPipeline, &n[2].outputs[1], &n[3]);
     LxLockedPipeAddPath(pPipeline, &n[1].outputs[0], &n[0]);
@@ -150,27 +150,27 @@ TEST_F(LxPipelineTest, UnlockSortsNodesAfterTheirInputs) {
     LxLockedPipeAddPath(pPipeline, &n[3].outputs[0], &n[0]);
     LxLockedPipeSetEntryPoint(pPipeline, &n[2]);
     ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
-    EXPECT_EQ(pPipeline->entryPoint, 0u);
-    EXPECT_STREQ(pPipeline->nodes[0].nodeDef->name, "A");
-    EXPECT_STREQ(pPipeline->nodes[3].nodeDef->name, "D");
+    EXPECT_EQ(pPipeline->entryNode, 0u);
+    EXPECT_STREQ(pPipeline->nodeArray[0].definition->name, "A");
+    EXPECT_STREQ(pPipeline->nodeArray[3].definition->name, "D");
     for (LwUInt32 i = 0; i < 4; ++i) {
-        for (LwUInt32 k = 0; k < pPipeline->nodes[i].numOutputs; ++k) {
-            EXPECT_GT(pPipeline->nodes[i].outputs[k], i);
+        for (LwUInt32 k = 0; k < pPipeline->nodeArray[i].outputCount; ++k) {
+            EXPECT_GT(pPipeline->nodeArray[i].outputs[k], i);
         }
         // The private data is followed by its guard.
         LwUInt32 uGuard = 0;
-        std::memcpy(&uGuard, static_cast<LwUInt8 *>(pPipeline->nodes[i].privateData) + 8, 4);
+        std::memcpy(&uGuard, static_cast<LwUInt8 *>(pPipeline->nodeArray[i].nodePrivate) + 8, 4);
         EXPECT_EQ(uGuard, lxNODEPRIVATEGUARD);
     }
     EXPECT_EQ(TestNode::s_iInits, 4);
     EXPECT_EQ(TestNode::s_iNodeInits, 4);
     LwInt32 iIndex = 0;
     LxPipelineNode *pFound = LxPipelineFindNodeByName(pPipeline, "C", nullptr, &iIndex);
-    EXPECT_EQ(pFound, &pPipeline->nodes[iIndex]);
-    EXPECT_STREQ(pFound->nodeDef->name, "C");
+    EXPECT_EQ(pFound, &pPipeline->nodeArray[iIndex]);
+    EXPECT_STREQ(pFound->definition->name, "C");
     EXPECT_EQ(LxPipelineFindNodeByName(pPipeline, "Z", nullptr, &iIndex), nullptr);
     EXPECT_EQ(iIndex, -1);
-    EXPECT_EQ(LxPipelineNodeFindOutputByName(&pPipeline->nodes[0], "other"), &pPipeline->nodes[0].outputs[1]);
+    EXPECT_EQ(LxPipelineNodeFindOutputByName(&pPipeline->nodeArray[0], "other"), &pPipeline->nodeArray[0].outputs[1]);
     // Locking tears the nodes down again; destroying an unlocked pipeline too.
     LxPipelineLock(pPipeline);
     EXPECT_EQ(TestNode::s_iNodeTerms, 4);
@@ -196,20 +196,20 @@ TEST_F(LxPipelineTest, ClusterRequirementsFollowTheChain) {
         if (!test.m_bUnlocks) {
             EXPECT_EQ(LxLockedPipeUnlock(pPipeline), nullptr);
             EXPECT_EQ(LwTakeErrorCode(), E_LX_DEP_DEPENDENCIESMISMATCH);
-            EXPECT_EQ(pPipeline->locked, 1u);
+            EXPECT_EQ(pPipeline->isLocked, 1u);
             _lxPipelineDestroy(pPipeline);
             continue;
         }
         ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
-        ASSERT_EQ(pPipeline->numInputRequirements, test.m_uPipelineRequirements);
+        ASSERT_EQ(pPipeline->requirementCount, test.m_uPipelineRequirements);
         if (test.m_uPipelineRequirements) {
-            EXPECT_EQ(pPipeline->inputRequirements[0].clusterDef, &s_clusterX);
-            EXPECT_EQ(pPipeline->inputRequirements[0].requirement, lxCLREQ_REQUIRED);
+            EXPECT_EQ(pPipeline->requirements[0].clusterDef, &s_clusterX);
+            EXPECT_EQ(pPipeline->requirements[0].requirement, lxCLREQ_REQUIRED);
         }
-        EXPECT_EQ(pPipeline->packetNumClusterSlots, 1u);
-        EXPECT_NE(LxPipelineNodeGetPipelineCluster(&pPipeline->nodes[2], 0), nullptr);
-        EXPECT_EQ(LxPipelineNodeGetPipelineCluster(&pPipeline->nodes[2], 0),
-                  LxPipelineNodeGetPipelineCluster(&pPipeline->nodes[0], 0));
+        EXPECT_EQ(pPipeline->clusterSlotCount, 1u);
+        EXPECT_NE(LxPipelineNodeGetPipelineCluster(&pPipeline->nodeArray[2], 0), nullptr);
+        EXPECT_EQ(LxPipelineNodeGetPipelineCluster(&pPipeline->nodeArray[2], 0),
+                  LxPipelineNodeGetPipelineCluster(&pPipeline->nodeArray[0], 0));
         _lxPipelineDestroy(pPipeline);
     }
 }
@@ -217,11 +217,11 @@ TEST_F(LxPipelineTest, ClusterRequirementsFollowTheChain) {
 TEST_F(LxPipelineTest, ClusterRequestsCloneTheDefinition) {
     TestNode a("A", 1, {&s_clusterX}), b("B", 0);
     LxPipeline *pPipeline = Chain({&a, &b});
-    LxPipelineNode *pNode = &pPipeline->nodes[0];
+    LxPipelineNode *pNode = &pPipeline->nodeArray[0];
     EXPECT_EQ(LxPipelineNodeRequestCluster(pPipeline, pNode, &s_clusterX), nullptr);
-    EXPECT_EQ(pNode->nodeDef, &a.m_def);  // unchanged
+    EXPECT_EQ(pNode->definition, &a.m_def);  // unchanged
     EXPECT_EQ(LxPipelineNodeRequestCluster(pPipeline, pNode, &s_clusterY), pPipeline);
-    LxNodeDefinition *pClone = pNode->nodeDef;
+    LxNodeDefinition *pClone = pNode->definition;
     ASSERT_NE(pClone, &a.m_def);
     EXPECT_EQ(pClone->libraryOwned, 1u);
     EXPECT_EQ(pClone->clusterCount, 2u);
@@ -230,9 +230,9 @@ TEST_F(LxPipelineTest, ClusterRequestsCloneTheDefinition) {
     EXPECT_STREQ(pClone->name, "A");
     EXPECT_STREQ(pClone->outputSpecs[0].name, "first");
     EXPECT_EQ(a.m_def.clusterCount, 1u);
-    EXPECT_EQ(LxPipelineNodeReplaceCluster(pPipeline, &pPipeline->nodes[1], &s_clusterY, &s_clusterX), nullptr);
+    EXPECT_EQ(LxPipelineNodeReplaceCluster(pPipeline, &pPipeline->nodeArray[1], &s_clusterY, &s_clusterX), nullptr);
     EXPECT_EQ(LxPipelineNodeReplaceCluster(pPipeline, pNode, &s_clusterY, &s_clusterX), pPipeline);
-    EXPECT_EQ(pNode->nodeDef->clusters[1].clusterDef, &s_clusterX);
+    EXPECT_EQ(pNode->definition->clusters[1].clusterDef, &s_clusterX);
     ASSERT_EQ(LxLockedPipeUnlock(pPipeline), nullptr);  // X twice after the replacement
     EXPECT_EQ(LwTakeErrorCode(), E_LX_DEP_DUPLICATECLUSTERDEFS);
     _lxPipelineDestroy(pPipeline);
@@ -241,25 +241,25 @@ TEST_F(LxPipelineTest, ClusterRequestsCloneTheDefinition) {
 TEST_F(LxPipelineTest, DeletingAndReplacingNodesRenumbersTheOutputs) {
     TestNode a("A", 2), b("B", 1), c("C", 1), d("D", 0);
     LxPipeline *pPipeline = Chain({&a, &b, &c, &d});
-    LxLockedPipeAddPath(pPipeline, &pPipeline->nodes[0].outputs[1], &pPipeline->nodes[3]);
-    ASSERT_EQ(LxLockedPipeDeleteNode(pPipeline, &pPipeline->nodes[1]), pPipeline);
-    ASSERT_EQ(pPipeline->numNodes, 3u);
-    EXPECT_EQ(pPipeline->nodes[0].outputs[0], lxUNCONNECTED);  // led to the deleted node
-    EXPECT_EQ(pPipeline->nodes[0].outputs[1], 2u);             // D moved down
-    EXPECT_EQ(pPipeline->nodes[1].outputs[0], 2u);             // C -> D
-    EXPECT_EQ(LxLockedPipeDeletePath(pPipeline, &pPipeline->nodes[0].outputs[1], &pPipeline->nodes[1]), nullptr);
-    EXPECT_EQ(LxLockedPipeDeletePath(pPipeline, &pPipeline->nodes[0].outputs[1], &pPipeline->nodes[2]), pPipeline);
-    LxLockedPipeAddPath(pPipeline, &pPipeline->nodes[0].outputs[0], &pPipeline->nodes[1]);
+    LxLockedPipeAddPath(pPipeline, &pPipeline->nodeArray[0].outputs[1], &pPipeline->nodeArray[3]);
+    ASSERT_EQ(LxLockedPipeDeleteNode(pPipeline, &pPipeline->nodeArray[1]), pPipeline);
+    ASSERT_EQ(pPipeline->nodeCount, 3u);
+    EXPECT_EQ(pPipeline->nodeArray[0].outputs[0], lxUNCONNECTED);  // led to the deleted node
+    EXPECT_EQ(pPipeline->nodeArray[0].outputs[1], 2u);             // D moved down
+    EXPECT_EQ(pPipeline->nodeArray[1].outputs[0], 2u);             // C -> D
+    EXPECT_EQ(LxLockedPipeDeletePath(pPipeline, &pPipeline->nodeArray[0].outputs[1], &pPipeline->nodeArray[1]), nullptr);
+    EXPECT_EQ(LxLockedPipeDeletePath(pPipeline, &pPipeline->nodeArray[0].outputs[1], &pPipeline->nodeArray[2]), pPipeline);
+    LxLockedPipeAddPath(pPipeline, &pPipeline->nodeArray[0].outputs[0], &pPipeline->nodeArray[1]);
 
     TestNode e("E", 3);
-    ASSERT_EQ(LxLockedPipeReplaceNode(pPipeline, &pPipeline->nodes[1], &e.m_def), pPipeline);
-    ASSERT_EQ(pPipeline->numNodes, 3u);
-    EXPECT_STREQ(pPipeline->nodes[2].nodeDef->name, "E");  // appended, C removed
-    EXPECT_EQ(pPipeline->nodes[0].outputs[0], 2u);
-    EXPECT_EQ(pPipeline->nodes[2].outputs[0], 1u);  // C's output kept: -> D
-    EXPECT_EQ(pPipeline->nodes[2].outputs[1], lxUNCONNECTED);
+    ASSERT_EQ(LxLockedPipeReplaceNode(pPipeline, &pPipeline->nodeArray[1], &e.m_def), pPipeline);
+    ASSERT_EQ(pPipeline->nodeCount, 3u);
+    EXPECT_STREQ(pPipeline->nodeArray[2].definition->name, "E");  // appended, C removed
+    EXPECT_EQ(pPipeline->nodeArray[0].outputs[0], 2u);
+    EXPECT_EQ(pPipeline->nodeArray[2].outputs[0], 1u);  // C's output kept: -> D
+    EXPECT_EQ(pPipeline->nodeArray[2].outputs[1], lxUNCONNECTED);
     ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
-    EXPECT_STREQ(pPipeline->nodes[1].nodeDef->name, "E");
+    EXPECT_STREQ(pPipeline->nodeArray[1].definition->name, "E");
     _lxPipelineDestroy(pPipeline);
 }
 
@@ -268,7 +268,7 @@ TEST_F(LxPipelineTest, FailedNodeInitialisationLeavesThePipelineLocked) {
     LxPipeline *pPipeline = Chain({&a, &b});
     TestNode::s_bRefuseNodeInit = true;
     EXPECT_EQ(LxLockedPipeUnlock(pPipeline), nullptr);
-    EXPECT_EQ(pPipeline->locked, 1u);
+    EXPECT_EQ(pPipeline->isLocked, 1u);
     EXPECT_EQ(TestNode::s_iInits, TestNode::s_iTerms);  // every definition init was undone
     EXPECT_EQ(a.m_def.useCount + b.m_def.useCount, 0u);
     TestNode::s_bRefuseNodeInit = false;
@@ -281,29 +281,29 @@ TEST_F(LxPipelineTest, ClonesAndDebugNodes) {
     LxPipeline *pPipeline = Chain({&a, &b});
     pPipeline->ownerPluginId = 2;
     pPipeline->ownerPluginData = 7;
-    std::memcpy(LxPipelineNodeCreateInitData(&pPipeline->nodes[0], 4), "init", 4);
+    std::memcpy(LxPipelineNodeCreateInitData(&pPipeline->nodeArray[0], 4), "init", 4);
     EXPECT_EQ(LxPipelineClone(pPipeline), nullptr);  // locked source
     ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
     LxPipeline *pClone = LxPipelineClone(pPipeline);
     ASSERT_NE(pClone, nullptr);
-    EXPECT_EQ(pClone->locked, 0u);
+    EXPECT_EQ(pClone->isLocked, 0u);
     EXPECT_EQ(pClone->ownerPluginId, 2u);
     EXPECT_EQ(pClone->ownerPluginData, 7u);
-    ASSERT_EQ(pClone->numNodes, 2u);
-    EXPECT_EQ(pClone->nodes[1].nodeDef, &b.m_def);
-    ASSERT_NE(LxPipelineNodeGetInitData(&pClone->nodes[0]), LxPipelineNodeGetInitData(&pPipeline->nodes[0]));
-    EXPECT_EQ(std::memcmp(LxPipelineNodeGetInitData(&pClone->nodes[0]), "init", 4), 0);
+    ASSERT_EQ(pClone->nodeCount, 2u);
+    EXPECT_EQ(pClone->nodeArray[1].definition, &b.m_def);
+    ASSERT_NE(LxPipelineNodeGetInitData(&pClone->nodeArray[0]), LxPipelineNodeGetInitData(&pPipeline->nodeArray[0]));
+    EXPECT_EQ(std::memcmp(LxPipelineNodeGetInitData(&pClone->nodeArray[0]), "init", 4), 0);
     EXPECT_EQ(a.m_def.useCount, 2u);
     _lxPipelineDestroy(pClone);
 
     TestNode debug("Debug", 1);
-    ASSERT_EQ(LxPipelineInsertDebugNode(pPipeline, &pPipeline->nodes[0], &pPipeline->nodes[1], &debug.m_def),
+    ASSERT_EQ(LxPipelineInsertDebugNode(pPipeline, &pPipeline->nodeArray[0], &pPipeline->nodeArray[1], &debug.m_def),
               pPipeline);
-    ASSERT_EQ(pPipeline->numNodes, 3u);
-    EXPECT_STREQ(pPipeline->nodes[1].nodeDef->name, "Debug");
-    EXPECT_EQ(pPipeline->nodes[1].nodeDef->clusterCount, 2u);  // X and Y requested
-    EXPECT_EQ(pPipeline->nodes[0].outputs[0], 1u);
-    EXPECT_EQ(pPipeline->nodes[1].outputs[0], 2u);
+    ASSERT_EQ(pPipeline->nodeCount, 3u);
+    EXPECT_STREQ(pPipeline->nodeArray[1].definition->name, "Debug");
+    EXPECT_EQ(pPipeline->nodeArray[1].definition->clusterCount, 2u);  // X and Y requested
+    EXPECT_EQ(pPipeline->nodeArray[0].outputs[0], 1u);
+    EXPECT_EQ(pPipeline->nodeArray[1].outputs[0], 2u);
     _lxPipelineDestroy(pPipeline);
 }
 
@@ -313,19 +313,98 @@ TEST_F(LxPipelineTest, FragmentsRespectTheLimits) {
     LxNodeDefinition *aWide[] = {&a.m_def, &wide.m_def, nullptr};
     EXPECT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, aWide), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LX_NODETOOMANYOUTPUTS);
-    EXPECT_EQ(pPipeline->numNodes, 0u);  // the fragment's first node went too
+    EXPECT_EQ(pPipeline->nodeCount, 0u);  // the fragment's first node went too
     std::vector<LxNodeDefinition *> many(65, &a.m_def);
     many.push_back(nullptr);
     EXPECT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, many.data()), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LX_PIPELINETOOMANYNODES);
     many[64] = nullptr;
     EXPECT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, many.data()), pPipeline);
-    EXPECT_EQ(pPipeline->numNodes, 64u);
+    EXPECT_EQ(pPipeline->nodeCount, 64u);
     _lxPipelineDestroy(pPipeline);
     LxPipeline *pUnlocked = LxPipelineCreate();
     EXPECT_EQ(LxLockedPipeAddFragment(pUnlocked, nullptr, aWide), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LX_UNLOCKEDPIPE);
     _lxPipelineDestroy(pUnlocked);
+}
+
+TEST_F(LxPipelineTest, AClonedPipelineOwnsItsCopiesOfTheLibrarysDefinitions) {
+    TestNode a("A", 1), b("B", 0);
+    LxPipeline *pPipeline = Chain({&a, &b});
+    ASSERT_EQ(LxPipelineNodeRequestCluster(pPipeline, &pPipeline->nodeArray[0], &s_clusterY), pPipeline);
+    ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+    LxNodeDefinition *pOwned = pPipeline->nodeArray[0].definition;
+    for (bool bSourceFirst : {false, true}) {  // the second pass destroys the source
+        SCOPED_TRACE(bSourceFirst);
+        LxPipeline *pClone = LxPipelineClone(pPipeline);
+        ASSERT_NE(pClone, nullptr);
+        LxNodeDefinition *pCopy = pClone->nodeArray[0].definition;
+        ASSERT_NE(pCopy, pOwned);
+        EXPECT_EQ(pCopy->libraryOwned, 1u);
+        EXPECT_EQ(pCopy->useCount, 1u);
+        EXPECT_EQ(pOwned->useCount, 1u);
+        EXPECT_STREQ(pCopy->name, "A");
+        ASSERT_EQ(pCopy->clusterCount, 1u);
+        EXPECT_EQ(pCopy->clusters[0].clusterDef, &s_clusterY);
+        EXPECT_EQ(pCopy->clusterRequirements[0], lxCLREQ_OPTIONAL);
+        EXPECT_EQ(pClone->nodeArray[1].definition, &b.m_def);  // the caller's own definitions stay shared
+        // Both locked: neither use count holds the definition, and each destroy frees its own.
+        LxPipelineLock(pClone);
+        LxPipelineLock(pPipeline);
+        if (bSourceFirst) {
+            _lxPipelineDestroy(pPipeline);
+            _lxPipelineDestroy(pClone);
+        } else {
+            _lxPipelineDestroy(pClone);
+            ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+            pOwned = pPipeline->nodeArray[0].definition;
+            EXPECT_EQ(pOwned->clusters[0].clusterDef, &s_clusterY);
+        }
+    }
+}
+
+TEST_F(LxPipelineTest, EditsWithoutANodeDefinitionFailAndChangeNothing) {
+    TestNode a("A", 1), b("B", 0);
+    LxPipeline *pPipeline = Chain({&a, &b});
+    EXPECT_EQ(LxLockedPipeReplaceNode(pPipeline, &pPipeline->nodeArray[1], nullptr), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_BADPARAM);
+    ASSERT_EQ(pPipeline->nodeCount, 2u);
+    EXPECT_EQ(pPipeline->nodeArray[1].definition, &b.m_def);
+    EXPECT_EQ(pPipeline->nodeArray[0].outputs[0], 1u);
+    ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+    EXPECT_EQ(LxPipelineInsertDebugNode(pPipeline, &pPipeline->nodeArray[0], &pPipeline->nodeArray[1], nullptr), nullptr);
+    EXPECT_EQ(pPipeline->isLocked, 0u);
+    ASSERT_EQ(pPipeline->nodeCount, 2u);
+    EXPECT_EQ(pPipeline->nodeArray[0].outputs[0], 1u);
+    EXPECT_EQ(pPipeline->nodeArray[1].definition, &b.m_def);
+    _lxPipelineDestroy(pPipeline);
+}
+
+// The node limit is a library global read at open: a larger one sorts as many nodes.
+TEST(LxPipelineLimit, ALimitAboveSixtyFourNodesUnlocksThatMany) {
+    struct Limit {
+        Limit() { _lxPipelineMaxNodes = 80; }
+        ~Limit() { _lxPipelineMaxNodes = 64; }
+    } limit;
+    LwTestEngine engine;
+    ASSERT_TRUE(engine.m_bStart);
+    TestNode a("A", 1), z("Z", 0);
+    LxPipeline *pPipeline = LxPipelineLock(LxPipelineCreate());
+    // Z first, then 79 nodes in a chain leading to it: the sort moves Z to the end.
+    LxNodeDefinition *aLast[] = {&z.m_def, nullptr};
+    ASSERT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, aLast), pPipeline);
+    std::vector<LxNodeDefinition *> chain(79, &a.m_def);
+    chain.push_back(nullptr);
+    ASSERT_EQ(LxLockedPipeAddFragment(pPipeline, nullptr, chain.data()), pPipeline);
+    ASSERT_EQ(pPipeline->nodeCount, 80u);
+    LxLockedPipeAddPath(pPipeline, &pPipeline->nodeArray[79].outputs[0], &pPipeline->nodeArray[0]);
+    LxLockedPipeSetEntryPoint(pPipeline, &pPipeline->nodeArray[1]);
+    ASSERT_EQ(LxLockedPipeUnlock(pPipeline), pPipeline);
+    EXPECT_STREQ(pPipeline->nodeArray[79].definition->name, "Z");
+    for (LwUInt32 i = 0; i < 79; ++i) {
+        EXPECT_EQ(pPipeline->nodeArray[i].outputs[0], i + 1);
+    }
+    _lxPipelineDestroy(pPipeline);
 }
 
 }  // namespace
