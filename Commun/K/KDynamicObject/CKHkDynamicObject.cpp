@@ -3,8 +3,10 @@
 // the pivot, and scales the three axes last.
 #include "Commun/K/KDynamicObject/CKHkDynamicObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 
 #include "K/KBasic/CMatrix34.h"
@@ -39,6 +41,23 @@ bool ReadCurve(IKFile* a_pFile, CKHkDynamicObject::SCurve& a_rCurve)
     }
     a_rCurve.m_u32Count = u32Count;
     return KFileReadExact(a_pFile, a_rCurve.m_pKeys, u32Count * 8u);
+}
+
+bool IsFinite(CKHkDynamicObject::SCurve const& a_Curve)
+{
+    for (uint32_t i = 0; i < a_Curve.m_u32Count; ++i)
+    {
+        if (!std::isfinite(a_Curve.m_pKeys[i].m_fTime) || !std::isfinite(a_Curve.m_pKeys[i].m_fValue))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsFinite(LwV3d const& a_v)
+{
+    return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
 }
 }  // namespace
 }  // namespace kdynamic
@@ -102,7 +121,16 @@ int CKHkDynamicObject::Load(IKFile* a_pFile, ESerializationType a_eType)
         ((f & ePivotCurve) ? kdynamic::ReadCurve(a_pFile, m_PivotCurve) : KFileReadExact(a_pFile, &m_fPivotSpeed, 4)) &&
         KFileReadExact(a_pFile, &m_fPivotDuration, 4) && KFileReadExact(a_pFile, &m_fScale, 4) &&
         m_pInitialMatrix->LoadMatrix(a_pFile) == 1;
-    if (!bOk)
+    // A value that is not a number would stay in the angles it feeds for good
+    // (they accumulate) and put the node nowhere every frame after.
+    float const afValues[] = {m_vDirection.x, m_vDirection.y, m_vDirection.z, m_fSpeed,      m_fLength,
+                              m_fCurveDuration, m_fSpinSpeed, m_fSpinDuration, m_vPivot.x,   m_vPivot.y,
+                              m_vPivot.z,     m_vPivotAxis.x, m_vPivotAxis.y,  m_vPivotAxis.z, m_fPivotSpeed,
+                              m_fPivotDuration, m_fScale};
+    if (!bOk || !std::all_of(std::begin(afValues), std::end(afValues), [](float a_f) { return std::isfinite(a_f); }) ||
+        !kdynamic::IsFinite(m_DistanceCurve) || !kdynamic::IsFinite(m_AngleCurve) || !kdynamic::IsFinite(m_PivotCurve) ||
+        !kdynamic::IsFinite(m_pInitialMatrix->right) || !kdynamic::IsFinite(m_pInitialMatrix->up) ||
+        !kdynamic::IsFinite(m_pInitialMatrix->at) || !kdynamic::IsFinite(m_pInitialMatrix->pos))
     {
         Destroy();
         return 0;

@@ -63,8 +63,8 @@ public:
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
     // Type 0, after the hook's record: flags, motions, curves, scale and the
-    // matrix at rest. 0, nothing kept, when the file ends first or a curve's
-    // count cannot be in the file.
+    // matrix at rest. 0, nothing kept, when the file ends first, a curve's
+    // count cannot be in the file, or a value, key or the matrix is not finite.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;  // both axes from their selectors
     void Start() override;

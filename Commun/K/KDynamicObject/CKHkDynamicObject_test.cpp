@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Commun/K/KDynamicObject/KTestDynamicObject.h"
@@ -87,6 +89,116 @@ TEST(CKHkDynamicObjectTest, LoadsItsRecordAndChecksEachCurveCountAgainstTheBytes
         D o;
         EXPECT_EQ(o.Load(&in, eSerializationLevel), 0) << uCut;
         EXPECT_EQ(o.m_pInitialMatrix, nullptr) << uCut;
+    }
+}
+
+// The object's own fields written by hand, a value of its own in each, once
+// with the three rates and once with the three curves in their place: two
+// fields read in each other's place fail here. A value, key or matrix entry
+// that is not a number fails the load (an angle fed by it would stay so).
+TEST(CKHkDynamicObjectTest, EveryFieldOfItsRecordLandsInItsOwnPlaceAndOnlyFiniteValuesLoad)
+{
+    kgl::CGraphicWorld g;
+    CSGLeaf node;
+    // Direction (3), speed, length, curve duration, spin speed, spin duration,
+    // pivot (3), pivot axis (3), pivot speed, pivot duration, scale; then the
+    // matrix's right, up, at and position.
+    std::vector<float> const values = {0.5f,  1.5f,  2.5f,  3.25f, 4.5f,  5.75f, 6.5f,  7.25f, 8.0f,  9.0f,  10.0f,
+                                       0.25f, 0.5f,  0.75f, 11.5f, 12.25f, 1.75f, 21.0f, 22.0f, 23.0f, 24.0f, 25.0f,
+                                       26.0f, 27.0f, 28.0f, 29.0f, 30.0f, 31.0f, 32.0f};
+    // With the curves: each rate's place holds a curve of two keys of its own.
+    std::vector<std::vector<float>> const curves = {{0.0f, 1.0f, 2.0f, 3.0f}, {0.1f, 4.0f, 0.2f, 5.0f},
+                                                    {0.3f, 6.0f, 0.4f, 7.0f}};
+    size_t const aRatePlaces[3] = {3, 6, 14};  // speed, spin speed, pivot speed
+    auto const write = [&](uint32_t a_u32Flags, std::vector<float> const& a_Values,
+                           std::vector<std::vector<float>> const& a_Curves) {
+        CKTestMemFile file;
+        bool bOk = ktesthook::WriteHookBasics(&file, &node) && kdynamic::PutDynamic(&file, a_u32Flags);
+        for (size_t i = 0; i < 17; ++i)
+        {
+            size_t const c = size_t(std::find(aRatePlaces, aRatePlaces + 3, i) - aRatePlaces);
+            if (c < 3 && (a_u32Flags & (D::eDistanceCurve << c)))
+            {
+                bOk = bOk && kdynamic::PutDynamic(&file, uint32_t(a_Curves[c].size() / 2));
+                for (float f : a_Curves[c])
+                {
+                    bOk = bOk && kdynamic::PutDynamic(&file, f);
+                }
+            }
+            else
+            {
+                bOk = bOk && kdynamic::PutDynamic(&file, a_Values[i]);
+            }
+        }
+        for (size_t r = 0; r < 4; ++r)
+        {
+            for (size_t c = 0; c < 3; ++c)
+            {
+                bOk = bOk && kdynamic::PutDynamic(&file, a_Values[17 + 3 * r + c]);
+            }
+            bOk = bOk && kdynamic::PutDynamic(&file, uint32_t(0));
+        }
+        EXPECT_TRUE(bOk);
+        return file.m_Bytes;
+    };
+    uint32_t const u32Curves = D::eDistanceCurve | D::eAngleCurve | D::ePivotCurve;
+    for (uint32_t u32Flags : {0u, u32Curves})
+    {
+        std::vector<unsigned char> const bytes = write(u32Flags, values, curves);
+        CKTestMemFile in(bytes);
+        D o;
+        ASSERT_EQ(o.Load(&in, eSerializationLevel), 1) << u32Flags;
+        EXPECT_EQ(in.m_uPosition, bytes.size());
+        EXPECT_EQ(o.m_u32Flags2, u32Flags);
+        EXPECT_EQ(o.m_vDirection, CVector3(0.5f, 1.5f, 2.5f));
+        EXPECT_EQ(o.m_fSpeed, u32Flags ? 0.0f : 3.25f);
+        EXPECT_EQ(o.m_fLength, 4.5f);
+        EXPECT_EQ(o.m_fCurveDuration, 5.75f);
+        EXPECT_EQ(o.m_fSpinSpeed, u32Flags ? 0.0f : 6.5f);
+        EXPECT_EQ(o.m_fSpinDuration, 7.25f);
+        EXPECT_EQ(o.m_vPivot, CVector3(8.0f, 9.0f, 10.0f));
+        EXPECT_EQ(o.m_vPivotAxis, CVector3(0.25f, 0.5f, 0.75f));
+        EXPECT_EQ(o.m_fPivotSpeed, u32Flags ? 0.0f : 11.5f);
+        EXPECT_EQ(o.m_fPivotDuration, 12.25f);
+        EXPECT_EQ(o.m_fScale, 1.75f);
+        ASSERT_NE(o.m_pInitialMatrix, nullptr);
+        EXPECT_EQ(CVector3(o.m_pInitialMatrix->right), CVector3(21.0f, 22.0f, 23.0f));
+        EXPECT_EQ(CVector3(o.m_pInitialMatrix->up), CVector3(24.0f, 25.0f, 26.0f));
+        EXPECT_EQ(CVector3(o.m_pInitialMatrix->at), CVector3(27.0f, 28.0f, 29.0f));
+        EXPECT_EQ(CVector3(o.m_pInitialMatrix->pos), CVector3(30.0f, 31.0f, 32.0f));
+        D::SCurve const* const apCurves[3] = {&o.m_DistanceCurve, &o.m_AngleCurve, &o.m_PivotCurve};
+        for (size_t c = 0; c < 3; ++c)
+        {
+            ASSERT_EQ(apCurves[c]->m_u32Count, u32Flags ? 2u : 0u) << c;
+            for (uint32_t k = 0; k < apCurves[c]->m_u32Count; ++k)
+            {
+                EXPECT_EQ(apCurves[c]->m_pKeys[k].m_fTime, curves[c][2 * k]) << c << " " << k;
+                EXPECT_EQ(apCurves[c]->m_pKeys[k].m_fValue, curves[c][2 * k + 1]) << c << " " << k;
+            }
+        }
+    }
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        std::vector<float> v = values;
+        v[i] = i % 2 ? fNaN : -INFINITY;
+        std::vector<unsigned char> const bytes = write(0, v, curves);
+        CKTestMemFile in(bytes);
+        D o;
+        EXPECT_EQ(o.Load(&in, eSerializationLevel), 0) << "value " << i;
+        EXPECT_EQ(o.m_pInitialMatrix, nullptr) << i;
+    }
+    for (size_t c = 0; c < 3; ++c)
+    {
+        for (size_t k = 0; k < 4; ++k)
+        {
+            std::vector<std::vector<float>> bad = curves;
+            bad[c][k] = fNaN;
+            std::vector<unsigned char> const bytes = write(u32Curves, values, bad);
+            CKTestMemFile in(bytes);
+            D o;
+            EXPECT_EQ(o.Load(&in, eSerializationLevel), 0) << "curve " << c << " key entry " << k;
+        }
     }
 }
 

@@ -49,9 +49,11 @@ bool CKHkFireWork::ReadKind(IKFile* a_pFile, SKind& a_rKind)
                           &a_rKind.m_fGravity,     &a_rKind.m_fCountExtra};
     bool bOk = KReadTypedReference(a_pFile, a_rKind.m_pFirstFx, CParticlesNodeFx::c_uIdent) &&
                KReadTypedReference(a_pFile, a_rKind.m_pSecondFx, CParticlesNodeFx::c_uIdent);
+    // A value that is not a number would give sparkles that never die nor
+    // stand anywhere.
     for (float* pf : apf)
     {
-        bOk = bOk && KFileReadExact(a_pFile, pf, 4);
+        bOk = bOk && KFileReadExact(a_pFile, pf, 4) && std::isfinite(*pf);
     }
     return bOk;
 }

@@ -69,7 +69,8 @@ public:
     unsigned MessageProc(unsigned short a_usMessage, void* a_pData) override;  // 0x996: one rocket, 0
     // Type 0, after the hook's record: the rocket's block then the sparks'
     // (references null or particle nodes); the sparkles get room for 200.
-    // 0 when the file ends first or a reference names another kind.
+    // 0 when the file ends first, a reference names another kind or a value
+    // is not finite.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     void Start() override;  // the four nodes shown
     void Pause() override {}

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "Commun/K/KFireWork/KTestFireWork.h"
@@ -88,6 +89,61 @@ TEST(CKHkFireWorkTest, LoadsItsTwoBlocksAndShowsItsNodes)
         F f;
         EXPECT_EQ(f.Load(&in, eSerializationLevel), 0) << uCut;
         EXPECT_EQ(f.m_apPages[0], nullptr);
+    }
+}
+
+// Both blocks written by hand, a value of its own in every field: two fields
+// read in each other's place fail here. A value that is not a number fails
+// the load (its sparkles would never die nor stand anywhere).
+TEST(CKHkFireWorkTest, EveryFieldOfBothBlocksLandsInItsOwnPlaceAndOnlyFiniteValuesLoad)
+{
+    SFire w;
+    // Lifetime, drag, spread (3), speed base, spread and reserved, count base, gravity, count extra.
+    std::vector<float> values;
+    for (int i = 0; i < 22; ++i)
+    {
+        values.push_back(0.5f + float(i));
+    }
+    auto const write = [&](std::vector<float> const& a_Values) {
+        CKTestMemFile file;
+        bool bOk = ktesthook::WriteHookBasics(&file, nullptr);
+        for (int b = 0; b < 2; ++b)
+        {
+            bOk = bOk && KWriteReference(&file, &w.m_aTrails[3 - 2 * b]) && KWriteReference(&file, &w.m_aTrails[2 - 2 * b]);
+            bOk = bOk && file.Write(&a_Values[size_t(11 * b)], 44) == 44;
+        }
+        EXPECT_TRUE(bOk);
+        return file.m_Bytes;
+    };
+    std::vector<unsigned char> const bytes = write(values);
+    CKTestMemFile in(bytes);
+    F f;
+    ASSERT_EQ(f.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, bytes.size());
+    EXPECT_EQ(f.m_Rocket.m_pFirstFx, &w.m_aTrails[3]);
+    EXPECT_EQ(f.m_Rocket.m_pSecondFx, &w.m_aTrails[2]);
+    EXPECT_EQ(f.m_Spark.m_pFirstFx, &w.m_aTrails[1]);
+    EXPECT_EQ(f.m_Spark.m_pSecondFx, &w.m_aTrails[0]);
+    for (int b = 0; b < 2; ++b)
+    {
+        F::SKind const& k = b ? f.m_Spark : f.m_Rocket;
+        float const afLoaded[] = {k.m_fLifetime,   k.m_fDrag,         k.m_vSpread.x,      k.m_vSpread.y,
+                                  k.m_vSpread.z,   k.m_fSpeedBase,    k.m_fSpeedSpread,   k.m_fSpeedReserved,
+                                  k.m_fCountBase,  k.m_fGravity,      k.m_fCountExtra};
+        for (size_t i = 0; i < 11; ++i)
+        {
+            EXPECT_EQ(afLoaded[i], values[11 * size_t(b) + i]) << b << " " << i;
+        }
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        std::vector<float> v = values;
+        v[i] = i % 2 ? std::numeric_limits<float>::quiet_NaN() : INFINITY;
+        std::vector<unsigned char> const bad = write(v);
+        CKTestMemFile badIn(bad);
+        F o;
+        EXPECT_EQ(o.Load(&badIn, eSerializationLevel), 0) << "value " << i;
+        EXPECT_EQ(o.m_apPages[0], nullptr) << i;
     }
 }
 

@@ -11,6 +11,20 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KServices/KServiceFx/Effects/Components/CKParticlesSequencerCpnt.h"
 
+namespace kseqhook
+{
+namespace
+{
+// A sequence number (from 1, 0 none) as the component's index (-1 none). The
+// level logic's number is any 32-bit value: the step wraps at the bottom of
+// the range rather than overflowing.
+int32_t IndexOfNumber(uint32_t a_u32Number)
+{
+    return int32_t(a_u32Number - 1u);
+}
+}  // namespace
+}  // namespace kseqhook
+
 int CKHkParticlesSequencer::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
     if (!IKHook::Load(a_pFile, a_eType))
@@ -35,10 +49,10 @@ int CKHkParticlesSequencer::PostLoad(ESerializationType a_eType)
 
 void CKHkParticlesSequencer::Play(int32_t a_i32Number, bool a_bWatch)
 {
-    m_i32CurrentSequence = a_i32Number - 1;
+    m_i32CurrentSequence = kseqhook::IndexOfNumber(uint32_t(a_i32Number));
     if (a_i32Number != 0 && m_pCpnt)
     {
-        m_pCpnt->PlaySequence(a_i32Number - 1, nullptr);
+        m_pCpnt->PlaySequence(m_i32CurrentSequence, nullptr);
         if (a_bWatch)
         {
             m_u8Watching = 1;
@@ -128,7 +142,7 @@ int CKHkParticlesSequencer::SetGameState(SApplyGameState const* a_pState)
     {
         return 0;
     }
-    m_i32CurrentSequence = int32_t(a_pState->m_u32Value) - 1;
+    m_i32CurrentSequence = kseqhook::IndexOfNumber(a_pState->m_u32Value);
     return 1;
 }
 
@@ -139,12 +153,12 @@ bool CKHkParticlesSequencer::IsNoSequencePlaying(unsigned) const
 
 bool CKHkParticlesSequencer::IsSequencePlaying(unsigned a_uNumber) const
 {
-    return m_pCpnt && m_pCpnt->m_i32Current >= 0 && m_pCpnt->m_i32Current == int32_t(a_uNumber) - 1;
+    return m_pCpnt && m_pCpnt->m_i32Current >= 0 && m_pCpnt->m_i32Current == kseqhook::IndexOfNumber(a_uNumber);
 }
 
 bool CKHkParticlesSequencer::IsASequenceEnded(unsigned a_uNumber) const
 {
-    return IsNoSequencePlaying(0) && m_pCpnt && m_pCpnt->m_i32Previous == int32_t(a_uNumber) - 1;
+    return IsNoSequencePlaying(0) && m_pCpnt && m_pCpnt->m_i32Previous == kseqhook::IndexOfNumber(a_uNumber);
 }
 
 int CKHkParticlesSequencer::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Commun/K/KParticlesSequencer/KTestParticlesSequencer.h"
@@ -185,6 +186,35 @@ TEST(CKHkParticlesSequencerTest, PlacesAndAttachesItsParticlesAndAppliesItsGameS
     EXPECT_EQ(w.m_Cpnt.m_i32Current, -1);
     w.m_H.SetDefaultState(false);
     EXPECT_EQ(w.m_H.m_i32CurrentSequence, 1);
+}
+
+// Numbers from the level logic at the ends of their 32-bit range: the step
+// from a number to an index wraps (the lowest number gives the highest
+// index, which no component holds) and nothing plays.
+TEST(CKHkParticlesSequencerTest, NumbersAtTheEndsOfTheirRangePlayNothing)
+{
+    SSeq w;
+    ASSERT_EQ(w.Load(), 1);
+    struct SCase
+    {
+        uint32_t m_u32Number;
+        int32_t m_i32Index;
+    };
+    for (SCase const& c : {SCase{0x80000000u, INT32_MAX}, SCase{0xFFFFFFFFu, -2}, SCase{0x7FFFFFFFu, INT32_MAX - 1}})
+    {
+        int32_t ai32[2] = {100, int32_t(c.m_u32Number)};
+        EXPECT_EQ(w.m_H.MessageProc(P::c_usGameState, ai32), 0u) << c.m_u32Number;
+        EXPECT_EQ(w.m_H.m_i32CurrentSequence, c.m_i32Index) << c.m_u32Number;
+        EXPECT_EQ(w.m_Cpnt.m_i32Current, -1) << c.m_u32Number;
+        SApplyGameState state;
+        state.m_u32Kind = 100;
+        state.m_u32Value = c.m_u32Number;
+        w.m_H.m_i32CurrentSequence = 0;
+        EXPECT_EQ(w.m_H.SetGameState(&state), 1);
+        EXPECT_EQ(w.m_H.m_i32CurrentSequence, c.m_i32Index) << c.m_u32Number;
+        EXPECT_FALSE(w.Accessor(P::c_u32AccessorPlaying, c.m_u32Number)) << c.m_u32Number;
+        EXPECT_FALSE(w.Accessor(P::c_u32AccessorEnded, c.m_u32Number)) << c.m_u32Number;
+    }
 }
 }  // namespace
 }  // namespace kseqhooktest

@@ -76,6 +76,16 @@ uint8_t BlendByte(uint8_t a_u8Target, uint8_t a_u8Current, float a_fProgress)
     return uint8_t(std::floor(float(a_u8Target) * a_fProgress + float(a_u8Current) * (1.0f - a_fProgress)));
 }
 
+// A blend runs over a time whose rate is a finite number above 0: an
+// infinite time would never end it, and a time so short that its rate
+// overflows would turn the progress into NaN on a frame of no step, which
+// stops the blend for good half-way. Those are made at once.
+bool IsBlendTime(float a_fTime)
+{
+    float const fRate = 1.0f / a_fTime;
+    return a_fTime > 0.0f && fRate > 0.0f && std::isfinite(fRate);
+}
+
 CColor BlendColor(CColor const& a_Target, CColor const& a_Current, float a_fProgress)
 {
     return {BlendByte(a_Target.r, a_Current.r, a_fProgress), BlendByte(a_Target.g, a_Current.g, a_fProgress),
@@ -301,7 +311,7 @@ void CKHkWeatherCenter::ExtChangePreset(uint8_t a_u8Preset, float a_fTime, IKSer
     {
         return;
     }
-    if (a_fTime > 0.0f && (m_ppPresets[a_u8Preset]->m_u8Flags & CKWeatherPreset::eFlagClouds) && m_pCloudsNode)
+    if (IsBlendTime(a_fTime) && (m_ppPresets[a_u8Preset]->m_u8Flags & CKWeatherPreset::eFlagClouds) && m_pCloudsNode)
     {
         m_pCloudsNode->ActivateClouds(true);
         StartBlend(a_u8Preset, a_fTime);
@@ -329,7 +339,7 @@ void CKHkWeatherCenter::ExtStopPreset(uint8_t a_u8Preset, float a_fTime, IKSeria
         m_pRequests = pTop->m_pNext;
         RequestList().Free(pTop);
         uint8_t const u8Shown = m_pRequests->m_u8Preset;
-        if (a_fTime > 0.0f && m_pCloudsNode)
+        if (IsBlendTime(a_fTime) && m_pCloudsNode)
         {
             // Stopping blends whatever the preset's clouds bit, and does not switch the clouds on.
             StartBlend(u8Shown, a_fTime);

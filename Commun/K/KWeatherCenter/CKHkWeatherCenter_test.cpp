@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,43 @@ TEST(CKHkWeatherCenterTest, RegistrationRowsAndTheRecordsFaults)
     }
 }
 
+// The centre's own fields written by hand, each reference naming an object
+// of its own (the presets in an order of their own): two fields read in each
+// other's place fail here.
+TEST(CKHkWeatherCenterTest, EveryFieldOfTheCentresRecordLandsInItsOwnPlace)
+{
+    SSky s;
+    CNode switchable;
+    CKTestMemFile file;
+    bool bOk = Put(&file, uint32_t(0)) && Put(&file, int32_t(0));
+    for (int i = 0; i < 4; ++i)
+    {
+        bOk = bOk && KWriteReference(&file, nullptr);
+    }
+    bOk = bOk && KWriteReference(&file, &s.m_Layer) && KWriteReference(&file, &s.m_Sky) &&
+          KWriteReference(&file, &switchable) && KWriteReference(&file, &s.m_Clouds) && Put(&file, uint8_t(3));
+    for (int i : {2, 0, 3})
+    {
+        bOk = bOk && KWriteReference(&file, &s.m_aPresets[i]);
+    }
+    ASSERT_TRUE(bOk && KWriteReference(&file, &s.m_aPresets[1]) && Put(&file, uint8_t(2)));
+    CKTestMemFile in(file.m_Bytes);
+    CKHkWeatherCenter& c = s.m_Center;
+    ASSERT_EQ(c.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(c.m_pSkyNode, &s.m_Layer);
+    EXPECT_EQ(c.m_pSkyLayerNode, &s.m_Sky);
+    EXPECT_EQ(c.m_pSwitchableNode, &switchable);
+    EXPECT_EQ(c.m_pCloudsNode, &s.m_Clouds);
+    ASSERT_EQ(c.m_u8PresetCount, 3);
+    EXPECT_EQ(c.m_ppPresets[0], &s.m_aPresets[2]);
+    EXPECT_EQ(c.m_ppPresets[1], &s.m_aPresets[0]);
+    EXPECT_EQ(c.m_ppPresets[2], &s.m_aPresets[3]);
+    EXPECT_EQ(c.m_pWorkingPreset, &s.m_aPresets[1]);
+    EXPECT_EQ(c.m_u8DefaultPreset, 2);
+    c.Destroy();
+}
+
 TEST(CKWeatherPresetTest, ItsRecordAndItsCopyWithoutScrollSpeeds)
 {
     CKTestMemFile file;
@@ -363,6 +402,9 @@ TEST(CKHkWeatherCenterTest, ChangesAreImmediateAtTimeZeroOrWithoutClouds)
         {"clouds, time 0", 1, 0.0f, false},
         {"clouds, negative time", 1, -1.0f, false},
         {"no clouds bit, time 1", 2, 1.0f, false},
+        {"clouds, infinite time (the blend would never end)", 1, INFINITY, false},
+        {"clouds, a time whose rate overflows", 1, 1e-39f, false},
+        {"clouds, time not a number", 1, NAN, false},
     };
     for (SCase const& c : aCases)
     {

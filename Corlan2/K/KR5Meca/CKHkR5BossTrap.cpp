@@ -2,6 +2,9 @@
 // and the class factory's rows of the trap and the food baskets' group.
 #include "Corlan2/K/KR5Meca/CKHkR5BossTrap.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <new>
 
 #include "Commun/K/KMeca/Hook/KMecaNode.h"
@@ -58,12 +61,20 @@ int CKHkR5BossTrap::Load(IKFile* a_pFile, ESerializationType a_eType)
                      ReadValue(a_pFile, m_fDropDepth) && ReadValue(a_pFile, m_fDownHoldTime) &&
                      ReadValue(a_pFile, m_fOscillationDuration) && ReadValue(a_pFile, u32Keys) &&
                      KFileHasBytesLeft(a_pFile, uint64_t(u32Keys) * sizeof(SKey));
-    if (!bOk)
+    // A value that is not a number would hold the weight in its descent for
+    // good, at no place (a target of NaN is never reached).
+    float const afValues[] = {m_vRest.x,           m_vRest.y,         m_vRest.z,           m_fDownAcceleration,
+                              m_fDownMaxSpeed,     m_fUpAcceleration, m_fUpMaxSpeed,       m_fHitUpAcceleration,
+                              m_fHitUpMaxSpeed,    m_fDropDepth,      m_fDownHoldTime,     m_fOscillationDuration};
+    if (!bOk || !std::all_of(std::begin(afValues), std::end(afValues), [](float f) { return std::isfinite(f); }))
     {
         return 0;
     }
     SKey* const pKeys = u32Keys ? new (std::nothrow) SKey[u32Keys] : nullptr;
-    if (u32Keys && (!pKeys || !KFileReadExact(a_pFile, pKeys, unsigned(u32Keys * sizeof(SKey)))))
+    if (u32Keys && (!pKeys || !KFileReadExact(a_pFile, pKeys, unsigned(u32Keys * sizeof(SKey))) ||
+                    !std::all_of(pKeys, pKeys + u32Keys, [](SKey const& k) {
+                        return std::isfinite(k.m_fTime) && std::isfinite(k.m_fValue);
+                    })))
     {
         delete[] pKeys;
         return 0;

@@ -61,7 +61,8 @@ public:
     int RecursiveRegistration(ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override { return IKHkMeca::Save(a_pFile, a_eType); }
     // The hook's record; type 0 then references, explosion, rest, speeds and
-    // the curve (its count checked against the bytes left). 0 at the first short read.
+    // the curve (its count checked against the bytes left). 0 at the first
+    // short read, or when a value or key is not finite.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;  // the state table, no state
     void SetDefaultState(bool) override { m_u8Hit = 0; }

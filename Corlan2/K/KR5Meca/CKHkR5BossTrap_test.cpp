@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 
 namespace
 {
@@ -229,6 +233,76 @@ TEST(CKHkR5BossTrapTest, TheCurvesKeys)
         EXPECT_FLOAT_EQ(loaded.m_fOscillationDuration, u32Keys <= 2 ? 11.0f : loaded.m_fOscillationDuration);
         loaded.Destroy();
         EXPECT_EQ(loaded.m_pCurve, nullptr);
+    }
+}
+
+// The trap's record written by hand, a value of its own in every field: two
+// fields read in each other's place fail here. A value or key that is not a
+// number fails the load (its descent would aim at no place and never end).
+TEST(CKHkR5BossTrapTest, EveryFieldOfItsRecordLandsInItsOwnPlaceAndOnlyFiniteValuesLoad)
+{
+    kgl::CGraphicWorld g;
+    CKSoundDictionaryID sounds;
+    CSGLeaf weight;
+    CKAABB volume;
+    CSGHotSpot hotSpot;
+    // Rest (3), down acceleration and maximum speed, up, hit up, drop depth,
+    // hold time, oscillation duration; then two keys.
+    std::vector<float> const values = {1.5f, 2.5f, 3.5f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.5f, 11.25f, 12.75f};
+    std::vector<float> const keys = {0.25f, -1.0f, 0.75f, 2.0f};
+    auto const write = [&](std::vector<float> const& a_Values, std::vector<float> const& a_Keys) {
+        CKTestMemFile file;
+        bool bOk = kmeca::WriteHookBasics(&file) && KWriteReference(&file, &sounds) && KWriteReference(&file, &weight) &&
+                   KWriteReference(&file, &volume) && KWriteReference(&file, &hotSpot);
+        CKExplosionFxData blast;
+        bOk = bOk && blast.Save(&file, eSerializationLevel) == 1;
+        for (float f : a_Values)
+        {
+            bOk = bOk && kmeca::PutValue(&file, f);
+        }
+        bOk = bOk && kmeca::PutValue(&file, uint32_t(a_Keys.size() / 2));
+        for (float f : a_Keys)
+        {
+            bOk = bOk && kmeca::PutValue(&file, f);
+        }
+        EXPECT_TRUE(bOk);
+        return file.m_Bytes;
+    };
+    {
+        T trap;
+        std::vector<unsigned char> const bytes = write(values, keys);
+        CKTestMemFile in(bytes);
+        ASSERT_EQ(trap.Load(&in, eSerializationLevel), 1);
+        EXPECT_EQ(in.m_uPosition, bytes.size());
+        EXPECT_EQ(trap.m_pSounds, &sounds);
+        EXPECT_EQ(trap.m_pWeight, &weight);
+        EXPECT_EQ(trap.m_pVolume, &volume);
+        EXPECT_EQ(trap.m_pHotSpot, &hotSpot);
+        EXPECT_EQ(trap.m_vRest, CVector3(1.5f, 2.5f, 3.5f));
+        float const afLoaded[] = {trap.m_fDownAcceleration, trap.m_fDownMaxSpeed,     trap.m_fUpAcceleration,
+                                  trap.m_fUpMaxSpeed,       trap.m_fHitUpAcceleration, trap.m_fHitUpMaxSpeed,
+                                  trap.m_fDropDepth,        trap.m_fDownHoldTime,      trap.m_fOscillationDuration};
+        for (size_t i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ(afLoaded[i], values[3 + i]) << i;
+        }
+        ASSERT_EQ(trap.m_u32KeyCount, 2u);
+        EXPECT_EQ(trap.m_pCurve[0].m_fTime, 0.25f);
+        EXPECT_EQ(trap.m_pCurve[0].m_fValue, -1.0f);
+        EXPECT_EQ(trap.m_pCurve[1].m_fTime, 0.75f);
+        EXPECT_EQ(trap.m_pCurve[1].m_fValue, 2.0f);
+        trap.Destroy();
+    }
+    for (size_t i = 0; i < values.size() + keys.size(); ++i)
+    {
+        std::vector<float> v = values, k = keys;
+        (i < v.size() ? v[i] : k[i - v.size()]) = i % 2 ? std::numeric_limits<float>::quiet_NaN() : INFINITY;
+        std::vector<unsigned char> const bytes = write(v, k);
+        CKTestMemFile in(bytes);
+        T trap;
+        EXPECT_EQ(trap.Load(&in, eSerializationLevel), 0) << "value " << i;
+        EXPECT_EQ(trap.m_pCurve, nullptr) << i;
+        trap.Destroy();
     }
 }
 

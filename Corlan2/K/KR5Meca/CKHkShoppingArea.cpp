@@ -129,7 +129,8 @@ void CKHkShoppingArea::Update(IKTime* a_pTime)
     for (unsigned i = uCount; i-- > 0;)
     {
         CVector3 const d = KVec::Sub(ppLeaders[i]->ExtGetPos(), vNode);
-        if (KVec::Dot(d, d) > m_fRadius * m_fRadius)
+        // A negative radius reaches nobody (its square alone would reach as far).
+        if (m_fRadius < 0.0f || KVec::Dot(d, d) > m_fRadius * m_fRadius)
         {
             continue;
         }

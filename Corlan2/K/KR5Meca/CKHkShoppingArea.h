@@ -22,9 +22,11 @@ public:
     static constexpr unsigned short c_usContextAction = 0x2603;
     static constexpr unsigned c_uFirstVisitBox = 107;  // an OK box, default button 0
 
+    // A hook's kinds and its own: it does not answer as a mechanism, though
+    // it runs on the mechanism's base.
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
-        return a_uIdent == c_uIdent || IKHkMeca::IsKindOfClass(a_uIdent);
+        return a_uIdent == c_uIdent || IKHook::IsKindOfClass(a_uIdent);
     }
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }

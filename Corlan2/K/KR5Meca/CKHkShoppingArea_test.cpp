@@ -164,6 +164,27 @@ TEST(CKHkShoppingAreaTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
     EXPECT_EQ(shop.Load(&game, eSerializationGame), 1);
 }
 
+// The area's own fields written by hand, a value of its own in each: two
+// fields read in each other's place fail here.
+TEST(CKHkShoppingAreaTest, EveryFieldOfItsRecordLandsInItsOwnPlace)
+{
+    SShop w;
+    CKTestMemFile out;
+    using kmeca::PutValue;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&out, &w.m_Node) && PutValue(&out, 2.5f) && KWriteReference(&out, &w.m_Area) &&
+                KWriteReference(&out, &w.m_Spawn) && PutValue(&out, 1.25f) && PutValue(&out, 3.5f) &&
+                PutValue(&out, 0.125f));
+    CKTestMemFile in(out.m_Bytes);
+    ASSERT_EQ(w.m_Shop.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, out.m_Bytes.size());
+    EXPECT_EQ(w.m_Shop.m_fRadius, 2.5f);
+    EXPECT_EQ(w.m_Shop.m_pShoppingArea, &w.m_Area);
+    EXPECT_EQ(w.m_Shop.m_pSpawnPoint, &w.m_Spawn);
+    EXPECT_EQ(w.m_Shop.m_fSpinSpeed, 1.25f);
+    EXPECT_EQ(w.m_Shop.m_fPulsePeriod, 3.5f);
+    EXPECT_EQ(w.m_Shop.m_fPulseAmplitude, 0.125f);
+}
+
 TEST(CKHkShoppingAreaTest, SpinsAndBreathesOnTheScaledClock)
 {
     struct SCase
@@ -208,6 +229,7 @@ TEST(CKHkShoppingAreaTest, ReachedWithinItsRadiusMarkedVisitedOnceAndOfferedToEv
         bool m_bGrummetHeld;
         std::vector<int> m_Offers;  // the heroes reached by the offers, in order
         bool m_bOffered;
+        float m_fRadius = 2.0f;
     };
     SCase const cases[] = {
         {"nobody near", -50, -50, false, {}, false},
@@ -215,10 +237,12 @@ TEST(CKHkShoppingAreaTest, ReachedWithinItsRadiusMarkedVisitedOnceAndOfferedToEv
         {"Corlan just past it", 6.001f, -50, false, {}, false},
         {"both near: Grummet's offer first", 4, 5, false, {1}, true},
         {"both near, Grummet unable: Corlan's offer too", 4, 5, true, {1, 0}, true},
+        {"Corlan on the marker, a negative radius", 4, -50, false, {}, false, -2.0f},
     };
     for (SCase const& c : cases)
     {
         SShop w;
+        w.m_D.m_fRadius = c.m_fRadius;
         ASSERT_EQ(w.Load(), 1);
         w.m_Heroes[0].m_vPosition = CVector3(c.m_fCorlanX, 0, 0);
         w.m_Heroes[1].m_vPosition = CVector3(c.m_fGrummetX, 0, 0);

@@ -30,7 +30,7 @@ TEST(KR5LevelObjectsRegisterTest, RowsIdentsAndKinds)
         {2, 260, 16642, meca, "CKHkSlotMachine"},
         {6, 62, 3974, {2566, 6, 12}, "CKSMCpnt"},
         {2, 208, 13314, hook, "CKHkMovableCharacter"},
-        {2, 9, 578, meca, "CKHkShoppingArea"},
+        {2, 9, 578, hook, "CKHkShoppingArea"},  // on the mechanism base, not of its kind
         {2, 231, 14786, hook, "CKHkDynamicObject"},
         {2, 7, 450, hook, "CKHkFireWork"},
         {2, 251, 16066, hook, "CKHkParticlesSequencer"},

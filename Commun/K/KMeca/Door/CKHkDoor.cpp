@@ -133,8 +133,9 @@ int CKHkDoor::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    // A distance or speed that is not a number would keep the door moving for ever.
-    if (!std::isfinite(m_fOpeningDistance) || !std::isfinite(m_fSpeed))
+    // A distance or speed that is not a number, or a speed below 0 (the
+    // leaves would run away from both ends), would keep the door moving for ever.
+    if (!std::isfinite(m_fOpeningDistance) || !std::isfinite(m_fSpeed) || m_fSpeed < 0.0f)
     {
         return 0;
     }

@@ -80,7 +80,8 @@ public:
     unsigned MessageProc(unsigned short a_usMessage, void* a_pData) override;
     int RecursiveRegistration(ESerializationType a_eType) override;
     // Every type: the hook's record, then the door's. 0 when the file ends
-    // first, a reference names another kind, or the pairs exceed 10.
+    // first, a reference names another kind, the pairs exceed 10, or the
+    // distance or speed is not finite or the speed below 0.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;
     void SetDefaultState(bool a_bRestart) override;

@@ -180,6 +180,8 @@ TEST(CKHkDoorTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
         {"a mesh of another kind is dropped", [](SDoorData& d, SDoor& s) { d.m_apMeshes[1] = &s.m_Node; }, 1},
         {"sounds of another kind", [](SDoorData& d, SDoor& s) { d.m_pSounds = &s.m_Node; }, 0},
         {"speed NaN", [](SDoorData& d, SDoor&) { d.m_fSpeed = std::numeric_limits<float>::quiet_NaN(); }, 0},
+        {"speed below 0", [](SDoorData& d, SDoor&) { d.m_fSpeed = -1.0f; }, 0},
+        {"speed 0", [](SDoorData& d, SDoor&) { d.m_fSpeed = 0.0f; }, 1},
         {"distance infinite", [](SDoorData& d, SDoor&) { d.m_fOpeningDistance = INFINITY; }, 0},
     };
     for (SCase const& c : cases)
@@ -208,6 +210,41 @@ TEST(CKHkDoorTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
         EXPECT_EQ(door.Load(&in, eSerializationLevel), 0) << uCut;
         door.Destroy();
     }
+}
+
+// The door's own fields written by hand, a value of its own in each: two
+// fields read in each other's place fail here.
+TEST(CKHkDoorTest, EveryFieldOfItsRecordLandsInItsOwnPlace)
+{
+    SDoor w;
+    using kmeca::PutValue;
+    CKTestMemFile out;
+    ASSERT_TRUE(kmeca::WriteHookBasics(&out, &w.m_Node, 4u << CKHkDoor::eAxisShift) && PutValue(&out, 2.5f) &&
+                PutValue(&out, 0.75f) && PutValue(&out, uint16_t(0x1E4B)) && PutValue(&out, uint8_t(2)) &&
+                KWriteReference(&out, &w.m_aA[1]) && KWriteReference(&out, &w.m_aB[0]) &&
+                KWriteReference(&out, &w.m_aA[0]) && KWriteReference(&out, &w.m_aB[1]) &&
+                KWriteReference(&out, &w.m_Dictionary) && KWriteReference(&out, &w.m_aMeshes[1]) &&
+                KWriteReference(&out, &w.m_aMeshes[0]) && KWriteReference(&out, &w.m_Second) &&
+                KWriteReference(&out, &w.m_aBlocking[1]) && KWriteReference(&out, &w.m_aBlocking[0]) &&
+                PutValue(&out, uint32_t(0)) && PutValue(&out, uint32_t(0)));
+    CKTestMemFile in(out.m_Bytes);
+    ASSERT_EQ(w.m_Door.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, out.m_Bytes.size());
+    CKHkDoor const& d = w.m_Door;
+    EXPECT_EQ(d.m_fOpeningDistance, 2.5f);
+    EXPECT_EQ(d.m_fSpeed, 0.75f);
+    EXPECT_EQ(d.m_u16ActionTable, 0x1E4B);
+    ASSERT_EQ(d.m_u8PairCount, 2);
+    EXPECT_EQ(d.m_ppZoneA[0], &w.m_aA[1]);
+    EXPECT_EQ(d.m_ppZoneA[1], &w.m_aB[0]);
+    EXPECT_EQ(d.m_ppZoneB[0], &w.m_aA[0]);
+    EXPECT_EQ(d.m_ppZoneB[1], &w.m_aB[1]);
+    EXPECT_EQ(d.m_pSounds, &w.m_Dictionary);
+    EXPECT_EQ(d.m_apMeshes[0], &w.m_aMeshes[1]);
+    EXPECT_EQ(d.m_apMeshes[1], &w.m_aMeshes[0]);
+    EXPECT_EQ(d.m_pSecondLeaf, &w.m_Second);
+    EXPECT_EQ(d.m_apBlocking[0], &w.m_aBlocking[1]);
+    EXPECT_EQ(d.m_apBlocking[1], &w.m_aBlocking[0]);
 }
 
 TEST(CKHkDoorTest, OpensAndClosesAtItsSpeedWithSoundsTriggersAndMeshes)

@@ -145,6 +145,53 @@ TEST(CKHkFoldawayBridgeTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
     EXPECT_EQ(bridge.Load(&game, eSerializationGame), 1);
 }
 
+// The bridge's own fields written by hand (two segments), a value of its own
+// in each: two fields read in each other's place fail here.
+TEST(CKHkFoldawayBridgeTest, EveryFieldOfItsRecordLandsInItsOwnPlace)
+{
+    SBridge w;
+    using kmeca::PutValue;
+    CKTestMemFile out;
+    bool bOk = kmeca::WriteHookBasics(&out, &w.m_Node) && PutValue(&out, uint8_t(2));
+    for (int i = 0; i < 2; ++i)
+    {
+        // Mesh B, railing, mesh A, plank, mesh C.
+        bOk = bOk && KWriteReference(&out, &w.m_aMeshes[i][1]) && KWriteReference(&out, &w.m_aRailings[i]) &&
+              KWriteReference(&out, &w.m_aMeshes[i][0]) && KWriteReference(&out, &w.m_aPlanks[i]) &&
+              KWriteReference(&out, &w.m_aMeshes[i][2]);
+    }
+    for (float f : {1.5f, 2.25f, 3.0f, 4.5f, 0.0625f, 0.375f})
+    {
+        bOk = bOk && PutValue(&out, f);
+    }
+    bOk = bOk && KWriteReference(&out, &w.m_Dictionary) && PutValue(&out, uint32_t(0)) && PutValue(&out, 5.5f) &&
+          PutValue(&out, 0.875f) && PutValue(&out, 0.1875f);
+    ASSERT_TRUE(bOk);
+    CKTestMemFile in(out.m_Bytes);
+    ASSERT_EQ(w.m_Bridge.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(in.m_uPosition, out.m_Bytes.size());
+    CKHkFoldawayBridge const& b = w.m_Bridge;
+    ASSERT_EQ(b.m_u8SegmentCount, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(b.m_pSegments[i].m_pMeshB, &w.m_aMeshes[i][1]) << i;
+        EXPECT_EQ(b.m_pSegments[i].m_pRailing, &w.m_aRailings[i]) << i;
+        EXPECT_EQ(b.m_pSegments[i].m_pMeshA, &w.m_aMeshes[i][0]) << i;
+        EXPECT_EQ(b.m_pSegments[i].m_pPlank, &w.m_aPlanks[i]) << i;
+        EXPECT_EQ(b.m_pSegments[i].m_pMeshC, &w.m_aMeshes[i][2]) << i;
+    }
+    EXPECT_EQ(b.m_fPlankMaxSpeed, 1.5f);
+    EXPECT_EQ(b.m_fPlankAcceleration, 2.25f);
+    EXPECT_EQ(b.m_fSpringStiffness, 3.0f);
+    EXPECT_EQ(b.m_fSpringDamping, 4.5f);
+    EXPECT_EQ(b.m_fSettleThreshold, 0.0625f);
+    EXPECT_EQ(b.m_fMaxDeviation, 0.375f);
+    EXPECT_EQ(b.m_pSounds, &w.m_Dictionary);
+    EXPECT_EQ(b.m_fPlankLength, 5.5f);
+    EXPECT_EQ(b.m_fRailingHeight, 0.875f);
+    EXPECT_EQ(b.m_fLastPlankRise, 0.1875f);
+}
+
 TEST(CKHkFoldawayBridgeTest, ClosedPlacementStacksThePlanksBack)
 {
     SBridge w;
