@@ -122,7 +122,10 @@ void CKGrpR5Enemy::Destroy()
 
 int CKGrpR5Enemy::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    FreeZoneTips();
+    if (a_eType == eSerializationLevel)
+    {
+        FreeZoneTips();  // only the level pass carries them: another keeps the level's
+    }
     if (IKGrpEnemy::Load(a_pFile, a_eType) != 1)
     {
         return 0;

@@ -380,4 +380,13 @@ TEST(CKR5EnemyCpnt, AHandWrittenRecordFillsEachFieldInItsPlace)
     EXPECT_EQ(c.GetPopOscillation()[0].m_fScale, 0.25f);
     EXPECT_EQ(c.GetPopOscillation()[1].m_fTime, 1.0f);
     EXPECT_EQ(c.GetPopOscillation()[1].m_fScale, 1.75f);
+    // Another pass reads nothing of the component's and keeps what the level gave.
+    for (ESerializationType eType : {eSerializationGame, eSerializationActivePlayer})
+    {
+        CKTestMemFile empty;
+        EXPECT_EQ(c.Load(&empty, eType), 1) << eType;
+        EXPECT_EQ(c.m_u32PopPointCount, 2u) << eType;
+        ASSERT_NE(c.GetPopOscillation(), nullptr) << eType;
+        EXPECT_EQ(c.GetPopOscillation()[1].m_fScale, 1.75f) << eType;
+    }
 }
