@@ -27,7 +27,10 @@ void CKR5ArcherEnemyCpnt::Destroy()
 
 int CKR5ArcherEnemyCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    FreeFireTimes();
+    if (a_eType == eSerializationLevel)
+    {
+        FreeFireTimes();  // only the level pass carries them: another keeps the level's
+    }
     if (CKR5EnemyCpnt::Load(a_pFile, a_eType) != 1)
     {
         return 0;
