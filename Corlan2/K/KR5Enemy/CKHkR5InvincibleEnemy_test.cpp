@@ -238,6 +238,10 @@ TEST(CKHkR5InvincibleEnemy, StompsCountedBlockedOrFatal)
             EXPECT_TRUE(Listed(sounds, "s0") || Listed(sounds, "s1") || Listed(sounds, "s2")) << c.m_szName;
         }
         EXPECT_EQ(e.PendingHit(), 0) << "the stomp is spent";
+        if (c.m_u8State == E::eStateMove)
+        {
+            EXPECT_FALSE(e.m_u32Flags & E::eFlagKilled) << c.m_szName << ": up again, alive";
+        }
     }
 }
 
@@ -270,6 +274,36 @@ TEST(CKHkR5InvincibleEnemy, BlowsLyingCostHitPointsOnlyWithAMesh)
         k.w.Blow(kr5enemy::Blow(1));
         k.w.Frame();
         EXPECT_EQ(After(e), bMesh ? E::eStateDead : E::eStateStoned) << "its last point: dead, with a mesh";
+    }
+}
+
+// A blow lying that takes its last hit point kills it, even when the same
+// frame would get it up: by a counted stomp, or by its time running out.
+TEST(CKHkR5InvincibleEnemy, ItsLastPointTakenLyingKillsItEvenWhenItWouldGetUp)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bFromAbove;
+        float m_fTimeLeft;  // before the blow's frame (frames of 0.1 s)
+    };
+    for (SCase const& c : {SCase{"a counted stomp", true, 2.0f}, SCase{"the time runs out", false, 0.05f}})
+    {
+        SInvincible k(true);
+        CKHkR5InvincibleEnemy& e = k.w.m_Enemy;
+        k.Flatten();
+        for (int i = 0; i < 11; ++i)
+        {
+            k.w.Frame();
+        }
+        ASSERT_EQ(e.m_u8CurAnim, 4) << c.m_szName;
+        e.m_fStonedTimer = c.m_fTimeLeft;
+        SR5EnemyHitProperties h = kr5enemy::Blow(2);
+        h.m_u8FromAbove = c.m_bFromAbove;
+        k.w.Blow(h);
+        k.w.Frame();
+        EXPECT_EQ(e.m_u8HitPoints, 0) << c.m_szName;
+        EXPECT_EQ(After(e), E::eStateDead) << c.m_szName;
     }
 }
 
