@@ -188,6 +188,35 @@ TEST(CKHkR5InvincibleEnemy, AKillingBlowFlattensItWithItsHitPointsBack)
     EXPECT_FALSE(k.m_Mesh.m_ui16Flags & ICollisionMesh::c_ui16FlagActive);
 }
 
+// Flattened by a blow from behind it lies turned about, its yaw kept below 2 pi.
+TEST(CKHkR5InvincibleEnemy, FlattenedFromBehindItLiesTurnedAbout)
+{
+    float const fPi = 3.14159265f;
+    struct SCase
+    {
+        char const* m_szName;
+        float m_fYaw;
+        bool m_bBehind;
+        float m_fWant;
+    };
+    for (SCase const& c : {SCase{"from the front", 4.0f, false, 4.0f}, SCase{"from behind", 1.0f, true, 1.0f + fPi},
+                           SCase{"from behind, past 2 pi", 4.0f, true, 4.0f + fPi - 2.0f * fPi}})
+    {
+        SInvincible k;
+        CKHkR5InvincibleEnemy& e = k.w.m_Enemy;
+        e.m_fYaw = c.m_fYaw;
+        e.ApplyTransform();
+        k.w.m_Node.UpdateSceneGraph(true);
+        CVector3 const vAt = e.ForwardAxis();
+        float const s = c.m_bBehind ? 1.0f : -1.0f;  // a push along its facing comes from behind
+        e.m_u8HitPoints = 1;
+        k.w.Blow(kr5enemy::Blow(1), CVector3(s * vAt.x, 0.0f, s * vAt.z));
+        k.w.Frame();
+        ASSERT_EQ(e.GetState(), E::eStateStoned) << c.m_szName;
+        EXPECT_NEAR(e.m_fYaw, c.m_fWant, 1e-4f) << c.m_szName;
+    }
+}
+
 TEST(CKHkR5InvincibleEnemy, StompsCountedBlockedOrFatal)
 {
     struct SCase
