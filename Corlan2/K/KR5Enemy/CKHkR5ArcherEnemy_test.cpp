@@ -60,12 +60,12 @@ void Arm(SArcherWorld& a_rW, kr5enemy::CShotType& a_rShot, std::vector<float> co
     CKR5ArcherEnemyCpnt& c = a_rW.m_Cpnt;
     c.m_fHeight = 2.0f;
     c.m_fArrowSpeed = 12.0f;
-    c.m_pfFireTimes = static_cast<float*>(std::malloc(std::max<size_t>(1, a_Times.size()) * sizeof(float)));
+    c.m_afFireTimes.m_pData = static_cast<float*>(std::malloc(std::max<size_t>(1, a_Times.size()) * sizeof(float)));
     for (size_t i = 0; i < a_Times.size(); ++i)
     {
-        c.m_pfFireTimes[i] = a_Times[i];
+        c.m_afFireTimes.m_pData[i] = a_Times[i];
     }
-    c.m_u32FireTimeCount = uint32_t(a_Times.size());
+    c.m_afFireTimes.m_u32Count = uint32_t(a_Times.size());
     c.m_aAttacks[1].m_u8Enabled = 1;
     c.m_aAttacks[1].m_fRange = 10.0f;
     c.m_aAttacks[1].m_u8Recovery = 2;
@@ -101,7 +101,7 @@ TEST(CKHkR5ArcherEnemy, RegistrationAndKinds)
         EXPECT_TRUE(cpnt.IsKindOfClass(u)) << u;
     }
     EXPECT_FALSE(cpnt.IsKindOfClass(KMakeIdent(6, 64)));
-    EXPECT_EQ(cpnt.m_u32FireTimeCapacity, 1u);
+    EXPECT_EQ(cpnt.m_afFireTimes.m_u32Capacity, 1u);
     EXPECT_EQ(cpnt.FireTimeCount(), 0u);
     IKBaseClass* apMade[2] = {InternKCreateClassTI(2, 247), InternKCreateClassTI(6, 47)};
     EXPECT_NE(dynamic_cast<CKHkR5ArcherEnemy*>(apMade[0]), nullptr);
@@ -142,7 +142,7 @@ TEST(CKHkR5ArcherEnemy, TheComponentReadsItsTimesBoundedByTheCapAndTheBytesLeft)
         {
             EXPECT_EQ(c.m_fArrowSpeed, 7.5f);
             EXPECT_EQ(c.FireTimeCount(), k.m_uTimes) << k.m_szName;
-            EXPECT_EQ(c.m_u32FireTimeCapacity, std::max<size_t>(1, k.m_uTimes)) << k.m_szName;
+            EXPECT_EQ(c.m_afFireTimes.m_u32Capacity, std::max<size_t>(1, k.m_uTimes)) << k.m_szName;
             EXPECT_EQ(c.m_fGuardRadius, base.m_fGuardRadius) << "the enemy component's record first";
             if (k.m_uTimes > 0)
             {
