@@ -659,9 +659,9 @@ struct SStatesBench
         TuneStates(m_Archer, true);
         TuneStates(m_Hopper, true);
         m_Archer.m_fArrowSpeed = 12.0f;
-        m_Archer.m_pfFireTimes = static_cast<float*>(std::malloc(sizeof(float)));
-        m_Archer.m_pfFireTimes[0] = 0.2f;
-        m_Archer.m_u32FireTimeCount = 1;
+        m_Archer.m_afFireTimes.m_pData = static_cast<float*>(std::malloc(sizeof(float)));
+        m_Archer.m_afFireTimes.m_pData[0] = 0.2f;
+        m_Archer.m_afFireTimes.m_u32Count = 1;
         m_Hopper.m_fWaterShotInterval = 0.25f;
         for (int i = 0; i < c_iEnemies; ++i)
         {
@@ -1080,7 +1080,7 @@ void BM_HandWrittenR5EnemyStatesFrame(benchmark::State& a_rState)
                                                                         : e.m_fDuration;
                 if (e.m_u8Cur == u8Anticipation + 1 && e.m_u8Kind == 1 && e.m_u8Attack == 1)
                 {
-                    float const fFire = s->m_Archer.m_pfFireTimes[0];
+                    float const fFire = s->m_Archer.m_afFireTimes.m_pData[0];
                     iShots += e.m_fTime <= fFire && fFire < e.m_fTime + dt;
                 }
                 if (e.m_u8Kind == 2 && e.m_u8Cur == 40 && (e.m_fWater += dt) > s->m_Hopper.m_fWaterShotInterval)

@@ -55,25 +55,25 @@ public:
     int GetGroupType() const override { return 0; }
 
     // The game's per-type tables (the type is the enemy type byte).
-    virtual unsigned GetNumberOfPool() = 0;
-    virtual unsigned GetEnemyClassIdent(uint8_t a_u8Type) = 0;
-    virtual unsigned GetEnemyCpntClassIdent(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfAnimation(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfSound(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfHotSpots(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfBoundings(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfBoundingsProj(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfObjects(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfGrounds(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfParticles(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfTrails(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfFogBox(uint8_t a_u8Type) = 0;
-    virtual unsigned GetNumberOfBVType() = 0;
-    virtual unsigned GetNumberOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) = 0;
-    virtual unsigned GetIndexOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) = 0;
-    virtual unsigned GetNumberOfBehavior() = 0;
-    virtual unsigned GetNumberOfRespawnFlag() = 0;
-    virtual unsigned GetNbBitForRespawnFlag() = 0;
+    virtual unsigned GetNumberOfPool() const = 0;
+    virtual unsigned GetEnemyClassIdent(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetEnemyCpntClassIdent(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfAnimation(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfSound(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfHotSpots(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfBoundings(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfBoundingsProj(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfObjects(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfGrounds(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfParticles(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfTrails(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfFogBox(uint8_t a_u8Type) const = 0;
+    virtual unsigned GetNumberOfBVType() const = 0;
+    virtual unsigned GetNumberOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) const = 0;
+    virtual unsigned GetIndexOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) const = 0;
+    virtual unsigned GetNumberOfBehavior() const = 0;
+    virtual unsigned GetNumberOfRespawnFlag() const = 0;
+    virtual unsigned GetNbBitForRespawnFlag() const = 0;
 
     // Once; false when the list is full (49 enemies): the enemy works unlisted.
     bool AddEnemyToList(IKHkEnemy* a_pEnemy);

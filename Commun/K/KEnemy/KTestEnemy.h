@@ -18,25 +18,25 @@ class CTestGrpEnemy : public IKGrpEnemy
 {
 public:
     static constexpr unsigned c_uTypes = 2;
-    unsigned GetNumberOfPool() override { return 3; }
-    unsigned GetEnemyClassIdent(uint8_t t) override { return Row(m_au32ClassIdents, t); }
-    unsigned GetEnemyCpntClassIdent(uint8_t) override { return 390; }
-    unsigned GetNumberOfAnimation(uint8_t t) override { return Row(m_au32Animations, t); }
-    unsigned GetNumberOfSound(uint8_t) override { return 2; }
-    unsigned GetNumberOfHotSpots(uint8_t) override { return 2; }
-    unsigned GetNumberOfBoundings(uint8_t) override { return 3; }
-    unsigned GetNumberOfBoundingsProj(uint8_t) override { return 2; }
-    unsigned GetNumberOfObjects(uint8_t) override { return 2; }
-    unsigned GetNumberOfGrounds(uint8_t) override { return 1; }
-    unsigned GetNumberOfParticles(uint8_t) override { return 1; }
-    unsigned GetNumberOfTrails(uint8_t) override { return 1; }
-    unsigned GetNumberOfFogBox(uint8_t t) override { return Row(m_au32FogBoxes, t); }
-    unsigned GetNumberOfBVType() override { return 2; }
-    unsigned GetNumberOfBVByType(uint8_t, uint8_t v) override { return v == 0 ? 2 : 1; }
-    unsigned GetIndexOfBVByType(uint8_t, uint8_t v) override { return v == 0 ? 0 : 2; }
-    unsigned GetNumberOfBehavior() override { return 4; }
-    unsigned GetNumberOfRespawnFlag() override { return 1; }
-    unsigned GetNbBitForRespawnFlag() override { return 2; }
+    unsigned GetNumberOfPool() const override { return 3; }
+    unsigned GetEnemyClassIdent(uint8_t t) const override { return Row(m_au32ClassIdents, t); }
+    unsigned GetEnemyCpntClassIdent(uint8_t) const override { return 390; }
+    unsigned GetNumberOfAnimation(uint8_t t) const override { return Row(m_au32Animations, t); }
+    unsigned GetNumberOfSound(uint8_t) const override { return 2; }
+    unsigned GetNumberOfHotSpots(uint8_t) const override { return 2; }
+    unsigned GetNumberOfBoundings(uint8_t) const override { return 3; }
+    unsigned GetNumberOfBoundingsProj(uint8_t) const override { return 2; }
+    unsigned GetNumberOfObjects(uint8_t) const override { return 2; }
+    unsigned GetNumberOfGrounds(uint8_t) const override { return 1; }
+    unsigned GetNumberOfParticles(uint8_t) const override { return 1; }
+    unsigned GetNumberOfTrails(uint8_t) const override { return 1; }
+    unsigned GetNumberOfFogBox(uint8_t t) const override { return Row(m_au32FogBoxes, t); }
+    unsigned GetNumberOfBVType() const override { return 2; }
+    unsigned GetNumberOfBVByType(uint8_t, uint8_t v) const override { return v == 0 ? 2 : 1; }
+    unsigned GetIndexOfBVByType(uint8_t, uint8_t v) const override { return v == 0 ? 0 : 2; }
+    unsigned GetNumberOfBehavior() const override { return 4; }
+    unsigned GetNumberOfRespawnFlag() const override { return 1; }
+    unsigned GetNbBitForRespawnFlag() const override { return 2; }
 
     uint32_t m_au32ClassIdents[c_uTypes] = {KMakeIdent(2, 902), KMakeIdent(2, 903)};
     uint32_t m_au32Animations[c_uTypes] = {12, 5};

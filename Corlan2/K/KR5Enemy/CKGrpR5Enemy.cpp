@@ -122,7 +122,10 @@ void CKGrpR5Enemy::Destroy()
 
 int CKGrpR5Enemy::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    FreeZoneTips();
+    if (a_eType == eSerializationLevel)
+    {
+        FreeZoneTips();  // only the level pass carries them: another keeps the level's
+    }
     if (IKGrpEnemy::Load(a_pFile, a_eType) != 1)
     {
         return 0;
@@ -222,59 +225,59 @@ void CKGrpR5Enemy::ComputeCurrentBonusTipsConfig(SFZBonusTipsConfig& a_rOut) con
     }
 }
 
-unsigned CKGrpR5Enemy::GetEnemyClassIdent(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetEnemyClassIdent(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u16Hook);
 }
-unsigned CKGrpR5Enemy::GetEnemyCpntClassIdent(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetEnemyCpntClassIdent(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u16Cpnt);
 }
-unsigned CKGrpR5Enemy::GetNumberOfAnimation(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfAnimation(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Animations);
 }
-unsigned CKGrpR5Enemy::GetNumberOfSound(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfSound(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Sounds);
 }
-unsigned CKGrpR5Enemy::GetNumberOfHotSpots(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfHotSpots(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8HotSpots);
 }
-unsigned CKGrpR5Enemy::GetNumberOfBoundings(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfBoundings(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Volumes);
 }
-unsigned CKGrpR5Enemy::GetNumberOfBoundingsProj(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfBoundingsProj(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8ProjVolumes);
 }
-unsigned CKGrpR5Enemy::GetNumberOfObjects(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfObjects(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Objects);
 }
-unsigned CKGrpR5Enemy::GetNumberOfGrounds(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfGrounds(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Grounds);
 }
-unsigned CKGrpR5Enemy::GetNumberOfParticles(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfParticles(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Particles);
 }
-unsigned CKGrpR5Enemy::GetNumberOfTrails(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfTrails(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8Trails);
 }
-unsigned CKGrpR5Enemy::GetNumberOfFogBox(uint8_t a_u8Type)
+unsigned CKGrpR5Enemy::GetNumberOfFogBox(uint8_t a_u8Type) const
 {
     return Column(a_u8Type, &SR5EnemyType::m_u8FogBoxes);
 }
-unsigned CKGrpR5Enemy::GetNumberOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType)
+unsigned CKGrpR5Enemy::GetNumberOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) const
 {
     return a_u8Type < c_uTypeCount && a_u8BVType < 4 ? c_aTypes[a_u8Type].m_au8BVCount[a_u8BVType] : 0u;
 }
-unsigned CKGrpR5Enemy::GetIndexOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType)
+unsigned CKGrpR5Enemy::GetIndexOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) const
 {
     return a_u8Type < c_uTypeCount && a_u8BVType < 4 ? c_aTypes[a_u8Type].m_au8BVFirst[a_u8BVType] : 0u;
 }

@@ -59,25 +59,25 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
 
     // The 22 types' tables; 0 for a type past them.
-    unsigned GetNumberOfPool() override { return c_uTypeCount; }
-    unsigned GetEnemyClassIdent(uint8_t a_u8Type) override;
-    unsigned GetEnemyCpntClassIdent(uint8_t a_u8Type) override;
-    unsigned GetNumberOfAnimation(uint8_t a_u8Type) override;
-    unsigned GetNumberOfSound(uint8_t a_u8Type) override;
-    unsigned GetNumberOfHotSpots(uint8_t a_u8Type) override;
-    unsigned GetNumberOfBoundings(uint8_t a_u8Type) override;
-    unsigned GetNumberOfBoundingsProj(uint8_t a_u8Type) override;
-    unsigned GetNumberOfObjects(uint8_t a_u8Type) override;
-    unsigned GetNumberOfGrounds(uint8_t a_u8Type) override;
-    unsigned GetNumberOfParticles(uint8_t a_u8Type) override;
-    unsigned GetNumberOfTrails(uint8_t a_u8Type) override;
-    unsigned GetNumberOfFogBox(uint8_t a_u8Type) override;
-    unsigned GetNumberOfBVType() override { return 4; }
-    unsigned GetNumberOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) override;
-    unsigned GetIndexOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) override;
-    unsigned GetNumberOfBehavior() override { return 3; }
-    unsigned GetNumberOfRespawnFlag() override { return 4; }
-    unsigned GetNbBitForRespawnFlag() override { return 2; }
+    unsigned GetNumberOfPool() const override { return c_uTypeCount; }
+    unsigned GetEnemyClassIdent(uint8_t a_u8Type) const override;
+    unsigned GetEnemyCpntClassIdent(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfAnimation(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfSound(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfHotSpots(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfBoundings(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfBoundingsProj(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfObjects(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfGrounds(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfParticles(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfTrails(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfFogBox(uint8_t a_u8Type) const override;
+    unsigned GetNumberOfBVType() const override { return 4; }
+    unsigned GetNumberOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) const override;
+    unsigned GetIndexOfBVByType(uint8_t a_u8Type, uint8_t a_u8BVType) const override;
+    unsigned GetNumberOfBehavior() const override { return 3; }
+    unsigned GetNumberOfRespawnFlag() const override { return 4; }
+    unsigned GetNbBitForRespawnFlag() const override { return 2; }
 
     // The spawned enemies, ended by null; null while the group has no list.
     IKHkEnemy* const* GetEnemiesList() const { return m_ppSpawned; }

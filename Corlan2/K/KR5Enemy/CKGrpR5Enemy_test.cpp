@@ -366,3 +366,94 @@ TEST(CKGrpR5Enemy, BonusTipsConfigurationOfTheActiveZone)
         EXPECT_EQ(out.m_fMinDelay, k.m_fWantMin) << k.m_pName;
     }
 }
+
+// The group's own record laid out by hand in the level data's order, each
+// field with its own value, so two fields read in each other's place fail.
+TEST(CKGrpR5Enemy, AHandWrittenRecordFillsEachFieldInItsPlace)
+{
+    CKGrpFightZone zone;
+    CParticlesNodeFx fx;
+    SR5Table table{{&zone, &fx}, {}};
+    CKTestMemFile file;
+    CKTestSavingInterface saving;
+    saving.m_pObjects = &table.m_Objects;
+    saving.m_pGuids = &table.m_Guids;
+    file.m_pSavingInterface = &saving;
+    // The base enemy group's record: no hit records, no roots.
+    ASSERT_TRUE(khero::WriteGroupBasics(&file, nullptr) && khero::PutValue(&file, uint32_t(0)) &&
+                KWriteReference(&file, nullptr) && khero::PutValue(&file, uint32_t(0)));
+    auto const U8 = [&](unsigned a_u) { ASSERT_TRUE(khero::PutValue(&file, uint8_t(a_u))); };
+    auto const F32 = [&](float a_f) { ASSERT_TRUE(khero::PutValue(&file, a_f)); };
+    // A tips body from b: delays b + 0.5 and b + 1.5, then bytes b + 2 to b + 15.
+    auto const Body = [&](unsigned b) {
+        F32(float(b) + 0.5f);
+        F32(float(b) + 1.5f);
+        for (unsigned i = 2; i < 16; ++i)
+        {
+            U8(b + i);
+        }
+    };
+    F32(0.75f);  // time unit
+    for (unsigned i = 0; i < 8; ++i)  // the blows: push speed, deceleration, damage, breaks, pierces
+    {
+        F32(float(100 + i) + 0.5f);
+        F32(float(110 + i) + 0.5f);
+        U8(120 + i);
+        U8(130 + i);
+        U8(140 + i);
+    }
+    Body(10);  // the default configuration
+    ASSERT_TRUE(khero::PutValue(&file, uint32_t(1)));
+    ASSERT_TRUE(KWriteReference(&file, &zone));
+    Body(40);
+    ASSERT_TRUE(KWriteReference(&file, &fx));
+
+    CKGrpR5Enemy g;
+    ASSERT_EQ(table.Loaded(g, file.m_Bytes), 1);
+    EXPECT_EQ(g.GetUnitOfTime(), 0.75f);
+    for (unsigned i = 0; i < 8; ++i)
+    {
+        SR5EnemyHitProperties const& b = g.GetWeaponBlow(CKGrpR5Enemy::EBlow(i));
+        EXPECT_EQ(b.m_fKnockBack1, float(100 + i) + 0.5f) << i;
+        EXPECT_EQ(b.m_fKnockBack2, float(110 + i) + 0.5f) << i;
+        EXPECT_EQ(b.m_u8Damage, 120 + i) << i;
+        EXPECT_EQ(b.m_u8BreaksShields, 130 + i) << i;
+        EXPECT_EQ(b.m_u8PiercesShields, 140 + i) << i;
+    }
+    ASSERT_EQ(g.m_u32ZoneTipsUsed, 1u);
+    struct SCase
+    {
+        char const* m_pName;
+        SFZBonusTipsConfig const& m_rTips;
+        CKGrpFightZone* m_pZone;
+        unsigned m_uBase;
+    };
+    for (SCase const& k : {SCase{"default", g.m_DefaultTips, nullptr, 10}, SCase{"zone", g.m_pZoneTips[0], &zone, 40}})
+    {
+        SFZBonusTipsConfig const& t = k.m_rTips;
+        EXPECT_EQ(t.m_pZone, k.m_pZone) << k.m_pName;
+        EXPECT_EQ(t.m_fMinDelay, float(k.m_uBase) + 0.5f) << k.m_pName;
+        EXPECT_EQ(t.m_fMaxDelay, float(k.m_uBase) + 1.5f) << k.m_pName;
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(t.m_au8RewardWeights[i], k.m_uBase + 2 + i) << k.m_pName << " reward " << i;
+        }
+        for (unsigned i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(t.m_au8TipWeights[i], k.m_uBase + 6 + i) << k.m_pName << " tip " << i;
+        }
+        EXPECT_EQ(t.m_u8MinEnemies, k.m_uBase + 14) << k.m_pName;
+        EXPECT_EQ(t.m_u8UseDefaults, k.m_uBase + 15) << k.m_pName;
+    }
+    EXPECT_EQ(g.m_pTipsFx, &fx);
+    // Another pass reads nothing of the group's and keeps what the level gave.
+    for (ESerializationType eType : {eSerializationGame, eSerializationActivePlayer})
+    {
+        CKTestMemFile empty;
+        EXPECT_EQ(g.Load(&empty, eType), 1) << eType;
+        ASSERT_EQ(g.m_u32ZoneTipsUsed, 1u) << eType;
+        ASSERT_NE(g.m_pZoneTips, nullptr) << eType;
+        EXPECT_EQ(g.m_pZoneTips[0].m_pZone, &zone) << eType;
+    }
+    g.Destroy();
+}

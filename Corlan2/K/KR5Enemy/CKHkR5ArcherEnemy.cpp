@@ -13,7 +13,10 @@
 
 int CKHkR5ArcherEnemy::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    m_pArrowProjectile = nullptr;
+    if (a_eType == eSerializationLevel)
+    {
+        m_pArrowProjectile = nullptr;  // only the level pass names it: another keeps the level's
+    }
     if (CKHkR5Enemy::Load(a_pFile, a_eType) != 1)
     {
         return 0;
@@ -44,17 +47,13 @@ void CKHkR5ArcherEnemy::FireProjectile()
     CVector3 vOrigin;
     if (IsDrawn() && HotSpotPosition(4, vOrigin))
     {
-        // The bow must be over ground the archer may stand on; a level
-        // without a path-finding graph has none to test.
+        // The bow must be over ground the archer may stand on.
         CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
-        if (pService && pService->m_Graph.m_u32Count > 0)
+        CPFPoint point{vOrigin, m_PathFinding.m_CurrentPosition.m_i16NodeIndex};
+        if (!pService || !pService->UpdateGraphNodeIndex(point) ||
+            !pService->IsPointInGridWalkable(point, m_PathFinding.m_BaseCharacter))
         {
-            CPFPoint point{vOrigin, m_PathFinding.m_CurrentPosition.m_i16NodeIndex};
-            if (!pService->UpdateGraphNodeIndex(point) ||
-                !pService->IsPointInGridWalkable(point, m_PathFinding.m_BaseCharacter))
-            {
-                return;
-            }
+            return;
         }
     }
     else

@@ -14,9 +14,11 @@
 #include "Corlan2/K/KR5Enemy/KTestR5EnemyVariants.h"
 #include "Commun/K/KSquad/KTestSquad.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
 namespace
 {
@@ -58,12 +60,12 @@ void Arm(SArcherWorld& a_rW, kr5enemy::CShotType& a_rShot, std::vector<float> co
     CKR5ArcherEnemyCpnt& c = a_rW.m_Cpnt;
     c.m_fHeight = 2.0f;
     c.m_fArrowSpeed = 12.0f;
-    c.m_pfFireTimes = static_cast<float*>(std::malloc(std::max<size_t>(1, a_Times.size()) * sizeof(float)));
+    c.m_afFireTimes.m_pData = static_cast<float*>(std::malloc(std::max<size_t>(1, a_Times.size()) * sizeof(float)));
     for (size_t i = 0; i < a_Times.size(); ++i)
     {
-        c.m_pfFireTimes[i] = a_Times[i];
+        c.m_afFireTimes.m_pData[i] = a_Times[i];
     }
-    c.m_u32FireTimeCount = uint32_t(a_Times.size());
+    c.m_afFireTimes.m_u32Count = uint32_t(a_Times.size());
     c.m_aAttacks[1].m_u8Enabled = 1;
     c.m_aAttacks[1].m_fRange = 10.0f;
     c.m_aAttacks[1].m_u8Recovery = 2;
@@ -99,7 +101,7 @@ TEST(CKHkR5ArcherEnemy, RegistrationAndKinds)
         EXPECT_TRUE(cpnt.IsKindOfClass(u)) << u;
     }
     EXPECT_FALSE(cpnt.IsKindOfClass(KMakeIdent(6, 64)));
-    EXPECT_EQ(cpnt.m_u32FireTimeCapacity, 1u);
+    EXPECT_EQ(cpnt.m_afFireTimes.m_u32Capacity, 1u);
     EXPECT_EQ(cpnt.FireTimeCount(), 0u);
     IKBaseClass* apMade[2] = {InternKCreateClassTI(2, 247), InternKCreateClassTI(6, 47)};
     EXPECT_NE(dynamic_cast<CKHkR5ArcherEnemy*>(apMade[0]), nullptr);
@@ -140,7 +142,7 @@ TEST(CKHkR5ArcherEnemy, TheComponentReadsItsTimesBoundedByTheCapAndTheBytesLeft)
         {
             EXPECT_EQ(c.m_fArrowSpeed, 7.5f);
             EXPECT_EQ(c.FireTimeCount(), k.m_uTimes) << k.m_szName;
-            EXPECT_EQ(c.m_u32FireTimeCapacity, std::max<size_t>(1, k.m_uTimes)) << k.m_szName;
+            EXPECT_EQ(c.m_afFireTimes.m_u32Capacity, std::max<size_t>(1, k.m_uTimes)) << k.m_szName;
             EXPECT_EQ(c.m_fGuardRadius, base.m_fGuardRadius) << "the enemy component's record first";
             if (k.m_uTimes > 0)
             {
@@ -155,6 +157,49 @@ TEST(CKHkR5ArcherEnemy, TheComponentReadsItsTimesBoundedByTheCapAndTheBytesLeft)
         c.Destroy();
         EXPECT_EQ(c.FireTimes(), nullptr);
     }
+}
+
+// The archer's own tail of the component's record written by hand (speed,
+// count, the times in order); another pass reads nothing of the archer's and
+// keeps what the level gave, the hook's arrow too.
+TEST(CKHkR5ArcherEnemy, AHandWrittenTailAndAnotherPassThatKeepsIt)
+{
+    CKR5EnemyCpnt base;
+    CKTestMemFile file;
+    ASSERT_TRUE(kr5enemy::WriteR5EnemyCpnt(&file, base, {}));
+    ASSERT_TRUE(khero::PutValue(&file, 7.5f) && khero::PutValue(&file, uint32_t(3)));
+    for (float f : {0.25f, 0.125f, 0.75f})
+    {
+        ASSERT_TRUE(khero::PutValue(&file, f));
+    }
+    CKR5ArcherEnemyCpnt c;
+    ASSERT_EQ(ksquadtest::LoadFrom(c, file.m_Bytes), 1);
+    auto const Check = [&c](char const* a_szWhen) {
+        EXPECT_EQ(c.m_fArrowSpeed, 7.5f) << a_szWhen;
+        ASSERT_EQ(c.FireTimeCount(), 3u) << a_szWhen;
+        EXPECT_EQ(c.FireTimes()[0], 0.25f) << a_szWhen;
+        EXPECT_EQ(c.FireTimes()[1], 0.125f) << a_szWhen;
+        EXPECT_EQ(c.FireTimes()[2], 0.75f) << a_szWhen;
+    };
+    Check("level");
+
+    kr5enemy::CShotType arrow;
+    kenemy::SEnemyData d;
+    d.m_pEnemyCpnt = &c;
+    CKTestMemFile hookFile;
+    ASSERT_TRUE(kr5enemy::WriteVariantHook(&hookFile, d, nullptr, &arrow));
+    CKHkR5ArcherEnemy archer;
+    ASSERT_EQ(ksquadtest::LoadFrom(archer, hookFile.m_Bytes), 1);
+    for (ESerializationType eType : {eSerializationGame, eSerializationActivePlayer})
+    {
+        CKTestMemFile empty;
+        EXPECT_EQ(c.Load(&empty, eType), 1) << eType;
+        Check("another pass");
+        EXPECT_EQ(archer.Load(&empty, eType), 1) << eType;
+        EXPECT_EQ(archer.m_pArrowProjectile, &arrow) << eType;
+    }
+    archer.Destroy();
+    c.Destroy();
 }
 
 TEST(CKHkR5ArcherEnemy, TheHookReadsItsArrowAndTakesOtherKindsAsNone)
@@ -228,6 +273,7 @@ TEST(CKHkR5ArcherEnemy, WhereTheArrowLeavesFromAndNoArrowNoShot)
         bool m_bDrawn;
         CVector3 m_vAt;
         bool m_bShot;
+        int m_iGraph = 1;  // 0: no path-finding service, 1: the walled graph, 2: a service with no graph
     };
     SCase const aCases[] = {
         {"no arrow", false, true, {2, 0.5f, 2}, false},
@@ -235,9 +281,16 @@ TEST(CKHkR5ArcherEnemy, WhereTheArrowLeavesFromAndNoArrowNoShot)
         {"drawn over a blocked cell", true, true, {33, 0.5f, 2}, false},
         {"drawn off the graph", true, true, {20, 0.5f, 2}, false},
         {"unseen over a blocked cell", true, false, {33, 0.5f, 2}, true},
+        {"drawn without a path-finding service", true, true, {2, 0.5f, 2}, false, 0},
+        {"drawn with no graph to stand on", true, true, {2, 0.5f, 2}, false, 2},
+        {"unseen without a path-finding service", true, false, {2, 0.5f, 2}, true, 0},
     };
+    CKSrvPathFinding noGraph;
     for (SCase const& k : aCases)
     {
+        g_pYellowPages->SetServicePathFinding(k.m_iGraph == 1 ? &graph.m_Service
+                                              : k.m_iGraph == 2 ? &noGraph
+                                                                : nullptr);
         SArcherWorld w(1.0f, 12);
         kr5enemy::CShotType shot;
         Arm(w, shot, {});
@@ -253,6 +306,7 @@ TEST(CKHkR5ArcherEnemy, WhereTheArrowLeavesFromAndNoArrowNoShot)
         w.m_Node.m_ui16LastRenderFrame = k.m_bDrawn ? 4 : 3;
         w.m_Enemy.FireProjectile();
         g_ui16ThisRenderFrame = 0;
+        g_pYellowPages->SetServicePathFinding(&graph.m_Service);
         ASSERT_EQ(shot.m_Shots.size(), k.m_bShot ? 1u : 0u) << k.m_szName;
         if (!k.m_bShot)
         {

@@ -91,9 +91,9 @@ protected:
         CKR5ArcherEnemyCpnt& a = m_Archer.m_Cpnt;
         a.m_u8HitPoints = 1;
         a.m_fArrowSpeed = 15.0f;
-        a.m_pfFireTimes = static_cast<float*>(std::malloc(sizeof(float)));
-        a.m_pfFireTimes[0] = 0.2f;
-        a.m_u32FireTimeCount = 1;
+        a.m_afFireTimes.m_pData = static_cast<float*>(std::malloc(sizeof(float)));
+        a.m_afFireTimes.m_pData[0] = 0.2f;
+        a.m_afFireTimes.m_u32Count = 1;
         a.m_aAttacks[1].m_u8Enabled = 1;
         a.m_aAttacks[1].m_fRange = 9.0f;
         a.m_aAttacks[1].m_u8Anticipation = 2;

@@ -543,3 +543,77 @@ TEST(CKHkR5EnemyAnim, CrashAndLostShieldExplosionsComeFromTheirData)
     w.m_Enemy.PlayCrashFx();  // both busy: nothing more
     EXPECT_EQ(aBlasts[0].GetEffectPosition().x, 1.0f);
 }
+
+// Trails 0 (move) and 2 (death, thrown to a hero) between their points; a
+// newly taken trail gets the trail colour but for the flight to a hero.
+TEST(CKHkR5EnemyAnim, TrailsRunBetweenTheirPointsAndTakeTheColour)
+{
+    struct SCase
+    {
+        char const* m_pName;
+        uint8_t m_u8Trail;
+        void (CKHkR5Enemy::*m_pRun)();
+        CVector3 m_vA, m_vB;
+        bool m_bColour;
+    };
+    // The node stands at (1, 2, 3) turned a quarter about +Y: its right axis is (0, 0, -1).
+    SCase const aCases[] = {
+        {"move", 0, &CKHkR5Enemy::UpdateMoveTrailFx, {1.0f, 2.0f, 3.0f}, {1.0f, 3.5f, 3.0f}, true},
+        {"death", 2, &CKHkR5Enemy::PlayDeathTrailFx, {1.0f, 2.0f, 2.85f}, {1.0f, 2.0f, 3.15f}, true},
+        {"thrown to a hero", 2, &CKHkR5Enemy::PlayThrownToHeroTrailFx, {1.0f, 2.0f, 3.0f}, {1.0f, 2.3f, 3.0f}, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SAnimLevel w;
+        STrailNodeData data;
+        STrailNodeData* apData[1] = {&data};
+        CTrailNodeFx aTrails[3];
+        CTrailNodeFx* apTrails[3] = {&aTrails[0], &aTrails[1], &aTrails[2]};
+        aTrails[k.m_u8Trail].m_ppTrails = apData;
+        aTrails[k.m_u8Trail].m_ui32TrailCount = 1;
+        CKHkR5Enemy& e = w.m_Enemy;
+        e.m_ppTrails = apTrails;
+        e.m_u8TrailCount = 3;
+        w.m_Cpnt.m_fHeight = 1.5f;
+        w.m_Cpnt.m_fMoveTrailSpeed = 2.0f;
+        w.m_Cpnt.m_u32TrailColor = 0x11223344u;
+        e.m_vPosition = CVector3(1.0f, 2.0f, 3.0f);
+        e.m_fYaw = 1.5707964f;
+        e.ApplyTransform();
+        w.m_Node.UpdateSceneGraph(true);
+        e.m_vMotion = CVector3(0.0f, 0.0f, 2.5f);
+        (e.*k.m_pRun)();
+        ASSERT_EQ(e.m_au8TrailSlot[k.m_u8Trail], 0) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedA.x, k.m_vA.x, 1e-5f) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedA.y, k.m_vA.y, 1e-5f) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedA.z, k.m_vA.z, 1e-5f) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedB.x, k.m_vB.x, 1e-5f) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedB.y, k.m_vB.y, 1e-5f) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedB.z, k.m_vB.z, 1e-5f) << k.m_pName;
+        EXPECT_EQ(data.m_ui32Color, k.m_bColour ? 0x11223344u : 0u) << k.m_pName;
+        EXPECT_EQ((data.m_ui8Flags & CTrailNodeFx::c_u8ColorChanged) != 0, k.m_bColour) << k.m_pName;
+        // The next frame moves the trail it holds and sets no colour again.
+        data.m_ui32Color = 0;
+        e.m_vPosition = CVector3(1.0f, 4.0f, 3.0f);
+        e.ApplyTransform();
+        w.m_Node.UpdateSceneGraph(true);
+        (e.*k.m_pRun)();
+        EXPECT_EQ(e.m_au8TrailSlot[k.m_u8Trail], 0) << k.m_pName;
+        EXPECT_NEAR(data.m_vFixedA.y, k.m_vA.y + 2.0f, 1e-5f) << k.m_pName;
+        EXPECT_EQ(data.m_ui32Color, 0u) << k.m_pName;
+        // A colour asked for a trail past the three slots changes nothing.
+        e.SetTrailColour(3, 0x55u);
+        if (k.m_u8Trail == 0)
+        {
+            e.m_vMotion = CVector3(0.0f, 0.0f, 2.0f);  // not above the trail speed: given back
+            e.UpdateMoveTrailFx();
+            EXPECT_EQ(e.m_au8TrailSlot[0], 255) << k.m_pName;
+            EXPECT_EQ(data.m_ui8Flags & CTrailNodeFx::c_u8Emitting, 0) << k.m_pName;
+        }
+        e.FreeTrail(k.m_u8Trail);
+        aTrails[k.m_u8Trail].m_ppTrails = nullptr;
+        aTrails[k.m_u8Trail].m_ui32TrailCount = 0;
+        e.m_ppTrails = nullptr;
+        e.m_u8TrailCount = 0;
+    }
+}

@@ -219,6 +219,10 @@ void CKHkR5Enemy::PlayThrownToHeroTrailFx()
 
 void CKHkR5Enemy::SetTrailColour(uint8_t a_u8Trail, uint32_t a_u32Colour)
 {
+    if (a_u8Trail >= 3)
+    {
+        return;  // past the three slots
+    }
     CTrailNodeFx* pTrail = a_u8Trail < m_u8TrailCount ? m_ppTrails[a_u8Trail] : nullptr;
     uint8_t const u8Slot = m_au8TrailSlot[a_u8Trail];
     if (pTrail && pTrail->m_ppTrails && u8Slot < pTrail->m_ui32TrailCount && pTrail->m_ppTrails[u8Slot])

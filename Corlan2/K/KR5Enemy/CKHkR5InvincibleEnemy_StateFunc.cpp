@@ -156,9 +156,21 @@ uint8_t CKHkR5InvincibleEnemy::UpdateStonedState(IKTime* a_pTime, STATE_EVENT a_
     {
         return eStateDead;
     }
+    bool const bKilled = (m_u32Flags & eFlagKilled) != 0;
     if (m_fStonedTimer > 0.0f)
     {
-        return (m_u32Flags & eFlagKilled) ? eStateDead : eStateStoned;
+        return bKilled ? eStateDead : eStateStoned;
+    }
+    // It never gets up killed: with its hit points gone lying it dies (in the
+    // frame its time runs out or a counted stomp would get it up); a fatal
+    // stomp that only counted leaves it alive.
+    if (bKilled)
+    {
+        if (m_u8HitPoints == 0)
+        {
+            return eStateDead;
+        }
+        SetKilled(false);
     }
     if (pCpnt && pCpnt->m_aAttacks[2].m_u8Enabled)
     {

@@ -188,6 +188,35 @@ TEST(CKHkR5InvincibleEnemy, AKillingBlowFlattensItWithItsHitPointsBack)
     EXPECT_FALSE(k.m_Mesh.m_ui16Flags & ICollisionMesh::c_ui16FlagActive);
 }
 
+// Flattened by a blow from behind it lies turned about, its yaw kept below 2 pi.
+TEST(CKHkR5InvincibleEnemy, FlattenedFromBehindItLiesTurnedAbout)
+{
+    float const fPi = 3.14159265f;
+    struct SCase
+    {
+        char const* m_szName;
+        float m_fYaw;
+        bool m_bBehind;
+        float m_fWant;
+    };
+    for (SCase const& c : {SCase{"from the front", 4.0f, false, 4.0f}, SCase{"from behind", 1.0f, true, 1.0f + fPi},
+                           SCase{"from behind, past 2 pi", 4.0f, true, 4.0f + fPi - 2.0f * fPi}})
+    {
+        SInvincible k;
+        CKHkR5InvincibleEnemy& e = k.w.m_Enemy;
+        e.m_fYaw = c.m_fYaw;
+        e.ApplyTransform();
+        k.w.m_Node.UpdateSceneGraph(true);
+        CVector3 const vAt = e.ForwardAxis();
+        float const s = c.m_bBehind ? 1.0f : -1.0f;  // a push along its facing comes from behind
+        e.m_u8HitPoints = 1;
+        k.w.Blow(kr5enemy::Blow(1), CVector3(s * vAt.x, 0.0f, s * vAt.z));
+        k.w.Frame();
+        ASSERT_EQ(e.GetState(), E::eStateStoned) << c.m_szName;
+        EXPECT_NEAR(e.m_fYaw, c.m_fWant, 1e-4f) << c.m_szName;
+    }
+}
+
 TEST(CKHkR5InvincibleEnemy, StompsCountedBlockedOrFatal)
 {
     struct SCase
@@ -238,6 +267,10 @@ TEST(CKHkR5InvincibleEnemy, StompsCountedBlockedOrFatal)
             EXPECT_TRUE(Listed(sounds, "s0") || Listed(sounds, "s1") || Listed(sounds, "s2")) << c.m_szName;
         }
         EXPECT_EQ(e.PendingHit(), 0) << "the stomp is spent";
+        if (c.m_u8State == E::eStateMove)
+        {
+            EXPECT_FALSE(e.m_u32Flags & E::eFlagKilled) << c.m_szName << ": up again, alive";
+        }
     }
 }
 
@@ -270,6 +303,36 @@ TEST(CKHkR5InvincibleEnemy, BlowsLyingCostHitPointsOnlyWithAMesh)
         k.w.Blow(kr5enemy::Blow(1));
         k.w.Frame();
         EXPECT_EQ(After(e), bMesh ? E::eStateDead : E::eStateStoned) << "its last point: dead, with a mesh";
+    }
+}
+
+// A blow lying that takes its last hit point kills it, even when the same
+// frame would get it up: by a counted stomp, or by its time running out.
+TEST(CKHkR5InvincibleEnemy, ItsLastPointTakenLyingKillsItEvenWhenItWouldGetUp)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bFromAbove;
+        float m_fTimeLeft;  // before the blow's frame (frames of 0.1 s)
+    };
+    for (SCase const& c : {SCase{"a counted stomp", true, 2.0f}, SCase{"the time runs out", false, 0.05f}})
+    {
+        SInvincible k(true);
+        CKHkR5InvincibleEnemy& e = k.w.m_Enemy;
+        k.Flatten();
+        for (int i = 0; i < 11; ++i)
+        {
+            k.w.Frame();
+        }
+        ASSERT_EQ(e.m_u8CurAnim, 4) << c.m_szName;
+        e.m_fStonedTimer = c.m_fTimeLeft;
+        SR5EnemyHitProperties h = kr5enemy::Blow(2);
+        h.m_u8FromAbove = c.m_bFromAbove;
+        k.w.Blow(h);
+        k.w.Frame();
+        EXPECT_EQ(e.m_u8HitPoints, 0) << c.m_szName;
+        EXPECT_EQ(After(e), E::eStateDead) << c.m_szName;
     }
 }
 

@@ -13,10 +13,10 @@ CKR5ArcherEnemyCpnt::~CKR5ArcherEnemyCpnt()
 
 void CKR5ArcherEnemyCpnt::FreeFireTimes()
 {
-    std::free(m_pfFireTimes);
-    m_pfFireTimes = nullptr;
-    m_u32FireTimeCapacity = 1;
-    m_u32FireTimeCount = 0;
+    std::free(m_afFireTimes.m_pData);
+    m_afFireTimes.m_pData = nullptr;
+    m_afFireTimes.m_u32Capacity = 1;
+    m_afFireTimes.m_u32Count = 0;
 }
 
 void CKR5ArcherEnemyCpnt::Destroy()
@@ -27,7 +27,10 @@ void CKR5ArcherEnemyCpnt::Destroy()
 
 int CKR5ArcherEnemyCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    FreeFireTimes();
+    if (a_eType == eSerializationLevel)
+    {
+        FreeFireTimes();  // only the level pass carries them: another keeps the level's
+    }
     if (CKR5EnemyCpnt::Load(a_pFile, a_eType) != 1)
     {
         return 0;
@@ -48,14 +51,14 @@ int CKR5ArcherEnemyCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
         return 0;
     }
     uint32_t const u32Capacity = u32Count > 0 ? u32Count : 1;
-    m_pfFireTimes = static_cast<float*>(std::malloc(size_t(u32Capacity) * sizeof(float)));
-    if (!m_pfFireTimes || (u32Count > 0 && !KFileReadExact(a_pFile, m_pfFireTimes, unsigned(u64Bytes))))
+    m_afFireTimes.m_pData = static_cast<float*>(std::malloc(size_t(u32Capacity) * sizeof(float)));
+    if (!m_afFireTimes.m_pData || (u32Count > 0 && !KFileReadExact(a_pFile, m_afFireTimes.m_pData, unsigned(u64Bytes))))
     {
         FreeFireTimes();
         return 0;
     }
-    m_u32FireTimeCapacity = u32Capacity;
-    m_u32FireTimeCount = u32Count;
+    m_afFireTimes.m_u32Capacity = u32Capacity;
+    m_afFireTimes.m_u32Count = u32Count;
     return 1;
 }
 

@@ -28,14 +28,18 @@ public:
     // first or the count is past 4096 or the bytes left.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
 
-    uint32_t FireTimeCount() const { return m_u32FireTimeCount; }
-    float const* FireTimes() const { return m_pfFireTimes; }
+    uint32_t FireTimeCount() const { return m_afFireTimes.m_u32Count; }
+    float const* FireTimes() const { return m_afFireTimes.m_pData; }
 
+    // The fire times, in the record's order: room for at least one once loaded.
+    struct SFloatVector
+    {
+        float* m_pData = nullptr;  // owned (malloc)
+        uint32_t m_u32Capacity = 1;
+        uint32_t m_u32Count = 0;
+    };
+    SFloatVector m_afFireTimes;
     float m_fArrowSpeed = 0.0f;
-    // The fire times: owned (malloc), room for at least one once loaded.
-    float* m_pfFireTimes = nullptr;
-    uint32_t m_u32FireTimeCapacity = 1;
-    uint32_t m_u32FireTimeCount = 0;
 
 private:
     void FreeFireTimes();

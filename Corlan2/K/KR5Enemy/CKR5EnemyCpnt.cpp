@@ -72,7 +72,10 @@ int CKR5EnemyCpnt::RecursiveRegistration(ESerializationType a_eType)
 
 int CKR5EnemyCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    FreePopPoints();
+    if (a_eType == eSerializationLevel)
+    {
+        FreePopPoints();  // only the level pass carries them: another keeps the level's
+    }
     if (CKEnemyCpnt::Load(a_pFile, a_eType) != 1)
     {
         return 0;

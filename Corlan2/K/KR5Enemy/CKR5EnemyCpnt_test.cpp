@@ -236,3 +236,157 @@ TEST(CKR5EnemyCpnt, EveryTruncationFails)
     EXPECT_TRUE(std::isnan(c.m_fStonedTime));
     EXPECT_EQ(c.m_fShieldPopInTime, -1.0f);
 }
+
+// The record laid out by hand in the level data's order: each field carries
+// its own number (n for a byte, n + 0.5 for a float, -n for the hit
+// properties), so two fields read in each other's place fail.
+TEST(CKR5EnemyCpnt, AHandWrittenRecordFillsEachFieldInItsPlace)
+{
+    CKTestMemFile file;
+    CKTestSavingInterface saving;
+    file.m_pSavingInterface = &saving;
+    CKEnemyCpnt base;  // the base record, as its own class writes it
+    base.m_u32Value = 0x01020304u;
+    ASSERT_TRUE(khero::PutValue(&file, base.m_u32Value) && base.m_Move.Save(&file, eSerializationLevel) == 1);
+    int n = 0;
+    auto const U8 = [&] { ASSERT_TRUE(khero::PutValue(&file, uint8_t(++n))); };
+    auto const F32 = [&] { ASSERT_TRUE(khero::PutValue(&file, float(++n) + 0.5f)); };
+    U8();                       // 1 hit points
+    F32();                      // 2 height
+    F32();                      // 3 move trail speed
+    ASSERT_TRUE(khero::PutValue(&file, uint32_t(0xC0FFEE04u)));  // 4 trail colour
+    ++n;
+    F32(), F32();               // 5, 6 pitch low, high
+    U8(), U8();                 // 7 reserved, 8 idle variation
+    F32();                      // 9 variation probability
+    U8(), U8(), U8(), U8(), U8(), U8(), U8();  // 10 special idle .. 16 offensive run
+    F32(), F32();               // 17 delay after attack, 18 attack 1 charge
+    U8(), U8();                 // 19 jump attack, 20 chase without shield
+    F32(), F32(), F32();        // 21 jump stop, 22 attack 0 charge, 23 guard radius
+    for (int k = 0; k < 3; ++k)  // 24 + 13k ..: the attacks
+    {
+        F32();                  // range
+        U8(), U8();             // anticipation, recovery
+        ASSERT_TRUE(khero::PutValue(&file, int32_t(-++n)));  // hit properties
+        U8(), U8(), U8(), U8(), U8();  // enabled, open x 3, cancel on distance
+        F32();                  // cancel distance
+        U8();                   // has minimum
+        F32();                  // minimum
+        U8();                   // landing recovery
+    }
+    F32(), F32();               // stoned time, reserved
+    U8();                       // hits while stoned
+    for (int i = 0; i < 9; ++i)  // hit recovery .. skid height
+    {
+        F32();
+    }
+    CKHedgeHopTrailFxData skid;
+    skid.m_fRiseSpeed = 1000.5f;
+    ASSERT_EQ(skid.Save(&file, eSerializationLevel), 1);
+    F32(), F32(), F32();        // rise speed, rise dust radius, fall gravity
+    CKExplosionFxData crash, lost;
+    crash.m_fLargestRadius = 2000.5f;
+    lost.m_fLargestRadius = 3000.5f;
+    ASSERT_EQ(crash.Save(&file, eSerializationLevel), 1);
+    ASSERT_EQ(lost.Save(&file, eSerializationLevel), 1);
+    F32(), F32();               // shield regrow time, shield pop-in time
+    ASSERT_TRUE(khero::PutValue(&file, uint32_t(2)));
+    for (float f : {0.0f, 0.25f, 1.0f, 1.75f})
+    {
+        ASSERT_TRUE(khero::PutValue(&file, f));
+    }
+
+    CKR5EnemyCpnt c;
+    ASSERT_EQ(Loaded(c, file.m_Bytes), 1);
+    struct SRow
+    {
+        char const* m_pName;
+        double m_dGot;
+        double m_dWant;
+    };
+    std::vector<SRow> rows = {
+        {"value", double(c.m_u32Value), double(0x01020304u)},
+        {"hit points", double(c.m_u8HitPoints), 1},
+        {"height", c.m_fHeight, 2.5},
+        {"move trail speed", c.m_fMoveTrailSpeed, 3.5},
+        {"trail colour", double(c.m_u32TrailColor), double(0xC0FFEE04u)},
+        {"pitch low", c.m_fPitchLow, 5.5},
+        {"pitch high", c.m_fPitchHigh, 6.5},
+        {"reserved 0", double(c.m_u8Reserved0), 7},
+        {"idle variation", double(c.m_u8IdleVariation), 8},
+        {"variation probability", c.m_fVariationProbability, 9.5},
+        {"special idle", double(c.m_u8SpecialIdle), 10},
+        {"idle loop count", double(c.m_u8IdleLoopCount), 11},
+        {"shield kind", double(c.m_u8ShieldKind), 12},
+        {"reserved 1", double(c.m_u8Reserved1), 13},
+        {"bonus kind", double(c.m_u8BonusKind), 14},
+        {"offensive walk", double(c.m_u8OffensiveWalk), 15},
+        {"offensive run", double(c.m_u8OffensiveRun), 16},
+        {"delay after attack", c.m_fDelayAfterAttack, 17.5},
+        {"attack 1 charge", c.m_fAttack1Charge, 18.5},
+        {"jump attack", double(c.m_u8JumpAttack), 19},
+        {"chase without shield", double(c.m_u8ChaseWithoutShield), 20},
+        {"jump stop distance", c.m_fJumpStopDistance, 21.5},
+        {"attack 0 charge", c.m_fAttack0Charge, 22.5},
+        {"guard radius", c.m_fGuardRadius, 23.5},
+    };
+    for (int k = 0; k < 3; ++k)
+    {
+        SR5EnemyAttack const& a = c.m_aAttacks[k];
+        double const d = 23 + 13 * k;
+        rows.insert(rows.end(), {{"range", a.m_fRange, d + 1.5},
+                                 {"anticipation", double(a.m_u8Anticipation), d + 2},
+                                 {"recovery", double(a.m_u8Recovery), d + 3},
+                                 {"hit properties", double(a.m_i32HitProperties), -(d + 4)},
+                                 {"enabled", double(a.m_u8Enabled), d + 5},
+                                 {"open in anticipation", double(a.m_au8Open[0]), d + 6},
+                                 {"open in strike", double(a.m_au8Open[1]), d + 7},
+                                 {"open in recovery", double(a.m_au8Open[2]), d + 8},
+                                 {"cancel on distance", double(a.m_u8CancelOnDistance), d + 9},
+                                 {"cancel distance", a.m_fCancelDistance, d + 10.5},
+                                 {"has minimum", double(a.m_u8HasMinimum), d + 11},
+                                 {"minimum", a.m_fMinimum, d + 12.5},
+                                 {"landing recovery", double(a.m_u8LandingRecovery), d + 13}});
+    }
+    rows.insert(rows.end(), {
+                                {"stoned time", c.m_fStonedTime, 63.5},
+                                {"stoned-time bonus", c.m_fStonedTimeBonus, 31.75},
+                                {"reserved 2", c.m_fReserved2, 64.5},
+                                {"hits while stoned", double(c.m_u8HitsWhileStoned), 65},
+                                {"hit recovery", c.m_fHitRecovery, 66.5},
+                                {"eject gravity", c.m_fEjectGravity, 67.5},
+                                {"eject speed", c.m_fEjectSpeed, 68.5},
+                                {"throw overshoot", c.m_fThrowOvershoot, 69.5},
+                                {"throw arc height", c.m_fThrowArcHeight, 70.5},
+                                {"throw flight speed", c.m_fThrowFlightSpeed, 71.5},
+                                {"thrown speed", c.m_fThrownSpeed, 72.5},
+                                {"flattening angle", c.m_fFlatteningAngle, 73.5},
+                                {"skid height", c.m_fSkidHeight, 74.5},
+                                {"skid trail", c.m_SkidTrail.m_fRiseSpeed, 1000.5},
+                                {"rise speed", c.m_fRiseSpeed, 75.5},
+                                {"rise dust radius", c.m_fRiseDustRadius, 76.5},
+                                {"fall gravity", c.m_fFallGravity, 77.5},
+                                {"crash explosion", c.m_CrashExplosion.m_fLargestRadius, 2000.5},
+                                {"lost-shield explosion", c.m_LostShieldExplosion.m_fLargestRadius, 3000.5},
+                                {"shield regrow time", c.m_fShieldRegrowTime, 78.5},
+                                {"shield pop-in time", c.m_fShieldPopInTime, 79.5},
+                                {"pop point count", double(c.m_u32PopPointCount), 2},
+                            });
+    for (SRow const& r : rows)
+    {
+        EXPECT_EQ(r.m_dGot, r.m_dWant) << r.m_pName;
+    }
+    ASSERT_NE(c.GetPopOscillation(), nullptr);
+    EXPECT_EQ(c.GetPopOscillation()[0].m_fScale, 0.25f);
+    EXPECT_EQ(c.GetPopOscillation()[1].m_fTime, 1.0f);
+    EXPECT_EQ(c.GetPopOscillation()[1].m_fScale, 1.75f);
+    // Another pass reads nothing of the component's and keeps what the level gave.
+    for (ESerializationType eType : {eSerializationGame, eSerializationActivePlayer})
+    {
+        CKTestMemFile empty;
+        EXPECT_EQ(c.Load(&empty, eType), 1) << eType;
+        EXPECT_EQ(c.m_u32PopPointCount, 2u) << eType;
+        ASSERT_NE(c.GetPopOscillation(), nullptr) << eType;
+        EXPECT_EQ(c.GetPopOscillation()[1].m_fScale, 1.75f) << eType;
+    }
+}

@@ -260,25 +260,25 @@ public:
 class CTestR5EnemyGroup : public CKGrpR5Enemy
 {
 public:
-    unsigned GetNumberOfPool() override { return 0; }
-    unsigned GetEnemyClassIdent(uint8_t) override { return 0; }
-    unsigned GetEnemyCpntClassIdent(uint8_t) override { return 0; }
-    unsigned GetNumberOfAnimation(uint8_t) override { return 0; }
-    unsigned GetNumberOfSound(uint8_t) override { return 0; }
-    unsigned GetNumberOfHotSpots(uint8_t) override { return 0; }
-    unsigned GetNumberOfBoundings(uint8_t) override { return 0; }
-    unsigned GetNumberOfBoundingsProj(uint8_t) override { return 0; }
-    unsigned GetNumberOfObjects(uint8_t) override { return 0; }
-    unsigned GetNumberOfGrounds(uint8_t) override { return 0; }
-    unsigned GetNumberOfParticles(uint8_t) override { return 0; }
-    unsigned GetNumberOfTrails(uint8_t) override { return 0; }
-    unsigned GetNumberOfFogBox(uint8_t) override { return 0; }
-    unsigned GetNumberOfBVType() override { return 0; }
-    unsigned GetNumberOfBVByType(uint8_t, uint8_t) override { return 0; }
-    unsigned GetIndexOfBVByType(uint8_t, uint8_t) override { return 0; }
-    unsigned GetNumberOfBehavior() override { return 0; }
-    unsigned GetNumberOfRespawnFlag() override { return 0; }
-    unsigned GetNbBitForRespawnFlag() override { return 0; }
+    unsigned GetNumberOfPool() const override { return 0; }
+    unsigned GetEnemyClassIdent(uint8_t) const override { return 0; }
+    unsigned GetEnemyCpntClassIdent(uint8_t) const override { return 0; }
+    unsigned GetNumberOfAnimation(uint8_t) const override { return 0; }
+    unsigned GetNumberOfSound(uint8_t) const override { return 0; }
+    unsigned GetNumberOfHotSpots(uint8_t) const override { return 0; }
+    unsigned GetNumberOfBoundings(uint8_t) const override { return 0; }
+    unsigned GetNumberOfBoundingsProj(uint8_t) const override { return 0; }
+    unsigned GetNumberOfObjects(uint8_t) const override { return 0; }
+    unsigned GetNumberOfGrounds(uint8_t) const override { return 0; }
+    unsigned GetNumberOfParticles(uint8_t) const override { return 0; }
+    unsigned GetNumberOfTrails(uint8_t) const override { return 0; }
+    unsigned GetNumberOfFogBox(uint8_t) const override { return 0; }
+    unsigned GetNumberOfBVType() const override { return 0; }
+    unsigned GetNumberOfBVByType(uint8_t, uint8_t) const override { return 0; }
+    unsigned GetIndexOfBVByType(uint8_t, uint8_t) const override { return 0; }
+    unsigned GetNumberOfBehavior() const override { return 0; }
+    unsigned GetNumberOfRespawnFlag() const override { return 0; }
+    unsigned GetNbBitForRespawnFlag() const override { return 0; }
     // The list the test hands it (ended by null); not owned.
     void SetList(IKHkEnemy** a_ppList) { m_ppSpawned = a_ppList; }
     ~CTestR5EnemyGroup() override { m_ppSpawned = nullptr; }
