@@ -133,9 +133,10 @@ uint8_t CKHkR5JetPackEnemy::UpdateFlyThrough(IKTime* a_pTime)
     if (pGunNode && m_u8ShotsLeft != 0)
     {
         LwV3d const& g = pGunNode->WorldMatrix().pos;
-        if (kr5enemy::GroundDistance(m_vPosition, CVector3(g.x, g.y, g.z)) < pCpnt->m_fAttackRange &&
-            Shoot(KVec::Normalized(vForward)))
+        if (kr5enemy::GroundDistance(m_vPosition, CVector3(g.x, g.y, g.z)) < pCpnt->m_fAttackRange)
         {
+            // Without a projectile the drop is spent all the same, and heard.
+            Shoot(KVec::Normalized(vForward));
             --m_u8ShotsLeft;
             ExtPlaySoundNum(c_uShotSound, false, false);
         }
