@@ -391,7 +391,7 @@ TEST(CKHkR5JetPackEnemy, ALeaderOutOfTheZoneEndsThePassAtOnce)
     EXPECT_TRUE(k.m_Bombs.m_Shots.empty());
 }
 
-TEST(CKHkR5JetPackEnemy, TheRingFiresAllRoundInOrder)
+TEST(CKHkR5JetPackEnemy, TheRingFiresAllRoundInOrderAndThereIsNoAttack1)
 {
     SJetPack k;
     J& e = k.w.m_Enemy;
@@ -413,19 +413,13 @@ TEST(CKHkR5JetPackEnemy, TheRingFiresAllRoundInOrder)
         EXPECT_NEAR(d.y, 0.0f, 1e-6f);
         EXPECT_NEAR(d.z, std::cos(aAngles[i]), 1e-5f) << i;
     }
-}
-
-TEST(CKHkR5JetPackEnemy, AnAttack1ItsDataEnablesLeavesAttackAtOnce)
-{
-    // It has no attack 1: held in Attack it would never take a blow or move again.
-    SJetPack k;
-    J& e = k.w.m_Enemy;
-    k.Hover({0, 0, 0}, 2.0f);
+    // It has no attack 1: one its data enables leaves Attack at once rather
+    // than holding it there, deaf to blows, for good.
     e.SetCurrentAttack(1);
     e.ForceState(&k.w.m_Clock, E::eStateAttack);
     k.w.Frame();
     EXPECT_EQ(e.GetState(), E::eStateMove);
-    EXPECT_TRUE(k.m_Bombs.m_Shots.empty());
+    EXPECT_EQ(k.m_Bombs.m_Shots.size(), 4u);
 }
 
 TEST(CKHkR5JetPackEnemy, ABlowStallsItItHoversThenSinksAndLands)
