@@ -44,7 +44,11 @@ float TurnToward(float a_fFrom, float a_fTo, float a_fMax)
     float const fLeft = std::remainder(a_fTo - a_fFrom, c_fTwoPi);
     float fYaw = !(std::fabs(fLeft) > a_fMax) ? a_fTo : a_fFrom + std::copysign(a_fMax, fLeft);
     fYaw = std::fmod(fYaw, c_fTwoPi);
-    return fYaw < 0.0f ? fYaw + c_fTwoPi : fYaw;
+    if (fYaw < 0.0f)
+    {
+        fYaw += c_fTwoPi;  // a step just below 0 rounds up to the full turn: that is 0
+    }
+    return fYaw < c_fTwoPi ? fYaw : 0.0f;
 }
 
 // The ground-plane part of a_v, of length 1; a_vElse when it has none.

@@ -527,3 +527,20 @@ TEST(CKHkR5JetPackEnemy, FlyingThroughItBombsTheMannedGunOnceAndVanishes)
         gun.m_apRefs[1] = nullptr;
     }
 }
+
+TEST(CKHkR5JetPackEnemy, TurningThroughNoughtTheYawStaysBelowAFullTurn)
+{
+    // A step just past 0 the other way would round up to a full turn.
+    SJetPack k;
+    J& e = k.w.m_Enemy;
+    k.w.m_Cpnt.m_bFlyThrough = 1;
+    k.w.m_Cpnt.m_fCruiseTurnSpeed = 1.0001e-3f;
+    k.w.m_Cpnt.m_fCruiseSpeed = 0.0f;
+    e.m_SquadPlace.m_vTarget = CVector3(10.0f * std::sin(-0.003f), 0.0f, 10.0f * std::cos(-0.003f));
+    k.w.SpawnInMove({0, 0, 0});
+    e.m_fYaw = 1e-4f;
+    k.w.Frame();
+    ASSERT_EQ(e.GetState(), E::eStateMove);
+    EXPECT_GE(e.m_fYaw, 0.0f);
+    EXPECT_LT(e.m_fYaw, 2.0f * c_fPi);
+}
