@@ -18,6 +18,8 @@
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KSL/CKSound.h"
+#include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceFx/KTestFxPools.h"
 
 using SHoppekWorld = kr5enemy::TStateWorld<CKHkR5HoppekEnemy, CKR5HoppekEnemyCpnt>;
@@ -87,6 +89,7 @@ TEST(CKHkR5HoppekEnemy, TheRecordsReadTheShotTheWaveAndTheWaterProjectile)
 TEST(CKHkR5HoppekEnemy, AShotLeavesWhenTheTimerPassesTheIntervalAndALongFrameShootsOnce)
 {
     kgl::CGraphicWorld graphic;
+    ksl::CSoundWorld sounds;
     struct SCase
     {
         uint8_t m_u8Anim;
@@ -95,42 +98,56 @@ TEST(CKHkR5HoppekEnemy, AShotLeavesWhenTheTimerPassesTheIntervalAndALongFrameSho
         size_t m_uShots;
         float m_fTimer;
         bool m_bAimed;
+        bool m_bDrawn;
     };
     SCase const aCases[] = {
-        {21, 0.3f, {0.1f, 0.1f, 0.1f}, 0, 0.3f, false},   // equal is not past
-        {21, 0.3f, {0.1f, 0.1f, 0.1f, 0.1f}, 1, 0.1f, false},
-        {40, 0.3f, {1.0f}, 1, 0.7f, true},                  // one shot, the rest kept
-        {29, 0.3f, {0.2f, 0.2f}, 1, 0.1f, false},
-        {36, 0.3f, {0.4f}, 1, 0.1f, false},
-        {27, 0.3f, {0.5f, 0.5f}, 0, 0.05f, false},          // not squirting: the timer keeps its value
-        {21, std::numeric_limits<float>::quiet_NaN(), {0.5f}, 0, 0.5f, false},  // no interval: never past
+        {21, 0.3f, {0.1f, 0.1f, 0.1f}, 0, 0.3f, false, false},  // equal is not past
+        {21, 0.3f, {0.1f, 0.1f, 0.1f, 0.1f}, 1, 0.1f, false, false},
+        {40, 0.3f, {1.0f}, 1, 0.7f, true, false},  // one shot, the rest kept
+        {40, 0.3f, {0.4f}, 1, 0.1f, true, true},
+        {29, 0.3f, {0.2f, 0.2f}, 1, 0.1f, false, true},
+        {36, 0.3f, {0.4f}, 1, 0.1f, false, false},
+        {27, 0.3f, {0.5f, 0.5f}, 0, 0.05f, false, false},  // not squirting: the timer keeps its value
+        {21, std::numeric_limits<float>::quiet_NaN(), {0.5f}, 0, 0.5f, false, false},  // no interval: never past
     };
     for (SCase const& k : aCases)
     {
         SHoppekWorld w(1.0f, 11);
+        w.UseSounds(sounds);
+        CKSound& rSquirt = w.m_aSounds[8];
+        rSquirt.SetFlags(rSquirt.GetFlags() | CKSound::eFlag2D);
         kr5enemy::CShotType water;
         w.m_Enemy.m_pWaterProjectile = &water;
         w.m_Cpnt.m_fWaterShotInterval = k.m_fInterval;
         w.m_Cpnt.m_fWaterShotSpeed = 6.0f;
         w.m_Cpnt.m_fHeight = 1.5f;
-        w.m_Leader.Place({0, 0, 5});
+        w.m_Leader.Place({4, 0, 3});
         w.m_Enemy.m_fWaterTimer = 0.05f * (k.m_u8Anim == 27);
         w.m_Enemy.m_u8CurAnim = k.m_u8Anim;
+        w.m_Node.UpdateSceneGraph(true);
+        g_ui16ThisRenderFrame = 4;
+        w.m_Node.m_ui16LastRenderFrame = k.m_bDrawn ? 4 : 3;
+        w.Played();
         for (float dt : k.m_Frames)
         {
             w.m_Clock.Step(dt);
             w.m_Enemy.UpdateWaterFx(&w.m_Clock);
         }
+        g_ui16ThisRenderFrame = 0;
         EXPECT_EQ(water.m_Shots.size(), k.m_uShots) << +k.m_u8Anim;
         EXPECT_NEAR(w.m_Enemy.m_fWaterTimer, k.m_fTimer, 1e-5f) << +k.m_u8Anim;
+        EXPECT_EQ(w.Played(), k.m_uShots ? std::vector<std::string>{"s8"} : std::vector<std::string>{}) << +k.m_u8Anim;
         if (!water.m_Shots.empty())
         {
             kr5enemy::SShot const& r = water.m_Shots[0];
             EXPECT_EQ(r.m_pOwner, &water);
             EXPECT_EQ(r.m_fSpeed, 6.0f);
-            EXPECT_NEAR(r.m_vFrom.y, 1.5f, 1e-4f) << "unseen: from the full height";
-            // Aimed at the leader during the strike of attack 0; else along hot spot 4's at axis (+z).
-            EXPECT_NEAR(r.m_vDirection.z, 1.0f, 1e-4f) << k.m_bAimed;
+            // Seen, from hot spot 4 (1 above the node); unseen, from the full height.
+            EXPECT_NEAR(r.m_vFrom.y, k.m_bDrawn ? 1.0f : 1.5f, 1e-4f) << +k.m_u8Anim << k.m_bDrawn;
+            // Aimed at the leader (4, 0, 3) during the strike of attack 0; else along hot spot 4's at axis (+z).
+            EXPECT_NEAR(r.m_vDirection.x, k.m_bAimed ? 0.8f : 0.0f, 1e-4f) << +k.m_u8Anim;
+            EXPECT_NEAR(r.m_vDirection.z, k.m_bAimed ? 0.6f : 1.0f, 1e-4f) << +k.m_u8Anim;
+            EXPECT_FALSE(rSquirt.GetFlags() & CKSound::eFlag2D) << "the squirt is heard in 3D";
         }
     }
 }

@@ -44,7 +44,11 @@ float TurnToward(float a_fFrom, float a_fTo, float a_fMax)
     float const fLeft = std::remainder(a_fTo - a_fFrom, c_fTwoPi);
     float fYaw = !(std::fabs(fLeft) > a_fMax) ? a_fTo : a_fFrom + std::copysign(a_fMax, fLeft);
     fYaw = std::fmod(fYaw, c_fTwoPi);
-    return fYaw < 0.0f ? fYaw + c_fTwoPi : fYaw;
+    if (fYaw < 0.0f)
+    {
+        fYaw += c_fTwoPi;  // a step just below 0 rounds up to the full turn: that is 0
+    }
+    return fYaw < c_fTwoPi ? fYaw : 0.0f;
 }
 
 // The ground-plane part of a_v, of length 1; a_vElse when it has none.
@@ -133,9 +137,10 @@ uint8_t CKHkR5JetPackEnemy::UpdateFlyThrough(IKTime* a_pTime)
     if (pGunNode && m_u8ShotsLeft != 0)
     {
         LwV3d const& g = pGunNode->WorldMatrix().pos;
-        if (kr5enemy::GroundDistance(m_vPosition, CVector3(g.x, g.y, g.z)) < pCpnt->m_fAttackRange &&
-            Shoot(KVec::Normalized(vForward)))
+        if (kr5enemy::GroundDistance(m_vPosition, CVector3(g.x, g.y, g.z)) < pCpnt->m_fAttackRange)
         {
+            // Without a projectile the drop is spent all the same, and heard.
+            Shoot(KVec::Normalized(vForward));
             --m_u8ShotsLeft;
             ExtPlaySoundNum(c_uShotSound, false, false);
         }

@@ -3,7 +3,9 @@
 // shots, the stall, and the fly-through bombing and vanishing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,14 +134,23 @@ TEST(CKHkR5JetPackEnemy, TheRecordsReadTheFlightTheBombAndCompleteTheAttackLengt
     base.m_aAttacks[2].m_u8Recovery = 0;
     base.m_aAttacks[1].m_u8Anticipation = 0;
     CKR5JetPackEnemyCpnt j;
+    // The record's float fields in their order, each given its own value.
+    using CFloatField = float CKR5JetPackEnemyCpnt::*;
+    CFloatField const apFloats[] = {
+        &CKR5JetPackEnemyCpnt::m_fHoverHeight,         &CKR5JetPackEnemyCpnt::m_fHoverHeightSpread,
+        &CKR5JetPackEnemyCpnt::m_fHoverClimbSpeed,     &CKR5JetPackEnemyCpnt::m_fFlyingPropellerSpin,
+        &CKR5JetPackEnemyCpnt::m_fStalledPropellerSpin, &CKR5JetPackEnemyCpnt::m_fStalledPropellerMinSpin,
+        &CKR5JetPackEnemyCpnt::m_fStalledPropellerSpinDecel, &CKR5JetPackEnemyCpnt::m_fCruiseSpeed,
+        &CKR5JetPackEnemyCpnt::m_fCruiseTurnSpeed,     &CKR5JetPackEnemyCpnt::m_fAttackHeight,
+        &CKR5JetPackEnemyCpnt::m_fAttackClimbSpeed,    &CKR5JetPackEnemyCpnt::m_fShotSpeed,
+        &CKR5JetPackEnemyCpnt::m_fAttackRange,         &CKR5JetPackEnemyCpnt::m_fAttackDuration,
+        &CKR5JetPackEnemyCpnt::m_fShotDelay,           &CKR5JetPackEnemyCpnt::m_fStonedFallSpeed,
+        &CKR5JetPackEnemyCpnt::m_fStonedHoverTime,
+    };
     float f = 10.0f;
-    for (float* p : {&j.m_fHoverHeight, &j.m_fHoverHeightSpread, &j.m_fHoverClimbSpeed, &j.m_fFlyingPropellerSpin,
-                     &j.m_fStalledPropellerSpin, &j.m_fStalledPropellerMinSpin, &j.m_fStalledPropellerSpinDecel,
-                     &j.m_fCruiseSpeed, &j.m_fCruiseTurnSpeed, &j.m_fAttackHeight, &j.m_fAttackClimbSpeed,
-                     &j.m_fShotSpeed, &j.m_fAttackRange, &j.m_fAttackDuration, &j.m_fShotDelay, &j.m_fStonedFallSpeed,
-                     &j.m_fStonedHoverTime})
+    for (CFloatField p : apFloats)
     {
-        *p = f += 0.5f;
+        j.*p = f += 0.5f;
     }
     j.m_u8ShotCount = 5;
     j.m_u8CircleShotCount = 7;
@@ -151,13 +162,12 @@ TEST(CKHkR5JetPackEnemy, TheRecordsReadTheFlightTheBombAndCompleteTheAttackLengt
     ASSERT_EQ(file.m_Bytes.size(), plain.m_Bytes.size() + 75);
     CKR5JetPackEnemyCpnt c;
     ASSERT_EQ(ksquadtest::LoadFrom(c, file.m_Bytes), 1);
-    EXPECT_EQ(c.m_fHoverHeight, j.m_fHoverHeight);
-    EXPECT_EQ(c.m_fAttackDuration, j.m_fAttackDuration);
+    for (size_t i = 0; i < std::size(apFloats); ++i)
+    {
+        EXPECT_EQ(c.*apFloats[i], j.*apFloats[i]) << "float field " << i << " (the 18th dropped)";
+    }
     EXPECT_EQ(c.m_u8ShotCount, 5);
-    EXPECT_EQ(c.m_fShotDelay, j.m_fShotDelay);
     EXPECT_EQ(c.m_u8CircleShotCount, 7);
-    EXPECT_EQ(c.m_fStonedFallSpeed, j.m_fStonedFallSpeed) << "the 18th field dropped";
-    EXPECT_EQ(c.m_fStonedHoverTime, j.m_fStonedHoverTime);
     EXPECT_EQ(c.m_bFlyThrough, 1);
     EXPECT_EQ(c.m_fGuardRadius, base.m_fGuardRadius);
     // PostLoad: lengths of 0 of attacks 0 and 2 become 1; attack 1's stays.
@@ -381,7 +391,7 @@ TEST(CKHkR5JetPackEnemy, ALeaderOutOfTheZoneEndsThePassAtOnce)
     EXPECT_TRUE(k.m_Bombs.m_Shots.empty());
 }
 
-TEST(CKHkR5JetPackEnemy, TheRingFiresAllRoundInOrder)
+TEST(CKHkR5JetPackEnemy, TheRingFiresAllRoundInOrderAndThereIsNoAttack1)
 {
     SJetPack k;
     J& e = k.w.m_Enemy;
@@ -403,6 +413,13 @@ TEST(CKHkR5JetPackEnemy, TheRingFiresAllRoundInOrder)
         EXPECT_NEAR(d.y, 0.0f, 1e-6f);
         EXPECT_NEAR(d.z, std::cos(aAngles[i]), 1e-5f) << i;
     }
+    // It has no attack 1: one its data enables leaves Attack at once rather
+    // than holding it there, deaf to blows, for good.
+    e.SetCurrentAttack(1);
+    e.ForceState(&k.w.m_Clock, E::eStateAttack);
+    k.w.Frame();
+    EXPECT_EQ(e.GetState(), E::eStateMove);
+    EXPECT_EQ(k.m_Bombs.m_Shots.size(), 4u);
 }
 
 TEST(CKHkR5JetPackEnemy, ABlowStallsItItHoversThenSinksAndLands)
@@ -445,10 +462,20 @@ TEST(CKHkR5JetPackEnemy, ABlowStallsItItHoversThenSinksAndLands)
 
 TEST(CKHkR5JetPackEnemy, FlyingThroughItBombsTheMannedGunOnceAndVanishes)
 {
-    for (bool bGun : {false, true})
+    struct SCase
     {
+        bool m_bGun;
+        bool m_bBomb;
+    };
+    for (SCase const& c : {SCase{false, true}, SCase{true, true}, SCase{true, false}})
+    {
+        bool const bGun = c.m_bGun;
         SJetPack k;
         J& e = k.w.m_Enemy;
+        if (!c.m_bBomb)
+        {
+            e.m_pBombProjectile = nullptr;
+        }
         CGunDouble gun;
         CSGLeaf gunNode;
         gunNode.LocalMatrix().pos = LwV3d{0.5f, 0.0f, 0.0f};
@@ -467,16 +494,25 @@ TEST(CKHkR5JetPackEnemy, FlyingThroughItBombsTheMannedGunOnceAndVanishes)
         ASSERT_TRUE(pList && pList[0] == &e);
         size_t const uBonuses = k.w.m_Bonuses.Count();
         k.w.Effects();
+        k.w.Played();
+        std::vector<std::string> sounds;
         int iFrames = 0;
         while (e.GetState() == E::eStateMove && iFrames < 100)
         {
             k.w.Frame();
             ++iFrames;
+            for (std::string const& s : k.w.Played())
+            {
+                sounds.push_back(s);
+            }
         }
         EXPECT_EQ(e.GetState(), E::eStateDead) << bGun;
         EXPECT_LT(KVec::Length(KVec::Sub(e.m_SquadPlace.m_vTarget, e.m_vPosition)), 1.0f);
         EXPECT_NEAR(e.m_vPosition.y, 1.0f, 1e-4f) << "down to its destination's height";
-        EXPECT_EQ(k.m_Bombs.m_Shots.size(), bGun ? 1u : 0u) << "one bomb over the manned gun";
+        EXPECT_EQ(k.m_Bombs.m_Shots.size(), bGun && c.m_bBomb ? 1u : 0u) << "one bomb over the manned gun";
+        // The drop is spent and heard over the gun even without a projectile to fire.
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "s8"), bGun ? 1 : 0) << bGun << c.m_bBomb;
+        EXPECT_EQ(e.m_u8ShotsLeft, bGun ? 0 : 1) << bGun << c.m_bBomb;
         EXPECT_TRUE(k.w.Node().IsHidden());
         EXPECT_TRUE(e.m_u32Flags & E::eFlagFinished);
         pList = k.w.m_Group.GetEnemiesList();
@@ -490,4 +526,21 @@ TEST(CKHkR5JetPackEnemy, FlyingThroughItBombsTheMannedGunOnceAndVanishes)
         EXPECT_FALSE(kr5enemy::Listed(k.w.Effects(), "e8")) << "no death effect";
         gun.m_apRefs[1] = nullptr;
     }
+}
+
+TEST(CKHkR5JetPackEnemy, TurningThroughNoughtTheYawStaysBelowAFullTurn)
+{
+    // A step just past 0 the other way would round up to a full turn.
+    SJetPack k;
+    J& e = k.w.m_Enemy;
+    k.w.m_Cpnt.m_bFlyThrough = 1;
+    k.w.m_Cpnt.m_fCruiseTurnSpeed = 1.0001e-3f;
+    k.w.m_Cpnt.m_fCruiseSpeed = 0.0f;
+    e.m_SquadPlace.m_vTarget = CVector3(10.0f * std::sin(-0.003f), 0.0f, 10.0f * std::cos(-0.003f));
+    k.w.SpawnInMove({0, 0, 0});
+    e.m_fYaw = 1e-4f;
+    k.w.Frame();
+    ASSERT_EQ(e.GetState(), E::eStateMove);
+    EXPECT_GE(e.m_fYaw, 0.0f);
+    EXPECT_LT(e.m_fYaw, 2.0f * c_fPi);
 }
