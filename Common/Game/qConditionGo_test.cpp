@@ -11,6 +11,7 @@
 #include "Common/Engine/qGameCallKinds.h"
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Game/qGoDelegateCall.h"
+#include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -152,6 +153,50 @@ TEST_F(ConditionFixture, StoredFormAndMinorZero)
         qCConditionTestGo oCut;
         EXPECT_FALSE(qTestLoadText(sText.substr(0, u), oCut)) << u;
     }
+}
+
+// Written by hand after the game-object part: the true signal holds one
+// call, the false signal two, then the probe with a negated test, so the two
+// signals swapped, or the probe read before them, fail here.
+TEST(ConditionGo, AHandWrittenRecordFillsEachField)
+{
+    qCConditionGo oFresh;
+    ConditionCreateCall<qCRecordingGameCall>(oFresh.m_oCallTrue).m_sTag = "T"_qs;
+    ConditionSetBoolTest(oFresh.m_oProbe, "level:Target");
+    std::string const sFresh = qTestSaveText(oFresh);
+    // The class number the fresh save gave a class, as "C<n>".
+    auto const ClassRef = [&sFresh](char const* a_szName)
+    {
+        size_t const uName = sFresh.find(std::string("=") + a_szName + "[");
+        size_t const uNumber = sFresh.rfind("*Class", uName) + 6;
+        return "C" + sFresh.substr(uNumber, uName - uNumber);
+    };
+    size_t const uTestBody = sFresh.find("{\nb|Negate=0\n");
+    size_t const uObject = sFresh.find("Object=C0\n");
+    size_t const uSignals = sFresh.find("u|Version=1\n// typeof(_qCVector)");
+    ASSERT_TRUE(uTestBody != std::string::npos && uSignals != std::string::npos) << sFresh;
+    std::string const sTestClass = ClassRef("qCBoolGoDelegateGameTest");
+    std::string sText = qLogicTestCallsHead(sFresh, {"True", "FalseA", "FalseB"});
+    sText = qTestReplace(sText, "*Objects=3\n", "*Objects=4\n");
+    sText = qTestReplace(sText, "*SingleObject2=C8\n", "*SingleObject2=C8\n*SingleObject3=" + sTestClass + "\n");
+    sText += "SingleObject3=" + sTestClass + "\n{\nb|Negate=1\n";
+    sText += sFresh.substr(uTestBody + 13, sFresh.find("}\n", uTestBody) + 2 - uTestBody - 13);
+    sText += sFresh.substr(uObject, uSignals - uObject) + qLogicTestSignalText({0}) + qLogicTestSignalText({1, 2});
+    sText += "=" + ClassRef("qCGameProbe") + "\n{\nTest=&3\n}\n}\n";
+    qCConditionGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    std::vector<std::string> vTrue, vFalse;
+    for (auto const& [pSignal, pTags] : {std::pair{&o.m_oCallTrue, &vTrue}, std::pair{&o.m_oCallFalse, &vFalse}})
+        for (qIGameCall const* p = pSignal->GetCallList().GetFirst(); !pSignal->GetCallList().IsEnd(p); p = p->GetNext())
+        {
+            qCRecordingGameCall const* const pCall = dynamic_cast<qCRecordingGameCall const*>(p);
+            ASSERT_NE(pCall, nullptr);
+            pTags->push_back(pCall->m_sTag.m_sz);
+        }
+    EXPECT_EQ(vTrue, std::vector<std::string>{"True"});
+    EXPECT_EQ(vFalse, (std::vector<std::string>{"FalseA", "FalseB"}));
+    ASSERT_NE(o.m_oProbe.GetTest(), nullptr);
+    EXPECT_TRUE(o.m_oProbe.GetTest()->m_bNegate);
 }
 
 TEST_F(ConditionFixture, ChecksGoToTheSignalsAndTheProbe)
