@@ -269,6 +269,26 @@ TEST_F(ConditionFixture, TheRoadOfOneEvent)
     oSender.Unregister();
 }
 
+// Written by hand: the call part (disabled, delay 2.5), then the delegate
+// (method, sub-object id 7, target name), so the two parts swapped in
+// Serialize fail here.
+TEST(GoDelegateCall, AHandWrittenRecordFillsEachField)
+{
+    std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                              "*Class0=qCGoDelegateCall[8236](1.0)<[8235]\n*Class1=qIGameCall[8235](1.1)<[8230]\n"
+                              "*Class2=qISerializableCall0[8230](1.1)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                              "*Objects=0\nObject=C0\n{\nb|Enable=0\nf|Delay=2.5\nu|=3\nu|=920705\ni|=7\ni|=2\n"
+                              "s|=level:Late\nb|=0\n}\n";
+    qCGoDelegateCall* const p = qCTRegisterClass<qCGoDelegateCall>::ms_pMetaClass->CreateObjectPtrT<qCGoDelegateCall>();
+    ASSERT_TRUE(qTestLoadText(sText, *p));
+    EXPECT_FALSE(p->m_bEnable);
+    EXPECT_EQ(p->m_fDelay, 2.5f);
+    EXPECT_EQ(p->m_oDelegate.m_uMethodId, 920705u);
+    EXPECT_EQ(p->m_oDelegate.m_iSubObjectId, 7);
+    EXPECT_STREQ(p->m_oDelegate.m_oTarget.GetTargetName().m_sz, "level:Late");
+    p->GetMetaClass()->DestroyObject(p);
+}
+
 TEST(qGameRegistration, EveryClassMemberAndMethodId)
 {
     qCMetaClassLister const& ro = qCMetaClassLister::GrabInstance();
