@@ -155,11 +155,9 @@ TEST(BasicSignalGo, AHandWrittenRecordFillsEachField)
     qCBasicSignalGo oFresh;
     oScene.Record(oFresh.m_oSignal, "T");
     std::string const sFresh = qTestSaveText(oFresh);
-    size_t const uObject = sFresh.find("Object=C0\n");
-    size_t const uFlags = sFresh.find("b|=1\nb|=0\nu|Version=1\n// typeof(_qCVector)", uObject);
-    ASSERT_NE(uFlags, std::string::npos) << sFresh;
-    std::string const sText = qLogicTestCallsHead(sFresh, {"Fired"}) + sFresh.substr(uObject, uFlags - uObject)
-                              + "b|=0\nb|=1\n" + qLogicTestSignalText({0}) + "b|=0\nb|=1\n}\n";
+    std::string const sStart = qLogicTestRecordStart(sFresh, {"Fired"}, "b|=1\nb|=0\nu|Version=1\n// typeof(_qCVector)");
+    ASSERT_FALSE(sStart.empty()) << sFresh;
+    std::string const sText = sStart + "b|=0\nb|=1\n" + qLogicTestSignalText({0}) + "b|=0\nb|=1\n}\n";
     qCBasicSignalGo o;
     ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
     EXPECT_FALSE(o.m_bActiveOnStart);

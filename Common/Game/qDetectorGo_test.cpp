@@ -295,11 +295,9 @@ TEST(DetectorGo, AHandWrittenRecordFillsEachField)
     qCDetectorGo oFresh;
     oScene.Record(oFresh.m_oTargetLeaves, "T");
     std::string const sFresh = qTestSaveText(oFresh);
-    size_t const uObject = sFresh.find("Object=C0\n");
-    size_t const uActive = sFresh.find("b|=1\ni|=2\ns|=\nu|Version=1\n", uObject);
-    ASSERT_NE(uActive, std::string::npos) << sFresh;
-    std::string const sText = qLogicTestCallsHead(sFresh, {"Enters", "In", "Leaves"}) + sFresh.substr(uObject, uActive - uObject)
-                              + "b|=0\ni|=2\ns|=level:Mover\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({1})
+    std::string const sStart = qLogicTestRecordStart(sFresh, {"Enters", "In", "Leaves"}, "b|=1\ni|=2\ns|=\nu|Version=1\n");
+    ASSERT_FALSE(sStart.empty()) << sFresh;
+    std::string const sText = sStart + "b|=0\ni|=2\ns|=level:Mover\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({1})
                               + qLogicTestSignalText({2}) + "u|=1\ni|=0\nf|=2\nf|=3\nf|=4\nb|=1\n}\n";
     qCDetectorGo o;
     ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
