@@ -145,3 +145,36 @@ TEST(BasicSignalGo, StoredFormsOfEveryMinor)
     EXPECT_FALSE(oSignal.IsGameUpdatable());
     EXPECT_EQ(oSignal.GetGoStateType(), qCTRegisterClass<qCGoStateBasicSignalGo>::ms_pMetaClass);
 }
+
+// Written by hand after the game-object part: not active on start, trigger
+// on start, the signal's call, not every frame, first update; so any two of
+// the four flags swapped in Serialize fail here. The state record after it.
+TEST(BasicSignalGo, AHandWrittenRecordFillsEachField)
+{
+    qCLogicTestScene oScene;
+    qCBasicSignalGo oFresh;
+    oScene.Record(oFresh.m_oSignal, "T");
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sStart = qLogicTestRecordStart(sFresh, {"Fired"}, "b|=1\nb|=0\nu|Version=1\n// typeof(_qCVector)");
+    ASSERT_FALSE(sStart.empty()) << sFresh;
+    std::string const sText = sStart + "b|=0\nb|=1\n" + qLogicTestSignalText({0}) + "b|=0\nb|=1\n}\n";
+    qCBasicSignalGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    EXPECT_FALSE(o.m_bActiveOnStart);
+    EXPECT_TRUE(o.m_bTriggerSignalOnStart);
+    EXPECT_FALSE(o.m_bTriggerEveryFrame);
+    EXPECT_TRUE(o.m_bTriggerOnFirstUpdate);
+    ASSERT_EQ(o.m_oSignal.GetCallList().GetLength(), 1u);
+    EXPECT_STREQ(static_cast<qCRecordingGameCall const*>(o.m_oSignal.GetCallList().GetFirst())->m_sTag.m_sz, "Fired");
+
+    qCGoStateBasicSignalGo oState;
+    oState.m_bActive = true;
+    std::string const sState = qTestSaveText(oState);
+    for (char const* szValue : {"b|=0\n", "b|=1\n"})
+    {
+        qCGoStateBasicSignalGo oLoaded;
+        oLoaded.m_bActive = szValue[3] == '0';
+        ASSERT_TRUE(qTestLoadText(qTestReplace(sState, "b|=1\n", szValue), oLoaded)) << sState;
+        EXPECT_EQ(oLoaded.m_bActive, szValue[3] == '1');
+    }
+}

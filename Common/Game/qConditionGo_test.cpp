@@ -11,6 +11,7 @@
 #include "Common/Engine/qGameCallKinds.h"
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Game/qGoDelegateCall.h"
+#include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -154,6 +155,50 @@ TEST_F(ConditionFixture, StoredFormAndMinorZero)
     }
 }
 
+// Written by hand after the game-object part: the true signal holds one
+// call, the false signal two, then the probe with a negated test, so the two
+// signals swapped, or the probe read before them, fail here.
+TEST(ConditionGo, AHandWrittenRecordFillsEachField)
+{
+    qCConditionGo oFresh;
+    ConditionCreateCall<qCRecordingGameCall>(oFresh.m_oCallTrue).m_sTag = "T"_qs;
+    ConditionSetBoolTest(oFresh.m_oProbe, "level:Target");
+    std::string const sFresh = qTestSaveText(oFresh);
+    // The class number the fresh save gave a class, as "C<n>".
+    auto const ClassRef = [&sFresh](char const* a_szName)
+    {
+        size_t const uName = sFresh.find(std::string("=") + a_szName + "[");
+        size_t const uNumber = sFresh.rfind("*Class", uName) + 6;
+        return "C" + sFresh.substr(uNumber, uName - uNumber);
+    };
+    size_t const uTestBody = sFresh.find("{\nb|Negate=0\n");
+    size_t const uObject = sFresh.find("Object=C0\n");
+    size_t const uSignals = sFresh.find("u|Version=1\n// typeof(_qCVector)");
+    ASSERT_TRUE(uTestBody != std::string::npos && uSignals != std::string::npos) << sFresh;
+    std::string const sTestClass = ClassRef("qCBoolGoDelegateGameTest");
+    std::string sText = qLogicTestCallsHead(sFresh, {"True", "FalseA", "FalseB"});
+    sText = qTestReplace(sText, "*Objects=3\n", "*Objects=4\n");
+    sText = qTestReplace(sText, "*SingleObject2=C8\n", "*SingleObject2=C8\n*SingleObject3=" + sTestClass + "\n");
+    sText += "SingleObject3=" + sTestClass + "\n{\nb|Negate=1\n";
+    sText += sFresh.substr(uTestBody + 13, sFresh.find("}\n", uTestBody) + 2 - uTestBody - 13);
+    sText += sFresh.substr(uObject, uSignals - uObject) + qLogicTestSignalText({0}) + qLogicTestSignalText({1, 2});
+    sText += "=" + ClassRef("qCGameProbe") + "\n{\nTest=&3\n}\n}\n";
+    qCConditionGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    std::vector<std::string> vTrue, vFalse;
+    for (auto const& [pSignal, pTags] : {std::pair{&o.m_oCallTrue, &vTrue}, std::pair{&o.m_oCallFalse, &vFalse}})
+        for (qIGameCall const* p = pSignal->GetCallList().GetFirst(); !pSignal->GetCallList().IsEnd(p); p = p->GetNext())
+        {
+            qCRecordingGameCall const* const pCall = dynamic_cast<qCRecordingGameCall const*>(p);
+            ASSERT_NE(pCall, nullptr);
+            pTags->push_back(pCall->m_sTag.m_sz);
+        }
+    EXPECT_EQ(vTrue, std::vector<std::string>{"True"});
+    EXPECT_EQ(vFalse, (std::vector<std::string>{"FalseA", "FalseB"}));
+    ASSERT_NE(o.m_oProbe.GetTest(), nullptr);
+    EXPECT_TRUE(o.m_oProbe.GetTest()->m_bNegate);
+}
+
 TEST_F(ConditionFixture, ChecksGoToTheSignalsAndTheProbe)
 {
     qCGoDelegateCall& roCall = ConditionCreateCall<qCGoDelegateCall>(m_oCondition.m_oCallTrue);
@@ -222,6 +267,26 @@ TEST_F(ConditionFixture, TheRoadOfOneEvent)
     EXPECT_EQ(g_vGameCallTestLog, std::vector<std::string>{"True"});
     EXPECT_EQ(m_oScene.GrabCallScheduleStep().GetPendingCount(), 0u);
     oSender.Unregister();
+}
+
+// Written by hand: the call part (disabled, delay 2.5), then the delegate
+// (method, sub-object id 7, target name), so the two parts swapped in
+// Serialize fail here.
+TEST(GoDelegateCall, AHandWrittenRecordFillsEachField)
+{
+    std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                              "*Class0=qCGoDelegateCall[8236](1.0)<[8235]\n*Class1=qIGameCall[8235](1.1)<[8230]\n"
+                              "*Class2=qISerializableCall0[8230](1.1)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                              "*Objects=0\nObject=C0\n{\nb|Enable=0\nf|Delay=2.5\nu|=3\nu|=920705\ni|=7\ni|=2\n"
+                              "s|=level:Late\nb|=0\n}\n";
+    qCGoDelegateCall* const p = qCTRegisterClass<qCGoDelegateCall>::ms_pMetaClass->CreateObjectPtrT<qCGoDelegateCall>();
+    ASSERT_TRUE(qTestLoadText(sText, *p));
+    EXPECT_FALSE(p->m_bEnable);
+    EXPECT_EQ(p->m_fDelay, 2.5f);
+    EXPECT_EQ(p->m_oDelegate.m_uMethodId, 920705u);
+    EXPECT_EQ(p->m_oDelegate.m_iSubObjectId, 7);
+    EXPECT_STREQ(p->m_oDelegate.m_oTarget.GetTargetName().m_sz, "level:Late");
+    p->GetMetaClass()->DestroyObject(p);
 }
 
 TEST(qGameRegistration, EveryClassMemberAndMethodId)

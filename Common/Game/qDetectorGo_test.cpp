@@ -284,3 +284,33 @@ TEST(DetectorGo, StoredFormsAndOldData)
     EXPECT_STREQ(ro.FindMember(105296036, false)->GetName().m_sz, "Sc_ContainsTarget");
     EXPECT_EQ(qGetClassInfo(ro), qSClassInfo(1, 2));
 }
+
+// Written by hand after the position-rotation part: not initially active, the
+// target's name, one call of its own tag in each signal, a box of half sizes
+// (2, 3, 4), auto deactivation; so two signals, two flags or two half sizes
+// swapped in Serialize fail here.
+TEST(DetectorGo, AHandWrittenRecordFillsEachField)
+{
+    qCLogicTestScene oScene;
+    qCDetectorGo oFresh;
+    oScene.Record(oFresh.m_oTargetLeaves, "T");
+    std::string const sFresh = qTestSaveText(oFresh);
+    std::string const sStart = qLogicTestRecordStart(sFresh, {"Enters", "In", "Leaves"}, "b|=1\ni|=2\ns|=\nu|Version=1\n");
+    ASSERT_FALSE(sStart.empty()) << sFresh;
+    std::string const sText = sStart + "b|=0\ni|=2\ns|=level:Mover\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({1})
+                              + qLogicTestSignalText({2}) + "u|=1\ni|=0\nf|=2\nf|=3\nf|=4\nb|=1\n}\n";
+    qCDetectorGo o;
+    ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
+    EXPECT_FALSE(o.m_bInitiallyActive);
+    EXPECT_TRUE(o.m_bAutoDeactivate);
+    EXPECT_STREQ(o.m_pTarget.GetTargetName().m_sz, "level:Mover");
+    std::pair<qCGameCallSignal const*, char const*> const aSignals[] = {
+        {&o.m_oTargetEnters, "Enters"}, {&o.m_oTargetIsIn, "In"}, {&o.m_oTargetLeaves, "Leaves"}};
+    for (auto const& [pSignal, szTag] : aSignals)
+    {
+        ASSERT_EQ(pSignal->GetCallList().GetLength(), 1u) << szTag;
+        EXPECT_STREQ(static_cast<qCRecordingGameCall const*>(pSignal->GetCallList().GetFirst())->m_sTag.m_sz, szTag);
+    }
+    EXPECT_EQ(o.m_oExtent.m_eKind, qSExtent::Box);
+    EXPECT_EQ(o.m_oExtent.m_v3BoxHalfSize, qCVec3(2.0f, 3.0f, 4.0f));
+}

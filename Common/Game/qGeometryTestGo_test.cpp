@@ -210,3 +210,59 @@ TEST(qCGeometryTestGos, StoredFormsAndTheGeometryTestsMinorZero)
     qCGeomtryIntersectTestGo oShort;
     EXPECT_FALSE(qTestLoadText(sGeometry.substr(0, sGeometry.rfind("b|=1\n")), oShort));
 }
+
+namespace
+{
+// A fresh save of the object cut before its own fields: the class table and
+// the game-object part, for records written by hand after them.
+template <class T>
+std::string GeometryTestHead()
+{
+    T o;
+    std::string const s = qTestSaveText(o);
+    return s.substr(0, s.find("f|=", s.find("Object=C0\n")));
+}
+} // namespace
+
+// Written by hand with a different value in each field, so two fields
+// swapped in Serialize fail here: each switch set alone tells the three apart.
+TEST(qCGeometryTestGos, HandWrittenRecordsFillEachField)
+{
+    std::string const sGeometry = GeometryTestHead<qCGeomtryIntersectTestGo>()
+                                  + "f|=1\nf|=2\nf|=3\nf|=0\nf|=1\nf|=0\nf|=4\nf|=0.5\nf|=5\nf|=6\nf|=7\nf|=8\nf|=64\n";
+    for (int iSwitch = 0; iSwitch < 3; ++iSwitch)
+    {
+        std::string sText = sGeometry;
+        for (int i = 0; i < 3; ++i)
+            sText += i == iSwitch ? "b|=1\n" : "b|=0\n";
+        qCGeomtryIntersectTestGo o;
+        ASSERT_TRUE(qTestLoadText(sText + "}\n", o)) << sText;
+        EXPECT_EQ(o.m_oCone1.m_v3Apex, qCVec3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(o.m_oCone1.m_v3At, qCVec3(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(o.m_oCone1.m_fHeight, 4.0f);
+        EXPECT_EQ(o.m_oCone1.m_fHalfAngle, 0.5f);
+        EXPECT_EQ(o.m_oSphere2.m_v3Center, qCVec3(5.0f, 6.0f, 7.0f));
+        EXPECT_EQ(o.m_oSphere2.m_fRadius, 8.0f);
+        EXPECT_EQ(o.m_oSphere2.m_fSquareRadius, 64.0f);
+        EXPECT_EQ(o.m_bDisplayBoundingSphere1, iSwitch == 0);
+        EXPECT_EQ(o.m_bDisplayBoundingAABox1, iSwitch == 1);
+        EXPECT_EQ(o.m_bDisplayBoundingSphere2, iSwitch == 2);
+    }
+
+    std::string sFrustum = GeometryTestHead<qCFrustumTestGo>();
+    for (int i = 1; i <= 21; ++i)
+        sFrustum += i >= 7 && i <= 10 ? "f|=0." + std::to_string(i - 6) + "\n" : "f|=" + std::to_string(i) + "\n";
+    qCFrustumTestGo o;
+    ASSERT_TRUE(qTestLoadText(sFrustum + "}\n", o)) << sFrustum;
+    EXPECT_EQ(o.m_v3EyePos, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(o.m_v3QuadPos, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(o.m_qQuadRot.m_fX, 0.1f);
+    EXPECT_EQ(o.m_qQuadRot.m_fY, 0.2f);
+    EXPECT_EQ(o.m_qQuadRot.m_fZ, 0.3f);
+    EXPECT_EQ(o.m_qQuadRot.m_fW, 0.4f);
+    EXPECT_EQ(o.m_v2QuadSize.m_fX, 11.0f);
+    EXPECT_EQ(o.m_v2QuadSize.m_fY, 12.0f);
+    EXPECT_EQ(o.m_v3InsideTestedPoint, qCVec3(13.0f, 14.0f, 15.0f));
+    EXPECT_EQ(o.m_b3InsideTestedBox.m_v3Min, qCVec3(16.0f, 17.0f, 18.0f));
+    EXPECT_EQ(o.m_b3InsideTestedBox.m_v3Max, qCVec3(19.0f, 20.0f, 21.0f));
+}

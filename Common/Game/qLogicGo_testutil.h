@@ -97,6 +97,19 @@ inline std::string qLogicTestCallsHead(std::string const& a_sFresh, std::vector<
     return s;
 }
 
+// A hand-written record's start: the head above for a_vTags, then the fresh
+// save's object up to a_sFields, the first lines of the object's own fields
+// (its game-object part kept as saved). Empty when a_sFields is not found.
+inline std::string qLogicTestRecordStart(std::string const& a_sFresh, std::vector<std::string> const& a_vTags,
+                                         std::string const& a_sFields)
+{
+    size_t const uObject = a_sFresh.find("Object=C0\n");
+    size_t const uFields = uObject == std::string::npos ? uObject : a_sFresh.find(a_sFields, uObject);
+    if (uFields == std::string::npos)
+        return std::string();
+    return qLogicTestCallsHead(a_sFresh, a_vTags) + a_sFresh.substr(uObject, uFields - uObject);
+}
+
 // A stored call signal holding the head's objects of the given indexes.
 inline std::string qLogicTestSignalText(std::vector<int> const& a_vObjects)
 {

@@ -279,11 +279,9 @@ TEST(TimerGo, HandWrittenRecordsFillEachField)
     qCTimerGo oFresh;
     oScene.Record(oFresh.m_oOneLoopEndSignal, "T");
     std::string const sFresh = qTestSaveText(oFresh);
-    size_t const uObject = sFresh.find("Object=C0\n");
-    size_t const uFields = sFresh.find("f|=5\n", uObject);
-    ASSERT_NE(uFields, std::string::npos) << sFresh;
-    std::string const sText = qLogicTestCallsHead(sFresh, {"one"}) + sFresh.substr(uObject, uFields - uObject) +
-                              "f|=2.5\nu|=7\nb|=1\nb|=0\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({}) + "}\n";
+    std::string const sStart = qLogicTestRecordStart(sFresh, {"one"}, "f|=5\n");
+    ASSERT_FALSE(sStart.empty()) << sFresh;
+    std::string const sText = sStart + "f|=2.5\nu|=7\nb|=1\nb|=0\n" + qLogicTestSignalText({0}) + qLogicTestSignalText({}) + "}\n";
     qCTimerGo o;
     ASSERT_TRUE(qTestLoadText(sText, o)) << sText;
     EXPECT_EQ(o.m_fLoopDuration, 2.5f);

@@ -287,12 +287,9 @@ TEST(ToggleGo, AHandWrittenMultiToggleFillsEachField)
     qCMultiToggleGo oFresh;
     oScene.Record(oFresh.m_oCallToggle, "T");
     std::string const sFresh = qTestSaveText(oFresh);
-    size_t const uSignals = sFresh.find("u|Version=1\n// typeof(_qCVector)");
-    ASSERT_NE(uSignals, std::string::npos) << sFresh;
     static char const* const c_aszTags[] = {"change", "zero", "one", "two", "three"};
-    std::string sText = qLogicTestCallsHead(sFresh, {c_aszTags, c_aszTags + 5});
-    size_t const uObject = sFresh.find("Object=C0\n");
-    sText += sFresh.substr(uObject, uSignals - uObject);
+    std::string sText = qLogicTestRecordStart(sFresh, {c_aszTags, c_aszTags + 5}, "u|Version=1\n// typeof(_qCVector)");
+    ASSERT_FALSE(sText.empty()) << sFresh;
     for (int i = 0; i < 5; ++i)
         sText += qLogicTestSignalText({i});
     sText += "u|=1\nu|=2\n}\n";
