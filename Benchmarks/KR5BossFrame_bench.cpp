@@ -538,8 +538,8 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // the frame began in.
 //
 // The floor replays what the boss met each frame (the leader, the collisions
-// on its volumes, its sounds' playing tests, the rider's moves, and which
-// state came next), doing each state's own work: its clocks and end tests,
+// on its volumes, the rider's moves, and which state came next), doing each
+// state's own work: its clocks and end tests,
 // timings, sound tests and pitches, effect distances, aims, the walk,
 // charge, slide and jump moves, the touch and strike bits it sets on its body
 // volumes on entry and exit; and every frame the standing floor's
@@ -548,16 +548,21 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // lever with their nodes' clips, the node's matrix turned and placed, the
 // fades, footsteps, and the breathing sound played and stopped. The boss's
 // own data are plain copies; the objects the boss calls are called as it
-// calls them, on the same objects: the sounds are played, pitched and
-// stopped, the body volumes' bits set, the cameras switched through the
-// camera service after the virtual stick's look-up, and the rider and the
-// heroes' group told of the mount, the hand-over, the leap off and the
-// release. Its end tests are checked to fall on the frames where the boss
-// leaves the states its clip ends, its life points and the touch and strike
-// bits on the body volumes to equal the boss's after every frame, and the
-// boss to go the same course beside the floor as alone.
-// Each boss frame is replayed on the floor at once, in the same loop, so that
-// both sides run amid the same fixture and scene work.
+// calls them, on objects of the same kind in a fixture of the floor's own:
+// the sounds are asked whether they play, then played, pitched and stopped,
+// the body volumes' bits set, the cameras switched through the camera
+// service after the virtual stick's look-up, and the rider and the heroes'
+// group told of the mount, the hand-over, the leap off and the release. Its
+// end tests are checked to fall on the frames where the boss leaves the
+// states its clip ends, and its life points, the touch and strike bits on the
+// body volumes and the sounds playing to equal the boss's after every frame.
+//
+// Each side plays every scene in a loop of its own, on a fixture of its own,
+// with the fixture's scene pass between its frames: replayed straight after
+// the boss's frame, the floor found the sounds, volumes, heroes and shared
+// code the boss had just brought into the caches, which flattered it. The
+// two loops take turns within each iteration, each going first every other
+// time, so that neither runs on the other's leavings more than the other.
 using B = CKHkR5Boss;
 using TClock = std::chrono::steady_clock;
 constexpr float c_fFightDt = kr5boss::SBossOnNode::c_fDt;
@@ -606,7 +611,8 @@ struct SFightFrame
     bool m_bMount = false;   // the leader uses the boss
     bool m_bCameras = false;  // the boss's cameras were on
     uint32_t m_u32Playing = 0;  // a bit per boss sound whose playing test answered yes
-    IKHkHero* m_pRider = nullptr;  // the boss's rider
+    uint32_t m_u32PlayingAfter = 0;  // and after it
+    int8_t m_i8Rider = -1;   // the boss's rider, by its index in the heroes' group
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     SPlainContact m_aContacts[c_uContacts];
@@ -891,6 +897,10 @@ struct SFightObjects
     IKBoundingVolume* m_apBody[B::c_uBodyVolumes] = {};
     IKCamera* m_apCameras[2] = {};
     IKGrpHero* m_pGroup = nullptr;
+    IKHkHero* m_apHeroes[2] = {};  // by index in the group
+    IKSerializable* m_pOffered = nullptr;  // what the lying boss offers the leader
+    IKBoundingVolume* m_pWeakPoint = nullptr;
+    IR5BossTrap* m_pTrap = nullptr;  // the trap whose volume strikes the body
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -904,6 +914,10 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_apCameras[0] = a_rFight.m_Boss.m_apCameras[0];
     o.m_apCameras[1] = a_rFight.m_Boss.m_apCameras[1];
     o.m_pGroup = &a_rFight.m_Group;
+    o.m_apHeroes[0] = &a_rFight.m_Hero0;
+    o.m_apHeroes[1] = &a_rFight.m_Hero1;
+    o.m_pOffered = &a_rFight.m_Boss;
+    o.m_pWeakPoint = a_rFight.m_Boss.m_apSpecialVolumes[1];
     return o;
 }
 
@@ -1002,14 +1016,12 @@ struct SFloorFight
     CVector3 m_vRider, m_vLanding, m_vTrapTarget;
     SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
     SFightObjects m_Objects;
-    uint32_t m_u32Playing = 0;  // the sounds' playing tests, as the frame met them, with its own plays and stops
     float m_fChargePitch = 0.0f, m_fChainPitch = 1.0f;
     IKHkHero* m_pRiderHero = nullptr;
     SPlainNode m_Node;
     SPlainAnimated m_BossClip, m_Lever, m_WeakPoint, m_RiderClip;  // the boss's clock is m_fClipTime
     float m_afClips[B::c_u8StateCount] = {};  // each state's clip, by its length
     uint32_t m_u32Sparks = 0;
-    bool m_bRiderSeated = false;  // the rider's landing clip has ended
     CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
     unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
@@ -1018,7 +1030,11 @@ struct SFloorFight
     int m_aiVibration[2] = {};
     CVector3 m_vShockWave;
     uint32_t m_u32Rand = 185;
+    bool m_bStepLeft = false;  // the frame's state step asked to leave
+    uint8_t m_u8Stepped = 0;   // from this state
+    bool m_bWoundSparks = false;  // the wound's sparks fly until the wound time is over
     unsigned m_uEndMismatches = 0;  // frames its end test and the boss disagree on
+    unsigned m_uSoundMismatches = 0;  // frames that end with other sounds playing than the boss's
 
     static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static float Distance(CVector3 const& a, CVector3 const& b)
@@ -1042,27 +1058,52 @@ struct SFloorFight
         m_fClipTime = a_fStart;
         m_bClipSet = true;
     }
+    bool Playing(uint32_t a_u32Sound) const
+    {
+        CKSound const* const pSound = m_Objects.m_apSounds[a_u32Sound];
+        return pSound && pSound->HasPlayingInstance();
+    }
     // A sound played unless it plays or loops, at a pitch when one is given.
     void Sound(uint32_t a_u32Sound, float a_fPitch = -1.0f)
     {
         CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
-        if (pSound && !((m_u32Playing >> a_u32Sound) & 1) && !(pSound->GetFlags() & CKSound::eFlagLoop))
+        if (pSound && !(pSound->GetFlags() & CKSound::eFlagLoop) && !pSound->HasPlayingInstance())
         {
             if (a_fPitch >= 0.0f)
             {
                 pSound->SetPitch(a_fPitch);
             }
             pSound->Play(0.0f);
-            m_u32Playing |= 1u << a_u32Sound;
         }
     }
     void StopSound(uint32_t a_u32Sound)
     {
         CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
-        if (pSound && ((m_u32Playing >> a_u32Sound) & 1))
+        if (pSound && pSound->HasPlayingInstance())
         {
             pSound->Stop();
-            m_u32Playing &= ~(1u << a_u32Sound);
+        }
+    }
+    // A looping sound started, at a pitch when one is given, unless it plays.
+    void Loop(uint32_t a_u32Sound, float a_fPitch = -1.0f)
+    {
+        CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
+        if (pSound && !pSound->HasPlayingInstance())
+        {
+            pSound->SetFlags(pSound->GetFlags() | CKSound::eFlagLoop);
+            if (a_fPitch >= 0.0f)
+            {
+                pSound->SetPitch(a_fPitch);
+            }
+            pSound->Play(0.0f);
+        }
+    }
+    // A sound started whether it plays or not.
+    void Restart(uint32_t a_u32Sound)
+    {
+        if (CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound])
+        {
+            pSound->Play(0.0f);
         }
     }
     void Pitch(uint32_t a_u32Sound, float a_fPitch)
@@ -1207,7 +1248,12 @@ struct SFloorFight
                 return false;
             }
             m_vPosition = m_Behaviour.Centre(m_u8Column, m_u8Row);
-            return ClipEnds();
+            if (!ClipEnds())
+            {
+                return false;
+            }
+            Sound(B::eSoundClimbOut);
+            return true;
         case B::eMoveFoward:
             if (TrapUnder())
             {
@@ -1313,17 +1359,18 @@ struct SFloorFight
                 m_aFades[0].m_fTarget = 255.0f;
             }
             m_fTimer += m_fDt;
-            if ((m_u32Playing >> B::eSoundChargeRun) & 1)
+            bool const bRunning = Playing(B::eSoundChargeRun);
+            if (bRunning)
             {
                 m_fChargePitch += 0.01f;
                 Pitch(B::eSoundChargeRun, m_fChargePitch);
             }
             if (m_u8Sub == 0)
             {
-                if (m_fTimer >= t[B::eTimingChargeSound] && !((m_u32Playing >> B::eSoundChargeRun) & 1))
+                if (m_fTimer >= t[B::eTimingChargeSound] && !bRunning)
                 {
                     m_fChargePitch = 0.5f;
-                    Sound(B::eSoundChargeRun, m_fChargePitch);
+                    Loop(B::eSoundChargeRun, m_fChargePitch);
                 }
                 if (ClipEnds())
                 {
@@ -1411,6 +1458,7 @@ struct SFloorFight
                 if (!(m_u32Flags & 0x20))
                 {
                     Quake(3, m_vPosition, 200.0f);
+                    Sound(B::eSoundShockWave);
                     m_u32Flags |= 0x20;
                 }
             }
@@ -1430,7 +1478,7 @@ struct SFloorFight
                 }
                 else
                 {
-                    Sound(B::eSoundFireBallCharge);
+                    Loop(B::eSoundFireBallCharge, 1.0f);
                     m_bFrozen = m_fBlend >= m_pValues->m_fClip;
                     if (m_fTimer >= q.m_fFireBallChargeTime)
                     {
@@ -1473,6 +1521,7 @@ struct SFloorFight
             float const fEnd = m_vLanding.x;  // the sweep's end, kept at the entry
             if (m_u8Sub == 0)
             {
+                Loop(B::eSoundChainSweep, 1.0f);
                 if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
                 {
                     m_u8Sub = 1;
@@ -1490,7 +1539,7 @@ struct SFloorFight
                     m_vShockWave = CVector3(std::cos(g), 0.0f, std::sin(g));
                     ++m_u32Shots;
                     m_fChainPitch += 0.1f;
-                    Pitch(B::eSoundChainShot, m_fChainPitch);
+                    Pitch(B::eSoundChainSweep, m_fChainPitch);
                 }
                 if (m_Aim.m_fCurrent == fEnd)
                 {
@@ -1505,37 +1554,79 @@ struct SFloorFight
             {
                 MoveOn();  // onto the trap cell's centre
             }
-            if (m_fTimer >= t[B::eTimingFallEffectAfterTrap] && !(m_u32Flags & 4))
-            {
-                Quake(3, m_vPosition, 200.0f);
-            }
             m_fTimer += m_fDt;
+            if (m_fBlend >= t[m_u32Flags & 2 ? B::eTimingFallEffectAfterTrap : B::eTimingFallEffect])
+            {
+                m_fBlend = 0.0f;
+                if (!(m_u32Flags & 4))
+                {
+                    Quake(3, m_vPosition, 200.0f);
+                    Sound(B::eSoundFallImpact);
+                    m_u32Flags |= 4;
+                }
+            }
+            else
+            {
+                m_fBlend += m_fDt;
+            }
             return ClipEnds();
         case B::eOnGroundHurt:
-        {
-            CVector3 const vLever(m_vPosition.x + m_vRight.x, m_vPosition.y, m_vPosition.z + m_vRight.z);
-            m_bOffered = !m_bRider && Distance(vLever, m_vLeader) <= m_pValues->m_fUsable && m_fTimer < q.m_fLyingTime;
-            if (m_bRider && m_u8RiderPhase >= 1)
+            if (m_u8Sub == 0)
+            {
+                if (m_u8RiderRequest != 0)
+                {
+                    if (m_u8RiderPhase == 2)  // the rider holds on
+                    {
+                        Clip();
+                        m_u8Sub = 1;
+                    }
+                    return false;
+                }
+                if (m_fTimer < q.m_fLyingTime)
+                {
+                    m_fTimer += m_fDt;
+                    // The lever offered to a leader within reach.
+                    CVector3 const vLever(m_vPosition.x + m_vRight.x, m_vPosition.y, m_vPosition.z + m_vRight.z);
+                    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+                    auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
+                    if (pCommon && Distance(vLever, m_vLeader) < m_pValues->m_fUsable)
+                    {
+                        pCommon->ExtAddUsableObject(m_Objects.m_pOffered, EHeroTakeControlPriority(1), 0);
+                    }
+                    return false;
+                }
+                m_fTimer = 0.0f;
+                Clip();
+                m_u8Sub = 1;
+                return false;
+            }
+            if (ClipEnds())
+            {
+                return true;
+            }
+            if (m_u8RiderPhase == 1 || m_u8RiderPhase == 2)
             {
                 if (m_fTimer >= t[B::eTimingLyingWithRiderSound])
                 {
-                    Sound(B::eSoundRiderMounted);
+                    m_fTimer = 0.0f;
+                    StopSound(B::eSoundLyingLoop);
+                    Sound(B::eSoundLyingWithRider);
                 }
-                if (m_u8RiderPhase == 1 && ClipEnds())
+                else
                 {
-                    m_u8RiderPhase = 2;
-                    Clip();
-                    HandOver();
+                    m_fTimer += m_fDt;
                 }
             }
-            m_fTimer += m_fDt;
-            return m_fTimer >= q.m_fLyingTime && ClipEnds();
-        }
+            return false;
         case B::eHeroLinked:
         {
             bool const bEnded = ClipEnds();
             if (m_fTimer >= q.m_fRidingTime)
             {
+                if (bEnded)
+                {
+                    Field(11, 3);  // the weak point shuts as the rider is let go
+                }
                 return bEnded;
             }
             if (bEnded)
@@ -1637,13 +1728,22 @@ struct SFloorFight
         }
     }
 
+    void Field(unsigned a_uShift, uint32_t a_u32Value)
+    {
+        m_u32Request = (m_u32Request & ~(3u << a_uShift)) | (a_u32Value << a_uShift);
+    }
     // The rider holds on: the next hero leads, and no hero switch is made by hand.
     void HandOver()
     {
         IKGrpHero* const pGroup = m_Objects.m_pGroup;
         if (m_pRiderHero && pGroup)
         {
-            benchmark::DoNotOptimize(pGroup->ExtGetHero(pGroup->ExtFindNextLeader(m_pRiderHero->ExtGetIndex())));
+            uint8_t const u8Rider = m_pRiderHero->ExtGetIndex();
+            if (IKHkHero* pNext = pGroup->ExtGetHero(pGroup->ExtFindNextLeader(u8Rider)))
+            {
+                static uint8_t s_au8Leaders[2] = {0, 1};
+                pNext->MessageProc(0x0C33, &s_au8Leaders[u8Rider & 1]);
+            }
             pGroup->ExtSetManualSwitchDisabled(true);
         }
     }
@@ -1668,6 +1768,27 @@ struct SFloorFight
     {
         SetVolumes(a_u8From, false);
         SetVolumes(a_u8State, true);
+        switch (a_u8From)  // what the state left stops
+        {
+        case B::eAttackPicked: StopSound(B::eSoundChargeRun); break;
+        case B::eAttackProjectilFireball:
+            StopSound(B::eSoundFireBallCharge);
+            StopSound(B::eSoundFireBallShot);
+            Field(11, 3);  // the weak point closes
+            break;
+        case B::eAttackProjectilChain:
+            StopSound(B::eSoundChainSweep);
+            StopSound(B::eSoundChainShot);
+            Field(11, 3);
+            break;
+        case B::eOnGroundHurt: StopSound(B::eSoundLyingLoop); break;
+        case B::eHeroLinked:
+            StopSound(B::eSoundRiderShakeA);
+            StopSound(B::eSoundRiderShakeB);
+            Field(17, 3);
+            break;
+        default: break;
+        }
         m_u8State = a_u8State;
         m_u8Sub = 0;
         m_fTimer = m_fBlend = 0.0f;
@@ -1703,7 +1824,8 @@ struct SFloorFight
         case B::eAttackProjectilFireball:
             m_u32Shots = 0;
             m_Aim = {0.0f, 0.0f, q.m_fFireBallAimSpeed};
-            m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11);
+            Field(11, 1);  // the weak point opens
+            Restart(B::eSoundFireBallStart);
             break;
         case B::eAttackProjectilChain:
         {
@@ -1713,7 +1835,7 @@ struct SFloorFight
             m_Aim = {0.0f, 1.5707964f + (bBack ? fHalf : -fHalf), q.m_fChainTurnSpeed};
             m_vLanding.x = 1.5707964f + (bBack ? -fHalf : fHalf);
             m_fChainPitch = 1.0f;
-            Pitch(B::eSoundChainShot, m_fChainPitch);
+            Field(11, 1);
             break;
         }
         case B::eHurt:
@@ -1732,13 +1854,19 @@ struct SFloorFight
             }
             Sound(B::eSoundGetUp);
             break;
-        case B::eHeroLinked: m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11); break;
+        case B::eHeroLinked:
+            Sound(B::eSoundRiderShakeA);
+            Field(11, 1);
+            Field(13, 0);
+            Field(17, 1);
+            break;
+        case B::eHitByHero: Sound(B::eSoundWeakPointStruck); break;
+        case B::eOnGroundHurt: Loop(B::eSoundLyingLoop); break;
         case B::eFury:
             if (CKSound* const pFury = m_Objects.m_apSounds[B::eSoundFury])
             {
                 pFury->SetPitch(1.2f - 0.4f * float(Rand()) / 65535.0f);
                 pFury->Play(0.0f);
-                m_u32Playing |= 1u << B::eSoundFury;
             }
             if (a_u8From == B::eHitByHero)
             {
@@ -1874,11 +2002,131 @@ struct SFloorFight
         }
     }
 
+    uint32_t Phase(unsigned a_uShift) const { return (m_u32Phase >> a_uShift) & 3; }
+    void SetPhase(unsigned a_uShift, uint32_t a_u32Value)
+    {
+        m_u32Phase = (m_u32Phase & ~(3u << a_uShift)) | (a_u32Value << a_uShift);
+    }
+    bool Rewound(SPlainAnimated const& a_rClip) const
+    {
+        float const d = a_rClip.m_pNext ? *a_rClip.m_pNext : 0.0f, t = a_rClip.m_fTime;
+        return !(d > 0.0f) || t - std::trunc(t / d) * d - m_fDt < 0.0f;
+    }
+    // The weak point opens on its clip with its looping sound, and shuts by playing it back.
+    void Iris()
+    {
+        uint32_t const a = (m_u32Request >> 11) & 3;
+        if (a != 1 && a != 3)
+        {
+            return;
+        }
+        CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+        if (pCollision && m_Objects.m_pWeakPoint)
+        {
+            if (a == 1)
+            {
+                pCollision->AwakeForCoupleCollisions(m_Objects.m_pWeakPoint);
+            }
+            else
+            {
+                pCollision->AsleepForCoupleCollisions(m_Objects.m_pWeakPoint);
+            }
+        }
+        uint32_t const b = Phase(11);
+        if (a == 1)
+        {
+            if (b == 0)
+            {
+                m_WeakPoint.SetAnimation(&m_afClips[1]);
+                SetPhase(11, 1);
+                if (CKSound* const pSound = m_Objects.m_apSounds[B::eSoundWeakPointOpen])
+                {
+                    pSound->SetLoop(true);
+                    pSound->Play(0.0f);
+                }
+            }
+            else if (b == 1 && m_WeakPoint.Ending(m_fDt))
+            {
+                SetPhase(11, 2);
+                Field(11, 2);
+            }
+            else if (b == 1)
+            {
+                m_WeakPoint.m_fTime += m_fDt;
+            }
+            else if (b == 2)
+            {
+                Field(11, 2);
+            }
+            return;
+        }
+        if (b == 0)
+        {
+            Field(11, 0);
+        }
+        else if (b != 3)
+        {
+            SetPhase(11, 3);
+        }
+        else if (Rewound(m_WeakPoint))
+        {
+            SetPhase(11, 0);
+            Field(11, 0);
+            if (CKSound* const pSound = m_Objects.m_apSounds[B::eSoundWeakPointOpen])
+            {
+                pSound->Stop();
+            }
+        }
+        else
+        {
+            m_WeakPoint.m_fTime -= m_fDt;
+        }
+    }
+    // The lever goes down on its clip, holds, and comes back up by playing it back.
+    void Lever()
+    {
+        uint32_t const a = (m_u32Request >> 13) & 3, b = Phase(13);
+        if (a == 1 && b == 0)
+        {
+            m_Lever.SetAnimation(&m_afClips[1]);
+            SetPhase(13, 1);
+        }
+        else if (a == 1 && b == 1)
+        {
+            if (m_Lever.Ending(m_fDt))
+            {
+                SetPhase(13, 2);
+                Field(13, 2);
+                m_Lever.SetAnimation(&m_afClips[2]);
+            }
+            else
+            {
+                m_Lever.m_fTime += m_fDt;
+            }
+        }
+        else if (a == 3 && b == 2)
+        {
+            SetPhase(13, 3);
+        }
+        else if (a == 3 && b == 3)
+        {
+            if (Rewound(m_Lever))
+            {
+                SetPhase(13, 0);
+                Field(13, 0);
+                m_Lever.SetAnimation(&m_afClips[0]);
+            }
+            else
+            {
+                m_Lever.m_fTime -= m_fDt;
+            }
+        }
+    }
+
     [[gnu::noinline]] void Frame(SFightFrame const& a_rFrame)  // apart, for the instruction counts
     {
         m_vLeader = a_rFrame.m_vLeader;
         m_bClipSet = false;
-        m_u32Playing = a_rFrame.m_u32Playing;
         if (m_u32Flags & 0x800)
         {
             return;  // dead
@@ -1914,8 +2162,10 @@ struct SFloorFight
                     if (!c.m_bFromRider && c.m_u8Type == 3 && bStriking)
                     {
                         m_u32Sparks += 2;
+                        m_bWoundSparks = true;
                         m_u8Lives = m_u8Lives > 0 ? uint8_t(m_u8Lives - 1) : 0;  // saturates
                         m_fWoundClock = 0.0f;
+                        Enter(B::eHitByHero, m_u8State);  // at once: its step runs in this frame
                     }
                     continue;
                 }
@@ -1935,7 +2185,12 @@ struct SFloorFight
                     continue;
                 }
                 m_u32Flags |= 2;
+                if (m_Objects.m_pTrap)
+                {
+                    m_Objects.m_pTrap->Impact();
+                }
                 m_vTrapTarget = m_Behaviour.Centre(u8C, u8R);
+                Enter(B::eHurt, m_u8State);
             }
         }
         // The behaviour, as the standing floor does it, from where the boss stands.
@@ -1947,13 +2202,8 @@ struct SFloorFight
         m_u8Row = m_Behaviour.m_u8BossR;
         m_u32Request = (m_u32Request & ~0x3Fu) | (m_Behaviour.m_u32Request & 0x3Fu);
         // The state's step; the state the boss went to follows.
-        uint8_t const u8Before = m_u8State;
-        bool const bLeaves = Step();
-        if (u8Before == B::eStartMoveFoward || u8Before == B::eTouchWall || u8Before == B::eFallDown ||
-            u8Before == B::eWakeUp || u8Before == B::eHitByHero || u8Before == B::eHeroUnlink || u8Before == B::eFury)
-        {
-            m_uEndMismatches += bLeaves != (a_rFrame.m_u8After != u8Before) ? 1 : 0;
-        }
+        uint8_t const u8Before = m_u8Stepped = m_u8State;
+        m_bStepLeft = Step();
         if (a_rFrame.m_u8After != u8Before)
         {
             Enter(a_rFrame.m_u8After, u8Before);
@@ -1965,13 +2215,20 @@ struct SFloorFight
             m_RiderClip.SetAnimation(&m_pValues->m_fClip);
             m_bRider = true;
             m_u8RiderRequest = 1;
-            m_pRiderHero = a_rFrame.m_pRider;
+            m_fTimer = 0.0f;
+            m_pRiderHero = a_rFrame.m_i8Rider >= 0 ? m_Objects.m_apHeroes[a_rFrame.m_i8Rider] : nullptr;
         }
         IKHkHero* const pRider = m_pRiderHero;
         if (m_u8RiderPhase != 0)
         {
-            m_bRiderSeated = m_bRiderSeated || (m_u8RiderPhase == 1 && m_RiderClip.Ending(m_fDt));
+            bool const bSeated = m_u8RiderPhase == 1 && m_RiderClip.Ending(m_fDt);
             m_RiderClip.m_fTime += m_fDt;  // the boss drives the rider's clip
+            if (bSeated)
+            {
+                m_u8RiderPhase = m_u8RiderRequest = 2;
+                HandOver();
+                m_RiderClip.SetAnimation(&m_pValues->m_fClip);
+            }
         }
         if (m_bRider)
         {
@@ -1987,6 +2244,9 @@ struct SFloorFight
                     pRider->ExtSetAnimControl(true);
                     pRider->ExtSetDynamicControl(true);
                     benchmark::DoNotOptimize(pRider->ExtGetMovable());
+                    m_RiderClip.SetAnimation(&m_pValues->m_fClip);
+                    Sound(B::eSoundRiderMounted);
+                    Field(13, 1);  // the lever goes down
                 }
             }
             CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
@@ -2010,19 +2270,8 @@ struct SFloorFight
                 m_pRiderHero = nullptr;
             }
         }
-        // The iris, lever and hit point: each field's request against its phase.
-        for (unsigned uShift : {11u, 13u, 17u})
-        {
-            uint32_t const r = (m_u32Request >> uShift) & 3, p = (m_u32Phase >> uShift) & 3;
-            if (r != p)
-            {
-                m_u32Phase = (m_u32Phase & ~(3u << uShift)) | (r << uShift);
-                if (uShift != 17)
-                {
-                    (uShift == 11 ? m_WeakPoint : m_Lever).SetAnimation(&m_afClips[r]);
-                }
-            }
-        }
+        Iris();
+        Lever();
         // The clip's clock, unless frozen.
         if (!m_bFrozen)
         {
@@ -2034,13 +2283,14 @@ struct SFloorFight
             fade.Step(m_fDt);
             fade.m_fCurrent = std::clamp(fade.m_fCurrent, 0.0f, 255.0f);
         }
-        if ((m_u32Phase >> 11) & 3)
+        if (m_bWoundSparks)
         {
-            m_fWoundClock += m_fDt;
-            if (m_fWoundClock >= m_pValues->m_fWoundTime && m_u8State != B::eHeroLinked)
+            if (m_fWoundClock >= m_pValues->m_fWoundTime)
             {
-                m_u32Request = (m_u32Request & ~(3u << 11)) | (3u << 11);
+                m_bWoundSparks = false;
+                Field(11, 3);
             }
+            m_fWoundClock += m_fDt;
         }
         // Breathing while idle, walking or turning.
         if (m_u8State <= B::eEndMoveFoward)
@@ -2089,6 +2339,20 @@ struct SFloorFight
         {
             m_Node.Place(m_vPosition);
         }
+    }
+
+    // After a frame, outside the timed work: whether it ended as the boss's did.
+    void Check(SFightFrame const& a_rFrame)
+    {
+        uint8_t const u8Before = m_u8Stepped;
+        if (!(m_u32Flags & 0x800) &&
+            (u8Before == B::eStartMoveFoward || u8Before == B::eTouchWall || u8Before == B::eFallDown ||
+             u8Before == B::eWakeUp || u8Before == B::eHitByHero || u8Before == B::eHeroUnlink ||
+             u8Before == B::eFury))
+        {
+            m_uEndMismatches += m_bStepLeft != (a_rFrame.m_u8After != u8Before) ? 1 : 0;
+        }
+        m_bStepLeft = false;
         m_uLifeMismatches += m_u8Lives != a_rFrame.m_u8Lives ? 1 : 0;
         uint16_t au16Volumes[B::c_uBodyVolumes] = {};
         for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
@@ -2098,21 +2362,32 @@ struct SFloorFight
         }
         m_uVolumeMismatches +=
             std::equal(std::begin(au16Volumes), std::end(au16Volumes), std::begin(a_rFrame.m_au16Volumes)) ? 0 : 1;
+        uint32_t u32Playing = 0;
+        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        {
+            u32Playing |= Playing(u) ? 1u << u : 0u;
+        }
+        m_uSoundMismatches += u32Playing != a_rFrame.m_u32PlayingAfter ? 1 : 0;
     }
 };
 
-// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
-// took, counts their allocations by state, and keeps what the floor replays.
-// With a floor, each frame is replayed on it at once, between the boss's
-// frame with its scene pass and the next, its time added to a_rFloorNs: both
-// then run cold alike, each frame after the other's work.
-double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCounts, double a_f64ClockCost,
-                     SFloorFight* a_pFloor = nullptr, kr5boss::CTestArena* a_pArena = nullptr,
-                     double* a_pFloorNs = nullptr)
+float SceneClip(EFightScene a_e) { return a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f; }
+
+double Nanoseconds(TClock::time_point a_t0, TClock::time_point a_t1, double a_f64ClockCost)
 {
-    float const fClip = a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f;
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(a_t1 - a_t0).count()) - a_f64ClockCost;
+}
+
+// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
+// took and counts their allocations by state. With a_bRecord it keeps in
+// a_rScene what the floor replays; without, it only counts the frames whose
+// state differs from a_rScene's: the timed runs read nothing of the boss's
+// before its frame, which would bring its volumes and sounds into the caches.
+double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SStateCounts& a_rCounts,
+                     double a_f64ClockCost, unsigned& a_ruDeviations)
+{
     CQuietSoundHost host;
-    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), fClip);
+    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), SceneClip(a_e));
     host.Serve(fight);
     auto& b = fight.m_Boss;
     std::optional<kr5boss::CFightTurnScript> script;
@@ -2124,22 +2399,30 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
     {
         SetUpScene(a_e, fight);
     }
-    a_rScene.m_Values.m_Rows = SceneRows(a_e);
-    a_rScene.m_Values.m_Words = SceneWords(a_e);
-    a_rScene.m_Values.m_fClip = fClip;
-    CopyValues(fight, a_rScene.m_Values);
-    a_rScene.m_Frames.clear();
-    a_rScene.m_Frames.reserve(256);
-    uint8_t const u8First = b.m_u8State;
-    if (a_pFloor)
+    auto PlayingSounds = [&b] {
+        uint32_t u32Playing = 0;
+        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        {
+            CKSound const* pSound = b.GetBossSound(u);
+            u32Playing |= pSound && pSound->HasPlayingInstance() ? 1u << u : 0u;
+        }
+        return u32Playing;
+    };
+    if (a_bRecord)
     {
-        a_pFloor->Start(a_rScene.m_Values, &a_pArena->m_Grid, FightObjects(fight));
-        a_pFloor->Enter(u8First, B::eStatic);
+        a_rScene.m_Values.m_Rows = SceneRows(a_e);
+        a_rScene.m_Values.m_Words = SceneWords(a_e);
+        a_rScene.m_Values.m_fClip = SceneClip(a_e);
+        CopyValues(fight, a_rScene.m_Values);
+        a_rScene.m_Frames.clear();
+        a_rScene.m_Frames.reserve(256);
     }
+    uint8_t const u8First = b.m_u8State;
     bool bLeft = false;     // the first state was left
     bool bPunched = false;  // the corner's walk ends in a punch
     int iDead = 0;
     double f64Ns = 0.0;
+    size_t uFrames = 0;
     for (int iFrame = 0; iFrame < 240; ++iFrame)
     {
         SFightFrame f;
@@ -2149,36 +2432,37 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
             f.m_bMount = sEvents.find(" use") != std::string::npos;
             f.m_bLand = sEvents.find(" landed") != std::string::npos || sEvents.find(" off") != std::string::npos;
         }
-        RecordContacts(b, f);
-        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        if (a_bRecord)
         {
-            CKSound const* pSound = b.GetBossSound(u);
-            f.m_u32Playing |= pSound && pSound->HasPlayingInstance() ? 1u << u : 0u;
+            RecordContacts(b, f);
+            f.m_u32Playing = PlayingSounds();
+            f.m_bCameras = (b.m_u32BossFlags & B::eFlagCameraSystem) != 0;
+            f.m_i8Rider = b.m_pRider == &fight.m_Hero0 ? 0 : b.m_pRider == &fight.m_Hero1 ? 1 : -1;
+            f.m_vLeader = b.m_vLeader;
+            f.m_u8Before = b.m_u8State;
         }
-        f.m_bCameras = (b.m_u32BossFlags & B::eFlagCameraSystem) != 0;
-        f.m_pRider = b.m_pRider;
-        f.m_vLeader = b.m_vLeader;
-        f.m_u8Before = b.m_u8State;
+        uint8_t const u8Before = b.m_u8State;
         long const lBefore = g_lCountedAllocations;
         TClock::time_point const t0 = TClock::now();
         b.Update(&fight.m_Time);
         TClock::time_point const t1 = TClock::now();
-        a_rCounts.m_alAllocations[f.m_u8Before] += g_lCountedAllocations - lBefore;
-        ++a_rCounts.m_alFrames[f.m_u8Before];
-        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
+        a_rCounts.m_alAllocations[u8Before] += g_lCountedAllocations - lBefore;
+        ++a_rCounts.m_alFrames[u8Before];
+        f64Ns += Nanoseconds(t0, t1, a_f64ClockCost);
         fight.ScenePasses();
-        f.m_u8After = b.m_u8State;
-        f.m_u8Lives = b.m_u8LifePoints;
-        RecordVolumes(b, f.m_au16Volumes);
-        if (a_pFloor)
+        if (a_bRecord)
         {
-            TClock::time_point const t2 = TClock::now();
-            a_pFloor->Frame(f);
-            TClock::time_point const t3 = TClock::now();
-            *a_pFloorNs +=
-                double(std::chrono::duration_cast<std::chrono::nanoseconds>(t3 - t2).count()) - a_f64ClockCost;
+            f.m_u8After = b.m_u8State;
+            f.m_u8Lives = b.m_u8LifePoints;
+            f.m_u32PlayingAfter = PlayingSounds();
+            RecordVolumes(b, f.m_au16Volumes);
+            a_rScene.m_Frames.push_back(f);
         }
-        a_rScene.m_Frames.push_back(f);
+        else
+        {
+            a_ruDeviations += uFrames >= a_rScene.m_Frames.size() || a_rScene.m_Frames[uFrames].m_u8After != b.m_u8State;
+        }
+        ++uFrames;
         bLeft = bLeft || b.m_u8State != u8First;
         bPunched = bPunched || b.m_u8State == B::eAttackPunchStandard || b.m_u8State == B::eAttackPunchDouble;
         bool bOver = false;
@@ -2193,6 +2477,38 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
         if (bOver)
         {
             break;
+        }
+    }
+    a_ruDeviations += uFrames != a_rScene.m_Frames.size() ? 1 : 0;
+    return f64Ns;
+}
+
+// Replays a recorded scene on the floor, on a fixture of its own with its
+// scene pass between the frames as the boss has it, and answers the
+// nanoseconds its frames took. With a_bCheck each frame is checked against
+// the boss's, outside the timed work.
+double PlayFloorScene(EFightScene a_e, SFightScene const& a_rScene, SFloorFight& a_rFloor, double a_f64ClockCost,
+                      bool a_bCheck)
+{
+    CQuietSoundHost host;
+    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), SceneClip(a_e));
+    host.Serve(fight);
+    kr5boss::CTestTrap trap;
+    SFightObjects objects = FightObjects(fight);
+    objects.m_pTrap = &trap;
+    a_rFloor.Start(a_rScene.m_Values, &fight.m_Arena.m_Grid, objects);
+    a_rFloor.Enter(a_rScene.m_Frames.front().m_u8Before, B::eStatic);
+    double f64Ns = 0.0;
+    for (SFightFrame const& f : a_rScene.m_Frames)
+    {
+        TClock::time_point const t0 = TClock::now();
+        a_rFloor.Frame(f);
+        TClock::time_point const t1 = TClock::now();
+        f64Ns += Nanoseconds(t0, t1, a_f64ClockCost);
+        fight.ScenePasses();
+        if (a_bCheck)
+        {
+            a_rFloor.Check(f);
         }
     }
     return f64Ns;
@@ -2217,20 +2533,6 @@ double ClockCost()
     return f64Best;
 }
 
-// Whether the boss met and did the same, frame by frame, in both plays.
-bool SameCourse(SFightScene const& a_rAlone, SFightScene const& a_rBeside)
-{
-    return std::equal(a_rAlone.m_Frames.begin(), a_rAlone.m_Frames.end(), a_rBeside.m_Frames.begin(),
-                      a_rBeside.m_Frames.end(), [](SFightFrame const& a, SFightFrame const& b) {
-                          return a.m_u8Before == b.m_u8Before && a.m_u8After == b.m_u8After &&
-                                 a.m_u8Lives == b.m_u8Lives && a.m_u32Playing == b.m_u32Playing &&
-                                 a.m_bMount == b.m_bMount && a.m_bLand == b.m_bLand &&
-                                 a.m_u8Contacts == b.m_u8Contacts &&
-                                 std::equal(std::begin(a.m_au16Volumes), std::end(a.m_au16Volumes),
-                                            std::begin(b.m_au16Volumes));
-                      });
-}
-
 struct SFightWorld
 {
     SFightWorld() : m_f64ClockCost(ClockCost())
@@ -2238,24 +2540,17 @@ struct SFightWorld
         for (uint8_t e = 0; e < eSceneCount; ++e)
         {
             SStateCounts counts;
-            PlayBossScene(EFightScene(e), m_aScenes[e], counts, 0.0);
+            PlayBossScene(EFightScene(e), m_aScenes[e], true, counts, 0.0, m_uDeviations);
             for (uint8_t u = 0; u < B::c_u8StateCount; ++u)
             {
                 m_uStatesCovered += counts.m_alFrames[u] > 0 && !m_abSeen[u] ? 1 : 0;
                 m_abSeen[u] = m_abSeen[u] || counts.m_alFrames[u] > 0;
             }
-            m_Arenas.push_back(std::make_unique<kr5boss::CTestArena>(SceneRows(EFightScene(e)),
-                                                                     SceneWords(EFightScene(e)),
-                                                                     CVector3(100.0f, 0.0f, 100.0f)));
-            // Again with the floor after each frame: its calls on the fixture's
-            // objects must leave the boss's course as it was alone.
-            SFightScene withFloor;
-            double f64FloorNs = 0.0;
-            PlayBossScene(EFightScene(e), withFloor, counts, 0.0, &m_Floor, m_Arenas.back().get(), &f64FloorNs);
-            m_uCourseChanges += SameCourse(m_aScenes[e], withFloor) ? 0 : 1;
+            PlayFloorScene(EFightScene(e), m_aScenes[e], m_Floor, 0.0, true);
             m_uEndMismatches += m_Floor.m_uEndMismatches;
             m_uLifeMismatches += m_Floor.m_uLifeMismatches;
             m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
+            m_uSoundMismatches += m_Floor.m_uSoundMismatches;
             for (SFightFrame const& f : m_aScenes[e].m_Frames)
             {
                 m_uContactsCut += f.m_bContactsCut ? 1 : 0;
@@ -2266,14 +2561,14 @@ struct SFightWorld
     }
     double const m_f64ClockCost;
     SFightScene m_aScenes[eSceneCount];
-    std::vector<std::unique_ptr<kr5boss::CTestArena>> m_Arenas;
     SFloorFight m_Floor;
     bool m_abSeen[B::c_u8StateCount] = {};
     unsigned m_uStatesCovered = 0;
     unsigned m_uEndMismatches = 0;
     unsigned m_uLifeMismatches = 0;
     unsigned m_uVolumeMismatches = 0;
-    unsigned m_uCourseChanges = 0;  // scenes where the boss went otherwise beside the floor
+    unsigned m_uSoundMismatches = 0;
+    unsigned m_uDeviations = 0;  // frames where a play of the boss went otherwise than the recorded one
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
     unsigned m_uFrames = 0;
@@ -2285,36 +2580,54 @@ SFightWorld& FightWorld()
     return s_World;
 }
 
-// Both sides play the same scenes on fresh fixtures, each boss frame followed
-// at once by the floor's replay of it, and differ only in the side timed.
+// Every iteration plays all scenes on the boss, then replays them all on the
+// floor, or the other way round every other time; both benchmarks do the same
+// and differ only in the side they report.
 void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uVolumeMismatches != 0 || w.m_uContactsCut != 0 || w.m_uCourseChanges != 0)
+        w.m_uVolumeMismatches != 0 || w.m_uSoundMismatches != 0 || w.m_uContactsCut != 0 || w.m_uDeviations != 0)
     {
-        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes "
-                               "or contacts disagree with the boss, or its calls changed the boss's course");
+        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes, "
+                               "sounds or contacts disagree with the boss");
         return;
     }
     SStateCounts counts;
+    unsigned uDeviations = 0;
     long lFrames = 0;
     double f64Total = 0.0;
+    bool bFloorFirst = false;
     for (auto _ : a_rState)
     {
         double f64BossNs = 0.0, f64FloorNs = 0.0;
-        for (uint8_t e = 0; e < eSceneCount; ++e)
+        for (int iSide = 0; iSide < 2; ++iSide)
         {
-            SFightScene scene;
-            f64BossNs += PlayBossScene(EFightScene(e), scene, counts, w.m_f64ClockCost, &w.m_Floor,
-                                       w.m_Arenas[e].get(), &f64FloorNs);
-            benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
-            benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
-            lFrames += long(scene.m_Frames.size());
+            for (uint8_t e = 0; e < eSceneCount; ++e)
+            {
+                SFightScene& rScene = w.m_aScenes[e];
+                if ((iSide == 0) == bFloorFirst)
+                {
+                    f64FloorNs += PlayFloorScene(EFightScene(e), rScene, w.m_Floor, w.m_f64ClockCost, false);
+                    benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
+                    benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
+                }
+                else
+                {
+                    f64BossNs += PlayBossScene(EFightScene(e), rScene, false, counts, w.m_f64ClockCost, uDeviations);
+                    lFrames += long(rScene.m_Frames.size());
+                }
+            }
         }
+        bFloorFirst = !bFloorFirst;
         double const f64Ns = a_bFloorTimed ? f64FloorNs : f64BossNs;
         f64Total += f64Ns;
         a_rState.SetIterationTime(f64Ns * 1e-9);
+    }
+    if (uDeviations != 0)
+    {
+        a_rState.SkipWithError("a timed play of the boss went otherwise than the recorded one");
+        return;
     }
     a_rState.counters["frames"] = double(w.m_uFrames);
     a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);
