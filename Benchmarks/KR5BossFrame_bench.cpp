@@ -1129,6 +1129,23 @@ struct SFloorFight
         Quake(a_u32Quake, vFist, 200.0f);
         m_u32Flags |= 4;
     }
+    // The fall's quake with its sound once a_rClock reaches a_fTime, the first
+    // time only (a_u32Once marks it); the clock starts again from there.
+    void FallOnceAt(float& a_rClock, float a_fTime, uint32_t a_u32Once, uint32_t a_u32Sound)
+    {
+        if (a_rClock < a_fTime)
+        {
+            a_rClock += m_fDt;
+            return;
+        }
+        a_rClock = 0.0f;
+        if (!(m_u32Flags & a_u32Once))
+        {
+            Quake(3, m_vPosition, 200.0f);
+            Sound(a_u32Sound);
+            m_u32Flags |= a_u32Once;
+        }
+    }
     float LeaderCos() const
     {
         CVector3 d(m_vLeader.x - m_vPosition.x, 0.0f, m_vLeader.z - m_vPosition.z);
@@ -1452,20 +1469,7 @@ struct SFloorFight
                 }
                 return false;
             }
-            if (m_fTimer >= t[B::eTimingJumpLandingEffect])
-            {
-                m_fTimer = 0.0f;
-                if (!(m_u32Flags & 0x20))
-                {
-                    Quake(3, m_vPosition, 200.0f);
-                    Sound(B::eSoundShockWave);
-                    m_u32Flags |= 0x20;
-                }
-            }
-            else
-            {
-                m_fTimer += m_fDt;
-            }
+            FallOnceAt(m_fTimer, t[B::eTimingJumpLandingEffect], 0x20, B::eSoundShockWave);
             return ClipEnds();
         case B::eAttackProjectilFireball:
         {
@@ -1555,20 +1559,8 @@ struct SFloorFight
                 MoveOn();  // onto the trap cell's centre
             }
             m_fTimer += m_fDt;
-            if (m_fBlend >= t[m_u32Flags & 2 ? B::eTimingFallEffectAfterTrap : B::eTimingFallEffect])
-            {
-                m_fBlend = 0.0f;
-                if (!(m_u32Flags & 4))
-                {
-                    Quake(3, m_vPosition, 200.0f);
-                    Sound(B::eSoundFallImpact);
-                    m_u32Flags |= 4;
-                }
-            }
-            else
-            {
-                m_fBlend += m_fDt;
-            }
+            FallOnceAt(m_fBlend, t[m_u32Flags & 2 ? B::eTimingFallEffectAfterTrap : B::eTimingFallEffect], 4,
+                       B::eSoundFallImpact);
             return ClipEnds();
         case B::eOnGroundHurt:
             if (m_u8Sub == 0)
