@@ -610,8 +610,7 @@ struct SFightFrame
     uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // its body volumes' touch and strike bits after it
     bool m_bMount = false;   // the leader uses the boss
     bool m_bCameras = false;  // the boss's cameras were on
-    uint32_t m_u32Playing = 0;  // a bit per boss sound whose playing test answered yes
-    uint32_t m_u32PlayingAfter = 0;  // and after it
+    uint32_t m_u32PlayingAfter = 0;  // a bit per boss sound playing after it
     int8_t m_i8Rider = -1;   // the boss's rider, by its index in the heroes' group
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -1012,7 +1011,7 @@ struct SFloorFight
     uint32_t m_u32Shots = 0, m_u32Crossed = 0;
     uint8_t m_u8Column = 0, m_u8Row = 0, m_u8PreviousColumn = 0, m_u8PreviousRow = 0;
     uint8_t m_u8RiderPhase = 0, m_u8RiderRequest = 0;
-    bool m_bRider = false, m_bRiderJumping = false, m_bOffered = false;
+    bool m_bRider = false, m_bRiderJumping = false;
     CVector3 m_vRider, m_vLanding, m_vTrapTarget;
     SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
     SFightObjects m_Objects;
@@ -2427,7 +2426,6 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SSt
         if (a_bRecord)
         {
             RecordContacts(b, f);
-            f.m_u32Playing = PlayingSounds();
             f.m_bCameras = (b.m_u32BossFlags & B::eFlagCameraSystem) != 0;
             f.m_i8Rider = b.m_pRider == &fight.m_Hero0 ? 0 : b.m_pRider == &fight.m_Hero1 ? 1 : -1;
             f.m_vLeader = b.m_vLeader;
