@@ -1438,6 +1438,7 @@ struct SFloorFight
                 {
                     m_u8Sub = 1;
                     m_bFrozen = true;
+                    CameraSystem(false);  // in the air
                     m_u32Request = (m_u32Request & ~(3u << 21)) | (1u << 21);
                 }
                 else if (m_fTimer >= t[B::eTimingJumpSound])
@@ -1661,6 +1662,7 @@ struct SFloorFight
             }
             m_u32Flags |= 0x800;  // dead: the frames do nothing more
             Clip();
+            CameraSystem(false);
             return false;
         default:
             return false;
@@ -1761,7 +1763,14 @@ struct SFloorFight
         SetVolumes(a_u8State, true);
         switch (a_u8From)  // what the state left stops
         {
-        case B::eAttackPicked: StopSound(B::eSoundChargeRun); break;
+        case B::eAttackPicked:
+            StopSound(B::eSoundChargeRun);
+            NewPath();
+            break;
+        case B::eAttackJump:
+            NewPath();
+            CameraSystem(true);
+            break;
         case B::eAttackProjectilFireball:
             StopSound(B::eSoundFireBallCharge);
             StopSound(B::eSoundFireBallShot);
@@ -1944,6 +1953,24 @@ struct SFloorFight
             pService->m_fNextTransitionDuration = 0.0f;
             pService->m_u8NextTransitionKind = 0;
         }
+    }
+    // The boss's cameras let go of, and with a_bOn the close one taken and the choice made at once.
+    void CameraSystem(bool a_bOn)
+    {
+        Camera(0, false);
+        Camera(1, false);
+        if (a_bOn)
+        {
+            m_u32Camera = 0;
+            Camera(0, true);
+            Cameras();
+        }
+    }
+    // After an attack the behaviour searches a new path and waits again.
+    void NewPath()
+    {
+        m_Behaviour.m_u32Flags |= 1;
+        m_Behaviour.m_fAttackWait = 0.0f;
     }
     void Cameras()
     {
