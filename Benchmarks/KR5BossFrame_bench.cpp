@@ -35,13 +35,20 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
+#include "K/KCore/CTriggerStarter.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
 namespace
 {
@@ -611,6 +618,7 @@ struct SFightFrame
     bool m_bMount = false;   // the leader uses the boss
     bool m_bCameras = false;  // the boss's cameras were on
     uint32_t m_u32PlayingAfter = 0;  // a bit per boss sound playing after it
+    int8_t m_i8PendingAfter = -1;    // the camera service's pending camera after it: the boss's first or second, another
     int8_t m_i8Rider = -1;   // the boss's rider, by its index in the heroes' group
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -900,6 +908,8 @@ struct SFightObjects
     IKSerializable* m_pOffered = nullptr;  // what the lying boss offers the leader
     IKBoundingVolume* m_pWeakPoint = nullptr;
     IR5BossTrap* m_pTrap = nullptr;  // the trap whose volume strikes the body
+    CSGHotSpot* m_pSeat = nullptr;   // where the rider sits
+    CTriggerStarter* m_pHoldsOn = nullptr;  // the starter raised when the rider holds on
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -917,7 +927,17 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_apHeroes[1] = &a_rFight.m_Hero1;
     o.m_pOffered = &a_rFight.m_Boss;
     o.m_pWeakPoint = a_rFight.m_Boss.m_apSpecialVolumes[1];
+    o.m_pSeat = a_rFight.m_Boss.m_apHotSpots[15];
+    o.m_pHoldsOn = &a_rFight.m_Boss.m_aTriggers[B::eStarterRiderHoldsOn];
     return o;
+}
+
+// The camera service's pending camera as one of a_apCameras (0 or 1), another (2) or none (-1).
+int8_t PendingCamera(IKCamera* const (&a_apCameras)[2])
+{
+    CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    IKCamera const* p = pService ? pService->m_pPendingCamera : nullptr;
+    return p == nullptr ? -1 : p == a_apCameras[0] ? 0 : p == a_apCameras[1] ? 1 : 2;
 }
 
 // The floor's fight: plain fields, the frame as one function and a step per state.
@@ -1011,8 +1031,7 @@ struct SFloorFight
     uint32_t m_u32Shots = 0, m_u32Crossed = 0;
     uint8_t m_u8Column = 0, m_u8Row = 0, m_u8PreviousColumn = 0, m_u8PreviousRow = 0;
     uint8_t m_u8RiderPhase = 0, m_u8RiderRequest = 0;
-    bool m_bRider = false, m_bRiderJumping = false;
-    CVector3 m_vRider, m_vLanding, m_vTrapTarget;
+    CVector3 m_vLanding, m_vTrapTarget;
     SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
     SFightObjects m_Objects;
     float m_fChargePitch = 0.0f, m_fChainPitch = 1.0f;
@@ -1025,6 +1044,7 @@ struct SFloorFight
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
     unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
     uint32_t m_u32Camera = 0;
+    bool m_bCameraSystem = false;  // the boss's cameras are on
     float m_fQuake = 0.0f;
     int m_aiVibration[2] = {};
     CVector3 m_vShockWave;
@@ -1034,6 +1054,7 @@ struct SFloorFight
     bool m_bWoundSparks = false;  // the wound's sparks fly until the wound time is over
     unsigned m_uEndMismatches = 0;  // frames its end test and the boss disagree on
     unsigned m_uSoundMismatches = 0;  // frames that end with other sounds playing than the boss's
+    unsigned m_uCameraMismatches = 0;  // frames that end with another camera pending than the boss's
 
     static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static float Distance(CVector3 const& a, CVector3 const& b)
@@ -1725,35 +1746,129 @@ struct SFloorFight
     {
         m_u32Request = (m_u32Request & ~(3u << a_uShift)) | (a_u32Value << a_uShift);
     }
-    // The rider holds on: the next hero leads, and no hero switch is made by hand.
-    void HandOver()
+    // The heroes' group, found through the game manager as the boss finds it.
+    static IKGrpHero* Group()
     {
-        IKGrpHero* const pGroup = m_Objects.m_pGroup;
-        if (m_pRiderHero && pGroup)
-        {
-            uint8_t const u8Rider = m_pRiderHero->ExtGetIndex();
-            if (IKHkHero* pNext = pGroup->ExtGetHero(pGroup->ExtFindNextLeader(u8Rider)))
-            {
-                static uint8_t s_au8Leaders[2] = {0, 1};
-                pNext->MessageProc(0x0C33, &s_au8Leaders[u8Rider & 1]);
-            }
-            pGroup->ExtSetManualSwitchDisabled(true);
-        }
+        IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
+        return pCommon ? pCommon->GetHeroGroup() : nullptr;
     }
-    // The lever let go, and the rider with its leap four units behind the boss, half a second long.
+    // The lever let go, and the rider asked to leap off.
     void LetRiderGo()
     {
-        m_u32Request = (m_u32Request & ~(3u << 13)) | (3u << 13);
-        m_u8RiderRequest = m_bRider ? 4 : 0;
-        if (m_bRider && m_pRiderHero)
+        Field(13, 3);
+        if (m_pRiderHero)
         {
-            CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
-            CVector3 const vDrop(m_vPosition.x - 4.0f * m_vAt.x, m_vPosition.y, m_vPosition.z - 4.0f * m_vAt.z);
+            m_u8RiderRequest = 3;
+        }
+    }
+    // What the rider's request asks, when its phase is not there yet: the
+    // landing on the seat, the hand-over, the leap off four units behind the
+    // boss, its landing and the release, with the boss's calls on the rider,
+    // its node and the heroes' group.
+    void Ride()
+    {
+        IKHkHero* const pRider = m_pRiderHero;
+        switch (m_u8RiderRequest)
+        {
+        case 0:
+            m_u8RiderPhase = 0;
+            if (pRider)
+            {
+                pRider->ExtReleaseControl();
+            }
+            if (IKGrpHero* pGroup = Group())
+            {
+                pGroup->ExtSetManualSwitchDisabled(false);
+            }
+            m_pRiderHero = nullptr;
+            break;
+        case 1:
+            if (!pRider || !pRider->ExtJumpToStaticPos())
+            {
+                break;  // still jumping on
+            }
+            m_u8RiderPhase = 1;
+            pRider->ExtSetAnimControl(true);
+            pRider->ExtSetDynamicControl(true);
+            if (CSGLeaf* pNode = pRider->ExtGetMovable(); pNode && m_Objects.m_pSeat)
+            {
+                if (pNode->m_pParent)
+                {
+                    pNode->m_pParent->DetachChild(pNode);
+                }
+                m_Objects.m_pSeat->AttachToHotSpot(pNode);
+            }
+            m_RiderClip.SetAnimation(&m_afClips[0]);
+            Sound(B::eSoundRiderMounted);
+            Field(13, 1);  // the lever goes down
+            break;
+        case 2:
+            if (pRider)
+            {
+                if (IKGrpHero* pGroup = Group())
+                {
+                    uint8_t const u8Rider = pRider->ExtGetIndex();
+                    if (IKHkHero* pNext = pGroup->ExtGetHero(pGroup->ExtFindNextLeader(u8Rider)))
+                    {
+                        static uint8_t s_au8Leaders[2] = {0, 1};
+                        pNext->MessageProc(0x0C33, &s_au8Leaders[u8Rider & 1]);
+                    }
+                    pGroup->ExtSetManualSwitchDisabled(true);
+                }
+            }
+            m_RiderClip.SetAnimation(&m_afClips[1]);
+            if (m_Objects.m_pHoldsOn)
+            {
+                m_Objects.m_pHoldsOn->Activate();
+            }
+            break;
+        case 3:
+        {
+            m_u8RiderPhase = 3;
+            if (!pRider)
+            {
+                m_u8RiderRequest = 0;
+                break;
+            }
+            CVector3 vSeat = m_vPosition;
+            if (m_Objects.m_pSeat)
+            {
+                m_Objects.m_pSeat->ComputeHotSpotWorldPosition(vSeat);
+            }
+            CVector3 const vTarget(m_vPosition.x - 4.0f * m_vAt.x, m_vPosition.y, m_vPosition.z - 4.0f * m_vAt.z);
+            CVector3 vDrop = vTarget;  // on the heroes' floor where the path-finding has a node there
+            CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+            CPFPoint point;
+            point.m_vPosition = vTarget;
+            if (CKPFGraphNode* pNode =
+                    pService && pService->UpdateGraphNodeIndex(point) ? pService->GetNode(point.m_i16NodeIndex) : nullptr)
+            {
+                CPFCharacter const& character = pRider->ExtGetPFCharacter();
+                pNode->m_Area.m_Grid.SetForCharacter(character.m_u32Word);
+                if (!pNode->m_Area.FindNearestVectorInCellFromObstacleBis(vTarget, vDrop, character.m_fSize))
+                {
+                    vDrop = vTarget;
+                }
+            }
+            pRider->ExtSetDynamicControl(false);
+            pRider->ExtSetAnimControl(false);
+            if (CSGLeaf* pLeaf = pRider->ExtGetMovable(); pLeaf && pLeaf->m_pParent)
+            {
+                KAttachToRootNode(pLeaf);
+            }
             CVector3 const vMiddle(vDrop.x, vSeat.y + 2.0f, vDrop.z);
-            m_pRiderHero->ExtSetDynamicControl(false);
-            m_pRiderHero->ExtSetAnimControl(false);
-            benchmark::DoNotOptimize(m_pRiderHero->ExtGetMovable());
-            m_pRiderHero->ExtInitializeJumpToStaticPos(vSeat, vMiddle, vMiddle, vDrop, 0.5f);
+            pRider->ExtInitializeJumpToStaticPos(vSeat, vMiddle, vMiddle, vDrop, 0.5f);
+            m_u8RiderRequest = 4;
+            break;
+        }
+        case 4:
+            if (!pRider || pRider->ExtJumpToStaticPos())
+            {
+                m_u8RiderRequest = 0;  // the next frame lets the rider go
+            }
+            break;
+        default: break;
         }
     }
 
@@ -1954,7 +2069,8 @@ struct SFloorFight
             pService->m_u8NextTransitionKind = 0;
         }
     }
-    // The boss's cameras let go of, and with a_bOn the close one taken and the choice made at once.
+    // The boss's cameras let go of, and with a_bOn the close one taken, and
+    // the choice made at once where the cameras were on already.
     void CameraSystem(bool a_bOn)
     {
         Camera(0, false);
@@ -1963,8 +2079,12 @@ struct SFloorFight
         {
             m_u32Camera = 0;
             Camera(0, true);
-            Cameras();
+            if (m_bCameraSystem)
+            {
+                Cameras();
+            }
         }
+        m_bCameraSystem = a_bOn;
     }
     // After an attack the behaviour searches a new path and waits again.
     void NewPath()
@@ -2156,7 +2276,8 @@ struct SFloorFight
         }
         // The cameras, while they are on: the stick, or the distance with the
         // view cone, switched through the camera service.
-        if (a_rFrame.m_bCameras)
+        m_bCameraSystem = a_rFrame.m_bCameras;  // as the script left them
+        if (m_bCameraSystem)
         {
             Cameras();
         }
@@ -2226,66 +2347,27 @@ struct SFloorFight
         {
             Enter(a_rFrame.m_u8After, u8Before);
         }
-        // The rider: mounting, landing on the seat, riding there, leaping off,
-        // with the boss's calls on the rider and the heroes' group.
+        // The rider: asked for by the mount, its clip driven while it rides,
+        // then what its request asks.
         if (a_rFrame.m_bMount)
         {
-            m_RiderClip.SetAnimation(&m_pValues->m_fClip);
-            m_bRider = true;
             m_u8RiderRequest = 1;
             m_fTimer = 0.0f;
             m_pRiderHero = a_rFrame.m_i8Rider >= 0 ? m_Objects.m_apHeroes[a_rFrame.m_i8Rider] : nullptr;
         }
-        IKHkHero* const pRider = m_pRiderHero;
-        if (m_u8RiderPhase != 0)
+        if (uint8_t const u8Phase = m_u8RiderPhase; u8Phase != 0 || m_u8RiderRequest != 0)
         {
-            bool const bSeated = m_u8RiderPhase == 1 && m_RiderClip.Ending(m_fDt);
-            m_RiderClip.m_fTime += m_fDt;  // the boss drives the rider's clip
-            if (bSeated)
+            if (u8Phase != 0)
             {
-                m_u8RiderPhase = m_u8RiderRequest = 2;
-                HandOver();
-                m_RiderClip.SetAnimation(&m_pValues->m_fClip);
-            }
-        }
-        if (m_bRider)
-        {
-            if (pRider && (m_u8RiderPhase == 0 || m_u8RiderRequest == 4))
-            {
-                benchmark::DoNotOptimize(pRider->ExtJumpToStaticPos());  // still jumping on, or off
-            }
-            if (a_rFrame.m_bLand)
-            {
-                m_u8RiderPhase = m_u8RiderRequest == 4 ? 3 : 1;
-                if (pRider && m_u8RiderPhase == 1)
+                if (u8Phase == 1 && m_RiderClip.Ending(m_fDt))
                 {
-                    pRider->ExtSetAnimControl(true);
-                    pRider->ExtSetDynamicControl(true);
-                    benchmark::DoNotOptimize(pRider->ExtGetMovable());
-                    m_RiderClip.SetAnimation(&m_pValues->m_fClip);
-                    Sound(B::eSoundRiderMounted);
-                    Field(13, 1);  // the lever goes down
+                    m_u8RiderPhase = m_u8RiderRequest = 2;
                 }
+                m_RiderClip.m_fTime += m_fDt;  // the boss drives the rider's clip
             }
-            CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
-            if (m_u8RiderPhase == 1 || m_u8RiderPhase == 2)
+            if (u8Phase != m_u8RiderRequest)
             {
-                m_vRider = vSeat;
-            }
-            if (m_u8RiderPhase == 3 && m_u8RiderRequest == 4)
-            {
-                m_vRider = CVector3(m_vPosition.x - 4.0f * m_vAt.x, vSeat.y, m_vPosition.z - 4.0f * m_vAt.z);
-                m_bRider = false;
-                m_u8RiderPhase = m_u8RiderRequest = 0;
-                if (pRider)
-                {
-                    pRider->ExtReleaseControl();
-                }
-                if (m_Objects.m_pGroup)
-                {
-                    m_Objects.m_pGroup->ExtSetManualSwitchDisabled(false);
-                }
-                m_pRiderHero = nullptr;
+                Ride();
             }
         }
         Iris();
@@ -2386,6 +2468,7 @@ struct SFloorFight
             u32Playing |= Playing(u) ? 1u << u : 0u;
         }
         m_uSoundMismatches += u32Playing != a_rFrame.m_u32PlayingAfter ? 1 : 0;
+        m_uCameraMismatches += PendingCamera(m_Objects.m_apCameras) != a_rFrame.m_i8PendingAfter ? 1 : 0;
     }
 };
 
@@ -2472,6 +2555,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SSt
             f.m_u8After = b.m_u8State;
             f.m_u8Lives = b.m_u8LifePoints;
             f.m_u32PlayingAfter = PlayingSounds();
+            f.m_i8PendingAfter = PendingCamera(b.m_apCameras);
             RecordVolumes(b, f.m_au16Volumes);
             a_rScene.m_Frames.push_back(f);
         }
@@ -2500,6 +2584,28 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SSt
     return f64Ns;
 }
 
+// The mount message's work on a_rHero, which the boss does outside its frame:
+// the hero taken and sent leaping onto the seat.
+void Mount(kr5boss::SBossFight& a_rFight, IKHkHero& a_rHero)
+{
+    B const& b = a_rFight.m_Boss;
+    if (!a_rHero.ExtTakeControl(&a_rFight.m_Boss, EHeroTakeControlPriority(1)))
+    {
+        return;
+    }
+    a_rHero.ExtSetIAControl(true);
+    CVector3 const vFrom = a_rHero.ExtGetPos();
+    CVector3 vRight, vAt, vSeat;
+    b.GetBossFrame(vRight, vAt, vSeat);
+    if (CSGHotSpot* pSeat = b.m_apHotSpots[15])
+    {
+        pSeat->ComputeHotSpotWorldPosition(vSeat);
+    }
+    CVector3 const vMiddle((vFrom.x + vSeat.x) * 0.5f, (vFrom.y + vSeat.y) * 0.5f + b.m_fMountHeight,
+                           (vFrom.z + vSeat.z) * 0.5f);
+    a_rHero.ExtInitializeJumpToStaticPos(vFrom, vMiddle, vMiddle, vSeat, b.m_fMountDuration);
+}
+
 // Replays a recorded scene on the floor, on a fixture of its own with its
 // scene pass between the frames as the boss has it, and answers the
 // nanoseconds its frames took. With a_bCheck each frame is checked against
@@ -2518,6 +2624,15 @@ double PlayFloorScene(EFightScene a_e, SFightScene const& a_rScene, SFloorFight&
     double f64Ns = 0.0;
     for (SFightFrame const& f : a_rScene.m_Frames)
     {
+        // What the others do before the frame, as the script does it to the boss's heroes.
+        if (f.m_bMount && f.m_i8Rider >= 0)
+        {
+            Mount(fight, *objects.m_apHeroes[f.m_i8Rider]);
+        }
+        if (f.m_bLand)
+        {
+            fight.m_Hero0.Land();
+        }
         TClock::time_point const t0 = TClock::now();
         a_rFloor.Frame(f);
         TClock::time_point const t1 = TClock::now();
@@ -2568,6 +2683,7 @@ struct SFightWorld
             m_uLifeMismatches += m_Floor.m_uLifeMismatches;
             m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
             m_uSoundMismatches += m_Floor.m_uSoundMismatches;
+            m_uCameraMismatches += m_Floor.m_uCameraMismatches;
             for (SFightFrame const& f : m_aScenes[e].m_Frames)
             {
                 m_uContactsCut += f.m_bContactsCut ? 1 : 0;
@@ -2585,6 +2701,7 @@ struct SFightWorld
     unsigned m_uLifeMismatches = 0;
     unsigned m_uVolumeMismatches = 0;
     unsigned m_uSoundMismatches = 0;
+    unsigned m_uCameraMismatches = 0;
     unsigned m_uDeviations = 0;  // frames where a play of the boss went otherwise than the recorded one
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
@@ -2604,10 +2721,11 @@ void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uVolumeMismatches != 0 || w.m_uSoundMismatches != 0 || w.m_uContactsCut != 0 || w.m_uDeviations != 0)
+        w.m_uVolumeMismatches != 0 || w.m_uSoundMismatches != 0 || w.m_uCameraMismatches != 0 ||
+        w.m_uContactsCut != 0 || w.m_uDeviations != 0)
     {
         a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes, "
-                               "sounds or contacts disagree with the boss");
+                               "sounds, cameras or contacts disagree with the boss");
         return;
     }
     SStateCounts counts;
