@@ -46,6 +46,13 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
+#include "K/KCore/CKSrvFx.h"
+#include "K/KModules/KIL/CKInput.h"
+#include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+#include "K/KServices/KServiceCollision/KIntersections/KIntersections.h"
+#include "K/KCore/CGround.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
@@ -618,6 +625,7 @@ struct SFightFrame
     bool m_bMount = false;   // the leader uses the boss
     bool m_bCameras = false;  // the boss's cameras were on
     uint32_t m_u32PlayingAfter = 0;  // a bit per boss sound playing after it
+    float m_fQuakeAfter = -1.0f;     // the quake the camera service was given in it, or none
     int8_t m_i8PendingAfter = -1;    // the camera service's pending camera after it: the boss's first or second, another
     int8_t m_i8Rider = -1;   // the boss's rider, by its index in the heroes' group
     bool m_bLand = false;    // the rider lands
@@ -698,6 +706,9 @@ struct SFightValues
     bool m_abFeet[2] = {};  // the feet's hot spots are set
     bool m_bShadow = false;  // the shadow's spot is set and its ground in use
     float m_fFootDown = 0.0f, m_fFootUp = 0.0f;
+    uint8_t m_au8Vibrations[6] = {};
+    float m_afVibrationTimes[6] = {};
+    float m_fVibrationDistance = 0.0f, m_fShockWaveHeight = 0.0f;
 };
 
 struct SFightScene
@@ -893,6 +904,11 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
     a_rValues.m_bShadow = b.m_apHotSpots[6] != nullptr && b.m_ShadowGround.m_u8InUse;
     a_rValues.m_fFootDown = b.m_fFootDownDistance;
     a_rValues.m_fFootUp = b.m_fFootUpDistance;
+    std::copy(std::begin(b.m_au8VibrationIntensities), std::end(b.m_au8VibrationIntensities),
+              a_rValues.m_au8Vibrations);
+    std::copy(std::begin(b.m_afVibrationDurations), std::end(b.m_afVibrationDurations), a_rValues.m_afVibrationTimes);
+    a_rValues.m_fVibrationDistance = b.m_fVibrationDistance;
+    a_rValues.m_fShockWaveHeight = b.m_fShockWaveHeight;
 }
 
 // The outside objects the boss calls, which the floor calls as well: the
@@ -910,6 +926,10 @@ struct SFightObjects
     IR5BossTrap* m_pTrap = nullptr;  // the trap whose volume strikes the body
     CSGHotSpot* m_pSeat = nullptr;   // where the rider sits
     CTriggerStarter* m_pHoldsOn = nullptr;  // the starter raised when the rider holds on
+    CKCameraQuakeDatas* m_pQuakes = nullptr;  // the boss's six, as the floor's fixture has them
+    CKShockWaveFxData* m_pShockWaves = nullptr;
+    CKExplosionFxData* m_pExplosions = nullptr;
+    CGroundContactDatasIn const* m_pGroundIn = nullptr;
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -929,6 +949,10 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_pWeakPoint = a_rFight.m_Boss.m_apSpecialVolumes[1];
     o.m_pSeat = a_rFight.m_Boss.m_apHotSpots[15];
     o.m_pHoldsOn = &a_rFight.m_Boss.m_aTriggers[B::eStarterRiderHoldsOn];
+    o.m_pQuakes = a_rFight.m_Boss.m_aQuakes;
+    o.m_pShockWaves = a_rFight.m_Boss.m_aShockWaves;
+    o.m_pExplosions = a_rFight.m_Boss.m_aExplosions;
+    o.m_pGroundIn = &a_rFight.m_Boss.m_GroundContactIn;
     return o;
 }
 
@@ -938,6 +962,20 @@ int8_t PendingCamera(IKCamera* const (&a_apCameras)[2])
     CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
     IKCamera const* p = pService ? pService->m_pPendingCamera : nullptr;
     return p == nullptr ? -1 : p == a_apCameras[0] ? 0 : p == a_apCameras[1] ? 1 : 2;
+}
+
+// The amplitude of the quake the camera service was last given, or -1 for none.
+float QuakeGiven()
+{
+    CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    return pService && pService->m_pQuakeDatas ? pService->m_pQuakeDatas->m_fAmplitudeScale : -1.0f;
+}
+void ForgetQuake()
+{
+    if (CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+    {
+        pService->m_pQuakeDatas = nullptr;
+    }
 }
 
 // The floor's fight: plain fields, the frame as one function and a step per state.
@@ -1046,7 +1084,9 @@ struct SFloorFight
     uint32_t m_u32Camera = 0;
     bool m_bCameraSystem = false;  // the boss's cameras are on
     float m_fQuake = 0.0f;
-    int m_aiVibration[2] = {};
+    CKShockWaveNodeFx* m_pWave = nullptr;  // the last wave, held until the next
+    CGroundContactDatasIn m_GroundIn;
+    CGroundContactDatasInOut m_GroundOut;
     CVector3 m_vShockWave;
     uint32_t m_u32Rand = 185;
     bool m_bStepLeft = false;  // the frame's state step asked to leave
@@ -1055,6 +1095,7 @@ struct SFloorFight
     unsigned m_uEndMismatches = 0;  // frames its end test and the boss disagree on
     unsigned m_uSoundMismatches = 0;  // frames that end with other sounds playing than the boss's
     unsigned m_uCameraMismatches = 0;  // frames that end with another camera pending than the boss's
+    unsigned m_uQuakeMismatches = 0;   // frames whose quake differs from the boss's
 
     static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static float Distance(CVector3 const& a, CVector3 const& b)
@@ -1133,25 +1174,113 @@ struct SFloorFight
             pSound->SetPitch(a_fPitch);
         }
     }
-    // A quake and the pads' shake weakened with the leader's distance beyond the quake's.
-    void Quake(uint32_t a_u32Quake, CVector3 const& a_vAt, float a_fIntensity)
+    // The leader's distance beyond a_fReference weakens a quake or a shake.
+    float Weakening(float a_fReference) const
     {
-        float const fR = m_pValues->m_fQuakeDistance;
-        float const fD = Distance(a_vAt, m_vLeader);
-        float const e = fD > fR && fD > 0.0f ? fR / fD : 1.0f;
-        m_fQuake = m_pValues->m_afQuakes[a_u32Quake] * e;
-        m_aiVibration[0] = m_aiVibration[1] = int(a_fIntensity * e);
+        float const fD = m_Behaviour.m_fLeaderDistance;
+        return fD > a_fReference ? a_fReference / fD : 1.0f;
     }
-    void PunchFx(uint32_t a_u32Quake)
+    void Quake(uint32_t a_u32Kind)
     {
-        CVector3 const vFist(m_vPosition.x + m_vAt.x * 4.0f, m_vPosition.y, m_vPosition.z + m_vAt.z * 4.0f);
-        m_vShockWave = CVector3(vFist.x, m_pValues->m_vStart.y + 0.5f, vFist.z);
-        Quake(a_u32Quake, vFist, 200.0f);
+        CKCameraQuakeDatas& rQuake = m_Objects.m_pQuakes[a_u32Kind];
+        rQuake.m_fAmplitudeScale =
+            std::max(0.0f, m_pValues->m_afQuakes[a_u32Kind] * Weakening(m_pValues->m_fQuakeDistance));
+        m_fQuake = rQuake.m_fAmplitudeScale;
+        if (CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+        {
+            pService->Quake(&rQuake);
+        }
+    }
+    void Shake(uint32_t a_u32Kind)
+    {
+        CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr;
+        if (!pInput)
+        {
+            return;
+        }
+        float const fLevel =
+            float(m_pValues->m_au8Vibrations[a_u32Kind]) * Weakening(m_pValues->m_fVibrationDistance);
+        for (uint8_t u8Motor = 0; u8Motor < 2; ++u8Motor)
+        {
+            pInput->StartPadTimedVibration(m_Objects.m_pOffered, 0, 0, u8Motor, uint8_t(fLevel),
+                                           m_pValues->m_afVibrationTimes[a_u32Kind]);
+        }
+    }
+    // An effect from the effect service's pools, when it has one of the kind.
+    template <class TNode>
+    TNode* Spawn(IKFxData& a_rData) const
+    {
+        CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+        IKFx* pInstance = pService ? pService->StartReservedEffect(&a_rData, m_Objects.m_pOffered) : nullptr;
+        auto* pNode = dynamic_cast<TNode*>(pInstance);
+        if (!pNode && pInstance)
+        {
+            pInstance->ReleaseFx(m_Objects.m_pOffered);
+        }
+        return pNode;
+    }
+    CVector3 OnGround(CVector3 a_vPoint)
+    {
+        CKSrvCollision::GetGroundContact(m_GroundIn, &m_GroundOut, &a_vPoint, 1);
+        if (m_GroundOut.m_i32State != CGroundContactDatasInOut::eStateNoGround && m_GroundOut.m_pMesh)
+        {
+            m_GroundOut.ComputeWorldProjectionOnGround(a_vPoint);
+        }
+        return a_vPoint;
+    }
+    void ShockWave(uint32_t a_u32Wave, CVector3 const& a_vStart)
+    {
+        IKSerializable* const pOwner = m_Objects.m_pOffered;
+        if (m_pWave)
+        {
+            m_pWave->UnLockFx(pOwner);  // the last runs its course unheld
+        }
+        m_vShockWave = a_vStart;
+        m_pWave = Spawn<CKShockWaveNodeFx>(m_Objects.m_pShockWaves[a_u32Wave]);
+        if (m_pWave)
+        {
+            m_pWave->SetBoundingOwner(pOwner, pOwner);
+            m_pWave->SetBoundingOwnerType(2, pOwner);
+            m_pWave->SetBoundingPropertiesFlags(0x248, pOwner);
+            m_pWave->SetStartPoint(a_vStart, pOwner);
+            m_pWave->LaunchShockWave(pOwner);
+        }
+    }
+    void Explosion(uint32_t a_u32Explosion, CVector3 const& a_vAt)
+    {
+        IKSerializable* const pOwner = m_Objects.m_pOffered;
+        if (auto* pBlast = Spawn<CKExplosionNodeFx>(m_Objects.m_pExplosions[a_u32Explosion]))
+        {
+            pBlast->SetEffectPosition(a_vAt, pOwner);
+            pBlast->LaunchExplosion(pOwner);
+            pBlast->UnLockFx(pOwner);
+        }
+    }
+    // The punch's impact under the striking volume: the wave from the ground
+    // there, the explosion, the quake and the shake.
+    void PunchFx(uint32_t a_u32Kind)
+    {
+        if (IKBoundingVolume const* pStrike = m_Objects.m_apBody[13])
+        {
+            CVector3 v = OnGround(GetBoundingVolumeCentre(pStrike));
+            v.y += m_pValues->m_fShockWaveHeight;
+            ShockWave(a_u32Kind - 1, v);
+            Explosion(a_u32Kind - 1, v);
+            Quake(a_u32Kind);
+            Shake(a_u32Kind);
+        }
         m_u32Flags |= 4;
     }
-    // The fall's quake with its sound once a_rClock reaches a_fTime, the first
-    // time only (a_u32Once marks it); the clock starts again from there.
-    void FallOnceAt(float& a_rClock, float a_fTime, uint32_t a_u32Once, uint32_t a_u32Sound)
+    void FallFx()
+    {
+        Explosion(2, m_vPosition);
+        Quake(3);
+        Shake(3);
+    }
+    // The fall's effects with its sound once a_rClock reaches a_fTime, the
+    // first time only (a_u32Once marks it), with a_bWave the landing's wave
+    // as well; the clock starts again from there.
+    void FallOnceAt(float& a_rClock, float a_fTime, uint32_t a_u32Once, uint32_t a_u32Sound, bool a_bWave)
     {
         if (a_rClock < a_fTime)
         {
@@ -1161,7 +1290,13 @@ struct SFloorFight
         a_rClock = 0.0f;
         if (!(m_u32Flags & a_u32Once))
         {
-            Quake(3, m_vPosition, 200.0f);
+            FallFx();
+            if (a_bWave)
+            {
+                CVector3 v = OnGround(m_vPosition);
+                v.y += m_pValues->m_fShockWaveHeight;
+                ShockWave(2, v);
+            }
             Sound(a_u32Sound);
             m_u32Flags |= a_u32Once;
         }
@@ -1490,7 +1625,7 @@ struct SFloorFight
                 }
                 return false;
             }
-            FallOnceAt(m_fTimer, t[B::eTimingJumpLandingEffect], 0x20, B::eSoundShockWave);
+            FallOnceAt(m_fTimer, t[B::eTimingJumpLandingEffect], 0x20, B::eSoundShockWave, true);
             return ClipEnds();
         case B::eAttackProjectilFireball:
         {
@@ -1581,7 +1716,7 @@ struct SFloorFight
             }
             m_fTimer += m_fDt;
             FallOnceAt(m_fBlend, t[m_u32Flags & 2 ? B::eTimingFallEffectAfterTrap : B::eTimingFallEffect], 4,
-                       B::eSoundFallImpact);
+                       B::eSoundFallImpact, false);
             return ClipEnds();
         case B::eOnGroundHurt:
             if (m_u8Sub == 0)
@@ -1667,13 +1802,13 @@ struct SFloorFight
             if (m_fTimer >= t[B::eTimingDeathFirstVibration] && !(m_u32Flags & 0x200))
             {
                 Sound(B::eSoundFootstep);
-                Quake(4, m_vPosition, 255.0f);
+                Shake(4);
                 m_u32Flags |= 0x200;
             }
             if (m_fTimer >= t[B::eTimingDeathSecondVibration] && !(m_u32Flags & 0x400))
             {
                 Sound(B::eSoundFallImpact);
-                Quake(5, m_vPosition, 255.0f);
+                Shake(5);
                 m_u32Flags |= 0x400;
             }
             m_fTimer += m_fDt;
@@ -2009,6 +2144,7 @@ struct SFloorFight
     {
         *this = SFloorFight{};
         m_Objects = a_rObjects;
+        m_GroundIn = *a_rObjects.m_pGroundIn;
         m_pValues = &a_rValues;
         m_pSequence = &a_rValues.m_Sequence;
         m_Behaviour.m_pGrid = a_pGrid;
@@ -2415,7 +2551,8 @@ struct SFloorFight
             {
                 m_u32Flags |= u32Bit;
                 // A foot down: its quake and footstep, which may overlap the last.
-                Quake(0, m_vPosition, 100.0f);
+                Quake(0);
+                Shake(0);
                 if (CKSound* const pStep = m_Objects.m_apSounds[B::eSoundFootstep])
                 {
                     float const fSpread = 0.1f;
@@ -2469,6 +2606,7 @@ struct SFloorFight
         }
         m_uSoundMismatches += u32Playing != a_rFrame.m_u32PlayingAfter ? 1 : 0;
         m_uCameraMismatches += PendingCamera(m_Objects.m_apCameras) != a_rFrame.m_i8PendingAfter ? 1 : 0;
+        m_uQuakeMismatches += QuakeGiven() != a_rFrame.m_fQuakeAfter ? 1 : 0;
     }
 };
 
@@ -2541,6 +2679,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SSt
             f.m_vLeader = b.m_vLeader;
             f.m_u8Before = b.m_u8State;
         }
+        ForgetQuake();  // a frame's quake is read after it
         uint8_t const u8Before = b.m_u8State;
         long const lBefore = g_lCountedAllocations;
         TClock::time_point const t0 = TClock::now();
@@ -2556,6 +2695,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SSt
             f.m_u8Lives = b.m_u8LifePoints;
             f.m_u32PlayingAfter = PlayingSounds();
             f.m_i8PendingAfter = PendingCamera(b.m_apCameras);
+            f.m_fQuakeAfter = QuakeGiven();
             RecordVolumes(b, f.m_au16Volumes);
             a_rScene.m_Frames.push_back(f);
         }
@@ -2633,6 +2773,7 @@ double PlayFloorScene(EFightScene a_e, SFightScene const& a_rScene, SFloorFight&
         {
             fight.m_Hero0.Land();
         }
+        ForgetQuake();
         TClock::time_point const t0 = TClock::now();
         a_rFloor.Frame(f);
         TClock::time_point const t1 = TClock::now();
@@ -2684,6 +2825,7 @@ struct SFightWorld
             m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
             m_uSoundMismatches += m_Floor.m_uSoundMismatches;
             m_uCameraMismatches += m_Floor.m_uCameraMismatches;
+            m_uQuakeMismatches += m_Floor.m_uQuakeMismatches;
             for (SFightFrame const& f : m_aScenes[e].m_Frames)
             {
                 m_uContactsCut += f.m_bContactsCut ? 1 : 0;
@@ -2702,6 +2844,7 @@ struct SFightWorld
     unsigned m_uVolumeMismatches = 0;
     unsigned m_uSoundMismatches = 0;
     unsigned m_uCameraMismatches = 0;
+    unsigned m_uQuakeMismatches = 0;
     unsigned m_uDeviations = 0;  // frames where a play of the boss went otherwise than the recorded one
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
@@ -2721,11 +2864,11 @@ void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uVolumeMismatches != 0 || w.m_uSoundMismatches != 0 || w.m_uCameraMismatches != 0 ||
+        w.m_uVolumeMismatches != 0 || w.m_uSoundMismatches != 0 || w.m_uCameraMismatches != 0 || w.m_uQuakeMismatches != 0 ||
         w.m_uContactsCut != 0 || w.m_uDeviations != 0)
     {
         a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes, "
-                               "sounds, cameras or contacts disagree with the boss");
+                               "sounds, cameras, quakes or contacts disagree with the boss");
         return;
     }
     SStateCounts counts;
