@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -2417,8 +2418,16 @@ struct SFloorFight
         {
             Cameras();
         }
-        // The contact lists: a blow on the weak point, blows and the trap's volume on the body.
-        for (unsigned u = 0; u < c_uContactLists; ++u)
+        // The contact lists: a blow on the weak point, blows and the trap's
+        // volume on the body. Each volume's list is looked at, as the boss
+        // looks at its own; the fixture's volumes meet nothing, the boss's
+        // contacts come from the frame.
+        uintptr_t uHeads = m_Objects.m_pWeakPoint ? uintptr_t(m_Objects.m_pWeakPoint->m_pCollisionResults) : 0u;
+        for (IKBoundingVolume const* pBody : m_Objects.m_apBody)
+        {
+            uHeads |= pBody ? uintptr_t(pBody->m_pCollisionResults) : 0u;
+        }
+        for (unsigned u = 0; (uHeads != 0 || a_rFrame.m_u8Contacts != 0) && u < c_uContactLists; ++u)
         {
             for (int8_t i = a_rFrame.m_ai8Lists[u]; i >= 0; i = a_rFrame.m_aContacts[i].m_i8Next)
             {
