@@ -54,6 +54,9 @@
 #include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 #include "K/KServices/KServiceCollision/KIntersections/KIntersections.h"
 #include "K/KCore/CGround.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
+#include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
@@ -554,23 +557,28 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 //
 // The floor replays what the boss met each frame (the leader, the collisions
 // on its volumes, the rider's moves, and which state came next), doing each
-// state's own work: its clocks and end tests,
-// timings, sound tests and pitches, effect distances, aims, the walk,
-// charge, slide and jump moves, the touch and strike bits it sets on its body
-// volumes on entry and exit; and every frame the standing floor's
-// behaviour, the camera choice, the walk of the weak point's and body's
-// contact lists with the wound, blow and trap tests, the rider, iris and
-// lever with their nodes' clips, the node's matrix turned and placed, the
-// fades, footsteps, and the breathing sound played and stopped. The boss's
-// own data are plain copies; the objects the boss calls are called as it
-// calls them, on objects of the same kind in a fixture of the floor's own:
-// the sounds are asked whether they play, then played, pitched and stopped,
-// the body volumes' bits set, the cameras switched through the camera
-// service after the virtual stick's look-up, and the rider and the heroes'
-// group told of the mount, the hand-over, the leap off and the release. Its
-// end tests are checked to fall on the frames where the boss leaves the
-// states its clip ends, and its life points, the touch and strike bits on the
-// body volumes and the sounds playing to equal the boss's after every frame.
+// state's own work: its clocks and end tests, timings, sound tests and
+// pitches, aims, the walk, charge, slide and jump moves, the touch and strike
+// bits it sets on its body volumes on entry and exit; and every frame the
+// standing floor's behaviour, the camera choice, a look at each volume's
+// contact list and the walk of the contacts met with the wound, blow and trap
+// tests, the rider, iris and lever with their nodes' clips, the node's matrix
+// turned and placed, the fades, footsteps, and the breathing sound played and
+// stopped. The boss's own data are plain copies; the objects the boss calls
+// are called as it calls them, on objects of the same kind in a fixture of
+// the floor's own: the sounds are asked whether they play, then played,
+// pitched and stopped; the body volumes' bits set, woken and put to sleep;
+// the collision meshes switched; the dodge volume grown; the starters raised;
+// the cameras switched and the quakes given through the camera service after
+// the virtual stick's look-up; the pads shaken through the input module; the
+// shock waves, explosions and arcs asked of the effect service, the waves
+// from the ground under the striking volume; the rider taken, seated on the
+// seat's hot spot, its leap off aimed through the path-finding service, and
+// the heroes' group told of the hand-over and the release. Its end tests are
+// checked to fall on the frames where the boss leaves the states its clip
+// ends, and its life points, body volume and mesh bits, the sounds playing,
+// the pending camera and the quake given to equal the boss's after every
+// frame.
 //
 // Each side plays every scene in a loop of its own, on a fixture of its own,
 // with the fixture's scene pass between its frames: replayed straight after
@@ -626,6 +634,7 @@ struct SFightFrame
     bool m_bMount = false;   // the leader uses the boss
     bool m_bCameras = false;  // the boss's cameras were on
     uint32_t m_u32PlayingAfter = 0;  // a bit per boss sound playing after it
+    uint8_t m_u8MeshesAfter = 0;     // its collision meshes' active and walkable bits after it
     float m_fQuakeAfter = -1.0f;     // the quake the camera service was given in it, or none
     int8_t m_i8PendingAfter = -1;    // the camera service's pending camera after it: the boss's first or second, another
     int8_t m_i8Rider = -1;   // the boss's rider, by its index in the heroes' group
@@ -710,6 +719,7 @@ struct SFightValues
     uint8_t m_au8Vibrations[6] = {};
     float m_afVibrationTimes[6] = {};
     float m_fVibrationDistance = 0.0f, m_fShockWaveHeight = 0.0f;
+    float m_fDodgeScale = 0.0f, m_fDodgeTime = 0.0f, m_fArcDuration = 0.0f;
 };
 
 struct SFightScene
@@ -910,6 +920,9 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
     std::copy(std::begin(b.m_afVibrationDurations), std::end(b.m_afVibrationDurations), a_rValues.m_afVibrationTimes);
     a_rValues.m_fVibrationDistance = b.m_fVibrationDistance;
     a_rValues.m_fShockWaveHeight = b.m_fShockWaveHeight;
+    a_rValues.m_fDodgeScale = b.m_fDodgeScale;
+    a_rValues.m_fDodgeTime = b.m_fDodgeTime;
+    a_rValues.m_fArcDuration = b.m_fArcDuration;
 }
 
 // The outside objects the boss calls, which the floor calls as well: the
@@ -926,11 +939,15 @@ struct SFightObjects
     IKBoundingVolume* m_pWeakPoint = nullptr;
     IR5BossTrap* m_pTrap = nullptr;  // the trap whose volume strikes the body
     CSGHotSpot* m_pSeat = nullptr;   // where the rider sits
-    CTriggerStarter* m_pHoldsOn = nullptr;  // the starter raised when the rider holds on
     CKCameraQuakeDatas* m_pQuakes = nullptr;  // the boss's six, as the floor's fixture has them
     CKShockWaveFxData* m_pShockWaves = nullptr;
     CKExplosionFxData* m_pExplosions = nullptr;
     CGroundContactDatasIn const* m_pGroundIn = nullptr;
+    ICollisionMesh* m_apMeshes[2] = {};  // standing on it lying, and dead
+    IKBoundingVolume* m_pDodge = nullptr;  // the volume heroes dodge the falling boss by
+    CTriggerStarter* m_pStarters = nullptr;  // the boss's eight
+    CKElectricArcFxData* m_pArcs = nullptr;  // the wound's two arcs and its flash
+    CKFlashFxData* m_pFlash = nullptr;
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -949,11 +966,16 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_pOffered = &a_rFight.m_Boss;
     o.m_pWeakPoint = a_rFight.m_Boss.m_apSpecialVolumes[1];
     o.m_pSeat = a_rFight.m_Boss.m_apHotSpots[15];
-    o.m_pHoldsOn = &a_rFight.m_Boss.m_aTriggers[B::eStarterRiderHoldsOn];
     o.m_pQuakes = a_rFight.m_Boss.m_aQuakes;
     o.m_pShockWaves = a_rFight.m_Boss.m_aShockWaves;
     o.m_pExplosions = a_rFight.m_Boss.m_aExplosions;
     o.m_pGroundIn = &a_rFight.m_Boss.m_GroundContactIn;
+    o.m_apMeshes[0] = a_rFight.m_Boss.m_apCollisionMeshes[0];
+    o.m_apMeshes[1] = a_rFight.m_Boss.m_apCollisionMeshes[1];
+    o.m_pDodge = a_rFight.m_Boss.m_apSpecialVolumes[3];
+    o.m_pStarters = a_rFight.m_Boss.m_aTriggers;
+    o.m_pArcs = a_rFight.m_Boss.m_aArcs;
+    o.m_pFlash = &a_rFight.m_Boss.m_Flash;
     return o;
 }
 
@@ -963,6 +985,21 @@ int8_t PendingCamera(IKCamera* const (&a_apCameras)[2])
     CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
     IKCamera const* p = pService ? pService->m_pPendingCamera : nullptr;
     return p == nullptr ? -1 : p == a_apCameras[0] ? 0 : p == a_apCameras[1] ? 1 : 2;
+}
+
+// The two collision meshes' active bits and the first's walkable bit.
+uint8_t MeshBits(ICollisionMesh* const (&a_apMeshes)[2])
+{
+    uint8_t u8 = 0;
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        if (ICollisionMesh const* p = a_apMeshes[u])
+        {
+            u8 |= (p->m_ui16Flags & ICollisionMesh::c_ui16FlagActive) ? uint8_t(1u << u) : 0u;
+            u8 |= u == 0 && (p->m_ui16Flags & 0x2) ? 4u : 0u;
+        }
+    }
+    return u8;
 }
 
 // The amplitude of the quake the camera service was last given, or -1 for none.
@@ -1081,13 +1118,20 @@ struct SFloorFight
     uint32_t m_u32Sparks = 0;
     CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
-    unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
+    unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume or mesh bits than the boss's
     uint32_t m_u32Camera = 0;
     bool m_bCameraSystem = false;  // the boss's cameras are on
     float m_fQuake = 0.0f;
     CKShockWaveNodeFx* m_pWave = nullptr;  // the last wave, held until the next
     CGroundContactDatasIn m_GroundIn;
     CGroundContactDatasInOut m_GroundOut;
+    SR5BossVolumeSize m_DodgeBase;
+    SSmoothed m_Dodge;
+    bool m_bDodging = false;
+    bool m_bSleepBody = false;
+    CKElectricArcNodeFx* m_apArcs[2] = {};
+    bool m_bArcs = false;
+    float m_fArcClock = 0.0f;  // a mesh took the body's place: its volumes sleep from the next frame
     CVector3 m_vShockWave;
     uint32_t m_u32Rand = 185;
     bool m_bStepLeft = false;  // the frame's state step asked to leave
@@ -1616,6 +1660,8 @@ struct SFloorFight
                     m_bFrozen = false;
                     Clip();
                     m_vPosition = m_vLanding;
+                    Starter(B::eStarterJumpLanding);
+                    Field(21, 3);  // the ray fades out
                     Sound(B::eSoundJumpLanding);
                     m_u8Sub = 2;
                 }
@@ -1718,7 +1764,13 @@ struct SFloorFight
             m_fTimer += m_fDt;
             FallOnceAt(m_fBlend, t[m_u32Flags & 2 ? B::eTimingFallEffectAfterTrap : B::eTimingFallEffect], 4,
                        B::eSoundFallImpact, false);
-            return ClipEnds();
+            if (!ClipEnds())
+            {
+                return false;
+            }
+            ActivateMesh(0);  // lying, the boss is a ground, not yet to walk on
+            MeshWalkable(false);
+            return true;
         case B::eOnGroundHurt:
             if (m_u8Sub == 0)
             {
@@ -1749,6 +1801,8 @@ struct SFloorFight
                 m_u8Sub = 1;
                 return false;
             }
+            MeshWalkable(true);
+            WakeBody(true);
             if (ClipEnds())
             {
                 return true;
@@ -1820,6 +1874,11 @@ struct SFloorFight
             m_u32Flags |= 0x800;  // dead: the frames do nothing more
             Clip();
             CameraSystem(false);
+            ActivateMesh(1);
+            if (IKGrpHero* pGroup = Group(); pGroup && pGroup->ExtGetManualSwitchDisabled())
+            {
+                pGroup->ExtSetManualSwitchDisabled(false);
+            }
             return false;
         default:
             return false;
@@ -1881,6 +1940,87 @@ struct SFloorFight
     void Field(unsigned a_uShift, uint32_t a_u32Value)
     {
         m_u32Request = (m_u32Request & ~(3u << a_uShift)) | (a_u32Value << a_uShift);
+    }
+    void Starter(unsigned a_uStarter)
+    {
+        if (m_Objects.m_pStarters)
+        {
+            m_Objects.m_pStarters[a_uStarter].Activate();
+        }
+    }
+    static void Wake(IKBoundingVolume* a_pVolume, bool a_bAwake)
+    {
+        CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+        if (!pCollision || !a_pVolume)
+        {
+            return;
+        }
+        if (a_bAwake)
+        {
+            pCollision->AwakeForCoupleCollisions(a_pVolume);
+        }
+        else
+        {
+            pCollision->AsleepForCoupleCollisions(a_pVolume);
+        }
+    }
+    void WakeBody(bool a_bAwake)
+    {
+        for (IKBoundingVolume* pVolume : m_Objects.m_apBody)
+        {
+            Wake(pVolume, a_bAwake);
+        }
+    }
+    void ActivateMesh(unsigned a_uMesh)
+    {
+        ICollisionMesh* pMesh = m_Objects.m_apMeshes[a_uMesh];
+        if (pMesh && !(pMesh->m_ui16Flags & ICollisionMesh::c_ui16FlagActive))
+        {
+            pMesh->SetActive(true);
+            m_bSleepBody = true;
+        }
+    }
+    // The lying boss's mesh is a ground to walk on, or not.
+    void MeshWalkable(bool a_bWalkable)
+    {
+        if (ICollisionMesh* pMesh = m_Objects.m_apMeshes[0])
+        {
+            pMesh->m_ui16Flags = a_bWalkable ? uint16_t(pMesh->m_ui16Flags | 0x2) : uint16_t(pMesh->m_ui16Flags & ~0x2);
+        }
+    }
+    // The dodge volume grows from its own size to the dodge's scale.
+    void StartDodge()
+    {
+        if (m_bDodging)
+        {
+            return;
+        }
+        IKBoundingVolume* const pDodge = m_Objects.m_pDodge;
+        Wake(pDodge, true);
+        m_DodgeBase.KeepOnce(pDodge);
+        m_DodgeBase.Apply(pDodge, 1.0f);
+        float const fGrowth = std::fabs(m_pValues->m_fDodgeScale - 1.0f);
+        m_Dodge = {1.0f, m_pValues->m_fDodgeScale,
+                   m_pValues->m_fDodgeTime > 0.0f ? fGrowth / m_pValues->m_fDodgeTime : fGrowth};
+        m_bDodging = true;
+    }
+    // The wound's arcs from the effect service, shown for the arcs' time, and its flash.
+    void Arcs()
+    {
+        for (unsigned u = 0; u < 2; ++u)
+        {
+            if (m_apArcs[u])
+            {
+                m_apArcs[u]->ReleaseFx(m_Objects.m_pOffered);
+            }
+            m_apArcs[u] = Spawn<CKElectricArcNodeFx>(m_Objects.m_pArcs[u]);
+        }
+        m_bArcs = true;
+        m_fArcClock = 0.0f;
+        if (CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr)
+        {
+            pService->StartEffect(m_Objects.m_pFlash, m_Objects.m_pOffered);
+        }
     }
     // The heroes' group, found through the game manager as the boss finds it.
     static IKGrpHero* Group()
@@ -1954,10 +2094,7 @@ struct SFloorFight
                 }
             }
             m_RiderClip.SetAnimation(&m_afClips[1]);
-            if (m_Objects.m_pHoldsOn)
-            {
-                m_Objects.m_pHoldsOn->Activate();
-            }
+            Starter(B::eStarterRiderHoldsOn);
             break;
         case 3:
         {
@@ -2032,7 +2169,14 @@ struct SFloorFight
             StopSound(B::eSoundChainShot);
             Field(11, 3);
             break;
-        case B::eOnGroundHurt: StopSound(B::eSoundLyingLoop); break;
+        case B::eOnGroundHurt:
+            StopSound(B::eSoundLyingLoop);
+            if (ICollisionMesh* pMesh = m_Objects.m_apMeshes[0])
+            {
+                pMesh->SetActive(false);
+            }
+            Field(19, 3);  // the lever's effect fades out
+            break;
         case B::eHeroLinked:
             StopSound(B::eSoundRiderShakeA);
             StopSound(B::eSoundRiderShakeB);
@@ -2071,6 +2215,7 @@ struct SFloorFight
         case B::eAttackJump:
             m_vLanding = m_Behaviour.Centre(m_Behaviour.m_u8LeaderC, m_Behaviour.m_u8LeaderR);
             Sound(B::eSoundJumpTakeOff);
+            Starter(B::eStarterJumpTakeOff);
             break;
         case B::eAttackProjectilFireball:
             m_u32Shots = 0;
@@ -2096,12 +2241,17 @@ struct SFloorFight
                 Sound(B::eSoundHurtA);
                 Sound(B::eSoundHurtB);
             }
+            StartDodge();
             break;
         case B::eTouchWall: Sound(B::eSoundHurtA); break;
         case B::eWakeUp:
             if (a_u8From == B::eOnGroundHurt)
             {
                 Turn(2);  // it gets up facing the other way
+                if (!m_pRiderHero)
+                {
+                    Starter(B::eStarterGetUpAlone);
+                }
             }
             Sound(B::eSoundGetUp);
             break;
@@ -2111,8 +2261,16 @@ struct SFloorFight
             Field(13, 0);
             Field(17, 1);
             break;
-        case B::eHitByHero: Sound(B::eSoundWeakPointStruck); break;
-        case B::eOnGroundHurt: Loop(B::eSoundLyingLoop); break;
+        case B::eHitByHero:
+            Sound(B::eSoundWeakPointStruck);
+            Starter(B::eStarterWeakPointStruck);
+            Arcs();
+            break;
+        case B::eOnGroundHurt:
+            Loop(B::eSoundLyingLoop);
+            Field(19, 1);  // the lever's effect fades in
+            Starter(B::eStarterBossDown);
+            break;
         case B::eFury:
             if (CKSound* const pFury = m_Objects.m_apSounds[B::eSoundFury])
             {
@@ -2127,8 +2285,16 @@ struct SFloorFight
         case B::eDeath:
             Sound(B::eSoundDying);
             LetRiderGo();
+            StartDodge();
+            Starter(B::eStarterDeath);
             break;
-        case B::eHeroUnlink: LetRiderGo(); break;
+        case B::eHeroUnlink:
+            LetRiderGo();
+            if (a_u8From == B::eHeroLinked)
+            {
+                Starter(B::eStarterRiderThrownOff);
+            }
+            break;
         default: break;
         }
         if (a_u8State != B::eFallDown)
@@ -2402,6 +2568,11 @@ struct SFloorFight
     {
         m_vLeader = a_rFrame.m_vLeader;
         m_bClipSet = false;
+        if (m_bSleepBody)
+        {
+            WakeBody(false);
+            m_bSleepBody = false;
+        }
         if (m_u32Flags & 0x800)
         {
             return;  // dead
@@ -2546,6 +2717,36 @@ struct SFloorFight
         {
             StopSound(B::eSoundBreathing);
         }
+        // The wound's arcs while shown; the dodge volume while it grows.
+        if (m_bArcs)
+        {
+            if (m_fArcClock >= m_pValues->m_fArcDuration)
+            {
+                for (CKElectricArcNodeFx*& pArc : m_apArcs)
+                {
+                    if (pArc)
+                    {
+                        pArc->ReleaseFx(m_Objects.m_pOffered);
+                        pArc = nullptr;
+                    }
+                }
+                m_bArcs = false;
+            }
+            else
+            {
+                m_fArcClock += m_fDt;
+            }
+        }
+        if (m_bDodging)
+        {
+            m_DodgeBase.Apply(m_Objects.m_pDodge, m_Dodge.m_fCurrent);
+            if (m_Dodge.m_fCurrent == m_Dodge.m_fTarget)
+            {
+                Wake(m_Objects.m_pDodge, false);
+                m_bDodging = false;
+            }
+            m_Dodge.Step(m_fDt);
+        }
         // The feet's and the shadow's ground, where their spots are set (none
         // are in the fight's scenes, as on the boss): the arena's flat floor.
         for (unsigned u = 0; u < 2; ++u)
@@ -2607,7 +2808,10 @@ struct SFloorFight
             au16Volumes[u] = pVolume ? uint16_t(pVolume->m_ui16BVProperties & c_u16VolumeBits) : 0;
         }
         m_uVolumeMismatches +=
-            std::equal(std::begin(au16Volumes), std::end(au16Volumes), std::begin(a_rFrame.m_au16Volumes)) ? 0 : 1;
+            std::equal(std::begin(au16Volumes), std::end(au16Volumes), std::begin(a_rFrame.m_au16Volumes)) &&
+                    MeshBits(m_Objects.m_apMeshes) == a_rFrame.m_u8MeshesAfter
+                ? 0
+                : 1;
         uint32_t u32Playing = 0;
         for (uint32_t u = 0; u < B::eSoundCount; ++u)
         {
@@ -2705,6 +2909,7 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SSt
             f.m_u32PlayingAfter = PlayingSounds();
             f.m_i8PendingAfter = PendingCamera(b.m_apCameras);
             f.m_fQuakeAfter = QuakeGiven();
+            f.m_u8MeshesAfter = MeshBits(b.m_apCollisionMeshes);
             RecordVolumes(b, f.m_au16Volumes);
             a_rScene.m_Frames.push_back(f);
         }
