@@ -36,6 +36,7 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
@@ -57,6 +58,8 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
 #include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
@@ -948,6 +951,11 @@ struct SFightObjects
     CTriggerStarter* m_pStarters = nullptr;  // the boss's eight
     CKElectricArcFxData* m_pArcs = nullptr;  // the wound's two arcs and its flash
     CKFlashFxData* m_pFlash = nullptr;
+    CKFireBallFxData* m_pChargeEffect = nullptr;
+    CKPowerBallFxData* m_pPowerBall = nullptr;
+    IKBoundingVolume* m_pChargeVolume = nullptr;
+    CSGHotSpot* const* m_ppSpots = nullptr;  // the boss's hot spots and particles, as its fixture has them
+    CParticlesNodeFx* const* m_ppParticles = nullptr;
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -976,6 +984,11 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_pStarters = a_rFight.m_Boss.m_aTriggers;
     o.m_pArcs = a_rFight.m_Boss.m_aArcs;
     o.m_pFlash = &a_rFight.m_Boss.m_Flash;
+    o.m_pChargeEffect = &a_rFight.m_Boss.m_ChargeEffect;
+    o.m_pPowerBall = &a_rFight.m_Boss.m_PowerBall;
+    o.m_pChargeVolume = a_rFight.m_Boss.m_apSpecialVolumes[2];
+    o.m_ppSpots = a_rFight.m_Boss.m_apHotSpots;
+    o.m_ppParticles = a_rFight.m_Boss.m_apParticles;
     return o;
 }
 
@@ -1130,6 +1143,7 @@ struct SFloorFight
     bool m_bDodging = false;
     bool m_bSleepBody = false;
     CKElectricArcNodeFx* m_apArcs[2] = {};
+    CKFireBallNodeFx* m_pCharge = nullptr;
     bool m_bArcs = false;
     float m_fArcClock = 0.0f;  // a mesh took the body's place: its volumes sleep from the next frame
     CVector3 m_vShockWave;
@@ -1574,6 +1588,7 @@ struct SFloorFight
             {
                 m_u32Flags |= 0x40;
                 m_aFades[0].m_fTarget = 255.0f;
+                ChargeFx();
             }
             m_fTimer += m_fDt;
             bool const bRunning = Playing(B::eSoundChargeRun);
@@ -1623,10 +1638,12 @@ struct SFloorFight
             }
             if (m_u32Crossed >= q.m_u32ChargeLength)
             {
+                StopChargeFx();
                 return true;
             }
             if (m_Move.m_vCurrent.x == m_Move.m_vTarget.x && m_Move.m_vCurrent.z == m_Move.m_vTarget.z)
             {
+                StopChargeFx();
                 return Ahead(0x400) || Ahead(0x200);
             }
             MoveOn();
@@ -2004,6 +2021,74 @@ struct SFloorFight
                    m_pValues->m_fDodgeTime > 0.0f ? fGrowth / m_pValues->m_fDodgeTime : fGrowth};
         m_bDodging = true;
     }
+    // The charge's effect on its hot spot, facing the run, the trail, the
+    // charge volume woken and the charge's particles on their hot spot.
+    void ChargeFx()
+    {
+        IKSerializable* const pOwner = m_Objects.m_pOffered;
+        if (m_pCharge)
+        {
+            m_pCharge->StartFadeOff(pOwner);
+            m_pCharge->UnLockFx(pOwner);
+        }
+        m_pCharge = Spawn<CKFireBallNodeFx>(*m_Objects.m_pChargeEffect);
+        if (m_pCharge)
+        {
+            m_pCharge->SetHotSpot(m_Objects.m_ppSpots[14], pOwner);
+            m_pCharge->SetNormalizedMovingDirection(m_vAt, pOwner);
+        }
+        Field(9, 1);
+        Wake(m_Objects.m_pChargeVolume, true);
+        CSGHotSpot const* pSpot = m_Objects.m_ppSpots[18];
+        for (unsigned u : {4u, 5u})
+        {
+            CParticlesNodeFx* pEffect = m_Objects.m_ppParticles[u];
+            if (!pEffect)
+            {
+                continue;
+            }
+            if (pSpot && pSpot->IsValid())
+            {
+                if (pEffect->m_pParent)
+                {
+                    pEffect->m_pParent->DetachChild(pEffect);
+                }
+                pSpot->AttachToHotSpot(pEffect);
+            }
+            pEffect->ActivateEmitter(true);
+        }
+    }
+    void StopChargeFx()
+    {
+        if (m_pCharge)
+        {
+            m_pCharge->StartFadeOff(m_Objects.m_pOffered);
+            m_pCharge->UnLockFx(m_Objects.m_pOffered);
+            m_pCharge = nullptr;
+        }
+        Wake(m_Objects.m_pChargeVolume, false);
+        Field(9, 3);
+        for (unsigned u : {4u, 5u})
+        {
+            if (CParticlesNodeFx* pEffect = m_Objects.m_ppParticles[u])
+            {
+                pEffect->ActivateEmitter(false);
+            }
+        }
+    }
+    // The power ball on its hot spot, growing over the charge time.
+    void PowerBall()
+    {
+        CKPowerBallFxData& rBall = *m_Objects.m_pPowerBall;
+        float const fCharge = m_pSequence->m_fFireBallChargeTime, fGrowth = rBall.m_fGrowthTime;
+        rBall.m_fTimeScale = fGrowth > 0.0f && fCharge > 0.0f ? fCharge / fGrowth : 1.0f;
+        rBall.m_u8Options |= CKPowerBallFxData::c_u8StopWhenGrown;
+        if (auto* pBall = Spawn<CKPowerBallNodeFx>(rBall))
+        {
+            pBall->SetHotSpot(m_Objects.m_ppSpots[21], m_Objects.m_pOffered);
+            pBall->UnLockFx(m_Objects.m_pOffered);
+        }
+    }
     // The wound's arcs from the effect service, shown for the arcs' time, and its flash.
     void Arcs()
     {
@@ -2152,6 +2237,10 @@ struct SFloorFight
         switch (a_u8From)  // what the state left stops
         {
         case B::eAttackPicked:
+            if (m_u8Sub != 2)
+            {
+                StopChargeFx();
+            }
             StopSound(B::eSoundChargeRun);
             NewPath();
             break;
@@ -2221,6 +2310,7 @@ struct SFloorFight
             m_u32Shots = 0;
             m_Aim = {0.0f, 0.0f, q.m_fFireBallAimSpeed};
             Field(11, 1);  // the weak point opens
+            PowerBall();
             Restart(B::eSoundFireBallStart);
             break;
         case B::eAttackProjectilChain:
