@@ -61,6 +61,7 @@
 #include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
@@ -700,6 +701,7 @@ struct SFloorSequence
     float m_fChainTurnSpeed = 0.0f, m_fChainHalfSpan = 0.0f, m_fChainSweepSpeed = 0.0f, m_fChainShotInterval = 0.0f;
     uint32_t m_u32ChargeLength = 0;
     float m_fChargeStartSpeed = 0.0f, m_fChargeMaxSpeed = 0.0f, m_fChargeAcceleration = 0.0f;
+    float m_afProjectileValues[2] = {};  // the fireball's and the chain's
 };
 
 // The boss's values a scene set, as the floor copies them.
@@ -911,6 +913,8 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
                             q.m_fChainHalfSpan,      q.m_fChainSweepSpeed,      q.m_fChainShotInterval,
                             q.m_u32ChargeLength,     q.m_fChargeStartSpeed,     q.m_fChargeMaxSpeed,
                             q.m_fChargeAcceleration};
+    a_rValues.m_Sequence.m_afProjectileValues[0] = q.m_fFireBallProjectileValue;
+    a_rValues.m_Sequence.m_afProjectileValues[1] = q.m_fChainProjectileValue;
     b.GetBossFrame(a_rValues.m_vRight, a_rValues.m_vAt, a_rValues.m_vStart);
     a_rValues.m_u32Facing = b.GetOrientation();
     a_rValues.m_abFeet[0] = b.m_apHotSpots[0] != nullptr;
@@ -956,6 +960,7 @@ struct SFightObjects
     IKBoundingVolume* m_pChargeVolume = nullptr;
     CSGHotSpot* const* m_ppSpots = nullptr;  // the boss's hot spots and particles, as its fixture has them
     CParticlesNodeFx* const* m_ppParticles = nullptr;
+    IKProjectileType* const* m_ppProjectiles = nullptr;  // the fireball's and the chain's
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -989,6 +994,7 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_pChargeVolume = a_rFight.m_Boss.m_apSpecialVolumes[2];
     o.m_ppSpots = a_rFight.m_Boss.m_apHotSpots;
     o.m_ppParticles = a_rFight.m_Boss.m_apParticles;
+    o.m_ppProjectiles = a_rFight.m_Boss.m_apProjectileTypes;
     return o;
 }
 
@@ -1720,7 +1726,7 @@ struct SFloorFight
                 m_fProjectileWait += m_fDt;
                 if (m_u32Shots == 0 || m_fProjectileWait >= q.m_fFireBallShotInterval)
                 {
-                    m_vShockWave = m_vLeader;  // the shot's target
+                    Shoot(0, 21, m_vLeader, B::eSoundFireBallShot);
                     m_fProjectileWait = m_fBlend = 0.0f;
                     if (++m_u32Shots >= q.m_u32FireBallShotCount)
                     {
@@ -1760,7 +1766,10 @@ struct SFloorFight
                 {
                     m_fProjectileWait = 0.0f;
                     float const g = m_Aim.m_fCurrent / 1.5707964f;
-                    m_vShockWave = CVector3(std::cos(g), 0.0f, std::sin(g));
+                    CVector3 const vDir(std::cos(g), 0.0f, std::sin(g));
+                    float const fD = std::hypot(m_vLeader.x - m_vPosition.x, m_vLeader.z - m_vPosition.z);
+                    Shoot(1, 16, CVector3(m_vPosition.x + vDir.x * fD, m_vPosition.y, m_vPosition.z + vDir.z * fD),
+                          B::eSoundChainShot);
                     ++m_u32Shots;
                     m_fChainPitch += 0.1f;
                     Pitch(B::eSoundChainSweep, m_fChainPitch);
@@ -2075,6 +2084,23 @@ struct SFloorFight
                 pEffect->ActivateEmitter(false);
             }
         }
+    }
+    // A shot of the projectile type a_uType from the hot spot a_uSpot, where it is set, with its sound.
+    void Shoot(unsigned a_uType, unsigned a_uSpot, CVector3 const& a_vTarget, uint32_t a_u32Sound)
+    {
+        m_vShockWave = a_vTarget;
+        CVector3 vSpot;
+        CSGHotSpot const* pSpot = m_Objects.m_ppSpots[a_uSpot];
+        if (!pSpot || !pSpot->ComputeHotSpotWorldPosition(vSpot))
+        {
+            return;
+        }
+        if (IKProjectileType* pType = m_Objects.m_ppProjectiles[a_uType])
+        {
+            pType->FireAt(vSpot, a_vTarget, m_pSequence->m_afProjectileValues[a_uType], m_Objects.m_pOffered, nullptr,
+                          1.0f);
+        }
+        Restart(a_u32Sound);
     }
     // The power ball on its hot spot, growing over the charge time.
     void PowerBall()
