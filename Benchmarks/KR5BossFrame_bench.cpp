@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -35,13 +36,34 @@
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
+#include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/IKVirtualSticks.h"
+#include "K/KCore/CTriggerStarter.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/KSceneRoot.h"
+#include "K/KCore/CKSrvFx.h"
+#include "K/KModules/KIL/CKInput.h"
+#include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+#include "K/KServices/KServiceCollision/KIntersections/KIntersections.h"
+#include "K/KCore/CGround.h"
+#include "Corlan2/K/KR5Enemy/KR5Boss/KR5BossVolumeSize.h"
+#include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
+#include "K/KServices/KServiceProjectiles/IKProjectileType.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
 namespace
 {
@@ -538,26 +560,36 @@ BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMicrosecond);
 // the frame began in.
 //
 // The floor replays what the boss met each frame (the leader, the collisions
-// on its volumes, its sounds' playing tests, the rider's moves, and which
-// state came next), doing each state's own work: its clocks and end tests,
-// timings, sound tests and pitches, effect distances, aims, the walk,
-// charge, slide and jump moves, the touch and strike bits it sets on its body
-// volumes on entry and exit; and every frame the standing floor's
-// behaviour, the camera choice, the walk of the weak point's and body's
-// contact lists with the wound, blow and trap tests, the rider, iris and
-// lever with their nodes' clips, the node's matrix turned and placed, the
-// fades, footsteps, and the breathing sound played and stopped. The boss's
-// own data are plain copies; the objects the boss calls are called as it
-// calls them, on the same objects: the sounds are played, pitched and
-// stopped, the body volumes' bits set, the cameras switched through the
-// camera service after the virtual stick's look-up, and the rider and the
-// heroes' group told of the mount, the hand-over, the leap off and the
-// release. Its end tests are checked to fall on the frames where the boss
-// leaves the states its clip ends, its life points and the touch and strike
-// bits on the body volumes to equal the boss's after every frame, and the
-// boss to go the same course beside the floor as alone.
-// Each boss frame is replayed on the floor at once, in the same loop, so that
-// both sides run amid the same fixture and scene work.
+// on its volumes, the rider's moves, and which state came next), doing each
+// state's own work: its clocks and end tests, timings, sound tests and
+// pitches, aims, the walk, charge, slide and jump moves, the touch and strike
+// bits it sets on its body volumes on entry and exit; and every frame the
+// standing floor's behaviour, the camera choice, a look at each volume's
+// contact list and the walk of the contacts met with the wound, blow and trap
+// tests, the rider, iris and lever with their nodes' clips, the node's matrix
+// turned and placed, the fades, footsteps, and the breathing sound played and
+// stopped. The boss's own data are plain copies; the objects the boss calls
+// are called as it calls them, on objects of the same kind in a fixture of
+// the floor's own: the sounds are asked whether they play, then played,
+// pitched and stopped; the body volumes' bits set, woken and put to sleep;
+// the collision meshes switched; the dodge volume grown; the starters raised;
+// the cameras switched and the quakes given through the camera service after
+// the virtual stick's look-up; the pads shaken through the input module; the
+// shock waves, explosions and arcs asked of the effect service, the waves
+// from the ground under the striking volume; the rider taken, seated on the
+// seat's hot spot, its leap off aimed through the path-finding service, and
+// the heroes' group told of the hand-over and the release. Its end tests are
+// checked to fall on the frames where the boss leaves the states its clip
+// ends, and its life points, body volume and mesh bits, the sounds playing,
+// the pending camera and the quake given to equal the boss's after every
+// frame.
+//
+// Each side plays every scene in a loop of its own, on a fixture of its own,
+// with the fixture's scene pass between its frames: replayed straight after
+// the boss's frame, the floor found the sounds, volumes, heroes and shared
+// code the boss had just brought into the caches, which flattered it. The
+// two loops take turns within each iteration, each going first every other
+// time, so that neither runs on the other's leavings more than the other.
 using B = CKHkR5Boss;
 using TClock = std::chrono::steady_clock;
 constexpr float c_fFightDt = kr5boss::SBossOnNode::c_fDt;
@@ -605,8 +637,11 @@ struct SFightFrame
     uint16_t m_au16Volumes[B::c_uBodyVolumes] = {};  // its body volumes' touch and strike bits after it
     bool m_bMount = false;   // the leader uses the boss
     bool m_bCameras = false;  // the boss's cameras were on
-    uint32_t m_u32Playing = 0;  // a bit per boss sound whose playing test answered yes
-    IKHkHero* m_pRider = nullptr;  // the boss's rider
+    uint32_t m_u32PlayingAfter = 0;  // a bit per boss sound playing after it
+    uint8_t m_u8MeshesAfter = 0;     // its collision meshes' active and walkable bits after it
+    float m_fQuakeAfter = -1.0f;     // the quake the camera service was given in it, or none
+    int8_t m_i8PendingAfter = -1;    // the camera service's pending camera after it: the boss's first or second, another
+    int8_t m_i8Rider = -1;   // the boss's rider, by its index in the heroes' group
     bool m_bLand = false;    // the rider lands
     int8_t m_ai8Lists[c_uContactLists] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     SPlainContact m_aContacts[c_uContacts];
@@ -666,6 +701,7 @@ struct SFloorSequence
     float m_fChainTurnSpeed = 0.0f, m_fChainHalfSpan = 0.0f, m_fChainSweepSpeed = 0.0f, m_fChainShotInterval = 0.0f;
     uint32_t m_u32ChargeLength = 0;
     float m_fChargeStartSpeed = 0.0f, m_fChargeMaxSpeed = 0.0f, m_fChargeAcceleration = 0.0f;
+    float m_afProjectileValues[2] = {};  // the fireball's and the chain's
 };
 
 // The boss's values a scene set, as the floor copies them.
@@ -685,6 +721,10 @@ struct SFightValues
     bool m_abFeet[2] = {};  // the feet's hot spots are set
     bool m_bShadow = false;  // the shadow's spot is set and its ground in use
     float m_fFootDown = 0.0f, m_fFootUp = 0.0f;
+    uint8_t m_au8Vibrations[6] = {};
+    float m_afVibrationTimes[6] = {};
+    float m_fVibrationDistance = 0.0f, m_fShockWaveHeight = 0.0f;
+    float m_fDodgeScale = 0.0f, m_fDodgeTime = 0.0f, m_fArcDuration = 0.0f;
 };
 
 struct SFightScene
@@ -873,6 +913,8 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
                             q.m_fChainHalfSpan,      q.m_fChainSweepSpeed,      q.m_fChainShotInterval,
                             q.m_u32ChargeLength,     q.m_fChargeStartSpeed,     q.m_fChargeMaxSpeed,
                             q.m_fChargeAcceleration};
+    a_rValues.m_Sequence.m_afProjectileValues[0] = q.m_fFireBallProjectileValue;
+    a_rValues.m_Sequence.m_afProjectileValues[1] = q.m_fChainProjectileValue;
     b.GetBossFrame(a_rValues.m_vRight, a_rValues.m_vAt, a_rValues.m_vStart);
     a_rValues.m_u32Facing = b.GetOrientation();
     a_rValues.m_abFeet[0] = b.m_apHotSpots[0] != nullptr;
@@ -880,6 +922,14 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
     a_rValues.m_bShadow = b.m_apHotSpots[6] != nullptr && b.m_ShadowGround.m_u8InUse;
     a_rValues.m_fFootDown = b.m_fFootDownDistance;
     a_rValues.m_fFootUp = b.m_fFootUpDistance;
+    std::copy(std::begin(b.m_au8VibrationIntensities), std::end(b.m_au8VibrationIntensities),
+              a_rValues.m_au8Vibrations);
+    std::copy(std::begin(b.m_afVibrationDurations), std::end(b.m_afVibrationDurations), a_rValues.m_afVibrationTimes);
+    a_rValues.m_fVibrationDistance = b.m_fVibrationDistance;
+    a_rValues.m_fShockWaveHeight = b.m_fShockWaveHeight;
+    a_rValues.m_fDodgeScale = b.m_fDodgeScale;
+    a_rValues.m_fDodgeTime = b.m_fDodgeTime;
+    a_rValues.m_fArcDuration = b.m_fArcDuration;
 }
 
 // The outside objects the boss calls, which the floor calls as well: the
@@ -891,6 +941,26 @@ struct SFightObjects
     IKBoundingVolume* m_apBody[B::c_uBodyVolumes] = {};
     IKCamera* m_apCameras[2] = {};
     IKGrpHero* m_pGroup = nullptr;
+    IKHkHero* m_apHeroes[2] = {};  // by index in the group
+    IKSerializable* m_pOffered = nullptr;  // what the lying boss offers the leader
+    IKBoundingVolume* m_pWeakPoint = nullptr;
+    IR5BossTrap* m_pTrap = nullptr;  // the trap whose volume strikes the body
+    CSGHotSpot* m_pSeat = nullptr;   // where the rider sits
+    CKCameraQuakeDatas* m_pQuakes = nullptr;  // the boss's six, as the floor's fixture has them
+    CKShockWaveFxData* m_pShockWaves = nullptr;
+    CKExplosionFxData* m_pExplosions = nullptr;
+    CGroundContactDatasIn const* m_pGroundIn = nullptr;
+    ICollisionMesh* m_apMeshes[2] = {};  // standing on it lying, and dead
+    IKBoundingVolume* m_pDodge = nullptr;  // the volume heroes dodge the falling boss by
+    CTriggerStarter* m_pStarters = nullptr;  // the boss's eight
+    CKElectricArcFxData* m_pArcs = nullptr;  // the wound's two arcs and its flash
+    CKFlashFxData* m_pFlash = nullptr;
+    CKFireBallFxData* m_pChargeEffect = nullptr;
+    CKPowerBallFxData* m_pPowerBall = nullptr;
+    IKBoundingVolume* m_pChargeVolume = nullptr;
+    CSGHotSpot* const* m_ppSpots = nullptr;  // the boss's hot spots and particles, as its fixture has them
+    CParticlesNodeFx* const* m_ppParticles = nullptr;
+    IKProjectileType* const* m_ppProjectiles = nullptr;  // the fireball's and the chain's
 };
 
 SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
@@ -904,7 +974,65 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     o.m_apCameras[0] = a_rFight.m_Boss.m_apCameras[0];
     o.m_apCameras[1] = a_rFight.m_Boss.m_apCameras[1];
     o.m_pGroup = &a_rFight.m_Group;
+    o.m_apHeroes[0] = &a_rFight.m_Hero0;
+    o.m_apHeroes[1] = &a_rFight.m_Hero1;
+    o.m_pOffered = &a_rFight.m_Boss;
+    o.m_pWeakPoint = a_rFight.m_Boss.m_apSpecialVolumes[1];
+    o.m_pSeat = a_rFight.m_Boss.m_apHotSpots[15];
+    o.m_pQuakes = a_rFight.m_Boss.m_aQuakes;
+    o.m_pShockWaves = a_rFight.m_Boss.m_aShockWaves;
+    o.m_pExplosions = a_rFight.m_Boss.m_aExplosions;
+    o.m_pGroundIn = &a_rFight.m_Boss.m_GroundContactIn;
+    o.m_apMeshes[0] = a_rFight.m_Boss.m_apCollisionMeshes[0];
+    o.m_apMeshes[1] = a_rFight.m_Boss.m_apCollisionMeshes[1];
+    o.m_pDodge = a_rFight.m_Boss.m_apSpecialVolumes[3];
+    o.m_pStarters = a_rFight.m_Boss.m_aTriggers;
+    o.m_pArcs = a_rFight.m_Boss.m_aArcs;
+    o.m_pFlash = &a_rFight.m_Boss.m_Flash;
+    o.m_pChargeEffect = &a_rFight.m_Boss.m_ChargeEffect;
+    o.m_pPowerBall = &a_rFight.m_Boss.m_PowerBall;
+    o.m_pChargeVolume = a_rFight.m_Boss.m_apSpecialVolumes[2];
+    o.m_ppSpots = a_rFight.m_Boss.m_apHotSpots;
+    o.m_ppParticles = a_rFight.m_Boss.m_apParticles;
+    o.m_ppProjectiles = a_rFight.m_Boss.m_apProjectileTypes;
     return o;
+}
+
+// The camera service's pending camera as one of a_apCameras (0 or 1), another (2) or none (-1).
+int8_t PendingCamera(IKCamera* const (&a_apCameras)[2])
+{
+    CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    IKCamera const* p = pService ? pService->m_pPendingCamera : nullptr;
+    return p == nullptr ? -1 : p == a_apCameras[0] ? 0 : p == a_apCameras[1] ? 1 : 2;
+}
+
+// The two collision meshes' active bits and the first's walkable bit.
+uint8_t MeshBits(ICollisionMesh* const (&a_apMeshes)[2])
+{
+    uint8_t u8 = 0;
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        if (ICollisionMesh const* p = a_apMeshes[u])
+        {
+            u8 |= (p->m_ui16Flags & ICollisionMesh::c_ui16FlagActive) ? uint8_t(1u << u) : 0u;
+            u8 |= u == 0 && (p->m_ui16Flags & 0x2) ? 4u : 0u;
+        }
+    }
+    return u8;
+}
+
+// The amplitude of the quake the camera service was last given, or -1 for none.
+float QuakeGiven()
+{
+    CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    return pService && pService->m_pQuakeDatas ? pService->m_pQuakeDatas->m_fAmplitudeScale : -1.0f;
+}
+void ForgetQuake()
+{
+    if (CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+    {
+        pService->m_pQuakeDatas = nullptr;
+    }
 }
 
 // The floor's fight: plain fields, the frame as one function and a step per state.
@@ -998,27 +1126,41 @@ struct SFloorFight
     uint32_t m_u32Shots = 0, m_u32Crossed = 0;
     uint8_t m_u8Column = 0, m_u8Row = 0, m_u8PreviousColumn = 0, m_u8PreviousRow = 0;
     uint8_t m_u8RiderPhase = 0, m_u8RiderRequest = 0;
-    bool m_bRider = false, m_bRiderJumping = false, m_bOffered = false;
-    CVector3 m_vRider, m_vLanding, m_vTrapTarget;
+    CVector3 m_vLanding, m_vTrapTarget;
     SSmoothed m_aFades[5];  // trail, lever effect, hit point, ray, glow
     SFightObjects m_Objects;
-    uint32_t m_u32Playing = 0;  // the sounds' playing tests, as the frame met them, with its own plays and stops
     float m_fChargePitch = 0.0f, m_fChainPitch = 1.0f;
     IKHkHero* m_pRiderHero = nullptr;
     SPlainNode m_Node;
     SPlainAnimated m_BossClip, m_Lever, m_WeakPoint, m_RiderClip;  // the boss's clock is m_fClipTime
     float m_afClips[B::c_u8StateCount] = {};  // each state's clip, by its length
     uint32_t m_u32Sparks = 0;
-    bool m_bRiderSeated = false;  // the rider's landing clip has ended
     CVector3 m_vShadow;
     unsigned m_uLifeMismatches = 0;  // frames that end with other life points than the boss's
-    unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume bits than the boss's
+    unsigned m_uVolumeMismatches = 0;  // frames that end with other body volume or mesh bits than the boss's
     uint32_t m_u32Camera = 0;
+    bool m_bCameraSystem = false;  // the boss's cameras are on
     float m_fQuake = 0.0f;
-    int m_aiVibration[2] = {};
+    CKShockWaveNodeFx* m_pWave = nullptr;  // the last wave, held until the next
+    CGroundContactDatasIn m_GroundIn;
+    CGroundContactDatasInOut m_GroundOut;
+    SR5BossVolumeSize m_DodgeBase;
+    SSmoothed m_Dodge;
+    bool m_bDodging = false;
+    bool m_bSleepBody = false;
+    CKElectricArcNodeFx* m_apArcs[2] = {};
+    CKFireBallNodeFx* m_pCharge = nullptr;
+    bool m_bArcs = false;
+    float m_fArcClock = 0.0f;  // a mesh took the body's place: its volumes sleep from the next frame
     CVector3 m_vShockWave;
     uint32_t m_u32Rand = 185;
+    bool m_bStepLeft = false;  // the frame's state step asked to leave
+    uint8_t m_u8Stepped = 0;   // from this state
+    bool m_bWoundSparks = false;  // the wound's sparks fly until the wound time is over
     unsigned m_uEndMismatches = 0;  // frames its end test and the boss disagree on
+    unsigned m_uSoundMismatches = 0;  // frames that end with other sounds playing than the boss's
+    unsigned m_uCameraMismatches = 0;  // frames that end with another camera pending than the boss's
+    unsigned m_uQuakeMismatches = 0;   // frames whose quake differs from the boss's
 
     static float Dot(CVector3 const& a, CVector3 const& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static float Distance(CVector3 const& a, CVector3 const& b)
@@ -1042,27 +1184,52 @@ struct SFloorFight
         m_fClipTime = a_fStart;
         m_bClipSet = true;
     }
+    bool Playing(uint32_t a_u32Sound) const
+    {
+        CKSound const* const pSound = m_Objects.m_apSounds[a_u32Sound];
+        return pSound && pSound->HasPlayingInstance();
+    }
     // A sound played unless it plays or loops, at a pitch when one is given.
     void Sound(uint32_t a_u32Sound, float a_fPitch = -1.0f)
     {
         CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
-        if (pSound && !((m_u32Playing >> a_u32Sound) & 1) && !(pSound->GetFlags() & CKSound::eFlagLoop))
+        if (pSound && !(pSound->GetFlags() & CKSound::eFlagLoop) && !pSound->HasPlayingInstance())
         {
             if (a_fPitch >= 0.0f)
             {
                 pSound->SetPitch(a_fPitch);
             }
             pSound->Play(0.0f);
-            m_u32Playing |= 1u << a_u32Sound;
         }
     }
     void StopSound(uint32_t a_u32Sound)
     {
         CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
-        if (pSound && ((m_u32Playing >> a_u32Sound) & 1))
+        if (pSound && pSound->HasPlayingInstance())
         {
             pSound->Stop();
-            m_u32Playing &= ~(1u << a_u32Sound);
+        }
+    }
+    // A looping sound started, at a pitch when one is given, unless it plays.
+    void Loop(uint32_t a_u32Sound, float a_fPitch = -1.0f)
+    {
+        CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound];
+        if (pSound && !pSound->HasPlayingInstance())
+        {
+            pSound->SetFlags(pSound->GetFlags() | CKSound::eFlagLoop);
+            if (a_fPitch >= 0.0f)
+            {
+                pSound->SetPitch(a_fPitch);
+            }
+            pSound->Play(0.0f);
+        }
+    }
+    // A sound started whether it plays or not.
+    void Restart(uint32_t a_u32Sound)
+    {
+        if (CKSound* const pSound = m_Objects.m_apSounds[a_u32Sound])
+        {
+            pSound->Play(0.0f);
         }
     }
     void Pitch(uint32_t a_u32Sound, float a_fPitch)
@@ -1072,21 +1239,132 @@ struct SFloorFight
             pSound->SetPitch(a_fPitch);
         }
     }
-    // A quake and the pads' shake weakened with the leader's distance beyond the quake's.
-    void Quake(uint32_t a_u32Quake, CVector3 const& a_vAt, float a_fIntensity)
+    // The leader's distance beyond a_fReference weakens a quake or a shake.
+    float Weakening(float a_fReference) const
     {
-        float const fR = m_pValues->m_fQuakeDistance;
-        float const fD = Distance(a_vAt, m_vLeader);
-        float const e = fD > fR && fD > 0.0f ? fR / fD : 1.0f;
-        m_fQuake = m_pValues->m_afQuakes[a_u32Quake] * e;
-        m_aiVibration[0] = m_aiVibration[1] = int(a_fIntensity * e);
+        float const fD = m_Behaviour.m_fLeaderDistance;
+        return fD > a_fReference ? a_fReference / fD : 1.0f;
     }
-    void PunchFx(uint32_t a_u32Quake)
+    void Quake(uint32_t a_u32Kind)
     {
-        CVector3 const vFist(m_vPosition.x + m_vAt.x * 4.0f, m_vPosition.y, m_vPosition.z + m_vAt.z * 4.0f);
-        m_vShockWave = CVector3(vFist.x, m_pValues->m_vStart.y + 0.5f, vFist.z);
-        Quake(a_u32Quake, vFist, 200.0f);
+        CKCameraQuakeDatas& rQuake = m_Objects.m_pQuakes[a_u32Kind];
+        rQuake.m_fAmplitudeScale =
+            std::max(0.0f, m_pValues->m_afQuakes[a_u32Kind] * Weakening(m_pValues->m_fQuakeDistance));
+        m_fQuake = rQuake.m_fAmplitudeScale;
+        if (CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr)
+        {
+            pService->Quake(&rQuake);
+        }
+    }
+    void Shake(uint32_t a_u32Kind)
+    {
+        CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr;
+        if (!pInput)
+        {
+            return;
+        }
+        float const fLevel =
+            float(m_pValues->m_au8Vibrations[a_u32Kind]) * Weakening(m_pValues->m_fVibrationDistance);
+        for (uint8_t u8Motor = 0; u8Motor < 2; ++u8Motor)
+        {
+            pInput->StartPadTimedVibration(m_Objects.m_pOffered, 0, 0, u8Motor, uint8_t(fLevel),
+                                           m_pValues->m_afVibrationTimes[a_u32Kind]);
+        }
+    }
+    // An effect from the effect service's pools, when it has one of the kind.
+    template <class TNode>
+    TNode* Spawn(IKFxData& a_rData) const
+    {
+        CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+        IKFx* pInstance = pService ? pService->StartReservedEffect(&a_rData, m_Objects.m_pOffered) : nullptr;
+        auto* pNode = dynamic_cast<TNode*>(pInstance);
+        if (!pNode && pInstance)
+        {
+            pInstance->ReleaseFx(m_Objects.m_pOffered);
+        }
+        return pNode;
+    }
+    CVector3 OnGround(CVector3 a_vPoint)
+    {
+        CKSrvCollision::GetGroundContact(m_GroundIn, &m_GroundOut, &a_vPoint, 1);
+        if (m_GroundOut.m_i32State != CGroundContactDatasInOut::eStateNoGround && m_GroundOut.m_pMesh)
+        {
+            m_GroundOut.ComputeWorldProjectionOnGround(a_vPoint);
+        }
+        return a_vPoint;
+    }
+    void ShockWave(uint32_t a_u32Wave, CVector3 const& a_vStart)
+    {
+        IKSerializable* const pOwner = m_Objects.m_pOffered;
+        if (m_pWave)
+        {
+            m_pWave->UnLockFx(pOwner);  // the last runs its course unheld
+        }
+        m_vShockWave = a_vStart;
+        m_pWave = Spawn<CKShockWaveNodeFx>(m_Objects.m_pShockWaves[a_u32Wave]);
+        if (m_pWave)
+        {
+            m_pWave->SetBoundingOwner(pOwner, pOwner);
+            m_pWave->SetBoundingOwnerType(2, pOwner);
+            m_pWave->SetBoundingPropertiesFlags(0x248, pOwner);
+            m_pWave->SetStartPoint(a_vStart, pOwner);
+            m_pWave->LaunchShockWave(pOwner);
+        }
+    }
+    void Explosion(uint32_t a_u32Explosion, CVector3 const& a_vAt)
+    {
+        IKSerializable* const pOwner = m_Objects.m_pOffered;
+        if (auto* pBlast = Spawn<CKExplosionNodeFx>(m_Objects.m_pExplosions[a_u32Explosion]))
+        {
+            pBlast->SetEffectPosition(a_vAt, pOwner);
+            pBlast->LaunchExplosion(pOwner);
+            pBlast->UnLockFx(pOwner);
+        }
+    }
+    // The punch's impact under the striking volume: the wave from the ground
+    // there, the explosion, the quake and the shake.
+    void PunchFx(uint32_t a_u32Kind)
+    {
+        if (IKBoundingVolume const* pStrike = m_Objects.m_apBody[13])
+        {
+            CVector3 v = OnGround(GetBoundingVolumeCentre(pStrike));
+            v.y += m_pValues->m_fShockWaveHeight;
+            ShockWave(a_u32Kind - 1, v);
+            Explosion(a_u32Kind - 1, v);
+            Quake(a_u32Kind);
+            Shake(a_u32Kind);
+        }
         m_u32Flags |= 4;
+    }
+    void FallFx()
+    {
+        Explosion(2, m_vPosition);
+        Quake(3);
+        Shake(3);
+    }
+    // The fall's effects with its sound once a_rClock reaches a_fTime, the
+    // first time only (a_u32Once marks it), with a_bWave the landing's wave
+    // as well; the clock starts again from there.
+    void FallOnceAt(float& a_rClock, float a_fTime, uint32_t a_u32Once, uint32_t a_u32Sound, bool a_bWave)
+    {
+        if (a_rClock < a_fTime)
+        {
+            a_rClock += m_fDt;
+            return;
+        }
+        a_rClock = 0.0f;
+        if (!(m_u32Flags & a_u32Once))
+        {
+            FallFx();
+            if (a_bWave)
+            {
+                CVector3 v = OnGround(m_vPosition);
+                v.y += m_pValues->m_fShockWaveHeight;
+                ShockWave(2, v);
+            }
+            Sound(a_u32Sound);
+            m_u32Flags |= a_u32Once;
+        }
     }
     float LeaderCos() const
     {
@@ -1207,7 +1485,12 @@ struct SFloorFight
                 return false;
             }
             m_vPosition = m_Behaviour.Centre(m_u8Column, m_u8Row);
-            return ClipEnds();
+            if (!ClipEnds())
+            {
+                return false;
+            }
+            Sound(B::eSoundClimbOut);
+            return true;
         case B::eMoveFoward:
             if (TrapUnder())
             {
@@ -1311,19 +1594,21 @@ struct SFloorFight
             {
                 m_u32Flags |= 0x40;
                 m_aFades[0].m_fTarget = 255.0f;
+                ChargeFx();
             }
             m_fTimer += m_fDt;
-            if ((m_u32Playing >> B::eSoundChargeRun) & 1)
+            bool const bRunning = Playing(B::eSoundChargeRun);
+            if (bRunning)
             {
                 m_fChargePitch += 0.01f;
                 Pitch(B::eSoundChargeRun, m_fChargePitch);
             }
             if (m_u8Sub == 0)
             {
-                if (m_fTimer >= t[B::eTimingChargeSound] && !((m_u32Playing >> B::eSoundChargeRun) & 1))
+                if (m_fTimer >= t[B::eTimingChargeSound] && !bRunning)
                 {
                     m_fChargePitch = 0.5f;
-                    Sound(B::eSoundChargeRun, m_fChargePitch);
+                    Loop(B::eSoundChargeRun, m_fChargePitch);
                 }
                 if (ClipEnds())
                 {
@@ -1359,10 +1644,12 @@ struct SFloorFight
             }
             if (m_u32Crossed >= q.m_u32ChargeLength)
             {
+                StopChargeFx();
                 return true;
             }
             if (m_Move.m_vCurrent.x == m_Move.m_vTarget.x && m_Move.m_vCurrent.z == m_Move.m_vTarget.z)
             {
+                StopChargeFx();
                 return Ahead(0x400) || Ahead(0x200);
             }
             MoveOn();
@@ -1375,6 +1662,7 @@ struct SFloorFight
                 {
                     m_u8Sub = 1;
                     m_bFrozen = true;
+                    CameraSystem(false);  // in the air
                     m_u32Request = (m_u32Request & ~(3u << 21)) | (1u << 21);
                 }
                 else if (m_fTimer >= t[B::eTimingJumpSound])
@@ -1395,6 +1683,8 @@ struct SFloorFight
                     m_bFrozen = false;
                     Clip();
                     m_vPosition = m_vLanding;
+                    Starter(B::eStarterJumpLanding);
+                    Field(21, 3);  // the ray fades out
                     Sound(B::eSoundJumpLanding);
                     m_u8Sub = 2;
                 }
@@ -1405,19 +1695,7 @@ struct SFloorFight
                 }
                 return false;
             }
-            if (m_fTimer >= t[B::eTimingJumpLandingEffect])
-            {
-                m_fTimer = 0.0f;
-                if (!(m_u32Flags & 0x20))
-                {
-                    Quake(3, m_vPosition, 200.0f);
-                    m_u32Flags |= 0x20;
-                }
-            }
-            else
-            {
-                m_fTimer += m_fDt;
-            }
+            FallOnceAt(m_fTimer, t[B::eTimingJumpLandingEffect], 0x20, B::eSoundShockWave, true);
             return ClipEnds();
         case B::eAttackProjectilFireball:
         {
@@ -1430,7 +1708,7 @@ struct SFloorFight
                 }
                 else
                 {
-                    Sound(B::eSoundFireBallCharge);
+                    Loop(B::eSoundFireBallCharge, 1.0f);
                     m_bFrozen = m_fBlend >= m_pValues->m_fClip;
                     if (m_fTimer >= q.m_fFireBallChargeTime)
                     {
@@ -1448,7 +1726,7 @@ struct SFloorFight
                 m_fProjectileWait += m_fDt;
                 if (m_u32Shots == 0 || m_fProjectileWait >= q.m_fFireBallShotInterval)
                 {
-                    m_vShockWave = m_vLeader;  // the shot's target
+                    Shoot(0, 21, m_vLeader, B::eSoundFireBallShot);
                     m_fProjectileWait = m_fBlend = 0.0f;
                     if (++m_u32Shots >= q.m_u32FireBallShotCount)
                     {
@@ -1473,6 +1751,7 @@ struct SFloorFight
             float const fEnd = m_vLanding.x;  // the sweep's end, kept at the entry
             if (m_u8Sub == 0)
             {
+                Loop(B::eSoundChainSweep, 1.0f);
                 if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
                 {
                     m_u8Sub = 1;
@@ -1487,10 +1766,13 @@ struct SFloorFight
                 {
                     m_fProjectileWait = 0.0f;
                     float const g = m_Aim.m_fCurrent / 1.5707964f;
-                    m_vShockWave = CVector3(std::cos(g), 0.0f, std::sin(g));
+                    CVector3 const vDir(std::cos(g), 0.0f, std::sin(g));
+                    float const fD = std::hypot(m_vLeader.x - m_vPosition.x, m_vLeader.z - m_vPosition.z);
+                    Shoot(1, 16, CVector3(m_vPosition.x + vDir.x * fD, m_vPosition.y, m_vPosition.z + vDir.z * fD),
+                          B::eSoundChainShot);
                     ++m_u32Shots;
                     m_fChainPitch += 0.1f;
-                    Pitch(B::eSoundChainShot, m_fChainPitch);
+                    Pitch(B::eSoundChainSweep, m_fChainPitch);
                 }
                 if (m_Aim.m_fCurrent == fEnd)
                 {
@@ -1505,37 +1787,75 @@ struct SFloorFight
             {
                 MoveOn();  // onto the trap cell's centre
             }
-            if (m_fTimer >= t[B::eTimingFallEffectAfterTrap] && !(m_u32Flags & 4))
-            {
-                Quake(3, m_vPosition, 200.0f);
-            }
             m_fTimer += m_fDt;
-            return ClipEnds();
+            FallOnceAt(m_fBlend, t[m_u32Flags & 2 ? B::eTimingFallEffectAfterTrap : B::eTimingFallEffect], 4,
+                       B::eSoundFallImpact, false);
+            if (!ClipEnds())
+            {
+                return false;
+            }
+            ActivateMesh(0);  // lying, the boss is a ground, not yet to walk on
+            MeshWalkable(false);
+            return true;
         case B::eOnGroundHurt:
-        {
-            CVector3 const vLever(m_vPosition.x + m_vRight.x, m_vPosition.y, m_vPosition.z + m_vRight.z);
-            m_bOffered = !m_bRider && Distance(vLever, m_vLeader) <= m_pValues->m_fUsable && m_fTimer < q.m_fLyingTime;
-            if (m_bRider && m_u8RiderPhase >= 1)
+            if (m_u8Sub == 0)
+            {
+                if (m_u8RiderRequest != 0)
+                {
+                    if (m_u8RiderPhase == 2)  // the rider holds on
+                    {
+                        Clip();
+                        m_u8Sub = 1;
+                    }
+                    return false;
+                }
+                if (m_fTimer < q.m_fLyingTime)
+                {
+                    m_fTimer += m_fDt;
+                    // The lever offered to a leader within reach.
+                    CVector3 const vLever(m_vPosition.x + m_vRight.x, m_vPosition.y, m_vPosition.z + m_vRight.z);
+                    IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+                    auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
+                    if (pCommon && Distance(vLever, m_vLeader) < m_pValues->m_fUsable)
+                    {
+                        pCommon->ExtAddUsableObject(m_Objects.m_pOffered, EHeroTakeControlPriority(1), 0);
+                    }
+                    return false;
+                }
+                m_fTimer = 0.0f;
+                Clip();
+                m_u8Sub = 1;
+                return false;
+            }
+            MeshWalkable(true);
+            WakeBody(true);
+            if (ClipEnds())
+            {
+                return true;
+            }
+            if (m_u8RiderPhase == 1 || m_u8RiderPhase == 2)
             {
                 if (m_fTimer >= t[B::eTimingLyingWithRiderSound])
                 {
-                    Sound(B::eSoundRiderMounted);
+                    m_fTimer = 0.0f;
+                    StopSound(B::eSoundLyingLoop);
+                    Sound(B::eSoundLyingWithRider);
                 }
-                if (m_u8RiderPhase == 1 && ClipEnds())
+                else
                 {
-                    m_u8RiderPhase = 2;
-                    Clip();
-                    HandOver();
+                    m_fTimer += m_fDt;
                 }
             }
-            m_fTimer += m_fDt;
-            return m_fTimer >= q.m_fLyingTime && ClipEnds();
-        }
+            return false;
         case B::eHeroLinked:
         {
             bool const bEnded = ClipEnds();
             if (m_fTimer >= q.m_fRidingTime)
             {
+                if (bEnded)
+                {
+                    Field(11, 3);  // the weak point shuts as the rider is let go
+                }
                 return bEnded;
             }
             if (bEnded)
@@ -1563,13 +1883,13 @@ struct SFloorFight
             if (m_fTimer >= t[B::eTimingDeathFirstVibration] && !(m_u32Flags & 0x200))
             {
                 Sound(B::eSoundFootstep);
-                Quake(4, m_vPosition, 255.0f);
+                Shake(4);
                 m_u32Flags |= 0x200;
             }
             if (m_fTimer >= t[B::eTimingDeathSecondVibration] && !(m_u32Flags & 0x400))
             {
                 Sound(B::eSoundFallImpact);
-                Quake(5, m_vPosition, 255.0f);
+                Shake(5);
                 m_u32Flags |= 0x400;
             }
             m_fTimer += m_fDt;
@@ -1579,6 +1899,12 @@ struct SFloorFight
             }
             m_u32Flags |= 0x800;  // dead: the frames do nothing more
             Clip();
+            CameraSystem(false);
+            ActivateMesh(1);
+            if (IKGrpHero* pGroup = Group(); pGroup && pGroup->ExtGetManualSwitchDisabled())
+            {
+                pGroup->ExtSetManualSwitchDisabled(false);
+            }
             return false;
         default:
             return false;
@@ -1637,30 +1963,296 @@ struct SFloorFight
         }
     }
 
-    // The rider holds on: the next hero leads, and no hero switch is made by hand.
-    void HandOver()
+    void Field(unsigned a_uShift, uint32_t a_u32Value)
     {
-        IKGrpHero* const pGroup = m_Objects.m_pGroup;
-        if (m_pRiderHero && pGroup)
+        m_u32Request = (m_u32Request & ~(3u << a_uShift)) | (a_u32Value << a_uShift);
+    }
+    void Starter(unsigned a_uStarter)
+    {
+        if (m_Objects.m_pStarters)
         {
-            benchmark::DoNotOptimize(pGroup->ExtGetHero(pGroup->ExtFindNextLeader(m_pRiderHero->ExtGetIndex())));
-            pGroup->ExtSetManualSwitchDisabled(true);
+            m_Objects.m_pStarters[a_uStarter].Activate();
         }
     }
-    // The lever let go, and the rider with its leap four units behind the boss, half a second long.
+    static void Wake(IKBoundingVolume* a_pVolume, bool a_bAwake)
+    {
+        CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+        if (!pCollision || !a_pVolume)
+        {
+            return;
+        }
+        if (a_bAwake)
+        {
+            pCollision->AwakeForCoupleCollisions(a_pVolume);
+        }
+        else
+        {
+            pCollision->AsleepForCoupleCollisions(a_pVolume);
+        }
+    }
+    void WakeBody(bool a_bAwake)
+    {
+        for (IKBoundingVolume* pVolume : m_Objects.m_apBody)
+        {
+            Wake(pVolume, a_bAwake);
+        }
+    }
+    void ActivateMesh(unsigned a_uMesh)
+    {
+        ICollisionMesh* pMesh = m_Objects.m_apMeshes[a_uMesh];
+        if (pMesh && !(pMesh->m_ui16Flags & ICollisionMesh::c_ui16FlagActive))
+        {
+            pMesh->SetActive(true);
+            m_bSleepBody = true;
+        }
+    }
+    // The lying boss's mesh is a ground to walk on, or not.
+    void MeshWalkable(bool a_bWalkable)
+    {
+        if (ICollisionMesh* pMesh = m_Objects.m_apMeshes[0])
+        {
+            pMesh->m_ui16Flags = a_bWalkable ? uint16_t(pMesh->m_ui16Flags | 0x2) : uint16_t(pMesh->m_ui16Flags & ~0x2);
+        }
+    }
+    // The dodge volume grows from its own size to the dodge's scale.
+    void StartDodge()
+    {
+        if (m_bDodging)
+        {
+            return;
+        }
+        IKBoundingVolume* const pDodge = m_Objects.m_pDodge;
+        Wake(pDodge, true);
+        m_DodgeBase.KeepOnce(pDodge);
+        m_DodgeBase.Apply(pDodge, 1.0f);
+        float const fGrowth = std::fabs(m_pValues->m_fDodgeScale - 1.0f);
+        m_Dodge = {1.0f, m_pValues->m_fDodgeScale,
+                   m_pValues->m_fDodgeTime > 0.0f ? fGrowth / m_pValues->m_fDodgeTime : fGrowth};
+        m_bDodging = true;
+    }
+    // The charge's effect on its hot spot, facing the run, the trail, the
+    // charge volume woken and the charge's particles on their hot spot.
+    void ChargeFx()
+    {
+        IKSerializable* const pOwner = m_Objects.m_pOffered;
+        if (m_pCharge)
+        {
+            m_pCharge->StartFadeOff(pOwner);
+            m_pCharge->UnLockFx(pOwner);
+        }
+        m_pCharge = Spawn<CKFireBallNodeFx>(*m_Objects.m_pChargeEffect);
+        if (m_pCharge)
+        {
+            m_pCharge->SetHotSpot(m_Objects.m_ppSpots[14], pOwner);
+            m_pCharge->SetNormalizedMovingDirection(m_vAt, pOwner);
+        }
+        Field(9, 1);
+        Wake(m_Objects.m_pChargeVolume, true);
+        CSGHotSpot const* pSpot = m_Objects.m_ppSpots[18];
+        for (unsigned u : {4u, 5u})
+        {
+            CParticlesNodeFx* pEffect = m_Objects.m_ppParticles[u];
+            if (!pEffect)
+            {
+                continue;
+            }
+            if (pSpot && pSpot->IsValid())
+            {
+                if (pEffect->m_pParent)
+                {
+                    pEffect->m_pParent->DetachChild(pEffect);
+                }
+                pSpot->AttachToHotSpot(pEffect);
+            }
+            pEffect->ActivateEmitter(true);
+        }
+    }
+    void StopChargeFx()
+    {
+        if (m_pCharge)
+        {
+            m_pCharge->StartFadeOff(m_Objects.m_pOffered);
+            m_pCharge->UnLockFx(m_Objects.m_pOffered);
+            m_pCharge = nullptr;
+        }
+        Wake(m_Objects.m_pChargeVolume, false);
+        Field(9, 3);
+        for (unsigned u : {4u, 5u})
+        {
+            if (CParticlesNodeFx* pEffect = m_Objects.m_ppParticles[u])
+            {
+                pEffect->ActivateEmitter(false);
+            }
+        }
+    }
+    // A shot of the projectile type a_uType from the hot spot a_uSpot, where it is set, with its sound.
+    void Shoot(unsigned a_uType, unsigned a_uSpot, CVector3 const& a_vTarget, uint32_t a_u32Sound)
+    {
+        m_vShockWave = a_vTarget;
+        CVector3 vSpot;
+        CSGHotSpot const* pSpot = m_Objects.m_ppSpots[a_uSpot];
+        if (!pSpot || !pSpot->ComputeHotSpotWorldPosition(vSpot))
+        {
+            return;
+        }
+        if (IKProjectileType* pType = m_Objects.m_ppProjectiles[a_uType])
+        {
+            pType->FireAt(vSpot, a_vTarget, m_pSequence->m_afProjectileValues[a_uType], m_Objects.m_pOffered, nullptr,
+                          1.0f);
+        }
+        Restart(a_u32Sound);
+    }
+    // The power ball on its hot spot, growing over the charge time.
+    void PowerBall()
+    {
+        CKPowerBallFxData& rBall = *m_Objects.m_pPowerBall;
+        float const fCharge = m_pSequence->m_fFireBallChargeTime, fGrowth = rBall.m_fGrowthTime;
+        rBall.m_fTimeScale = fGrowth > 0.0f && fCharge > 0.0f ? fCharge / fGrowth : 1.0f;
+        rBall.m_u8Options |= CKPowerBallFxData::c_u8StopWhenGrown;
+        if (auto* pBall = Spawn<CKPowerBallNodeFx>(rBall))
+        {
+            pBall->SetHotSpot(m_Objects.m_ppSpots[21], m_Objects.m_pOffered);
+            pBall->UnLockFx(m_Objects.m_pOffered);
+        }
+    }
+    // The wound's arcs from the effect service, shown for the arcs' time, and its flash.
+    void Arcs()
+    {
+        for (unsigned u = 0; u < 2; ++u)
+        {
+            if (m_apArcs[u])
+            {
+                m_apArcs[u]->ReleaseFx(m_Objects.m_pOffered);
+            }
+            m_apArcs[u] = Spawn<CKElectricArcNodeFx>(m_Objects.m_pArcs[u]);
+        }
+        m_bArcs = true;
+        m_fArcClock = 0.0f;
+        if (CKSrvFx* pService = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr)
+        {
+            pService->StartEffect(m_Objects.m_pFlash, m_Objects.m_pOffered);
+        }
+    }
+    // The heroes' group, found through the game manager as the boss finds it.
+    static IKGrpHero* Group()
+    {
+        IKGameManager* pManager = g_pYellowPages ? g_pYellowPages->GetKGameManager() : nullptr;
+        auto* pCommon = KCastOfClass<IKCommonGameManager>(pManager);
+        return pCommon ? pCommon->GetHeroGroup() : nullptr;
+    }
+    // The lever let go, and the rider asked to leap off.
     void LetRiderGo()
     {
-        m_u32Request = (m_u32Request & ~(3u << 13)) | (3u << 13);
-        m_u8RiderRequest = m_bRider ? 4 : 0;
-        if (m_bRider && m_pRiderHero)
+        Field(13, 3);
+        if (m_pRiderHero)
         {
-            CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
-            CVector3 const vDrop(m_vPosition.x - 4.0f * m_vAt.x, m_vPosition.y, m_vPosition.z - 4.0f * m_vAt.z);
+            m_u8RiderRequest = 3;
+        }
+    }
+    // What the rider's request asks, when its phase is not there yet: the
+    // landing on the seat, the hand-over, the leap off four units behind the
+    // boss, its landing and the release, with the boss's calls on the rider,
+    // its node and the heroes' group.
+    void Ride()
+    {
+        IKHkHero* const pRider = m_pRiderHero;
+        switch (m_u8RiderRequest)
+        {
+        case 0:
+            m_u8RiderPhase = 0;
+            if (pRider)
+            {
+                pRider->ExtReleaseControl();
+            }
+            if (IKGrpHero* pGroup = Group())
+            {
+                pGroup->ExtSetManualSwitchDisabled(false);
+            }
+            m_pRiderHero = nullptr;
+            break;
+        case 1:
+            if (!pRider || !pRider->ExtJumpToStaticPos())
+            {
+                break;  // still jumping on
+            }
+            m_u8RiderPhase = 1;
+            pRider->ExtSetAnimControl(true);
+            pRider->ExtSetDynamicControl(true);
+            if (CSGLeaf* pNode = pRider->ExtGetMovable(); pNode && m_Objects.m_pSeat)
+            {
+                if (pNode->m_pParent)
+                {
+                    pNode->m_pParent->DetachChild(pNode);
+                }
+                m_Objects.m_pSeat->AttachToHotSpot(pNode);
+            }
+            m_RiderClip.SetAnimation(&m_afClips[0]);
+            Sound(B::eSoundRiderMounted);
+            Field(13, 1);  // the lever goes down
+            break;
+        case 2:
+            if (pRider)
+            {
+                if (IKGrpHero* pGroup = Group())
+                {
+                    uint8_t const u8Rider = pRider->ExtGetIndex();
+                    if (IKHkHero* pNext = pGroup->ExtGetHero(pGroup->ExtFindNextLeader(u8Rider)))
+                    {
+                        static uint8_t s_au8Leaders[2] = {0, 1};
+                        pNext->MessageProc(0x0C33, &s_au8Leaders[u8Rider & 1]);
+                    }
+                    pGroup->ExtSetManualSwitchDisabled(true);
+                }
+            }
+            m_RiderClip.SetAnimation(&m_afClips[1]);
+            Starter(B::eStarterRiderHoldsOn);
+            break;
+        case 3:
+        {
+            m_u8RiderPhase = 3;
+            if (!pRider)
+            {
+                m_u8RiderRequest = 0;
+                break;
+            }
+            CVector3 vSeat = m_vPosition;
+            if (m_Objects.m_pSeat)
+            {
+                m_Objects.m_pSeat->ComputeHotSpotWorldPosition(vSeat);
+            }
+            CVector3 const vTarget(m_vPosition.x - 4.0f * m_vAt.x, m_vPosition.y, m_vPosition.z - 4.0f * m_vAt.z);
+            CVector3 vDrop = vTarget;  // on the heroes' floor where the path-finding has a node there
+            CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+            CPFPoint point;
+            point.m_vPosition = vTarget;
+            if (CKPFGraphNode* pNode =
+                    pService && pService->UpdateGraphNodeIndex(point) ? pService->GetNode(point.m_i16NodeIndex) : nullptr)
+            {
+                CPFCharacter const& character = pRider->ExtGetPFCharacter();
+                pNode->m_Area.m_Grid.SetForCharacter(character.m_u32Word);
+                if (!pNode->m_Area.FindNearestVectorInCellFromObstacleBis(vTarget, vDrop, character.m_fSize))
+                {
+                    vDrop = vTarget;
+                }
+            }
+            pRider->ExtSetDynamicControl(false);
+            pRider->ExtSetAnimControl(false);
+            if (CSGLeaf* pLeaf = pRider->ExtGetMovable(); pLeaf && pLeaf->m_pParent)
+            {
+                KAttachToRootNode(pLeaf);
+            }
             CVector3 const vMiddle(vDrop.x, vSeat.y + 2.0f, vDrop.z);
-            m_pRiderHero->ExtSetDynamicControl(false);
-            m_pRiderHero->ExtSetAnimControl(false);
-            benchmark::DoNotOptimize(m_pRiderHero->ExtGetMovable());
-            m_pRiderHero->ExtInitializeJumpToStaticPos(vSeat, vMiddle, vMiddle, vDrop, 0.5f);
+            pRider->ExtInitializeJumpToStaticPos(vSeat, vMiddle, vMiddle, vDrop, 0.5f);
+            m_u8RiderRequest = 4;
+            break;
+        }
+        case 4:
+            if (!pRider || pRider->ExtJumpToStaticPos())
+            {
+                m_u8RiderRequest = 0;  // the next frame lets the rider go
+            }
+            break;
+        default: break;
         }
     }
 
@@ -1668,6 +2260,45 @@ struct SFloorFight
     {
         SetVolumes(a_u8From, false);
         SetVolumes(a_u8State, true);
+        switch (a_u8From)  // what the state left stops
+        {
+        case B::eAttackPicked:
+            if (m_u8Sub != 2)
+            {
+                StopChargeFx();
+            }
+            StopSound(B::eSoundChargeRun);
+            NewPath();
+            break;
+        case B::eAttackJump:
+            NewPath();
+            CameraSystem(true);
+            break;
+        case B::eAttackProjectilFireball:
+            StopSound(B::eSoundFireBallCharge);
+            StopSound(B::eSoundFireBallShot);
+            Field(11, 3);  // the weak point closes
+            break;
+        case B::eAttackProjectilChain:
+            StopSound(B::eSoundChainSweep);
+            StopSound(B::eSoundChainShot);
+            Field(11, 3);
+            break;
+        case B::eOnGroundHurt:
+            StopSound(B::eSoundLyingLoop);
+            if (ICollisionMesh* pMesh = m_Objects.m_apMeshes[0])
+            {
+                pMesh->SetActive(false);
+            }
+            Field(19, 3);  // the lever's effect fades out
+            break;
+        case B::eHeroLinked:
+            StopSound(B::eSoundRiderShakeA);
+            StopSound(B::eSoundRiderShakeB);
+            Field(17, 3);
+            break;
+        default: break;
+        }
         m_u8State = a_u8State;
         m_u8Sub = 0;
         m_fTimer = m_fBlend = 0.0f;
@@ -1699,11 +2330,14 @@ struct SFloorFight
         case B::eAttackJump:
             m_vLanding = m_Behaviour.Centre(m_Behaviour.m_u8LeaderC, m_Behaviour.m_u8LeaderR);
             Sound(B::eSoundJumpTakeOff);
+            Starter(B::eStarterJumpTakeOff);
             break;
         case B::eAttackProjectilFireball:
             m_u32Shots = 0;
             m_Aim = {0.0f, 0.0f, q.m_fFireBallAimSpeed};
-            m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11);
+            Field(11, 1);  // the weak point opens
+            PowerBall();
+            Restart(B::eSoundFireBallStart);
             break;
         case B::eAttackProjectilChain:
         {
@@ -1713,7 +2347,7 @@ struct SFloorFight
             m_Aim = {0.0f, 1.5707964f + (bBack ? fHalf : -fHalf), q.m_fChainTurnSpeed};
             m_vLanding.x = 1.5707964f + (bBack ? -fHalf : fHalf);
             m_fChainPitch = 1.0f;
-            Pitch(B::eSoundChainShot, m_fChainPitch);
+            Field(11, 1);
             break;
         }
         case B::eHurt:
@@ -1723,22 +2357,41 @@ struct SFloorFight
                 Sound(B::eSoundHurtA);
                 Sound(B::eSoundHurtB);
             }
+            StartDodge();
             break;
         case B::eTouchWall: Sound(B::eSoundHurtA); break;
         case B::eWakeUp:
             if (a_u8From == B::eOnGroundHurt)
             {
                 Turn(2);  // it gets up facing the other way
+                if (!m_pRiderHero)
+                {
+                    Starter(B::eStarterGetUpAlone);
+                }
             }
             Sound(B::eSoundGetUp);
             break;
-        case B::eHeroLinked: m_u32Request = (m_u32Request & ~(3u << 11)) | (1u << 11); break;
+        case B::eHeroLinked:
+            Sound(B::eSoundRiderShakeA);
+            Field(11, 1);
+            Field(13, 0);
+            Field(17, 1);
+            break;
+        case B::eHitByHero:
+            Sound(B::eSoundWeakPointStruck);
+            Starter(B::eStarterWeakPointStruck);
+            Arcs();
+            break;
+        case B::eOnGroundHurt:
+            Loop(B::eSoundLyingLoop);
+            Field(19, 1);  // the lever's effect fades in
+            Starter(B::eStarterBossDown);
+            break;
         case B::eFury:
             if (CKSound* const pFury = m_Objects.m_apSounds[B::eSoundFury])
             {
                 pFury->SetPitch(1.2f - 0.4f * float(Rand()) / 65535.0f);
                 pFury->Play(0.0f);
-                m_u32Playing |= 1u << B::eSoundFury;
             }
             if (a_u8From == B::eHitByHero)
             {
@@ -1748,8 +2401,16 @@ struct SFloorFight
         case B::eDeath:
             Sound(B::eSoundDying);
             LetRiderGo();
+            StartDodge();
+            Starter(B::eStarterDeath);
             break;
-        case B::eHeroUnlink: LetRiderGo(); break;
+        case B::eHeroUnlink:
+            LetRiderGo();
+            if (a_u8From == B::eHeroLinked)
+            {
+                Starter(B::eStarterRiderThrownOff);
+            }
+            break;
         default: break;
         }
         if (a_u8State != B::eFallDown)
@@ -1766,6 +2427,7 @@ struct SFloorFight
     {
         *this = SFloorFight{};
         m_Objects = a_rObjects;
+        m_GroundIn = *a_rObjects.m_pGroundIn;
         m_pValues = &a_rValues;
         m_pSequence = &a_rValues.m_Sequence;
         m_Behaviour.m_pGrid = a_pGrid;
@@ -1826,6 +2488,29 @@ struct SFloorFight
             pService->m_u8NextTransitionKind = 0;
         }
     }
+    // The boss's cameras let go of, and with a_bOn the close one taken, and
+    // the choice made at once where the cameras were on already.
+    void CameraSystem(bool a_bOn)
+    {
+        Camera(0, false);
+        Camera(1, false);
+        if (a_bOn)
+        {
+            m_u32Camera = 0;
+            Camera(0, true);
+            if (m_bCameraSystem)
+            {
+                Cameras();
+            }
+        }
+        m_bCameraSystem = a_bOn;
+    }
+    // After an attack the behaviour searches a new path and waits again.
+    void NewPath()
+    {
+        m_Behaviour.m_u32Flags |= 1;
+        m_Behaviour.m_fAttackWait = 0.0f;
+    }
     void Cameras()
     {
         CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
@@ -1874,11 +2559,136 @@ struct SFloorFight
         }
     }
 
+    uint32_t Phase(unsigned a_uShift) const { return (m_u32Phase >> a_uShift) & 3; }
+    void SetPhase(unsigned a_uShift, uint32_t a_u32Value)
+    {
+        m_u32Phase = (m_u32Phase & ~(3u << a_uShift)) | (a_u32Value << a_uShift);
+    }
+    bool Rewound(SPlainAnimated const& a_rClip) const
+    {
+        float const d = a_rClip.m_pNext ? *a_rClip.m_pNext : 0.0f, t = a_rClip.m_fTime;
+        return !(d > 0.0f) || t - std::trunc(t / d) * d - m_fDt < 0.0f;
+    }
+    // The weak point opens on its clip with its looping sound, and shuts by playing it back.
+    void Iris()
+    {
+        uint32_t const a = (m_u32Request >> 11) & 3;
+        if (a != 1 && a != 3)
+        {
+            return;
+        }
+        CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+        if (pCollision && m_Objects.m_pWeakPoint)
+        {
+            if (a == 1)
+            {
+                pCollision->AwakeForCoupleCollisions(m_Objects.m_pWeakPoint);
+            }
+            else
+            {
+                pCollision->AsleepForCoupleCollisions(m_Objects.m_pWeakPoint);
+            }
+        }
+        uint32_t const b = Phase(11);
+        if (a == 1)
+        {
+            if (b == 0)
+            {
+                m_WeakPoint.SetAnimation(&m_afClips[1]);
+                SetPhase(11, 1);
+                if (CKSound* const pSound = m_Objects.m_apSounds[B::eSoundWeakPointOpen])
+                {
+                    pSound->SetLoop(true);
+                    pSound->Play(0.0f);
+                }
+            }
+            else if (b == 1 && m_WeakPoint.Ending(m_fDt))
+            {
+                SetPhase(11, 2);
+                Field(11, 2);
+            }
+            else if (b == 1)
+            {
+                m_WeakPoint.m_fTime += m_fDt;
+            }
+            else if (b == 2)
+            {
+                Field(11, 2);
+            }
+            return;
+        }
+        if (b == 0)
+        {
+            Field(11, 0);
+        }
+        else if (b != 3)
+        {
+            SetPhase(11, 3);
+        }
+        else if (Rewound(m_WeakPoint))
+        {
+            SetPhase(11, 0);
+            Field(11, 0);
+            if (CKSound* const pSound = m_Objects.m_apSounds[B::eSoundWeakPointOpen])
+            {
+                pSound->Stop();
+            }
+        }
+        else
+        {
+            m_WeakPoint.m_fTime -= m_fDt;
+        }
+    }
+    // The lever goes down on its clip, holds, and comes back up by playing it back.
+    void Lever()
+    {
+        uint32_t const a = (m_u32Request >> 13) & 3, b = Phase(13);
+        if (a == 1 && b == 0)
+        {
+            m_Lever.SetAnimation(&m_afClips[1]);
+            SetPhase(13, 1);
+        }
+        else if (a == 1 && b == 1)
+        {
+            if (m_Lever.Ending(m_fDt))
+            {
+                SetPhase(13, 2);
+                Field(13, 2);
+                m_Lever.SetAnimation(&m_afClips[2]);
+            }
+            else
+            {
+                m_Lever.m_fTime += m_fDt;
+            }
+        }
+        else if (a == 3 && b == 2)
+        {
+            SetPhase(13, 3);
+        }
+        else if (a == 3 && b == 3)
+        {
+            if (Rewound(m_Lever))
+            {
+                SetPhase(13, 0);
+                Field(13, 0);
+                m_Lever.SetAnimation(&m_afClips[0]);
+            }
+            else
+            {
+                m_Lever.m_fTime -= m_fDt;
+            }
+        }
+    }
+
     [[gnu::noinline]] void Frame(SFightFrame const& a_rFrame)  // apart, for the instruction counts
     {
         m_vLeader = a_rFrame.m_vLeader;
         m_bClipSet = false;
-        m_u32Playing = a_rFrame.m_u32Playing;
+        if (m_bSleepBody)
+        {
+            WakeBody(false);
+            m_bSleepBody = false;
+        }
         if (m_u32Flags & 0x800)
         {
             return;  // dead
@@ -1890,12 +2700,21 @@ struct SFloorFight
         }
         // The cameras, while they are on: the stick, or the distance with the
         // view cone, switched through the camera service.
-        if (a_rFrame.m_bCameras)
+        m_bCameraSystem = a_rFrame.m_bCameras;  // as the script left them
+        if (m_bCameraSystem)
         {
             Cameras();
         }
-        // The contact lists: a blow on the weak point, blows and the trap's volume on the body.
-        for (unsigned u = 0; u < c_uContactLists; ++u)
+        // The contact lists: a blow on the weak point, blows and the trap's
+        // volume on the body. Each volume's list is looked at, as the boss
+        // looks at its own; the fixture's volumes meet nothing, the boss's
+        // contacts come from the frame.
+        uintptr_t uHeads = m_Objects.m_pWeakPoint ? uintptr_t(m_Objects.m_pWeakPoint->m_pCollisionResults) : 0u;
+        for (IKBoundingVolume const* pBody : m_Objects.m_apBody)
+        {
+            uHeads |= pBody ? uintptr_t(pBody->m_pCollisionResults) : 0u;
+        }
+        for (unsigned u = 0; (uHeads != 0 || a_rFrame.m_u8Contacts != 0) && u < c_uContactLists; ++u)
         {
             for (int8_t i = a_rFrame.m_ai8Lists[u]; i >= 0; i = a_rFrame.m_aContacts[i].m_i8Next)
             {
@@ -1914,8 +2733,10 @@ struct SFloorFight
                     if (!c.m_bFromRider && c.m_u8Type == 3 && bStriking)
                     {
                         m_u32Sparks += 2;
+                        m_bWoundSparks = true;
                         m_u8Lives = m_u8Lives > 0 ? uint8_t(m_u8Lives - 1) : 0;  // saturates
                         m_fWoundClock = 0.0f;
+                        Enter(B::eHitByHero, m_u8State);  // at once: its step runs in this frame
                     }
                     continue;
                 }
@@ -1935,7 +2756,12 @@ struct SFloorFight
                     continue;
                 }
                 m_u32Flags |= 2;
+                if (m_Objects.m_pTrap)
+                {
+                    m_Objects.m_pTrap->Impact();
+                }
                 m_vTrapTarget = m_Behaviour.Centre(u8C, u8R);
+                Enter(B::eHurt, m_u8State);
             }
         }
         // The behaviour, as the standing floor does it, from where the boss stands.
@@ -1947,82 +2773,37 @@ struct SFloorFight
         m_u8Row = m_Behaviour.m_u8BossR;
         m_u32Request = (m_u32Request & ~0x3Fu) | (m_Behaviour.m_u32Request & 0x3Fu);
         // The state's step; the state the boss went to follows.
-        uint8_t const u8Before = m_u8State;
-        bool const bLeaves = Step();
-        if (u8Before == B::eStartMoveFoward || u8Before == B::eTouchWall || u8Before == B::eFallDown ||
-            u8Before == B::eWakeUp || u8Before == B::eHitByHero || u8Before == B::eHeroUnlink || u8Before == B::eFury)
-        {
-            m_uEndMismatches += bLeaves != (a_rFrame.m_u8After != u8Before) ? 1 : 0;
-        }
+        uint8_t const u8Before = m_u8Stepped = m_u8State;
+        m_bStepLeft = Step();
         if (a_rFrame.m_u8After != u8Before)
         {
             Enter(a_rFrame.m_u8After, u8Before);
         }
-        // The rider: mounting, landing on the seat, riding there, leaping off,
-        // with the boss's calls on the rider and the heroes' group.
+        // The rider: asked for by the mount, its clip driven while it rides,
+        // then what its request asks.
         if (a_rFrame.m_bMount)
         {
-            m_RiderClip.SetAnimation(&m_pValues->m_fClip);
-            m_bRider = true;
             m_u8RiderRequest = 1;
-            m_pRiderHero = a_rFrame.m_pRider;
+            m_fTimer = 0.0f;
+            m_pRiderHero = a_rFrame.m_i8Rider >= 0 ? m_Objects.m_apHeroes[a_rFrame.m_i8Rider] : nullptr;
         }
-        IKHkHero* const pRider = m_pRiderHero;
-        if (m_u8RiderPhase != 0)
+        if (uint8_t const u8Phase = m_u8RiderPhase; u8Phase != 0 || m_u8RiderRequest != 0)
         {
-            m_bRiderSeated = m_bRiderSeated || (m_u8RiderPhase == 1 && m_RiderClip.Ending(m_fDt));
-            m_RiderClip.m_fTime += m_fDt;  // the boss drives the rider's clip
-        }
-        if (m_bRider)
-        {
-            if (pRider && (m_u8RiderPhase == 0 || m_u8RiderRequest == 4))
+            if (u8Phase != 0)
             {
-                benchmark::DoNotOptimize(pRider->ExtJumpToStaticPos());  // still jumping on, or off
-            }
-            if (a_rFrame.m_bLand)
-            {
-                m_u8RiderPhase = m_u8RiderRequest == 4 ? 3 : 1;
-                if (pRider && m_u8RiderPhase == 1)
+                if (u8Phase == 1 && m_RiderClip.Ending(m_fDt))
                 {
-                    pRider->ExtSetAnimControl(true);
-                    pRider->ExtSetDynamicControl(true);
-                    benchmark::DoNotOptimize(pRider->ExtGetMovable());
+                    m_u8RiderPhase = m_u8RiderRequest = 2;
                 }
+                m_RiderClip.m_fTime += m_fDt;  // the boss drives the rider's clip
             }
-            CVector3 const vSeat(m_vPosition.x, m_vPosition.y + 2.0f, m_vPosition.z);
-            if (m_u8RiderPhase == 1 || m_u8RiderPhase == 2)
+            if (u8Phase != m_u8RiderRequest)
             {
-                m_vRider = vSeat;
-            }
-            if (m_u8RiderPhase == 3 && m_u8RiderRequest == 4)
-            {
-                m_vRider = CVector3(m_vPosition.x - 4.0f * m_vAt.x, vSeat.y, m_vPosition.z - 4.0f * m_vAt.z);
-                m_bRider = false;
-                m_u8RiderPhase = m_u8RiderRequest = 0;
-                if (pRider)
-                {
-                    pRider->ExtReleaseControl();
-                }
-                if (m_Objects.m_pGroup)
-                {
-                    m_Objects.m_pGroup->ExtSetManualSwitchDisabled(false);
-                }
-                m_pRiderHero = nullptr;
+                Ride();
             }
         }
-        // The iris, lever and hit point: each field's request against its phase.
-        for (unsigned uShift : {11u, 13u, 17u})
-        {
-            uint32_t const r = (m_u32Request >> uShift) & 3, p = (m_u32Phase >> uShift) & 3;
-            if (r != p)
-            {
-                m_u32Phase = (m_u32Phase & ~(3u << uShift)) | (r << uShift);
-                if (uShift != 17)
-                {
-                    (uShift == 11 ? m_WeakPoint : m_Lever).SetAnimation(&m_afClips[r]);
-                }
-            }
-        }
+        Iris();
+        Lever();
         // The clip's clock, unless frozen.
         if (!m_bFrozen)
         {
@@ -2034,13 +2815,14 @@ struct SFloorFight
             fade.Step(m_fDt);
             fade.m_fCurrent = std::clamp(fade.m_fCurrent, 0.0f, 255.0f);
         }
-        if ((m_u32Phase >> 11) & 3)
+        if (m_bWoundSparks)
         {
-            m_fWoundClock += m_fDt;
-            if (m_fWoundClock >= m_pValues->m_fWoundTime && m_u8State != B::eHeroLinked)
+            if (m_fWoundClock >= m_pValues->m_fWoundTime)
             {
-                m_u32Request = (m_u32Request & ~(3u << 11)) | (3u << 11);
+                m_bWoundSparks = false;
+                Field(11, 3);
             }
+            m_fWoundClock += m_fDt;
         }
         // Breathing while idle, walking or turning.
         if (m_u8State <= B::eEndMoveFoward)
@@ -2050,6 +2832,36 @@ struct SFloorFight
         else
         {
             StopSound(B::eSoundBreathing);
+        }
+        // The wound's arcs while shown; the dodge volume while it grows.
+        if (m_bArcs)
+        {
+            if (m_fArcClock >= m_pValues->m_fArcDuration)
+            {
+                for (CKElectricArcNodeFx*& pArc : m_apArcs)
+                {
+                    if (pArc)
+                    {
+                        pArc->ReleaseFx(m_Objects.m_pOffered);
+                        pArc = nullptr;
+                    }
+                }
+                m_bArcs = false;
+            }
+            else
+            {
+                m_fArcClock += m_fDt;
+            }
+        }
+        if (m_bDodging)
+        {
+            m_DodgeBase.Apply(m_Objects.m_pDodge, m_Dodge.m_fCurrent);
+            if (m_Dodge.m_fCurrent == m_Dodge.m_fTarget)
+            {
+                Wake(m_Objects.m_pDodge, false);
+                m_bDodging = false;
+            }
+            m_Dodge.Step(m_fDt);
         }
         // The feet's and the shadow's ground, where their spots are set (none
         // are in the fight's scenes, as on the boss): the arena's flat floor.
@@ -2065,7 +2877,8 @@ struct SFloorFight
             {
                 m_u32Flags |= u32Bit;
                 // A foot down: its quake and footstep, which may overlap the last.
-                Quake(0, m_vPosition, 100.0f);
+                Quake(0);
+                Shake(0);
                 if (CKSound* const pStep = m_Objects.m_apSounds[B::eSoundFootstep])
                 {
                     float const fSpread = 0.1f;
@@ -2089,6 +2902,20 @@ struct SFloorFight
         {
             m_Node.Place(m_vPosition);
         }
+    }
+
+    // After a frame, outside the timed work: whether it ended as the boss's did.
+    void Check(SFightFrame const& a_rFrame)
+    {
+        uint8_t const u8Before = m_u8Stepped;
+        if (!(m_u32Flags & 0x800) &&
+            (u8Before == B::eStartMoveFoward || u8Before == B::eTouchWall || u8Before == B::eFallDown ||
+             u8Before == B::eWakeUp || u8Before == B::eHitByHero || u8Before == B::eHeroUnlink ||
+             u8Before == B::eFury))
+        {
+            m_uEndMismatches += m_bStepLeft != (a_rFrame.m_u8After != u8Before) ? 1 : 0;
+        }
+        m_bStepLeft = false;
         m_uLifeMismatches += m_u8Lives != a_rFrame.m_u8Lives ? 1 : 0;
         uint16_t au16Volumes[B::c_uBodyVolumes] = {};
         for (unsigned u = 0; u < B::c_uBodyVolumes; ++u)
@@ -2097,22 +2924,38 @@ struct SFloorFight
             au16Volumes[u] = pVolume ? uint16_t(pVolume->m_ui16BVProperties & c_u16VolumeBits) : 0;
         }
         m_uVolumeMismatches +=
-            std::equal(std::begin(au16Volumes), std::end(au16Volumes), std::begin(a_rFrame.m_au16Volumes)) ? 0 : 1;
+            std::equal(std::begin(au16Volumes), std::end(au16Volumes), std::begin(a_rFrame.m_au16Volumes)) &&
+                    MeshBits(m_Objects.m_apMeshes) == a_rFrame.m_u8MeshesAfter
+                ? 0
+                : 1;
+        uint32_t u32Playing = 0;
+        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        {
+            u32Playing |= Playing(u) ? 1u << u : 0u;
+        }
+        m_uSoundMismatches += u32Playing != a_rFrame.m_u32PlayingAfter ? 1 : 0;
+        m_uCameraMismatches += PendingCamera(m_Objects.m_apCameras) != a_rFrame.m_i8PendingAfter ? 1 : 0;
+        m_uQuakeMismatches += QuakeGiven() != a_rFrame.m_fQuakeAfter ? 1 : 0;
     }
 };
 
-// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
-// took, counts their allocations by state, and keeps what the floor replays.
-// With a floor, each frame is replayed on it at once, between the boss's
-// frame with its scene pass and the next, its time added to a_rFloorNs: both
-// then run cold alike, each frame after the other's work.
-double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCounts, double a_f64ClockCost,
-                     SFloorFight* a_pFloor = nullptr, kr5boss::CTestArena* a_pArena = nullptr,
-                     double* a_pFloorNs = nullptr)
+float SceneClip(EFightScene a_e) { return a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f; }
+
+double Nanoseconds(TClock::time_point a_t0, TClock::time_point a_t1, double a_f64ClockCost)
 {
-    float const fClip = a_e == eScenePunch || a_e == eSceneDoublePunch ? 0.6f : 0.3f;
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(a_t1 - a_t0).count()) - a_f64ClockCost;
+}
+
+// Plays a scene on a fixture of its own: answers the nanoseconds its Updates
+// took and counts their allocations by state. With a_bRecord it keeps in
+// a_rScene what the floor replays; without, it only counts the frames whose
+// state differs from a_rScene's: the timed runs read nothing of the boss's
+// before its frame, which would bring its volumes and sounds into the caches.
+double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, bool a_bRecord, SStateCounts& a_rCounts,
+                     double a_f64ClockCost, unsigned& a_ruDeviations)
+{
     CQuietSoundHost host;
-    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), fClip);
+    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), SceneClip(a_e));
     host.Serve(fight);
     auto& b = fight.m_Boss;
     std::optional<kr5boss::CFightTurnScript> script;
@@ -2124,22 +2967,30 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
     {
         SetUpScene(a_e, fight);
     }
-    a_rScene.m_Values.m_Rows = SceneRows(a_e);
-    a_rScene.m_Values.m_Words = SceneWords(a_e);
-    a_rScene.m_Values.m_fClip = fClip;
-    CopyValues(fight, a_rScene.m_Values);
-    a_rScene.m_Frames.clear();
-    a_rScene.m_Frames.reserve(256);
-    uint8_t const u8First = b.m_u8State;
-    if (a_pFloor)
+    auto PlayingSounds = [&b] {
+        uint32_t u32Playing = 0;
+        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        {
+            CKSound const* pSound = b.GetBossSound(u);
+            u32Playing |= pSound && pSound->HasPlayingInstance() ? 1u << u : 0u;
+        }
+        return u32Playing;
+    };
+    if (a_bRecord)
     {
-        a_pFloor->Start(a_rScene.m_Values, &a_pArena->m_Grid, FightObjects(fight));
-        a_pFloor->Enter(u8First, B::eStatic);
+        a_rScene.m_Values.m_Rows = SceneRows(a_e);
+        a_rScene.m_Values.m_Words = SceneWords(a_e);
+        a_rScene.m_Values.m_fClip = SceneClip(a_e);
+        CopyValues(fight, a_rScene.m_Values);
+        a_rScene.m_Frames.clear();
+        a_rScene.m_Frames.reserve(256);
     }
+    uint8_t const u8First = b.m_u8State;
     bool bLeft = false;     // the first state was left
     bool bPunched = false;  // the corner's walk ends in a punch
     int iDead = 0;
     double f64Ns = 0.0;
+    size_t uFrames = 0;
     for (int iFrame = 0; iFrame < 240; ++iFrame)
     {
         SFightFrame f;
@@ -2149,36 +3000,40 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
             f.m_bMount = sEvents.find(" use") != std::string::npos;
             f.m_bLand = sEvents.find(" landed") != std::string::npos || sEvents.find(" off") != std::string::npos;
         }
-        RecordContacts(b, f);
-        for (uint32_t u = 0; u < B::eSoundCount; ++u)
+        if (a_bRecord)
         {
-            CKSound const* pSound = b.GetBossSound(u);
-            f.m_u32Playing |= pSound && pSound->HasPlayingInstance() ? 1u << u : 0u;
+            RecordContacts(b, f);
+            f.m_bCameras = (b.m_u32BossFlags & B::eFlagCameraSystem) != 0;
+            f.m_i8Rider = b.m_pRider == &fight.m_Hero0 ? 0 : b.m_pRider == &fight.m_Hero1 ? 1 : -1;
+            f.m_vLeader = b.m_vLeader;
+            f.m_u8Before = b.m_u8State;
         }
-        f.m_bCameras = (b.m_u32BossFlags & B::eFlagCameraSystem) != 0;
-        f.m_pRider = b.m_pRider;
-        f.m_vLeader = b.m_vLeader;
-        f.m_u8Before = b.m_u8State;
+        ForgetQuake();  // a frame's quake is read after it
+        uint8_t const u8Before = b.m_u8State;
         long const lBefore = g_lCountedAllocations;
         TClock::time_point const t0 = TClock::now();
         b.Update(&fight.m_Time);
         TClock::time_point const t1 = TClock::now();
-        a_rCounts.m_alAllocations[f.m_u8Before] += g_lCountedAllocations - lBefore;
-        ++a_rCounts.m_alFrames[f.m_u8Before];
-        f64Ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) - a_f64ClockCost;
+        a_rCounts.m_alAllocations[u8Before] += g_lCountedAllocations - lBefore;
+        ++a_rCounts.m_alFrames[u8Before];
+        f64Ns += Nanoseconds(t0, t1, a_f64ClockCost);
         fight.ScenePasses();
-        f.m_u8After = b.m_u8State;
-        f.m_u8Lives = b.m_u8LifePoints;
-        RecordVolumes(b, f.m_au16Volumes);
-        if (a_pFloor)
+        if (a_bRecord)
         {
-            TClock::time_point const t2 = TClock::now();
-            a_pFloor->Frame(f);
-            TClock::time_point const t3 = TClock::now();
-            *a_pFloorNs +=
-                double(std::chrono::duration_cast<std::chrono::nanoseconds>(t3 - t2).count()) - a_f64ClockCost;
+            f.m_u8After = b.m_u8State;
+            f.m_u8Lives = b.m_u8LifePoints;
+            f.m_u32PlayingAfter = PlayingSounds();
+            f.m_i8PendingAfter = PendingCamera(b.m_apCameras);
+            f.m_fQuakeAfter = QuakeGiven();
+            f.m_u8MeshesAfter = MeshBits(b.m_apCollisionMeshes);
+            RecordVolumes(b, f.m_au16Volumes);
+            a_rScene.m_Frames.push_back(f);
         }
-        a_rScene.m_Frames.push_back(f);
+        else
+        {
+            a_ruDeviations += uFrames >= a_rScene.m_Frames.size() || a_rScene.m_Frames[uFrames].m_u8After != b.m_u8State;
+        }
+        ++uFrames;
         bLeft = bLeft || b.m_u8State != u8First;
         bPunched = bPunched || b.m_u8State == B::eAttackPunchStandard || b.m_u8State == B::eAttackPunchDouble;
         bool bOver = false;
@@ -2193,6 +3048,70 @@ double PlayBossScene(EFightScene a_e, SFightScene& a_rScene, SStateCounts& a_rCo
         if (bOver)
         {
             break;
+        }
+    }
+    a_ruDeviations += uFrames != a_rScene.m_Frames.size() ? 1 : 0;
+    return f64Ns;
+}
+
+// The mount message's work on a_rHero, which the boss does outside its frame:
+// the hero taken and sent leaping onto the seat.
+void Mount(kr5boss::SBossFight& a_rFight, IKHkHero& a_rHero)
+{
+    B const& b = a_rFight.m_Boss;
+    if (!a_rHero.ExtTakeControl(&a_rFight.m_Boss, EHeroTakeControlPriority(1)))
+    {
+        return;
+    }
+    a_rHero.ExtSetIAControl(true);
+    CVector3 const vFrom = a_rHero.ExtGetPos();
+    CVector3 vRight, vAt, vSeat;
+    b.GetBossFrame(vRight, vAt, vSeat);
+    if (CSGHotSpot* pSeat = b.m_apHotSpots[15])
+    {
+        pSeat->ComputeHotSpotWorldPosition(vSeat);
+    }
+    CVector3 const vMiddle((vFrom.x + vSeat.x) * 0.5f, (vFrom.y + vSeat.y) * 0.5f + b.m_fMountHeight,
+                           (vFrom.z + vSeat.z) * 0.5f);
+    a_rHero.ExtInitializeJumpToStaticPos(vFrom, vMiddle, vMiddle, vSeat, b.m_fMountDuration);
+}
+
+// Replays a recorded scene on the floor, on a fixture of its own with its
+// scene pass between the frames as the boss has it, and answers the
+// nanoseconds its frames took. With a_bCheck each frame is checked against
+// the boss's, outside the timed work.
+double PlayFloorScene(EFightScene a_e, SFightScene const& a_rScene, SFloorFight& a_rFloor, double a_f64ClockCost,
+                      bool a_bCheck)
+{
+    CQuietSoundHost host;
+    kr5boss::SBossFight fight(SceneRows(a_e), SceneWords(a_e), SceneClip(a_e));
+    host.Serve(fight);
+    kr5boss::CTestTrap trap;
+    SFightObjects objects = FightObjects(fight);
+    objects.m_pTrap = &trap;
+    a_rFloor.Start(a_rScene.m_Values, &fight.m_Arena.m_Grid, objects);
+    a_rFloor.Enter(a_rScene.m_Frames.front().m_u8Before, B::eStatic);
+    double f64Ns = 0.0;
+    for (SFightFrame const& f : a_rScene.m_Frames)
+    {
+        // What the others do before the frame, as the script does it to the boss's heroes.
+        if (f.m_bMount && f.m_i8Rider >= 0)
+        {
+            Mount(fight, *objects.m_apHeroes[f.m_i8Rider]);
+        }
+        if (f.m_bLand)
+        {
+            fight.m_Hero0.Land();
+        }
+        ForgetQuake();
+        TClock::time_point const t0 = TClock::now();
+        a_rFloor.Frame(f);
+        TClock::time_point const t1 = TClock::now();
+        f64Ns += Nanoseconds(t0, t1, a_f64ClockCost);
+        fight.ScenePasses();
+        if (a_bCheck)
+        {
+            a_rFloor.Check(f);
         }
     }
     return f64Ns;
@@ -2217,20 +3136,6 @@ double ClockCost()
     return f64Best;
 }
 
-// Whether the boss met and did the same, frame by frame, in both plays.
-bool SameCourse(SFightScene const& a_rAlone, SFightScene const& a_rBeside)
-{
-    return std::equal(a_rAlone.m_Frames.begin(), a_rAlone.m_Frames.end(), a_rBeside.m_Frames.begin(),
-                      a_rBeside.m_Frames.end(), [](SFightFrame const& a, SFightFrame const& b) {
-                          return a.m_u8Before == b.m_u8Before && a.m_u8After == b.m_u8After &&
-                                 a.m_u8Lives == b.m_u8Lives && a.m_u32Playing == b.m_u32Playing &&
-                                 a.m_bMount == b.m_bMount && a.m_bLand == b.m_bLand &&
-                                 a.m_u8Contacts == b.m_u8Contacts &&
-                                 std::equal(std::begin(a.m_au16Volumes), std::end(a.m_au16Volumes),
-                                            std::begin(b.m_au16Volumes));
-                      });
-}
-
 struct SFightWorld
 {
     SFightWorld() : m_f64ClockCost(ClockCost())
@@ -2238,24 +3143,19 @@ struct SFightWorld
         for (uint8_t e = 0; e < eSceneCount; ++e)
         {
             SStateCounts counts;
-            PlayBossScene(EFightScene(e), m_aScenes[e], counts, 0.0);
+            PlayBossScene(EFightScene(e), m_aScenes[e], true, counts, 0.0, m_uDeviations);
             for (uint8_t u = 0; u < B::c_u8StateCount; ++u)
             {
                 m_uStatesCovered += counts.m_alFrames[u] > 0 && !m_abSeen[u] ? 1 : 0;
                 m_abSeen[u] = m_abSeen[u] || counts.m_alFrames[u] > 0;
             }
-            m_Arenas.push_back(std::make_unique<kr5boss::CTestArena>(SceneRows(EFightScene(e)),
-                                                                     SceneWords(EFightScene(e)),
-                                                                     CVector3(100.0f, 0.0f, 100.0f)));
-            // Again with the floor after each frame: its calls on the fixture's
-            // objects must leave the boss's course as it was alone.
-            SFightScene withFloor;
-            double f64FloorNs = 0.0;
-            PlayBossScene(EFightScene(e), withFloor, counts, 0.0, &m_Floor, m_Arenas.back().get(), &f64FloorNs);
-            m_uCourseChanges += SameCourse(m_aScenes[e], withFloor) ? 0 : 1;
+            PlayFloorScene(EFightScene(e), m_aScenes[e], m_Floor, 0.0, true);
             m_uEndMismatches += m_Floor.m_uEndMismatches;
             m_uLifeMismatches += m_Floor.m_uLifeMismatches;
             m_uVolumeMismatches += m_Floor.m_uVolumeMismatches;
+            m_uSoundMismatches += m_Floor.m_uSoundMismatches;
+            m_uCameraMismatches += m_Floor.m_uCameraMismatches;
+            m_uQuakeMismatches += m_Floor.m_uQuakeMismatches;
             for (SFightFrame const& f : m_aScenes[e].m_Frames)
             {
                 m_uContactsCut += f.m_bContactsCut ? 1 : 0;
@@ -2266,14 +3166,16 @@ struct SFightWorld
     }
     double const m_f64ClockCost;
     SFightScene m_aScenes[eSceneCount];
-    std::vector<std::unique_ptr<kr5boss::CTestArena>> m_Arenas;
     SFloorFight m_Floor;
     bool m_abSeen[B::c_u8StateCount] = {};
     unsigned m_uStatesCovered = 0;
     unsigned m_uEndMismatches = 0;
     unsigned m_uLifeMismatches = 0;
     unsigned m_uVolumeMismatches = 0;
-    unsigned m_uCourseChanges = 0;  // scenes where the boss went otherwise beside the floor
+    unsigned m_uSoundMismatches = 0;
+    unsigned m_uCameraMismatches = 0;
+    unsigned m_uQuakeMismatches = 0;
+    unsigned m_uDeviations = 0;  // frames where a play of the boss went otherwise than the recorded one
     unsigned m_uContactsCut = 0;
     unsigned m_uContacts = 0;
     unsigned m_uFrames = 0;
@@ -2285,36 +3187,55 @@ SFightWorld& FightWorld()
     return s_World;
 }
 
-// Both sides play the same scenes on fresh fixtures, each boss frame followed
-// at once by the floor's replay of it, and differ only in the side timed.
+// Every iteration plays all scenes on the boss, then replays them all on the
+// floor, or the other way round every other time; both benchmarks do the same
+// and differ only in the side they report.
 void PlayFight(benchmark::State& a_rState, bool a_bFloorTimed)
 {
     SFightWorld& w = FightWorld();
     if (w.m_uStatesCovered != B::c_u8StateCount || w.m_uEndMismatches != 0 || w.m_uLifeMismatches != 0 ||
-        w.m_uVolumeMismatches != 0 || w.m_uContactsCut != 0 || w.m_uCourseChanges != 0)
+        w.m_uVolumeMismatches != 0 || w.m_uSoundMismatches != 0 || w.m_uCameraMismatches != 0 || w.m_uQuakeMismatches != 0 ||
+        w.m_uContactsCut != 0 || w.m_uDeviations != 0)
     {
-        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes "
-                               "or contacts disagree with the boss, or its calls changed the boss's course");
+        a_rState.SkipWithError("the script misses a state, or the floor's end tests, life points, body volumes, "
+                               "sounds, cameras, quakes or contacts disagree with the boss");
         return;
     }
     SStateCounts counts;
+    unsigned uDeviations = 0;
     long lFrames = 0;
     double f64Total = 0.0;
+    bool bFloorFirst = false;
     for (auto _ : a_rState)
     {
         double f64BossNs = 0.0, f64FloorNs = 0.0;
-        for (uint8_t e = 0; e < eSceneCount; ++e)
+        for (int iSide = 0; iSide < 2; ++iSide)
         {
-            SFightScene scene;
-            f64BossNs += PlayBossScene(EFightScene(e), scene, counts, w.m_f64ClockCost, &w.m_Floor,
-                                       w.m_Arenas[e].get(), &f64FloorNs);
-            benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
-            benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
-            lFrames += long(scene.m_Frames.size());
+            for (uint8_t e = 0; e < eSceneCount; ++e)
+            {
+                SFightScene& rScene = w.m_aScenes[e];
+                if ((iSide == 0) == bFloorFirst)
+                {
+                    f64FloorNs += PlayFloorScene(EFightScene(e), rScene, w.m_Floor, w.m_f64ClockCost, false);
+                    benchmark::DoNotOptimize(w.m_Floor.m_u32Phase);
+                    benchmark::DoNotOptimize(w.m_Floor.m_fQuake);
+                }
+                else
+                {
+                    f64BossNs += PlayBossScene(EFightScene(e), rScene, false, counts, w.m_f64ClockCost, uDeviations);
+                    lFrames += long(rScene.m_Frames.size());
+                }
+            }
         }
+        bFloorFirst = !bFloorFirst;
         double const f64Ns = a_bFloorTimed ? f64FloorNs : f64BossNs;
         f64Total += f64Ns;
         a_rState.SetIterationTime(f64Ns * 1e-9);
+    }
+    if (uDeviations != 0)
+    {
+        a_rState.SkipWithError("a timed play of the boss went otherwise than the recorded one");
+        return;
     }
     a_rState.counters["frames"] = double(w.m_uFrames);
     a_rState.counters["us/frame"] = f64Total * 1e-3 / double(lFrames);

@@ -277,7 +277,9 @@ public:
     // ---- Walking and turning, and what every state shares (CKHkR5Boss_Walk.cpp) ----
     uint8_t FindNewOrientation();  // starts the turn asked for, or names the state that follows
     void BossWalk(IKTime* a_pTime);
+    void BossWalk(IKTime* a_pTime, CVector3 const& a_vBoss);  // a step on from a_vBoss, the boss's position
     bool IsBossAtCenterCell() const;  // within 0.2 of its cell's centre on each axis
+    bool IsBossAtCenterCell(CVector3 const& a_vBoss) const;  // the same for the position a_vBoss
     bool TestBossHurtByMeca();        // springs the trap of the boss's cell
     // An animation of the boss's dictionary, blended over a_fBlend (0: at once)
     // from a_fStart; a number beyond the dictionary plays nothing.
@@ -335,6 +337,7 @@ public:
     virtual void UpdateBVCollision(IKTime* a_pTime);
     virtual void UpdateHitPoint(IKTime* a_pTime);    // the iris follows its request
     virtual void UpdateHerosState(IKTime* a_pTime);  // the rider link follows its request
+    void UpdateRiderLink(IKTime* a_pTime);  // its body, once there is a rider or one is asked for
     virtual void UpdateLever(IKTime* a_pTime);       // the lever follows its request
     virtual void UpdateFX(IKTime* a_pTime);  // CKHkR5Boss_Fx.cpp
     virtual void UpdateGeneralSounds(IKTime* a_pTime);  // the breathing while idle, walking or turning

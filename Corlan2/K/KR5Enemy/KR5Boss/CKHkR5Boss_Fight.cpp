@@ -4,6 +4,7 @@
 // lever on its back, its footsteps, shadow and glow, and its breathing. The
 // states only set the requests and phases these steps serve.
 #include <cmath>
+#include <cstdint>
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
@@ -200,13 +201,15 @@ void CKHkR5Boss::UpdateBVCollision(IKTime* a_pTime)
 {
     using namespace r5bossfight;
     // Most frames no volume of the boss touches anything: one look at each
-    // contact list then spares the walks.
-    bool bAnyContact = m_apSpecialVolumes[c_uWeakPoint] && m_apSpecialVolumes[c_uWeakPoint]->m_pCollisionResults;
+    // contact list then spares the walks (the heads or'ed together, with no
+    // branch per volume).
+    IKBoundingVolume const* const pWeakPoint = m_apSpecialVolumes[c_uWeakPoint];
+    uintptr_t uAnyContact = pWeakPoint ? reinterpret_cast<uintptr_t>(pWeakPoint->m_pCollisionResults) : 0u;
     for (IKBoundingVolume const* pBody : m_apBodyVolumes)
     {
-        bAnyContact = bAnyContact || (pBody && pBody->m_pCollisionResults);
+        uAnyContact |= pBody ? reinterpret_cast<uintptr_t>(pBody->m_pCollisionResults) : 0u;
     }
-    if (!bAnyContact)
+    if (uAnyContact == 0)
     {
         return;
     }
@@ -275,12 +278,17 @@ void CKHkR5Boss::UpdateBVCollision(IKTime* a_pTime)
 
 void CKHkR5Boss::UpdateHerosState(IKTime* a_pTime)
 {
+    // No rider and none asked for, most frames of the fight, costs no more than this test.
+    if (GetRiderPhase() != 0 || GetRiderRequest() != 0)
+    {
+        UpdateRiderLink(a_pTime);
+    }
+}
+
+void CKHkR5Boss::UpdateRiderLink(IKTime* a_pTime)
+{
     using namespace r5bossfight;
     uint32_t const a = GetRiderPhase();
-    if (a == 0 && GetRiderRequest() == 0)
-    {
-        return;  // no rider and none asked for: most frames of the fight
-    }
     IKHkHero* const pRider = m_pRider;
     // The rider's node by its class ident, every riding frame: the hook's
     // typed scene leaf is a dynamic cast, the dearest step of such a frame.

@@ -593,12 +593,16 @@ void CKHkR5Boss::UpdateFX(IKTime* a_pTime)
         m_pCurrentShockWave->ReleaseFx(this);
         m_pCurrentShockWave = nullptr;
     }
-    // Most frames no fade runs, no arc shows and the weak point is shut.
-    constexpr uint32_t c_u32Fades = (3u << r5bossfx::c_uTrailShift) | (3u << r5bossfx::c_uHitPointShift) |
-                                    (3u << r5bossfx::c_uLeverEffectShift) | (3u << r5bossfx::c_uRayShift);
+    // Most frames no fade runs, no arc shows and the weak point is shut. A
+    // fade without its node does nothing, and its field, never finished,
+    // would keep the steps running every frame after.
+    uint32_t const u32Fades = (m_pTrailNode ? 3u << r5bossfx::c_uTrailShift : 0u) |
+                              (m_pHitPointEffectNode ? 3u << r5bossfx::c_uHitPointShift : 0u) |
+                              (m_pLeverEffectNode ? 3u << r5bossfx::c_uLeverEffectShift : 0u) |
+                              (m_pRayNode ? 3u << r5bossfx::c_uRayShift : 0u);
     CParticlesNodeFx const* pSparks = m_apParticles[r5bossfx::c_uWoundSparks];
     bool const bSparks = pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting);
-    if (((m_u32Request | m_u32Phase) & c_u32Fades) || (m_u32BossFlags & eFlagArcsShown) || bSparks)
+    if (((m_u32Request | m_u32Phase) & u32Fades) || (m_u32BossFlags & eFlagArcsShown) || bSparks)
     {
         UpdateTrailFX(a_pTime);
         UpdateLeverFX(a_pTime);

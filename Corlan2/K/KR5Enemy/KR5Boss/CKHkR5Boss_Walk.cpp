@@ -149,6 +149,12 @@ void CKHkR5Boss::BossWalk(IKTime* a_pTime)
 {
     CVector3 vRight, vAt, vBoss;
     GetBossFrame(vRight, vAt, vBoss);
+    BossWalk(a_pTime, vBoss);
+}
+
+void CKHkR5Boss::BossWalk(IKTime* a_pTime, CVector3 const& a_vBoss)
+{
+    CVector3 vBoss = a_vBoss;
     CVector3 const vD = KVec::Normalized(GetCurrentPFDirection());
     float const fStep = m_fWalkSpeed * r5bosswalk::FrameDelta(a_pTime);
     vBoss.x += vD.x * fStep;
@@ -162,13 +168,19 @@ void CKHkR5Boss::BossWalk(IKTime* a_pTime)
 
 bool CKHkR5Boss::IsBossAtCenterCell() const
 {
+    CVector3 vRight, vAt, vBoss;
+    GetBossFrame(vRight, vAt, vBoss);
+    return IsBossAtCenterCell(vBoss);
+}
+
+bool CKHkR5Boss::IsBossAtCenterCell(CVector3 const& a_vBoss) const
+{
     CVector3 vCentre;
     if (!m_pGrid || !m_pGrid->FindVectorFromIndex(m_BossCell, vCentre))
     {
         return false;
     }
-    CVector3 vRight, vAt, vBoss;
-    GetBossFrame(vRight, vAt, vBoss);
+    CVector3 const& vBoss = a_vBoss;
     auto Near = [](float a_fValue, float a_fCentre) {
         return a_fCentre - r5bosswalk::c_fCentreTolerance <= a_fValue && a_fValue <= a_fCentre + r5bosswalk::c_fCentreTolerance;
     };
@@ -313,15 +325,19 @@ uint8_t CKHkR5Boss::UpdateStateMoveFoward(IKTime* a_pTime, EEvent a_eEvent, uint
     }
     TestBossHurtByMeca();
     m_PreviousBossCell = m_BossCell;
-    if (!IsBossAtCenterCell())
+    // One read of the node serves the centre test and the step: nothing
+    // between them moves the boss.
+    CVector3 vRight, vAt, vBoss;
+    GetBossFrame(vRight, vAt, vBoss);
+    if (!IsBossAtCenterCell(vBoss))
     {
-        BossWalk(a_pTime);
+        BossWalk(a_pTime, vBoss);
         return eMoveFoward;
     }
     CPFCellIndex cell;
     if (r5bosswalk::PathCell(m_pGrid, m_i16PathIndex, cell) && cell == m_BossCell)
     {
-        BossWalk(a_pTime);  // just leaving the centre of the path's current cell
+        BossWalk(a_pTime, vBoss);  // just leaving the centre of the path's current cell
         return eMoveFoward;
     }
     if (r5bosswalk::PathCell(m_pGrid, m_i16PathIndex + 1, cell) && cell == m_BossCell)
