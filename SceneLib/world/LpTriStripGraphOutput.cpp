@@ -126,6 +126,13 @@ void TriOutStrip(TriOutWriter &w, LpTriStripPolygon *p, LpTriStripPolygon *pBase
     }
 }
 
+void TriGraphUnlinkEnd(LpTriStripPolygon *p) {
+    if (p->endLink.m_pNext) {
+        _lwLinkListRemove(&p->endLink);
+        p->endLink.m_pNext = p->endLink.m_pPrev = nullptr;
+    }
+}
+
 }  // namespace
 
 LpTriStripPolygon *_lpTriStripGetStrip(LpTriStripPolygon *pEnd, LpTriStripPolygon **pp, LwUInt16 *pIndices) {
@@ -167,56 +174,89 @@ LpTriStripPolygon *_lpTriStripGetStrip(LpTriStripPolygon *pEnd, LpTriStripPolygo
 
 LwBool _lpTriStripMeshCreateOutput(LpTriStripMesh *m, LpMesh *pOut, const LpTriStripData *d) {
     auto *pBase = reinterpret_cast<LpTriStripPolygon *>(m + 1);
-    auto *pDone = static_cast<LwUInt8 *>(LwCalloc(m->polygonCount ? m->polygonCount : 1, 1, 0x30502));
-    if (!pDone) {
-        _lwErrorRecord(E_LW_NOMEM, int(m->polygonCount));
-        return 0;
-    }
-    TriOutWriter w{pOut->indices, 0, !(d && d->windingFree)};
     const size_t uEnd = offsetof(LpTriStripPolygon, endLink), uMesh = offsetof(LpTriStripPolygon, meshLink);
     auto polygonOf = [](LwLLLink *l, size_t uOffset) {
         return reinterpret_cast<LpTriStripPolygon *>(reinterpret_cast<LwUInt8 *>(l) - uOffset);
     };
-    for (;;) {
-        // Preferably a strip starting on the index just written, else the first end left.
-        LpTriStripPolygon *pTake = nullptr;
-        for (LwLLLink *l = m->endList.m_pNext; l != &m->endList; l = l->m_pNext) {
+    // The ends in list order, each with the strip's first index, chained per
+    // first index: finding the strip that starts on the index just written
+    // does not scan every end again for every strip.
+    LwUInt32 uEnds = 0, uVertices = 0;
+    for (LwLLLink *l = m->endList.m_pNext; l != &m->endList; l = l->m_pNext) {
+        ++uEnds;
+    }
+    for (LwUInt32 i = 0; i < m->polygonCount; ++i) {
+        for (LwUInt16 v : pBase[i].vertices) {
+            uVertices = v + 1u > uVertices ? v + 1u : uVertices;
+        }
+    }
+    auto *pDone = static_cast<LwUInt8 *>(LwCalloc(m->polygonCount ? m->polygonCount : 1, 1, 0x30502));
+    auto *ppEnds = static_cast<LpTriStripPolygon **>(LwMalloc(sizeof(void *) * (uEnds ? uEnds : 1), 0x30502));
+    auto *pNextSame = static_cast<LwInt32 *>(LwMalloc(sizeof(LwInt32) * (uEnds ? uEnds : 1), 0x30502));
+    auto *pFirstOf = static_cast<LwInt32 *>(LwMalloc(sizeof(LwInt32) * (uVertices ? uVertices : 1), 0x30502));
+    if (!pDone || !ppEnds || !pNextSame || !pFirstOf) {
+        _lwErrorRecord(E_LW_NOMEM, int(m->polygonCount));
+        LwFree(pDone);
+        LwFree(ppEnds);
+        LwFree(pNextSame);
+        LwFree(pFirstOf);
+        return 0;
+    }
+    for (LwUInt32 v = 0; v < uVertices; ++v) {
+        pFirstOf[v] = -1;
+    }
+    {
+        LwUInt32 i = uEnds;
+        // Chained from the back, so each chain keeps list order.
+        LwLLLink *l = m->endList.m_pPrev;
+        for (; l != &m->endList; l = l->m_pPrev) {
             LpTriStripPolygon *p = polygonOf(l, uEnd);
-            if (pDone[p - pBase]) {
-                continue;
-            }
-            if (!pTake) {
-                pTake = p;
-                if (w.m_n == 0) {
-                    break;
-                }
-            }
             LpTriStripPolygon *aThree[3];
             LwUInt16 aFirst[3];
             _lpTriStripGetStrip(p, aThree, aFirst);
-            if (aFirst[0] == w.m_pOut[w.m_n - 1]) {
-                pTake = p;
-                break;
+            ppEnds[--i] = p;
+            pNextSame[i] = pFirstOf[aFirst[0]];
+            pFirstOf[aFirst[0]] = LwInt32(i);
+        }
+    }
+    TriOutWriter w{pOut->indices, 0, !(d && d->windingFree)};
+    LwUInt32 uCursor = 0;  // ends before it are written: done never clears
+    for (;;) {
+        // Preferably a strip starting on the index just written, else the first end left.
+        LpTriStripPolygon *pTake = nullptr;
+        if (w.m_n > 0) {
+            LwInt32 &rHead = pFirstOf[w.m_pOut[w.m_n - 1]];
+            while (rHead >= 0 && pDone[ppEnds[rHead] - pBase]) {
+                rHead = pNextSame[rHead];
             }
+            pTake = rHead >= 0 ? ppEnds[rHead] : nullptr;
+        }
+        while (!pTake && uCursor < uEnds) {
+            LpTriStripPolygon *p = ppEnds[uCursor];
+            pTake = pDone[p - pBase] ? nullptr : p;
+            uCursor += pTake ? 0 : 1;
         }
         if (!pTake) {
             break;
         }
+        TriGraphUnlinkEnd(pTake);  // an end is used once
         TriOutStrip(w, pTake, pBase, pDone);
     }
     // Whatever no end leads to (a strip closed on itself by a search) still comes out.
     for (LwLLLink *l = m->polygonList.m_pNext; l != &m->polygonList; l = l->m_pNext) {
         TriOutStrip(w, polygonOf(l, uMesh), pBase, pDone);
     }
-    // The ends taken are no longer strip ends waiting to be written.
+    // The other ends of the strips written wait for nothing either.
     for (LwLLLink *l = m->endList.m_pNext; l != &m->endList;) {
         LwLLLink *pNext = l->m_pNext;
-        _lwLinkListRemove(l);
         l->m_pNext = l->m_pPrev = nullptr;
         l = pNext;
     }
     _lwLinkListInitialize(&m->endList);
     LwFree(pDone);
+    LwFree(ppEnds);
+    LwFree(pNextSame);
+    LwFree(pFirstOf);
     pOut->indexCount = w.m_n;
     return 1;
 }

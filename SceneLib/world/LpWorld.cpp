@@ -164,13 +164,29 @@ LwInt32 sizeSectorMesh(const void *pObject, LwInt32, LwInt32) {
 }
 
 // The null device keeps no native data for sectors either.
-LwStream *readWorldSectorNative(LwStream *pStream, LwInt32, void *pObject, LwInt32, LwInt32) {
-    return pObject ? pStream : nullptr;
+LpWorldSector *_lpWorldSectorNativeRead(LwStream *, LpWorldSector *pSector) { return pSector; }
+
+LwStream *_lpWorldSectorNativeWrite(LwStream *pStream, const LpWorldSector *pSector) {
+    static_cast<void>(LpWorldSectorGetWorld(pSector));  // a device would write through its world
+    return pStream;
 }
 
-LwStream *writeWorldSectorNative(LwStream *pStream, LwInt32, const void *, LwInt32, LwInt32) { return pStream; }
+LwInt32 _lpWorldSectorNativeSize(const LpWorldSector *pSector) {
+    static_cast<void>(LpWorldSectorGetWorld(pSector));
+    return 0;
+}
 
-LwInt32 sizeWorldSectorNative(const void *, LwInt32, LwInt32) { return 0; }
+LwStream *readWorldSectorNative(LwStream *pStream, LwInt32, void *pObject, LwInt32, LwInt32) {
+    return pObject && _lpWorldSectorNativeRead(pStream, static_cast<LpWorldSector *>(pObject)) ? pStream : nullptr;
+}
+
+LwStream *writeWorldSectorNative(LwStream *pStream, LwInt32, const void *pObject, LwInt32, LwInt32) {
+    return _lpWorldSectorNativeWrite(pStream, static_cast<const LpWorldSector *>(pObject));
+}
+
+LwInt32 sizeWorldSectorNative(const void *pObject, LwInt32, LwInt32) {
+    return _lpWorldSectorNativeSize(static_cast<const LpWorldSector *>(pObject));
+}
 
 // ---- Plug-ins -----------------------------------------------------------------------------
 

@@ -356,6 +356,9 @@ LwInt32 _lpSizeSectRights(const void *pObject, LwInt32 iOffset, LwInt32 iSize);
 LwStream *readSectorMesh(LwStream *pStream, LwInt32 iLength, void *pObject, LwInt32 iOffset, LwInt32 iSize);
 LwStream *writeSectorMesh(LwStream *pStream, LwInt32 iLength, const void *pObject, LwInt32 iOffset, LwInt32 iSize);
 LwInt32 sizeSectorMesh(const void *pObject, LwInt32 iOffset, LwInt32 iSize);
+LpWorldSector *_lpWorldSectorNativeRead(LwStream *pStream, LpWorldSector *pSector);
+LwStream *_lpWorldSectorNativeWrite(LwStream *pStream, const LpWorldSector *pSector);
+LwInt32 _lpWorldSectorNativeSize(const LpWorldSector *pSector);
 LwStream *readWorldSectorNative(LwStream *pStream, LwInt32 iLength, void *pObject, LwInt32 iOffset, LwInt32 iSize);
 LwStream *writeWorldSectorNative(LwStream *pStream, LwInt32 iLength, const void *pObject, LwInt32 iOffset,
                                  LwInt32 iSize);

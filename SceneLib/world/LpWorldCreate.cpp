@@ -385,14 +385,18 @@ LpWorld *LpWorldForAllMaterials(LpWorld *pWorld, LpWorldMaterialCallBack fpCallB
     return pWorld;
 }
 
+// The next link is read first and kept in the world, where taking that clump
+// out moves it on: a callback may take out any clump, not only its own.
 LpWorld *LpWorldForAllClumps(LpWorld *pWorld, LpWorldClumpCallBack fpCallBack, void *pData) {
-    for (LwLLLink *pLink = pWorld->worldClumps.m_pNext; pLink != &pWorld->worldClumps;) {
-        LwLLLink *pNext = pLink->m_pNext;
+    LwLLLink *pOuter = pWorld->currentClumpLink;
+    for (LwLLLink *pLink = pWorld->worldClumps.m_pNext; pLink != &pWorld->worldClumps;
+         pLink = pWorld->currentClumpLink) {
+        pWorld->currentClumpLink = pLink->m_pNext;
         if (!fpCallBack(LW_LINK_OWNER(pLink, LpClump, worldLink), pData)) {
             break;
         }
-        pLink = pNext;
     }
+    pWorld->currentClumpLink = pOuter;
     return pWorld;
 }
 

@@ -505,6 +505,73 @@ TEST_F(LpWorldMembershipTest, AClumpInTheWorldBringsItsObjectsAndIsReportedOnceP
     LpWorldDestroy(pWorld);
 }
 
+// A walk over a world's clumps whose callback takes clumps out: the walk
+// goes on with the clump that follows in the list at that time.
+struct ClumpWalk {
+    LpWorld *world;
+    LpClump *take;  // the clump to take out at the first visit
+    bool destroy;
+    std::vector<LpClump *> visited;
+};
+
+LpClump *VisitAndTakeOut(LpClump *pClump, void *pData) {
+    auto *pWalk = static_cast<ClumpWalk *>(pData);
+    pWalk->visited.push_back(pClump);
+    if (pWalk->visited.size() == 1 && pWalk->take) {
+        LpWorldRemoveClump(pWalk->world, pWalk->take);
+        if (pWalk->destroy) {
+            LpClumpDestroy(pWalk->take);
+        }
+    }
+    return pWalk->visited.size() < 10 ? pClump : nullptr;  // a walk that loops ends here
+}
+
+TEST_F(LpWorldMembershipTest, AClumpWalkGoesOnWhenItsCallbackTakesClumpsOut) {
+    struct Case {
+        const char *what;
+        int take;  // in list order; -1 none
+        bool destroy;
+        std::vector<int> visited;
+    };
+    const Case cases[] = {
+        {"nothing taken out", -1, false, {0, 1, 2}},
+        {"the current clump", 0, false, {0, 1, 2}},
+        {"the next clump", 1, false, {0, 2}},
+        {"the next clump, destroyed", 1, true, {0, 2}},
+        {"the last clump", 2, false, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        LpWorld *pWorld = LpWorldCreate(&kSmallBox);
+        std::vector<LpClump *> clumps(3);
+        for (LpClump *&pClump : clumps) {
+            pClump = LpClumpCreate();
+        }
+        for (auto it = clumps.rbegin(); it != clumps.rend(); ++it) {
+            LpWorldAddClump(pWorld, *it);  // each at the head: the list holds them in vector order
+        }
+        ClumpWalk walk{pWorld, c.take >= 0 ? clumps[size_t(c.take)] : nullptr, c.destroy, {}};
+        EXPECT_EQ(LpWorldForAllClumps(pWorld, VisitAndTakeOut, &walk), pWorld) << c.what;
+        std::vector<LpClump *> expected;
+        for (int i : c.visited) {
+            expected.push_back(clumps[size_t(i)]);
+        }
+        EXPECT_EQ(walk.visited, expected) << c.what;
+        EXPECT_EQ(LpWorldGetNumClumps(pWorld), c.take >= 0 ? 2 : 3) << c.what;
+        EXPECT_EQ(pWorld->currentClumpLink, &pWorld->worldClumps) << c.what;
+        for (size_t i = 0; i < clumps.size(); ++i) {
+            if (int(i) == c.take) {
+                if (!c.destroy) {
+                    LpClumpDestroy(clumps[i]);
+                }
+                continue;
+            }
+            LpWorldRemoveClump(pWorld, clumps[i]);
+            LpClumpDestroy(clumps[i]);
+        }
+        LpWorldDestroy(pWorld);
+    }
+}
+
 TEST_F(LpWorldMembershipTest, CloningAClumpInAWorldPutsTheCloneThereButCloningAnAtomicDoesNot) {
     LpWorld *pWorld = LpWorldCreate(&kGameBoxWorldMembership);
     LpClump *pClump = LpTestClump();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
+#include "SceneLib/LwMalformedMutations.h"
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/world/LpMaterial.h"
@@ -249,6 +252,28 @@ TEST_F(LpWorldStreamTest, InconsistentTreesAreRefusedAsReadErrors) {
     }
 }
 
+TEST_F(LpWorldStreamTest, AnUnsortedSectorIsOnlyReported) {
+    // The left sector's second triangle takes the second material over vertices
+    // the first one's run already spans: 3 + 4 runs for 4 vertices.
+    LpWorld *pWorld = LpTestBspWorld(2, 4);
+    auto *pLeft = static_cast<LpWorldSector *>(static_cast<LpPlaneSector *>(pWorld->topSector)->leftChild);
+    pLeft->triangles[1].materialIndex = 1;
+    LpWorldLock(pWorld);
+    ASSERT_NE(LpWorldUnlock(pWorld), nullptr);
+    const Bytes bytes = Write(pWorld);
+    LpWorldDestroy(pWorld);
+    LpWorld *pRead = ReadWorldStream(bytes);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Warning: World sector is in an invalid format for LxPipeline rendering. There "
+                                       "may be visible artifacts and/or decreased performance.");
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_NOERROR);
+    std::vector<LpWorldSector *> read = Sectors(pRead);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->triangles[1].materialIndex, 1);
+    EXPECT_EQ(Write(pRead), bytes);
+    LpWorldDestroy(pRead);
+}
+
 TEST_F(LpWorldStreamTest, ALongerWorldStructureIsReadUpToItsRecord) {
     LpWorld *pWorld = LpTestBspWorld();
     Bytes bytes = Write(pWorld);
@@ -342,6 +367,138 @@ TEST_F(LpWorldStreamTest, TreesDeeperThanTheWalksStackAreRefused) {
     EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
     LwStreamClose(pOut, nullptr);
     LpWorldDestroy(pTooDeep);
+}
+
+}  // namespace
+
+namespace {
+
+using lwmalformed::AppendWords;
+using lwmalformed::RealWord;
+constexpr LwUInt32 kStamp = 0x1C020065;
+
+Bytes HandChunk(LwUInt32 uType, const Bytes &payload) {
+    Bytes chunk;
+    AppendWords(chunk, {uType, LwUInt32(payload.size()), kStamp});
+    chunk.insert(chunk.end(), payload.begin(), payload.end());
+    return chunk;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// A world sector of uVertices vertices numbered from iFirst (positions, a
+// packed normal, a pre-lit colour and one coordinate pair each) and of the
+// given triangles, as stored: vertex indices, then the material.
+Bytes HandWorldSector(LwUInt32 uBase, LwInt32 iFirst, LwUInt32 uVertices,
+                      std::initializer_list<std::array<LwUInt16, 4>> triangles, float fBox) {
+    Bytes structure;
+    AppendWords(structure, {uBase, LwUInt32(triangles.size()), uVertices});
+    AppendWords(structure, {RealWord(-fBox), RealWord(-fBox - 1), RealWord(-fBox - 2)});  // inf
+    AppendWords(structure, {RealWord(fBox), RealWord(fBox + 1), RealWord(fBox + 2)});      // sup
+    AppendWords(structure, {9, 0});
+    for (LwUInt32 v = 0; v < uVertices; ++v) {
+        const float f = float(iFirst + LwInt32(v));
+        AppendWords(structure, {RealWord(f), RealWord(f + 0.25f), RealWord(f + 0.5f)});
+    }
+    for (LwUInt32 v = 0; v < uVertices; ++v) {
+        AppendWords(structure, {0xA0B0C000u + LwUInt32(iFirst) + v});
+    }
+    for (LwUInt32 v = 0; v < uVertices; ++v) {
+        AppendWords(structure, {0x40302010u + LwUInt32(iFirst) + v});  // red 0x10 + i, green 0x20, ...
+    }
+    for (LwUInt32 v = 0; v < uVertices; ++v) {
+        AppendWords(structure, {RealWord(-float(iFirst + LwInt32(v))), RealWord(100.0f + float(iFirst))});
+    }
+    for (const std::array<LwUInt16, 4> &triangle : triangles) {
+        AppendWords(structure, {LwUInt32(triangle[0]) | LwUInt32(triangle[1]) << 16,
+                                LwUInt32(triangle[2]) | LwUInt32(triangle[3]) << 16});
+    }
+    return HandChunk(lpID_WORLDSECTOR, Joined({HandChunk(lwID_STRUCT, structure), HandChunk(3, {})}));
+}
+
+TEST_F(LpWorldStreamTest, AHandWrittenWorldFillsEachField) {
+    // Two formats: with overlapping sectors the plane's own bounds count, without them its value.
+    for (const bool bOverlap : {true, false}) {
+        const LwUInt32 uFormat = LwUInt32(GeometryNormals | GeometryPrelit | GeometryTextured) | 0x00010000u |
+                                 (bOverlap ? LwUInt32(WorldSectorsOverlap) : 0u);
+        Bytes world;
+        AppendWords(world, {0, RealWord(-1.0f), RealWord(-2.0f), RealWord(-3.0f), 4, 7, 1, 2, 0, uFormat});
+        AppendWords(world, {RealWord(20.0f), RealWord(21.0f), RealWord(22.0f)});     // sup
+        AppendWords(world, {RealWord(-20.0f), RealWord(-21.0f), RealWord(-22.0f)});  // inf
+        Bytes count;
+        AppendWords(count, {0});
+        Bytes plane;
+        AppendWords(plane, {8, RealWord(0.5f), 1, 1, RealWord(2.0f), RealWord(-1.5f)});
+        const Bytes chunk = HandChunk(
+            lpID_WORLD,
+            Joined({HandChunk(lwID_STRUCT, world), HandChunk(lpID_MATLIST, HandChunk(lwID_STRUCT, count)),
+                    HandChunk(lpID_PLANESECTOR,
+                              Joined({HandChunk(lwID_STRUCT, plane),
+                                      HandWorldSector(5, 0, 4, {{0, 1, 2, 6}, {1, 2, 3, 8}, {3, 0, 2, 10}}, 1.0f),
+                                      HandWorldSector(7, 4, 3, {{2, 1, 0, 11}}, 5.0f)})),
+                    HandChunk(3, {})}));
+        LpWorld *pWorld = ReadWorldStream(chunk);
+        ASSERT_NE(pWorld, nullptr) << bOverlap;
+        EXPECT_EQ(LpWorldGetFlags(pWorld), LwInt32(uFormat));
+        EXPECT_EQ(pWorld->texCoordSetCount, 1);
+        EXPECT_EQ(pWorld->origin.x, 1.0f);
+        EXPECT_EQ(pWorld->origin.y, 2.0f);
+        EXPECT_EQ(pWorld->origin.z, 3.0f);
+        EXPECT_EQ(pWorld->boundingBox.sup.x, 20.0f);
+        EXPECT_EQ(pWorld->boundingBox.inf.z, -22.0f);
+        const auto *pPlane = static_cast<const LpPlaneSector *>(pWorld->topSector);
+        EXPECT_EQ(pPlane->type, 8);
+        EXPECT_EQ(pPlane->value, 0.5f);
+        EXPECT_EQ(pPlane->leftBound, bOverlap ? 2.0f : 0.5f);
+        EXPECT_EQ(pPlane->rightBound, bOverlap ? -1.5f : 0.5f);
+        std::vector<LpWorldSector *> sectors = Sectors(pWorld);
+        ASSERT_EQ(sectors.size(), 2u);
+        EXPECT_EQ(sectors[0]->boundingBox.sup.z, pPlane->leftBound);
+        EXPECT_EQ(sectors[0]->boundingBox.inf.z, -22.0f);
+        EXPECT_EQ(sectors[1]->boundingBox.inf.z, pPlane->rightBound);
+        EXPECT_EQ(sectors[1]->boundingBox.sup.y, 21.0f);
+
+        struct Expected {
+            LwUInt16 base, triangles, vertices;
+            float box;
+            LwInt32 first;
+            std::array<LwUInt16, 4> lastTriangle;
+        };
+        const Expected expected[] = {{5, 3, 4, 1.0f, 0, {3, 0, 2, 10}}, {7, 1, 3, 5.0f, 4, {2, 1, 0, 11}}};
+        for (size_t i = 0; i < 2; ++i) {
+            const LpWorldSector &sector = *sectors[i];
+            const Expected &e = expected[i];
+            EXPECT_EQ(sector.materialIndexBase, e.base) << i;
+            ASSERT_EQ(sector.triangleCount, e.triangles) << i;
+            ASSERT_EQ(sector.vertexCount, e.vertices) << i;
+            EXPECT_EQ(sector.tightBoundingBox.inf.x, -e.box) << i;
+            EXPECT_EQ(sector.tightBoundingBox.inf.z, -e.box - 2) << i;
+            EXPECT_EQ(sector.tightBoundingBox.sup.x, e.box) << i;
+            EXPECT_EQ(sector.tightBoundingBox.sup.z, e.box + 2) << i;
+            const LwInt32 last = e.vertices - 1;
+            EXPECT_EQ(sector.vertices[last].x, float(e.first + last)) << i;
+            EXPECT_EQ(sector.vertices[last].z, float(e.first + last) + 0.5f) << i;
+            EXPECT_EQ(sector.normals[last], 0xA0B0C000u + LwUInt32(e.first + last)) << i;
+            EXPECT_EQ(sector.preLitColors[last].red, 0x10 + e.first + last) << i;
+            EXPECT_EQ(sector.preLitColors[last].alpha, 0x40) << i;
+            EXPECT_EQ(sector.texCoords[0][last].u, -float(e.first + last)) << i;
+            EXPECT_EQ(sector.texCoords[0][last].v, 100.0f + float(e.first)) << i;
+            const LpWorldSectorTriangle &triangle = sector.triangles[e.triangles - 1];
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(triangle.vertexIndices[k], e.lastTriangle[size_t(k)]) << i << " " << k;
+            }
+            EXPECT_EQ(triangle.materialIndex, e.lastTriangle[3]) << i;
+        }
+        // Without materials the triangles stay out of the meshes.
+        EXPECT_STREQ(_lwdbGetDiagnostic(), "Must have materials assigned to triangles to unlock the world");
+        LpWorldDestroy(pWorld);
+    }
 }
 
 }  // namespace
