@@ -115,6 +115,19 @@ void qCExternalValuesGo::OnGameUnregister()
         m_vParents[u].Unresolve();
 }
 
+void qCExternalValuesGo::GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_eReason, qIGoPtr const& a_roPtr)
+{
+    qIImmaterialGo::GoPtrUnresolving(a_eReason, a_roPtr);
+    bool bParent = false;
+    for (unsigned int u = 0; u < m_vParents.GetLength() && !bParent; ++u)
+        bParent = &m_vParents[u] == &a_roPtr;
+    // The object let go of may be gone already, and so may the others of a
+    // level being taken down: the set forgets its parents without reading
+    // them, and gets them back from the next parents list set.
+    if (bParent)
+        m_oValueSet.RemoveAllParents();
+}
+
 void qCExternalValuesGo::_Ui_SetTargetPtr(qCTGoPtr<qCGameObject> const& a_roPtr)
 {
     m_pTarget = a_roPtr;

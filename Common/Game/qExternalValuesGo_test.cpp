@@ -167,3 +167,59 @@ TEST_F(ExternalValuesFixture, ParentsDropDuplicatesAndOnlyMatchingResolvedOnesRe
     EXPECT_EQ(oMinor0._Ui_GetParents().GetLength(), 0u);
     m_oTimerParent.OnGameUnregister();
 }
+
+TEST_F(ExternalValuesFixture, AParentGoneLeavesNothingOfItsSetBehind)
+{
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    m_oValues.m_pTarget.SetTargetName("level:Timer"_qs);
+    auto* const pParent = new qCExternalValuesTestGo;
+    pParent->SetGoName("Short-lived"_qs);
+    pParent->m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    AddLoopDuration(pParent->m_oValueSet, 3.0f);
+    g_mGameCallTestObjects["Short-lived"] = pParent;
+    qCExternalValuesGo::tParents vList;
+    vList.AddParam(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default)
+        .SetTargetName("level:Short-lived"_qs);
+    m_oValues._Ui_SetParents(vList);
+    ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+    m_oValues.OnGameRegister();
+    ASSERT_TRUE(m_oValues.Apply());
+    EXPECT_EQ(m_oTimer.m_fLoopDuration, 3.0f) << "the parent's value";
+
+    // The level goes: this object lets go of its pointers, then the parent is freed.
+    m_oValues.OnGameUnregister();
+    EXPECT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 0u);
+    g_mGameCallTestObjects.erase("Short-lived");
+    delete pParent;
+    m_oTimer.m_fLoopDuration = 5.0f;
+    m_oValues.OnGameRegister();
+    EXPECT_TRUE(m_oValues.Apply()) << "reads nothing of the freed parent";
+    EXPECT_EQ(m_oTimer.m_fLoopDuration, 5.0f);
+    EXPECT_EQ(m_oValues._Ui_GetParents().GetLength(), 1u) << "the list keeps its name for saving";
+    m_oValues.OnGameUnregister();
+}
+
+// Written by hand after the game-object part, a value of its own in each
+// field: the set (its class id), the target, then two parents.
+TEST_F(ExternalValuesFixture, AHandWrittenRecordFillsEachField)
+{
+    qCExternalValuesTestGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    size_t const uSet = sFresh.find("=C9\n{\nu|TargetClassId=0\n");
+    ASSERT_NE(uSet, std::string::npos) << sFresh;
+    std::string const sPointer = "i|=2\ns|=";
+    ASSERT_NE(sFresh.find(sPointer, uSet), std::string::npos) << sFresh;
+    std::string const sHand = sFresh.substr(0, uSet) +
+                              "=C9\n{\nu|TargetClassId=8110\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n" +
+                              sPointer + "level:Toggle\n// typeof(_qCVector)\nu|Vector.Length=2\n" + sPointer +
+                              "level:ToggleValues\n" + sPointer + "level:Nobody\n}\n";
+    qCExternalValuesTestGo o;
+    ASSERT_TRUE(qTestLoadText(sHand, o)) << sHand;
+    EXPECT_EQ(o.m_oValueSet.GetTargetMetaClassId(), qCTimerGo::c_uClassId);
+    EXPECT_STREQ(o.m_pTarget.GetTargetName().m_sz, "level:Toggle");
+    ASSERT_EQ(o._Ui_GetParents().GetLength(), 2u);
+    EXPECT_STREQ(o._Ui_GetParents()[0].GetTargetName().m_sz, "level:ToggleValues");
+    EXPECT_STREQ(o._Ui_GetParents()[1].GetTargetName().m_sz, "level:Nobody");
+    EXPECT_EQ(o._Ui_GetParents()[1].GetOwner(), &o) << "bound to the object";
+    EXPECT_EQ(qTestSaveText(o), sHand);
+}
