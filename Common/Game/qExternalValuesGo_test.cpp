@@ -182,6 +182,10 @@ TEST_F(ExternalValuesFixture, AParentGoneLeavesNothingOfItsSetBehind)
         .SetTargetName("level:Short-lived"_qs);
     m_oValues._Ui_SetParents(vList);
     ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+    // Growing the list moves the pointers, which lets go of nothing.
+    for (int i = 0; i < 40; ++i)
+        m_oValues._Ui_AddParent();
+    ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
     m_oValues.OnGameRegister();
     ASSERT_TRUE(m_oValues.Apply());
     EXPECT_EQ(m_oTimer.m_fLoopDuration, 3.0f) << "the parent's value";
@@ -195,7 +199,7 @@ TEST_F(ExternalValuesFixture, AParentGoneLeavesNothingOfItsSetBehind)
     m_oValues.OnGameRegister();
     EXPECT_TRUE(m_oValues.Apply()) << "reads nothing of the freed parent";
     EXPECT_EQ(m_oTimer.m_fLoopDuration, 5.0f);
-    EXPECT_EQ(m_oValues._Ui_GetParents().GetLength(), 1u) << "the list keeps its name for saving";
+    EXPECT_STREQ(m_oValues._Ui_GetParents()[0].GetTargetName().m_sz, "level:Short-lived") << "kept for saving";
     m_oValues.OnGameUnregister();
 }
 
