@@ -131,7 +131,10 @@ void qCExternalValuesGo::GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_
 void qCExternalValuesGo::_Ui_SetTargetPtr(qCTGoPtr<qCGameObject> const& a_roPtr)
 {
     m_pTarget = a_roPtr;
-    if (qCGameObject* const pTarget = a_roPtr.Get())
+    // The editor hands an unresolved copy: the target pointer, once it
+    // follows the new name, tells the class; else the given pointer does.
+    qCGameObject* const pTarget = m_pTarget.Get() ? m_pTarget.Get() : a_roPtr.Get();
+    if (pTarget)
         m_oValueSet.SetTargetMetaClassId(pTarget->GetMetaClass()->GetId());
 }
 

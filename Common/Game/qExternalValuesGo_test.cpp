@@ -227,3 +227,43 @@ TEST_F(ExternalValuesFixture, AHandWrittenRecordFillsEachField)
     EXPECT_EQ(o._Ui_GetParents()[1].GetOwner(), &o) << "bound to the object";
     EXPECT_EQ(qTestSaveText(o), sHand);
 }
+
+// The editor writes the target through the reflected property with a copy
+// that is not resolved; code may hand a resolved pointer to an object not
+// registered.
+TEST_F(ExternalValuesFixture, SettingTheTargetGivesTheSetItsClass)
+{
+    qIMetaField const* const pTarget =
+        static_cast<qCMetaClass const*>(qCTRegisterClass<qCExternalValuesGo>::ms_pMetaClass)->FindField(140872334, false);
+    ASSERT_NE(pTarget, nullptr);
+    struct Row { bool bRegistered, bGivenResolved; char const* szName; unsigned int uClassId; } const aRows[] = {
+        {true, false, "level:Timer", qCTimerGo::c_uClassId},
+        {true, false, "level:Toggle", qCToggleGo::c_uClassId},
+        {false, true, "level:Toggle", qCToggleGo::c_uClassId},
+        {false, false, "level:Toggle", 77u},                    // nothing resolved: the class stays
+        {true, false, "level:Nobody", 77u},
+    };
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(std::string(r.szName) + (r.bRegistered ? " registered" : "") + (r.bGivenResolved ? " given resolved" : ""));
+        qCExternalValuesTestGo o;
+        o.m_oValueSet.SetTargetMetaClassId(77u);
+        if (r.bRegistered)
+            o.OnGameRegister();
+        qCVariant oValue;
+        pTarget->_GetValue(&o, oValue, 0xFFFFFFFFu, 0);
+        ASSERT_FALSE(oValue.IsEmpty());
+        auto& roGiven = const_cast<qCTGoPtr<qCGameObject>&>(oValue.GetValue<qCTGoPtr<qCGameObject>>());
+        roGiven.SetTargetName(qCTStr<char>(r.szName));
+        if (r.bGivenResolved)
+        {
+            ASSERT_NE(roGiven._TryToResolve(qSGoPtrResolvingChangeReason::Registration), nullptr);
+        }
+        ASSERT_TRUE(pTarget->SetValue(&o, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_STREQ(o.GetTargetPtr().GetTargetName().m_sz, r.szName);
+        EXPECT_EQ(o.m_oValueSet.GetTargetMetaClassId(), r.uClassId);
+        roGiven.Unresolve();
+        if (r.bRegistered)
+            o.OnGameUnregister();
+    }
+}
