@@ -115,10 +115,26 @@ void qCExternalValuesGo::OnGameUnregister()
         m_vParents[u].Unresolve();
 }
 
+void qCExternalValuesGo::GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_eReason, qIGoPtr const& a_roPtr)
+{
+    qIImmaterialGo::GoPtrUnresolving(a_eReason, a_roPtr);
+    bool bParent = false;
+    for (unsigned int u = 0; u < m_vParents.GetLength() && !bParent; ++u)
+        bParent = &m_vParents[u] == &a_roPtr;
+    // The object let go of may be gone already, and so may the others of a
+    // level being taken down: the set forgets its parents without reading
+    // them, and gets them back from the next parents list set.
+    if (bParent)
+        m_oValueSet.RemoveAllParents();
+}
+
 void qCExternalValuesGo::_Ui_SetTargetPtr(qCTGoPtr<qCGameObject> const& a_roPtr)
 {
     m_pTarget = a_roPtr;
-    if (qCGameObject* const pTarget = a_roPtr.Get())
+    // The editor hands an unresolved copy: the target pointer, once it
+    // follows the new name, tells the class; else the given pointer does.
+    qCGameObject* const pTarget = m_pTarget.Get() ? m_pTarget.Get() : a_roPtr.Get();
+    if (pTarget)
         m_oValueSet.SetTargetMetaClassId(pTarget->GetMetaClass()->GetId());
 }
 

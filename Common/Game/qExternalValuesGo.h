@@ -27,6 +27,9 @@ public:
     void OnGameRegister() override;
     void OnPostGameRegister() override;
     void OnGameUnregister() override;
+    // A parent pointer letting go of its object empties the value set's
+    // parents: the set must never keep the set of an object gone.
+    void GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_eReason, qIGoPtr const& a_roPtr) override;
 
     qCTGoPtr<qCGameObject> const& GetTargetPtr() const { return m_pTarget; }
     void _Ui_SetTargetPtr(qCTGoPtr<qCGameObject> const& a_roPtr);

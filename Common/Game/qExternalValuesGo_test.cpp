@@ -167,3 +167,103 @@ TEST_F(ExternalValuesFixture, ParentsDropDuplicatesAndOnlyMatchingResolvedOnesRe
     EXPECT_EQ(oMinor0._Ui_GetParents().GetLength(), 0u);
     m_oTimerParent.OnGameUnregister();
 }
+
+TEST_F(ExternalValuesFixture, AParentGoneLeavesNothingOfItsSetBehind)
+{
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    m_oValues.m_pTarget.SetTargetName("level:Timer"_qs);
+    auto* const pParent = new qCExternalValuesTestGo;
+    pParent->SetGoName("Short-lived"_qs);
+    pParent->m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    AddLoopDuration(pParent->m_oValueSet, 3.0f);
+    g_mGameCallTestObjects["Short-lived"] = pParent;
+    qCExternalValuesGo::tParents vList;
+    vList.AddParam(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default)
+        .SetTargetName("level:Short-lived"_qs);
+    m_oValues._Ui_SetParents(vList);
+    ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+    // Growing the list moves the pointers, which lets go of nothing.
+    for (int i = 0; i < 40; ++i)
+        m_oValues._Ui_AddParent();
+    ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+    m_oValues.OnGameRegister();
+    ASSERT_TRUE(m_oValues.Apply());
+    EXPECT_EQ(m_oTimer.m_fLoopDuration, 3.0f) << "the parent's value";
+
+    // The level goes: this object lets go of its pointers, then the parent is freed.
+    m_oValues.OnGameUnregister();
+    EXPECT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 0u);
+    g_mGameCallTestObjects.erase("Short-lived");
+    delete pParent;
+    m_oTimer.m_fLoopDuration = 5.0f;
+    m_oValues.OnGameRegister();
+    EXPECT_TRUE(m_oValues.Apply()) << "reads nothing of the freed parent";
+    EXPECT_EQ(m_oTimer.m_fLoopDuration, 5.0f);
+    EXPECT_STREQ(m_oValues._Ui_GetParents()[0].GetTargetName().m_sz, "level:Short-lived") << "kept for saving";
+    m_oValues.OnGameUnregister();
+}
+
+// Written by hand after the game-object part, a value of its own in each
+// field: the set (its class id), the target, then two parents.
+TEST_F(ExternalValuesFixture, AHandWrittenRecordFillsEachField)
+{
+    qCExternalValuesTestGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    size_t const uSet = sFresh.find("=C9\n{\nu|TargetClassId=0\n");
+    ASSERT_NE(uSet, std::string::npos) << sFresh;
+    std::string const sPointer = "i|=2\ns|=";
+    ASSERT_NE(sFresh.find(sPointer, uSet), std::string::npos) << sFresh;
+    std::string const sHand = sFresh.substr(0, uSet) +
+                              "=C9\n{\nu|TargetClassId=8110\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n" +
+                              sPointer + "level:Toggle\n// typeof(_qCVector)\nu|Vector.Length=2\n" + sPointer +
+                              "level:ToggleValues\n" + sPointer + "level:Nobody\n}\n";
+    qCExternalValuesTestGo o;
+    ASSERT_TRUE(qTestLoadText(sHand, o)) << sHand;
+    EXPECT_EQ(o.m_oValueSet.GetTargetMetaClassId(), qCTimerGo::c_uClassId);
+    EXPECT_STREQ(o.m_pTarget.GetTargetName().m_sz, "level:Toggle");
+    ASSERT_EQ(o._Ui_GetParents().GetLength(), 2u);
+    EXPECT_STREQ(o._Ui_GetParents()[0].GetTargetName().m_sz, "level:ToggleValues");
+    EXPECT_STREQ(o._Ui_GetParents()[1].GetTargetName().m_sz, "level:Nobody");
+    EXPECT_EQ(o._Ui_GetParents()[1].GetOwner(), &o) << "bound to the object";
+    EXPECT_EQ(qTestSaveText(o), sHand);
+}
+
+// The editor writes the target through the reflected property with a copy
+// that is not resolved; code may hand a resolved pointer to an object not
+// registered.
+TEST_F(ExternalValuesFixture, SettingTheTargetGivesTheSetItsClass)
+{
+    qIMetaField const* const pTarget =
+        static_cast<qCMetaClass const*>(qCTRegisterClass<qCExternalValuesGo>::ms_pMetaClass)->FindField(140872334, false);
+    ASSERT_NE(pTarget, nullptr);
+    struct Row { bool bRegistered, bGivenResolved; char const* szName; unsigned int uClassId; } const aRows[] = {
+        {true, false, "level:Timer", qCTimerGo::c_uClassId},
+        {true, false, "level:Toggle", qCToggleGo::c_uClassId},
+        {false, true, "level:Toggle", qCToggleGo::c_uClassId},
+        {false, false, "level:Toggle", 77u},                    // nothing resolved: the class stays
+        {true, false, "level:Nobody", 77u},
+    };
+    for (Row const& r : aRows)
+    {
+        SCOPED_TRACE(std::string(r.szName) + (r.bRegistered ? " registered" : "") + (r.bGivenResolved ? " given resolved" : ""));
+        qCExternalValuesTestGo o;
+        o.m_oValueSet.SetTargetMetaClassId(77u);
+        if (r.bRegistered)
+            o.OnGameRegister();
+        qCVariant oValue;
+        pTarget->_GetValue(&o, oValue, 0xFFFFFFFFu, 0);
+        ASSERT_FALSE(oValue.IsEmpty());
+        auto& roGiven = const_cast<qCTGoPtr<qCGameObject>&>(oValue.GetValue<qCTGoPtr<qCGameObject>>());
+        roGiven.SetTargetName(qCTStr<char>(r.szName));
+        if (r.bGivenResolved)
+        {
+            ASSERT_NE(roGiven._TryToResolve(qSGoPtrResolvingChangeReason::Registration), nullptr);
+        }
+        ASSERT_TRUE(pTarget->SetValue(&o, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_STREQ(o.GetTargetPtr().GetTargetName().m_sz, r.szName);
+        EXPECT_EQ(o.m_oValueSet.GetTargetMetaClassId(), r.uClassId);
+        roGiven.Unresolve();
+        if (r.bRegistered)
+            o.OnGameUnregister();
+    }
+}

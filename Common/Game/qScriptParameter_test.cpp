@@ -167,3 +167,30 @@ TEST(qIScriptParameter, Registration)
         EXPECT_STREQ(pField->GetLabel().m_sz, c.szLabel) << c.uMember;
     }
 }
+
+// Written by hand, a value of its own in each field: the name, the switch,
+// then the kind's value.
+TEST(qIScriptParameter, HandWrittenRecordsFillEachField)
+{
+    qCScriptParameterInt oInt;
+    qCScriptParameterFloat oFloat;
+    qCScriptParameterString oText;
+    qCScriptParameterGoPtr oGo;
+    struct Row { qIScriptParameter* p; char const* szValue; } const aRows[] = {
+        {&oInt, "i|=-7\n"}, {&oFloat, "f|=2.75\n"}, {&oText, "s|=a b\n"}, {&oGo, "i|=2\ns|=level:Door\n"},
+    };
+    for (Row const& r : aRows)
+    {
+        std::string const sFresh = qTestSaveText(*r.p);
+        size_t const uFields = sFresh.rfind("{\ns|=\nb|=0\n");
+        ASSERT_NE(uFields, std::string::npos) << sFresh;
+        std::string const sHand = sFresh.substr(0, uFields) + "{\ns|=lives\nb|=1\n" + r.szValue + "}\n";
+        ASSERT_TRUE(qTestLoadText(sHand, *r.p)) << sHand;
+        EXPECT_STREQ(r.p->GetName().m_sz, "lives") << r.szValue;
+        EXPECT_TRUE(r.p->m_bOverride) << r.szValue;
+    }
+    EXPECT_EQ(oInt.m_iValue, -7);
+    EXPECT_EQ(oFloat.m_fValue, 2.75f);
+    EXPECT_STREQ(oText.m_sValue.m_sz, "a b");
+    EXPECT_STREQ(oGo.m_pValue.GetTargetName().m_sz, "level:Door");
+}

@@ -23,11 +23,14 @@ void SetSourceClass(qCMetaClass& a_roMetaClass, qCTStr<char> const& a_rsLabel)
     a_roMetaClass.SetIcon("Editor/Icon/16-file-page.png"_qs);
 }
 
-// Whether a component of the path is "..", with either separator.
-bool LeavesItsRoot(qCTStr<char> const& a_rsPath)
+// Whether a component of the path is "..", with either separator, or the
+// path is absolute where no root comes before it.
+bool LeavesItsRoot(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsRoot)
 {
     char const* const sz = a_rsPath.m_sz;
     unsigned int const uLength = a_rsPath.GetLength();
+    if (!a_rsRoot.GetLength() && uLength && (sz[0] == '/' || sz[0] == '\\' || (uLength > 1 && sz[1] == ':')))
+        return true;
     unsigned int uStart = 0;
     for (unsigned int u = 0; u <= uLength; ++u)
     {
@@ -81,10 +84,11 @@ void qCConfigFileEntryGo::GameStart()
 {
     qCGameObject::GameStart();
     m_sReadValue.Clear();
+    qCTStr<char> const sRoot = g_oArchiveManager.GetRootDirectory();
     if (!m_sFileName.GetLength() || !m_sSection.GetLength() || !m_sExpectedValue.GetLength()
-        || qSettingsSourceGoLocal::LeavesItsRoot(m_sFileName))
+        || qSettingsSourceGoLocal::LeavesItsRoot(m_sFileName, sRoot))
         return;
-    qCTString<char> sPath = g_oArchiveManager.GetRootDirectory();
+    qCTString<char> sPath = sRoot;
     sPath += m_sFileName.m_sz;
     qCConfigFile oFile;
     if (!oFile.Open(sPath))

@@ -15,7 +15,8 @@ class qCConfigFileEntryGo : public qIImmaterialGo
     bool Serialize(qISerializer& a_roSerializer) override;     // game object, file, section, entry, expected
     void BuildShortName(qCTString<char>& a_rsOut) const override;   // appends "<section>-<entry>" when both are set
     // Reads only with a file, a section and an expected value; a file name
-    // with a ".." component would leave the resource root and reads nothing.
+    // with a ".." component, or an absolute one while the resource root is
+    // empty, would leave the root and reads nothing.
     void GameStart() override;
 
     bool Sc_HasExpectedValue() const { return m_sReadValue.Equals(m_sExpectedValue); }

@@ -73,6 +73,20 @@ TEST_F(SettingsSourceFixture, ConfigEntryReadsAtStartAndComparesExactly)
         EXPECT_EQ(o.Sc_HasExpectedValue(), r.bHas);
         EXPECT_EQ(o.Sc_HasNotExpectedValue(), !r.bHas);
     }
+    // With no resource root, a name that is absolute would leave it too.
+    g_sArchiveManagerResourceRootDirectory.Clear();
+    {
+        std::string const sOutside = m_oFolder / "Outside.ini";
+        qCConfigFileEntryGo o;
+        o.m_sFileName = qCTStr<char>(sOutside.c_str());
+        o.m_sSection = "Video"_qs;
+        o.m_sEntry = "Width"_qs;
+        o.m_sExpectedValue = "1280"_qs;
+        o.GameStart();
+        EXPECT_STREQ(o.GetReadValue().m_sz, "") << sOutside;
+    }
+    g_sArchiveManagerResourceRootDirectory = qCTStr<char>((m_oFolder / "Root/").c_str());
+
     // Read once per start: a later change of the file waits for the next start.
     qCConfigFileEntryGo o;
     o.m_sFileName = "Settings.ini"_qs;
@@ -175,4 +189,33 @@ TEST_F(SettingsSourceFixture, ShortNamesAndStoredForms)
     EXPECT_STREQ(static_cast<qCMetaClass const*>(qCTRegisterClass<qCCommandLineArgGo>::ms_pMetaClass)
                      ->FindMember(140872322, false)->GetName().m_sz,
                  "Sc_IsNotInCommandLine");
+}
+
+// Written by hand after the game-object part, a text of its own in each field.
+TEST_F(SettingsSourceFixture, HandWrittenRecordsFillEachField)
+{
+    qCConfigFileEntryGo oFreshEntry;
+    qCCommandLineArgGo oFreshArg;
+    // The fresh objects' texts end with their empty fields.
+    auto const Hand = [](std::string const& a_sFresh, unsigned int a_uFields, std::string const& a_sFields)
+    {
+        std::string sTail;
+        for (unsigned int u = 0; u < a_uFields; ++u)
+            sTail += "s|=\n";
+        sTail += "}\n";
+        EXPECT_EQ(a_sFresh.substr(a_sFresh.size() - sTail.size()), sTail) << a_sFresh;
+        return a_sFresh.substr(0, a_sFresh.size() - sTail.size()) + a_sFields + "}\n";
+    };
+    qCConfigFileEntryGo oEntry;
+    ASSERT_TRUE(qTestLoadText(Hand(qTestSaveText(oFreshEntry), 4,
+                                   "s|=Config/Deep.ini\ns|=Video\ns|=Width\ns|=640\n"),
+                              oEntry));
+    EXPECT_STREQ(oEntry.m_sFileName.m_sz, "Config/Deep.ini");
+    EXPECT_STREQ(oEntry.m_sSection.m_sz, "Video");
+    EXPECT_STREQ(oEntry.m_sEntry.m_sz, "Width");
+    EXPECT_STREQ(oEntry.m_sExpectedValue.m_sz, "640");
+    qCCommandLineArgGo oArg;
+    ASSERT_TRUE(qTestLoadText(Hand(qTestSaveText(oFreshArg), 2, "s|=-autolevel=\ns|=Forest\n"), oArg));
+    EXPECT_STREQ(oArg.m_sArgName.m_sz, "-autolevel=");
+    EXPECT_STREQ(oArg.m_sArgExpectedValue.m_sz, "Forest");
 }
