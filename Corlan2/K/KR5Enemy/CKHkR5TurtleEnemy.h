@@ -158,6 +158,7 @@ public:
 
 private:
     void EnterHit();  // the pending blow's damage, flinch, voice and effects
+    bool FlinchOver(float a_fDelta) const;  // animation 4 ends in this step, or it cannot play
     void AddContact(IKLife* a_pLife);
     void FreeContacts();
     // The spears placed for a share a_fShare of their way out (0 in, 1 out).
