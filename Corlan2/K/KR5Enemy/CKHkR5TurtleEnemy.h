@@ -78,7 +78,7 @@ public:
     void SetKilled(bool a_bKilled) override;  // and its mirror told, as the common enemy's
     void Initialize() override;
     void OnPreSpawn() override {}
-    void OnPostSpawn() override;
+    void OnPostSpawn() override;  // alive again, its hit points back
     void OnPreDespawn() override;
     void OnPostDespawn() override;  // its mirror told
     // At the place exactly, facing a_vDirection; into Move whatever the kind.

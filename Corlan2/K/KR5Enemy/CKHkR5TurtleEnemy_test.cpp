@@ -274,6 +274,37 @@ TEST(CKHkR5TurtleEnemy, ADeadlyContactKillsItWithoutABlow)
     EXPECT_EQ(e.GetState(), T::c_u8NoState) << "it bursts";
 }
 
+TEST(CKHkR5TurtleEnemy, ASpawnedTurtleIsNotKilledWhateverItsPast)
+{
+    // Built killed, or killed by its squad's despawn after a burst: spawned
+    // again from its pool, it walks and fights.
+    for (bool bBurstBefore : {false, true})
+    {
+        STurtle k;
+        T& e = k.w.m_Enemy;
+        k.w.m_Leader.Place({0, 0, 15});
+        if (bBurstBefore)
+        {
+            k.Spawn({0, 0, 0});
+            e.m_u8HitPoints = 1;
+            k.Frame(true);
+            k.Frame(false);
+            ASSERT_EQ(e.GetState(), T::c_u8NoState);
+            e.OnPreDespawn();
+        }
+        e.SetKilled(true);
+        k.Spawn({0, 0, 0});
+        EXPECT_FALSE(e.m_u32Flags & IKHkEnemy::eLifeKilled) << bBurstBefore;
+        EXPECT_FALSE(e.m_u32Flags & T::eFlagFinished) << bBurstBefore;
+        for (int i = 0; i < 3; ++i)
+        {
+            k.Frame(false);
+        }
+        EXPECT_EQ(e.GetState(), T::eStateMove) << bBurstBefore;
+        EXPECT_EQ(e.m_u8HitPoints, 3) << bBurstBefore;
+    }
+}
+
 TEST(CKHkR5TurtleEnemy, ItWalksWithoutTurningItsNode)
 {
     STurtle k;
