@@ -231,6 +231,22 @@ TEST(CKHkR5TurtleEnemy, ItsMessages)
         e.MessageProc(0x0C32, &none);
         EXPECT_EQ(kr5enemy::Vec(none.m_vHitPosition), "(7.0000 7.0000 7.0000)") << "no volume: untouched";
     }
+    // A valid index: that entry, its three values and its damage byte; not entry 0.
+    SHeroHitProperties aEntries[2];
+    aEntries[0].m_afValues[0] = 99.0f;
+    aEntries[1].m_afValues[0] = 2.0f;
+    aEntries[1].m_afValues[1] = 3.0f;
+    aEntries[1].m_afValues[2] = 4.0f;
+    aEntries[1].m_u8Byte0 = 5;
+    TKGameArray<SHeroHitProperties>& table = k.w.m_Group.m_HitProperties;
+    ASSERT_TRUE(table.Add(aEntries[0]) && table.Add(aEntries[1]));
+    k.w.m_Cpnt.m_iHitPropsIndex = 1;
+    SHeroHitProperties answer;
+    EXPECT_EQ(e.MessageProc(0x0C32, &answer), 0u);
+    EXPECT_EQ(answer.m_afValues[0], 2.0f);
+    EXPECT_EQ(answer.m_afValues[1], 3.0f);
+    EXPECT_EQ(answer.m_afValues[2], 4.0f);
+    EXPECT_EQ(answer.m_u8Byte0, 5);
 }
 
 TEST(CKHkR5TurtleEnemy, AHeldContactStrikesOnceAndATouchAgainStrikesAgain)
