@@ -199,6 +199,9 @@ void CKHkR5TurtleEnemy::OnPostSpawn()
     AsleepBVByType(3);
     CKR5TurtleEnemyCpnt* pCpnt = GetTurtleCpnt();
     m_u8HitPoints = pCpnt ? pCpnt->m_u8StartHitPoints : 0;
+    // Built killed, and killed again by every despawn: alive from here, or
+    // its first frame would burst it, and heroes would pass it by.
+    SetKilled(false);
     if (ICollisionMesh* pBody = m_ppGrounds && m_u8GroundCount > 0 ? m_ppGrounds[0] : nullptr)
     {
         pBody->SetActive(true);

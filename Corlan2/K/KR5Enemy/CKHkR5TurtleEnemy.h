@@ -78,7 +78,7 @@ public:
     void SetKilled(bool a_bKilled) override;  // and its mirror told, as the common enemy's
     void Initialize() override;
     void OnPreSpawn() override {}
-    void OnPostSpawn() override;
+    void OnPostSpawn() override;  // alive again, its hit points back
     void OnPreDespawn() override;
     void OnPostDespawn() override;  // its mirror told
     // At the place exactly, facing a_vDirection; into Move whatever the kind.
@@ -158,6 +158,7 @@ public:
 
 private:
     void EnterHit();  // the pending blow's damage, flinch, voice and effects
+    bool FlinchOver(float a_fDelta) const;  // animation 4 ends in this step, or it cannot play
     void AddContact(IKLife* a_pLife);
     void FreeContacts();
     // The spears placed for a share a_fShare of their way out (0 in, 1 out).

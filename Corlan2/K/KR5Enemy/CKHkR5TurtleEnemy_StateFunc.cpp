@@ -10,6 +10,9 @@
 #include "Corlan2/K/KR5Enemy/KR5EnemyMaths.h"
 #include "K/KBasic/KReference.h"
 #include "K/KBasic/KVector3Ops.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 
 namespace
 {
@@ -185,7 +188,25 @@ uint8_t CKHkR5TurtleEnemy::UpdateHitState(IKTime* a_pTime, STATE_EVENT a_eEvent,
     {
         return eStateDead;
     }
-    return IsAnimFinished(4, kr5enemy::FrameDelta(a_pTime)) ? eStateMove : eStateHit;
+    return FlinchOver(kr5enemy::FrameDelta(a_pTime)) ? eStateMove : eStateHit;
+}
+
+bool CKHkR5TurtleEnemy::FlinchOver(float a_fDelta) const
+{
+    // A flinch that cannot play, or has no length, would hold it in Hit for ever.
+    CAnimatedNode* pNode = GetAnimatedNode();
+    bool const bPlayable = pNode && m_pAnimationDictionary && 4 < m_pAnimationDictionary->m_u32Count &&
+                           4 < AnimationCount() && m_pAnimationDictionary->m_ppAnimations[4];
+    if (!bPlayable)
+    {
+        return true;
+    }
+    CAnimation const* pPlaying = pNode->m_pNextAnimation;
+    if (m_u8CurAnim == 4 && !(pPlaying && pPlaying->duration > 0.0f))
+    {
+        return true;
+    }
+    return IsAnimFinished(4, a_fDelta);
 }
 
 uint8_t CKHkR5TurtleEnemy::UpdateDeadState(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t)

@@ -1,7 +1,7 @@
 // The turtle formation: its registration and records, its messages, one blow
 // per contact, the deadly contact, its facing kept, the obstacle under it,
 // its animation stepping and spears, the attack's pause and re-aim, and the
-// bonuses of its death.
+// bonuses of its death, and a flinch that cannot play.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,10 +155,19 @@ TEST(CKHkR5TurtleEnemy, TheComponentReadsItsFieldsThenTheExplosion)
     EXPECT_EQ(file.m_Bytes.size(), common.m_Bytes.size() + 46 + blast.m_Bytes.size());
     CKR5TurtleEnemyCpnt c;
     ASSERT_EQ(ksquadtest::LoadFrom(c, file.m_Bytes), 1);
+    // Every field its own value, so two fields read in each other's place fail.
     EXPECT_EQ(c.m_u32Value, 7u);
+    EXPECT_EQ(c.m_fAttackDistance, 4.5f);
+    EXPECT_EQ(c.m_fAnticipTime, 0.75f);
+    EXPECT_EQ(c.m_fChargeTime, 1.25f);
+    EXPECT_EQ(c.m_fNoAttackTime, 2.5f);
     EXPECT_EQ(c.m_fChargeDistance, 6.0f);
     EXPECT_EQ(c.m_iHitPropsIndex, -1);
     EXPECT_EQ(c.m_u8StartHitPoints, 9);
+    EXPECT_EQ(c.m_fMoveAnimSpeed, 1.5f);
+    EXPECT_EQ(c.m_fPilumRaise, 0.3f);
+    EXPECT_EQ(c.m_fPilumScale, 1.75f);
+    EXPECT_EQ(c.m_fPilumOutTime, 0.2f);
     EXPECT_EQ(c.m_fPilumInTime, 0.6f);
     EXPECT_EQ(c.m_oDeathExplosion.m_fLargestRadius, 3.5f) << "after the dropped byte";
     for (size_t uCut : {size_t(1), blast.m_Bytes.size(), blast.m_Bytes.size() + 20})
@@ -222,6 +231,22 @@ TEST(CKHkR5TurtleEnemy, ItsMessages)
         e.MessageProc(0x0C32, &none);
         EXPECT_EQ(kr5enemy::Vec(none.m_vHitPosition), "(7.0000 7.0000 7.0000)") << "no volume: untouched";
     }
+    // A valid index: that entry, its three values and its damage byte; not entry 0.
+    SHeroHitProperties aEntries[2];
+    aEntries[0].m_afValues[0] = 99.0f;
+    aEntries[1].m_afValues[0] = 2.0f;
+    aEntries[1].m_afValues[1] = 3.0f;
+    aEntries[1].m_afValues[2] = 4.0f;
+    aEntries[1].m_u8Byte0 = 5;
+    TKGameArray<SHeroHitProperties>& table = k.w.m_Group.m_HitProperties;
+    ASSERT_TRUE(table.Add(aEntries[0]) && table.Add(aEntries[1]));
+    k.w.m_Cpnt.m_iHitPropsIndex = 1;
+    SHeroHitProperties answer;
+    EXPECT_EQ(e.MessageProc(0x0C32, &answer), 0u);
+    EXPECT_EQ(answer.m_afValues[0], 2.0f);
+    EXPECT_EQ(answer.m_afValues[1], 3.0f);
+    EXPECT_EQ(answer.m_afValues[2], 4.0f);
+    EXPECT_EQ(answer.m_u8Byte0, 5);
 }
 
 TEST(CKHkR5TurtleEnemy, AHeldContactStrikesOnceAndATouchAgainStrikesAgain)
@@ -263,6 +288,37 @@ TEST(CKHkR5TurtleEnemy, ADeadlyContactKillsItWithoutABlow)
     EXPECT_EQ(kr5enemy::Vec(e.m_v3HitPos), "(0.5000 1.0000 0.0000)");
     k.Frame(false);
     EXPECT_EQ(e.GetState(), T::c_u8NoState) << "it bursts";
+}
+
+TEST(CKHkR5TurtleEnemy, ASpawnedTurtleIsNotKilledWhateverItsPast)
+{
+    // Built killed, or killed by its squad's despawn after a burst: spawned
+    // again from its pool, it walks and fights.
+    for (bool bBurstBefore : {false, true})
+    {
+        STurtle k;
+        T& e = k.w.m_Enemy;
+        k.w.m_Leader.Place({0, 0, 15});
+        if (bBurstBefore)
+        {
+            k.Spawn({0, 0, 0});
+            e.m_u8HitPoints = 1;
+            k.Frame(true);
+            k.Frame(false);
+            ASSERT_EQ(e.GetState(), T::c_u8NoState);
+            e.OnPreDespawn();
+        }
+        e.SetKilled(true);
+        k.Spawn({0, 0, 0});
+        EXPECT_FALSE(e.m_u32Flags & IKHkEnemy::eLifeKilled) << bBurstBefore;
+        EXPECT_FALSE(e.m_u32Flags & T::eFlagFinished) << bBurstBefore;
+        for (int i = 0; i < 3; ++i)
+        {
+            k.Frame(false);
+        }
+        EXPECT_EQ(e.GetState(), T::eStateMove) << bBurstBefore;
+        EXPECT_EQ(e.m_u8HitPoints, 3) << bBurstBefore;
+    }
 }
 
 TEST(CKHkR5TurtleEnemy, ItWalksWithoutTurningItsNode)
@@ -501,5 +557,39 @@ TEST(CKHkR5TurtleEnemy, DeathSpawnsTenBonusesUnlessOverAHole)
             EXPECT_NEAR(t.y, 5.0f, 1e-4f);
             EXPECT_NEAR(t.z, 2.5f * u2, 1e-3f) << i;
         }
+    }
+}
+
+
+TEST(CKHkR5TurtleEnemy, AFlinchItCannotPlayEndsAtOnce)
+{
+    // Without a node, without animation 4 in its dictionary, or with one of
+    // no length, the flinch cannot play out: the turtle must not stand in Hit
+    // for ever.
+    enum ECase
+    {
+        eNoNode,
+        eNoFlinch,
+        eFlinchOfNoLength,
+    };
+    for (ECase eCase : {eNoNode, eNoFlinch, eFlinchOfNoLength})
+    {
+        STurtle k;
+        T& e = k.w.m_Enemy;
+        k.Spawn({0, 0, 0});
+        k.w.m_Leader.Place({0, 0, 15});  // out of its reach: back in Move it stays there
+        switch (eCase)
+        {
+        case eNoNode: e.m_apRefs[1] = nullptr; break;
+        case eNoFlinch: k.w.m_Dictionary.m_u32Count = 4; break;
+        case eFlinchOfNoLength: k.w.m_aAnims[4].duration = 0.0f; break;
+        }
+        k.Frame(true);
+        ASSERT_EQ(e.GetState(), T::eStateHit) << eCase;
+        EXPECT_EQ(e.m_u8HitPoints, 2) << eCase;
+        k.Frame(false);
+        k.Frame(false);
+        EXPECT_EQ(e.GetState(), T::eStateMove) << eCase;
+        e.m_apRefs[1] = &k.w.m_Node;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/Grid/KTestR5BossGrid.h"
+#include "K/KCore/KTestClasses.h"
 
 // The sanitizers' allocation hooks; a plain build skips the allocation check.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(void const volatile*, size_t),
@@ -41,8 +42,9 @@ TEST(CKR5BossGrid, TheRecordsLandEveryField)
     CKR5BossCell cells[6];
     CKR5BossCell other;
     CKR5BossGrid trap;  // not a boss trap: the cell keeps none
+    TKTestClass<2, 261, IKSerializable> bossTrap;
     std::vector<IKSerializable*> objects = {nullptr, &grid, &cells[0], &cells[1], &cells[2],
-                                            &cells[3], &cells[4], &cells[5], &trap, &other};
+                                            &cells[3], &cells[4], &cells[5], &trap, &other, &bossTrap};
     std::vector<IKSerializable*> handles(objects.begin() + 1, objects.end());
     CKTestLoadingInterface table;
     table.m_pObjects = &objects;
@@ -87,6 +89,13 @@ TEST(CKR5BossGrid, TheRecordsLandEveryField)
                             &table);
     ASSERT_EQ(cells[1].Load(&wrongFile, eSerializationLevel), 1);
     EXPECT_EQ(cells[1].m_pGrid, nullptr);
+    // A boss trap on the cell is kept, in its own field.
+    kr5boss::SCellRecord trapped{&grid, &bossTrap, 2, 1, 0, 255};
+    CKTestMemFile trappedFile(
+        kr5boss::WrittenWithHandles(handles, [&](IKFile* f) { return kr5boss::WriteCell(f, trapped); }), &table);
+    ASSERT_EQ(cells[2].Load(&trappedFile, eSerializationLevel), 1);
+    EXPECT_EQ(cells[2].m_pTrap, &bossTrap);
+    EXPECT_EQ(cells[2].m_pGrid, &grid);
 
     // Every truncation of either record fails and leaves the grid empty.
     for (size_t uCut = 0; uCut < gridFile.m_Bytes.size(); ++uCut)
@@ -392,3 +401,4 @@ TEST(CKR5BossGrid, ASearchAllocatesNothing)
     EXPECT_EQ(arena.m_Grid.m_u32PathStatus, 33u);
 }
 }  // namespace
+
