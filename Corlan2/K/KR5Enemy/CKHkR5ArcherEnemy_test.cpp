@@ -161,7 +161,7 @@ TEST(CKHkR5ArcherEnemy, TheComponentReadsItsTimesBoundedByTheCapAndTheBytesLeft)
 
 // The archer's own tail of the component's record written by hand (speed,
 // count, the times in order); another pass reads nothing of the archer's and
-// keeps what the level gave, the hook's arrow too.
+// keeps what the level gave, the hook's arrow and death projectile too.
 TEST(CKHkR5ArcherEnemy, AHandWrittenTailAndAnotherPassThatKeepsIt)
 {
     CKR5EnemyCpnt base;
@@ -184,10 +184,11 @@ TEST(CKHkR5ArcherEnemy, AHandWrittenTailAndAnotherPassThatKeepsIt)
     Check("level");
 
     kr5enemy::CShotType arrow;
+    kr5enemy::CShotType death;
     kenemy::SEnemyData d;
     d.m_pEnemyCpnt = &c;
     CKTestMemFile hookFile;
-    ASSERT_TRUE(kr5enemy::WriteVariantHook(&hookFile, d, nullptr, &arrow));
+    ASSERT_TRUE(kr5enemy::WriteVariantHook(&hookFile, d, &death, &arrow));
     CKHkR5ArcherEnemy archer;
     ASSERT_EQ(ksquadtest::LoadFrom(archer, hookFile.m_Bytes), 1);
     for (ESerializationType eType : {eSerializationGame, eSerializationActivePlayer})
@@ -197,6 +198,7 @@ TEST(CKHkR5ArcherEnemy, AHandWrittenTailAndAnotherPassThatKeepsIt)
         Check("another pass");
         EXPECT_EQ(archer.Load(&empty, eType), 1) << eType;
         EXPECT_EQ(archer.m_pArrowProjectile, &arrow) << eType;
+        EXPECT_EQ(archer.m_pDeathProjectile, &death) << eType;
     }
     archer.Destroy();
     c.Destroy();

@@ -49,7 +49,11 @@ SKMirrorEntitySettings const* CKHkR5Enemy::GetMirrorEntitySettings() const
 
 int CKHkR5Enemy::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    m_pDeathProjectile = nullptr;
+    // Only the level pass carries the projectile: the others keep it.
+    if (a_eType == eSerializationLevel)
+    {
+        m_pDeathProjectile = nullptr;
+    }
     if (IKHkEnemy::Load(a_pFile, a_eType) != 1)
     {
         return 0;
