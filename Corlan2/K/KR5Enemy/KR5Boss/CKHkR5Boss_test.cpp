@@ -201,8 +201,8 @@ TEST(CKHkR5Boss, AHandWrittenRecordLandsEveryNumberInItsField)
         }
     };
     auto Record = [&](auto& a_rData) {
-        std::vector<uint8_t> const r =
-            kr5boss::WrittenWithHandles(handles, [&a_rData](IKFile* f) { return a_rData.Save(f, eSerializationLevel); });
+        std::vector<uint8_t> const r = kr5boss::WrittenWithHandles(
+            handles, [&a_rData](IKFile* f) { return a_rData.Save(f, eSerializationLevel); });
         bytes.insert(bytes.end(), r.begin(), r.end());
     };
     auto Records = [&](auto& a_aData) {
@@ -227,7 +227,8 @@ TEST(CKHkR5Boss, AHandWrittenRecordLandsEveryNumberInItsField)
     {
         U32(0);  // an empty trigger starter
     }
-    Floats(3 + 4 + 3 + 18 + 6);  // position 3-5, walk 6, usable 7, mount 8-9, impulse 10-12, timings 13-30, vibrations 31-36
+    // Position 3-5, walk 6, usable 7, mount 8-9, impulse 10-12, timings 13-30, vibrations 31-36.
+    Floats(3 + 4 + 3 + 18 + 6);
     Bytes(6);                    // intensities 201-206
     Floats(1 + 3 + 2);           // vibration distance 37, ranges 38-40, footstep 41-42
     Bytes(2);                    // damage 207, life points 208
