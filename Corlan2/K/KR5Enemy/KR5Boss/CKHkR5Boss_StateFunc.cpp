@@ -75,18 +75,28 @@ uint8_t CKHkR5Boss::ReturnNextMovementState() const
 
 void CKHkR5Boss::SetOrientation(float a_fDegrees)
 {
-    int const iAngle = int(a_fDegrees);
+    // Truncated as a float: a NaN or a huge angle has no integer to become.
+    float const fAngle = std::trunc(a_fDegrees);
     uint32_t u32Step;
-    switch (iAngle)
+    if (fAngle == 90.0f)
     {
-    case 90: u32Step = 1; break;
-    case -90: u32Step = 3; break;
-    case 180: u32Step = 2; break;
-    default: return;
+        u32Step = 1;
+    }
+    else if (fAngle == -90.0f)
+    {
+        u32Step = 3;
+    }
+    else if (fAngle == 180.0f)
+    {
+        u32Step = 2;
+    }
+    else
+    {
+        return;
     }
     if (m_pBossNode)
     {
-        m_pBossNode->LocalRotate(CVector3(0.0f, 1.0f, 0.0f), float(iAngle));
+        m_pBossNode->LocalRotate(CVector3(0.0f, 1.0f, 0.0f), fAngle);
     }
     m_u32OrientationIndex = (m_u32OrientationIndex + u32Step) & 3;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,160 @@ TEST(CKHkR5Boss, ReferencesOfAnotherKindReadAsNull)
     EXPECT_EQ(boss.m_ppSequences[1], nullptr);
 }
 
+// The record written out by hand in the file's order, every number its own
+// value (floats count up from 1, bytes from 201), so that two fields read in
+// each other's place fail here even if a writer swapped them alike. The
+// effect data go in through their own classes' records.
+TEST(CKHkR5Boss, AHandWrittenRecordLandsEveryNumberInItsField)
+{
+    SBossFixture fixture;
+    ASSERT_TRUE(fixture.m_Arena.m_bLoaded);
+    std::vector<IKSerializable*> const handles(fixture.m_Objects.begin() + 1, fixture.m_Objects.end());
+    std::vector<uint8_t> bytes =
+        kr5boss::WrittenWithHandles(handles, [](IKFile* f) { return khero::WriteHookBasics(f, nullptr); });
+    auto Raw = [&bytes](void const* a_p, size_t a_uSize) {
+        auto const* p = static_cast<uint8_t const*>(a_p);
+        bytes.insert(bytes.end(), p, p + a_uSize);
+    };
+    auto U32 = [&](uint32_t a_u) { Raw(&a_u, 4); };
+    float fNext = 1.0f;
+    auto Floats = [&](int a_iCount) {
+        for (int i = 0; i < a_iCount; ++i, fNext += 1.0f)
+        {
+            Raw(&fNext, 4);
+        }
+    };
+    uint8_t u8Next = 201;
+    auto Bytes = [&](int a_iCount) {
+        for (int i = 0; i < a_iCount; ++i, ++u8Next)
+        {
+            Raw(&u8Next, 1);
+        }
+    };
+    auto Record = [&](auto& a_rData) {
+        std::vector<uint8_t> const r = kr5boss::WrittenWithHandles(
+            handles, [&a_rData](IKFile* f) { return a_rData.Save(f, eSerializationLevel); });
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    };
+    auto Records = [&](auto& a_aData) {
+        for (auto& d : a_aData)
+        {
+            Record(d);
+        }
+    };
+    CKHkR5Boss& s = fixture.m_Source;
+    constexpr uint32_t c_u32Null = 0, c_u32Grid = 1, c_u32Sequence0 = 2, c_u32Sequence1 = 3;
+    for (int i = 0; i < 6 + 4 + 15 + 22 + 2 + 7; ++i)
+    {
+        U32(c_u32Null);
+    }
+    U32(c_u32Grid);
+    for (int i = 0; i < 2 + 1 + 7 + 2 + 2; ++i)
+    {
+        U32(c_u32Null);
+    }
+    Floats(2);  // camera distances: 1, 2
+    for (int i = 0; i < 8; ++i)
+    {
+        U32(0);  // an empty trigger starter
+    }
+    // Position 3-5, walk 6, usable 7, mount 8-9, impulse 10-12, timings 13-30, vibrations 31-36.
+    Floats(3 + 4 + 3 + 18 + 6);
+    Bytes(6);                    // intensities 201-206
+    Floats(1 + 3 + 2);           // vibration distance 37, ranges 38-40, footstep 41-42
+    Bytes(2);                    // damage 207, life points 208
+    uint8_t const u8Count = 2;
+    Raw(&u8Count, 1);
+    U32(c_u32Sequence1);  // in reverse: the array keeps the file's order
+    U32(c_u32Sequence0);
+    Records(s.m_aShockWaves);
+    Floats(3 + 1);  // jump-over heights 43-45, shock-wave height 46
+    Records(s.m_aQuakes);
+    Record(s.m_ChargeEffect);
+    Records(s.m_aExplosions);
+    Record(s.m_Flash);
+    Records(s.m_aArcs);
+    Floats(2 + 1);  // arc intervals 47-48, arc duration 49
+    Record(s.m_PowerBall);
+    Floats(6 + 1 + 1 + 2 + 2);  // amplitudes 50-55, quake distance 56, wound 57, feet 58-59, trail 60-61
+    Bytes(1);                   // trail alpha 209
+    Floats(3);                  // lever effect 62-64
+    Bytes(1);                   // 210
+    Floats(3);                  // hit-point effect 65-67
+    Bytes(1);                   // 211
+    Floats(6);                  // ray 68-73
+    Bytes(1);                   // 212
+    Floats(2);                  // dodge 74-75
+    U32(0xA1B2C3D4u);
+
+    CKHkR5Boss boss;
+    ASSERT_EQ(fixture.Load(boss, bytes), 1);
+    EXPECT_EQ(boss.m_pGrid, &fixture.m_Arena.m_Grid);
+    EXPECT_EQ(boss.m_pSounds, nullptr);
+    ASSERT_EQ(boss.m_u8SequenceCount, 2);
+    EXPECT_EQ(boss.m_ppSequences[0], &fixture.m_aSequences[1]);
+    EXPECT_EQ(boss.m_ppSequences[1], &fixture.m_aSequences[0]);
+    struct SFloats
+    {
+        char const* m_szName;
+        float const* m_pfFirst;
+        int m_iCount;
+        float m_fFirst;
+    };
+    SFloats const aFloats[] = {
+        {"camera distances", boss.m_afCameraDistances, 2, 1},
+        {"initial position", &boss.m_vInitialPosition.x, 1, 3},
+        {"initial position y", &boss.m_vInitialPosition.y, 1, 4},
+        {"initial position z", &boss.m_vInitialPosition.z, 1, 5},
+        {"walk speed", &boss.m_fWalkSpeed, 1, 6},
+        {"usable distance", &boss.m_fUsableDistance, 1, 7},
+        {"mount height", &boss.m_fMountHeight, 1, 8},
+        {"mount duration", &boss.m_fMountDuration, 1, 9},
+        {"impulse horizontal", &boss.m_HeroImpulse.m_fHorizontalSpeed, 1, 10},
+        {"impulse vertical", &boss.m_HeroImpulse.m_fVerticalSpeed, 1, 11},
+        {"impulse deceleration", &boss.m_HeroImpulse.m_fDeceleration, 1, 12},
+        {"timings", boss.m_afTimings, 18, 13},
+        {"vibration durations", boss.m_afVibrationDurations, 6, 31},
+        {"vibration distance", &boss.m_fVibrationDistance, 1, 37},
+        {"attack ranges", boss.m_afAttackRanges, 3, 38},
+        {"footstep pitch", &boss.m_fFootstepPitch, 1, 41},
+        {"footstep spread", &boss.m_fFootstepSpread, 1, 42},
+        {"jump-over heights", boss.m_afJumpOverHeights, 3, 43},
+        {"shock-wave height", &boss.m_fShockWaveHeight, 1, 46},
+        {"arc intervals", boss.m_afArcIntervals, 2, 47},
+        {"arc duration", &boss.m_fArcDuration, 1, 49},
+        {"quake amplitudes", boss.m_afQuakeAmplitudes, 6, 50},
+        {"quake distance", &boss.m_fQuakeDistance, 1, 56},
+        {"wound time", &boss.m_fWoundTime, 1, 57},
+        {"foot down", &boss.m_fFootDownDistance, 1, 58},
+        {"foot up", &boss.m_fFootUpDistance, 1, 59},
+        {"trail fades", boss.m_afTrailFade, 2, 60},
+        {"lever effect", boss.m_afLeverEffectFade, 3, 62},
+        {"hit-point effect", boss.m_afHitPointEffectFade, 3, 65},
+        {"ray", boss.m_afRayFade, 6, 68},
+        {"dodge scale", &boss.m_fDodgeScale, 1, 74},
+        {"dodge time", &boss.m_fDodgeTime, 1, 75},
+    };
+    for (SFloats const& r : aFloats)
+    {
+        for (int i = 0; i < r.m_iCount; ++i)
+        {
+            EXPECT_EQ(r.m_pfFirst[i], r.m_fFirst + float(i)) << r.m_szName << " " << i;
+        }
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(boss.m_au8VibrationIntensities[i], 201 + i) << i;
+    }
+    EXPECT_EQ(boss.m_u8Damage, 207);
+    EXPECT_EQ(boss.m_u8InitialLifePoints, 208);
+    EXPECT_EQ(boss.m_u8TrailAlpha, 209);
+    EXPECT_EQ(boss.m_u8LeverEffectAlpha, 210);
+    EXPECT_EQ(boss.m_u8HitPointEffectAlpha, 211);
+    EXPECT_EQ(boss.m_u8RayAlpha, 212);
+    EXPECT_EQ(boss.m_u32ActionId, 0xA1B2C3D4u);
+}
+
 TEST(CKHkR5Boss, PostLoadSetsUpTheStateTableWithNoStateAndDestroyFreesTheSequences)
 {
     SBossFixture fixture;
@@ -292,6 +447,9 @@ TEST(CKHkR5Boss, OrientationTurnsOnlyByQuarterAndHalfTurns)
     };
     SRow const aRows[] = {
         {0, 45.0f, 0}, {0, -90.0f, 3}, {3, 90.0f, 0}, {1, 180.0f, 3}, {2, 90.9f, 3}, {2, 89.9f, 2}, {2, -180.0f, 2},
+        {1, -90.5f, 0},
+        // No integer holds these: they turn nothing.
+        {1, std::numeric_limits<float>::quiet_NaN(), 1}, {1, 1e30f, 1}, {1, -1e30f, 1}, {1, 4294967386.0f, 1},
     };
     for (SRow const& r : aRows)
     {
