@@ -63,14 +63,9 @@ std::vector<lwmalformed::Bytes> ObjectRowStringSeeds() {
     });
 }
 
-// Shape geometry keeps scratch buffers in the toolkit's globals from the
-// first fill on: made here, outside what a run measures.
 void ObjectRowShapeOpen() {
     Lt2dRowOpen();
-    Lt2dObject *pScene = Lt2dSceneCreate();
-    Lt2dShapeUnlock(Lt2dTestRectShape(pScene, 1, 40, 30));
-    Lt2dSceneUnlock(pScene);
-    Lt2dSceneDestroy(pScene);
+    Lt2dRowMakeShapeScratch();
 }
 
 // Strings name a font the reader finds in the dictionary, so they write back whole.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/tool/2d/Lt2dSceneTestHost.h"
 #include "SceneLib/tool/2d/Lt2dTestHost.h"
 #include "SceneLib/world/LpTestTextures.h"
 
@@ -14,6 +15,16 @@ inline void Lt2dRowOpen() { Lt2dRowDevice() = new Lt2dTestDevice(); }
 inline void Lt2dRowClose() {
     delete Lt2dRowDevice();
     Lt2dRowDevice() = nullptr;
+}
+
+// Shape geometry keeps scratch buffers in the toolkit's globals from the
+// first fill on, until the toolkit closes: made by a row's open, outside what
+// a run measures, wherever a row's input can hold a filled shape.
+inline void Lt2dRowMakeShapeScratch() {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dShapeUnlock(Lt2dTestRectShape(pScene, 1, 40, 30));
+    Lt2dSceneUnlock(pScene);
+    Lt2dSceneDestroy(pScene);
 }
 
 // Seeds are written with the toolkit open on its own device.

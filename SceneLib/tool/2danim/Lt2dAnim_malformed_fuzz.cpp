@@ -1,7 +1,8 @@
 // Malformed-stream rows of the 2D animation chunk (0x1A9, read for a fixed
-// scene of three children) and of the Maestro chunk (0x1B1, the hand-built
-// movie at its smallest: the scene row covers shapes with paths): the toolkit opened on a camera with the animation pools around each
-// run. An accepted Maestro is written back, then played for ten frames and
+// scene of three children) and of the Maestro chunk (0x1B1: the hand-built
+// movie at its smallest, and a still movie of one filled shape; the scene row
+// covers shapes with paths): the toolkit opened on a camera with the
+// animation pools around each run. An accepted Maestro is written back, then played for ten frames and
 // given pointer messages, so playing trusts only what the read let through.
 #include "SceneLib/tool/2d/Lt2dTestRows.h"
 #include "SceneLib/tool/2danim/Lt2dMaestroTestHost.h"
@@ -41,11 +42,13 @@ void AnimRowClose() {
     Lt2dRowClose();
 }
 
-// The CTM stack makes its slots as traversals first reach them: made here,
-// outside what a run measures.
+// The CTM stack makes its slots as traversals first reach them, and a
+// movie's scene may hold filled shapes: both made here, outside what a run
+// measures.
 void MaestroRowOpen() {
     Lt2dRowOpen();
     Lt2dAnimOpen();
+    Lt2dRowMakeShapeScratch();
     while (Lt2dCTMPush()) {
     }
     while (Lt2dCTMPop()) {
@@ -145,8 +148,17 @@ std::vector<lwmalformed::Bytes> MaestroRowSeeds() {
     Lt2dAnimPropsDestroy(pRootProps);
     Lt2dAnimPropsDestroy(pNestedProps);
     Lt2dMaestroDestroy(pMaestro);
+    // A movie whose scene holds a filled shape and nothing else: its read
+    // builds the shape's geometry, and its prefixes cut it after the scene.
+    Lt2dObject *pFilled = Lt2dSceneCreate();
+    Lt2dTestRectShape(pFilled, 40, 3, 2);
+    Lt2dTestUnlockTree(pFilled);
+    Lt2dMaestro *pStill = Lt2dMaestroCreate();
+    Lt2dMaestroSetScene(pStill, pFilled);
+    const auto still = Lt2dTestWritten([&](LwStream *s) { Lt2dMaestroStreamWrite(pStill, s); });
+    Lt2dMaestroDestroy(pStill);
     Lt2dAnimClose();
-    return {lwmalformed::Bytes(bytes.begin(), bytes.end())};
+    return {lwmalformed::Bytes(bytes.begin(), bytes.end()), lwmalformed::Bytes(still.begin(), still.end())};
 }
 
 bool MaestroRowRead(LwStream *in, LwStream *out) {

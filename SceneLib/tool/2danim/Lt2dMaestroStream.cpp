@@ -4,8 +4,10 @@
 // Reading refuses every index that names nothing (labels, buttons, lists,
 // store entries, parents that are not earlier nodes, object indices of the
 // keyframes) so that playing can trust them, and destroys the Maestro it made
-// when any part fails. After a read frame 0 is current, nested scenes are
-// hidden and every button shows its first display child.
+// when any part fails; a Maestro given to it keeps the parts read, its own
+// nodes bound to the new scene, and only whole nodes. After a read frame 0
+// is current, nested scenes are hidden and every button shows its first
+// display child.
 
 #include <cstring>
 
@@ -88,9 +90,37 @@ bool MaestroReadScene(Lt2dMaestro *pMaestro, LwStream *pStream) {
     Lt2dObject *pScene = Lt2dSceneStreamRead(pStream);
     if (!pScene)
         return false;
-    if (pMaestro->scene)
-        Lt2dSceneDestroy(pMaestro->scene);
+    // The nodes a given Maestro already has animate objects of the scene this
+    // one replaces: each gets props for its scene in the new tree before the
+    // old tree goes, or the new scene is refused and the Maestro kept as it was.
+    const LwInt32 n = _lt2dMaestroGetAnimNodeCount(pMaestro);
+    auto **ppProps = static_cast<Lt2dAnimProps **>(LwCalloc(size_t(n > 0 ? n : 1), sizeof(Lt2dAnimProps *), 0x101B1));
+    Lt2dObject *pOld = pMaestro->scene;
     pMaestro->scene = pScene;
+    bool bMissing = false, bBound = ppProps != nullptr;
+    for (LwInt32 i = 0; bBound && i < n; ++i) {
+        Lt2dObject *pNodeScene = Lt2dMaestroGetAnimSceneByIndex(pMaestro, i);
+        bMissing = !pNodeScene || !Lt2dObjectIsScene(pNodeScene);
+        bBound = !bMissing && (ppProps[i] = Lt2dAnimPropsCreate(pNodeScene));
+    }
+    if (!bBound) {
+        if (!ppProps)
+            _lwErrorRecord(E_LW_NOMEM, LwInt32(sizeof(Lt2dAnimProps *)) * (n > 0 ? n : 1));
+        for (LwInt32 i = 0; ppProps && i < n; ++i)
+            Lt2dAnimPropsDestroy(ppProps[i]);
+        LwFree(ppProps);
+        pMaestro->scene = pOld;
+        Lt2dSceneDestroy(pScene);
+        return bMissing ? RefuseMaestro("scene lacks the scenes of the animations") : false;
+    }
+    for (LwInt32 i = 0; i < n; ++i) {
+        Lt2dAnimNode *pNode = _lt2dMaestroGetAnimNodeByIndex(pMaestro, i);
+        Lt2dAnimPropsDestroy(pNode->props);
+        pNode->props = ppProps[i];
+    }
+    LwFree(ppProps);
+    if (pOld)
+        Lt2dSceneDestroy(pOld);
     return true;
 }
 
@@ -171,32 +201,49 @@ bool MaestroReadCelList(Lt2dCelList *pList, LwStream *pStream) {
     return true;
 }
 
+// Node n of the Maestro (the stream's nodes follow those a given Maestro
+// already has): its cel list, indices, props for its scene and animation.
+bool MaestroReadNode(Lt2dMaestro *pMaestro, LwInt32 n, LwStream *pStream) {
+    Lt2dAnimNode *pNode = _lt2dMaestroGetAnimNodeByIndex(pMaestro, n);
+    if (!pNode->celList || !MaestroReadCelList(pNode->celList, pStream) ||
+        !MaestroReadInt(pStream, &pNode->parentIndex) || !MaestroReadInt(pStream, &pNode->childIndex))
+        return false;
+    const bool bRoot = pNode->parentIndex == -1 && pNode->childIndex == -1;
+    if (!bRoot && (pNode->parentIndex < 0 || pNode->parentIndex >= n))
+        return RefuseMaestro("animation parent is not an earlier node");
+    Lt2dObject *pScene = Lt2dMaestroGetAnimSceneByIndex(pMaestro, n);
+    if (!pScene || !Lt2dObjectIsScene(pScene))
+        return RefuseMaestro("animation has no scene");
+    if (!(pNode->props = Lt2dAnimPropsCreate(pScene)) || !LwStreamFindChunk(pStream, lt2dID_ANIM, nullptr, nullptr))
+        return false;
+    Lt2dAnim *pAnim = Lt2dAnimStreamRead(pStream, pNode->props);
+    if (!(pNode->anim = pAnim))
+        return false;
+    Lt2dAnimUnlock(pNode->anim, pNode->props);
+    Lt2dCelListUnlock(pNode->celList);
+    return true;
+}
+
+// A node that fails is taken out again: a Maestro given to the read keeps
+// only whole nodes, which playing trusts to have their animation.
 bool MaestroReadNodes(Lt2dMaestro *pMaestro, LwStream *pStream) {
     LwInt32 iCount;
     if (!MaestroReadCount(pStream, &iCount))
         return false;
+    const LwInt32 iBase = _lt2dMaestroGetAnimNodeCount(pMaestro);
     for (LwInt32 i = 0; i < iCount; ++i) {
         auto *pNode = MaestroAppend<Lt2dAnimNode>(pMaestro->animations);
         if (!pNode)
             return false;
         *pNode = {lt2dAnimNodeEnterFrame, nullptr, nullptr, Lt2dCelListCreate(), -1, -1};
-        if (!pNode->celList || !MaestroReadCelList(pNode->celList, pStream) ||
-            !MaestroReadInt(pStream, &pNode->parentIndex) || !MaestroReadInt(pStream, &pNode->childIndex))
+        if (!MaestroReadNode(pMaestro, iBase + i, pStream)) {
+            pNode = _lt2dMaestroGetAnimNodeByIndex(pMaestro, iBase + i);
+            Lt2dAnimDestroy(pNode->anim);
+            Lt2dAnimPropsDestroy(pNode->props);
+            Lt2dCelListDestroy(pNode->celList);
+            _lwSListDestroyEndEntries(pMaestro->animations, 1);
             return false;
-        const bool bRoot = pNode->parentIndex == -1 && pNode->childIndex == -1;
-        if (!bRoot && (pNode->parentIndex < 0 || pNode->parentIndex >= i))
-            return RefuseMaestro("animation parent is not an earlier node");
-        Lt2dObject *pScene = Lt2dMaestroGetAnimSceneByIndex(pMaestro, i);
-        if (!pScene || !Lt2dObjectIsScene(pScene))
-            return RefuseMaestro("animation has no scene");
-        if (!(pNode->props = Lt2dAnimPropsCreate(pScene)) || !LwStreamFindChunk(pStream, lt2dID_ANIM, nullptr, nullptr))
-            return false;
-        Lt2dAnim *pAnim = Lt2dAnimStreamRead(pStream, pNode->props);
-        pNode = _lt2dMaestroGetAnimNodeByIndex(pMaestro, i);
-        if (!(pNode->anim = pAnim))
-            return false;
-        Lt2dAnimUnlock(pNode->anim, pNode->props);
-        Lt2dCelListUnlock(pNode->celList);
+        }
     }
     return true;
 }
@@ -387,16 +434,17 @@ Lt2dMaestro *Lt2dMaestroStreamRead(Lt2dMaestro *pMaestro, LwStream *pStream) {
         return nullptr;
     LwInt32 iReserved;
     Lt2dBBox box;
-    const bool bOk = MaestroReadInt(pStream, &iReserved) && LwStreamReadReal(pStream, &box.x, sizeof box) &&
-                     MaestroReadLabels(pMaestro, pStream) && MaestroReadScene(pMaestro, pStream) &&
-                     MaestroReadButtons(pMaestro, pStream) && MaestroReadMessages(pMaestro, pStream) &&
-                     MaestroReadNodes(pMaestro, pStream) && MaestroIndicesValid(pMaestro);
+    bool bOk = MaestroReadInt(pStream, &iReserved) && LwStreamReadReal(pStream, &box.x, sizeof box);
+    if (bOk)
+        pMaestro->bbox = box;   // each part stays in a given Maestro once read, the box too
+    bOk = bOk && MaestroReadLabels(pMaestro, pStream) && MaestroReadScene(pMaestro, pStream) &&
+          MaestroReadButtons(pMaestro, pStream) && MaestroReadMessages(pMaestro, pStream) &&
+          MaestroReadNodes(pMaestro, pStream) && MaestroIndicesValid(pMaestro);
     if (!bOk) {
         if (bOwned)
             Lt2dMaestroDestroy(pMaestro);
         return nullptr;
     }
-    pMaestro->bbox = box;
     MaestroAfterRead(pMaestro);
     return pMaestro;
 }

@@ -223,4 +223,60 @@ TEST_F(Lt2dMaestroTest, TransitionsOverThirtyTwoAreRefused) {
     EXPECT_STREQ(_lwdbGetDiagnostic(), "Lt2dMaestro refused: button transitions do not fit a button");
 }
 
+// Reading into a Maestro that already plays the movie: the stream's nodes
+// follow its own, each on its own index, and its own nodes move to the new
+// scene. Cut inside the last node's animation, the read is refused with the
+// whole node kept and the cut one taken out; a scene that lacks the nodes'
+// scenes is refused, the Maestro keeping its own scene and nodes (and the
+// box, read before the scene, from the stream). Every node keeps an
+// animation with props for a live scene, so the movie still plays.
+TEST_F(Lt2dMaestroTest, ReadingIntoAGivenMaestroKeepsEveryNodeWhole) {
+    Lt2dObject *pFilled = Lt2dSceneCreate();
+    Lt2dTestRectShape(pFilled, 40);
+    Lt2dTestUnlockTree(pFilled);
+    Lt2dMaestro *pStill = Lt2dMaestroSetScene(Lt2dMaestroCreate(), pFilled);
+    const auto still = Lt2dTestWritten([&](LwStream *s) { Lt2dMaestroStreamWrite(pStill, s); });
+    Lt2dMaestroDestroy(pStill);
+    const auto movie = Lt2dTestMaestroBytes();
+    struct Case {
+        const char *what;
+        std::vector<LwUInt8> bytes;
+        bool bRead;
+        LwInt32 iNodes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"whole", movie, true, 4, nullptr},
+        {"cut in the last animation", {movie.begin(), movie.end() - 40}, false, 3, nullptr},
+        {"scene without the nodes' scenes", still, false, 2, "Lt2dMaestro refused: scene lacks the scenes of the animations"},
+    };
+    for (const Case &c : cases) {
+        Lt2dMaestro *pMaestro = Lt2dTestReadMaestro(movie);
+        ASSERT_NE(pMaestro, nullptr) << c.what;
+        Lt2dObject *pOwnScene = Lt2dMaestroGetScene(pMaestro);
+        Lt2dAnim *pOwn[2] = {Lt2dMaestroGetAnimationsByIndex(pMaestro, 0), Lt2dMaestroGetAnimationsByIndex(pMaestro, 1)};
+        Lt2dMaestro *pGot =
+            Lt2dTestRead(c.bytes, lt2dID_MAESTRO, [&](LwStream *s) { return Lt2dMaestroStreamRead(pMaestro, s); });
+        EXPECT_EQ(pGot != nullptr, c.bRead) << c.what;
+        if (c.message) {
+            EXPECT_STREQ(_lwdbGetDiagnostic(), c.message) << c.what;
+            EXPECT_EQ(Lt2dMaestroGetScene(pMaestro), pOwnScene) << c.what;
+            EXPECT_EQ(Lt2dMaestroGetBBox(pMaestro)->w, 0) << c.what << ": the box was read before the scene";
+        }
+        ASSERT_EQ(_lt2dMaestroGetAnimNodeCount(pMaestro), c.iNodes) << c.what;
+        EXPECT_EQ(Lt2dMaestroGetAnimationsByIndex(pMaestro, 0), pOwn[0]) << c.what;
+        EXPECT_EQ(Lt2dMaestroGetAnimationsByIndex(pMaestro, 1), pOwn[1]) << c.what;
+        for (LwInt32 n = 0; n < c.iNodes; ++n)
+            EXPECT_NE(Lt2dMaestroGetAnimationsByIndex(pMaestro, n), nullptr) << c.what << ", node " << n;
+        for (int i = 0; i < 6; ++i) {
+            Lt2dMaestroAddDeltaTime(pMaestro, lt2dTESTFRAME / 2);
+            Lt2dMaestroUpdateAnimations(pMaestro);
+            Lt2dMaestroRender(pMaestro);
+        }
+        EXPECT_EQ(Lt2dMaestroUnlock(Lt2dMaestroLock(pMaestro)), pMaestro) << c.what;
+        Lt2dMaestroDestroy(pMaestro);
+    }
+}
+
 }  // namespace
+
