@@ -75,6 +75,14 @@ LwInt32 TkCWFSystemFOpen(LtFileSystem * /*pFS*/, LtFile *pFile, const LwChar *pN
     FILE *pC = std::fopen(acPath, pMode);
     if (!pC)
         return 3;
+    // A folder opens for reading yet has no bytes and a meaningless length,
+    // which readers would take as the bound of what they may read.
+    struct stat st;
+    if (fstat(fileno(pC), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        std::fclose(pC);
+        return 3;
+    }
     pFile->m_iStatus = ltFILESTATUSIDLE;
     long iStart = -1, iEnd = -1;
     bool bMeasured = std::fseek(pC, 0, SEEK_SET) == 0 && (iStart = std::ftell(pC)) >= 0 &&

@@ -287,6 +287,35 @@ TEST(LtFSBuildFileName, FitsOrRefuses) {
     EXPECT_STREQ(_ltGetFileNameFromDeviceName("plain"), "plain");
 }
 
+// A folder opens for reading with the C library, with no bytes and a length
+// of about 2^63 that stream bounds would trust; it is refused and its slot
+// stays free.
+TEST_F(LtFSManagerTest, FolderIsNotOpenedAsAFile) {
+    m_dir.Write("Folder/inside.bin", "x");
+    for (const char *pMode : {"rb", "wb", "ab"})
+        EXPECT_EQ(LwFopen((m_dir / "folder").c_str(), pMode), nullptr) << pMode;
+    EXPECT_EQ(LwFexist((m_dir / "Folder").c_str()), 0);
+    LtFile *pFile = LwFopen((m_dir / "folder/inside.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->m_iLength, 1);
+    LwFclose(pFile);
+}
+
+// The pool goes with the unregistered record, so files still open on it are
+// closed first: their C file and read buffer are not left behind.
+TEST_F(LtFSManagerTest, UnregisteringClosesTheFilesStillOpen) {
+    m_dir.Write("open.bin", "abc");
+    const size_t uLiveBefore = LwTestMemory::s_Live.size();
+    LtFile *pFile = LwFopen((m_dir / "open.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_NE(pFile->m_pBuffer, nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLiveBefore + 1);
+    LtFSManagerUnregister(m_pStd);   // frees its record, pool and device name
+    m_pStd = nullptr;
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLiveBefore - 3);
+    EXPECT_EQ(LtFSManagerGetDefaultFileSystem(), nullptr);
+}
+
 TEST(LtFSManagerLifecycle, OpenWithoutManagerOrFileSystemsFails) {
     LwTestEngine engine;
     EXPECT_EQ(LtFSManagerFOpen("x", 1, nullptr, nullptr), nullptr);
