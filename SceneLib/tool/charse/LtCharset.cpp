@@ -4,6 +4,7 @@
 
 #include "SceneLib/tool/charse/LtCharset.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "SceneLib/src/LwCamera.h"
@@ -21,6 +22,7 @@ constexpr LwInt32 charsetGLYPHS = 91;
 constexpr LwInt32 charsetSIZE = 128;
 constexpr LwUInt32 charsetBUFFERHINT = 0x240180;
 constexpr LwUInt32 charsetPRINTHINT = 0x10180;
+constexpr LwUInt32 charsetMAXQUADSPERDRAW = 0x10000 / 4;
 
 // Codes 32 to 122, fifteen rows each, bit 0 the leftmost pixel.
 const LwUInt8 charsetBits[charsetGLYPHS * charsetGLYPHROWS] = {
@@ -249,7 +251,10 @@ LwInt32 CharsetProcessFrom(const LwChar *pText, LwUInt32 uBase, LwUInt32 uLength
         return 0;
     }
     const LwCamera *pCamera = LwCameraGetCurrentCamera();
-    const LwRaster *pTarget = LwCameraGetRaster(pCamera);
+    const LwRaster *pTarget = pCamera ? LwCameraGetRaster(pCamera) : nullptr;
+    if (!pTarget) {
+        return 0;
+    }
     const LwInt32 iW = LwRasterGetWidth(pTarget), iH = LwRasterGetHeight(pTarget);
     const float fZ = LwIm2DGetNearScreenZ();
     const float fR = 1.0f / LwCameraGetNearClipPlane(pCamera);
@@ -332,10 +337,18 @@ LwRaster *LtCharsetPrint(LwRaster *pCharset, const LwChar *pText, LwInt32 iX, Lw
         _lwErrorRecord(E_LW_NOMEM, LwInt32(uVertexBytes + uIndexBytes));
         return nullptr;
     }
-    const LwInt32 iQuads =
-        CharsetProcessString(pText, LwUInt32(uLength), pCharset, iX, iY, pVertices, pIndices, 0, 0, fScale);
-    if (iQuads > 0) {
-        CharsetDrawBatch(pCharset, pVertices, pIndices, iQuads);
+    // A 16-bit index numbers at most 16384 quads' vertices: a longer text is
+    // drawn in pieces of that many characters, each placed as in one call.
+    LwInt32 iQuads = 0;
+    for (LwUInt32 uBase = 0; uBase < LwUInt32(uLength);) {
+        const LwUInt32 uPiece = std::min(LwUInt32(uLength) - uBase, charsetMAXQUADSPERDRAW);
+        const LwInt32 iPiece =
+            CharsetProcessFrom(pText, uBase, uPiece, pCharset, iX, iY, pVertices, pIndices, 0, 0, fScale);
+        if (iPiece > 0) {
+            CharsetDrawBatch(pCharset, pVertices, pIndices, iPiece);
+        }
+        iQuads += iPiece;
+        uBase += uPiece;
     }
     LwFree(pVertices);
     LwFree(pIndices);
