@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -370,6 +371,34 @@ TEST_F(LtCharsetTest, AllocationFailures) {
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive + 2);
     LtCharsetClose();
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+}  // namespace
+
+namespace {
+
+// Positions and scales far outside the raster, or not numbers at all, give
+// quads inside the raster or none, never an overflowing computation.
+TEST_F(LtCharsetTest, ExtremePositionsAndScalesStayOnTheRaster) {
+    const LwInt32 iMin = std::numeric_limits<LwInt32>::min(), iMax = std::numeric_limits<LwInt32>::max();
+    struct Case {
+        LwInt32 x, y;
+        float fScale;
+    };
+    const Case cases[] = {
+        {iMin, iMin, 3e8f}, {0, iMin, 2e8f},   {iMin, 0, 3e8f},   {iMax, iMax, 1.0f},  {iMax - 7, 0, 1.0f},
+        {0, 0, NAN},        {0, 0, INFINITY}, {0, 0, -INFINITY}, {0, 0, 1e30f},       {-5, -5, -3.0f},
+    };
+    for (const Case &c : cases) {
+        CharsetRecorder::s_draws.clear();
+        LtCharsetPrint(m_pSet, "AB", c.x, c.y, c.fScale);
+        for (const auto &d : CharsetRecorder::s_draws) {
+            for (const _LwNull2DVertex &v : d.m_vertices) {
+                EXPECT_TRUE(v.screenX >= 0 && v.screenX <= charsetTestW - 1) << c.x << "," << c.y << " " << c.fScale;
+                EXPECT_TRUE(v.screenY >= 0 && v.screenY <= charsetTestH - 1) << c.x << "," << c.y << " " << c.fScale;
+            }
+        }
+    }
 }
 
 }  // namespace
