@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<LwInt32> g_errors;
@@ -288,13 +290,16 @@ TEST(LtFSBuildFileName, FitsOrRefuses) {
 }
 
 // A folder opens for reading with the C library, with no bytes and a length
-// of about 2^63 that stream bounds would trust; it is refused and its slot
-// stays free.
-TEST_F(LtFSManagerTest, FolderIsNotOpenedAsAFile) {
+// of about 2^63 that stream bounds would trust, and opening a pipe waits for
+// its other end: neither is opened, and the slot stays free.
+TEST_F(LtFSManagerTest, OnlyRegularFilesAreOpened) {
     m_dir.Write("Folder/inside.bin", "x");
-    for (const char *pMode : {"rb", "wb", "ab"})
-        EXPECT_EQ(LwFopen((m_dir / "folder").c_str(), pMode), nullptr) << pMode;
-    EXPECT_EQ(LwFexist((m_dir / "Folder").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_dir / "Pipe").c_str(), 0600), 0);
+    for (const char *pName : {"folder", "pipe"}) {
+        for (const char *pMode : {"rb", "wb", "ab"})
+            EXPECT_EQ(LwFopen((m_dir / pName).c_str(), pMode), nullptr) << pName << " " << pMode;
+        EXPECT_EQ(LwFexist((m_dir / pName).c_str()), 0) << pName;
+    }
     LtFile *pFile = LwFopen((m_dir / "folder/inside.bin").c_str(), "rb");
     ASSERT_NE(pFile, nullptr);
     EXPECT_EQ(pFile->m_iLength, 1);
