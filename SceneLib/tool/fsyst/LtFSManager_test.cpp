@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -304,6 +306,40 @@ TEST_F(LtFSManagerTest, OnlyRegularFilesAreOpened) {
     ASSERT_NE(pFile, nullptr);
     EXPECT_EQ(pFile->m_iLength, 1);
     LwFclose(pFile);
+}
+
+// The manager's own texts, each after the step that leaves it.
+TEST_F(LtFSManagerTest, DiagnosticsNameTheFileSystem) {
+    m_dir.Write("one.bin", "1");
+    LtFile *pOpen = nullptr;
+    LtFileSystem *pNew = nullptr;
+    struct Step {
+        std::function<void()> run;
+        const char *text;
+    };
+    const Step steps[] = {
+        {[] { LtFSManagerOpen(2, 0); }, "The file system manager is already opened"},
+        {[] { EXPECT_EQ(LtCWFSystemInit(1, nullptr, 0, "C:", "third"), nullptr); },
+         "FileSystem third Failed to Initialise (file system is not registrable)"},
+        {[&] {
+             LtFSManagerUnregister(m_pZqb);
+             m_pZqb = nullptr;
+             ASSERT_NE(pNew = LtCWFSystemInit(1, nullptr, 0, "D:", "new"), nullptr);
+         },
+         "FileSystem new Successfully Initialised"},
+        {[&] { EXPECT_FALSE(LtFSManagerRegister(m_pStd)); },   // below the limit again
+         "FileSystem std Failed to Register (a file system with the same name is already registered)"},
+        {[&] { EXPECT_TRUE(LtFSManagerRegister(pNew)); }, "FileSystem new Successfully Registered"},
+        {[&] {
+             ASSERT_NE(pOpen = LwFopen((m_dir / "one.bin").c_str(), "rb"), nullptr);
+             LtFSManagerClose();   // the list, newest first, ends with the standard one
+         },
+         "Number of opened files on std (device name: ): 1"},
+    };
+    for (const Step &step : steps) {
+        step.run();
+        EXPECT_STREQ(_lwdbGetDiagnostic(), step.text);
+    }
 }
 
 // The pool goes with the unregistered record, so files still open on it are
