@@ -4,7 +4,10 @@
 
 #include "SceneLib/tool/charse/LtCharset.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwImage.h"
@@ -21,6 +24,7 @@ constexpr LwInt32 charsetGLYPHS = 91;
 constexpr LwInt32 charsetSIZE = 128;
 constexpr LwUInt32 charsetBUFFERHINT = 0x240180;
 constexpr LwUInt32 charsetPRINTHINT = 0x10180;
+constexpr LwUInt32 charsetMAXQUADSPERDRAW = 0x10000 / 4;
 
 // Codes 32 to 122, fifteen rows each, bit 0 the leftmost pixel.
 const LwUInt8 charsetBits[charsetGLYPHS * charsetGLYPHROWS] = {
@@ -238,6 +242,15 @@ LwInt32 LtCharsetDestroy(LwRaster *pCharset) {
 
 namespace {
 
+// Truncation toward zero, saturated to 32 bits; not a number counts as far
+// to the left or above, where nothing is drawn.
+LwInt32 CharsetTrunc(float f) {
+    if (!(f > -2147483648.0f)) {
+        return std::numeric_limits<LwInt32>::min();
+    }
+    return f < 2147483648.0f ? LwInt32(f) : std::numeric_limits<LwInt32>::max();
+}
+
 // The quads of characters uBase .. uBase + uLength - 1 of a text printed at (iX, iY).
 LwInt32 CharsetProcessFrom(const LwChar *pText, LwUInt32 uBase, LwUInt32 uLength, const LwRaster *pCharset, LwInt32 iX,
                            LwInt32 iY, _LwNull2DVertex *pVertices, LwUInt16 *pIndices, LwUInt16 uFirstVertex,
@@ -249,12 +262,15 @@ LwInt32 CharsetProcessFrom(const LwChar *pText, LwUInt32 uBase, LwUInt32 uLength
         return 0;
     }
     const LwCamera *pCamera = LwCameraGetCurrentCamera();
-    const LwRaster *pTarget = LwCameraGetRaster(pCamera);
+    const LwRaster *pTarget = pCamera ? LwCameraGetRaster(pCamera) : nullptr;
+    if (!pTarget) {
+        return 0;
+    }
     const LwInt32 iW = LwRasterGetWidth(pTarget), iH = LwRasterGetHeight(pTarget);
     const float fZ = LwIm2DGetNearScreenZ();
     const float fR = 1.0f / LwCameraGetNearClipPlane(pCamera);
     const float fW = float(LwRasterGetWidth(pCharset)), fH = float(LwRasterGetHeight(pCharset));
-    const LwInt32 yb = LwInt32(float(iY) + 14.0f * fScale);
+    const LwInt32 yb = CharsetTrunc(float(iY) + 14.0f * fScale);
     const bool bRowVisible = iY < iH && yb > 0;
     const LwInt32 y0 = iY > 0 ? iY : 0;
     const LwInt32 y1 = yb < iH ? yb : iH - 1;
@@ -264,20 +280,21 @@ LwInt32 CharsetProcessFrom(const LwChar *pText, LwUInt32 uBase, LwUInt32 uLength
         if (c == 32 && !charsetSpace) {
             continue;
         }
-        const LwInt32 xl = LwInt32(8.0f * float(i) * fScale + float(iX));
+        const LwInt32 xl = CharsetTrunc(8.0f * float(i) * fScale + float(iX));
         if (!(xl < iW && bRowVisible)) {
             continue;
         }
-        const LwInt32 xr = LwInt32(float(xl) + 8.0f * fScale);
+        const LwInt32 xr = CharsetTrunc(float(xl) + 8.0f * fScale);
         if (xr <= 0) {
             continue;
         }
         const LwInt32 g = c - 32, r = g / 14, k = g - 14 * r;
-        const LwInt32 tl = 9 * k + (xl < 0 ? -xl : 0);
+        // Texels in 64 bits: a cut of nearly 2^31 pixels still adds up.
+        const int64_t tl = 9 * k + (xl < 0 ? -int64_t(xl) : 0);
         const LwInt32 x0 = xl > 0 ? xl : 0;
-        const LwInt32 tr = xr < iW ? 9 * k + 8 : tl + (iW - 1 - x0);
-        const LwInt32 tt = 15 * r + (iY < 0 ? -iY : 0);
-        const LwInt32 tb = yb < iH ? 15 * r + 14 : tt + (iH - 1 - y0);
+        const int64_t tr = xr < iW ? 9 * k + 8 : tl + (iW - 1 - x0);
+        const int64_t tt = 15 * r + (iY < 0 ? -int64_t(iY) : 0);
+        const int64_t tb = yb < iH ? 15 * r + 14 : tt + (iH - 1 - y0);
         const LwInt32 x1 = xr < iW ? xr : iW - 1;
         const float ul = (float(tl) + 0.5f) / fW, ur = (float(tr) + 0.5f) / fW;
         const float vt = (float(tt) + 0.5f) / fH, vb = (float(tb) + 0.5f) / fH;
@@ -332,10 +349,18 @@ LwRaster *LtCharsetPrint(LwRaster *pCharset, const LwChar *pText, LwInt32 iX, Lw
         _lwErrorRecord(E_LW_NOMEM, LwInt32(uVertexBytes + uIndexBytes));
         return nullptr;
     }
-    const LwInt32 iQuads =
-        CharsetProcessString(pText, LwUInt32(uLength), pCharset, iX, iY, pVertices, pIndices, 0, 0, fScale);
-    if (iQuads > 0) {
-        CharsetDrawBatch(pCharset, pVertices, pIndices, iQuads);
+    // A 16-bit index numbers at most 16384 quads' vertices: a longer text is
+    // drawn in pieces of that many characters, each placed as in one call.
+    LwInt32 iQuads = 0;
+    for (LwUInt32 uBase = 0; uBase < LwUInt32(uLength);) {
+        const LwUInt32 uPiece = std::min(LwUInt32(uLength) - uBase, charsetMAXQUADSPERDRAW);
+        const LwInt32 iPiece =
+            CharsetProcessFrom(pText, uBase, uPiece, pCharset, iX, iY, pVertices, pIndices, 0, 0, fScale);
+        if (iPiece > 0) {
+            CharsetDrawBatch(pCharset, pVertices, pIndices, iPiece);
+        }
+        iQuads += iPiece;
+        uBase += uPiece;
     }
     LwFree(pVertices);
     LwFree(pIndices);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -316,8 +317,42 @@ TEST_F(LtCharsetTest, NothingHappensWithoutCameraRasterOrBuffer) {
     LwEngineInstance->m_pCurCamera = nullptr;
     EXPECT_EQ(LtCharsetPrint(m_pSet, "abc", 0, 0, 1.0f), nullptr);
     EXPECT_EQ(LtCharsetPrintBuffered(m_pSet, "abc", 0, 0, 0, 1.0f), nullptr);
+    _LwNull2DVertex aVertices[4];
+    LwUInt16 aIndices[6];
+    EXPECT_EQ(CharsetProcessString("A", 1, m_pSet, 0, 0, aVertices, aIndices, 0, 0, 1.0f), 0);
+    LwEngineInstance->m_pCurCamera = m_pCamera;
+    LwCameraSetRaster(m_pCamera, nullptr);
+    EXPECT_EQ(CharsetProcessString("A", 1, m_pSet, 0, 0, aVertices, aIndices, 0, 0, 1.0f), 0);
+    LwCameraSetRaster(m_pCamera, m_pTarget);
     EXPECT_EQ(_ltgBuffer.bufferedCount, 0);
     EXPECT_TRUE(CharsetRecorder::s_draws.empty());
+}
+
+// 16-bit indices number the vertices of at most 16384 quads: a longer text is
+// drawn in pieces, each indexing its own vertices, placed as in one call.
+TEST_F(LtCharsetTest, TextBeyondSixteenBitIndicesIsDrawnInPieces) {
+    MakeTarget(4000, 60);
+    const float fScale = 0.02f;  // 20000 characters within 4000 pixels
+    const std::string sText(20000, 'A');
+    ASSERT_EQ(LtCharsetPrint(m_pSet, sText.c_str(), 1, 1, fScale), m_pSet);
+    ASSERT_EQ(CharsetRecorder::s_draws.size(), 2u);
+    std::vector<_LwNull2DVertex> whole(4 * sText.size());
+    std::vector<LwUInt16> wholeIndices(6 * sText.size());
+    ASSERT_EQ(CharsetProcessString(sText.c_str(), LwUInt32(sText.size()), m_pSet, 1, 1, whole.data(),
+                                   wholeIndices.data(), 0, 0, fScale),
+              20000);
+    size_t uFirst = 0;
+    for (const auto &d : CharsetRecorder::s_draws) {
+        const size_t uQuads = d.m_vertices.size() / 4;
+        ASSERT_EQ(d.m_indices.size(), 6 * uQuads);
+        EXPECT_EQ(d.m_indices.back(), 4 * uQuads - 1);
+        for (size_t v = 0; v < d.m_vertices.size(); v += 997) {
+            EXPECT_EQ(d.m_vertices[v].screenX, whole[4 * uFirst + v].screenX) << uFirst << "+" << v;
+        }
+        uFirst += uQuads;
+    }
+    EXPECT_EQ(CharsetRecorder::s_draws[0].m_vertices.size(), 4u * 16384);
+    EXPECT_EQ(uFirst, sText.size());
 }
 
 TEST_F(LtCharsetTest, AllocationFailures) {
@@ -336,6 +371,34 @@ TEST_F(LtCharsetTest, AllocationFailures) {
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive + 2);
     LtCharsetClose();
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+}  // namespace
+
+namespace {
+
+// Positions and scales far outside the raster, or not numbers at all, give
+// quads inside the raster or none, never an overflowing computation.
+TEST_F(LtCharsetTest, ExtremePositionsAndScalesStayOnTheRaster) {
+    const LwInt32 iMin = std::numeric_limits<LwInt32>::min(), iMax = std::numeric_limits<LwInt32>::max();
+    struct Case {
+        LwInt32 x, y;
+        float fScale;
+    };
+    const Case cases[] = {
+        {iMin, iMin, 3e8f}, {0, iMin, 2e8f},   {iMin, 0, 3e8f},   {iMax, iMax, 1.0f},  {iMax - 7, 0, 1.0f},
+        {0, 0, NAN},        {0, 0, INFINITY}, {0, 0, -INFINITY}, {0, 0, 1e30f},       {-5, -5, -3.0f},
+    };
+    for (const Case &c : cases) {
+        CharsetRecorder::s_draws.clear();
+        LtCharsetPrint(m_pSet, "AB", c.x, c.y, c.fScale);
+        for (const auto &d : CharsetRecorder::s_draws) {
+            for (const _LwNull2DVertex &v : d.m_vertices) {
+                EXPECT_TRUE(v.screenX >= 0 && v.screenX <= charsetTestW - 1) << c.x << "," << c.y << " " << c.fScale;
+                EXPECT_TRUE(v.screenY >= 0 && v.screenY <= charsetTestH - 1) << c.x << "," << c.y << " " << c.fScale;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -72,9 +72,21 @@ LwInt32 TkCWFSystemFOpen(LtFileSystem * /*pFS*/, LtFile *pFile, const LwChar *pN
     LwChar acPath[ltCWFSMAXNAME + 1];
     if (!DiskName(pName, acPath, pMode[0] != 'r'))
         return 3;
+    // Only regular files: a folder opens for reading yet has no bytes and a
+    // meaningless length, which readers would take as the bound of what they
+    // may read, and opening a pipe waits for its other end. Tested before the
+    // open (a pipe would not return) and on the file opened.
+    struct stat st;
+    if (stat(acPath, &st) == 0 && !S_ISREG(st.st_mode))
+        return 3;
     FILE *pC = std::fopen(acPath, pMode);
     if (!pC)
         return 3;
+    if (fstat(fileno(pC), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        std::fclose(pC);
+        return 3;
+    }
     pFile->m_iStatus = ltFILESTATUSIDLE;
     long iStart = -1, iEnd = -1;
     bool bMeasured = std::fseek(pC, 0, SEEK_SET) == 0 && (iStart = std::ftell(pC)) >= 0 &&

@@ -43,6 +43,20 @@ static const LwChar *DeviceNameOrEmpty(const LtFileSystem *pFS)
     return pFS->m_pDeviceName ? pFS->m_pDeviceName : "";
 }
 
+// Closes every file of the file system that is not free.
+static void CloseOpenFiles(LtFileSystem *pFS)
+{
+    for (LwInt32 i = 0; i < pFS->m_iMaxOpenFiles; ++i)
+    {
+        LtFile *pFile = pFS->m_fpGetFileObject(pFS, static_cast<LwUInt32>(i));
+        if (pFile && pFile->m_iStatus != ltFILESTATUSFREE)
+        {
+            pFS->m_fpFClose(pFile);
+            pFile->m_iStatus = ltFILESTATUSFREE;
+        }
+    }
+}
+
 // Frees what the manager holds for a file system, then the record itself.
 static void ReleaseFileSystem(LtFileSystem *pFS)
 {
@@ -81,15 +95,7 @@ void LtFSManagerClose()
     while (pFS)
     {
         LtFileSystem *pNext = pFS->m_pNext;
-        for (LwInt32 i = 0; i < pFS->m_iMaxOpenFiles; ++i)
-        {
-            LtFile *pFile = pFS->m_fpGetFileObject(pFS, static_cast<LwUInt32>(i));
-            if (pFile && pFile->m_iStatus != ltFILESTATUSFREE)
-            {
-                pFS->m_fpFClose(pFile);
-                pFile->m_iStatus = ltFILESTATUSFREE;
-            }
-        }
+        CloseOpenFiles(pFS);
         LtFileSystemCallBack fpUnregistered = pFS->m_fpUnregistered;
         LwChar acName[ltFSNAMEMAX + 1];
         std::memcpy(acName, pFS->m_acName, sizeof acName);
@@ -152,6 +158,9 @@ void LtFSManagerUnregister(LtFileSystem *pFS)
             break;
         }
     }
+    // Its pool goes with the record: files still open would leak their
+    // handles and buffers.
+    CloseOpenFiles(pFS);
     ReleaseFileSystem(pFS);
     --fsm.m_iCount;
 }

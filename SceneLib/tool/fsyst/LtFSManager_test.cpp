@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<LwInt32> g_errors;
@@ -285,6 +289,72 @@ TEST(LtFSBuildFileName, FitsOrRefuses) {
     EXPECT_EQ(_ltFSBuildFileName(buffer, 6, "ab:", "c/d", '\\'), nullptr);
     EXPECT_STREQ(_ltGetFileNameFromDeviceName("ZQB:x:y"), "x:y");
     EXPECT_STREQ(_ltGetFileNameFromDeviceName("plain"), "plain");
+}
+
+// A folder opens for reading with the C library, with no bytes and a length
+// of about 2^63 that stream bounds would trust, and opening a pipe waits for
+// its other end: neither is opened, and the slot stays free.
+TEST_F(LtFSManagerTest, OnlyRegularFilesAreOpened) {
+    m_dir.Write("Folder/inside.bin", "x");
+    ASSERT_EQ(mkfifo((m_dir / "Pipe").c_str(), 0600), 0);
+    for (const char *pName : {"folder", "pipe"}) {
+        for (const char *pMode : {"rb", "wb", "ab"})
+            EXPECT_EQ(LwFopen((m_dir / pName).c_str(), pMode), nullptr) << pName << " " << pMode;
+        EXPECT_EQ(LwFexist((m_dir / pName).c_str()), 0) << pName;
+    }
+    LtFile *pFile = LwFopen((m_dir / "folder/inside.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->m_iLength, 1);
+    LwFclose(pFile);
+}
+
+// The manager's own texts, each after the step that leaves it.
+TEST_F(LtFSManagerTest, DiagnosticsNameTheFileSystem) {
+    m_dir.Write("one.bin", "1");
+    LtFile *pOpen = nullptr;
+    LtFileSystem *pNew = nullptr;
+    struct Step {
+        std::function<void()> run;
+        const char *text;
+    };
+    const Step steps[] = {
+        {[] { LtFSManagerOpen(2, 0); }, "The file system manager is already opened"},
+        {[] { EXPECT_EQ(LtCWFSystemInit(1, nullptr, 0, "C:", "third"), nullptr); },
+         "FileSystem third Failed to Initialise (file system is not registrable)"},
+        {[&] {
+             LtFSManagerUnregister(m_pZqb);
+             m_pZqb = nullptr;
+             ASSERT_NE(pNew = LtCWFSystemInit(1, nullptr, 0, "D:", "new"), nullptr);
+         },
+         "FileSystem new Successfully Initialised"},
+        {[&] { EXPECT_FALSE(LtFSManagerRegister(m_pStd)); },   // below the limit again
+         "FileSystem std Failed to Register (a file system with the same name is already registered)"},
+        {[&] { EXPECT_TRUE(LtFSManagerRegister(pNew)); }, "FileSystem new Successfully Registered"},
+        {[&] {
+             ASSERT_NE(pOpen = LwFopen((m_dir / "one.bin").c_str(), "rb"), nullptr);
+             LtFSManagerClose();   // the list, newest first, ends with the standard one
+         },
+         "Number of opened files on std (device name: ): 1"},
+    };
+    for (const Step &step : steps) {
+        step.run();
+        EXPECT_STREQ(_lwdbGetDiagnostic(), step.text);
+    }
+}
+
+// The pool goes with the unregistered record, so files still open on it are
+// closed first: their C file and read buffer are not left behind.
+TEST_F(LtFSManagerTest, UnregisteringClosesTheFilesStillOpen) {
+    m_dir.Write("open.bin", "abc");
+    const size_t uLiveBefore = LwTestMemory::s_Live.size();
+    LtFile *pFile = LwFopen((m_dir / "open.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_NE(pFile->m_pBuffer, nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLiveBefore + 1);
+    LtFSManagerUnregister(m_pStd);   // frees its record, pool and device name
+    m_pStd = nullptr;
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLiveBefore - 3);
+    EXPECT_EQ(LtFSManagerGetDefaultFileSystem(), nullptr);
 }
 
 TEST(LtFSManagerLifecycle, OpenWithoutManagerOrFileSystemsFails) {
