@@ -102,6 +102,13 @@ long SavesFullDisk(int, void const*, unsigned long)
 }
 bool SavesSerializeNothing(qISerializable&, qIWriteBinaryStream&) { return true; }
 
+// Keeps the result a completed signal gives.
+struct qCSavesResult
+{
+    bool* m_pb;
+    void On(bool a_b) { *m_pb = a_b; }
+};
+
 struct SavesFixture : ::testing::Test
 {
     SavesFixture()
@@ -130,12 +137,8 @@ struct SavesFixture : ::testing::Test
         qCSaveHelper oSlot;
         oSlot.Initialize(&a_roProfile, qCTStr<char>(a_szFile), qCTStr<char>(a_szFolder));
         bool bResult = false;
-        struct qCResult
-        {
-            bool* m_pb;
-            void On(bool a_b) { *m_pb = a_b; }
-        } oResult{&bResult};
-        oSlot.m_oLoadingCompletedSignal.Add(&oResult, &qCResult::On);
+        qCSavesResult oResult{&bResult};
+        oSlot.m_oLoadingCompletedSignal.Add(&oResult, &qCSavesResult::On);
         g_oSavesMgr.StartLoading(oSlot);
         return bResult;
     }
@@ -433,12 +436,8 @@ TEST_F(SavesFixture, ADelayedSaveIsWrittenAfterABadFrameOrAStartFromACompletedSi
             void On(bool) { g_oSavesMgr.StartSaving(*m_pSlot, qCSavesManager::c_fWaitBeforeSaving); }
         } oStarter{&oSlot};
         bool bSaved = false;
-        struct qCSaved
-        {
-            bool* m_pb;
-            void On(bool a_b) { *m_pb = a_b; }
-        } oSaved{&bSaved};
-        oSlot.m_oSavingCompletedSignal.Add(&oSaved, &qCSaved::On);
+        qCSavesResult oSaved{&bSaved};
+        oSlot.m_oSavingCompletedSignal.Add(&oSaved, &qCSavesResult::On);
         if (eFrom == NanFrame)
         {
             g_oSavesMgr.StartSaving(oSlot, qCSavesManager::c_fWaitBeforeSaving);
