@@ -77,6 +77,17 @@ TEST(qIUIStyleGo, PublishesItsStyleUnderTheNameItHadAtRegistration)
         delete pText;
         EXPECT_EQ(rMgr.FindStyleT<qCTextStyle>("body"_qs), nullptr);
     }
+    {
+        // Registered twice: published once, so nothing of it stays once it is gone.
+        qCUITextStyleGo* const pText = new qCUITextStyleGo;
+        pText->SetGoName("twice"_qs);
+        oScene.Add(*pText);
+        oScene.Add(*pText);
+        EXPECT_EQ(rMgr.m_vpStyles.GetLength(), uBefore + 2);
+        delete pText;
+        EXPECT_EQ(rMgr.m_vpStyles.GetLength(), uBefore + 1);
+        EXPECT_EQ(rMgr.FindStyleT<qCTextStyle>("twice"_qs), nullptr);
+    }
     oSecond.OnGameUnregister();
     EXPECT_EQ(rMgr.m_vpStyles.GetLength(), uBefore);
 }
