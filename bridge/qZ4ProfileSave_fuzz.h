@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Common/Engine/qEngine.h"
 #include "bridge/qCZ4Profile.h"
 #include "bridge/qZ4SaveFile_fuzz.h"
 
@@ -79,6 +80,6 @@ inline std::string qZ4SaveFileProfileAtMinor(std::string const& a_sRoot, qCZ4Pro
     qCZ4Profile::_SetWriteMinor(qCZ4Profile::c_uCurrentMinor);
     if (!bSaved)
         return std::string();
-    std::string const sSave = qZ4SaveFileRead(a_sRoot + rsFile.m_sz + qCSavesManager::c_szGameSaveBinaryFileExt);
+    std::string const sSave = qZ4SaveFileRead(a_sRoot + rsFile.m_sz + c_sGameSaveBinaryFileExt.m_sz);
     return qZ4SaveFileAtMinor(sSave, 0, qCZ4Profile::c_uClassId, a_uMinor, std::string());
 }

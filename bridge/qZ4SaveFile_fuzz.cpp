@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Common/Engine/qEngine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "bridge/qZ4ProfileSave_fuzz.h"
 #include "bridge/qZ4SaveFile_fuzz.h"
@@ -46,7 +47,7 @@ bool LocalSettingsInRange(qCZ4LocalSettings const& a_ro)
 void LocalSettings(std::string const& a_sBytes)
 {
     qCTStr<char> const& rsFile = qCZ4LocalSettings::c_sFileName;
-    std::string const sPath = g_sZ4SaveFuzzRoot + rsFile.m_sz + qCSavesManager::c_szGameSaveBinaryFileExt;
+    std::string const sPath = g_sZ4SaveFuzzRoot + rsFile.m_sz + c_sGameSaveBinaryFileExt.m_sz;
     qZ4SaveFileWrite(sPath, a_sBytes);
     qCZ4LocalSettings oSettings;
     qZ4SaveFileFillLocalSettings(oSettings, 3);
@@ -81,7 +82,7 @@ bool ProfileCurrentSpawnPointHeld(qCZ4Profile const& a_ro)
 void Profile(std::string const& a_sBytes)
 {
     qCTStr<char> const& rsFile = qCZ4Profile::c_sProfileFileName;
-    std::string const sPath = g_sZ4SaveFuzzRoot + rsFile.m_sz + qCSavesManager::c_szGameSaveBinaryFileExt;
+    std::string const sPath = g_sZ4SaveFuzzRoot + rsFile.m_sz + c_sGameSaveBinaryFileExt.m_sz;
     qZ4SaveFileWrite(sPath, a_sBytes);
     qCZ4Profile oProfile;
     qZ4SaveFileFillProfile(oProfile, 3);

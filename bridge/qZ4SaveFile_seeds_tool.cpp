@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "Common/Engine/qEngine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "bridge/qZ4ProfileSave_fuzz.h"
 #include "bridge/qZ4SaveFile_fuzz.h"
@@ -27,7 +28,7 @@ std::string Z4SeedsSave(std::string const& a_sRoot, qISerializable& a_roObject, 
 {
     if (!qZ4SaveFileSave(a_roObject, a_rsFile))
         return std::string();
-    return qZ4SaveFileRead(a_sRoot + a_rsFile.m_sz + qCSavesManager::c_szGameSaveBinaryFileExt);
+    return qZ4SaveFileRead(a_sRoot + a_rsFile.m_sz + c_sGameSaveBinaryFileExt.m_sz);
 }
 
 void Z4SeedsCuts(std::string const& a_sFolder, std::string const& a_sStem, std::string const& a_sSave)

@@ -2,6 +2,7 @@
 // the delayed save and delete, the crash-safe write and the all-or-nothing load.
 #include "Common/Game/qSavesManager.h"
 
+#include "Common/Engine/qEngine.h"
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qFilePath.h"
@@ -41,7 +42,7 @@ void qCSaveHelper::GetRelativeFilePath(qCTString<char>& a_rsOut) const
     if (uLength && m_sFolderName.m_sz[uLength - 1] != '/')
         a_rsOut += "/";
     a_rsOut._AddStr(m_sFileName);
-    a_rsOut += qCSavesManager::c_szGameSaveBinaryFileExt;
+    a_rsOut._AddStr(c_sGameSaveBinaryFileExt);
 }
 
 bool qCSaveHelper::SaveToBinaryStream()
@@ -148,6 +149,7 @@ void qCSavesManager::_DropWaiting()
     }
     m_bDelayPending = false;
     m_eSavingState = Idle;
+    ++m_uStarts;
 }
 
 bool qCSavesManager::_ReadFile(qCTStr<char> const& a_rsPath, qCMemoryBinaryStream& a_roContent)
@@ -196,9 +198,12 @@ void qCSavesManager::StartLoading(tSlots const& a_rvpSlots)
             m_eLoadingState = Failed;
         p->_NotifyLoadingCompleted(bRead, bResult);
     }
+    uint32_t const uStarts = m_uStarts;
     m_oLoadingCompletedSignal.Call(m_eLoadingState == Succeeded);
-    m_vpSlots.Clear();
     m_eLoadingState = Idle;
+    if (uStarts != m_uStarts)
+        return;                                         // a callable started the next operation
+    m_vpSlots.Clear();
     m_eOperation = None;
 }
 
@@ -311,7 +316,10 @@ void qCSavesManager::_Delete()
         }
         p->_NotifyDeletingCompleted(bResult);
     }
+    uint32_t const uStarts = m_uStarts;
     m_oDeletingCompletedSignal.Call(m_eSavingState == Succeeded);
+    if (uStarts != m_uStarts)
+        return;                                         // a callable started the next operation
     m_vpSlots.Clear();
     m_eSavingState = Idle;
     m_eOperation = None;
@@ -338,7 +346,7 @@ void qCSavesManager::Update(qSTime const& a_rTime)
 #endif
     if (m_bDelayPending)
     {
-        if (m_fDelay < 0.0f)
+        if (!(m_fDelay >= 0.0f))                        // a frame without a time runs it too
             _RunPending();
         else
             m_fDelay -= a_rTime.m_fDelta;

@@ -70,7 +70,6 @@ class qCSavesManager
 public:
     static constexpr float c_fWaitBeforeSaving = 1.0f;
     static constexpr float c_fWaitBeforeDeleting = 0.0f;
-    static constexpr char const* c_szGameSaveBinaryFileExt = ".ob";
     static constexpr uint64_t c_uMaxFileSize = 64u << 20;   // a bigger file is not a save of ours
 
     enum EState : int32_t
@@ -146,6 +145,7 @@ private:
     EOperation m_eOperation = None;
     float m_fDelay = 0.0f;
     bool m_bDelayPending = false;
+    uint32_t m_uStarts = 0;                             // operations started so far
 };
 
 extern qCMutex g_oSavesAccessMutex;

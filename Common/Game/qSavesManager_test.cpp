@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,13 @@ long SavesFullDisk(int, void const*, unsigned long)
 }
 bool SavesSerializeNothing(qISerializable&, qIWriteBinaryStream&) { return true; }
 
+// Keeps the result a completed signal gives.
+struct qCSavesResult
+{
+    bool* m_pb;
+    void On(bool a_b) { *m_pb = a_b; }
+};
+
 struct SavesFixture : ::testing::Test
 {
     SavesFixture()
@@ -129,12 +137,8 @@ struct SavesFixture : ::testing::Test
         qCSaveHelper oSlot;
         oSlot.Initialize(&a_roProfile, qCTStr<char>(a_szFile), qCTStr<char>(a_szFolder));
         bool bResult = false;
-        struct qCResult
-        {
-            bool* m_pb;
-            void On(bool a_b) { *m_pb = a_b; }
-        } oResult{&bResult};
-        oSlot.m_oLoadingCompletedSignal.Add(&oResult, &qCResult::On);
+        qCSavesResult oResult{&bResult};
+        oSlot.m_oLoadingCompletedSignal.Add(&oResult, &qCSavesResult::On);
         g_oSavesMgr.StartLoading(oSlot);
         return bResult;
     }
@@ -402,6 +406,63 @@ TEST_F(SavesFixture, TerminateWritesTheSaveStillWaiting)
     EXPECT_FALSE(g_oSavesMgr.IsInitialized());
     EXPECT_TRUE(qCTestFolder::Exists(Path("Local Settings.ob")));
     EXPECT_EQ(g_vSavesLog.back(), "slot saved 1[saving successed ]");
+}
+
+// A delayed save still reaches its file after a frame whose time is not a
+// number, and when it was started from the completed signal of a load or a
+// delete that is still finishing.
+TEST_F(SavesFixture, ADelayedSaveIsWrittenAfterABadFrameOrAStartFromACompletedSignal)
+{
+    enum EStartFrom
+    {
+        NanFrame,
+        LoadCompleted,
+        DeleteCompleted,
+    };
+    for (EStartFrom const eFrom : {NanFrame, LoadCompleted, DeleteCompleted})
+    {
+        SCOPED_TRACE(eFrom);
+        std::filesystem::remove(Path("Profile.ob"));
+        qCSaveTestProfile oProfile;
+        oProfile.Fill("Ann", 7);
+        qCSaveHelper oSlot;
+        oSlot.Initialize(&oProfile, "Profile"_qs, ""_qs);
+        qCSaveHelper oOther;
+        qCSaveTestProfile oOtherProfile;
+        oOther.Initialize(&oOtherProfile, "Other"_qs, ""_qs);
+        struct qCStarter
+        {
+            qCSaveHelper* m_pSlot;
+            void On(bool) { g_oSavesMgr.StartSaving(*m_pSlot, qCSavesManager::c_fWaitBeforeSaving); }
+        } oStarter{&oSlot};
+        bool bSaved = false;
+        qCSavesResult oSaved{&bSaved};
+        oSlot.m_oSavingCompletedSignal.Add(&oSaved, &qCSavesResult::On);
+        if (eFrom == NanFrame)
+        {
+            g_oSavesMgr.StartSaving(oSlot, qCSavesManager::c_fWaitBeforeSaving);
+            g_oSavesMgr.Update(Frame(std::numeric_limits<float>::quiet_NaN()));
+        }
+        else if (eFrom == LoadCompleted)
+        {
+            g_oSavesMgr.m_oLoadingCompletedSignal.Add(&oStarter, &qCStarter::On);
+            g_oSavesMgr.StartLoading(oOther);
+            g_oSavesMgr.m_oLoadingCompletedSignal.Remove(qCTCall1<bool>(&oStarter, &qCStarter::On));
+        }
+        else
+        {
+            g_oSavesMgr.m_oDeletingCompletedSignal.Add(&oStarter, &qCStarter::On);
+            g_oSavesMgr.StartDeleting(oOther, 0.0f);
+            g_oSavesMgr.m_oDeletingCompletedSignal.Remove(qCTCall1<bool>(&oStarter, &qCStarter::On));
+        }
+        EXPECT_FALSE(g_oSavesMgr.IsAvailable());
+        EXPECT_EQ(g_oSavesMgr.GetOperation(), qCSavesManager::Saving);
+        for (int iFrame = 0; iFrame < 8 && !g_oSavesMgr.IsAvailable(); ++iFrame)
+            g_oSavesMgr.Update(Frame(0.25f));
+        EXPECT_TRUE(g_oSavesMgr.IsAvailable());
+        EXPECT_TRUE(bSaved);
+        EXPECT_TRUE(qCTestFolder::Exists(Path("Profile.ob")));
+    }
 }
 
 TEST_F(SavesFixture, DestroyedAndTerminatedSlots)

@@ -78,6 +78,9 @@ void qIUIStyleGo::OnGameRegister()
     qCGameObject::OnGameRegister();
     if (!m_pStyle)
         return;
+    // Registered again without leaving: published once, or the manager would
+    // keep a second pointer to a style that goes with the object.
+    _LeaveManager();
     m_pStyle->m_sName = m_sName;
     qC2dElementStyleMgr::GrabStyleManager().Register2dElemStyle(*m_pStyle);
     m_bStylePublished = true;

@@ -1,6 +1,7 @@
 // UI style objects: their registration table, publication under the
 // object's name while registered (renaming, duplicates, unregistering one of
-// two, destruction while registered) and their stored forms.
+// two, destruction while registered) and their stored forms, one of them
+// hand-written.
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Game/qUIStyleGo.h"
@@ -76,6 +77,17 @@ TEST(qIUIStyleGo, PublishesItsStyleUnderTheNameItHadAtRegistration)
         delete pText;
         EXPECT_EQ(rMgr.FindStyleT<qCTextStyle>("body"_qs), nullptr);
     }
+    {
+        // Registered twice: published once, so nothing of it stays once it is gone.
+        qCUITextStyleGo* const pText = new qCUITextStyleGo;
+        pText->SetGoName("twice"_qs);
+        oScene.Add(*pText);
+        oScene.Add(*pText);
+        EXPECT_EQ(rMgr.m_vpStyles.GetLength(), uBefore + 2);
+        delete pText;
+        EXPECT_EQ(rMgr.m_vpStyles.GetLength(), uBefore + 1);
+        EXPECT_EQ(rMgr.FindStyleT<qCTextStyle>("twice"_qs), nullptr);
+    }
     oSecond.OnGameUnregister();
     EXPECT_EQ(rMgr.m_vpStyles.GetLength(), uBefore);
 }
@@ -111,5 +123,47 @@ TEST(qIUIStyleGo, ConcreteStyleObjectsRoundTripTheirStyle)
         ASSERT_TRUE(qUiLoadObject(bBinary ? SaveBinary(oBar) : SaveText(oBar), oBarBack, bBinary));
         EXPECT_TRUE(oBarBack.m_oStyle.m_bHideBar);
         EXPECT_EQ(oBarBack.m_oStyle.m_au2Repeat[1], qCUInt2(2, 3));
+    }
+}
+// A hand-written edition block between the game-object part and the style,
+// each field a different value: the object's own order, read by position.
+TEST(qIUIStyleGo, HandWrittenRecordsReadTheEditionParametersBeforeTheStyle)
+{
+    qCUITextStyleGo oText;
+    oText.m_oStyle.m_fSize = 0.125f;
+    qCUISplitPictureStyleGo oSplit;
+    oSplit.m_oStyle.m_i2Corner = qCInt2(3, 4);
+    qCUISplitScrollBarStyleGo oBar;
+    oBar.m_oStyle.m_bHideBar = true;
+    qCUIGameButtonStyleGo oButton;
+    oButton.m_oStyle.m_aoStateAnims[2].m_uLoopFrame = 6;
+    qIUIStyleGo* const apFresh[] = {&oText, &oSplit, &oBar, &oButton};
+    std::string const sEdition = "{\nu|=11\nu|=12\nu|=21\nu|=22\nu|=31\nu|=32\nb|=1\nf|=0.25\n}\n";
+    for (qIUIStyleGo* const pFresh : apFresh)
+    {
+        SCOPED_TRACE(pFresh->GetMetaClass()->GetLabel().m_sz);
+        pFresh->SetGoName("fresh"_qs);
+        std::string s = SaveText(*pFresh);
+        size_t const uName = s.find("s|=fresh\n");
+        size_t const uEdition = s.find("=C9\n{\n");
+        ASSERT_NE(uName, std::string::npos);
+        ASSERT_NE(uEdition, std::string::npos);
+        ASSERT_NE(s.find("*Class9=qC2dElementEditionParam["), std::string::npos);
+        size_t const uEditionEnd = s.find("}\n", uEdition) + 2;
+        s = s.substr(0, uEdition + 4) + sEdition + s.substr(uEditionEnd);
+        s.replace(uName, 9, "s|=hand\n");
+        qISerializable* pBack = nullptr;
+        ASSERT_TRUE(qISerializable::CloneObject(*pFresh, pBack));
+        qIUIStyleGo& roBack = static_cast<qIUIStyleGo&>(*pBack);
+        roBack.SetGoName("before"_qs);
+        EXPECT_TRUE(qUiLoadObject(s, roBack, false));
+        EXPECT_STREQ(roBack.GetGoName().m_sz, "hand");
+        qC2dElementEditionParam const& r = roBack.m_oEditionParam;
+        EXPECT_EQ(r.m_u2Size0, qCUInt2(11, 12));
+        EXPECT_EQ(r.m_u2Size1, qCUInt2(21, 22));
+        EXPECT_EQ(r.m_u2Size2, qCUInt2(31, 32));
+        EXPECT_TRUE(r.m_bFlag);
+        EXPECT_EQ(r.m_fRatio, 0.25f);
+        qISerializer::_DestroyObject(pBack);
     }
 }
