@@ -361,3 +361,44 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
     EXPECT_EQ(Played(fight, B::eSoundFallImpact), 1);
     input.m_World.m_pPages->SetSoundModule(nullptr);
 }
+
+TEST(CKHkR5BossHurt, ATrapThatStrikesTheBossOnItsWayToDeathDoesNotRaiseIt)
+{
+    struct SRow
+    {
+        uint8_t m_u8State;
+        uint8_t m_u8Lives;
+        bool m_bHurts;
+    };
+    // Standing with a life left it is hurt: the contact is a real one.
+    for (SRow const r : {SRow{B::eStatic, 1, true}, SRow{B::eHitByHero, 0, false}, SRow{B::eDeath, 0, false}})
+    {
+        SBossFight fight(c_HurtRows, c_HurtWords);
+        auto& b = fight.m_Boss;
+        fight.Place({1, 1}, {1, 3});
+        b.m_u8LifePoints = r.m_u8Lives;
+        b.SwitchState(r.m_u8State);
+        kr5boss::CTestTrap trap;
+        trap.m_u8State = 1;
+        trap.m_vPosition = fight.Centre(1, 1);
+        CKBoundingSphere volume;
+        volume.m_pOwner = &trap;
+        volume.m_ui8BVType = 1;
+        volume.m_ui16BVProperties = 0x20;
+        kr5boss::CContact touch(&fight.m_aBody[4], &volume);
+        fight.m_aBody[4].m_pCollisionResults = &touch;
+        fight.Frame();
+        fight.m_aBody[4].m_pCollisionResults = nullptr;
+        EXPECT_EQ(trap.m_uImpacts, r.m_bHurts ? 1u : 0u) << int(r.m_u8State);
+        if (r.m_bHurts)
+        {
+            EXPECT_EQ(b.m_u8State, B::eHurt);
+            continue;
+        }
+        EXPECT_FALSE(b.m_u32BossFlags & B::eFlagTrapped) << int(r.m_u8State);
+        RunWhile(fight, B::eHitByHero);
+        RunWhile(fight, B::eDeath);
+        EXPECT_EQ(b.m_u8State, B::eDeath) << int(r.m_u8State);
+        EXPECT_EQ(b.GetMotion(), B::c_u32MotionDead) << int(r.m_u8State);
+    }
+}
