@@ -221,6 +221,7 @@ TEST(CKHkR5BossHurt, ARiderHoldsOnThenTheBossGetsUpTurnedAndRampagesUntilItsRidi
     }
     EXPECT_EQ(sShakes, "RLRx");  // x: the throw, at the end of the first shake past the riding time
     EXPECT_EQ(b.m_u8State, B::eHeroUnlink);
+    EXPECT_EQ(starters.Taken(), "2") << "the rider thrown off";
     EXPECT_EQ(fight.Field(11, false), 3u);  // the weak point shuts
     EXPECT_EQ(fight.Field(13, false), 3u);  // the lever is let go
     // The rider jumps off at once; it is let go the frame after it lands.
@@ -257,6 +258,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
     {
         SBossFight fight(c_HurtRows, c_HurtWords);
         auto& b = fight.m_Boss;
+        kr5boss::CStarterEvents starters(b);
         b.m_u8InitialLifePoints = 3;
         fight.Place({1, 1}, {1, 3});
         b.m_u8LifePoints = r.m_u8Lives;
@@ -277,6 +279,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
         EXPECT_EQ(b.m_sNews, "h") << int(r.m_u8Lives);
         ASSERT_EQ(b.m_u8State, B::eHitByHero) << int(r.m_u8Lives);
         EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[B::eAnimWeakPointStruck]);
+        EXPECT_EQ(starters.Taken(), "0") << int(r.m_u8Lives);  // struck
         b.m_pRider = nullptr;
         RunWhile(fight, B::eHitByHero);
         EXPECT_EQ(b.m_u8State, r.m_u8Next) << int(r.m_u8Lives);
@@ -284,6 +287,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
         {
             continue;
         }
+        EXPECT_EQ(starters.Taken(), "1") << int(r.m_u8Lives);  // dying
         RunWhile(fight, B::eDeath);
         EXPECT_EQ(b.GetMotion(), B::c_u32MotionDead);
         EXPECT_EQ(b.GetMovementRequest(), B::c_u32MotionDead);
@@ -400,5 +404,57 @@ TEST(CKHkR5BossHurt, ATrapThatStrikesTheBossOnItsWayToDeathDoesNotRaiseIt)
         RunWhile(fight, B::eDeath);
         EXPECT_EQ(b.m_u8State, B::eDeath) << int(r.m_u8State);
         EXPECT_EQ(b.GetMotion(), B::c_u32MotionDead) << int(r.m_u8State);
+    }
+}
+
+TEST(CKHkR5BossHurt, AChargeStoppedByAWallOrAHoleGetsUpWithItsOwnClipAndStandsAgain)
+{
+    struct SRow
+    {
+        uint8_t m_u8State;
+        uint32_t m_u32Anim;      // the state's own clip
+        uint32_t m_u32GetUp;     // the getting-up clip it leads to
+        uint32_t m_u32Sound;     // once, entering (the wall) or leaving (the hole)
+    };
+    for (SRow const r : {SRow{B::eTouchWall, B::eAnimHitWall, B::eAnimGetUpAfterWall, B::eSoundHurtA},
+                         SRow{B::eFallDown, B::eAnimFallInHole, B::eAnimClimbOut, B::eSoundClimbOut}})
+    {
+        SBossFight fight(c_HurtRows, c_HurtWords);
+        auto& b = fight.m_Boss;
+        kr5boss::CCountingParticles dust;
+        b.m_apParticles[3] = &dust;
+        fight.Place({1, 1}, {1, 3});
+        fight.Frame();
+        // Two units short of its cell's centre, sliding there at ten a second.
+        CVector3 const vCentre = fight.Centre(1, 1);
+        b.PlaceBossAt(KVec::Add(vCentre, CVector3(0.0f, 0.0f, -2.0f)));
+        kr5boss::ScenePass(fight.m_Node);
+        b.m_MovingPosition.m_vCurrent = fight.Position();
+        b.m_MovingPosition.m_vTarget = vCentre;
+        b.m_MovingPosition.m_fSpeed = 10.0f;
+        b.m_MovingPosition.m_fMaxSpeed = 10.0f;
+        b.m_MovingPosition.m_fAcceleration = 0.0f;
+        b.SwitchState(r.m_u8State);
+        fight.Frame();
+        EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[r.m_u32Anim]) << int(r.m_u8State);
+        RunWhile(fight, r.m_u8State);
+        ASSERT_EQ(b.m_u8State, B::eWakeUp) << int(r.m_u8State);
+        EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[r.m_u32GetUp]) << int(r.m_u8State);
+        EXPECT_EQ(Played(fight, r.m_u32Sound), 1) << int(r.m_u8State);
+        EXPECT_EQ(Played(fight, B::eSoundGetUp), 1) << int(r.m_u8State);
+        if (r.m_u8State == B::eFallDown)
+        {
+            // It climbs out of the hole's centre, the dust rising there.
+            EXPECT_EQ(fight.Position(), vCentre);
+            EXPECT_EQ(CVector3(dust.LocalMatrix().pos), vCentre);
+            EXPECT_GT(dust.m_uSwitches, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(dust.m_uSwitches, 0u);
+        }
+        RunWhile(fight, B::eWakeUp);
+        EXPECT_EQ(b.m_u8State, B::eStatic) << int(r.m_u8State);
+        b.m_apParticles[3] = nullptr;
     }
 }
