@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -456,5 +457,38 @@ TEST(CKHkR5BossHurt, AChargeStoppedByAWallOrAHoleGetsUpWithItsOwnClipAndStandsAg
         RunWhile(fight, B::eWakeUp);
         EXPECT_EQ(b.m_u8State, B::eStatic) << int(r.m_u8State);
         b.m_apParticles[3] = nullptr;
+    }
+}
+
+TEST(CKHkR5BossHurt, ARidingTimeThatIsNoNumberEndsTheRideAtTheFirstShakeAsNoneWould)
+{
+    struct SRow
+    {
+        float m_fRiding;
+        char const* m_szShakes;
+    };
+    for (SRow const r : {SRow{0.0f, "x"}, SRow{std::nanf(""), "x"}, SRow{0.65f, "RLRx"}})
+    {
+        SBossFight fight(c_HurtRows, c_HurtWords);
+        auto& b = fight.m_Boss;
+        fight.Place({1, 1}, {1, 3});
+        fight.Frame();
+        fight.m_Sequence.m_fRidingTime = r.m_fRiding;
+        b.m_pRider = &fight.m_Hero0;
+        b.SwitchState(B::eHeroLinked);
+        std::string sShakes;
+        for (int i = 0; i < 40 && b.m_u8State == B::eHeroLinked; ++i)
+        {
+            CAnimation const* pBefore = fight.m_Node.m_pNextAnimation;
+            fight.Frame();
+            if (fight.m_Node.m_pNextAnimation != pBefore)
+            {
+                sShakes += fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeLeft]    ? "L"
+                           : fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeRight] ? "R"
+                                                                                                       : "x";
+            }
+        }
+        EXPECT_EQ(sShakes, r.m_szShakes) << r.m_fRiding;
+        EXPECT_EQ(b.m_u8State, B::eHeroUnlink) << r.m_fRiding;
     }
 }
