@@ -492,3 +492,35 @@ TEST(CKHkR5BossHurt, ARidingTimeThatIsNoNumberEndsTheRideAtTheFirstShakeAsNoneWo
         EXPECT_EQ(b.m_u8State, B::eHeroUnlink) << r.m_fRiding;
     }
 }
+
+TEST(CKHkR5BossHurt, AVibrationDistanceBelowZeroAsksThePadsForNothingRatherThanANegativeLevel)
+{
+    SBossFight fight(c_HurtRows, c_HurtWords, 0.55f);
+    auto& b = fight.m_Boss;
+    kil::SRecordSpec spec = kil::StandardRecord();
+    spec.m_u8Pads = 2;
+    kil::CInputWorld input;
+    input.Load(spec);
+    input.m_Input.PostLoad(eSerializationGame);
+    input.m_World.m_pPages->SetSoundModule(&fight.m_SoundModule);
+    b.m_afTimings[B::eTimingDeathFirstVibration] = 0.0f;
+    b.m_afTimings[B::eTimingDeathSecondVibration] = 10.0f;
+    b.m_au8VibrationIntensities[4] = 200;
+    b.m_afVibrationDurations[4] = 1.5f;
+    b.m_fVibrationDistance = -10.0f;  // as a level file may hold it
+    fight.Place({1, 1}, {1, 1});
+    b.m_vLeader = KVec::Add(fight.Position(), CVector3(0.0f, 0.0f, 40.0f));
+    fight.Frame();
+    b.SwitchState(B::eDeath);
+    fight.Frame();
+    std::vector<unsigned> levels;
+    for (SKVibrationRequest* p = input.m_Input.m_pActiveRequests; p; p = p->m_pNext)
+    {
+        if (p->m_pOwner == &b)
+        {
+            levels.push_back(p->m_u8Level);
+        }
+    }
+    EXPECT_EQ(levels, (std::vector<unsigned>{0u, 0u}));
+    input.m_World.m_pPages->SetSoundModule(nullptr);
+}
