@@ -524,3 +524,40 @@ TEST(CKHkR5BossHurt, AVibrationDistanceBelowZeroAsksThePadsForNothingRatherThanA
     EXPECT_EQ(levels, (std::vector<unsigned>{0u, 0u}));
     input.m_World.m_pPages->SetSoundModule(nullptr);
 }
+
+TEST(CKHkR5BossHurt, ARiderOnTheBossAtItsDeathIsLetGoOnceItHasJumpedOff)
+{
+    SBossFight fight(c_HurtRows, c_HurtWords);
+    auto& b = fight.m_Boss;
+    Lay(fight);
+    fight.m_Sequence.m_fRidingTime = 5.0f;
+    fight.Frame();
+    ASSERT_EQ(b.MessageProc(0x093F, &fight.m_Hero0), 0u);
+    fight.Frame();
+    fight.m_Hero0.Land();
+    RunWhile(fight, B::eOnGroundHurt);
+    RunWhile(fight, B::eWakeUp);
+    ASSERT_EQ(b.m_u8State, B::eHeroLinked);
+    ASSERT_EQ(b.GetRiderPhase(), 2u);
+    // The last wound; the rider is still on when the death clip ends.
+    b.m_u8LifePoints = 0;
+    b.SwitchState(B::eHitByHero);
+    RunWhile(fight, B::eHitByHero);
+    ASSERT_EQ(b.m_u8State, B::eDeath);
+    EXPECT_EQ(b.GetRiderPhase(), 3u);  // jumping off
+    RunWhile(fight, B::eDeath);
+    for (int i = 0; i < 200 && b.GetMotion() != B::c_u32MotionDead; ++i)
+    {
+        fight.Frame();
+    }
+    ASSERT_EQ(b.GetMotion(), B::c_u32MotionDead);
+    fight.m_Hero0.Land();
+    for (int i = 0; i < 3; ++i)
+    {
+        fight.Frame();
+    }
+    EXPECT_EQ(b.m_pRider, nullptr);
+    EXPECT_EQ(b.GetRiderPhase(), 0u);
+    EXPECT_EQ(fight.m_Hero0.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(fight.m_Group.ExtGetManualSwitchDisabled());
+}
