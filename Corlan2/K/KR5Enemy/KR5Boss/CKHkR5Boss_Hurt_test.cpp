@@ -45,6 +45,59 @@ int Played(SBossFight const& a_rFight, uint32_t a_u32Sound)
     return int(std::count(a_rFight.m_Host.m_Log.begin(), a_rFight.m_Host.m_Log.end(), s));
 }
 
+// The clips a rampaging boss plays while it keeps its rider: L and R the
+// shakes, x any other (the throw).
+std::string Shakes(SBossFight& a_rFight)
+{
+    std::string s;
+    for (int i = 0; i < 40 && a_rFight.m_Boss.m_u8State == B::eHeroLinked; ++i)
+    {
+        CAnimation const* pBefore = a_rFight.m_Node.m_pNextAnimation;
+        a_rFight.Frame();
+        CAnimation const* pNow = a_rFight.m_Node.m_pNextAnimation;
+        if (pNow != pBefore)
+        {
+            s += pNow == a_rFight.m_apAnims[B::eAnimRiderShakeLeft]    ? "L"
+                 : pNow == a_rFight.m_apAnims[B::eAnimRiderShakeRight] ? "R"
+                                                                       : "x";
+        }
+    }
+    return s;
+}
+
+// Two pads whose input world's yellow pages are the boss's while it lives.
+struct SPads
+{
+    explicit SPads(SBossFight& a_rFight)
+    {
+        kil::SRecordSpec spec = kil::StandardRecord();
+        spec.m_u8Pads = 2;
+        m_Input.Load(spec);
+        m_Input.m_Input.PostLoad(eSerializationGame);
+        m_Input.m_World.m_pPages->SetSoundModule(&a_rFight.m_SoundModule);
+    }
+    ~SPads() { m_Input.m_World.m_pPages->SetSoundModule(nullptr); }
+    SPads(SPads const&) = delete;
+    SPads& operator=(SPads const&) = delete;
+    // Motor, level and duration of what the boss asked the pads, sorted.
+    std::vector<std::string> Asked(CKHkR5Boss const& a_rBoss)
+    {
+        std::vector<std::string> asked;
+        for (SKVibrationRequest* p = m_Input.m_Input.m_pActiveRequests; p; p = p->m_pNext)
+        {
+            if (p->m_pOwner == &a_rBoss)
+            {
+                char sz[32];
+                std::snprintf(sz, sizeof sz, "%u:%u:%.1f", p->m_u8Motor, p->m_u8Level, double(p->m_fDuration));
+                asked.emplace_back(sz);
+            }
+        }
+        std::sort(asked.begin(), asked.end());
+        return asked;
+    }
+    kil::CInputWorld m_Input;
+};
+
 // A boss lying on (1, 1) facing +Z, the leader a_fLeverGap from its lever.
 void Lay(SBossFight& a_rFight, float a_fLeverGap = 0.5f)
 {
@@ -208,18 +261,7 @@ TEST(CKHkR5BossHurt, ARiderHoldsOnThenTheBossGetsUpTurnedAndRampagesUntilItsRidi
     EXPECT_EQ(fight.Field(17, false), 1u);  // its marker fades in
     // It shakes left and right, one clip a side, until the riding time is
     // over at the end of a shake; then it throws the rider off.
-    std::string sShakes;
-    for (int i = 0; i < 40 && b.m_u8State == B::eHeroLinked; ++i)
-    {
-        CAnimation const* pBefore = fight.m_Node.m_pNextAnimation;
-        fight.Frame();
-        if (fight.m_Node.m_pNextAnimation != pBefore)
-        {
-            sShakes += fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeLeft]    ? "L"
-                       : fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeRight] ? "R"
-                                                                                                   : "x";
-        }
-    }
+    std::string const sShakes = Shakes(fight);
     EXPECT_EQ(sShakes, "RLRx");  // x: the throw, at the end of the first shake past the riding time
     EXPECT_EQ(b.m_u8State, B::eHeroUnlink);
     EXPECT_EQ(starters.Taken(), "2") << "the rider thrown off";
@@ -316,13 +358,7 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
 {
     SBossFight fight(c_HurtRows, c_HurtWords, 0.55f);
     auto& b = fight.m_Boss;
-    // The input world's yellow pages are the boss's from here on.
-    kil::SRecordSpec spec = kil::StandardRecord();
-    spec.m_u8Pads = 2;
-    kil::CInputWorld input;
-    input.Load(spec);
-    input.m_Input.PostLoad(eSerializationGame);
-    input.m_World.m_pPages->SetSoundModule(&fight.m_SoundModule);
+    SPads pads(fight);
     b.m_afTimings[B::eTimingDeathFirstVibration] = 0.1f;
     b.m_afTimings[B::eTimingDeathSecondVibration] = 0.3f;
     b.m_au8VibrationIntensities[4] = 200;
@@ -339,18 +375,7 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
     for (int i = 0; i < 5; ++i)
     {
         fight.Frame();
-        std::vector<std::string> asked;
-        for (SKVibrationRequest* p = input.m_Input.m_pActiveRequests; p; p = p->m_pNext)
-        {
-            if (p->m_pOwner == &b)
-            {
-                char sz[32];
-                std::snprintf(sz, sizeof sz, "%u:%u:%.1f", p->m_u8Motor, p->m_u8Level, double(p->m_fDuration));
-                asked.emplace_back(sz);
-            }
-        }
-        std::sort(asked.begin(), asked.end());
-        frames.push_back(asked);
+        frames.push_back(pads.Asked(b));
     }
     using V = std::vector<std::string>;
     // A quarter of each (the leader four times the distance away), from
@@ -364,7 +389,6 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
     EXPECT_EQ(Played(fight, B::eSoundDying), 1);
     EXPECT_EQ(Played(fight, B::eSoundFootstep), 1);
     EXPECT_EQ(Played(fight, B::eSoundFallImpact), 1);
-    input.m_World.m_pPages->SetSoundModule(nullptr);
 }
 
 TEST(CKHkR5BossHurt, ATrapThatStrikesTheBossOnItsWayToDeathDoesNotRaiseIt)
@@ -476,19 +500,7 @@ TEST(CKHkR5BossHurt, ARidingTimeThatIsNoNumberEndsTheRideAtTheFirstShakeAsNoneWo
         fight.m_Sequence.m_fRidingTime = r.m_fRiding;
         b.m_pRider = &fight.m_Hero0;
         b.SwitchState(B::eHeroLinked);
-        std::string sShakes;
-        for (int i = 0; i < 40 && b.m_u8State == B::eHeroLinked; ++i)
-        {
-            CAnimation const* pBefore = fight.m_Node.m_pNextAnimation;
-            fight.Frame();
-            if (fight.m_Node.m_pNextAnimation != pBefore)
-            {
-                sShakes += fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeLeft]    ? "L"
-                           : fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeRight] ? "R"
-                                                                                                       : "x";
-            }
-        }
-        EXPECT_EQ(sShakes, r.m_szShakes) << r.m_fRiding;
+        EXPECT_EQ(Shakes(fight), r.m_szShakes) << r.m_fRiding;
         EXPECT_EQ(b.m_u8State, B::eHeroUnlink) << r.m_fRiding;
     }
 }
@@ -497,12 +509,7 @@ TEST(CKHkR5BossHurt, AVibrationDistanceBelowZeroAsksThePadsForNothingRatherThanA
 {
     SBossFight fight(c_HurtRows, c_HurtWords, 0.55f);
     auto& b = fight.m_Boss;
-    kil::SRecordSpec spec = kil::StandardRecord();
-    spec.m_u8Pads = 2;
-    kil::CInputWorld input;
-    input.Load(spec);
-    input.m_Input.PostLoad(eSerializationGame);
-    input.m_World.m_pPages->SetSoundModule(&fight.m_SoundModule);
+    SPads pads(fight);
     b.m_afTimings[B::eTimingDeathFirstVibration] = 0.0f;
     b.m_afTimings[B::eTimingDeathSecondVibration] = 10.0f;
     b.m_au8VibrationIntensities[4] = 200;
@@ -513,16 +520,7 @@ TEST(CKHkR5BossHurt, AVibrationDistanceBelowZeroAsksThePadsForNothingRatherThanA
     fight.Frame();
     b.SwitchState(B::eDeath);
     fight.Frame();
-    std::vector<unsigned> levels;
-    for (SKVibrationRequest* p = input.m_Input.m_pActiveRequests; p; p = p->m_pNext)
-    {
-        if (p->m_pOwner == &b)
-        {
-            levels.push_back(p->m_u8Level);
-        }
-    }
-    EXPECT_EQ(levels, (std::vector<unsigned>{0u, 0u}));
-    input.m_World.m_pPages->SetSoundModule(nullptr);
+    EXPECT_EQ(pads.Asked(b), (std::vector<std::string>{"0:0:1.5", "1:0:1.5"}));
 }
 
 TEST(CKHkR5BossHurt, ARiderOnTheBossAtItsDeathIsLetGoOnceItHasJumpedOff)
