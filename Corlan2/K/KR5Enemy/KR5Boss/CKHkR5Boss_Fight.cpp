@@ -233,6 +233,8 @@ void CKHkR5Boss::UpdateBVCollision(IKTime* a_pTime)
         }
         return true;
     });
+    // A boss on its way to death stays there: a trap would raise it again.
+    bool const bDying = m_u8State == eDeath || (m_u8State == eHitByHero && m_u8LifePoints == 0);
     for (IKBoundingVolume* pBody : m_apBodyVolumes)
     {
         ForEachContact(pBody, [&](IKBoundingVolume& a_rOther, CVector3 const* a_pPoint) {
@@ -245,7 +247,8 @@ void CKHkR5Boss::UpdateBVCollision(IKTime* a_pTime)
                 Spark(m_apParticles[c_uBodySparks], a_pPoint);
                 return true;
             }
-            if (a_rOther.m_ui8BVType != c_u8TrapVolume || m_u8State == eHurt || m_u8State == eOnGroundHurt || !m_pGrid)
+            if (a_rOther.m_ui8BVType != c_u8TrapVolume || m_u8State == eHurt || m_u8State == eOnGroundHurt || bDying ||
+                !m_pGrid)
             {
                 return true;
             }

@@ -261,7 +261,10 @@ void CKHkR5Boss::LaunchPadVibration(uint32_t a_u32Vibration)
     {
         return;
     }
-    float const fLevel = float(m_au8VibrationIntensities[a_u32Vibration]) * DistanceFactor(m_fVibrationDistance);
+    // A negative distance in the record would wrap the byte to a strong shake.
+    float const fFactor = DistanceFactor(m_fVibrationDistance);
+    float const fIntensity = float(m_au8VibrationIntensities[a_u32Vibration]);
+    float const fLevel = fFactor > 0.0f ? fIntensity * std::min(fFactor, 1.0f) : 0.0f;
     for (uint8_t u8Motor = 0; u8Motor < 2; ++u8Motor)
     {
         pInput->StartPadTimedVibration(this, 0, 0, u8Motor, uint8_t(fLevel),

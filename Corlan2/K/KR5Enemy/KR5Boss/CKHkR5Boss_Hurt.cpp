@@ -319,7 +319,8 @@ uint8_t CKHkR5Boss::UpdateStateHeroLinked(IKTime* a_pTime, EEvent a_eEvent, uint
     CKR5BossSequence const* pSequence = GetCurrentSequence();
     float const fRiding = pSequence ? pSequence->m_fRidingTime : 0.0f;
     bool const bEnded = IsBossAnimationEnded(a_pTime);
-    if (m_fStateTimer >= fRiding)
+    // A riding time that is no number is over at once: it would hold the rider for ever.
+    if (!(m_fStateTimer < fRiding))
     {
         if (bEnded)
         {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -43,6 +44,59 @@ int Played(SBossFight const& a_rFight, uint32_t a_u32Sound)
     std::string const s = "play s" + std::to_string(a_u32Sound);
     return int(std::count(a_rFight.m_Host.m_Log.begin(), a_rFight.m_Host.m_Log.end(), s));
 }
+
+// The clips a rampaging boss plays while it keeps its rider: L and R the
+// shakes, x any other (the throw).
+std::string Shakes(SBossFight& a_rFight)
+{
+    std::string s;
+    for (int i = 0; i < 40 && a_rFight.m_Boss.m_u8State == B::eHeroLinked; ++i)
+    {
+        CAnimation const* pBefore = a_rFight.m_Node.m_pNextAnimation;
+        a_rFight.Frame();
+        CAnimation const* pNow = a_rFight.m_Node.m_pNextAnimation;
+        if (pNow != pBefore)
+        {
+            s += pNow == a_rFight.m_apAnims[B::eAnimRiderShakeLeft]    ? "L"
+                 : pNow == a_rFight.m_apAnims[B::eAnimRiderShakeRight] ? "R"
+                                                                       : "x";
+        }
+    }
+    return s;
+}
+
+// Two pads whose input world's yellow pages are the boss's while it lives.
+struct SPads
+{
+    explicit SPads(SBossFight& a_rFight)
+    {
+        kil::SRecordSpec spec = kil::StandardRecord();
+        spec.m_u8Pads = 2;
+        m_Input.Load(spec);
+        m_Input.m_Input.PostLoad(eSerializationGame);
+        m_Input.m_World.m_pPages->SetSoundModule(&a_rFight.m_SoundModule);
+    }
+    ~SPads() { m_Input.m_World.m_pPages->SetSoundModule(nullptr); }
+    SPads(SPads const&) = delete;
+    SPads& operator=(SPads const&) = delete;
+    // Motor, level and duration of what the boss asked the pads, sorted.
+    std::vector<std::string> Asked(CKHkR5Boss const& a_rBoss)
+    {
+        std::vector<std::string> asked;
+        for (SKVibrationRequest* p = m_Input.m_Input.m_pActiveRequests; p; p = p->m_pNext)
+        {
+            if (p->m_pOwner == &a_rBoss)
+            {
+                char sz[32];
+                std::snprintf(sz, sizeof sz, "%u:%u:%.1f", p->m_u8Motor, p->m_u8Level, double(p->m_fDuration));
+                asked.emplace_back(sz);
+            }
+        }
+        std::sort(asked.begin(), asked.end());
+        return asked;
+    }
+    kil::CInputWorld m_Input;
+};
 
 // A boss lying on (1, 1) facing +Z, the leader a_fLeverGap from its lever.
 void Lay(SBossFight& a_rFight, float a_fLeverGap = 0.5f)
@@ -207,20 +261,10 @@ TEST(CKHkR5BossHurt, ARiderHoldsOnThenTheBossGetsUpTurnedAndRampagesUntilItsRidi
     EXPECT_EQ(fight.Field(17, false), 1u);  // its marker fades in
     // It shakes left and right, one clip a side, until the riding time is
     // over at the end of a shake; then it throws the rider off.
-    std::string sShakes;
-    for (int i = 0; i < 40 && b.m_u8State == B::eHeroLinked; ++i)
-    {
-        CAnimation const* pBefore = fight.m_Node.m_pNextAnimation;
-        fight.Frame();
-        if (fight.m_Node.m_pNextAnimation != pBefore)
-        {
-            sShakes += fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeLeft]    ? "L"
-                       : fight.m_Node.m_pNextAnimation == fight.m_apAnims[B::eAnimRiderShakeRight] ? "R"
-                                                                                                   : "x";
-        }
-    }
+    std::string const sShakes = Shakes(fight);
     EXPECT_EQ(sShakes, "RLRx");  // x: the throw, at the end of the first shake past the riding time
     EXPECT_EQ(b.m_u8State, B::eHeroUnlink);
+    EXPECT_EQ(starters.Taken(), "2") << "the rider thrown off";
     EXPECT_EQ(fight.Field(11, false), 3u);  // the weak point shuts
     EXPECT_EQ(fight.Field(13, false), 3u);  // the lever is let go
     // The rider jumps off at once; it is let go the frame after it lands.
@@ -257,6 +301,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
     {
         SBossFight fight(c_HurtRows, c_HurtWords);
         auto& b = fight.m_Boss;
+        kr5boss::CStarterEvents starters(b);
         b.m_u8InitialLifePoints = 3;
         fight.Place({1, 1}, {1, 3});
         b.m_u8LifePoints = r.m_u8Lives;
@@ -277,6 +322,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
         EXPECT_EQ(b.m_sNews, "h") << int(r.m_u8Lives);
         ASSERT_EQ(b.m_u8State, B::eHitByHero) << int(r.m_u8Lives);
         EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[B::eAnimWeakPointStruck]);
+        EXPECT_EQ(starters.Taken(), "0") << int(r.m_u8Lives);  // struck
         b.m_pRider = nullptr;
         RunWhile(fight, B::eHitByHero);
         EXPECT_EQ(b.m_u8State, r.m_u8Next) << int(r.m_u8Lives);
@@ -284,6 +330,7 @@ TEST(CKHkR5BossHurt, AWoundCostsOneLifePointTheLastOneKillsAtThePoseOfTheWoundAn
         {
             continue;
         }
+        EXPECT_EQ(starters.Taken(), "1") << int(r.m_u8Lives);  // dying
         RunWhile(fight, B::eDeath);
         EXPECT_EQ(b.GetMotion(), B::c_u32MotionDead);
         EXPECT_EQ(b.GetMovementRequest(), B::c_u32MotionDead);
@@ -311,13 +358,7 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
 {
     SBossFight fight(c_HurtRows, c_HurtWords, 0.55f);
     auto& b = fight.m_Boss;
-    // The input world's yellow pages are the boss's from here on.
-    kil::SRecordSpec spec = kil::StandardRecord();
-    spec.m_u8Pads = 2;
-    kil::CInputWorld input;
-    input.Load(spec);
-    input.m_Input.PostLoad(eSerializationGame);
-    input.m_World.m_pPages->SetSoundModule(&fight.m_SoundModule);
+    SPads pads(fight);
     b.m_afTimings[B::eTimingDeathFirstVibration] = 0.1f;
     b.m_afTimings[B::eTimingDeathSecondVibration] = 0.3f;
     b.m_au8VibrationIntensities[4] = 200;
@@ -334,18 +375,7 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
     for (int i = 0; i < 5; ++i)
     {
         fight.Frame();
-        std::vector<std::string> asked;
-        for (SKVibrationRequest* p = input.m_Input.m_pActiveRequests; p; p = p->m_pNext)
-        {
-            if (p->m_pOwner == &b)
-            {
-                char sz[32];
-                std::snprintf(sz, sizeof sz, "%u:%u:%.1f", p->m_u8Motor, p->m_u8Level, double(p->m_fDuration));
-                asked.emplace_back(sz);
-            }
-        }
-        std::sort(asked.begin(), asked.end());
-        frames.push_back(asked);
+        frames.push_back(pads.Asked(b));
     }
     using V = std::vector<std::string>;
     // A quarter of each (the leader four times the distance away), from
@@ -359,5 +389,173 @@ TEST(CKHkR5BossHurt, DyingShakesThePadsTwiceAtItsTimingsWeakenedWithTheLeadersDi
     EXPECT_EQ(Played(fight, B::eSoundDying), 1);
     EXPECT_EQ(Played(fight, B::eSoundFootstep), 1);
     EXPECT_EQ(Played(fight, B::eSoundFallImpact), 1);
-    input.m_World.m_pPages->SetSoundModule(nullptr);
+}
+
+TEST(CKHkR5BossHurt, ATrapThatStrikesTheBossOnItsWayToDeathDoesNotRaiseIt)
+{
+    struct SRow
+    {
+        uint8_t m_u8State;
+        uint8_t m_u8Lives;
+        bool m_bHurts;
+    };
+    // Standing with a life left it is hurt: the contact is a real one.
+    for (SRow const r : {SRow{B::eStatic, 1, true}, SRow{B::eHitByHero, 0, false}, SRow{B::eDeath, 0, false}})
+    {
+        SBossFight fight(c_HurtRows, c_HurtWords);
+        auto& b = fight.m_Boss;
+        fight.Place({1, 1}, {1, 3});
+        b.m_u8LifePoints = r.m_u8Lives;
+        b.SwitchState(r.m_u8State);
+        kr5boss::CTestTrap trap;
+        trap.m_u8State = 1;
+        trap.m_vPosition = fight.Centre(1, 1);
+        CKBoundingSphere volume;
+        volume.m_pOwner = &trap;
+        volume.m_ui8BVType = 1;
+        volume.m_ui16BVProperties = 0x20;
+        kr5boss::CContact touch(&fight.m_aBody[4], &volume);
+        fight.m_aBody[4].m_pCollisionResults = &touch;
+        fight.Frame();
+        fight.m_aBody[4].m_pCollisionResults = nullptr;
+        EXPECT_EQ(trap.m_uImpacts, r.m_bHurts ? 1u : 0u) << int(r.m_u8State);
+        if (r.m_bHurts)
+        {
+            EXPECT_EQ(b.m_u8State, B::eHurt);
+            continue;
+        }
+        EXPECT_FALSE(b.m_u32BossFlags & B::eFlagTrapped) << int(r.m_u8State);
+        RunWhile(fight, B::eHitByHero);
+        RunWhile(fight, B::eDeath);
+        EXPECT_EQ(b.m_u8State, B::eDeath) << int(r.m_u8State);
+        EXPECT_EQ(b.GetMotion(), B::c_u32MotionDead) << int(r.m_u8State);
+    }
+}
+
+TEST(CKHkR5BossHurt, AChargeStoppedByAWallOrAHoleGetsUpWithItsOwnClipAndStandsAgain)
+{
+    struct SRow
+    {
+        uint8_t m_u8State;
+        uint32_t m_u32Anim;      // the state's own clip
+        uint32_t m_u32GetUp;     // the getting-up clip it leads to
+        uint32_t m_u32Sound;     // once, entering (the wall) or leaving (the hole)
+    };
+    for (SRow const r : {SRow{B::eTouchWall, B::eAnimHitWall, B::eAnimGetUpAfterWall, B::eSoundHurtA},
+                         SRow{B::eFallDown, B::eAnimFallInHole, B::eAnimClimbOut, B::eSoundClimbOut}})
+    {
+        SBossFight fight(c_HurtRows, c_HurtWords);
+        auto& b = fight.m_Boss;
+        kr5boss::CCountingParticles dust;
+        b.m_apParticles[3] = &dust;
+        fight.Place({1, 1}, {1, 3});
+        fight.Frame();
+        // Two units short of its cell's centre, sliding there at ten a second.
+        CVector3 const vCentre = fight.Centre(1, 1);
+        b.PlaceBossAt(KVec::Add(vCentre, CVector3(0.0f, 0.0f, -2.0f)));
+        kr5boss::ScenePass(fight.m_Node);
+        b.m_MovingPosition.m_vCurrent = fight.Position();
+        b.m_MovingPosition.m_vTarget = vCentre;
+        b.m_MovingPosition.m_fSpeed = 10.0f;
+        b.m_MovingPosition.m_fMaxSpeed = 10.0f;
+        b.m_MovingPosition.m_fAcceleration = 0.0f;
+        b.SwitchState(r.m_u8State);
+        fight.Frame();
+        EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[r.m_u32Anim]) << int(r.m_u8State);
+        RunWhile(fight, r.m_u8State);
+        ASSERT_EQ(b.m_u8State, B::eWakeUp) << int(r.m_u8State);
+        EXPECT_EQ(fight.m_Node.m_pNextAnimation, fight.m_apAnims[r.m_u32GetUp]) << int(r.m_u8State);
+        EXPECT_EQ(Played(fight, r.m_u32Sound), 1) << int(r.m_u8State);
+        EXPECT_EQ(Played(fight, B::eSoundGetUp), 1) << int(r.m_u8State);
+        if (r.m_u8State == B::eFallDown)
+        {
+            // It climbs out of the hole's centre, the dust rising there.
+            EXPECT_EQ(fight.Position(), vCentre);
+            EXPECT_EQ(CVector3(dust.LocalMatrix().pos), vCentre);
+            EXPECT_GT(dust.m_uSwitches, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(dust.m_uSwitches, 0u);
+        }
+        RunWhile(fight, B::eWakeUp);
+        EXPECT_EQ(b.m_u8State, B::eStatic) << int(r.m_u8State);
+        b.m_apParticles[3] = nullptr;
+    }
+}
+
+TEST(CKHkR5BossHurt, ARidingTimeThatIsNoNumberEndsTheRideAtTheFirstShakeAsNoneWould)
+{
+    struct SRow
+    {
+        float m_fRiding;
+        char const* m_szShakes;
+    };
+    for (SRow const r : {SRow{0.0f, "x"}, SRow{std::nanf(""), "x"}, SRow{0.65f, "RLRx"}})
+    {
+        SBossFight fight(c_HurtRows, c_HurtWords);
+        auto& b = fight.m_Boss;
+        fight.Place({1, 1}, {1, 3});
+        fight.Frame();
+        fight.m_Sequence.m_fRidingTime = r.m_fRiding;
+        b.m_pRider = &fight.m_Hero0;
+        b.SwitchState(B::eHeroLinked);
+        EXPECT_EQ(Shakes(fight), r.m_szShakes) << r.m_fRiding;
+        EXPECT_EQ(b.m_u8State, B::eHeroUnlink) << r.m_fRiding;
+    }
+}
+
+TEST(CKHkR5BossHurt, AVibrationDistanceBelowZeroAsksThePadsForNothingRatherThanANegativeLevel)
+{
+    SBossFight fight(c_HurtRows, c_HurtWords, 0.55f);
+    auto& b = fight.m_Boss;
+    SPads pads(fight);
+    b.m_afTimings[B::eTimingDeathFirstVibration] = 0.0f;
+    b.m_afTimings[B::eTimingDeathSecondVibration] = 10.0f;
+    b.m_au8VibrationIntensities[4] = 200;
+    b.m_afVibrationDurations[4] = 1.5f;
+    b.m_fVibrationDistance = -10.0f;  // as a level file may hold it
+    fight.Place({1, 1}, {1, 1});
+    b.m_vLeader = KVec::Add(fight.Position(), CVector3(0.0f, 0.0f, 40.0f));
+    fight.Frame();
+    b.SwitchState(B::eDeath);
+    fight.Frame();
+    EXPECT_EQ(pads.Asked(b), (std::vector<std::string>{"0:0:1.5", "1:0:1.5"}));
+}
+
+TEST(CKHkR5BossHurt, ARiderOnTheBossAtItsDeathIsLetGoOnceItHasJumpedOff)
+{
+    SBossFight fight(c_HurtRows, c_HurtWords);
+    auto& b = fight.m_Boss;
+    Lay(fight);
+    fight.m_Sequence.m_fRidingTime = 5.0f;
+    fight.Frame();
+    ASSERT_EQ(b.MessageProc(0x093F, &fight.m_Hero0), 0u);
+    fight.Frame();
+    fight.m_Hero0.Land();
+    RunWhile(fight, B::eOnGroundHurt);
+    RunWhile(fight, B::eWakeUp);
+    ASSERT_EQ(b.m_u8State, B::eHeroLinked);
+    ASSERT_EQ(b.GetRiderPhase(), 2u);
+    // The last wound; the rider is still on when the death clip ends.
+    b.m_u8LifePoints = 0;
+    b.SwitchState(B::eHitByHero);
+    RunWhile(fight, B::eHitByHero);
+    ASSERT_EQ(b.m_u8State, B::eDeath);
+    EXPECT_EQ(b.GetRiderPhase(), 3u);  // jumping off
+    RunWhile(fight, B::eDeath);
+    for (int i = 0; i < 200 && b.GetMotion() != B::c_u32MotionDead; ++i)
+    {
+        fight.Frame();
+    }
+    ASSERT_EQ(b.GetMotion(), B::c_u32MotionDead);
+    fight.m_Hero0.Land();
+    for (int i = 0; i < 3; ++i)
+    {
+        fight.Frame();
+    }
+    EXPECT_EQ(b.m_pRider, nullptr);
+    EXPECT_EQ(b.GetRiderPhase(), 0u);
+    EXPECT_EQ(fight.m_Hero0.ExtGetExternController(), nullptr);
+    EXPECT_FALSE(fight.m_Group.ExtGetManualSwitchDisabled());
 }

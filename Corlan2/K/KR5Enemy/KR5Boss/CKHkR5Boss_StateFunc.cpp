@@ -119,6 +119,11 @@ void CKHkR5Boss::Update(IKTime* a_pTime)
         {
             m_apGlowNodes[1]->m_ui32Flags |= CSGLeaf::eFlagHidden;
         }
+        // A rider still jumping off is let go when it lands: dead, the boss would hold it for ever.
+        if (GetRiderPhase() != 0 || GetRiderRequest() != 0)
+        {
+            UpdateRiderLink(a_pTime);
+        }
         return;
     }
     UpdateCamera(a_pTime);

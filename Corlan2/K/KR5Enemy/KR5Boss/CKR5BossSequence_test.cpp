@@ -72,6 +72,16 @@ TEST(CKR5BossSequence, TheRecordLoadsInFileOrder)
     written[92] = bytes[92], written[93] = bytes[93], written[94] = bytes[94], written[95] = bytes[95];
     EXPECT_EQ(written, bytes);
 
+    // Only the level's type reads the record; the others read nothing and succeed.
+    for (ESerializationType eOther : {eSerializationGame, eSerializationLevelTexts, eSerializationActivePlayer})
+    {
+        CKTestMemFile other(bytes);
+        CKR5BossSequence untouched;
+        EXPECT_EQ(untouched.Load(&other, eOther), 1) << int(eOther);
+        EXPECT_EQ(other.m_uPosition, 0u) << int(eOther);
+        EXPECT_EQ(untouched.m_u32Flags, 0u) << int(eOther);
+    }
+
     for (size_t uCut = 0; uCut < bytes.size(); ++uCut)
     {
         CKTestMemFile cut(std::vector<unsigned char>(bytes.begin(), bytes.begin() + long(uCut)));
