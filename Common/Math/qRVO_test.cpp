@@ -233,6 +233,9 @@ TEST(qCRVOSettings, LoadedValuesStayUsable)
         qMathSerTest::qCScriptedLoader oLoader{1, 2, 3, 4, 5, fNaN, c.m_dCount, c.m_dBias, c.m_dIterations, c.m_dScale};
         ASSERT_TRUE(o.Serialize(oLoader)) << c.m_szName;
         EXPECT_EQ(o.m_fPenetrationWeight, 1.0f);         // table order
+        EXPECT_EQ(o.m_fTOIWeight, 2.0f);
+        EXPECT_EQ(o.m_fSideWeight, 3.0f);
+        EXPECT_EQ(o.m_fDVelWeight, 4.0f);
         EXPECT_EQ(o.m_fDCurVelWeight, 5.0f);
         EXPECT_EQ(o.m_fDNormVelWeight, 0.0f);            // read as NaN: its default
         EXPECT_EQ(o.m_fBiasRatio, c.m_fBias) << c.m_szName;
