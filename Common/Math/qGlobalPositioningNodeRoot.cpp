@@ -226,8 +226,10 @@ void qIGpnTraverser::Init(qCGlobalPositioningNodeRoot& a_roRoot)
         Destroy();
     m_pRoot = &a_roRoot;
     m_oTraverser.m_pTree = &a_roRoot;
-    UpdateAgent();
+    // Filed before the region is formed: a root is alive while it holds the
+    // query agent, and a root destroyed first lets go of it.
     a_roRoot.AddAgent(m_oQueryAgent);
+    UpdateAgent();
 }
 
 void qIGpnTraverser::Destroy()
@@ -245,7 +247,7 @@ void qIGpnTraverser::UpdateAgent()
 
 void qIGpnTraverser::SetDefaultAgentBounding()
 {
-    if (m_pRoot)
+    if (m_pRoot && m_oQueryAgent.m_pTree == m_pRoot)
         m_oQueryAgent.SetBounding(m_pRoot->m_oRoot.m_oBox);
 }
 
