@@ -144,6 +144,8 @@ void qCRVOResultSample::DebugDraw(qCImRenderer const& a_roRenderer, float a_fHei
 
 void qCRVOResultSample::DebugDrawCell(qCImRenderer const& a_roRenderer, unsigned int a_uIndex, float a_fHeight) const
 {
+    if (a_uIndex >= m_vCells.GetLength())               // no such cell
+        return;
     qCRVOResultCell const& c = m_vCells[a_uIndex];
     if (c.m_bInvalid)
         return;
@@ -467,6 +469,8 @@ void qRVOScoreCell(qCRVOResult const& a_roResult, qCRVOResultSample& a_roSample,
 void qCRVOResult::ComputeResultSample(qCRVOResultSample& a_roSample)
 {
     a_roSample.m_fMaxCost = 0.0f;
+    if (!m_pSettings)                                   // nothing to weigh the cells by
+        return;
     qSRVOObstacleTerms oTerms;
     qRVOPrepareObstacles(*this, oTerms);
     for (unsigned int u = 0; u < a_roSample.m_vCells.GetLength(); ++u)
@@ -475,6 +479,8 @@ void qCRVOResult::ComputeResultSample(qCRVOResultSample& a_roSample)
 
 void qCRVOResult::ComputeResultSampleCell(qCRVOResultSample& a_roSample, unsigned int a_uIndex)
 {
+    if (a_uIndex >= a_roSample.m_vCells.GetLength() || !m_pSettings)   // no such cell, or nothing to weigh it by
+        return;
     qSRVOObstacleTerms oTerms;
     qRVOPrepareObstacles(*this, oTerms);
     qRVOScoreCell(*this, a_roSample, a_uIndex, oTerms);

@@ -263,6 +263,37 @@ TEST(qCRVOSettings, LoadedValuesStayUsable)
     EXPECT_FALSE(o.Serialize(oShort));
 }
 
+// A cell index past the grid, a grid never sized and a computer without
+// settings score and draw nothing rather than reach past the cells.
+TEST(qCRVOResult, CellsThatDoNotExist)
+{
+    qSRVOFixture f;
+    f.m_oSettings.m_uCellSideCount = 3;
+    f.m_oSettings.m_uAdaptiveIteration = 1;
+    f.Add(qCVec3(0.0f, 0.0f, 2.0f), 0.5f);
+    f.Run(qCVec3(0.0f, 0.0f, 1.0f), 1.0f);
+    qCRVOResultSample& r = f.m_oResult.m_vSamples[0];
+    ASSERT_EQ(r.m_vCells.GetLength(), 9u);
+    qCRVOResultSample oUnsized;
+    qCRecordingImRenderer oRenderer;
+    for (unsigned int uIndex : {9u, 10u, 0xFFFFFFFFu})
+    {
+        f.m_oResult.ComputeResultSampleCell(r, uIndex);
+        r.DebugDrawCell(oRenderer, uIndex, 0.0f);
+        f.m_oResult.ComputeResultSampleCell(oUnsized, uIndex);
+    }
+    oUnsized.DebugDrawCell(oRenderer, 0, 0.0f);
+    f.m_oResult.ComputeResultSampleCell(oUnsized, 0);
+    EXPECT_EQ(oRenderer.Log(), "");
+
+    qCRVOResult oBare;                                  // no settings: the grid keeps its state
+    r.ClearResult();
+    oBare.ComputeResultSample(r);
+    oBare.ComputeResultSampleCell(r, 4);
+    for (qCRVOResultCell const& c : r.m_vCells)
+        EXPECT_TRUE(c.m_bInvalid);
+}
+
 TEST(qCRVOResult, DebugDrawing)
 {
     qSRVOFixture f;
