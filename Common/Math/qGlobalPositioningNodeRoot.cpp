@@ -226,7 +226,9 @@ void qIGpnTraverser::Init(qCGlobalPositioningNodeRoot& a_roRoot)
         Destroy();
     m_pRoot = &a_roRoot;
     m_oTraverser.m_pTree = &a_roRoot;
+    m_bForming = true;
     UpdateAgent();
+    m_bForming = false;
     a_roRoot.AddAgent(m_oQueryAgent);
 }
 
@@ -245,7 +247,9 @@ void qIGpnTraverser::UpdateAgent()
 
 void qIGpnTraverser::SetDefaultAgentBounding()
 {
-    if (m_pRoot)
+    // Once filed, the root is alive while it holds the query agent: a root
+    // destroyed first lets go of it.
+    if (m_pRoot && (m_bForming || m_oQueryAgent.m_pTree == m_pRoot))
         m_oQueryAgent.SetBounding(m_pRoot->m_oRoot.m_oBox);
 }
 

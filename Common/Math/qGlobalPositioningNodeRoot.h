@@ -99,6 +99,7 @@ private:
     // must not switch the other's test off.
     uint32_t m_uOrFlagCount = 0;
     uint32_t m_uAndFlagCount = 0;
+    bool m_bForming = false;                            // in Init, before the query agent is filed
 };
 
 // Collects every node that passes.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <set>
@@ -373,4 +374,45 @@ TEST(qCGlobalPositioningNode, DestroyedInItsRootLeavesIt)
     oRoot.GetAllGpn(v, nullptr);
     EXPECT_EQ(v.GetLength(), 0u);
     EXPECT_TRUE(oRoot.m_oRoot.m_oActiveAgents.IsEmpty());
+}
+
+// Scene teardown may free a root before the traversers kept across frames:
+// they then find nothing, re-form their region without it, and serve a new root.
+TEST(qIGpnTraverser, AKeptTraverserOutlivesItsRoot)
+{
+    auto pRoot = std::make_unique<qCGlobalPositioningNodeRoot>();
+    pRoot->SetRootBounding(qCBox2(qCVec2(-10.0f, -10.0f), qCVec2(10.0f, 10.0f)));
+    qCGlobalPositioningNode oNode;
+    oNode.m_bPositionValid = true;
+    pRoot->AddGpn(oNode);
+    qCGpnTraverser oAll;                                // the region: the root box
+    qCClosestGpnTraverser oClosest;                     // no limit: the root box too
+    qCGpnAroundPosTraverser oAround;
+    oAround.m_fRadiusMax = 5.0f;
+    for (qIGpnTraverser* p : std::initializer_list<qIGpnTraverser*>{&oAll, &oClosest, &oAround})
+        p->Init(*pRoot);
+    qCGpnConstPtrVector v;
+    oAll.GetAllGpn(v);
+    ASSERT_EQ(v.GetLength(), 1u);
+    pRoot->RemoveGpn(oNode);
+    pRoot.reset();
+    for (qIGpnTraverser* p : std::initializer_list<qIGpnTraverser*>{&oAll, &oClosest, &oAround})
+        p->UpdateAgent();
+    oAll.GetAllGpn(v);
+    oAround.GetAllGpn(v);
+    EXPECT_EQ(v.GetLength(), 1u);
+    EXPECT_EQ(oClosest.GetBestGpn(), nullptr);
+
+    qCGlobalPositioningNodeRoot oOther;
+    oOther.SetRootBounding(qCBox2(qCVec2(-20.0f, -20.0f), qCVec2(20.0f, 20.0f)));
+    oNode.m_v3Position = qCVec3(15.0f, 0.0f, 0.0f);
+    oOther.AddGpn(oNode);
+    oAll.Init(oOther);
+    EXPECT_EQ(oAll.m_oQueryAgent.m_oBounding, oOther.m_oRoot.m_oBox);
+    v.Clear();
+    oAll.GetAllGpn(v);
+    ASSERT_EQ(v.GetLength(), 1u);
+    EXPECT_EQ(v[0], &oNode);
+    oAll.Destroy();
+    oOther.RemoveGpn(oNode);
 }

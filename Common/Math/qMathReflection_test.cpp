@@ -7,6 +7,7 @@
 #include "Common/Math/qVec4.h"
 #include "Common/Math/qFloatInterval.h"
 #include "Common/Math/qRect.h"
+#include "Common/Math/qRVO.h"
 #include "Common/Math/qShapes.h"
 #include "Common/Math/qTriBool.h"
 
@@ -377,4 +378,54 @@ TEST(qMathReflection, ShapeMembersWriteThroughAccessorsAndConstraints)
     qCVariant oCorner;
     _MetaClass(213480901).FindProperty(239193949, false)->_GetValue(&r, oCorner, 0xFFFFFFFFu, 0);
     EXPECT_EQ(oCorner.GetValue<qCVec2>(), qCVec2(3, 3));
+}
+
+// The avoidance settings: label, version, the ten values in order with their
+// categories, and the minimums that raise what an editor writes below them.
+TEST(qMathReflection, AvoidanceSettingsCarryTheirCategoriesAndMinimums)
+{
+    qCMetaClass& ro = _MetaClass(213113692);
+    EXPECT_EQ(_Str(ro.GetName()), "qCRVOSettings");
+    EXPECT_EQ(_Str(ro.GetLabel()), "RVO settings");
+    EXPECT_EQ(ro.GetSuperClass(), qCTRegisterClass<qISerializable>::MetaClass());
+    EXPECT_EQ(ro.GetVersion().m_uValue >> 16, 9u);
+    char const* const aszNames[] = {"m_fPenetrationWeight", "m_fTOIWeight", "m_fSideWeight", "m_fDVelWeight",
+                                    "m_fDCurVelWeight", "m_fDNormVelWeight", "m_uCellSideCount", "m_fBiasRatio",
+                                    "m_uAdaptiveIteration", "m_fVelocityScale"};
+    auto const& vpAttributes = ro.GetAttributes();
+    ASSERT_EQ(vpAttributes.GetLength(), 10u);
+    for (unsigned int u = 0; u < 10; ++u)
+    {
+        EXPECT_EQ(_Str(vpAttributes[u]->GetName()), aszNames[u]) << u;
+        EXPECT_EQ(_Str(vpAttributes[u]->GetCategory()), u < 6 ? "Weight" : "Setup") << aszNames[u];
+    }
+    qCRVOSettings* const pSettings = ro.CreateObjectPtrT<qCRVOSettings>();
+    ASSERT_NE(pSettings, nullptr);
+    EXPECT_EQ(pSettings->m_uCellSideCount, 7u);
+    struct
+    {
+        unsigned int uPlace;
+        double dIn, dOut;
+    } const aCases[] = {
+        {6, 1, 2}, {6, 0, 2}, {6, 9, 9}, {8, 0, 1}, {8, 4, 4}, {9, 0.05, 0.1}, {9, -3, 0.1}, {9, 2.5, 2.5}, {7, -0.5, -0.5},
+    };
+    for (auto const& c : aCases)
+    {
+        qIMetaAttribute& r = *vpAttributes[c.uPlace];
+        qCVariant oValue;
+        unsigned int uValue = static_cast<unsigned int>(c.dIn);
+        float fValue = static_cast<float>(c.dIn);
+        bool const bUnsigned = c.uPlace == 6 || c.uPlace == 8;
+        if (bUnsigned)
+            oValue.Construct(&uValue, *qTGetNativeMetaClass<unsigned int>(), false);
+        else
+            oValue.Construct(&fValue, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(r.SetValue(pSettings, oValue, 0xFFFFFFFFu, 0)) << aszNames[c.uPlace];
+        double const dGot = c.uPlace == 6   ? pSettings->m_uCellSideCount
+                            : c.uPlace == 8 ? pSettings->m_uAdaptiveIteration
+                            : c.uPlace == 9 ? pSettings->m_fVelocityScale
+                                            : pSettings->m_fBiasRatio;
+        EXPECT_FLOAT_EQ(static_cast<float>(dGot), static_cast<float>(c.dOut)) << aszNames[c.uPlace] << " " << c.dIn;
+    }
+    ro.DestroyObject(pSettings);
 }

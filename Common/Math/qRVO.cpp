@@ -21,6 +21,14 @@ namespace
 {
 constexpr float c_fRVOHorizon = 1.5f;
 
+// A velocity that is not finite is no velocity: one such neighbour would
+// make every cell's total a NaN.
+bool _qRVOVelocityUsable(qCGlobalPositioningNode const& a_roNode)
+{
+    qCVec3 const& v = a_roNode.m_v3Velocity;
+    return a_roNode.m_bVelocityValid && std::isfinite(v.m_fX) && std::isfinite(v.m_fY) && std::isfinite(v.m_fZ);
+}
+
 float _qRVOLengthXZ(qCVec3 const& a_v)
 {
     return std::sqrt(a_v.m_fX * a_v.m_fX + a_v.m_fZ * a_v.m_fZ);
@@ -75,6 +83,14 @@ bool qCRVOSettings::Serialize(qISerializer& s)
 
 void qCRVOSettings::Clamp()
 {
+    // A weight or ratio that is not a number would make every cell's total
+    // one, and the grid's corner the choice: the default stands instead.
+    qCRVOSettings const oDefaults;
+    for (float qCRVOSettings::*pf : {&qCRVOSettings::m_fPenetrationWeight, &qCRVOSettings::m_fTOIWeight, &qCRVOSettings::m_fSideWeight,
+                                     &qCRVOSettings::m_fDVelWeight, &qCRVOSettings::m_fDCurVelWeight,
+                                     &qCRVOSettings::m_fDNormVelWeight, &qCRVOSettings::m_fBiasRatio})
+        if (!std::isfinite(this->*pf))
+            this->*pf = oDefaults.*pf;
     m_uCellSideCount = std::clamp(m_uCellSideCount, 2u, c_uMaxCellSideCount);
     m_uAdaptiveIteration = std::clamp(m_uAdaptiveIteration, 1u, c_uMaxAdaptiveIteration);
     if (!(m_fVelocityScale >= 0.1f))                    // NaN too
@@ -128,6 +144,8 @@ void qCRVOResultSample::DebugDraw(qCImRenderer const& a_roRenderer, float a_fHei
 
 void qCRVOResultSample::DebugDrawCell(qCImRenderer const& a_roRenderer, unsigned int a_uIndex, float a_fHeight) const
 {
+    if (a_uIndex >= m_vCells.GetLength())               // no such cell
+        return;
     qCRVOResultCell const& c = m_vCells[a_uIndex];
     if (c.m_bInvalid)
         return;
@@ -185,11 +203,11 @@ void qCRVOResult::ComputeObstacles(qCGpnConstPtrVector const& a_vpNodes)
 
 bool qCRVOResult::ComputeObstacleTOI(qCRVOObstacle& a_roObstacle, qCGlobalPositioningNode const& a_roNode) const
 {
-    if (!a_roNode.m_bRadiusValid || !a_roNode.m_bPositionValid)
+    if (!a_roNode.m_bRadiusValid || !a_roNode.m_bPositionValid || !std::isfinite(a_roNode.m_fRadius))
         return false;
     float const dx = a_roNode.m_v3Position.m_fX - m_v3Position.m_fX, dz = a_roNode.m_v3Position.m_fZ - m_v3Position.m_fZ;
     float const d = std::sqrt(dx * dx + dz * dz);
-    if (!(d > 1e-7f))
+    if (!(d > 1e-7f) || !std::isfinite(d))             // on the agent, or nowhere
         return false;
     a_roObstacle.m_pNode = &a_roNode;
     a_roObstacle.m_fDistance = d;
@@ -198,7 +216,7 @@ bool qCRVOResult::ComputeObstacleTOI(qCRVOObstacle& a_roObstacle, qCGlobalPositi
     a_roObstacle.m_v3Perpendicular = qCVec3(-a_roObstacle.m_v3Direction.m_fZ, 0.0f, a_roObstacle.m_v3Direction.m_fX);
     a_roObstacle.m_fOpeningAngle = 2.0f * std::asin(std::clamp(a_roObstacle.m_fRadius / d, -1.0f, 1.0f));
     qCVec3 w = m_v3TargetVelocity;
-    if (a_roNode.m_bVelocityValid)
+    if (_qRVOVelocityUsable(a_roNode))
     {
         qCVec3 const a = (a_roNode.m_v3Velocity + m_v3TargetVelocity) * 0.5f;
         a_roObstacle.m_v3Apex = m_v3Position + a;
@@ -308,7 +326,7 @@ void qRVOPrepareObstacles(qCRVOResult const& a_roResult, qSRVOObstacleTerms& a_r
         a_roTerms.m_afAcrossX[k] = o.m_v3Perpendicular.m_fX;
         a_roTerms.m_afAcrossZ[k] = o.m_v3Perpendicular.m_fZ;
         a_roTerms.m_afAcrossScale[k] = 2.0f * o.m_fSideSign;
-        a_roTerms.m_auReciprocal[k] = n.m_bVelocityValid ? 0xFFFFFFFFu : 0u;
+        a_roTerms.m_auReciprocal[k] = _qRVOVelocityUsable(n) ? 0xFFFFFFFFu : 0u;
     }
     for (unsigned int k = uCount; k < (uCount + 3) / 4 * 4; ++k)
     {
@@ -451,6 +469,8 @@ void qRVOScoreCell(qCRVOResult const& a_roResult, qCRVOResultSample& a_roSample,
 void qCRVOResult::ComputeResultSample(qCRVOResultSample& a_roSample)
 {
     a_roSample.m_fMaxCost = 0.0f;
+    if (!m_pSettings)                                   // nothing to weigh the cells by
+        return;
     qSRVOObstacleTerms oTerms;
     qRVOPrepareObstacles(*this, oTerms);
     for (unsigned int u = 0; u < a_roSample.m_vCells.GetLength(); ++u)
@@ -459,6 +479,8 @@ void qCRVOResult::ComputeResultSample(qCRVOResultSample& a_roSample)
 
 void qCRVOResult::ComputeResultSampleCell(qCRVOResultSample& a_roSample, unsigned int a_uIndex)
 {
+    if (a_uIndex >= a_roSample.m_vCells.GetLength() || !m_pSettings)   // no such cell, or nothing to weigh it by
+        return;
     qSRVOObstacleTerms oTerms;
     qRVOPrepareObstacles(*this, oTerms);
     qRVOScoreCell(*this, a_roSample, a_uIndex, oTerms);

@@ -141,6 +141,55 @@ TEST(qCRVOResult, ChoosesVelocities)
     }
 }
 
+// A neighbour publishing what is not a number is an unusable node (bad
+// radius or position) or a still one (bad velocity): one such node must not
+// turn every cell's total into a NaN and the choice into the grid's corner.
+TEST(qCRVOResult, NeighboursThatAreNotNumbers)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    qCVec3 const vAhead(0.0f, 0.0f, 2.5f), vBeside(1.5f, 0.0f, 1.0f);
+    auto const fRun = [&](auto const& a_fBeside, bool a_bWithBeside, unsigned int& a_ruObstacles)
+    {
+        qSRVOFixture f;
+        f.Add(vAhead, 0.5f);
+        if (a_bWithBeside)
+            a_fBeside(f.Add(vBeside, 0.5f));
+        qCVec3 const v = f.Run(qCVec3(0.0f, 0.0f, 2.0f), 2.0f);
+        a_ruObstacles = f.m_oResult.m_uObstacleCount;
+        return v;
+    };
+    struct
+    {
+        char const* m_szName;
+        qCVec3 m_vVelocity;                             // published as valid
+        float m_fRadius;
+        qCVec3 m_vPosition;
+        bool m_bStill;                                  // else no node at all
+    } const aCases[] = {
+        {"velocity x NaN", qCVec3(fNaN, 0.0f, 0.0f), 0.5f, vBeside, true},
+        {"velocity z infinite", qCVec3(0.0f, 0.0f, -fInf), 0.5f, vBeside, true},
+        {"radius NaN", qCVec3(), fNaN, vBeside, false},
+        {"radius infinite", qCVec3(), fInf, vBeside, false},
+        {"position infinite", qCVec3(), 0.5f, qCVec3(fInf, 0.0f, 1.0f), false},
+    };
+    for (auto const& c : aCases)
+    {
+        unsigned int uObstacles = 0, uExpectedObstacles = 0;
+        qCVec3 const v = fRun(
+            [&](qCGlobalPositioningNode& n)
+            {
+                n.m_bVelocityValid = true;
+                n.m_v3Velocity = c.m_vVelocity;
+                n.m_fRadius = c.m_fRadius;
+                n.m_v3Position = c.m_vPosition;
+            },
+            true, uObstacles);
+        qCVec3 const vExpected = fRun([](qCGlobalPositioningNode& n) { n.m_bVelocityValid = false; }, c.m_bStill, uExpectedObstacles);
+        EXPECT_EQ(uObstacles, uExpectedObstacles) << c.m_szName;
+        EXPECT_EQ(v, vExpected) << c.m_szName << ": " << v.m_fX << " " << v.m_fZ;
+    }
+}
+
 TEST(qCRVOResultSample, CellIndicesRoundTrip)
 {
     for (unsigned int n : {7u, 8u})
@@ -168,23 +217,28 @@ TEST(qCRVOSettings, LoadedValuesStayUsable)
     struct
     {
         char const* m_szName;
-        double m_dCount, m_dIterations, m_dScale;
+        double m_dCount, m_dIterations, m_dScale, m_dBias;
         unsigned int m_uCount, m_uIterations;
-        float m_fScale;
+        float m_fScale, m_fBias;
     } const aCases[] = {
-        {"as stored", 5, 2, 1.5, 5, 2, 1.5f},
-        {"zeros", 0, 0, 0, 2, 1, 0.1f},
-        {"one cell", 1, 1, 0.05, 2, 1, 0.1f},
-        {"huge", 4294967295.0, 4294967295.0, fNaN, 64, 16, 0.1f},
+        {"as stored", 5, 2, 1.5, 0.25, 5, 2, 1.5f, 0.25f},
+        {"zeros", 0, 0, 0, 0, 2, 1, 0.1f, 0.0f},
+        {"one cell", 1, 1, 0.05, -0.5, 2, 1, 0.1f, -0.5f},
+        {"huge", 4294967295.0, 4294967295.0, fNaN, fNaN, 64, 16, 0.1f, 0.7f},
+        {"infinite ratio", 7, 3, 1, -std::numeric_limits<double>::infinity(), 7, 3, 1.0f, 0.7f},
     };
     for (auto const& c : aCases)
     {
         qCRVOSettings o;
-        qMathSerTest::qCScriptedLoader oLoader{1, 2, 3, 4, 5, fNaN, c.m_dCount, 0.25, c.m_dIterations, c.m_dScale};
+        qMathSerTest::qCScriptedLoader oLoader{1, 2, 3, 4, 5, fNaN, c.m_dCount, c.m_dBias, c.m_dIterations, c.m_dScale};
         ASSERT_TRUE(o.Serialize(oLoader)) << c.m_szName;
         EXPECT_EQ(o.m_fPenetrationWeight, 1.0f);         // table order
+        EXPECT_EQ(o.m_fTOIWeight, 2.0f);
+        EXPECT_EQ(o.m_fSideWeight, 3.0f);
+        EXPECT_EQ(o.m_fDVelWeight, 4.0f);
         EXPECT_EQ(o.m_fDCurVelWeight, 5.0f);
-        EXPECT_EQ(o.m_fBiasRatio, 0.25f);
+        EXPECT_EQ(o.m_fDNormVelWeight, 0.0f);            // read as NaN: its default
+        EXPECT_EQ(o.m_fBiasRatio, c.m_fBias) << c.m_szName;
         EXPECT_EQ(o.m_uCellSideCount, c.m_uCount) << c.m_szName;
         EXPECT_EQ(o.m_uAdaptiveIteration, c.m_uIterations) << c.m_szName;
         EXPECT_EQ(o.m_fVelocityScale, c.m_fScale) << c.m_szName;
@@ -207,6 +261,37 @@ TEST(qCRVOSettings, LoadedValuesStayUsable)
     qCRVOSettings o;
     qMathSerTest::qCScriptedLoader oShort{1, 2, 3};
     EXPECT_FALSE(o.Serialize(oShort));
+}
+
+// A cell index past the grid, a grid never sized and a computer without
+// settings score and draw nothing rather than reach past the cells.
+TEST(qCRVOResult, CellsThatDoNotExist)
+{
+    qSRVOFixture f;
+    f.m_oSettings.m_uCellSideCount = 3;
+    f.m_oSettings.m_uAdaptiveIteration = 1;
+    f.Add(qCVec3(0.0f, 0.0f, 2.0f), 0.5f);
+    f.Run(qCVec3(0.0f, 0.0f, 1.0f), 1.0f);
+    qCRVOResultSample& r = f.m_oResult.m_vSamples[0];
+    ASSERT_EQ(r.m_vCells.GetLength(), 9u);
+    qCRVOResultSample oUnsized;
+    qCRecordingImRenderer oRenderer;
+    for (unsigned int uIndex : {9u, 10u, 0xFFFFFFFFu})
+    {
+        f.m_oResult.ComputeResultSampleCell(r, uIndex);
+        r.DebugDrawCell(oRenderer, uIndex, 0.0f);
+        f.m_oResult.ComputeResultSampleCell(oUnsized, uIndex);
+    }
+    oUnsized.DebugDrawCell(oRenderer, 0, 0.0f);
+    f.m_oResult.ComputeResultSampleCell(oUnsized, 0);
+    EXPECT_EQ(oRenderer.Log(), "");
+
+    qCRVOResult oBare;                                  // no settings: the grid keeps its state
+    r.ClearResult();
+    oBare.ComputeResultSample(r);
+    oBare.ComputeResultSampleCell(r, 4);
+    for (qCRVOResultCell const& c : r.m_vCells)
+        EXPECT_TRUE(c.m_bInvalid);
 }
 
 TEST(qCRVOResult, DebugDrawing)
@@ -287,7 +372,9 @@ void ScoreCell(qCRVOResult const& a_ro, qCRVOResultSample& a_roSample, unsigned 
         qCRVOObstacle const& o = a_ro.m_aObstacles[k];
         qCGlobalPositioningNode const& n = *o.m_pNode;
         qCVec3 v(c.m_fX - p.m_fX, 0.0f, c.m_fZ - p.m_fZ);
-        if (n.m_bVelocityValid)
+        // A velocity that is not finite counts as none.
+        if (n.m_bVelocityValid && std::isfinite(n.m_v3Velocity.m_fX) && std::isfinite(n.m_v3Velocity.m_fY)
+            && std::isfinite(n.m_v3Velocity.m_fZ))
             v = v * 2.0f - n.m_v3Velocity - a_ro.m_v3CurrentVelocity;
         v.m_fY = 0.0f;
         float t0 = 0.0f, t1 = 0.0f;
