@@ -114,6 +114,47 @@ TEST(CKHkR5BossAttack, TheChargeStopsWhereTheFloorSaysAndEndsAsItSays)
     }
 }
 
+TEST(CKHkR5BossAttack, TheMovingPositionStopsOnATargetItHasPassedAlongEachFacing)
+{
+    struct SFacing
+    {
+        uint32_t m_u32Orientation;
+        CVector3 m_vAt;
+    };
+    SFacing const aFacings[] = {
+        {0, CVector3(1.0f, 0.0f, 0.0f)},
+        {1, CVector3(0.0f, 0.0f, -1.0f)},
+        {2, CVector3(-1.0f, 0.0f, 0.0f)},
+        {3, CVector3(0.0f, 0.0f, 1.0f)},
+    };
+    // A target ahead is walked towards one step; one left behind (a trap's
+    // centre the charge ran past) is taken at once.
+    for (SFacing const& f : aFacings)
+    {
+        for (float fAhead : {10.0f, -1.0f})
+        {
+            SBossOnNode fight({"000", "000", "000"}, c_Words);
+            fight.Place({1, 1}, {1, 2});
+            B& boss = fight.m_Boss;
+            boss.m_u32OrientationIndex = f.m_u32Orientation;
+            CVector3 const vStart = fight.Centre(1, 1);
+            auto Along = [&](float a_fD) {
+                return CVector3(vStart.x + f.m_vAt.x * a_fD, vStart.y, vStart.z + f.m_vAt.z * a_fD);
+            };
+            boss.m_MovingPosition.m_vCurrent = vStart;
+            boss.m_MovingPosition.m_vTarget = Along(fAhead);
+            boss.m_MovingPosition.m_fSpeed = boss.m_MovingPosition.m_fMaxSpeed = 1.0f;
+            boss.m_MovingPosition.m_fAcceleration = 0.0f;
+            boss.UpdatePosition(&fight.m_Time);
+            kr5boss::ScenePass(fight.m_Node);
+            CVector3 const vExpected = fAhead > 0.0f ? Along(0.1f) : Along(fAhead);
+            CVector3 const vAt = fight.Position();
+            EXPECT_NEAR(vAt.x, vExpected.x, 1e-4f) << f.m_u32Orientation << " " << fAhead;
+            EXPECT_NEAR(vAt.z, vExpected.z, 1e-4f) << f.m_u32Orientation << " " << fAhead;
+        }
+    }
+}
+
 TEST(CKHkR5BossAttack, TheChargesRunningSoundStartsAtHalfPitchAndRisesAHundredthAFrame)
 {
     kr5boss::SBossFight fight({"0", "0", "0", "0", "0", "0"}, c_Words);
