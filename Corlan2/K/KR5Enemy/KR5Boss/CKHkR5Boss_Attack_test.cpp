@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
@@ -324,6 +325,57 @@ TEST(CKHkR5BossAttack, TheChainSweepsHalfItsSpanEachSideOfTheLeaderEitherWay)
         // One shot per interval over the 1 s sweep.
         EXPECT_EQ(fight.m_Boss.m_u32ShotsFired, 4u) << bBack;
         EXPECT_EQ(fight.m_Boss.m_Aim.m_fCurrent, 1.5707964f) << bBack;
+    }
+}
+
+TEST(CKHkR5BossAttack, TheChainShootsTowardsTheLeaderWhicheverWayTheBossFacesAndWhicheverSideTheLeaderIs)
+{
+    struct SFacing
+    {
+        float m_fTurn;  // from +Z
+        uint32_t m_u32Orientation;
+    };
+    SFacing const aFacings[] = {{0.0f, 3}, {90.0f, 0}, {-90.0f, 2}, {180.0f, 1}};
+    for (SFacing const& f : aFacings)
+    {
+        for (float fSide : {-1.0f, 1.0f})
+        {
+            SBossOnNode fight({"00000", "00000", "00000", "00000", "00000"}, c_Words);
+            CShots chain;
+            CSGHotSpot spot;
+            spot.m_pNode = &fight.m_Node;
+            auto& boss = fight.m_Boss;
+            boss.m_apProjectileTypes[1] = &chain;
+            boss.m_apHotSpots[16] = &spot;
+            fight.m_Sequence.m_u32Flags = 0;
+            fight.m_Sequence.m_fChainHalfSpan = 5.0f;  // a narrow sweep about the leader
+            fight.m_Sequence.m_fChainTurnSpeed = 100.0f;
+            fight.m_Sequence.m_fChainSweepSpeed = 0.17453292f;  // 10 degrees in 1 s
+            fight.m_Sequence.m_fChainShotInterval = 0.2f;
+            fight.Place({2, 2}, {2, 4});
+            boss.SetOrientation(f.m_fTurn);
+            kr5boss::ScenePass(fight.m_Node);
+            ASSERT_EQ(boss.GetOrientation(), f.m_u32Orientation);
+            CVector3 vRight, vAt, vBoss;
+            boss.GetBossFrame(vRight, vAt, vBoss);
+            // Two cells ahead and one to the side: about 27 degrees off the facing.
+            boss.m_vLeader = CVector3(vBoss.x + vAt.x * 20.0f + vRight.x * fSide * 10.0f, vBoss.y,
+                                      vBoss.z + vAt.z * 20.0f + vRight.z * fSide * 10.0f);
+            Attack(fight, B::eAttackProjectilChain);
+            RunWhile(fight, B::eAttackProjectilChain);
+            EXPECT_EQ(boss.m_u8State, B::eStatic);
+            ASSERT_FALSE(chain.m_Fired.empty()) << f.m_u32Orientation << " " << fSide;
+            float const fLeaderAngle = std::atan2(boss.m_vLeader.x - vBoss.x, boss.m_vLeader.z - vBoss.z);
+            for (CShots::SShot const& shot : chain.m_Fired)
+            {
+                float const fShot = std::atan2(shot.m_vTarget.x - vBoss.x, shot.m_vTarget.z - vBoss.z);
+                float fOff = std::fabs(fShot - fLeaderAngle);
+                fOff = std::min(fOff, 6.2831853f - fOff);
+                EXPECT_LT(fOff, 0.1f) << f.m_u32Orientation << " " << fSide;  // within the span, 5 degrees
+            }
+            boss.m_apProjectileTypes[1] = nullptr;
+            boss.m_apHotSpots[16] = nullptr;
+        }
     }
 }
 
