@@ -463,6 +463,53 @@ TEST(CKHkR5BossAttack, PunchesStrikeOnceAndHandTheChoiceBack)
     }
 }
 
+TEST(CKHkR5BossAttack, WaitsAndTurnsTheSequenceGivesAsNaNZeroOrNegativeDoNotHoldTheAttackForEver)
+{
+    float const fNaN = std::nanf("");
+    struct SRow
+    {
+        char const* m_szCase;
+        uint8_t m_u8Attack;
+        float CKR5BossSequence::*m_pField;
+        float m_fValue;
+        uint32_t m_u32Shots;
+    };
+    SRow const aRows[] = {
+        {"jump air time NaN", B::eAttackJump, &CKR5BossSequence::m_fJumpAirTime, fNaN, 0},
+        {"fireball charge time NaN", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallChargeTime, fNaN, 3},
+        {"fireball interval NaN", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallShotInterval, fNaN, 3},
+        {"fireball aim speed 0", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallAimSpeed, 0.0f, 3},
+        {"fireball aim speed -1", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallAimSpeed, -1.0f, 3},
+        {"chain turn speed 0", B::eAttackProjectilChain, &CKR5BossSequence::m_fChainTurnSpeed, 0.0f, 4},
+        {"chain turn speed NaN", B::eAttackProjectilChain, &CKR5BossSequence::m_fChainTurnSpeed, fNaN, 4},
+        {"chain sweep speed -1", B::eAttackProjectilChain, &CKR5BossSequence::m_fChainSweepSpeed, -1.0f, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossOnNode fight({"000", "000", "000", "000"}, c_Words);
+        CKR5BossSequence& s = fight.m_Sequence;
+        s.m_u32Flags = 0;
+        s.m_fJumpAirTime = 0.5f;
+        s.m_fFireBallChargeTime = 0.5f;
+        s.m_fFireBallShotInterval = 0.3f;
+        s.m_fFireBallAimSpeed = 3.0f;
+        s.m_u32FireBallShotCount = 3;
+        s.m_fChainHalfSpan = 45.0f;
+        s.m_fChainTurnSpeed = 100.0f;
+        s.m_fChainSweepSpeed = 1.5707964f;
+        s.m_fChainShotInterval = 0.2f;
+        s.*r.m_pField = r.m_fValue;
+        fight.Place({1, 0}, {2, 3});  // ahead, a little to the side
+        Attack(fight, r.m_u8Attack);
+        RunWhile(fight, r.m_u8Attack, 100);
+        EXPECT_EQ(fight.m_Boss.m_u8State, B::eStatic) << r.m_szCase;
+        EXPECT_EQ(fight.m_Boss.m_u32ShotsFired, r.m_u32Shots) << r.m_szCase;
+        EXPECT_FALSE(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen) << r.m_szCase;
+        EXPECT_TRUE(fight.m_Boss.m_u32BossFlags & B::eFlagCameraSystem) << r.m_szCase;
+        EXPECT_FALSE(std::isnan(fight.m_Boss.m_Aim.m_fCurrent)) << r.m_szCase;
+    }
+}
+
 TEST(CKHkR5BossAttack, AnAttackCutShortWhileTheClockStandsLeavesItRunning)
 {
     for (uint8_t u8Attack : {B::eAttackJump, B::eAttackProjectilFireball})
