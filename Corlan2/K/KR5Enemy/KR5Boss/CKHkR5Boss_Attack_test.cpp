@@ -14,6 +14,7 @@
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
@@ -507,6 +508,53 @@ TEST(CKHkR5BossAttack, WaitsAndTurnsTheSequenceGivesAsNaNZeroOrNegativeDoNotHold
         EXPECT_FALSE(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen) << r.m_szCase;
         EXPECT_TRUE(fight.m_Boss.m_u32BossFlags & B::eFlagCameraSystem) << r.m_szCase;
         EXPECT_FALSE(std::isnan(fight.m_Boss.m_Aim.m_fCurrent)) << r.m_szCase;
+    }
+}
+
+TEST(CKHkR5BossAttack, AttacksAndTheIdleLeaveTheBodyUntouchableAndThePunchesDisarmTheirStrikeUntilTheyEnd)
+{
+    struct SRow
+    {
+        uint8_t m_u8State;
+        B::TStateFunc m_pState;
+        uint16_t m_u16FootIn, m_u16StrikeIn;    // volumes 0 and 8 after the enter step
+        uint16_t m_u16FootOut, m_u16StrikeOut;  // and after the exit step
+    };
+    // Every volume starts touchable (0x40) and marked 0x100, the striking
+    // volumes 8 to 13 armed by it.
+    SRow const aRows[] = {
+        {B::eStatic, &B::UpdateStateStatic, 0x100, 0x100, 0x140, 0x140},
+        {B::eAttackPunchStandard, &B::UpdateStateAttackPunchStandard, 0x100, 0x200, 0x140, 0x140},
+        {B::eAttackPunchDouble, &B::UpdateStateAttackPunchDouble, 0x100, 0x200, 0x140, 0x140},
+        {B::eAttackPicked, &B::UpdateStateAttackPicked, 0x140, 0x140, 0x140, 0x140},
+        {B::eAttackJump, &B::UpdateStateAttackJump, 0x140, 0x140, 0x140, 0x140},
+        {B::eAttackProjectilFireball, &B::UpdateStateAttackProjectilFireball, 0x100, 0x100, 0x140, 0x140},
+        {B::eAttackProjectilChain, &B::UpdateStateAttackProjectilChain, 0x100, 0x100, 0x140, 0x140},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossOnNode fight({"000", "000", "000"}, c_Words);
+        fight.Place({1, 0}, {1, 2});
+        CKBoundingSphere aBody[B::c_uBodyVolumes];
+        for (unsigned i = 0; i < B::c_uBodyVolumes; ++i)
+        {
+            aBody[i].m_ui16BVProperties = 0x140;
+            fight.m_Boss.m_apBodyVolumes[i] = &aBody[i];
+        }
+        B& boss = fight.m_Boss;
+        boss.m_u8State = r.m_u8State;
+        (boss.*r.m_pState)(nullptr, B::eEventEnter, B::eStatic);  // the steps between frames pass no time
+        EXPECT_EQ(aBody[0].m_ui16BVProperties, r.m_u16FootIn) << int(r.m_u8State);
+        EXPECT_EQ(aBody[8].m_ui16BVProperties, r.m_u16StrikeIn) << int(r.m_u8State);
+        EXPECT_EQ(aBody[13].m_ui16BVProperties, r.m_u16StrikeIn) << int(r.m_u8State);
+        EXPECT_EQ(aBody[14].m_ui16BVProperties, r.m_u16FootIn) << int(r.m_u8State);
+        (boss.*r.m_pState)(nullptr, B::eEventExit, B::eStatic);
+        EXPECT_EQ(aBody[0].m_ui16BVProperties, r.m_u16FootOut) << int(r.m_u8State);
+        EXPECT_EQ(aBody[8].m_ui16BVProperties, r.m_u16StrikeOut) << int(r.m_u8State);
+        for (IKBoundingVolume*& pVolume : boss.m_apBodyVolumes)
+        {
+            pVolume = nullptr;
+        }
     }
 }
 
