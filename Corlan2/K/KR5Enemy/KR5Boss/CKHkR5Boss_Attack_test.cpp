@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -283,6 +284,85 @@ TEST(CKHkR5BossAttack, FireballsAreSpacedByTheirIntervalAndNoneGoesWhenTheLeader
         EXPECT_EQ(shots, r.m_Shots) << r.m_szCase;
         EXPECT_FALSE(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen) << r.m_szCase;
         EXPECT_EQ(fight.m_Boss.m_fProjectileWait, 0.0f) << r.m_szCase;
+    }
+}
+
+TEST(CKHkR5BossAttack, EachAttackPlaysItsSoundsInTurnAndTheChainRaisesItsSweepsPitchAtEachShot)
+{
+    struct SRow
+    {
+        uint8_t m_u8Attack;
+        char const* m_szSounds;  // as played, with the sweep's pitch after each chain shot
+    };
+    SRow const aRows[] = {
+        {B::eAttackPunchStandard, "s1@1.00 s2@1.00"},
+        {B::eAttackPunchDouble, "s3@1.00 s4@1.00 s5@1.00"},
+        {B::eAttackJump, "s27@1.00 s28@1.00 s29@1.00 s30@1.00"},  // the last, the landing's wave
+        {B::eAttackProjectilFireball, "s9@1.00 s8@1.00 s10@1.00 s10@1.00 s10@1.00"},
+        {B::eAttackProjectilChain, "s11@1.00 s12@1.00 >1.10 s12@1.00 >1.20 s12@1.00 >1.30 s12@1.00 >1.40"},
+    };
+    for (SRow const& r : aRows)
+    {
+        kr5boss::SBossFight fight({"000", "000", "000", "000"}, c_Words, 0.6f);
+        CKR5BossSequence& q = fight.m_Sequence;
+        q.m_u32Flags = 0;
+        q.m_fJumpAirTime = 0.5f;
+        q.m_fFireBallChargeTime = 0.5f;
+        q.m_fFireBallShotInterval = 0.3f;
+        q.m_fFireBallAimSpeed = 3.0f;
+        q.m_u32FireBallShotCount = 3;
+        q.m_fChainHalfSpan = 45.0f;
+        q.m_fChainTurnSpeed = 100.0f;
+        q.m_fChainSweepSpeed = 1.5707964f;
+        q.m_fChainShotInterval = 0.2f;
+        for (uint32_t u : {B::eTimingPunchImpact, B::eTimingDoublePunchWindUp, B::eTimingDoublePunchSecondSound,
+                           B::eTimingDoublePunchImpact, B::eTimingDoublePunchEnd, B::eTimingJumpSound})
+        {
+            fight.m_Boss.m_afTimings[u] = 0.1f * float(u + 1);
+        }
+        fight.m_Boss.m_afTimings[B::eTimingJumpSound] = 0.2f;  // before the take-off ends
+        CSGHotSpot spot;  // where both kinds of shot leave from
+        spot.m_pNode = &fight.m_Node;
+        fight.m_Boss.m_apHotSpots[16] = fight.m_Boss.m_apHotSpots[21] = &spot;
+        fight.Place({1, 0}, {1, 3});
+        size_t uLog = fight.m_Host.m_Log.size();
+        std::string sSounds;
+        uint32_t u32Shots = 0;
+        auto Collect = [&] {
+            for (; uLog < fight.m_Host.m_Log.size(); ++uLog)
+            {
+                std::string const& sEntry = fight.m_Host.m_Log[uLog];
+                if (sEntry.rfind("play s", 0) != 0)
+                {
+                    continue;
+                }
+                int const iSound = std::stoi(sEntry.substr(6));
+                if (iSound == B::eSoundBreathing || iSound == B::eSoundWeakPointOpen)
+                {
+                    continue;  // the boss's own, whatever it does
+                }
+                char szPitch[16];
+                std::snprintf(szPitch, sizeof szPitch, "@%.2f", double(fight.m_aSounds[iSound].GetPitch()));
+                sSounds += (sSounds.empty() ? "" : " ") + sEntry.substr(5) + szPitch;
+            }
+            if (fight.m_Boss.m_u32ShotsFired != u32Shots && r.m_u8Attack == B::eAttackProjectilChain)
+            {
+                u32Shots = fight.m_Boss.m_u32ShotsFired;
+                char szPitch[16];
+                std::snprintf(szPitch, sizeof szPitch, " >%.2f", double(fight.m_aSounds[B::eSoundChainSweep].GetPitch()));
+                sSounds += szPitch;
+            }
+        };
+        Attack(fight, r.m_u8Attack);
+        Collect();
+        for (int i = 0; i < 100 && fight.m_Boss.m_u8State == r.m_u8Attack; ++i)
+        {
+            fight.Frame();
+            Collect();
+        }
+        EXPECT_EQ(fight.m_Boss.m_u8State, B::eStatic) << int(r.m_u8Attack);
+        EXPECT_EQ(sSounds, r.m_szSounds) << int(r.m_u8Attack);
+        fight.m_Boss.m_apHotSpots[16] = fight.m_Boss.m_apHotSpots[21] = nullptr;
     }
 }
 
