@@ -69,6 +69,23 @@ void Attack(SBossOnNode& a_rFight, uint8_t a_u8State)
     a_rFight.m_Boss.SwitchState(a_u8State);
 }
 
+// A sequence that only stands still: a 0.5 s jump, three fireballs 0.3 s
+// apart after a 0.5 s charge, a chain sweeping 45 degrees each side in 1 s
+// with a shot every 0.2 s.
+void SetJumpAndShots(CKR5BossSequence& a_rSequence)
+{
+    a_rSequence.m_u32Flags = 0;
+    a_rSequence.m_fJumpAirTime = 0.5f;
+    a_rSequence.m_fFireBallChargeTime = 0.5f;
+    a_rSequence.m_fFireBallShotInterval = 0.3f;
+    a_rSequence.m_fFireBallAimSpeed = 3.0f;
+    a_rSequence.m_u32FireBallShotCount = 3;
+    a_rSequence.m_fChainHalfSpan = 45.0f;
+    a_rSequence.m_fChainTurnSpeed = 100.0f;
+    a_rSequence.m_fChainSweepSpeed = 1.5707964f;
+    a_rSequence.m_fChainShotInterval = 0.2f;
+}
+
 TEST(CKHkR5BossAttack, TheChargeStopsWhereTheFloorSaysAndEndsAsItSays)
 {
     struct SRow
@@ -304,17 +321,7 @@ TEST(CKHkR5BossAttack, EachAttackPlaysItsSoundsInTurnAndTheChainRaisesItsSweepsP
     for (SRow const& r : aRows)
     {
         kr5boss::SBossFight fight({"000", "000", "000", "000"}, c_Words, 0.6f);
-        CKR5BossSequence& q = fight.m_Sequence;
-        q.m_u32Flags = 0;
-        q.m_fJumpAirTime = 0.5f;
-        q.m_fFireBallChargeTime = 0.5f;
-        q.m_fFireBallShotInterval = 0.3f;
-        q.m_fFireBallAimSpeed = 3.0f;
-        q.m_u32FireBallShotCount = 3;
-        q.m_fChainHalfSpan = 45.0f;
-        q.m_fChainTurnSpeed = 100.0f;
-        q.m_fChainSweepSpeed = 1.5707964f;
-        q.m_fChainShotInterval = 0.2f;
+        SetJumpAndShots(fight.m_Sequence);
         for (uint32_t u : {B::eTimingPunchImpact, B::eTimingDoublePunchWindUp, B::eTimingDoublePunchSecondSound,
                            B::eTimingDoublePunchImpact, B::eTimingDoublePunchEnd, B::eTimingJumpSound})
         {
@@ -568,18 +575,8 @@ TEST(CKHkR5BossAttack, WaitsAndTurnsTheSequenceGivesAsNaNZeroOrNegativeDoNotHold
     for (SRow const& r : aRows)
     {
         SBossOnNode fight({"000", "000", "000", "000"}, c_Words);
-        CKR5BossSequence& s = fight.m_Sequence;
-        s.m_u32Flags = 0;
-        s.m_fJumpAirTime = 0.5f;
-        s.m_fFireBallChargeTime = 0.5f;
-        s.m_fFireBallShotInterval = 0.3f;
-        s.m_fFireBallAimSpeed = 3.0f;
-        s.m_u32FireBallShotCount = 3;
-        s.m_fChainHalfSpan = 45.0f;
-        s.m_fChainTurnSpeed = 100.0f;
-        s.m_fChainSweepSpeed = 1.5707964f;
-        s.m_fChainShotInterval = 0.2f;
-        s.*r.m_pField = r.m_fValue;
+        SetJumpAndShots(fight.m_Sequence);
+        fight.m_Sequence.*r.m_pField = r.m_fValue;
         fight.Place({1, 0}, {2, 3});  // ahead, a little to the side
         Attack(fight, r.m_u8Attack);
         RunWhile(fight, r.m_u8Attack, 100);
