@@ -112,6 +112,32 @@ TEST(CKHkR5BossWalk, ALongStepStopsOnTheCentreItWouldPassAndABrokenSpeedMovesNot
     }
 }
 
+TEST(CKHkR5BossWalk, TheLeaderSteppingInFrontOfTheWalkEndsItAtTheNextCentreWithNothingAsked)
+{
+    SBossOnNode fight(c_Corridor, c_Words);
+    fight.Place({0, 0}, {0, 3});
+    fight.m_Boss.m_fAttackWait = 0.0f;  // no punch to end it instead
+    std::string sLog;
+    uint8_t u8State = fight.m_Boss.m_u8State;
+    for (int i = 0; i < 60 && sLog.find("4(") == std::string::npos; ++i)
+    {
+        if (fight.m_Boss.m_BossCell == CPFCellIndex({0, 1}) && fight.m_Boss.m_u8State == B::eMoveFoward)
+        {
+            fight.Lead({0, 2});  // into the cell the boss walks into next
+        }
+        fight.Frame();
+        if (fight.m_Boss.m_u8State != u8State)
+        {
+            u8State = fight.m_Boss.m_u8State;
+            sLog += std::to_string(u8State) + CellName(fight.m_Boss.m_BossCell) + "r" +
+                    std::to_string(fight.m_Boss.GetMovementRequest()) + " ";
+        }
+    }
+    // The centre of (0, 1) takes the new path, straight on; the leader's cell ends the walk.
+    EXPECT_EQ(sLog, "2(0,0)r1 3(0,0)r1 4(0,2)r0 ");
+    EXPECT_EQ(fight.Position().z, fight.Centre(0, 2).z);
+}
+
 TEST(CKHkR5BossWalk, EveryWayOutOfTheWalkButHurtStandsOnTheCellCentre)
 {
     for (uint8_t u8Next : {B::eHurt, B::eEndMoveFoward, B::eStatic, B::eOrientation, B::eAttackPicked})
