@@ -6,6 +6,7 @@
 // back to Static (the charge may also fall, hit a wall or be hurt).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
@@ -66,6 +67,20 @@ void Stop(CKSound* a_pSound)
     {
         a_pSound->Stop();
     }
+}
+
+// A wait the sequence gives ends once the timer is not below it: a NaN one
+// ends at once, as one of 0 does, instead of holding the attack for ever.
+bool Reached(float a_fTimer, float a_fTime)
+{
+    return !(a_fTimer < a_fTime);
+}
+
+// The fireball's and the chain's returns wait on the aim: a speed that would
+// never bring it there (0, negative, NaN) turns it at once.
+float WaitedAimSpeed(float a_fSpeed)
+{
+    return a_fSpeed > 0.0f ? a_fSpeed : std::numeric_limits<float>::max();
 }
 
 bool SpotPosition(CSGHotSpot const* a_pSpot, CVector3& a_rv)
@@ -511,7 +526,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackJump(IKTime* a_pTime, EEvent a_eEvent, uint
     case 1:
     {
         CKR5BossSequence const* pSequence = GetCurrentSequence();
-        if (m_fStateTimer >= (pSequence ? pSequence->m_fJumpAirTime : 0.0f))
+        if (r5bossattack::Reached(m_fStateTimer, pSequence ? pSequence->m_fJumpAirTime : 0.0f))
         {
             m_fStateTimer = 0.0f;
             m_u32BossFlags &= ~eFlagAnimationFrozen;
@@ -556,7 +571,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilFireball(IKTime* a_pTime, EEvent a
         r5bossattack::TakeRequest(*this, CKR5BossSequence::eAttackFireBall);
         m_u32ShotsFired = 0;
         m_Aim.m_fTarget = m_Aim.m_fCurrent = 0.0f;
-        m_Aim.m_fSpeed = pSequence ? pSequence->m_fFireBallAimSpeed : 0.0f;
+        m_Aim.m_fSpeed = r5bossattack::WaitedAimSpeed(pSequence ? pSequence->m_fFireBallAimSpeed : 0.0f);
         m_u32BossFlags &= ~eFlagProjectileFired;
         m_fStateTimer = 0.0f;
         m_fBlendClock = 0.0f;
@@ -606,7 +621,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilFireball(IKTime* a_pTime, EEvent a
         {
             m_u32BossFlags |= eFlagAnimationFrozen;
         }
-        if (m_fStateTimer >= (pSequence ? pSequence->m_fFireBallChargeTime : 0.0f))
+        if (r5bossattack::Reached(m_fStateTimer, pSequence ? pSequence->m_fFireBallChargeTime : 0.0f))
         {
             SetAttackSubPhase(1);
             m_u32BossFlags &= ~eFlagAnimationFrozen;
@@ -628,7 +643,8 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilFireball(IKTime* a_pTime, EEvent a
         }
         // The wait between shots runs here: the behaviour's own clock stands still during an attack.
         m_fProjectileWait += fDt;
-        if (m_u32ShotsFired == 0 || m_fProjectileWait >= (pSequence ? pSequence->m_fFireBallShotInterval : 0.0f))
+        if (m_u32ShotsFired == 0 ||
+            r5bossattack::Reached(m_fProjectileWait, pSequence ? pSequence->m_fFireBallShotInterval : 0.0f))
         {
             CVector3 vLeader, vSpot;
             GetLeaderPosition(vLeader);
@@ -676,7 +692,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilFireball(IKTime* a_pTime, EEvent a
 uint8_t CKHkR5Boss::UpdateStateAttackProjectilChain(IKTime* a_pTime, EEvent a_eEvent, uint8_t)
 {
     CKR5BossSequence const* pSequence = GetCurrentSequence();
-    float const fTurnSpeed = pSequence ? pSequence->m_fChainTurnSpeed : 0.0f;
+    float const fTurnSpeed = r5bossattack::WaitedAimSpeed(pSequence ? pSequence->m_fChainTurnSpeed : 0.0f);
     if (a_eEvent == eEventEnter)
     {
         PlayBossAnimation(eAnimFireBallCharge, r5bossattack::c_fChainBlend);
@@ -724,7 +740,7 @@ uint8_t CKHkR5Boss::UpdateStateAttackProjectilChain(IKTime* a_pTime, EEvent a_eE
         if (m_Aim.m_fCurrent == m_Aim.m_fTarget)
         {
             m_Aim.m_fTarget = m_fSweepEnd;
-            m_Aim.m_fSpeed = pSequence ? pSequence->m_fChainSweepSpeed : 0.0f;
+            m_Aim.m_fSpeed = r5bossattack::WaitedAimSpeed(pSequence ? pSequence->m_fChainSweepSpeed : 0.0f);
             SetAttackSubPhase(1);
         }
         break;

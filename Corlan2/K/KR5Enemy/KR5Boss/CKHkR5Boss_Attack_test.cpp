@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KSL/CKSound.h"
 #include "K/KServices/KServiceProjectiles/IKProjectileType.h"
 
@@ -66,6 +69,23 @@ void Attack(SBossOnNode& a_rFight, uint8_t a_u8State)
     a_rFight.m_Boss.SwitchState(a_u8State);
 }
 
+// A sequence that only stands still: a 0.5 s jump, three fireballs 0.3 s
+// apart after a 0.5 s charge, a chain sweeping 45 degrees each side in 1 s
+// with a shot every 0.2 s.
+void SetJumpAndShots(CKR5BossSequence& a_rSequence)
+{
+    a_rSequence.m_u32Flags = 0;
+    a_rSequence.m_fJumpAirTime = 0.5f;
+    a_rSequence.m_fFireBallChargeTime = 0.5f;
+    a_rSequence.m_fFireBallShotInterval = 0.3f;
+    a_rSequence.m_fFireBallAimSpeed = 3.0f;
+    a_rSequence.m_u32FireBallShotCount = 3;
+    a_rSequence.m_fChainHalfSpan = 45.0f;
+    a_rSequence.m_fChainTurnSpeed = 100.0f;
+    a_rSequence.m_fChainSweepSpeed = 1.5707964f;
+    a_rSequence.m_fChainShotInterval = 0.2f;
+}
+
 TEST(CKHkR5BossAttack, TheChargeStopsWhereTheFloorSaysAndEndsAsItSays)
 {
     struct SRow
@@ -111,6 +131,47 @@ TEST(CKHkR5BossAttack, TheChargeStopsWhereTheFloorSaysAndEndsAsItSays)
         }
         EXPECT_EQ(fight.m_Boss.GetAttackKind(), 0u) << r.m_szCase;
         EXPECT_TRUE(fight.m_Boss.m_u32BossFlags & B::eFlagLeaderChanged) << r.m_szCase;
+    }
+}
+
+TEST(CKHkR5BossAttack, TheMovingPositionStopsOnATargetItHasPassedAlongEachFacing)
+{
+    struct SFacing
+    {
+        uint32_t m_u32Orientation;
+        CVector3 m_vAt;
+    };
+    SFacing const aFacings[] = {
+        {0, CVector3(1.0f, 0.0f, 0.0f)},
+        {1, CVector3(0.0f, 0.0f, -1.0f)},
+        {2, CVector3(-1.0f, 0.0f, 0.0f)},
+        {3, CVector3(0.0f, 0.0f, 1.0f)},
+    };
+    // A target ahead is walked towards one step; one left behind (a trap's
+    // centre the charge ran past) is taken at once.
+    for (SFacing const& f : aFacings)
+    {
+        for (float fAhead : {10.0f, -1.0f})
+        {
+            SBossOnNode fight({"000", "000", "000"}, c_Words);
+            fight.Place({1, 1}, {1, 2});
+            B& boss = fight.m_Boss;
+            boss.m_u32OrientationIndex = f.m_u32Orientation;
+            CVector3 const vStart = fight.Centre(1, 1);
+            auto Along = [&](float a_fD) {
+                return CVector3(vStart.x + f.m_vAt.x * a_fD, vStart.y, vStart.z + f.m_vAt.z * a_fD);
+            };
+            boss.m_MovingPosition.m_vCurrent = vStart;
+            boss.m_MovingPosition.m_vTarget = Along(fAhead);
+            boss.m_MovingPosition.m_fSpeed = boss.m_MovingPosition.m_fMaxSpeed = 1.0f;
+            boss.m_MovingPosition.m_fAcceleration = 0.0f;
+            boss.UpdatePosition(&fight.m_Time);
+            kr5boss::ScenePass(fight.m_Node);
+            CVector3 const vExpected = fAhead > 0.0f ? Along(0.1f) : Along(fAhead);
+            CVector3 const vAt = fight.Position();
+            EXPECT_NEAR(vAt.x, vExpected.x, 1e-4f) << f.m_u32Orientation << " " << fAhead;
+            EXPECT_NEAR(vAt.z, vExpected.z, 1e-4f) << f.m_u32Orientation << " " << fAhead;
+        }
     }
 }
 
@@ -243,6 +304,75 @@ TEST(CKHkR5BossAttack, FireballsAreSpacedByTheirIntervalAndNoneGoesWhenTheLeader
     }
 }
 
+TEST(CKHkR5BossAttack, EachAttackPlaysItsSoundsInTurnAndTheChainRaisesItsSweepsPitchAtEachShot)
+{
+    struct SRow
+    {
+        uint8_t m_u8Attack;
+        char const* m_szSounds;  // as played, with the sweep's pitch after each chain shot
+    };
+    SRow const aRows[] = {
+        {B::eAttackPunchStandard, "s1@1.00 s2@1.00"},
+        {B::eAttackPunchDouble, "s3@1.00 s4@1.00 s5@1.00"},
+        {B::eAttackJump, "s27@1.00 s28@1.00 s29@1.00 s30@1.00"},  // the last, the landing's wave
+        {B::eAttackProjectilFireball, "s9@1.00 s8@1.00 s10@1.00 s10@1.00 s10@1.00"},
+        {B::eAttackProjectilChain, "s11@1.00 s12@1.00 >1.10 s12@1.00 >1.20 s12@1.00 >1.30 s12@1.00 >1.40"},
+    };
+    for (SRow const& r : aRows)
+    {
+        kr5boss::SBossFight fight({"000", "000", "000", "000"}, c_Words, 0.6f);
+        SetJumpAndShots(fight.m_Sequence);
+        for (uint32_t u : {B::eTimingPunchImpact, B::eTimingDoublePunchWindUp, B::eTimingDoublePunchSecondSound,
+                           B::eTimingDoublePunchImpact, B::eTimingDoublePunchEnd, B::eTimingJumpSound})
+        {
+            fight.m_Boss.m_afTimings[u] = 0.1f * float(u + 1);
+        }
+        fight.m_Boss.m_afTimings[B::eTimingJumpSound] = 0.2f;  // before the take-off ends
+        CSGHotSpot spot;  // where both kinds of shot leave from
+        spot.m_pNode = &fight.m_Node;
+        fight.m_Boss.m_apHotSpots[16] = fight.m_Boss.m_apHotSpots[21] = &spot;
+        fight.Place({1, 0}, {1, 3});
+        size_t uLog = fight.m_Host.m_Log.size();
+        std::string sSounds;
+        uint32_t u32Shots = 0;
+        auto Collect = [&] {
+            for (; uLog < fight.m_Host.m_Log.size(); ++uLog)
+            {
+                std::string const& sEntry = fight.m_Host.m_Log[uLog];
+                if (sEntry.rfind("play s", 0) != 0)
+                {
+                    continue;
+                }
+                int const iSound = std::stoi(sEntry.substr(6));
+                if (iSound == B::eSoundBreathing || iSound == B::eSoundWeakPointOpen)
+                {
+                    continue;  // the boss's own, whatever it does
+                }
+                char szPitch[16];
+                std::snprintf(szPitch, sizeof szPitch, "@%.2f", double(fight.m_aSounds[iSound].GetPitch()));
+                sSounds += (sSounds.empty() ? "" : " ") + sEntry.substr(5) + szPitch;
+            }
+            if (fight.m_Boss.m_u32ShotsFired != u32Shots && r.m_u8Attack == B::eAttackProjectilChain)
+            {
+                u32Shots = fight.m_Boss.m_u32ShotsFired;
+                char szPitch[16];
+                std::snprintf(szPitch, sizeof szPitch, " >%.2f", double(fight.m_aSounds[B::eSoundChainSweep].GetPitch()));
+                sSounds += szPitch;
+            }
+        };
+        Attack(fight, r.m_u8Attack);
+        Collect();
+        for (int i = 0; i < 100 && fight.m_Boss.m_u8State == r.m_u8Attack; ++i)
+        {
+            fight.Frame();
+            Collect();
+        }
+        EXPECT_EQ(fight.m_Boss.m_u8State, B::eStatic) << int(r.m_u8Attack);
+        EXPECT_EQ(sSounds, r.m_szSounds) << int(r.m_u8Attack);
+        fight.m_Boss.m_apHotSpots[16] = fight.m_Boss.m_apHotSpots[21] = nullptr;
+    }
+}
+
 TEST(CKHkR5BossAttack, TheChainSweepsHalfItsSpanEachSideOfTheLeaderEitherWay)
 {
     for (bool bBack : {false, true})
@@ -283,6 +413,57 @@ TEST(CKHkR5BossAttack, TheChainSweepsHalfItsSpanEachSideOfTheLeaderEitherWay)
         // One shot per interval over the 1 s sweep.
         EXPECT_EQ(fight.m_Boss.m_u32ShotsFired, 4u) << bBack;
         EXPECT_EQ(fight.m_Boss.m_Aim.m_fCurrent, 1.5707964f) << bBack;
+    }
+}
+
+TEST(CKHkR5BossAttack, TheChainShootsTowardsTheLeaderWhicheverWayTheBossFacesAndWhicheverSideTheLeaderIs)
+{
+    struct SFacing
+    {
+        float m_fTurn;  // from +Z
+        uint32_t m_u32Orientation;
+    };
+    SFacing const aFacings[] = {{0.0f, 3}, {90.0f, 0}, {-90.0f, 2}, {180.0f, 1}};
+    for (SFacing const& f : aFacings)
+    {
+        for (float fSide : {-1.0f, 1.0f})
+        {
+            SBossOnNode fight({"00000", "00000", "00000", "00000", "00000"}, c_Words);
+            CShots chain;
+            CSGHotSpot spot;
+            spot.m_pNode = &fight.m_Node;
+            auto& boss = fight.m_Boss;
+            boss.m_apProjectileTypes[1] = &chain;
+            boss.m_apHotSpots[16] = &spot;
+            fight.m_Sequence.m_u32Flags = 0;
+            fight.m_Sequence.m_fChainHalfSpan = 5.0f;  // a narrow sweep about the leader
+            fight.m_Sequence.m_fChainTurnSpeed = 100.0f;
+            fight.m_Sequence.m_fChainSweepSpeed = 0.17453292f;  // 10 degrees in 1 s
+            fight.m_Sequence.m_fChainShotInterval = 0.2f;
+            fight.Place({2, 2}, {2, 4});
+            boss.SetOrientation(f.m_fTurn);
+            kr5boss::ScenePass(fight.m_Node);
+            ASSERT_EQ(boss.GetOrientation(), f.m_u32Orientation);
+            CVector3 vRight, vAt, vBoss;
+            boss.GetBossFrame(vRight, vAt, vBoss);
+            // Two cells ahead and one to the side: about 27 degrees off the facing.
+            boss.m_vLeader = CVector3(vBoss.x + vAt.x * 20.0f + vRight.x * fSide * 10.0f, vBoss.y,
+                                      vBoss.z + vAt.z * 20.0f + vRight.z * fSide * 10.0f);
+            Attack(fight, B::eAttackProjectilChain);
+            RunWhile(fight, B::eAttackProjectilChain);
+            EXPECT_EQ(boss.m_u8State, B::eStatic);
+            ASSERT_FALSE(chain.m_Fired.empty()) << f.m_u32Orientation << " " << fSide;
+            float const fLeaderAngle = std::atan2(boss.m_vLeader.x - vBoss.x, boss.m_vLeader.z - vBoss.z);
+            for (CShots::SShot const& shot : chain.m_Fired)
+            {
+                float const fShot = std::atan2(shot.m_vTarget.x - vBoss.x, shot.m_vTarget.z - vBoss.z);
+                float fOff = std::fabs(fShot - fLeaderAngle);
+                fOff = std::min(fOff, 6.2831853f - fOff);
+                EXPECT_LT(fOff, 0.1f) << f.m_u32Orientation << " " << fSide;  // within the span, 5 degrees
+            }
+            boss.m_apProjectileTypes[1] = nullptr;
+            boss.m_apHotSpots[16] = nullptr;
+        }
     }
 }
 
@@ -366,6 +547,90 @@ TEST(CKHkR5BossAttack, PunchesStrikeOnceAndHandTheChoiceBack)
         {
             EXPECT_GT(fAimAtImpact, 0.0f);  // the body had turned after the leader, off to the side
             EXPECT_LT(fHighestTarget, 1.0f);  // and never after it behind
+        }
+    }
+}
+
+TEST(CKHkR5BossAttack, WaitsAndTurnsTheSequenceGivesAsNaNZeroOrNegativeDoNotHoldTheAttackForEver)
+{
+    float const fNaN = std::nanf("");
+    struct SRow
+    {
+        char const* m_szCase;
+        uint8_t m_u8Attack;
+        float CKR5BossSequence::*m_pField;
+        float m_fValue;
+        uint32_t m_u32Shots;
+    };
+    SRow const aRows[] = {
+        {"jump air time NaN", B::eAttackJump, &CKR5BossSequence::m_fJumpAirTime, fNaN, 0},
+        {"fireball charge time NaN", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallChargeTime, fNaN, 3},
+        {"fireball interval NaN", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallShotInterval, fNaN, 3},
+        {"fireball aim speed 0", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallAimSpeed, 0.0f, 3},
+        {"fireball aim speed -1", B::eAttackProjectilFireball, &CKR5BossSequence::m_fFireBallAimSpeed, -1.0f, 3},
+        {"chain turn speed 0", B::eAttackProjectilChain, &CKR5BossSequence::m_fChainTurnSpeed, 0.0f, 4},
+        {"chain turn speed NaN", B::eAttackProjectilChain, &CKR5BossSequence::m_fChainTurnSpeed, fNaN, 4},
+        {"chain sweep speed -1", B::eAttackProjectilChain, &CKR5BossSequence::m_fChainSweepSpeed, -1.0f, 0},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossOnNode fight({"000", "000", "000", "000"}, c_Words);
+        SetJumpAndShots(fight.m_Sequence);
+        fight.m_Sequence.*r.m_pField = r.m_fValue;
+        fight.Place({1, 0}, {2, 3});  // ahead, a little to the side
+        Attack(fight, r.m_u8Attack);
+        RunWhile(fight, r.m_u8Attack, 100);
+        EXPECT_EQ(fight.m_Boss.m_u8State, B::eStatic) << r.m_szCase;
+        EXPECT_EQ(fight.m_Boss.m_u32ShotsFired, r.m_u32Shots) << r.m_szCase;
+        EXPECT_FALSE(fight.m_Boss.m_u32BossFlags & B::eFlagAnimationFrozen) << r.m_szCase;
+        EXPECT_TRUE(fight.m_Boss.m_u32BossFlags & B::eFlagCameraSystem) << r.m_szCase;
+        EXPECT_FALSE(std::isnan(fight.m_Boss.m_Aim.m_fCurrent)) << r.m_szCase;
+    }
+}
+
+TEST(CKHkR5BossAttack, AttacksAndTheIdleLeaveTheBodyUntouchableAndThePunchesDisarmTheirStrikeUntilTheyEnd)
+{
+    struct SRow
+    {
+        uint8_t m_u8State;
+        B::TStateFunc m_pState;
+        uint16_t m_u16FootIn, m_u16StrikeIn;    // volumes 0 and 8 after the enter step
+        uint16_t m_u16FootOut, m_u16StrikeOut;  // and after the exit step
+    };
+    // Every volume starts touchable (0x40) and marked 0x100, the striking
+    // volumes 8 to 13 armed by it.
+    SRow const aRows[] = {
+        {B::eStatic, &B::UpdateStateStatic, 0x100, 0x100, 0x140, 0x140},
+        {B::eAttackPunchStandard, &B::UpdateStateAttackPunchStandard, 0x100, 0x200, 0x140, 0x140},
+        {B::eAttackPunchDouble, &B::UpdateStateAttackPunchDouble, 0x100, 0x200, 0x140, 0x140},
+        {B::eAttackPicked, &B::UpdateStateAttackPicked, 0x140, 0x140, 0x140, 0x140},
+        {B::eAttackJump, &B::UpdateStateAttackJump, 0x140, 0x140, 0x140, 0x140},
+        {B::eAttackProjectilFireball, &B::UpdateStateAttackProjectilFireball, 0x100, 0x100, 0x140, 0x140},
+        {B::eAttackProjectilChain, &B::UpdateStateAttackProjectilChain, 0x100, 0x100, 0x140, 0x140},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossOnNode fight({"000", "000", "000"}, c_Words);
+        fight.Place({1, 0}, {1, 2});
+        CKBoundingSphere aBody[B::c_uBodyVolumes];
+        for (unsigned i = 0; i < B::c_uBodyVolumes; ++i)
+        {
+            aBody[i].m_ui16BVProperties = 0x140;
+            fight.m_Boss.m_apBodyVolumes[i] = &aBody[i];
+        }
+        B& boss = fight.m_Boss;
+        boss.m_u8State = r.m_u8State;
+        (boss.*r.m_pState)(nullptr, B::eEventEnter, B::eStatic);  // the steps between frames pass no time
+        EXPECT_EQ(aBody[0].m_ui16BVProperties, r.m_u16FootIn) << int(r.m_u8State);
+        EXPECT_EQ(aBody[8].m_ui16BVProperties, r.m_u16StrikeIn) << int(r.m_u8State);
+        EXPECT_EQ(aBody[13].m_ui16BVProperties, r.m_u16StrikeIn) << int(r.m_u8State);
+        EXPECT_EQ(aBody[14].m_ui16BVProperties, r.m_u16FootIn) << int(r.m_u8State);
+        (boss.*r.m_pState)(nullptr, B::eEventExit, B::eStatic);
+        EXPECT_EQ(aBody[0].m_ui16BVProperties, r.m_u16FootOut) << int(r.m_u8State);
+        EXPECT_EQ(aBody[8].m_ui16BVProperties, r.m_u16StrikeOut) << int(r.m_u8State);
+        for (IKBoundingVolume*& pVolume : boss.m_apBodyVolumes)
+        {
+            pVolume = nullptr;
         }
     }
 }

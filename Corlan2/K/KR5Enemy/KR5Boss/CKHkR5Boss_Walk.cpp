@@ -3,6 +3,8 @@
 // A walk runs Static or EndMoveFoward, Orientation when a turn is needed,
 // StartMoveFoward, MoveFoward and EndMoveFoward, from cell centre to cell
 // centre along the grid's path; the behaviour's requests decide at each end.
+#include <cmath>
+
 #include "Commun/K/Tools/KTools.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
@@ -156,7 +158,26 @@ void CKHkR5Boss::BossWalk(IKTime* a_pTime, CVector3 const& a_vBoss)
 {
     CVector3 vBoss = a_vBoss;
     CVector3 const vD = KVec::Normalized(GetCurrentPFDirection());
-    float const fStep = m_fWalkSpeed * r5bosswalk::FrameDelta(a_pTime);
+    float fStep = m_fWalkSpeed * r5bosswalk::FrameDelta(a_pTime);
+    if (!std::isfinite(fStep))
+    {
+        return;  // a speed the record got wrong moves nothing: the boss keeps a place on the arena
+    }
+    // A long frame must not carry the boss over the window of the centre it
+    // walks to: the walk only turns or stops where it sees a centre.
+    CVector3 vCentre;
+    if (m_pGrid && m_pGrid->FindVectorFromIndex(m_BossCell, vCentre))
+    {
+        float fAhead = (vCentre.x - vBoss.x) * vD.x + (vCentre.z - vBoss.z) * vD.z;
+        if (fAhead <= r5bosswalk::c_fCentreTolerance)
+        {
+            fAhead += CKR5BossGrid::c_fCellSize;  // that centre is being left: the next one
+        }
+        if (fStep > fAhead + r5bosswalk::c_fCentreTolerance)
+        {
+            fStep = fAhead;
+        }
+    }
     vBoss.x += vD.x * fStep;
     vBoss.z += vD.z * fStep;
     if (m_pGrid)

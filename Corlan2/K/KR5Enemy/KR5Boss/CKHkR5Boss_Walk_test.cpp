@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,61 @@ TEST(CKHkR5BossWalk, ThePathIsWalkedCornerToCornerWithAQuarterTurnBetween)
     EXPECT_EQ(vEnd.z, vCentre.z);
     EXPECT_EQ(vEnd.y, fight.m_Arena.m_Grid.m_vOrigin.y);
     EXPECT_EQ(fight.m_Boss.m_i16PathIndex, 2);
+}
+
+TEST(CKHkR5BossWalk, ALongStepStopsOnTheCentreItWouldPassAndABrokenSpeedMovesNothing)
+{
+    struct SRow
+    {
+        float m_fSpeed;  // units a second, 0.1 s a frame
+        char const* m_szLog;
+    };
+    char const* const szWalk = "2(0,0) 3(0,0) 4(0,3)r2 0(0,3) 1(0,3) 0(0,3) 2(0,3) 3(0,3) 4(2,3)r0 5(2,3) ";
+    SRow const aRows[] = {
+        {12.0f, szWalk},  // steps of 1.2, 1.3, 1.7 and 4 miss the centres' windows
+        {13.0f, szWalk},
+        {17.0f, szWalk},
+        {40.0f, szWalk},
+        {150.0f, szWalk},  // more than a cell a frame
+        {std::nanf(""), "2(0,0) 3(0,0) "},
+        {std::numeric_limits<float>::infinity(), "2(0,0) 3(0,0) "},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossOnNode fight(c_Corridor, c_Words);
+        fight.m_Boss.m_fWalkSpeed = r.m_fSpeed;
+        fight.Place({0, 0}, {2, 3}, 2.0f);
+        EXPECT_EQ(Walk(fight, 100), r.m_szLog) << r.m_fSpeed;
+        CVector3 const vAt = fight.Position();
+        EXPECT_TRUE(std::isfinite(vAt.x) && std::isfinite(vAt.z)) << r.m_fSpeed;
+        EXPECT_TRUE(fight.m_Arena.m_Grid.IsInside(fight.m_Boss.m_BossCell)) << r.m_fSpeed;
+    }
+}
+
+TEST(CKHkR5BossWalk, TheLeaderSteppingInFrontOfTheWalkEndsItAtTheNextCentreWithNothingAsked)
+{
+    SBossOnNode fight(c_Corridor, c_Words);
+    fight.Place({0, 0}, {0, 3});
+    fight.m_Boss.m_fAttackWait = 0.0f;  // no punch to end it instead
+    std::string sLog;
+    uint8_t u8State = fight.m_Boss.m_u8State;
+    for (int i = 0; i < 60 && sLog.find("4(") == std::string::npos; ++i)
+    {
+        if (fight.m_Boss.m_BossCell == CPFCellIndex({0, 1}) && fight.m_Boss.m_u8State == B::eMoveFoward)
+        {
+            fight.Lead({0, 2});  // into the cell the boss walks into next
+        }
+        fight.Frame();
+        if (fight.m_Boss.m_u8State != u8State)
+        {
+            u8State = fight.m_Boss.m_u8State;
+            sLog += std::to_string(u8State) + CellName(fight.m_Boss.m_BossCell) + "r" +
+                    std::to_string(fight.m_Boss.GetMovementRequest()) + " ";
+        }
+    }
+    // The centre of (0, 1) takes the new path, straight on; the leader's cell ends the walk.
+    EXPECT_EQ(sLog, "2(0,0)r1 3(0,0)r1 4(0,2)r0 ");
+    EXPECT_EQ(fight.Position().z, fight.Centre(0, 2).z);
 }
 
 TEST(CKHkR5BossWalk, EveryWayOutOfTheWalkButHurtStandsOnTheCellCentre)
