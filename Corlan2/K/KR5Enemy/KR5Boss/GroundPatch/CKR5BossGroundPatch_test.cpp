@@ -272,3 +272,71 @@ TEST(CKR5BossGroundPatch, ADurationThatIsNotANumberOfZeroOrMoreReadsAsNone)
     w.Update();  // expired at once
     EXPECT_EQ(w.m_Patch.m_u32MarkCount, 0u);
 }
+
+// Bytes written by hand, a different value in each field, so two fields read
+// in each other's place fail.
+TEST(CKR5BossGroundPatch, AHandWrittenRecordLoadsFieldByField)
+{
+    SPatchWorld w;
+    std::vector<IKSerializable*> objects = {nullptr, &w.m_Node, &w.m_Geometry};
+    kr5boss::CTextureNameReader table;
+    table.m_pObjects = &objects;
+    std::vector<uint8_t> const bytes = {
+        1,    0,    0,    0,     // node: handle 1
+        2,    0,    0,    0,     // geometry: handle 2
+        2,    0,    'g',  'p',   // texture: a name of two bytes
+        0x10, 0x20, 0x30, 0xC8,  // colour: red, green, blue, alpha
+        0,    0,    0xC0, 0x3F,  // length 1.5
+        0,    0,    0x20, 0x40,  // width 2.5
+        0,    0,    0x60, 0x40,  // lifetime 3.5
+        0,    0,    0x90, 0x40,  // fade 4.5
+    };
+    CKTestMemFile in(bytes, &table);
+    P patch;
+    ASSERT_EQ(patch.Load(&in, eSerializationLevel), 1);
+    EXPECT_EQ(patch.m_pNode, &w.m_Node);
+    EXPECT_EQ(patch.m_pGeometry, &w.m_Geometry);
+    EXPECT_EQ(patch.m_u32Colour, 0xC8302010u);
+    EXPECT_EQ(patch.m_fLength, 1.5f);
+    EXPECT_EQ(patch.m_fWidth, 2.5f);
+    EXPECT_EQ(patch.m_fLifetime, 3.5f);
+    EXPECT_EQ(patch.m_fFadeDuration, 4.5f);
+    EXPECT_EQ(size_t(in.Tell()), bytes.size()) << "the whole record and no more";
+}
+
+// A tank that lacks one of the three kinds shows nothing, and the kinds it
+// did lock are unlocked again: none stays marked for writing.
+TEST(CKR5BossGroundPatch, ATankLackingAKindIsLeftUnlocked)
+{
+    for (LwUInt32 uMissing : {lpPTANKDFLAGMATRIX, lpPTANKDFLAGPRTCOLOR, lpPTANKDFLAGVTX2TEXCOORDS})
+    {
+        SPatchWorld w;
+        LpPTankAtomicDestroy(w.m_Geometry.m_pAtomic);
+        w.m_Geometry.m_pAtomic = LpPTankAtomicCreate(50, c_u32Kinds & ~uMissing, 0);
+        w.At(0.0f);
+        w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+        w.Update();
+        EXPECT_EQ(w.Active(), 0) << uMissing;
+        EXPECT_TRUE(w.Hidden()) << uMissing;
+        EXPECT_EQ(_lpPTankAtomicRecord(w.m_Geometry.m_pAtomic)->lockFlags, 0u) << uMissing;
+    }
+}
+
+// A mark born at a time that is not a number has no age: it is dropped at
+// the next update rather than kept for ever, holding one of the 50 places.
+TEST(CKR5BossGroundPatch, AMarkWithoutAnAgeIsDropped)
+{
+    SPatchWorld w;
+    w.At(std::nanf(""));
+    for (int i = 0; i < 50; ++i)
+    {
+        w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+    }
+    w.At(1.0f);
+    w.Update();
+    EXPECT_EQ(w.m_Patch.m_u32MarkCount, 0u);
+    EXPECT_EQ(w.Active(), 0);
+    w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+    w.Update();
+    EXPECT_EQ(w.Active(), 1);
+}
