@@ -340,3 +340,49 @@ TEST(CKR5BossGroundPatch, AMarkWithoutAnAgeIsDropped)
     w.Update();
     EXPECT_EQ(w.Active(), 1);
 }
+
+// The patch holds one reference of its texture from a whole record on: a
+// second load trades it for the new one, a cut record keeps none, and
+// Destroy gives it back once however often it is called.
+TEST(CKR5BossGroundPatch, HoldsOneReferenceOfItsTexture)
+{
+    struct CGivenTexture : kr5boss::CTextureNameReader
+    {
+        unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
+        {
+            unsigned const uRead = CTextureNameReader::ReadTexture(a_pFile, a_pTexture);
+            a_pTexture = uRead ? m_pTexture : nullptr;
+            return uRead;
+        }
+        CTexture* m_pTexture = nullptr;
+    };
+    SPatchWorld w;
+    CTexture* pTexture = CTexture::Of(LwTextureCreate(nullptr));
+    std::vector<IKSerializable*> objects = {nullptr};
+    CGivenTexture table;
+    table.m_pObjects = &objects;
+    table.m_pTexture = pTexture;
+    std::vector<uint8_t> bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 't'};
+    bytes.resize(bytes.size() + 20, 0);
+    size_t const uAfterTexture = 11;
+    for (size_t uCut = uAfterTexture; uCut < bytes.size(); ++uCut)
+    {
+        P patch;
+        CKTestMemFile in(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(uCut)), &table);
+        EXPECT_NE(patch.Load(&in, eSerializationLevel), 1) << uCut;
+        EXPECT_EQ(pTexture->referenceCount, 1) << uCut;
+    }
+    P patch;
+    for (int iLoad = 0; iLoad < 2; ++iLoad)
+    {
+        CKTestMemFile in(bytes, &table);
+        ASSERT_EQ(patch.Load(&in, eSerializationLevel), 1);
+        EXPECT_EQ(patch.m_pTexture, pTexture);
+        EXPECT_EQ(pTexture->referenceCount, 2) << "load " << iLoad;
+    }
+    patch.Destroy();
+    patch.Destroy();
+    EXPECT_EQ(patch.m_pTexture, nullptr);
+    EXPECT_EQ(pTexture->referenceCount, 1);
+    LwTextureDestroy(pTexture);
+}
