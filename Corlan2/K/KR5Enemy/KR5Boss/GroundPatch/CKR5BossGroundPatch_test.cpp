@@ -56,6 +56,19 @@ struct SPatchWorld
     }
     uint8_t Alpha(int a_i) { return Entry<LwRGBA>(lpPTANKDFLAGPRTCOLOR, a_i).alpha; }
     bool Hidden() const { return m_Node.m_ui32Flags & CSGLeaf::eFlagHidden; }
+    // The record both load tests give: this world's node and geometry, colour
+    // 0x11223344, length 1.5, width 2.5, lifetime 3.5, fade 4.5.
+    void ExpectLoaded(P const& a_rPatch)
+    {
+        EXPECT_EQ(a_rPatch.m_pNode, &m_Node);
+        EXPECT_EQ(a_rPatch.m_pGeometry, &m_Geometry);
+        EXPECT_EQ(a_rPatch.m_u32Colour, 0x11223344u);
+        EXPECT_EQ(a_rPatch.m_fLength, 1.5f);
+        EXPECT_EQ(a_rPatch.m_fWidth, 2.5f);
+        EXPECT_EQ(a_rPatch.m_fLifetime, 3.5f);
+        EXPECT_EQ(a_rPatch.m_fFadeDuration, 4.5f);
+        EXPECT_EQ(a_rPatch.m_u32MarkCount, 0u);
+    }
 
     kgl::CGraphicWorld m_Graphic;
     kr5boss::CFrameTime m_Time{0.1f};
@@ -95,14 +108,7 @@ TEST(CKR5BossGroundPatch, TheRecordLoadsACutFailsAndAWrongClassReadsAsNone)
             EXPECT_EQ(patch.m_pNode, nullptr) << uCut;
             continue;
         }
-        EXPECT_EQ(patch.m_pNode, &w.m_Node);
-        EXPECT_EQ(patch.m_pGeometry, &w.m_Geometry);
-        EXPECT_EQ(patch.m_u32Colour, 0x11223344u);
-        EXPECT_EQ(patch.m_fLength, 1.5f);
-        EXPECT_EQ(patch.m_fWidth, 2.5f);
-        EXPECT_EQ(patch.m_fLifetime, 3.5f);
-        EXPECT_EQ(patch.m_fFadeDuration, 4.5f);
-        EXPECT_EQ(patch.m_u32MarkCount, 0u);
+        w.ExpectLoaded(patch);
     }
     // A node where the geometry is due.
     source.m_pGeometry = reinterpret_cast<CParticleGeometry*>(&w.m_Node);
@@ -285,7 +291,7 @@ TEST(CKR5BossGroundPatch, AHandWrittenRecordLoadsFieldByField)
         1,    0,    0,    0,     // node: handle 1
         2,    0,    0,    0,     // geometry: handle 2
         2,    0,    'g',  'p',   // texture: a name of two bytes
-        0x10, 0x20, 0x30, 0xC8,  // colour: red, green, blue, alpha
+        0x44, 0x33, 0x22, 0x11,  // colour: red, green, blue, alpha
         0,    0,    0xC0, 0x3F,  // length 1.5
         0,    0,    0x20, 0x40,  // width 2.5
         0,    0,    0x60, 0x40,  // lifetime 3.5
@@ -294,13 +300,7 @@ TEST(CKR5BossGroundPatch, AHandWrittenRecordLoadsFieldByField)
     CKTestMemFile in(bytes, &table);
     P patch;
     ASSERT_EQ(patch.Load(&in, eSerializationLevel), 1);
-    EXPECT_EQ(patch.m_pNode, &w.m_Node);
-    EXPECT_EQ(patch.m_pGeometry, &w.m_Geometry);
-    EXPECT_EQ(patch.m_u32Colour, 0xC8302010u);
-    EXPECT_EQ(patch.m_fLength, 1.5f);
-    EXPECT_EQ(patch.m_fWidth, 2.5f);
-    EXPECT_EQ(patch.m_fLifetime, 3.5f);
-    EXPECT_EQ(patch.m_fFadeDuration, 4.5f);
+    w.ExpectLoaded(patch);
     EXPECT_EQ(size_t(in.Tell()), bytes.size()) << "the whole record and no more";
 }
 
