@@ -135,6 +135,10 @@ void CKR5BossGroundPatch::UpdatePatch(IKTime* a_pTime)
     LpPTankPiece matrices{}, colours{}, corners{};
     bool const bTank = pTank && m_pNode && Lock(pTank, lpPTANKDFLAGMATRIX, matrices) &&
                        Lock(pTank, lpPTANKDFLAGPRTCOLOR, colours) && Lock(pTank, lpPTANKDFLAGVTX2TEXCOORDS, corners);
+    if (pTank && m_pNode && !bTank)
+    {
+        m_pGeometry->UnlockGeometry();  // a kind is missing: what was locked is given back
+    }
     uint32_t const u32Capacity = bTank ? uint32_t(std::max(0, LpPTankAtomicGetMaximumParticlesCount(pTank))) : 0;
     float const fNow = GameTime(a_pTime);
     uint32_t u32Written = 0;
@@ -142,7 +146,7 @@ void CKR5BossGroundPatch::UpdatePatch(IKTime* a_pTime)
     {
         SMark* pMark = *ppMark;
         float const fAge = fNow - pMark->m_fBirth;
-        if (fAge >= m_fLifetime + m_fFadeDuration)
+        if (!(fAge < m_fLifetime + m_fFadeDuration))  // a mark without an age (NaN) goes too
         {
             *ppMark = pMark->m_pNext;
             pMark->~SMark();

@@ -2,8 +2,9 @@
 // particle geometry's tank: a mark stays at its alpha for its lifetime, then
 // fades out linearly and goes back to the pool. The level gives the node and
 // the geometry that show them, the texture, the colour, a mark's two sizes
-// and the two durations. Without a node, a geometry or a tank the patch keeps
-// its marks and shows nothing.
+// and the two durations. Without a node, a geometry or a tank holding
+// matrices, colours and texture coordinates, the patch keeps ageing its
+// marks and shows nothing.
 #pragma once
 
 #include <cstdint>

@@ -56,6 +56,19 @@ struct SPatchWorld
     }
     uint8_t Alpha(int a_i) { return Entry<LwRGBA>(lpPTANKDFLAGPRTCOLOR, a_i).alpha; }
     bool Hidden() const { return m_Node.m_ui32Flags & CSGLeaf::eFlagHidden; }
+    // The record both load tests give: this world's node and geometry, colour
+    // 0x11223344, length 1.5, width 2.5, lifetime 3.5, fade 4.5.
+    void ExpectLoaded(P const& a_rPatch)
+    {
+        EXPECT_EQ(a_rPatch.m_pNode, &m_Node);
+        EXPECT_EQ(a_rPatch.m_pGeometry, &m_Geometry);
+        EXPECT_EQ(a_rPatch.m_u32Colour, 0x11223344u);
+        EXPECT_EQ(a_rPatch.m_fLength, 1.5f);
+        EXPECT_EQ(a_rPatch.m_fWidth, 2.5f);
+        EXPECT_EQ(a_rPatch.m_fLifetime, 3.5f);
+        EXPECT_EQ(a_rPatch.m_fFadeDuration, 4.5f);
+        EXPECT_EQ(a_rPatch.m_u32MarkCount, 0u);
+    }
 
     kgl::CGraphicWorld m_Graphic;
     kr5boss::CFrameTime m_Time{0.1f};
@@ -95,14 +108,7 @@ TEST(CKR5BossGroundPatch, TheRecordLoadsACutFailsAndAWrongClassReadsAsNone)
             EXPECT_EQ(patch.m_pNode, nullptr) << uCut;
             continue;
         }
-        EXPECT_EQ(patch.m_pNode, &w.m_Node);
-        EXPECT_EQ(patch.m_pGeometry, &w.m_Geometry);
-        EXPECT_EQ(patch.m_u32Colour, 0x11223344u);
-        EXPECT_EQ(patch.m_fLength, 1.5f);
-        EXPECT_EQ(patch.m_fWidth, 2.5f);
-        EXPECT_EQ(patch.m_fLifetime, 3.5f);
-        EXPECT_EQ(patch.m_fFadeDuration, 4.5f);
-        EXPECT_EQ(patch.m_u32MarkCount, 0u);
+        w.ExpectLoaded(patch);
     }
     // A node where the geometry is due.
     source.m_pGeometry = reinterpret_cast<CParticleGeometry*>(&w.m_Node);
@@ -271,4 +277,112 @@ TEST(CKR5BossGroundPatch, ADurationThatIsNotANumberOfZeroOrMoreReadsAsNone)
     w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
     w.Update();  // expired at once
     EXPECT_EQ(w.m_Patch.m_u32MarkCount, 0u);
+}
+
+// Bytes written by hand, a different value in each field, so two fields read
+// in each other's place fail.
+TEST(CKR5BossGroundPatch, AHandWrittenRecordLoadsFieldByField)
+{
+    SPatchWorld w;
+    std::vector<IKSerializable*> objects = {nullptr, &w.m_Node, &w.m_Geometry};
+    kr5boss::CTextureNameReader table;
+    table.m_pObjects = &objects;
+    std::vector<uint8_t> const bytes = {
+        1,    0,    0,    0,     // node: handle 1
+        2,    0,    0,    0,     // geometry: handle 2
+        2,    0,    'g',  'p',   // texture: a name of two bytes
+        0x44, 0x33, 0x22, 0x11,  // colour: red, green, blue, alpha
+        0,    0,    0xC0, 0x3F,  // length 1.5
+        0,    0,    0x20, 0x40,  // width 2.5
+        0,    0,    0x60, 0x40,  // lifetime 3.5
+        0,    0,    0x90, 0x40,  // fade 4.5
+    };
+    CKTestMemFile in(bytes, &table);
+    P patch;
+    ASSERT_EQ(patch.Load(&in, eSerializationLevel), 1);
+    w.ExpectLoaded(patch);
+    EXPECT_EQ(size_t(in.Tell()), bytes.size()) << "the whole record and no more";
+}
+
+// A tank that lacks one of the three kinds shows nothing, and the kinds it
+// did lock are unlocked again: none stays marked for writing.
+TEST(CKR5BossGroundPatch, ATankLackingAKindIsLeftUnlocked)
+{
+    for (LwUInt32 uMissing : {lpPTANKDFLAGMATRIX, lpPTANKDFLAGPRTCOLOR, lpPTANKDFLAGVTX2TEXCOORDS})
+    {
+        SPatchWorld w;
+        LpPTankAtomicDestroy(w.m_Geometry.m_pAtomic);
+        w.m_Geometry.m_pAtomic = LpPTankAtomicCreate(50, c_u32Kinds & ~uMissing, 0);
+        w.At(0.0f);
+        w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+        w.Update();
+        EXPECT_EQ(w.Active(), 0) << uMissing;
+        EXPECT_TRUE(w.Hidden()) << uMissing;
+        EXPECT_EQ(_lpPTankAtomicRecord(w.m_Geometry.m_pAtomic)->lockFlags, 0u) << uMissing;
+    }
+}
+
+// A mark born at a time that is not a number has no age: it is dropped at
+// the next update rather than kept for ever, holding one of the 50 places.
+TEST(CKR5BossGroundPatch, AMarkWithoutAnAgeIsDropped)
+{
+    SPatchWorld w;
+    w.At(std::nanf(""));
+    for (int i = 0; i < 50; ++i)
+    {
+        w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+    }
+    w.At(1.0f);
+    w.Update();
+    EXPECT_EQ(w.m_Patch.m_u32MarkCount, 0u);
+    EXPECT_EQ(w.Active(), 0);
+    w.m_Patch.AddPatch(CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+    w.Update();
+    EXPECT_EQ(w.Active(), 1);
+}
+
+// The patch holds one reference of its texture from a whole record on: a
+// second load trades it for the new one, a cut record keeps none, and
+// Destroy gives it back once however often it is called.
+TEST(CKR5BossGroundPatch, HoldsOneReferenceOfItsTexture)
+{
+    struct CGivenTexture : kr5boss::CTextureNameReader
+    {
+        unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
+        {
+            unsigned const uRead = CTextureNameReader::ReadTexture(a_pFile, a_pTexture);
+            a_pTexture = uRead ? m_pTexture : nullptr;
+            return uRead;
+        }
+        CTexture* m_pTexture = nullptr;
+    };
+    SPatchWorld w;
+    CTexture* pTexture = CTexture::Of(LwTextureCreate(nullptr));
+    std::vector<IKSerializable*> objects = {nullptr};
+    CGivenTexture table;
+    table.m_pObjects = &objects;
+    table.m_pTexture = pTexture;
+    std::vector<uint8_t> bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 't'};
+    bytes.resize(bytes.size() + 20, 0);
+    size_t const uAfterTexture = 11;
+    for (size_t uCut = uAfterTexture; uCut < bytes.size(); ++uCut)
+    {
+        P patch;
+        CKTestMemFile in(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(uCut)), &table);
+        EXPECT_NE(patch.Load(&in, eSerializationLevel), 1) << uCut;
+        EXPECT_EQ(pTexture->referenceCount, 1) << uCut;
+    }
+    P patch;
+    for (int iLoad = 0; iLoad < 2; ++iLoad)
+    {
+        CKTestMemFile in(bytes, &table);
+        ASSERT_EQ(patch.Load(&in, eSerializationLevel), 1);
+        EXPECT_EQ(patch.m_pTexture, pTexture);
+        EXPECT_EQ(pTexture->referenceCount, 2) << "load " << iLoad;
+    }
+    patch.Destroy();
+    patch.Destroy();
+    EXPECT_EQ(patch.m_pTexture, nullptr);
+    EXPECT_EQ(pTexture->referenceCount, 1);
+    LwTextureDestroy(pTexture);
 }
