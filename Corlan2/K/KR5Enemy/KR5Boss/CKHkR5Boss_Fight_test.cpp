@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
@@ -375,6 +376,46 @@ TEST(CKHkR5BossFight, TheLeverIsPulledThroughItsClipsAndLetGoBackwardsToRest)
     EXPECT_EQ(sPhases, "111223000000");
     EXPECT_EQ(fight.m_Lever.m_pNextAnimation, fight.m_apPartAnims[0]);
     EXPECT_EQ(fight.Field(13, false), 0u);
+}
+
+TEST(CKHkR5BossFight, AnIrisOrLeverAskedTheOtherWayHalfWayTurnsBackFromWhereItIs)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        unsigned m_uShift;
+        std::vector<std::pair<int, uint32_t>> m_Asks;  // frame, request
+        char const* m_szPhases;  // after each frame
+        char const* m_szNews;
+    };
+    SRow const aRows[] = {
+        // Open, shut, and open again one frame into the shutting: forward from there.
+        {"iris reopened", 11, {{0, 1}, {5, 3}, {7, 1}}, "111223311222", "oco"},
+        {"lever let go while pulled in", 13, {{0, 1}, {2, 3}}, "113300000000", ""},
+        {"lever pulled again while let go", 13, {{0, 1}, {2, 3}, {4, 1}}, "113311122222", ""},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossFight fight(c_FightRows, c_FightWords);
+        auto& b = fight.m_Boss;
+        fight.Place({1, 1}, {1, 1});
+        std::string sPhases;
+        for (int i = 0; i < 12; ++i)
+        {
+            for (auto const& [iFrame, u32Request] : r.m_Asks)
+            {
+                if (iFrame == i)
+                {
+                    r5boss::SetField(b.m_u32Request, r.m_uShift, u32Request);
+                }
+            }
+            fight.Frame();
+            sPhases += char('0' + fight.Field(r.m_uShift, true));
+        }
+        EXPECT_EQ(sPhases, r.m_szPhases) << r.m_szCase;
+        EXPECT_EQ(b.m_sNews, r.m_szNews) << r.m_szCase;
+        EXPECT_EQ(fight.Field(r.m_uShift, false), fight.Field(r.m_uShift, true)) << r.m_szCase << ": request served";
+    }
 }
 
 TEST(CKHkR5BossFight, BreathingRisesWithTheLivesLostAndStopsOutsideIdleWalkingAndTurning)
