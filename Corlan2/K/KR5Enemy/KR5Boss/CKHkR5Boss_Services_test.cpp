@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,33 @@ TEST(CKHkR5BossServices, TheDodgeVolumeGrowsFromItsOwnSizesAndSleepsAtItsScale)
         EXPECT_EQ(pVolume->m_fRadius, 2.0f);
         EXPECT_EQ(box.m_v3HalfExtents.x, 1.0f);
         EXPECT_EQ(cylinder.m_fCylinderRadius, 1.5f);
+    }
+}
+
+TEST(CKHkR5BossServices, ADodgeScaleOrTimeThatIsNoNumberStillEndsTheDodge)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    float const fInf = std::numeric_limits<float>::infinity();
+    struct SRow
+    {
+        float m_fScale;
+        float m_fTime;
+        float m_fEnd;  // the scale it stops at
+    };
+    for (SRow const r : {SRow{fNaN, 0.5f, 1.0f}, SRow{fInf, 0.5f, 1.0f}, SRow{3.0f, fNaN, 3.0f}, SRow{3.0f, fInf, 3.0f}})
+    {
+        SServiceWorld w;
+        w.m_Boss.m_fDodgeScale = r.m_fScale;
+        w.m_Boss.m_fDodgeTime = r.m_fTime;
+        kr5boss::CFrameTime time(0.25f);
+        w.m_Boss.StartDodgeHero();
+        for (int i = 0; i < 40 && (w.m_Boss.m_u32BossFlags & CKHkR5Boss::eFlagDodgeGrowing); ++i)
+        {
+            w.m_Boss.UpdateDodgeHero(&time);
+        }
+        EXPECT_FALSE(w.m_Boss.m_u32BossFlags & CKHkR5Boss::eFlagDodgeGrowing) << r.m_fScale << " " << r.m_fTime;
+        EXPECT_EQ(w.AwakeSpecial(), "0000") << r.m_fScale << " " << r.m_fTime;
+        EXPECT_EQ(w.m_Boss.m_Dodge.m_fCurrent, r.m_fEnd) << r.m_fScale << " " << r.m_fTime;
     }
 }
 
