@@ -3,6 +3,7 @@
 // collision meshes it carries, its shadow spot, the rider's mount and
 // dismount, the dodge volume and the effects put back at a restart.
 #include <cmath>
+#include <limits>
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
@@ -244,10 +245,11 @@ void CKHkR5Boss::StartDodgeHero()
     // stay awake for good, at a scale of no number.
     float const fScale = std::isfinite(m_fDodgeScale) ? m_fDodgeScale : 1.0f;
     m_Dodge.m_fTarget = fScale;
-    // A dodge time of 0 or less, or one that gives no speed, grows in one second.
+    // A dodge time of 0 or less, or one that gives no finite speed, reaches
+    // the full scale in the first step (the largest speed: a step of 0 s stays put).
     float const fGrowth = std::fabs(fScale - 1.0f);
-    float const fSpeed = m_fDodgeTime > 0.0f ? fGrowth / m_fDodgeTime : fGrowth;
-    m_Dodge.m_fSpeed = fSpeed > 0.0f ? fSpeed : fGrowth;
+    float const fSpeed = m_fDodgeTime > 0.0f ? fGrowth / m_fDodgeTime : 0.0f;
+    m_Dodge.m_fSpeed = fSpeed > 0.0f && std::isfinite(fSpeed) ? fSpeed : std::numeric_limits<float>::max();
     m_u32BossFlags |= eFlagDodgeGrowing;
 }
 
