@@ -11,10 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/IKVirtualSticks.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 // Named apart: the tests of this library build as one unit.
@@ -415,6 +419,47 @@ TEST(CKHkR5BossFight, AnIrisOrLeverAskedTheOtherWayHalfWayTurnsBackFromWhereItIs
         EXPECT_EQ(sPhases, r.m_szPhases) << r.m_szCase;
         EXPECT_EQ(b.m_sNews, r.m_szNews) << r.m_szCase;
         EXPECT_EQ(fight.Field(r.m_uShift, false), fight.Field(r.m_uShift, true)) << r.m_szCase << ": request served";
+    }
+}
+
+TEST(CKHkR5BossFight, AFootGoesDownAtTheFootDownHeightUpAboveTheFootUpHeightAndAFootOffTheGroundStaysAsItIs)
+{
+    khero::CHeroGroundWorld world(true);  // the flat [-20, 20]^2 at 0, nothing beyond
+    ASSERT_TRUE(world.Import());
+    CKHkR5Boss boss;
+    boss.SetDefaultState(false);
+    boss.m_fFootDownDistance = 0.2f;
+    boss.m_fFootUpDistance = 0.4f;
+    CSGBranch node;
+    CSGHotSpot aFeet[2];
+    CKAABB aVolumes[2];
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        aFeet[u].m_pNode = &node;
+        boss.m_apHotSpots[u] = &aFeet[u];
+        boss.m_apBodyVolumes[u] = &aVolumes[u];
+        aVolumes[u].m_ui16BVProperties = 0x200;
+    }
+    aFeet[1].m_v3Offset = CVector3(30.0f, 0.1f, 0.0f);  // over no ground
+    // Foot 0's height each frame, and what the foot is afterwards (D down, U up).
+    float const afHeights[] = {0.5f, 0.1f, 0.3f, 0.5f, 0.3f, 0.2f, -0.5f};
+    std::string sFoot0, sVolume0;
+    for (float fHeight : afHeights)
+    {
+        aFeet[0].m_v3Offset = CVector3(1.0f, fHeight, 1.0f);
+        boss.UpdateGroundContact();
+        sFoot0 += (boss.m_u32BossFlags & B::eFlagFoot0Down) ? 'D' : 'U';
+        sVolume0 += (aVolumes[0].m_ui16BVProperties & 0x200) ? 'U' : 'D';
+    }
+    // Between the two heights a foot stays as it is; below the ground there is no contact.
+    EXPECT_EQ(sFoot0, "UDDUUDD");
+    EXPECT_EQ(sVolume0, sFoot0);
+    EXPECT_FALSE(boss.m_u32BossFlags & B::eFlagFoot1Down);
+    EXPECT_EQ(aVolumes[1].m_ui16BVProperties, 0x200);
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        boss.m_apHotSpots[u] = nullptr;
+        boss.m_apBodyVolumes[u] = nullptr;
     }
 }
 
