@@ -464,7 +464,12 @@ void CKHkR5Boss::UpdateHitPoint(IKTime* a_pTime)
             }
             break;
         case 2: r5boss::SetField(m_u32Request, r5boss::c_uIrisShift, 2); break;
-        default: break;
+        default:
+            // Asked open again while it shuts: it opens from where it is, or
+            // the request would wait for ever with the iris half shut.
+            TellGameManager(eNewsIrisOpen);
+            r5boss::SetField(m_u32Phase, r5boss::c_uIrisShift, 1);
+            break;
         }
     }
     else if (a == 3)
@@ -525,8 +530,14 @@ void CKHkR5Boss::UpdateLever(IKTime* a_pTime)
             pNode->m_fTime += fDt;
         }
     }
-    else if (a == 3 && b == 2)
+    else if (a == 1 && b == 3)
     {
+        // Pulled again while it goes back: forward from where it is.
+        r5boss::SetField(m_u32Phase, r5boss::c_uLeverShift, 1);
+    }
+    else if (a == 3 && (b == 1 || b == 2))
+    {
+        // Let go before or once fully pulled: back from where it is, never stuck half-way.
         r5boss::SetField(m_u32Phase, r5boss::c_uLeverShift, 3);
     }
     else if (a == 3 && b == 3)

@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Commun/K/KHero/KTestHeroGround.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/CKHkR5Boss_Frame.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5BossFight.h"
 #include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/IKVirtualSticks.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 // Named apart: the tests of this library build as one unit.
@@ -375,6 +380,87 @@ TEST(CKHkR5BossFight, TheLeverIsPulledThroughItsClipsAndLetGoBackwardsToRest)
     EXPECT_EQ(sPhases, "111223000000");
     EXPECT_EQ(fight.m_Lever.m_pNextAnimation, fight.m_apPartAnims[0]);
     EXPECT_EQ(fight.Field(13, false), 0u);
+}
+
+TEST(CKHkR5BossFight, AnIrisOrLeverAskedTheOtherWayHalfWayTurnsBackFromWhereItIs)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        unsigned m_uShift;
+        std::vector<std::pair<int, uint32_t>> m_Asks;  // frame, request
+        char const* m_szPhases;  // after each frame
+        char const* m_szNews;
+    };
+    SRow const aRows[] = {
+        // Open, shut, and open again one frame into the shutting: forward from there.
+        {"iris reopened", 11, {{0, 1}, {5, 3}, {7, 1}}, "111223311222", "oco"},
+        {"lever let go while pulled in", 13, {{0, 1}, {2, 3}}, "113300000000", ""},
+        {"lever pulled again while let go", 13, {{0, 1}, {2, 3}, {4, 1}}, "113311122222", ""},
+    };
+    for (SRow const& r : aRows)
+    {
+        SBossFight fight(c_FightRows, c_FightWords);
+        auto& b = fight.m_Boss;
+        fight.Place({1, 1}, {1, 1});
+        std::string sPhases;
+        for (int i = 0; i < 12; ++i)
+        {
+            for (auto const& [iFrame, u32Request] : r.m_Asks)
+            {
+                if (iFrame == i)
+                {
+                    r5boss::SetField(b.m_u32Request, r.m_uShift, u32Request);
+                }
+            }
+            fight.Frame();
+            sPhases += char('0' + fight.Field(r.m_uShift, true));
+        }
+        EXPECT_EQ(sPhases, r.m_szPhases) << r.m_szCase;
+        EXPECT_EQ(b.m_sNews, r.m_szNews) << r.m_szCase;
+        EXPECT_EQ(fight.Field(r.m_uShift, false), fight.Field(r.m_uShift, true)) << r.m_szCase << ": request served";
+    }
+}
+
+TEST(CKHkR5BossFight, AFootGoesDownAtTheFootDownHeightUpAboveTheFootUpHeightAndAFootOffTheGroundStaysAsItIs)
+{
+    khero::CHeroGroundWorld world(true);  // the flat [-20, 20]^2 at 0, nothing beyond
+    ASSERT_TRUE(world.Import());
+    CKHkR5Boss boss;
+    boss.SetDefaultState(false);
+    boss.m_fFootDownDistance = 0.2f;
+    boss.m_fFootUpDistance = 0.4f;
+    CSGBranch node;
+    CSGHotSpot aFeet[2];
+    CKAABB aVolumes[2];
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        aFeet[u].m_pNode = &node;
+        boss.m_apHotSpots[u] = &aFeet[u];
+        boss.m_apBodyVolumes[u] = &aVolumes[u];
+        aVolumes[u].m_ui16BVProperties = 0x200;
+    }
+    aFeet[1].m_v3Offset = CVector3(30.0f, 0.1f, 0.0f);  // over no ground
+    // Foot 0's height each frame, and what the foot is afterwards (D down, U up).
+    float const afHeights[] = {0.5f, 0.1f, 0.3f, 0.5f, 0.3f, 0.2f, -0.5f};
+    std::string sFoot0, sVolume0;
+    for (float fHeight : afHeights)
+    {
+        aFeet[0].m_v3Offset = CVector3(1.0f, fHeight, 1.0f);
+        boss.UpdateGroundContact();
+        sFoot0 += (boss.m_u32BossFlags & B::eFlagFoot0Down) ? 'D' : 'U';
+        sVolume0 += (aVolumes[0].m_ui16BVProperties & 0x200) ? 'U' : 'D';
+    }
+    // Between the two heights a foot stays as it is; below the ground there is no contact.
+    EXPECT_EQ(sFoot0, "UDDUUDD");
+    EXPECT_EQ(sVolume0, sFoot0);
+    EXPECT_FALSE(boss.m_u32BossFlags & B::eFlagFoot1Down);
+    EXPECT_EQ(aVolumes[1].m_ui16BVProperties, 0x200);
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        boss.m_apHotSpots[u] = nullptr;
+        boss.m_apBodyVolumes[u] = nullptr;
+    }
 }
 
 TEST(CKHkR5BossFight, BreathingRisesWithTheLivesLostAndStopsOutsideIdleWalkingAndTurning)

@@ -3,6 +3,7 @@
 // collision meshes it carries, its shadow spot, the rider's mount and
 // dismount, the dodge volume and the effects put back at a restart.
 #include <cmath>
+#include <limits>
 
 #include "Commun/K/KGameManager/IKCommonGameManager.h"
 #include "Commun/K/KHero/IKGrpHero.h"
@@ -240,10 +241,15 @@ void CKHkR5Boss::StartDodgeHero()
     m_DodgeBase.KeepOnce(m_apSpecialVolumes[3]);
     m_DodgeBase.Apply(m_apSpecialVolumes[3], 1.0f);
     m_Dodge.m_fCurrent = 1.0f;
-    m_Dodge.m_fTarget = m_fDodgeScale;
-    // A dodge time of 0 or less reaches the full scale in the first step.
-    float const fGrowth = std::fabs(m_fDodgeScale - 1.0f);
-    m_Dodge.m_fSpeed = m_fDodgeTime > 0.0f ? fGrowth / m_fDodgeTime : fGrowth;
+    // A scale that is no number would never be reached: the volume would
+    // stay awake for good, at a scale of no number.
+    float const fScale = std::isfinite(m_fDodgeScale) ? m_fDodgeScale : 1.0f;
+    m_Dodge.m_fTarget = fScale;
+    // A dodge time of 0 or less, or one that gives no finite speed, reaches
+    // the full scale in the first step (the largest speed: a step of 0 s stays put).
+    float const fGrowth = std::fabs(fScale - 1.0f);
+    float const fSpeed = m_fDodgeTime > 0.0f ? fGrowth / m_fDodgeTime : 0.0f;
+    m_Dodge.m_fSpeed = fSpeed > 0.0f && std::isfinite(fSpeed) ? fSpeed : std::numeric_limits<float>::max();
     m_u32BossFlags |= eFlagDodgeGrowing;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -389,7 +390,7 @@ TEST(CKHkR5BossServices, TheDodgeVolumeStartsOnceAndGrowsToItsScaleInItsTime)
         float m_fTime;
         float m_fSpeed;
     };
-    for (SRow const r : {SRow{3.0f, 0.5f, 4.0f}, SRow{3.0f, 0.0f, 2.0f}})
+    for (SRow const r : {SRow{3.0f, 0.5f, 4.0f}, SRow{3.0f, 0.0f, std::numeric_limits<float>::max()}})
     {
         SServiceWorld w;
         w.m_Boss.m_fDodgeScale = r.m_fScale;
@@ -446,6 +447,40 @@ TEST(CKHkR5BossServices, TheDodgeVolumeGrowsFromItsOwnSizesAndSleepsAtItsScale)
         EXPECT_EQ(pVolume->m_fRadius, 2.0f);
         EXPECT_EQ(box.m_v3HalfExtents.x, 1.0f);
         EXPECT_EQ(cylinder.m_fCylinderRadius, 1.5f);
+    }
+}
+
+TEST(CKHkR5BossServices, ADodgeScaleOrTimeThatIsNoNumberOrNoTimeStillEndsTheDodgeAtOnce)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    float const fInf = std::numeric_limits<float>::infinity();
+    struct SRow
+    {
+        float m_fScale;
+        float m_fTime;
+        float m_fEnd;  // the scale it stops at
+        int m_iFrames;   // to stop
+    };
+    // No growth sleeps on the first frame; a time with no speed grows in one step and sleeps on the next.
+    SRow const aRows[] = {{fNaN, 0.5f, 1.0f, 1}, {fInf, 0.5f, 1.0f, 1}, {3.0f, fNaN, 3.0f, 2},
+                          {3.0f, fInf, 3.0f, 2}, {3.0f, 0.0f, 3.0f, 2},  {3.0f, -1.0f, 3.0f, 2}};
+    for (SRow const& r : aRows)
+    {
+        SServiceWorld w;
+        w.m_Boss.m_fDodgeScale = r.m_fScale;
+        w.m_Boss.m_fDodgeTime = r.m_fTime;
+        kr5boss::CFrameTime time(0.25f);
+        w.m_Boss.StartDodgeHero();
+        int iFrames = 0;
+        while (iFrames < 40 && (w.m_Boss.m_u32BossFlags & CKHkR5Boss::eFlagDodgeGrowing))
+        {
+            w.m_Boss.UpdateDodgeHero(&time);
+            ++iFrames;
+        }
+        EXPECT_EQ(iFrames, r.m_iFrames) << r.m_fScale << " " << r.m_fTime;
+        EXPECT_FALSE(w.m_Boss.m_u32BossFlags & CKHkR5Boss::eFlagDodgeGrowing) << r.m_fScale << " " << r.m_fTime;
+        EXPECT_EQ(w.AwakeSpecial(), "0000") << r.m_fScale << " " << r.m_fTime;
+        EXPECT_EQ(w.m_Boss.m_Dodge.m_fCurrent, r.m_fEnd) << r.m_fScale << " " << r.m_fTime;
     }
 }
 
