@@ -324,6 +324,28 @@ void SkinSplitRestore(SkinSplitContext &c, LwInt32 iMaterials) {
     }
 }
 
+const LwChar c_aSkinSplitTooManyRuns[] = "Unable to split geometry. Too many bone runs for the split data.";
+
+// A mesh's first run is stored in a byte: the runs of the meshes before the
+// last one must number at most 255, or the split data would name wrong runs.
+bool SkinSplitRunStartsFitBytes(const SkinSplitContext &c, LpMeshHeader *pHeader) {
+    const LpMesh *pMeshes = LpMeshHeaderMeshes(pHeader);
+    LwInt32 iRun = 0;
+    for (LwUInt32 m = 0; m < pHeader->meshCount; ++m) {
+        const SkinSplitList *l = c.done;
+        while (l && l->material != pMeshes[m].material) {
+            l = l->next;
+        }
+        if (l) {
+            if (iRun > 255) {
+                return false;
+            }
+            iRun += l->runCount;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 LpAtomic *LtSkinSplitAtomicSplitGeometry(LpAtomic *pAtomic, LwUInt32 uLimit) {
@@ -453,12 +475,13 @@ LpAtomic *LtSkinSplitAtomicSplitGeometry(LpAtomic *pAtomic, LwUInt32 uLimit) {
         }
     }
     LpMeshHeader *pHeader = LpGeometryUnlock(c.g) ? c.g->meshHeader : nullptr;
-    if (!pHeader || pHeader->meshCount != LwUInt32(nLists) ||
+    const bool bRunsFit = pHeader && SkinSplitRunStartsFitBytes(c, pHeader);
+    if (!pHeader || pHeader->meshCount != LwUInt32(nLists) || !bRunsFit ||
         !_lpSkinSplitDataCreate(c.skin, uLimit, c.bones, LwUInt32(nLists), LwUInt32(nRuns))) {
         SkinSplitRestore(c, iMaterials);
         LpGeometryLock(c.g, GeometryLockPolygons);
         LpGeometryUnlock(c.g);
-        return SkinSplitFail(c, c_aSkinSplitNoMemory);
+        return SkinSplitFail(c, pHeader && !bRunsFit ? c_aSkinSplitTooManyRuns : c_aSkinSplitNoMemory);
     }
     std::memcpy(c.skin->boneRemap, aGlobal, c.bones);
     LpMesh *pMeshes = LpMeshHeaderMeshes(pHeader);
