@@ -218,6 +218,34 @@ TEST_F(LpSkinTest, CountsWordCarriesBonesUsedBonesAndWeightsAndAnUnsplitSkinEnds
     LpGeometryDestroy(pRead);
 }
 
+// The counts word gives bones and used bones a byte each: a skin of 256
+// bones (the most a packed index names) cannot be stored, and its write
+// fails rather than storing a word that reads back as another skin.
+TEST_F(LpSkinTest, SkinWhoseCountsOutgrowTheCountsWordFailsItsWrite) {
+    const struct {
+        LwUInt32 m_uBones;
+        bool m_bWrites;
+    } aCases[] = {{255, true}, {256, false}};
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.m_uBones);
+        LpGeometry *pGeometry = LpTestGeometryFull();
+        LpTestSkinArrays a = LpTestSkinPattern(7, c.m_uBones);
+        a.indices[6] = LpTestPackBones(c.m_uBones - 1, 0);
+        LpSkinGeometrySetSkin(pGeometry, LpTestSkinCreate(a, c.m_uBones));
+        bool bWritten = false;
+        const Bytes bytes = ToBytes([&](LwStream *s) { bWritten = LpGeometryStreamWrite(pGeometry, s) != nullptr; });
+        EXPECT_EQ(bWritten, c.m_bWrites);
+        if (c.m_bWrites) {
+            LpGeometry *pRead = ReadGeometry(bytes);
+            ASSERT_NE(pRead, nullptr);
+            ASSERT_NE(LpSkinGeometryGetSkin(pRead), nullptr);
+            EXPECT_EQ(LpSkinGeometryGetSkin(pRead)->boneCount, c.m_uBones);
+            LpGeometryDestroy(pRead);
+        }
+        LpGeometryDestroy(pGeometry);
+    }
+}
+
 TEST_F(LpSkinTest, SkinnedAndSplitGeometriesRoundTripByteIdentically) {
     for (bool bSplit : {false, true}) {
         LpGeometry *pGeometry = SkinnedGeometry(bSplit);
