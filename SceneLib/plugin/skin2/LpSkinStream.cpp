@@ -119,6 +119,11 @@ LwStream *_lpSkinGeometryWrite(LwStream *pStream, LwInt32, const void *pObject, 
     if (!pSkin || IsNative(pGeometry)) {
         return pStream;
     }
+    // The counts word has a byte for each count: a larger one would store another skin.
+    if (pSkin->boneCount > 0xFF || pSkin->usedBoneCount > 0xFF || pSkin->maxWeights > 0xFF) {
+        _lwErrorRecord(E_LW_WRITE);
+        return nullptr;
+    }
     const LwUInt32 uVertices = VertexCount(pGeometry);
     const LwInt32 iWord = LwInt32(pSkin->boneCount | pSkin->usedBoneCount << 8 | pSkin->maxWeights << 16);
     if (!LwStreamWriteInt32(pStream, &iWord, 4) ||

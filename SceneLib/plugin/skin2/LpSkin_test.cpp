@@ -218,6 +218,111 @@ TEST_F(LpSkinTest, CountsWordCarriesBonesUsedBonesAndWeightsAndAnUnsplitSkinEnds
     LpGeometryDestroy(pRead);
 }
 
+// The counts word gives bones and used bones a byte each: a skin of 256
+// bones (the most a packed index names) cannot be stored, and its write
+// fails rather than storing a word that reads back as another skin.
+TEST_F(LpSkinTest, SkinWhoseCountsOutgrowTheCountsWordFailsItsWrite) {
+    const struct {
+        LwUInt32 m_uBones;
+        bool m_bWrites;
+    } aCases[] = {{255, true}, {256, false}};
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.m_uBones);
+        LpGeometry *pGeometry = LpTestGeometryFull();
+        LpTestSkinArrays a = LpTestSkinPattern(7, c.m_uBones);
+        a.indices[6] = LpTestPackBones(c.m_uBones - 1, 0);
+        LpSkinGeometrySetSkin(pGeometry, LpTestSkinCreate(a, c.m_uBones));
+        bool bWritten = false;
+        const Bytes bytes = ToBytes([&](LwStream *s) { bWritten = LpGeometryStreamWrite(pGeometry, s) != nullptr; });
+        EXPECT_EQ(bWritten, c.m_bWrites);
+        if (c.m_bWrites) {
+            LpGeometry *pRead = ReadGeometry(bytes);
+            ASSERT_NE(pRead, nullptr);
+            ASSERT_NE(LpSkinGeometryGetSkin(pRead), nullptr);
+            EXPECT_EQ(LpSkinGeometryGetSkin(pRead)->boneCount, c.m_uBones);
+            LpGeometryDestroy(pRead);
+        }
+        LpGeometryDestroy(pGeometry);
+    }
+}
+
+// A payload written by hand, a different value in every field, read field by
+// field: the chunk's order (counts word, used bones, indices, weights,
+// matrices, bone limit, mesh and run counts, remaps, mesh runs, runs) holds
+// whatever the writer does. The word's maximum weights (3) and used-bone
+// order (2, 0) are kept as stored, not recomputed.
+TEST_F(LpSkinTest, HandWrittenSkinPayloadReadsFieldByField) {
+    Bytes payload;
+    const auto u32 = [&](LwUInt32 u) {
+        for (int i = 0; i < 4; ++i) {
+            payload.push_back(LwUInt8(u >> (8 * i)));
+        }
+    };
+    const auto f32 = [&](float f) {
+        LwUInt32 u;
+        std::memcpy(&u, &f, 4);
+        u32(u);
+    };
+    u32(3u | 2u << 8 | 3u << 16);
+    payload.insert(payload.end(), {2, 0});
+    for (LwUInt32 v = 0; v < 7; ++v) {
+        u32(LpTestPackBones(v % 3, (v + 1) % 3, 0, 0x70 + v));
+    }
+    for (LwUInt32 v = 0; v < 7; ++v) {
+        f32(0.5f + 0.01f * float(v));
+        f32(0.5f - 0.01f * float(v));
+        f32(0.0f);
+        f32(0.0f);
+    }
+    for (LwUInt32 i = 0; i < 3 * 16; ++i) {
+        f32(float(i) + 0.5f);
+    }
+    u32(2);  // bone limit
+    u32(2);  // meshes
+    u32(3);  // runs
+    payload.insert(payload.end(), {1, 0, 2, 0, 1, 1, 2, 0, 2, 2, 1, 1, 0});
+
+    LpGeometry *pGeometry = SkinnedGeometry(false);
+    SkinChunk chunk(GeometryBytes(pGeometry), pGeometry);
+    LpGeometryDestroy(pGeometry);
+    chunk.payload = payload;
+    LpGeometry *pRead = ReadGeometry(chunk.Joined());
+    ASSERT_NE(pRead, nullptr);
+    const LpSkin *pSkin = LpSkinGeometryGetSkin(pRead);
+    ASSERT_NE(pSkin, nullptr);
+    EXPECT_EQ(pSkin->boneCount, 3u);
+    EXPECT_EQ(pSkin->usedBoneCount, 2u);
+    EXPECT_EQ(pSkin->maxWeights, 3u);
+    EXPECT_EQ(Bytes(pSkin->usedBones, pSkin->usedBones + 2), (Bytes{2, 0}));
+    for (LwUInt32 v = 0; v < 7; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(pSkin->vertexBones[v], LpTestPackBones(v % 3, (v + 1) % 3, 0, 0x70 + v));
+        EXPECT_EQ(pSkin->vertexWeights[v].w0, 0.5f + 0.01f * float(v));
+        EXPECT_EQ(pSkin->vertexWeights[v].w1, 0.5f - 0.01f * float(v));
+        EXPECT_EQ(pSkin->vertexWeights[v].w2, 0.0f);
+    }
+    const LwReal *pMatrices = &pSkin->skinToBone[0].right.x;
+    for (LwUInt32 i = 0; i < 3 * 16; ++i) {
+        LwReal f;
+        std::memcpy(&f, reinterpret_cast<const LwUInt8 *>(pMatrices) + 4 * i, 4);
+        EXPECT_EQ(f, float(i) + 0.5f) << i;
+    }
+    EXPECT_EQ(pSkin->boneLimit, 2u);
+    EXPECT_EQ(pSkin->splitMeshCount, 2u);
+    EXPECT_EQ(pSkin->rleCount, 3u);
+    EXPECT_EQ(Bytes(pSkin->boneRemap, pSkin->boneRemap + 3), (Bytes{1, 0, 2}));
+    EXPECT_EQ(pSkin->meshRleCount[0].startIndex, 0);
+    EXPECT_EQ(pSkin->meshRleCount[0].length, 1);
+    EXPECT_EQ(pSkin->meshRleCount[1].startIndex, 1);
+    EXPECT_EQ(pSkin->meshRleCount[1].length, 2);
+    const LwUInt8 aRuns[3][2] = {{0, 2}, {2, 1}, {1, 0}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(pSkin->meshRle[r].startIndex, aRuns[r][0]) << r;
+        EXPECT_EQ(pSkin->meshRle[r].length, aRuns[r][1]) << r;
+    }
+    LpGeometryDestroy(pRead);
+}
+
 TEST_F(LpSkinTest, SkinnedAndSplitGeometriesRoundTripByteIdentically) {
     for (bool bSplit : {false, true}) {
         LpGeometry *pGeometry = SkinnedGeometry(bSplit);

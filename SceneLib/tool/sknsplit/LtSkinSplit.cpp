@@ -114,7 +114,8 @@ bool SkinSplitTriangleBones(const SkinSplitContext &c, LwUInt32 t, SkinSplitSet 
 }
 
 // The nodes below bone b, b included: the walk ends where a pop finds no push of the subtree left.
-bool SkinSplitSubtree(const LpHAnimHierarchy *h, LwInt32 b, SkinSplitSet &s, LwInt32 &n, LwInt32 &iEnd) {
+bool _ltSkinSplitHierarchyGetChildFlag(const LpHAnimHierarchy *h, LwInt32 b, SkinSplitSet &s, LwInt32 &n,
+                                       LwInt32 &iEnd) {
     LwInt32 iDepth = 0;
     n = 0;
     for (LwInt32 j = b; j < h->nodeCount; ++j) {
@@ -135,7 +136,7 @@ bool SkinSplitSubtree(const LpHAnimHierarchy *h, LwInt32 b, SkinSplitSet &s, LwI
     return true;
 }
 
-void SkinSplitBones(const SkinSplitContext &c, SkinSplitList *l) {
+void _ltSkinSplitMatTriListGetBoneFlag(const SkinSplitContext &c, SkinSplitList *l) {
     l->bones = SkinSplitSet{};
     for (LwUInt32 i = 0; i < l->count; ++i) {
         SkinSplitTriangleBones(c, l->triangles[i], l->bones);
@@ -147,12 +148,12 @@ void SkinSplitBones(const SkinSplitContext &c, SkinSplitList *l) {
     }
 }
 
-SkinSplitList *SkinSplitListCreate(LwUInt32 uCapacity) {
+SkinSplitList *_ltSkinSplitMatTriListCreate(LwUInt32 uCapacity) {
     const size_t uBytes = sizeof(SkinSplitList) + 4 * size_t(uCapacity);
     return static_cast<SkinSplitList *>(LwCalloc(1, uBytes, 0x301B8));
 }
 
-void SkinSplitListsFree(SkinSplitList *l) {
+void _ltSkinSplitMatTriListDestroy(SkinSplitList *l) {
     while (l) {
         SkinSplitList *pNext = l->next;
         if (l->materialIndex < 0 && l->material) {
@@ -163,13 +164,13 @@ void SkinSplitListsFree(SkinSplitList *l) {
     }
 }
 
-void SkinSplitPush(SkinSplitList *&rpHead, SkinSplitList *l) {
+void _ltSkinSplitMatTriListPush(SkinSplitList *&rpHead, SkinSplitList *l) {
     l->next = rpHead;
     rpHead = l;
 }
 
 // Cuts the triangles that use a chosen subtree into a new list; null when no subtree divides the list.
-SkinSplitList *SkinSplitCut(SkinSplitContext &c, SkinSplitList *l, bool &bNoMemory) {
+SkinSplitList *_ltSkinSplitMatTriListSplit(SkinSplitContext &c, SkinSplitList *l, bool &bNoMemory) {
     SkinSplitSet excluded;
     for (;;) {
         LwInt32 iChosen = -1;
@@ -195,7 +196,7 @@ SkinSplitList *SkinSplitCut(SkinSplitContext &c, SkinSplitList *l, bool &bNoMemo
             excluded.Add(LwUInt32(iChosen));
             continue;
         }
-        SkinSplitList *n = SkinSplitListCreate(nInside);
+        SkinSplitList *n = _ltSkinSplitMatTriListCreate(nInside);
         LpMaterial *pClone = n ? LpMaterialClone(l->material) : nullptr;
         if (!pClone) {
             LwFree(n);
@@ -217,14 +218,14 @@ SkinSplitList *SkinSplitCut(SkinSplitContext &c, SkinSplitList *l, bool &bNoMemo
             }
         }
         l->count = uKeep;
-        SkinSplitBones(c, l);
-        SkinSplitBones(c, n);
+        _ltSkinSplitMatTriListGetBoneFlag(c, l);
+        _ltSkinSplitMatTriListGetBoneFlag(c, n);
         return n;
     }
 }
 
 // Shared bones get the lowest slot free in every list using them; the rest take each list's next free slot.
-bool SkinSplitSlots(SkinSplitContext &c, LwUInt8 *pGlobal) {
+bool _ltSkinSplitMatTriListRemapBoneIndex(SkinSplitContext &c, LwUInt8 *pGlobal) {
     for (SkinSplitList *a = c.done; a; a = a->next) {
         for (SkinSplitList *b = a->next; b; b = b->next) {
             const SkinSplitSet common = a->bones.And(b->bones);
@@ -303,8 +304,8 @@ LpAtomic *SkinSplitFail(SkinSplitContext &c, const LwChar *pMessage) {
     if (pMessage) {
         _lwdbsprintf("%s", pMessage);
     }
-    SkinSplitListsFree(c.pending);
-    SkinSplitListsFree(c.done);
+    _ltSkinSplitMatTriListDestroy(c.pending);
+    _ltSkinSplitMatTriListDestroy(c.done);
     LwFree(c.subtree);
     LwFree(c.subtreeSize);
     return nullptr;
@@ -322,6 +323,28 @@ void SkinSplitRestore(SkinSplitContext &c, LwInt32 iMaterials) {
         LpMaterialDestroy(ml.materials[--ml.count]);
         ml.materials[ml.count] = nullptr;
     }
+}
+
+const LwChar c_aSkinSplitTooManyRuns[] = "Unable to split geometry. Too many bone runs for the split data.";
+
+// A mesh's first run is stored in a byte: the runs of the meshes before the
+// last one must number at most 255, or the split data would name wrong runs.
+bool SkinSplitRunStartsFitBytes(const SkinSplitContext &c, LpMeshHeader *pHeader) {
+    const LpMesh *pMeshes = LpMeshHeaderMeshes(pHeader);
+    LwInt32 iRun = 0;
+    for (LwUInt32 m = 0; m < pHeader->meshCount; ++m) {
+        const SkinSplitList *l = c.done;
+        while (l && l->material != pMeshes[m].material) {
+            l = l->next;
+        }
+        if (l) {
+            if (iRun > 255) {
+                return false;
+            }
+            iRun += l->runCount;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -362,13 +385,13 @@ LpAtomic *LtSkinSplitAtomicSplitGeometry(LpAtomic *pAtomic, LwUInt32 uLimit) {
     {
         SkinSplitSet all;
         LwInt32 n = 0, iEnd = 0;
-        if (!SkinSplitSubtree(c.h, 0, all, n, iEnd) || iEnd != c.h->nodeCount - 1) {
+        if (!_ltSkinSplitHierarchyGetChildFlag(c.h, 0, all, n, iEnd) || iEnd != c.h->nodeCount - 1) {
             return SkinSplitFail(c, "Unable to split geometry. The hierarchy's push and pop flags do not match.");
         }
     }
     for (LwUInt32 b = 0; b < c.bones; ++b) {
         LwInt32 iEnd = 0;
-        if (!SkinSplitSubtree(c.h, LwInt32(b), c.subtree[b], c.subtreeSize[b], iEnd)) {
+        if (!_ltSkinSplitHierarchyGetChildFlag(c.h, LwInt32(b), c.subtree[b], c.subtreeSize[b], iEnd)) {
             return SkinSplitFail(c, "Unable to split geometry. The hierarchy's push and pop flags do not match.");
         }
     }
@@ -399,7 +422,7 @@ LpAtomic *LtSkinSplitAtomicSplitGeometry(LpAtomic *pAtomic, LwUInt32 uLimit) {
         if (n == 0) {
             continue;  // a material without triangles makes no mesh
         }
-        SkinSplitList *l = SkinSplitListCreate(n);
+        SkinSplitList *l = _ltSkinSplitMatTriListCreate(n);
         if (!l) {
             return SkinSplitFail(c, c_aSkinSplitNoMemory);
         }
@@ -411,27 +434,27 @@ LpAtomic *LtSkinSplitAtomicSplitGeometry(LpAtomic *pAtomic, LwUInt32 uLimit) {
                 l->triangles[l->count++] = LwUInt32(t);
             }
         }
-        SkinSplitBones(c, l);
-        SkinSplitPush(l->boneCount > LwInt32(uLimit) ? c.pending : c.done, l);
+        _ltSkinSplitMatTriListGetBoneFlag(c, l);
+        _ltSkinSplitMatTriListPush(l->boneCount > LwInt32(uLimit) ? c.pending : c.done, l);
     }
     while (c.pending) {
         SkinSplitList *l = c.pending;
         c.pending = l->next;
         if (l->boneCount <= LwInt32(uLimit)) {
-            SkinSplitPush(c.done, l);
+            _ltSkinSplitMatTriListPush(c.done, l);
             continue;
         }
         bool bNoMemory = false;
-        SkinSplitList *n = SkinSplitCut(c, l, bNoMemory);
+        SkinSplitList *n = _ltSkinSplitMatTriListSplit(c, l, bNoMemory);
         if (!n) {
-            SkinSplitPush(c.done, l);
+            _ltSkinSplitMatTriListPush(c.done, l);
             return SkinSplitFail(c, c_aSkinSplitNoMemory);
         }
-        SkinSplitPush(c.pending, l);
-        SkinSplitPush(c.pending, n);
+        _ltSkinSplitMatTriListPush(c.pending, l);
+        _ltSkinSplitMatTriListPush(c.pending, n);
     }
     LwUInt8 aGlobal[256];
-    if (!SkinSplitSlots(c, aGlobal)) {
+    if (!_ltSkinSplitMatTriListRemapBoneIndex(c, aGlobal)) {
         return SkinSplitFail(c, nullptr);
     }
     // The clones join the material list so that the mesh builder keeps each list apart.
@@ -453,12 +476,13 @@ LpAtomic *LtSkinSplitAtomicSplitGeometry(LpAtomic *pAtomic, LwUInt32 uLimit) {
         }
     }
     LpMeshHeader *pHeader = LpGeometryUnlock(c.g) ? c.g->meshHeader : nullptr;
-    if (!pHeader || pHeader->meshCount != LwUInt32(nLists) ||
+    const bool bRunsFit = pHeader && SkinSplitRunStartsFitBytes(c, pHeader);
+    if (!pHeader || pHeader->meshCount != LwUInt32(nLists) || !bRunsFit ||
         !_lpSkinSplitDataCreate(c.skin, uLimit, c.bones, LwUInt32(nLists), LwUInt32(nRuns))) {
         SkinSplitRestore(c, iMaterials);
         LpGeometryLock(c.g, GeometryLockPolygons);
         LpGeometryUnlock(c.g);
-        return SkinSplitFail(c, c_aSkinSplitNoMemory);
+        return SkinSplitFail(c, pHeader && !bRunsFit ? c_aSkinSplitTooManyRuns : c_aSkinSplitNoMemory);
     }
     std::memcpy(c.skin->boneRemap, aGlobal, c.bones);
     LpMesh *pMeshes = LpMeshHeaderMeshes(pHeader);

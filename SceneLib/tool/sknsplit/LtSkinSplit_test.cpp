@@ -150,6 +150,48 @@ TEST_F(LtSkinSplitTest, LimitsBelowAVertexOrATriangleAreRefused) {
     }
 }
 
+// Vertex v leans on bone v + 1 and on bones 250 and 252, under a flat
+// hierarchy: every triangle ends in a mesh of its own with three runs, far
+// more runs than a mesh's byte-sized first run can reach.
+TEST_F(LtSkinSplitTest, SplitWhoseRunsOutgrowTheirBytesIsRefusedAndKeepsTheMeshes) {
+    const LwUInt32 uBones = 253;
+    std::vector<LwInt32> flat(uBones, hAnimNodePush | hAnimNodePop);
+    flat[0] = 0;
+    flat[uBones - 1] = hAnimNodePop;
+    SplitRig r(uBones, 150, flat);
+    for (LwInt32 v = 0; v < r.g->vertexCount; ++v) {
+        r.skin->vertexWeights[v] = {0.5f, 0.25f, 0.25f, 0.0f};
+        r.skin->vertexBones[v] = LpTestPackBones(LwUInt32(v) + 1, 250, 252);
+    }
+    const std::vector<LwUInt16> before = r.MaterialIndices();
+    const LwUInt32 uMeshes = r.g->meshHeader->meshCount;
+    _lwdbsprintf("%s", "");
+    EXPECT_EQ(LtSkinSplitAtomicSplitGeometry(r.a, 5), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Unable to split geometry. Too many bone runs for the split data.");
+    EXPECT_FALSE(LpSkinIsSplit(r.skin));
+    EXPECT_EQ(r.MaterialIndices(), before);
+    EXPECT_EQ(r.g->materialList.count, 1);
+    ASSERT_NE(r.g->meshHeader, nullptr);
+    EXPECT_EQ(r.g->meshHeader->meshCount, uMeshes);
+
+    // Fewer triangles, fewer runs: the same rig splits, every mesh's runs
+    // lying among the skin's runs.
+    SplitRig small(uBones, 60, flat);
+    for (LwInt32 v = 0; v < small.g->vertexCount; ++v) {
+        small.skin->vertexWeights[v] = {0.5f, 0.25f, 0.25f, 0.0f};
+        small.skin->vertexBones[v] = LpTestPackBones(LwUInt32(v) + 1, 250, 252);
+    }
+    ASSERT_EQ(LtSkinSplitAtomicSplitGeometry(small.a, 5), small.a);
+    ASSERT_TRUE(LpSkinIsSplit(small.skin));
+    LwUInt32 uRuns = 0;
+    for (LwUInt32 m = 0; m < small.skin->splitMeshCount; ++m) {
+        const LpSkinBoneRLE c = small.skin->meshRleCount[m];
+        EXPECT_EQ(c.startIndex, uRuns) << m;
+        uRuns += c.length;
+    }
+    EXPECT_EQ(uRuns, small.skin->rleCount);
+}
+
 TEST_F(LtSkinSplitTest, FortyBonesSplitForThirtyTwoSlotsBlendAsBefore) {
     for (int nMaterials : {1, 2}) {
         SCOPED_TRACE(nMaterials);
