@@ -141,6 +141,16 @@ CVector3 RandomArcEnd(CKHkR5Boss& a_rBoss)
     return a_rBoss.ProjectOnGround(v);
 }
 
+// A marker turned about its own axis; a record's NaN or infinite spin would
+// leave its frame NaN for good, so such a turn is skipped.
+void Spin(CSGMovable& a_rNode, CVector3 const& a_vAxis, float a_fRadians)
+{
+    if (std::isfinite(a_fRadians))
+    {
+        a_rNode.LocalRotate(a_vAxis, a_fRadians * c_fRadiansToDegrees);
+    }
+}
+
 // One of the four fading effects: its node, alpha smoother, word field, alpha and times.
 struct SFade
 {
@@ -464,7 +474,7 @@ void CKHkR5Boss::UpdateElectricArcFx(IKTime* a_pTime)
     {
         return;
     }
-    if (m_fArcTimer >= m_fArcDuration)
+    if (!(m_fArcTimer < m_fArcDuration))  // a NaN duration ends them too
     {
         for (CKElectricArcNodeFx*& pArc : m_apArcNodes)
         {
@@ -548,8 +558,8 @@ void CKHkR5Boss::UpdateLeverFX(IKTime* a_pTime)
         return;
     }
     LwMatrix const& m = m_pLeverEffectNode->LocalMatrix();
-    m_pLeverEffectNode->LocalRotate(CVector3(m.up.x, m.up.y, m.up.z),
-                                    m_afLeverEffectFade[2] * r5bossfx::FrameDelta(a_pTime) * r5bossfx::c_fRadiansToDegrees);
+    r5bossfx::Spin(*m_pLeverEffectNode, CVector3(m.up.x, m.up.y, m.up.z),
+                   m_afLeverEffectFade[2] * r5bossfx::FrameDelta(a_pTime));
     r5bossfx::EndFade(*this, a_pTime, fade);
 }
 
@@ -570,9 +580,8 @@ void CKHkR5Boss::UpdateHitPointFX(IKTime* a_pTime)
         return;
     }
     LwMatrix const& m = m_pHitPointEffectNode->LocalMatrix();
-    m_pHitPointEffectNode->LocalRotate(CVector3(m.at.x, m.at.y, m.at.z), m_afHitPointEffectFade[2] *
-                                                                             r5bossfx::FrameDelta(a_pTime) *
-                                                                             r5bossfx::c_fRadiansToDegrees);
+    r5bossfx::Spin(*m_pHitPointEffectNode, CVector3(m.at.x, m.at.y, m.at.z),
+                   m_afHitPointEffectFade[2] * r5bossfx::FrameDelta(a_pTime));
     r5bossfx::EndFade(*this, a_pTime, fade);
 }
 

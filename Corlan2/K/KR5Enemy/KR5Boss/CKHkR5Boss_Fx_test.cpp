@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,57 @@ TEST(CKHkR5BossFx, TheArcsStayTheirDurationAndReAimEachAtItsOwnInterval)
         EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
         EXPECT_EQ(b.m_apArcNodes[0], nullptr);
     }
+}
+// A record's NaN or infinite spin speed would leave a marker's frame NaN for
+// good; a NaN arc duration would keep the arcs, and the effect steps, forever.
+TEST(CKHkR5BossFx, MarkersTurnByTheirSpinAndBadRecordTimingsClearInsteadOfSticking)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        bool m_bLever;   // else the weak-point marker
+        float m_fSpin;   // radians a second
+        float m_fCos;    // of the turn after one 0.1 s frame, between the right rows
+    };
+    SRow const aRows[] = {
+        {"lever marker, 5 a second", true, 5.0f, std::cos(0.5f)},
+        {"weak-point marker, 5 a second", false, 5.0f, std::cos(0.5f)},
+        {"lever marker, NaN", true, std::nanf(""), 1.0f},
+        {"weak-point marker, NaN", false, std::nanf(""), 1.0f},
+        {"lever marker, infinite", true, std::numeric_limits<float>::infinity(), 1.0f},
+    };
+    for (SRow const& r : aRows)
+    {
+        kgl::CGraphicWorld graphic;  // the markers' frames
+        B b;
+        CSGBranch marker;
+        (r.m_bLever ? b.m_pLeverEffectNode : b.m_pHitPointEffectNode) = &marker;
+        (r.m_bLever ? b.m_afLeverEffectFade : b.m_afHitPointEffectFade)[2] = r.m_fSpin;
+        b.m_u32Request |= 1u << (r.m_bLever ? 19 : 17);
+        kr5boss::CFrameTime time(0.1f);
+        b.UpdateFX(&time);
+        LwMatrix const& m = marker.LocalMatrix();
+        float const afRows[] = {m.right.x, m.right.y, m.right.z, m.up.x, m.up.y, m.up.z, m.at.x, m.at.y, m.at.z};
+        for (float f : afRows)
+        {
+            ASSERT_TRUE(std::isfinite(f)) << r.m_szCase;
+        }
+        EXPECT_NEAR(m.right.x, r.m_fCos, 1e-5f) << r.m_szCase;  // turned from the identity
+        EXPECT_NEAR(r.m_bLever ? m.up.y : m.at.z, 1.0f, 1e-5f) << r.m_szCase;  // about its own axis
+    }
+    // The arcs of a NaN duration go at the next step.
+    SFxWorld w;
+    B& b = w.m_Boss;
+    b.m_fArcDuration = std::nanf("");
+    CKElectricArcNodeFx aArcs[2];
+    kfx::CFxPools pools({{CKElectricArcNodeFx::c_uIdent, {&aArcs[0], &aArcs[1]}}});
+    b.LaunchElectricArcFx();
+    ASSERT_NE(b.m_apArcNodes[0], nullptr);
+    kr5boss::CFrameTime time(0.1f);
+    b.UpdateFX(&time);
+    EXPECT_FALSE(b.m_u32BossFlags & B::eFlagArcsShown);
+    EXPECT_FALSE(aArcs[0].IsReservedBy(&b));
+    EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
 }
 TEST(CKHkR5BossFx, ABossWithoutNodesServicesOrDataLaunchesNothingAndGoesOn)
 {
