@@ -198,6 +198,73 @@ TEST(CKHkR5BossFx, APunchExplodesQuakesAndVibratesWithOrWithoutAFreeShockWave)
     }
 }
 
+TEST(CKHkR5BossFx, TheLandingShakesAsAFallAndSendsItsWaveAndTheChargeRunsItsEffectsUntilStopped)
+{
+    SFxWorld w;
+    B& b = w.m_Boss;
+    b.m_fLeaderDistance = 10.0f;
+    b.m_vInitialPosition = CVector3(2.0f, 0.0f, 5.0f);  // no node: the boss stands there, facing +Z
+    b.m_u8State = B::eAttackJump;
+    b.m_afJumpOverHeights[2] = 1.5f;
+    CKExplosionNodeFx blast;
+    CKShockWaveNodeFx wave;
+    CKFireBallNodeFx charge;
+    kfx::CFxPools pools({{CKExplosionNodeFx::c_uIdent, {&blast}},
+                         {CKShockWaveNodeFx::c_uIdent, {&wave}},
+                         {CKFireBallNodeFx::c_uIdent, {&charge}}});
+    b.LaunchJumpReceptionFX();
+    EXPECT_EQ(blast.m_pData, &b.m_aExplosions[2]);
+    EXPECT_EQ(blast.GetEffectPosition().x, 2.0f);  // the fall's explosion at the boss
+    EXPECT_EQ(blast.GetEffectPosition().y, 0.0f);
+    EXPECT_EQ(w.m_Camera.m_pQuakeDatas, &b.m_aQuakes[3]);
+    EXPECT_FLOAT_EQ(b.m_aQuakes[3].m_fAmplitudeScale, 4.0f);
+    using V = std::vector<std::pair<int, float>>;
+    EXPECT_EQ(w.Vibrations(), (V{{203, 3.5f}, {1203, 3.5f}}));
+    ASSERT_EQ(b.m_pCurrentShockWave, &wave);
+    EXPECT_EQ(wave.m_pData, &b.m_aShockWaves[2]);
+    EXPECT_EQ(wave.m_Sphere.m_pBoundingOwner, &b);
+    EXPECT_EQ(wave.m_Sphere.m_u8Category, 2);
+    EXPECT_EQ(wave.m_Sphere.m_u16OwnerValue, 0x248);
+    EXPECT_EQ(b.m_fCurrentShockWaveJumpOver, 1.5f);
+    EXPECT_TRUE(b.m_u32BossFlags & B::eFlagImpactLaunched);
+
+    // The charge: its effect follows hot spot 14 along the boss's facing, the
+    // trail fades in, the particles move to hot spot 18 and run.
+    CSGBranch body, chest, home;
+    CSGHotSpot aSpots[2];
+    aSpots[0].m_pNode = &body;
+    aSpots[1].m_pNode = &chest;
+    b.m_apHotSpots[14] = &aSpots[0];
+    b.m_apHotSpots[18] = &aSpots[1];
+    kr5boss::CCountingParticles aParticles[2];
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        home.AttachChild(&aParticles[u]);
+        b.m_apParticles[4 + u] = &aParticles[u];
+    }
+    b.LaunchAttackPickedFX();
+    ASSERT_EQ(b.m_pCurrentChargeEffect, &charge);
+    EXPECT_EQ(charge.m_pHotSpot, &aSpots[0]);
+    EXPECT_EQ(charge.m_vDirection.z, -1.0f);  // kept negated
+    EXPECT_EQ((b.m_u32Request >> 9) & 3u, 1u);
+    EXPECT_TRUE(b.m_u32BossFlags & B::eFlagChargeLaunched);
+    for (kr5boss::CCountingParticles const& particles : aParticles)
+    {
+        EXPECT_EQ(particles.m_pParent, &chest);
+        EXPECT_GT(particles.m_uSwitches, 0u);  // started
+    }
+    b.StopAttackPickedFX();
+    EXPECT_EQ(b.m_pCurrentChargeEffect, nullptr);
+    EXPECT_TRUE(charge.m_u8State & CKFireBallNodeFx::eFadingOut);
+    EXPECT_FALSE(charge.IsReservedBy(&b));
+    EXPECT_EQ((b.m_u32Request >> 9) & 3u, 3u);
+    for (kr5boss::CCountingParticles& particles : aParticles)
+    {
+        chest.DetachChild(&particles);
+    }
+    b.m_apHotSpots[14] = b.m_apHotSpots[18] = nullptr;
+}
+
 // The alpha of the lever marker frame after frame (0.1 s each) under a script of requests.
 TEST(CKHkR5BossFx, FadesRiseAndFallFromWhereTheyStandAndAZeroTimeFadesInOneStep)
 {
