@@ -502,14 +502,12 @@ void CKHkR5Boss::UpdateElectricArcFx(IKTime* a_pTime)
         {
             pArc->SetArcStartPosition(vStart, this);
         }
+        // Re-aimed on the frame its timer reaches the interval, so once every interval.
+        m_afArcTimers[u] += fDt;
         if (m_afArcTimers[u] >= m_afArcIntervals[u])
         {
             pArc->SetArcEndPosition(r5bossfx::RandomArcEnd(*this), this);
             m_afArcTimers[u] = 0.0f;
-        }
-        else
-        {
-            m_afArcTimers[u] += fDt;
         }
     }
     m_fArcTimer += fDt;

@@ -420,7 +420,7 @@ TEST(CKHkR5BossFx, TheArcsStayTheirDurationAndReAimEachAtItsOwnInterval)
             }
         }
         EXPECT_EQ(iFrames, 9) << bPool;  // 1 s of 0.125 s frames, then the arcs go
-        EXPECT_EQ(sAims, bPool ? "0@3 1@5 0@6 " : "") << bPool;
+        EXPECT_EQ(sAims, bPool ? "0@2 0@4 1@4 0@6 0@8 1@8 " : "") << bPool;  // every 0.25 s and 0.5 s
         EXPECT_FALSE(aArcs[0].IsReservedBy(&b));
         EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
         EXPECT_EQ(b.m_apArcNodes[0], nullptr);
