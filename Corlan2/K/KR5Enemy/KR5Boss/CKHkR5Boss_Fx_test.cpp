@@ -314,6 +314,40 @@ TEST(CKHkR5BossFx, FadesRiseAndFallFromWhereTheyStandAndAZeroTimeFadesInOneStep)
     }
 }
 
+TEST(CKHkR5BossFx, TheTrailLiesUnderTheBossFacingAsItDoesFourTimesItsSize)
+{
+    kgl::CGraphicWorld graphic;  // the nodes' frames
+    B b;
+    CSGBranch boss, trail;
+    CMatrix34 m;
+    LwMatrixSetIdentity(&m);
+    m.right = {0.0f, 0.0f, -1.0f};  // facing +X
+    m.at = {1.0f, 0.0f, 0.0f};
+    m.pos = {3.0f, 0.0f, 7.0f};
+    m.flags = 0;
+    boss.SetLocalMatrix(&m);
+    boss.UpdateSceneGraph(true);
+    b.m_pBossNode = &boss;
+    b.m_pTrailNode = &trail;
+    b.m_u8TrailAlpha = 200;
+    b.m_afTrailFade[0] = 1.0f;
+    trail.m_ui32Flags |= CSGLeaf::eFlagHidden;
+    b.m_u32Request |= 1u << 9;
+    kr5boss::CFrameTime time(0.1f);
+    b.UpdateFX(&time);
+    EXPECT_FALSE(trail.m_ui32Flags & CSGLeaf::eFlagHidden);
+    LwMatrix const& t = trail.LocalMatrix();
+    float const afGot[] = {t.right.x, t.right.y, t.right.z, t.up.x, t.up.y, t.up.z,
+                           t.at.x,    t.at.y,    t.at.z,    t.pos.x, t.pos.y, t.pos.z};
+    float const afWant[] = {0.0f, 0.0f, -4.0f, 0.0f, 4.0f, 0.0f, 4.0f, 0.0f, 0.0f, 3.0f, 0.0f, 7.0f};
+    for (unsigned i = 0; i < 12; ++i)
+    {
+        EXPECT_NEAR(afGot[i], afWant[i], 1e-5f) << i;
+    }
+    EXPECT_FLOAT_EQ(b.m_aFades[0].m_fCurrent, 20.0f);  // 200 a second, after its first frame
+    b.m_pBossNode = nullptr;
+}
+
 TEST(CKHkR5BossFx, TheRayIsFullExactlyWhenTheJumpLandsAndGrowsOnWhileItFades)
 {
     kgl::CGraphicWorld graphic;  // the ray's frame
