@@ -563,10 +563,11 @@ void CKHkR5Boss::UpdateLeverFX(IKTime* a_pTime)
 
 void CKHkR5Boss::UpdateHitPointFX(IKTime* a_pTime)
 {
-    // The weak point closes by itself the wound time after the last wound.
+    // The weak point closes by itself the wound time after the last wound (at
+    // once when that time is not a number, rather than never).
     CParticlesNodeFx* pSparks = m_apParticles[r5bossfx::c_uWoundSparks];
     float const fNow = a_pTime ? a_pTime->GetTotal(IKTime::eGame) : 0.0f;
-    if (pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting) && fNow >= m_fLastWound + m_fWoundTime)
+    if (pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting) && !(fNow < m_fLastWound + m_fWoundTime))
     {
         pSparks->ActivateEmitter(false);
         r5bossfx::SetField(m_u32Request, r5bossfx::c_uIrisShift, 3);

@@ -461,7 +461,8 @@ TEST(CKHkR5BossFx, TheArcsStayTheirDurationAndReAimEachAtItsOwnInterval)
     }
 }
 // A record's NaN or infinite spin speed would leave a marker's frame NaN for
-// good; a NaN arc duration would keep the arcs, and the effect steps, forever.
+// good; a NaN arc duration or wound time would keep the arcs or the open weak
+// point, and the effect steps, forever.
 TEST(CKHkR5BossFx, MarkersTurnByTheirSpinAndBadRecordTimingsClearInsteadOfSticking)
 {
     struct SRow
@@ -510,6 +511,17 @@ TEST(CKHkR5BossFx, MarkersTurnByTheirSpinAndBadRecordTimingsClearInsteadOfSticki
     EXPECT_FALSE(b.m_u32BossFlags & B::eFlagArcsShown);
     EXPECT_FALSE(aArcs[0].IsReservedBy(&b));
     EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
+    // A NaN wound time closes the weak point at the next step instead of never.
+    kr5boss::CCountingParticles sparks;
+    sparks.m_ui32Flags |= CParticlesNodeFx::eFlagEmitting;
+    b.m_apParticles[6] = &sparks;
+    b.m_fLastWound = 1.0f;
+    b.m_fWoundTime = std::nanf("");
+    time.m_afTotals[IKTime::eGame] = 1.5f;
+    b.UpdateFX(&time);
+    EXPECT_EQ((b.m_u32Request >> 11) & 3u, 3u);
+    EXPECT_EQ(sparks.m_uSwitches, 1u);
+    b.m_apParticles[6] = nullptr;
 }
 TEST(CKHkR5BossFx, ABossWithoutNodesServicesOrDataLaunchesNothingAndGoesOn)
 {
