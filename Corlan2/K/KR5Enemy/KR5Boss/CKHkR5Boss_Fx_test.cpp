@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CKYellowPages.h"
@@ -311,6 +312,40 @@ TEST(CKHkR5BossFx, FadesRiseAndFallFromWhereTheyStandAndAZeroTimeFadesInOneStep)
             EXPECT_EQ((b.m_u32Phase >> 19) & 3u, 0u) << r.m_szCase;
             EXPECT_EQ((b.m_u32Request >> 19) & 3u, 0u) << r.m_szCase;
         }
+    }
+}
+
+// The ball's own growth stretched over the fireball's charge time.
+TEST(CKHkR5BossFx, ThePowerBallFollowsItsHotSpotAndGrowsOverTheChargeTime)
+{
+    struct SRow
+    {
+        float m_fCharge;
+        float m_fGrowth;
+        float m_fScale;
+    };
+    for (SRow const r : {SRow{2.0f, 0.5f, 4.0f}, SRow{0.0f, 0.5f, 1.0f}, SRow{2.0f, 0.0f, 1.0f}})
+    {
+        B b;
+        CKR5BossSequence sequence;
+        sequence.m_fFireBallChargeTime = r.m_fCharge;
+        CKR5BossSequence* apSequences[1] = {&sequence};
+        b.m_ppSequences = apSequences;
+        b.m_u8SequenceCount = 1;
+        b.m_PowerBall.m_fGrowthTime = r.m_fGrowth;
+        CSGHotSpot spot;
+        b.m_apHotSpots[21] = &spot;
+        CKPowerBallNodeFx ball;
+        kfx::CFxPools pools({{CKPowerBallNodeFx::c_uIdent, {&ball}}});
+        b.LaunchPowerBall();
+        EXPECT_EQ(ball.m_pData, &b.m_PowerBall) << r.m_fCharge << " " << r.m_fGrowth;
+        EXPECT_EQ(ball.m_pHotSpot, &spot);
+        EXPECT_FLOAT_EQ(b.m_PowerBall.m_fTimeScale, r.m_fScale) << r.m_fCharge << " " << r.m_fGrowth;
+        EXPECT_TRUE(b.m_PowerBall.m_u8Options & CKPowerBallFxData::c_u8StopWhenGrown);
+        EXPECT_FALSE(ball.m_u8State & IKFx::eStateStopped);  // started
+        b.m_apHotSpots[21] = nullptr;
+        b.m_ppSequences = nullptr;
+        b.m_u8SequenceCount = 0;
     }
 }
 
