@@ -141,6 +141,16 @@ CVector3 RandomArcEnd(CKHkR5Boss& a_rBoss)
     return a_rBoss.ProjectOnGround(v);
 }
 
+// A marker turned about its own axis; a record's NaN or infinite spin would
+// leave its frame NaN for good, so such a turn is skipped.
+void Spin(CSGMovable& a_rNode, CVector3 const& a_vAxis, float a_fRadians)
+{
+    if (std::isfinite(a_fRadians))
+    {
+        a_rNode.LocalRotate(a_vAxis, a_fRadians * c_fRadiansToDegrees);
+    }
+}
+
 // One of the four fading effects: its node, alpha smoother, word field, alpha and times.
 struct SFade
 {
@@ -464,7 +474,7 @@ void CKHkR5Boss::UpdateElectricArcFx(IKTime* a_pTime)
     {
         return;
     }
-    if (m_fArcTimer >= m_fArcDuration)
+    if (!(m_fArcTimer < m_fArcDuration))  // a NaN duration ends them too
     {
         for (CKElectricArcNodeFx*& pArc : m_apArcNodes)
         {
@@ -492,14 +502,12 @@ void CKHkR5Boss::UpdateElectricArcFx(IKTime* a_pTime)
         {
             pArc->SetArcStartPosition(vStart, this);
         }
+        // Re-aimed on the frame its timer reaches the interval, so once every interval.
+        m_afArcTimers[u] += fDt;
         if (m_afArcTimers[u] >= m_afArcIntervals[u])
         {
             pArc->SetArcEndPosition(r5bossfx::RandomArcEnd(*this), this);
             m_afArcTimers[u] = 0.0f;
-        }
-        else
-        {
-            m_afArcTimers[u] += fDt;
         }
     }
     m_fArcTimer += fDt;
@@ -548,17 +556,18 @@ void CKHkR5Boss::UpdateLeverFX(IKTime* a_pTime)
         return;
     }
     LwMatrix const& m = m_pLeverEffectNode->LocalMatrix();
-    m_pLeverEffectNode->LocalRotate(CVector3(m.up.x, m.up.y, m.up.z),
-                                    m_afLeverEffectFade[2] * r5bossfx::FrameDelta(a_pTime) * r5bossfx::c_fRadiansToDegrees);
+    r5bossfx::Spin(*m_pLeverEffectNode, CVector3(m.up.x, m.up.y, m.up.z),
+                   m_afLeverEffectFade[2] * r5bossfx::FrameDelta(a_pTime));
     r5bossfx::EndFade(*this, a_pTime, fade);
 }
 
 void CKHkR5Boss::UpdateHitPointFX(IKTime* a_pTime)
 {
-    // The weak point closes by itself the wound time after the last wound.
+    // The weak point closes by itself the wound time after the last wound (at
+    // once when that time is not a number, rather than never).
     CParticlesNodeFx* pSparks = m_apParticles[r5bossfx::c_uWoundSparks];
     float const fNow = a_pTime ? a_pTime->GetTotal(IKTime::eGame) : 0.0f;
-    if (pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting) && fNow >= m_fLastWound + m_fWoundTime)
+    if (pSparks && (pSparks->m_ui32Flags & CParticlesNodeFx::eFlagEmitting) && !(fNow < m_fLastWound + m_fWoundTime))
     {
         pSparks->ActivateEmitter(false);
         r5bossfx::SetField(m_u32Request, r5bossfx::c_uIrisShift, 3);
@@ -570,9 +579,8 @@ void CKHkR5Boss::UpdateHitPointFX(IKTime* a_pTime)
         return;
     }
     LwMatrix const& m = m_pHitPointEffectNode->LocalMatrix();
-    m_pHitPointEffectNode->LocalRotate(CVector3(m.at.x, m.at.y, m.at.z), m_afHitPointEffectFade[2] *
-                                                                             r5bossfx::FrameDelta(a_pTime) *
-                                                                             r5bossfx::c_fRadiansToDegrees);
+    r5bossfx::Spin(*m_pHitPointEffectNode, CVector3(m.at.x, m.at.y, m.at.z),
+                   m_afHitPointEffectFade[2] * r5bossfx::FrameDelta(a_pTime));
     r5bossfx::EndFade(*this, a_pTime, fade);
 }
 

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "Commun/K/KCommonServiceFx/CKPowerBallFx.h"
 #include "Corlan2/K/KR5Enemy/KR5Boss/KTestR5Boss.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CKYellowPages.h"
@@ -197,6 +199,73 @@ TEST(CKHkR5BossFx, APunchExplodesQuakesAndVibratesWithOrWithoutAFreeShockWave)
     }
 }
 
+TEST(CKHkR5BossFx, TheLandingShakesAsAFallAndSendsItsWaveAndTheChargeRunsItsEffectsUntilStopped)
+{
+    SFxWorld w;
+    B& b = w.m_Boss;
+    b.m_fLeaderDistance = 10.0f;
+    b.m_vInitialPosition = CVector3(2.0f, 0.0f, 5.0f);  // no node: the boss stands there, facing +Z
+    b.m_u8State = B::eAttackJump;
+    b.m_afJumpOverHeights[2] = 1.5f;
+    CKExplosionNodeFx blast;
+    CKShockWaveNodeFx wave;
+    CKFireBallNodeFx charge;
+    kfx::CFxPools pools({{CKExplosionNodeFx::c_uIdent, {&blast}},
+                         {CKShockWaveNodeFx::c_uIdent, {&wave}},
+                         {CKFireBallNodeFx::c_uIdent, {&charge}}});
+    b.LaunchJumpReceptionFX();
+    EXPECT_EQ(blast.m_pData, &b.m_aExplosions[2]);
+    EXPECT_EQ(blast.GetEffectPosition().x, 2.0f);  // the fall's explosion at the boss
+    EXPECT_EQ(blast.GetEffectPosition().y, 0.0f);
+    EXPECT_EQ(w.m_Camera.m_pQuakeDatas, &b.m_aQuakes[3]);
+    EXPECT_FLOAT_EQ(b.m_aQuakes[3].m_fAmplitudeScale, 4.0f);
+    using V = std::vector<std::pair<int, float>>;
+    EXPECT_EQ(w.Vibrations(), (V{{203, 3.5f}, {1203, 3.5f}}));
+    ASSERT_EQ(b.m_pCurrentShockWave, &wave);
+    EXPECT_EQ(wave.m_pData, &b.m_aShockWaves[2]);
+    EXPECT_EQ(wave.m_Sphere.m_pBoundingOwner, &b);
+    EXPECT_EQ(wave.m_Sphere.m_u8Category, 2);
+    EXPECT_EQ(wave.m_Sphere.m_u16OwnerValue, 0x248);
+    EXPECT_EQ(b.m_fCurrentShockWaveJumpOver, 1.5f);
+    EXPECT_TRUE(b.m_u32BossFlags & B::eFlagImpactLaunched);
+
+    // The charge: its effect follows hot spot 14 along the boss's facing, the
+    // trail fades in, the particles move to hot spot 18 and run.
+    CSGBranch body, chest, home;
+    CSGHotSpot aSpots[2];
+    aSpots[0].m_pNode = &body;
+    aSpots[1].m_pNode = &chest;
+    b.m_apHotSpots[14] = &aSpots[0];
+    b.m_apHotSpots[18] = &aSpots[1];
+    kr5boss::CCountingParticles aParticles[2];
+    for (unsigned u = 0; u < 2; ++u)
+    {
+        home.AttachChild(&aParticles[u]);
+        b.m_apParticles[4 + u] = &aParticles[u];
+    }
+    b.LaunchAttackPickedFX();
+    ASSERT_EQ(b.m_pCurrentChargeEffect, &charge);
+    EXPECT_EQ(charge.m_pHotSpot, &aSpots[0]);
+    EXPECT_EQ(charge.m_vDirection.z, -1.0f);  // kept negated
+    EXPECT_EQ((b.m_u32Request >> 9) & 3u, 1u);
+    EXPECT_TRUE(b.m_u32BossFlags & B::eFlagChargeLaunched);
+    for (kr5boss::CCountingParticles const& particles : aParticles)
+    {
+        EXPECT_EQ(particles.m_pParent, &chest);
+        EXPECT_GT(particles.m_uSwitches, 0u);  // started
+    }
+    b.StopAttackPickedFX();
+    EXPECT_EQ(b.m_pCurrentChargeEffect, nullptr);
+    EXPECT_TRUE(charge.m_u8State & CKFireBallNodeFx::eFadingOut);
+    EXPECT_FALSE(charge.IsReservedBy(&b));
+    EXPECT_EQ((b.m_u32Request >> 9) & 3u, 3u);
+    for (kr5boss::CCountingParticles& particles : aParticles)
+    {
+        chest.DetachChild(&particles);
+    }
+    b.m_apHotSpots[14] = b.m_apHotSpots[18] = nullptr;
+}
+
 // The alpha of the lever marker frame after frame (0.1 s each) under a script of requests.
 TEST(CKHkR5BossFx, FadesRiseAndFallFromWhereTheyStandAndAZeroTimeFadesInOneStep)
 {
@@ -244,6 +313,74 @@ TEST(CKHkR5BossFx, FadesRiseAndFallFromWhereTheyStandAndAZeroTimeFadesInOneStep)
             EXPECT_EQ((b.m_u32Request >> 19) & 3u, 0u) << r.m_szCase;
         }
     }
+}
+
+// The ball's own growth stretched over the fireball's charge time.
+TEST(CKHkR5BossFx, ThePowerBallFollowsItsHotSpotAndGrowsOverTheChargeTime)
+{
+    struct SRow
+    {
+        float m_fCharge;
+        float m_fGrowth;
+        float m_fScale;
+    };
+    for (SRow const r : {SRow{2.0f, 0.5f, 4.0f}, SRow{0.0f, 0.5f, 1.0f}, SRow{2.0f, 0.0f, 1.0f}})
+    {
+        B b;
+        CKR5BossSequence sequence;
+        sequence.m_fFireBallChargeTime = r.m_fCharge;
+        CKR5BossSequence* apSequences[1] = {&sequence};
+        b.m_ppSequences = apSequences;
+        b.m_u8SequenceCount = 1;
+        b.m_PowerBall.m_fGrowthTime = r.m_fGrowth;
+        CSGHotSpot spot;
+        b.m_apHotSpots[21] = &spot;
+        CKPowerBallNodeFx ball;
+        kfx::CFxPools pools({{CKPowerBallNodeFx::c_uIdent, {&ball}}});
+        b.LaunchPowerBall();
+        EXPECT_EQ(ball.m_pData, &b.m_PowerBall) << r.m_fCharge << " " << r.m_fGrowth;
+        EXPECT_EQ(ball.m_pHotSpot, &spot);
+        EXPECT_FLOAT_EQ(b.m_PowerBall.m_fTimeScale, r.m_fScale) << r.m_fCharge << " " << r.m_fGrowth;
+        EXPECT_TRUE(b.m_PowerBall.m_u8Options & CKPowerBallFxData::c_u8StopWhenGrown);
+        EXPECT_FALSE(ball.m_u8State & IKFx::eStateStopped);  // started
+        b.m_apHotSpots[21] = nullptr;
+        b.m_ppSequences = nullptr;
+        b.m_u8SequenceCount = 0;
+    }
+}
+
+TEST(CKHkR5BossFx, TheTrailLiesUnderTheBossFacingAsItDoesFourTimesItsSize)
+{
+    kgl::CGraphicWorld graphic;  // the nodes' frames
+    B b;
+    CSGBranch boss, trail;
+    CMatrix34 m;
+    LwMatrixSetIdentity(&m);
+    m.right = {0.0f, 0.0f, -1.0f};  // facing +X
+    m.at = {1.0f, 0.0f, 0.0f};
+    m.pos = {3.0f, 0.0f, 7.0f};
+    m.flags = 0;
+    boss.SetLocalMatrix(&m);
+    boss.UpdateSceneGraph(true);
+    b.m_pBossNode = &boss;
+    b.m_pTrailNode = &trail;
+    b.m_u8TrailAlpha = 200;
+    b.m_afTrailFade[0] = 1.0f;
+    trail.m_ui32Flags |= CSGLeaf::eFlagHidden;
+    b.m_u32Request |= 1u << 9;
+    kr5boss::CFrameTime time(0.1f);
+    b.UpdateFX(&time);
+    EXPECT_FALSE(trail.m_ui32Flags & CSGLeaf::eFlagHidden);
+    LwMatrix const& t = trail.LocalMatrix();
+    float const afGot[] = {t.right.x, t.right.y, t.right.z, t.up.x, t.up.y, t.up.z,
+                           t.at.x,    t.at.y,    t.at.z,    t.pos.x, t.pos.y, t.pos.z};
+    float const afWant[] = {0.0f, 0.0f, -4.0f, 0.0f, 4.0f, 0.0f, 4.0f, 0.0f, 0.0f, 3.0f, 0.0f, 7.0f};
+    for (unsigned i = 0; i < 12; ++i)
+    {
+        EXPECT_NEAR(afGot[i], afWant[i], 1e-5f) << i;
+    }
+    EXPECT_FLOAT_EQ(b.m_aFades[0].m_fCurrent, 20.0f);  // 200 a second, after its first frame
+    b.m_pBossNode = nullptr;
 }
 
 TEST(CKHkR5BossFx, TheRayIsFullExactlyWhenTheJumpLandsAndGrowsOnWhileItFades)
@@ -352,11 +489,74 @@ TEST(CKHkR5BossFx, TheArcsStayTheirDurationAndReAimEachAtItsOwnInterval)
             }
         }
         EXPECT_EQ(iFrames, 9) << bPool;  // 1 s of 0.125 s frames, then the arcs go
-        EXPECT_EQ(sAims, bPool ? "0@3 1@5 0@6 " : "") << bPool;
+        EXPECT_EQ(sAims, bPool ? "0@2 0@4 1@4 0@6 0@8 1@8 " : "") << bPool;  // every 0.25 s and 0.5 s
         EXPECT_FALSE(aArcs[0].IsReservedBy(&b));
         EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
         EXPECT_EQ(b.m_apArcNodes[0], nullptr);
     }
+}
+// A record's NaN or infinite spin speed would leave a marker's frame NaN for
+// good; a NaN arc duration or wound time would keep the arcs or the open weak
+// point, and the effect steps, forever.
+TEST(CKHkR5BossFx, MarkersTurnByTheirSpinAndBadRecordTimingsClearInsteadOfSticking)
+{
+    struct SRow
+    {
+        char const* m_szCase;
+        bool m_bLever;   // else the weak-point marker
+        float m_fSpin;   // radians a second
+        float m_fCos;    // of the turn after one 0.1 s frame, between the right rows
+    };
+    SRow const aRows[] = {
+        {"lever marker, 5 a second", true, 5.0f, std::cos(0.5f)},
+        {"weak-point marker, 5 a second", false, 5.0f, std::cos(0.5f)},
+        {"lever marker, NaN", true, std::nanf(""), 1.0f},
+        {"weak-point marker, NaN", false, std::nanf(""), 1.0f},
+        {"lever marker, infinite", true, std::numeric_limits<float>::infinity(), 1.0f},
+    };
+    for (SRow const& r : aRows)
+    {
+        kgl::CGraphicWorld graphic;  // the markers' frames
+        B b;
+        CSGBranch marker;
+        (r.m_bLever ? b.m_pLeverEffectNode : b.m_pHitPointEffectNode) = &marker;
+        (r.m_bLever ? b.m_afLeverEffectFade : b.m_afHitPointEffectFade)[2] = r.m_fSpin;
+        b.m_u32Request |= 1u << (r.m_bLever ? 19 : 17);
+        kr5boss::CFrameTime time(0.1f);
+        b.UpdateFX(&time);
+        LwMatrix const& m = marker.LocalMatrix();
+        float const afRows[] = {m.right.x, m.right.y, m.right.z, m.up.x, m.up.y, m.up.z, m.at.x, m.at.y, m.at.z};
+        for (float f : afRows)
+        {
+            ASSERT_TRUE(std::isfinite(f)) << r.m_szCase;
+        }
+        EXPECT_NEAR(m.right.x, r.m_fCos, 1e-5f) << r.m_szCase;  // turned from the identity
+        EXPECT_NEAR(r.m_bLever ? m.up.y : m.at.z, 1.0f, 1e-5f) << r.m_szCase;  // about its own axis
+    }
+    // The arcs of a NaN duration go at the next step.
+    SFxWorld w;
+    B& b = w.m_Boss;
+    b.m_fArcDuration = std::nanf("");
+    CKElectricArcNodeFx aArcs[2];
+    kfx::CFxPools pools({{CKElectricArcNodeFx::c_uIdent, {&aArcs[0], &aArcs[1]}}});
+    b.LaunchElectricArcFx();
+    ASSERT_NE(b.m_apArcNodes[0], nullptr);
+    kr5boss::CFrameTime time(0.1f);
+    b.UpdateFX(&time);
+    EXPECT_FALSE(b.m_u32BossFlags & B::eFlagArcsShown);
+    EXPECT_FALSE(aArcs[0].IsReservedBy(&b));
+    EXPECT_FALSE(aArcs[1].IsReservedBy(&b));
+    // A NaN wound time closes the weak point at the next step instead of never.
+    kr5boss::CCountingParticles sparks;
+    sparks.m_ui32Flags |= CParticlesNodeFx::eFlagEmitting;
+    b.m_apParticles[6] = &sparks;
+    b.m_fLastWound = 1.0f;
+    b.m_fWoundTime = std::nanf("");
+    time.m_afTotals[IKTime::eGame] = 1.5f;
+    b.UpdateFX(&time);
+    EXPECT_EQ((b.m_u32Request >> 11) & 3u, 3u);
+    EXPECT_EQ(sparks.m_uSwitches, 1u);
+    b.m_apParticles[6] = nullptr;
 }
 TEST(CKHkR5BossFx, ABossWithoutNodesServicesOrDataLaunchesNothingAndGoesOn)
 {
