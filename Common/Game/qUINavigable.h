@@ -96,6 +96,7 @@ private:
     void _NavigateTo(qCUINavigable* a_pTarget);
     void _Select(qCUINavigable& a_roNavigable, bool a_bSelected);
     void _OnNavEvent(qCUIEvent& a_roEvent);
+    void _Release(qCUINavigable& a_roNavigable);
 };
 
 class qCUINavigableDesc : public qC2dElementDesc

@@ -309,3 +309,49 @@ TEST(qCUINavigableDesc, RoundTripsAndLoadsDataStoredUnderTheOldName)
     ASSERT_TRUE(qUiLoadObject(sOld, oOld, false)) << sOld;
     EXPECT_STREQ(oOld.m_sRightNeighbourName.m_sz, "r");
 }
+
+// The zone's mouse handlers and its list must not outlive the registration:
+// an unregistered navigable never becomes current, a zone gone leaves no
+// handler behind, and registering again (here or in another zone) leaves no
+// second entry that its destruction would miss.
+TEST_F(qCNavigableTest, RegistrationEndsWithTheZoneHandlersAndIsNeverDoubled)
+{
+    qCUIMouseBtnStatus oClick;
+    oClick.m_Left.m_bPressed = true;
+    for (bool const bPressOnSelect : {false, true})
+    {
+        SCOPED_TRACE(bPressOnSelect);
+        qCUINavigable* const a = Add("a");
+        qCUINavigable* const b = Add("b");
+        m_pZone->InitNavigables(bPressOnSelect, a);
+        m_pZone->UnregisterNavigable(*b);
+        EXPECT_FALSE(b->m_oOnNavMouseEnter);
+        EXPECT_FALSE(b->m_oOnNavClick);
+        b->OnMouseOver(qCInt2(0, 0), oClick);
+        EXPECT_EQ(m_pZone->GetCurrent(), a);
+        b->DestroyAndDelete();
+        a->DestroyAndDelete();
+    }
+
+    qCUINavigable* const pTwice = Add("twice");
+    m_pZone->RegisterNavigable(*pTwice);
+    EXPECT_EQ(m_pZone->m_vpNavigables.GetLength(), 1u);
+
+    qCUINavigableZone* const pOther = new qCUINavigableZone;
+    m_pDesktop->AddChild(*pOther);
+    pOther->RegisterNavigable(*pTwice);
+    EXPECT_FALSE(m_pZone->HasRegisterNavigable(*pTwice));
+    pTwice->DestroyAndDelete();
+    EXPECT_EQ(pOther->m_vpNavigables.GetLength(), 0u);
+    EXPECT_EQ(m_pZone->m_vpNavigables.GetLength(), 0u);
+
+    // A navigable outside the zone's tree, moved over after the zone is gone.
+    qCUINavigable* const pOutside = new qCUINavigable;
+    m_pDesktop->AddChild(*pOutside);
+    pOther->RegisterNavigable(*pOutside);
+    pOther->InitNavigables(false, nullptr);
+    pOther->DestroyAndDelete();
+    EXPECT_FALSE(pOutside->m_oOnNavMouseEnter);
+    pOutside->OnMouseOver(qCInt2(0, 0), oClick);
+    pOutside->DestroyAndDelete();
+}
