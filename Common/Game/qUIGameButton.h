@@ -137,6 +137,10 @@ public:
     qCUIAnimPictureSequence _GetDrawnSequence() const;     // the sheet's, held still when it cannot play
     void _Play(qCSoundDesc const* a_pSound) const;
     void _Raise(qCTCall1<qCUIEvent&> const& a_roCall);
+    static bool _IsReady(qCTexture const* a_p);             // loaded and installed
+    bool _DrawBackground(qCUiDrawer& a_roDrawer, float a_fAlpha);   // false: nothing shown
+    void _DrawPicture(qCUiDrawer& a_roDrawer, float a_fAlpha);
+    void _DrawText(qCUiDrawer& a_roDrawer, float a_fAlpha);
 };
 
 class qCUIGameButtonDesc : public qCUINavigableDesc

@@ -536,7 +536,7 @@ std::vector<std::string> GameButtonDrawLines(qSUiLog const& a_roLog)
 }
 } // namespace
 
-TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
+TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureOnlyOverABackgroundThenText)
 {
     qCTexture oSheet, oPicture;
     GameButtonReadyTexture(oSheet);
@@ -552,10 +552,14 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     m_pButton->m_v2PictureSize = qCInt2(16, 16);
     m_pButton->m_aoTextColors[qSUIGameButtonState::Hovered] = qCColor(1.0f, 0.0f, 0.0f, 1.0f);
 
-    // No background: neither the picture nor the text is drawn.
+    // Two glyphs of 8 by 16 pixels at scale 2, centred both ways, in the Hovered text colour.
+    std::vector<std::string> const vText{
+        "quad null 132.00 100.00 148.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)",
+        "quad null 148.00 100.00 164.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)"};
+    // No background: no picture, but the text still is drawn.
     m_pButton->SetButtonState(qSUIGameButtonState::Hovered, false);
     Draw();
-    EXPECT_TRUE(GameButtonDrawLines(m_oLog).empty());
+    EXPECT_EQ(GameButtonDrawLines(m_oLog), vText);
 
     m_pButton->m_arBackgroundTextures[qSUIGameButtonState::Hovered]._Set(&oSheet);
     m_pButton->m_aoBackgroundColors[qSUIGameButtonState::Hovered] = qCColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -570,11 +574,7 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     ASSERT_GE(v.size(), 3u);
     EXPECT_EQ(v[0], "quad sheet 100.00 100.00 196.00 132.00 uv 0.500 0.000 0.750 1.000 (0.00 1.00 0.00 1.00)");
     EXPECT_EQ(v[1], "quad other 104.00 102.00 120.00 118.00 uv 0.000 0.000 1.000 1.000 (0.00 0.00 1.00 0.50)");
-    // Two glyphs of 8 by 16 pixels at scale 2, centred both ways, in the Hovered text colour.
-    EXPECT_EQ(std::vector<std::string>(v.begin() + 2, v.end()),
-              (std::vector<std::string>{
-                  "quad null 132.00 100.00 148.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)",
-                  "quad null 148.00 100.00 164.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)"}));
+    EXPECT_EQ(std::vector<std::string>(v.begin() + 2, v.end()), vText);
 
     // A font without line height draws no text.
     qCTestFont oFlat{8.0f, 0};
