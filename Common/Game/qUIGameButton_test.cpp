@@ -469,6 +469,36 @@ TEST(qCUIGameButtonStyle, StateAnimationsOfMinorZeroHaveNoElementAnimation)
     }
 }
 
+// Files this code did not write, of both minor versions: each field a
+// different value, so two fields swapped in the reader fail here.
+TEST(qCUIGameButtonStateAnim, HandWrittenFilesLoadFieldByField)
+{
+    struct
+    {
+        char const* m_szVersion;
+        char const* m_szElementAnim;                       // null: not stored
+        char const* m_szExpected;
+    } const aCases[] = {{"1.1", "s|=pulse\n", "pulse"}, {"1.0", nullptr, ""}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szVersion);
+        std::string const sFile = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                                              "*Class0=qCUIGameButtonStateAnim[256146599](") +
+                                  c.m_szVersion +
+                                  ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                                  "b|=1\nu|=4\nu|=3\nu|=7\nf|=24.5\n" +
+                                  (c.m_szElementAnim ? c.m_szElementAnim : "") + "}\n";
+        qCUIGameButtonStateAnim o;
+        ASSERT_TRUE(qUiLoadObject(sFile, o, false)) << sFile;
+        EXPECT_TRUE(o.m_bSheetAnimated);
+        EXPECT_EQ(o.m_uColumns, 4u);
+        EXPECT_EQ(o.m_uRows, 3u);
+        EXPECT_EQ(o.m_uLoopFrame, 7u);
+        EXPECT_EQ(o.m_fFramesPerSecond, 24.5f);
+        EXPECT_STREQ(o.m_sElementAnim.m_sz, c.m_szExpected);
+    }
+}
+
 TEST(qCUIGameButtonDesc, NamedSharedStyleWinsAndAnUnknownNameFallsBack)
 {
     qCUIGameButtonStyle oShared;

@@ -355,3 +355,21 @@ TEST_F(qCNavigableTest, RegistrationEndsWithTheZoneHandlersAndIsNeverDoubled)
     pOutside->OnMouseOver(qCInt2(0, 0), oClick);
     pOutside->DestroyAndDelete();
 }
+
+// Files this code did not write: each field a different value, so two fields
+// swapped in the reader fail here.
+TEST(qCUINavigableDesc, HandWrittenNamesLoadUpDownLeftRight)
+{
+    qCUINavigableDesc oFresh;
+    std::string const sFresh = SaveText(oFresh);
+    std::string const sTail = "s|=\ns|=\ns|=\ns|=\n}";
+    size_t const u = sFresh.rfind(sTail);
+    ASSERT_NE(u, std::string::npos) << sFresh;
+    std::string const sFile = sFresh.substr(0, u) + "s|=north\ns|=south\ns|=west\ns|=east\n}\n";
+    qCUINavigableDesc oDesc;
+    ASSERT_TRUE(qUiLoadObject(sFile, oDesc, false)) << sFile;
+    EXPECT_STREQ(oDesc.m_sUpNeighbourName.m_sz, "north");
+    EXPECT_STREQ(oDesc.m_sDownNeighbourName.m_sz, "south");
+    EXPECT_STREQ(oDesc.m_sLeftNeighbourName.m_sz, "west");
+    EXPECT_STREQ(oDesc.m_sRightNeighbourName.m_sz, "east");
+}
