@@ -243,7 +243,8 @@ void qCUINavigableZone::InitNavigables(bool a_bPressOnSelect, qCUINavigable* a_p
     }
     if (m_vpNavigables.GetLength() == 0)
         return;
-    m_pCurrent = a_pFirst ? a_pFirst : m_vpNavigables[0];
+    // One not registered here could go without the zone knowing.
+    m_pCurrent = a_pFirst && HasRegisterNavigable(*a_pFirst) ? a_pFirst : m_vpNavigables[0];
     _Select(*m_pCurrent, true);
 }
 
@@ -265,7 +266,7 @@ void qCUINavigableZone::_Select(qCUINavigable& a_roNavigable, bool a_bSelected)
 
 bool qCUINavigableZone::_SetCurrent(qCUINavigable& a_roNavigable)
 {
-    if (m_pCurrent == &a_roNavigable || !a_roNavigable.IsNavEnabled())
+    if (m_pCurrent == &a_roNavigable || !a_roNavigable.IsNavEnabled() || !HasRegisterNavigable(a_roNavigable))
         return false;
     if (m_pCurrent)
         _Select(*m_pCurrent, false);

@@ -373,3 +373,29 @@ TEST(qCUINavigableDesc, HandWrittenNamesLoadUpDownLeftRight)
     EXPECT_STREQ(oDesc.m_sLeftNeighbourName.m_sz, "west");
     EXPECT_STREQ(oDesc.m_sRightNeighbourName.m_sz, "east");
 }
+
+// Only a navigable registered in the zone can become its current one: any
+// other could be destroyed without the zone knowing.
+TEST_F(qCNavigableTest, AStrangerNeverBecomesCurrent)
+{
+    qCUINavigable* const a = Add("a");
+    qCUINavigable* const b = Add("b");
+    m_pZone->SetupAsHorizontalList();
+    for (bool const bByInit : {true, false})
+    {
+        SCOPED_TRACE(bByInit);
+        qCUINavigable* const pStranger = new qCUINavigable;
+        m_pDesktop->AddChild(*pStranger);
+        pStranger->m_pRightNeighbour = b;
+        if (bByInit)
+            m_pZone->InitNavigables(false, pStranger);
+        else
+            EXPECT_FALSE(m_pZone->_SetCurrent(*pStranger));
+        EXPECT_EQ(m_pZone->GetCurrent(), a);
+        pStranger->DestroyAndDelete();
+        m_pZone->NavigateRight();
+        EXPECT_EQ(m_pZone->GetCurrent(), b);
+        EXPECT_TRUE(m_pZone->_SetCurrent(*a));
+    }
+    EXPECT_EQ(m_vChanges, (std::vector<std::string>{"b", "a", "b", "a"}));
+}
