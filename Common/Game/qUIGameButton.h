@@ -159,6 +159,10 @@ public:
     int AutoComputeHeight(qCIntRect const& a_roRect, int a_iWidth) const override;
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void UpdateWindowsRect(qCIntRect const& a_roRoot) override;
+    // Editor view: the Standard look (the loop cell of its sheet, picture,
+    // text), the picture and text rectangles outlined in green when partial.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
 
