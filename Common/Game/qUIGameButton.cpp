@@ -349,38 +349,49 @@ qCTexture const* qCUIGameButton::GetCurStateButtonPicture() const
     return p;
 }
 
+bool qCUIGameButton::_IsReady(qCTexture const* a_p)
+{
+    return a_p && a_p->GetResourceState() == qIResource::Loaded && a_p->m_uInstallState == 1;
+}
+
 void qCUIGameButton::Draw(qCUiDrawer& a_roDrawer)
 {
-    unsigned int const u = qUIGameButtonStateIndex(m_eState);
     float const fAlpha = GetAlphaRecursive();
+    // The picture goes only over a drawn background; the text goes regardless.
+    if (_DrawBackground(a_roDrawer, fAlpha))
+        _DrawPicture(a_roDrawer, fAlpha);
+    _DrawText(a_roDrawer, fAlpha);
+}
+
+bool qCUIGameButton::_DrawBackground(qCUiDrawer& a_roDrawer, float a_fAlpha)
+{
+    unsigned int const u = qUIGameButtonStateIndex(m_eState);
     qCInt2 const i2Origin = a_roDrawer.m_i2WindowOrigin;
     qCInt2 const i2Size = GetSize();
-    auto Ready = [](qCTexture const* p) {
-        return p && p->GetResourceState() == qIResource::Loaded && p->m_uInstallState == 1;
-    };
     qCTexture const* const pBackground = GetCurStateButtonTexture();
-    if (!Ready(pBackground))
-        return;
+    if (!_IsReady(pBackground))
+        return false;
     qCColor oBackColor = m_aoBackgroundColors[u];
-    oBackColor.m_fA *= fAlpha;
+    oBackColor.m_fA *= a_fAlpha;
+    // The sheet shows nothing for a texture without a size: no picture over it.
     if (m_bSheetAnimated && m_oSheetInput.m_pTexture.Get() == pBackground)
-    {
-        // The sheet shows nothing for a texture without a size: nor does the rest.
-        if (!m_oSheetInput.Draw(a_roDrawer, _GetDrawnSequence(), m_fSheetTime, oBackColor, i2Origin, i2Size))
-            return;
-    }
-    else
-    {
-        qC2dUvRect oQuad;
-        oQuad.m_fLeft = static_cast<float>(i2Origin.m_iX);
-        oQuad.m_fTop = static_cast<float>(i2Origin.m_iY);
-        oQuad.m_fRight = static_cast<float>(i2Origin.m_iX + i2Size.m_iX);
-        oQuad.m_fBottom = static_cast<float>(i2Origin.m_iY + i2Size.m_iY);
-        oQuad.m_cColor = oBackColor;
-        a_roDrawer.Draw2DTexures(pBackground, &oQuad, 1, true);
-    }
+        return m_oSheetInput.Draw(a_roDrawer, _GetDrawnSequence(), m_fSheetTime, oBackColor, i2Origin, i2Size);
+    qC2dUvRect oQuad;
+    oQuad.m_fLeft = static_cast<float>(i2Origin.m_iX);
+    oQuad.m_fTop = static_cast<float>(i2Origin.m_iY);
+    oQuad.m_fRight = static_cast<float>(i2Origin.m_iX + i2Size.m_iX);
+    oQuad.m_fBottom = static_cast<float>(i2Origin.m_iY + i2Size.m_iY);
+    oQuad.m_cColor = oBackColor;
+    a_roDrawer.Draw2DTexures(pBackground, &oQuad, 1, true);
+    return true;
+}
 
-    if (qCTexture const* const pPicture = GetCurStateButtonPicture(); Ready(pPicture))
+void qCUIGameButton::_DrawPicture(qCUiDrawer& a_roDrawer, float a_fAlpha)
+{
+    unsigned int const u = qUIGameButtonStateIndex(m_eState);
+    qCInt2 const i2Origin = a_roDrawer.m_i2WindowOrigin;
+    qCInt2 const i2Size = GetSize();
+    if (qCTexture const* const pPicture = GetCurStateButtonPicture(); _IsReady(pPicture))
     {
         bool const bWhole = m_v2PictureSize.m_iX == 0 && m_v2PictureSize.m_iY == 0;
         qCInt2 const i2Pos = bWhole ? i2Origin : qCInt2(i2Origin.m_iX + m_v2PictureOffset.m_iX, i2Origin.m_iY + m_v2PictureOffset.m_iY);
@@ -391,12 +402,18 @@ void qCUIGameButton::Draw(qCUiDrawer& a_roDrawer)
         oPic.m_fRight = static_cast<float>(i2Pos.m_iX + i2PicSize.m_iX);
         oPic.m_fBottom = static_cast<float>(i2Pos.m_iY + i2PicSize.m_iY);
         oPic.m_cColor = m_aoPictureColors[u];
-        oPic.m_cColor.m_fA *= fAlpha;
+        oPic.m_cColor.m_fA *= a_fAlpha;
         a_roDrawer.Draw2DTexures(pPicture, &oPic, 1, true);
     }
+}
 
+void qCUIGameButton::_DrawText(qCUiDrawer& a_roDrawer, float a_fAlpha)
+{
     if (m_sTitle.GetLength() == 0)
         return;
+    unsigned int const u = qUIGameButtonStateIndex(m_eState);
+    qCInt2 const i2Origin = a_roDrawer.m_i2WindowOrigin;
+    qCInt2 const i2Size = GetSize();
     qCFont const* const pFont = GetFont();
     // A font without line height cannot be scaled to the text height.
     if (!pFont || !(pFont->GetLineHeightF() > 0.0f))
@@ -408,7 +425,7 @@ void qCUIGameButton::Draw(qCUiDrawer& a_roDrawer)
     qCTString<char> sWrapped;
     qCTStr<char> const sText = pFont->ComputeWrappedText(m_sTitle, sWrapped, i2TextSize.m_iX, fScale);
     qCColor oColor = m_aoTextColors[u];
-    oColor.m_fA *= fAlpha;
+    oColor.m_fA *= a_fAlpha;
     a_roDrawer.Draw2DTextInRect(sText, qCVec2(i2Pos), qCVec2(i2TextSize), m_eTextHAlign, m_eTextVAlign, oColor, pFont,
                                 fScale, false, nullptr);
 }

@@ -137,6 +137,10 @@ public:
     qCUIAnimPictureSequence _GetDrawnSequence() const;     // the sheet's, held still when it cannot play
     void _Play(qCSoundDesc const* a_pSound) const;
     void _Raise(qCTCall1<qCUIEvent&> const& a_roCall);
+    static bool _IsReady(qCTexture const* a_p);             // loaded and installed
+    bool _DrawBackground(qCUiDrawer& a_roDrawer, float a_fAlpha);   // false: nothing shown
+    void _DrawPicture(qCUiDrawer& a_roDrawer, float a_fAlpha);
+    void _DrawText(qCUiDrawer& a_roDrawer, float a_fAlpha);
 };
 
 class qCUIGameButtonDesc : public qCUINavigableDesc
@@ -155,6 +159,10 @@ public:
     int AutoComputeHeight(qCIntRect const& a_roRect, int a_iWidth) const override;
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void UpdateWindowsRect(qCIntRect const& a_roRoot) override;
+    // Editor view: the Standard look (the loop cell of its sheet, picture,
+    // text), the picture and text rectangles outlined in green when partial.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
 

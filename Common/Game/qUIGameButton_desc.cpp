@@ -2,6 +2,7 @@
 // descriptor that builds and lays out the button.
 #include "Common/Game/qUIGameButton.h"
 
+#include "Common/Math/qImRenderer.h"
 #include "Common/Render/qFont.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Common/Ui/q2dElementAnim.h"
@@ -273,6 +274,88 @@ void qCUIGameButtonDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
     r.m_v2TextSize = roStyle.m_oTextSize.ComputeLocalCoord(a_roRoot, oButton);
     r.m_v2PictureOffset = roStyle.m_oPictureOffset.ComputeLocalCoord(a_roRoot, oButton);
     r.m_v2PictureSize = roStyle.m_oPictureSize.ComputeLocalCoord(a_roRoot, oButton);
+}
+
+namespace qUIGameButtonDescDebug
+{
+// A rectangle inside the element, in world units (0.02 a pixel, y up), from
+// its offset and size in the element's local pixels.
+void Rect(qCVec2 const& a_rvA, qCInt2 const& a_roOffset, qCInt2 const& a_roSize, qCVec2& a_rvOutA, qCVec2& a_rvOutB)
+{
+    a_rvOutA = qCVec2(a_rvA.m_fX + static_cast<float>(a_roOffset.m_iX) * 0.02f,
+                      a_rvA.m_fY - static_cast<float>(a_roOffset.m_iY) * 0.02f);
+    a_rvOutB = qCVec2(a_rvOutA.m_fX + static_cast<float>(a_roSize.m_iX) * 0.02f,
+                      a_rvOutA.m_fY - static_cast<float>(a_roSize.m_iY) * 0.02f);
+}
+} // namespace qUIGameButtonDescDebug
+
+void qCUIGameButtonDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent,
+                                       qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCUIGameButtonStyle const& roStyle = GetCurrentButtonStyle();
+    qCVec2 vA, vB;
+    qCImDrawOpt oOptions(qColors::White);
+    ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oOptions);
+    qCIntRect oLocal(0, 0, 0, 0);
+    ComputeLocalRect(a_roRoot, a_roParent, oLocal);
+    unsigned int const uStandard = qSUIGameButtonState::Standard;
+    qCImDrawOpt oGreen(qColors::Green);
+    oGreen.m_m4Transform = oOptions.m_m4Transform;
+
+    if (qCTexture const* const p = roStyle.m_apTextures[uStandard].Get();
+        p && p->GetResourceState() == qIResource::Loaded)
+    {
+        qCUIGameButtonStateAnim const& r = roStyle.m_aoStateAnims[uStandard];
+        float const fColumns = static_cast<float>(r.GetColumns()), fRows = static_cast<float>(r.GetRows());
+        float const fX0 = static_cast<float>(r.m_uLoopFrame % r.GetColumns()) / fColumns;
+        float const fY0 = static_cast<float>(r.m_uLoopFrame / r.GetColumns()) / fRows;
+        float const fX1 = fX0 + 1.0f / fColumns, fY1 = fY0 + 1.0f / fRows;
+        qCVec2 const av2Uvs[4] = {qCVec2(fX0, fY0), qCVec2(fX1, fY0), qCVec2(fX1, fY1), qCVec2(fX0, fY1)};
+        a_roRenderer.Draw2dPicture(vA, vB, roStyle.m_apTextures[uStandard], av2Uvs, oOptions);
+    }
+
+    qCInt2 const i2PictureSize = roStyle.m_oPictureSize.ComputeLocalCoord(a_roRoot, oLocal);
+    bool const bWholePicture = i2PictureSize.m_iX == 0 && i2PictureSize.m_iY == 0;
+    qCVec2 vPicA = vA, vPicB = vB;
+    if (!bWholePicture)
+        qUIGameButtonDescDebug::Rect(vA, roStyle.m_oPictureOffset.ComputeLocalCoord(a_roRoot, oLocal), i2PictureSize,
+                                     vPicA, vPicB);
+    if (qCTexture const* const p = m_apPictures[uStandard].Get(); p && p->GetResourceState() == qIResource::Loaded)
+    {
+        qCImDrawOpt oPicture(m_aoPictureColors[uStandard]);
+        oPicture.m_m4Transform = oOptions.m_m4Transform;
+        a_roRenderer.Draw2dPicture(vPicA, vPicB, m_apPictures[uStandard], oPicture);
+    }
+    if (!bWholePicture)
+        a_roRenderer.Draw2dLineRect(vPicA, vPicB, oGreen.m_fSize, oGreen);
+
+    qCTextStyle const& roText = roStyle.m_oTextStyle;
+    qCInt2 const i2TextSize = roStyle.m_oTextSize.ComputeLocalCoord(a_roRoot, oLocal);
+    bool const bWholeText = i2TextSize.m_iX == 0 && i2TextSize.m_iY == 0;
+    qCVec2 vTextA = vA, vTextB = vB;
+    if (!bWholeText)
+        qUIGameButtonDescDebug::Rect(vA, roStyle.m_oTextOffset.ComputeLocalCoord(a_roRoot, oLocal), i2TextSize, vTextA,
+                                     vTextB);
+    qCTResourcePtr<qCFont> const pFont = roText._GetFontPtr();
+    qCTStr<char> const sText = GetText();
+    if (pFont.Get() && sText.GetLength() != 0)
+    {
+        float const fHeight =
+            static_cast<float>(qUIGameButtonRoundHalfDown(static_cast<float>(a_roRoot.m_i2Size.m_iY) * roText.m_fSize));
+        float const fSize = fHeight / pFont->GetLineHeightF() * 0.02f;
+        // A font without line height gives no size.
+        if (std::isfinite(fSize))
+        {
+            qCImDrawOpt oText(roText.m_cColor);
+            oText.m_m4Transform = oOptions.m_m4Transform;
+            a_roRenderer.Draw3dTextInBox(sText, qCVec3(vTextA.m_fX, vTextA.m_fY, 0.0f),
+                                         qCVec3(vTextB.m_fX, vTextB.m_fY, 0.0f), qUIGameButtonDescLoad::Align(roText.m_uHAlign),
+                                         qUIGameButtonDescLoad::Align(roText.m_uVAlign), false, pFont, fSize, false, oText);
+        }
+    }
+    if (!bWholeText)
+        a_roRenderer.Draw2dLineRect(vTextA, vTextB, oGreen.m_fSize, oGreen);
+    qCUINavigableDesc::DebugDrawSelf(a_roRoot, a_roParent, a_roRenderer, a_roInfo);
 }
 
 void qCUIGameButtonDesc::OnGameRegister()

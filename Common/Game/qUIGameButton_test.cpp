@@ -4,6 +4,8 @@
 // times; layout sizes; the stored forms of its style and descriptor.
 #include "Common/Game/qSoundDesc_testutil.h"
 #include "Common/Game/qUIGameButton.h"
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Render/qFont_testutil.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -469,6 +471,36 @@ TEST(qCUIGameButtonStyle, StateAnimationsOfMinorZeroHaveNoElementAnimation)
     }
 }
 
+// Files this code did not write, of both minor versions: each field a
+// different value, so two fields swapped in the reader fail here.
+TEST(qCUIGameButtonStateAnim, HandWrittenFilesLoadFieldByField)
+{
+    struct
+    {
+        char const* m_szVersion;
+        char const* m_szElementAnim;                       // null: not stored
+        char const* m_szExpected;
+    } const aCases[] = {{"1.1", "s|=pulse\n", "pulse"}, {"1.0", nullptr, ""}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szVersion);
+        std::string const sFile = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                                              "*Class0=qCUIGameButtonStateAnim[256146599](") +
+                                  c.m_szVersion +
+                                  ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                                  "b|=1\nu|=4\nu|=3\nu|=7\nf|=24.5\n" +
+                                  (c.m_szElementAnim ? c.m_szElementAnim : "") + "}\n";
+        qCUIGameButtonStateAnim o;
+        ASSERT_TRUE(qUiLoadObject(sFile, o, false)) << sFile;
+        EXPECT_TRUE(o.m_bSheetAnimated);
+        EXPECT_EQ(o.m_uColumns, 4u);
+        EXPECT_EQ(o.m_uRows, 3u);
+        EXPECT_EQ(o.m_uLoopFrame, 7u);
+        EXPECT_EQ(o.m_fFramesPerSecond, 24.5f);
+        EXPECT_STREQ(o.m_sElementAnim.m_sz, c.m_szExpected);
+    }
+}
+
 TEST(qCUIGameButtonDesc, NamedSharedStyleWinsAndAnUnknownNameFallsBack)
 {
     qCUIGameButtonStyle oShared;
@@ -536,7 +568,7 @@ std::vector<std::string> GameButtonDrawLines(qSUiLog const& a_roLog)
 }
 } // namespace
 
-TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
+TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureOnlyOverABackgroundThenText)
 {
     qCTexture oSheet, oPicture;
     GameButtonReadyTexture(oSheet);
@@ -552,10 +584,14 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     m_pButton->m_v2PictureSize = qCInt2(16, 16);
     m_pButton->m_aoTextColors[qSUIGameButtonState::Hovered] = qCColor(1.0f, 0.0f, 0.0f, 1.0f);
 
-    // No background: neither the picture nor the text is drawn.
+    // Two glyphs of 8 by 16 pixels at scale 2, centred both ways, in the Hovered text colour.
+    std::vector<std::string> const vText{
+        "quad null 132.00 100.00 148.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)",
+        "quad null 148.00 100.00 164.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)"};
+    // No background: no picture, but the text still is drawn.
     m_pButton->SetButtonState(qSUIGameButtonState::Hovered, false);
     Draw();
-    EXPECT_TRUE(GameButtonDrawLines(m_oLog).empty());
+    EXPECT_EQ(GameButtonDrawLines(m_oLog), vText);
 
     m_pButton->m_arBackgroundTextures[qSUIGameButtonState::Hovered]._Set(&oSheet);
     m_pButton->m_aoBackgroundColors[qSUIGameButtonState::Hovered] = qCColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -570,11 +606,7 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     ASSERT_GE(v.size(), 3u);
     EXPECT_EQ(v[0], "quad sheet 100.00 100.00 196.00 132.00 uv 0.500 0.000 0.750 1.000 (0.00 1.00 0.00 1.00)");
     EXPECT_EQ(v[1], "quad other 104.00 102.00 120.00 118.00 uv 0.000 0.000 1.000 1.000 (0.00 0.00 1.00 0.50)");
-    // Two glyphs of 8 by 16 pixels at scale 2, centred both ways, in the Hovered text colour.
-    EXPECT_EQ(std::vector<std::string>(v.begin() + 2, v.end()),
-              (std::vector<std::string>{
-                  "quad null 132.00 100.00 148.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)",
-                  "quad null 148.00 100.00 164.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)"}));
+    EXPECT_EQ(std::vector<std::string>(v.begin() + 2, v.end()), vText);
 
     // A font without line height draws no text.
     qCTestFont oFlat{8.0f, 0};
@@ -639,4 +671,61 @@ TEST_F(qCGameButtonTest, LayoutGivesTextHeightAlignmentsAndLocalRectangles)
     EXPECT_EQ(r.m_v2PictureSize, qCInt2(r.GetWidth() / 2, r.GetHeight() / 4));
     EXPECT_EQ(r.m_v2TextSize, qCInt2(0, 0));
     oDesc.Destroy(false);
+}
+
+// The editor view: the Standard sheet's loop cell, the Standard picture in
+// its rectangle outlined in green, the text over the whole element (no
+// outline), all turned about the element's centre.
+TEST(qCUIGameButtonDesc, DebugDrawShowsTheStandardLookAndOutlinesPartialRectangles)
+{
+    qCTexture oSheet, oPicture;
+    GameButtonReadyTexture(oSheet);
+    GameButtonReadyTexture(oPicture);
+    qCTestFont oFont{8.0f, 16};
+    qCUIGameButtonDesc oDesc;
+    oDesc.m_sRawText = "Go";
+    qCUIGameButtonStyle& rStyle = oDesc.m_oStyle;
+    rStyle.m_apTextures[qSUIGameButtonState::Standard]._Set(&oSheet);
+    rStyle.m_aoStateAnims[qSUIGameButtonState::Standard].m_uColumns = 4;
+    rStyle.m_aoStateAnims[qSUIGameButtonState::Standard].m_uRows = 2;
+    rStyle.m_aoStateAnims[qSUIGameButtonState::Standard].m_uLoopFrame = 6;      // column 2, row 1
+    oDesc.m_apPictures[qSUIGameButtonState::Standard]._Set(&oPicture);
+    oDesc.m_aoPictureColors[qSUIGameButtonState::Standard] = qColors::Red;
+    rStyle.m_oPictureOffset.SetPosX(0.25f);
+    rStyle.m_oPictureOffset.SetPosY(0.25f);
+    rStyle.m_oPictureSize.SetPosX(0.5f);
+    rStyle.m_oPictureSize.SetPosY(0.5f);
+    rStyle.m_oTextStyle.m_pFont._Set(&oFont);
+    rStyle.m_oTextStyle.m_fSize = 0.05f;                   // 54 of 1080 pixels
+    rStyle.m_oTextStyle.m_cColor = qColors::Blue;
+    oDesc.m_fRotation = 0.5f;
+    qCRecordingImRenderer oRenderer;
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    std::string const sLog = oRenderer.Log();
+    ASSERT_GE(oRenderer.m_vDrawn.size(), 4u) << sLog;
+    // The element spans (6, -3) to (10, -5); the picture a quarter in, half its size.
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine,
+              "Quad (6|-3|0)uv0.5,0.5 (10|-3|0)uv0.75,0.5 (10|-5|0)uv0.75,1 (6|-5|0)uv0.5,1 c(1 1 1 1) [B s1 tex]");
+    EXPECT_EQ(oRenderer.m_vDrawn[1].m_sLine,
+              "Quad (7|-3.5|0)uv0,0 (9|-3.5|0)uv1,0 (9|-4.5|0)uv1,1 (7|-4.5|0)uv0,1 c(1 0 0 1) [B s1 tex]");
+    EXPECT_EQ(oRenderer.m_vDrawn[1].m_oOptions.m_cColor, qColors::Red);
+    EXPECT_NE(sLog.find("TextInBox \"Go\" (6|-3|0) (10|-5|0) h1 v1 j0 size 0.0675 wrap"), std::string::npos) << sLog;
+    for (auto const& r : oRenderer.m_vDrawn)
+    {
+        qCVec3 const vCentre = r.m_oOptions.m_m4Transform.TransformPoint(qCVec3(8.0f, -4.0f, 0.0f));
+        EXPECT_FALSE(r.m_oOptions.m_m4Transform.IsRotationIdentity()) << r.m_sLine;
+        EXPECT_NEAR(vCentre.m_fX, 8.0f, 1e-5f);
+        EXPECT_NEAR(vCentre.m_fY, -4.0f, 1e-5f);
+    }
+    // The picture rectangle outlined in green; the text's, being the whole element, not.
+    std::vector<std::string> vGreen;
+    for (auto const& r : oRenderer.m_vDrawn)
+        if (r.m_oOptions.m_cColor == qColors::Green)
+            vGreen.push_back(r.m_sLine.substr(0, r.m_sLine.find(" c(")));
+    EXPECT_EQ(vGreen, (std::vector<std::string>{"Line (7|-3.5|0) (9|-3.5|0)", "Line (9|-3.5|0) (9|-4.5|0)",
+                                                "Line (9|-4.5|0) (7|-4.5|0)", "Line (7|-4.5|0) (7|-3.5|0)"}))
+        << sLog;
+    rStyle.m_apTextures[qSUIGameButtonState::Standard]._Set(nullptr);
+    oDesc.m_apPictures[qSUIGameButtonState::Standard]._Set(nullptr);
+    rStyle.m_oTextStyle.m_pFont._Set(nullptr);
 }

@@ -152,15 +152,30 @@ void qCUINavigable::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const&
 qCUINavigableZone::~qCUINavigableZone()
 {
     for (qCUINavigable* p : m_vpNavigables)
-    {
-        p->m_pRegisteredIn = nullptr;
-        if (p->m_pNavigableZone == this)
-            p->m_pNavigableZone = nullptr;
-    }
+        _Release(*p);
 }
 
+// The navigable no longer points at this zone, nor calls its handlers.
+void qCUINavigableZone::_Release(qCUINavigable& a_roNavigable)
+{
+    if (a_roNavigable.m_pRegisteredIn == this)
+        a_roNavigable.m_pRegisteredIn = nullptr;
+    if (a_roNavigable.m_pNavigableZone == this)
+        a_roNavigable.m_pNavigableZone = nullptr;
+    qCTCall1<qCUIEvent&> const oHandler(this, &qCUINavigableZone::_OnNavEvent);
+    if (a_roNavigable.m_oOnNavMouseEnter == oHandler)
+        a_roNavigable.m_oOnNavMouseEnter = qCTCall1<qCUIEvent&>();
+    if (a_roNavigable.m_oOnNavClick == oHandler)
+        a_roNavigable.m_oOnNavClick = qCTCall1<qCUIEvent&>();
+}
+
+// Registered once, in one zone: its destructor leaves only the zone it knows.
 void qCUINavigableZone::RegisterNavigable(qCUINavigable& a_roNavigable)
 {
+    if (a_roNavigable.m_pRegisteredIn == this && HasRegisterNavigable(a_roNavigable))
+        return;
+    if (a_roNavigable.m_pRegisteredIn)
+        a_roNavigable.m_pRegisteredIn->UnregisterNavigable(a_roNavigable);
     m_vpNavigables.AddParam(&a_roNavigable);
     a_roNavigable.m_pRegisteredIn = this;
 }
@@ -169,10 +184,7 @@ void qCUINavigableZone::UnregisterNavigable(qCUINavigable& a_roNavigable)
 {
     if (!m_vpNavigables.FindAndRemove(&a_roNavigable))
         return;
-    if (a_roNavigable.m_pRegisteredIn == this)
-        a_roNavigable.m_pRegisteredIn = nullptr;
-    if (a_roNavigable.m_pNavigableZone == this)
-        a_roNavigable.m_pNavigableZone = nullptr;
+    _Release(a_roNavigable);
     if (m_pCurrent == &a_roNavigable)
         m_pCurrent = nullptr;
     for (qCUINavigable* p : m_vpNavigables)
@@ -231,7 +243,8 @@ void qCUINavigableZone::InitNavigables(bool a_bPressOnSelect, qCUINavigable* a_p
     }
     if (m_vpNavigables.GetLength() == 0)
         return;
-    m_pCurrent = a_pFirst ? a_pFirst : m_vpNavigables[0];
+    // One not registered here could go without the zone knowing.
+    m_pCurrent = a_pFirst && HasRegisterNavigable(*a_pFirst) ? a_pFirst : m_vpNavigables[0];
     _Select(*m_pCurrent, true);
 }
 
@@ -253,7 +266,7 @@ void qCUINavigableZone::_Select(qCUINavigable& a_roNavigable, bool a_bSelected)
 
 bool qCUINavigableZone::_SetCurrent(qCUINavigable& a_roNavigable)
 {
-    if (m_pCurrent == &a_roNavigable || !a_roNavigable.IsNavEnabled())
+    if (m_pCurrent == &a_roNavigable || !a_roNavigable.IsNavEnabled() || !HasRegisterNavigable(a_roNavigable))
         return false;
     if (m_pCurrent)
         _Select(*m_pCurrent, false);

@@ -75,7 +75,7 @@ public:
     void SetupAsGrid(unsigned int a_uColumns);             // 0 columns counts as 1
     void SetupAsVerticalList() { SetupAsGrid(1); }
     void SetupAsHorizontalList() { SetupAsGrid(m_vpNavigables.GetLength()); }
-    void InitNavigables(bool a_bPressOnSelect, qCUINavigable* a_pFirst);
+    void InitNavigables(bool a_bPressOnSelect, qCUINavigable* a_pFirst);   // a_pFirst not registered: the first one
     bool CanNavigateUp() const { return m_pCurrent && m_pCurrent->GetUpNeighbour(); }
     bool CanNavigateDown() const { return m_pCurrent && m_pCurrent->GetDownNeighbour(); }
     bool CanNavigateLeft() const { return m_pCurrent && m_pCurrent->GetLeftNeighbour(); }
@@ -84,7 +84,8 @@ public:
     void NavigateDown();
     void NavigateLeft();
     void NavigateRight();
-    bool _SetCurrent(qCUINavigable& a_roNavigable);        // false: already current or not nav-enabled
+    // False: already current, not nav-enabled or not registered here.
+    bool _SetCurrent(qCUINavigable& a_roNavigable);
     qCUINavigable* GetCurrent() const { return m_pCurrent; }
 
     qCUINavigable* m_pCurrent = nullptr;
@@ -96,6 +97,7 @@ private:
     void _NavigateTo(qCUINavigable* a_pTarget);
     void _Select(qCUINavigable& a_roNavigable, bool a_bSelected);
     void _OnNavEvent(qCUIEvent& a_roEvent);
+    void _Release(qCUINavigable& a_roNavigable);
 };
 
 class qCUINavigableDesc : public qC2dElementDesc

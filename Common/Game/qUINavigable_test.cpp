@@ -309,3 +309,93 @@ TEST(qCUINavigableDesc, RoundTripsAndLoadsDataStoredUnderTheOldName)
     ASSERT_TRUE(qUiLoadObject(sOld, oOld, false)) << sOld;
     EXPECT_STREQ(oOld.m_sRightNeighbourName.m_sz, "r");
 }
+
+// The zone's mouse handlers and its list must not outlive the registration:
+// an unregistered navigable never becomes current, a zone gone leaves no
+// handler behind, and registering again (here or in another zone) leaves no
+// second entry that its destruction would miss.
+TEST_F(qCNavigableTest, RegistrationEndsWithTheZoneHandlersAndIsNeverDoubled)
+{
+    qCUIMouseBtnStatus oClick;
+    oClick.m_Left.m_bPressed = true;
+    for (bool const bPressOnSelect : {false, true})
+    {
+        SCOPED_TRACE(bPressOnSelect);
+        qCUINavigable* const a = Add("a");
+        qCUINavigable* const b = Add("b");
+        m_pZone->InitNavigables(bPressOnSelect, a);
+        m_pZone->UnregisterNavigable(*b);
+        EXPECT_FALSE(b->m_oOnNavMouseEnter);
+        EXPECT_FALSE(b->m_oOnNavClick);
+        b->OnMouseOver(qCInt2(0, 0), oClick);
+        EXPECT_EQ(m_pZone->GetCurrent(), a);
+        b->DestroyAndDelete();
+        a->DestroyAndDelete();
+    }
+
+    qCUINavigable* const pTwice = Add("twice");
+    m_pZone->RegisterNavigable(*pTwice);
+    EXPECT_EQ(m_pZone->m_vpNavigables.GetLength(), 1u);
+
+    qCUINavigableZone* const pOther = new qCUINavigableZone;
+    m_pDesktop->AddChild(*pOther);
+    pOther->RegisterNavigable(*pTwice);
+    EXPECT_FALSE(m_pZone->HasRegisterNavigable(*pTwice));
+    pTwice->DestroyAndDelete();
+    EXPECT_EQ(pOther->m_vpNavigables.GetLength(), 0u);
+    EXPECT_EQ(m_pZone->m_vpNavigables.GetLength(), 0u);
+
+    // A navigable outside the zone's tree, moved over after the zone is gone.
+    qCUINavigable* const pOutside = new qCUINavigable;
+    m_pDesktop->AddChild(*pOutside);
+    pOther->RegisterNavigable(*pOutside);
+    pOther->InitNavigables(false, nullptr);
+    pOther->DestroyAndDelete();
+    EXPECT_FALSE(pOutside->m_oOnNavMouseEnter);
+    pOutside->OnMouseOver(qCInt2(0, 0), oClick);
+    pOutside->DestroyAndDelete();
+}
+
+// Files this code did not write: each field a different value, so two fields
+// swapped in the reader fail here.
+TEST(qCUINavigableDesc, HandWrittenNamesLoadUpDownLeftRight)
+{
+    qCUINavigableDesc oFresh;
+    std::string const sFresh = SaveText(oFresh);
+    std::string const sTail = "s|=\ns|=\ns|=\ns|=\n}";
+    size_t const u = sFresh.rfind(sTail);
+    ASSERT_NE(u, std::string::npos) << sFresh;
+    std::string const sFile = sFresh.substr(0, u) + "s|=north\ns|=south\ns|=west\ns|=east\n}\n";
+    qCUINavigableDesc oDesc;
+    ASSERT_TRUE(qUiLoadObject(sFile, oDesc, false)) << sFile;
+    EXPECT_STREQ(oDesc.m_sUpNeighbourName.m_sz, "north");
+    EXPECT_STREQ(oDesc.m_sDownNeighbourName.m_sz, "south");
+    EXPECT_STREQ(oDesc.m_sLeftNeighbourName.m_sz, "west");
+    EXPECT_STREQ(oDesc.m_sRightNeighbourName.m_sz, "east");
+}
+
+// Only a navigable registered in the zone can become its current one: any
+// other could be destroyed without the zone knowing.
+TEST_F(qCNavigableTest, AStrangerNeverBecomesCurrent)
+{
+    qCUINavigable* const a = Add("a");
+    qCUINavigable* const b = Add("b");
+    m_pZone->SetupAsHorizontalList();
+    for (bool const bByInit : {true, false})
+    {
+        SCOPED_TRACE(bByInit);
+        qCUINavigable* const pStranger = new qCUINavigable;
+        m_pDesktop->AddChild(*pStranger);
+        pStranger->m_pRightNeighbour = b;
+        if (bByInit)
+            m_pZone->InitNavigables(false, pStranger);
+        else
+            EXPECT_FALSE(m_pZone->_SetCurrent(*pStranger));
+        EXPECT_EQ(m_pZone->GetCurrent(), a);
+        pStranger->DestroyAndDelete();
+        m_pZone->NavigateRight();
+        EXPECT_EQ(m_pZone->GetCurrent(), b);
+        EXPECT_TRUE(m_pZone->_SetCurrent(*a));
+    }
+    EXPECT_EQ(m_vChanges, (std::vector<std::string>{"b", "a", "b", "a"}));
+}
