@@ -79,6 +79,7 @@ struct SPictureLook
     char const* m_szTexture;
     float m_fU, m_fV, m_fW, m_fH;   // the part of the texture, fractions
     qCColor m_cTint;
+    qCColor m_cFlat;                // the colour it shows, drawn on the flat white texture (gauges)
 };
 
 // The skin is 256 x 344, rows of 43 pixels, cells 196 wide with a 6-pixel border.
@@ -87,15 +88,15 @@ constexpr float SkinV(float a_fPixel) { return a_fPixel / 344.0f; }
 
 // Index: EPictureLook.
 SPictureLook const c_aPictureLooks[PicLookCount] = {
-    {c_szSkin, SkinU(0), SkinV(0), SkinU(196), SkinV(43), qCColor(0.55f, 0.6f, 0.72f, 0.94f)},
-    {c_szFlat, 0, 0, 1, 1, qCColor(0.06f, 0.08f, 0.12f, 0.78f)},
-    {c_szSkin, SkinU(0), SkinV(4 * 43), SkinU(196), SkinV(43), qCColor(1.0f, 1.0f, 1.0f, 1.0f)},
-    {c_szSkin, SkinU(6), SkinV(6 * 43 + 6), SkinU(184), SkinV(31), qCColor(1.0f, 1.0f, 1.0f, 1.0f)},
-    {c_szFlat, 0, 0, 1, 1, qCColor(0.0f, 0.0f, 0.0f, 1.0f)},
-    {c_szFlat, 0, 0, 1, 1, qCColor(1.0f, 1.0f, 1.0f, 1.0f)},
-    {c_szFlat, 0, 0, 1, 1, qCColor(0.9f, 0.2f, 0.25f, 1.0f)},
-    {c_szFlat, 0, 0, 1, 1, qCColor(0.3f, 0.85f, 0.4f, 1.0f)},
-    {c_szFlat, 0, 0, 1, 1, qCColor(1.0f, 1.0f, 1.0f, 0.0f)},
+    {c_szSkin, SkinU(0), SkinV(0), SkinU(196), SkinV(43), qCColor(0.55f, 0.6f, 0.72f, 0.94f), qCColor(0.55f, 0.6f, 0.72f, 0.94f)},
+    {c_szFlat, 0, 0, 1, 1, qCColor(0.06f, 0.08f, 0.12f, 0.78f), qCColor(0.06f, 0.08f, 0.12f, 0.78f)},
+    {c_szSkin, SkinU(0), SkinV(4 * 43), SkinU(196), SkinV(43), qCColor(1.0f, 1.0f, 1.0f, 1.0f), qCColor(0.3f, 0.45f, 0.8f, 1.0f)},
+    {c_szSkin, SkinU(6), SkinV(6 * 43 + 6), SkinU(184), SkinV(31), qCColor(1.0f, 1.0f, 1.0f, 1.0f), qCColor(0.94f, 0.78f, 0.31f, 1.0f)},
+    {c_szFlat, 0, 0, 1, 1, qCColor(0.0f, 0.0f, 0.0f, 1.0f), qCColor(0.0f, 0.0f, 0.0f, 1.0f)},
+    {c_szFlat, 0, 0, 1, 1, qCColor(1.0f, 1.0f, 1.0f, 1.0f), qCColor(1.0f, 1.0f, 1.0f, 1.0f)},
+    {c_szFlat, 0, 0, 1, 1, qCColor(0.9f, 0.2f, 0.25f, 1.0f), qCColor(0.9f, 0.2f, 0.25f, 1.0f)},
+    {c_szFlat, 0, 0, 1, 1, qCColor(0.3f, 0.85f, 0.4f, 1.0f), qCColor(0.3f, 0.85f, 0.4f, 1.0f)},
+    {c_szFlat, 0, 0, 1, 1, qCColor(1.0f, 1.0f, 1.0f, 0.0f), qCColor(1.0f, 1.0f, 1.0f, 0.0f)},
 };
 
 qCResourceRef UiRef(char const* a_szStream, qIMetaClass const* a_pClass)
@@ -242,13 +243,12 @@ qC2dElementDesc* AddWindow(qC2dElementDesc& a_roParent, SWindow const& a_rWindow
         qCUIGaugeDesc* const pGauge = Add<qCUIGaugeDesc>(a_roParent);
         if (pGauge)
         {
-            SPictureLook const& r = PictureLook(a_rWindow.m_iLook);
-            qCColor const aColors[] = {r.m_cTint, qCColor(1.0f, 1.0f, 1.0f, 0.6f), qCColor(0.06f, 0.08f, 0.12f, 0.7f)};
+            // The fill in the look's colour, the secondary value white, over a dark backing.
             for (unsigned int k = 0; k < qCUIGaugeDesc::N; ++k)
-            {
                 pGauge->m_arrTextures[k] = UiRef(c_szFlat, qCTRegisterClass<qCTexture>::MetaClass());
-                pGauge->m_acColors[k] = aColors[k];
-            }
+            pGauge->m_acColors[qEUIGaugeTexture::Back] = PictureLook(PicDark).m_cFlat;
+            pGauge->m_acColors[qEUIGaugeTexture::Primary] = PictureLook(a_rWindow.m_iLook).m_cFlat;
+            pGauge->m_acColors[qEUIGaugeTexture::Secondary] = qCColor(1.0f, 1.0f, 1.0f, 0.6f);
         }
         p = pGauge;
         break;

@@ -521,6 +521,40 @@ TEST_F(qCContentScreensTest, EveryScreenBuildsWithNoResourceMissing)
     EXPECT_EQ(sMissing, "");
 }
 
+// The HUD's bars fill in the colour their look names (the accent's yellow,
+// the potion's green, the fury's red) over a dark backing: drawn with a
+// layer's colour swapped, a full combo gauge shows as a white bar.
+TEST_F(qCContentScreensTest, HudGaugesFillInTheirColourOverADarkBacking)
+{
+    qCGameScene oScene;
+    qC2dWindowDescHolder oHolder;
+    qCResourceRef const oLevel("Ui"_qs, "InGame/BackHudUiDesc.level.ot"_qs, qCTRegisterClass<qCGameStream>::MetaClass());
+    ASSERT_TRUE(oHolder.CreateGameUiFromLevel(oScene, oLevel, *m_pDesktop, m_pDesktop->m_Rect));
+    enum EHue { Yellow, Green, Red };
+    struct
+    {
+        char const* szId;
+        EHue eHue;
+    } const aCases[] = {{"COMBO_GAUGE", Yellow}, {"TIMER_GAUGE", Yellow}, {"POTION_GAUGE", Green}, {"FLAME_GAUGE", Red}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.szId);
+        qCUIGauge const* const pGauge = oHolder.GetWindow()->FindChildByIdentifierRecT<qCUIGauge>(qCTStr<char>(c.szId));
+        ASSERT_NE(pGauge, nullptr);
+        qCColor const& rFill = pGauge->m_acColors[qEUIGaugeTexture::Primary];
+        qCColor const& rBack = pGauge->m_acColors[qEUIGaugeTexture::Back];
+        EXPECT_LT(rBack.m_fR + rBack.m_fG + rBack.m_fB, 0.5f) << "a dark backing";
+        switch (c.eHue)
+        {
+        case Yellow: EXPECT_TRUE(rFill.m_fR > 0.8f && rFill.m_fG > 0.6f && rFill.m_fB < 0.5f); break;
+        case Green: EXPECT_TRUE(rFill.m_fG > 0.7f && rFill.m_fR < 0.5f && rFill.m_fB < 0.5f); break;
+        case Red: EXPECT_TRUE(rFill.m_fR > 0.7f && rFill.m_fG < 0.4f && rFill.m_fB < 0.4f); break;
+        }
+        EXPECT_FALSE(pGauge->m_apTextures[qEUIGaugeTexture::Primary].Get() == nullptr) << "the flat picture, tinted";
+    }
+    oHolder.DestroyGameUi();
+}
+
 // Every text of a screen, English and French, fits the box it is written in,
 // on the smallest and the usual screen: as wide as its text, as high as a line.
 TEST_F(qCContentScreensTest, EveryTextFitsItsBoxInEveryLanguage)
