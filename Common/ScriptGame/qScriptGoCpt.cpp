@@ -35,6 +35,19 @@ bool ScriptGoCptStartsWith(qCTStr<char> const& a_rsText, qCTStr<char> const& a_r
         && qCTStr<char>(a_rsText.m_sz, a_rsPrefix.GetLength()).Equals(a_rsPrefix);
 }
 
+// Truncated toward zero; a value past the int range takes the nearest end and
+// not a number gives 0 (a plain conversion of either is undefined).
+int ScriptGoCptToInt(float a_fValue)
+{
+    if (!(a_fValue == a_fValue))
+        return 0;
+    if (a_fValue >= 2147483648.0f)
+        return 2147483647;
+    if (a_fValue <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(a_fValue);
+}
+
 bool ScriptGoCptContains(qCTStr<char> const& a_rsText, qCTStr<char> const& a_rsPart)
 {
     for (unsigned int u = 0; u + a_rsPart.GetLength() <= a_rsText.GetLength(); ++u)
@@ -346,7 +359,7 @@ bool qCScriptGoCpt::CreateScripParam()
             {
                 qCScriptParameterInt* const pNew = qNewScriptParameter<qCScriptParameterInt>();
                 pNew->m_sName = pOld->m_sName;
-                pNew->m_iValue = static_cast<int>(pOld->m_fValue);
+                pNew->m_iValue = ScriptGoCptToInt(pOld->m_fValue);
                 qISerializer::_DestroyObject(p);
                 m_vpParams[u] = pNew;
                 bChanged = true;
@@ -405,7 +418,7 @@ bool qCScriptGoCpt::CreateParamIfNeeded(qCScriptVar& a_roMember)
         // A parameter of the other numeric kind takes the value in its own type.
         float const fValue = bInt ? static_cast<float>(roValue.GetValue<int>()) : roValue.GetValue<float>();
         if (auto* const pInt = dynamic_cast<qCScriptParameterInt*>(p))
-            pInt->m_iValue = bInt ? roValue.GetValue<int>() : static_cast<int>(fValue);
+            pInt->m_iValue = bInt ? roValue.GetValue<int>() : ScriptGoCptToInt(fValue);
         else if (auto* const pFloat = dynamic_cast<qCScriptParameterFloat*>(p))
             pFloat->m_fValue = fValue;
         return true;
