@@ -9,6 +9,7 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
+#include "Common/Kernel/qMath.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Resource/qTextStream.h"
@@ -33,19 +34,6 @@ bool ScriptGoCptStartsWith(qCTStr<char> const& a_rsText, qCTStr<char> const& a_r
 {
     return a_rsText.GetLength() >= a_rsPrefix.GetLength()
         && qCTStr<char>(a_rsText.m_sz, a_rsPrefix.GetLength()).Equals(a_rsPrefix);
-}
-
-// Truncated toward zero; a value past the int range takes the nearest end and
-// not a number gives 0 (a plain conversion of either is undefined).
-int ScriptGoCptToInt(float a_fValue)
-{
-    if (!(a_fValue == a_fValue))
-        return 0;
-    if (a_fValue >= 2147483648.0f)
-        return 2147483647;
-    if (a_fValue <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(a_fValue);
 }
 
 bool ScriptGoCptContains(qCTStr<char> const& a_rsText, qCTStr<char> const& a_rsPart)
@@ -359,7 +347,7 @@ bool qCScriptGoCpt::CreateScripParam()
             {
                 qCScriptParameterInt* const pNew = qNewScriptParameter<qCScriptParameterInt>();
                 pNew->m_sName = pOld->m_sName;
-                pNew->m_iValue = ScriptGoCptToInt(pOld->m_fValue);
+                pNew->m_iValue = qTruncFloatToIntSaturated(pOld->m_fValue);
                 qISerializer::_DestroyObject(p);
                 m_vpParams[u] = pNew;
                 bChanged = true;
@@ -418,7 +406,7 @@ bool qCScriptGoCpt::CreateParamIfNeeded(qCScriptVar& a_roMember)
         // A parameter of the other numeric kind takes the value in its own type.
         float const fValue = bInt ? static_cast<float>(roValue.GetValue<int>()) : roValue.GetValue<float>();
         if (auto* const pInt = dynamic_cast<qCScriptParameterInt*>(p))
-            pInt->m_iValue = bInt ? roValue.GetValue<int>() : ScriptGoCptToInt(fValue);
+            pInt->m_iValue = bInt ? roValue.GetValue<int>() : qTruncFloatToIntSaturated(fValue);
         else if (auto* const pFloat = dynamic_cast<qCScriptParameterFloat*>(p))
             pFloat->m_fValue = fValue;
         return true;

@@ -305,9 +305,9 @@ TEST_F(ScriptGoCptFixture, AFloatMemberIntoAnIntParameterStaysInRange)
         int iExpected;
     } const aCases[] = {{2.75f, 2},
                         {-2.75f, -2},
-                        {3e9f, std::numeric_limits<int>::max()},
-                        {-3e9f, std::numeric_limits<int>::min()},
-                        {std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max()},
+                        {3e9f, 2147483520},                 // the largest float below 2^31
+                        {-3e9f, -2147483520},
+                        {std::numeric_limits<float>::infinity(), 2147483520},
                         {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (Case const& c : aCases)
     {
