@@ -1,6 +1,10 @@
 // Test help for state stores and the state save: an object kind holding one
-// value whose state record is of one of two classes (or none), chosen per object.
+// value whose state record is of one of two classes (or none), chosen per object,
+// and hand-written object files.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "Common/Engine/qGameScene_testutil.h"
 #include "Common/Engine/qGoStateBuffer.h"
