@@ -1,7 +1,7 @@
 // Mono state stores on a streamed scene: listing and refusals, what a store
 // answers about its objects, the save-game checks and the stored form.
 #include "Common/Engine/qMonoStateStore.h"
-#include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Engine/qStateStore_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
@@ -200,4 +200,34 @@ TEST_F(MonoStateStore, TheStoredFormReadsBackAndOldDataHasNoRestriction)
     ASSERT_TRUE(qTestLoadText(sOld, oOld)) << sOld;
     EXPECT_EQ(oOld.m_vpEntries.GetLength(), 2u);
     EXPECT_EQ(oOld.m_sRestrictToLevel.GetLength(), 0u);
+}
+
+// Files this code did not write, of both minor versions: each field a
+// different value, so two fields swapped in a reader fail here.
+TEST(MonoStateStoreStoredForm, HandWrittenFilesLoadFieldByField)
+{
+    std::string const sEntries = "*Objects=2\n*SingleObject0=C8\n*SingleObject1=C8\n"
+                                 "SingleObject0=C8\n{\ni|=2\ns|=L3:Lamp\n}\nSingleObject1=C8\n{\ni|=2\ns|=L4:Crate\n}\n";
+    struct
+    {
+        char const* m_szVersion;
+        char const* m_szRestriction;                // null: not stored
+        char const* m_szExpected;
+    } const aCases[] = {{"1.1", "s|=L4\n", "L4"}, {"1.0", nullptr, ""}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szVersion);
+        std::string const sFile =
+            StateTestGoFile(std::string("qCMonoStateStoreGo[112478780](") + c.m_szVersion + ")",
+                            {"qCMonoStateStoreGoEntry[112474346](1.0)<[1941868]"}, sEntries, "Keep",
+                            std::string("u|=2\n=&0\n=&1\n") + (c.m_szRestriction ? c.m_szRestriction : ""));
+        qCMonoStateStoreGo oRead;
+        oRead.m_sRestrictToLevel = "stale"_qs;
+        ASSERT_TRUE(qTestLoadText(sFile, oRead)) << sFile;
+        EXPECT_STREQ(oRead.GetGoName().m_sz, "Keep");
+        ASSERT_EQ(oRead.m_vpEntries.GetLength(), 2u);
+        EXPECT_STREQ(oRead.m_vpEntries[0]->m_pTarget.GetTargetName().m_sz, "L3:Lamp");
+        EXPECT_STREQ(oRead.m_vpEntries[1]->m_pTarget.GetTargetName().m_sz, "L4:Crate");
+        EXPECT_STREQ(oRead.m_sRestrictToLevel.m_sz ? oRead.m_sRestrictToLevel.m_sz : "", c.m_szExpected);
+    }
 }

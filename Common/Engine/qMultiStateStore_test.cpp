@@ -239,3 +239,51 @@ TEST_F(MultiStateStore, TheStoredFormReadsBackAndUnevenSnapshotsStayInBounds)
     m_pApply->m_vpStates[0]->Load(vp);
     EXPECT_EQ(m_pApply->m_vpStates[0]->m_oState.m_vpGoStates.GetLength(), 2u);
 }
+
+// Files this code did not write: each field a different value, so two fields
+// swapped in a reader fail here.
+TEST(MultiStateStoreStoredForm, HandWrittenFilesLoadFieldByField)
+{
+    qCMultiStateStoreGo oStore;
+    ASSERT_TRUE(qTestLoadText(StateTestGoFile("qCMultiStateStoreGo[112028715](1.0)", {}, "*Objects=0\n", "Door",
+                                              "s|=Shut\ns|=Wide\n"),
+                              oStore));
+    EXPECT_STREQ(oStore.GetGoName().m_sz, "Door");
+    EXPECT_STREQ(oStore.m_sStateName0.m_sz, "Shut");
+    EXPECT_STREQ(oStore.m_sStateName1.m_sz, "Wide");
+
+    // Three targets and one state of two records: the two vectors differ in length.
+    std::string const sObjects =
+        "*Objects=6\n*SingleObject0=C8\n*SingleObject1=C8\n*SingleObject2=C8\n*SingleObject3=C9\n"
+        "*SingleObject4=C11\n*SingleObject5=C13\n"
+        "SingleObject0=C8\n{\ni|=2\ns|=scene:Red\n}\nSingleObject1=C8\n{\ni|=2\ns|=scene:Green\n}\n"
+        "SingleObject2=C8\n{\ni|=2\ns|=scene:Blue\n}\n"
+        "SingleObject3=C9\n{\nState=C10\n{\nu|=3\n=&4\n=NULL\n=&5\n}\n}\n"
+        "SingleObject4=C11\n{\ni|=17\n}\nSingleObject5=C13\n{\ni|=-5\n}\n";
+    qCMultiStateApplyGo oApply;
+    ASSERT_TRUE(qTestLoadText(StateTestGoFile("qCMultiStateApplyGo[112028825](1.0)",
+                                              {"qCStateApplyTarget[112031141](1.0)<[1941868]",
+                                               "qCStateApplyState[112029823](1.0)<[1941868]",
+                                               "qCGoStateBuffer[112028913](1.0)<[1941868]",
+                                               "qCStateTestStateA[920911](1.0)<[112028224]",
+                                               "qIGoState[112028224](1.0)<[1941868]",
+                                               "qCStateTestStateB[920912](1.0)<[112028224]"},
+                                              sObjects, "Lights", "i|=2\ns|=scene:Door\nu|=3\n=&0\n=&1\n=&2\nu|=1\n=&3\n"),
+                              oApply));
+    EXPECT_STREQ(oApply.GetGoName().m_sz, "Lights");
+    EXPECT_STREQ(oApply.m_oStore.GetTargetName().m_sz, "scene:Door");
+    ASSERT_EQ(oApply.m_vpTargets.GetLength(), 3u);
+    EXPECT_STREQ(oApply.m_vpTargets[0]->m_oTarget.GetTargetName().m_sz, "scene:Red");
+    EXPECT_STREQ(oApply.m_vpTargets[1]->m_oTarget.GetTargetName().m_sz, "scene:Green");
+    EXPECT_STREQ(oApply.m_vpTargets[2]->m_oTarget.GetTargetName().m_sz, "scene:Blue");
+    ASSERT_EQ(oApply.m_vpStates.GetLength(), 1u);
+    qCTVector<qIGoState*> const& rvStates = oApply.m_vpStates[0]->m_oState.m_vpGoStates;
+    ASSERT_EQ(rvStates.GetLength(), 3u);
+    ASSERT_NE(rvStates[0], nullptr);
+    ASSERT_EQ(rvStates[0]->GetClassId(), qCStateTestStateA::c_uClassId);
+    EXPECT_EQ(static_cast<qCStateTestStateA const*>(rvStates[0])->m_iValue, 17);
+    EXPECT_EQ(rvStates[1], nullptr);
+    ASSERT_NE(rvStates[2], nullptr);
+    ASSERT_EQ(rvStates[2]->GetClassId(), qCStateTestStateB::c_uClassId);
+    EXPECT_EQ(static_cast<qCStateTestStateB const*>(rvStates[2])->m_iValue, -5);
+}

@@ -76,14 +76,39 @@ qCPhysicEngine::~qCPhysicEngine()
     SetPartitioning(nullptr);
 }
 
+template <class F>
+void qCPhysicEngine::_ForEachAgentHolder(F const& a_fVisit)
+{
+    for (qCDynamicSphere* p : m_vpDynamicSpheres)
+        a_fVisit(*p);
+    for (qCStaticSphere* p : m_vpStaticSpheres)
+        a_fVisit(*p);
+    for (qCStaticOBox* p : m_vpBoxes)
+        a_fVisit(*p);
+    for (qCStaticOCylinder* p : m_vpCylinders)
+        a_fVisit(*p);
+}
+
 void qCPhysicEngine::SetPartitioning(qIPartitioning* a_pPartitioning)
 {
+    // Registered objects move with the engine: an agent left in the previous
+    // partitioning would still name its object there (and be destroyed later
+    // through the wrong one), and the new one would never meet the object.
+    bool const bMove = a_pPartitioning != m_pPartitioning;
+    if (bMove)
+        _ForEachAgentHolder([this](qIPhysicalObject& a_ro) {
+            if (a_ro.m_pAgent && m_pPartitioning)
+                m_pPartitioning->DestroyAgent(*a_ro.m_pAgent);
+            a_ro.m_pAgent = nullptr;
+        });
     if (m_pTraverser && m_pPartitioning)
         m_pPartitioning->DestroyTraverser(*m_pTraverser);
     m_pTraverser = nullptr;
     m_pPartitioning = a_pPartitioning;
     if (m_pPartitioning)
         m_pTraverser = m_pPartitioning->CreateTraverser();
+    if (bMove)
+        _ForEachAgentHolder([this](qIPhysicalObject& a_ro) { _CreateAgent(a_ro); });
 }
 
 // ---------------------------------------------------------------- registering
@@ -91,6 +116,11 @@ void qCPhysicEngine::SetPartitioning(qIPartitioning* a_pPartitioning)
 void qCPhysicEngine::_Register(qIPhysicalObject& a_ro)
 {
     a_ro.m_pEngine = this;
+    _CreateAgent(a_ro);
+}
+
+void qCPhysicEngine::_CreateAgent(qIPhysicalObject& a_ro)
+{
     if (!m_pPartitioning)
         return;
     qIPartitioningAgent* const pAgent = m_pPartitioning->CreateAgent(static_cast<unsigned int>(a_ro.m_iAgentKind), nullptr);
@@ -242,7 +272,12 @@ void qCPhysicEngine::_UpdateDynSphere(qSTime const& a_rt, qCDynamicSphere& a_roS
     {
         float fSpeed = a_roSphere.m_vVelocity.GetNorm();
         if (!std::isfinite(fSpeed))
+        {
+            // A velocity that is not a number (or overflows) would make the
+            // position one for good: the sphere stops where it is instead.
+            a_roSphere.m_vVelocity = qCVec3::Null;
             fSpeed = 0.0f;
+        }
         fSpeed = std::min(fSpeed, 100.0f);
         float fStep;
         if (fTravel > fRemaining * fSpeed)

@@ -78,7 +78,8 @@ public:
     virtual void Stop(qSTime const&) { m_bRunning = false; }
     virtual void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
 
-    // Set it before registering: objects keep the agents they had.
+    // Registered objects move their agents into the new partitioning (none
+    // without one). Ray-cast agents stay where they were made.
     void SetPartitioning(qIPartitioning* a_pPartitioning);
     qIPartitioning* GetPartitioning() const { return m_pPartitioning; }
 
@@ -129,6 +130,9 @@ public:
 
 private:
     void _Register(qIPhysicalObject& a_ro);
+    void _CreateAgent(qIPhysicalObject& a_ro);          // bound, bounds set, active when enabled
+    template <class F>
+    void _ForEachAgentHolder(F const& a_fVisit);        // every registered object that may hold an agent
     void _Unregister(qIPhysicalObject& a_ro);
     void _Contacts(qCDynamicSphere& a_roSphere, qSTime const& a_rt);
     static void _VisitNearby(qIPartitioningTraverser& a_roTraverser, qIPartitioningAgent& a_roAgent);

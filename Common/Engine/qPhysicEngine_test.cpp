@@ -562,3 +562,70 @@ TEST(qCPhysicEngine, DebugDrawingFollowsTheSwitches)
     oEngine.DebugDraw(oRenderer, oInfo);
     EXPECT_EQ(oRenderer.Log(), "");
 }
+
+TEST(qCPhysicEngine, ChangingThePartitioningMovesTheRegisteredObjects)
+{
+    auto pFirst = std::make_unique<qCQuadTree3>(qSPhysicAgentKind::Count);
+    qCQuadTree3 oSecond(qSPhysicAgentKind::Count);
+    qCPhysicEngine oEngine;
+    oEngine.SetPartitioning(pFirst.get());
+    qCDynamicSphere oSphere;
+    oSphere.m_fGravityFactor = 0.0f;
+    oSphere.m_fSleepThreshold = -3.0f;
+    oSphere.SetOwner(&oSphere);
+    qCStaticSphere oTouched;
+    oTouched.m_vCentre = qCVec3(0.0f, 0.0f, 0.5f);
+    qCStaticOBox oDisabled = PhysicTestBox(qCVec3(0.5f, 0.0f, 0.0f), qCVec3(0.2f));
+    oDisabled.SetEnabled(false);
+    ASSERT_TRUE(oEngine.RegisterObject(oSphere));
+    oEngine.RegisterObject(oTouched);
+    oEngine.RegisterObject(oDisabled);
+    ASSERT_EQ(pFirst->GetAgentCount(), 3u);
+    // Into another partitioning, out of any, and back: the contacts stay the same each time.
+    struct
+    {
+        qIPartitioning* m_pPartitioning;
+        unsigned int m_uFirst, m_uSecond;
+    } const aSteps[] = {{&oSecond, 0, 3}, {nullptr, 0, 0}, {pFirst.get(), 3, 0}};
+    for (auto const& c : aSteps)
+    {
+        oEngine.SetPartitioning(c.m_pPartitioning);
+        EXPECT_EQ(pFirst->GetAgentCount(), c.m_uFirst);
+        EXPECT_EQ(oSecond.GetAgentCount(), c.m_uSecond);
+        EXPECT_EQ(oSphere.m_pAgent != nullptr, c.m_pPartitioning != nullptr);
+        oSphere.m_bCollided = oTouched.m_bCollided = false;
+        oEngine.Update(PhysicTestTime(0.01f));
+        EXPECT_TRUE(oSphere.m_bCollided) << c.m_uSecond;
+        EXPECT_TRUE(oTouched.m_bCollided) << c.m_uSecond;
+        EXPECT_FALSE(oDisabled.m_bCollided) << c.m_uSecond;
+    }
+    // Nothing of the engine's stays behind in a partitioning it left.
+    oEngine.SetPartitioning(&oSecond);
+    oEngine.UnregisterObject(oTouched);
+    oEngine.UnregisterObject(oDisabled);
+    oEngine.UnregisterObject(oSphere);
+    EXPECT_EQ(oSecond.GetAgentCount(), 0u);
+    EXPECT_EQ(pFirst->GetAgentCount(), 0u);
+}
+
+TEST(qCPhysicEngine, AVelocityThatIsNotANumberStopsTheSphereWhereItIs)
+{
+    for (float const f : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f})
+    {
+        qCPhysicEngine oEngine;
+        qCDynamicSphere oSphere;
+        oSphere.m_fGravityFactor = 0.0f;
+        oSphere.m_fSleepThreshold = -3.0f;
+        oSphere.m_vPosition = qCVec3(1.0f, 2.0f, 3.0f);
+        oSphere.m_vVelocity = qCVec3(f, f, 0.0f);
+        ASSERT_TRUE(oEngine.RegisterObject(oSphere));
+        oEngine.Update(PhysicTestTime(0.1f));
+        EXPECT_EQ(oSphere.m_vPosition, qCVec3(1.0f, 2.0f, 3.0f)) << f;
+        EXPECT_EQ(oSphere.m_vVelocity, qCVec3::Null) << f;
+        // A later good velocity moves it again.
+        oSphere.SetSpeed(qCVec3(1.0f, 0.0f, 0.0f));
+        oEngine.Update(PhysicTestTime(0.1f));
+        EXPECT_GT(oSphere.m_vPosition.m_fX, 1.05f) << f;
+        EXPECT_TRUE(std::isfinite(oSphere.m_vPosition.m_fX)) << f;
+    }
+}

@@ -229,6 +229,83 @@ TEST(qIPhysicalObject, EachStoredClassRoundTripsInTextAndBinary)
     EXPECT_EQ(sEmitter.find("qIPhysicalObject"), std::string::npos) << sEmitter;
 }
 
+// Files this code did not write: each field a different value, so two
+// fields swapped in a reader fail here.
+TEST(qIPhysicalObject, HandWrittenFilesLoadFieldByField)
+{
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const sPhysicalClasses = "*Class1=qIPhysicalObject[5901](1.2)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n";
+    // Bounce, adhesion, enabled, colour, flags.
+    std::string const sPart = "f|=0.125\nf|=0.625\nb|=0\nf|=0.5\nf|=0.25\nf|=0.75\nf|=0.375\nu|=77\n";
+    auto ExpectPart = [](qIPhysicalObject const& a_ro) {
+        EXPECT_EQ(a_ro.m_oSurface.m_fBounce, 0.125f);
+        EXPECT_EQ(a_ro.m_oSurface.m_fAdhesion, 0.625f);
+        EXPECT_FALSE(a_ro.m_bEnabled);
+        EXPECT_EQ(a_ro.m_cDebugColor, qCColor(0.5f, 0.25f, 0.75f, 0.375f));
+        EXPECT_EQ(a_ro.m_uFlags, 77u);
+    };
+    std::string sMatrix;
+    for (int i = 1; i <= 16; ++i)
+        sMatrix += "f|=" + std::to_string(i) + "\n";
+    auto ExpectMatrix = [](qCMatrix4 const& a_m) {
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(a_m.m_af[i / 4][i % 4], static_cast<float>(i + 1)) << i;
+    };
+
+    qCStaticSphere oSphere;
+    ASSERT_TRUE(PhysicalObjectLoadText(oSphere, sHead + "*Classes=4\n*Class0=qCStaticSphere[5895](1.0)<[6065]\n"
+                                                "*Class1=qIStaticObject[6065](1.2)<[5901]\n"
+                                                "*Class2=qIPhysicalObject[5901](1.2)<[1941868]\n"
+                                                "*Class3=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n" +
+                                                sPart + "f|=1\nf|=2\nf|=3\nf|=4.5\n}\n"));
+    ExpectPart(oSphere);
+    EXPECT_EQ(oSphere.m_vCentre, qCVec3(1, 2, 3));
+    EXPECT_EQ(oSphere.m_fRadius, 4.5f);
+
+    qCStaticOBox oBox;
+    ASSERT_TRUE(PhysicalObjectLoadText(oBox, sHead + "*Classes=3\n*Class0=qCStaticOBox[5892](1.1)<[5901]\n" + sPhysicalClasses +
+                                             "*Objects=0\nObject=C0\n{\n" + sPart + sMatrix +
+                                             "f|=-1\nf|=-2\nf|=-3\nf|=4\nf|=5\nf|=6\n}\n"));
+    ExpectPart(oBox);
+    ExpectMatrix(oBox.m_mTransform);
+    EXPECT_EQ(oBox.m_oLocalBounds, qCBox3(qCVec3(-1, -2, -3), qCVec3(4, 5, 6)));
+
+    qCStaticOCylinder oCylinder;
+    ASSERT_TRUE(PhysicalObjectLoadText(oCylinder, sHead + "*Classes=3\n*Class0=qCStaticOCylinder[5893](1.0)<[5901]\n" +
+                                                  sPhysicalClasses + "*Objects=0\nObject=C0\n{\n" + sPart + sMatrix +
+                                                  "f|=2.5\nf|=3.5\nf|=-1.5\n}\n"));
+    ExpectPart(oCylinder);
+    ExpectMatrix(oCylinder.m_mTransform);
+    EXPECT_EQ(oCylinder.m_fRadius, 2.5f);
+    EXPECT_EQ(oCylinder.m_fTop, 3.5f);
+    EXPECT_EQ(oCylinder.m_fBottom, -1.5f);
+
+    qCGrindBar oBar;
+    ASSERT_TRUE(PhysicalObjectLoadText(oBar, sHead + "*Classes=3\n*Class0=qCGrindBar[5897](1.0)<[5901]\n" + sPhysicalClasses +
+                                             "*Objects=0\nObject=C0\n{\ni|=-7\nu|=2\nf|=0\nf|=1\nf|=2\nf|=3\nf|=4\nf|=5\nb|=0\n}\n"));
+    EXPECT_EQ(oBar.m_iValue, -7);
+    ASSERT_EQ(oBar.m_oLine.m_vPoints.GetLength(), 2u);
+    EXPECT_EQ(oBar.m_oLine.m_vPoints[1], qCVec3(3, 4, 5));
+    EXPECT_FALSE(oBar.m_bValue);
+    EXPECT_EQ(oBar.m_oBounds, qCBox3(qCVec3(0, 1, 2), qCVec3(3, 4, 5)));
+
+    qCDynamicSphere oDynamic;
+    ASSERT_TRUE(PhysicalObjectLoadText(oDynamic, sHead + "*Classes=3\n*Class0=qCDynamicSphere[5891](1.2)<[5901]\n" +
+                                                 sPhysicalClasses + "*Objects=0\nObject=C0\n{\n" + sPart +
+                                                 "f|=7\nf|=8\nf|=9\nf|=0.875\n}\n"));
+    ExpectPart(oDynamic);
+    EXPECT_EQ(oDynamic.m_vPosition, qCVec3(7, 8, 9));
+    EXPECT_EQ(oDynamic.m_fRadius, 0.875f);
+
+    qCPhysicEmitter oEmitter;
+    ASSERT_TRUE(PhysicalObjectLoadText(oEmitter, sHead + "*Classes=2\n*Class0=qCPhysicEmitter[5900](1.2)<[1941868]\n"
+                                                 "*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n"
+                                                 "f|=5.5\nf|=0.25\nu|=9\n}\n"));
+    EXPECT_EQ(oEmitter.m_fLifetime, 5.5f);
+    EXPECT_EQ(oEmitter.m_fSphereRadius, 0.25f);
+    EXPECT_EQ(oEmitter.m_uCount, 9u);
+}
+
 TEST(qCDynamicSphere, StoredFormsFollowTheContentSwitchesAndMinors)
 {
     qCDynamicSphere oSphere;

@@ -49,6 +49,31 @@ unsigned long StateSaveOffset(T const& a_roSample, void const* a_pMember)
 }
 
 bool StateSaveIsVoid(qIMetaClass const* a_pType) { return !a_pType || a_pType->GetId() == 2; }
+
+// An entry for each named store of the list that has none. An entry already
+// bearing the store's name covers it too: namesake stores in two levels would
+// otherwise add one more entry, resolving to the first of them, on every save.
+template <class TStore, class TEntry>
+void StateSaveAddEntries(qCTNodeList<TStore, 0> const& a_rlStores, qCTVector<TEntry*>& a_rvpEntries,
+                         qCStateSave* a_pParent)
+{
+    for (TStore* p = a_rlStores.GetFirst(); !a_rlStores.IsEnd(p); p = p->qCTNodeListNode<TStore, 0>::GetNext())
+    {
+        if (!p->GetGoName().GetLength())
+            continue;
+        qCTString<char> sName("scene:"_qs);
+        sName._AddStr(p->GetGoName());
+        bool bCovered = false;
+        for (unsigned int u = 0; !bCovered && u < a_rvpEntries.GetLength(); ++u)
+            bCovered = a_rvpEntries[u]->GetStore() == p || a_rvpEntries[u]->m_oStore.GetTargetName().Equals(sName);
+        if (bCovered)
+            continue;
+        TEntry* const pEntry = qCTRegisterClass<TEntry>::ms_pMetaClass->template CreateObjectPtrT<TEntry>();
+        pEntry->SetParent(a_pParent);
+        a_rvpEntries.AddParam(pEntry);
+        pEntry->m_oStore.SetTargetName(sName);
+    }
+}
 } // namespace
 
 // -------------------------------------------------------------- multi entry
@@ -324,38 +349,8 @@ void qCStateSave::SynchroEntriesWithScene()
 {
     if (!m_pScene)
         return;
-    qCTNodeList<qCMultiStateStoreGo, 0> const& rlMulti = m_pScene->GetMultiStores();
-    for (qCMultiStateStoreGo* p = rlMulti.GetFirst(); !rlMulti.IsEnd(p); p = p->qCTNodeListNode<qCMultiStateStoreGo, 0>::GetNext())
-    {
-        bool bCovered = !p->GetGoName().GetLength();
-        for (unsigned int u = 0; !bCovered && u < m_vpMultiEntries.GetLength(); ++u)
-            bCovered = m_vpMultiEntries[u]->GetStore() == p;
-        if (bCovered)
-            continue;
-        qCMultiStateSaveEntry* const pEntry =
-            qCTRegisterClass<qCMultiStateSaveEntry>::ms_pMetaClass->CreateObjectPtrT<qCMultiStateSaveEntry>();
-        pEntry->SetParent(this);
-        m_vpMultiEntries.AddParam(pEntry);
-        qCTString<char> sName("scene:"_qs);
-        sName._AddStr(p->GetGoName());
-        pEntry->m_oStore.SetTargetName(sName);
-    }
-    qCTNodeList<qCMonoStateStoreGo, 0> const& rlMono = m_pScene->GetMonoStores();
-    for (qCMonoStateStoreGo* p = rlMono.GetFirst(); !rlMono.IsEnd(p); p = p->qCTNodeListNode<qCMonoStateStoreGo, 0>::GetNext())
-    {
-        bool bCovered = !p->GetGoName().GetLength();
-        for (unsigned int u = 0; !bCovered && u < m_vpMonoEntries.GetLength(); ++u)
-            bCovered = m_vpMonoEntries[u]->GetStore() == p;
-        if (bCovered)
-            continue;
-        qCMonoStateSaveEntry* const pEntry =
-            qCTRegisterClass<qCMonoStateSaveEntry>::ms_pMetaClass->CreateObjectPtrT<qCMonoStateSaveEntry>();
-        pEntry->SetParent(this);
-        m_vpMonoEntries.AddParam(pEntry);
-        qCTString<char> sName("scene:"_qs);
-        sName._AddStr(p->GetGoName());
-        pEntry->m_oStore.SetTargetName(sName);
-    }
+    StateSaveAddEntries(m_pScene->GetMultiStores(), m_vpMultiEntries, this);
+    StateSaveAddEntries(m_pScene->GetMonoStores(), m_vpMonoEntries, this);
 }
 
 void qCStateSave::SynchroValuesFromScene(qCTStr<char> const& a_rsLevel)

@@ -227,6 +227,92 @@ TEST_F(StateSave, TheStoredFormKeepsRecordsAndRefusesOtherClasses)
     EXPECT_EQ(oBad.m_vpMonoEntries.GetLength() + oBad.m_vpMultiEntries.GetLength(), 0u);
 }
 
+// A file this code did not write: each field a different value, so two
+// fields swapped in a reader fail here.
+TEST(StateSaveStoredForm, AHandWrittenSaveLoadsFieldByField)
+{
+    std::string const sFile = R"(//QPROJECT qCTextSaver
+//V1.12
+//FLAGS=0
+*Classes=7
+*Class0=qCStateSave[112052840](1.0)<[1941868]
+*Class1=qISerializable[1941868](1.0)
+*Class2=qCMultiStateSaveEntry[112055925](1.0)<[1941868]
+*Class3=qCMonoStateSaveEntry[112484232](1.0)<[1941868]
+*Class4=qCMonoStateSaveEntryItem[112486287](1.0)<[1941868]
+*Class5=qCStateTestStateB[920912](1.0)<[112028224]
+*Class6=qIGoState[112028224](1.0)<[1941868]
+*Objects=6
+*SingleObject0=C2
+*SingleObject1=C2
+*SingleObject2=C3
+*SingleObject3=C4
+*SingleObject4=C4
+*SingleObject5=C5
+SingleObject0=C2
+{
+i|=2
+s|=scene:Lever
+u|=7
+}
+SingleObject1=C2
+{
+i|=2
+s|=scene:Gate
+u|=3
+}
+SingleObject2=C3
+{
+i|=2
+s|=scene:Keep
+u|=2
+=&3
+=&4
+}
+SingleObject3=C4
+{
+i|=2
+s|=L4:Chest
+=NULL
+}
+SingleObject4=C4
+{
+i|=2
+s|=L5:Torch
+=&5
+}
+SingleObject5=C5
+{
+i|=-41
+}
+Object=C0
+{
+u|=2
+=&0
+=&1
+u|=1
+=&2
+}
+)";
+    qCStateSave oRead;
+    ASSERT_TRUE(qTestLoadText(sFile, oRead));
+    ASSERT_EQ(oRead.m_vpMultiEntries.GetLength(), 2u);
+    ASSERT_EQ(oRead.m_vpMonoEntries.GetLength(), 1u);
+    EXPECT_STREQ(oRead.m_vpMultiEntries[0]->m_oStore.GetTargetName().m_sz, "scene:Lever");
+    EXPECT_EQ(oRead.m_vpMultiEntries[0]->m_uSavedState, 7u);
+    EXPECT_STREQ(oRead.m_vpMultiEntries[1]->m_oStore.GetTargetName().m_sz, "scene:Gate");
+    EXPECT_EQ(oRead.m_vpMultiEntries[1]->m_uSavedState, 3u);
+    qCMonoStateSaveEntry const& roMono = *oRead.m_vpMonoEntries[0];
+    EXPECT_STREQ(roMono.m_oStore.GetTargetName().m_sz, "scene:Keep");
+    ASSERT_EQ(roMono.m_vpItems.GetLength(), 2u);
+    EXPECT_STREQ(roMono.m_vpItems[0]->m_oTarget.GetTargetName().m_sz, "L4:Chest");
+    EXPECT_EQ(roMono.m_vpItems[0]->m_pState, nullptr);
+    EXPECT_STREQ(roMono.m_vpItems[1]->m_oTarget.GetTargetName().m_sz, "L5:Torch");
+    ASSERT_NE(roMono.m_vpItems[1]->m_pState, nullptr);
+    ASSERT_EQ(roMono.m_vpItems[1]->m_pState->GetClassId(), qCStateTestStateB::c_uClassId);
+    EXPECT_EQ(static_cast<qCStateTestStateB const*>(roMono.m_vpItems[1]->m_pState)->m_iValue, -41);
+}
+
 TEST_F(StateSave, AReloadedSaveBringsBackEveryRecordedValue)
 {
     ASSERT_TRUE(m_pMono->AddGo(*Go("L1:A")) && m_pMono->AddGo(*Go("L1:B")) && m_pMono->AddGo(*Go("L1:V")));
@@ -311,4 +397,20 @@ TEST(StateStoreRegistrations, ClassesLabelsVersionsAndMemberIds)
             EXPECT_STREQ(qIGameObject::GetMetaClassCategory(*pClass).m_sLabel.m_sz, "Script & structure") << r.m_szName;
         }
     }
+}
+
+TEST_F(StateSave, NamesakeStoresInTwoLevelsShareOneEntry)
+{
+    // Each save refreshes the entries: a second store of the same name must not add one every time.
+    qCGameLevel oMore;
+    StateTestAddOf<qCMultiStateStoreGo>(oMore, "Multi");
+    StateTestAddOf<qCMonoStateStoreGo>(oMore, "Mono");
+    m_oScene.AddLevel(oMore, true);
+    for (int i = 0; i < 3; ++i)
+        States().SynchroEntriesWithScene();
+    ASSERT_EQ(States().m_vpMultiEntries.GetLength(), 1u);
+    ASSERT_EQ(States().m_vpMonoEntries.GetLength(), 1u);
+    EXPECT_EQ(ShortName(*States().m_vpMultiEntries[0]), "scene:Multi");
+    EXPECT_EQ(ShortName(Mono()), "scene:Mono: 0/0 entries saved");
+    m_oScene.RemoveLevel(oMore);
 }

@@ -1,6 +1,10 @@
 // Test help for state stores and the state save: an object kind holding one
-// value whose state record is of one of two classes (or none), chosen per object.
+// value whose state record is of one of two classes (or none), chosen per object,
+// and hand-written object files.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "Common/Engine/qGameScene_testutil.h"
 #include "Common/Engine/qGoStateBuffer.h"
@@ -105,4 +109,24 @@ inline void StateTestWriteLevel(qCSceneTestArchive& a_roArchive, std::string con
         oLinks.m_vDependencies.Add().m_oRef = SceneTestRef(s);
     std::string const sPath = a_roArchive.m_oTree / ("Levels/" + a_sName + ".level.ot");
     ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>(sPath.c_str()), false, &oId, &oLinks));
+}
+
+// A text file of one immaterial game object written by hand: its class
+// (Class0, "name[id](version)"), the game-object classes (Class1 to Class7),
+// further classes from Class8 on, the single objects' table and bodies, and
+// the object's own fields after a game-object part that names it.
+inline std::string StateTestGoFile(std::string const& a_sClass, std::vector<std::string> const& a_vsMoreClasses,
+                                   std::string const& a_sSingleObjects, std::string const& a_sName,
+                                   std::string const& a_sFields)
+{
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(8 + a_vsMoreClasses.size()) +
+                    "\n*Class0=" + a_sClass + "<[5488623]\n"
+                    "*Class1=qIImmaterialGo[5488623](1.0)<[6034]\n*Class2=qCGameObject[6034](1.11)<[6033]\n"
+                    "*Class3=qIGameObject[6033](1.0)<[45427]\n*Class4=qIGameComposite[45427](1.0)<[45428]\n"
+                    "*Class5=qIGameAtom[45428](1.1)<[836570]\n*Class6=qISynchronizable[836570](1.1)<[1941868]\n"
+                    "*Class7=qISerializable[1941868](1.0)\n";
+    for (size_t u = 0; u < a_vsMoreClasses.size(); ++u)
+        s += "*Class" + std::to_string(8 + u) + "=" + a_vsMoreClasses[u] + "\n";
+    return s + a_sSingleObjects + "Object=C0\n{\nb|SyncAllowed=0\ns|=" + a_sName +
+           "\ns|=\nb|=0\nb|=1\nb|=1\nb|=0\nu|=0\nu|=0\nb|=0\n" + a_sFields + "}\n";
 }

@@ -125,3 +125,19 @@ TEST_F(GlobalScriptFixture, TheObjectRoundTripsWithItsComponent)
         EXPECT_TRUE(oLoaded.m_oScript.m_rrScript == m_oGlobal.m_oScript.m_rrScript);
     }
 }
+
+// A file this code did not write: each field a different value, so the
+// function and the target swapped in the reader fail here.
+TEST(qCGlobalScriptCall, AHandWrittenFileLoadsFieldByField)
+{
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                              "*Class0=qCGlobalScriptCall[8237](1.0)<[8235]\n*Class1=qIGameCall[8235](1.1)<[8230]\n"
+                              "*Class2=qISerializableCall0[8230](1.1)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                              "*Objects=0\nObject=C0\n{\nb|=0\nf|=1.5\ns|=Open\ni|=2\ns|=level:Gate\n}\n";
+    qCGlobalScriptCall oLoaded;
+    ASSERT_TRUE(qTestLoadText(sFile, oLoaded)) << sFile;
+    EXPECT_FALSE(oLoaded.m_bEnable);
+    EXPECT_EQ(oLoaded.m_fDelay, 1.5f);
+    EXPECT_STREQ(oLoaded.m_oDelegate.m_sFunction.m_sz, "Open");
+    EXPECT_STREQ(oLoaded.m_oDelegate.m_pGo.GetTargetName().m_sz, "level:Gate");
+}

@@ -82,6 +82,33 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
     EXPECT_TRUE(qIGameObject::GetMetaClassCategory(*Class(38854940)) == qGameObjectMetaClassCategory::Code());
     EXPECT_STREQ(Class(38854940)->FindMethod(43170574, false)->GetLabel().m_sz, "Enable or disable script");
     EXPECT_STREQ(Class(22016539)->FindField(43170637, false)->GetLabel().m_sz, "Initially enabled");
+    EXPECT_STREQ(Class(8338)->FindField(8360, false)->GetLabel().m_sz, "Global script");
+    EXPECT_STREQ(Class(8338)->FindField(8361, false)->GetLabel().m_sz, "Function");
+    // Script method arguments: names and the labels an editor shows (null: the name's own).
+    struct Argument
+    {
+        unsigned int uClass, uMethod, uIndex;
+        char const* szName;
+        char const* szLabel;
+    } const aArguments[] = {
+        {22016539, 41446129, 0, "name", nullptr},
+        {38854940, 43170574, 0, "Enabled", nullptr},
+        {38854940, 43626423, 0, "VariableName", "Name of the integer value"},
+        {38854940, 43626423, 1, "Value", nullptr},
+        {38854940, 43626424, 0, "VariableName", "Name of the integer value"},
+    };
+    for (Argument const& a : aArguments)
+    {
+        qIMetaMethod const* const pMethod = Class(a.uClass)->FindMethod(a.uMethod, false);
+        ASSERT_NE(pMethod, nullptr) << a.uMethod;
+        ASSERT_LT(a.uIndex, pMethod->GetArgumentsCount()) << a.uMethod;
+        qCMetaArgument const& ro = *pMethod->m_vpArguments[a.uIndex];
+        EXPECT_STREQ(ro.m_sName.m_sz, a.szName) << a.uMethod;
+        if (a.szLabel)
+        {
+            EXPECT_STREQ(ro.GetLabel().m_sz, a.szLabel) << a.uMethod;
+        }
+    }
     EXPECT_STREQ(Class(941)->FindField(945, false)->GetLabel().m_sz, "Display bounding box");
     EXPECT_STREQ(Class(941)->FindField(946, false)->GetLabel().m_sz, "Display bounding sphere");
 

@@ -9,6 +9,7 @@
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
+#include "Common/Kernel/qMath.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Resource/qTextStream.h"
@@ -346,7 +347,7 @@ bool qCScriptGoCpt::CreateScripParam()
             {
                 qCScriptParameterInt* const pNew = qNewScriptParameter<qCScriptParameterInt>();
                 pNew->m_sName = pOld->m_sName;
-                pNew->m_iValue = static_cast<int>(pOld->m_fValue);
+                pNew->m_iValue = qTruncFloatToIntSaturated(pOld->m_fValue);
                 qISerializer::_DestroyObject(p);
                 m_vpParams[u] = pNew;
                 bChanged = true;
@@ -405,7 +406,7 @@ bool qCScriptGoCpt::CreateParamIfNeeded(qCScriptVar& a_roMember)
         // A parameter of the other numeric kind takes the value in its own type.
         float const fValue = bInt ? static_cast<float>(roValue.GetValue<int>()) : roValue.GetValue<float>();
         if (auto* const pInt = dynamic_cast<qCScriptParameterInt*>(p))
-            pInt->m_iValue = bInt ? roValue.GetValue<int>() : static_cast<int>(fValue);
+            pInt->m_iValue = bInt ? roValue.GetValue<int>() : qTruncFloatToIntSaturated(fValue);
         else if (auto* const pFloat = dynamic_cast<qCScriptParameterFloat*>(p))
             pFloat->m_fValue = fValue;
         return true;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/ScriptGame/qScriptGameTest_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -293,6 +295,32 @@ TEST_F(ScriptGoCptFixture, CreateParamIfNeededAnswers)
     }
 }
 
+// A float member copied into an int parameter truncates toward zero and
+// keeps to the int range.
+TEST_F(ScriptGoCptFixture, AFloatMemberIntoAnIntParameterStaysInRange)
+{
+    struct Case
+    {
+        float fMember;
+        int iExpected;
+    } const aCases[] = {{2.75f, 2},
+                        {-2.75f, -2},
+                        {3e9f, 2147483520},                 // the largest float below 2^31
+                        {-3e9f, -2147483520},
+                        {std::numeric_limits<float>::infinity(), 2147483520},
+                        {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (Case const& c : aCases)
+    {
+        m_oCpt.ClearParams();
+        AddParam<qCScriptParameterInt>("m", false).m_iValue = 9;
+        qCScriptVar oMember;
+        oMember.m_sName = "m"_qs;
+        oMember.m_oValue = qCScriptTestHook::Value(c.fMember);
+        EXPECT_TRUE(m_oCpt.CreateParamIfNeeded(oMember)) << c.fMember;
+        EXPECT_EQ(dynamic_cast<qCScriptParameterInt&>(*m_oCpt.m_vpParams[0]).m_iValue, c.iExpected) << c.fMember;
+    }
+}
+
 TEST(qCScriptGoCpt, StoredFormAtEachMinorVersion)
 {
     qCScriptGoCpt oSource;
@@ -343,4 +371,36 @@ TEST(qCScriptGoCpt, StoredFormAtEachMinorVersion)
     std::string const sForeign = qTestReplace(sText, "qCScriptParameterInt[67898246]", "qCScriptContext[5905]");
     qCScriptGoCpt oForeign;
     EXPECT_FALSE(qTestLoadText(sForeign, oForeign));
+}
+
+// A file this code did not write: each field a different value, so two
+// fields swapped in a reader fail here.
+TEST(qCScriptGoCpt, AHandWrittenFileLoadsFieldByField)
+{
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=8\n"
+                              "*Class0=qCScriptGoCpt[22016539](1.3)<[3845428]\n*Class1=qCGoComponent[3845428](1.3)<[45428]\n"
+                              "*Class2=qIGameAtom[45428](1.1)<[836570]\n*Class3=qISynchronizable[836570](1.1)<[1941868]\n"
+                              "*Class4=qISerializable[1941868](1.0)\n*Class5=qCScriptParameterInt[67898246](1.0)<[67898052]\n"
+                              "*Class6=qIScriptParameter[67898052](1.0)<[1941868]\n"
+                              "*Class7=qCScriptParameterString[67899993](1.0)<[67898052]\n"
+                              "*Objects=2\n*SingleObject0=C5\n*SingleObject1=C7\n"
+                              "SingleObject0=C5\n{\ns|=lives\nb|=1\ni|=-8\n}\n"
+                              "SingleObject1=C7\n{\ns|=title\nb|=0\ns|=Hello\n}\n"
+                              "Object=C0\n{\nb|SyncAllowed=0\ns|=Scripts\ns|=two.gm\nb|=0\nu|=2\n=&1\n=&0\nb|=1\n}\n";
+    qCScriptGoCpt oLoaded;
+    ASSERT_TRUE(qTestLoadText(sFile, oLoaded)) << sFile;
+    EXPECT_STREQ(oLoaded.m_rrScript.m_sStreamId.m_sz, "two.gm");
+    EXPECT_FALSE(oLoaded.m_bInitiallyEnabled);
+    EXPECT_TRUE(oLoaded.m_bContextFlag);
+    ASSERT_EQ(oLoaded.m_vpParams.GetLength(), 2u);
+    auto* const pTitle = dynamic_cast<qCScriptParameterString*>(oLoaded.m_vpParams[0]);
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_STREQ(pTitle->GetName().m_sz, "title");
+    EXPECT_FALSE(pTitle->m_bOverride);
+    EXPECT_STREQ(pTitle->m_sValue.m_sz, "Hello");
+    auto* const pLives = dynamic_cast<qCScriptParameterInt*>(oLoaded.m_vpParams[1]);
+    ASSERT_NE(pLives, nullptr);
+    EXPECT_STREQ(pLives->GetName().m_sz, "lives");
+    EXPECT_TRUE(pLives->m_bOverride);
+    EXPECT_EQ(pLives->m_iValue, -8);
 }
