@@ -88,7 +88,9 @@ void qCEntityCpntTimer::InternActivate()
 void qCEntityCpntTimer::PostUpdate(qSTime const& a_roTime)
 {
     m_fRemainingTime -= a_roTime.m_fDelta;
-    if (m_fRemainingTime <= 0.0f)
+    // Not above 0, NaN included: a duration that is not a number (or an
+    // infinite variation) ends each loop at once, as a loop of no length.
+    if (!(m_fRemainingTime > 0.0f))
     {
         m_fLoopDuration = ComputeLoopDuration();
         m_fRemainingTime += m_fLoopDuration;
