@@ -5,6 +5,7 @@
 // caller's further classes from C6 on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
