@@ -20,6 +20,7 @@
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntityCpntQuadDirAnimatic.h"
 #include "Common/GameEntity/qEntityCpntRootMotion.h"
+#include "Common/GameEntity/qEntityHandWritten_testutil.h"
 #include "Common/Render/qAnimQuadDirBlendNode.h"
 #include "Common/Render/qSkinnedStrip_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -1089,6 +1090,31 @@ TEST(qEntityCpntAnimation, TheBlocsDurationAndShortName)
     EXPECT_EQ(qTestSaveText(*pLoaded), sText);
     qISerializer::_DestroyObject(pLoaded);
     qISerializer::_DestroyObject(p);
+}
+
+// The bloc as written by hand: the timeline bloc's part (start, enabled,
+// name, line), then activate-only, duration and the picker; the rows set
+// the flag and the duration apart.
+TEST(qEntityCpntAnimation, AHandWrittenBlocLoadsFieldByField)
+{
+    for (bool bActivateOnly : {false, true})
+    {
+        SCOPED_TRACE(bActivateOnly);
+        std::string const sBody = std::string("f|=0.5\nb|=0\ns|=Flash\nu|=3\nb|=") + (bActivateOnly ? "1" : "0") + "\nf|=" +
+                                  (bActivateOnly ? "2.5" : "0.75") + "\n" + qEntityHandPicker("Target");
+        qCActivateEntityCpntCineBloc* const p = AnimNew<qCActivateEntityCpntCineBloc>();
+        ASSERT_TRUE(qTestLoadText(qEntityHandRecord("qCActivateEntityCpntCineBloc[264606764](1.0)<[20520188]", sBody,
+                                                    {"qICineBloc[20520188](1.4)<[1941868]"}),
+                                  *p));
+        EXPECT_EQ(p->m_fStartTime, 0.5f);
+        EXPECT_FALSE(p->m_bEnabled);
+        EXPECT_STREQ(p->m_sBlocName.m_sz, "Flash");
+        EXPECT_EQ(p->m_uLine, 3u);
+        EXPECT_EQ(p->m_bActivateOnly, bActivateOnly);
+        EXPECT_EQ(p->m_fDuration, bActivateOnly ? 2.5f : 0.75f);
+        EXPECT_STREQ(p->m_oCpnt.GetHashId().m_sName.m_sz, "Target");
+        qISerializer::_DestroyObject(p);
+    }
 }
 
 TEST_F(AnimationRig, TheBlocSwitchesAComponentAtDispatch)

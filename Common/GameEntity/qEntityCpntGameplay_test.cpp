@@ -10,6 +10,7 @@
 #include "Common/GameEntity/qEntityCpntControllers.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/GameEntity/qEntityCpntHitPoint.h"
+#include "Common/GameEntity/qEntityHandWritten_testutil.h"
 #include "Common/GameEntity/qEntityCpntHittable.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
@@ -296,6 +297,93 @@ TEST(qEntityCpntGameplay, StoredSettingsAtEveryMinor)
             EXPECT_EQ(s.m_fAttackDistance, 1.5f);
             EXPECT_EQ(s.m_fMaxDistance, 2.5f);
         });
+}
+
+// Records written by hand, a different value in each field, so a reader
+// that takes two fields in each other's place fails; older minors carry the
+// fields they dropped, of other kinds than their neighbours.
+TEST(qEntityCpntGameplay, HandWrittenRecordsLoadFieldByField)
+{
+    std::string const sLocator = "=C7\n{\n" + qEntityHandPicker("Body") + "s|=Hand\n" + [] {
+        std::string s;
+        for (int i = 0; i < 16; ++i)
+            s += "f|value[]=" + std::to_string(i) + "\n";
+        return s;
+    }() + "}\n";
+    std::vector<std::string> const vGameplayClasses = {"qCGpnIdPicker[266401134](1.0)<[1941868]",
+                                                       "qC3dGraphicObjectCpntLocator[262619165](1.0)<[1941868]"};
+    for (unsigned int uMinor : {0u, 1u, 2u, 3u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string sOwn = qEntityHandPicker("H") + qEntityHandPicker("Die") + (uMinor >= 1 ? qEntityHandPicker("Hurt") : "") + "f|=40\n";
+        if (uMinor == 2)
+            sOwn += "b|=1\n" + qEntityHandValuePicker("Old", 9, 0);
+        qCEntityCpntHitPointSettings* const p = qCTRegisterClass<qCEntityCpntHitPointSettings>::MetaClass()
+                                                   ->CreateObjectPtrT<qCEntityCpntHitPointSettings>();
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntHitPointSettings", 266337267, uMinor, sOwn), *p));
+        EXPECT_TRUE(Named(p->m_oHittablePicker, "H"));
+        EXPECT_TRUE(Named(p->m_oActivateOnDeath, "Die"));
+        EXPECT_EQ(Named(p->m_oActivateOnDamage, "Hurt"), uMinor >= 1);
+        EXPECT_EQ(p->m_fMaxHitPoints, 40.0f);
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntHitPointPersistentData* const p = qCTRegisterClass<qCEntityCpntHitPointPersistentData>::MetaClass()
+                                                         ->CreateObjectPtrT<qCEntityCpntHitPointPersistentData>();
+        ASSERT_TRUE(qTestLoadText(qEntityHandRecord("qCEntityCpntHitPointPersistentData[266337270](1.0)<[223463865]",
+                                                    "s|=Cpnt\nb|=1\nf|=42.5\n", {"qCEntityCpntPersistentData[223463865](1.0)<[1941868]"}),
+                                  *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Cpnt");
+        EXPECT_TRUE(p->m_bActivated);
+        EXPECT_EQ(p->m_fHitPoints, 42.5f);
+        qISerializer::_DestroyObject(p);
+    }
+    for (unsigned int uMinor : {1u, 2u})
+    {
+        SCOPED_TRACE(uMinor);
+        qCEntityCpntBasicDamageSettings* const p = qCTRegisterClass<qCEntityCpntBasicDamageSettings>::MetaClass()
+                                                      ->CreateObjectPtrT<qCEntityCpntBasicDamageSettings>();
+        std::string const sOwn = "f|=12\n" + (uMinor >= 2 ? qEntityHandPicker("Dealt") + qEntityHandPicker("Killed") : std::string());
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntBasicDamageSettings", 266681790, uMinor, sOwn), *p));
+        EXPECT_EQ(p->m_fDamageValue, 12.0f);
+        EXPECT_EQ(Named(p->m_oActivateOnDamageDealt, "Dealt"), uMinor >= 2);
+        EXPECT_EQ(Named(p->m_oActivateOnDestroyed, "Killed"), uMinor >= 2);
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntAttackPosComputerSettings* const p = qCTRegisterClass<qCEntityCpntAttackPosComputerSettings>::MetaClass()
+                                                            ->CreateObjectPtrT<qCEntityCpntAttackPosComputerSettings>();
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntAttackPosComputerSettings", 272380811, 0,
+                                                      qEntityHandPicker("Det") + "f|=0.5\nf|=1.5\nf|=2.5\n"),
+                                  *p));
+        EXPECT_TRUE(Named(p->m_oDetectorPicker, "Det"));
+        EXPECT_EQ(p->m_fMinDistance, 0.5f);
+        EXPECT_EQ(p->m_fAttackDistance, 1.5f);
+        EXPECT_EQ(p->m_fMaxDistance, 2.5f);
+        qISerializer::_DestroyObject(p);
+    }
+    for (unsigned int uMinor : {0u, 1u, 2u, 3u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string sOwn = (uMinor >= 3 ? "b|=0\n" : "") + qEntityHandPicker("Each");
+        if (uMinor <= 1)
+            sOwn += qEntityHandVector({"=C6\n{\ni|=1000\n}\n", "=C6\n{\ni|=2000\n}\n"});
+        sOwn += qEntityHandPicker("Dmg");
+        if (uMinor == 0)
+            sOwn += "f|=6.5\n";
+        if (uMinor >= 2)
+            sOwn += qEntityHandPicker("Det");
+        if (uMinor <= 1)
+            sOwn += "b|=1\n" + qEntityHandValuePicker("Old", 9, 0) + "f|=1\nf|=2\nf|=3\nf|=4\n" + sLocator + sLocator;
+        qCEntityCpntSwipeAttackSettings* const p = qCTRegisterClass<qCEntityCpntSwipeAttackSettings>::MetaClass()
+                                                      ->CreateObjectPtrT<qCEntityCpntSwipeAttackSettings>();
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntSwipeAttackSettings", 266340559, uMinor, sOwn, vGameplayClasses), *p));
+        EXPECT_EQ(p->m_bSingleAttack, uMinor < 3);
+        EXPECT_TRUE(Named(p->m_oActivateOnEachHit, "Each"));
+        EXPECT_TRUE(Named(p->m_oDamagePicker, "Dmg"));
+        EXPECT_EQ(Named(p->m_oDetectorPicker, "Det"), uMinor >= 2);
+        qISerializer::_DestroyObject(p);
+    }
 }
 
 // Old character-move data carry six animation pickers in a counted array:

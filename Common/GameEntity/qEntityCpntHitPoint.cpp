@@ -148,7 +148,7 @@ void qCEntityCpntHitPoint::OnHit(qCEntityHitData const& a_roHit)
     SafeActivateCpnt(m_pDamageCpnt);
     if (a_roHit.m_pFeedback)
     {
-        a_roHit.m_pFeedback->m_fDamageDealt = fOld < fDamage ? fOld : fDamage;
+        a_roHit.m_pFeedback->m_fDamageDealt = _AmountLost(fOld, fDamage);
         a_roHit.m_pFeedback->m_bDestroyed = m_fHitPoints == 0.0f;
     }
 }
@@ -157,7 +157,14 @@ float qCEntityCpntHitPoint::LooseHitPoints(float a_fAmount)
 {
     float const fOld = m_fHitPoints;
     _SetCurrentHitPoint(fOld - a_fAmount);
-    return fOld < a_fAmount ? fOld : a_fAmount;
+    return _AmountLost(fOld, a_fAmount);
+}
+
+float qCEntityCpntHitPoint::_AmountLost(float a_fOld, float a_fAmount)
+{
+    // min(old, amount), written so that an amount that is not a number (which
+    // leaves 0) gives what was there.
+    return a_fAmount < a_fOld ? a_fAmount : a_fOld;
 }
 
 void qCEntityCpntHitPoint::_ResetHitPoint() { _SetCurrentHitPoint(m_roHitSettings.m_fMaxHitPoints); }

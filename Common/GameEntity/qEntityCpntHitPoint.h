@@ -83,6 +83,7 @@ class qCEntityCpntHitPoint : public qIEntityCpnt
 private:
     void _SetCurrentHitPoint(float a_fValue);
     void _ResetHitPoint();
+    static float _AmountLost(float a_fOld, float a_fAmount);
     qCEntityCpntHitPointPersistentData* _GetHitPointData() const;
 
     qCEntityCpntHitPointSettings const& m_roHitSettings;

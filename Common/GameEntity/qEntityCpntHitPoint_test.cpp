@@ -6,6 +6,8 @@
 #include "Common/GameEntity/qEntityCpntHittable.h"
 #include "Common/GameEntity/qEntityCpntLogic_testutil.h"
 
+#include <cmath>
+
 namespace qEntityCpntHitPointTest
 {
 using tWorld = qCEntityLogicWorld;
@@ -90,6 +92,16 @@ TEST(qCEntityCpntHitPoint, HitsDamageAndDeath)
              Strike(a, -50.0f);
          },
          {"P.266330337=1.5", "P.266330338=150", "P.266330339=100", "P.266330340='150/100'", "on G", "on O", "feedback -50 alive"}},
+        // Level data's NaN: the count is 0, never NaN for good, and the
+        // feedback reports what was there, not the NaN.
+        {"a damage that is not a number leaves 0, and the feedback says all was dealt",
+         [](tWorld& a) { BuildTarget(a); },
+         [](tWorld& a) {
+             a.On("P");
+             a.Take();
+             Strike(a, std::nanf(""));
+         },
+         {"on D", "P.266330337=0", "P.266330338=0", "P.266330339=100", "P.266330340='0/100'", "on G", "on O", "feedback 100 destroyed"}},
         {"a maximum of 0 publishes a ratio of 0; a stored 0 activates death at once",
          [](tWorld& a) { BuildTarget(a)->m_fMaxHitPoints = 0.0f; },
          [](tWorld& a) { a.On("P"); },
@@ -151,6 +163,9 @@ TEST(qCEntityCpntHitPoint, LooseHitPointsSkipsTheDamageSibling)
     EXPECT_EQ(a.Take(), (std::vector<std::string>{"P.266330337=0.7", "P.266330338=70", "P.266330339=100", "P.266330340='70/100'",
                                                   "on D", "P.266330337=0", "P.266330338=0", "P.266330339=100",
                                                   "P.266330340='0/100'"}));
+    // What was there is lost, whatever amount that is not a number is asked.
+    EXPECT_EQ(p->LooseHitPoints(std::nanf("")), 0.0f);
+    EXPECT_EQ(p->GetHitPoints(), 0.0f);
 }
 
 // Basic damage as the death sibling of its own entity: it hits its hittable

@@ -15,6 +15,7 @@
 #include "Common/GameEntity/qEntityCpntTester.h"
 #include "Common/GameEntity/qEntityCpntTimer.h"
 #include "Common/GameEntity/qEntityCpntValueMixer.h"
+#include "Common/GameEntity/qEntityHandWritten_testutil.h"
 #include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -240,4 +241,117 @@ TEST(qEntityCpntLogicStored, RefusesBadInput)
     ASSERT_NE(Load<qCEntityCpntTesterSettings>(std::string(vBinary.begin(), vBinary.end())), nullptr);
     for (std::size_t u = 0; u < vBinary.size(); ++u)
         EXPECT_EQ(Load<qCEntityCpntTesterSettings>(std::string(vBinary.begin(), vBinary.begin() + static_cast<long>(u))), nullptr) << u;
+}
+
+namespace qEntityCpntLogicStoredTest
+{
+std::string Pickers(std::vector<char const*> const& a_vNames)
+{
+    std::vector<std::string> v;
+    for (char const* sz : a_vNames)
+        v.push_back(qEntityHandPicker(sz));
+    return qEntityHandVector(v);
+}
+
+std::vector<std::string> Names(qCTVector<qCEntityCpntPicker> const& a_rv)
+{
+    std::vector<std::string> v;
+    for (unsigned int u = 0; u < a_rv.GetLength(); ++u)
+        v.push_back(a_rv[u].GetHashId().m_sName.m_sz);
+    return v;
+}
+} // namespace qEntityCpntLogicStoredTest
+
+// Records written by hand, each field a value of its own, so a reader that
+// takes two fields in each other's place fails.
+TEST(qEntityCpntLogicStored, HandWrittenRecordsLoadFieldByField)
+{
+    using tNames = std::vector<std::string>;
+    {
+        tOwned<qCEntityCpntStateSettings> const p = Load<qCEntityCpntStateSettings>(qEntityHandSettings(
+            "qCEntityCpntStateSettings", 260095302, 0,
+            "b|=1\n" + Pickers({"A1", "A2"}) + Pickers({"D"}) + Pickers({"S"}) + Pickers({"T1", "T2", "T3"}) + Pickers({}) +
+                Pickers({"X"})));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->m_bOneShot);
+        EXPECT_EQ(Names(p->m_vCpntsToActivate), (tNames{"A1", "A2"}));
+        EXPECT_EQ(Names(p->m_vCpntsToDeactivate), (tNames{"D"}));
+        EXPECT_EQ(Names(p->m_vCpntsToActivateAtStart), (tNames{"S"}));
+        EXPECT_EQ(Names(p->m_vCpntsToActivateAfterStart), (tNames{"T1", "T2", "T3"}));
+        EXPECT_EQ(Names(p->m_vCpntsToActivateOnExit), tNames{});
+        EXPECT_EQ(Names(p->m_vCpntsToDeactivateOnExit), (tNames{"X"}));
+    }
+    // The tester's three bools set apart, one at a time.
+    for (char const* szBools : {"b|=1\nb|=0\nb|=0\n", "b|=0\nb|=1\nb|=0\n", "b|=0\nb|=0\nb|=1\n"})
+    {
+        SCOPED_TRACE(szBools);
+        tOwned<qCEntityCpntTesterSettings> const p =
+            Load<qCEntityCpntTesterSettings>(qTestReplace(qEntityLogicOlderTesterText(2), "b|=1\nb|=1\nb|=1\n", szBools));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_bContinuous, szBools[3] == '1');
+        EXPECT_EQ(p->m_bNot, szBools[8] == '1');
+        EXPECT_EQ(p->m_bAll, szBools[13] == '1');
+    }
+    {
+        std::string const sEntry1 = "=C6\n{\n" + qEntityHandPicker("Run") + qEntityHandValuePicker("Cond", 11, 2, '1') + "b|=0\n}\n";
+        std::string const sEntry2 = "=C6\n{\n" + qEntityHandPicker("Walk") + qEntityHandValuePicker("Other", 12, 2, '0') + "b|=1\n}\n";
+        tOwned<qCEntityCpntSelectorSettings> const p = Load<qCEntityCpntSelectorSettings>(
+            qEntityHandSettings("qCEntityCpntSelectorSettings", 272384464, 0, qEntityHandVector({sEntry1, sEntry2}),
+                                {"qCEntityCpntSelectorEntrySettings[272384459](1.0)<[1941868]"}));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->m_vEntries.GetLength(), 2u);
+        char const* const aszCpnts[] = {"Run", "Walk"};
+        char const* const aszConditions[] = {"Cond", "Other"};
+        for (unsigned int u = 0; u < 2; ++u)
+        {
+            qCEntityCpntSelectorEntrySettings const& ro = p->m_vEntries[u];
+            EXPECT_STREQ(ro.m_oCpnt.GetHashId().m_sName.m_sz, aszCpnts[u]);
+            EXPECT_STREQ(ro.m_oCondition.m_oCpntId.m_sName.m_sz, aszConditions[u]);
+            EXPECT_EQ(ro.m_oCondition.m_iValueId, static_cast<int>(11 + u));
+            EXPECT_EQ(ro.m_oCondition.m_oDefaultValue.m_bValue, u == 0);
+            EXPECT_EQ(ro.m_bInterruptible, u == 1);
+        }
+    }
+    {
+        std::string const sValue = "=C6\n{\nf|=-2.5\n" + qEntityHandValuePicker("Steer", 13, 3) + "}\n";
+        tOwned<qCEntityCpntValueMixerSettings> const p =
+            Load<qCEntityCpntValueMixerSettings>(qEntityHandSettings("qCEntityCpntValueMixerSettings", 272368900, 0,
+                                                                     qEntityHandVector({sValue}), {"qCMixerValue[272369363](1.0)<[1941868]"}));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->m_vValues.GetLength(), 1u);
+        EXPECT_EQ(p->m_vValues[0].m_fWeight, -2.5f);
+        EXPECT_STREQ(p->m_vValues[0].m_oValue.m_oCpntId.m_sName.m_sz, "Steer");
+        EXPECT_EQ(p->m_vValues[0].m_oValue.m_iValueId, 13);
+        EXPECT_EQ(p->m_vValues[0].m_oValue.m_oDefaultValue.m_v3Value.m_fZ, 3.0f);
+    }
+    for (unsigned int uMinor : {0u, 1u})
+    {
+        SCOPED_TRACE(uMinor);
+        tOwned<qCEntityCpntTimerSettings> const p = Load<qCEntityCpntTimerSettings>(qEntityHandSettings(
+            "qCEntityCpntTimerSettings", 260117221, uMinor,
+            std::string("f|=2.5\n") + (uMinor >= 1 ? "f|=0.75\n" : "") + "u|=4\n" + qEntityHandPicker("Loop") + qEntityHandPicker("End")));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_fDuration, 2.5f);
+        EXPECT_EQ(p->m_fRandomVariation, uMinor >= 1 ? 0.75f : 0.0f);
+        EXPECT_EQ(p->m_uLoopCount, 4u);
+        EXPECT_STREQ(p->m_oLoopEndCpnt.GetHashId().m_sName.m_sz, "Loop");
+        EXPECT_STREQ(p->m_oTimerEndCpnt.GetHashId().m_sName.m_sz, "End");
+    }
+    {
+        tOwned<qCEntityCpntBasicRandomSettings> const p = Load<qCEntityCpntBasicRandomSettings>(qEntityHandSettings(
+            "qCEntityCpntBasicRandomSettings", 265553612, 0, "f|=0.25\n" + qEntityHandPicker("Heads") + qEntityHandPicker("Tails")));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_fProbability, 0.25f);
+        EXPECT_STREQ(p->m_oCpntOnSuccess.GetHashId().m_sName.m_sz, "Heads");
+        EXPECT_STREQ(p->m_oCpntOnFailure.GetHashId().m_sName.m_sz, "Tails");
+    }
+    {
+        tOwned<qCEntityCpntBasicRandomPersistentData> const p = Load<qCEntityCpntBasicRandomPersistentData>(
+            qEntityHandRecord("qCEntityCpntBasicRandomPersistentData[272801632](1.0)<[223463865]", "s|=Coin\nb|=1\nu|=3735928559\n",
+                              {"qCEntityCpntPersistentData[223463865](1.0)<[1941868]"}));
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Coin");
+        EXPECT_TRUE(p->m_bActivated);
+        EXPECT_EQ(p->m_uRandomSeed, 0xDEADBEEFu);
+    }
 }

@@ -123,7 +123,10 @@ void qCEntityCpntSelector::_SetCurrentEntry(qCEntityCpntSelectorEntry* a_pEntry)
     if (a_pEntry && a_pEntry->m_pCpnt)
     {
         a_pEntry->m_pCpnt->m_oDeactivatedSignal.Add(oCall);
+        qCEntityCpntSelectorEntry* const pOuter = m_pActivatingEntry;
+        m_pActivatingEntry = a_pEntry;
         SafeActivate(a_pEntry->m_pCpnt);
+        m_pActivatingEntry = pOuter;
     }
 }
 
@@ -141,8 +144,13 @@ void qCEntityCpntSelector::_PostEvaluation()
 
 void qCEntityCpntSelector::_OnEntryDeactivation(qIEntityCpnt&)
 {
+    // Chosen again at once, an entry that ends inside its own activation
+    // would run at every delivery of the same dispatch, for ever: it waits
+    // for the next change of a condition or activation of the selector.
+    bool const bEndedInItsActivation = m_pCurrentEntry && m_pCurrentEntry == m_pActivatingEntry;
     _SetCurrentEntry(nullptr);
-    _PostEvaluation();
+    if (!bEndedInItsActivation)
+        _PostEvaluation();
 }
 
 void qCEntityCpntSelector::InternActivate()

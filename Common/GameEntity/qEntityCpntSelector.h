@@ -92,4 +92,8 @@ private:
     qCMessenger* _GetMessenger() const;
 
     qCEntityCpntSelectorSettings const& m_roSelectorSettings;
+    // The entry whose component the selector is switching on: one that ends
+    // inside that call (a one-shot kind) is not chosen again at once, as the
+    // messenger delivers what is posted during its dispatch in that dispatch.
+    qCEntityCpntSelectorEntry* m_pActivatingEntry = nullptr;
 };

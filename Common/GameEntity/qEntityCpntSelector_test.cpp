@@ -168,3 +168,37 @@ TEST(qCEntityCpntSelector, ManyEntriesStayConnectedWhereTheyWereBuilt)
     oWorld.Frame(0.01f);
     EXPECT_TRUE(oWorld.Cpnt("B")->IsActivated());
 }
+
+// The messenger delivers what is posted during a dispatch in that dispatch:
+// an entry whose component ends inside its own activation (a one-shot kind)
+// and were chosen again at once would run for ever. It runs once per choice.
+// Past 20 runs the test switches the selector off, so that a fault fails it.
+TEST(qCEntityCpntSelector, AnEntryThatEndsInItsActivationRunsOncePerChoice)
+{
+    tWorld oWorld;
+    BuildSelector(oWorld, {{"A", "X", false, false}, {"B", nullptr, true, false}});
+    oWorld.Start();
+    int iRuns = 0;
+    for (char const* sz : {"A", "B"})
+    {
+        qCEntityTestRecorder* const p = oWorld.RecCpnt(sz);
+        p->m_bOneShot = true;
+        p->m_fOnActivate = [&oWorld, &iRuns](qCEntityTestRecorder&) {
+            if (++iRuns == 20)
+                oWorld.Off("Sel");
+        };
+    }
+    auto const fFrame = [&oWorld] {
+        g_vsEntityTestLog.push_back("frame");
+        oWorld.Frame(0.01f);
+    };
+    oWorld.Take();
+    oWorld.On("Sel");
+    fFrame();
+    oWorld.On("X");
+    fFrame();
+    fFrame();
+    EXPECT_EQ(oWorld.Take(), (tLog{"on B", "off B", "frame", "on X", "frame", "on A", "off A", "frame"}));
+    EXPECT_TRUE(oWorld.Cpnt("Sel")->IsActivated());
+    EXPECT_EQ(iRuns, 2);
+}

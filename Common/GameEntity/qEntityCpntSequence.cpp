@@ -57,17 +57,28 @@ void qCEntityCpntSequence::InternActivate()
 
 void qCEntityCpntSequence::_NextEntry()
 {
-    while (m_uIndex < m_vpSteps.GetLength() && !m_vpSteps[m_uIndex])
-        ++m_uIndex;
-    if (m_uIndex < m_vpSteps.GetLength())
+    if (m_bStarting)
     {
-        qIEntityCpnt* const p = m_vpSteps[m_uIndex];
-        // Before the activation, so a step that ends within it advances at once.
-        p->m_oDeactivatedSignal.Add(this, &qCEntityCpntSequence::_OnEntryDeactivation);
-        SafeActivate(p);
+        m_bNextAsked = true;
         return;
     }
-    SafeDeactivate(this);
+    m_bStarting = true;
+    do
+    {
+        m_bNextAsked = false;
+        while (m_uIndex < m_vpSteps.GetLength() && !m_vpSteps[m_uIndex])
+            ++m_uIndex;
+        if (m_uIndex < m_vpSteps.GetLength())
+        {
+            qIEntityCpnt* const p = m_vpSteps[m_uIndex];
+            // Before the activation, so a step that ends within it advances at once.
+            p->m_oDeactivatedSignal.Add(this, &qCEntityCpntSequence::_OnEntryDeactivation);
+            SafeActivate(p);
+        }
+        else
+            SafeDeactivate(this);
+    } while (m_bNextAsked);
+    m_bStarting = false;
 }
 
 void qCEntityCpntSequence::_OnEntryDeactivation(qIEntityCpnt&)
@@ -94,6 +105,7 @@ void qCEntityCpntSequence::InternDeactivate()
         m_vpSteps[m_uIndex]->m_oDeactivatedSignal.Remove(
             qCTCall1<qIEntityCpnt&>(this, &qCEntityCpntSequence::_OnEntryDeactivation));
     m_uIndex = m_vpSteps.GetLength();
+    m_bNextAsked = false;
     for (unsigned int u = 0; u < m_vpSteps.GetLength(); ++u)
         if (m_vpSteps[u])
             SafeDeactivate(m_vpSteps[u]);

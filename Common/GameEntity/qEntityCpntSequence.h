@@ -49,4 +49,10 @@ class qCEntityCpntSequence : public qIEntityCpnt
 
 private:
     qCEntityCpntSequenceSettings const& m_roSequenceSettings;
+    // A step that ends inside the activation _NextEntry gave it only asks
+    // for the next one, which _NextEntry's loop then starts: a run of
+    // one-shot steps goes on at one depth, not one nested switch per step,
+    // which the components' nesting limit would cut after a few dozen.
+    bool m_bStarting = false;
+    bool m_bNextAsked = false;
 };

@@ -93,3 +93,37 @@ TEST(qCEntityCpntSequence, StoppingEntityStartsNoFurtherStep)
     oWorld.Frame(0.05f);
     EXPECT_EQ(oWorld.Take(), (std::vector<std::string>{"off A"}));
 }
+
+// Each step that ends inside its activation starts the next from the
+// sequence's own loop, not from inside its own switch: a long run of
+// one-shot steps is not cut by the components' nesting limit.
+TEST(qCEntityCpntSequence, ALongRunOfOneShotStepsRunsToItsEnd)
+{
+    qSEntityTestWarnings oWarnings;
+    tWorld a;
+    std::vector<std::string> vsNames;
+    for (int i = 0; i < 100; ++i)
+        vsNames.push_back("R" + std::to_string(i));
+    std::vector<char const*> vSteps;
+    for (std::string const& s : vsNames)
+    {
+        a.Rec(s.c_str());
+        vSteps.push_back(s.c_str());
+    }
+    BuildSequence(a, vSteps);
+    a.Start();
+    for (std::string const& s : vsNames)
+        a.RecCpnt(s.c_str())->m_bOneShot = true;
+    a.Take();
+    a.On("Q");
+    std::vector<std::string> vExpected = {"Q.on=true"};
+    for (std::string const& s : vsNames)
+    {
+        vExpected.push_back("on " + s);
+        vExpected.push_back("off " + s);
+    }
+    vExpected.push_back("Q.on=false");
+    EXPECT_EQ(a.Take(), vExpected);
+    EXPECT_FALSE(a.Cpnt("Q")->IsActivated());
+    EXPECT_EQ(g_uEntityTestWarnings, 0u);
+}

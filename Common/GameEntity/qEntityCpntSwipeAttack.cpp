@@ -84,8 +84,27 @@ void qCEntityCpntSwipeAttack::StaticConstructor(qCMetaClass& a_roMetaClass) { qR
 
 void qCEntityCpntSwipeAttack::Destroy()
 {
-    m_vHitEntities.Clear();
+    _ForgetHitEntities();
     qIEntityCpnt::Destroy();
+}
+
+void qCEntityCpntSwipeAttack::_OnHitEntityDestroyed(qCEntity& a_roEntity)
+{
+    for (unsigned int u = 0; u < m_vHitEntities.GetLength(); ++u)
+        if (m_vHitEntities[u] == &a_roEntity)
+        {
+            m_vHitEntities.Remove(u);
+            return;
+        }
+}
+
+void qCEntityCpntSwipeAttack::_ForgetHitEntities()
+{
+    // Every entity still listed is alive: a destroyed one has left the list.
+    qCTCall1<qCEntity&> const oCall(this, &qCEntityCpntSwipeAttack::_OnHitEntityDestroyed);
+    for (unsigned int u = 0; u < m_vHitEntities.GetLength(); ++u)
+        m_vHitEntities[u]->m_oDestroySignal.Remove(oCall);
+    m_vHitEntities.Clear();
 }
 
 void qCEntityCpntSwipeAttack::Link()
@@ -121,7 +140,7 @@ void qCEntityCpntSwipeAttack::DebugDraw(qCImRenderer const& a_roRenderer, qCDebu
 
 void qCEntityCpntSwipeAttack::InternActivate()
 {
-    m_vHitEntities.Clear();
+    _ForgetHitEntities();
     Attack();
     m_pEntity->TriggerEvent(qCGameNamedEvent(qGameEntity::c_sEventAttack));
     if (m_roSwipeSettings.m_bSingleAttack)
@@ -164,6 +183,7 @@ void qCEntityCpntSwipeAttack::_DamageAllHittableGpn(qCVec3 a_vCentre, qCTVector<
         if (!pTarget || m_vHitEntities.Find(pTarget, nullptr))
             continue;
         m_vHitEntities.AddParam(pTarget);
+        pTarget->m_oDestroySignal.Add(this, &qCEntityCpntSwipeAttack::_OnHitEntityDestroyed);
         qSEntityAttackHitEvent oEvent;
         roNode.ComputeColPosNorm(a_vCentre, oEvent.m_v3Position, oEvent.m_v3Normal);
         qEntityPublish(m_oPositionSignal, oEvent.m_v3Position);

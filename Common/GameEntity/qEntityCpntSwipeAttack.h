@@ -79,6 +79,10 @@ class qCEntityCpntSwipeAttack : public qIEntityCpnt
 private:
     void _DamageAllHittableGpn(qCVec3 a_vCentre, qCTVector<qCGlobalPositioningNode const*> const& a_rvNodes,
                                qCEntityCpntBasicDamage& a_roDamage);
+    // A hit entity leaves the list when it is destroyed: entities come from
+    // pools, and the next one made in its block must not pass for it.
+    void _OnHitEntityDestroyed(qCEntity& a_roEntity);
+    void _ForgetHitEntities();                                  // empty, no longer listening
 
     qCEntityCpntSwipeAttackSettings const& m_roSwipeSettings;
     qCTVector<qCGlobalPositioningNode const*> m_vDetecteds;   // kept from attack to attack

@@ -244,3 +244,33 @@ TEST(qCEntityCpntSwipeAttack, AnAttackFromInsideAnEventSendsItsHitWithoutPayload
     EXPECT_EQ(f.Take(), (std::vector<std::string>{"GO", "ATTACK_HIT", "ATTACK"}));
     f.m_pA->m_oNamedEventSignal.Remove(qCTCall1<qCGameNamedEvent const&>(&oOnGo, &qSOnGo::On));
 }
+
+// Entities come from pools, so the next entity made often takes the block of
+// one just freed: a target destroyed during a continuous activation leaves
+// the hit list, and one made in its place is hit like any newcomer.
+TEST(qCEntityCpntSwipeAttack, ATargetMadeWhereADestroyedOneWasIsHit)
+{
+    SwipeField f;
+    f.m_pSwipe->m_bSingleAttack = false;
+    f.Start();
+    qCEntity* const p1 = f.m_oWorld.Spawn(*f.m_pTarget, qCVec3(2.0f, 0.0f, 0.0f));
+    f.Swipe();
+    EXPECT_EQ(f.Take().size(), 2u);
+    p1->DestroyEntity();
+    f.m_oWorld.Step();
+    qCEntity* const p2 = f.m_oWorld.Spawn(*f.m_pTarget, qCVec3(2.0f, 0.0f, 0.0f));
+    f.m_oWorld.Step();
+    EXPECT_EQ(f.Take(), (std::vector<std::string>{"ATTACK_HIT (1.5, 0, 0) (-1, 0, 0) 30"}));
+    EXPECT_EQ(f.HitPoints(*p2), 70.0f);
+    // Hit once, as any target: not again at the next step.
+    f.m_oWorld.Step();
+    EXPECT_TRUE(f.Take().empty());
+    EXPECT_EQ(f.HitPoints(*p2), 70.0f);
+    // The attacker goes first: its target's end later calls nothing freed
+    // (address sanitizer).
+    f.m_pA->DestroyEntity();
+    f.m_oWorld.Step();
+    EXPECT_EQ(p2->m_oDestroySignal.GetCount(), 0u);
+    p2->DestroyEntity();
+    f.m_oWorld.Step();
+}

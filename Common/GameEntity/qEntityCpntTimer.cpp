@@ -1,6 +1,8 @@
 // The timer component and its settings.
 #include "Common/GameEntity/qEntityCpntTimer.h"
 
+#include <cmath>
+
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/Serialization/qSerializer.h"
@@ -71,8 +73,10 @@ float qCEntityCpntTimer::ComputeLoopDuration() const
 void qCEntityCpntTimer::_PublishProgress()
 {
     // A loop of no length (or less) is over as soon as it starts: 1, never
-    // the infinity or NaN of the ratio.
-    float const fProgress = m_fLoopDuration > 0.0f ? 1.0f - m_fRemainingTime / m_fLoopDuration : 1.0f;
+    // the infinity or NaN of the ratio. An endless one has not begun: 0.
+    float fProgress = m_fLoopDuration > 0.0f ? 1.0f - m_fRemainingTime / m_fLoopDuration : 1.0f;
+    if (std::isnan(fProgress))
+        fProgress = 0.0f;
     qEntityPublish(m_oProgressSignal, fProgress);
 }
 
@@ -88,7 +92,9 @@ void qCEntityCpntTimer::InternActivate()
 void qCEntityCpntTimer::PostUpdate(qSTime const& a_roTime)
 {
     m_fRemainingTime -= a_roTime.m_fDelta;
-    if (m_fRemainingTime <= 0.0f)
+    // Not above 0, NaN included: a duration that is not a number (or an
+    // infinite variation) ends each loop at once, as a loop of no length.
+    if (!(m_fRemainingTime > 0.0f))
     {
         m_fLoopDuration = ComputeLoopDuration();
         m_fRemainingTime += m_fLoopDuration;

@@ -4,6 +4,7 @@
 #include "Common/GameEntity/qEntityCpntTimer.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qEntityCpntTimerTest
 {
@@ -74,6 +75,27 @@ TEST(qCEntityCpntTimer, LoopsEndsAndPublishes)
          [](tWorld& a) {
              qCEntityCpntTimerSettings* const p = BuildTimer(a);
              p->m_fDuration = 0.0f;
+             p->m_uLoopCount = 2;
+         },
+         [](tWorld& a) {
+             a.On("T");
+             Frames(a, 1.0f, 2);
+         },
+         {"T.on=false", "|", "T.on=true", "T.progress=0", "T.loops=0", "frame", "on L", "T.loops=1", "T.progress=1", "frame",
+          "T.loops=2", "on E", "T.on=false", "T.progress=1"}},
+        // Level data's NaN: a remaining time that is not a number is never
+        // below 0, and such a timer would never end.
+        {"an infinite duration never ends and publishes progress 0, not the NaN of its ratio",
+         [](tWorld& a) { BuildTimer(a)->m_fDuration = std::numeric_limits<float>::infinity(); },
+         [](tWorld& a) {
+             a.On("T");
+             Frames(a, 1.0f, 2);
+         },
+         {"T.on=false", "|", "T.on=true", "T.progress=0", "T.loops=0", "frame", "T.progress=0", "frame", "T.progress=0"}},
+        {"a duration that is not a number ends its loops as one of no length does",
+         [](tWorld& a) {
+             qCEntityCpntTimerSettings* const p = BuildTimer(a);
+             p->m_fDuration = std::nanf("");
              p->m_uLoopCount = 2;
          },
          [](tWorld& a) {
