@@ -233,10 +233,13 @@ Lt2dBrush *_lt2dBrushStreamReadTo(Lt2dBrush *pBrush, LwStream *pStream) {
     if (hasTexture) {
         if (!LwStreamFindChunk(pStream, lt2dTEXTURECHUNK, nullptr, nullptr))
             return nullptr;
-        LwTexture *pTexture = LwTextureStreamRead(pStream);
-        if (!pTexture)
+        // A texture whose image cannot be found leaves the brush untextured
+        // but read; a malformed texture chunk fails it.
+        LwBool bMissed = 0;
+        LwTexture *pTexture = _lwTextureStreamReadOrMiss(pStream, &bMissed);
+        if (!pTexture && !bMissed)
             return nullptr;
-        LwRaster *pRaster = LwTextureGetRaster(pTexture);
+        LwRaster *pRaster = pTexture ? LwTextureGetRaster(pTexture) : nullptr;
         if (pRaster && (!BrushIsPowerOfTwo(LwRasterGetWidth(pRaster)) || !BrushIsPowerOfTwo(LwRasterGetHeight(pRaster))))
             LwTextureSetAddressing(pTexture, 3);
         if (pBrush->texture)

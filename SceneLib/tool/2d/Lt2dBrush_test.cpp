@@ -135,6 +135,40 @@ TEST_F(Lt2dBrushTest, TextureOfOddSizeIsClamped) {
     Lt2dBrushDestroy(pRead);
 }
 
+LwTexture *BrushNoTexture(const LwChar *, const LwChar *) { return nullptr; }
+
+// A texture that cannot be found leaves the brush read, without a texture,
+// and the stream past the texture's chunk; a cut texture chunk fails it.
+TEST_F(Lt2dBrushTest, AMissingTextureLeavesTheBrushReadWithoutOne) {
+    Lt2dBrush *pBrush = Lt2dBrushCreate();
+    LwTexture *pTexture = LpTestRasterlessTexture("gone", nullptr);
+    Lt2dBrushSetTexture(pBrush, pTexture);
+    LwTextureDestroy(pTexture);
+    Bytes bytes = BrushBytes(pBrush);
+    Lt2dBrushDestroy(pBrush);
+    const Bytes marker = Written([](LwStream *s) { _lwStreamWriteChunkHeader(s, 0x7E, 0); });
+    const Bytes cut(bytes.begin(), bytes.end() - 4);
+    bytes.insert(bytes.end(), marker.begin(), marker.end());
+    LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
+    LwTextureSetReadCallBack(BrushNoTexture);
+    LwMemory mem = {bytes.data(), LwUInt32(bytes.size())};
+    LwStream *pIn = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    ASSERT_TRUE(LwStreamFindChunk(pIn, lt2dID_BRUSH, nullptr, nullptr));
+    Lt2dBrush *pRead = Lt2dBrushStreamRead(pIn);
+    LwUInt32 uType = 0;
+    EXPECT_TRUE(_lwStreamReadChunkHeader(pIn, &uType, nullptr, nullptr, nullptr));
+    EXPECT_EQ(uType, 0x7Eu);
+    LwStreamClose(pIn, nullptr);
+    const size_t uLive = LwTestMemory::s_Live.size();
+    EXPECT_EQ(LwTestReadChunk(cut, lt2dID_BRUSH, Lt2dBrushStreamRead), nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+    LwTextureSetReadCallBack(fpPrevious);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->texture, nullptr);
+    EXPECT_EQ(pRead->brushFlags & lt2dBrushTextured, lt2dBrushTextured);
+    Lt2dBrushDestroy(pRead);
+}
+
 TEST_F(Lt2dBrushTest, ColourTransformClampsAndSpreads) {
     Lt2dBrush *pBrush = Lt2dBrushCreate();
     const LwRGBA c0 = {200, 0, 0, 255}, c1 = {100, 0, 0, 255};

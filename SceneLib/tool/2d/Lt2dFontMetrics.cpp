@@ -106,11 +106,19 @@ bool ReadMetrics1(Lt2dFont *pFont, MetricsReader &in) {
 }
 
 // The characters of the glyph cells, one UTF-8 character per cell, read
-// line by line as needed.
+// line by line as needed. A line longer than the buffer may cut a character:
+// the unread rest moves to the front and the line's next bytes follow it.
 struct CellText {
     MetricsReader &m_in;
     LwChar m_aText[lt2dMETRICSLINE] = {};
     size_t m_uAt = 0;
+    bool Continue() {
+        size_t uRest = std::strlen(m_aText + m_uAt);
+        std::memmove(m_aText, m_aText + m_uAt, uRest);
+        m_aText[uRest] = '\0';
+        m_uAt = 0;
+        return LwFgets(m_aText + uRest, LwInt32(sizeof m_aText - uRest), m_in.m_pFile) != nullptr;
+    }
     bool Take(LwInt32 *pCode) {
         while (m_aText[m_uAt] == '\0' || m_aText[m_uAt] == '\n') {
             if (m_aText[m_uAt] == '\0' || m_aText[m_uAt + 1] == '\0') {
@@ -124,6 +132,9 @@ struct CellText {
         }
         LwInt32 iLength;
         FontDecodeUTF8(pCode, reinterpret_cast<const LwUInt8 *>(m_aText + m_uAt), &iLength);
+        const size_t uLine = std::strlen(m_aText);
+        if (iLength < 1 && uLine == sizeof m_aText - 1 && m_aText[uLine - 1] != '\n' && Continue())
+            FontDecodeUTF8(pCode, reinterpret_cast<const LwUInt8 *>(m_aText), &iLength);
         if (iLength < 1 || *pCode > 0xFFFF)
             return false;
         m_uAt += size_t(iLength);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/src/LwDevice.h"
 #include "SceneLib/src/LwImageTestHost.h"
+#include "SceneLib/src/LwRaster.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/tool/2d/Lt2dTestHost.h"
 
@@ -146,6 +149,80 @@ TEST_F(Lt2dFontTest, Metrics3OutlineGlyphs) {
     ASSERT_NE(pOne, nullptr);
     EXPECT_EQ(pOne->path, nullptr);
     EXPECT_EQ(pOne->width, 0.25f);
+    Lt2dFontDestroy(pFont);
+}
+
+// A cell texture: one band of glyph cells 3 pixels wide, 4 high, marked in
+// row 0 (the marker in column 0 again at row 4, where an empty band ends the
+// glyphs), as wide as the next power of two. Its raster is given pixels of
+// its own, freed with it, so the reader can look at them.
+LwInt32 g_iFontTestCells = 3;
+LwTexture *FontTestCellTexture(const LwChar *pName, const LwChar *) {
+    const LwRGBA mark = {250, 10, 20, 255}, blank = {0, 0, 0, 0};
+    LwInt32 w = 1;
+    while (w < 3 * g_iFontTestCells + 2)
+        w *= 2;
+    const LwInt32 h = 8;
+    std::vector<LwRGBA> pixels(size_t(w * h), blank);
+    for (LwInt32 x = 0; x <= 3 * g_iFontTestCells; x += 3)
+        pixels[size_t(x)] = mark;
+    pixels[size_t(3 * g_iFontTestCells + 1)] = mark;   // two marks side by side end the band
+    pixels[size_t(4 * w)] = pixels[size_t(4 * w + 1)] = mark;
+    LwRaster *pRaster = LwRasterCreate(w, h, 0, LwInt32(lwRASTERTYPETEXTURE) | LwInt32(lwRASTERFORMAT8888));
+    pRaster->m_pPixels = pRaster->m_pSavedPixels =
+        static_cast<LwUInt8 *>(_lwNullDeviceGetMemoryFunctions()->m_fpMalloc(size_t(pRaster->m_iStride) * size_t(h), 0));
+    LwImage *pImage = LwTestImage32(w, h, pixels);
+    LwRasterSetFromImage(pRaster, pImage);
+    LwImageDestroy(pImage);
+    return LwTextureSetName(LwTextureCreate(pRaster), pName);
+}
+
+// The font read from a metrics file with its textures made as cells.
+Lt2dFont *FontFromCells(Lt2dFontTest &test, LwInt32 iCells, const std::string &text) {
+    g_iFontTestCells = iCells;
+    LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
+    LwTextureSetReadCallBack(FontTestCellTexture);
+    Lt2dFont *pFont = test.Metrics(text);
+    LwTextureSetReadCallBack(fpPrevious);
+    return pFont;
+}
+
+// Cells found in the image, one character of the text each; a line of text
+// longer than the reader's buffer goes on where the buffer cut a character.
+TEST_F(Lt2dFontTest, Metrics2GlyphCellsAndTheirCharacters) {
+    Lt2dFont *pFont = FontFromCells(*this, 3, "METRICS2\ncells\n3\nA\xE4\xB8\x80\nB\n");
+    ASSERT_NE(pFont, nullptr);
+    EXPECT_EQ(pFont->outline, 0);
+    EXPECT_EQ(pFont->glyphCount, 3);
+    EXPECT_EQ(pFont->fontFlags & lt2dFontUnicode, lt2dFontUnicode);
+    EXPECT_EQ(pFont->height, 2);
+    EXPECT_FLOAT_EQ(pFont->baseline, 1.5f);
+    const LwInt32 codes[3] = {'A', 0x4E00, 'B'};
+    for (LwInt32 j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        const Lt2dFontGlyph *pGlyph = _lt2dFontGlyphOf(pFont, codes[j]);
+        ASSERT_EQ(pGlyph, _lt2dFontGlyph(pFont, j));
+        EXPECT_FLOAT_EQ(pGlyph->uv[0], (3 * j + 1.5f) / 16);
+        EXPECT_FLOAT_EQ(pGlyph->uv[1], 1.5f / 8);
+        EXPECT_FLOAT_EQ(pGlyph->uv[2], (3 * j + 2.5f) / 16);
+        EXPECT_FLOAT_EQ(pGlyph->uv[3], 3.5f / 8);
+        EXPECT_EQ(pGlyph->width, 0.5f);
+        EXPECT_EQ(pGlyph->textureIndex, 0);
+        EXPECT_EQ(pGlyph->texture, pFont->textures[0]);
+    }
+    Lt2dFontDestroy(pFont);
+
+    // 100 characters of three bytes on one line: the buffer of 256 cuts the 86th.
+    std::string sText;
+    for (LwInt32 i = 0; i < 100; ++i) {
+        const LwInt32 c = 0x4E00 + i;
+        sText += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    }
+    pFont = FontFromCells(*this, 100, "METRICS2\ncells\n3\n" + sText + "\n");
+    ASSERT_NE(pFont, nullptr);
+    EXPECT_EQ(pFont->glyphCount, 100);
+    for (LwInt32 i : {0, 84, 85, 86, 99})
+        EXPECT_EQ(_lt2dFontGlyphOf(pFont, 0x4E00 + i), _lt2dFontGlyph(pFont, i)) << i;
     Lt2dFontDestroy(pFont);
 }
 

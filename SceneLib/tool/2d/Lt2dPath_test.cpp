@@ -183,6 +183,46 @@ TEST_F(Lt2dPathTest, ThreeNodeChunkRoundTripsWithChainLengths) {
     Lt2dPathDestroy(pRead);
 }
 
+// A node written by hand, a different value in every field: read field by
+// field, and written back to the same bytes.
+TEST_F(Lt2dPathTest, AHandWrittenNodeReadsFieldByFieldAndWritesBackTheSame) {
+    Bytes bytes;
+    auto Word = [&](LwUInt32 w) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(LwUInt8(w >> (8 * i)));
+    };
+    auto Real = [&](LwReal f) {
+        LwUInt32 w;
+        std::memcpy(&w, &f, 4);
+        Word(w);
+    };
+    Word(lt2dID_PATH), Word(16 + 2 * 24), Word(lwLIBRARYSTAMP);
+    Word(1), Word(2), Word(1), Real(0.25f);   // version, count, closed and not flat, inset
+    Word(lt2dSegmentMove), Real(1.5f), Real(2.5f), Real(0.5f), Real(-0.5f), Real(0.125f);
+    Word(lt2dSegmentLine), Real(3.5f), Real(4.5f), Real(0.75f), Real(-0.25f), Real(2.0f);
+    Lt2dPath *pRead = ReadPathChunk(bytes);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->closed, 1);
+    EXPECT_EQ(pRead->flat, 0);
+    EXPECT_EQ(pRead->inset, 0.25f);
+    EXPECT_EQ(pRead->next, nullptr);
+    const std::vector<Lt2dPathSegment> s = Lt2dTestSegments(pRead);
+    ASSERT_EQ(s.size(), 2u);
+    const Lt2dPathSegment want[2] = {{lt2dSegmentMove, 1.5f, 2.5f, 0.5f, -0.5f, 0.125f},
+                                     {lt2dSegmentLine, 3.5f, 4.5f, 0.75f, -0.25f, 2.0f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s[size_t(i)].type, want[i].type);
+        EXPECT_EQ(s[size_t(i)].x, want[i].x);
+        EXPECT_EQ(s[size_t(i)].y, want[i].y);
+        EXPECT_EQ(s[size_t(i)].nx, want[i].nx);
+        EXPECT_EQ(s[size_t(i)].ny, want[i].ny);
+        EXPECT_EQ(s[size_t(i)].length, want[i].length);
+    }
+    EXPECT_EQ(WritePathChunk(pRead), bytes);
+    Lt2dPathDestroy(pRead);
+}
+
 TEST_F(Lt2dPathTest, BadChunksAreRefusedOrSkipped) {
     Lt2dPathRect(m_pPath, 0, 0, 3, 2);
     Lt2dPathRect(m_pPath, 5, 0, 1, 1);

@@ -226,6 +226,12 @@ Lt2dFont *Lt2dFontFlow(Lt2dFont *pFont, LwChar *pText, LwReal fHeight, const Lt2
             W += pGlyph->width + pFont->intergapSpacing;
         }
         if (c == '\n' || W > L) {
+            // A word wider than the box never fits: every line down to the
+            // box's bottom would be empty and the answer null. Said at once, so
+            // a box of many lines (or of a height the steps cannot pass) does
+            // not keep the caller.
+            if (k == s)
+                return nullptr;
             ShowLine(s, k, Wk);
             while (TextUnitAt(pFont, k) == ' ')
                 k += iStep;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "SceneLib/src/LwImageTestHost.h"
@@ -145,6 +146,32 @@ TEST_F(Lt2dTextTest, FlowBreaksAtSpacesAndLineFeeds) {
     EXPECT_EQ(Lt2dFontFlow(pFont, three, 1, &low, 0, m_pBrush), nullptr);
     EXPECT_EQ(g_shown.size(), 2u);
     EXPECT_EQ(Lt2dFontFlow(pFont, three, 0, &low, 0, m_pBrush), nullptr);   // no height: nothing fits
+    Lt2dFontDestroy(pFont);
+}
+
+// A word wider than the box fits no line, however many lines the box holds
+// or however its height compares with the text's: null, at once.
+TEST_F(Lt2dTextTest, AWordWiderThanTheBoxFailsTheFlowAtOnce) {
+    Lt2dFont *pFont = Lt2dTestFont({{'a', 0.5f}, {'b', 0.5f}}, false);
+    pFont->show = RecordShow;
+    const LwReal inf = std::numeric_limits<LwReal>::infinity();
+    struct Case {
+        LwReal fHeight;
+        Lt2dBBox box;
+    } const cases[] = {
+        {1e-30f, {0, 0, 1e-30f, 1e30f}},   // 1e60 lines
+        {1, {0, 1e30f, 0.6f, 1}},          // the step down is lost in the box's place
+        {inf, {0, 0, 200, inf}},
+        {1, {0, 0, 0.6f, inf}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fHeight);
+        LwChar text[] = "aaa bb";
+        g_shown.clear();
+        EXPECT_EQ(Lt2dFontFlow(pFont, text, c.fHeight, &c.box, 0, m_pBrush), nullptr);
+        EXPECT_TRUE(g_shown.empty());
+        EXPECT_STREQ(text, "aaa bb");
+    }
     Lt2dFontDestroy(pFont);
 }
 

@@ -70,6 +70,23 @@ TEST_F(Lt2dAnimTest, GoingToATimeClampsToTheEndsAndReportsTheExcess) {
     }
 }
 
+// From the start, a time below zero has nothing to step back to: the walk
+// stops at once (a step that moves nothing would repeat for ever).
+TEST_F(Lt2dAnimTest, BelowZeroFromTheStartStopsAtTheFirstList) {
+    Lt2dAnimSetOnEndReachedCallBack(AnimTestRecordExcess);
+    for (LwReal fScale : {1.0f, -1.0f}) {
+        Lt2dAnim *pAnim = ThreeMoves();
+        Lt2dAnimSetDeltaTimeScale(pAnim, fScale);
+        s_animTestExcess.clear();
+        Lt2dAnimAddDeltaTime(pAnim, m_pProps, -fScale);
+        EXPECT_EQ(Lt2dAnimGetCurrentTime(pAnim), 0) << fScale;
+        EXPECT_EQ(s_animTestExcess, std::vector<LwReal>{-1 / fScale}) << fScale;
+        EXPECT_EQ(Lt2dAnimGetPrevFrameIndex(pAnim), -1) << fScale;
+        EXPECT_EQ(Lt2dAnimGetNextFrameIndex(pAnim), 0) << fScale;
+        Lt2dAnimDestroy(pAnim);
+    }
+}
+
 TEST_F(Lt2dAnimTest, InterpolationMovesOnceAQuarterWayAndKeepsTheAtAxis) {
     LwMatrixTag turned;
     LwMatrixSetIdentity(&turned);
