@@ -273,7 +273,8 @@ TEST(qCExtentUnion, RandomPointsLieInTheVolumeAndSphereAndCylinderOnesInZAtLeast
             float const y = oDraw.GetFloatAroundZero(bMargin ? 3.5f : 3.0f);
             float const fRho2 = bMargin ? std::sqrt(u2) * 1.5f : u2 * u2;
             EXPECT_TRUE(_Near(p, qCVec3(std::sin(fTheta2) * fRho2, y, std::cos(fTheta2) * fRho2))) << "cylinder " << _Text(p);
-            bMargin ? qCExtentUnion(qCVec3(1, 2, 3)).ComputeRandomPoint(p, oGot, -0.5f) : qCExtentUnion(qCVec3(1, 2, 3)).ComputeRandomPoint(p, oGot);
+            qCExtentUnion const oBox(qCVec3(1, 2, 3));
+            bMargin ? oBox.ComputeRandomPoint(p, oGot, -0.5f) : oBox.ComputeRandomPoint(p, oGot);
             float const h = bMargin ? -0.5f : 0.0f;
             float const x = oDraw.GetFloatAroundZero(1 + h), yb = oDraw.GetFloatAroundZero(2 + h), z = oDraw.GetFloatAroundZero(3 + h);
             EXPECT_EQ(p, qCVec3(x, yb, z)) << "box";
