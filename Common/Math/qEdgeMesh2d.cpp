@@ -52,16 +52,15 @@ void qC2dEdgeMesh::AddCircle(qCVec2 const&, float, unsigned int)
 
 bool qC2dEdgeMesh::Serialize(qISerializer& a_roSerializer, char const*)
 {
-    if (!qEdgeMesh2d::Layout(a_roSerializer) || !qSTSerialize<qCTVector<qC2dEdge>>::Serialize(a_roSerializer, m_vEdges, nullptr)
-        || !qSTSerialize<qCTVector<qC2dVertex>>::Serialize(a_roSerializer, m_vVertices, nullptr))
-        return false;
+    bool const bRead = qEdgeMesh2d::Layout(a_roSerializer)
+                    && qSTSerialize<qCTVector<qC2dEdge>>::Serialize(a_roSerializer, m_vEdges, nullptr)
+                    && qSTSerialize<qCTVector<qC2dVertex>>::Serialize(a_roSerializer, m_vVertices, nullptr);
     if (a_roSerializer.IsSaving())
-        return true;
+        return bRead;
+    bool bWhole = bRead;
     for (qC2dEdge const& r : m_vEdges)
-        if (r.m_auIndex[0] >= m_vVertices.GetLength() || r.m_auIndex[1] >= m_vVertices.GetLength())
-        {
-            ClearContent();
-            return false;
-        }
-    return true;
+        bWhole = bWhole && r.m_auIndex[0] < m_vVertices.GetLength() && r.m_auIndex[1] < m_vVertices.GetLength();
+    if (!bWhole)
+        ClearContent();                                 // half a mesh could name vertices it lacks
+    return bWhole;
 }

@@ -51,7 +51,7 @@ public:
     void AddRec(qCVec2 const& a_vSize);                 // the box of that size centred on the origin
     // Adds nothing: stored occluders made with it are meant to block nothing.
     void AddCircle(qCVec2 const& a_vCentre, float a_fRadius, unsigned int a_uSegments);
-    // Layout 0, the edges, then the vertices. A load whose edges name missing
-    // vertices fails and leaves the mesh empty.
+    // Layout 0, the edges, then the vertices. A load that fails, or whose
+    // edges name missing vertices, leaves the mesh empty.
     bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 };

@@ -58,3 +58,39 @@ TEST(qC2dEdgeMesh, StoresLayoutEdgesThenVerticesAndRefusesEdgesPastTheVertices)
     EXPECT_FALSE(qMathSerTest::_Load(qMathSerTest::_Save(oBad, false), oLoaded, false));
     EXPECT_EQ(oLoaded.m_vEdges.GetLength(), 0u);
 }
+TEST(qC2dEdgeMesh, ReadsAHandWrittenFileFieldByFieldAndAFailedLoadLeavesNoEdge)
+{
+    // Layout, the edges (each layout, start, end), then the vertices (each layout, x, y).
+    std::string const sPayload = "u|=0\nu|Vector.Length=2\nu|=0\nu|=1\nu|=2\nu|=0\nu|=2\nu|=0\n"
+                                 "u|Vector.Length=3\nu|=0\nf|=1.5\nf|=-2\nu|=0\nf|=3\nf|=4\nu|=0\nf|=5\nf|=6\n";
+    qC2dEdgeMesh oEmpty;
+    std::string sFile = qMathSerTest::_Save(oEmpty, false);
+    sFile.replace(sFile.find('{') + 2, sFile.rfind('}') - sFile.find('{') - 2, sPayload);
+    qC2dEdgeMesh o;
+    ASSERT_TRUE(qMathSerTest::_Load(sFile, o, false));
+    EXPECT_EQ(EdgeMesh2dTest_Edges(o), "1-2 2-0 ");
+    ASSERT_EQ(o.m_vVertices.GetLength(), 3u);
+    EXPECT_EQ(o.m_vVertices[0].m_v2Position, qCVec2(1.5f, -2.0f));
+    EXPECT_EQ(o.m_vVertices[2].m_v2Position, qCVec2(5.0f, 6.0f));
+
+    // Reads that fail after the edges came in: the mesh is left empty, never
+    // with edges naming vertices it lacks.
+    struct
+    {
+        char const* szCase;
+        qMathSerTest::qCScriptedLoader oLoader;
+    } aCases[] = {
+        {"vertices cut short", {0, 1, 0, 0, 5, 6, 0, 1.0}},
+        {"no vertices at all", {0, 1, 0, 0, 5}},
+        {"a vertex of another layout", {0, 1, 0, 0, 0, 1, 1, 1.0, 2.0}},
+        {"an edge of another layout", {0, 1, 1, 0, 0, 1, 0, 1.0, 2.0}},
+    };
+    for (auto& c : aCases)
+    {
+        qC2dEdgeMesh oMesh;
+        oMesh.AddRec(qCVec2(1.0f, 1.0f));
+        EXPECT_FALSE(oMesh.Serialize(c.oLoader, "Mesh")) << c.szCase;
+        EXPECT_EQ(oMesh.m_vEdges.GetLength(), 0u) << c.szCase;
+        EXPECT_EQ(oMesh.m_vVertices.GetLength(), 0u) << c.szCase;
+    }
+}

@@ -2,6 +2,10 @@
 #include "Common/Math/qEditorAccess3d.h"
 
 #include "Common/Math/qPlaneSet.h"
+#include "Common/Reflection/qComposedMetaType.h"
+#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qSubject.h"
+#include "Common/Reflection/qVariant.h"
 
 #include <cfloat>
 
@@ -119,4 +123,21 @@ void qIPick3dAccess::GetBoundingBox(qCTBuffer<qCSubject const> a_aoSubjects, qCO
             oAll.Extend(oWorld);
     }
     a_roBox.m_b3Box = oAll;
+}
+
+void qCFieldMove3dAccess::Move(qCSubject const& a_roSubject, qCVec3 const& a_vOffset) const
+{
+    qIMetaField const* const pField = GetField();
+    void* const pObject = a_roSubject.m_oValue.GetValuePtr();
+    qIMetaType const* const pType = qTGetMetaType<qCVec3>();
+    if (!pField || !pObject || !pType)
+        return;
+    qCVariant oValue;
+    pField->_GetValue(pObject, oValue, 0xFFFFFFFF, 0);
+    if (oValue.IsEmpty() || !oValue.GetType()->IsKindOf(*pType))
+        return;
+    qCVec3 vMoved = oValue.GetValue<qCVec3>() + a_vOffset;
+    qCVariant oMoved;
+    oMoved.Construct(&vMoved, *pType, false);
+    pField->SetValue(pObject, oMoved, 0xFFFFFFFF, 0);
 }

@@ -148,17 +148,16 @@ class qCFuncMove3dAccess : public qIMove3dAccess
     }
 };
 
-// Moves a position field of the subject, which the implementation finds.
+// Moves a reflected qCVec3 field of the subject's object: reads the whole
+// value, adds the offset and writes it back through the field, so the
+// field's setter and constraints see the change. A missing field, or one
+// that does not hold a qCVec3, moves nothing.
 class qCFieldMove3dAccess : public qIMove3dAccess
 {
     qDECLARE_CLASS(qCFieldMove3dAccess, qIMove3dAccess, 43686560)
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
 
-    virtual qCVec3* GetField(qCSubject const& a_roSubject) const = 0;   // null: nothing to move
-    void Move(qCSubject const& a_roSubject, qCVec3 const& a_vOffset) const override
-    {
-        if (qCVec3* const p = GetField(a_roSubject))
-            *p = *p + a_vOffset;
-    }
+    virtual qIMetaField const* GetField() const = 0;
+    void Move(qCSubject const& a_roSubject, qCVec3 const& a_vOffset) const override;
 };

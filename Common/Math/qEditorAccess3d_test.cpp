@@ -122,16 +122,14 @@ TEST(qEditorAccess3d, InitialisingAgainKeepsTheMetaClassesAndCreatesNone)
 
 TEST(qEditorAccess3d, AnObjectSeenThroughAnInterfaceReportsItsOwnClass)
 {
-    struct qCPointField : public qCFieldMove3dAccess
+    struct qCNoField : public qCFieldMove3dAccess
     {
-        mutable qCVec3 m_v;
-        qCVec3* GetField(qCSubject const&) const override { return &m_v; }
+        qIMetaField const* GetField() const override { return nullptr; }
     } oField;
     qIMove3dAccess const& roMove = oField;
     qIMetaClass const* const pMove = qCTRegisterClass<qIMove3dAccess>::ms_pMetaClass;
     EXPECT_EQ(static_cast<qCMetaClass const*>(pMove)->GetObjectBestMetaClass(&roMove)->GetId(), 43686560u);
-    roMove.Move(qCSubject(), qCVec3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(oField.m_v, qCVec3(1.0f, 2.0f, 3.0f));
+    roMove.Move(qCSubject(), qCVec3(1.0f, 2.0f, 3.0f));   // no field, no object: nothing to move
 
     static qCVec3 s_vMoved;
     qCFuncMove3dAccess const oFunc([](qCSubject const&, qCVec3 const& a_v) { s_vMoved = a_v; });

@@ -416,13 +416,24 @@ bool qCExtentUnion::Serialize(qISerializer& a_roSerializer, char const*)
         return false;
     if (!bSaving)
     {
-        // Layout 0 allowed negative sizes.
+        // Layout 0 allowed negative sizes; only the values just read are its.
         if (uLayout == 0)
-        {
-            for (float* pf : {&r.m_fSphereRadius, &r.m_fCylinderRadius, &r.m_fCylinderHalfHeight, &r.m_fConeHalfAngle,
-                              &r.m_fConeHalfHeight, &r.m_v3BoxHalfSize.m_fX, &r.m_v3BoxHalfSize.m_fY, &r.m_v3BoxHalfSize.m_fZ})
-                *pf = std::fabs(*pf);
-        }
+            switch (_qExtentUnion_Kind(r.m_eKind))
+            {
+            case qSExtent::Sphere: r.m_fSphereRadius = std::fabs(r.m_fSphereRadius); break;
+            case qSExtent::Cylinder:
+                r.m_fCylinderRadius = std::fabs(r.m_fCylinderRadius);
+                r.m_fCylinderHalfHeight = std::fabs(r.m_fCylinderHalfHeight);
+                break;
+            case qSExtent::Cone:
+                r.m_fConeHalfAngle = std::fabs(r.m_fConeHalfAngle);
+                r.m_fConeHalfHeight = std::fabs(r.m_fConeHalfHeight);
+                break;
+            default:
+                r.m_v3BoxHalfSize = qCVec3(std::fabs(r.m_v3BoxHalfSize.m_fX), std::fabs(r.m_v3BoxHalfSize.m_fY),
+                                           std::fabs(r.m_v3BoxHalfSize.m_fZ));
+                break;
+            }
         *this = oRead;
     }
     return true;

@@ -251,6 +251,35 @@ TEST(qCExtentUnion, RandomPointsLieInTheVolumeAndSphereAndCylinderOnesInZAtLeast
             EXPECT_GT(fFarthest, 0.5f * oBox.m_v3Max.GetNorm()) << "the points spread";
         }
 
+    // The draws in their order, against the formulas: sphere theta, phi, u with
+    // rho = u^3 r (cube root with a margin); cylinder theta, u, y with rho = u^2 r
+    // (square root with a margin); box x, y, z.
+    float const c_fHalfPi = 1.5707964f;
+    for (uint32_t uSeed : {7u, 4242u})
+        for (bool bMargin : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(uSeed) + (bMargin ? " margin" : ""));
+            qCRandom oGot, oDraw;
+            oGot.m_uSeed = oDraw.m_uSeed = uSeed;
+            qCVec3 p;
+            bMargin ? qCExtentUnion(2.0f).ComputeRandomPoint(p, oGot, 0.5f) : qCExtentUnion(2.0f).ComputeRandomPoint(p, oGot);
+            float const fTheta = oDraw.GetFloatAroundZero(c_fHalfPi), fPhi = oDraw.GetFloatAroundZero(c_fHalfPi);
+            float const u = oDraw.GetFloat(0.0f, 1.0f);
+            float const fRho = bMargin ? std::cbrt(u) * 2.5f : u * u * u * 2.0f;
+            EXPECT_TRUE(_Near(p, qCVec3(std::sin(fTheta) * std::cos(fPhi) * fRho, std::sin(fPhi) * fRho,
+                                        std::cos(fTheta) * std::cos(fPhi) * fRho))) << "sphere " << _Text(p);
+            bMargin ? qCExtentUnion(1.0f, 3.0f).ComputeRandomPoint(p, oGot, 0.5f) : qCExtentUnion(1.0f, 3.0f).ComputeRandomPoint(p, oGot);
+            float const fTheta2 = oDraw.GetFloatAroundZero(c_fHalfPi), u2 = oDraw.GetFloat(0.0f, 1.0f);
+            float const y = oDraw.GetFloatAroundZero(bMargin ? 3.5f : 3.0f);
+            float const fRho2 = bMargin ? std::sqrt(u2) * 1.5f : u2 * u2;
+            EXPECT_TRUE(_Near(p, qCVec3(std::sin(fTheta2) * fRho2, y, std::cos(fTheta2) * fRho2))) << "cylinder " << _Text(p);
+            qCExtentUnion const oBox(qCVec3(1, 2, 3));
+            bMargin ? oBox.ComputeRandomPoint(p, oGot, -0.5f) : oBox.ComputeRandomPoint(p, oGot);
+            float const h = bMargin ? -0.5f : 0.0f;
+            float const x = oDraw.GetFloatAroundZero(1 + h), yb = oDraw.GetFloatAroundZero(2 + h), z = oDraw.GetFloatAroundZero(3 + h);
+            EXPECT_EQ(p, qCVec3(x, yb, z)) << "box";
+        }
+
     // A margin that takes the radius to 0 puts every point at the centre; the
     // cone draws nothing and leaves the output.
     qCRandom oRandom;
@@ -375,11 +404,29 @@ TEST(qCExtentUnion, StoredFormRoundTripsAndReadsLayout0)
                               "Object=qCMathSerTestHolder[910901](1.0)<qISerializable[1941868](1.0)\n";
     std::string const sValues = "i|=2\nf|Cylinder radius=-1.5\nf|Cylinder half height=-2\n";
     qCExtentUnion oLoaded;
+    oLoaded.m_fSphereRadius = -0.5f;
+    oLoaded.m_v3BoxHalfSize = qCVec3(-1, 2, -3);
     ASSERT_TRUE(_Load(sHead + sValues, oLoaded, false));
     EXPECT_EQ(oLoaded.m_eKind, qSExtent::Cylinder);
     EXPECT_EQ(oLoaded.m_fCylinderRadius, 1.5f);
     EXPECT_EQ(oLoaded.m_fCylinderHalfHeight, 2.0f);
-    EXPECT_EQ(oLoaded.m_v3BoxHalfSize, qCVec3(1, 1, 1)) << "what the file does not hold stays";
+    EXPECT_EQ(oLoaded.m_v3BoxHalfSize, qCVec3(-1, 2, -3)) << "what the file does not hold stays, sign and all";
+    EXPECT_EQ(oLoaded.m_fSphereRadius, -0.5f);
+    struct
+    {
+        char const* szValues;
+        qCExtentUnion oWant;
+    } const aLayout0[] = {
+        {"i|=1\nf|Sphere radius=-2\n", qCExtentUnion(2.0f)},
+        {"i|=3\nf|Cone half angle=-0.5\nf|Cone half height=-4\n", _Cone(0.5f, 4.0f)},
+        {"i|=0\nf|=-1\nf|=2\nf|=-3\n", qCExtentUnion(qCVec3(1, 2, 3))},
+    };
+    for (auto const& c : aLayout0)
+    {
+        qCExtentUnion o;
+        ASSERT_TRUE(_Load(sHead + c.szValues, o, false)) << c.szValues;
+        EXPECT_EQ(_Save(o, false), _Save(const_cast<qCExtentUnion&>(c.oWant), false)) << c.szValues;
+    }
     // From format 1.6 on the layout number comes first, and layout 1 keeps the signs.
     std::string s16 = sHead + "u|=1\n" + sValues;
     s16.replace(s16.find("//V1.5"), 6, "//V1.6");

@@ -162,7 +162,9 @@ bool qCLine3d::MoveForwardLinear(qCLine3dPosition& a_roPosition, float a_fDistan
 
 bool qCLine3d::MoveLinear(qCLine3dPosition& a_roPosition, float a_fDistance) const
 {
-    if (a_fDistance > 0.0f)
+    // Only a distance that is a number goes back: MoveForwardLinear moves
+    // nothing for one that is not, where going back would poison the ratio.
+    if (!(a_fDistance <= 0.0f))
         return MoveForwardLinear(a_roPosition, a_fDistance);
     if (GetSegmentsCount() == 0)
         return true;

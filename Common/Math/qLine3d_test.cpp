@@ -8,6 +8,7 @@
 #include "Common/Reflection/qVariant.h"
 
 #include <cfloat>
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -110,6 +111,8 @@ TEST(qCLine3d, MovesAlongBothWays)
         {"back inside a segment", {1, 0.5f}, -1.0f, false, {1, 0.25f}, false},
         {"back past the start", {1, 0.5f}, -100.0f, false, {0, 0.0f}, true},
         {"segment past the end is the last", {9, 0.5f}, 0.25f, true, {2, 0.75f}, false},
+        {"no number moves nothing", {1, 0.5f}, std::nanf(""), false, {1, 0.5f}, false},
+        {"no number forward moves nothing", {1, 0.5f}, std::nanf(""), true, {1, 0.5f}, false},
     };
     qCLine3d const oLine = _qLine3dTestBent();
     for (auto const& c : aCases)

@@ -125,6 +125,32 @@ TEST(qCTMetaSubjectGetter, CallbackThenFieldThenDefault)
     EXPECT_EQ(o.m_v3Position, qCVec3(5.0f, 5.0f, 5.0f));
 }
 
+TEST(qCFieldMove3dAccess, AddsTheOffsetToTheReflectedFieldOfTheSubject)
+{
+    struct qCFieldMover : public qCFieldMove3dAccess
+    {
+        qIMetaField const* m_pField = nullptr;
+        qIMetaField const* GetField() const override { return m_pField; }
+    } oMover;
+    qCAspectTestObject o;
+    o.m_v3Position = qCVec3(1.0f, 2.0f, 3.0f);
+    o.m_fAngle = 0.5f;
+    qCSubject const oSubject = _Subject(o, nullptr);
+    oMover.Move(oSubject, qCVec3(1.0f, 1.0f, 1.0f));   // no field yet
+    EXPECT_EQ(o.m_v3Position, qCVec3(1.0f, 2.0f, 3.0f));
+    oMover.m_pField = _Field(910981);
+    oMover.Move(oSubject, qCVec3(0.5f, -2.0f, 4.0f));
+    EXPECT_EQ(o.m_v3Position, qCVec3(1.5f, 0.0f, 7.0f));
+    EXPECT_EQ(o.m_v3HalfSize, qCVec3()) << "only that field";
+    oMover.Move(qCSubject(), qCVec3(1.0f, 1.0f, 1.0f));   // no object: nothing
+    EXPECT_EQ(o.m_v3Position, qCVec3(1.5f, 0.0f, 7.0f));
+    // A field that does not hold a qCVec3 is left alone.
+    oMover.m_pField = _Field(910984);
+    oMover.Move(oSubject, qCVec3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(o.m_fAngle, 0.5f);
+    EXPECT_EQ(o.m_v3Position, qCVec3(1.5f, 0.0f, 7.0f));
+}
+
 TEST(qCPosRotMetaAspect, PickMoveAndRotateThroughTheClassAdapters)
 {
     ASSERT_NE(g_pTestAspect, nullptr);

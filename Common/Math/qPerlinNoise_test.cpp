@@ -87,6 +87,22 @@ TEST_F(qPerlinNoise, InterpolationIsCosineBetweenSmoothedNeighboursTruncatingTow
     EXPECT_NEAR(qCPerlinNoise2d::InterpolatedNoise(2.5f, 3.25f), a * (1 - fy) + b * fy, 1e-5f);
 }
 
+TEST_F(qPerlinNoise, SmoothNoise2dWeighsTheCentreTheSidesAndTheCorners)
+{
+    struct
+    {
+        int x, y, iSeed;
+    } const aCases[] = {{0, 0, 0}, {5, -3, 0}, {-7, 11, 13}, {100, 2, -40}};
+    for (auto const& c : aCases)
+    {
+        qCPerlinNoise2d::ms_iSeed = c.iSeed;
+        auto const N = [&](int dx, int dy) { return qCPerlinNoise2d::Noise(c.x + dx, c.y + dy); };
+        float const fWant = N(0, 0) / 4 + (N(1, 0) + N(-1, 0) + N(0, 1) + N(0, -1)) / 8
+                          + (N(1, 1) + N(-1, 1) + N(1, -1) + N(-1, -1)) / 16;
+        EXPECT_NEAR(qCPerlinNoise2d::SmoothNoise(c.x, c.y), fWant, 1e-6f) << c.x << ", " << c.y << " seed " << c.iSeed;
+    }
+}
+
 TEST_F(qPerlinNoise, GenerateSamplesEachOctaveAndWritesOpaqueColours)
 {
     int const w = 5, h = 3;

@@ -29,10 +29,14 @@ bool _qQuadTree3Overlap(qCBox3 const& a_q, qCBox3 const& a_b)
         && a_b.m_v3Max.m_fY >= a_q.m_v3Min.m_fY && a_q.m_v3Max.m_fZ >= a_b.m_v3Min.m_fZ && a_b.m_v3Max.m_fZ >= a_q.m_v3Min.m_fZ;
 }
 
-bool _qQuadTree3OverlapXZ(qCBox3 const& a_q, qCBox3 const& a_b)
+// Quarter u holds only boxes wholly on its side of the split lines (boxes
+// beyond the root's square sink too), so a query wholly on the other side
+// of either line can find nothing there.
+bool _qQuadTree3QuarterMayHold(qCBox3 const& a_q, unsigned int a_uQuarter, qCVec2 const& a_vCentre)
 {
-    return a_q.m_v3Max.m_fX >= a_b.m_v3Min.m_fX && a_b.m_v3Max.m_fX >= a_q.m_v3Min.m_fX && a_q.m_v3Max.m_fZ >= a_b.m_v3Min.m_fZ
-        && a_b.m_v3Max.m_fZ >= a_q.m_v3Min.m_fZ;
+    bool const bXOk = (a_uQuarter & 2u) ? a_q.m_v3Max.m_fX >= a_vCentre.m_fX : a_q.m_v3Min.m_fX < a_vCentre.m_fX;
+    bool const bZOk = (a_uQuarter & 1u) ? a_q.m_v3Max.m_fZ >= a_vCentre.m_fY : a_q.m_v3Min.m_fZ < a_vCentre.m_fY;
+    return bXOk && bZOk;
 }
 
 qCVec2 _qQuadTree3Centre(qCBox3 const& a_b)
@@ -117,7 +121,7 @@ qCQuadTree3::qCQuadTree3(unsigned int a_uTypeCount)
 
 qCQuadTree3::~qCQuadTree3()
 {
-    Clear();
+    _CollapseSubCells(m_oRoot);
     for (qCQuadTree3Cell::tList* pList : {&m_oRoot.m_oInactiveAgents, &m_oUnfiledAgents})
         while (!pList->IsEmpty())
             DestroyAgent(*pList->GetFirst());
@@ -323,9 +327,16 @@ void qCQuadTree3::_CollapseSubCells(qCQuadTree3Cell& a_roCell)
     a_roCell.m_pSubCells = nullptr;
 }
 
+void qCQuadTree3::Update()
+{
+    if (m_uTraversalCount == 0)                         // a walk may stand in a cell re-forming would free
+        _UpdateTreeForm(m_oRoot, 0);
+}
+
 void qCQuadTree3::Clear()
 {
-    _CollapseSubCells(m_oRoot);
+    if (m_uTraversalCount == 0)
+        _CollapseSubCells(m_oRoot);
 }
 
 unsigned int qCQuadTree3::_UpdateTreeForm(qCQuadTree3Cell& a_roCell, unsigned int a_uDepth)
@@ -417,11 +428,12 @@ void qCQuadTree3Traverser::_VisitOwn(qCQuadTree3Cell& a_roCell)
 void qCQuadTree3Traverser::_VisitSubtree(qCQuadTree3Cell& a_roCell, bool a_bPruneXZ)
 {
     _VisitOwn(a_roCell);
-    if (a_roCell.m_pSubCells)
-        for (unsigned int u = 0; u < 4; ++u)
-            // A sub-cell holds only boxes inside its square: one the query misses on XZ has nothing to give.
-            if (!a_bPruneXZ || _qQuadTree3OverlapXZ(m_oQueryBox, a_roCell.m_pSubCells[u].m_oBox))
-                _VisitSubtree(a_roCell.m_pSubCells[u], a_bPruneXZ);
+    if (!a_roCell.m_pSubCells)
+        return;
+    qCVec2 const vCentre = _qQuadTree3Centre(a_roCell.m_oBox);
+    for (unsigned int u = 0; u < 4; ++u)
+        if (!a_bPruneXZ || _qQuadTree3QuarterMayHold(m_oQueryBox, u, vCentre))
+            _VisitSubtree(a_roCell.m_pSubCells[u], a_bPruneXZ);
 }
 
 void qCQuadTree3Traverser::_End()

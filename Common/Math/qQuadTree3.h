@@ -111,11 +111,11 @@ public:
     void DestroyAgent(qIPartitioningAgent& a_roAgent) override;
     qIPartitioningTraverser* CreateTraverser() override;
     void DestroyTraverser(qIPartitioningTraverser& a_roTraverser) override;
-    void Update() override { _UpdateTreeForm(m_oRoot, 0); }
+    void Update() override;                             // re-forms the tree; not during a walk
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
 
     void SetRootBounding(qCBox2 const& a_oBox);         // X from x, Z from y; Y emptied
-    void Clear();                                       // agents of destroyed cells go to the root
+    void Clear();                                       // agents of destroyed cells go to the root; not during a walk
 
     unsigned int _UpdateTreeForm(qCQuadTree3Cell& a_roCell, unsigned int a_uDepth);
     void _File(qCQuadTree3Agent& a_roAgent);

@@ -211,3 +211,47 @@ TEST(qCQuadTree3, DebugDrawing)
                                "AABoxCorners (39|1|39) (41|3|41) size 0.25 c(0.5 0 0 1) [WDT s1]\n"
                                "AABoxCorners (39.1|1|39) (41.1|3|41) size 0.25 c(1 1 1 1) [WDT s1]\n");
 }
+
+TEST(qCQuadTree3, WalksPastTheRootSquareAndSurviveACallbackUpdate)
+{
+    // Agents beyond the root's square still sink by quarters; a sphere walk
+    // must find them there.
+    qSQuadTree3Fixture f;
+    for (unsigned int u = 0; u < 9; ++u)
+        f.Add(_qQuadTree3Cube(-10.0f - u, 0.0f, -10.0f, 0.5f));
+    qCQuadTree3Agent& rFar = f.Add(_qQuadTree3Cube(200.0f, 0.0f, 200.0f, 1.0f));
+    f.m_oTree.Update();
+    ASSERT_EQ(rFar.m_pCell, &f.m_oTree.m_oRoot.m_pSubCells[3]);
+    std::set<qIPartitioningAgent*> oFound;
+    g_pQuadTree3Found = &oFound;
+    qCQuadTree3Traverser& t = *static_cast<qCQuadTree3Traverser*>(f.m_oTree.CreateTraverser());
+    t.TraverseSphereNearbies(&_qQuadTree3Collect, qCSphere(qCVec3(200.0f, 0.0f, 200.0f), 2.0f), nullptr);
+    EXPECT_EQ(oFound, std::set<qIPartitioningAgent*>{&rFar});
+    oFound.clear();
+    t.TraverseSphereNearbies(&_qQuadTree3Collect, qCSphere(qCVec3(-14.0f, 0.0f, -10.0f), 1.0f), nullptr);
+    EXPECT_EQ(oFound, (std::set<qIPartitioningAgent*>{f.m_vpAgents[3], f.m_vpAgents[4], f.m_vpAgents[5]}));
+    g_pQuadTree3Found = nullptr;
+
+    // A callback that empties quarter 0 and re-forms the tree while the walk
+    // stands in that quarter: the re-forming waits for the walk to end.
+    f.m_oTree.DestroyAgent(rFar);
+    for (unsigned int u = 1; u < 9; ++u)
+        f.m_oTree.DestroyAgent(*f.m_vpAgents[u]);
+    qCQuadTree3Agent& rQuery = f.Add(qCBox3(qCVec3(-20, -1, -20), qCVec3(1, 1, 1)));
+    ASSERT_EQ(rQuery.m_pCell, &f.m_oTree.m_oRoot);
+    static qCQuadTree3* s_pTree;
+    static int s_iVisited;
+    s_pTree = &f.m_oTree;
+    s_iVisited = 0;
+    t.TraverseAgentNearbies([](qIPartitioningTraverser&, qIPartitioningAgent& a_ro) {
+        ++s_iVisited;
+        s_pTree->DestroyAgent(a_ro);
+        s_pTree->Update();
+        s_pTree->Clear();
+    }, rQuery, nullptr);
+    EXPECT_EQ(s_iVisited, 1);
+    EXPECT_NE(f.m_oTree.m_oRoot.m_pSubCells, nullptr) << "not re-formed during the walk";
+    f.m_oTree.Update();
+    EXPECT_EQ(f.m_oTree.m_oRoot.m_pSubCells, nullptr) << "re-formed once it ended";
+    f.m_oTree.DestroyTraverser(t);
+}
