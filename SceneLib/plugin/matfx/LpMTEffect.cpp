@@ -169,7 +169,10 @@ LpMTEffect *LpMTEffectFind(const LwChar *pName) {
     if (pFound) {
         return LpMTEffectAddRef(pFound);
     }
-    if (!s_mtEffect.path) {
+    // The name comes from a material's data: it names a file on the effect
+    // path, never a place elsewhere (another directory, a device).
+    if (!s_mtEffect.path || !pName[0] || std::strpbrk(pName, "/\\:") || std::strcmp(pName, ".") == 0 ||
+        std::strcmp(pName, "..") == 0) {
         return nullptr;
     }
     // The file name part holds the path's length plus 31 characters and a terminator.

@@ -230,6 +230,14 @@ TEST_F(LpMultiTextureTest, FindSearchesTheCurrentDictionaryThenTheEffectFile) {
     LpMTEffectDestroy(pLoaded);
     LpMTEffectDestroy(pLoaded);
 
+    // A name is a file on the path, never one elsewhere: from a directory
+    // under it, "../far" does not reach the file beside it.
+    std::filesystem::create_directory(dir.m_path / "sub");
+    ASSERT_NE(LpMTEffectSetPath((path + "sub/").c_str()), nullptr);
+    LpMTEffectDictDestroy(LpMTEffectDictGetCurrent());   // nothing found in a dictionary now
+    for (const char *pName : {"../far", "..", "sub/../../far", "R:far", "..\\far"})
+        EXPECT_EQ(LpMTEffectFind(pName), nullptr) << pName;
+
     // A material naming a missing effect gets a named dummy.
     LpMaterial *pMaterial = LpMaterialCreate();
     Bytes p = LpTestWords({0x37002});
