@@ -1,9 +1,13 @@
 // Game calls and the call schedule on a test scene: order of runs, delays,
 // firing twice, two signals, calls fired by calls, disabled calls,
 // unregistration and pause; the mended faults (a removed or self-unregistering
-// call, a zero-delay cycle, an unregistered signal); short names, cloning,
-// the stored forms with their old versions, and what a failed load frees.
+// call, a zero-delay cycle, an unregistered signal, a delay that is not a
+// number); short names, cloning, the stored forms (one written by hand) with
+// their old versions, and what a failed load frees.
 #include "Common/Engine/qGameCall.h"
+
+#include <cstdio>
+#include <limits>
 
 #include <gtest/gtest.h>
 
