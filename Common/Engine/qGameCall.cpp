@@ -254,7 +254,12 @@ void qCGameCallSignal::Call(qCGameCallSignalInfo const& a_roInfo)
     qCGameCallScheduleStep& roStep = m_pScene->GrabCallScheduleStep();
     for (qIGameCall* p = m_oCallList.GetLast(); p; p = p->GetPrevious())
         if (p->m_bEnable)
-            roStep.AddCallOccurrence(*p, a_roInfo, fTime + p->m_fDelay);
+        {
+            // A delay that is not a number would sort first and never fall
+            // due, holding back every occurrence behind it: it counts as 0.
+            float const fDelay = p->m_fDelay == p->m_fDelay ? p->m_fDelay : 0.0f;
+            roStep.AddCallOccurrence(*p, a_roInfo, fTime + fDelay);
+        }
 }
 
 void qCGameCallSignal::OnGameRegister(qCGameScene& a_roScene)

@@ -1,9 +1,13 @@
 // Game calls and the call schedule on a test scene: order of runs, delays,
 // firing twice, two signals, calls fired by calls, disabled calls,
 // unregistration and pause; the mended faults (a removed or self-unregistering
-// call, a zero-delay cycle, an unregistered signal); short names, cloning,
-// the stored forms with their old versions, and what a failed load frees.
+// call, a zero-delay cycle, an unregistered signal, a delay that is not a
+// number); short names, cloning, the stored forms (one written by hand) with
+// their old versions, and what a failed load frees.
 #include "Common/Engine/qGameCall.h"
+
+#include <cstdio>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,22 @@ TEST_F(GameCallSchedule, DisabledCallsAreNeverQueued)
     EXPECT_EQ(m_oScene.GrabCallScheduleStep().GetPendingCount(), 1u);
     m_oScene.Update(0.25f);
     EXPECT_EQ(Log(), "On");
+}
+
+// A delay read as not a number (a level's bad float) runs as a delay of 0
+// and holds back nothing queued behind it.
+TEST_F(GameCallSchedule, ADelayThatIsNotANumberCountsAsZero)
+{
+    m_oSender.AddRecordingCall("Bad", std::numeric_limits<float>::quiet_NaN());
+    m_oSender.AddRecordingCall("Now");
+    m_oSender.AddRecordingCall("Later", 0.3f);
+    m_oSender.Register(m_oScene);
+    FireNextUpdate(m_oSender);
+    m_oScene.Update(0.25f);
+    EXPECT_EQ(Log(), "Bad Now");
+    m_oScene.Update(0.5f);
+    EXPECT_EQ(Log(), "Bad Now Later");
+    EXPECT_EQ(m_oScene.GrabCallScheduleStep().GetPendingCount(), 0u);
 }
 
 TEST_F(GameCallSchedule, UnregisteringDropsPendingCallsAndAnUnregisteredSignalQueuesNothing)
@@ -400,6 +420,54 @@ TEST(qCGameCallSignal, OldDataKeepsTheDefaults)
     ASSERT_TRUE(qTestLoadText(s17, o17));
     ASSERT_EQ(o17.m_oSignal.GetCallList().GetLength(), 1u);
     EXPECT_STREQ(static_cast<qCRecordingGameCall*>(o17.m_oSignal.GetCall(0))->m_sTag.m_sz, "A");
+}
+
+// Written by hand, a different value in each field: the call part (enable,
+// delay), the probe, the success signal (one log call), then the failure
+// signal (two); each signal a format word, the calls, a format word and a bool.
+TEST(qCConditionalGameCall, AHandWrittenFileFillsEachField)
+{
+    std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n"
+                              "*Class0=qCConditionalGameCall[8932](1.0)<[8235]\n*Class1=qIGameCall[8235](1.1)<[8230]\n"
+                              "*Class2=qISerializableCall0[8230](1.1)<[1941868]\n*Class3=qISerializable[1941868](1.0)\n"
+                              "*Class4=qCGameProbe[8219](1.1)<[1941868]\n*Class5=qCLogGameCall[8032](1.0)<[8235]\n"
+                              "*Objects=3\n*SingleObject0=C5\n*SingleObject1=C5\n*SingleObject2=C5\n"
+                              "SingleObject0=C5\n{\nb|=1\nf|=0.75\ns|=yes\ni|=4\n}\n"
+                              "SingleObject1=C5\n{\nb|=0\nf|=1.25\ns|=no\ni|=1\n}\n"
+                              "SingleObject2=C5\n{\nb|=1\nf|=0\ns|=again\ni|=5\n}\n"
+                              "Object=C0\n{\nb|=0\nf|=2.5\n=C4\n{\nTest=NULL\n}\n"
+                              "u|=1\nu|=1\nVector[0]=&0\nu|=1\nb|=0\n"
+                              "u|=1\nu|=2\nVector[0]=&1\nVector[1]=&2\nu|=1\nb|=0\n}\n";
+    qCConditionalGameCall o;
+    ASSERT_TRUE(qTestLoadText(sText, o));
+    EXPECT_FALSE(o.m_bEnable);
+    EXPECT_EQ(o.m_fDelay, 2.5f);
+    EXPECT_EQ(o.m_oProbe.GetTest(), nullptr);
+    struct
+    {
+        qCGameCallSignal const* m_pSignal;
+        std::vector<std::string> m_vsExpected;
+    } const aSignals[] = {
+        {&o.m_oSignalSuccess, {"1 0.75 Error yes"}},
+        {&o.m_oSignalFailure, {"0 1.25 Debug no", "1 0 Fatal again"}},
+    };
+    for (auto const& r : aSignals)
+    {
+        std::vector<std::string> vs;
+        qCTNodeList<qIGameCall, 0> const& roList = r.m_pSignal->GetCallList();
+        for (qIGameCall const* p = roList.GetFirst(); !roList.IsEnd(p); p = p->GetNext())
+        {
+            qCLogGameCall const* const pLog = dynamic_cast<qCLogGameCall const*>(p);
+            ASSERT_NE(pLog, nullptr);
+            qCTString<char> sName;
+            pLog->BuildShortName(sName);
+            char acDelay[16];
+            std::snprintf(acDelay, sizeof(acDelay), "%g", static_cast<double>(pLog->m_fDelay));
+            vs.push_back(std::string(pLog->m_bEnable ? "1 " : "0 ") + acDelay + " " + sName.m_sz);
+            EXPECT_EQ(pLog->GetSignal(), r.m_pSignal);
+        }
+        EXPECT_EQ(vs, r.m_vsExpected);
+    }
 }
 
 TEST(qCConditionalGameCall, FiresTheAnsweredSignalWithTheSameInfoOrNothing)

@@ -304,3 +304,91 @@ TEST(qCGameProbe, NoTestMinorZeroDataAndTheStoredTest)
     ASSERT_NE(oTest0.m_oProbe.GetTest(), nullptr);
     EXPECT_FALSE(oTest0.m_oProbe.GetTest()->m_bNegate);
 }
+
+// Written by hand, a different value in each field: the probe's test, a
+// combiner (negate, sub-tests, AND mode) over an int and a float test (negate,
+// delegate, minimum, maximum, use-min, use-max) and an input tester (negate,
+// key, second key, event kind).
+TEST(qCGameProbe, AHandWrittenFileFillsEachTestsFields)
+{
+    std::string const sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=7\n"
+                              "*Class0=qCGameProbe[8219](1.1)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                              "*Class2=qCCombinerGameTest[8217](1.0)<[8238]\n*Class3=qIGameTest[8238](1.1)<[1941868]\n"
+                              "*Class4=qCIntGoDelegateGameTest[7014](1.0)<[8238]\n"
+                              "*Class5=qCFloatGoDelegateGameTest[8218](1.0)<[8238]\n"
+                              "*Class6=qCInputTesterGameTest[8317](1.0)<[8238]\n"
+                              "*Objects=4\n*SingleObject0=C2\n*SingleObject1=C4\n*SingleObject2=C5\n*SingleObject3=C6\n"
+                              "SingleObject0=C2\n{\nb|=0\nu|=3\nVector[0]=&1\nVector[1]=&2\nVector[2]=&3\nb|=1\n}\n"
+                              "SingleObject1=C4\n{\nb|=1\nu|=3\nu|=920703\ni|=7\ni|=2\ns|=level:Target\nb|=0\n"
+                              "i|=-4\ni|=9\nb|=0\nb|=1\n}\n"
+                              "SingleObject2=C5\n{\nb|=0\nu|=3\nu|=920704\ni|=-1\ni|=2\ns|=scene:Other\nb|=0\n"
+                              "f|=0.25\nf|=0.75\nb|=1\nb|=0\n}\n"
+                              "SingleObject3=C6\n{\nb|=1\nu|=30\nu|=31\nu|=2\n}\n"
+                              "Object=C0\n{\nTest=&0\n}\n";
+    qCGameCallTestGo oHolder("Holder");
+    qCGameProbe oProbe(oHolder);
+    ASSERT_TRUE(qTestLoadText(sText, oProbe));
+    qCCombinerGameTest const* const pCombiner = dynamic_cast<qCCombinerGameTest const*>(oProbe.GetTest());
+    ASSERT_NE(pCombiner, nullptr);
+    EXPECT_FALSE(pCombiner->m_bNegate);
+    EXPECT_TRUE(pCombiner->m_bAnd);
+    ASSERT_EQ(pCombiner->m_vpTests.GetLength(), 3u);
+    qCIntGoDelegateGameTest const* const pInt = dynamic_cast<qCIntGoDelegateGameTest const*>(pCombiner->m_vpTests[0]);
+    qCFloatGoDelegateGameTest const* const pFloat = dynamic_cast<qCFloatGoDelegateGameTest const*>(pCombiner->m_vpTests[1]);
+    qCInputTesterGameTest const* const pInput = dynamic_cast<qCInputTesterGameTest const*>(pCombiner->m_vpTests[2]);
+    ASSERT_TRUE(pInt && pFloat && pInput);
+    EXPECT_TRUE(pInt->m_bNegate);
+    EXPECT_EQ(pInt->m_oDelegate.m_uMethodId, 920703u);
+    EXPECT_EQ(pInt->m_oDelegate.m_iSubObjectId, 7);
+    EXPECT_STREQ(pInt->m_oDelegate.m_oTarget.GetTargetName().m_sz, "level:Target");
+    EXPECT_EQ(pInt->m_tMin, -4);
+    EXPECT_EQ(pInt->m_tMax, 9);
+    EXPECT_FALSE(pInt->m_bUseMin);
+    EXPECT_TRUE(pInt->m_bUseMax);
+    EXPECT_FALSE(pFloat->m_bNegate);
+    EXPECT_EQ(pFloat->m_oDelegate.m_uMethodId, 920704u);
+    EXPECT_EQ(pFloat->m_oDelegate.m_iSubObjectId, -1);
+    EXPECT_STREQ(pFloat->m_oDelegate.m_oTarget.GetTargetName().m_sz, "scene:Other");
+    EXPECT_EQ(pFloat->m_tMin, 0.25f);
+    EXPECT_EQ(pFloat->m_tMax, 0.75f);
+    EXPECT_TRUE(pFloat->m_bUseMin);
+    EXPECT_FALSE(pFloat->m_bUseMax);
+    EXPECT_TRUE(pInput->m_bNegate);
+    EXPECT_EQ(pInput->m_uKey, 30u);
+    EXPECT_EQ(pInput->m_uSecondKey, 31u);
+    EXPECT_EQ(pInput->m_uEventKind, 2u);
+}
+
+// Editors offer a delegate test the methods without argument that return
+// exactly its kind's native type.
+TEST(qIGameTest, MethodFiltersTakeNoArgumentAndTheKindsResult)
+{
+    qIMetaClass const& roClass = *qCTRegisterClass<qCGameCallTestGo>::MetaClass();
+    struct
+    {
+        unsigned int m_uMethod;
+        bool m_bBool, m_bInt, m_bFloat;
+    } const aCases[] = {
+        {920701, true, false, false},                   // bool
+        {920703, false, true, false},                   // int
+        {920704, false, false, true},                   // float
+        {920700, false, false, false},                  // unsigned short
+        {920702, false, false, false},                  // text
+        {920705, false, false, false},                  // void
+        {920706, false, false, false},                  // takes an int
+    };
+    for (auto const& r : aCases)
+    {
+        qIMetaMethod const* const pMethod = roClass.FindMethod(r.m_uMethod, false);
+        ASSERT_NE(pMethod, nullptr) << r.m_uMethod;
+        EXPECT_EQ(_qGameTestBoolMethodSelector(*pMethod), r.m_bBool) << r.m_uMethod;
+        EXPECT_EQ(_qGameTestIntMethodSelector(*pMethod), r.m_bInt) << r.m_uMethod;
+        EXPECT_EQ(_qGameTestFloatMethodSelector(*pMethod), r.m_bFloat) << r.m_uMethod;
+        qIMetaType const* const pResult = pMethod->m_oReturn.m_pType;
+        if (!pResult)
+            continue;
+        EXPECT_EQ(_qIsValidBoolGameTestReturnType(*pResult), pResult->GetId() == 9) << r.m_uMethod;
+        EXPECT_EQ(_qIsValidIntGameTestReturnType(*pResult), pResult->GetId() == 8) << r.m_uMethod;
+        EXPECT_EQ(_qIsValidFloatGameTestReturnType(*pResult), pResult->GetId() == 15) << r.m_uMethod;
+    }
+}

@@ -1,8 +1,10 @@
 // Reflected delegates and their argument values.
 #include "Common/Engine/qGoDelegate.h"
 
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Reflection/qRegisterClass.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qTextSerializationAccess.h"
 
@@ -18,6 +20,16 @@ constexpr unsigned int c_uGoDelegateVec3ClassId = 1882833;
 void* GoDelegateCallObject(qCGameObject* a_pTarget, qISerializable* a_pSubObject)
 {
     return a_pSubObject ? dynamic_cast<void*>(a_pSubObject) : dynamic_cast<void*>(a_pTarget);
+}
+
+// Whether reflection builds a default object of the type: natives and other
+// kinds of type build their own; a class needs its constructor and no refusal.
+bool GoDelegateCanBuild(qIMetaType const& a_roType)
+{
+    qCMetaClass const* const pClass = dynamic_cast<qCMetaClass const*>(&a_roType);
+    if (!pClass || dynamic_cast<qINativeMetaClass const*>(pClass))
+        return true;
+    return pClass->m_pfDefaultConstruct && !pClass->HasFlag(qIMetaItem::c_uFlagAbstract);
 }
 }
 
@@ -38,11 +50,18 @@ void qCGoDelegateArgument::Setup(qCGoDelegate& a_roDelegate, qCMetaArgument cons
         return;
     m_pDelegate = &a_roDelegate;
     m_pArgument = &a_roArgument;
-    qIMetaType const* const pType = a_roArgument.m_pType;
+    qIMetaType const* pType = a_roArgument.m_pType;
+    // A T const& parameter reads the variant's value as a T: an address cell
+    // of the reference type would be read as one, so the value is a T.
+    if (pType && pType->GetItemType() == qIMetaItem::c_uItemReference)
+        pType = static_cast<qCReferenceMetaType const*>(pType)->m_pReferee;
     if (!pType || m_oValue.GetType() == pType)
         return;
     m_oValue.Destruct();
-    m_oValue.Construct(pType->CreateObject(), *pType, true);
+    // A class reflection cannot build (abstract, refused) leaves no value, and
+    // an invocation with it is refused.
+    if (GoDelegateCanBuild(*pType))
+        m_oValue.Construct(pType->CreateObject(), *pType, true);
 }
 
 template <class T>

@@ -131,6 +131,72 @@ TEST(qCGoDelegateArgument, ValidTypesAndAccessors)
     EXPECT_EQ(oArgument.GetVec3().m_fY, 2.0f);
 }
 
+// Takes its arguments by reference, one of a class reflection cannot build.
+class qCGoDelegateArgumentsGo : public qCGameObject
+{
+    qDECLARE_CLASS(qCGoDelegateArgumentsGo, qCGameObject, 920664)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass)
+    {
+        qTRegisterMethod(a_roMetaClass, &qCGoDelegateArgumentsGo::Sc_TakeText, 920720, "Sc_TakeText"_qs, "Text"_qs);
+        qTRegisterMethod(a_roMetaClass, &qCGoDelegateArgumentsGo::Sc_TakeVec, 920721, "Sc_TakeVec"_qs, "At"_qs, "Count"_qs);
+        qTRegisterMethod(a_roMetaClass, &qCGoDelegateArgumentsGo::Sc_TakeAtom, 920722, "Sc_TakeAtom"_qs, "Atom"_qs);
+    }
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    void Sc_TakeText(qCTString<char> const& a_rs) { m_sText = a_rs, ++m_uCalls; }
+    void Sc_TakeVec(qCVec3 const& a_v, int a_i) { m_vAt = a_v, m_iCount = a_i, ++m_uCalls; }
+    void Sc_TakeAtom(qIGameAtom const&) { ++m_uCalls; }
+
+    qCTString<char> m_sText = "unset"_qs;
+    qCVec3 m_vAt = qCVec3(1.0f, 1.0f, 1.0f);
+    int m_iCount = -1;
+    unsigned int m_uCalls = 0;
+};
+qIMPLEMENT_CLASS(qCGoDelegateArgumentsGo);
+
+// Prepared arguments are values of the parameters' types, references
+// included, and invoke the method; a class reflection cannot build gets no
+// value and the invocation is refused.
+TEST(qCGoDelegateArgument, SetupPreparesValuesThatInvokeTheMethod)
+{
+    qCGameCallTestGo oHolder("Holder");
+    qCGoDelegateArgumentsGo oTarget;
+    oTarget.SetGoName("Arguments"_qs);
+    g_mGameCallTestObjects["Arguments"] = &oTarget;
+    qCGoDelegate oDelegate;
+    oDelegate.Initialize(oHolder);
+    oDelegate.m_oTarget.SetTargetName("level:Arguments"_qs);
+    ASSERT_EQ(oDelegate.Resolve(), &oTarget);
+    struct
+    {
+        unsigned int m_uMethod;
+        unsigned int m_uArguments;
+        bool m_bInvoked;
+    } const aCases[] = {{920720, 1, true}, {920721, 2, true}, {920722, 1, false}};
+    for (auto const& r : aCases)
+    {
+        oDelegate.m_uMethodId = r.m_uMethod;
+        oDelegate.SetupArguments();
+        ASSERT_EQ(oDelegate.m_vArguments.GetLength(), r.m_uArguments) << r.m_uMethod;
+        qCTVector<qCVariant> vValues;
+        for (unsigned int u = 0; u < r.m_uArguments; ++u)
+            if (!oDelegate.m_vArguments[u].m_oValue.IsEmpty())
+                vValues.Add().ConstructCopy(oDelegate.m_vArguments[u].m_oValue);
+            else
+                vValues.Add();
+        unsigned int const uCalls = oTarget.m_uCalls;
+        EXPECT_EQ(oDelegate.TryInvoke(qCTBuffer<qCVariant>(vValues.GetData(), vValues.GetLength()), nullptr), r.m_bInvoked)
+            << r.m_uMethod;
+        EXPECT_EQ(oTarget.m_uCalls, uCalls + (r.m_bInvoked ? 1u : 0u)) << r.m_uMethod;
+    }
+    EXPECT_STREQ(oTarget.m_sText.m_sz ? oTarget.m_sText.m_sz : "", "") << "the default text";
+    EXPECT_TRUE(oDelegate.m_vArguments.GetLength() == 1 && oDelegate.m_vArguments[0].m_oValue.IsEmpty());
+    EXPECT_EQ(oTarget.m_vAt, qCVec3::Null);
+    EXPECT_EQ(oTarget.m_iCount, 0);
+    oDelegate.Terminate();
+    g_mGameCallTestObjects.erase("Arguments");
+}
+
 TEST(qCGoDelegate, StoredFormAndFormat18)
 {
     qCGameCallTestGo oOwner("Owner");

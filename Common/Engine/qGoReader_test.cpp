@@ -212,3 +212,19 @@ TEST_F(GoReaderFixture, TheCheckAcceptsWhatAReadCanRead)
         Reader().Unresolve();
     }
 }
+// The reader's part written by hand after its holder's, a different value in
+// each field: a format word (ignored), the value type's full id, the member
+// id, then the target.
+TEST(qCGoReader, AHandWrittenRecordFillsEachField)
+{
+    qCGoReaderHolderGo oFresh;
+    std::string const sFresh = qTestSaveText(oFresh);
+    size_t const uReader = sFresh.rfind("Test=NULL\n}\n");
+    ASSERT_NE(uReader, std::string::npos) << sFresh;
+    std::string const sText = sFresh.substr(0, uReader + 12) + "u|=7\nu|=1\nu|=1882833\nb|=0\nu|=920704\ni|=2\ns|=scene:Box\n}\n";
+    qCGoReaderHolderGo oLoaded;
+    ASSERT_TRUE(qTestLoadText(sText, oLoaded)) << sText;
+    EXPECT_EQ(oLoaded.m_oReader.GetValueType(), qTGetMetaType<qCVec3>());
+    EXPECT_EQ(oLoaded.m_oReader.m_uMemberId, 920704u);
+    EXPECT_STREQ(oLoaded.m_oReader.m_oTarget.GetTargetName().m_sz, "scene:Box");
+}

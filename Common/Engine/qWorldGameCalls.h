@@ -21,10 +21,21 @@ class qCBasicTeleportCall : public qIGameCall
     void BuildShortName(qCTString<char>& a_rsOut) const override;  // "Teleport {0} to {1}"
     void Call() override;
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport, qIGameAtom const* a_pAtom) const override;
+    // A run keeps both ends resolved; objects may go with their level, so the
+    // ends are forgotten here and looked up again by the next run.
+    void OnGameUnregister() override { _ForgetEnds(); }
+    void OnPostGameRegister() override { _ForgetEnds(); }
 
     qCTGoPtr<qCGameObject> m_pObject;
     qCTGoPtr<qCGameObject> m_pDestination;
     bool m_bApplyRotation = true;
+
+private:
+    void _ForgetEnds()
+    {
+        m_pObject.Unresolve();
+        m_pDestination.Unresolve();
+    }
 };
 
 class qCSetMasterLevelGameCall : public qIGameCall

@@ -12,6 +12,22 @@ class qCWorldCallTestGo : public qCSceneTestGo
     unsigned int GetClassId() const override { return c_uClassId; }
 
     qCWorldCallTestGo() : m_oSignal(*this) {}
+    // The signal follows the object's life cycle, as a logic object's does.
+    void OnGameRegister() override
+    {
+        qCSceneTestGo::OnGameRegister();
+        m_oSignal.OnGameRegister(*GetScene());
+    }
+    void OnPostGameRegister() override
+    {
+        qCSceneTestGo::OnPostGameRegister();
+        m_oSignal.OnPostGameRegister();
+    }
+    void OnGameUnregister() override
+    {
+        m_oSignal.OnGameUnregister();
+        qCSceneTestGo::OnGameUnregister();
+    }
     void SetPos(qCVec3 const& a_v) override { m_vPos = a_v; }
     qCQuaternion GetRot() const override { return m_qRot; }
     void SetRot(qCQuaternion const& a_q) override { m_qRot = a_q; }
@@ -104,6 +120,31 @@ TEST_F(WorldGameCalls, TheTeleportMovesOntoAResolvedDestination)
         EXPECT_EQ(m_pDoor->m_vuBits, vExpected);
         m_pSender->m_oSignal.Clear();
     }
+}
+
+// The ends a run resolved may be destroyed with their level; the scene's
+// post-registration after that makes the next run look them up again.
+TEST_F(WorldGameCalls, TheTeleportLooksItsEndsUpAgainAfterTheSceneChanges)
+{
+    qCBasicTeleportCall& roCall = m_pSender->Add<qCBasicTeleportCall>();
+    roCall.m_pObject.SetTargetName("scene:Moved"_qs);
+    roCall.m_pDestination.SetTargetName("scene:Spot"_qs);
+    qCVec3 const vSpot(4.0f, 5.0f, 6.0f);
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        qCGameLevel* const pMore = new qCGameLevel();
+        qCWorldCallTestGo* const pMoved = StateTestAddOf<qCWorldCallTestGo>(*pMore, "Moved");
+        StateTestAddOf<qCWorldCallTestGo>(*pMore, "Spot")->m_vPos = vSpot * float(iRound + 1);
+        m_oScene.AddLevel(*pMore, true);
+        m_pSender->Run(roCall);
+        EXPECT_EQ(pMoved->m_vPos, vSpot * float(iRound + 1)) << iRound;
+        m_oScene.RemoveLevel(*pMore);
+        delete pMore;
+        m_oScene._PostRegisterAllGo();
+        m_pSender->Run(roCall);                     // both ends gone: nothing to move
+        EXPECT_FALSE(roCall.m_pObject.IsResolved());
+    }
+    m_pSender->m_oSignal.Clear();
 }
 
 TEST_F(WorldGameCalls, TheTeleportNamesItsEndsAndChecksOnlyBeforeStart)
@@ -205,4 +246,34 @@ TEST_F(WorldGameCalls, TheProgressCallSetsAStoreThatResolvesNow)
     EXPECT_STREQ(oRead.m_oStore.GetTargetName().m_sz, "scene:Store");
     m_oScene.GameStop();
     m_oScene.RemoveLevel(oMore);
+}
+
+// Written by hand, a different value in each field: the call part (enable,
+// delay), then the teleport's object, destination and rotation flag, and the
+// progress call's store, state index and apply-now flag.
+TEST(qCBasicTeleportCall, HandWrittenFilesFillEachField)
+{
+    auto const File = [](char const* a_szClass, std::string const& a_sBody)
+    {
+        return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n*Class0=") + a_szClass
+            + "<[8235]\n*Class1=qIGameCall[8235](1.1)<[8230]\n*Class2=qISerializableCall0[8230](1.1)<[1941868]\n"
+              "*Class3=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\nb|=0\nf|=1.5\n"
+            + a_sBody + "}\n";
+    };
+    qCBasicTeleportCall oTeleport;
+    ASSERT_TRUE(qTestLoadText(File("qCBasicTeleportCall[116064127](1.0)", "i|=2\ns|=scene:Door\ni|=2\ns|=level:Exit\nb|=0\n"),
+                              oTeleport));
+    EXPECT_FALSE(oTeleport.m_bEnable);
+    EXPECT_EQ(oTeleport.m_fDelay, 1.5f);
+    EXPECT_STREQ(oTeleport.m_pObject.GetTargetName().m_sz, "scene:Door");
+    EXPECT_STREQ(oTeleport.m_pDestination.GetTargetName().m_sz, "level:Exit");
+    EXPECT_FALSE(oTeleport.m_bApplyRotation);
+
+    qCMultiStateCall oProgress;
+    ASSERT_TRUE(qTestLoadText(File("qCMultiStateCall[112119105](1.0)", "i|=2\ns|=scene:Store\nu|=3\nb|=1\n"), oProgress));
+    EXPECT_FALSE(oProgress.m_bEnable);
+    EXPECT_EQ(oProgress.m_fDelay, 1.5f);
+    EXPECT_STREQ(oProgress.m_oStore.GetTargetName().m_sz, "scene:Store");
+    EXPECT_EQ(oProgress.m_uStateIndex, 3u);
+    EXPECT_TRUE(oProgress.m_bApplyNow);
 }
