@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/Engine/qRandomGameCall.h"
+#include "Common/Game/qPosRotTestFile_testutil.h"
 #include "Common/Game/qTestGoDraw_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -251,14 +252,8 @@ TEST(qCGpnSteeringTestGo, StoredForms)
 // two fields swapped in the reader fail here.
 TEST(qCGpnTestGo, AHandWrittenFileFillsEachField)
 {
-    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=8\n"
-                              "*Class0=qCGpnTestGo[212918515](1.0)<[5488622]\n*Class1=qCPosRotGo[5488622](1.1)<[6034]\n"
-                              "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
-                              "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
-                              "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
-                              "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
-                              "f|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=1\n"
-                              "u|=7\nf|=0.25\nf|=12\ni|=2\nb|=1\nf|=1.5\nf|=6\nf|=0.75\nf|=14\n}\n";
+    std::string const sFile = qPosRotHandWrittenFile("qCGpnTestGo[212918515](1.0)", {},
+                                                     "u|=7\nf|=0.25\nf|=12\ni|=2\nb|=1\nf|=1.5\nf|=6\nf|=0.75\nf|=14\n");
     qCGpnTestGo o;
     ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
     EXPECT_EQ(o.m_uGpnCount, 7u);

@@ -12,6 +12,7 @@
 
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/Engine/qRandomGameCall.h"
+#include "Common/Game/qPosRotTestFile_testutil.h"
 #include "Common/Game/qTestGoDraw_testutil.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -404,22 +405,8 @@ TEST(qCRVOTestAgentGo, EitherTheSceneObjectOrTheAgentMayBeDestroyedFirst)
 
 namespace
 {
-// A file of the placed part at its defaults, then the given fields.
-std::string RVOTestHandWritten(char const* a_szClass, char const* a_szExtraClass, char const* a_szFields)
-{
-    return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=") + (a_szExtraClass[0] ? "10" : "9") +
-           "\n*Class0=" + a_szClass +
-           "<[5488622]\n*Class1=qCPosRotGo[5488622](1.1)<[6034]\n*Class2=qCGameObject[6034](1.11)<[6033]\n"
-           "*Class3=qIGameObject[6033](1.0)<[45427]\n*Class4=qIGameComposite[45427](1.0)<[45428]\n"
-           "*Class5=qIGameAtom[45428](1.1)<[836570]\n*Class6=qISynchronizable[836570](1.1)<[1941868]\n"
-           "*Class7=qISerializable[1941868](1.0)\n*Class8=qCRVOSettings[213113692](1.9)<[1941868]\n" +
-           a_szExtraClass +
-           "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
-           "f|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=1\n" +
-           a_szFields + "}\n";
-}
-
-// The avoidance settings at their defaults but for the side weight.
+// The avoidance settings (class C8) at their defaults but for the side weight.
+char const* const c_szRVOTestSettingsClass = "qCRVOSettings[213113692](1.9)<[1941868]";
 char const* const c_szRVOTestSettings = "=C8\n{\nf|=20\nf|=2.5\nf|=9\nf|=2\nf|=1\nf|=0\nu|=7\nf|=0.7\nu|=3\nf|=1\n}\n";
 } // namespace
 
@@ -427,12 +414,10 @@ char const* const c_szRVOTestSettings = "=C8\n{\nf|=20\nf|=2.5\nf|=9\nf|=2\nf|=1
 // swapped in a reader fail here.
 TEST(qCRVOTestSceneGo, AHandWrittenFileFillsEachField)
 {
-    std::string const sFile =
-        RVOTestHandWritten("qCRVOTestSceneGo[213634110](1.3)", "*Class9=qCSteeringDef[205164457](1.0)<[1941868]\n",
-                           (std::string(c_szRVOTestSettings) +
-                            "f|=2\nf|=7\n=C9\n{\nb|=1\nf|=6.28318548\nf|=3\nf|=0.5\nf|=0\n}\n"
-                            "f|=4\nf|=6\nf|=0.25\nf|=0.125\n")
-                               .c_str());
+    std::string const sFile = qPosRotHandWrittenFile(
+        "qCRVOTestSceneGo[213634110](1.3)", {c_szRVOTestSettingsClass, "qCSteeringDef[205164457](1.0)<[1941868]"},
+        std::string(c_szRVOTestSettings) +
+            "f|=2\nf|=7\n=C9\n{\nb|=1\nf|=6.28318548\nf|=3\nf|=0.5\nf|=0\n}\nf|=4\nf|=6\nf|=0.25\nf|=0.125\n");
     qCRVOTestSceneGo o;
     ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
     EXPECT_EQ(o.m_oRVOSettings.m_fSideWeight, 9.0f);
@@ -449,9 +434,9 @@ TEST(qCRVOTestSceneGo, AHandWrittenFileFillsEachField)
 
 TEST(qCRVOTestGo, AHandWrittenFileFillsEachField)
 {
-    std::string const sFile = RVOTestHandWritten(
-        "qCRVOTestGo[213439129](1.2)", "",
-        (std::string("u|=4\nf|=0.5\nf|=12\nf|=7\n") + c_szRVOTestSettings + "f|=6\nf|=3\nf|=2\n").c_str());
+    std::string const sFile =
+        qPosRotHandWrittenFile("qCRVOTestGo[213439129](1.2)", {c_szRVOTestSettingsClass},
+                               std::string("u|=4\nf|=0.5\nf|=12\nf|=7\n") + c_szRVOTestSettings + "f|=6\nf|=3\nf|=2\n");
     qCRVOTestGo o;
     ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
     EXPECT_EQ(o.m_uGpnCount, 4u);
