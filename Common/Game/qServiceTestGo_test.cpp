@@ -188,6 +188,21 @@ TEST_F(InputTestFixture, ThePadWindowShowsInTheEditorOrOnlyWhilePlaying)
     m_oTest.SetScene(nullptr);
 }
 
+// The desktop may take its children down first (its own destruction or a
+// clear): the test forgets the window rather than destroy it again.
+TEST_F(InputTestFixture, AWindowTheDesktopDestroyedIsForgotten)
+{
+    m_oScene.Add(m_oTest);
+    ASSERT_NE(m_oTest.GetWindow(), nullptr);
+    m_pDesktop->DeleteAllChildren();
+    EXPECT_EQ(m_oTest.GetWindow(), nullptr);
+    m_oTest._Ui_SetDisplayOnPlayOnly(false);                 // shown again
+    EXPECT_EQ(CountWindows(), 1u);
+    m_oTest.OnGameUnregister();
+    m_oTest.SetScene(nullptr);
+    EXPECT_EQ(CountWindows(), 0u);
+}
+
 TEST_F(InputTestFixture, EachQuadButtonFiresOnceOnTheFrameItGoesDown)
 {
     m_oScene.Record(m_oTest.m_oButton0Signal, "B0");
