@@ -143,7 +143,11 @@ void qCAnimTesterGO::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo
                                     qColors::Purple);
 }
 
-void qCAnimTesterGO::GetWorldOBox(qCOBox3& a_roBox) const { m_oGeometry.GetWorldOBox(a_roBox); }
+void qCAnimTesterGO::GetWorldOBox(qCOBox3& a_roBox) const
+{
+    a_roBox.m_b3Box = m_oGeometry.GetWorldBox();
+    a_roBox.m_m4Transform = qCMatrix4::Identity;
+}
 
 void qCAnimTesterGO::SetInitialPos(qCVec3 const& a_v)
 {

@@ -42,7 +42,7 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     // pose, model box; with an animation also the pose box, the grown box,
     // the pose at the node's time, the pose matrices and the onion skin.
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
-    void GetWorldOBox(qCOBox3& a_roBox) const override; // the geometry's world box, unturned
+    void GetWorldOBox(qCOBox3& a_roBox) const override; // the geometry's world box, identity orientation
 
     qCVec3 GetInitialPos() const override { return m_vInitialPos; }
     void SetInitialPos(qCVec3 const& a_v) override;
@@ -60,7 +60,7 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     void ApplySettingsToAnim();
     void UiSetAnim(qCTResourceRef<qCAnimation> const& a_rrAnimation);
     void UpdateAnim(qSTime const& a_rt);
-    unsigned int UiGetMeshes() const { return m_oGeometry.GetMeshCount(); }
+    qCTVector<qCMesh*> UiGetMeshes() const { return m_oGeometry.GetMeshes(); }   // the model's
     // Asks for a file through the platform's chooser; a cancelled choice writes nothing.
     void Ui_ExportAnimCurves();
     // The chooser's answer: the curves written to the file (replaced when it

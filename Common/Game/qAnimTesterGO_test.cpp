@@ -138,6 +138,55 @@ TEST(qCAnimTesterGO, RegistrationAndStoredFormsByMinor)
     delete pCut;
 }
 
+// Files this code did not write: every number and name its own value, and
+// the nine switches given the bits of 1 to 9 over four files, so that any
+// two fields swapped in the reader fail one of them.
+TEST(qCAnimTesterGO, HandWrittenFilesFillEachField)
+{
+    for (unsigned int uBit = 0; uBit < 4; ++uBit)
+    {
+        SCOPED_TRACE(uBit);
+        auto const Switch = [uBit](unsigned int a_uCode) { return ((a_uCode >> uBit) & 1u) != 0; };
+        auto const Line = [&Switch](unsigned int a_uCode) { return std::string(Switch(a_uCode) ? "b|=1\n" : "b|=0\n"); };
+        std::string const sFile =
+            "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=9\n"
+            "*Class0=qCAnimTesterGO[85395920](1.7)<[6034]\n*Class1=qCGameObject[6034](1.11)<[6033]\n"
+            "*Class2=qIGameObject[6033](1.0)<[45427]\n*Class3=qIGameComposite[45427](1.0)<[45428]\n"
+            "*Class4=qIGameAtom[45428](1.1)<[836570]\n*Class5=qISynchronizable[836570](1.1)<[1941868]\n"
+            "*Class6=qISerializable[1941868](1.0)\n*Class7=qCGoCptGeometry[3862826](1.13)<[3845428]\n"
+            "*Class8=qCGoComponent[3845428](1.3)<[45428]\n*Objects=0\nObject=C0\n{\n"
+            // The game object at its defaults.
+            "b|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
+            // Initial position and rotation.
+            "f|=1.5\nf|=2.5\nf|=3.5\nf|=0\nf|=0.6\nf|=0\nf|=0.8\n"
+            // The geometry at its defaults but for its model.
+            "=C7\n{\nb|SyncAllowed=0\ns|=Models\ns|=Strip.qgeo\nf|=1\nf|=1\nf|=1\nb|=1\nb|=1\nb|=0\ns|=\nf|=0\nf|=0\n"
+            "u|Vector.Length=0\nb|=1\nb|=0\nb|=1\n}\n" +
+            Line(1) + Line(2) + Line(3) + "s|=Anims\ns|=Bend.qanm\nf|=2.5\nf|=0.75\n" + Line(4) + Line(5) +
+            "s|=Mid\nf|=0.5\ns|=Tip\nf|=-0.25\n" + Line(6) + Line(7) + Line(8) + Line(9) + "}\n";
+        qCAnimTesterGO* const p = AnimTesterNew();
+        ASSERT_TRUE(AnimTesterLoad(*p, sFile)) << sFile;
+        EXPECT_EQ(p->GetInitialPos(), qCVec3(1.5f, 2.5f, 3.5f));
+        EXPECT_EQ(p->GetInitialRot(), qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+        EXPECT_STREQ(p->m_oGeometry.m_rrGeometry.m_sArchiveId.m_sz, "Models");
+        EXPECT_STREQ(p->m_oGeometry.m_rrGeometry.m_sStreamId.m_sz, "Strip.qgeo");
+        EXPECT_STREQ(p->m_rrAnimation.m_sArchiveId.m_sz, "Anims");
+        EXPECT_STREQ(p->m_rrAnimation.m_sStreamId.m_sz, "Bend.qanm");
+        EXPECT_EQ(p->m_fSpeed, 2.5f);
+        EXPECT_EQ(p->m_fFixedTime, 0.75f);
+        EXPECT_STREQ(p->m_asTwistBoneNames[0].m_sz, "Mid");
+        EXPECT_EQ(p->m_afTwistAngles[0], 0.5f);
+        EXPECT_STREQ(p->m_asTwistBoneNames[1].m_sz, "Tip");
+        EXPECT_EQ(p->m_afTwistAngles[1], -0.25f);
+        bool const abSwitches[] = {p->m_bDrawSkeleton, p->m_bDrawBindPose, p->m_bDrawSkeletonAtTime,
+                                   p->m_bFrozen,       p->m_bDrawMatrices, p->m_bDrawOnionSkin,
+                                   p->m_bDrawPoseBox,  p->m_bDrawModelBox, p->m_bDrawGrownBox};
+        for (unsigned int u = 0; u < 9; ++u)
+            EXPECT_EQ(abSwitches[u], Switch(u + 1)) << "switch " << u;
+        delete p;
+    }
+}
+
 namespace
 {
 // The skinned strip registered for real (its animated graphic built by the
@@ -255,6 +304,26 @@ TEST_F(AnimTesterPlay, FrozenTimeClampsAndTwistsTurnAboutZ)
     m_pTester->UpdateAnim(t);                            // the scene's own time stands still here
     ASSERT_EQ(m_pTester->m_oWorldPose.m_vMatrices.GetLength(), 3u);
     EXPECT_NEAR(m_pTester->m_oWorldPose.m_vMatrices[2].GetRow(3).m_fX, AnimTesterTip(fQuarter * 0.25f).m_fX, 1e-4f);
+}
+
+// What the editor asks of the turned model: its world box, not turned
+// again, and the list of its meshes.
+TEST_F(AnimTesterPlay, EditorBoxAndMeshesAreTheGeometrys)
+{
+    m_pGraphic->UpdateWorldBounds(true);
+    qCBox3 const oWorld = m_pGraphic->GetWorldBounds();
+    ASSERT_TRUE(qIsBox3Valid(oWorld));
+    qCOBox3 o;
+    m_pTester->GetWorldOBox(o);
+    EXPECT_EQ(o.m_m4Transform, qCMatrix4::Identity);
+    EXPECT_EQ(o.m_b3Box, oWorld);
+    qCGeometry const* const pGeometry = m_pTester->m_oGeometry.m_rrGeometry.GetResource();
+    ASSERT_NE(pGeometry, nullptr);
+    ASSERT_NE(pGeometry->m_vpMeshes.GetLength(), 0u);
+    qCTVector<qCMesh*> const vpMeshes = m_pTester->UiGetMeshes();
+    ASSERT_EQ(vpMeshes.GetLength(), pGeometry->m_vpMeshes.GetLength());
+    for (unsigned int u = 0; u < vpMeshes.GetLength(); ++u)
+        EXPECT_EQ(vpMeshes[u], pGeometry->m_vpMeshes[u].Get());
 }
 
 TEST_F(AnimTesterPlay, NothingPlaysWithoutAnAnimatedGraphicOrAnimation)

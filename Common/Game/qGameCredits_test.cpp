@@ -98,6 +98,13 @@ TEST_F(qCGameCreditsTest, AutoSetupBuildsLinesInTableOrderAndRegistersThemWhenRe
     oCredits.AutoSetupText(qCTResourceRef<qCLocalText>(), c_oCreditKinds, c_oCreditExclusions);
     EXPECT_EQ(oCredits.m_vpLines.GetLength(), 4u);
     EXPECT_TRUE(oCredits.m_rrCreditsText.IsEmpty());       // taken, then nothing rebuilt
+    // A table that cannot be loaded: the old lines go and none replace them.
+    qCTResourceRef<qCLocalText> const oMissing("Texts"_qs, "Missing~LTK.xls"_qs);
+    oCredits.AutoSetupText(oMissing, c_oCreditKinds, c_oCreditExclusions);
+    EXPECT_EQ(oCredits.m_vpLines.GetLength(), 0u);
+    EXPECT_EQ(oCredits.m_rrCreditsText, oMissing);
+    oCredits.AutoSetupText(m_oRef, c_oCreditKinds, c_oCreditExclusions);
+    ASSERT_EQ(oCredits.m_vpLines.GetLength(), 4u);
     oCredits.OnGameUnregister();
     EXPECT_STREQ(oCredits.m_vpLines[1]->m_oSentence.GetSentence().m_sz, "<local sentence text not loaded>");
 }
@@ -166,6 +173,57 @@ TEST(qGameCredits, StoredFormsAndMinorZeroKindIndexes)
     qCTString<char> sId;
     oLine.BuildShortName(sId);
     EXPECT_STREQ(sId.m_sz, "CREDITS_Name_12");
+}
+
+// Files this code did not write, each field a value of its own (the lines'
+// kinds at both minors): two fields swapped in a reader fail here.
+TEST(qGameCredits, AHandWrittenFileFillsEachField)
+{
+    struct
+    {
+        char const* m_szLineVersion;
+        char const* m_szKind0;
+        char const* m_szKind1;
+    } const aCases[] = {{"1.1", "s|=Name", "s|=BigTitle"}, {"1.0", "u|=2", "u|=0"}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szLineVersion);
+        std::string const sFile = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+                                              "*Class0=qCGameCredits[267374861](1.0)<[1941868]\n"
+                                              "*Class1=qISerializable[1941868](1.0)\n"
+                                              "*Class2=qCGameCreditsLine[267374858](") +
+                                  c.m_szLineVersion +
+                                  ")<[1941868]\n"
+                                  "*Objects=2\n*SingleObject0=C2\n*SingleObject1=C2\n"
+                                  "SingleObject0=C2\n{\n" +
+                                  c.m_szKind0 +
+                                  "\nu|Version=2\ns|=Lines\ns|=A~LTK.xls\nu|Index=3\ns|Id=CREDITS_Name_1\n}\n"
+                                  "SingleObject1=C2\n{\n" +
+                                  c.m_szKind1 +
+                                  "\nu|Version=2\ns|=Lines\ns|=B~LTK.xls\nu|Index=4\ns|Id=CREDITS_Big_2\n}\n"
+                                  "Object=C0\n{\n"
+                                  "s|=Texts\ns|=Credits~LTK.xls\n"
+                                  "u|Version=2\ns|=Own\ns|=Own~LTK.xls\nu|Index=7\ns|Id=OWN\n"
+                                  "u|Vector.Length=2\nVector[0]=&1\nVector[1]=&0\n}\n";
+        qCGameCredits oCredits;
+        ASSERT_TRUE(qUiLoadObject(sFile, oCredits, false)) << sFile;
+        EXPECT_STREQ(oCredits.m_rrCreditsText.m_sArchiveId.m_sz, "Texts");
+        EXPECT_STREQ(oCredits.m_rrCreditsText.m_sStreamId.m_sz, "Credits~LTK.xls");
+        EXPECT_STREQ(oCredits.m_oCreditsSentence.GetText().m_sArchiveId.m_sz, "Own");
+        EXPECT_EQ(oCredits.m_oCreditsSentence.GetIndex(), 7u);
+        EXPECT_STREQ(oCredits.m_oCreditsSentence.GetId().m_sz, "OWN");
+        // The vector's order, not the file's object order.
+        ASSERT_EQ(oCredits.m_vpLines.GetLength(), 2u);
+        qCGameCreditsLine const& r0 = *oCredits.m_vpLines[0];
+        qCGameCreditsLine const& r1 = *oCredits.m_vpLines[1];
+        EXPECT_STREQ(r0.m_sLineType.m_sz, "BigTitle");
+        EXPECT_STREQ(r0.m_oSentence.GetText().m_sStreamId.m_sz, "B~LTK.xls");
+        EXPECT_EQ(r0.m_oSentence.GetIndex(), 4u);
+        EXPECT_STREQ(r0.m_oSentence.GetId().m_sz, "CREDITS_Big_2");
+        EXPECT_STREQ(r1.m_sLineType.m_sz, "Name");
+        EXPECT_STREQ(r1.m_oSentence.GetText().m_sArchiveId.m_sz, "Lines");
+        EXPECT_STREQ(r1.m_oSentence.GetId().m_sz, "CREDITS_Name_1");
+    }
 }
 
 TEST(qGameCredits, RegistrationTable)

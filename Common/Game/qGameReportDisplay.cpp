@@ -8,10 +8,18 @@ qCGameReportDisplay::qCGameReportDisplay() : m_aoReports(new qCGameReport[3]) {}
 
 qCGameReportDisplay::~qCGameReportDisplay()
 {
-    if (m_pRenderWindow)
-        m_pRenderWindow->m_oClosingSignal.Remove(
-            qCTCall1<qCRenderWindowClosing&>(this, &qCGameReportDisplay::_OnWindowClosing));
+    _ForgetWindow();
     delete[] m_aoReports;
+}
+
+void qCGameReportDisplay::_ForgetWindow()
+{
+    if (!m_pRenderWindow)
+        return;
+    m_pRenderWindow->m_oClosingSignal.Remove(
+        qCTCall1<qCRenderWindowClosing&>(this, &qCGameReportDisplay::_OnWindowClosing));
+    m_pRenderWindow->m_oClosedSignal.Remove(qCTCall1<qIRenderWindow&>(this, &qCGameReportDisplay::_OnWindowClosed));
+    m_pRenderWindow = nullptr;
 }
 
 void qCGameReportDisplay::Show()
@@ -31,6 +39,9 @@ void qCGameReportDisplay::Show()
     m_pRenderWindow->SetTitle(""_qs);
     m_pRenderWindow->m_oClosingSignal.Add(
         qCTCall1<qCRenderWindowClosing&>(this, &qCGameReportDisplay::_OnWindowClosing));
+    // The back end destroys a window after its closed signal, without the
+    // closing one.
+    m_pRenderWindow->m_oClosedSignal.Add(qCTCall1<qIRenderWindow&>(this, &qCGameReportDisplay::_OnWindowClosed));
 }
 
 void qCGameReportDisplay::_OnWindowClosing(qCRenderWindowClosing& a_roClosing)
@@ -39,9 +50,11 @@ void qCGameReportDisplay::_OnWindowClosing(qCRenderWindowClosing& a_roClosing)
         rp = nullptr;
     // The window goes away after this signal: the next Show opens a new one.
     if (&a_roClosing.m_roWindow == m_pRenderWindow && !a_roClosing.m_bCancel)
-    {
-        m_pRenderWindow->m_oClosingSignal.Remove(
-            qCTCall1<qCRenderWindowClosing&>(this, &qCGameReportDisplay::_OnWindowClosing));
-        m_pRenderWindow = nullptr;
-    }
+        _ForgetWindow();
+}
+
+void qCGameReportDisplay::_OnWindowClosed(qIRenderWindow& a_roWindow)
+{
+    if (&a_roWindow == m_pRenderWindow)
+        _ForgetWindow();
 }

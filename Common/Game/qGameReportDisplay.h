@@ -13,7 +13,7 @@ class qCGameReportDisplay
 {
 public:
     qCGameReportDisplay();
-    ~qCGameReportDisplay();                                // leaves the window's closing signal
+    ~qCGameReportDisplay();                                // leaves the window's signals
     qCGameReportDisplay(qCGameReportDisplay const&) = delete;
     qCGameReportDisplay& operator=(qCGameReportDisplay const&) = delete;
 
@@ -23,6 +23,8 @@ public:
     // a new 800 by 600 one without title (nothing without a manager).
     void Show();
     void _OnWindowClosing(qCRenderWindowClosing& a_roClosing);   // clears the slots, forgets the window
+    void _OnWindowClosed(qIRenderWindow& a_roWindow);             // forgets the window
+    void _ForgetWindow();                                         // leaves both of its signals
     void _CreateWindows() {}
     void _DestroyWindows() {}
 

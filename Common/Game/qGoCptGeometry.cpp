@@ -63,6 +63,15 @@ unsigned int qCGoCptGeometry::GetMeshCount() const
     return p ? p->GetMeshCount() : 0;
 }
 
+qCTVector<qCMesh*> qCGoCptGeometry::GetMeshes() const
+{
+    qCTVector<qCMesh*> vpOut;
+    if (qCGeometry const* const pGeometry = m_rrGeometry.GetResource())
+        for (unsigned int u = 0; u < pGeometry->m_vpMeshes.GetLength(); ++u)
+            vpOut.AddParam(pGeometry->m_vpMeshes[u].Get());
+    return vpOut;
+}
+
 // ------------------------------------------------------------ registration
 
 void qCGoCptGeometry::OnGameRegister()

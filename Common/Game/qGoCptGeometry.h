@@ -127,6 +127,7 @@ public:
     bool IsEmpty() const { return !m_pNode && !m_rrGeometry.GetResource(); }
     bool IsNotEmpty() const { return !IsEmpty(); }
     unsigned int GetMeshCount() const;                   // of the loaded geometry; 0 without one
+    qCTVector<qCMesh*> GetMeshes() const;                // of the loaded geometry; empty without one
     qCBox3 GetGeometryBox() const;                       // inverted without a loaded geometry
     qCBox3 GetLocalBox() const;                          // the geometry's box; the null box without one
     qCBox3 GetWorldBox() const;                          // the 3D object's; inverted without one

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Common/Engine/qRandomGameCall.h"
+#include "Common/Game/qPosRotTestFile_testutil.h"
 #include "Common/Game/qTestGoDraw_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -244,4 +246,23 @@ TEST(qCGpnSteeringTestGo, StoredForms)
         EXPECT_EQ(oSteeringLoaded.m_oSteeringAngleSettings.m_fMaxSpeed, 1.25f);
         EXPECT_EQ(oSteeringLoaded.m_oSteeringAngle.m_pSettings, &oSteeringLoaded.m_oSteeringAngleSettings);
     }
+}
+
+// A file this code did not write, each of the finder's fields its own value:
+// two fields swapped in the reader fail here.
+TEST(qCGpnTestGo, AHandWrittenFileFillsEachField)
+{
+    std::string const sFile = qPosRotHandWrittenFile("qCGpnTestGo[212918515](1.0)", {},
+                                                     "u|=7\nf|=0.25\nf|=12\ni|=2\nb|=1\nf|=1.5\nf|=6\nf|=0.75\nf|=14\n");
+    qCGpnTestGo o;
+    ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
+    EXPECT_EQ(o.m_uGpnCount, 7u);
+    EXPECT_EQ(o.m_fGpnRadius, 0.25f);
+    EXPECT_EQ(o.m_fGpnSpawnRadius, 12.0f);
+    EXPECT_EQ(o.m_iGpnTestId, 2);
+    EXPECT_TRUE(o.m_bIgnoreGpnRadius);
+    EXPECT_EQ(o.m_fAroundRadiusMin, 1.5f);
+    EXPECT_EQ(o.m_fAroundRadiusMax, 6.0f);
+    EXPECT_EQ(o.m_fConeAngle, 0.75f);
+    EXPECT_EQ(o.m_fLineLength, 14.0f);
 }

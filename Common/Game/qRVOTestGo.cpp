@@ -2,6 +2,7 @@
 #include "Common/Game/qRVOTestGo.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qRandomGameCall.h"
@@ -85,6 +86,12 @@ void qCRVOTestSceneGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 
 qCRVOTestSceneGo::qCRVOTestSceneGo() { qRVOTestLocal::InitRoot(m_oRoot); }
 
+qCRVOTestSceneGo::~qCRVOTestSceneGo()
+{
+    while (!m_vpAgents.empty())
+        m_vpAgents.back()->_LeaveScene();
+}
+
 bool qCRVOTestSceneGo::Serialize(qISerializer& s)
 {
     if (!qCPosRotGo::Serialize(s) || !s.Serialize(m_oRVOSettings, ""))
@@ -163,6 +170,7 @@ void qCRVOTestAgentGo::GameStart()
     m_pComputer->m_v3Position = m_v3Position;
     m_pComputer->m_fRadius = m_pScene->m_fRadius;
     m_pComputer->SetVelocityMax(m_pScene->m_fVelocityMax);
+    m_pScene->m_vpAgents.push_back(this);
     qCScheduler& roScheduler = pGameScene->GrabScheduler();
     qCRVOTestAgentDynamicStep::RegisterToSchedulerT(roScheduler, *this, qCTStr<char>(), qCRVOTestAgentDynamicStep::c_iPriority,
                                                     qCRVOTestAgentDynamicStep::c_uId, qCRVOTestAgentDynamicStep::c_bParallel);
@@ -172,8 +180,15 @@ void qCRVOTestAgentGo::GameStart()
 
 void qCRVOTestAgentGo::GameStop()
 {
+    _LeaveScene();
+    qCPosRotGo::GameStop();
+}
+
+void qCRVOTestAgentGo::_LeaveScene()
+{
     if (m_pScene)
     {
+        std::erase(m_pScene->m_vpAgents, this);
         if (qCGameScene* const pGameScene = GetScene())
         {
             qCScheduler& roScheduler = pGameScene->GrabScheduler();
@@ -189,7 +204,6 @@ void qCRVOTestAgentGo::GameStop()
         m_pComputer->ClearResult();
     m_pComputer.reset();
     m_pScene = nullptr;
-    qCPosRotGo::GameStop();
 }
 
 // The agent walks its simulated position, not the object's: the object stays

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Kernel/qTime.h"
@@ -13,6 +14,8 @@
 #include "Common/Math/qRVO.h"
 #include "Common/Math/qSteering.h"
 
+class qCRVOTestAgentGo;
+
 class qCRVOTestSceneGo : public qCPosRotGo
 {
     qDECLARE_CLASS(qCRVOTestSceneGo, qCPosRotGo, 213634110)
@@ -20,6 +23,9 @@ class qCRVOTestSceneGo : public qCPosRotGo
 
 public:
     qCRVOTestSceneGo();                             // root box (-1000, -1000) to (1000, 1000)
+    // The agents still walking in it leave it first: they hold its root and
+    // settings.
+    ~qCRVOTestSceneGo() override;
     unsigned int GetClassId() const override { return c_uClassId; }
     // The placed part, the settings; older data lacks the later agent values.
     bool Serialize(qISerializer& a_roSerializer) override;
@@ -33,6 +39,7 @@ public:
     float m_fMinSpeedToMove = 1.0f;                 // stored only
     float m_fMaxSteeringToStop = 0.5f;              // stored only
     float m_fMaxSpeedToStop = 0.1f;
+    std::vector<qCRVOTestAgentGo*> m_vpAgents;      // run time: the started agents that found it
 };
 
 class qCRVOTestAgentGo : public qCPosRotGo
@@ -49,6 +56,8 @@ public:
     void GameStart() override;
     void GameStop() override;
 
+    // Leaves its steps and the scene object's root, drops its computer.
+    void _LeaveScene();
     void _DynamicUpdate(qSTime const& a_rTime);
     void _GpnUpdate(qSTime const& a_rTime);
     // Its circle and the target's; with an avoidance computer, the computer

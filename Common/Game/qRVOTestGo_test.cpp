@@ -1,6 +1,7 @@
 // The avoidance test objects: agents with and without the scene object, two
 // agents crossing (against a recorded trace), the arrived agent's node, the stand-alone test skipping its
-// own node and capping its node count, and the stored forms at each minor.
+// own node and capping its node count, the scene object or an agent destroyed
+// first, and the stored forms at each minor.
 #include "Common/Game/qRVOTestGo.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/Engine/qRandomGameCall.h"
+#include "Common/Game/qPosRotTestFile_testutil.h"
 #include "Common/Game/qTestGoDraw_testutil.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -345,4 +347,104 @@ TEST(qCRVOTestGo, StoredFormAtEachMinor)
         EXPECT_EQ(oOld.m_fTestMaxSpeed, c.m_fMax) << c.m_szMinor;
         EXPECT_EQ(oOld.m_fTestCurSpeed, c.m_fCur) << c.m_szMinor;
     }
+}
+// Either may go first while the game runs: an agent whose scene object is
+// destroyed leaves it (its steps, its node, its computer) and stays put; an
+// agent destroyed first leaves the scene object's root and list.
+TEST(qCRVOTestAgentGo, EitherTheSceneObjectOrTheAgentMayBeDestroyedFirst)
+{
+    for (bool const bSceneObjectFirst : {true, false})
+    {
+        SCOPED_TRACE(bSceneObjectFirst ? "scene object first" : "agent first");
+        qCGameCallTestScene oScene;
+        qCRVOTestSceneGo* pSceneGo = new qCRVOTestSceneGo;
+        qCRVOTestAgentGo* pAgent = new qCRVOTestAgentGo;
+        pAgent->SetInitialPos(qCVec3(-5.0f, 0.0f, 0.0f));
+        pAgent->m_v3Target = qCVec3(5.0f, 0.0f, 0.0f);
+        oScene.AddGameObject(*pSceneGo);
+        oScene.AddGameObject(*pAgent);
+        oScene.GameStart();
+        for (qCGameObject* p : {static_cast<qCGameObject*>(pSceneGo), static_cast<qCGameObject*>(pAgent)})
+            if (!p->IsGameStarted())
+                p->GameStart();
+        oScene.Update(1.0f / 60.0f);
+        ASSERT_EQ(pSceneGo->m_vpAgents.size(), 1u);
+        auto const Destroy = [&oScene](auto*& a_rp)
+        {
+            a_rp->GameStop();
+            oScene.RemoveGameObject(*a_rp);
+            delete a_rp;
+            a_rp = nullptr;
+        };
+        if (bSceneObjectFirst)
+            Destroy(pSceneGo);
+        else
+            Destroy(pAgent);
+        for (int i = 0; i < 3; ++i)
+            oScene.Update(1.0f / 60.0f);
+        if (pAgent)
+        {
+            EXPECT_EQ(pAgent->m_pScene, nullptr);
+            EXPECT_EQ(pAgent->m_pComputer, nullptr);
+            qCVec3 const vAt = pAgent->m_v3Position;
+            oScene.Update(1.0f / 60.0f);
+            EXPECT_EQ(pAgent->m_v3Position, vAt) << "no longer stepped";
+            Destroy(pAgent);
+        }
+        else
+        {
+            EXPECT_TRUE(pSceneGo->m_vpAgents.empty());
+            qCGpnConstPtrVector vpNodes;
+            pSceneGo->m_oRoot.GetAllGpn(vpNodes, nullptr);
+            EXPECT_EQ(vpNodes.GetLength(), 0u);
+            Destroy(pSceneGo);
+        }
+        oScene.GameStop();
+    }
+}
+
+namespace
+{
+// The avoidance settings (class C8) at their defaults but for the side weight.
+char const* const c_szRVOTestSettingsClass = "qCRVOSettings[213113692](1.9)<[1941868]";
+char const* const c_szRVOTestSettings = "=C8\n{\nf|=20\nf|=2.5\nf|=9\nf|=2\nf|=1\nf|=0\nu|=7\nf|=0.7\nu|=3\nf|=1\n}\n";
+} // namespace
+
+// Files this code did not write, each field its own value: two fields
+// swapped in a reader fail here.
+TEST(qCRVOTestSceneGo, AHandWrittenFileFillsEachField)
+{
+    std::string const sFile = qPosRotHandWrittenFile(
+        "qCRVOTestSceneGo[213634110](1.3)", {c_szRVOTestSettingsClass, "qCSteeringDef[205164457](1.0)<[1941868]"},
+        std::string(c_szRVOTestSettings) +
+            "f|=2\nf|=7\n=C9\n{\nb|=1\nf|=6.28318548\nf|=3\nf|=0.5\nf|=0\n}\nf|=4\nf|=6\nf|=0.25\nf|=0.125\n");
+    qCRVOTestSceneGo o;
+    ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
+    EXPECT_EQ(o.m_oRVOSettings.m_fSideWeight, 9.0f);
+    EXPECT_EQ(o.m_oRVOSettings.m_fTOIWeight, 2.5f);
+    EXPECT_EQ(o.m_fRadius, 2.0f);
+    EXPECT_EQ(o.m_fVelocityMax, 7.0f);
+    EXPECT_EQ(o.m_oTargetSteering.m_fRadius, 3.0f);
+    EXPECT_EQ(o.m_oTargetSteering.m_fWeight, 0.5f);
+    EXPECT_EQ(o.m_fMinSteeringToMove, 4.0f);
+    EXPECT_EQ(o.m_fMinSpeedToMove, 6.0f);
+    EXPECT_EQ(o.m_fMaxSteeringToStop, 0.25f);
+    EXPECT_EQ(o.m_fMaxSpeedToStop, 0.125f);
+}
+
+TEST(qCRVOTestGo, AHandWrittenFileFillsEachField)
+{
+    std::string const sFile =
+        qPosRotHandWrittenFile("qCRVOTestGo[213439129](1.2)", {c_szRVOTestSettingsClass},
+                               std::string("u|=4\nf|=0.5\nf|=12\nf|=7\n") + c_szRVOTestSettings + "f|=6\nf|=3\nf|=2\n");
+    qCRVOTestGo o;
+    ASSERT_TRUE(qTestLoadText(sFile, o)) << sFile;
+    EXPECT_EQ(o.m_uGpnCount, 4u);
+    EXPECT_EQ(o.m_fGpnRadius, 0.5f);
+    EXPECT_EQ(o.m_fGpnSpawnRadius, 12.0f);
+    EXPECT_EQ(o.m_fGpnSpeed, 7.0f);
+    EXPECT_EQ(o.m_oRVOSettings.m_fSideWeight, 9.0f);
+    EXPECT_EQ(o.m_fTestMaxSpeed, 6.0f);
+    EXPECT_EQ(o.m_fTestTargetSpeed, 3.0f);
+    EXPECT_EQ(o.m_fTestCurSpeed, 2.0f);
 }

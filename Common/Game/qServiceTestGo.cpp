@@ -128,6 +128,8 @@ void qCInputTestGo::_ShowWindow()
     m_pWindow->SetSize(640, 600, true);
     m_pWindow->MoveTo(static_cast<qSUIWindowAttach::EType>(qSUIWindowAttach::Left | qSUIWindowAttach::Bottom), true);
     m_pWindow->m_pPadState = &qCInputModule::GetFirstPadState();
+    // The desktop may destroy it first (its own destruction or a clear).
+    m_pWindow->m_OnDestroying = qCTCall1<qCUIEvent&>(this, &qCInputTestGo::_OnWindowDestroying);
 }
 
 void qCInputTestGo::_HideWindow()
@@ -135,8 +137,13 @@ void qCInputTestGo::_HideWindow()
     qCUiInputPadTestWindow* const pWindow = m_pWindow;
     m_pWindow = nullptr;
     if (pWindow)
+    {
+        pWindow->m_OnDestroying = qCTCall1<qCUIEvent&>();
         pWindow->DestroyAndDelete();
+    }
 }
+
+void qCInputTestGo::_OnWindowDestroying(qCUIEvent&) { m_pWindow = nullptr; }
 
 void qCAudioListenerTestGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {

@@ -9,6 +9,7 @@
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Localization/qLocalSentence.h"
 
+class qCUIEvent;
 class qCUiInputPadTestWindow;
 
 class qCInputTestGo : public qIImmaterialGo
@@ -47,6 +48,7 @@ public:
 private:
     void _ShowWindow();                                        // on the game's desktop; once
     void _HideWindow();
+    void _OnWindowDestroying(qCUIEvent& a_roEvent);            // destroyed by its desktop: forgotten
     qCUiInputPadTestWindow* m_pWindow = nullptr;
 };
 

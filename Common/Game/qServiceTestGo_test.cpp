@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Common/Audio/qAudio_testutil.h"
 #include "Common/Engine/qGame.h"
@@ -184,6 +186,21 @@ TEST_F(InputTestFixture, ThePadWindowShowsInTheEditorOrOnlyWhilePlaying)
     EXPECT_EQ(m_oTest.GetWindow(), nullptr);
     m_oTest.OnGameUnregister();
     m_oTest.SetScene(nullptr);
+}
+
+// The desktop may take its children down first (its own destruction or a
+// clear): the test forgets the window rather than destroy it again.
+TEST_F(InputTestFixture, AWindowTheDesktopDestroyedIsForgotten)
+{
+    m_oScene.Add(m_oTest);
+    ASSERT_NE(m_oTest.GetWindow(), nullptr);
+    m_pDesktop->DeleteAllChildren();
+    EXPECT_EQ(m_oTest.GetWindow(), nullptr);
+    m_oTest._Ui_SetDisplayOnPlayOnly(false);                 // shown again
+    EXPECT_EQ(CountWindows(), 1u);
+    m_oTest.OnGameUnregister();
+    m_oTest.SetScene(nullptr);
+    EXPECT_EQ(CountWindows(), 0u);
 }
 
 TEST_F(InputTestFixture, EachQuadButtonFiresOnceOnTheFrameItGoesDown)
@@ -405,5 +422,121 @@ TEST(qCInputTestGo, StoredFormAtMinorsZeroAndOne)
     {
         qCInputTestGo oCut;
         EXPECT_FALSE(qTestLoadBinary(std::vector<unsigned char>(vBinary.begin(), vBinary.begin() + long(uCut)), oCut)) << uCut;
+    }
+}
+
+// The four classes as the editor and the level files know them: ids, super
+// classes, labels, versions, and each member in registration order with its
+// id, label and category.
+TEST(qServiceTestGo, RegistrationTable)
+{
+    struct Member
+    {
+        unsigned int m_uId;
+        char const* m_szName;
+        char const* m_szLabel;                      // null: the one built from the name
+        char const* m_szCategory;
+    };
+    struct Case
+    {
+        qIMetaClass const* m_pClass;
+        unsigned int m_uId;
+        qIMetaClass const* m_pSuper;
+        char const* m_szLabel;                      // null: none
+        qCVersion m_oVersion;                       // not set: the reflection's default
+        std::vector<Member> m_vMembers;
+    };
+    char const* const k = "Key strikes";
+    Case const aCases[] = {
+        {qCTRegisterClass<qCInputTestGo>::ms_pMetaClass, 9954, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass,
+         "Input test", qMakeClassVersion(1, 1),
+         {{1454, "_Ui_GetDisplayOnPlayOnly/_Ui_SetDisplayOnPlayOnly", "Display on play only", ""},
+          {1449, "m_bDrawLabels", nullptr, ""},
+          {1450, "m_oButton0Signal", "ButtonQuadDown", k},
+          {1451, "m_oButton1Signal", "ButtonQuadRight", k},
+          {1452, "m_oButton2Signal", "ButtonQuadLeft", k},
+          {1453, "m_oButton3Signal", "ButtonQuadUp", k}}},
+        {qCTRegisterClass<qCAudioListenerTestGo>::ms_pMetaClass, 951, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass,
+         "Audio listener test", qCVersion::ReflectionVersion, {}},
+        {qCTRegisterClass<qCLocalTestGo>::ms_pMetaClass, 85395921, qCTRegisterClass<qCGameObject>::ms_pMetaClass,
+         "Localization test", qMakeClassVersion(1, 1), {{85395922, "m_oSentence", nullptr, ""}}},
+        {qCTRegisterClass<qCGoReaderTestGo>::ms_pMetaClass, 9955, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass,
+         nullptr, qCVersion::ReflectionVersion, {{9956, "m_oReader", nullptr, ""}}},
+    };
+    for (Case const& c : aCases)
+    {
+        ASSERT_NE(c.m_pClass, nullptr);
+        SCOPED_TRACE(c.m_pClass->GetName().m_sz);
+        EXPECT_EQ(c.m_pClass->GetId(), c.m_uId);
+        EXPECT_EQ(qCMetaClassLister::GrabInstance().TryFindMetaClass(c.m_uId), c.m_pClass);
+        EXPECT_EQ(c.m_pClass->GetSuperClass(), c.m_pSuper);
+        EXPECT_EQ(c.m_pClass->HasLabel(), c.m_szLabel != nullptr);
+        if (c.m_szLabel)
+        {
+            EXPECT_STREQ(c.m_pClass->GetLabel().m_sz, c.m_szLabel);
+        }
+        EXPECT_EQ(qGetClassInfo(*c.m_pClass), qSClassInfo(c.m_oVersion));
+        qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpFields;
+        c.m_pClass->GetFields(vpFields, false);
+        ASSERT_EQ(vpFields.GetLength(), c.m_vMembers.size());
+        for (unsigned int u = 0; u < vpFields.GetLength(); ++u)
+        {
+            Member const& m = c.m_vMembers[u];
+            qIMetaField const& ro = *vpFields[u];
+            SCOPED_TRACE(m.m_szName);
+            EXPECT_EQ(ro.GetId(), m.m_uId);
+            EXPECT_STREQ(ro.GetName().m_sz, m.m_szName);
+            if (m.m_szLabel)
+            {
+                EXPECT_STREQ(ro.GetLabel().m_sz, m.m_szLabel);
+            }
+            EXPECT_STREQ(ro.GetCategory().m_sz ? ro.GetCategory().m_sz : "", m.m_szCategory);
+        }
+    }
+}
+
+// Files this code did not write: the labels flag and the play-only flag set
+// apart, each signal holding a call of its own, at both minors.
+TEST(qCInputTestGo, AHandWrittenFileFillsEachField)
+{
+    struct Case
+    {
+        char const* m_szVersion;
+        char const* m_szFlag;                       // the last field, from minor 1
+        bool m_bOnPlayOnly;
+    } const aCases[] = {{"1.1", "b|=1\n", true}, {"1.0", "", false}};
+    char const* const aszTags[] = {"Zero", "One", "Two", "Three"};
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szVersion);
+        std::string sFile = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=11\n"
+                                        "*Class0=qCInputTestGo[9954](") +
+                            c.m_szVersion +
+                            ")<[5488623]\n*Class1=qIImmaterialGo[5488623](1.0)<[6034]\n"
+                            "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+                            "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+                            "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+                            "*Class8=qCRecordingGameCall[920660](1.0)<[8235]\n*Class9=qIGameCall[8235](1.1)<[8230]\n"
+                            "*Class10=qISerializableCall0[8230](1.1)<[1941868]\n*Objects=4\n";
+        for (int i = 0; i < 4; ++i)
+            sFile += "*SingleObject" + std::to_string(i) + "=C8\n";
+        for (int i = 0; i < 4; ++i)
+            sFile += "SingleObject" + std::to_string(i) + "=C8\n{\nb|Enable=1\nf|Delay=0\ns|Tag=" + aszTags[i] + "\n}\n";
+        // The game object at its defaults, the labels flag set, then the signals.
+        sFile += "Object=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=0\nu|=0\nu|=0\nb|=0\nb|=1\n";
+        for (int i = 0; i < 4; ++i)
+            sFile += "u|Version=1\nu|Vector.Length=1\nVector[0]=&" + std::to_string(i) + "\nu|=1\nb|=0\n";
+        sFile += std::string(c.m_szFlag) + "}\n";
+        qCInputTestGo oLoaded;
+        ASSERT_TRUE(qTestLoadText(sFile, oLoaded)) << sFile;
+        EXPECT_TRUE(oLoaded.m_bDrawLabels);
+        EXPECT_EQ(oLoaded._Ui_GetDisplayOnPlayOnly(), c.m_bOnPlayOnly);
+        qCGameCallSignal const* const apSignals[] = {&oLoaded.m_oButton0Signal, &oLoaded.m_oButton1Signal,
+                                                     &oLoaded.m_oButton2Signal, &oLoaded.m_oButton3Signal};
+        for (unsigned int u = 0; u < 4; ++u)
+        {
+            ASSERT_EQ(apSignals[u]->GetCallsCount(), 1u) << u;
+            EXPECT_STREQ(static_cast<qCRecordingGameCall const*>(apSignals[u]->GetCall(0))->m_sTag.m_sz, aszTags[u]);
+        }
     }
 }

@@ -262,14 +262,7 @@ void qCStaticMeshGO::_ScaleChanged(qCVec3 const& a_v)
     _SetScale(v);
 }
 
-qCTVector<qCMesh*> qCStaticMeshGO::UiGetMeshes() const
-{
-    qCTVector<qCMesh*> vpOut;
-    if (qCGeometry const* const pGeometry = m_oGeometry.m_rrGeometry.GetResource())
-        for (unsigned int u = 0; u < pGeometry->m_vpMeshes.GetLength(); ++u)
-            vpOut.AddParam(pGeometry->m_vpMeshes[u].Get());
-    return vpOut;
-}
+qCTVector<qCMesh*> qCStaticMeshGO::UiGetMeshes() const { return m_oGeometry.GetMeshes(); }
 
 qCAnimGraphic3dObject* qCStaticMeshGO::_GetAnimGraphic() const
 {

@@ -501,6 +501,177 @@ TEST(qCUIGameButtonStateAnim, HandWrittenFilesLoadFieldByField)
     }
 }
 
+namespace
+{
+// A style's own fields as a file this code did not write: every entry of
+// every array, every sound and every rectangle a value of its own.
+// The classes of the state animations, the sounds and the text style are
+// named by their indices in the file's class table.
+std::string HandWrittenGameButtonStyleBody(char const* a_szAnimClass, char const* a_szSoundClass,
+                                           char const* a_szTextClass)
+{
+    std::string s = "u|Array.Length=5\n";
+    for (int i = 0; i < 5; ++i)
+        s += "s|=\ns|=ui\\\\t" + std::to_string(i) + ".png\n";
+    s += "u|Array.Length=5\n";
+    for (int i = 0; i < 5; ++i)
+        s += "<array>[" + std::to_string(i) + "]=" + a_szAnimClass + "\n{\nb|=" + std::to_string(i % 2) + "\nu|=" +
+             std::to_string(i + 2) + "\nu|=" + std::to_string(i + 3) + "\nu|=" + std::to_string(i + 4) + "\nf|=" +
+             std::to_string(10 + i) + "\ns|=anim" + std::to_string(i) + "\n}\n";
+    // Background tints 0.1 .. 0.5 in red, text colours 0.1 .. 0.5 in green.
+    for (char const* const szChannel : {"r", "g"})
+    {
+        s += "u|Array.Length=5\n";
+        for (int i = 0; i < 5; ++i)
+            for (char const* const sz : {"r", "g", "b", "a"})
+                s += std::string("f|") + sz + "=" + (sz == std::string(szChannel) ? "0." + std::to_string(i + 1) : "0") +
+                     "\n";
+    }
+    // Activation, refusal and hover sounds: each its own file and volume.
+    struct
+    {
+        char const* m_szFile;
+        char const* m_szVolume;
+    } const aSounds[] = {{"act", "0.6"}, {"ref", "0.7"}, {"hov", "0.8"}};
+    for (auto const& r : aSounds)
+        s += std::string("=") + a_szSoundClass + "\n{\ns|=\ns|=ui\\\\" + r.m_szFile + ".wav\nf|=0.25\nf|=" + r.m_szVolume +
+             "\nf|=25\nf|=100\nf|=1\nf|=0\nf|=-1\nf|=-1\nb|=0\nb|=0\n}\n";
+    // Picture offset, picture size, text offset, text size.
+    s += "b|=0\nb|=1\nf|=0.125\nf|=0.25\n"
+         "b|=0\nb|=0\nf|=0.375\nf|=0.5\n"
+         "b|=0\nb|=1\nf|=0.625\nf|=0.75\n"
+         "b|=0\nb|=0\nf|=0.875\nf|=1.5\n";
+    s += std::string("=") + a_szTextClass + "\n{\ns|=\ns|=\nf|=1\nf|=1\nf|=1\nf|=1\nf|=0.0625\nb|=0\nu|=0\nu|=2\n}\n";
+    return s;
+}
+
+void ExpectHandWrittenGameButtonStyle(qCUIGameButtonStyle const& a_ro)
+{
+    for (unsigned int u = 0; u < 5; ++u)
+    {
+        SCOPED_TRACE(u);
+        std::string const sTexture = "ui/t" + std::to_string(u) + ".png";
+        EXPECT_STREQ(a_ro.m_arTextures[u].m_sStreamId.m_sz, sTexture.c_str());
+        qCUIGameButtonStateAnim const& r = a_ro.m_aoStateAnims[u];
+        EXPECT_EQ(r.m_bSheetAnimated, u % 2 == 1);
+        EXPECT_EQ(r.m_uColumns, u + 2);
+        EXPECT_EQ(r.m_uRows, u + 3);
+        EXPECT_EQ(r.m_uLoopFrame, u + 4);
+        EXPECT_EQ(r.m_fFramesPerSecond, float(10 + u));
+        EXPECT_STREQ(r.m_sElementAnim.m_sz, ("anim" + std::to_string(u)).c_str());
+        float const f = 0.1f * float(u + 1);
+        EXPECT_FLOAT_EQ(a_ro.m_aoBackgroundColors[u].m_fR, f);
+        EXPECT_EQ(a_ro.m_aoBackgroundColors[u].m_fG, 0.0f);
+        EXPECT_EQ(a_ro.m_aoTextColors[u].m_fR, 0.0f);
+        EXPECT_FLOAT_EQ(a_ro.m_aoTextColors[u].m_fG, f);
+    }
+    EXPECT_STREQ(a_ro.m_oActivateSound.m_rrSound.m_sStreamId.m_sz, "ui/act.wav");
+    EXPECT_STREQ(a_ro.m_oRefusedSound.m_rrSound.m_sStreamId.m_sz, "ui/ref.wav");
+    EXPECT_STREQ(a_ro.m_oHoverSound.m_rrSound.m_sStreamId.m_sz, "ui/hov.wav");
+    EXPECT_FLOAT_EQ(a_ro.m_oActivateSound.m_fVolume, 0.6f);
+    EXPECT_FLOAT_EQ(a_ro.m_oRefusedSound.m_fVolume, 0.7f);
+    EXPECT_FLOAT_EQ(a_ro.m_oHoverSound.m_fVolume, 0.8f);
+    qC2dElemCoord const* const apCoords[] = {&a_ro.m_oPictureOffset, &a_ro.m_oPictureSize, &a_ro.m_oTextOffset,
+                                             &a_ro.m_oTextSize};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(apCoords[u]->m_bAbsolute, u % 2 == 0);
+        EXPECT_EQ(apCoords[u]->m_fPosX, 0.125f + 0.25f * float(u));
+        EXPECT_EQ(apCoords[u]->m_fPosY, u == 3 ? 1.5f : 0.25f + 0.25f * float(u));
+    }
+    EXPECT_EQ(a_ro.m_oTextStyle.m_fSize, 0.0625f);
+    EXPECT_EQ(a_ro.m_oTextStyle.m_uHAlign, 0u);
+    EXPECT_EQ(a_ro.m_oTextStyle.m_uVAlign, 2u);
+}
+
+char const* const g_szHandWrittenHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+} // namespace
+
+// Files this code did not write, each field a different value: two fields
+// swapped in a reader fail here.
+TEST(qCUIGameButtonStyle, AHandWrittenStyleFillsEachField)
+{
+    std::string const sFile = std::string(g_szHandWrittenHeader) +
+                              "*Classes=6\n"
+                              "*Class0=qCUIGameButtonStyle[256146624](1.0)<[12668469]\n"
+                              "*Class1=qI2dElementStyle[12668469](1.0)<[1941868]\n"
+                              "*Class2=qISerializable[1941868](1.0)\n"
+                              "*Class3=qCUIGameButtonStateAnim[256146599](1.1)<[1941868]\n"
+                              "*Class4=qCSoundDesc[151943977](1.8)<[1941868]\n"
+                              "*Class5=qCTextStyle[184037338](1.0)<[12668469]\n"
+                              "*Objects=0\nObject=C0\n{\n" +
+                              HandWrittenGameButtonStyleBody("C3", "C4", "C5") + "}\n";
+    qCUIGameButtonStyle oStyle;
+    ASSERT_TRUE(qUiLoadObject(sFile, oStyle, false)) << sFile;
+    ExpectHandWrittenGameButtonStyle(oStyle);
+}
+
+TEST(qCUIGameButtonDesc, AHandWrittenDescriptorFillsEachFieldAtBothMinors)
+{
+    struct
+    {
+        char const* m_szVersion;
+        bool m_bPictureColours;                            // stored from minor 10
+    } const aCases[] = {{"1.10", true}, {"1.9", false}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szVersion);
+        // The element and navigable parts at their defaults but for the
+        // four neighbour names; then the descriptor's own fields.
+        std::string sFile = std::string(g_szHandWrittenHeader) +
+                            "*Classes=9\n"
+                            "*Class0=qCUIGameButtonDesc[256146614](" +
+                            c.m_szVersion +
+                            ")<[256136835]\n"
+                            "*Class1=qCUINavigableDesc[256136835](1.0)<[126437069]\n"
+                            "*Class2=qC2dElementDesc[126437069](1.11)<[1941868]\n"
+                            "*Class3=qISerializable[1941868](1.0)\n"
+                            "*Class4=qCUIGameButtonStyle[256146624](1.0)<[12668469]\n"
+                            "*Class5=qI2dElementStyle[12668469](1.0)<[1941868]\n"
+                            "*Class6=qCUIGameButtonStateAnim[256146599](1.1)<[1941868]\n"
+                            "*Class7=qCSoundDesc[151943977](1.8)<[1941868]\n"
+                            "*Class8=qCTextStyle[184037338](1.0)<[12668469]\n"
+                            "*Objects=0\nObject=C0\n{\n"
+                            "b|=0\nb|=0\nf|=0.5\nf|=0.5\nb|=0\nb|=0\nb|=0\nf|=0.5\nf|=0.5\nb|=0\nb|=0\nf|=0\nf|=0\n"
+                            "s|=\nb|=1\nb|=0\nf|=0\ns|=\nf|=0\nu|=0\nu|Vector.Length=0\ns|=\n"
+                            "s|=up\ns|=down\ns|=left\ns|=right\n"
+                            "i|=2\n=C4\n{\n" +
+                            HandWrittenGameButtonStyleBody("C6", "C7", "C8") +
+                            "}\n"
+                            "s|=shared\n"
+                            "u|Version=2\ns|=\ns|=\nu|Index=4294967295\ns|Id=BTN_OK\n"
+                            "s|=Okay\n"
+                            "u|Array.Length=5\n";
+        for (int i = 0; i < 5; ++i)
+            sFile += "s|=\ns|=ui\\\\p" + std::to_string(i) + ".png\n";
+        if (c.m_bPictureColours)
+        {
+            sFile += "u|Array.Length=5\n";
+            for (int i = 0; i < 5; ++i)
+                sFile += "f|r=0\nf|g=0\nf|b=" + std::to_string(0.125 * (i + 1)) + "\nf|a=1\n";
+        }
+        sFile += "}\n";
+        qCUIGameButtonDesc oDesc;
+        ASSERT_TRUE(qUiLoadObject(sFile, oDesc, false)) << sFile;
+        EXPECT_STREQ(oDesc.m_sUpNeighbourName.m_sz, "up");
+        EXPECT_STREQ(oDesc.m_sRightNeighbourName.m_sz, "right");
+        EXPECT_EQ(oDesc.m_eMode, qSUIGameButtonMode::Switch);
+        ExpectHandWrittenGameButtonStyle(oDesc.m_oStyle);
+        EXPECT_STREQ(oDesc.m_sStyleName.m_sz, "shared");
+        EXPECT_STREQ(oDesc.m_oText.GetId().m_sz, "BTN_OK");
+        EXPECT_EQ(oDesc.m_oText.GetIndex(), 4294967295u);
+        EXPECT_STREQ(oDesc.m_sRawText.m_sz, "Okay");
+        for (unsigned int u = 0; u < 5; ++u)
+        {
+            SCOPED_TRACE(u);
+            EXPECT_STREQ(oDesc.m_arPictures[u].m_sStreamId.m_sz, ("ui/p" + std::to_string(u) + ".png").c_str());
+            EXPECT_EQ(oDesc.m_aoPictureColors[u],
+                      c.m_bPictureColours ? qCColor(0.0f, 0.0f, 0.125f * float(u + 1), 1.0f) : qColors::White);
+        }
+    }
+}
+
 TEST(qCUIGameButtonDesc, NamedSharedStyleWinsAndAnUnknownNameFallsBack)
 {
     qCUIGameButtonStyle oShared;
