@@ -10,10 +10,7 @@ namespace
 {
 qCSkinningVertexLayer* _Skinning(qSTriangleMesh& a_roMesh)
 {
-    qIVertexLayer* const pLayer = a_roMesh.FindVeryexLayer(qIVertexLayer::c_sNameSkinning);
-    return pLayer && pLayer->GetMetaClass() == qCTRegisterClass<qCSkinningVertexLayer>::ms_pMetaClass
-               ? static_cast<qCSkinningVertexLayer*>(pLayer)
-               : nullptr;
+    return qIVertexLayer::CastT<qCSkinningVertexLayer>(a_roMesh.FindVeryexLayer(qIVertexLayer::c_sNameSkinning));
 }
 } // namespace
 

@@ -58,6 +58,19 @@ public:
     {
         return qCTRegisterClass<T>::ms_pMetaClass->template CreateObjectPtrT<T>();
     }
+    // The layer when it is exactly of class T, else null: a stored mesh may
+    // give any layer class any name, so a name alone does not tell the class.
+    template <class T>
+    static T* CastT(qIVertexLayer* a_pLayer)
+    {
+        return a_pLayer && a_pLayer->GetMetaClass() == qCTRegisterClass<T>::ms_pMetaClass ? static_cast<T*>(a_pLayer)
+                                                                                        : nullptr;
+    }
+    template <class T>
+    static T const* CastT(qIVertexLayer const* a_pLayer)
+    {
+        return CastT<T>(const_cast<qIVertexLayer*>(a_pLayer));
+    }
 };
 
 template <class T>
