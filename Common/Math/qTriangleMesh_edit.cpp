@@ -39,10 +39,8 @@ void _NormalizeAbove(qCVec3& a_rv)
 // another class under the name is left alone.
 qCVec3VertexLayer* _FindOrAddVec3Layer(qSTriangleMesh& a_roMesh, char const* a_szName)
 {
-    for (qIVertexLayer* pLayer : a_roMesh.m_vpVertexLayers)
-        if (pLayer->m_sName == a_szName)
-            if (qCVec3VertexLayer* const pVec3 = qIVertexLayer::CastT<qCVec3VertexLayer>(pLayer))
-                return pVec3;
+    if (qCVec3VertexLayer* const pFound = qIVertexLayer::FindT<qCVec3VertexLayer>(a_roMesh.m_vpVertexLayers, a_szName))
+        return pFound;
     return a_roMesh.AddVertexLayerT<qCVec3VertexLayer>(a_szName);
 }
 
@@ -67,7 +65,7 @@ unsigned int qSTriangleMesh::WeldCoincident()
         return 0;
     // A "skinning" layer of another class holds no weights: it takes no part.
     qCSkinningVertexLayer const* const pSkin =
-        qIVertexLayer::CastT<qCSkinningVertexLayer>(FindVeryexLayer(qIVertexLayer::c_sNameSkinning));
+        qIVertexLayer::FindT<qCSkinningVertexLayer>(m_vpVertexLayers, qIVertexLayer::c_sNameSkinning);
     // Equal vertices are found through a hash of their floats (exact equality:
     // -0 equals +0, a NaN equals nothing), so the result is the one of
     // comparing every vertex with every kept one, in linear time.
@@ -394,10 +392,10 @@ void qSTriangleMesh::AddMesh(qSTriangleMesh const& a_roOther, qCMatrix4 const& a
         return;
     for (char const* szName : {qIVertexLayer::c_sNameTangent, qIVertexLayer::c_sNameBinormal})
     {
-        qIVertexLayer* const pLayer = FindVeryexLayer(szName);
-        if (!pLayer || pLayer->GetMetaClass() != qCTRegisterClass<qCVec3VertexLayer>::ms_pMetaClass)
+        qCVec3VertexLayer* const pLayer = qIVertexLayer::FindT<qCVec3VertexLayer>(m_vpVertexLayers, szName);
+        if (!pLayer)
             continue;
-        qCVec3* const pv = static_cast<qCVec3*>(pLayer->GrabDataBuffer());
+        qCVec3* const pv = pLayer->m_vtData.GetData();
         for (unsigned int v = uFirst; v < GetNbVertices(); ++v)
         {
             pv[v] = mNormal.TransformVector(pv[v]);

@@ -576,6 +576,14 @@ TEST(qSTriangleMesh, LayersOfAnotherClassUnderAKnownNameAreLeftAlone)
     oWeld.AddVertexLayerT<qCVec2VertexLayer>(qIVertexLayer::c_sNameSkinning)->m_vtData[3] = qCVec2(1.0f, 1.0f);
     EXPECT_EQ(oWeld.WeldCoincident(), 3u);   // no weights to compare
     EXPECT_EQ(oWeld.m_vpVertexLayers[0]->GetDataCount(), 3u);
+    // Weights go to a skinning layer of their own behind it, added once.
+    qCVec3 const aBones[2] = {qCVec3(0.0f, 0.0f, 1.0f), qCVec3(0.0f, 0.0f, 3.0f)};
+    oWeld.SoftSkin(qCTBuffer<qCVec3 const>(aBones, 2), 1.0f, 2);
+    oWeld.SoftSkin(qCTBuffer<qCVec3 const>(aBones, 2), 1.0f, 2);
+    ASSERT_EQ(oWeld.m_vpVertexLayers.GetLength(), 2u);
+    qCSkinningVertexLayer const* const pSkin = qIVertexLayer::CastT<qCSkinningVertexLayer>(oWeld.m_vpVertexLayers[1]);
+    ASSERT_NE(pSkin, nullptr);
+    EXPECT_FLOAT_EQ(pSkin->m_vtData[0].m_afWeights[0], 0.75f);
 }
 
 TEST(qSTriangleMesh, PrimitiveBuildersAppendTheirIndexPatterns)
@@ -803,6 +811,17 @@ TEST(qSTriangleMesh, SoftSkinWeighsByInverseDistance)
     EXPECT_EQ(rW.m_afWeights[3], 0.0f);
     EXPECT_EQ(pSkin->m_vtData[1].m_auIndices[0], 2u);
     EXPECT_EQ(pSkin->m_vtData[1].m_afWeights[0], 1.0f);
+
+    // A bone at a NaN position is never among the nearest.
+    qCVec3 const aWithNaN[3] = {qCVec3(std::nanf("")), aBones[1], aBones[0]};
+    qSTriangleMesh oNaN;
+    oNaN.AddVertices(1);
+    oNaN.SoftSkin(qCTBuffer<qCVec3 const>(aWithNaN, 3), 1.0f, 2);
+    qSSkinningWeights const& rNaN = static_cast<qCSkinningVertexLayer*>(oNaN.m_vpVertexLayers[0])->m_vtData[0];
+    EXPECT_EQ(rNaN.m_auIndices[0], 1u);
+    EXPECT_EQ(rNaN.m_auIndices[1], 2u);
+    EXPECT_FLOAT_EQ(rNaN.m_afWeights[0], 0.75f);
+    EXPECT_FLOAT_EQ(rNaN.m_afWeights[1], 0.25f);
 
     // More influences than bones or than a record holds: clamped.
     oMesh.SoftSkin(qCTBuffer<qCVec3 const>(aBones, 3), 2.0f, 9);

@@ -71,6 +71,16 @@ public:
     {
         return CastT<T>(const_cast<qIVertexLayer*>(a_pLayer));
     }
+    // The first layer of the list with that name and exactly class T, or null.
+    template <class T>
+    static T* FindT(qCTVector<qIVertexLayer*> const& a_rvpLayers, char const* a_szName)
+    {
+        for (qIVertexLayer* pLayer : a_rvpLayers)
+            if (pLayer->m_sName == a_szName)
+                if (T* const pFound = CastT<T>(pLayer))
+                    return pFound;
+        return nullptr;
+    }
 };
 
 template <class T>
