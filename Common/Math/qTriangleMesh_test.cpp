@@ -878,6 +878,26 @@ TEST(qSTriangleMesh, SegmentTestsAndCasts)
     EXPECT_GT(oBox.m_v3Min.m_fX, oBox.m_v3Max.m_fX);   // left empty
 }
 
+TEST(qSTriangleMesh, ATriangleWithANaNCornerIsNeverHit)
+{
+    // The NaN triangle first, a real one behind it on the same segment.
+    qSTriangleMesh oMesh;
+    qSVertex const aV[6] = {_V(std::nanf(""), 0, 0), _V(1, 0, 0), _V(0, 1, 0), _V(0, 0, -1), _V(9, 0, -1), _V(0, 9, -1)};
+    _TwoTriangles(oMesh, aV);
+    qCVec3 const vStart(0.5f, 0.5f, 1.0f), vEnd(0.5f, 0.5f, -3.0f);
+    float r = -5.0f;
+    EXPECT_EQ(intersect_RayTriangle(vStart, vEnd, aV[0].m_v3Position, aV[1].m_v3Position, aV[2].m_v3Position, r), 0);
+    EXPECT_EQ(intersect_RayTriangle(qCVec3(std::nanf("")), vEnd, aV[3].m_v3Position, aV[4].m_v3Position, aV[5].m_v3Position, r), 0);
+    EXPECT_EQ(r, -5.0f);
+    qCVec3 vHit;
+    ASSERT_TRUE(oMesh.RayCast(vStart, vEnd, vHit));
+    EXPECT_EQ(vHit.m_fZ, -1.0f);
+    ASSERT_TRUE(oMesh.RayCastFrontFaceCulling(vStart, vEnd, &vHit));
+    EXPECT_EQ(vHit.m_fZ, -1.0f);
+    ASSERT_TRUE(oMesh.RayCastClosest(vStart, vEnd, vHit));
+    EXPECT_EQ(vHit.m_fZ, -1.0f);
+}
+
 TEST(qSTriangleMesh, VerticalCastFindsTheSurfaceHeight)
 {
     // Two stacked horizontal triangles (lower first) and a wall.
