@@ -989,6 +989,9 @@ TEST(qSTriangleMesh, ClassesAreRegisteredWithTheirIdsBasesAndVersions)
     qIMetaProperty const* const pCount = pMesh->FindPropertyByName("GetNbVertices", false);
     ASSERT_NE(pCount, nullptr);
     EXPECT_EQ(std::string(pCount->GetLabel().m_sz), "Vertex count");
+    qIMetaProperty const* const pTriangles = pMesh->FindPropertyByName("GetNbTriangles", false);
+    ASSERT_NE(pTriangles, nullptr);
+    EXPECT_EQ(std::string(pTriangles->GetLabel().m_sz), "Triangle count");
     qCMetaClass const* const pLine =
         static_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(2376391));
     EXPECT_EQ(std::string(pLine->GetLabel().m_sz), "Line 3D");
