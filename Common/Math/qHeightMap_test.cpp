@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Common/Math/qImRenderer_testutil.h"
@@ -237,4 +238,41 @@ TEST(qCHeightMap, EditorAdapters)
     qCAxisFreedom const oFreedom = oPtMove.GetFreedom(HeightMapTest_Subject(o, 2));
     EXPECT_FALSE(oFreedom.m_abFree[0] || oFreedom.m_abFree[2]);
     EXPECT_TRUE(oFreedom.m_abFree[1]);
+}
+
+TEST(qCHeightMap, AHandWrittenFileReadsFieldByField)
+{
+    // Corner (1, 2, 3), a stored extent of (99, 98) that the grid overrides,
+    // tile size (2, 4), two tiles by one, then six heights 0.5, 1 .. 3 as raw
+    // little-endian floats.
+    auto const fLetters = [](std::initializer_list<float> a_lf) {
+        std::string s;
+        for (float f : a_lf)
+        {
+            unsigned char ab[4];
+            std::memcpy(ab, &f, 4);
+            for (unsigned char u : ab)
+            {
+                s += static_cast<char>('a' + (u & 15));
+                s += static_cast<char>('a' + (u >> 4));
+            }
+        }
+        return s + "z";
+    };
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                              "*Class0=qCHeightMap[2376392](1.1)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                              "*Objects=0\nObject=C0\n{\n"
+                              "f|=1\nf|=2\nf|=3\nf|=99\nf|=98\nf|=2\nf|=4\nu|=2\nu|=1\nu|=6\nBytes(bin)="
+        + fLetters({0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) + "\n}\n";
+    qCHeightMap o;
+    ASSERT_TRUE(HeightMapTest_LoadText(sFile, o));
+    EXPECT_EQ(o.m_v3Corner, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(o.m_v2TileSize, qCVec2(2.0f, 4.0f));
+    EXPECT_EQ(o.m_u2TilesCount, qCUInt2(2, 1));
+    EXPECT_EQ(o.m_v2Size, qCVec2(4.0f, 4.0f));
+    ASSERT_EQ(o.m_vfHeights.GetLength(), 6u);
+    for (unsigned int u = 0; u < 6; ++u)
+        EXPECT_EQ(o.m_vfHeights[u], 0.5f * float(u + 1)) << u;
+    // Point (2, 1) is height 5: x = 2 tiles of 2 past the corner, z = 1 tile of 4.
+    EXPECT_EQ(o.GetPoint(qCUInt2(2, 1)), qCVec3(5.0f, 5.0f, 7.0f));
 }

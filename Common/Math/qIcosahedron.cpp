@@ -1,4 +1,4 @@
-// Icosahedron tables, icosphere subdivision and the hexagon grid constants.
+// Icosahedron tables and icosphere subdivision.
 #include "Common/Math/qIcosahedron.h"
 
 #include <bit>
@@ -90,9 +90,3 @@ void qIcosahedron::BuildSubdividedIcosphere(unsigned int a_uLevels, qCTVector<qC
         }
     }
 }
-
-qCVec3 const c_v3HexGridX(1.0f, 0.0f, 0.0f);
-qCVec3 const c_v3HexGridY(0.0f, 0.0f, 0.8660254f);
-qCVec3 const c_av3HexGridPoint[7] = {{-1.0f, 0.0f, 0.0f},       {-0.5f, 0.0f, 0.8660254f}, {0.5f, 0.0f, 0.8660254f},
-                                     {1.0f, 0.0f, 0.0f},        {0.5f, 0.0f, -0.8660254f}, {-0.5f, 0.0f, -0.8660254f},
-                                     {-1.0f, 0.0f, 0.0f}};

@@ -16,8 +16,3 @@ qCTBuffer<qSTriangle const> GetTriangles();   // 20 triangles
 void BuildSubdividedIcosphere(unsigned int a_uLevels, qCTVector<qCVec3>& a_rvVertices,
                               qCTVector<qSTriangle>& a_rvTriangles);
 } // namespace qIcosahedron
-
-// The hexagonal grid's axes and the unit hexagon's corners (the first repeated).
-extern qCVec3 const c_v3HexGridX;
-extern qCVec3 const c_v3HexGridY;
-extern qCVec3 const c_av3HexGridPoint[7];

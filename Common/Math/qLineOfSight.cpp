@@ -29,9 +29,10 @@ void qCLineOfSightOccluderNode::SetStartEnd(qCVec2 const& a_vStart, qCVec2 const
 
 void qCLineOfSightOccluder::ClearAllNode()
 {
-    if (m_pNodeTree)
-        for (qCLineOfSightOccluderNode& r : m_vNodes)
-            m_pNodeTree->RemoveAgent(r);
+    // Through each node's own tree pointer: a tree freed first (scene
+    // teardown) has cleared it, while m_pNodeTree still names the freed tree.
+    for (qCLineOfSightOccluderNode& r : m_vNodes)
+        r.RemoveFromTree();
     m_vNodes.Clear();
 }
 
@@ -100,8 +101,7 @@ void qCLosSegmentInRangeTraverser::Init(qCLineOfSightOccluderNodeTree& a_roTree)
 
 void qCLosSegmentInRangeTraverser::Destroy()
 {
-    if (m_pTree)
-        m_pTree->RemoveAgent(m_oQueryAgent);
+    m_oQueryAgent.RemoveFromTree();   // its own pointer: cleared when the tree went first
     m_pTree = nullptr;
     m_oTraverser.m_pTree = nullptr;
 }
@@ -138,8 +138,7 @@ void qCLosRayCastTraverser::Init(qCLineOfSightOccluderNodeTree& a_roTree)
 
 void qCLosRayCastTraverser::Destroy()
 {
-    if (m_pTree)
-        m_pTree->RemoveAgent(m_oQueryAgent);
+    m_oQueryAgent.RemoveFromTree();   // its own pointer: cleared when the tree went first
     m_pTree = nullptr;
     m_oTraverser.m_pTree = nullptr;
 }

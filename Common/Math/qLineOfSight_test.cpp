@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Common/Math/qEdgeMesh2d.h"
@@ -299,4 +300,41 @@ TEST(qCLosSegmentInRangeTraverser, AppendsTheSegmentsNearThePointInTreeOrder)
     EXPECT_EQ(v[2].m_v2Dir, qCVec2(1.0f, 0.0f));
     oRange.Destroy();
     EXPECT_EQ(oRange.m_oQueryAgent.m_pTree, nullptr);
+}
+
+TEST(qCLineOfSightOccluder, ATreeFreedFirstLeavesOccludersAndQueriesSafeToFinish)
+{
+    // Scene teardown may free the tree before the components holding these.
+    qC2dEdgeMesh oMesh;
+    oMesh.AddRec(qCVec2(2.0f, 2.0f));
+    qCLineOfSightOccluder oOccluder;
+    qCLosRayCastTraverser oRay;
+    qCLosSegmentInRangeTraverser oRange;
+    {
+        auto pTree = std::make_unique<qCLineOfSightOccluderNodeTree>();
+        pTree->SetRootBounding(qCBox2(qCVec2(-10.0f, -10.0f), qCVec2(10.0f, 10.0f)));
+        oOccluder.Set2dEdgeMesh(oMesh);
+        oOccluder.UpdateOccluder();
+        oOccluder.AddToOccluderNodeTree(*pTree);
+        oRay.Init(*pTree);
+        oRange.Init(*pTree);
+        oRay.m_v2Origin = qCVec2(-5.0f, 0.0f);
+        oRay.m_v2Dir = qCVec2(10.0f, 0.0f);
+        oRay.UpdateAgent();
+        qCVec2 vOut;
+        ASSERT_TRUE(oRay.RayCast(vOut));
+    }
+    EXPECT_EQ(oOccluder.m_vNodes[0].m_pTree, nullptr);
+    oOccluder.SetMatrix(qCMatrix2(1.0f, 0.0f, 0.0f, 1.0f, 3.0f, 0.0f));
+    oOccluder.UpdateOccluder();                         // the same count: the nodes only move
+    EXPECT_EQ(oOccluder.m_vNodes[0].m_v2Start, qCVec2(2.0f, -1.0f));
+    oRay.Destroy();
+    oRange.Destroy();
+    EXPECT_EQ(oRay.m_pTree, nullptr);
+    // Into another tree, which goes before the occluder too (declared after it).
+    qCLineOfSightOccluderNodeTree oOther;
+    oOccluder.AddToOccluderNodeTree(oOther);            // leaves the freed tree behind: the nodes are made anew
+    oOccluder.UpdateOccluder();
+    ASSERT_EQ(oOccluder.m_vNodes.GetLength(), 4u);
+    EXPECT_EQ(oOccluder.m_vNodes[0].m_pTree, &oOther);
 }

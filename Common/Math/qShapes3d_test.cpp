@@ -127,3 +127,19 @@ TEST(qCOExtentUnion, RoundTripsTheExtentThenThePlacementAndRegistersWithoutKindB
     EXPECT_EQ(p->GetFlags() & 0x60u, 0u);
     EXPECT_EQ(p->GetSuperClass(), nullptr);
 }
+
+TEST(qCOExtentUnion, AStreamHoldsTheExtentThenThePlacementRowByRow)
+{
+    // Layout 1, kind 2 (cylinder), its radius and half height, then the sixteen matrix values.
+    qMathSerTest::qCScriptedLoader oLoader({1, 2, 0.5, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    qCOExtentUnion oRead;
+    ASSERT_TRUE(oRead.Serialize(oLoader, "Value"));
+    EXPECT_EQ(oRead.m_oExtent.m_eKind, qSExtent::Cylinder);
+    EXPECT_EQ(oRead.m_oExtent.m_fCylinderRadius, 0.5f);
+    EXPECT_EQ(oRead.m_oExtent.m_fCylinderHalfHeight, 4.0f);
+    for (unsigned int r = 0; r < 4; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(oRead.m_m4Placement.m_af[r][c], float(4 * r + c + 1)) << r << " " << c;
+    qMathSerTest::qCScriptedLoader oShort({1, 2, 0.5, 4, 1, 2, 3});
+    EXPECT_FALSE(qCOExtentUnion().Serialize(oShort, "Value")) << "a placement cut short fails the whole";
+}

@@ -6,6 +6,7 @@
 #include "Common/Math/qGlobalPositioningNode.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Math/qMathReflection_local.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Serialization/qSerializer.h"
 
 #include <algorithm>
@@ -37,8 +38,10 @@ void qCSteeringDef::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Steering settings"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
-    _qAddFloatAttribute(a_roMetaClass, 205164458, "m_fAngle", _qMemberOffset<qCSteeringDef>(&qCSteeringDef::m_fAngle), "Angle")
-        .SetUnit(qCUnit::Rad);
+    qIMetaAttribute& roAngle =
+        _qAddFloatAttribute(a_roMetaClass, 205164458, "m_fAngle", _qMemberOffset<qCSteeringDef>(&qCSteeringDef::m_fAngle), "Angle");
+    roAngle.SetUnit(qCUnit::Rad);
+    roAngle.AddConstraint(*new qCTClampMetaConstraint<float>(0.0f, qSteering::c_fTwoPi));
     _qAddAttribute<bool>(a_roMetaClass, 205164459, "m_bFullCircle", _qMemberOffset<qCSteeringDef>(&qCSteeringDef::m_bFullCircle),
                          "Full circle");
     _qAddFloatAttribute(a_roMetaClass, 205164460, "m_fRadius", _qMemberOffset<qCSteeringDef>(&qCSteeringDef::m_fRadius), "Radius")
@@ -92,13 +95,27 @@ void qCSteeringAngleSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Steering Angle settings"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     typedef qCSteeringAngleSettings C;
-    _qAddFloatAttribute(a_roMetaClass, 205236917, "m_fMaxSpeed", _qMemberOffset<C>(&C::m_fMaxSpeed), "Angle speed")
-        .SetUnit(qCUnit::Rad_S);
-    _qAddFloatAttribute(a_roMetaClass, 205236918, "m_fMaxAcc", _qMemberOffset<C>(&C::m_fMaxAcc), "Max Angle Acc")
-        .SetUnit(qCUnit::Rad_S2);
-    _qAddFloatAttribute(a_roMetaClass, 205236919, "m_fBrakeDist", _qMemberOffset<C>(&C::m_fBrakeDist), "Brake angle")
-        .SetUnit(qCUnit::Rad);
-    _qAddFloatAttribute(a_roMetaClass, 205236920, "m_fSteeringRatio", _qMemberOffset<C>(&C::m_fSteeringRatio), "Weight");
+    struct
+    {
+        unsigned int uId;
+        char const* szName;
+        std::size_t uOffset;
+        char const* szLabel;
+        qCUnit const* pUnit;
+        float fMin, fMax;
+    } const aFields[] = {
+        {205236917, "m_fMaxSpeed", _qMemberOffset<C>(&C::m_fMaxSpeed), "Angle speed", &qCUnit::Rad_S, 0.0f, 100.0f},
+        {205236918, "m_fMaxAcc", _qMemberOffset<C>(&C::m_fMaxAcc), "Max Angle Acc", &qCUnit::Rad_S2, 0.0f, 10000.0f},
+        {205236919, "m_fBrakeDist", _qMemberOffset<C>(&C::m_fBrakeDist), "Brake angle", &qCUnit::Rad, 0.0f, qSteering::c_fPi},
+        {205236920, "m_fSteeringRatio", _qMemberOffset<C>(&C::m_fSteeringRatio), "Weight", nullptr, 0.01f, 100.0f},
+    };
+    for (auto const& r : aFields)
+    {
+        qIMetaAttribute& roField = _qAddFloatAttribute(a_roMetaClass, r.uId, r.szName, r.uOffset, r.szLabel);
+        if (r.pUnit)
+            roField.SetUnit(*r.pUnit);
+        roField.AddConstraint(*new qCTClampMetaConstraint<float>(r.fMin, r.fMax));
+    }
 }
 
 bool qCSteeringAngleSettings::Serialize(qISerializer& a_roSerializer)

@@ -8,7 +8,14 @@
 #include "Common/Math/qGlobalPositioningNode.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Serialization/qTextSaver.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -226,4 +233,100 @@ TEST(qCSteeringDef, DebugDrawShowsACircleOrAFlatCone)
     oDef.DebugDraw(oRenderer, qCDebugDrawInfo(), oNode, qColors::Green);
     ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u);
     EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.substr(0, 26), "Circle (1|0|2) r10.5 axes ");
+}
+
+namespace
+{
+// A text file with one object of the class, written by hand.
+template <class T> bool SteeringTest_LoadText(std::string const& a_sClassLine, std::string const& a_sValues, T& a_roLoaded)
+{
+    std::string const s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=" + a_sClassLine
+        + "<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n" + a_sValues + "}\n";
+    qCMemoryTextStream oIn;
+    oIn.m_sContent = s.c_str();
+    qCTextLoader oLoader;
+    return oLoader.Open(oIn) && oLoader.ProcessObjectAndPointers(a_roLoaded, "Object");
+}
+} // namespace
+
+TEST(qCSteeringDef, StoredFieldsReadInTheirOrder)
+{
+    qCSteeringDef oDef;
+    ASSERT_TRUE(SteeringTest_LoadText("qCSteeringDef[205164457](1.0)", "b|=0\nf|=1.5\nf|=7\nf|=0.25\nf|=3\n", oDef));
+    EXPECT_FALSE(oDef.m_bFullCircle);
+    EXPECT_EQ(oDef.m_fAngle, 1.5f);
+    EXPECT_EQ(oDef.m_fRadius, 7.0f);
+    EXPECT_EQ(oDef.m_fWeight, 0.25f);
+    EXPECT_EQ(oDef.m_fSecurity, 3.0f);
+
+    qCSteeringAngleSettings oSettings;
+    ASSERT_TRUE(SteeringTest_LoadText("qCSteeringAngleSettings[205236916](1.2)", "f|=2\nf|=30\nf|=0.5\nf|=12\nb|=0\n", oSettings));
+    EXPECT_EQ(oSettings.m_fMaxSpeed, 2.0f);
+    EXPECT_EQ(oSettings.m_fMaxAcc, 30.0f);
+    EXPECT_EQ(oSettings.m_fBrakeDist, 0.5f);
+    EXPECT_EQ(oSettings.m_fSteeringRatio, 12.0f);
+    EXPECT_FALSE(oSettings.m_bClampToTarget);
+    // Minor 1: no clamp flag, the ratio as stored, the acceleration of today.
+    qCSteeringAngleSettings oMinor1;
+    ASSERT_TRUE(SteeringTest_LoadText("qCSteeringAngleSettings[205236916](1.1)", "f|=2\nf|=30\nf|=0.5\nf|=80\n", oMinor1));
+    EXPECT_EQ(oMinor1.m_fSteeringRatio, 80.0f);
+    EXPECT_EQ(oMinor1.m_fMaxAcc, 628.31854f);
+    EXPECT_TRUE(oMinor1.m_bClampToTarget);
+}
+
+TEST(qCSteeringDef, EditorFieldsCarryTheirLabelsUnitsAndRanges)
+{
+    struct
+    {
+        unsigned int uClass;
+        char const* szName;
+        char const* szLabel;
+        qCUnit const* pUnit;
+        float fIn, fOut;   // written through the editor
+    } const aCases[] = {
+        {205164457, "m_fAngle", "Angle", &qCUnit::Rad, 7.0f, 6.28318531f},
+        {205164457, "m_fAngle", "Angle", &qCUnit::Rad, -1.0f, 0.0f},
+        {205164457, "m_fRadius", "Radius", &qCUnit::M, -3.0f, -3.0f},
+        {205164457, "m_fWeight", "Weight", nullptr, 2.0f, 2.0f},
+        {205164457, "m_fSecurity", "Security (Max)", nullptr, 0.5f, 0.5f},
+        {205236916, "m_fMaxSpeed", "Angle speed", &qCUnit::Rad_S, 150.0f, 100.0f},
+        {205236916, "m_fMaxAcc", "Max Angle Acc", &qCUnit::Rad_S2, 20000.0f, 10000.0f},
+        {205236916, "m_fBrakeDist", "Brake angle", &qCUnit::Rad, 4.0f, 3.14159265f},
+        {205236916, "m_fSteeringRatio", "Weight", nullptr, 0.0f, 0.01f},
+        {205236916, "m_fSteeringRatio", "Weight", nullptr, 20.0f, 20.0f},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.szName << " " << c.fIn);
+        qCMetaClass const* const p =
+            static_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(c.uClass));
+        ASSERT_NE(p, nullptr);
+        qIMetaAttribute const* pField = nullptr;
+        for (qIMetaAttribute const* pAttribute : p->GetAttributes())
+            if (std::strcmp(pAttribute->GetName().m_sz, c.szName) == 0)
+                pField = pAttribute;
+        ASSERT_NE(pField, nullptr);
+        EXPECT_STREQ(pField->GetLabel().m_sz, c.szLabel);
+        qCUnitConvert oUnit;
+        if (c.pUnit)
+            oUnit.Set(*c.pUnit);
+        EXPECT_EQ(pField->m_oUnit.Match(oUnit), c.pUnit ? 0u : 3u);   // 0: the very unit
+        void* const pObject = p->CreateObject();
+        float fValue = c.fIn;
+        qCVariant oValue;
+        oValue.Construct(&fValue, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(pField->SetValue(pObject, oValue, 0xFFFFFFFFu, 0));
+        qCVariant oRead;
+        pField->_GetValue(pObject, oRead, 0xFFFFFFFFu, 0);
+        EXPECT_FLOAT_EQ(oRead.GetValue<float>(), c.fOut);
+        p->DestroyObject(pObject);
+    }
+    // The definition's fields in their editor order.
+    qCMetaClass const* const pDef = static_cast<qCMetaClass const*>(qCTRegisterClass<qCSteeringDef>::ms_pMetaClass);
+    char const* const aszOrder[] = {"m_fAngle", "m_bFullCircle", "m_fRadius", "m_fWeight", "m_fSecurity"};
+    ASSERT_EQ(pDef->GetAttributes().GetLength(), 5u);
+    for (unsigned int u = 0; u < 5; ++u)
+        EXPECT_STREQ(pDef->GetAttributes()[u]->GetName().m_sz, aszOrder[u]) << u;
+    EXPECT_STREQ(pDef->GetLabel().m_sz, "Steering settings");
+    EXPECT_STREQ(qCTRegisterClass<qCSteeringAngleSettings>::ms_pMetaClass->GetLabel().m_sz, "Steering Angle settings");
 }

@@ -114,3 +114,19 @@ TEST(qCThickLine3d, RoundTripsAndMendsWidthCounts)
     EXPECT_STREQ(qCTRegisterClass<qCThickLine3d>::ms_pMetaClass->GetLabel().m_sz, "Soldiers path");
     EXPECT_EQ(qCTRegisterClass<qCThickLine3d>::ms_pMetaClass->GetSuperClass()->GetId(), 2376391u);
 }
+
+TEST(qCThickLine3d, AStreamHoldsThePointsThenTheWidths)
+{
+    // Two points, then two widths, as a stream holds them value by value.
+    qMathSerTest::qCScriptedLoader oLoader({2, 1, 2, 3, 4, 5, 6, 2, 0.5, 0.25});
+    qCThickLine3d o;
+    ASSERT_TRUE(o.Serialize(oLoader));
+    ASSERT_EQ(o.m_vPoints.GetLength(), 2u);
+    EXPECT_EQ(o.m_vPoints[0], qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(o.m_vPoints[1], qCVec3(4.0f, 5.0f, 6.0f));
+    ASSERT_EQ(o.m_vfWidth.GetLength(), 2u);
+    EXPECT_EQ(o.m_vfWidth[0], 0.5f);
+    EXPECT_EQ(o.m_vfWidth[1], 0.25f);
+    qMathSerTest::qCScriptedLoader oNoWidths({2, 1, 2, 3, 4, 5, 6});
+    EXPECT_FALSE(qCThickLine3d().Serialize(oNoWidths)) << "the widths missing fail the whole";
+}

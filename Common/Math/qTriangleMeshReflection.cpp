@@ -2,6 +2,7 @@
 // labels, the two count properties and the 1.1 versions of stored classes.
 #include "Common/Math/qMathReflection_local.h"
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qSTriangleMesh);
@@ -20,6 +21,7 @@ qCVersion const c_oVersion1_1(0x00010001u);
 void qSTriangleMesh::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Triangle Mesh"_qs);
+    a_roMetaClass.SetIcon(qIcons::Geometry);
     a_roMetaClass.SetVersion(c_oVersion1_1);
     // Read-only: the counts change through the mesh's operations only.
     _qRegisterAccessorProperty<qSTriangleMesh>(a_roMetaClass, 0, "GetNbVertices"_qs, &qSTriangleMesh::GetNbVertices,

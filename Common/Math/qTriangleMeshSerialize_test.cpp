@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 qIMPLEMENT_CLASS(qCMeshTestHolder);
 
@@ -415,4 +417,241 @@ TEST(qTriangleMeshSerialize, LayersFollowTheMeshAndRefuseOverlongRecords)
     sBad.replace(uForm, 5, "uc|=5");
     qCMeshTestHolder oRefused;
     EXPECT_FALSE(qLoadMeshTestHolder(sBad, oRefused));   // the layers are read first: the mesh is never reached
+}
+
+namespace
+{
+// A byte block as the text files hold it: two letters a..p per byte, low half first, then 'z'.
+std::string _Letters(std::vector<unsigned char> const& a_vBytes)
+{
+    std::string s;
+    for (unsigned char u : a_vBytes)
+    {
+        s += static_cast<char>('a' + (u & 15));
+        s += static_cast<char>('a' + (u >> 4));
+    }
+    return s + "z";
+}
+
+void _Put16(std::vector<unsigned char>& a_rv, size_t a_uOffset, unsigned int a_u)
+{
+    a_rv[a_uOffset] = static_cast<unsigned char>(a_u);
+    a_rv[a_uOffset + 1] = static_cast<unsigned char>(a_u >> 8);
+}
+
+// One compact vertex's codes: position, normal (three codes, or the two
+// A16B15 words), texture coordinate, colour bytes.
+struct qSCodes
+{
+    unsigned int m_auPosition[3], m_auNormal[3], m_auTexCoord[2];
+    unsigned char m_auColor[4];
+};
+
+// The records as the format's table lays them out: format 1 colour at 0,
+// position at 4, normal at 10, texture coordinate at 16 (20 bytes); format 2
+// position at 0, normal words at 6, texture coordinate at 10, colour at 14 (18 bytes).
+std::vector<unsigned char> _Records(std::vector<qSCodes> const& a_vCodes, bool a_bFormat2)
+{
+    size_t const uStride = a_bFormat2 ? 18 : 20;
+    std::vector<unsigned char> v(uStride * a_vCodes.size());
+    for (size_t i = 0; i < a_vCodes.size(); ++i)
+    {
+        qSCodes const& c = a_vCodes[i];
+        size_t const o = i * uStride;
+        size_t const uPosition = a_bFormat2 ? 0 : 4, uNormal = a_bFormat2 ? 6 : 10, uTexCoord = a_bFormat2 ? 10 : 16,
+                     uColor = a_bFormat2 ? 14 : 0;
+        for (unsigned int a = 0; a < 3; ++a)
+            _Put16(v, o + uPosition + 2 * a, c.m_auPosition[a]);
+        for (unsigned int a = 0; a < (a_bFormat2 ? 2u : 3u); ++a)
+            _Put16(v, o + uNormal + 2 * a, c.m_auNormal[a]);
+        _Put16(v, o + uTexCoord, c.m_auTexCoord[0]);
+        _Put16(v, o + uTexCoord + 2, c.m_auTexCoord[1]);
+        for (unsigned int k = 0; k < 4; ++k)
+            v[o + uColor + k] = c.m_auColor[k];
+    }
+    return v;
+}
+
+// Quantizer lines: u8 version 0, then per axis u8 0, minimum, maximum, top.
+std::string _QuantizerLines(std::initializer_list<std::pair<char const*, char const*>> a_lRanges)
+{
+    std::string s = "uc|=0\n";
+    for (auto const& r : a_lRanges)
+        s += std::string("uc|=0\nf|=") + r.first + "\nf|=" + r.second + "\nu|=65534\n";
+    return s;
+}
+
+void _ExpectColor(qCColor const& a_c, unsigned char const (&a_au)[4], unsigned int a_uVertex)
+{
+    EXPECT_FLOAT_EQ(a_c.m_fR, a_au[0] / 255.0f) << a_uVertex;
+    EXPECT_FLOAT_EQ(a_c.m_fG, a_au[1] / 255.0f) << a_uVertex;
+    EXPECT_FLOAT_EQ(a_c.m_fB, a_au[2] / 255.0f) << a_uVertex;
+    EXPECT_FLOAT_EQ(a_c.m_fA, a_au[3] / 255.0f) << a_uVertex;
+}
+} // namespace
+
+TEST(qTriangleMeshSerialize, HandWrittenStreamsReadFieldByField)
+{
+    // Ranges with steps of whole units, so that a code reads back exactly:
+    // x = code, y = 10 + 2 code, z = code - 65534; u = code, v = 1000 + code.
+    std::string const sPositions = _QuantizerLines({{"0", "65534"}, {"10", "131078"}, {"-65534", "0"}});
+    std::string const sTexCoords = _QuantizerLines({{"0", "65534"}, {"1000", "66534"}});
+    auto const fPosition = [](qSCodes const& c) {
+        return qCVec3(float(c.m_auPosition[0]), 10.0f + 2.0f * float(c.m_auPosition[1]), float(c.m_auPosition[2]) - 65534.0f);
+    };
+    auto const fTexCoord = [](qSCodes const& c) { return qCVec2(float(c.m_auTexCoord[0]), 1000.0f + float(c.m_auTexCoord[1])); };
+
+    // ---- version 3: "SmallestInteger" triangles, vertex format 1, bones, one layer of each class.
+    std::vector<qSCodes> const vCodes1 = {
+        {{1, 2, 3}, {0, 65534, 32767}, {5, 6}, {10, 20, 30, 40}},
+        {{100, 200, 300}, {65534, 0, 0}, {7, 8}, {50, 60, 70, 80}},
+        {{65534, 0, 65534}, {32767, 0, 65534}, {65534, 0}, {255, 0, 128, 1}},
+    };
+    std::vector<unsigned char> vUV(12);
+    for (unsigned int a = 0; a < 6; ++a)
+        _Put16(vUV, 2 * a, 100 * (a + 1));   // x codes 100, 300, 500; y codes 200, 400, 600
+    std::string const sFile = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=7\n")
+        + "*Class0=qCMeshTestHolder[910950](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+        + "*Class2=qCVec2VertexLayer[222193080](1.1)<[222192790]\n*Class3=qIVertexLayer[222192790](1.0)<[1941868]\n"
+        + "*Class4=qCVec3VertexLayer[222532171](1.1)<[222192790]\n*Class5=qCVec4VertexLayer[222192923](1.0)<[222192790]\n"
+        + "*Class6=qCSkinningVertexLayer[222265247](1.1)<[222192790]\n"
+        + "*Objects=4\n*SingleObject0=C2\n*SingleObject1=C4\n*SingleObject2=C5\n*SingleObject3=C6\n"
+        // "uv1": format 1 (L16), three elements, x in [0, 65534], y in [-65534, 0].
+        + "SingleObject0=C2\n{\ns|=uv1\nuc|=1\nu|=3\n" + _QuantizerLines({{"0", "65534"}, {"-65534", "0"}})
+        + "Buff(bin)=" + _Letters(vUV) + "\n}\n"
+        // "tangent": format 0, the plain vector.
+        + "SingleObject1=C4\n{\ns|=tangent\nuc|=0\nu|Vector.Length=3\n"
+        + "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\n}\n"
+        + "SingleObject2=C5\n{\ns|=blind0\nu|Vector.Length=3\n"
+        + "f|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\nf|=10\nf|=11\nf|=12\n}\n"
+        // "skinning": "Smallest", three records of form 2 (consumed), then the vector that is kept.
+        + "SingleObject3=C6\n{\ns|=skinning\nuc|=1\nu|=3\nuc|=2\n"
+        + "uc|=1\nuc|u8BoneIndex=1\n"
+        + "uc|=2\nuc|u8BoneIndex=0\nuc|u8BoneIndex=1\nu|u16Weight=49151\n"
+        + "uc|=0\n"
+        + "u|Vector.Length=3\n"
+        + "uc|=1\nf|=1\nuc|=0\nf|=0\nuc|=0\nf|=0\nuc|=0\nf|=0\n"
+        + "uc|=0\nf|=0.75\nuc|=1\nf|=0.25\nuc|=0\nf|=0\nuc|=0\nf|=0\n"
+        + "uc|=3\nf|=0.5\nuc|=4\nf|=0.25\nuc|=5\nf|=0.125\nuc|=6\nf|=0.125\n}\n"
+        + "Object=C0\n{\nb|=0\n"
+        + "u|=3\nuc|=1\nu|=3\nu|=1\nTris(bin)=" + _Letters({2, 0, 1}) + "\n"
+        + "uc|=1\n" + sPositions + sTexCoords + "Tris(bin)=" + _Letters(_Records(vCodes1, false)) + "\n"
+        + "u|Vector.Length=2\ns|Vector[0]=hip\ns|Vector[1]=knee\ns|=\n"
+        + "u|Vector.Length=4\nVector[0]=&0\nVector[1]=&1\nVector[2]=&2\nVector[3]=&3\n}\n";
+    qCMeshTestHolder oLoaded;
+    ASSERT_TRUE(qLoadMeshTestHolder(sFile, oLoaded));
+    qSTriangleMesh const& roMesh = oLoaded.m_oMesh;
+    EXPECT_EQ(roMesh.m_uTriangleSerializationFormat, 1u);
+    EXPECT_EQ(roMesh.m_uVertexSerializationFormat, 1u);
+    ASSERT_EQ(roMesh.GetNbTriangles(), 1u);
+    EXPECT_EQ(roMesh.m_vTriangles[0], (qSTriangle{{2, 0, 1}}));
+    ASSERT_EQ(roMesh.GetNbVertices(), 3u);
+    qCVec3 const av3Normals[3] = {{-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, -1.0f}, {0.0f, -1.0f, 1.0f}};
+    for (unsigned int v = 0; v < 3; ++v)
+    {
+        qSVertex const& rV = roMesh.m_vVertices[v];
+        EXPECT_EQ(rV.m_v3Position, fPosition(vCodes1[v])) << v;
+        _ExpectNear(rV.m_v3Normal, av3Normals[v], 1e-4f, "normal");
+        EXPECT_EQ(rV.m_v2TexCoord, fTexCoord(vCodes1[v])) << v;
+        _ExpectColor(rV.m_cColor, vCodes1[v].m_auColor, v);
+    }
+    ASSERT_EQ(roMesh.m_vsBoneNames.GetLength(), 2u);
+    EXPECT_EQ(std::string(roMesh.m_vsBoneNames[1].m_sz), "knee");
+    ASSERT_EQ(roMesh.m_vpVertexLayers.GetLength(), 4u);
+    auto const* pUV = dynamic_cast<qCVec2VertexLayer const*>(roMesh.m_vpVertexLayers[0]);
+    auto const* pTangent = dynamic_cast<qCVec3VertexLayer const*>(roMesh.m_vpVertexLayers[1]);
+    auto const* pBlind = dynamic_cast<qCVec4VertexLayer const*>(roMesh.m_vpVertexLayers[2]);
+    auto const* pSkin = dynamic_cast<qCSkinningVertexLayer const*>(roMesh.m_vpVertexLayers[3]);
+    ASSERT_TRUE(pUV && pTangent && pBlind && pSkin);
+    EXPECT_EQ(std::string(pUV->m_sName.m_sz), "uv1");
+    EXPECT_EQ(pUV->m_uFormat, 1u);
+    EXPECT_EQ(pUV->m_vtData[0], qCVec2(100.0f, 200.0f - 65534.0f));
+    EXPECT_EQ(pUV->m_vtData[2], qCVec2(500.0f, 600.0f - 65534.0f));
+    EXPECT_EQ(pTangent->m_vtData[1], qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(pBlind->m_vtData[2], qCVec4(9.0f, 10.0f, 11.0f, 12.0f));
+    EXPECT_EQ(pSkin->m_uFormat, 1u);
+    qSSkinningWeights const& rW = pSkin->m_vtData[2];
+    for (unsigned int k = 0; k < 4; ++k)
+        EXPECT_EQ(rW.m_auIndices[k], 3 + k) << k;
+    EXPECT_EQ(rW.m_afWeights[0], 0.5f);
+    EXPECT_EQ(rW.m_afWeights[1], 0.25f);
+    EXPECT_EQ(pSkin->m_vtData[1].m_afWeights[0], 0.75f);
+
+    // ---- version 3: "MinimumBits" triangles over five vertices (3 bits each), vertex format 2.
+    // Indices 4 1 3, 0 2 4 at bits 0, 3, 6, 9, 12, 15: 0x220CC.
+    // A16B15 words: component A = y (SignedNorm16), B = x (SignedNorm15), the sign bit of z.
+    std::vector<qSCodes> const vCodes2 = {
+        {{1, 2, 3}, {65534, 16383}, {5, 6}, {10, 20, 30, 40}},
+        {{4, 5, 6}, {32767, 32766}, {7, 8}, {50, 60, 70, 80}},
+        {{7, 8, 9}, {32767, 16383 | 0x8000}, {9, 10}, {90, 100, 110, 120}},
+        {{10, 11, 12}, {0, 16383}, {11, 12}, {130, 140, 150, 160}},
+        {{13, 14, 15}, {32767, 0}, {13, 14}, {170, 180, 190, 200}},
+    };
+    qCVec3 const av3Normals2[5] = {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}, {-1, 0, 0}};
+    qCMeshTestHolder oWriter;
+    _Write(oWriter, [&](qISerializer& s) {
+        unsigned char abBits[3] = {0xCC, 0x20, 0x02};
+        std::vector<unsigned char> vRecords = _Records(vCodes2, true);
+        auto const fQuantizer = [&](std::initializer_list<std::pair<float, float>> a_l) {
+            bool b = _U8(s, 0);
+            for (auto const& r : a_l)
+                b = b && _U8(s, 0) && _F32(s, r.first) && _F32(s, r.second) && _U32(s, 65534);
+            return b;
+        };
+        return _U32(s, 3) && _U8(s, 2) && _U32(s, 5) && _U32(s, 18) && s.Serialize(static_cast<void*>(abBits), 3, "Bytes")
+            && _U8(s, 2) && fQuantizer({{0.0f, 65534.0f}, {10.0f, 131078.0f}, {-65534.0f, 0.0f}})
+            && _U8(s, 0) && _U8(s, 1) && _U8(s, 0)   // normal quantizer: version, A, B
+            && fQuantizer({{0.0f, 65534.0f}, {1000.0f, 66534.0f}})
+            && s.Serialize(static_cast<void*>(vRecords.data()), static_cast<unsigned int>(vRecords.size()), "Tris")
+            && _U32(s, 0) && _Str(s, "") && _U32(s, 0);
+    });
+    for (bool bBinary : {false, true})
+    {
+        SCOPED_TRACE(bBinary ? "binary" : "text");
+        qCMeshTestHolder oBits;
+        ASSERT_TRUE(qLoadMeshTestHolder(_Save(oWriter, bBinary), oBits));
+        qSTriangleMesh const& roBits = oBits.m_oMesh;
+        EXPECT_EQ(roBits.m_uTriangleSerializationFormat, 2u);
+        EXPECT_EQ(roBits.m_uVertexSerializationFormat, 2u);
+        ASSERT_EQ(roBits.GetNbTriangles(), 2u);
+        EXPECT_EQ(roBits.m_vTriangles[0], (qSTriangle{{4, 1, 3}}));
+        EXPECT_EQ(roBits.m_vTriangles[1], (qSTriangle{{0, 2, 4}}));
+        ASSERT_EQ(roBits.GetNbVertices(), 5u);
+        for (unsigned int v = 0; v < 5; ++v)
+        {
+            qSVertex const& rV = roBits.m_vVertices[v];
+            EXPECT_EQ(rV.m_v3Position, fPosition(vCodes2[v])) << v;
+            _ExpectNear(rV.m_v3Normal, av3Normals2[v], 1e-4f, "A16B15 normal");
+            EXPECT_EQ(rV.m_v2TexCoord, fTexCoord(vCodes2[v])) << v;
+            _ExpectColor(rV.m_cColor, vCodes2[v].m_auColor, v);
+        }
+    }
+
+    // ---- an instance set: two meshes, two instances naming them in the other order.
+    qCMeshTestHolder oSet;
+    oSet.m_fWrite = [](qISerializer& s) {
+        bool b = true;
+        auto const fMesh = [&](unsigned int a_uVertices) {   // version 2: plain vectors, no layer
+            bool bOk = _U32(s, 2) && _U32(s, 0) && _U32(s, a_uVertices);
+            for (unsigned int v = 0; v < a_uVertices; ++v)
+                bOk = bOk && _Vec(s, {float(v), 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1});
+            return bOk && _U32(s, 0) && _Str(s, "") && _U32(s, 0);
+        };
+        qCMatrix4 mA = qCMatrix4::Identity, mB = qCMatrix4::Identity;
+        mA.m_af[3][0] = 5.0f;
+        mB.m_af[0][1] = 2.0f;
+        return s.Serialize(b, "") && _U32(s, 1) && _U32(s, 2) && fMesh(1) && fMesh(3) && _U32(s, 2) && _U32(s, 1)
+            && mA.Serialize(s, "") && _U32(s, 0) && mB.Serialize(s, "");
+    };
+    qCMeshTestHolder oSetLoaded;
+    oSetLoaded.m_bInstances = true;
+    ASSERT_TRUE(qLoadMeshTestHolder(SaveBinary(oSet), oSetLoaded));
+    qCTriangleMeshInstances const& roSet = oSetLoaded.m_oInstances;
+    ASSERT_EQ(roSet.m_vpMeshes.GetLength(), 2u);
+    EXPECT_EQ(roSet.m_vpMeshes[1]->GetNbVertices(), 3u);
+    ASSERT_EQ(roSet.m_vInstances.GetLength(), 2u);
+    EXPECT_EQ(roSet.m_vInstances[0].m_pMesh, roSet.m_vpMeshes[1]);
+    EXPECT_EQ(roSet.m_vInstances[0].m_mTransform.m_af[3][0], 5.0f);
+    EXPECT_EQ(roSet.m_vInstances[1].m_pMesh, roSet.m_vpMeshes[0]);
+    EXPECT_EQ(roSet.m_vInstances[1].m_mTransform.m_af[0][1], 2.0f);
 }

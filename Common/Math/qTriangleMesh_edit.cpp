@@ -34,6 +34,28 @@ void _NormalizeAbove(qCVec3& a_rv)
     if (fSquare > 3e-6f)
         a_rv = a_rv / std::sqrt(fSquare);
 }
+
+// The first layer of that name that holds vectors, or a new one: a layer of
+// another class under the name is left alone.
+qCVec3VertexLayer* _FindOrAddVec3Layer(qSTriangleMesh& a_roMesh, char const* a_szName)
+{
+    if (qCVec3VertexLayer* const pFound = qIVertexLayer::FindT<qCVec3VertexLayer>(a_roMesh.m_vpVertexLayers, a_szName))
+        return pFound;
+    return a_roMesh.AddVertexLayerT<qCVec3VertexLayer>(a_szName);
+}
+
+// By index over the count at the start: the source may be the target itself,
+// whose block moves as it grows.
+void _AppendOffsetTriangles(qCTVector<qSTriangle>& a_rvTarget, qCTVector<qSTriangle> const& a_rvSource,
+                            uint32_t a_uOffset)
+{
+    unsigned int const uCount = a_rvSource.GetLength();
+    for (unsigned int t = 0; t < uCount; ++t)
+    {
+        qSTriangle const oT = a_rvSource[t];
+        a_rvTarget.Add().Set(oT.m_auIndices[0] + a_uOffset, oT.m_auIndices[1] + a_uOffset, oT.m_auIndices[2] + a_uOffset);
+    }
+}
 } // namespace
 
 unsigned int qSTriangleMesh::WeldCoincident()
@@ -41,7 +63,9 @@ unsigned int qSTriangleMesh::WeldCoincident()
     unsigned int const uCount = GetNbVertices();
     if (uCount == 0)
         return 0;
-    qCSkinningVertexLayer const* const pSkin = static_cast<qCSkinningVertexLayer const*>(FindVeryexLayer(qIVertexLayer::c_sNameSkinning));
+    // A "skinning" layer of another class holds no weights: it takes no part.
+    qCSkinningVertexLayer const* const pSkin =
+        qIVertexLayer::FindT<qCSkinningVertexLayer>(m_vpVertexLayers, qIVertexLayer::c_sNameSkinning);
     // Equal vertices are found through a hash of their floats (exact equality:
     // -0 equals +0, a NaN equals nothing), so the result is the one of
     // comparing every vertex with every kept one, in linear time.
@@ -194,12 +218,8 @@ void qSTriangleMesh::GenerateNormals()
 
 void qSTriangleMesh::ComputeTangentBinormals()
 {
-    qCVec3VertexLayer* pTangent = static_cast<qCVec3VertexLayer*>(FindVeryexLayer(qIVertexLayer::c_sNameTangent));
-    if (!pTangent)
-        pTangent = AddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameTangent);
-    qCVec3VertexLayer* pBinormal = static_cast<qCVec3VertexLayer*>(FindVeryexLayer(qIVertexLayer::c_sNameBinormal));
-    if (!pBinormal)
-        pBinormal = AddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameBinormal);
+    qCVec3VertexLayer* const pTangent = _FindOrAddVec3Layer(*this, qIVertexLayer::c_sNameTangent);
+    qCVec3VertexLayer* const pBinormal = _FindOrAddVec3Layer(*this, qIVertexLayer::c_sNameBinormal);
     for (unsigned int v = 0; v < GetNbVertices(); ++v)
         pTangent->m_vtData[v] = pBinormal->m_vtData[v] = qCVec3(0.0f);
     for (qSTriangle const& rT : m_vTriangles)
@@ -343,8 +363,7 @@ void qSTriangleMesh::AddMesh(qSTriangleMesh const& a_roOther, bool a_bWithoutLay
     AddVertices(uOther);
     for (unsigned int v = 0; v < uOther; ++v)
         m_vVertices[uFirst + v] = a_roOther.m_vVertices[v];
-    for (qSTriangle const& rT : a_roOther.m_vTriangles)
-        m_vTriangles.Add().Set(rT.m_auIndices[0] + uFirst, rT.m_auIndices[1] + uFirst, rT.m_auIndices[2] + uFirst);
+    _AppendOffsetTriangles(m_vTriangles, a_roOther.m_vTriangles, uFirst);
     if (!a_bWithoutLayers)
         for (qIVertexLayer const* pLayer : a_roOther.m_vpVertexLayers)
         {
@@ -373,10 +392,10 @@ void qSTriangleMesh::AddMesh(qSTriangleMesh const& a_roOther, qCMatrix4 const& a
         return;
     for (char const* szName : {qIVertexLayer::c_sNameTangent, qIVertexLayer::c_sNameBinormal})
     {
-        qIVertexLayer* const pLayer = FindVeryexLayer(szName);
-        if (!pLayer || pLayer->GetMetaClass() != qCTRegisterClass<qCVec3VertexLayer>::ms_pMetaClass)
+        qCVec3VertexLayer* const pLayer = qIVertexLayer::FindT<qCVec3VertexLayer>(m_vpVertexLayers, szName);
+        if (!pLayer)
             continue;
-        qCVec3* const pv = static_cast<qCVec3*>(pLayer->GrabDataBuffer());
+        qCVec3* const pv = pLayer->m_vtData.GetData();
         for (unsigned int v = uFirst; v < GetNbVertices(); ++v)
         {
             pv[v] = mNormal.TransformVector(pv[v]);
@@ -406,6 +425,5 @@ void qSTriangleMesh::FastAddMesh(qSTriangleMesh const& a_roOther, qCMatrix4 cons
             pV[v].m_v3Normal = a_mTransform.TransformVector(pV[v].m_v3Normal);
             _NormalizeAbove(pV[v].m_v3Normal);
         }
-    for (qSTriangle const& rT : a_roOther.m_vTriangles)
-        m_vTriangles.Add().Set(rT.m_auIndices[0] + uFirst, rT.m_auIndices[1] + uFirst, rT.m_auIndices[2] + uFirst);
+    _AppendOffsetTriangles(m_vTriangles, a_roOther.m_vTriangles, uFirst);
 }

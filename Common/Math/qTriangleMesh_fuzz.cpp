@@ -1,8 +1,9 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as a file holding one mesh or one instance set; the load must answer,
 // never crash or leak. A mesh that loads keeps every layer at its vertex count
-// and every index below it, and what loaded saves to a file that loads and
-// saves unchanged.
+// and every index below it, stays so through the edits a cooking tool makes
+// (whatever layer classes its names carry), and what loaded saves to a file
+// that loads and saves unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,26 @@ void _CheckMesh(qSTriangleMesh const& a_roMesh)
             if (u >= a_roMesh.GetNbVertices())
                 std::abort();
 }
+
+// The edits that look layers up by name, on a copy of what loaded.
+void _CheckEdits(qSTriangleMesh const& a_roMesh)
+{
+    qSTriangleMesh oMesh;
+    oMesh.CopyFrom(a_roMesh, false);
+    oMesh.WeldCoincident();
+    oMesh.ComputeTangentBinormals();
+    oMesh.GenerateNormals();
+    oMesh.RemoveUnusedBones(false);
+    oMesh.AddMesh(oMesh, qCMatrix4::Identity, false);
+    _CheckMesh(oMesh);
+    qCTVector<qSTriangleMesh*> vpParts;
+    oMesh.SplitMaxBones(4, vpParts);
+    for (qSTriangleMesh* pPart : vpParts)
+    {
+        _CheckMesh(*pPart);
+        qSTriangleMesh::Destroy(pPart);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -41,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         if (!qLoadMeshTestHolder(sFile, oHolder))
             continue;
         _CheckMesh(oHolder.m_oMesh);
+        _CheckEdits(oHolder.m_oMesh);
         for (qSTriangleMesh const* p : oHolder.m_oInstances.m_vpMeshes)
+        {
             _CheckMesh(*p);
+            _CheckEdits(*p);
+        }
         std::string const sAgain = bText ? SaveText(oHolder) : SaveBinary(oHolder);
         qCMeshTestHolder oReloaded;
         oReloaded.m_bInstances = bInstances;

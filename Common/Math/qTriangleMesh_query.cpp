@@ -19,14 +19,16 @@ inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0,
     if (std::fabs(double(b)) < 1e-8)
         return a == 0.0f ? 2 : 0;
     float const r = a / b;
-    if (r < 0.0f)
+    // Written as what a hit must satisfy, so that a NaN (a corner or an end
+    // point not a number) is no hit.
+    if (!(r >= 0.0f))
         return 0;
     qCVec3 const w = a_vStart + d * r - p0;
     float const uu = u.Dot(u), uv = u.Dot(v), vv = v.Dot(v), wu = w.Dot(u), wv = w.Dot(v);
     float const D = uv * uv - uu * vv;
     double const s = double((uv * wv - vv * wu) / D);
     double const t = double((uv * wu - uu * wv) / D);
-    if (s < -0.01 || s > 1.01 || t < -0.01 || s + t > 1.01)
+    if (!(s >= -0.01 && s <= 1.01 && t >= -0.01 && s + t <= 1.01))
         return 0;
     a_rfRatio = r;
     return 1;

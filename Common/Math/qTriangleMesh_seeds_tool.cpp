@@ -56,6 +56,18 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "text-vec3-layer-format-128", SaveText(oHolder));
         Write(sFolder, "binary-vec3-layer-format-128", SaveBinary(oHolder));
     }
+    // Layer names on other classes than the engine gives them: the edits
+    // that look them up by name must leave them alone.
+    {
+        qCMeshTestHolder oHolder;
+        qFillSampleMesh(oHolder.m_oMesh, 6);
+        qSTriangleMesh& roMesh = oHolder.m_oMesh;
+        roMesh.m_vpVertexLayers[0]->m_sName = qIVertexLayer::c_sNameTangent;    // a 2-vector layer
+        roMesh.m_vpVertexLayers[1]->m_sName = qIVertexLayer::c_sNameSkinning;   // a 3-vector layer
+        roMesh.m_vpVertexLayers[2]->m_sName = qIVertexLayer::c_sNameBinormal;   // a 4-vector layer
+        Write(sFolder, "text-layer-names-on-other-classes", SaveText(oHolder));
+        Write(sFolder, "binary-layer-names-on-other-classes", SaveBinary(oHolder));
+    }
     qCMeshTestHolder oInstances;
     oInstances.m_bInstances = true;
     qSTriangleMesh* const pMesh = oInstances.m_oInstances.AddNewMesh(qCMatrix4::Identity);

@@ -10,10 +10,7 @@ namespace
 {
 qCSkinningVertexLayer* _Skinning(qSTriangleMesh& a_roMesh)
 {
-    qIVertexLayer* const pLayer = a_roMesh.FindVeryexLayer(qIVertexLayer::c_sNameSkinning);
-    return pLayer && pLayer->GetMetaClass() == qCTRegisterClass<qCSkinningVertexLayer>::ms_pMetaClass
-               ? static_cast<qCSkinningVertexLayer*>(pLayer)
-               : nullptr;
+    return qIVertexLayer::FindT<qCSkinningVertexLayer>(a_roMesh.m_vpVertexLayers, qIVertexLayer::c_sNameSkinning);
 }
 } // namespace
 
@@ -145,7 +142,11 @@ void qSTriangleMesh::SoftSkin(qCTBuffer<qCVec3 const> const& a_av3Bones, float a
         for (unsigned int b = 0; b < uBones; ++b)
             vPairs[b] = {b, (m_vVertices[v].m_v3Position - a_av3Bones[b]).GetNorm()};
         std::sort(vPairs.begin(), vPairs.end(),
-                  [](qSPair const& a, qSPair const& b) { return a.m_fDistance < b.m_fDistance; });
+                  [](qSPair const& a, qSPair const& b) {
+                      // A bone at a NaN position is farthest: the order stays strict and
+                      // the nearest real bones are chosen.
+                      return a.m_fDistance < b.m_fDistance || (std::isnan(b.m_fDistance) && !std::isnan(a.m_fDistance));
+                  });
         qSSkinningWeights& rW = pSkin->m_vtData[v];
         rW = qSSkinningWeights();
         if (uInfluences == 0)

@@ -1,5 +1,6 @@
 // The triangle mesh's data model and layers, its builders and edits, its bone
 // operations, its casts, and the registration of its classes.
+#include "Common/Math/qHexagon.h"
 #include "Common/Math/qIcosahedron.h"
 #include "Common/Math/qLine3d.h"
 #include "Common/Math/qQuaternion.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -287,6 +289,42 @@ TEST(qIcosahedron, TablesAreBitExactAndLevelsSubdivideWithSharedMidpoints)
     }
 }
 
+TEST(qIcosahedron, TablesListTheUnitIcosahedronAndTheHexagonInOrder)
+{
+    float const a = std::bit_cast<float>(0x3F069650u), b = std::bit_cast<float>(0x3F59C440u);
+    qCVec3 const av3Expected[12] = {{-a, b, 0}, {a, b, 0},  {-a, -b, 0}, {a, -b, 0}, {0, -a, b},  {0, a, b},
+                                    {0, -a, -b}, {0, a, -b}, {b, 0, -a},  {b, 0, a},  {-b, 0, -a}, {-b, 0, a}};
+    qSTriangle const aExpected[20] = {{{0, 11, 5}}, {{0, 5, 1}},  {{0, 1, 7}},   {{0, 7, 10}}, {{0, 10, 11}},
+                                      {{1, 5, 9}},  {{5, 11, 4}}, {{11, 10, 2}}, {{10, 7, 6}}, {{7, 1, 8}},
+                                      {{3, 9, 4}},  {{3, 4, 2}},  {{3, 2, 6}},   {{3, 6, 8}},  {{3, 8, 9}},
+                                      {{4, 9, 5}},  {{2, 4, 11}}, {{6, 2, 10}},  {{8, 6, 7}},  {{9, 8, 1}}};
+    for (unsigned int i = 0; i < 12; ++i)
+        EXPECT_EQ(qIcosahedron::GetVertices()[i], av3Expected[i]) << i;
+    for (unsigned int t = 0; t < 20; ++t)
+    {
+        qSTriangle const& rT = qIcosahedron::GetTriangles()[t];
+        EXPECT_EQ(rT, aExpected[t]) << t;
+        // Wound to face outwards.
+        qCVec3 const& p0 = av3Expected[rT.m_auIndices[0]];
+        qCVec3 const vNormal = (av3Expected[rT.m_auIndices[1]] - p0).Cross(av3Expected[rT.m_auIndices[2]] - p0);
+        EXPECT_GT(vNormal.Dot(p0), 0.0f) << t;
+    }
+    // An icosahedron added to a mesh is the table scaled, moved and offset.
+    qSTriangleMesh oMesh;
+    oMesh.AddVertices(1);
+    oMesh.AddIcosahedron(qCVec3(1.0f, 2.0f, 3.0f), 2.0f, qColors::Red);
+    EXPECT_EQ(oMesh.m_vVertices[12].m_v3Position, qCVec3(1.0f, 2.0f, 3.0f) + av3Expected[11] * 2.0f);
+    EXPECT_EQ(oMesh.m_vVertices[12].m_cColor, qColors::Red);
+    EXPECT_EQ(oMesh.m_vTriangles[0], (qSTriangle{{1, 12, 6}}));
+
+    float const h = 0.8660254f;
+    EXPECT_EQ(c_v3HexGridX, qCVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(c_v3HexGridY, qCVec3(0.0f, 0.0f, h));
+    qCVec3 const av3Hexagon[7] = {{-1, 0, 0}, {-0.5f, 0, h}, {0.5f, 0, h}, {1, 0, 0}, {0.5f, 0, -h}, {-0.5f, 0, -h}, {-1, 0, 0}};
+    for (unsigned int k = 0; k < 7; ++k)
+        EXPECT_EQ(c_av3HexGridPoint[k], av3Hexagon[k]) << k;
+}
+
 TEST(qSTriangleMesh, ShapeBuildersGiveTheirCountsAndCorners)
 {
     qSTriangleMesh oMesh;
@@ -476,6 +514,211 @@ TEST(qSTriangleMesh, MergingOffsetsTransformsAndMatchesLayersByName)
     EXPECT_EQ(oMesh.m_vTriangles[1], (qSTriangle{{3, 4, 5}}));
 }
 
+TEST(qSTriangleMesh, AMeshMergesIntoItself)
+{
+    struct
+    {
+        char const* szName;
+        std::function<void(qSTriangleMesh&)> fnOp;
+    } const aCases[] = {
+        {"AddMesh", [](qSTriangleMesh& m) { m.AddMesh(m, false); }},
+        {"AddMesh transformed", [](qSTriangleMesh& m) { m.AddMesh(m, qCMatrix4::Identity, false); }},
+        {"FastAddMesh", [](qSTriangleMesh& m) { m.FastAddMesh(m, qCMatrix4::Identity); }},
+    };
+    for (auto const& rCase : aCases)
+    {
+        qSTriangleMesh oMesh;
+        oMesh.AddBox(qCVec3(0.0f), qCVec3(1.0f, 2.0f, 3.0f), qColors::White, true);
+        _AddAllLayers(oMesh);
+        rCase.fnOp(oMesh);
+        ASSERT_EQ(oMesh.GetNbVertices(), 32u) << rCase.szName;
+        ASSERT_EQ(oMesh.GetNbTriangles(), 24u) << rCase.szName;
+        for (unsigned int t = 0; t < 12; ++t)
+            for (unsigned int k = 0; k < 3; ++k)
+                EXPECT_EQ(oMesh.m_vTriangles[12 + t].m_auIndices[k], oMesh.m_vTriangles[t].m_auIndices[k] + 16)
+                    << rCase.szName << " " << t;
+        for (unsigned int v = 0; v < 16; ++v)
+            EXPECT_EQ(oMesh.m_vVertices[16 + v], oMesh.m_vVertices[v]) << rCase.szName << " " << v;
+        _ExpectLayersInStep(oMesh, rCase.szName);
+    }
+}
+
+TEST(qSTriangleMesh, LayersOfAnotherClassUnderAKnownNameAreLeftAlone)
+{
+    // A stored mesh may carry any layer class under "tangent" or "skinning":
+    // the operations that need a class look for that class.
+    qSTriangleMesh oMesh;
+    qSVertex aV[3] = {_V(0, 0, 0), _V(3, 0, 0), _V(0, 0, 1)};
+    aV[1].m_v2TexCoord = qCVec2(1.0f, 0.0f);
+    aV[2].m_v2TexCoord = qCVec2(0.0f, 1.0f);
+    oMesh.AddTrianglesAndVertices(qCTBuffer<qSVertex const>(aV, 3));
+    qCVec2VertexLayer* const pFlat = oMesh.AddVertexLayerT<qCVec2VertexLayer>(qIVertexLayer::c_sNameTangent);
+    pFlat->m_vtData[1] = qCVec2(7.0f, 8.0f);
+    oMesh.ComputeTangentBinormals();
+    ASSERT_EQ(oMesh.m_vpVertexLayers.GetLength(), 3u);
+    EXPECT_EQ(oMesh.m_vpVertexLayers[0], pFlat);
+    EXPECT_EQ(pFlat->m_vtData[1], qCVec2(7.0f, 8.0f));
+    qCVec3VertexLayer const* const pTangent = qIVertexLayer::CastT<qCVec3VertexLayer>(oMesh.m_vpVertexLayers[1]);
+    qCVec3VertexLayer const* const pBinormal = qIVertexLayer::CastT<qCVec3VertexLayer>(oMesh.m_vpVertexLayers[2]);
+    ASSERT_NE(pTangent, nullptr);
+    ASSERT_NE(pBinormal, nullptr);
+    EXPECT_EQ(std::string(pTangent->m_sName.m_sz), "tangent");
+    EXPECT_EQ(std::string(pBinormal->m_sName.m_sz), "binormal");
+    // T = dv1 e2 - dv2 e1 and B = du1 e2 - du2 e1, normalised.
+    EXPECT_EQ(pTangent->m_vtData[2], qCVec3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pBinormal->m_vtData[2], qCVec3(0.0f, 0.0f, 1.0f));
+    oMesh.ComputeTangentBinormals();   // found again, not added twice
+    EXPECT_EQ(oMesh.m_vpVertexLayers.GetLength(), 3u);
+
+    qSTriangleMesh oWeld;
+    qSVertex const aTwice[6] = {_V(0, 0, 0), _V(1, 0, 0), _V(0, 1, 0), _V(0, 0, 0), _V(1, 0, 0), _V(0, 1, 0)};
+    _TwoTriangles(oWeld, aTwice);
+    oWeld.AddVertexLayerT<qCVec2VertexLayer>(qIVertexLayer::c_sNameSkinning)->m_vtData[3] = qCVec2(1.0f, 1.0f);
+    EXPECT_EQ(oWeld.WeldCoincident(), 3u);   // no weights to compare
+    EXPECT_EQ(oWeld.m_vpVertexLayers[0]->GetDataCount(), 3u);
+    // Weights go to a skinning layer of their own behind it, added once.
+    qCVec3 const aBones[2] = {qCVec3(0.0f, 0.0f, 1.0f), qCVec3(0.0f, 0.0f, 3.0f)};
+    oWeld.SoftSkin(qCTBuffer<qCVec3 const>(aBones, 2), 1.0f, 2);
+    oWeld.SoftSkin(qCTBuffer<qCVec3 const>(aBones, 2), 1.0f, 2);
+    ASSERT_EQ(oWeld.m_vpVertexLayers.GetLength(), 2u);
+    qCSkinningVertexLayer const* const pSkin = qIVertexLayer::CastT<qCSkinningVertexLayer>(oWeld.m_vpVertexLayers[1]);
+    ASSERT_NE(pSkin, nullptr);
+    EXPECT_FLOAT_EQ(pSkin->m_vtData[0].m_afWeights[0], 0.75f);
+}
+
+TEST(qSTriangleMesh, PrimitiveBuildersAppendTheirIndexPatterns)
+{
+    struct
+    {
+        char const* szName;
+        std::function<void(qSTriangleMesh&)> fnOp;
+        unsigned int uNewVertices;
+        std::vector<qSTriangle> vExpected;   // appended after one vertex already there
+    } const aCases[] = {
+        {"AddStrip", [](qSTriangleMesh& m) { m.AddStrip(2, false); }, 6, {{{1, 2, 3}}, {{3, 2, 4}}, {{3, 4, 5}}, {{5, 4, 6}}}},
+        {"AddStrip double-sided", [](qSTriangleMesh& m) { m.AddStrip(1, true); }, 4,
+         {{{1, 2, 3}}, {{3, 2, 1}}, {{3, 2, 4}}, {{4, 2, 3}}}},
+        {"AddTube", [](qSTriangleMesh& m) { m.AddTube(1.0f, 1.0f, 1, qColors::Red); }, 4, {{{1, 2, 3}}, {{3, 2, 4}}}},
+        {"AddFan", [](qSTriangleMesh& m) { m.AddFan(4); }, 4, {{{1, 2, 3}}, {{1, 3, 4}}}},
+        {"AddQuads", [](qSTriangleMesh& m) { m.AddQuads(2); }, 8, {{{1, 2, 3}}, {{3, 4, 1}}, {{5, 6, 7}}, {{7, 8, 5}}}},
+        {"AddBackfaceQuads", [](qSTriangleMesh& m) { m.AddBackfaceQuads(1); }, 4, {{{1, 3, 2}}, {{3, 1, 4}}}},
+        {"Add2dQuadXY", [](qSTriangleMesh& m) { m.Add2dQuadXY(qCVec2(0, 0), qCVec2(1, 1), 0.0f); }, 4,
+         {{{1, 2, 3}}, {{3, 4, 1}}}},
+        {"BuildDisk", [](qSTriangleMesh& m) { m.BuildDisk(qCVec3(0.0f), qCVec3(1, 0, 0), qCVec3(0, 0, 1), 3); }, 4,
+         {{{1, 2, 3}}, {{1, 3, 4}}, {{1, 4, 2}}}},
+        {"AddBox", [](qSTriangleMesh& m) { m.AddBox(qCVec3(0.0f), qCVec3(1.0f), qColors::Red, false); }, 8,
+         {{{1, 4, 3}}, {{1, 3, 2}}, {{5, 6, 7}}, {{5, 7, 8}}, {{1, 2, 6}}, {{1, 6, 5}}, {{4, 1, 5}}, {{4, 5, 8}},
+          {{3, 4, 8}}, {{3, 8, 7}}, {{2, 3, 7}}, {{2, 7, 6}}}},
+        {"AddBox sized", [](qSTriangleMesh& m) { m.AddBox(qCVec3(0.0f), qCVec3(1.0f), qColors::Red, true); }, 16,
+         {{{9, 12, 11}}, {{9, 11, 10}}, {{13, 14, 15}}, {{13, 15, 16}}, {{1, 2, 6}}, {{1, 6, 5}}, {{4, 1, 5}},
+          {{4, 5, 8}}, {{3, 4, 8}}, {{3, 8, 7}}, {{2, 3, 7}}, {{2, 7, 6}}}},
+        // Rings of 3 over 2 rings: ring pairs, then north and south per segment.
+        {"AddSphere", [](qSTriangleMesh& m) { m.AddSphere(qCVec3(0.0f), 1.0f, 3, 2); }, 8,
+         {{{3, 4, 7}}, {{3, 7, 6}}, {{4, 5, 8}}, {{4, 8, 7}}, {{5, 3, 6}}, {{5, 6, 8}}, {{1, 4, 3}}, {{2, 6, 7}},
+          {{1, 5, 4}}, {{2, 7, 8}}, {{1, 3, 5}}, {{2, 8, 6}}}},
+    };
+    for (auto const& rCase : aCases)
+    {
+        qSTriangleMesh oMesh;
+        oMesh.AddVertices(1);
+        rCase.fnOp(oMesh);
+        EXPECT_EQ(oMesh.GetNbVertices(), 1 + rCase.uNewVertices) << rCase.szName;
+        ASSERT_EQ(oMesh.GetNbTriangles(), rCase.vExpected.size()) << rCase.szName;
+        for (unsigned int t = 0; t < rCase.vExpected.size(); ++t)
+            EXPECT_EQ(oMesh.m_vTriangles[t], rCase.vExpected[t]) << rCase.szName << " " << t;
+    }
+
+    // The turned quad: each corner (dx, dy) becomes (dx cos - dy sin, dx sin + dy cos).
+    qSTriangleMesh oQuad;
+    qSVertex const* const pQ =
+        oQuad.Add2dQuadXY(qCVec2(10.0f, 20.0f), qCVec2(2.0f, 1.0f), float(M_PI) / 2.0f, qCBox2(qCVec2(0.1f, 0.2f), qCVec2(0.3f, 0.4f)));
+    EXPECT_NEAR(pQ[0].m_v3Position.m_fX, 11.0f, 1e-5f);
+    EXPECT_NEAR(pQ[0].m_v3Position.m_fY, 18.0f, 1e-5f);
+    EXPECT_NEAR(pQ[1].m_v3Position.m_fX, 11.0f, 1e-5f);
+    EXPECT_NEAR(pQ[1].m_v3Position.m_fY, 22.0f, 1e-5f);
+    EXPECT_EQ(pQ[1].m_v2TexCoord, qCVec2(0.3f, 0.2f));
+    EXPECT_EQ(pQ[3].m_v2TexCoord, qCVec2(0.1f, 0.4f));
+
+    // The tube's pair i lies at t = 2 pi i / segments, bottom then top.
+    qSTriangleMesh oTube;
+    qSVertex const* const pT = oTube.AddTube(2.0f, 0.5f, 4, qColors::Red);
+    EXPECT_NEAR(pT[2].m_v3Position.m_fX, 2.0f, 1e-6f);
+    EXPECT_EQ(pT[2].m_v3Position.m_fY, -0.5f);
+    EXPECT_EQ(pT[3].m_v3Position.m_fY, 0.5f);
+    EXPECT_NEAR(pT[3].m_v3Normal.m_fX, 1.0f, 1e-6f);
+    EXPECT_EQ(pT[3].m_cColor, qColors::Red);
+}
+
+TEST(qSTriangleMesh, VertexLightingScalesByAmbientAndAddsLightFacingAway)
+{
+    struct
+    {
+        char const* szName;
+        float fAmbient, fLight;
+        qCVec3 vDirection;
+        qCColor cExpected;
+    } const aCases[] = {
+        {"lit from above, limited to 1", 0.5f, 2.0f, {0, -1, 0}, {1.0f, 1.0f, 0.5f, 0.7f}},
+        {"light behind: ambient only", 0.5f, 2.0f, {0, 1, 0}, {0.25f, 0.2f, 0.1f, 0.7f}},
+        {"ambient alone is not limited", 3.0f, 2.0f, {1, 0, 0}, {1.5f, 1.2f, 0.6f, 0.7f}},
+    };
+    for (auto const& rCase : aCases)
+    {
+        qSTriangleMesh oMesh;
+        qSVertex* const pV = oMesh.AddVertices(1);
+        pV->m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
+        pV->m_cColor = qCColor(0.5f, 0.4f, 0.2f, 0.7f);
+        oMesh.ApplyVertexColorLighting(rCase.fAmbient, rCase.fLight, rCase.vDirection);
+        qCColor const& c = oMesh.m_vVertices[0].m_cColor;
+        EXPECT_FLOAT_EQ(c.m_fR, rCase.cExpected.m_fR) << rCase.szName;
+        EXPECT_FLOAT_EQ(c.m_fG, rCase.cExpected.m_fG) << rCase.szName;
+        EXPECT_FLOAT_EQ(c.m_fB, rCase.cExpected.m_fB) << rCase.szName;
+        EXPECT_EQ(c.m_fA, 0.7f) << rCase.szName;
+    }
+}
+
+TEST(qSTriangleMesh, ExtrusionPlacesRadialAndPathFollowingRings)
+{
+    qCLine3d oProfile;
+    oProfile.AddPoint(qCVec3(1.0f, 0.0f, 0.0f));
+    oProfile.AddPoint(qCVec3(1.0f, 3.0f, 0.0f));
+    struct
+    {
+        char const* szName;
+        qSTriangleMesh::EExtrudeType eType;
+        std::vector<qCVec3> vPath;
+        std::vector<qCVec3> vExpected;   // vertex i x 2 + k
+    } const aCases[] = {
+        {"radial from the pivot", qSTriangleMesh::eExtrudeRadial, {{0, 0, 2}, {2, 0, 0}},
+         {{0, 0, 3}, {0, 3, 3}, {3, 0, 0}, {3, 3, 0}}},
+        {"follows the path", qSTriangleMesh::eExtrudeFollowPath, {{0, 0, 0}, {0, 0, 2}, {2, 0, 2}},
+         {{1, 0, 0}, {1, 3, 0}, {std::sqrt(0.5f), 0, 2 - std::sqrt(0.5f)}, {std::sqrt(0.5f), 3, 2 - std::sqrt(0.5f)},
+          {2, 0, 1}, {2, 3, 1}}},
+        // A closed path takes path[1] - path[N-2] at both ends.
+        {"closed path", qSTriangleMesh::eExtrudeFollowPath, {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 0}},
+         {{-1, 0, 0}, {-1, 3, 0}, {2 + std::sqrt(0.5f), 0, -std::sqrt(0.5f)}, {2 + std::sqrt(0.5f), 3, -std::sqrt(0.5f)},
+          {2, 0, 3}, {2, 3, 3}, {-1, 0, 0},
+          {-1, 3, 0}}},
+    };
+    for (auto const& rCase : aCases)
+    {
+        qCLine3d oPath;
+        for (qCVec3 const& v : rCase.vPath)
+            oPath.AddPoint(v);
+        qSTriangleMesh oMesh;
+        oMesh.CreateExtrusion(oProfile, oPath, rCase.eType, qCVec3(0.0f));
+        ASSERT_EQ(oMesh.GetNbVertices(), rCase.vExpected.size()) << rCase.szName;
+        EXPECT_EQ(oMesh.GetNbTriangles(), 2 * (rCase.vPath.size() - 1)) << rCase.szName;
+        for (unsigned int v = 0; v < rCase.vExpected.size(); ++v)
+            for (unsigned int c = 0; c < 3; ++c)
+                EXPECT_NEAR((&oMesh.m_vVertices[v].m_v3Position.m_fX)[c], (&rCase.vExpected[v].m_fX)[c], 1e-5f)
+                    << rCase.szName << " vertex " << v;
+        // (path length so far, profile length so far)
+        EXPECT_NEAR(oMesh.m_vVertices[3].m_v2TexCoord.m_fX, (rCase.vPath[1] - rCase.vPath[0]).GetNorm(), 1e-5f);
+        EXPECT_EQ(oMesh.m_vVertices[3].m_v2TexCoord.m_fY, 3.0f);
+    }
+}
+
 TEST(qSSkinningWeights, FormsOfRecords)
 {
     struct
@@ -569,6 +812,17 @@ TEST(qSTriangleMesh, SoftSkinWeighsByInverseDistance)
     EXPECT_EQ(pSkin->m_vtData[1].m_auIndices[0], 2u);
     EXPECT_EQ(pSkin->m_vtData[1].m_afWeights[0], 1.0f);
 
+    // A bone at a NaN position is never among the nearest.
+    qCVec3 const aWithNaN[3] = {qCVec3(std::nanf("")), aBones[1], aBones[0]};
+    qSTriangleMesh oNaN;
+    oNaN.AddVertices(1);
+    oNaN.SoftSkin(qCTBuffer<qCVec3 const>(aWithNaN, 3), 1.0f, 2);
+    qSSkinningWeights const& rNaN = static_cast<qCSkinningVertexLayer*>(oNaN.m_vpVertexLayers[0])->m_vtData[0];
+    EXPECT_EQ(rNaN.m_auIndices[0], 1u);
+    EXPECT_EQ(rNaN.m_auIndices[1], 2u);
+    EXPECT_FLOAT_EQ(rNaN.m_afWeights[0], 0.75f);
+    EXPECT_FLOAT_EQ(rNaN.m_afWeights[1], 0.25f);
+
     // More influences than bones or than a record holds: clamped.
     oMesh.SoftSkin(qCTBuffer<qCVec3 const>(aBones, 3), 2.0f, 9);
     float fSum = 0.0f;
@@ -622,6 +876,26 @@ TEST(qSTriangleMesh, SegmentTestsAndCasts)
     EXPECT_EQ(oBox.m_v3Min, qCVec3(0.0f, 0.0f, -2.0f));
     qSTriangleMesh().ComputeVerticesBoundingBox(oBox);
     EXPECT_GT(oBox.m_v3Min.m_fX, oBox.m_v3Max.m_fX);   // left empty
+}
+
+TEST(qSTriangleMesh, ATriangleWithANaNCornerIsNeverHit)
+{
+    // The NaN triangle first, a real one behind it on the same segment.
+    qSTriangleMesh oMesh;
+    qSVertex const aV[6] = {_V(std::nanf(""), 0, 0), _V(1, 0, 0), _V(0, 1, 0), _V(0, 0, -1), _V(9, 0, -1), _V(0, 9, -1)};
+    _TwoTriangles(oMesh, aV);
+    qCVec3 const vStart(0.5f, 0.5f, 1.0f), vEnd(0.5f, 0.5f, -3.0f);
+    float r = -5.0f;
+    EXPECT_EQ(intersect_RayTriangle(vStart, vEnd, aV[0].m_v3Position, aV[1].m_v3Position, aV[2].m_v3Position, r), 0);
+    EXPECT_EQ(intersect_RayTriangle(qCVec3(std::nanf("")), vEnd, aV[3].m_v3Position, aV[4].m_v3Position, aV[5].m_v3Position, r), 0);
+    EXPECT_EQ(r, -5.0f);
+    qCVec3 vHit;
+    ASSERT_TRUE(oMesh.RayCast(vStart, vEnd, vHit));
+    EXPECT_EQ(vHit.m_fZ, -1.0f);
+    ASSERT_TRUE(oMesh.RayCastFrontFaceCulling(vStart, vEnd, &vHit));
+    EXPECT_EQ(vHit.m_fZ, -1.0f);
+    ASSERT_TRUE(oMesh.RayCastClosest(vStart, vEnd, vHit));
+    EXPECT_EQ(vHit.m_fZ, -1.0f);
 }
 
 TEST(qSTriangleMesh, VerticalCastFindsTheSurfaceHeight)
@@ -715,6 +989,9 @@ TEST(qSTriangleMesh, ClassesAreRegisteredWithTheirIdsBasesAndVersions)
     qIMetaProperty const* const pCount = pMesh->FindPropertyByName("GetNbVertices", false);
     ASSERT_NE(pCount, nullptr);
     EXPECT_EQ(std::string(pCount->GetLabel().m_sz), "Vertex count");
+    qIMetaProperty const* const pTriangles = pMesh->FindPropertyByName("GetNbTriangles", false);
+    ASSERT_NE(pTriangles, nullptr);
+    EXPECT_EQ(std::string(pTriangles->GetLabel().m_sz), "Triangle count");
     qCMetaClass const* const pLine =
         static_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(2376391));
     EXPECT_EQ(std::string(pLine->GetLabel().m_sz), "Line 3D");

@@ -58,6 +58,29 @@ public:
     {
         return qCTRegisterClass<T>::ms_pMetaClass->template CreateObjectPtrT<T>();
     }
+    // The layer when it is exactly of class T, else null: a stored mesh may
+    // give any layer class any name, so a name alone does not tell the class.
+    template <class T>
+    static T* CastT(qIVertexLayer* a_pLayer)
+    {
+        return a_pLayer && a_pLayer->GetMetaClass() == qCTRegisterClass<T>::ms_pMetaClass ? static_cast<T*>(a_pLayer)
+                                                                                        : nullptr;
+    }
+    template <class T>
+    static T const* CastT(qIVertexLayer const* a_pLayer)
+    {
+        return CastT<T>(const_cast<qIVertexLayer*>(a_pLayer));
+    }
+    // The first layer of the list with that name and exactly class T, or null.
+    template <class T>
+    static T* FindT(qCTVector<qIVertexLayer*> const& a_rvpLayers, char const* a_szName)
+    {
+        for (qIVertexLayer* pLayer : a_rvpLayers)
+            if (pLayer->m_sName == a_szName)
+                if (T* const pFound = CastT<T>(pLayer))
+                    return pFound;
+        return nullptr;
+    }
 };
 
 template <class T>
