@@ -70,7 +70,16 @@ bool qCEntityCpntCharacterMoveSettings::Serialize(qISerializer& a_roSerializer)
     if (uMinor >= 5
         && (!s.Serialize(m_oGraphicObject, "") || !s.Serialize(m_oLinkToIdleState, "") || !s.Serialize(m_oLinkToMoveState, "")))
         return false;
-    return s.Serialize(m_bSliceVerticalRaycast, "");
+    if (!s.Serialize(m_bSliceVerticalRaycast, ""))
+        return false;
+    // A speed, a rate or a threshold that is not a number would put the
+    // entity's position out of reach for as long as it moves.
+    float const afLoaded[] = {m_fMinMoveSpeed,         m_fMaxMoveSpeed,         m_fMoveAcceleration,  m_fMoveTurningSpeed,
+                              m_fStaticToMoveSteering, m_fMoveToStaticSteering, m_fSlowMoveAnimSpeed, m_fFastMoveAnimSpeed};
+    for (float const f : afLoaded)
+        if (!s.IsSaving() && !std::isfinite(f))
+            return false;
+    return true;
 }
 
 qIEntityCpnt* qCEntityCpntCharacterMoveSettings::NewCpnt() const { return new qCEntityCpntCharacterMove(*this); }
@@ -176,10 +185,20 @@ void qCEntityCpntCharacterMove::_PublishAnimRate(float a_fReference)
     qEntityPublish(m_oAnimRateSignal, std::isfinite(fRate) ? fRate : 0.0f);
 }
 
+namespace
+{
+// An input that is not a number would stay in the speed, the heading and the
+// position for good: it counts as no input.
+qCVec3 qFiniteOrZero(qCVec3 const& a_v)
+{
+    return std::isfinite(a_v.m_fX) && std::isfinite(a_v.m_fY) && std::isfinite(a_v.m_fZ) ? a_v : qCVec3(0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
 void qCEntityCpntCharacterMove::StepUpdate(qSTime const& a_roTime)
 {
-    ApplySteering(m_oSteeringListener.m_oValue.m_v3Value);
-    qCVec3 const& l = m_oLookAtListener.m_oValue.m_v3Value;
+    ApplySteering(qFiniteOrZero(m_oSteeringListener.m_oValue.m_v3Value));
+    qCVec3 const l = qFiniteOrZero(m_oLookAtListener.m_oValue.m_v3Value);
     if (l.m_fX == 0.0f && l.m_fY == 0.0f && l.m_fZ == 0.0f)
         m_bHasStaticLookAt = false;
     else
@@ -221,7 +240,7 @@ void qCEntityCpntCharacterMove::StateStatic(qStateEvent::EType a_eEvent, qSTime 
         _SetOrientationFromAngle();
         if (m_fSpeedSteering >= ro.m_fStaticToMoveSteering)
         {
-            qCVec3 const s = m_oSteeringListener.m_oValue.m_v3Value;
+            qCVec3 const s = qFiniteOrZero(m_oSteeringListener.m_oValue.m_v3Value);
             float const h = qEntityComputeHeadingXZ(s.m_fX, s.m_fZ);
             m_pEntity->SetVelocity(qCVec3(std::sin(h), 0.0f, std::cos(h)) * ro.m_fMinMoveSpeed);
             ChangeState(&qCEntityCpntCharacterMove::StateMove, a_roTime);

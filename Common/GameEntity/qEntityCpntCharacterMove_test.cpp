@@ -209,6 +209,36 @@ TEST(qCEntityCpntCharacterMove, EdgeCases)
              r.m_oWorld.Off("M");
              EXPECT_FALSE(m.m_oGroundTicket.IsListed());
          }},
+        {"a steering or look-at that is not a number counts as none, and the character goes on",
+         [](qCEntityCpntCharacterMoveSettings&) {},
+         [](qSMoveRig& r, qCEntityCpntCharacterMove& m) {
+             r.Steer(qCVec3(0.0f, 0.0f, 1.0f));
+             r.Steps(3);
+             ASSERT_TRUE(m.IsMoving());
+             float const fNan = std::nanf("");
+             float const fInf = INFINITY;
+             r.Steer(qCVec3(fNan, 0.0f, 1.0f));
+             r.Look(qCVec3(fInf, 0.0f, 0.0f));
+             r.Steps(1);
+             EXPECT_FALSE(m.m_bHasStaticLookAt);
+             r.Steer(qCVec3(0.0f, 0.0f, 1.0f));
+             r.Look(qCVec3(1.0f, 0.0f, 0.0f));
+             r.Steps(3);
+             EXPECT_TRUE(std::isfinite(m.m_fCurSpeed));
+             EXPECT_TRUE(std::isfinite(m.m_oCurAngle.m_fCurAngle));
+             EXPECT_TRUE(std::isfinite(r.Position().m_fX) && std::isfinite(r.Position().m_fZ));
+             EXPECT_GT(r.Position().m_fZ, 0.1f);
+             EXPECT_TRUE(std::isfinite(r.m_oWorld.m_pEntity->GetOrientation().m_fW));
+             // A standing character ignores them the same way.
+             r.Steer(qCVec3(0.0f, 0.0f, -1.0f));
+             r.Steps(1);                                        // at the minimum speed: it stops
+             ASSERT_FALSE(m.IsMoving());
+             r.Steer(qCVec3(0.0f, fNan, 0.0f));
+             r.Look(qCVec3(fNan, 0.0f, 1.0f));
+             r.Steps(2);
+             EXPECT_FALSE(m.IsMoving());
+             EXPECT_TRUE(std::isfinite(m.m_oCurAngle.m_fCurAngle));
+         }},
         {"deactivation leaves the move state and stops the entity",
          [](qCEntityCpntCharacterMoveSettings&) {},
          [](qSMoveRig& r, qCEntityCpntCharacterMove& m) {

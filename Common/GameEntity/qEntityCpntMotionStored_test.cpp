@@ -1,0 +1,151 @@
+// Stored forms of the locomotion, camera, controller and perception settings,
+// read from files written by hand with a different value in each field, so
+// that two fields read in each other's place fail a check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Common/GameEntity/qEntityCpntCharacterMove.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+namespace qEntityCpntMotionStoredTest
+{
+// The classes every file below lists first; a test adds its own after them.
+// C0 is the settings class.
+constexpr char c_szCommonClasses[] = "*Class1=qIEntityCpntSettings[207651625](1.3)<[1941868]\n"
+                                     "*Class2=qISerializable[1941868](1.0)\n"
+                                     "*Class3=qCEntityCpntPicker[228062177](1.0)<[1941868]\n"
+                                     "*Class4=qCEntityCpntValuePicker[228062178](1.1)<[1941868]\n"
+                                     "*Class5=qCEntityValueUnion[228062179](1.2)<[1941868]\n"
+                                     "*Class6=qCSteeringAngleSettings[205236916](1.2)<[1941868]\n"
+                                     "*Class7=qC3dGraphicObjectCpntLocator[262619165](1.0)<[1941868]\n";
+constexpr int c_iCommonClasses = 8;
+
+// A whole file: C0 declared as given, the common classes, then the extra ones.
+std::string File(std::string const& a_sClass0, std::string const& a_sBody, std::string const& a_sExtraClasses = "",
+                 int a_iExtra = 0)
+{
+    return "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(c_iCommonClasses + a_iExtra) + "\n*Class0="
+           + a_sClass0 + "\n" + c_szCommonClasses + a_sExtraClasses + "*Objects=0\nObject=C0\n{\n" + a_sBody + "}\n";
+}
+
+std::string Picker(char const* a_szName) { return std::string("=C3\n{\ns|=") + a_szName + "\ns|=\n}\n"; }
+
+// The base settings part under the name given, with its three empty activation links.
+std::string Base(char const* a_szName)
+{
+    return std::string("s|=") + a_szName + "\nb|=1\nb|=1\nb|=0\nb|=1\ns|=\n" + Picker("") + Picker("") + Picker("");
+}
+
+// A value picker on (component, id) whose default is the Vec3 (x, 0, 0).
+std::string Vec3Picker(char const* a_szCpnt, int a_iId, float a_fX)
+{
+    char sz[64];
+    std::snprintf(sz, sizeof(sz), "%g", a_fX);
+    return std::string("=C4\n{\ns|=") + a_szCpnt + "\ni|=" + std::to_string(a_iId) + "\n=C5\n{\ni|=3\nf|=0\ni|=0\nb|=0\nf|=" + sz
+           + "\nf|=0\nf|=0\nf|r=1\nf|g=1\nf|b=1\nf|a=1\ns|=\ns|=\ns|=\n}\n}\n";
+}
+
+std::string Float(char const* a_sz) { return std::string("f|=") + a_sz + "\n"; }
+std::string Bool(bool a_b) { return a_b ? "b|=1\n" : "b|=0\n"; }
+
+template <class T>
+T* New()
+{
+    return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
+
+struct qSDestroy
+{
+    qISerializable* m_p;
+    ~qSDestroy() { qISerializer::_DestroyObject(m_p); }
+};
+
+// Character move written by hand at a minor: min 2, max 6, turning 3,
+// acceleration 4, steering ("Steer", 11, default x 0.5), look-at ("Look", 12,
+// x 0.25), strafe, orient with speed off, thresholds 0.125 and -0.75, turn
+// settings 1, 2, 0.5, 8, no clamp, slow 1.5, fast 7.5, [six old pickers], the
+// graphic object "Gfx", idle "Idle", move "Walk", slice on. A float given
+// replaces the minimum speed.
+std::string MoveFile(unsigned int a_uMinor, char const* a_szMin = "2")
+{
+    std::string s = Base("Move") + Float(a_szMin) + Float("6") + Float("3") + Float("4");
+    if (a_uMinor >= 1)
+        s += Vec3Picker("Steer", 11, 0.5f);
+    if (a_uMinor >= 2)
+        s += Vec3Picker("Look", 12, 0.25f);
+    if (a_uMinor >= 3)
+        s += Bool(true);
+    if (a_uMinor >= 7)
+        s += Bool(false);
+    s += Float("0.125") + Float("-0.75") + "=C6\n{\nf|=1\nf|=2\nf|=0.5\nf|=8\nb|=0\n}\n";
+    if (a_uMinor >= 6)
+        s += Float("1.5");
+    s += Float("7.5");
+    if (a_uMinor <= 3)
+    {
+        s += "u|Array.Length=6\n";
+        for (int i = 0; i < 6; ++i)
+            s += "[" + std::to_string(i) + "]" + Picker("Old").substr(0);
+    }
+    if (a_uMinor >= 5)
+        s += Picker("Gfx") + Picker("Idle") + Picker("Walk");
+    s += Bool(true);
+    return File("qCEntityCpntCharacterMoveSettings[262099000](1." + std::to_string(a_uMinor) + ")<[207651625]", s);
+}
+} // namespace qEntityCpntMotionStoredTest
+
+namespace qMS = qEntityCpntMotionStoredTest;
+
+TEST(qEntityCpntMotionStored, CharacterMoveFieldsLandInTheirOwnPlaceAtEveryMinor)
+{
+    for (unsigned int u = 0; u <= 7; ++u)
+    {
+        std::string const sFile = qMS::MoveFile(u);
+        SCOPED_TRACE(sFile);
+        qCEntityCpntCharacterMoveSettings* const p = qMS::New<qCEntityCpntCharacterMoveSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Move");
+        EXPECT_EQ(p->m_fMinMoveSpeed, 2.0f);
+        EXPECT_EQ(p->m_fMaxMoveSpeed, 6.0f);
+        EXPECT_EQ(p->m_fMoveTurningSpeed, 3.0f);
+        EXPECT_EQ(p->m_fMoveAcceleration, 4.0f);
+        EXPECT_STREQ(p->m_oSteeringValuePicker.m_oCpntId.m_sName.m_sz, u >= 1 ? "Steer" : "");
+        EXPECT_EQ(p->m_oSteeringValuePicker.m_iValueId, u >= 1 ? 11 : -1);
+        EXPECT_EQ(p->m_oSteeringValuePicker.m_oDefaultValue.m_v3Value.m_fX, u >= 1 ? 0.5f : 0.0f);
+        EXPECT_STREQ(p->m_oLookAtValuePicker.m_oCpntId.m_sName.m_sz, u >= 2 ? "Look" : "");
+        EXPECT_EQ(p->m_oLookAtValuePicker.m_oDefaultValue.m_v3Value.m_fX, u >= 2 ? 0.25f : 0.0f);
+        EXPECT_EQ(p->m_bStrafe, u >= 3);
+        EXPECT_EQ(p->m_bOrientWithSpeed, u < 7);
+        EXPECT_EQ(p->m_fStaticToMoveSteering, 0.125f);
+        EXPECT_EQ(p->m_fMoveToStaticSteering, -0.75f);
+        EXPECT_EQ(p->m_oTurnSettings.m_fMaxSpeed, 1.0f);
+        EXPECT_EQ(p->m_oTurnSettings.m_fMaxAcc, 2.0f);
+        EXPECT_EQ(p->m_oTurnSettings.m_fBrakeDist, 0.5f);
+        EXPECT_EQ(p->m_oTurnSettings.m_fSteeringRatio, 8.0f);
+        EXPECT_FALSE(p->m_oTurnSettings.m_bClampToTarget);
+        EXPECT_EQ(p->m_fSlowMoveAnimSpeed, u >= 6 ? 1.5f : 5.0f);
+        EXPECT_EQ(p->m_fFastMoveAnimSpeed, 7.5f);
+        EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, u >= 5 ? "Gfx" : "");
+        EXPECT_STREQ(p->m_oLinkToIdleState.m_oCpntName.m_sName.m_sz, u >= 5 ? "Idle" : "");
+        EXPECT_STREQ(p->m_oLinkToMoveState.m_oCpntName.m_sName.m_sz, u >= 5 ? "Walk" : "");
+        EXPECT_TRUE(p->m_bSliceVerticalRaycast);
+    }
+}
+
+// A speed that is not a number would move the entity to nowhere for good.
+TEST(qEntityCpntMotionStored, CharacterMoveRefusesASpeedThatIsNotANumber)
+{
+    qCEntityCpntCharacterMoveSettings* const p = qMS::New<qCEntityCpntCharacterMoveSettings>();
+    qMS::qSDestroy const oDestroy{p};
+    ASSERT_TRUE(qTestLoadText(qMS::MoveFile(7), *p));
+    p->m_fMinMoveSpeed = std::nanf("");
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(*p);
+    qCEntityCpntCharacterMoveSettings* const pLoaded = qMS::New<qCEntityCpntCharacterMoveSettings>();
+    qMS::qSDestroy const oDestroyLoaded{pLoaded};
+    EXPECT_FALSE(qTestLoadBinary(vBinary, *pLoaded));
+    p->m_fMinMoveSpeed = 2.0f;
+    EXPECT_TRUE(qTestLoadBinary(qTestSaveBinary(*p), *pLoaded));
+}
