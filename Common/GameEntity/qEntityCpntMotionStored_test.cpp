@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
+#include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace qEntityCpntMotionStoredTest
@@ -148,4 +149,48 @@ TEST(qEntityCpntMotionStored, CharacterMoveRefusesASpeedThatIsNotANumber)
     EXPECT_FALSE(qTestLoadBinary(vBinary, *pLoaded));
     p->m_fMinMoveSpeed = 2.0f;
     EXPECT_TRUE(qTestLoadBinary(qTestSaveBinary(*p), *pLoaded));
+}
+
+namespace qEntityCpntMotionStoredTest
+{
+// A value picker on (component, id) whose default is the float given.
+std::string FloatPicker(char const* a_szCpnt, int a_iId, char const* a_szValue)
+{
+    return std::string("=C4\n{\ns|=") + a_szCpnt + "\ni|=" + std::to_string(a_iId) + "\n=C5\n{\ni|=0\nf|=" + a_szValue
+           + "\ni|=0\nb|=0\nf|=0\nf|=0\nf|=0\nf|r=1\nf|g=1\nf|b=1\nf|a=1\ns|=\ns|=\ns|=\n}\n}\n";
+}
+} // namespace qEntityCpntMotionStoredTest
+
+// Group steering: detector "Det", node "Node", type 6, the definition (cone,
+// 1.5, 7, 0.25, 3); at minor 0 the dropped speed 9 and velocity (7, 8, 9), at
+// minor 1 the pickers ("Speed", 21, 2.5) and ("Arrive", 22, x 0.75).
+TEST(qEntityCpntMotionStored, GroupSteeringFieldsLandInTheirOwnPlace)
+{
+    for (unsigned int u = 0; u <= 1; ++u)
+    {
+        std::string s = qMS::Base("Group") + qMS::Picker("Det") + qMS::Picker("Node") + "i|=6\n"
+                        + "=C8\n{\nb|=0\nf|=1.5\nf|=7\nf|=0.25\nf|=3\n}\n";
+        s += u == 0 ? std::string("f|=9\nf|=7\nf|=8\nf|=9\n")
+                    : qMS::FloatPicker("Speed", 21, "2.5") + qMS::Vec3Picker("Arrive", 22, 0.75f);
+        std::string const sFile = qMS::File("qCEntityCpntGroupSteeringSettings[272972125](1." + std::to_string(u) + ")<[207651625]",
+                                            s, "*Class8=qCSteeringDef[205164457](1.0)<[1941868]\n", 1);
+        SCOPED_TRACE(sFile);
+        qCEntityCpntGroupSteeringSettings* const p = qMS::New<qCEntityCpntGroupSteeringSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Group");
+        EXPECT_STREQ(p->m_oDetectorPicker.m_oCpntName.m_sName.m_sz, "Det");
+        EXPECT_STREQ(p->m_oGpnPicker.m_oCpntName.m_sName.m_sz, "Node");
+        EXPECT_EQ(p->m_eSteeringType, 6);
+        EXPECT_FALSE(p->m_oSteeringDef.m_bFullCircle);
+        EXPECT_EQ(p->m_oSteeringDef.m_fAngle, 1.5f);
+        EXPECT_EQ(p->m_oSteeringDef.m_fRadius, 7.0f);
+        EXPECT_EQ(p->m_oSteeringDef.m_fWeight, 0.25f);
+        EXPECT_EQ(p->m_oSteeringDef.m_fSecurity, 3.0f);
+        EXPECT_STREQ(p->m_oMaxSpeedValuePicker.m_oCpntId.m_sName.m_sz, u == 1 ? "Speed" : "");
+        EXPECT_EQ(p->m_oMaxSpeedValuePicker.m_iValueId, u == 1 ? 21 : -1);
+        EXPECT_EQ(p->m_oMaxSpeedValuePicker.m_oDefaultValue.m_fValue, u == 1 ? 2.5f : 0.0f);
+        EXPECT_STREQ(p->m_oArrivalSpeedValuePicker.m_oCpntId.m_sName.m_sz, u == 1 ? "Arrive" : "");
+        EXPECT_EQ(p->m_oArrivalSpeedValuePicker.m_oDefaultValue.m_v3Value.m_fX, u == 1 ? 0.75f : 0.0f);
+    }
 }

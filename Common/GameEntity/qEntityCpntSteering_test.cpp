@@ -108,6 +108,44 @@ TEST(qCEntityCpntGroupSteering, EdgeCases)
         f.m_oWorld.Step();
         EXPECT_EQ(f.m_oCatch.m_v.GetSquareNorm(), 0.0f);
     }
+    // The four neighbour behaviours get every detected node; the other
+    // entities move, so that alignment and evade have velocities to read.
+    struct
+    {
+        int m_iType;
+        qCVec3 (*m_pfBehaviour)(qCSteeringDef const&, qCGlobalPositioningNode const&, qCGpnPtrVector const&);
+    } const aGroupTypes[] = {{qSSteeringType::Evade, &qSteeringEvade},
+                             {qSSteeringType::Separation, &qSteeringSeparation},
+                             {qSSteeringType::Cohesion, &qSteeringCohesion},
+                             {qSSteeringType::Alignment, &qSteeringAlignement}};
+    for (auto const& t : aGroupTypes)
+    {
+        SCOPED_TRACE(t.m_iType);
+        GroupField f(t.m_iType);
+        f.Start();
+        qCEntity* const pA = f.m_oWorld.Spawn(*f.m_pOther, qCVec3(3.0f, 0.0f, 1.0f));
+        qCEntity* const pB = f.m_oWorld.Spawn(*f.m_pOther, qCVec3(-1.0f, 0.0f, -4.0f));
+        pA->SetVelocity(qCVec3(0.0f, 0.0f, -2.0f));
+        pB->SetVelocity(qCVec3(1.0f, 0.0f, 0.5f));
+        f.m_oWorld.Step();
+        f.m_oWorld.Step();
+        qCGpnPtrVector v;
+        qCGpnTestWorld::Cpnt<qCEntityCpntGpnDetector>(*f.m_pEntity, "Det")->ComputeDetecteds(v, nullptr);
+        ASSERT_EQ(v.GetLength(), 2u);
+        qCGlobalPositioningNode const& n = qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*f.m_pEntity, "Gpn")->GetGpn();
+        qCSteeringDef const& d = f.m_pGroup->m_oSteeringDef;
+        qCVec3 const vExpected = t.m_pfBehaviour(d, n, v);
+        for (auto const& o : aGroupTypes)                       // each behaviour gives its own answer here
+        {
+            if (o.m_iType != t.m_iType)
+            {
+                ASSERT_GT((o.m_pfBehaviour(d, n, v) - vExpected).GetSquareNorm(), 1e-6f) << o.m_iType;
+            }
+        }
+        EXPECT_NEAR(f.m_oCatch.m_v.m_fX, vExpected.m_fX, 1e-6f);
+        EXPECT_NEAR(f.m_oCatch.m_v.m_fY, vExpected.m_fY, 1e-6f);
+        EXPECT_NEAR(f.m_oCatch.m_v.m_fZ, vExpected.m_fZ, 1e-6f);
+    }
     // Without a positioning-node component: zero even with neighbours.
     GroupField f(qSSteeringType::Seek);
     f.m_pGroup->m_oGpnPicker.m_oCpntName.SetName("Nothing"_qs);
