@@ -8,6 +8,7 @@
 
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
+#include "Common/GameEntity/qEntityCpntPadSteering.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace qEntityCpntMotionStoredTest
@@ -192,5 +193,40 @@ TEST(qEntityCpntMotionStored, GroupSteeringFieldsLandInTheirOwnPlace)
         EXPECT_EQ(p->m_oMaxSpeedValuePicker.m_oDefaultValue.m_fValue, u == 1 ? 2.5f : 0.0f);
         EXPECT_STREQ(p->m_oArrivalSpeedValuePicker.m_oCpntId.m_sName.m_sz, u == 1 ? "Arrive" : "");
         EXPECT_EQ(p->m_oArrivalSpeedValuePicker.m_oDefaultValue.m_v3Value.m_fX, u == 1 ? 0.75f : 0.0f);
+    }
+}
+
+// Pad steering: from minor 3 the slow picker ("Slow", 31, 1.5) and the pad
+// picker ("Stick", 32, x 0.5); the fast picker ("Fast", 33, 6.5) always; at
+// minor 2 a dropped bool; from minor 3 the ratios 0.625, 0.125, 0.875.
+TEST(qEntityCpntMotionStored, PadSteeringFieldsLandInTheirOwnPlaceAtEveryMinor)
+{
+    for (unsigned int u = 0; u <= 3; ++u)
+    {
+        std::string s = qMS::Base("Pad");
+        if (u >= 3)
+            s += qMS::FloatPicker("Slow", 31, "1.5") + qMS::Vec3Picker("Stick", 32, 0.5f);
+        s += qMS::FloatPicker("Fast", 33, "6.5");
+        if (u == 2)
+            s += qMS::Bool(true);
+        if (u >= 3)
+            s += qMS::Float("0.625") + qMS::Float("0.125") + qMS::Float("0.875");
+        std::string const sFile = qMS::File("qCEntityCpntPadSteeringSettings[262108354](1." + std::to_string(u) + ")<[207651625]", s);
+        SCOPED_TRACE(sFile);
+        qCEntityCpntPadSteeringSettings* const p = qMS::New<qCEntityCpntPadSteeringSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Pad");
+        EXPECT_STREQ(p->m_oSlowSpeedValuePicker.m_oCpntId.m_sName.m_sz, u >= 3 ? "Slow" : "");
+        EXPECT_EQ(p->m_oSlowSpeedValuePicker.m_iValueId, u >= 3 ? 31 : -1);
+        EXPECT_EQ(p->m_oSlowSpeedValuePicker.m_oDefaultValue.m_fValue, u >= 3 ? 1.5f : 2.0f);
+        EXPECT_STREQ(p->m_oPadValuePicker.m_oCpntId.m_sName.m_sz, u >= 3 ? "Stick" : "");
+        EXPECT_EQ(p->m_oPadValuePicker.m_oDefaultValue.m_v3Value.m_fX, u >= 3 ? 0.5f : 0.0f);
+        EXPECT_STREQ(p->m_oFastSpeedValuePicker.m_oCpntId.m_sName.m_sz, "Fast");
+        EXPECT_EQ(p->m_oFastSpeedValuePicker.m_iValueId, 33);
+        EXPECT_EQ(p->m_oFastSpeedValuePicker.m_oDefaultValue.m_fValue, 6.5f);
+        EXPECT_EQ(p->m_fPadRatio, u >= 3 ? 0.625f : 0.5f);
+        EXPECT_EQ(p->m_fSlowPadRatio, u >= 3 ? 0.125f : 0.3f);
+        EXPECT_EQ(p->m_fFastPadRatio, u >= 3 ? 0.875f : 0.9f);
     }
 }

@@ -188,6 +188,12 @@ TEST(qCEntityCpntPadSteering, EdgeCases)
         EXPECT_EQ(v.m_fY, 0.0f);
         EXPECT_NEAR(v.m_fZ, c.m_vExpected.m_fZ, 1e-6f);
     }
+    // Divided by the wanted speed, to the last bit: 0.1 / 5 is not 0.1 x (1 / 5) in floats.
+    qCEntityCpntPadSteeringSettings o;
+    o.m_fSlowPadRatio = o.m_fFastPadRatio = 0.5f;                  // the fast speed, 5
+    qCVec3 const v = qCEntityCpntPadSteering::ComputeSteering(o, qCVec3(0.0f, 0.0f, 0.0f), 2.0f, 5.0f, qCVec3(-0.1f, 0.0f, 0.0f));
+    volatile float fDifference = 0.1f, fSpeed = 5.0f;
+    EXPECT_EQ(v.m_fX, fDifference / fSpeed);
 }
 
 TEST(qCEntityCpntPadSteering, PublishesEveryStepFromItsPickers)
