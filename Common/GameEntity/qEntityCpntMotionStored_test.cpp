@@ -8,6 +8,7 @@
 
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
+#include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -229,4 +230,41 @@ TEST(qEntityCpntMotionStored, PadSteeringFieldsLandInTheirOwnPlaceAtEveryMinor)
         EXPECT_EQ(p->m_fSlowPadRatio, u >= 3 ? 0.125f : 0.3f);
         EXPECT_EQ(p->m_fFastPadRatio, u >= 3 ? 0.875f : 0.9f);
     }
+}
+
+namespace qEntityCpntMotionStoredTest
+{
+// A value picker on (component, id) whose default is the Bool given.
+std::string BoolPicker(char const* a_szCpnt, int a_iId, bool a_b)
+{
+    return std::string("=C4\n{\ns|=") + a_szCpnt + "\ni|=" + std::to_string(a_iId) + "\n=C5\n{\ni|=2\nf|=0\ni|=0\n" + Bool(a_b)
+           + "f|=0\nf|=0\nf|=0\nf|r=1\nf|g=1\nf|b=1\nf|a=1\ns|=\ns|=\ns|=\n}\n}\n";
+}
+} // namespace qEntityCpntMotionStoredTest
+
+// Look-at: the target point ("Pos", 41, x 1.5), has-target ("Has", 42,
+// true), the direction ("Dir", 43, x -2), the turn settings 1, 2, 0.5, 8, no clamp.
+TEST(qEntityCpntMotionStored, LookAtFieldsLandInTheirOwnPlace)
+{
+    std::string const sFile = qMS::File("qCEntityCpntLookAtSettings[266060904](1.0)<[207651625]",
+                                        qMS::Base("Look") + qMS::Vec3Picker("Pos", 41, 1.5f) + qMS::BoolPicker("Has", 42, true)
+                                            + qMS::Vec3Picker("Dir", 43, -2.0f) + "=C6\n{\nf|=1\nf|=2\nf|=0.5\nf|=8\nb|=0\n}\n");
+    qCEntityCpntLookAtSettings* const p = qMS::New<qCEntityCpntLookAtSettings>();
+    qMS::qSDestroy const oDestroy{p};
+    ASSERT_TRUE(qTestLoadText(sFile, *p)) << sFile;
+    EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Look");
+    EXPECT_STREQ(p->m_oTargetPosValuePicker.m_oCpntId.m_sName.m_sz, "Pos");
+    EXPECT_EQ(p->m_oTargetPosValuePicker.m_iValueId, 41);
+    EXPECT_EQ(p->m_oTargetPosValuePicker.m_oDefaultValue.m_v3Value.m_fX, 1.5f);
+    EXPECT_STREQ(p->m_oHasTargetPosValuePicker.m_oCpntId.m_sName.m_sz, "Has");
+    EXPECT_EQ(p->m_oHasTargetPosValuePicker.m_iValueId, 42);
+    EXPECT_TRUE(p->m_oHasTargetPosValuePicker.m_oDefaultValue.m_bValue);
+    EXPECT_STREQ(p->m_oLookDirValuePicker.m_oCpntId.m_sName.m_sz, "Dir");
+    EXPECT_EQ(p->m_oLookDirValuePicker.m_iValueId, 43);
+    EXPECT_EQ(p->m_oLookDirValuePicker.m_oDefaultValue.m_v3Value.m_fX, -2.0f);
+    EXPECT_EQ(p->m_oTurnSettings.m_fMaxSpeed, 1.0f);
+    EXPECT_EQ(p->m_oTurnSettings.m_fMaxAcc, 2.0f);
+    EXPECT_EQ(p->m_oTurnSettings.m_fBrakeDist, 0.5f);
+    EXPECT_EQ(p->m_oTurnSettings.m_fSteeringRatio, 8.0f);
+    EXPECT_FALSE(p->m_oTurnSettings.m_bClampToTarget);
 }
