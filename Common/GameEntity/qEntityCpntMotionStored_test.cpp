@@ -10,6 +10,7 @@
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
+#include "Common/GameEntity/qEntityCpntTopDownCamera.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace qEntityCpntMotionStoredTest
@@ -267,4 +268,24 @@ TEST(qEntityCpntMotionStored, LookAtFieldsLandInTheirOwnPlace)
     EXPECT_EQ(p->m_oTurnSettings.m_fBrakeDist, 0.5f);
     EXPECT_EQ(p->m_oTurnSettings.m_fSteeringRatio, 8.0f);
     EXPECT_FALSE(p->m_oTurnSettings.m_bClampToTarget);
+}
+
+// Top-down camera: distance 50, blend 2, pitch 0.25, fov 60, yaw 1.5,
+// offset 3, near 0.5, far 400, in that order.
+TEST(qEntityCpntMotionStored, TopDownCameraFieldsLandInTheirOwnPlace)
+{
+    std::string const sFile = qMS::File("qCEntityCpntTopDownCameraSettings[262170475](1.0)<[207651625]",
+                                        qMS::Base("Cam") + "f|=50\nf|=2\nf|=0.25\nf|=60\nf|=1.5\nf|=3\nf|=0.5\nf|=400\n");
+    qCEntityCpntTopDownCameraSettings* const p = qMS::New<qCEntityCpntTopDownCameraSettings>();
+    qMS::qSDestroy const oDestroy{p};
+    ASSERT_TRUE(qTestLoadText(sFile, *p)) << sFile;
+    EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Cam");
+    EXPECT_EQ(p->m_fDistance, 50.0f);
+    EXPECT_EQ(p->m_fBlendTime, 2.0f);
+    EXPECT_EQ(p->m_fPitch, 0.25f);
+    EXPECT_EQ(p->m_fFov, 60.0f);
+    EXPECT_EQ(p->m_fYaw, 1.5f);
+    EXPECT_EQ(p->m_fLookAtOffset, 3.0f);
+    EXPECT_EQ(p->m_fNear, 0.5f);
+    EXPECT_EQ(p->m_fFar, 400.0f);
 }

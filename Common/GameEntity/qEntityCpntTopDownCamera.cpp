@@ -113,8 +113,13 @@ void qCEntityCpntTopDownCamera::InternActivate()
     if (qCCameraSceneContext* const pContext = FindCameraContext(*m_pEntity))
     {
         bool const bFullyIn = !bBlend || m_pEntity->IsStartingCpnts();
-        m_oPosModifier.Start(pContext->GrabRootModifier(), bFullyIn);
-        m_oNearFarModifier.Start(pContext->GrabRootModifier(), bFullyIn);
+        qCCameraModifier& roRoot = pContext->GrabRootModifier();
+        // Still blending out from the last time: it blends back in from where
+        // it stands, listed once (Start appends without looking).
+        roRoot.RemoveModifier(m_oPosModifier);
+        roRoot.RemoveModifier(m_oNearFarModifier);
+        m_oPosModifier.Start(roRoot, bFullyIn);
+        m_oNearFarModifier.Start(roRoot, bFullyIn);
     }
     _ApplyCurParamToCam();
     ConnectToPostUpdate(c_iPostUpdatePriority);
@@ -139,4 +144,14 @@ void qCEntityCpntTopDownCamera::InternDeactivate()
         }
     }
     DisconnectToPostUpdate(c_iPostUpdatePriority);
+}
+
+void qCEntityCpntTopDownCamera::Destroy()
+{
+    if (qCCameraSceneContext* const pContext = FindCameraContext(*m_pEntity))
+    {
+        pContext->GrabRootModifier().RemoveModifier(m_oNearFarModifier);
+        pContext->GrabRootModifier().RemoveModifier(m_oPosModifier);
+    }
+    qIEntityCpnt::Destroy();
 }
