@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
+#include "Common/GameEntity/qEntityCpntControllers.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
@@ -288,4 +289,29 @@ TEST(qEntityCpntMotionStored, TopDownCameraFieldsLandInTheirOwnPlace)
     EXPECT_EQ(p->m_fLookAtOffset, 3.0f);
     EXPECT_EQ(p->m_fNear, 0.5f);
     EXPECT_EQ(p->m_fFar, 400.0f);
+}
+
+// Key controller: key 96, then the target "Tgt". Basic pad controller: the
+// four pickers "Down", "Right", "Left", "Up" in that order.
+TEST(qEntityCpntMotionStored, ControllersFieldsLandInTheirOwnPlace)
+{
+    std::string const sKey = qMS::File("qCEntityCpntKeyControllerSettings[267467142](1.0)<[207651625]",
+                                       qMS::Base("Key") + "u|=96\n" + qMS::Picker("Tgt"));
+    qCEntityCpntKeyControllerSettings* const pKey = qMS::New<qCEntityCpntKeyControllerSettings>();
+    qMS::qSDestroy const oDestroyKey{pKey};
+    ASSERT_TRUE(qTestLoadText(sKey, *pKey)) << sKey;
+    EXPECT_STREQ(pKey->m_oCpntId.m_sName.m_sz, "Key");
+    EXPECT_EQ(pKey->m_eKey, 96u);
+    EXPECT_STREQ(pKey->m_oTargetCpnt.m_oCpntName.m_sName.m_sz, "Tgt");
+
+    std::string const sPad
+        = qMS::File("qCEntityCpntBasicPadControllerSettings[268064246](1.0)<[207651625]",
+                    qMS::Base("Pad") + qMS::Picker("Down") + qMS::Picker("Right") + qMS::Picker("Left") + qMS::Picker("Up"));
+    qCEntityCpntBasicPadControllerSettings* const pPad = qMS::New<qCEntityCpntBasicPadControllerSettings>();
+    qMS::qSDestroy const oDestroyPad{pPad};
+    ASSERT_TRUE(qTestLoadText(sPad, *pPad)) << sPad;
+    EXPECT_STREQ(pPad->m_oQuadDownCpnt.m_oCpntName.m_sName.m_sz, "Down");
+    EXPECT_STREQ(pPad->m_oQuadRightCpnt.m_oCpntName.m_sName.m_sz, "Right");
+    EXPECT_STREQ(pPad->m_oQuadLeftCpnt.m_oCpntName.m_sName.m_sz, "Left");
+    EXPECT_STREQ(pPad->m_oQuadUpCpnt.m_oCpntName.m_sName.m_sz, "Up");
 }
