@@ -8,6 +8,7 @@
 
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
 #include "Common/GameEntity/qEntityCpntControllers.h"
+#include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
@@ -314,4 +315,55 @@ TEST(qEntityCpntMotionStored, ControllersFieldsLandInTheirOwnPlace)
     EXPECT_STREQ(pPad->m_oQuadRightCpnt.m_oCpntName.m_sName.m_sz, "Right");
     EXPECT_STREQ(pPad->m_oQuadLeftCpnt.m_oCpntName.m_sName.m_sz, "Left");
     EXPECT_STREQ(pPad->m_oQuadUpCpnt.m_oCpntName.m_sName.m_sz, "Up");
+}
+
+namespace qEntityCpntMotionStoredTest
+{
+// A locator on the graphic object given, at the locator or bone name given,
+// with an offset moved by (a_fX, 0, 0).
+std::string Locator(char const* a_szGraphic, char const* a_szName, char const* a_szX)
+{
+    std::string s = std::string("=C7\n{\n") + Picker(a_szGraphic) + "s|=" + a_szName + "\n";
+    for (int i = 0; i < 16; ++i)
+        s += std::string("f|value[]=") + (i == 12 ? a_szX : (i % 5 == 0 ? "1" : "0")) + "\n";
+    return s + "}\n";
+}
+} // namespace qEntityCpntMotionStoredTest
+
+// Positioning node: the radius picker ("Rad", 51, 2.5), root 2000, the
+// locator ("Body", "Head", x 0.5), and from minor 1 the flag pickers (false,
+// true, true) as "F0", "F1", "F2".
+TEST(qEntityCpntMotionStored, GpnFieldsLandInTheirOwnPlace)
+{
+    for (unsigned int u = 0; u <= 1; ++u)
+    {
+        std::string s = qMS::Base("Gpn") + qMS::FloatPicker("Rad", 51, "2.5") + "i|=2000\n" + qMS::Locator("Body", "Head", "0.5");
+        if (u >= 1)
+        {
+            s += "u|Vector.Length=3\n";
+            for (int i = 0; i < 3; ++i)
+                s += "Vector[" + std::to_string(i) + "]"
+                     + qMS::BoolPicker(("F" + std::to_string(i)).c_str(), 60 + i, i != 0);
+        }
+        std::string const sFile = qMS::File("qCEntityCpntGpnSettings[261823389](1." + std::to_string(u) + ")<[207651625]", s);
+        SCOPED_TRACE(sFile);
+        qCEntityCpntGpnSettings* const p = qMS::New<qCEntityCpntGpnSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Gpn");
+        EXPECT_STREQ(p->m_oRadiusPicker.m_oCpntId.m_sName.m_sz, "Rad");
+        EXPECT_EQ(p->m_oRadiusPicker.m_iValueId, 51);
+        EXPECT_EQ(p->m_oRadiusPicker.m_oDefaultValue.m_fValue, 2.5f);
+        EXPECT_EQ(p->m_iGpnRootId, 2000);
+        EXPECT_STREQ(p->m_oLocator.m_oGraphicObject.m_oCpntName.m_sName.m_sz, "Body");
+        EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, "Head");
+        EXPECT_EQ(p->m_oLocator.m_m4Offset.m_af[3][0], 0.5f);
+        EXPECT_EQ(p->m_oLocator.m_m4Offset.m_af[0][0], 1.0f);
+        ASSERT_EQ(p->m_vFlagPickers.GetLength(), u >= 1 ? 3u : 0u);
+        for (unsigned int i = 0; i < p->m_vFlagPickers.GetLength(); ++i)
+        {
+            EXPECT_EQ(p->m_vFlagPickers[i].m_iValueId, 60 + static_cast<int>(i));
+            EXPECT_EQ(p->m_vFlagPickers[i].m_oDefaultValue.m_bValue, i != 0);
+        }
+    }
 }
