@@ -9,6 +9,7 @@
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
 #include "Common/GameEntity/qEntityCpntControllers.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
+#include "Common/GameEntity/qEntityCpntGpnDetector.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
@@ -365,5 +366,107 @@ TEST(qEntityCpntMotionStored, GpnFieldsLandInTheirOwnPlace)
             EXPECT_EQ(p->m_vFlagPickers[i].m_iValueId, 60 + static_cast<int>(i));
             EXPECT_EQ(p->m_vFlagPickers[i].m_oDefaultValue.m_bValue, i != 0);
         }
+    }
+}
+
+namespace qEntityCpntMotionStoredTest
+{
+// Detector settings written by hand at a minor, each field with its own
+// value: root 3000, min radius ("Min", 71, 0.25), max radius ("Max", 72, 7),
+// centre locator ("Body", "Chest", x 0.5), forward locator ("Body", "Nose",
+// x 0.75), [two dropped pickers], band on, max 2.5, min -1.25, own entity
+// found, line of sight, centre distance, type 2, angle ("Ang", 73, 0.5),
+// length ("Len", 74, 9), weights 3 and 4, centre ("Ctr", 75, x 1.5), forward
+// ("Fwd", 76, x -1), or flags (True, False), and flags (Default, True, False).
+std::string DetectorBody(unsigned int u)
+{
+    std::string s = Base("Det") + "i|=3000\n";
+    if (u >= 8)
+        s += FloatPicker("Min", 71, "0.25");
+    s += FloatPicker("Max", 72, "7") + Locator("Body", "Chest", "0.5");
+    if (u >= 12)
+        s += Locator("Body", "Nose", "0.75");
+    if (u < 5)
+        s += Picker("OldA") + Picker("OldB");
+    if (u >= 2)
+        s += Bool(true);
+    if (u >= 1)
+        s += Float("2.5") + Float("-1.25");
+    if (u >= 3)
+        s += Bool(false);
+    if (u >= 14)
+        s += Bool(true);
+    if (u >= 13)
+        s += Bool(true);
+    if (u >= 4)
+        s += "i|=2\n";
+    if (u >= 6)
+        s += FloatPicker("Ang", 73, "0.5");
+    if (u >= 7)
+        s += FloatPicker("Len", 74, "9");
+    if (u >= 9)
+        s += Float("3") + Float("4");
+    if (u >= 10)
+        s += Vec3Picker("Ctr", 75, 1.5f) + Vec3Picker("Fwd", 76, -1.0f);
+    if (u >= 11)
+        s += "u|Vector.Length=2\nu|Vector[0]=1\nu|Vector[1]=0\nu|Vector.Length=3\nu|Vector[0]=2\nu|Vector[1]=1\nu|Vector[2]=0\n";
+    return s;
+}
+
+// The detector fields read from DetectorBody at minor u (the defaults where that minor has none).
+void ExpectDetector(qCEntityCpntGpnDetectorSettings const& p, unsigned int u)
+{
+    EXPECT_STREQ(p.m_oCpntId.m_sName.m_sz, "Det");
+    EXPECT_EQ(p.m_iGpnRootId, 3000);
+    EXPECT_STREQ(p.m_oMinRadiusPicker.m_oCpntId.m_sName.m_sz, u >= 8 ? "Min" : "");
+    EXPECT_EQ(p.m_oMinRadiusPicker.m_oDefaultValue.m_fValue, u >= 8 ? 0.25f : 0.0f);
+    EXPECT_STREQ(p.m_oMaxRadiusPicker.m_oCpntId.m_sName.m_sz, "Max");
+    EXPECT_EQ(p.m_oMaxRadiusPicker.m_iValueId, 72);
+    EXPECT_EQ(p.m_oMaxRadiusPicker.m_oDefaultValue.m_fValue, 7.0f);
+    EXPECT_STREQ(p.m_oCenterLocator.m_sLocatorName.m_sz, "Chest");
+    EXPECT_EQ(p.m_oCenterLocator.m_m4Offset.m_af[3][0], 0.5f);
+    EXPECT_STREQ(p.m_oForwardLocator.m_sLocatorName.m_sz, u >= 12 ? "Nose" : "");
+    EXPECT_EQ(p.m_oForwardLocator.m_m4Offset.m_af[3][0], u >= 12 ? 0.75f : 0.0f);
+    EXPECT_EQ(p.m_bUseHeight, u >= 2);
+    EXPECT_EQ(p.m_fHeightMax, u >= 1 ? 2.5f : 1.5f);
+    EXPECT_EQ(p.m_fHeightMin, u >= 1 ? -1.25f : -0.5f);
+    EXPECT_EQ(p.m_bIgnoreOwnEntity, u < 3);
+    EXPECT_EQ(p.m_bTestLineOfSight, u >= 14);
+    EXPECT_EQ(p.m_bCenterDistance, u >= 13);
+    EXPECT_EQ(p.m_eDetectionType, u >= 4 ? 2 : 0);
+    EXPECT_STREQ(p.m_oAnglePicker.m_oCpntId.m_sName.m_sz, u >= 6 ? "Ang" : "");
+    EXPECT_EQ(p.m_oAnglePicker.m_oDefaultValue.m_fValue, u >= 6 ? 0.5f : 1.5707964f);
+    EXPECT_STREQ(p.m_oLengthPicker.m_oCpntId.m_sName.m_sz, u >= 7 ? "Len" : "");
+    EXPECT_EQ(p.m_oLengthPicker.m_oDefaultValue.m_fValue, u >= 7 ? 9.0f : 1.0f);
+    EXPECT_EQ(p.m_fDistanceWeight, u >= 9 ? 3.0f : 1.0f);
+    EXPECT_EQ(p.m_fAngleWeight, u >= 9 ? 4.0f : 1.0f);
+    EXPECT_STREQ(p.m_oCenterPicker.m_oCpntId.m_sName.m_sz, u >= 10 ? "Ctr" : "");
+    EXPECT_EQ(p.m_oCenterPicker.m_oDefaultValue.m_v3Value.m_fX, u >= 10 ? 1.5f : 0.0f);
+    EXPECT_STREQ(p.m_oForwardPicker.m_oCpntId.m_sName.m_sz, u >= 10 ? "Fwd" : "");
+    EXPECT_EQ(p.m_oForwardPicker.m_oDefaultValue.m_v3Value.m_fX, u >= 10 ? -1.0f : 0.0f);
+    ASSERT_EQ(p.m_vOrFlags.GetLength(), u >= 11 ? 2u : 0u);
+    ASSERT_EQ(p.m_vAndFlags.GetLength(), u >= 11 ? 3u : 0u);
+    if (u >= 11)
+    {
+        EXPECT_EQ(p.m_vOrFlags[0].m_eState, qCTriBool::True);
+        EXPECT_EQ(p.m_vOrFlags[1].m_eState, qCTriBool::False);
+        EXPECT_EQ(p.m_vAndFlags[0].m_eState, qCTriBool::Default);
+        EXPECT_EQ(p.m_vAndFlags[1].m_eState, qCTriBool::True);
+        EXPECT_EQ(p.m_vAndFlags[2].m_eState, qCTriBool::False);
+    }
+}
+} // namespace qEntityCpntMotionStoredTest
+
+TEST(qEntityCpntMotionStored, DetectorFieldsLandInTheirOwnPlaceAtEveryMinor)
+{
+    for (unsigned int u = 0; u <= 14; ++u)
+    {
+        std::string const sFile = qMS::File("qCEntityCpntGpnDetectorSettings[232213736](1." + std::to_string(u) + ")<[207651625]",
+                                            qMS::DetectorBody(u));
+        SCOPED_TRACE(sFile);
+        qCEntityCpntGpnDetectorSettings* const p = qMS::New<qCEntityCpntGpnDetectorSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        qMS::ExpectDetector(*p, u);
     }
 }
