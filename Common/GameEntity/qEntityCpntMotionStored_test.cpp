@@ -10,6 +10,7 @@
 #include "Common/GameEntity/qEntityCpntControllers.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntityCpntGpnDetector.h"
+#include "Common/GameEntity/qEntityCpntGpnDetectorInLos.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
@@ -465,6 +466,23 @@ TEST(qEntityCpntMotionStored, DetectorFieldsLandInTheirOwnPlaceAtEveryMinor)
                                             qMS::DetectorBody(u));
         SCOPED_TRACE(sFile);
         qCEntityCpntGpnDetectorSettings* const p = qMS::New<qCEntityCpntGpnDetectorSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        qMS::ExpectDetector(*p, u);
+    }
+}
+
+// The detector in line of sight is stored as the detector, with the
+// detector's minors: the same hand-written body loads field by field.
+TEST(qEntityCpntMotionStored, DetectorInLosFieldsAreTheDetectors)
+{
+    for (unsigned int u : {3u, 10u, 14u})
+    {
+        std::string const sFile = qMS::File(
+            "qCEntityCpntGpnDetectorInLosSettings[263984147](1.0)<[232213736]", qMS::DetectorBody(u),
+            "*Class8=qCEntityCpntGpnDetectorSettings[232213736](1." + std::to_string(u) + ")<[207651625]\n", 1);
+        SCOPED_TRACE(sFile);
+        qCEntityCpntGpnDetectorInLosSettings* const p = qMS::New<qCEntityCpntGpnDetectorInLosSettings>();
         qMS::qSDestroy const oDestroy{p};
         ASSERT_TRUE(qTestLoadText(sFile, *p));
         qMS::ExpectDetector(*p, u);
