@@ -9,6 +9,7 @@
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
 #include "Common/GameEntity/qEntityCpntControllers.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
+#include "Common/GameEntity/qEntityCpntGpnAutoDetect.h"
 #include "Common/GameEntity/qEntityCpntGpnDetector.h"
 #include "Common/GameEntity/qEntityCpntGpnDetectorInLos.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
@@ -486,5 +487,23 @@ TEST(qEntityCpntMotionStored, DetectorInLosFieldsAreTheDetectors)
         qMS::qSDestroy const oDestroy{p};
         ASSERT_TRUE(qTestLoadText(sFile, *p));
         qMS::ExpectDetector(*p, u);
+    }
+}
+
+// Auto detect: on change "Bell", while detected "Alarm", from minor 1 the detector "Det".
+TEST(qEntityCpntMotionStored, AutoDetectFieldsLandInTheirOwnPlace)
+{
+    for (unsigned int u = 0; u <= 1; ++u)
+    {
+        std::string const sFile =
+            qMS::File("qCEntityCpntGpnAutoDetectSettings[271608801](1." + std::to_string(u) + ")<[207651625]",
+                      qMS::Base("Auto") + qMS::Picker("Bell") + qMS::Picker("Alarm") + (u >= 1 ? qMS::Picker("Det") : ""));
+        SCOPED_TRACE(sFile);
+        qCEntityCpntGpnAutoDetectSettings* const p = qMS::New<qCEntityCpntGpnAutoDetectSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oOnChangePicker.m_oCpntName.m_sName.m_sz, "Bell");
+        EXPECT_STREQ(p->m_oWhileDetectedPicker.m_oCpntName.m_sName.m_sz, "Alarm");
+        EXPECT_STREQ(p->m_oDetectorPicker.m_oCpntName.m_sName.m_sz, u >= 1 ? "Det" : "");
     }
 }
