@@ -13,6 +13,8 @@
 #include "Common/GameEntity/qEntityCpntGpnDetector.h"
 #include "Common/GameEntity/qEntityCpntGpnDetectorInLos.h"
 #include "Common/GameEntity/qEntityCpntGroupSteering.h"
+#include "Common/GameEntity/qEntityCpntLineOfSight.h"
+#include "Common/GameEntity/qEntityCpntLosOccluder.h"
 #include "Common/GameEntity/qEntityCpntLookAt.h"
 #include "Common/GameEntity/qEntityCpntPadSteering.h"
 #include "Common/GameEntity/qEntityCpntTopDownCamera.h"
@@ -505,5 +507,71 @@ TEST(qEntityCpntMotionStored, AutoDetectFieldsLandInTheirOwnPlace)
         EXPECT_STREQ(p->m_oOnChangePicker.m_oCpntName.m_sName.m_sz, "Bell");
         EXPECT_STREQ(p->m_oWhileDetectedPicker.m_oCpntName.m_sName.m_sz, "Alarm");
         EXPECT_STREQ(p->m_oDetectorPicker.m_oCpntName.m_sName.m_sz, u >= 1 ? "Det" : "");
+    }
+}
+
+// Line of sight at a minor: the tree on (>= 3), [a dropped float 7 < 5],
+// spread 0.25 (>= 1), each frame (>= 4), the material "Materials" /
+// "Sight.qmat" (>= 2), the radius picker ("Rad", 81, 12) (>= 5), the locator
+// ("Body", "Eyes", x 0.5) (>= 6).
+TEST(qEntityCpntMotionStored, LineOfSightFieldsLandInTheirOwnPlaceAtEveryMinor)
+{
+    for (unsigned int u = 0; u <= 6; ++u)
+    {
+        std::string s = qMS::Base("Los");
+        if (u >= 3)
+            s += qMS::Bool(true);
+        if (u < 5)
+            s += qMS::Float("7");
+        if (u >= 1)
+            s += qMS::Float("0.25");
+        if (u >= 4)
+            s += qMS::Bool(true);
+        if (u >= 2)
+            s += "s|=Materials\ns|=Sight.qmat\n";
+        if (u >= 5)
+            s += qMS::FloatPicker("Rad", 81, "12");
+        if (u >= 6)
+            s += qMS::Locator("Body", "Eyes", "0.5");
+        std::string const sFile = qMS::File("qCEntityCpntLineOfSightSettings[263659645](1." + std::to_string(u) + ")<[207651625]", s);
+        SCOPED_TRACE(sFile);
+        qCEntityCpntLineOfSightSettings* const p = qMS::New<qCEntityCpntLineOfSightSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Los");
+        EXPECT_EQ(p->m_bUseRayCastTree, u >= 3);
+        EXPECT_EQ(p->m_fSpreadAngle, u >= 1 ? 0.25f : 0.0001f);
+        EXPECT_EQ(p->m_bUpdateEachFrame, u >= 4);
+        EXPECT_STREQ(p->m_rrMaterial.m_sArchiveId.m_sz, u >= 2 ? "Materials" : "");
+        EXPECT_STREQ(p->m_rrMaterial.m_sStreamId.m_sz, u >= 2 ? "Sight.qmat" : "");
+        EXPECT_STREQ(p->m_oRadiusPicker.m_oCpntId.m_sName.m_sz, u >= 5 ? "Rad" : "");
+        EXPECT_EQ(p->m_oRadiusPicker.m_oDefaultValue.m_fValue, u >= 5 ? 12.0f : 10.0f);
+        EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, u >= 6 ? "Eyes" : "");
+        EXPECT_EQ(p->m_oLocator.m_m4Offset.m_af[3][0], u >= 6 ? 0.5f : 0.0f);
+    }
+}
+
+// Occluder at a minor: dynamic (>= 1), shape 1, radius 2.5, 12 segments,
+// size (3, 5), the locator ("Body", "Hip", x 0.75).
+TEST(qEntityCpntMotionStored, OccluderFieldsLandInTheirOwnPlace)
+{
+    for (unsigned int u = 0; u <= 1; ++u)
+    {
+        std::string const sFile = qMS::File(
+            "qCEntityCpntLosOccluderSettings[263639467](1." + std::to_string(u) + ")<[207651625]",
+            qMS::Base("Occ") + (u >= 1 ? qMS::Bool(true) : "") + "i|=1\nf|=2.5\nu|=12\nf|=3\nf|=5\n" + qMS::Locator("Body", "Hip", "0.75"));
+        SCOPED_TRACE(sFile);
+        qCEntityCpntLosOccluderSettings* const p = qMS::New<qCEntityCpntLosOccluderSettings>();
+        qMS::qSDestroy const oDestroy{p};
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Occ");
+        EXPECT_EQ(p->m_bDynamic, u >= 1);
+        EXPECT_EQ(static_cast<int>(p->m_eShape), 1);
+        EXPECT_EQ(p->m_fCircleRadius, 2.5f);
+        EXPECT_EQ(p->m_uCircleSegments, 12u);
+        EXPECT_EQ(p->m_v2RectangleSize.m_fX, 3.0f);
+        EXPECT_EQ(p->m_v2RectangleSize.m_fY, 5.0f);
+        EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, "Hip");
+        EXPECT_EQ(p->m_oLocator.m_m4Offset.m_af[3][0], 0.75f);
     }
 }
