@@ -40,6 +40,14 @@ struct GroupField
         m_pCpnt = qCGpnTestWorld::Cpnt<qCEntityCpntGroupSteering>(*m_pEntity, "G");
         m_pCpnt->GrabValueSignal(272972647)->Add(&m_oCatch, &SteeringCatch::On);
     }
+    // What the agent's detector lists now, and the agent's own node.
+    qCGpnPtrVector Detected() const
+    {
+        qCGpnPtrVector v;
+        qCGpnTestWorld::Cpnt<qCEntityCpntGpnDetector>(*m_pEntity, "Det")->ComputeDetecteds(v, nullptr);
+        return v;
+    }
+    qCGlobalPositioningNode const& Node() const { return qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*m_pEntity, "Gpn")->GetGpn(); }
 
     qCGpnTestWorld m_oWorld;
     qCEntitySettings* m_pAgent;
@@ -85,10 +93,9 @@ TEST(qCEntityCpntGroupSteering, EdgeCases)
         f.m_oWorld.Spawn(*f.m_pOther, qCVec3(3.0f, 0.0f, 0.0f));
         f.m_oWorld.Spawn(*f.m_pOther, qCVec3(0.0f, 0.0f, -4.0f));
         f.m_oWorld.Step();
-        qCGpnPtrVector v;
-        qCGpnTestWorld::Cpnt<qCEntityCpntGpnDetector>(*f.m_pEntity, "Det")->ComputeDetecteds(v, nullptr);
+        qCGpnPtrVector const v = f.Detected();
         ASSERT_EQ(v.GetLength(), 2u);
-        qCGlobalPositioningNode const& n = qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*f.m_pEntity, "Gpn")->GetGpn();
+        qCGlobalPositioningNode const& n = f.Node();
         qCSteeringDef const& d = f.m_pGroup->m_oSteeringDef;
         std::string const s = t.m_szBehaviour;
         auto const fExpected = [&](qCVec3 const& a_vTarget) {
@@ -129,10 +136,9 @@ TEST(qCEntityCpntGroupSteering, EdgeCases)
         pB->SetVelocity(qCVec3(1.0f, 0.0f, 0.5f));
         f.m_oWorld.Step();
         f.m_oWorld.Step();
-        qCGpnPtrVector v;
-        qCGpnTestWorld::Cpnt<qCEntityCpntGpnDetector>(*f.m_pEntity, "Det")->ComputeDetecteds(v, nullptr);
+        qCGpnPtrVector const v = f.Detected();
         ASSERT_EQ(v.GetLength(), 2u);
-        qCGlobalPositioningNode const& n = qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*f.m_pEntity, "Gpn")->GetGpn();
+        qCGlobalPositioningNode const& n = f.Node();
         qCSteeringDef const& d = f.m_pGroup->m_oSteeringDef;
         qCVec3 const vExpected = t.m_pfBehaviour(d, n, v);
         for (auto const& o : aGroupTypes)                       // each behaviour gives its own answer here

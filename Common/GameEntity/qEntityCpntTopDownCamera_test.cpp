@@ -91,6 +91,14 @@ struct qSTopDownCameraWorld
         m_oWorld.m_oScene.DestroySceneContext(*m_pContext);
         m_oWorld.m_oScene._ClearGame();
     }
+    // On, fully in, then off and a quarter of the way out (with a blend time of 2).
+    void BlendOutPartly()
+    {
+        m_oWorld.On("Cam");
+        RunTree(2.0f);
+        m_oWorld.Off("Cam");
+        RunTree(0.5f);
+    }
     bool InRoot(qCCameraModifier const& a_ro) const { return m_pContext->GrabRootModifier().HasModifier(a_ro); }
     bool BothInRoot() const { return InRoot(m_pCpnt->m_oPosModifier) && InRoot(m_pCpnt->m_oNearFarModifier); }
     // One update of the context's modifier tree on the game's camera.
@@ -178,10 +186,7 @@ TEST(qCEntityCpntTopDownCamera, ABlendTimeThatIsNoPositiveNumberStartsFullyInAnd
 TEST(qCEntityCpntTopDownCamera, AnEntityFreedWhileItsModifiersBlendOutLeavesNothingBehind)
 {
     qSTopDownCameraWorld w(false, 2.0f);
-    w.m_oWorld.On("Cam");
-    w.RunTree(2.0f);
-    w.m_oWorld.Off("Cam");
-    w.RunTree(0.5f);
+    w.BlendOutPartly();
     ASSERT_TRUE(w.BothInRoot()) << "still blending out";
     w.m_oWorld.m_oScene.m_pContext->GrabSpawner().DespawnAll();
     EXPECT_EQ(w.m_pContext->GrabRootModifier().m_vChildren.GetLength(), 0u);
@@ -193,10 +198,7 @@ TEST(qCEntityCpntTopDownCamera, AnEntityFreedWhileItsModifiersBlendOutLeavesNoth
 TEST(qCEntityCpntTopDownCamera, OnAgainWhileBlendingOutKeepsEachModifierOnce)
 {
     qSTopDownCameraWorld w(false, 2.0f);
-    w.m_oWorld.On("Cam");
-    w.RunTree(2.0f);
-    w.m_oWorld.Off("Cam");
-    w.RunTree(0.5f);
+    w.BlendOutPartly();
     w.m_oWorld.On("Cam");
     EXPECT_EQ(w.m_pContext->GrabRootModifier().m_vChildren.GetLength(), 2u);
     ASSERT_TRUE(w.BothInRoot());
