@@ -91,7 +91,7 @@ struct qSTopDownCameraWorld
         m_oWorld.m_oScene.DestroySceneContext(*m_pContext);
         m_oWorld.m_oScene._ClearGame();
     }
-    // On, fully in, then off and a quarter of the way out (with a blend time of 2).
+    // On and fully in, then off and partly blended out (with a blend time of 2).
     void BlendOutPartly()
     {
         m_oWorld.On("Cam");
