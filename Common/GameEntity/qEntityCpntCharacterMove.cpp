@@ -8,6 +8,7 @@
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -70,16 +71,10 @@ bool qCEntityCpntCharacterMoveSettings::Serialize(qISerializer& a_roSerializer)
     if (uMinor >= 5
         && (!s.Serialize(m_oGraphicObject, "") || !s.Serialize(m_oLinkToIdleState, "") || !s.Serialize(m_oLinkToMoveState, "")))
         return false;
-    if (!s.Serialize(m_bSliceVerticalRaycast, ""))
-        return false;
-    // A speed, a rate or a threshold that is not a number would put the
-    // entity's position out of reach for as long as it moves.
-    float const afLoaded[] = {m_fMinMoveSpeed,         m_fMaxMoveSpeed,         m_fMoveAcceleration,  m_fMoveTurningSpeed,
-                              m_fStaticToMoveSteering, m_fMoveToStaticSteering, m_fSlowMoveAnimSpeed, m_fFastMoveAnimSpeed};
-    for (float const f : afLoaded)
-        if (!s.IsSaving() && !std::isfinite(f))
-            return false;
-    return true;
+    return s.Serialize(m_bSliceVerticalRaycast, "")
+           && qEntityLoadedAllFinite(s, {m_fMinMoveSpeed, m_fMaxMoveSpeed, m_fMoveAcceleration, m_fMoveTurningSpeed,
+                                         m_fStaticToMoveSteering, m_fMoveToStaticSteering, m_fSlowMoveAnimSpeed,
+                                         m_fFastMoveAnimSpeed});
 }
 
 qIEntityCpnt* qCEntityCpntCharacterMoveSettings::NewCpnt() const { return new qCEntityCpntCharacterMove(*this); }

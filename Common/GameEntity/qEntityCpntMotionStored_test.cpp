@@ -146,19 +146,43 @@ TEST(qEntityCpntMotionStored, CharacterMoveFieldsLandInTheirOwnPlaceAtEveryMinor
     }
 }
 
-// A speed that is not a number would move the entity to nowhere for good.
-TEST(qEntityCpntMotionStored, CharacterMoveRefusesASpeedThatIsNotANumber)
+namespace qEntityCpntMotionStoredTest
 {
-    qCEntityCpntCharacterMoveSettings* const p = qMS::New<qCEntityCpntCharacterMoveSettings>();
-    qMS::qSDestroy const oDestroy{p};
-    ASSERT_TRUE(qTestLoadText(qMS::MoveFile(7), *p));
-    p->m_fMinMoveSpeed = std::nanf("");
-    std::vector<unsigned char> const vBinary = qTestSaveBinary(*p);
-    qCEntityCpntCharacterMoveSettings* const pLoaded = qMS::New<qCEntityCpntCharacterMoveSettings>();
-    qMS::qSDestroy const oDestroyLoaded{pLoaded};
-    EXPECT_FALSE(qTestLoadBinary(vBinary, *pLoaded));
-    p->m_fMinMoveSpeed = 2.0f;
-    EXPECT_TRUE(qTestLoadBinary(qTestSaveBinary(*p), *pLoaded));
+// Saved in the binary form (which carries NaN and infinity) with one float
+// replaced, then loaded: whether the load takes it.
+template <class T>
+bool LoadsWith(float T::*a_pf, float a_f)
+{
+    T* const pSource = New<T>();
+    qSDestroy const oSource{pSource};
+    pSource->*a_pf = a_f;
+    T* const p = New<T>();
+    qSDestroy const oLoaded{p};
+    return qTestLoadBinary(qTestSaveBinary(*pSource), *p);
+}
+} // namespace qEntityCpntMotionStoredTest
+
+// A speed, rate, threshold, distance or angle that is not a number would stay
+// in the position or the camera it drives for good: such settings do not load.
+TEST(qEntityCpntMotionStored, SettingsWithAValueThatIsNotANumberDoNotLoad)
+{
+    using tMove = qCEntityCpntCharacterMoveSettings;
+    using tCamera = qCEntityCpntTopDownCameraSettings;
+    float tMove::*const apfMove[] = {&tMove::m_fMinMoveSpeed,         &tMove::m_fMaxMoveSpeed,         &tMove::m_fMoveAcceleration,
+                                     &tMove::m_fMoveTurningSpeed,     &tMove::m_fStaticToMoveSteering, &tMove::m_fMoveToStaticSteering,
+                                     &tMove::m_fSlowMoveAnimSpeed,    &tMove::m_fFastMoveAnimSpeed};
+    float tCamera::*const apfCamera[] = {&tCamera::m_fBlendTime, &tCamera::m_fPitch, &tCamera::m_fDistance, &tCamera::m_fFov,
+                                         &tCamera::m_fYaw,       &tCamera::m_fLookAtOffset, &tCamera::m_fNear, &tCamera::m_fFar};
+    for (float const f : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        for (unsigned int u = 0; u < 8; ++u)
+        {
+            EXPECT_FALSE(qMS::LoadsWith(apfMove[u], f)) << "move field " << u << " " << f;
+            EXPECT_FALSE(qMS::LoadsWith(apfCamera[u], f)) << "camera field " << u << " " << f;
+        }
+    }
+    EXPECT_TRUE(qMS::LoadsWith(&tMove::m_fMinMoveSpeed, 2.0f));
+    EXPECT_TRUE(qMS::LoadsWith(&tCamera::m_fBlendTime, 0.0f));       // 0 is a number: the component's own guard takes it
 }
 
 namespace qEntityCpntMotionStoredTest

@@ -10,6 +10,7 @@
 #include "Common/Game/qCameraSceneContext.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
@@ -28,7 +29,8 @@ bool qCEntityCpntTopDownCameraSettings::Serialize(qISerializer& a_roSerializer)
     qISerializer& s = a_roSerializer;
     return qIEntityCpntSettings::Serialize(s) && s.Serialize(m_fDistance, "") && s.Serialize(m_fBlendTime, "")
            && s.Serialize(m_fPitch, "") && s.Serialize(m_fFov, "") && s.Serialize(m_fYaw, "") && s.Serialize(m_fLookAtOffset, "")
-           && s.Serialize(m_fNear, "") && s.Serialize(m_fFar, "");
+           && s.Serialize(m_fNear, "") && s.Serialize(m_fFar, "")
+           && qEntityLoadedAllFinite(s, {m_fDistance, m_fBlendTime, m_fPitch, m_fFov, m_fYaw, m_fLookAtOffset, m_fNear, m_fFar});
 }
 
 qIEntityCpnt* qCEntityCpntTopDownCameraSettings::NewCpnt() const { return new qCEntityCpntTopDownCamera(*this); }
