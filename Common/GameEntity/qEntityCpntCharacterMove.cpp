@@ -9,6 +9,8 @@
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -27,6 +29,37 @@ void qCEntityCpntCharacterMoveSettings::StaticConstructor(qCMetaClass& a_roMetaC
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 7));
     a_roMetaClass.SetLabel("Character Locomotion"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/anim-16.png"_qs);
+    // The editor's properties, by category, under their field names.
+    qCEntityCpntCharacterMoveSettings const o;
+    auto const fAdd = [&a_roMetaClass, &o]<class T>(T const& a_rMember, char const* a_szName) {
+        qCTStr<char> const sName(a_szName, true, true);
+        qTRegisterAttribute<T>(a_roMetaClass, qCHashId::BuildId(sName, 0), sName,
+                               static_cast<unsigned long>(reinterpret_cast<char const*>(&a_rMember) - reinterpret_cast<char const*>(&o)));
+    };
+    qCTStr<char> const sSaved = g_sCurrentCategory;
+    g_sCurrentCategory = "Locomotion"_qs;
+    fAdd(o.m_fMinMoveSpeed, "m_fMinMoveSpeed");
+    fAdd(o.m_fMaxMoveSpeed, "m_fMaxMoveSpeed");
+    fAdd(o.m_fMoveAcceleration, "m_fMoveAcceleration");
+    fAdd(o.m_fMoveTurningSpeed, "m_fMoveTurningSpeed");
+    fAdd(o.m_oTurnSettings, "m_oTurnSettings");
+    g_sCurrentCategory = "Look At Input"_qs;
+    fAdd(o.m_bOrientWithSpeed, "m_bOrientWithSpeed");
+    fAdd(o.m_bStrafe, "m_bStrafe");
+    fAdd(o.m_oLookAtValuePicker, "m_oLookAtValuePicker");
+    g_sCurrentCategory = "Steering Input"_qs;
+    fAdd(o.m_oSteeringValuePicker, "m_oSteeringValuePicker");
+    fAdd(o.m_fStaticToMoveSteering, "m_fStaticToMoveSteering");
+    fAdd(o.m_fMoveToStaticSteering, "m_fMoveToStaticSteering");
+    g_sCurrentCategory = "Anims"_qs;
+    fAdd(o.m_oGraphicObject, "m_oGraphicObject");
+    fAdd(o.m_fSlowMoveAnimSpeed, "m_fSlowMoveAnimSpeed");
+    fAdd(o.m_fFastMoveAnimSpeed, "m_fFastMoveAnimSpeed");
+    fAdd(o.m_oLinkToIdleState, "m_oLinkToIdleState");
+    fAdd(o.m_oLinkToMoveState, "m_oLinkToMoveState");
+    g_sCurrentCategory = "Perfs"_qs;
+    fAdd(o.m_bSliceVerticalRaycast, "m_bSliceVerticalRaycast");
+    g_sCurrentCategory = sSaved;
 }
 
 qCEntityCpntCharacterMoveSettings::qCEntityCpntCharacterMoveSettings()

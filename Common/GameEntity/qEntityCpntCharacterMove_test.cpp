@@ -294,3 +294,46 @@ TEST(qCEntityCpntCharacterMove, SteeringSplitAndHeadings)
     for (auto const& h : aHeadings)
         EXPECT_FLOAT_EQ(qEntityComputeHeadingXZ(h.m_fX, h.m_fZ), h.m_fHeading) << h.m_fX << ", " << h.m_fZ;
 }
+
+// The editor's properties, in order, each in its category under its field
+// name, reading the member it names.
+TEST(qCEntityCpntCharacterMove, EditorPropertiesByCategory)
+{
+    struct
+    {
+        char const* m_szName;
+        char const* m_szCategory;
+    } const aRows[] = {
+        {"m_fMinMoveSpeed", "Locomotion"},        {"m_fMaxMoveSpeed", "Locomotion"},
+        {"m_fMoveAcceleration", "Locomotion"},    {"m_fMoveTurningSpeed", "Locomotion"},
+        {"m_oTurnSettings", "Locomotion"},        {"m_bOrientWithSpeed", "Look At Input"},
+        {"m_bStrafe", "Look At Input"},           {"m_oLookAtValuePicker", "Look At Input"},
+        {"m_oSteeringValuePicker", "Steering Input"}, {"m_fStaticToMoveSteering", "Steering Input"},
+        {"m_fMoveToStaticSteering", "Steering Input"}, {"m_oGraphicObject", "Anims"},
+        {"m_fSlowMoveAnimSpeed", "Anims"},        {"m_fFastMoveAnimSpeed", "Anims"},
+        {"m_oLinkToIdleState", "Anims"},          {"m_oLinkToMoveState", "Anims"},
+        {"m_bSliceVerticalRaycast", "Perfs"},
+    };
+    qCMetaClass const& ro = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCEntityCpntCharacterMoveSettings>::MetaClass());
+    auto const& vp = ro.GetAttributes();
+    ASSERT_EQ(vp.GetLength(), std::size(aRows));
+    for (unsigned int u = 0; u < vp.GetLength(); ++u)
+    {
+        EXPECT_STREQ(vp[u]->GetName().m_sz, aRows[u].m_szName) << u;
+        EXPECT_STREQ(vp[u]->GetCategory().m_sz, aRows[u].m_szCategory) << aRows[u].m_szName;
+    }
+    // Each reads its own member: the speeds are told apart by value.
+    qCEntityCpntCharacterMoveSettings* const p = ro.CreateObjectPtrT<qCEntityCpntCharacterMoveSettings>();
+    p->m_fMinMoveSpeed = 2.0f;
+    p->m_fMaxMoveSpeed = 3.0f;
+    p->m_fMoveAcceleration = 4.0f;
+    p->m_fMoveTurningSpeed = 6.0f;
+    float const afExpected[] = {2.0f, 3.0f, 4.0f, 6.0f};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        qCVariant oValue;
+        vp[u]->_GetValue(p, oValue, 0xFFFFFFFFu, 0);
+        EXPECT_EQ(oValue.GetValue<float>(), afExpected[u]) << aRows[u].m_szName;
+    }
+    qISerializer::_DestroyObject(p);
+}
