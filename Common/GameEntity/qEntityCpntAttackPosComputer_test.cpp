@@ -235,6 +235,24 @@ TEST(qCEntityCpntLookAt, EdgeCases)
         EXPECT_NEAR(f.m_pLook->m_oCurAngle.m_fTargetAngle, 0.0f, 1e-6f);
     }
     {
+        SCOPED_TRACE("a point or direction that is not a number keeps the heading, and later ones still turn it");
+        LookAtField f;
+        float const fInf = INFINITY;
+        f.Publish("Dir", qCVec3(fInf, 0.0f, fInf));
+        f.m_oWorld.Step();
+        f.Publish("Has", true);
+        f.Publish("Pos", qCVec3(fInf, 0.0f, 1.0f));
+        f.m_oWorld.Step();
+        f.Publish("Pos", qCVec3(std::nanf(""), 0.0f, 1.0f));
+        f.m_oWorld.Step();
+        EXPECT_NEAR(std::fabs(f.m_pLook->m_oCurAngle.m_fTargetAngle), fPi, 1e-5f);
+        f.Publish("Pos", qCVec3(1.0f, 0.0f, 4.0f));
+        for (int i = 0; i < 200; ++i)
+            f.m_oWorld.Step();
+        EXPECT_NEAR(f.m_pLook->m_oCurAngle.m_fCurAngle, 0.0f, 1e-3f);
+        EXPECT_NEAR(f.Yaw(), 0.0f, 1e-3f);
+    }
+    {
         SCOPED_TRACE("without the clamp the entity overshoots and swings back");
         LookAtField f(false);
         f.Publish("Dir", qCVec3(1.0f, 0.0f, 0.0f));

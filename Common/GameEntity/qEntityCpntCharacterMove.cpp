@@ -8,6 +8,9 @@
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -26,6 +29,37 @@ void qCEntityCpntCharacterMoveSettings::StaticConstructor(qCMetaClass& a_roMetaC
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 7));
     a_roMetaClass.SetLabel("Character Locomotion"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/anim-16.png"_qs);
+    // The editor's properties, by category, under their field names.
+    qCEntityCpntCharacterMoveSettings const o;
+    auto const fAdd = [&a_roMetaClass, &o]<class T>(T const& a_rMember, char const* a_szName) {
+        qCTStr<char> const sName(a_szName, true, true);
+        qTRegisterAttribute<T>(a_roMetaClass, qCHashId::BuildId(sName, 0), sName,
+                               static_cast<unsigned long>(reinterpret_cast<char const*>(&a_rMember) - reinterpret_cast<char const*>(&o)));
+    };
+    qCTStr<char> const sSaved = g_sCurrentCategory;
+    g_sCurrentCategory = "Locomotion"_qs;
+    fAdd(o.m_fMinMoveSpeed, "m_fMinMoveSpeed");
+    fAdd(o.m_fMaxMoveSpeed, "m_fMaxMoveSpeed");
+    fAdd(o.m_fMoveAcceleration, "m_fMoveAcceleration");
+    fAdd(o.m_fMoveTurningSpeed, "m_fMoveTurningSpeed");
+    fAdd(o.m_oTurnSettings, "m_oTurnSettings");
+    g_sCurrentCategory = "Look At Input"_qs;
+    fAdd(o.m_bOrientWithSpeed, "m_bOrientWithSpeed");
+    fAdd(o.m_bStrafe, "m_bStrafe");
+    fAdd(o.m_oLookAtValuePicker, "m_oLookAtValuePicker");
+    g_sCurrentCategory = "Steering Input"_qs;
+    fAdd(o.m_oSteeringValuePicker, "m_oSteeringValuePicker");
+    fAdd(o.m_fStaticToMoveSteering, "m_fStaticToMoveSteering");
+    fAdd(o.m_fMoveToStaticSteering, "m_fMoveToStaticSteering");
+    g_sCurrentCategory = "Anims"_qs;
+    fAdd(o.m_oGraphicObject, "m_oGraphicObject");
+    fAdd(o.m_fSlowMoveAnimSpeed, "m_fSlowMoveAnimSpeed");
+    fAdd(o.m_fFastMoveAnimSpeed, "m_fFastMoveAnimSpeed");
+    fAdd(o.m_oLinkToIdleState, "m_oLinkToIdleState");
+    fAdd(o.m_oLinkToMoveState, "m_oLinkToMoveState");
+    g_sCurrentCategory = "Perfs"_qs;
+    fAdd(o.m_bSliceVerticalRaycast, "m_bSliceVerticalRaycast");
+    g_sCurrentCategory = sSaved;
 }
 
 qCEntityCpntCharacterMoveSettings::qCEntityCpntCharacterMoveSettings()
@@ -70,7 +104,10 @@ bool qCEntityCpntCharacterMoveSettings::Serialize(qISerializer& a_roSerializer)
     if (uMinor >= 5
         && (!s.Serialize(m_oGraphicObject, "") || !s.Serialize(m_oLinkToIdleState, "") || !s.Serialize(m_oLinkToMoveState, "")))
         return false;
-    return s.Serialize(m_bSliceVerticalRaycast, "");
+    return s.Serialize(m_bSliceVerticalRaycast, "")
+           && qEntityLoadedAllFinite(s, {m_fMinMoveSpeed, m_fMaxMoveSpeed, m_fMoveAcceleration, m_fMoveTurningSpeed,
+                                         m_fStaticToMoveSteering, m_fMoveToStaticSteering, m_fSlowMoveAnimSpeed,
+                                         m_fFastMoveAnimSpeed});
 }
 
 qIEntityCpnt* qCEntityCpntCharacterMoveSettings::NewCpnt() const { return new qCEntityCpntCharacterMove(*this); }
@@ -176,10 +213,20 @@ void qCEntityCpntCharacterMove::_PublishAnimRate(float a_fReference)
     qEntityPublish(m_oAnimRateSignal, std::isfinite(fRate) ? fRate : 0.0f);
 }
 
+namespace
+{
+// An input that is not a number would stay in the speed, the heading and the
+// position for good: it counts as no input.
+qCVec3 qFiniteOrZero(qCVec3 const& a_v)
+{
+    return std::isfinite(a_v.m_fX) && std::isfinite(a_v.m_fY) && std::isfinite(a_v.m_fZ) ? a_v : qCVec3(0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
 void qCEntityCpntCharacterMove::StepUpdate(qSTime const& a_roTime)
 {
-    ApplySteering(m_oSteeringListener.m_oValue.m_v3Value);
-    qCVec3 const& l = m_oLookAtListener.m_oValue.m_v3Value;
+    ApplySteering(qFiniteOrZero(m_oSteeringListener.m_oValue.m_v3Value));
+    qCVec3 const l = qFiniteOrZero(m_oLookAtListener.m_oValue.m_v3Value);
     if (l.m_fX == 0.0f && l.m_fY == 0.0f && l.m_fZ == 0.0f)
         m_bHasStaticLookAt = false;
     else
@@ -221,7 +268,7 @@ void qCEntityCpntCharacterMove::StateStatic(qStateEvent::EType a_eEvent, qSTime 
         _SetOrientationFromAngle();
         if (m_fSpeedSteering >= ro.m_fStaticToMoveSteering)
         {
-            qCVec3 const s = m_oSteeringListener.m_oValue.m_v3Value;
+            qCVec3 const s = qFiniteOrZero(m_oSteeringListener.m_oValue.m_v3Value);
             float const h = qEntityComputeHeadingXZ(s.m_fX, s.m_fZ);
             m_pEntity->SetVelocity(qCVec3(std::sin(h), 0.0f, std::cos(h)) * ro.m_fMinMoveSpeed);
             ChangeState(&qCEntityCpntCharacterMove::StateMove, a_roTime);

@@ -209,6 +209,36 @@ TEST(qCEntityCpntCharacterMove, EdgeCases)
              r.m_oWorld.Off("M");
              EXPECT_FALSE(m.m_oGroundTicket.IsListed());
          }},
+        {"a steering or look-at that is not a number counts as none, and the character goes on",
+         [](qCEntityCpntCharacterMoveSettings&) {},
+         [](qSMoveRig& r, qCEntityCpntCharacterMove& m) {
+             r.Steer(qCVec3(0.0f, 0.0f, 1.0f));
+             r.Steps(3);
+             ASSERT_TRUE(m.IsMoving());
+             float const fNan = std::nanf("");
+             float const fInf = INFINITY;
+             r.Steer(qCVec3(fNan, 0.0f, 1.0f));
+             r.Look(qCVec3(fInf, 0.0f, 0.0f));
+             r.Steps(1);
+             EXPECT_FALSE(m.m_bHasStaticLookAt);
+             r.Steer(qCVec3(0.0f, 0.0f, 1.0f));
+             r.Look(qCVec3(1.0f, 0.0f, 0.0f));
+             r.Steps(3);
+             EXPECT_TRUE(std::isfinite(m.m_fCurSpeed));
+             EXPECT_TRUE(std::isfinite(m.m_oCurAngle.m_fCurAngle));
+             EXPECT_TRUE(std::isfinite(r.Position().m_fX) && std::isfinite(r.Position().m_fZ));
+             EXPECT_GT(r.Position().m_fZ, 0.1f);
+             EXPECT_TRUE(std::isfinite(r.m_oWorld.m_pEntity->GetOrientation().m_fW));
+             // A standing character ignores them the same way.
+             r.Steer(qCVec3(0.0f, 0.0f, -1.0f));
+             r.Steps(1);                                        // at the minimum speed: it stops
+             ASSERT_FALSE(m.IsMoving());
+             r.Steer(qCVec3(0.0f, fNan, 0.0f));
+             r.Look(qCVec3(fNan, 0.0f, 1.0f));
+             r.Steps(2);
+             EXPECT_FALSE(m.IsMoving());
+             EXPECT_TRUE(std::isfinite(m.m_oCurAngle.m_fCurAngle));
+         }},
         {"deactivation leaves the move state and stops the entity",
          [](qCEntityCpntCharacterMoveSettings&) {},
          [](qSMoveRig& r, qCEntityCpntCharacterMove& m) {
@@ -263,4 +293,47 @@ TEST(qCEntityCpntCharacterMove, SteeringSplitAndHeadings)
                            {-1, 1e-7f, -1.5707964f}, {0, -1, 3.1415927f}, {1, 1, 0.7853982f}};
     for (auto const& h : aHeadings)
         EXPECT_FLOAT_EQ(qEntityComputeHeadingXZ(h.m_fX, h.m_fZ), h.m_fHeading) << h.m_fX << ", " << h.m_fZ;
+}
+
+// The editor's properties, in order, each in its category under its field
+// name, reading the member it names.
+TEST(qCEntityCpntCharacterMove, EditorPropertiesByCategory)
+{
+    struct
+    {
+        char const* m_szName;
+        char const* m_szCategory;
+    } const aRows[] = {
+        {"m_fMinMoveSpeed", "Locomotion"},        {"m_fMaxMoveSpeed", "Locomotion"},
+        {"m_fMoveAcceleration", "Locomotion"},    {"m_fMoveTurningSpeed", "Locomotion"},
+        {"m_oTurnSettings", "Locomotion"},        {"m_bOrientWithSpeed", "Look At Input"},
+        {"m_bStrafe", "Look At Input"},           {"m_oLookAtValuePicker", "Look At Input"},
+        {"m_oSteeringValuePicker", "Steering Input"}, {"m_fStaticToMoveSteering", "Steering Input"},
+        {"m_fMoveToStaticSteering", "Steering Input"}, {"m_oGraphicObject", "Anims"},
+        {"m_fSlowMoveAnimSpeed", "Anims"},        {"m_fFastMoveAnimSpeed", "Anims"},
+        {"m_oLinkToIdleState", "Anims"},          {"m_oLinkToMoveState", "Anims"},
+        {"m_bSliceVerticalRaycast", "Perfs"},
+    };
+    qCMetaClass const& ro = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCEntityCpntCharacterMoveSettings>::MetaClass());
+    auto const& vp = ro.GetAttributes();
+    ASSERT_EQ(vp.GetLength(), std::size(aRows));
+    for (unsigned int u = 0; u < vp.GetLength(); ++u)
+    {
+        EXPECT_STREQ(vp[u]->GetName().m_sz, aRows[u].m_szName) << u;
+        EXPECT_STREQ(vp[u]->GetCategory().m_sz, aRows[u].m_szCategory) << aRows[u].m_szName;
+    }
+    // Each reads its own member: the speeds are told apart by value.
+    qCEntityCpntCharacterMoveSettings* const p = ro.CreateObjectPtrT<qCEntityCpntCharacterMoveSettings>();
+    p->m_fMinMoveSpeed = 2.0f;
+    p->m_fMaxMoveSpeed = 3.0f;
+    p->m_fMoveAcceleration = 4.0f;
+    p->m_fMoveTurningSpeed = 6.0f;
+    float const afExpected[] = {2.0f, 3.0f, 4.0f, 6.0f};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        qCVariant oValue;
+        vp[u]->_GetValue(p, oValue, 0xFFFFFFFFu, 0);
+        EXPECT_EQ(oValue.GetValue<float>(), afExpected[u]) << aRows[u].m_szName;
+    }
+    qISerializer::_DestroyObject(p);
 }

@@ -100,16 +100,33 @@ void qCEntityCpntGpnAutoDetect::StepUpdate(qSTime const& a_roTime)
     m_pDetector->ComputeDetecteds(m_vDetecteds, nullptr);
     unsigned int const uOld = m_uDetectedCount, uNew = m_vDetecteds.GetLength();
     m_uDetectedCount = uNew;
+    // Each call below reaches other components, which may turn this one off:
+    // its deactivation has then published the inactive state, and nothing of
+    // this step may come after it (the while-detected component would stay on).
     if (uNew > 0)
+    {
         m_oDetectedsSignal.Call(m_vDetecteds, a_roTime);
+        if (!IsActivated())
+            return;
+    }
     if (uNew != uOld)
+    {
         qEntityPublish(m_oCountValueSignal, static_cast<int>(uNew));
+        if (!IsActivated())
+            return;
+    }
     bool const bNow = uNew > 0;
     if ((uOld > 0) != bNow)
     {
         m_oDetectedChangeSignal.Call(bNow);
+        if (!IsActivated())
+            return;
         qEntityPublish(m_oDetectedValueSignal, bNow);
+        if (!IsActivated())
+            return;
         SafeActivateCpnt(m_pOnChangeCpnt);
+        if (!IsActivated())
+            return;
         SafeSetActivateCpnt(m_pWhileDetectedCpnt, bNow);
     }
 }

@@ -99,6 +99,43 @@ TEST(qEntityCpntGpnAutoDetect, CountsPublishAndSwitchInOrder)
     EXPECT_EQ(f.m_pAuto->GrabValueSignal(static_cast<int>(qIEntityCpnt::c_uIsActiveValueId)), &f.m_pAuto->m_oIsActiveValue);
 }
 
+namespace qEntityCpntGpnAutoDetectTest
+{
+// Turns the auto detect off from one of its own signals, as level logic may.
+struct AutoDetectSwitchOff
+{
+    qCEntityCpntGpnAutoDetect* m_pAuto = nullptr;
+    void Off(bool) { qIEntityCpnt::SafeDeactivate(m_pAuto); }
+    void OffOnValue(qCEntityValueUnion const& a_ro)
+    {
+        if (a_ro.m_bValue)
+            qIEntityCpnt::SafeDeactivate(m_pAuto);
+    }
+};
+} // namespace qEntityCpntGpnAutoDetectTest
+
+// Turned off by a listener of its first detection, it leaves as inactive
+// ones do: nothing switched on after its own deactivation switched it off.
+TEST(qEntityCpntGpnAutoDetect, TurnedOffByItsOwnDetectionItLeavesNothingOn)
+{
+    for (bool bFromValue : {false, true})
+    {
+        SCOPED_TRACE(bFromValue);
+        AutoDetectField f;
+        AutoDetectSwitchOff oSwitch{f.m_pAuto};
+        if (bFromValue)
+            f.m_pAuto->m_oDetectedValueSignal.Add(&oSwitch, &AutoDetectSwitchOff::OffOnValue);
+        else
+            f.m_pAuto->m_oDetectedChangeSignal.Add(&oSwitch, &AutoDetectSwitchOff::Off);
+        f.StepWith(2);
+        EXPECT_FALSE(f.m_pAuto->IsActivated());
+        EXPECT_FALSE(qEntityTestCpnt(*f.m_pSentry, "While")->IsActivated());
+        EXPECT_EQ(f.m_pAuto->m_uDetectedCount, 0u);
+        f.StepWith(2);
+        EXPECT_FALSE(qEntityTestCpnt(*f.m_pSentry, "While")->IsActivated());
+    }
+}
+
 TEST(qEntityCpntGpnAutoDetect, StepsAfterTheNodesHaveMoved)
 {
     // Nodes step at 100, the auto detect at 50: a target moved in this step is seen in this step.

@@ -349,11 +349,12 @@ TEST(qEntityCpntGpnDetectorInLos, ItsRayEndsAtTheEntityNotAtTheCentre)
 {
     // The centre is moved 6 ahead by the locator; a wall at z = 3 stands
     // between the target (z = 8) and the entity, not between it and the centre.
-    for (bool bInLos : {false, true})
+    // The older detector's own ray runs whether or not the base test is on.
+    for (auto [bInLos, bBaseTest] : {std::pair{false, true}, {true, true}, {false, false}, {true, false}})
     {
-        SCOPED_TRACE(bInLos);
+        SCOPED_TRACE(std::to_string(bInLos) + " " + std::to_string(bBaseTest));
         DetectorField f(true, true, bInLos);
-        f.m_pSettings->m_bTestLineOfSight = true;
+        f.m_pSettings->m_bTestLineOfSight = bBaseTest;
         f.m_pSettings->m_oCenterLocator.m_m4Offset.SetRow(3, qCVec3(0.0f, 0.0f, 6.0f));
         f.m_pSettings->m_oMaxRadiusPicker.m_oDefaultValue.SetValue(10.0f);
         DetectorWall oWall(*f.m_oWorld.m_pLos, qCVec2(-1.0f, 3.0f), qCVec2(1.0f, 3.0f));

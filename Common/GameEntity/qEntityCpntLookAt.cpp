@@ -58,18 +58,20 @@ qCVec3 qCEntityCpntLookAt::_GetTargetPos() const
     return _HasTargetPos() ? m_oTargetPosListener.m_oValue.m_v3Value : m_pEntity->GetPosition();
 }
 
+// A direction or point that is not a number gives no heading: the entity
+// keeps turning toward the last one it had.
 void qCEntityCpntLookAt::_UpdateLookAtTarget()
 {
     if (!_HasTargetPos())
     {
         qCVec3 const& d = m_oLookDirListener.m_oValue.m_v3Value;
-        if (std::sqrt(d.m_fX * d.m_fX + d.m_fZ * d.m_fZ) > 1e-7f)
+        if (std::isfinite(d.m_fX) && std::isfinite(d.m_fZ) && std::sqrt(d.m_fX * d.m_fX + d.m_fZ * d.m_fZ) > 1e-7f)
             m_oCurAngle.SetTargetAngle(qEntityComputeHeadingXZ(d.m_fX, d.m_fZ));
         return;
     }
     qCVec3 const vDelta = _GetTargetPos() - m_pEntity->GetPosition();
     float const fSquare = vDelta.GetSquareNorm();
-    if (fSquare > 3e-6f)
+    if (fSquare > 3e-6f && std::isfinite(vDelta.m_fX) && std::isfinite(vDelta.m_fY) && std::isfinite(vDelta.m_fZ))
     {
         float const fInv = 1.0f / std::sqrt(fSquare);
         m_oCurAngle.SetTargetAngle(qEntityComputeHeadingXZ(vDelta.m_fX * fInv, vDelta.m_fZ * fInv));

@@ -87,7 +87,7 @@ qCVec3 qCEntityCpntPadSteering::ComputeSteering(qCEntityCpntPadSteeringSettings 
     }
     qCVec3 vSteering(vWanted.m_fX - a_vVelocity.m_fX, 0.0f, vWanted.m_fZ - a_vVelocity.m_fZ);
     if (w > 1e-7f)
-        vSteering *= 1.0f / w;
+        vSteering = qCVec3(vSteering.m_fX / w, 0.0f, vSteering.m_fZ / w);
     return vSteering;
 }
 

@@ -40,6 +40,14 @@ struct GroupField
         m_pCpnt = qCGpnTestWorld::Cpnt<qCEntityCpntGroupSteering>(*m_pEntity, "G");
         m_pCpnt->GrabValueSignal(272972647)->Add(&m_oCatch, &SteeringCatch::On);
     }
+    // What the agent's detector lists now, and the agent's own node.
+    qCGpnPtrVector Detected() const
+    {
+        qCGpnPtrVector v;
+        qCGpnTestWorld::Cpnt<qCEntityCpntGpnDetector>(*m_pEntity, "Det")->ComputeDetecteds(v, nullptr);
+        return v;
+    }
+    qCGlobalPositioningNode const& Node() const { return qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*m_pEntity, "Gpn")->GetGpn(); }
 
     qCGpnTestWorld m_oWorld;
     qCEntitySettings* m_pAgent;
@@ -85,10 +93,9 @@ TEST(qCEntityCpntGroupSteering, EdgeCases)
         f.m_oWorld.Spawn(*f.m_pOther, qCVec3(3.0f, 0.0f, 0.0f));
         f.m_oWorld.Spawn(*f.m_pOther, qCVec3(0.0f, 0.0f, -4.0f));
         f.m_oWorld.Step();
-        qCGpnPtrVector v;
-        qCGpnTestWorld::Cpnt<qCEntityCpntGpnDetector>(*f.m_pEntity, "Det")->ComputeDetecteds(v, nullptr);
+        qCGpnPtrVector const v = f.Detected();
         ASSERT_EQ(v.GetLength(), 2u);
-        qCGlobalPositioningNode const& n = qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*f.m_pEntity, "Gpn")->GetGpn();
+        qCGlobalPositioningNode const& n = f.Node();
         qCSteeringDef const& d = f.m_pGroup->m_oSteeringDef;
         std::string const s = t.m_szBehaviour;
         auto const fExpected = [&](qCVec3 const& a_vTarget) {
@@ -107,6 +114,43 @@ TEST(qCEntityCpntGroupSteering, EdgeCases)
         f.m_pCpnt->Link();
         f.m_oWorld.Step();
         EXPECT_EQ(f.m_oCatch.m_v.GetSquareNorm(), 0.0f);
+    }
+    // The four neighbour behaviours get every detected node; the other
+    // entities move, so that alignment and evade have velocities to read.
+    struct
+    {
+        int m_iType;
+        qCVec3 (*m_pfBehaviour)(qCSteeringDef const&, qCGlobalPositioningNode const&, qCGpnPtrVector const&);
+    } const aGroupTypes[] = {{qSSteeringType::Evade, &qSteeringEvade},
+                             {qSSteeringType::Separation, &qSteeringSeparation},
+                             {qSSteeringType::Cohesion, &qSteeringCohesion},
+                             {qSSteeringType::Alignment, &qSteeringAlignement}};
+    for (auto const& t : aGroupTypes)
+    {
+        SCOPED_TRACE(t.m_iType);
+        GroupField f(t.m_iType);
+        f.Start();
+        qCEntity* const pA = f.m_oWorld.Spawn(*f.m_pOther, qCVec3(3.0f, 0.0f, 1.0f));
+        qCEntity* const pB = f.m_oWorld.Spawn(*f.m_pOther, qCVec3(-1.0f, 0.0f, -4.0f));
+        pA->SetVelocity(qCVec3(0.0f, 0.0f, -2.0f));
+        pB->SetVelocity(qCVec3(1.0f, 0.0f, 0.5f));
+        f.m_oWorld.Step();
+        f.m_oWorld.Step();
+        qCGpnPtrVector const v = f.Detected();
+        ASSERT_EQ(v.GetLength(), 2u);
+        qCGlobalPositioningNode const& n = f.Node();
+        qCSteeringDef const& d = f.m_pGroup->m_oSteeringDef;
+        qCVec3 const vExpected = t.m_pfBehaviour(d, n, v);
+        for (auto const& o : aGroupTypes)                       // each behaviour gives its own answer here
+        {
+            if (o.m_iType != t.m_iType)
+            {
+                ASSERT_GT((o.m_pfBehaviour(d, n, v) - vExpected).GetSquareNorm(), 1e-6f) << o.m_iType;
+            }
+        }
+        EXPECT_NEAR(f.m_oCatch.m_v.m_fX, vExpected.m_fX, 1e-6f);
+        EXPECT_NEAR(f.m_oCatch.m_v.m_fY, vExpected.m_fY, 1e-6f);
+        EXPECT_NEAR(f.m_oCatch.m_v.m_fZ, vExpected.m_fZ, 1e-6f);
     }
     // Without a positioning-node component: zero even with neighbours.
     GroupField f(qSSteeringType::Seek);
@@ -150,6 +194,12 @@ TEST(qCEntityCpntPadSteering, EdgeCases)
         EXPECT_EQ(v.m_fY, 0.0f);
         EXPECT_NEAR(v.m_fZ, c.m_vExpected.m_fZ, 1e-6f);
     }
+    // Divided by the wanted speed, to the last bit: 0.1 / 5 is not 0.1 x (1 / 5) in floats.
+    qCEntityCpntPadSteeringSettings o;
+    o.m_fSlowPadRatio = o.m_fFastPadRatio = 0.5f;                  // the fast speed, 5
+    qCVec3 const v = qCEntityCpntPadSteering::ComputeSteering(o, qCVec3(0.0f, 0.0f, 0.0f), 2.0f, 5.0f, qCVec3(-0.1f, 0.0f, 0.0f));
+    volatile float fDifference = 0.1f, fSpeed = 5.0f;
+    EXPECT_EQ(v.m_fX, fDifference / fSpeed);
 }
 
 TEST(qCEntityCpntPadSteering, PublishesEveryStepFromItsPickers)

@@ -10,6 +10,7 @@
 #include "Common/Game/qCameraSceneContext.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
@@ -28,7 +29,8 @@ bool qCEntityCpntTopDownCameraSettings::Serialize(qISerializer& a_roSerializer)
     qISerializer& s = a_roSerializer;
     return qIEntityCpntSettings::Serialize(s) && s.Serialize(m_fDistance, "") && s.Serialize(m_fBlendTime, "")
            && s.Serialize(m_fPitch, "") && s.Serialize(m_fFov, "") && s.Serialize(m_fYaw, "") && s.Serialize(m_fLookAtOffset, "")
-           && s.Serialize(m_fNear, "") && s.Serialize(m_fFar, "");
+           && s.Serialize(m_fNear, "") && s.Serialize(m_fFar, "")
+           && qEntityLoadedAllFinite(s, {m_fDistance, m_fBlendTime, m_fPitch, m_fFov, m_fYaw, m_fLookAtOffset, m_fNear, m_fFar});
 }
 
 qIEntityCpnt* qCEntityCpntTopDownCameraSettings::NewCpnt() const { return new qCEntityCpntTopDownCamera(*this); }
@@ -113,8 +115,13 @@ void qCEntityCpntTopDownCamera::InternActivate()
     if (qCCameraSceneContext* const pContext = FindCameraContext(*m_pEntity))
     {
         bool const bFullyIn = !bBlend || m_pEntity->IsStartingCpnts();
-        m_oPosModifier.Start(pContext->GrabRootModifier(), bFullyIn);
-        m_oNearFarModifier.Start(pContext->GrabRootModifier(), bFullyIn);
+        qCCameraModifier& roRoot = pContext->GrabRootModifier();
+        // Still blending out from the last time: it blends back in from where
+        // it stands, listed once (Start appends without looking).
+        roRoot.RemoveModifier(m_oPosModifier);
+        roRoot.RemoveModifier(m_oNearFarModifier);
+        m_oPosModifier.Start(roRoot, bFullyIn);
+        m_oNearFarModifier.Start(roRoot, bFullyIn);
     }
     _ApplyCurParamToCam();
     ConnectToPostUpdate(c_iPostUpdatePriority);
@@ -139,4 +146,14 @@ void qCEntityCpntTopDownCamera::InternDeactivate()
         }
     }
     DisconnectToPostUpdate(c_iPostUpdatePriority);
+}
+
+void qCEntityCpntTopDownCamera::Destroy()
+{
+    if (qCCameraSceneContext* const pContext = FindCameraContext(*m_pEntity))
+    {
+        pContext->GrabRootModifier().RemoveModifier(m_oNearFarModifier);
+        pContext->GrabRootModifier().RemoveModifier(m_oPosModifier);
+    }
+    qIEntityCpnt::Destroy();
 }

@@ -45,7 +45,8 @@ class qCEntityCpntTopDownCamera : public qIEntityCpnt
     }
 
     void Init(qCEntity& a_roEntity) override { qIEntityCpnt::Init(a_roEntity); }
-    void Destroy() override { qIEntityCpnt::Destroy(); }
+    // Modifiers still blending out belong to this component: they leave the root with it.
+    void Destroy() override;
     void PostUpdate(qSTime const&) override { _ApplyCurParamToCam(); }
     // Both modifiers start under the scene's camera context, fully in during
     // the entity's starting pass (or without a usable blend time), else blending in.

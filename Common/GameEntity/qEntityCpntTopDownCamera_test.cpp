@@ -91,6 +91,14 @@ struct qSTopDownCameraWorld
         m_oWorld.m_oScene.DestroySceneContext(*m_pContext);
         m_oWorld.m_oScene._ClearGame();
     }
+    // On and fully in, then off and partly blended out (with a blend time of 2).
+    void BlendOutPartly()
+    {
+        m_oWorld.On("Cam");
+        RunTree(2.0f);
+        m_oWorld.Off("Cam");
+        RunTree(0.5f);
+    }
     bool InRoot(qCCameraModifier const& a_ro) const { return m_pContext->GrabRootModifier().HasModifier(a_ro); }
     bool BothInRoot() const { return InRoot(m_pCpnt->m_oPosModifier) && InRoot(m_pCpnt->m_oNearFarModifier); }
     // One update of the context's modifier tree on the game's camera.
@@ -171,4 +179,30 @@ TEST(qCEntityCpntTopDownCamera, ABlendTimeThatIsNoPositiveNumberStartsFullyInAnd
         EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oPosModifier)) << f;
         EXPECT_FALSE(w.InRoot(w.m_pCpnt->m_oNearFarModifier)) << f;
     }
+}
+
+// The modifiers live in the component: an entity freed while they blend out
+// must not leave them in the root for the next camera update to read.
+TEST(qCEntityCpntTopDownCamera, AnEntityFreedWhileItsModifiersBlendOutLeavesNothingBehind)
+{
+    qSTopDownCameraWorld w(false, 2.0f);
+    w.BlendOutPartly();
+    ASSERT_TRUE(w.BothInRoot()) << "still blending out";
+    w.m_oWorld.m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    EXPECT_EQ(w.m_pContext->GrabRootModifier().m_vChildren.GetLength(), 0u);
+    w.RunTree(0.5f);                                            // read freed modifiers before (address sanitizer)
+}
+
+// Turned on again while blending out, each modifier stays once in the root
+// (twice, it would apply twice a frame and outlive its component's removal).
+TEST(qCEntityCpntTopDownCamera, OnAgainWhileBlendingOutKeepsEachModifierOnce)
+{
+    qSTopDownCameraWorld w(false, 2.0f);
+    w.BlendOutPartly();
+    w.m_oWorld.On("Cam");
+    EXPECT_EQ(w.m_pContext->GrabRootModifier().m_vChildren.GetLength(), 2u);
+    ASSERT_TRUE(w.BothInRoot());
+    w.m_oWorld.m_oScene.m_pContext->GrabSpawner().DespawnAll();    // stopping: removed at once
+    EXPECT_EQ(w.m_pContext->GrabRootModifier().m_vChildren.GetLength(), 0u);
+    w.RunTree(0.5f);
 }

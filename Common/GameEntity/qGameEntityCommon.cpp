@@ -1,6 +1,8 @@
 // Entity settings game objects, settings pointers and the shared entity services.
 #include "Common/GameEntity/qGameEntityCommon.h"
 
+#include <cmath>
+
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Game/qGoCptVirtualStick.h"
@@ -156,4 +158,14 @@ qCVec3 _GetDirFromInputs(qCCamera const& a_roCamera, qCInputVirtualStickState co
 {
     qCVec2 const v = _ComputeViewRelatedPosition(a_roCamera, a_roStick, a_fDeadZone);
     return qCVec3(v.m_fX, 0.0f, v.m_fY);
+}
+
+bool qEntityLoadedAllFinite(qISerializer const& a_roSerializer, std::initializer_list<float> a_lValues)
+{
+    if (a_roSerializer.IsSaving())
+        return true;
+    for (float const f : a_lValues)
+        if (!std::isfinite(f))
+            return false;
+    return true;
 }

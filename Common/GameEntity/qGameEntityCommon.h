@@ -10,6 +10,10 @@
 #include "Common/GameEntity/qEntity.h"
 #include "Common/Math/qVec2.h"
 
+#include <initializer_list>
+
+class qISerializer;
+
 class qCCamera;
 class qCEntitySceneContext;
 class qCGameScene;
@@ -83,3 +87,7 @@ void qComputeCpntWorldMatrix(qCWorldLocator const& a_roLocator, bool a_bLinked, 
 // The stick read in the camera's flat frame; (0, 0) inside the dead zone, not normalised.
 qCVec2 _ComputeViewRelatedPosition(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone);
 qCVec3 _GetDirFromInputs(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone);
+// For a settings load: false when one of the values read is not a number or
+// infinite (the binary form carries them; a speed or a distance of that kind
+// would stay in what it moves for good). Always true while saving.
+bool qEntityLoadedAllFinite(qISerializer const& a_roSerializer, std::initializer_list<float> a_lValues);
