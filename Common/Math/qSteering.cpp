@@ -153,9 +153,17 @@ float qCSteeringAngle::_ClampAngle(float a_fAngle)
 
 void qCSteeringAngle::InitCurAngle(float a_fAngle)
 {
+    if (!std::isfinite(a_fAngle))
+        return;
     m_fCurAngle = _ClampAngle(a_fAngle);
     m_fTargetAngle = m_fCurAngle;
     m_fCurAngleSpeed = 0.0f;
+}
+
+void qCSteeringAngle::SetTargetAngle(float a_fAngle)
+{
+    if (std::isfinite(a_fAngle))
+        m_fTargetAngle = _ClampAngle(a_fAngle);
 }
 
 float qCSteeringAngle::ComputeAngleDistToTarget() const
@@ -170,6 +178,7 @@ float qCSteeringAngle::ComputeAngleDistToTarget() const
 
 void qCSteeringAngle::UpdateCurAngle(qSTime const& a_rt)
 {
+    float const fFrom = m_fCurAngle;
     if (!m_pSettings)
         return;
     qCSteeringAngleSettings const& s = *m_pSettings;
@@ -185,10 +194,12 @@ void qCSteeringAngle::UpdateCurAngle(qSTime const& a_rt)
         m_fCurAngle = m_fTargetAngle;
     else
         m_fCurAngle = _ClampAngle(m_fCurAngle + dt * m_fCurAngleSpeed);
+    _KeepFinite(fFrom);
 }
 
 void qCSteeringAngle::UpdateCurAngleWithTurn(qSTime const& a_rt, float a_fTurn)
 {
+    float const fFrom = m_fCurAngle;
     if (!m_pSettings)
         return;
     qCSteeringAngleSettings const& s = *m_pSettings;
@@ -196,6 +207,15 @@ void qCSteeringAngle::UpdateCurAngleWithTurn(qSTime const& a_rt, float a_fTurn)
     m_fCurAngleSpeed += qSteering::Clamp((a_fTurn * s.m_fMaxSpeed - m_fCurAngleSpeed) * s.m_fSteeringRatio, -s.m_fMaxAcc, s.m_fMaxAcc) * dt;
     m_fCurAngleSpeed = qSteering::Clamp(m_fCurAngleSpeed, -s.m_fMaxSpeed, s.m_fMaxSpeed);
     m_fCurAngle = _ClampAngle(m_fCurAngle + dt * m_fCurAngleSpeed);
+    _KeepFinite(fFrom);
+}
+
+void qCSteeringAngle::_KeepFinite(float a_fFrom)
+{
+    if (std::isfinite(m_fCurAngle) && std::isfinite(m_fCurAngleSpeed))
+        return;
+    m_fCurAngle = a_fFrom;
+    m_fCurAngleSpeed = 0.0f;
 }
 
 void qCSteeringAngle::DebugDraw(qCImRenderer const& a_roRenderer, qCVec3 const& a_vPosition, float a_fLength) const

@@ -68,14 +68,19 @@ public:
     explicit qCSteeringAngle(qCSteeringAngleSettings const& a_roSettings) : m_pSettings(&a_roSettings) {}
     virtual ~qCSteeringAngle() = default;
 
+    // An angle, turn or step that is not finite changes nothing: one NaN
+    // would otherwise stay in the heading for good.
     void InitCurAngle(float a_fAngle);                  // current and target, speed 0
-    void SetTargetAngle(float a_fAngle) { m_fTargetAngle = _ClampAngle(a_fAngle); }
+    void SetTargetAngle(float a_fAngle);
     float ComputeAngleDistToTarget() const;             // one correction of 2 pi into [-pi, pi]
     // Into [-pi, pi); a value that is not finite is returned as it is.
     static float _ClampAngle(float a_fAngle);
     void UpdateCurAngle(qSTime const& a_rt);
     void UpdateCurAngleWithTurn(qSTime const& a_rt, float a_fTurn);   // turn 1: full speed to the positive side
     void DebugDraw(qCImRenderer const& a_roRenderer, qCVec3 const& a_vPosition, float a_fLength) const;
+
+private:
+    void _KeepFinite(float a_fFrom);                    // back to a_fFrom, speed 0, when not finite
 };
 
 // ------------------------------------------------------------ speed functions

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qGlobalPositioningNode.h"
@@ -52,6 +54,38 @@ template <class T> bool SteeringTest_LoadAsMinor(T& a_roSaved, T& a_roLoaded, ch
     return oLoader.Open(oIn) && oLoader.ProcessObjectAndPointers(a_roLoaded, "Object");
 }
 } // namespace
+
+// An angle, turn or time step that is not a number never takes hold of the
+// heading: it stays finite and still reaches the next valid target.
+TEST(qCSteeringAngle, AHeadingThatIsNotANumberNeverTakesHold)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    qCSteeringAngleSettings oSettings;
+    struct Case
+    {
+        char const* szRoad;
+        std::function<void(qCSteeringAngle&)> fnApply;
+    } const aCases[] = {
+        {"target NaN", [&](qCSteeringAngle& o) { o.SetTargetAngle(fNaN); o.UpdateCurAngle(SteeringTest_Step(0.1f)); }},
+        {"target inf", [&](qCSteeringAngle& o) { o.SetTargetAngle(-fInf); o.UpdateCurAngle(SteeringTest_Step(0.1f)); }},
+        {"init NaN", [&](qCSteeringAngle& o) { o.InitCurAngle(fNaN); o.UpdateCurAngle(SteeringTest_Step(0.1f)); }},
+        {"turn NaN", [&](qCSteeringAngle& o) { o.UpdateCurAngleWithTurn(SteeringTest_Step(0.1f), fNaN); }},
+        {"step NaN", [&](qCSteeringAngle& o) { o.UpdateCurAngle(SteeringTest_Step(fNaN)); }},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.szRoad);
+        qCSteeringAngle o(oSettings);
+        o.InitCurAngle(0.5f);
+        o.SetTargetAngle(1.0f);
+        c.fnApply(o);
+        EXPECT_TRUE(std::isfinite(o.m_fCurAngle) && std::isfinite(o.m_fCurAngleSpeed) && std::isfinite(o.m_fTargetAngle));
+        o.SetTargetAngle(-1.0f);
+        for (unsigned int u = 0; u < 100; ++u)
+            o.UpdateCurAngle(SteeringTest_Step(0.05f));
+        EXPECT_NEAR(o.m_fCurAngle, -1.0f, 1e-3f);
+    }
+}
 
 TEST(qCSteeringAngle, EdgeCases)
 {
