@@ -230,12 +230,17 @@ void qIEntityCpntSettings::SetName(qCTStr<char> const& a_rsName)
     while (fTaken(sCandidate))
     {
         ++uNumber;
-        char acNumber[32];
-        std::snprintf(acNumber, sizeof(acNumber), "%0*llu", static_cast<int>(uDigits), uNumber);
+        // Padded in the string itself: a digit run of any length keeps its
+        // width, so each turn names a new candidate.
+        char acNumber[24];
+        int const iWritten = std::snprintf(acNumber, sizeof(acNumber), "%llu", uNumber);
+        unsigned int const uWritten = iWritten > 0 ? static_cast<unsigned int>(iWritten) : 0;
         sCandidate = qCTStr<char>(sName.m_sz, uBase);
         if (bSeparator)
             sCandidate._AddChar('_');
-        sCandidate._AddStr(qCTStr<char>(acNumber));
+        for (unsigned int u = uWritten; u < uDigits; ++u)
+            sCandidate._AddChar('0');
+        sCandidate._AddStr(qCTStr<char>(acNumber, uWritten));
     }
     m_oCpntId.SetName(sCandidate);
 }

@@ -255,14 +255,19 @@ TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
 {
     qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Names");
     qCEntitySettings& roSettings = roGo.GrabEntitySettings();
-    for (char const* sz : {"Door07", "Door9", "Timer", "X_", "No Name"})
+    // A digit run wider than any number keeps its width, and the next
+    // number after it must not come out as a shorter name that is taken too.
+    std::string const sWide = "W" + std::string(40, '0'), sWideNext = "W" + std::string(39, '0') + "1";
+    std::string const sShort = "W" + std::string(31, '0');
+    for (char const* sz : {"Door07", "Door9", "Timer", "X_", "No Name", "42", sWide.c_str(), sShort.c_str()})
         qEntityTestAddRecorder(roSettings, sz);
     m_oScene.RegisterAll();
     struct
     {
         char const* m_szIn;
         char const* m_szOut;
-    } const aCases[] = {{"Door07", "Door08"}, {"Door9", "Door10"}, {"Timer", "Timer_1"}, {"X_", "X_1"}, {"", "No Name_1"}, {"Free", "Free"}};
+    } const aCases[] = {{"Door07", "Door08"}, {"Door9", "Door10"}, {"Timer", "Timer_1"}, {"X_", "X_1"},      {"", "No Name_1"},
+                        {"Free", "Free"},     {"42", "43"},        {sWide.c_str(), sWideNext.c_str()}};
     for (auto const& r : aCases)
     {
         qCEntityTestRecorderSettings* const p = qEntityTestAddRecorder(roSettings, nullptr);
@@ -270,6 +275,95 @@ TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
         p->SetName(qCTStr<char>(r.m_szIn));
         EXPECT_STREQ(p->GetCpntId().m_sName.m_sz, r.m_szOut);
         roSettings.m_vpCpntSettings.Remove(roSettings.m_vpCpntSettings.GetLength() - 1);
+        qISerializer::_DestroyObject(p);
+    }
+}
+
+namespace qEntityStoredTest
+{
+// Component settings written by hand: the base part at a minor, with the
+// bools of the row (enabled, auto-activate, the dropped ones of old minors,
+// savable, editor flag), the text "Note" from minor 1, the three pickers
+// (On, Off, then the manual name Man), then the recorder's own fields and
+// its value picker (Pub, value id 7, from minor 1 a Vec3 default whose
+// fields all differ).
+std::string CpntSettingsFile(char a_cMinor, char a_cPickerMinor, char const* a_szBools)
+{
+    auto Bool = [&](unsigned int a_u) { return std::string("b|=") + a_szBools[a_u] + "\n"; };
+    std::string s = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n"
+                                "*Class0=qCEntityTestRecorderSettings[920960](1.0)<[207651625]\n"
+                                "*Class1=qIEntityCpntSettings[207651625](1.") + a_cMinor + ")<[1941868]\n"
+                    "*Class2=qISerializable[1941868](1.0)\n*Class3=qCEntityCpntPicker[228062177](1.0)<[1941868]\n"
+                    "*Class4=qCEntityCpntValuePicker[228062178](1." + a_cPickerMinor + ")<[1941868]\n"
+                    "*Class5=qCEntityValueUnion[228062179](1.2)<[1941868]\n*Objects=0\nObject=C0\n{\ns|=A\n"
+                    + Bool(0) + Bool(1);
+    if (a_cMinor <= '2')
+        s += Bool(2);
+    if (a_cMinor <= '1')
+        s += Bool(3);
+    s += Bool(4) + Bool(5) + (a_cMinor >= '1' ? "s|=Note\n" : "");
+    s += "=C3\n{\ns|=On\ns|=\n}\n=C3\n{\ns|=Off\ns|=\n}\n=C3\n{\ns|=(Manual Name)\ns|=Man\n}\ni|=5\ni|=9\n=C4\n{\ns|=Pub\ni|=7\n";
+    if (a_cPickerMinor >= '1')
+        s += "=C5\n{\ni|=3\nf|=1.5\ni|=-4\nb|=1\nf|=2\nf|=3\nf|=4\nf|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.125\n"
+             "s|=Arch\ns|=T.png\ns|=text\n}\n";
+    return s + "}\n}\n";
+}
+} // namespace qEntityStoredTest
+
+// One row per bool set alone, so no two of them read in each other's place
+// unseen; the old minors' dropped bools are set alone too and must be lost.
+TEST(qEntityStored, AHandWrittenComponentSettingsGivesEachFieldItsPlace)
+{
+    struct
+    {
+        char m_cMinor, m_cPickerMinor;
+        char const* m_szBools;           // enabled, auto, dropped (<= 2), dropped (<= 1), savable, editor flag
+    } const aCases[] = {{'3', '1', "100000"}, {'3', '1', "010000"}, {'3', '1', "000010"}, {'3', '1', "000001"},
+                        {'2', '1', "001000"}, {'1', '1', "001000"}, {'1', '1', "000100"}, {'0', '1', "000100"},
+                        {'0', '0', "010001"}};
+    for (auto const& r : aCases)
+    {
+        std::string const sFile = qEntityStoredTest::CpntSettingsFile(r.m_cMinor, r.m_cPickerMinor, r.m_szBools);
+        SCOPED_TRACE(sFile);
+        qCEntityTestRecorderSettings* const p =
+            qCTRegisterClass<qCEntityTestRecorderSettings>::MetaClass()->CreateObjectPtrT<qCEntityTestRecorderSettings>();
+        p->m_bEditorFlag = false;                               // the stored flag, not the default, must come
+        p->m_oListened.m_oDefaultValue.SetValue(true);          // what a minor-0 value picker leaves
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "A");
+        EXPECT_EQ(p->m_bEnabled, r.m_szBools[0] == '1');
+        EXPECT_EQ(p->m_bAutoActivate, r.m_szBools[1] == '1');
+        EXPECT_EQ(p->m_bSavable, r.m_szBools[4] == '1');
+        EXPECT_EQ(p->m_bEditorFlag, r.m_szBools[5] == '1');
+        EXPECT_STREQ(p->m_sEditorText.GetLength() ? p->m_sEditorText.m_sz : "", r.m_cMinor >= '1' ? "Note" : "");
+        EXPECT_STREQ(p->m_oOnActivatePicker.m_oCpntName.m_sName.m_sz, "On");
+        EXPECT_STREQ(p->m_oOnDeactivatePicker.m_oCpntName.m_sName.m_sz, "Off");
+        EXPECT_EQ(p->m_oLinkedPicker.m_oCpntName.m_uId, qGameEntity::ManualNameId().m_uId);
+        EXPECT_STREQ(p->m_oLinkedPicker.GetHashId().m_sName.m_sz, "Man");
+        EXPECT_EQ(p->m_oOnActivatePicker.m_oManualName.m_uId, 0u);
+        EXPECT_EQ(p->m_iPhases, 5);
+        EXPECT_EQ(p->m_iPriority, 9);
+        qCEntityCpntValuePicker const& ro = p->m_oListened;
+        EXPECT_STREQ(ro.m_oCpntId.m_sName.m_sz, "Pub");
+        EXPECT_EQ(ro.m_iValueId, 7);
+        qCEntityValueUnion const& roValue = ro.m_oDefaultValue;
+        if (r.m_cPickerMinor == '0')
+        {
+            EXPECT_EQ(roValue.m_eType, qCEntityValueUnion::Bool);
+            EXPECT_TRUE(roValue.m_bValue);
+        }
+        else
+        {
+            EXPECT_EQ(roValue.m_eType, qCEntityValueUnion::Vec3);
+            EXPECT_EQ(roValue.m_fValue, 1.5f);
+            EXPECT_EQ(roValue.m_iValue, -4);
+            EXPECT_TRUE(roValue.m_bValue);
+            EXPECT_EQ(roValue.m_v3Value, qCVec3(2.0f, 3.0f, 4.0f));
+            EXPECT_EQ(roValue.m_cValue, qCColor(0.25f, 0.5f, 0.75f, 0.125f));
+            EXPECT_STREQ(roValue.m_rrTexture.m_sArchiveId.m_sz, "Arch");
+            EXPECT_STREQ(roValue.m_rrTexture.m_sStreamId.m_sz, "T.png");
+            EXPECT_STREQ(roValue.m_sValue.m_sz, "text");
+        }
         qISerializer::_DestroyObject(p);
     }
 }
