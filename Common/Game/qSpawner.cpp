@@ -34,6 +34,8 @@ qCSpawnData* qCSpawnableSettings::NewSpawnData() { return new qCSpawnData(); }
 qCSpawner::~qCSpawner()
 {
     DespawnAll();
+    // Nothing can wait past the spawner.
+    _FreeParked(true);
     m_vpDespawnRequests.Clear();
     m_vpProcessing.Clear();
 }
@@ -69,6 +71,7 @@ void qCSpawner::ProcessDespawnRequest()
     // what it asked for is dropped at the end of this run.
     if (m_bProcessing)
         return;
+    _FreeParked(false);
     m_bProcessing = true;
     m_vpProcessing.Clear();
     for (unsigned int u = 0; u < m_vpDespawnRequests.GetLength(); ++u)
@@ -94,6 +97,13 @@ void qCSpawner::DespawnObject(qCSpawnable& a_roObject)
     a_roObject.m_pSpawner = nullptr;
     m_oSpawned.Remove(a_roObject);
     a_roObject.Destroy();
+    // Asked from inside the object's own code (a component despawning its
+    // own entity): freeing it now would pull that code's object away.
+    if (a_roObject.m_uBusyDepth != 0)
+    {
+        m_vpParked.AddParam(&a_roObject);
+        return;
+    }
     a_roObject.m_pScene = nullptr;
     delete &a_roObject;
 }
@@ -103,4 +113,22 @@ void qCSpawner::DespawnAll()
     while (!m_oSpawned.IsEmpty())
         DespawnObject(*m_oSpawned.GetFirst());
     m_vpDespawnRequests.Clear();
+    _FreeParked(false);
+}
+
+void qCSpawner::_FreeParked(bool a_bEvenBusy)
+{
+    // Taken out before the delete: a destructor that despawns through this
+    // spawner may park or free others meanwhile.
+    for (unsigned int u = 0; u < m_vpParked.GetLength();)
+    {
+        qCSpawnable* const p = m_vpParked[u];
+        if (p->m_uBusyDepth != 0 && !a_bEvenBusy)
+        {
+            ++u;
+            continue;
+        }
+        m_vpParked.Remove(u);
+        delete p;
+    }
 }

@@ -421,10 +421,22 @@ void qCEntity::Destroy()
     m_oDestroySignal.Call(*this);
     if (m_pEntityContext && m_pEntityContext->m_pMessenger)
         m_pEntityContext->m_pMessenger->RemoveAllMessagesTo(m_oMessageRelay);
-    _DestroyCpnts();
+    if (m_uBusyDepth == 0)
+    {
+        _DestroyCpnts();
+        m_pEntityContext = nullptr;
+    }
+    else
+    {
+        // Despawned from inside its own components: they stay, stopped and
+        // unlinked, until the spawner frees the entity once their code has
+        // returned (the context stays, so that they can still leave their
+        // phases). Their persistent data may go before: they let go of it now.
+        for (unsigned int u = 0; u < m_vpCpnts.GetLength(); ++u)
+            m_vpCpnts[u]->m_pPersistentData = nullptr;
+    }
     m_vpPersistentDatas.Clear();
     m_oNode.DetachFromParent();
-    m_pEntityContext = nullptr;
 }
 
 void qCEntity::SetPosition(qCVec3 const& a_v)
@@ -455,9 +467,17 @@ void qCEntity::Teleport(qCVec3 const& a_v, qCQuaternion const& a_q)
     m_oTeleportSignal.Call(*this);
 }
 
-void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent) { m_oNamedEventSignal.Send(a_roEvent, "qCEntity::TriggerEvent"); }
+void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent)
+{
+    qSBusy const oBusy(this);
+    m_oNamedEventSignal.Send(a_roEvent, "qCEntity::TriggerEvent");
+}
 
-void qCEntity::OnHit(qCEntityHitData const& a_roHit) { m_oHitSignal.Send(a_roHit, "qCEntity::OnHit"); }
+void qCEntity::OnHit(qCEntityHitData const& a_roHit)
+{
+    qSBusy const oBusy(this);
+    m_oHitSignal.Send(a_roHit, "qCEntity::OnHit");
+}
 
 void qCEntity::DestroyEntity()
 {

@@ -138,6 +138,25 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     qCEntitySceneContext* GetEntityContext() const { return m_pEntityContext; }
     float GetTimeFactor() const { return m_fTimeFactor; }
     void SetTimeFactor(float a_f) { m_fTimeFactor = a_f; }
+    // Marks the entity's own code as running (a component's switch, update,
+    // or a listener of its events): a despawn asked meanwhile frees nothing
+    // until the outermost mark goes.
+    struct qSBusy
+    {
+        explicit qSBusy(qCEntity* a_pEntity) : m_pEntity(a_pEntity)
+        {
+            if (m_pEntity)
+                ++m_pEntity->m_uBusyDepth;
+        }
+        ~qSBusy()
+        {
+            if (m_pEntity)
+                --m_pEntity->m_uBusyDepth;
+        }
+        qSBusy(qSBusy const&) = delete;
+        qSBusy& operator=(qSBusy const&) = delete;
+        qCEntity* const m_pEntity;
+    };
     bool IsStartingCpnts() const { return m_bStartingCpnts; }
     bool IsStoppingCpnts() const { return m_bStoppingCpnts; }
     bool IsReady() const { return m_pfState == &qCEntity::StateReady; }

@@ -590,8 +590,14 @@ void qIEntityCpnt::_Activate(qIEntityCpnt* a_pCpnt)
         return;
     // Nothing goes on while the entity stops its components: one the pass
     // had already switched off would stay in its update phases once freed.
-    if (a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts())
+    // Nor once it has stopped them (waiting, or despawned from inside one of
+    // them): a replay left pending then would join phases nobody leaves.
+    if (a_pCpnt->m_pEntity && (a_pCpnt->m_pEntity->IsStoppingCpnts() || !a_pCpnt->m_pEntity->IsReady()))
+    {
+        a_pCpnt->m_uPendingActivations = 0;
         return;
+    }
+    qCEntity::qSBusy const oBusy(a_pCpnt->m_pEntity);
     ++s_uSwitchDepth;
     bool const bStarting = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStartingCpnts();
     a_pCpnt->m_bActivating = true;
@@ -619,6 +625,7 @@ void qIEntityCpnt::_Deactivate(qIEntityCpnt* a_pCpnt)
     using namespace qEntityCpntLocal;
     if (TooDeep(*a_pCpnt))
         return;
+    qCEntity::qSBusy const oBusy(a_pCpnt->m_pEntity);
     ++s_uSwitchDepth;
     bool const bStopping = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts();
     a_pCpnt->m_bDeactivating = true;
@@ -643,6 +650,7 @@ void qIEntityCpnt::_Deactivate(qIEntityCpnt* a_pCpnt)
 
 void qIEntityCpnt::_PreUpdateHook(qSTime const& a_roTime)
 {
+    qCEntity::qSBusy const oBusy(m_pEntity);
     qSTime t = a_roTime;
     t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
     PreUpdate(t);
@@ -650,6 +658,7 @@ void qIEntityCpnt::_PreUpdateHook(qSTime const& a_roTime)
 
 void qIEntityCpnt::_StepUpdateHook(qSTime const& a_roTime)
 {
+    qCEntity::qSBusy const oBusy(m_pEntity);
     qSTime t = a_roTime;
     t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
     StepUpdate(t);
@@ -657,6 +666,7 @@ void qIEntityCpnt::_StepUpdateHook(qSTime const& a_roTime)
 
 void qIEntityCpnt::_PostUpdateHook(qSTime const& a_roTime)
 {
+    qCEntity::qSBusy const oBusy(m_pEntity);
     qSTime t = a_roTime;
     t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
     PostUpdate(t);

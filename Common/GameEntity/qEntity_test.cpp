@@ -3,6 +3,7 @@
 // stored formats.
 #include "Common/GameEntity/qGameEntity_testutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -174,6 +175,61 @@ TEST_F(EntityFixture, StoppingPassSwitchesNothingOn)
     p->DestroyEntity();
     m_oScene.Frame(0.03f);
     EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off A", "off B", "unlink A", "unlink B", "destroy A", "destroy B"}));
+}
+
+// A component may despawn its own entity at once (a game call reaching its
+// spawner's "Sc_Despawn"): the entity goes, destroy signal included, but its
+// components live on, stopped, until their code has returned and the next
+// processing frees them; one that joined a phase meanwhile has left it.
+TEST_F(EntityFixture, AComponentDespawningItsOwnEntityOutlivesItsCode)
+{
+    struct
+    {
+        char const* m_szCase;
+        bool m_bFromUpdate;
+    } const aCases[] = {{"from its activation", false}, {"from its fixed step", true}};
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Self");
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "A", false, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "B", true, 2, 3);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+        qCEntityTestRecorder* const pA = Cpnt(*p, "A");
+        int iDestroySignals = 0;
+        struct qSCounter
+        {
+            int* m_pi;
+            void On(qCEntity&) { ++*m_pi; }
+        } oCounter{&iDestroySignals};
+        p->m_oDestroySignal.Add(&oCounter, &qSCounter::On);
+        qCSpawner& roSpawner = m_oScene.m_pContext->GrabSpawner();
+        std::function<void(qCEntityTestRecorder&)> const fDespawn = [&](qCEntityTestRecorder& a_ro) {
+            roSpawner.DespawnAll();
+            EXPECT_TRUE(roSpawner.IsEmpty());
+            EXPECT_EQ(iDestroySignals, 1);
+            a_ro.Log("after");                              // its own object is still there
+        };
+        if (r.m_bFromUpdate)
+            Cpnt(*p, "B")->m_fOnUpdate = fDespawn;
+        else
+            pA->m_fOnActivate = fDespawn;
+        g_vsEntityTestLog.clear();
+        if (r.m_bFromUpdate)
+            m_oScene.Frame(0.03f);
+        else
+            qIEntityCpnt::SafeActivate(pA);
+        tLog const vLog = qEntityTestTakeLog();
+        ASSERT_FALSE(vLog.empty());
+        EXPECT_EQ(std::count(vLog.begin(), vLog.end(), "destroy A"), r.m_bFromUpdate ? 1 : 0);
+        EXPECT_NE(std::find(vLog.begin(), vLog.end(), r.m_bFromUpdate ? "after B" : "after A"), vLog.end());
+        m_oScene.Frame(0.03f);
+        EXPECT_EQ(qEntityTestTakeLog(), r.m_bFromUpdate ? tLog{} : (tLog{"destroy A", "destroy B"}));
+        EXPECT_EQ(m_oScene.m_pContext->m_oStepUpdateScheduler.FindSingleStepByPriorityAndId(3, 207651628), nullptr);
+    }
+    m_oScene.GameStop();
 }
 
 TEST_F(EntityFixture, OneShotCycleThroughPickersIsCapped)
