@@ -1,6 +1,8 @@
 // Entity settings, spawn data and entities.
 #include "Common/GameEntity/qEntity.h"
 
+#include <cmath>
+
 #include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
@@ -386,7 +388,11 @@ void qCEntity::Init(qCSpawnData const& a_roData)
     if (qCGameScene* const pScene = m_pScene)
         pScene->GrabSceneGraph().GrabRootNode().AttachChild(m_oNode);
     m_pEntityContext = qGetEntityContext(*this);
-    SetOrientation(qCQuaternion::FromAtAndUp(pData->m_v3Direction, qCVec3::UnitY));
+    // A zero or non-finite direction has no heading to turn to: the entity
+    // keeps its identity orientation rather than a NaN one.
+    float const fDirection = pData->m_v3Direction.GetSquareNorm();
+    if (std::isfinite(fDirection) && fDirection > c_fNormalizableSquareEpsilon)
+        SetOrientation(qCQuaternion::FromAtAndUp(pData->m_v3Direction, qCVec3::UnitY));
     SetPosition(pData->m_v3Position);
     m_v3Velocity = pData->m_v3Velocity;
     for (unsigned int u = 0; u < pData->m_vpPersistentDatas.GetLength(); ++u)

@@ -191,8 +191,8 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     qCTCallSignal1<qCQuaternion const&> m_oOrientationChangedSignal;
     qCTCallSignal1<qCEntity&> m_oTeleportSignal;
     float m_fTimeFactor = 1.0f;
-    tNamedEventSignal m_oNamedEventSignal;
     tEntityHitSignal m_oHitSignal;
+    tNamedEventSignal m_oNamedEventSignal;
     qCTCallSignal1<qCEntity&> m_oDestroySignal;
     qCMessageRelay m_oMessageRelay;
 

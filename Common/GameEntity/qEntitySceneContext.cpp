@@ -68,7 +68,12 @@ void qCEntitySceneContext::PreGameUpdate(qSTime const& a_roTime)
     qSTime s = t;
     while (fRemaining > c_fFixedStep)
     {
-        fRemaining -= c_fFixedStep;
+        // A remainder too large for a step to change it (a time factor out of
+        // all range, or infinite) would loop for ever: it goes in the last step.
+        float const fNext = fRemaining - c_fFixedStep;
+        if (!(fNext < fRemaining))
+            break;
+        fRemaining = fNext;
         s.m_fDelta = c_fFixedStep;
         FixStepUpdate(s);
         s.m_fTime += c_fFixedStep;

@@ -568,3 +568,37 @@ TEST(qEntitySettingsStored, HandWrittenSettingsObjectAndSpawnData)
     EXPECT_FALSE(oData.m_vpPersistentDatas[1]->m_bActivated);
     oData.FreeLoadedPersistentDatas();
 }
+
+// The spawn direction turns the entity about +Y; one with no heading (zero,
+// NaN, infinite) leaves it facing as constructed, never with a NaN orientation.
+TEST_F(SettingsFixture, SpawnDirectionsWithoutAHeadingKeepTheIdentity)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Facing");
+    m_oScene.RegisterAll();
+    struct
+    {
+        qCVec3 m_vDirection;
+        float m_fAbsY, m_fAbsW;
+    } const aCases[] = {
+        {qCVec3(1.0f, 0.0f, 0.0f), std::sin(0.7853982f), std::cos(0.7853982f)},
+        {qCVec3(0.0f, 0.0f, -2.0f), 1.0f, 0.0f},
+        {qCVec3(0.0f, 0.0f, 0.0f), 0.0f, 1.0f},
+        {qCVec3(1e-4f, 0.0f, 1e-4f), 0.0f, 1.0f},
+        {qCVec3(NAN, 0.0f, 1.0f), 0.0f, 1.0f},
+        {qCVec3(INFINITY, 0.0f, 0.0f), 0.0f, 1.0f},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << r.m_vDirection.m_fX << " " << r.m_vDirection.m_fZ);
+        qCEntitySpawnData oData;
+        oData.m_v3Direction = r.m_vDirection;
+        qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), oData);
+        qCQuaternion const& q = p->GetOrientation();
+        EXPECT_NEAR(std::fabs(q.m_fY), r.m_fAbsY, 1e-5f);
+        EXPECT_NEAR(std::fabs(q.m_fW), r.m_fAbsW, 1e-5f);
+        EXPECT_EQ(q.m_fX, 0.0f);
+        EXPECT_EQ(q.m_fZ, 0.0f);
+        EXPECT_EQ(p->m_oNode.m_qRotation, q);
+    }
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+}

@@ -290,6 +290,16 @@ TEST_F(EntityFixture, FixedStepsOfOneFrame)
         }
         EXPECT_EQ(v.back().substr(0, 4), "post");
     }
+    // A factor so large that no step changes the remainder ends the loop
+    // there: the rest goes in one last step, instead of looping for ever.
+    for (float const fFactor : {1e30f, INFINITY})
+    {
+        SCOPED_TRACE(fFactor);
+        m_oScene.SetTimeScale(fFactor);
+        g_vsEntityTestLog.clear();
+        m_oScene.Frame(0.03f);
+        EXPECT_EQ(qEntityTestTakeLog().size(), 3u);
+    }
     // The entity's own factor scales what its components get.
     m_oScene.SetTimeScale(1.0f);
     p->SetTimeFactor(0.5f);
