@@ -504,6 +504,13 @@ TEST(qEntityValue, OlderMinorsAndTextureReferences)
     oInt.SetValue(5);
     EXPECT_EQ(oInt.m_pEnum, nullptr);
     EXPECT_EQ(oInt.m_eType, qCEntityValueUnion::Int);
+    // A value picker's default takes the enum and drops it the same way.
+    qCEntityCpntValuePicker oPicker;
+    oPicker.SetOwnerAndDefaultValue(nullptr, 4, roEnum);
+    EXPECT_EQ(oPicker.m_oDefaultValue.m_pEnum, &roEnum);
+    EXPECT_EQ(oPicker.m_oDefaultValue.m_iValue, 4);
+    oPicker.SetOwnerAndDefaultValue(nullptr, 5);
+    EXPECT_EQ(oPicker.m_oDefaultValue.m_pEnum, nullptr);
 }
 
 TEST(qEntityValue, AssignmentLeavesEveryFieldAsTheSource)
