@@ -31,11 +31,40 @@ qCSpawnable* qCSpawnableSettings::NewSpawnable() { return new qCSpawnable(this);
 
 qCSpawnData* qCSpawnableSettings::NewSpawnData() { return new qCSpawnData(); }
 
+namespace qSpawnerLocal
+{
+// Busy objects of spawners that went (a spawned entity ending the entity
+// whose component held its spawner): freed by the next processing of any
+// spawner that finds them idle. Made once and never destroyed.
+qCTVector<qCSpawnable*>& Orphans()
+{
+    static qCTVector<qCSpawnable*>* const s_pOrphans = new qCTVector<qCSpawnable*>();
+    return *s_pOrphans;
+}
+
+void FreeIdleOrphans()
+{
+    qCTVector<qCSpawnable*>& rv = Orphans();
+    for (unsigned int u = 0; u < rv.GetLength();)
+    {
+        qCSpawnable* const p = rv[u];
+        if (p->m_uBusyDepth != 0)
+        {
+            ++u;
+            continue;
+        }
+        rv.Remove(u);
+        delete p;
+    }
+}
+} // namespace qSpawnerLocal
+
 qCSpawner::~qCSpawner()
 {
     DespawnAll();
-    // Nothing can wait past the spawner.
-    _FreeParked(true);
+    for (unsigned int u = 0; u < m_vpParked.GetLength(); ++u)
+        qSpawnerLocal::Orphans().AddParam(m_vpParked[u]);
+    m_vpParked.Clear();
     m_vpDespawnRequests.Clear();
     m_vpProcessing.Clear();
 }
@@ -71,7 +100,9 @@ void qCSpawner::ProcessDespawnRequest()
     // what it asked for is dropped at the end of this run.
     if (m_bProcessing)
         return;
-    _FreeParked(false);
+    _FreeParked();
+    if (qSpawnerLocal::Orphans().GetLength() != 0)
+        qSpawnerLocal::FreeIdleOrphans();
     m_bProcessing = true;
     m_vpProcessing.Clear();
     for (unsigned int u = 0; u < m_vpDespawnRequests.GetLength(); ++u)
@@ -113,17 +144,17 @@ void qCSpawner::DespawnAll()
     while (!m_oSpawned.IsEmpty())
         DespawnObject(*m_oSpawned.GetFirst());
     m_vpDespawnRequests.Clear();
-    _FreeParked(false);
+    _FreeParked();
 }
 
-void qCSpawner::_FreeParked(bool a_bEvenBusy)
+void qCSpawner::_FreeParked()
 {
     // Taken out before the delete: a destructor that despawns through this
     // spawner may park or free others meanwhile.
     for (unsigned int u = 0; u < m_vpParked.GetLength();)
     {
         qCSpawnable* const p = m_vpParked[u];
-        if (p->m_uBusyDepth != 0 && !a_bEvenBusy)
+        if (p->m_uBusyDepth != 0)
         {
             ++u;
             continue;

@@ -72,7 +72,9 @@ class qCSpawner : public qCTNodeListNode<qCSpawner, 0>
     qCSpawner() = default;
     qCSpawner(qCSpawner const&) = delete;
     qCSpawner& operator=(qCSpawner const&) = delete;
-    ~qCSpawner();                                       // despawns what is left, newest first
+    // Despawns what is left, newest first; a busy one left waits for any
+    // spawner's next processing.
+    ~qCSpawner();
 
     // Linked at the head, counted, bound to this spawner, then Init.
     void AddSpawnableObject(qCSpawnable& a_roObject, qCSpawnData const& a_roData);
@@ -101,5 +103,5 @@ private:
     bool m_bProcessing = false;
     qCTVector<qCSpawnable*> m_vpParked;                 // despawned while busy, not yet freed
 
-    void _FreeParked(bool a_bEvenBusy);
+    void _FreeParked();                                 // the idle ones
 };

@@ -153,7 +153,8 @@ TEST_F(SpawnerFixture, RequestsThatOutliveTheirObjectAreDropped)
 
 // An object despawned at once from inside its own code is destroyed then and
 // leaves the list, but is freed only by a later processing or DespawnAll
-// that finds it idle; a spawner that goes frees it whatever.
+// that finds it idle; one whose spawner goes meanwhile waits for the next
+// processing of any spawner.
 TEST_F(SpawnerFixture, ABusyObjectIsFreedOnceIdle)
 {
     for (bool const bByDespawnAll : {false, true})
@@ -177,14 +178,19 @@ TEST_F(SpawnerFixture, ABusyObjectIsFreedOnceIdle)
         m_oSpawner.DespawnAll();
     }
     g_sSpawnLog.clear();
+    qCSpawnTestObject* const p = new qCSpawnTestObject(&m_oSettings, 'C');
     {
         qCSpawner oSpawner;
-        qCSpawnTestObject* const p = new qCSpawnTestObject(&m_oSettings, 'C');
         oSpawner.AddSpawnableObject(*p, m_oData);
         ++p->m_uBusyDepth;
         oSpawner.DespawnAll();
         EXPECT_EQ(g_sSpawnLog, "+C-C");
     }
+    EXPECT_EQ(g_sSpawnLog, "+C-C");
+    m_oSpawner.ProcessDespawnRequest();                     // still busy
+    EXPECT_EQ(g_sSpawnLog, "+C-C");
+    --p->m_uBusyDepth;
+    m_oSpawner.ProcessDespawnRequest();
     EXPECT_EQ(g_sSpawnLog, "+C-C~C");
 }
 
