@@ -54,6 +54,11 @@ class qCEntitySettings : public qCSpawnableSettings
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport) const;
     bool IsAllResolved() const { return m_bAllResolved; }
     void SetCpntListDirty() { m_bCpntListDirty = true; }
+    typedef qCTCall2<qCEntitySettings const&, bool> tAllResolvedCall;
+    // Removes the first (or, from the end, the last) equal listener of the
+    // all-resolved signal; while the signal is being called, the listeners
+    // after it are still called, none twice.
+    void RemoveAllResolvedListener(tAllResolvedCall const& a_roCall, bool a_bFromEnd);
 
     qCTCallSignal2<qCEntitySettings const&, bool> m_oAllResolvedSignal;
     bool m_bAllResolved = false;
@@ -65,6 +70,16 @@ class qCEntitySettings : public qCSpawnableSettings
     mutable qCTVector<qIEntityCpntSettings const*> m_vpSavableCpntSettings;
 
 private:
+    // One running call of the all-resolved signal: the next listener and the
+    // end (those added meanwhile wait for the next call); nested calls chain.
+    struct qSAllResolvedCall
+    {
+        unsigned int m_uNext;
+        unsigned int m_uEnd;
+        qSAllResolvedCall* m_pOuter;
+    };
+    qSAllResolvedCall* m_pAllResolvedCall = nullptr;
+    void _CallAllResolved(bool a_bResolved);
     void _BuildAllCpntList() const;
     // A parent already on the walk's path is not entered again (a cycle).
     void _BuildHeritedCpntSettingsListRec(qCEntitySettings const& a_roSettings,

@@ -602,3 +602,28 @@ TEST_F(SettingsFixture, SpawnDirectionsWithoutAHeadingKeepTheIdentity)
     }
     m_oScene.m_pContext->GrabSpawner().DespawnAll();
 }
+
+// An entity that despawns itself at once while its settings tell their
+// entities they lost resolution leaves that call: every other entity of the
+// settings still hears it and stops.
+TEST_F(SettingsFixture, AnEntityLeavingDuringTheResolutionCallSkipsNoOther)
+{
+    qCEntitySettingsGo& roDoor = m_oScene.AddSettingsGo("Door");
+    qCEntitySettingsGo& roBase = m_oScene.AddSettingsGo("Base", true);
+    qCEntityTestScene::AddParent(roDoor, "Base", true);
+    qEntityTestAddRecorder(roDoor.GrabEntitySettings(), "Lock", true);
+    m_oScene.RegisterAll();
+    m_oScene.RegisterSecondLevel();
+    ASSERT_TRUE(roDoor.GetEntitySettings().IsAllResolved());
+    std::vector<qCEntity*> vp;
+    for (int i = 0; i < 3; ++i)
+        vp.push_back(m_oScene.Spawn(roDoor.GrabEntitySettings(), qCEntitySpawnData()));
+    qCEntity* const pFirst = vp[0];
+    qEntityTestCpnt(*pFirst, "Lock")->m_fOnDeactivate = [pFirst](qCEntityTestRecorder&) { pFirst->Despawn(true); };
+    roBase.OnGameUnregister();
+    EXPECT_TRUE(vp[1]->IsWaitingForResolved());
+    EXPECT_TRUE(vp[2]->IsWaitingForResolved());
+    EXPECT_EQ(m_oScene.m_pContext->GrabSpawner().ComputeSpawned(), 2u);
+    m_oScene.Frame(0.03f);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+}
