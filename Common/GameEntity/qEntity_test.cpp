@@ -738,6 +738,36 @@ TEST_F(EntityFixture, PublishedPlainValuesAreHeardAsTheirUnion)
     }
 }
 
+// A despawn processed by one spawner may take another spawner with it (the
+// entity whose component held it): the walk over the spawners goes on past
+// the one that left, never into it.
+TEST_F(EntityFixture, ASpawnerLeavingWhileAnotherProcessesIsNotVisited)
+{
+    struct qCHookObject : qCSpawnable
+    {
+        qCHookObject() : qCSpawnable(nullptr) {}
+        void Destroy() override { m_fOnDestroy(); }
+        std::function<void()> m_fOnDestroy;
+    };
+    qCEntitySceneContext& ro = *m_oScene.m_pContext;
+    qCSpawner* pLater = new qCSpawner;                      // registered first: after the other in the list
+    ro.RegisterSpawner(*pLater);
+    qCSpawner oFirst;
+    ro.RegisterSpawner(oFirst);
+    qCHookObject* const pObject = new qCHookObject;
+    oFirst.AddSpawnableObject(*pObject, qCSpawnData());
+    pObject->m_fOnDestroy = [&] {
+        ro.UnregisterSpawner(*pLater);
+        delete pLater;
+        pLater = nullptr;
+    };
+    pObject->Despawn(false);
+    ro.ProcessDespawnRequest();
+    EXPECT_TRUE(oFirst.IsEmpty());
+    EXPECT_EQ(pLater, nullptr);
+    ro.UnregisterSpawner(oFirst);
+}
+
 TEST_F(EntityFixture, PhaseStepsAndTickets)
 {
     // Two recorders of one priority share a step; one of them leaving during
