@@ -39,9 +39,9 @@ class qCSpawnable : public qCTNodeListNode<qCSpawnable, 0>
     qCGameScene* m_pScene = nullptr;                    // the spawner's, while spawned
     qCSpawner* m_pSpawner = nullptr;                    // cleared first thing when despawned
     qCSpawnableSettings* m_pSettings;                   // not owned
-    // Depth of the object's own code on the stack, kept by the object: one
-    // despawned at once from inside that code is destroyed then, and freed
-    // only once the code has returned.
+    // Not 0 while the object's own code is on the stack, kept by the object
+    // (it may raise it only when it is destroyed): one despawned at once from
+    // inside that code is destroyed then, and freed once the code has returned.
     unsigned int m_uBusyDepth = 0;
 };
 

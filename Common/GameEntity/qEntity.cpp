@@ -465,13 +465,16 @@ void qCEntity::Destroy()
     m_oDestroySignal.Call(*this);
     if (m_pEntityContext && m_pEntityContext->m_pMessenger)
         m_pEntityContext->m_pMessenger->RemoveAllMessagesTo(m_oMessageRelay);
-    if (m_uBusyDepth == 0)
+    if (m_uCpntCodeDepth == 0)
     {
         _DestroyCpnts();
         m_pEntityContext = nullptr;
     }
     else
     {
+        // The spawner frees the entity once the last mark goes.
+        m_bDespawnWaits = true;
+        m_uBusyDepth = 1;
         // Despawned from inside its own components: they stay, stopped and
         // unlinked, until the spawner frees the entity once their code has
         // returned (the context stays, so that they can still leave their

@@ -156,17 +156,22 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     // Marks the entity's own code as running (a component's switch, update,
     // or a listener of its events): a despawn asked meanwhile frees nothing
     // until the outermost mark goes.
+    // The count sits beside the time factor every phase hook reads; the
+    // spawner's busy mark is raised only by a despawn that has to wait.
     struct qSBusy
     {
         explicit qSBusy(qCEntity* a_pEntity) : m_pEntity(a_pEntity)
         {
             if (m_pEntity)
-                ++m_pEntity->m_uBusyDepth;
+                ++m_pEntity->m_uCpntCodeDepth;
         }
         ~qSBusy()
         {
-            if (m_pEntity)
-                --m_pEntity->m_uBusyDepth;
+            if (m_pEntity && --m_pEntity->m_uCpntCodeDepth == 0 && m_pEntity->m_bDespawnWaits)
+            {
+                m_pEntity->m_bDespawnWaits = false;
+                m_pEntity->m_uBusyDepth = 0;
+            }
         }
         qSBusy(qSBusy const&) = delete;
         qSBusy& operator=(qSBusy const&) = delete;
@@ -206,6 +211,8 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     qCTCallSignal1<qCQuaternion const&> m_oOrientationChangedSignal;
     qCTCallSignal1<qCEntity&> m_oTeleportSignal;
     float m_fTimeFactor = 1.0f;
+    unsigned int m_uCpntCodeDepth = 0;                      // qSBusy marks on the stack
+    bool m_bDespawnWaits = false;                           // destroyed while marked: the spawner waits
     tEntityHitSignal m_oHitSignal;
     tNamedEventSignal m_oNamedEventSignal;
     qCTCallSignal1<qCEntity&> m_oDestroySignal;
