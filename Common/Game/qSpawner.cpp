@@ -42,18 +42,19 @@ qCTVector<qCSpawnable*>& Orphans()
     return *s_pOrphans;
 }
 
-void FreeIdleOrphans()
+// Taken out before the delete: a destructor that despawns through a spawner
+// may park or free others meanwhile.
+void FreeIdle(qCTVector<qCSpawnable*>& a_rv)
 {
-    qCTVector<qCSpawnable*>& rv = Orphans();
-    for (unsigned int u = 0; u < rv.GetLength();)
+    for (unsigned int u = 0; u < a_rv.GetLength();)
     {
-        qCSpawnable* const p = rv[u];
+        qCSpawnable* const p = a_rv[u];
         if (p->m_uBusyDepth != 0)
         {
             ++u;
             continue;
         }
-        rv.Remove(u);
+        a_rv.Remove(u);
         delete p;
     }
 }
@@ -102,7 +103,7 @@ void qCSpawner::ProcessDespawnRequest()
         return;
     _FreeParked();
     if (qSpawnerLocal::Orphans().GetLength() != 0)
-        qSpawnerLocal::FreeIdleOrphans();
+        qSpawnerLocal::FreeIdle(qSpawnerLocal::Orphans());
     m_bProcessing = true;
     m_vpProcessing.Clear();
     for (unsigned int u = 0; u < m_vpDespawnRequests.GetLength(); ++u)
@@ -147,19 +148,4 @@ void qCSpawner::DespawnAll()
     _FreeParked();
 }
 
-void qCSpawner::_FreeParked()
-{
-    // Taken out before the delete: a destructor that despawns through this
-    // spawner may park or free others meanwhile.
-    for (unsigned int u = 0; u < m_vpParked.GetLength();)
-    {
-        qCSpawnable* const p = m_vpParked[u];
-        if (p->m_uBusyDepth != 0)
-        {
-            ++u;
-            continue;
-        }
-        m_vpParked.Remove(u);
-        delete p;
-    }
-}
+void qCSpawner::_FreeParked() { qSpawnerLocal::FreeIdle(m_vpParked); }

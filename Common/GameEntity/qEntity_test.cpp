@@ -25,6 +25,13 @@ testing::Environment* const s_pEntityStartUp = testing::AddGlobalTestEnvironment
 
 using tLog = std::vector<std::string>;
 
+// Counts the destroy signals of the entities it is added to.
+struct DestroyCounter
+{
+    int* m_pi;
+    void On(qCEntity&) { ++*m_pi; }
+};
+
 struct EntityFixture : ::testing::Test
 {
     EntityFixture() { g_vsEntityTestLog.clear(); }
@@ -59,12 +66,8 @@ TEST_F(EntityFixture, LifecycleOfTheComponents)
     EXPECT_EQ(pEntity->GetPosition(), qCVec3(1.0f, 0.0f, 2.0f));
 
     int iDestroySignals = 0;
-    struct qSCounter
-    {
-        int* m_pi;
-        void On(qCEntity&) { ++*m_pi; }
-    } oCounter{&iDestroySignals};
-    pEntity->m_oDestroySignal.Add(&oCounter, &qSCounter::On);
+    DestroyCounter oCounter{&iDestroySignals};
+    pEntity->m_oDestroySignal.Add(&oCounter, &DestroyCounter::On);
     pEntity->DestroyEntity();
     pEntity->DestroyEntity();                              // the second message finds the relay cleared
     EXPECT_EQ(m_oScene.m_oMessenger.GetCount(), 2u);
@@ -199,12 +202,8 @@ TEST_F(EntityFixture, AComponentDespawningItsOwnEntityOutlivesItsCode)
         qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
         qCEntityTestRecorder* const pA = Cpnt(*p, "A");
         int iDestroySignals = 0;
-        struct qSCounter
-        {
-            int* m_pi;
-            void On(qCEntity&) { ++*m_pi; }
-        } oCounter{&iDestroySignals};
-        p->m_oDestroySignal.Add(&oCounter, &qSCounter::On);
+        DestroyCounter oCounter{&iDestroySignals};
+        p->m_oDestroySignal.Add(&oCounter, &DestroyCounter::On);
         qCSpawner& roSpawner = m_oScene.m_pContext->GrabSpawner();
         std::function<void(qCEntityTestRecorder&)> const fDespawn = [&](qCEntityTestRecorder& a_ro) {
             roSpawner.DespawnAll();
