@@ -31,9 +31,41 @@ qCSpawnable* qCSpawnableSettings::NewSpawnable() { return new qCSpawnable(this);
 
 qCSpawnData* qCSpawnableSettings::NewSpawnData() { return new qCSpawnData(); }
 
+namespace qSpawnerLocal
+{
+// Busy objects of spawners that went (a spawned entity ending the entity
+// whose component held its spawner): freed by the next processing of any
+// spawner that finds them idle. Made once and never destroyed.
+qCTVector<qCSpawnable*>& Orphans()
+{
+    static qCTVector<qCSpawnable*>* const s_pOrphans = new qCTVector<qCSpawnable*>();
+    return *s_pOrphans;
+}
+
+// Taken out before the delete: a destructor that despawns through a spawner
+// may park or free others meanwhile.
+void FreeIdle(qCTVector<qCSpawnable*>& a_rv)
+{
+    for (unsigned int u = 0; u < a_rv.GetLength();)
+    {
+        qCSpawnable* const p = a_rv[u];
+        if (p->m_uBusyDepth != 0)
+        {
+            ++u;
+            continue;
+        }
+        a_rv.Remove(u);
+        delete p;
+    }
+}
+} // namespace qSpawnerLocal
+
 qCSpawner::~qCSpawner()
 {
     DespawnAll();
+    for (unsigned int u = 0; u < m_vpParked.GetLength(); ++u)
+        qSpawnerLocal::Orphans().AddParam(m_vpParked[u]);
+    m_vpParked.Clear();
     m_vpDespawnRequests.Clear();
     m_vpProcessing.Clear();
 }
@@ -69,6 +101,9 @@ void qCSpawner::ProcessDespawnRequest()
     // what it asked for is dropped at the end of this run.
     if (m_bProcessing)
         return;
+    _FreeParked();
+    if (qSpawnerLocal::Orphans().GetLength() != 0)
+        qSpawnerLocal::FreeIdle(qSpawnerLocal::Orphans());
     m_bProcessing = true;
     m_vpProcessing.Clear();
     for (unsigned int u = 0; u < m_vpDespawnRequests.GetLength(); ++u)
@@ -94,6 +129,13 @@ void qCSpawner::DespawnObject(qCSpawnable& a_roObject)
     a_roObject.m_pSpawner = nullptr;
     m_oSpawned.Remove(a_roObject);
     a_roObject.Destroy();
+    // Asked from inside the object's own code (a component despawning its
+    // own entity): freeing it now would pull that code's object away.
+    if (a_roObject.m_uBusyDepth != 0)
+    {
+        m_vpParked.AddParam(&a_roObject);
+        return;
+    }
     a_roObject.m_pScene = nullptr;
     delete &a_roObject;
 }
@@ -103,4 +145,7 @@ void qCSpawner::DespawnAll()
     while (!m_oSpawned.IsEmpty())
         DespawnObject(*m_oSpawned.GetFirst());
     m_vpDespawnRequests.Clear();
+    _FreeParked();
 }
+
+void qCSpawner::_FreeParked() { qSpawnerLocal::FreeIdle(m_vpParked); }

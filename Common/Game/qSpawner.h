@@ -39,6 +39,10 @@ class qCSpawnable : public qCTNodeListNode<qCSpawnable, 0>
     qCGameScene* m_pScene = nullptr;                    // the spawner's, while spawned
     qCSpawner* m_pSpawner = nullptr;                    // cleared first thing when despawned
     qCSpawnableSettings* m_pSettings;                   // not owned
+    // Not 0 while the object's own code is on the stack, kept by the object
+    // (it may raise it only when it is destroyed): one despawned at once from
+    // inside that code is destroyed then, and freed once the code has returned.
+    unsigned int m_uBusyDepth = 0;
 };
 
 class qCSpawnableSettings : public qISerializable, public qCGoPtrOwnerRelay
@@ -68,7 +72,9 @@ class qCSpawner : public qCTNodeListNode<qCSpawner, 0>
     qCSpawner() = default;
     qCSpawner(qCSpawner const&) = delete;
     qCSpawner& operator=(qCSpawner const&) = delete;
-    ~qCSpawner();                                       // despawns what is left, newest first
+    // Despawns what is left, newest first; a busy one left waits for any
+    // spawner's next processing.
+    ~qCSpawner();
 
     // Linked at the head, counted, bound to this spawner, then Init.
     void AddSpawnableObject(qCSpawnable& a_roObject, qCSpawnData const& a_roData);
@@ -79,7 +85,8 @@ class qCSpawner : public qCTNodeListNode<qCSpawner, 0>
     // (by a Destroy hook) are dropped.
     void ProcessDespawnRequest();
     // Unbound, unlinked, Destroy, scene cleared, destroyed and freed; its
-    // pending requests go with it.
+    // pending requests go with it. A busy object keeps its scene and waits,
+    // destroyed but not freed, for the next processing or DespawnAll.
     void DespawnObject(qCSpawnable& a_roObject);
     void DespawnAll();                                  // newest first, then the requests dropped
     bool IsEmpty() const { return m_oSpawned.IsEmpty(); }
@@ -94,4 +101,7 @@ private:
     qCTVector<qCSpawnable*> m_vpDespawnRequests;        // in request order
     qCTVector<qCSpawnable*> m_vpProcessing;             // the requests being carried out; null once gone
     bool m_bProcessing = false;
+    qCTVector<qCSpawnable*> m_vpParked;                 // despawned while busy, not yet freed
+
+    void _FreeParked();                                 // the idle ones
 };

@@ -151,6 +151,49 @@ TEST_F(SpawnerFixture, RequestsThatOutliveTheirObjectAreDropped)
     EXPECT_TRUE(m_oSpawner.IsEmpty());
 }
 
+// An object despawned at once from inside its own code is destroyed then and
+// leaves the list, but is freed only by a later processing or DespawnAll
+// that finds it idle; one whose spawner goes meanwhile waits for the next
+// processing of any spawner.
+TEST_F(SpawnerFixture, ABusyObjectIsFreedOnceIdle)
+{
+    for (bool const bByDespawnAll : {false, true})
+    {
+        SCOPED_TRACE(bByDespawnAll ? "DespawnAll" : "processing");
+        g_sSpawnLog.clear();
+        qCSpawnTestObject& roA = Add('A');
+        Add('B');
+        ++roA.m_uBusyDepth;
+        roA.Despawn(true);
+        EXPECT_EQ(g_sSpawnLog, "+A+B-A");
+        EXPECT_EQ(Listed(), "B");
+        m_oSpawner.ProcessDespawnRequest();                 // still busy: kept
+        EXPECT_EQ(g_sSpawnLog, "+A+B-A");
+        --roA.m_uBusyDepth;
+        if (bByDespawnAll)
+            m_oSpawner.DespawnAll();
+        else
+            m_oSpawner.ProcessDespawnRequest();
+        EXPECT_EQ(g_sSpawnLog, bByDespawnAll ? "+A+B-A-B~B~A" : "+A+B-A~A");
+        m_oSpawner.DespawnAll();
+    }
+    g_sSpawnLog.clear();
+    qCSpawnTestObject* const p = new qCSpawnTestObject(&m_oSettings, 'C');
+    {
+        qCSpawner oSpawner;
+        oSpawner.AddSpawnableObject(*p, m_oData);
+        ++p->m_uBusyDepth;
+        oSpawner.DespawnAll();
+        EXPECT_EQ(g_sSpawnLog, "+C-C");
+    }
+    EXPECT_EQ(g_sSpawnLog, "+C-C");
+    m_oSpawner.ProcessDespawnRequest();                     // still busy
+    EXPECT_EQ(g_sSpawnLog, "+C-C");
+    --p->m_uBusyDepth;
+    m_oSpawner.ProcessDespawnRequest();
+    EXPECT_EQ(g_sSpawnLog, "+C-C~C");
+}
+
 TEST(qSpawner, DestroyedWithObjectsLeftDespawnsThem)
 {
     g_sSpawnLog.clear();

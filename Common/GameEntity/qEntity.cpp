@@ -1,6 +1,8 @@
 // Entity settings, spawn data and entities.
 #include "Common/GameEntity/qEntity.h"
 
+#include <cmath>
+
 #include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
@@ -69,8 +71,8 @@ void qCEntitySettings::_Connect(qCEntitySettingsGoPtr& a_roParent)
 void qCEntitySettings::_Disconnect(qCEntitySettingsGoPtr& a_roParent)
 {
     if (qCEntitySettings const* const p = a_roParent.GetEntitySettings())
-        const_cast<qCEntitySettings*>(p)->m_oAllResolvedSignal.Remove(
-            qCTCall2<qCEntitySettings const&, bool>(this, &qCEntitySettings::_OnEntityModelAllResolved));
+        const_cast<qCEntitySettings*>(p)->RemoveAllResolvedListener(
+            tAllResolvedCall(this, &qCEntitySettings::_OnEntityModelAllResolved), false);
 }
 
 void qCEntitySettings::OnGameRegister()
@@ -109,7 +111,7 @@ void qCEntitySettings::OnGameUnregister()
     if (m_bAllResolved)
     {
         m_bAllResolved = false;
-        m_oAllResolvedSignal.Call(*this, false);
+        _CallAllResolved(false);
     }
     for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
     {
@@ -149,7 +151,48 @@ void qCEntitySettings::_UpdateAllResolvedStatus()
         return;
     m_bAllResolved = b;
     m_bCpntListDirty = true;
-    m_oAllResolvedSignal.Call(*this, b);
+    _CallAllResolved(b);
+}
+
+void qCEntitySettings::_CallAllResolved(bool a_bResolved)
+{
+    // Not the signal's own call: a listener may leave during it (an entity
+    // despawned at once from its stopping pass), and the plain signal would
+    // then skip the one after it.
+    qSAllResolvedCall oCall{0, m_oAllResolvedSignal.GetCount(), m_pAllResolvedCall};
+    m_pAllResolvedCall = &oCall;
+    while (oCall.m_uNext < oCall.m_uEnd && oCall.m_uNext < m_oAllResolvedSignal.m_vCalls.GetLength())
+    {
+        tAllResolvedCall const o = m_oAllResolvedSignal.m_vCalls[oCall.m_uNext++];
+        o.Call(*this, a_bResolved);
+    }
+    m_pAllResolvedCall = oCall.m_pOuter;
+}
+
+void qCEntitySettings::RemoveAllResolvedListener(tAllResolvedCall const& a_roCall, bool a_bFromEnd)
+{
+    qCTVector<tAllResolvedCall, qCBasicAllocator, 0>& rv = m_oAllResolvedSignal.m_vCalls;
+    unsigned int const uLength = rv.GetLength();
+    unsigned int uIndex = uLength;
+    for (unsigned int u = 0; u < uLength; ++u)
+    {
+        unsigned int const uAt = a_bFromEnd ? uLength - 1 - u : u;
+        if (rv[uAt] == a_roCall)
+        {
+            uIndex = uAt;
+            break;
+        }
+    }
+    if (uIndex == uLength)
+        return;
+    rv.Remove(uIndex);
+    for (qSAllResolvedCall* p = m_pAllResolvedCall; p; p = p->m_pOuter)
+    {
+        if (uIndex < p->m_uNext)
+            --p->m_uNext;
+        if (uIndex < p->m_uEnd)
+            --p->m_uEnd;
+    }
 }
 
 void qCEntitySettings::_OnEntityModelAllResolved(qCEntitySettings const&, bool a_bResolved)
@@ -160,7 +203,7 @@ void qCEntitySettings::_OnEntityModelAllResolved(qCEntitySettings const&, bool a
     else if (m_bAllResolved)
     {
         m_bAllResolved = false;
-        m_oAllResolvedSignal.Call(*this, false);
+        _CallAllResolved(false);
     }
 }
 
@@ -386,7 +429,11 @@ void qCEntity::Init(qCSpawnData const& a_roData)
     if (qCGameScene* const pScene = m_pScene)
         pScene->GrabSceneGraph().GrabRootNode().AttachChild(m_oNode);
     m_pEntityContext = qGetEntityContext(*this);
-    SetOrientation(qCQuaternion::FromAtAndUp(pData->m_v3Direction, qCVec3::UnitY));
+    // A zero or non-finite direction has no heading to turn to: the entity
+    // keeps its identity orientation rather than a NaN one.
+    float const fDirection = pData->m_v3Direction.GetSquareNorm();
+    if (std::isfinite(fDirection) && fDirection > c_fNormalizableSquareEpsilon)
+        SetOrientation(qCQuaternion::FromAtAndUp(pData->m_v3Direction, qCVec3::UnitY));
     SetPosition(pData->m_v3Position);
     m_v3Velocity = pData->m_v3Velocity;
     for (unsigned int u = 0; u < pData->m_vpPersistentDatas.GetLength(); ++u)
@@ -402,14 +449,11 @@ void qCEntity::Init(qCSpawnData const& a_roData)
 void qCEntity::Destroy()
 {
     qCEntitySettings& roSettings = const_cast<qCEntitySettings&>(GetEntitySettings());
-    qCTCall2<qCEntitySettings const&, bool> const oListener(this, &qCEntity::_OnEntitySettingsAllResolved);
+    qCEntitySettings::tAllResolvedCall const oListener(this, &qCEntity::_OnEntitySettingsAllResolved);
     // Entities of one settings leave mostly newest first: with a single entry
     // (only Init adds this private callable) the last equal one is the first,
     // and searching from the end keeps a despawn of many from going quadratic.
-    if (m_uAllResolvedJoins == 1)
-        roSettings.m_oAllResolvedSignal.RemoveLast(oListener);
-    else
-        roSettings.m_oAllResolvedSignal.Remove(oListener);
+    roSettings.RemoveAllResolvedListener(oListener, m_uAllResolvedJoins == 1);
     if (m_uAllResolvedJoins > 0)
         --m_uAllResolvedJoins;
     if (m_pfState)
@@ -421,10 +465,25 @@ void qCEntity::Destroy()
     m_oDestroySignal.Call(*this);
     if (m_pEntityContext && m_pEntityContext->m_pMessenger)
         m_pEntityContext->m_pMessenger->RemoveAllMessagesTo(m_oMessageRelay);
-    _DestroyCpnts();
+    if (m_uCpntCodeDepth == 0)
+    {
+        _DestroyCpnts();
+        m_pEntityContext = nullptr;
+    }
+    else
+    {
+        // The spawner frees the entity once the last mark goes.
+        m_bDespawnWaits = true;
+        m_uBusyDepth = 1;
+        // Despawned from inside its own components: they stay, stopped and
+        // unlinked, until the spawner frees the entity once their code has
+        // returned (the context stays, so that they can still leave their
+        // phases). Their persistent data may go before: they let go of it now.
+        for (unsigned int u = 0; u < m_vpCpnts.GetLength(); ++u)
+            m_vpCpnts[u]->m_pPersistentData = nullptr;
+    }
     m_vpPersistentDatas.Clear();
     m_oNode.DetachFromParent();
-    m_pEntityContext = nullptr;
 }
 
 void qCEntity::SetPosition(qCVec3 const& a_v)
@@ -455,9 +514,17 @@ void qCEntity::Teleport(qCVec3 const& a_v, qCQuaternion const& a_q)
     m_oTeleportSignal.Call(*this);
 }
 
-void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent) { m_oNamedEventSignal.Send(a_roEvent, "qCEntity::TriggerEvent"); }
+void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent)
+{
+    qSBusy const oBusy(this);
+    m_oNamedEventSignal.Send(a_roEvent, "qCEntity::TriggerEvent");
+}
 
-void qCEntity::OnHit(qCEntityHitData const& a_roHit) { m_oHitSignal.Send(a_roHit, "qCEntity::OnHit"); }
+void qCEntity::OnHit(qCEntityHitData const& a_roHit)
+{
+    qSBusy const oBusy(this);
+    m_oHitSignal.Send(a_roHit, "qCEntity::OnHit");
+}
 
 void qCEntity::DestroyEntity()
 {

@@ -54,6 +54,11 @@ class qCEntitySettings : public qCSpawnableSettings
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport) const;
     bool IsAllResolved() const { return m_bAllResolved; }
     void SetCpntListDirty() { m_bCpntListDirty = true; }
+    typedef qCTCall2<qCEntitySettings const&, bool> tAllResolvedCall;
+    // Removes the first (or, from the end, the last) equal listener of the
+    // all-resolved signal; while the signal is being called, the listeners
+    // after it are still called, none twice.
+    void RemoveAllResolvedListener(tAllResolvedCall const& a_roCall, bool a_bFromEnd);
 
     qCTCallSignal2<qCEntitySettings const&, bool> m_oAllResolvedSignal;
     bool m_bAllResolved = false;
@@ -65,6 +70,16 @@ class qCEntitySettings : public qCSpawnableSettings
     mutable qCTVector<qIEntityCpntSettings const*> m_vpSavableCpntSettings;
 
 private:
+    // One running call of the all-resolved signal: the next listener and the
+    // end (those added meanwhile wait for the next call); nested calls chain.
+    struct qSAllResolvedCall
+    {
+        unsigned int m_uNext;
+        unsigned int m_uEnd;
+        qSAllResolvedCall* m_pOuter;
+    };
+    qSAllResolvedCall* m_pAllResolvedCall = nullptr;
+    void _CallAllResolved(bool a_bResolved);
     void _BuildAllCpntList() const;
     // A parent already on the walk's path is not entered again (a cycle).
     void _BuildHeritedCpntSettingsListRec(qCEntitySettings const& a_roSettings,
@@ -138,6 +153,30 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     qCEntitySceneContext* GetEntityContext() const { return m_pEntityContext; }
     float GetTimeFactor() const { return m_fTimeFactor; }
     void SetTimeFactor(float a_f) { m_fTimeFactor = a_f; }
+    // Marks the entity's own code as running (a component's switch, update,
+    // or a listener of its events): a despawn asked meanwhile frees nothing
+    // until the outermost mark goes.
+    // The count sits beside the time factor every phase hook reads; the
+    // spawner's busy mark is raised only by a despawn that has to wait.
+    struct qSBusy
+    {
+        explicit qSBusy(qCEntity* a_pEntity) : m_pEntity(a_pEntity)
+        {
+            if (m_pEntity)
+                ++m_pEntity->m_uCpntCodeDepth;
+        }
+        ~qSBusy()
+        {
+            if (m_pEntity && --m_pEntity->m_uCpntCodeDepth == 0 && m_pEntity->m_bDespawnWaits)
+            {
+                m_pEntity->m_bDespawnWaits = false;
+                m_pEntity->m_uBusyDepth = 0;
+            }
+        }
+        qSBusy(qSBusy const&) = delete;
+        qSBusy& operator=(qSBusy const&) = delete;
+        qCEntity* const m_pEntity;
+    };
     bool IsStartingCpnts() const { return m_bStartingCpnts; }
     bool IsStoppingCpnts() const { return m_bStoppingCpnts; }
     bool IsReady() const { return m_pfState == &qCEntity::StateReady; }
@@ -172,8 +211,10 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     qCTCallSignal1<qCQuaternion const&> m_oOrientationChangedSignal;
     qCTCallSignal1<qCEntity&> m_oTeleportSignal;
     float m_fTimeFactor = 1.0f;
-    tNamedEventSignal m_oNamedEventSignal;
+    unsigned int m_uCpntCodeDepth = 0;                      // qSBusy marks on the stack
+    bool m_bDespawnWaits = false;                           // destroyed while marked: the spawner waits
     tEntityHitSignal m_oHitSignal;
+    tNamedEventSignal m_oNamedEventSignal;
     qCTCallSignal1<qCEntity&> m_oDestroySignal;
     qCMessageRelay m_oMessageRelay;
 

@@ -230,12 +230,17 @@ void qIEntityCpntSettings::SetName(qCTStr<char> const& a_rsName)
     while (fTaken(sCandidate))
     {
         ++uNumber;
-        char acNumber[32];
-        std::snprintf(acNumber, sizeof(acNumber), "%0*llu", static_cast<int>(uDigits), uNumber);
+        // Padded in the string itself: a digit run of any length keeps its
+        // width, so each turn names a new candidate.
+        char acNumber[24];
+        int const iWritten = std::snprintf(acNumber, sizeof(acNumber), "%llu", uNumber);
+        unsigned int const uWritten = iWritten > 0 ? static_cast<unsigned int>(iWritten) : 0;
         sCandidate = qCTStr<char>(sName.m_sz, uBase);
         if (bSeparator)
             sCandidate._AddChar('_');
-        sCandidate._AddStr(qCTStr<char>(acNumber));
+        for (unsigned int u = uWritten; u < uDigits; ++u)
+            sCandidate._AddChar('0');
+        sCandidate._AddStr(qCTStr<char>(acNumber, uWritten));
     }
     m_oCpntId.SetName(sCandidate);
 }
@@ -585,8 +590,14 @@ void qIEntityCpnt::_Activate(qIEntityCpnt* a_pCpnt)
         return;
     // Nothing goes on while the entity stops its components: one the pass
     // had already switched off would stay in its update phases once freed.
-    if (a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts())
+    // Nor once it has stopped them (waiting, or despawned from inside one of
+    // them): a replay left pending then would join phases nobody leaves.
+    if (a_pCpnt->m_pEntity && (a_pCpnt->m_pEntity->IsStoppingCpnts() || !a_pCpnt->m_pEntity->IsReady()))
+    {
+        a_pCpnt->m_uPendingActivations = 0;
         return;
+    }
+    qCEntity::qSBusy const oBusy(a_pCpnt->m_pEntity);
     ++s_uSwitchDepth;
     bool const bStarting = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStartingCpnts();
     a_pCpnt->m_bActivating = true;
@@ -614,6 +625,7 @@ void qIEntityCpnt::_Deactivate(qIEntityCpnt* a_pCpnt)
     using namespace qEntityCpntLocal;
     if (TooDeep(*a_pCpnt))
         return;
+    qCEntity::qSBusy const oBusy(a_pCpnt->m_pEntity);
     ++s_uSwitchDepth;
     bool const bStopping = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts();
     a_pCpnt->m_bDeactivating = true;
@@ -638,6 +650,7 @@ void qIEntityCpnt::_Deactivate(qIEntityCpnt* a_pCpnt)
 
 void qIEntityCpnt::_PreUpdateHook(qSTime const& a_roTime)
 {
+    qCEntity::qSBusy const oBusy(m_pEntity);
     qSTime t = a_roTime;
     t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
     PreUpdate(t);
@@ -645,6 +658,7 @@ void qIEntityCpnt::_PreUpdateHook(qSTime const& a_roTime)
 
 void qIEntityCpnt::_StepUpdateHook(qSTime const& a_roTime)
 {
+    qCEntity::qSBusy const oBusy(m_pEntity);
     qSTime t = a_roTime;
     t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
     StepUpdate(t);
@@ -652,6 +666,7 @@ void qIEntityCpnt::_StepUpdateHook(qSTime const& a_roTime)
 
 void qIEntityCpnt::_PostUpdateHook(qSTime const& a_roTime)
 {
+    qCEntity::qSBusy const oBusy(m_pEntity);
     qSTime t = a_roTime;
     t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
     PostUpdate(t);

@@ -79,6 +79,12 @@ class qCEntityCpntValuePicker : public qISerializable
         m_pOwner = a_pOwner;
         m_oDefaultValue.SetValue(a_rValue);
     }
+    // An int of that enum.
+    void SetOwnerAndDefaultValue(qIEntityCpntSettings* a_pOwner, int a_iValue, qCEnumMetaClass const& a_roEnum)
+    {
+        m_pOwner = a_pOwner;
+        m_oDefaultValue.SetValue(a_iValue, a_roEnum);
+    }
     void GetDefaultValue(qCEntityValueUnion& a_roOut) const { a_roOut = m_oDefaultValue; }
     void OnGameRegister() { m_oDefaultValue.OnGameRegister(); }
     void OnGameUnregister() { m_oDefaultValue.OnGameUnregister(); }

@@ -48,8 +48,11 @@ void qCEntitySceneContext::RegisterSpawner(qCSpawner& a_roSpawner)
 
 void qCEntitySceneContext::UnregisterSpawner(qCSpawner& a_roSpawner)
 {
-    if (a_roSpawner.IsLinked())
-        m_lSpawners.Remove(a_roSpawner);
+    if (!a_roSpawner.IsLinked())
+        return;
+    if (m_pProcessNext == &a_roSpawner)
+        m_pProcessNext = a_roSpawner.GetNext();
+    m_lSpawners.Remove(a_roSpawner);
 }
 
 qCEntity* qCEntitySceneContext::CreateNewEntity(qCEntitySettings const& a_roSettings) const { return new qCEntity(a_roSettings); }
@@ -68,7 +71,12 @@ void qCEntitySceneContext::PreGameUpdate(qSTime const& a_roTime)
     qSTime s = t;
     while (fRemaining > c_fFixedStep)
     {
-        fRemaining -= c_fFixedStep;
+        // A remainder too large for a step to change it (a time factor out of
+        // all range, or infinite) would loop for ever: it goes in the last step.
+        float const fNext = fRemaining - c_fFixedStep;
+        if (!(fNext < fRemaining))
+            break;
+        fRemaining = fNext;
         s.m_fDelta = c_fFixedStep;
         FixStepUpdate(s);
         s.m_fTime += c_fFixedStep;
@@ -107,13 +115,17 @@ void qCEntitySceneContext::PostUpdate(qSTime const& a_roTime)
 void qCEntitySceneContext::ProcessDespawnRequest()
 {
     // The next one is read before: a spawner that leaves the list while it
-    // processes takes nobody else with it.
+    // processes takes nobody else with it, and one that leaves before its
+    // turn moves the next one on (UnregisterSpawner). A nested walk keeps
+    // its own place.
+    qCSpawner* const pOuterNext = m_pProcessNext;
     for (qCSpawner* p = m_lSpawners.GetFirst(); !m_lSpawners.IsEnd(p);)
     {
-        qCSpawner* const pNext = p->GetNext();
+        m_pProcessNext = p->GetNext();
         p->ProcessDespawnRequest();
-        p = pNext;
+        p = m_pProcessNext;
     }
+    m_pProcessNext = pOuterNext;
 }
 
 void qCEntitySceneContext::LevelStart()

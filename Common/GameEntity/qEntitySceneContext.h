@@ -68,4 +68,8 @@ class qCEntitySceneContext : public qIGameSceneContext
 
 private:
     void _AfterPhase();
+
+    // The spawner ProcessDespawnRequest visits next: one that unregisters
+    // meanwhile (with the entity whose component held it) hands it on.
+    qCSpawner* m_pProcessNext = nullptr;
 };

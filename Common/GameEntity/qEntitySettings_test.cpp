@@ -11,6 +11,7 @@
 #include "Common/Input/qInputPad.h"
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Reflection/qIcons.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace qEntitySettingsTest
 {
@@ -496,4 +497,133 @@ TEST_F(SettingsFixture, PickersAnswerAsTheLookupByTheirId)
                 uFound += pExpected != nullptr;
             }
     EXPECT_GT(uFound, 0u);
+}
+
+namespace qEntitySettingsTest
+{
+// A recorder component settings object at the current minors, named a_szName.
+std::string RecorderObject(char const* a_szName)
+{
+    return std::string("{\ns|=") + a_szName
+           + "\nb|=1\nb|=0\nb|=0\nb|=1\ns|=\n=C13\n{\ns|=\ns|=\n}\n=C13\n{\ns|=\ns|=\n}\n=C13\n{\ns|=\ns|=\n}\ni|=0\ni|=0\n"
+             "=C14\n{\ns|=\ni|=-1\n=C15\n{\ni|=0\nf|=0\ni|=0\nb|=0\nf|=0\nf|=0\nf|=0\nf|r=1\nf|g=1\nf|b=1\nf|a=1\ns|=\ns|=\ns|=\n}\n}\n}\n";
+}
+} // namespace qEntitySettingsTest
+
+// Files written by hand: an entity settings game object (its placement, then
+// the settings: parents P1 and P2, then the components A and B), and spawn
+// data (position, direction, velocity, then the persistent data of A, on, and
+// of B, off). Each field has its own value, so two read in each other's place fail.
+TEST(qEntitySettingsStored, HandWrittenSettingsObjectAndSpawnData)
+{
+    std::string const sGo =
+        "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=16\n"
+        "*Class0=qCEntitySettingsGo[207501650](1.0)<[5488622]\n*Class1=qCPosRotGo[5488622](1.1)<[6034]\n"
+        "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+        "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+        "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+        "*Class8=qCEntitySettings[205233578](1.0)<[205152176]\n*Class9=qCSpawnableSettings[205152176](1.0)<[1941868]\n"
+        "*Class10=qCEntitySettingsGoPtr[231683788](1.0)<[1941868]\n"
+        "*Class11=qCEntityTestRecorderSettings[920960](1.0)<[207651625]\n"
+        "*Class12=qIEntityCpntSettings[207651625](1.3)<[1941868]\n*Class13=qCEntityCpntPicker[228062177](1.0)<[1941868]\n"
+        "*Class14=qCEntityCpntValuePicker[228062178](1.1)<[1941868]\n*Class15=qCEntityValueUnion[228062179](1.2)<[1941868]\n"
+        "*Objects=4\n*SingleObject0=C10\n*SingleObject1=C10\n*SingleObject2=C11\n*SingleObject3=C11\n"
+        "SingleObject0=C10\n{\ni|=2\ns|=level:P1\n}\nSingleObject1=C10\n{\ni|=2\ns|=level:P2\n}\n"
+        "SingleObject2=C11\n" + RecorderObject("A") + "SingleObject3=C11\n" + RecorderObject("B") +
+        "Object=C0\n{\nb|SyncAllowed=0\ns|=Door\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
+        "f|=1\nf|=2\nf|=3\nf|=0\nf|=0.6\nf|=0\nf|=0.8\n"
+        "=C8\n{\n// typeof(_qCVector)\nu|Vector.Length=2\nVector[0]=&0\nVector[1]=&1\n"
+        "// typeof(_qCVector)\nu|Vector.Length=2\nVector[0]=&2\nVector[1]=&3\n}\n}\n";
+    qCEntitySettingsGo* const pGo = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
+    ASSERT_TRUE(qTestLoadText(sGo, *pGo));
+    EXPECT_STREQ(pGo->GetGoName().m_sz, "Door");
+    EXPECT_EQ(pGo->GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(pGo->GetInitialRot().m_fY, 0.6f);
+    qCEntitySettings const& roSettings = pGo->GetEntitySettings();
+    ASSERT_EQ(roSettings.m_vpParents.GetLength(), 2u);
+    EXPECT_STREQ(roSettings.m_vpParents[0]->m_oGoPtr.GetTargetName().m_sz, "level:P1");
+    EXPECT_STREQ(roSettings.m_vpParents[1]->m_oGoPtr.GetTargetName().m_sz, "level:P2");
+    ASSERT_EQ(roSettings.m_vpCpntSettings.GetLength(), 2u);
+    EXPECT_STREQ(roSettings.m_vpCpntSettings[0]->GetCpntId().m_sName.m_sz, "A");
+    EXPECT_STREQ(roSettings.m_vpCpntSettings[1]->GetCpntId().m_sName.m_sz, "B");
+    EXPECT_FALSE(roSettings.m_vpCpntSettings[1]->m_bAutoActivate);
+    EXPECT_TRUE(roSettings.m_vpCpntSettings[1]->m_bEditorFlag);
+    qISerializer::_DestroyObject(pGo);
+
+    std::string const sSpawn = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                               "*Class0=qCEntitySpawnData[45198176](1.0)<[205152173]\n*Class1=qCSpawnData[205152173](1.0)<[1941868]\n"
+                               "*Class2=qISerializable[1941868](1.0)\n*Class3=qCEntityCpntPersistentData[223463865](1.0)<[1941868]\n"
+                               "*Objects=2\n*SingleObject0=C3\n*SingleObject1=C3\nSingleObject0=C3\n{\ns|=A\nb|=1\n}\n"
+                               "SingleObject1=C3\n{\ns|=B\nb|=0\n}\nObject=C0\n{\nf|=1\nf|=2\nf|=3\nf|=4\nf|=5\nf|=6\nf|=7\nf|=8\nf|=9\n"
+                               "// typeof(_qCVector)\nu|Vector.Length=2\nVector[0]=&0\nVector[1]=&1\n}\n";
+    qCEntitySpawnData oData;
+    ASSERT_TRUE(qTestLoadText(sSpawn, oData));
+    EXPECT_EQ(oData.m_v3Position, qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(oData.m_v3Direction, qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(oData.m_v3Velocity, qCVec3(7.0f, 8.0f, 9.0f));
+    ASSERT_EQ(oData.m_vpPersistentDatas.GetLength(), 2u);
+    EXPECT_STREQ(oData.m_vpPersistentDatas[0]->m_oCpntId.m_sName.m_sz, "A");
+    EXPECT_TRUE(oData.m_vpPersistentDatas[0]->m_bActivated);
+    EXPECT_STREQ(oData.m_vpPersistentDatas[1]->m_oCpntId.m_sName.m_sz, "B");
+    EXPECT_FALSE(oData.m_vpPersistentDatas[1]->m_bActivated);
+    oData.FreeLoadedPersistentDatas();
+}
+
+// The spawn direction turns the entity about +Y; one with no heading (zero,
+// NaN, infinite) leaves it facing as constructed, never with a NaN orientation.
+TEST_F(SettingsFixture, SpawnDirectionsWithoutAHeadingKeepTheIdentity)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Facing");
+    m_oScene.RegisterAll();
+    struct
+    {
+        qCVec3 m_vDirection;
+        float m_fAbsY, m_fAbsW;
+    } const aCases[] = {
+        {qCVec3(1.0f, 0.0f, 0.0f), std::sin(0.7853982f), std::cos(0.7853982f)},
+        {qCVec3(0.0f, 0.0f, -2.0f), 1.0f, 0.0f},
+        {qCVec3(0.0f, 0.0f, 0.0f), 0.0f, 1.0f},
+        {qCVec3(1e-4f, 0.0f, 1e-4f), 0.0f, 1.0f},
+        {qCVec3(NAN, 0.0f, 1.0f), 0.0f, 1.0f},
+        {qCVec3(INFINITY, 0.0f, 0.0f), 0.0f, 1.0f},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << r.m_vDirection.m_fX << " " << r.m_vDirection.m_fZ);
+        qCEntitySpawnData oData;
+        oData.m_v3Direction = r.m_vDirection;
+        qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), oData);
+        qCQuaternion const& q = p->GetOrientation();
+        EXPECT_NEAR(std::fabs(q.m_fY), r.m_fAbsY, 1e-5f);
+        EXPECT_NEAR(std::fabs(q.m_fW), r.m_fAbsW, 1e-5f);
+        EXPECT_EQ(q.m_fX, 0.0f);
+        EXPECT_EQ(q.m_fZ, 0.0f);
+        EXPECT_EQ(p->m_oNode.m_qRotation, q);
+    }
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+}
+
+// An entity that despawns itself at once while its settings tell their
+// entities they lost resolution leaves that call: every other entity of the
+// settings still hears it and stops.
+TEST_F(SettingsFixture, AnEntityLeavingDuringTheResolutionCallSkipsNoOther)
+{
+    qCEntitySettingsGo& roDoor = m_oScene.AddSettingsGo("Door");
+    qCEntitySettingsGo& roBase = m_oScene.AddSettingsGo("Base", true);
+    qCEntityTestScene::AddParent(roDoor, "Base", true);
+    qEntityTestAddRecorder(roDoor.GrabEntitySettings(), "Lock", true);
+    m_oScene.RegisterAll();
+    m_oScene.RegisterSecondLevel();
+    ASSERT_TRUE(roDoor.GetEntitySettings().IsAllResolved());
+    std::vector<qCEntity*> vp;
+    for (int i = 0; i < 3; ++i)
+        vp.push_back(m_oScene.Spawn(roDoor.GrabEntitySettings(), qCEntitySpawnData()));
+    qCEntity* const pFirst = vp[0];
+    qEntityTestCpnt(*pFirst, "Lock")->m_fOnDeactivate = [pFirst](qCEntityTestRecorder&) { pFirst->Despawn(true); };
+    roBase.OnGameUnregister();
+    EXPECT_TRUE(vp[1]->IsWaitingForResolved());
+    EXPECT_TRUE(vp[2]->IsWaitingForResolved());
+    EXPECT_EQ(m_oScene.m_pContext->GrabSpawner().ComputeSpawned(), 2u);
+    m_oScene.Frame(0.03f);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
 }

@@ -304,7 +304,7 @@ qCEntity* qCEntitySpawnerGo::Spawn()
     return p;
 }
 
-qCEntity* qCEntitySpawnerGo::SpawnEntity(qCEntitySettings const& a_roSettings)
+qCEntity* qCEntitySpawnerGo::SpawnEntity(qCEntitySettings const&)
 {
     qCGameScene* const pScene = GetScene();
     qCEntitySceneContext* const pContext = pScene ? qGetEntityContext(*pScene) : nullptr;
@@ -317,7 +317,7 @@ qCEntity* qCEntitySpawnerGo::SpawnEntity(qCEntitySettings const& a_roSettings)
     for (unsigned int u = 0; u < m_vPersistentDatas.GetLength(); ++u)
         if (m_vPersistentDatas[u]->m_oCpntId.m_uId != 0)
             oData.m_vpPersistentDatas.AddParam(m_vPersistentDatas[u]);
-    qCEntity* const p = pContext->CreateNewEntity(a_roSettings);
+    qCEntity* const p = pContext->CreateNewEntity(m_oEntitySettings);
     if (!p)
         return nullptr;
     m_oSpawner.AddSpawnableObject(*p, oData);

@@ -71,7 +71,8 @@ class qCEntitySpawnerGo : public qCPosRotGo
 
     // Ignores the request and the sector; null while the settings are unresolved.
     qCEntity* Spawn();
-    // Null in a scene without an entity context.
+    // Always of the spawner's own settings, whatever is passed; null in a
+    // scene without an entity context.
     qCEntity* SpawnEntity(qCEntitySettings const& a_roSettings);
     void Despawn();                                             // the destroyed calls run
     qCEntity* Respawn();                                        // the request stays false

@@ -256,6 +256,123 @@ TEST_F(SpawnerFixture, ScriptMethodsAndSectorEdgeCases)
     EXPECT_EQ(g_vGameCallTestLog.size(), 2u);               // neither the sector nor the stop ran calls
 }
 
+// The entity's own component drives its spawner (a game call from inside
+// the entity): the old entity goes at once for the spawner, its components
+// live until their code returns, and its persistent data may go under it.
+TEST_F(SpawnerFixture, AnEntityDrivingItsOwnSpawnerFromItsComponent)
+{
+    struct
+    {
+        char const* m_szCase;
+        std::function<void(qCEntitySpawnerGo&)> m_fCall;
+        bool m_bSpawnedAfter;
+        unsigned int m_uDestroyedCalls;
+    } const aCases[] = {
+        {"Sc_Despawn", [](qCEntitySpawnerGo& a_ro) { Invoke(a_ro, 8107); }, false, 1},
+        {"Respawn", [](qCEntitySpawnerGo& a_ro) { a_ro.Respawn(); }, true, 1},
+        // Without a request (Respawn leaves none): a reset from the starting state, new data.
+        {"Sc_Spawn", [](qCEntitySpawnerGo& a_ro) { Invoke(a_ro, 8106); }, true, 0},
+        {"a saved state loaded", [](qCEntitySpawnerGo& a_ro) {
+             qCEntitySpawnerGoState oState;
+             a_ro.SaveGoState(oState);
+             a_ro.LoadGoState(oState);
+         }, true, 0},
+    };
+    qEntityTestAddRecorder(m_pSp1->GrabEntitySettings(), "Self")->m_bSavable = true;
+    Start();
+    Invoke(*m_pSector, 8111);
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        g_vGameCallTestLog.clear();
+        if (!m_pSp1->Sc_IsSpawned())
+            Invoke(*m_pSp1, 8106);
+        qCEntity* const pOld = m_pSp1->GetEntity();
+        ASSERT_NE(pOld, nullptr);
+        qCEntityTestRecorder* const pSelf = qEntityTestCpnt(*pOld, "Self");
+        ASSERT_NE(pSelf, nullptr);
+        ASSERT_NE(pSelf->GetPersistentData(), nullptr);
+        qIEntityCpnt::SafeDeactivate(pSelf);                // its data may have started it
+        qCEntitySpawnerGo* const pSpawner = m_pSp1;
+        pSelf->m_fOnActivate = [pSpawner, &r](qCEntityTestRecorder& a_ro) {
+            r.m_fCall(*pSpawner);
+            EXPECT_EQ(a_ro.GetPersistentData(), nullptr);   // the spawner's data may be gone
+        };
+        qIEntityCpnt::SafeActivate(pSelf);
+        EXPECT_NE(m_pSp1->GetEntity(), pOld);
+        EXPECT_EQ(m_pSp1->Sc_IsSpawned(), r.m_bSpawnedAfter);
+        Frame(0.05f);
+        EXPECT_EQ(m_pSp1->m_oSpawner.ComputeSpawned(), r.m_bSpawnedAfter ? 1u : 0u);
+        EXPECT_EQ(g_vGameCallTestLog.size(), r.m_uDestroyedCalls);
+        if (qCEntity* const pNew = m_pSp1->GetEntity())
+        {
+            ASSERT_EQ(m_pSp1->m_vPersistentDatas.GetLength(), 1u);
+            EXPECT_EQ(qEntityTestCpnt(*pNew, "Self")->GetPersistentData(), m_pSp1->m_vPersistentDatas[0]);
+        }
+    }
+}
+
+// Spawner files written by hand: the position part, then reset-on-load,
+// reserved, the sector "S", the settings (parent "Crate"), spawn-on-start,
+// the starting data A (on) and B (off), the destroyed calls; and a state:
+// reset-on-load, request, the data C (on). One bool set per row.
+TEST(qEntitySpawnerGo, HandWrittenSpawnersAndStatesGiveEachFieldItsPlace)
+{
+    for (char const* szBools : {"100", "010", "001"})
+    {
+        SCOPED_TRACE(szBools);
+        std::string const sGo =
+            std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=12\n"
+                        "*Class0=qCEntitySpawnerGo[221923192](1.0)<[5488622]\n*Class1=qCPosRotGo[5488622](1.1)<[6034]\n"
+                        "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+                        "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+                        "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+                        "*Class8=qCEntitySettings[205233578](1.0)<[205152176]\n*Class9=qCSpawnableSettings[205152176](1.0)<[1941868]\n"
+                        "*Class10=qCEntityCpntPersistentData[223463865](1.0)<[1941868]\n"
+                        "*Class11=qCEntitySettingsGoPtr[231683788](1.0)<[1941868]\n"
+                        "*Objects=3\n*SingleObject0=C10\n*SingleObject1=C10\n*SingleObject2=C11\n"
+                        "SingleObject0=C10\n{\ns|=A\nb|=1\n}\nSingleObject1=C10\n{\ns|=B\nb|=0\n}\n"
+                        "SingleObject2=C11\n{\ni|=2\ns|=level:Crate\n}\n"
+                        "Object=C0\n{\nb|SyncAllowed=0\ns|=Sp\ns|=\nb|=0\nb|=1\nb|=1\nb|=1\nu|=0\nu|=0\nb|=0\n"
+                        "f|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0\nf|=1\nb|=")
+            + szBools[0] + "\nb|=" + szBools[1] + "\ni|=2\ns|=level:S\n=C8\n{\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&2\n"
+            "// typeof(_qCVector)\nu|Vector.Length=0\n}\nb|=" + szBools[2] + "\n// typeof(_qCVector)\nu|Vector.Length=2\n"
+            "Vector[0]=&0\nVector[1]=&1\nu|Version=1\n// typeof(_qCVector)\nu|Vector.Length=0\nu|=1\nb|=0\n}\n";
+        qCEntitySpawnerGo* const p = qCTRegisterClass<qCEntitySpawnerGo>::MetaClass()->CreateObjectPtrT<qCEntitySpawnerGo>();
+        ASSERT_TRUE(qTestLoadText(sGo, *p));
+        EXPECT_STREQ(p->GetGoName().m_sz, "Sp");
+        EXPECT_EQ(p->GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(p->m_bResetOnLoad, szBools[0] == '1');
+        EXPECT_EQ(p->m_bReserved, szBools[1] == '1');
+        EXPECT_EQ(p->m_bSpawnOnStart, szBools[2] == '1');
+        EXPECT_STREQ(p->m_oEntitySector.GetTargetName().m_sz, "level:S");
+        ASSERT_EQ(p->m_oEntitySettings.m_vpParents.GetLength(), 1u);
+        EXPECT_STREQ(p->m_oEntitySettings.m_vpParents[0]->m_oGoPtr.GetTargetName().m_sz, "level:Crate");
+        ASSERT_EQ(p->m_vStartingPersistentDatas.GetLength(), 2u);
+        EXPECT_STREQ(p->m_vStartingPersistentDatas[0]->m_oCpntId.m_sName.m_sz, "A");
+        EXPECT_TRUE(p->m_vStartingPersistentDatas[0]->m_bActivated);
+        EXPECT_STREQ(p->m_vStartingPersistentDatas[1]->m_oCpntId.m_sName.m_sz, "B");
+        EXPECT_FALSE(p->m_vStartingPersistentDatas[1]->m_bActivated);
+        qISerializer::_DestroyObject(p);
+
+        if (szBools[2] == '1')
+            continue;
+        std::string const sState = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=4\n"
+                                               "*Class0=qCEntitySpawnerGoState[225021985](1.0)<[112028224]\n"
+                                               "*Class1=qIGoState[112028224](1.0)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
+                                               "*Class3=qCEntityCpntPersistentData[223463865](1.0)<[1941868]\n"
+                                               "*Objects=1\n*SingleObject0=C3\nSingleObject0=C3\n{\ns|=C\nb|=1\n}\nObject=C0\n{\nb|=")
+                                   + szBools[0] + "\nb|=" + szBools[1] + "\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&0\n}\n";
+        qCEntitySpawnerGoState oState;
+        ASSERT_TRUE(qTestLoadText(sState, oState));
+        EXPECT_EQ(oState.m_bResetOnLoad, szBools[0] == '1');
+        EXPECT_EQ(oState.m_bSpawnRequested, szBools[1] == '1');
+        ASSERT_EQ(oState.m_vPersistentDatas.GetLength(), 1u);
+        EXPECT_STREQ(oState.m_vPersistentDatas[0]->m_oCpntId.m_sName.m_sz, "C");
+        EXPECT_TRUE(oState.m_vPersistentDatas[0]->m_bActivated);
+    }
+}
+
 TEST_F(SpawnerFixture, ASpawnerRegisteredAfterItsSectorWasEnabled)
 {
     Start();
@@ -419,7 +536,10 @@ TEST_F(SpawnerFixture, ChecksAndWorldBoxes)
     EXPECT_EQ(Report(*m_pSp1), std::vector<std::string>());
     // Spawning with unresolved settings gives nothing; an entity forced from them waits and is reported.
     EXPECT_EQ(pOrphan->Spawn(), nullptr);
-    ASSERT_NE(pOrphan->SpawnEntity(pOrphan->m_oEntitySettings), nullptr);
+    // The settings passed are not used: the spawner spawns its own.
+    qCEntity* const pForced = pOrphan->SpawnEntity(m_pSp1->m_oEntitySettings);
+    ASSERT_NE(pForced, nullptr);
+    EXPECT_EQ(&pForced->GetEntitySettings(), &pOrphan->m_oEntitySettings);
     std::vector<std::string> const vOrphan = Report(*pOrphan);
     EXPECT_NE(std::find(vOrphan.begin(), vOrphan.end(), "2 Entity Orphan is unresolved"), vOrphan.end());
 

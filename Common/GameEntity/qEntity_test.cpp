@@ -3,6 +3,7 @@
 // stored formats.
 #include "Common/GameEntity/qGameEntity_testutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -23,6 +24,13 @@ namespace
 testing::Environment* const s_pEntityStartUp = testing::AddGlobalTestEnvironment(new qCEntityReflectionStartUp);
 
 using tLog = std::vector<std::string>;
+
+// Counts the destroy signals of the entities it is added to.
+struct DestroyCounter
+{
+    int* m_pi;
+    void On(qCEntity&) { ++*m_pi; }
+};
 
 struct EntityFixture : ::testing::Test
 {
@@ -58,12 +66,8 @@ TEST_F(EntityFixture, LifecycleOfTheComponents)
     EXPECT_EQ(pEntity->GetPosition(), qCVec3(1.0f, 0.0f, 2.0f));
 
     int iDestroySignals = 0;
-    struct qSCounter
-    {
-        int* m_pi;
-        void On(qCEntity&) { ++*m_pi; }
-    } oCounter{&iDestroySignals};
-    pEntity->m_oDestroySignal.Add(&oCounter, &qSCounter::On);
+    DestroyCounter oCounter{&iDestroySignals};
+    pEntity->m_oDestroySignal.Add(&oCounter, &DestroyCounter::On);
     pEntity->DestroyEntity();
     pEntity->DestroyEntity();                              // the second message finds the relay cleared
     EXPECT_EQ(m_oScene.m_oMessenger.GetCount(), 2u);
@@ -176,6 +180,57 @@ TEST_F(EntityFixture, StoppingPassSwitchesNothingOn)
     EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off A", "off B", "unlink A", "unlink B", "destroy A", "destroy B"}));
 }
 
+// A component may despawn its own entity at once (a game call reaching its
+// spawner's "Sc_Despawn"): the entity goes, destroy signal included, but its
+// components live on, stopped, until their code has returned and the next
+// processing frees them; one that joined a phase meanwhile has left it.
+TEST_F(EntityFixture, AComponentDespawningItsOwnEntityOutlivesItsCode)
+{
+    struct
+    {
+        char const* m_szCase;
+        bool m_bFromUpdate;
+    } const aCases[] = {{"from its activation", false}, {"from its fixed step", true}};
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Self");
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "A", false, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "B", true, 2, 3);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+        qCEntityTestRecorder* const pA = Cpnt(*p, "A");
+        int iDestroySignals = 0;
+        DestroyCounter oCounter{&iDestroySignals};
+        p->m_oDestroySignal.Add(&oCounter, &DestroyCounter::On);
+        qCSpawner& roSpawner = m_oScene.m_pContext->GrabSpawner();
+        std::function<void(qCEntityTestRecorder&)> const fDespawn = [&](qCEntityTestRecorder& a_ro) {
+            roSpawner.DespawnAll();
+            EXPECT_TRUE(roSpawner.IsEmpty());
+            EXPECT_EQ(iDestroySignals, 1);
+            a_ro.Log("after");                              // its own object is still there
+        };
+        if (r.m_bFromUpdate)
+            Cpnt(*p, "B")->m_fOnUpdate = fDespawn;
+        else
+            pA->m_fOnActivate = fDespawn;
+        g_vsEntityTestLog.clear();
+        if (r.m_bFromUpdate)
+            m_oScene.Frame(0.03f);
+        else
+            qIEntityCpnt::SafeActivate(pA);
+        tLog const vLog = qEntityTestTakeLog();
+        ASSERT_FALSE(vLog.empty());
+        EXPECT_EQ(std::count(vLog.begin(), vLog.end(), "destroy A"), r.m_bFromUpdate ? 1 : 0);
+        EXPECT_NE(std::find(vLog.begin(), vLog.end(), r.m_bFromUpdate ? "after B" : "after A"), vLog.end());
+        m_oScene.Frame(0.03f);
+        EXPECT_EQ(qEntityTestTakeLog(), r.m_bFromUpdate ? tLog{} : (tLog{"destroy A", "destroy B"}));
+        EXPECT_EQ(m_oScene.m_pContext->m_oStepUpdateScheduler.FindSingleStepByPriorityAndId(3, 207651628), nullptr);
+    }
+    m_oScene.GameStop();
+}
+
 TEST_F(EntityFixture, OneShotCycleThroughPickersIsCapped)
 {
     qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Cycle");
@@ -234,6 +289,16 @@ TEST_F(EntityFixture, FixedStepsOfOneFrame)
         }
         EXPECT_EQ(v.back().substr(0, 4), "post");
     }
+    // A factor so large that no step changes the remainder ends the loop
+    // there: the rest goes in one last step, instead of looping for ever.
+    for (float const fFactor : {1e30f, INFINITY})
+    {
+        SCOPED_TRACE(fFactor);
+        m_oScene.SetTimeScale(fFactor);
+        g_vsEntityTestLog.clear();
+        m_oScene.Frame(0.03f);
+        EXPECT_EQ(qEntityTestTakeLog().size(), 3u);
+    }
     // The entity's own factor scales what its components get.
     m_oScene.SetTimeScale(1.0f);
     p->SetTimeFactor(0.5f);
@@ -255,14 +320,19 @@ TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
 {
     qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Names");
     qCEntitySettings& roSettings = roGo.GrabEntitySettings();
-    for (char const* sz : {"Door07", "Door9", "Timer", "X_", "No Name"})
+    // A digit run wider than any number keeps its width, and the next
+    // number after it must not come out as a shorter name that is taken too.
+    std::string const sWide = "W" + std::string(40, '0'), sWideNext = "W" + std::string(39, '0') + "1";
+    std::string const sShort = "W" + std::string(31, '0');
+    for (char const* sz : {"Door07", "Door9", "Timer", "X_", "No Name", "42", sWide.c_str(), sShort.c_str()})
         qEntityTestAddRecorder(roSettings, sz);
     m_oScene.RegisterAll();
     struct
     {
         char const* m_szIn;
         char const* m_szOut;
-    } const aCases[] = {{"Door07", "Door08"}, {"Door9", "Door10"}, {"Timer", "Timer_1"}, {"X_", "X_1"}, {"", "No Name_1"}, {"Free", "Free"}};
+    } const aCases[] = {{"Door07", "Door08"}, {"Door9", "Door10"}, {"Timer", "Timer_1"}, {"X_", "X_1"},      {"", "No Name_1"},
+                        {"Free", "Free"},     {"42", "43"},        {sWide.c_str(), sWideNext.c_str()}};
     for (auto const& r : aCases)
     {
         qCEntityTestRecorderSettings* const p = qEntityTestAddRecorder(roSettings, nullptr);
@@ -270,6 +340,95 @@ TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
         p->SetName(qCTStr<char>(r.m_szIn));
         EXPECT_STREQ(p->GetCpntId().m_sName.m_sz, r.m_szOut);
         roSettings.m_vpCpntSettings.Remove(roSettings.m_vpCpntSettings.GetLength() - 1);
+        qISerializer::_DestroyObject(p);
+    }
+}
+
+namespace qEntityStoredTest
+{
+// Component settings written by hand: the base part at a minor, with the
+// bools of the row (enabled, auto-activate, the dropped ones of old minors,
+// savable, editor flag), the text "Note" from minor 1, the three pickers
+// (On, Off, then the manual name Man), then the recorder's own fields and
+// its value picker (Pub, value id 7, from minor 1 a Vec3 default whose
+// fields all differ).
+std::string CpntSettingsFile(char a_cMinor, char a_cPickerMinor, char const* a_szBools)
+{
+    auto Bool = [&](unsigned int a_u) { return std::string("b|=") + a_szBools[a_u] + "\n"; };
+    std::string s = std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n"
+                                "*Class0=qCEntityTestRecorderSettings[920960](1.0)<[207651625]\n"
+                                "*Class1=qIEntityCpntSettings[207651625](1.") + a_cMinor + ")<[1941868]\n"
+                    "*Class2=qISerializable[1941868](1.0)\n*Class3=qCEntityCpntPicker[228062177](1.0)<[1941868]\n"
+                    "*Class4=qCEntityCpntValuePicker[228062178](1." + a_cPickerMinor + ")<[1941868]\n"
+                    "*Class5=qCEntityValueUnion[228062179](1.2)<[1941868]\n*Objects=0\nObject=C0\n{\ns|=A\n"
+                    + Bool(0) + Bool(1);
+    if (a_cMinor <= '2')
+        s += Bool(2);
+    if (a_cMinor <= '1')
+        s += Bool(3);
+    s += Bool(4) + Bool(5) + (a_cMinor >= '1' ? "s|=Note\n" : "");
+    s += "=C3\n{\ns|=On\ns|=\n}\n=C3\n{\ns|=Off\ns|=\n}\n=C3\n{\ns|=(Manual Name)\ns|=Man\n}\ni|=5\ni|=9\n=C4\n{\ns|=Pub\ni|=7\n";
+    if (a_cPickerMinor >= '1')
+        s += "=C5\n{\ni|=3\nf|=1.5\ni|=-4\nb|=1\nf|=2\nf|=3\nf|=4\nf|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.125\n"
+             "s|=Arch\ns|=T.png\ns|=text\n}\n";
+    return s + "}\n}\n";
+}
+} // namespace qEntityStoredTest
+
+// One row per bool set alone, so no two of them read in each other's place
+// unseen; the old minors' dropped bools are set alone too and must be lost.
+TEST(qEntityStored, AHandWrittenComponentSettingsGivesEachFieldItsPlace)
+{
+    struct
+    {
+        char m_cMinor, m_cPickerMinor;
+        char const* m_szBools;           // enabled, auto, dropped (<= 2), dropped (<= 1), savable, editor flag
+    } const aCases[] = {{'3', '1', "100000"}, {'3', '1', "010000"}, {'3', '1', "000010"}, {'3', '1', "000001"},
+                        {'2', '1', "001000"}, {'1', '1', "001000"}, {'1', '1', "000100"}, {'0', '1', "000100"},
+                        {'0', '0', "010001"}};
+    for (auto const& r : aCases)
+    {
+        std::string const sFile = qEntityStoredTest::CpntSettingsFile(r.m_cMinor, r.m_cPickerMinor, r.m_szBools);
+        SCOPED_TRACE(sFile);
+        qCEntityTestRecorderSettings* const p =
+            qCTRegisterClass<qCEntityTestRecorderSettings>::MetaClass()->CreateObjectPtrT<qCEntityTestRecorderSettings>();
+        p->m_bEditorFlag = false;                               // the stored flag, not the default, must come
+        p->m_oListened.m_oDefaultValue.SetValue(true);          // what a minor-0 value picker leaves
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "A");
+        EXPECT_EQ(p->m_bEnabled, r.m_szBools[0] == '1');
+        EXPECT_EQ(p->m_bAutoActivate, r.m_szBools[1] == '1');
+        EXPECT_EQ(p->m_bSavable, r.m_szBools[4] == '1');
+        EXPECT_EQ(p->m_bEditorFlag, r.m_szBools[5] == '1');
+        EXPECT_STREQ(p->m_sEditorText.GetLength() ? p->m_sEditorText.m_sz : "", r.m_cMinor >= '1' ? "Note" : "");
+        EXPECT_STREQ(p->m_oOnActivatePicker.m_oCpntName.m_sName.m_sz, "On");
+        EXPECT_STREQ(p->m_oOnDeactivatePicker.m_oCpntName.m_sName.m_sz, "Off");
+        EXPECT_EQ(p->m_oLinkedPicker.m_oCpntName.m_uId, qGameEntity::ManualNameId().m_uId);
+        EXPECT_STREQ(p->m_oLinkedPicker.GetHashId().m_sName.m_sz, "Man");
+        EXPECT_EQ(p->m_oOnActivatePicker.m_oManualName.m_uId, 0u);
+        EXPECT_EQ(p->m_iPhases, 5);
+        EXPECT_EQ(p->m_iPriority, 9);
+        qCEntityCpntValuePicker const& ro = p->m_oListened;
+        EXPECT_STREQ(ro.m_oCpntId.m_sName.m_sz, "Pub");
+        EXPECT_EQ(ro.m_iValueId, 7);
+        qCEntityValueUnion const& roValue = ro.m_oDefaultValue;
+        if (r.m_cPickerMinor == '0')
+        {
+            EXPECT_EQ(roValue.m_eType, qCEntityValueUnion::Bool);
+            EXPECT_TRUE(roValue.m_bValue);
+        }
+        else
+        {
+            EXPECT_EQ(roValue.m_eType, qCEntityValueUnion::Vec3);
+            EXPECT_EQ(roValue.m_fValue, 1.5f);
+            EXPECT_EQ(roValue.m_iValue, -4);
+            EXPECT_TRUE(roValue.m_bValue);
+            EXPECT_EQ(roValue.m_v3Value, qCVec3(2.0f, 3.0f, 4.0f));
+            EXPECT_EQ(roValue.m_cValue, qCColor(0.25f, 0.5f, 0.75f, 0.125f));
+            EXPECT_STREQ(roValue.m_rrTexture.m_sArchiveId.m_sz, "Arch");
+            EXPECT_STREQ(roValue.m_rrTexture.m_sStreamId.m_sz, "T.png");
+            EXPECT_STREQ(roValue.m_sValue.m_sz, "text");
+        }
         qISerializer::_DestroyObject(p);
     }
 }
@@ -344,6 +503,13 @@ TEST(qEntityValue, OlderMinorsAndTextureReferences)
     oInt.SetValue(5);
     EXPECT_EQ(oInt.m_pEnum, nullptr);
     EXPECT_EQ(oInt.m_eType, qCEntityValueUnion::Int);
+    // A value picker's default takes the enum and drops it the same way.
+    qCEntityCpntValuePicker oPicker;
+    oPicker.SetOwnerAndDefaultValue(nullptr, 4, roEnum);
+    EXPECT_EQ(oPicker.m_oDefaultValue.m_pEnum, &roEnum);
+    EXPECT_EQ(oPicker.m_oDefaultValue.m_iValue, 4);
+    oPicker.SetOwnerAndDefaultValue(nullptr, 5);
+    EXPECT_EQ(oPicker.m_oDefaultValue.m_pEnum, nullptr);
 }
 
 TEST(qEntityValue, AssignmentLeavesEveryFieldAsTheSource)
@@ -569,6 +735,36 @@ TEST_F(EntityFixture, PublishedPlainValuesAreHeardAsTheirUnion)
         EXPECT_EQ(oPublished.Final(), oCalled.Final());
         EXPECT_FALSE(oCalled.m_vLog.empty());
     }
+}
+
+// A despawn processed by one spawner may take another spawner with it (the
+// entity whose component held it): the walk over the spawners goes on past
+// the one that left, never into it.
+TEST_F(EntityFixture, ASpawnerLeavingWhileAnotherProcessesIsNotVisited)
+{
+    struct qCHookObject : qCSpawnable
+    {
+        qCHookObject() : qCSpawnable(nullptr) {}
+        void Destroy() override { m_fOnDestroy(); }
+        std::function<void()> m_fOnDestroy;
+    };
+    qCEntitySceneContext& ro = *m_oScene.m_pContext;
+    qCSpawner* pLater = new qCSpawner;                      // registered first: after the other in the list
+    ro.RegisterSpawner(*pLater);
+    qCSpawner oFirst;
+    ro.RegisterSpawner(oFirst);
+    qCHookObject* const pObject = new qCHookObject;
+    oFirst.AddSpawnableObject(*pObject, qCSpawnData());
+    pObject->m_fOnDestroy = [&] {
+        ro.UnregisterSpawner(*pLater);
+        delete pLater;
+        pLater = nullptr;
+    };
+    pObject->Despawn(false);
+    ro.ProcessDespawnRequest();
+    EXPECT_TRUE(oFirst.IsEmpty());
+    EXPECT_EQ(pLater, nullptr);
+    ro.UnregisterSpawner(oFirst);
 }
 
 TEST_F(EntityFixture, PhaseStepsAndTickets)
