@@ -6,6 +6,7 @@
 
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntAnimNode.h"
+#include "Common/GameEntity/qEntityHandWritten_testutil.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -212,6 +213,47 @@ TEST(qEntityCpnt3dGraphicObject, Registrations)
     qCEntityCpnt3dGraphicObjectSettings* const p = NewGfxSettings();
     EXPECT_EQ(p->GetPriority(), 1100);
     qISerializer::_DestroyObject(p);
+}
+
+// Records written by hand at every minor, a different value in each field
+// (the locator's offset counts 0 to 15), so a reader that swaps two fields or
+// reads one at the wrong minor fails.
+TEST(qEntityCpnt3dGraphicObject, HandWrittenRecordsLoadFieldByFieldAtEachMinor)
+{
+    std::string const sLocator = qEntityHandLocator(6, "Body", "Hand");
+    for (unsigned int uMinor : {0u, 1u, 2u, 3u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string sOwn = "s|=Models\ns|=G.qgeo\ns|=Mats\ns|=M.qmat\ns|=Mats\ns|=X.qmat\nf|=2.5\nb|=1\n" + sLocator +
+                           qEntityHandValuePicker("S", 51, qCEntityValueUnion::Float);
+        if (uMinor >= 2)
+            sOwn += qEntityHandValuePicker("C", 52, qCEntityValueUnion::Color);
+        if (uMinor >= 3)
+            sOwn += qEntityHandValuePicker("V", 53, qCEntityValueUnion::Bool);
+        if (uMinor >= 1)
+            sOwn += qEntityHandPicker("Anim");
+        qCEntityCpnt3dGraphicObjectSettings* const p = NewGfxSettings();
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpnt3dGraphicObjectSettings", 262619161, uMinor, sOwn,
+                                                      {"qC3dGraphicObjectCpntLocator[262619165](1.0)<[1941868]"}),
+                                  *p));
+        EXPECT_STREQ(p->m_rrGeometry.m_sStreamId.m_sz, "G.qgeo");
+        EXPECT_STREQ(p->m_rrMaterial.m_sStreamId.m_sz, "M.qmat");
+        EXPECT_STREQ(p->m_rrExtraMaterial.m_sStreamId.m_sz, "X.qmat");
+        EXPECT_EQ(p->m_fBaseScale, 2.5f);
+        EXPECT_TRUE(p->m_bNoLowPerfShadow);
+        EXPECT_EQ(p->m_oLocator.m_oGraphicObject.GetHashId().m_uId, qCHashId("Body"_qs, 0).m_uId);
+        EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, "Hand");
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(p->m_oLocator.m_m4Offset.m_af[i / 4][i % 4], float(i));
+        EXPECT_EQ(p->m_oScaleValue.m_iValueId, 51);
+        // What older data lack keeps its default: white, visible, no anim node.
+        EXPECT_EQ(p->m_oColorValue.m_iValueId, uMinor >= 2 ? 52 : -1);
+        EXPECT_EQ(p->m_oColorValue.m_oDefaultValue.m_cValue.m_fB, uMinor >= 2 ? 0.125f : 1.0f);
+        EXPECT_EQ(p->m_oVisibleValue.m_iValueId, uMinor >= 3 ? 53 : -1);
+        EXPECT_TRUE(p->m_oVisibleValue.m_oDefaultValue.m_bValue || uMinor >= 3);
+        EXPECT_EQ(p->m_oAnimNode.GetHashId().m_uId, uMinor >= 1 ? qCHashId("Anim"_qs, 0).m_uId : 0u);
+        qISerializer::_DestroyObject(p);
+    }
 }
 
 #include "Common/Render/q3dAnimGraphicObject.h"

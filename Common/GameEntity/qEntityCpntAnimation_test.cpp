@@ -1026,6 +1026,10 @@ TEST_F(AnimationRig, RootMotionMovesAlongTheFacingOrTheDirectionValue)
         {"tiny, kept", true, qCVec3(0.001f, 0, 0), 1.0f, qCVec3(0.002f, 0, 0.001f)},
         {"no scale", false, qCVec3(0, 0, 0), 0.0f, qCVec3(0, 0, 0)},
         {"reversed", false, qCVec3(0, 0, 0), -1.0f, qCVec3(1, 0, -2)},
+        // Not a number: the step is skipped, the entity keeps a position.
+        {"scale not a number", false, qCVec3(0, 0, 0), std::nanf(""), qCVec3(0, 0, 0)},
+        {"direction not a number", true, qCVec3(std::nanf(""), 0, 1), 1.0f, qCVec3(0, 0, 0)},
+        {"infinite scale", false, qCVec3(0, 0, 0), INFINITY, qCVec3(0, 0, 0)},
     };
     qCMatrix4 m;
     m.SetRow(3, qCVec3(0.5f, 7.0f, 1.0f));
@@ -1272,6 +1276,142 @@ TEST(qEntityCpntAnimation, OlderQuadDirectionAnimaticsLoad)
         EXPECT_EQ(p->m_fAngleSpeed, 3.5f);
         EXPECT_EQ(p->m_fRatioBlendTime, uMinor >= 1 ? 0.5f : 0.2f);
         EXPECT_STREQ(p->m_aoAnims[7].m_sStreamId.m_sz, "A7.qanm");
+        qISerializer::_DestroyObject(p);
+    }
+}
+
+// Records of the current forms written by hand, a different value in each
+// field, so a reader that takes two fields in each other's place fails.
+namespace
+{
+bool PickerNamed(qCEntityCpntPicker const& a_ro, char const* a_sz) { return a_ro.GetHashId().m_uId == qCHashId(qCTStr<char>(a_sz), 0).m_uId; }
+
+bool ValueNamed(qCEntityCpntValuePicker const& a_ro, char const* a_sz, int a_iValueId)
+{
+    return a_ro.m_oCpntId.m_uId == qCHashId(qCTStr<char>(a_sz), 0).m_uId && a_ro.m_iValueId == a_iValueId;
+}
+
+std::string HandAnim(char const* a_szPath) { return std::string("s|=Anims\ns|=") + a_szPath + "\n"; }
+
+// A record of a_szClass under the animatic-node base: its own fields follow
+// the node's graphic object "Body", player "Player", start reference "Ref",
+// a 0.75 s blend and a 2.5 s timeline without blocs.
+std::string HandAnimaticNode(char const* a_szClass, unsigned int a_uId, unsigned int a_uMinor, std::string const& a_sOwn)
+{
+    std::string const sNode = qEntityHandPicker("Body") + qEntityHandPicker("Player") + qEntityHandPicker("Ref") +
+                              "f|=0.75\n=C8\n{\nu|Vector.Length=0\nf|=2.5\nb|=0\n}\n";
+    return qEntityHandRecord(qEntityHandClass(a_szClass, a_uId, a_uMinor, 264351039), qEntityHandSettingsBase() + sNode + a_sOwn,
+                             {"qIEntityCpntAnimaticNodeSettings[264351039](1.1)<[262770537]",
+                              "qIEntityCpntAnimNodeSettings[262770537](1.0)<[207651625]", "qCCinematic[20520020](1.2)<[1941868]"});
+}
+
+void ExpectHandAnimaticNode(qIEntityCpntAnimaticNodeSettings const& a_ro)
+{
+    EXPECT_TRUE(PickerNamed(a_ro.m_oGraphicObject, "Body"));
+    EXPECT_TRUE(PickerNamed(a_ro.m_oAnimaticPlayer, "Player"));
+    EXPECT_TRUE(PickerNamed(a_ro.m_oAnimaticStartTimeRef, "Ref"));
+    EXPECT_EQ(a_ro.m_fBlendDuration, 0.75f);
+    EXPECT_EQ(a_ro.m_oCinematic.m_fDuration, 2.5f);
+}
+} // namespace
+
+TEST(qEntityCpntAnimation, HandWrittenCurrentFormsLoadFieldByField)
+{
+    {
+        qCEntityCpntAnimaticSettings* const p = AnimNew<qCEntityCpntAnimaticSettings>();
+        std::string const sOwn = "b|=0\nb|=1\nf|=0.5\nf|=-2\n" + HandAnim("W.qanm") + qEntityHandValuePicker("Alt", 11, 2) +
+                                 HandAnim("A.qanm");
+        ASSERT_TRUE(qTestLoadText(HandAnimaticNode("qCEntityCpntAnimaticSettings", 262773781, 5, sOwn), *p));
+        ExpectHandAnimaticNode(*p);
+        EXPECT_FALSE(p->m_bLoop);
+        EXPECT_TRUE(p->m_bExtractRootMotion);
+        EXPECT_EQ(p->m_fRootMotionScale, 0.5f);
+        EXPECT_EQ(p->m_fPlaySpeed, -2.0f);
+        EXPECT_STREQ(p->m_oAnimation.m_sStreamId.m_sz, "W.qanm");
+        EXPECT_TRUE(ValueNamed(p->m_oUseAlternateAnimation, "Alt", 11));
+        EXPECT_STREQ(p->m_oAlternateAnimation.m_sStreamId.m_sz, "A.qanm");
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntQuadDirAnimaticSettings* const p = AnimNew<qCEntityCpntQuadDirAnimaticSettings>();
+        std::string const sOwn = qEntityHandValuePicker("Dir", 21, 0) + qEntityHandValuePicker("Rate", 22, 0) +
+                                 "b|=0\nf|=3.5\nu|Array.Length=4\n" + HandAnim("F.qanm") + HandAnim("B.qanm") + HandAnim("L.qanm") +
+                                 HandAnim("R.qanm") + "f|=0.125\n";
+        ASSERT_TRUE(qTestLoadText(HandAnimaticNode("qCEntityCpntQuadDirAnimaticSettings", 263029962, 5, sOwn), *p));
+        ExpectHandAnimaticNode(*p);
+        EXPECT_TRUE(ValueNamed(p->m_oDirectionAngle, "Dir", 21));
+        EXPECT_TRUE(ValueNamed(p->m_oPlaySpeed, "Rate", 22));
+        EXPECT_FALSE(p->m_bLoop);
+        EXPECT_EQ(p->m_fAngleSpeed, 3.5f);
+        char const* const aszAnims[] = {"F.qanm", "B.qanm", "L.qanm", "R.qanm"};
+        for (unsigned int u = 0; u < 4; ++u)
+            EXPECT_STREQ(p->m_aoAnims[u].m_sStreamId.m_sz, aszAnims[u]);
+        EXPECT_EQ(p->m_fReserved, 0.125f);
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const p = AnimNew<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>();
+        char const* const aszAnims[] = {"SF.qanm", "SB.qanm", "SL.qanm", "SR.qanm", "FF.qanm", "FB.qanm", "FL.qanm", "FR.qanm"};
+        std::string sOwn = qEntityHandValuePicker("Rate", 31, 0) + qEntityHandValuePicker("Dir", 32, 0) +
+                           qEntityHandValuePicker("Ratio", 33, 0) + "b|=0\nf|=3.5\nf|=0.5\nu|Array.Length=8\n";
+        for (char const* sz : aszAnims)
+            sOwn += HandAnim(sz);
+        sOwn += "f|=0.25\nf|=0.375\n";
+        ASSERT_TRUE(qTestLoadText(HandAnimaticNode("qCEntityCpntQuadDirTwoSpeedAnimaticSettings", 263234796, 3, sOwn), *p));
+        ExpectHandAnimaticNode(*p);
+        EXPECT_TRUE(ValueNamed(p->m_oPlaySpeed, "Rate", 31));
+        EXPECT_TRUE(ValueNamed(p->m_oDirectionAngle, "Dir", 32));
+        EXPECT_TRUE(ValueNamed(p->m_oSpeedRatio, "Ratio", 33));
+        EXPECT_FALSE(p->m_bLoop);
+        EXPECT_EQ(p->m_fAngleSpeed, 3.5f);
+        EXPECT_EQ(p->m_fRatioBlendTime, 0.5f);
+        for (unsigned int u = 0; u < 8; ++u)
+            EXPECT_STREQ(p->m_aoAnims[u].m_sStreamId.m_sz, aszAnims[u]);
+        EXPECT_EQ(p->m_fReserved1, 0.25f);
+        EXPECT_EQ(p->m_fReserved2, 0.375f);
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntAnimLayerNodeSettings* const p = AnimNew<qCEntityCpntAnimLayerNodeSettings>();
+        std::string const sOwn = qEntityHandPicker("Body") + "f|=0.75\n" + qEntityHandPicker("Base") + qEntityHandPicker("Top") +
+                                 "b|=1\ns|=Upper\nu|Vector.Length=2\nf|Vector[0]=0.5\nf|Vector[1]=0.25\nf|=0.625\n";
+        ASSERT_TRUE(qTestLoadText(qEntityHandRecord(qEntityHandClass("qCEntityCpntAnimLayerNodeSettings", 262781183, 3, 262770537),
+                                                    qEntityHandSettingsBase() + sOwn,
+                                                    {"qIEntityCpntAnimNodeSettings[262770537](1.0)<[207651625]"}),
+                                  *p));
+        EXPECT_TRUE(PickerNamed(p->m_oGraphicObject, "Body"));
+        EXPECT_EQ(p->m_fBlendDuration, 0.75f);
+        EXPECT_TRUE(PickerNamed(p->m_oBaseAnimNode, "Base"));
+        EXPECT_TRUE(PickerNamed(p->m_oLayerAnimNode, "Top"));
+        EXPECT_TRUE(p->m_bUseBoneWeights);
+        EXPECT_STREQ(p->m_sBoneSetName.m_sz, "Upper");
+        ASSERT_EQ(p->m_vfBoneWeights.GetLength(), 2u);
+        EXPECT_EQ(p->m_vfBoneWeights[0], 0.5f);
+        EXPECT_EQ(p->m_vfBoneWeights[1], 0.25f);
+        EXPECT_EQ(p->m_fLayerWeight, 0.625f);
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntAnimClipSettings* const p = AnimNew<qCEntityCpntAnimClipSettings>();
+        std::string const sOwn =
+            qEntityHandPicker("Next") + qEntityHandPicker("In") + qEntityHandPicker("Loop") + qEntityHandPicker("Out") + "f|=0.75\n";
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntAnimClipSettings", 265213113, 5, sOwn), *p));
+        EXPECT_TRUE(PickerNamed(p->m_oActivateOnEnd, "Next"));
+        EXPECT_TRUE(PickerNamed(p->m_oAnimaticIn, "In"));
+        EXPECT_TRUE(PickerNamed(p->m_oAnimaticLoop, "Loop"));
+        EXPECT_TRUE(PickerNamed(p->m_oAnimaticOut, "Out"));
+        EXPECT_EQ(p->m_fLoopDuration, 0.75f);
+        qISerializer::_DestroyObject(p);
+    }
+    {
+        qCEntityCpntRootMotionSettings* const p = AnimNew<qCEntityCpntRootMotionSettings>();
+        std::string const sOwn = qEntityHandPicker("Body") + "b|=1\n" + qEntityHandValuePicker("Dir", 41, 3) +
+                                 qEntityHandValuePicker("K", 42, 0);
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntRootMotionSettings", 266158977, 2, sOwn), *p));
+        EXPECT_TRUE(PickerNamed(p->m_oGraphicObject, "Body"));
+        EXPECT_TRUE(p->m_bUseDirectionValue);
+        EXPECT_TRUE(ValueNamed(p->m_oDirection, "Dir", 41));
+        EXPECT_TRUE(ValueNamed(p->m_oMotionScale, "K", 42));
         qISerializer::_DestroyObject(p);
     }
 }

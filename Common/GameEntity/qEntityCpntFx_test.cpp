@@ -14,6 +14,7 @@
 #include "Common/Cinematic/qStickTimeCineBloc.h"
 #include "Common/Game/qVfxGo_testutil.h"
 #include "Common/GameEntity/qEntityCpntGpn_testutil.h"
+#include "Common/GameEntity/qEntityHandWritten_testutil.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -448,4 +449,36 @@ TEST(qEntityCpntFx, SettingsOwnTheSetupsTheyRead)
     // Read again over them: the earlier setups are replaced, not added to.
     ASSERT_TRUE(qTestLoadText(s, oBack));
     EXPECT_EQ(oBack.m_vSetups.GetLength(), 2u);
+}
+
+// A record written by hand, a different value in each field of the settings,
+// the setup and its two locators, so a reader that swaps two fields fails.
+TEST(qEntityCpntFx, AHandWrittenRecordLoadsFieldByField)
+{
+    std::string const sSetup = "i|=3\nb|=1\n" + qEntityHandPicker("Body") + "b|=0\ni|=2\ns|=level:Fx\nu|Vector.Length=2\nVector[0]" +
+                               qEntityHandLocator(7, "Body", "L0", 0) + "Vector[1]" + qEntityHandLocator(7, "Head", "L1", 16) +
+                               qEntityHandValuePicker("Pos", 61, qCEntityValueUnion::Vec3) +
+                               qEntityHandValuePicker("Dir", 62, qCEntityValueUnion::Vec3);
+    std::string s = qEntityHandSettings("qCEntityCpntFxSettings", 214760590, 0, "b|=1\nu|Vector.Length=1\nVector[0]=&0\n",
+                                        {"qCEntityCpntFxSetup[214760588](1.1)<[1941868]",
+                                         "qC3dGraphicObjectCpntLocator[262619165](1.0)<[1941868]"});
+    s = qTestReplace(s, "*Objects=0\n", "*Objects=1\n*SingleObject0=C6\nSingleObject0=C6\n{\n" + sSetup + "}\n");
+    qCEntityCpntFxSettings o;
+    ASSERT_TRUE(qTestLoadText(s, o)) << s;
+    EXPECT_TRUE(o.m_bOneShot);
+    ASSERT_EQ(o.m_vSetups.GetLength(), 1u);
+    qCEntityCpntFxSetup const& r = *o.m_vSetups[0];
+    EXPECT_EQ(r.m_eAttach, qSFxAttach::WorldNode);
+    EXPECT_TRUE(r.m_bNoFollow);
+    EXPECT_EQ(r.m_oGraphicObject.GetHashId().m_uId, qCHashId("Body"_qs, 0).m_uId);
+    EXPECT_FALSE(r.m_bUseScale);
+    EXPECT_STREQ(r.m_oVfxSettings.GetTargetName().m_sz, "level:Fx");
+    ASSERT_EQ(r.m_vLocators.GetLength(), 2u);
+    EXPECT_EQ(r.m_vLocators[1].m_oGraphicObject.GetHashId().m_uId, qCHashId("Head"_qs, 0).m_uId);
+    EXPECT_STREQ(r.m_vLocators[0].m_sLocatorName.m_sz, "L0");
+    EXPECT_STREQ(r.m_vLocators[1].m_sLocatorName.m_sz, "L1");
+    EXPECT_EQ(r.m_vLocators[1].m_m4Offset.m_af[0][1], 17.0f);
+    EXPECT_EQ(r.m_oPositionValue.m_iValueId, 61);
+    EXPECT_EQ(r.m_oDirectionValue.m_iValueId, 62);
+    EXPECT_EQ(r.m_pOwner, &o);
 }

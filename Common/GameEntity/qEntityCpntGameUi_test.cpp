@@ -6,6 +6,7 @@
 
 #include "Common/GameEntity/qEntityCpntEntitySpawner.h"
 #include "Common/GameEntity/qEntityCpntPointLight.h"
+#include "Common/GameEntity/qEntityHandWritten_testutil.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Ui/qUIButton.h"
@@ -503,4 +504,97 @@ s|=
         EXPECT_EQ(p->m_fShowHideTime, r.m_fShowHide);
         qISerializer::_DestroyObject(p);
     }
+}
+
+// Records written by hand, a different value in each field, so a reader that
+// swaps two fields or reads one at the wrong minor fails.
+namespace
+{
+template <class T>
+T* HandUiNew()
+{
+    return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
+
+bool HandUiNamed(qCEntityCpntPicker const& a_ro, char const* a_sz) { return a_ro.GetHashId().m_uId == qCHashId(qCTStr<char>(a_sz), 0).m_uId; }
+
+// An element's record read, its window id and game UI checked.
+template <class T>
+T* HandUiElement(unsigned int a_uId, unsigned int a_uMinor, std::string const& a_sOwn)
+{
+    T* const p = HandUiNew<T>();
+    EXPECT_TRUE(qTestLoadText(qEntityHandSettings(T::ClassName().m_sz, a_uId, a_uMinor, a_sOwn), *p));
+    EXPECT_STREQ(p->m_sWindowId.m_sz, "BAR");
+    EXPECT_TRUE(HandUiNamed(p->m_oGameUi, "Hud"));
+    return p;
+}
+} // namespace
+
+TEST(qEntityCpntGameUi, HandWrittenRecordsLoadFieldByField)
+{
+    std::vector<std::string> const vLocator = {"qC3dGraphicObjectCpntLocator[262619165](1.0)<[1941868]"};
+    {
+        qCEntityCpntPointLightSettings* const p = HandUiNew<qCEntityCpntPointLightSettings>();
+        std::string const sOwn = qEntityHandValuePicker("R", 71, qCEntityValueUnion::Float) +
+                                 qEntityHandValuePicker("C", 72, qCEntityValueUnion::Color) + qEntityHandLocator(6, "Body", "Lamp");
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntPointLightSettings", 261823390, 0, sOwn, vLocator), *p));
+        EXPECT_EQ(p->m_oRangeValue.m_iValueId, 71);
+        EXPECT_EQ(p->m_oColorValue.m_iValueId, 72);
+        EXPECT_TRUE(HandUiNamed(p->m_oLocator.m_oGraphicObject, "Body"));
+        EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, "Lamp");
+        EXPECT_EQ(p->m_oLocator.m_m4Offset.m_af[3][3], 15.0f);
+        qISerializer::_DestroyObject(p);
+    }
+    for (unsigned int uMinor : {0u, 1u, 2u, 3u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string sOwn;
+        if (uMinor >= 1)
+            sOwn += "s|=Ui\ns|=Hud.level.ot\nb|=0\nf|=0.5\n" + qEntityHandLocator(6, "Body", "Head") + qEntityHandPicker("Parent") +
+                    "s|=SLOT\n";
+        if (uMinor >= 3)
+            sOwn += "i|=4\n";
+        qCEntityCpntGameUiSettings* const p = HandUiNew<qCEntityCpntGameUiSettings>();
+        ASSERT_TRUE(qTestLoadText(qEntityHandSettings("qCEntityCpntGameUiSettings", 261911253, uMinor, sOwn, vLocator), *p));
+        bool const b1 = uMinor >= 1;
+        EXPECT_STREQ(p->m_rrUiLevel.m_sStreamId.m_sz ? p->m_rrUiLevel.m_sStreamId.m_sz : "", b1 ? "Hud.level.ot" : "");
+        EXPECT_EQ(p->m_bFollowEntity, !b1);
+        EXPECT_EQ(p->m_fScreenOffset, b1 ? 0.5f : 0.0f);
+        EXPECT_EQ(HandUiNamed(p->m_oLocator.m_oGraphicObject, "Body"), b1);
+        EXPECT_EQ(HandUiNamed(p->m_oParentUi, "Parent"), b1);
+        EXPECT_EQ(p->m_sParentWindowId.GetLength(), b1 ? 4u : 0u);
+        EXPECT_EQ(p->m_iUiLayer, uMinor >= 3 ? 4 : -1);
+        qISerializer::_DestroyObject(p);
+    }
+    // The four elements: window id "BAR", game UI "Hud", then their own fields.
+    std::string const sElement = "s|=BAR\n" + qEntityHandPicker("Hud");
+    {
+        auto* const p = HandUiElement<qCEntityCpntFrameUiSettings>(
+            266940329, 0, sElement + qEntityHandValuePicker("V", 81, qCEntityValueUnion::Bool) + "f|=0.25\n");
+        EXPECT_EQ(p->m_oVisibleValue.m_iValueId, 81);
+        EXPECT_EQ(p->m_fHiddenAlpha, 0.25f);
+        qISerializer::_DestroyObject(p);
+    }
+    for (unsigned int uMinor : {0u, 1u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string const sOwn = sElement + (uMinor >= 1 ? "i|=2\n" : "") + qEntityHandValuePicker("S", 82, qCEntityValueUnion::String) +
+                                 (uMinor >= 1 ? qEntityHandValuePicker("F", 83, qCEntityValueUnion::Float) +
+                                                    qEntityHandValuePicker("I", 84, qCEntityValueUnion::Int)
+                                              : std::string());
+        auto* const p = HandUiElement<qCEntityCpntLabelUiSettings>(266772273, uMinor, sOwn);
+        EXPECT_EQ(p->m_eValueType, uMinor >= 1 ? 2 : 0);        // minor 0 is a string label
+        EXPECT_EQ(p->m_oStringValue.m_iValueId, 82);
+        EXPECT_EQ(p->m_oFloatValue.m_iValueId, uMinor >= 1 ? 83 : -1);
+        EXPECT_EQ(p->m_oIntValue.m_iValueId, uMinor >= 1 ? 84 : -1);
+        qISerializer::_DestroyObject(p);
+    }
+    auto* const pPicture = HandUiElement<qCEntityCpntPictureUiSettings>(
+        266925649, 1, sElement + qEntityHandValuePicker("T", 85, qCEntityValueUnion::Texture));
+    EXPECT_EQ(pPicture->m_oTextureValue.m_iValueId, 85);
+    qISerializer::_DestroyObject(pPicture);
+    auto* const pGauge =
+        HandUiElement<qCEntityCpntGaugeUiSettings>(266406524, 0, sElement + qEntityHandValuePicker("G", 86, qCEntityValueUnion::Float));
+    EXPECT_EQ(pGauge->m_oRatioValue.m_iValueId, 86);
+    qISerializer::_DestroyObject(pGauge);
 }

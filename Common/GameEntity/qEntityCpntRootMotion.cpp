@@ -100,5 +100,9 @@ void qCEntityCpntRootMotion::_OnRootMotionSignal(qCMatrix4 const& a_m)
     float const x = t.m_fX * s;
     float const z = t.m_fZ * s;
     float const k = m_oMotionScaleListener.m_oValue.m_fValue;
-    m_pEntity->SetPosition(p + qCVec3(z * f.m_fX - x * f.m_fZ, z * f.m_fY, x * f.m_fX + z * f.m_fZ) * k);
+    qCVec3 const d = qCVec3(z * f.m_fX - x * f.m_fZ, z * f.m_fY, x * f.m_fX + z * f.m_fZ) * k;
+    // A step that is not a number would leave the entity nowhere for good.
+    if (!std::isfinite(d.m_fX) || !std::isfinite(d.m_fY) || !std::isfinite(d.m_fZ))
+        return;
+    m_pEntity->SetPosition(p + d);
 }

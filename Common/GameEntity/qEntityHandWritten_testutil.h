@@ -69,3 +69,13 @@ inline std::string qEntityHandVector(std::vector<std::string> const& a_vElements
         s += "Vector[" + std::to_string(u) + "]" + a_vElements[u];
     return s;
 }
+
+// A graphic object locator of class C<a_uClass> on the component a_szCpnt at
+// the point a_szPoint, its offset counting a_iFirst to a_iFirst + 15.
+inline std::string qEntityHandLocator(unsigned int a_uClass, char const* a_szCpnt, char const* a_szPoint, int a_iFirst = 0)
+{
+    std::string s = "=C" + std::to_string(a_uClass) + "\n{\n" + qEntityHandPicker(a_szCpnt) + "s|=" + a_szPoint + "\n";
+    for (int i = 0; i < 16; ++i)
+        s += "f|value[]=" + std::to_string(a_iFirst + i) + "\n";
+    return s + "}\n";
+}
