@@ -2,6 +2,7 @@
 #include "K/KModules/KGL/Animation/CAnimation.h"
 
 #include "K/KCore/IKFile.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 
 bool CAnimation::CKExtendedAnimationData::Load(IKFile* a_pFile)
 {
@@ -37,6 +38,11 @@ bool CAnimation::Load(IKFile* a_pFile)
     }
     pData->CopyParams(&data);
     return true;
+}
+
+bool CAnimation::IsAnimationCompatible(CAnimatedNode const* a_pNode) const
+{
+    return a_pNode && IsAnimationCompatible(a_pNode->GetNbBones());
 }
 
 unsigned CAnimation::GetNbPlayedKeyFrames(float a_fTime, unsigned a_uBone) const

@@ -5,9 +5,12 @@
 // by the game engine.
 #pragma once
 
+#include <cstdint>
+
 #include "K/KBasic/CVector3.h"
 #include "SceneLib/tool/anim/LtAnim.h"
 
+class CAnimatedNode;
 class IKFile;
 
 class CAnimation : public LtAnimAnimation
@@ -33,7 +36,11 @@ public:
     bool Load(IKFile* a_pFile);
     CKExtendedAnimationData* GetExtendedData();  // null without room
     // At least two keys per bone of a skeleton of that many bones.
-    bool IsAnimationCompatible(unsigned a_uBones) const { return keyFrameCount >= 0 && unsigned(keyFrameCount) >= 2 * a_uBones; }
+    bool IsAnimationCompatible(unsigned a_uBones) const
+    {
+        return keyFrameCount >= 0 && uint64_t(keyFrameCount) >= 2 * uint64_t(a_uBones);
+    }
+    bool IsAnimationCompatible(CAnimatedNode const* a_pNode) const;  // of the node's skeleton
     // 1 plus the bone's later keys whose time is at most a_fTime (1 for a
     // negative time); 0 for a bone outside the keys.
     unsigned GetNbPlayedKeyFrames(float a_fTime, unsigned a_uBone) const;

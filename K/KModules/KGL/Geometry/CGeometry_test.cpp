@@ -529,3 +529,68 @@ TEST(CGeometryTest, AReferenceOfAKindIsWhatTheClassGraphMakesOfTheObject)
     EXPECT_EQ(KReferenceOfKind<CGeometry>(&skin, CGeometry::c_uIdent), static_cast<CGeometry*>(&skin));
     EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(&geometry, CGeometry::c_uIdent), nullptr);
 }
+
+// A record written by hand, every field a different value, in a file without
+// a loading interface (references are raw 8-byte values): reading two fields
+// in each other's place fails here.
+TEST(CGeometryTest, AHandWrittenRecordIsReadFieldByFieldInItsOrder)
+{
+    CGeometry next;
+    CMaterial material;
+    Bytes bytes;
+    auto Put = [&bytes](void const* a_p, size_t a_uSize) {
+        auto const* p = static_cast<unsigned char const*>(a_p);
+        bytes.insert(bytes.end(), p, p + a_uSize);
+    };
+    auto PutRef = [&Put](void const* a_pObject) {
+        uint64_t u64 = uint64_t(reinterpret_cast<uintptr_t>(a_pObject));
+        Put(&u64, 8);
+    };
+    uint32_t const u32Flags = CGeometry::eFlagNoAtomic | (1u << 10) | 0x07;
+    PutRef(nullptr);  // priority parent
+    PutRef(nullptr);  // light set
+    Put(&u32Flags, 4);
+    PutRef(&next);
+    PutRef(&material);
+    unsigned char const acColor[4] = {11, 22, 33, 44};
+    Put(acColor, 4);
+    int16_t const i16Name = 8, i16Second = 3;
+    Put(&i16Name, 2);
+    Put("A\\Rock.k", 8);
+    Put(&i16Second, 2);
+    Put("two", 3);
+    int32_t const i32Index = -77;
+    Put(&i32Index, 4);
+    float afMatrix[16];
+    for (int i = 0; i < 16; ++i)
+    {
+        afMatrix[i] = float(i + 1) * 0.5f;
+    }
+    Put(afMatrix, sizeof afMatrix);
+    bytes.push_back(0xAB);  // the next record's: no atomic-follows byte with bit 13 set
+
+    CKTestMemFile file(bytes);
+    CGeometry geometry;
+    ASSERT_EQ(geometry.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.m_uPosition, bytes.size() - 1);
+    EXPECT_EQ(geometry.m_ui32RenderingFlags, u32Flags);
+    EXPECT_EQ(geometry.m_pNext, &next);
+    EXPECT_EQ(geometry.m_pMaterial, &material);
+    EXPECT_EQ(geometry.m_Color.red, 11);
+    EXPECT_EQ(geometry.m_Color.green, 22);
+    EXPECT_EQ(geometry.m_Color.blue, 33);
+    EXPECT_EQ(geometry.m_Color.alpha, 44);
+    EXPECT_EQ(geometry.m_i16NameLength, 8);
+    EXPECT_STREQ(geometry.m_sName.c_str(), "A\\Rock.k");
+    EXPECT_EQ(geometry.m_i16SecondNameLength, 3);
+    EXPECT_EQ(geometry.m_sSecondName, "two");
+    EXPECT_EQ(geometry.m_i32Index, -77);
+    EXPECT_EQ(geometry.m_Matrix.right.x, 0.5f);
+    EXPECT_EQ(geometry.m_Matrix.up.x, 2.5f);
+    EXPECT_EQ(geometry.m_Matrix.at.z, 5.5f);
+    EXPECT_EQ(geometry.m_Matrix.pos.x, 6.5f);
+    EXPECT_EQ(geometry.m_Matrix.pos.z, 7.5f);
+    EXPECT_EQ(geometry.m_ui32NameId, qCHashId::BuildId(qCTStr<char>("a\\rock.k"), 0));
+    EXPECT_EQ(geometry.m_pAtomic, nullptr);
+    geometry.Destroy();
+}

@@ -8,16 +8,19 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/CTexture.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/KLwFileSystem.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "SceneLib/src/LwDevice.h"
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwRaster.h"
@@ -321,6 +324,19 @@ TEST_F(CTextureTest, AnimationsCarryTheirExtendedDataAndDictionariesNameThemByIn
     EXPECT_EQ(pAnimation->keyFrameCount, 8);
     EXPECT_TRUE(pAnimation->IsAnimationCompatible(4));
     EXPECT_FALSE(pAnimation->IsAnimationCompatible(5));
+    {
+        // Asked of a node: its skeleton's bones.
+        CAnimatedNode node;
+        LpHAnimHierarchy hierarchy{};
+        node.m_pHierarchy = &hierarchy;
+        for (LwInt32 iBones : {4, 5})
+        {
+            hierarchy.nodeCount = iBones;
+            EXPECT_EQ(pAnimation->IsAnimationCompatible(&node), iBones == 4) << iBones;
+        }
+        node.m_pHierarchy = nullptr;
+        EXPECT_EQ(pAnimation->IsAnimationCompatible(static_cast<CAnimatedNode const*>(nullptr)), false);
+    }
     EXPECT_EQ(pAnimation->GetNbPlayedKeyFrames(0.0f, 1), 1u);
     EXPECT_EQ(pAnimation->GetNbPlayedKeyFrames(1.5f, 1), 2u);
     EXPECT_EQ(pAnimation->GetNbPlayedKeyFrames(3.0f, 0), 4u);
@@ -328,6 +344,16 @@ TEST_F(CTextureTest, AnimationsCarryTheirExtendedDataAndDictionariesNameThemByIn
     CAnimation::CKExtendedAnimationData copy;
     copy.CopyParams(pAnimation->GetExtendedData());
     EXPECT_EQ(copy.m_fRadius, 3.0f);
+    {
+        // The extended data written by hand: radius, then the centre's x, y and z.
+        float const afBytes[4] = {7.5f, -1.0f, 2.0f, 4.0f};
+        CKTestMemFile file(std::vector<unsigned char>(reinterpret_cast<unsigned char const*>(afBytes),
+                                                      reinterpret_cast<unsigned char const*>(afBytes) + 16));
+        CAnimation::CKExtendedAnimationData data;
+        ASSERT_TRUE(data.Load(&file));
+        EXPECT_EQ(data.m_fRadius, 7.5f);
+        EXPECT_EQ(data.m_vCenter, CVector3(-1.0f, 2.0f, 4.0f));
+    }
 
     // Dictionaries: count 0 has no array; 0xFFFFFFFF and an index outside the table give null.
     CAnimationDictionary empty, named;

@@ -46,9 +46,15 @@ void* MaterialPluginCopy(void* a_pDst, void const* a_pSrc, LwInt32 a_iOffset, Lw
 }
 
 // Into [-1, 1]: one is added while below -1 and taken away while above 1,
-// counted at once so that a huge value cannot keep the loop going.
+// counted at once so that a huge value cannot keep the loop going. A value
+// that is no number (an overflowed speed) starts again from 0: kept, it would
+// stay in the matrix frame after frame.
 float MaterialWrap(float a_f)
 {
+    if (!std::isfinite(a_f))
+    {
+        return 0.0f;
+    }
     if (a_f > 1.0f)
     {
         return a_f - std::ceil(a_f - 1.0f);

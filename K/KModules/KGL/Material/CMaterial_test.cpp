@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "K/KCore/IKTime.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -92,7 +95,10 @@ TEST(CMaterialTest, SpriteSheetsAndScrollingWrapIntoMinusOneToOne)
     for (Case c : {Case{0, 0, 0.0f, 1.0f, 0.25f, 1.0f, true, 0.25f, 0.0f},
                    Case{0, 0, 0.0f, 1.0f, -0.5f, -1.0f, true, -0.5f, 0.0f},
                    Case{0, 0, 0.0f, 1.0f, 0.5f, 0.5f, false, 0.5f, 0.0f},
-                   Case{0, 0, 0.0f, 1.0f, 1e30f, 0.0f, true, 0.0f, 0.0f}})
+                   Case{0, 0, 0.0f, 1.0f, 1e30f, 0.0f, true, 0.0f, 0.0f},
+                   // No number, from an overflowed speed or already in the matrix, starts again from 0.
+                   Case{0, 0, 0.0f, 1.0f, std::numeric_limits<float>::infinity(), 0.5f, true, 0.0f, 0.0f},
+                   Case{0, 0, 0.0f, 1.0f, 0.25f, std::numeric_limits<float>::quiet_NaN(), true, 0.0f, 0.0f}})
     {
         SMaterialPass p(CMaterial::eKindScroll, c.m_bAnimateU, false);
         p.material.m_Fx.m_aTransform[0].m_fSpeedU = c.m_fSpeedU;
@@ -476,4 +482,61 @@ TEST(CMaterialTest, TransformMatricesAreInstalledInTheEffectAndTakenOutBeforeThe
         EXPECT_EQ(pDual, nullptr);
     }
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+// Records written by hand, each field a different value, in a file without a
+// loading interface (the geometry reference a raw 8-byte null): two passes,
+// pass 1's sprite sheet first; and a refraction coefficient.
+TEST(CMaterialTest, HandWrittenRecordsAreReadFieldByFieldInTheirOrder)
+{
+    std::vector<unsigned char> bytes;
+    auto Put = [&bytes](auto a_Value) {
+        auto const* p = reinterpret_cast<unsigned char const*>(&a_Value);
+        bytes.insert(bytes.end(), p, p + sizeof a_Value);
+    };
+    uint32_t const u32Flags = 6u << 3 | CMaterial::eFlagForeignMatrices | CMaterial::eFlagPerFrameUpdate |
+                              CMaterial::eKindRotate << 9 | CMaterial::eKindSpriteSheet << 13 | 1u << 15;
+    Put(uint64_t(0));
+    Put(u32Flags);
+    Put(1.5f);  // pass 1: speeds, columns, rows, period, scale
+    Put(-2.5f);
+    Put(uint16_t(7));
+    Put(uint16_t(3));
+    Put(4.25f);
+    Put(0.125f);
+    Put(9.0f);  // pass 0: speeds
+    Put(-11.0f);
+    bytes.push_back(0xAB);  // the next record's
+    {
+        CKTestMemFile file(bytes);
+        CMaterial material;
+        ASSERT_EQ(material.Load(&file, eSerializationLevel), 1);
+        EXPECT_EQ(file.m_uPosition, bytes.size() - 1);
+        EXPECT_EQ(material.m_ui32Flags, u32Flags);
+        EXPECT_EQ(material.m_pLpMaterial, nullptr);
+        CMaterial::STransformRecord const& r1 = material.m_Fx.m_aTransform[1];
+        EXPECT_EQ(r1.m_fSpeedU, 1.5f);
+        EXPECT_EQ(r1.m_fSpeedV, -2.5f);
+        EXPECT_EQ(r1.m_u16Columns, 7);
+        EXPECT_EQ(r1.m_u16Rows, 3);
+        EXPECT_EQ(r1.m_fPeriod, 4.25f);
+        EXPECT_EQ(r1.m_fScale, 0.125f);
+        EXPECT_EQ(material.m_Fx.m_aTransform[0].m_fSpeedU, 9.0f);
+        EXPECT_EQ(material.m_Fx.m_aTransform[0].m_fSpeedV, -11.0f);
+        EXPECT_EQ(material.m_Fx.m_aTransform[0].m_u16Columns, 0) << "a rotation reads no sheet";
+        EXPECT_EQ(material.GetFirstPassTransformMatrix(), nullptr) << "flag bit 2: none made";
+        material.Destroy();
+    }
+    bytes.clear();
+    Put(uint64_t(0));
+    Put(uint32_t(7u << 3 | CMaterial::eFlagPerFrameUpdate));
+    Put(0.75f);
+    bytes.push_back(0xAB);
+    CKTestMemFile file(bytes);
+    CMaterial material;
+    ASSERT_EQ(material.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.m_uPosition, bytes.size() - 1) << "no record for a refraction, whatever bit 8 says";
+    EXPECT_EQ(material.GetRefractionCoefficient(), 0.75f);
+    EXPECT_EQ(material.GetSphericalEnvironmentMapTexture(), nullptr);
+    material.Destroy();
 }

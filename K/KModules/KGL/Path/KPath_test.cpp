@@ -307,6 +307,11 @@ TEST(KPathTest, ASampledSplineFollowsItsSamplesAndProjectsPointsOntoThem)
     CKSpline4L zig;
     ASSERT_EQ(Make(zig, 6.0f, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}}), 1);
     EXPECT_EQ(zig.m_ControlPoints.size(), 1u);
+    EXPECT_EQ(zig.m_ControlPoints[0], CVector3(7, 7, 7));
+    EXPECT_EQ(zig.m_fSamplingStep, 0.5f);
+    EXPECT_EQ(zig.m_ui8Byte, 3);
+    EXPECT_EQ(zig.m_ui8SegmentCount, 1);
+    EXPECT_EQ(zig.GetTotalLenght(), 6.0f);
     struct SRow
     {
         float m_fS;

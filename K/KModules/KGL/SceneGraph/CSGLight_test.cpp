@@ -103,6 +103,41 @@ TEST(CLightComponentTest, ABlinkWalksTheLineAndRestartsAtZeroPastThePeriod)
     EXPECT_NE(pFirst->m_oColorLine.GetLinearInterpolatedColor(0.25f), pFirst->m_oColorLine.GetLinearInterpolatedColor(0.0f));
 }
 
+// A blinking record written by hand, every field a different value: read
+// field by field, and written back to the same bytes.
+TEST(CLightComponentTest, AHandWrittenRecordIsReadAndWrittenInItsFieldOrder)
+{
+    LightBytes bytes;
+    LightPut(bytes, CLightComponent::c_u32FlagBlink | CLightComponent::c_u32FlagContributes | 0x100u);
+    LightPut(bytes, CColor{11, 22, 33, 44});
+    LightPut(bytes, uint32_t(0x01020304));
+    LightPut(bytes, uint32_t(0x0A0B0C0D));
+    LightPut(bytes, CVector3(0.25f, -0.5f, 0.75f));
+    LightPut(bytes, 6.5f);  // period
+    LightPut(bytes, uint32_t(1));
+    LightPut(bytes, uint32_t(2));
+    LightPut(bytes, 0.0f);
+    LightPut(bytes, CColor{1, 2, 3, 4});
+    LightPut(bytes, 1.0f);
+    LightPut(bytes, CColor{5, 6, 7, 8});
+
+    CKTestMemFile file(bytes);
+    CLightComponent loaded;
+    ASSERT_EQ(loaded.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.m_uPosition, bytes.size());
+    EXPECT_EQ(loaded.m_ui32Flags, CLightComponent::c_u32FlagBlink | CLightComponent::c_u32FlagContributes | 0x100u);
+    EXPECT_EQ(loaded.m_Color, (CColor{11, 22, 33, 44}));
+    EXPECT_EQ(loaded.m_ui32Value1, 0x01020304u);
+    EXPECT_EQ(loaded.m_ui32Value2, 0x0A0B0C0Du);
+    EXPECT_EQ(loaded.m_vDirection, CVector3(0.25f, -0.5f, 0.75f));
+    ASSERT_NE(loaded.m_pBlinkData, nullptr);
+    EXPECT_EQ(loaded.m_pBlinkData->m_fPeriod, 6.5f);
+    EXPECT_EQ(loaded.m_pBlinkData->m_fElapsed, 0.0f);
+    EXPECT_EQ(loaded.m_pBlinkData->m_oColorLine.GetLinearInterpolatedColor(0.0f), (CColor{1, 2, 3, 4}));
+    EXPECT_EQ(loaded.m_pBlinkData->m_oColorLine.GetLinearInterpolatedColor(1.0f), (CColor{5, 6, 7, 8}));
+    EXPECT_EQ(SavedComponent(loaded), bytes);
+}
+
 TEST(CLightComponentTest, ABlinkingRecordRoundTripsAndSeekToEndSkipsItsBlink)
 {
     CLightComponent source;

@@ -325,6 +325,26 @@ TEST(CKIKChainTest, TheFileFormRoundTripsAndBoundsItsCountsByTheBytesLeft)
     EXPECT_EQ(chain.m_Configs[1].m_vVector.z, 3.0f);
     EXPECT_EQ(chain.GetJointByIndex(1)->m_fMinX, -20.0f);
     EXPECT_EQ(chain.GetJointByIndex(0)->m_u8LimitZ, 0);
+    {
+        // Every field of the first configuration's first joint, in its place.
+        CJoint const* pJoint = chain.GetJointByIndex(0);
+        EXPECT_EQ(pJoint->m_u8LimitX, 1);
+        EXPECT_EQ(pJoint->m_u8LimitY, 0);
+        EXPECT_EQ(pJoint->m_fMinX, -10.0f);
+        EXPECT_EQ(pJoint->m_fMaxX, 10.0f);
+        EXPECT_EQ(pJoint->m_fMinY, -20.0f);
+        EXPECT_EQ(pJoint->m_fMaxY, 20.0f);
+        EXPECT_EQ(pJoint->m_fMinZ, -30.0f);
+        EXPECT_EQ(pJoint->m_fMaxZ, 0.0f);
+        EXPECT_EQ(chain.m_Configs[1].m_Joints[0].m_u8LimitZ, 1);
+        EXPECT_EQ(chain.m_Configs[1].m_Joints[0].m_fMaxZ, 1.0f);
+        EXPECT_EQ(chain.m_Configs[0].m_u8FirstJoint, 0);
+        EXPECT_EQ(chain.m_Configs[0].m_u8EndJoint, 1);
+        EXPECT_EQ(chain.m_Configs[0].m_fEffectorLength, 0.5f);
+        EXPECT_EQ(chain.m_Configs[0].m_vVector, CVector3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(chain.GetBoneNumInHierarchy(0), 1u);
+        EXPECT_EQ(chain.GetBoneNumInHierarchy(1), 2u);
+    }
     EXPECT_EQ(chain.m_Joints[1].m_pMatrix, &rig.m_Node.m_Node.m_pHierarchy->matrices[2]);
     EXPECT_EQ(chain.m_Joints[1].m_pParentMatrix, &rig.m_Node.m_Node.m_pHierarchy->matrices[1]);
     EXPECT_EQ(chain.m_Joints[0].m_pParentMatrix, &rig.m_Node.m_Node.m_pHierarchy->matrices[0]);
