@@ -4,15 +4,18 @@
 // kind and that field alone. Main thread only.
 #pragma once
 
+#include "Common/Containers/qVector.h"
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qVec3.h"
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qTypedPtr.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Serialization/qSerializable.h"
 
 class qCEnumMetaClass;
+class qCRecSubject;
 
 class qCEntityValueUnion : public qISerializable
 {
@@ -33,6 +36,7 @@ class qCEntityValueUnion : public qISerializable
         Count = 8
     };
     static constexpr unsigned int c_uFirstEnumValueId = 265469255;
+    static constexpr unsigned int c_uEnumClassId = c_uFirstEnumValueId - 1;   // "Value Union type"
     static qCTStr<char> GetLabel(unsigned int a_uIndex);    // "Float".."Ptr"; empty past them
 
     qCEntityValueUnion() = default;
@@ -64,6 +68,21 @@ class qCEntityValueUnion : public qISerializable
     // Loads the stored texture reference when nothing holds it yet, then takes its resource.
     void OnGameRegister();
     void OnGameUnregister();                                // the resource released, the reference unloaded
+
+    // Editor: a subject of one of this class's fields, its parent holding a
+    // union. Shown is the field of the current kind only; Int shows its enum
+    // drop-down instead of the number when it has an enum; Ptr shows none.
+    static bool Ui_GetVisibleCb(qCRecSubject const& a_roField);
+    // The drop-down of an Int with an enum: the enum's value labels in its
+    // order, and the label shown for the current value (an error text for a
+    // value the enum lacks). False, with nothing listed, without an enum.
+    static bool GetEnumValuePossibleLabelsCb(qCRecSubject const& a_roField, qCTVector<qCTString<char>>& a_rvsLabels,
+                                             qCTString<char>& a_rsCurrent);
+    int Ui_GetEnumValue() const { return m_iValue; }
+    void Ui_SetEnumValue(int a_i) { m_iValue = a_i; }       // the enum stays
+    qCTResourceRef<qCTexture> const& Ui_GetTexture() const { return m_rrTexture; }
+    // The old texture released and unloaded first, the new one loaded and taken after.
+    void Ui_SetTexture(qCTResourceRef<qCTexture> const& a_rr);
 
     EType GetType() const { return m_eType; }
     qCTexture* GetTexture() const { return m_pTexture.Get(); }
@@ -118,5 +137,8 @@ class qCEntityValueUnion : public qISerializable
     qCTResourcePtr<qCTexture> m_pTexture;                   // counted; not stored
     qCTypedPtr m_oPtr;                                      // not stored
 };
+
+template <>
+inline constexpr unsigned int qTEnumClassId<qCEntityValueUnion::EType> = qCEntityValueUnion::c_uEnumClassId;
 
 typedef qCTCallSignal1<qCEntityValueUnion const&> tEntityValueSignal;

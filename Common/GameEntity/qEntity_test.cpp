@@ -8,10 +8,16 @@
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "Common/GameEntity/qEntityCpntGameUi_testutil.h"
+#include "Common/Reflection/qEnumMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qSubject.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 qIMPLEMENT_CLASS(qCEntityTestRecorderSettings);
@@ -564,6 +570,205 @@ TEST(qEntityValue, AssignmentLeavesEveryFieldAsTheSource)
         EXPECT_EQ(oA.m_iRefCount, 0);
         EXPECT_EQ(oB.m_iRefCount, 0);
     }
+}
+
+TEST(qEntityValue, KindEnumerationIsReflected)
+{
+    qCEnumMetaClass const* const pEnum = static_cast<qCEnumMetaClass const*>(qTGetMetaType<qCEntityValueUnion::EType>());
+    ASSERT_NE(pEnum, nullptr);
+    EXPECT_EQ(pEnum, qCMetaClassLister::GrabInstance().TryFindMetaClass(265469254));
+    EXPECT_EQ(pEnum->GetItemType(), qIMetaItem::c_uItemMetaClass);
+    EXPECT_STREQ(pEnum->GetName().m_sz, "qCEntityValueUnion::EType");
+    EXPECT_STREQ(pEnum->GetLabel().m_sz, "Value Union type");
+    char const* const aszLabels[] = {"Float", "Int", "Bool", "Vec3", "Color", "String", "Texture", "Ptr"};
+    ASSERT_EQ(pEnum->GetEnumValuesCount(), std::size(aszLabels));
+    for (unsigned int u = 0; u < std::size(aszLabels); ++u)
+    {
+        SCOPED_TRACE(u);
+        qCMetaEnumValue const& roValue = pEnum->GetEnumValue(u);
+        EXPECT_EQ(roValue.GetId(), 265469255u + u);
+        EXPECT_EQ(roValue.GetValue(), static_cast<int>(u));
+        EXPECT_STREQ(roValue.GetLabel().m_sz, aszLabels[u]);
+        EXPECT_STREQ(qCEntityValueUnion::GetLabel(u).m_sz, aszLabels[u]);
+    }
+    for (unsigned int const uOut : {8u, 9u, 0xFFFFFFFFu})
+        EXPECT_EQ(qCEntityValueUnion::GetLabel(uOut).GetLength(), 0u) << uOut;
+    // The kind the editor shows is a field of that enumeration.
+    qIMetaField const* const pKind =
+        qCTRegisterClass<qCEntityValueUnion>::ms_pMetaClass->FindField(qCHashId::BuildId("m_eType"_qs, 0), false);
+    ASSERT_NE(pKind, nullptr);
+    EXPECT_EQ(pKind->GetType(), pEnum);
+}
+
+namespace
+{
+// A root subject on a union, and one child subject per editor field of its class.
+struct ValueEditorTree
+{
+    static constexpr char const* c_aszFields[] = {"m_eType",  "m_fValue", "m_iValue", "Ui_GetEnumValue/Ui_SetEnumValue",
+                                                  "m_bValue", "m_v3Value", "m_cValue", "m_sValue",
+                                                  "Ui_GetTexture/Ui_SetTexture"};
+    qCEntityValueUnion m_oValue;
+    qCRecSubject m_oRoot;
+    qCRecSubject m_aoFields[std::size(c_aszFields)];
+
+    ValueEditorTree()
+    {
+        m_oRoot.Set(&m_oValue, *qCTRegisterClass<qCEntityValueUnion>::ms_pMetaClass, nullptr, 0, nullptr, 0xFFFFFFFFu);
+        for (unsigned int u = 0; u < std::size(c_aszFields); ++u)
+        {
+            qIMetaField const* const pField = qCTRegisterClass<qCEntityValueUnion>::ms_pMetaClass->FindField(
+                qCHashId::BuildId(qCTStr<char>(c_aszFields[u], true, true), 0), false);
+            EXPECT_NE(pField, nullptr) << c_aszFields[u];
+            m_aoFields[u].Set(qCVariant(), nullptr, 0, pField, 0xFFFFFFFFu);
+            m_oRoot.BuildFieldChild(m_aoFields[u]);
+        }
+    }
+    qCRecSubject& Field(char const* a_szName)
+    {
+        for (unsigned int u = 0; u < std::size(c_aszFields); ++u)
+            if (std::strcmp(c_aszFields[u], a_szName) == 0)
+                return m_aoFields[u];
+        ADD_FAILURE() << a_szName;
+        return m_aoFields[0];
+    }
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> vs;
+        for (unsigned int u = 0; u < std::size(c_aszFields); ++u)
+            if (qCEntityValueUnion::Ui_GetVisibleCb(m_aoFields[u]))
+                vs.push_back(c_aszFields[u]);
+        return vs;
+    }
+};
+
+qCEnumMetaClass const& KindEnum()
+{
+    return *static_cast<qCEnumMetaClass const*>(qTGetMetaType<qCEntityValueUnion::EType>());
+}
+
+template <class T>
+qCVariant OwnedVariant(T const& a_rtValue)
+{
+    qCVariant o;
+    qIMetaType const& roType = *qTGetMetaType<T>();
+    o.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
+    return o;
+}
+} // namespace
+
+TEST(qEntityValue, EditorShowsTheCurrentKindsFieldOnly)
+{
+    // Each case starts from a union that has been every kind before, so a
+    // stale enum or field cannot pass for the current one.
+    struct
+    {
+        char const* m_szKind;
+        std::function<void(qCEntityValueUnion&)> m_fSet;
+        char const* m_szShown;
+    } const aCases[] = {
+        {"Float", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(1.5f); }, "m_fValue"},
+        {"Int", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(3); }, "m_iValue"},
+        {"Int with enum", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(3, KindEnum()); }, "Ui_GetEnumValue/Ui_SetEnumValue"},
+        {"Bool", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(true); }, "m_bValue"},
+        {"Vec3", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(qCVec3(1.0f, 2.0f, 3.0f)); }, "m_v3Value"},
+        {"Color", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(qCColor(0.5f, 0.5f, 0.5f, 1.0f)); }, "m_cValue"},
+        {"String", [](qCEntityValueUnion& a_ro) { a_ro.SetValue("abc"_qs); }, "m_sValue"},
+        {"Texture", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(qCTResourceRef<qCTexture>()); }, "Ui_GetTexture/Ui_SetTexture"},
+        {"Ptr", [](qCEntityValueUnion& a_ro) { a_ro.SetValue(qCTypedPtr()); }, nullptr},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szKind);
+        ValueEditorTree oTree;
+        oTree.m_oValue.SetValue(7, KindEnum());
+        for (auto const& rOther : aCases)
+            rOther.m_fSet(oTree.m_oValue);
+        r.m_fSet(oTree.m_oValue);
+        std::vector<std::string> vsExpected{"m_eType"};
+        if (r.m_szShown)
+            vsExpected.push_back(r.m_szShown);
+        EXPECT_EQ(oTree.Shown(), vsExpected);
+    }
+    // A kind outside the enumeration shows none of the values; a subject
+    // whose parent is no union shows nothing.
+    ValueEditorTree oTree;
+    oTree.m_oValue.m_eType = qCEntityValueUnion::Count;
+    EXPECT_EQ(oTree.Shown(), std::vector<std::string>{"m_eType"});
+    qCRecSubject oLone(oTree.Field("m_fValue"));
+    EXPECT_FALSE(qCEntityValueUnion::Ui_GetVisibleCb(oLone));
+}
+
+TEST(qEntityValue, EnumDropDownListsTheEnumsLabels)
+{
+    ValueEditorTree oTree;
+    qCRecSubject& roDropDown = oTree.Field("Ui_GetEnumValue/Ui_SetEnumValue");
+    struct
+    {
+        int m_iValue;
+        char const* m_szShown;
+    } const aCases[] = {
+        {0, "Float"},
+        {3, "Vec3"},
+        {7, "Ptr"},
+        {8, "GetEnumValuePossibleLabelsCb Error : (8) Enum Value in 'Value Union type' Not Found"},
+        {-2, "GetEnumValuePossibleLabelsCb Error : (-2) Enum Value in 'Value Union type' Not Found"},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_iValue);
+        oTree.m_oValue.SetValue(r.m_iValue, KindEnum());
+        qCTVector<qCTString<char>> vsLabels;
+        qCTString<char> sShown("stale"_qs);
+        ASSERT_TRUE(qCEntityValueUnion::GetEnumValuePossibleLabelsCb(roDropDown, vsLabels, sShown));
+        std::vector<std::string> vs;
+        for (unsigned int u = 0; u < vsLabels.GetLength(); ++u)
+            vs.push_back(vsLabels[u].m_sz);
+        EXPECT_EQ(vs, (std::vector<std::string>{"Float", "Int", "Bool", "Vec3", "Color", "String", "Texture", "Ptr"}));
+        EXPECT_STREQ(sShown.m_sz, r.m_szShown);
+    }
+    // Choosing from the drop-down writes the number and keeps the enum.
+    ASSERT_TRUE(roDropDown.SetValue(OwnedVariant(5)));
+    EXPECT_EQ(oTree.m_oValue.m_iValue, 5);
+    EXPECT_EQ(oTree.m_oValue.m_pEnum, &KindEnum());
+    EXPECT_EQ(oTree.m_oValue.m_eType, qCEntityValueUnion::Int);
+    // Without an enum, or of another kind with a stale enum, there is no drop-down.
+    for (auto const& fSet : std::initializer_list<std::function<void(qCEntityValueUnion&)>>{
+             [](qCEntityValueUnion& a_ro) { a_ro.SetValue(2); },
+             [](qCEntityValueUnion& a_ro) { a_ro.SetValue(2, KindEnum()), a_ro.SetValue(2.0f); }})
+    {
+        fSet(oTree.m_oValue);
+        qCTVector<qCTString<char>> vsLabels;
+        qCTString<char> sShown;
+        EXPECT_FALSE(qCEntityValueUnion::GetEnumValuePossibleLabelsCb(roDropDown, vsLabels, sShown));
+        EXPECT_EQ(vsLabels.GetLength(), 0u);
+    }
+}
+
+TEST(qEntityValue, EditingTheTextureReleasesTheOldOneAndTakesTheNew)
+{
+    qCGameUiTestArchive oArchive;                           // holds a loadable texture
+    ASSERT_TRUE(oArchive.m_bSheetWritten);
+    // A registered union holds its texture twice: in the reference and as the counted resource.
+    qCTexture oOld;
+    ValueEditorTree oTree;
+    oTree.m_oValue.m_rrTexture.Set("Ui"_qs, "Old.png"_qs);
+    oTree.m_oValue.m_rrTexture.m_ptrResource._Set(&oOld);
+    oTree.m_oValue.m_pTexture._Set(&oOld);
+    oTree.m_oValue.m_eType = qCEntityValueUnion::Texture;
+    ASSERT_EQ(oOld.m_iRefCount, 2);
+    qCTResourceRef<qCTexture> rrNew;
+    rrNew = GameUiTestSheetRef();
+    ASSERT_TRUE(oTree.Field("Ui_GetTexture/Ui_SetTexture").SetValue(OwnedVariant(rrNew)));
+    EXPECT_EQ(oOld.m_iRefCount, 0);
+    EXPECT_TRUE(oTree.m_oValue.m_rrTexture == rrNew);
+    qCTexture* const pNew = oTree.m_oValue.m_rrTexture.GetResource();
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_NE(pNew, &oOld);
+    EXPECT_EQ(oTree.m_oValue.GetTexture(), pNew);
+    EXPECT_EQ(pNew->m_iRefCount, 2);
+    oTree.m_oValue.OnGameUnregister();
+    EXPECT_EQ(oTree.m_oValue.GetTexture(), nullptr);
 }
 
 TEST_F(EntityFixture, ListenerHoldsEveryFieldOfWhatItLastHeard)
