@@ -1,6 +1,7 @@
 // The advanced plug-in's registration, its class creation (shared by table)
 // and setups, the offset cache of the advanced callbacks, and the two table
 // hooks: the conversion of old streams' sizes and forgetting a freed table.
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -30,6 +31,13 @@ constexpr PrtAdvFlag c_aPrtAdvParticleFlags[] = {
 };
 
 LwInt32 PrtAdvShape(LwInt32 iFlags) { return (iFlags >> 16) & 0xFF; }
+
+// A block of a header and iCount entries; -1 (no block) for a count that
+// makes the size negative or past 32 bits.
+LwInt32 PrtAdvCountedSize(LwInt32 iEntry, LwInt32 iCount, LwInt32 iHeader) {
+    const int64_t iSize = int64_t(iEntry) * iCount + iHeader;
+    return iSize < 0 || iSize > INT32_MAX ? -1 : LwInt32(iSize);
+}
 
 // The least room each callback of a set writes in its block: the headers
 // of the keyed and step blocks, the sub-emission fields, the shapes' fields.
@@ -177,14 +185,14 @@ LwInt32 _lpPrtAdvEmitterPropSize(LwInt32 iCode, const LpPrtAdvClassCreateParams 
         case PropAdvSubEmission:
             return 24;
         case PropAdvColourKeys:
-            return 40 * p->colourKeyCount + 32;
+            return PrtAdvCountedSize(40, p->colourKeyCount, 32);
         case PropAdvUvKeys:
         case PropAdvUvSteps:
-            return 40 * p->uvKeyCount + 40;
+            return PrtAdvCountedSize(40, p->uvKeyCount, 40);
         case PropAdvSizeKeys:
-            return 24 * p->sizeKeyCount + 32;
+            return PrtAdvCountedSize(24, p->sizeKeyCount, 32);
         case PropAdvPointList:
-            return (p->pointsHaveDirections == 1 ? 24 : 12) * p->pointCount + 32;
+            return PrtAdvCountedSize(p->pointsHaveDirections == 1 ? 24 : 12, p->pointCount, 32);
         case PropAdvCircle:
             return 20;
         case PropAdvSphere:
@@ -201,13 +209,13 @@ LwInt32 _lpPrtAdvParticlePropSize(LwInt32 iCode, const LpPrtAdvClassCreateParams
         case PropAdvSubEmission:
             return 8;
         case PropAdvColourKeys:
-            return 36 * p->colourKeyCount + 4;
+            return PrtAdvCountedSize(36, p->colourKeyCount, 4);
         case PropAdvUvKeys:
-            return 36 * p->uvKeyCount + 4;
+            return PrtAdvCountedSize(36, p->uvKeyCount, 4);
         case PropAdvUvSteps:
-            return 20 * p->uvKeyCount + 4;
+            return PrtAdvCountedSize(20, p->uvKeyCount, 4);
         case PropAdvSizeKeys:
-            return 20 * p->sizeKeyCount + 4;
+            return PrtAdvCountedSize(20, p->sizeKeyCount, 4);
         default:
             return _lpPrtStdParticleStdPropSize(iCode);
     }
@@ -359,9 +367,13 @@ LpPrtStdEmitter *_lpPrtAdvEmitterGetPropOffset(LpPrtStdEmitter *e) {
 
 LpPrtStdPropertyTable *lpPrtAdvPropTabDtorCBack(LpPrtStdPropertyTable *t) {
     LpPrtAdvGlobals &g = lpPrtAdvGlobals;
+    // A stream may give an emitter and a particle class one table: both
+    // caches forget it, or the next table made at its address would pass
+    // for it with the freed table's offsets.
     if (t == g.cachedParticlePropTab) {
         g.cachedParticlePropTab = nullptr;
-    } else if (t == g.cachedEmitterPropTab) {
+    }
+    if (t == g.cachedEmitterPropTab) {
         g.cachedEmitterPropTab = nullptr;
     }
     if (t == g.subEmitterPropTab) {

@@ -494,6 +494,23 @@ TEST_F(LpPrtStdEmitTest, KeyedPayloadsRoundTripAndFollowTheReadVersion) {
         EXPECT_EQ(offsets(PropAdvSizeKeys, 3), c.size) << c.iVersion;
         EXPECT_EQ(offsets(PropAdvUvSteps, 5), c.steps) << c.iVersion;
         EXPECT_EQ(o.E<LpPrtAdvColourKeys>(PropAdvColourKeys)->keyCount, 1);
+        // The written words, field by field: time, its variation, then the values in order.
+        const LpPrtAdvColourKey &kc = o.E<LpPrtAdvColourKeys>(PropAdvColourKeys)->keys[0];
+        EXPECT_EQ(std::vector<float>({kc.time, kc.timeVariation, kc.colourA.red, kc.colourA.green, kc.colourA.blue,
+                                      kc.colourA.alpha, kc.colourB.red, kc.colourB.green, kc.colourB.blue,
+                                      kc.colourB.alpha}),
+                  std::vector<float>({0.5f, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        for (const LwInt32 iCode : {LwInt32(PropAdvUvKeys), LwInt32(PropAdvUvSteps)}) {
+            const LpPrtAdvUvKey &ku = o.E<LpPrtAdvUvKeys>(iCode)->keys[0];  // the steps' keys are laid out alike
+            EXPECT_EQ(std::vector<float>({ku.time, ku.timeVariation, ku.uv0.x, ku.uv0.y, ku.uv0Variation.x,
+                                          ku.uv0Variation.y, ku.uv1.x, ku.uv1.y, ku.uv1Variation.x, ku.uv1Variation.y}),
+                      std::vector<float>({0.5f, 0, 1, 2, 3, 4, 5, 6, 7, 8}))
+                << std::hex << iCode;
+        }
+        const LpPrtAdvSizeKey &ks = o.E<LpPrtAdvSizeKeys>(PropAdvSizeKeys)->keys[0];
+        EXPECT_EQ(std::vector<float>({ks.time, ks.timeVariation, ks.size.x, ks.size.y, ks.sizeVariation.x,
+                                      ks.sizeVariation.y}),
+                  std::vector<float>({0.5f, 0, 1, 2, 3, 4}));
     }
 
     // A clone carries copies in its own block.

@@ -87,6 +87,12 @@ LpPrtStdParticleBatch *LpPrtAdvPrtEmtUpdateCB(LpPrtStdEmitter *e, LpPrtStdPartic
         se->subEmitter = e->next;
     }
     LpPrtStdEmitter *pSub = se->subEmitter;
+    // An emitter bound to itself (alone in its ring) is never driven: its
+    // update inside its own particle pass would lock its tank again under the
+    // pass and emit into batches the pass is moving, past the tank's entries.
+    if (pSub == e) {
+        return b;
+    }
     LpPrtStdPropertyTable *pSubTable = pSub && pSub->eClass ? pSub->eClass->table : nullptr;
     if (pSubTable != g.subEmitterPropTab) {
         g.subEmitterPropTab = pSubTable;

@@ -154,7 +154,8 @@ TEST_F(LpPrtStdEmitTest, SubEmissionNeedsATankPositionAVelocityAndALiveSubEmitte
         EXPECT_EQ(r.block->subEmitter, r.sub);
     }
     {
-        // An emitter alone in its ring drives itself.
+        // An emitter alone in its ring is bound to itself, and its particles
+        // do not run its update inside its own particle pass: its one emission stands.
         SubRig r(0x121, 0x142, true);
         for (int i = 0; i < 5; ++i) {
             r.Run(0.25f);
@@ -162,8 +163,32 @@ TEST_F(LpPrtStdEmitTest, SubEmissionNeedsATankPositionAVelocityAndALiveSubEmitte
         EXPECT_EQ(r.block->subEmitter, r.e);
         LwInt32 n = 0;
         _lpPrtStdRingForAll(r.e->liveBatches, [&](LpPrtStdParticleBatch *b) { return n += b->numParticles, true; });
-        EXPECT_EQ(n, 2);
-        EXPECT_EQ(r.e->flags & 0x128u, 0x20u);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.e->numParticles, 1);
+        // Nor do they switch its own emission off as a driven emitter's is.
+        EXPECT_EQ(r.e->flags & 0x128u, LwUInt32(EmitterFlagEmits | EmitterFlagMovesParticles));
+    }
+}
+
+TEST_F(LpPrtStdEmitTest, AnEmitterBoundToItselfKeepsItsParticlesWithinItsTank) {
+    // Emitting every update, every particle due to sub-emit every update:
+    // driving itself from inside its particle pass used to relock the tank
+    // under the pass and run past its entries.
+    for (const LwInt32 iCount : {1, 3, 7}) {
+        SubRig r(0x121, 0x142, true);
+        *r.block = {0.0f, 0.0f, 0.0f, 0.0f, nullptr};
+        r.es->emitCount = iCount;
+        r.es->emitInterval = 0.0f;
+        r.es->life = 1.0f;
+        for (int i = 0; i < 30; ++i) {
+            r.Run(0.05f);
+            LwInt32 n = 0;
+            _lpPrtStdRingForAll(r.e->liveBatches, [&](LpPrtStdParticleBatch *b) { return n += b->numParticles, true; });
+            const auto *t = LpPrtStdTestBlock<LpPrtStdEmitterPTank>(r.e, PropEmitterTankLink);
+            ASSERT_EQ(n, r.e->numParticles) << iCount << " " << i;
+            ASSERT_EQ(t->count, n) << iCount << " " << i;
+            ASSERT_LE(n, r.es->maxParticles) << iCount << " " << i;
+        }
     }
 }
 
@@ -176,7 +201,9 @@ TEST_F(LpPrtStdEmitTest, SubEmissionPayloadClonesAndTheSubEmitterCache) {
     LpPrtAdvEmtPrtEmtStreamGetSizeCB(r.a, r.sub, &iSize);
     EXPECT_EQ(iSize, 0);
     const auto payload = LpTestSkinWritten([&](LwStream *s) { LpPrtAdvEmtPrtEmtStreamWriteCB(r.a, r.e, s); });
-    EXPECT_EQ(payload.size(), 16u);
+    // Four little-endian floats in field order: 0.25, 0.5, 0.75, 1.25.
+    EXPECT_EQ(payload, (std::vector<LwUInt8>{0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x40, 0x3F,
+                                             0x00, 0x00, 0xA0, 0x3F}));
 
     LpAtomic *b = LpPrtStdTestReadAtomic(LpPrtStdTestAtomicBytes(r.a));
     ASSERT_NE(b, nullptr);

@@ -362,4 +362,114 @@ TEST_F(LpPrtStdEmitTest, ShapesRewriteOnlyTheTankEntriesTheEmissionWrote) {
     }
 }
 
+
+TEST_F(LpPrtStdEmitTest, ShapePayloadsReadFromHandWrittenBytesFieldByField) {
+    // Every field a different value, in payload order; each payload then
+    // writes back to the same bytes.
+    auto bytesOf = [](const std::vector<LwInt32> &words) {  // little-endian, as the streams
+        std::vector<LwUInt8> b;
+        for (const LwInt32 w : words) {
+            for (LwInt32 k = 0; k < 4; ++k) {
+                b.push_back(LwUInt8(LwUInt32(w) >> (8 * k)));
+            }
+        }
+        return b;
+    };
+    auto bits = [](float f) {
+        LwInt32 i;
+        std::memcpy(&i, &f, 4);
+        return i;
+    };
+    const struct {
+        LwInt32 iFlags;
+        std::vector<LwInt32> payload;
+    } aCases[] = {
+        // count 2, with directions, random order, points, 2 points, directions, 2 directions
+        {0x10001, {2, 1, 1, 1, bits(1), bits(2), bits(3), bits(4), bits(5), bits(6), 1, bits(-1), bits(-2), bits(-3),
+                   bits(-4), bits(-5), bits(-6)}},
+        // radius, variation, height, with direction, elevation
+        {0x20001, {bits(1.5f), bits(0.25f), bits(3.0f), 1, bits(0.75f)}},
+        // radius, variation, with direction
+        {0x30001, {bits(2.5f), bits(0.5f), 1}},
+    };
+    LpPrtAdvClassCreateParams p = {2, 1, 0, 0, 0};
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.iFlags);
+        AdvRig r(c.iFlags, 0x42, p);
+        auto *l = LpPrtStdTestBlock<LpPrtAdvPointList>(r.e, PropAdvPointList);
+        if (l) {
+            l->nextIndex = 1;  // not streamed: kept by a read
+        }
+        const std::vector<LwUInt8> bytes = bytesOf(c.payload);
+        const LpPrtStdEClassCallBackSet &shape = r.e->eClass->callBackSets[1];
+        ASSERT_EQ(LpPrtStdTestRead(bytes, [&](LwStream *s) { return shape.onStreamRead(r.a, r.e, s); }), r.e);
+        if (l) {
+            EXPECT_EQ(l->pointCount, 2);
+            EXPECT_EQ(l->withDirections, 1);
+            EXPECT_EQ(l->randomOrder, 1);
+            EXPECT_EQ(l->nextIndex, 1);
+            ASSERT_NE(l->points, nullptr);
+            ASSERT_NE(l->directions, nullptr);
+            const float aPoints[] = {l->points[0].x, l->points[0].y, l->points[0].z,
+                                     l->points[1].x, l->points[1].y, l->points[1].z};
+            const float aDirections[] = {l->directions[0].x, l->directions[0].y, l->directions[0].z,
+                                         l->directions[1].x, l->directions[1].y, l->directions[1].z};
+            for (LwInt32 i = 0; i < 6; ++i) {
+                EXPECT_EQ(aPoints[i], float(i + 1)) << i;
+                EXPECT_EQ(aDirections[i], -float(i + 1)) << i;
+            }
+        }
+        if (const auto *ci = LpPrtStdTestBlock<LpPrtAdvCircle>(r.e, PropAdvCircle)) {
+            EXPECT_EQ(ci->radius, 1.5f);
+            EXPECT_EQ(ci->radiusVariation, 0.25f);
+            EXPECT_EQ(ci->height, 3.0f);
+            EXPECT_EQ(ci->withDirection, 1);
+            EXPECT_EQ(ci->elevation, 0.75f);
+        }
+        if (const auto *sp = LpPrtStdTestBlock<LpPrtAdvSphere>(r.e, PropAdvSphere)) {
+            EXPECT_EQ(sp->radius, 2.5f);
+            EXPECT_EQ(sp->radiusVariation, 0.5f);
+            EXPECT_EQ(sp->withDirection, 1);
+        }
+        LwInt32 iSize = 0;
+        shape.onStreamSize(r.a, r.e, &iSize);
+        EXPECT_EQ(iSize, LwInt32(bytes.size()));
+        EXPECT_EQ(LpTestSkinWritten([&](LwStream *s) { shape.onStreamWrite(r.a, r.e, s); }), bytes);
+    }
+}
+
+TEST_F(LpPrtStdEmitTest, ClassCountsPastThirtyTwoBitsMakeNoClass) {
+    const LpPrtAdvClassCreateParams aParams[] = {
+        {0x7FFFFFFF, 1, 0, 0, 0}, {0, 0, 0x7FFFFFFF, 0, 0}, {0, 0, 0, 0x10000000, 0}, {0, 0, 0, 0, 100000000}};
+    for (const LpPrtAdvClassCreateParams &p : aParams) {
+        SCOPED_TRACE(p.pointCount + p.colourKeyCount + p.sizeKeyCount + p.uvKeyCount);
+        EXPECT_EQ(LpPrtAdvEClassStdCreate(0x11E01, &p), nullptr);
+        if (p.pointCount == 0) {  // particles have no point list
+            EXPECT_EQ(LpPrtAdvPClassStdCreate(0x1E42, &p), nullptr);
+        }
+    }
+}
+
+TEST_F(LpPrtStdEmitTest, ATableInBothOffsetCachesIsForgottenByBoth) {
+    // A stream may name one table for an emitter class and a particle class.
+    const LwInt32 aCodes[] = {0, 1}, aSizes[] = {72, 192};
+    LpPrtStdPropertyTable *t = LpPrtStdPropTabCreate(2, aCodes, aSizes);
+    ASSERT_NE(t, nullptr);
+    LpPrtStdEClass *ec = LpPrtStdEClassCreate();
+    LpPrtStdPClass *pc = LpPrtStdPClassCreate();
+    LpPrtStdEClassSetPropTab(ec, t);
+    LpPrtStdPClassSetPropTab(pc, t);
+    LpPrtStdPropTabDestroy(t);
+    LpPrtStdEmitter e = {};
+    e.eClass = ec;
+    e.pClass = pc;
+    _lpPrtAdvEmitterGetPropOffset(&e);
+    ASSERT_EQ(lpPrtAdvGlobals.cachedEmitterPropTab, t);
+    ASSERT_EQ(lpPrtAdvGlobals.cachedParticlePropTab, t);
+    LpPrtStdEClassDestroy(ec);
+    LpPrtStdPClassDestroy(pc);  // the last reference: the table goes
+    EXPECT_EQ(lpPrtAdvGlobals.cachedEmitterPropTab, nullptr);
+    EXPECT_EQ(lpPrtAdvGlobals.cachedParticlePropTab, nullptr);
+}
+
 }  // namespace

@@ -616,13 +616,10 @@ bool PrtStdStreamReadStd(LwStream *st, LpPrtStdEmitterStandard *s) {
     s->particleColour = {LwUInt8(LwUInt32(iColour) >> 24), LwUInt8(LwUInt32(iColour) >> 16),
                          LwUInt8(LwUInt32(iColour) >> 8), LwUInt8(iColour)};
     s->texture = nullptr;
-    if (iTexture > 0) {
-        LwUInt32 uLength = 0, uVersion = 0;
-        if (!LwStreamFindChunk(st, c_uPrtStdTextureChunk, &uLength, &uVersion)) {
-            return false;
-        }
-        // A texture no one supplies leaves the block without one; a chunk
-        // that cannot be read ends the record.
+    LwUInt32 uLength = 0, uVersion = 0;
+    // A texture chunk not found, or a texture no one supplies, leaves the
+    // block without one; a chunk that cannot be read ends the record.
+    if (iTexture > 0 && LwStreamFindChunk(st, c_uPrtStdTextureChunk, &uLength, &uVersion)) {
         LwBool bMissed = 0;
         s->texture = _lwTextureStreamReadOrMiss(st, &bMissed);
         if (!s->texture && !bMissed) {

@@ -98,7 +98,10 @@ TEST_F(LpPrtStdEmitTest, ChunkSizesAndTheCountWord) {
     ASSERT_EQ(LwInt32(chunk.size()), PrtStdAtomicGetChunkSize(a, 0, 0));
     EXPECT_EQ(StreamTestWord(chunk, 0), 2u | 3u << 24);
     EXPECT_EQ(StreamTestWord(chunk, 4), 0x01u);   // the first emitter's class id
+    EXPECT_EQ(StreamTestWord(chunk, 8), e->flags);
+    EXPECT_EQ(StreamTestWord(chunk, 12), LwUInt32(e->pClass->id));
     EXPECT_EQ(StreamTestWord(chunk, 16), 4u);    // its batch capacity: the ring's first
+    EXPECT_EQ(StreamTestWord(chunk, 20), 1u);    // embedded
     LpPrtStdTestDestroy(a);
     LwTextureDestroy(pTexture);
 }
@@ -265,6 +268,19 @@ TEST_F(LpPrtStdEmitTest, SpinSpeedOnlyFromVersionThreeAndTextureOwnership) {
         EXPECT_EQ(pRead->referenceCount, 1);
         LwTextureDestroy(pRead);
     }
+    // A texture flag whose chunk is not there: the emitter is read without a texture.
+    LpPrtStdGlobalDataSetStreamEmbedded(0);
+    Bytes cut = LpTestSkinWritten([&](LwStream *s) { PrtStdAtomicWriteChunk(s, 0, a, 0, 0); });
+    LpPrtStdGlobalDataSetStreamEmbedded(1);
+    cut.resize(4 + 20 + 152);  // up to the texture flag of a version-2 record, which has no spin speed
+    cut[3] = 2;
+    ASSERT_EQ(StreamTestWord(cut, 4 + 20 + 148), 1u);
+    LpAtomic *pBare = LpAtomicCreate();
+    LpPrtStdTestRead(cut, [&](LwStream *s) { return PrtStdAtomicReadChunk(s, LwInt32(cut.size()), pBare, 0, 0); });
+    ASSERT_EQ(LpPrtStdTestCount(pBare), 1);
+    EXPECT_EQ(LpPrtStdTestBlock<LpPrtStdEmitterStandard>(LpPrtStdAtomicGetEmitter(pBare), PropEmitterBasics)->texture,
+              nullptr);
+    LpPrtStdTestDestroy(pBare);
     // A made emitter does not own its texture.
     EXPECT_EQ(pMade->referenceCount, 1);
     LpPrtStdTestDestroy(a);
@@ -337,6 +353,118 @@ TEST_F(LpPrtStdEmitTest, AnAnnouncedTableCountAllocatesOnlyWhatArrives) {
         uLargest = std::max<size_t>(uLargest, LwTestMemory::s_Requests[i].m_uSize);
     }
     EXPECT_LT(uLargest, 4096u);
+}
+
+
+TEST_F(LpPrtStdEmitTest, TheStandardPayloadReadFromHandWrittenWordsFieldByField) {
+    // Every block of the standard emitter, each field a different value, in
+    // the stored order: standard, colour, texture coordinates, matrix, size,
+    // rotation, tank.
+    LwMatrix m = {};
+    m.right = {0.5f, 1.5f, 2.5f};
+    m.up = {3.5f, 4.5f, 5.5f};
+    m.at = {6.5f, 7.5f, 8.5f};
+    m.pos = {9.5f, 10.5f, 11.5f};
+    auto build = [&](const LwUInt8 aColourBytes[4]) {
+        return LpTestSkinWritten([&](LwStream *st) {
+            auto ints = [&](std::initializer_list<LwInt32> v) {
+                for (const LwInt32 i : v) {
+                    LwStreamWriteInt32(st, &i, 4);
+                }
+            };
+            auto reals = [&](float fFrom, LwInt32 n) {  // fFrom, fFrom + 1, ...
+                for (LwInt32 i = 0; i < n; ++i) {
+                    const float f = fFrom + float(i);
+                    LwStreamWriteReal(st, &f, 4);
+                }
+            };
+            ints({LwInt32(0xA1B2C3D4u), 17});
+            reals(1, 11);    // force, centre, extent, emit interval and its variation
+            ints({12, -13});  // emit count and its variation
+            reals(14, 12);   // speed, its variation, life, its variation, direction, its variation, particle size
+            LwStreamWrite(st, aColourBytes, 4);
+            ints({0x11223344});
+            reals(26, 8);  // texture coordinates
+            ints({0});     // no texture
+            reals(34, 1);  // spin speed
+            reals(40, 16);  // colour block
+            reals(60, 16);  // texture-coordinate block
+            LwMatrixStreamWrite(&m, st);
+            reals(80, 12);  // at, at variation, up, up variation
+            ints({7});
+            reals(100, 8);  // size block
+            reals(110, 4);  // rotation block
+            ints({0x21, 0x43, 5, 6, 1});  // tank: rewrite and emit pieces, blend functions, vertex alpha
+        });
+    };
+    const LwUInt8 aStale[4] = {9, 9, 9, 9}, aColour[4] = {0x11, 0x22, 0x33, 0x44};
+    const Bytes bytes = build(aStale);
+    LpAtomic *a = LpPrtStdTestAtomic(0x7F, 0x46, 8);
+    LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+    lpPrtStdGlobals.readVersion = 3;
+    const bool bRead = LpPrtStdTestRead(bytes, [&](LwStream *st) {
+        return LpPrtStdEmitterStdStreamReadCB(a, e, st) == e && _lwStreamBytesLeft(st) == 0;
+    });
+    lpPrtStdGlobals.readVersion = 0;
+    ASSERT_TRUE(bRead);
+    auto seq = [](float fFrom, LwInt32 n) {
+        std::vector<float> v;
+        for (LwInt32 i = 0; i < n; ++i) {
+            v.push_back(fFrom + float(i));
+        }
+        return v;
+    };
+    auto floats = [](const void *p, LwInt32 n) {
+        const auto *f = static_cast<const float *>(p);
+        return std::vector<float>(f, f + n);
+    };
+    const auto *st = LpPrtStdTestBlock<LpPrtStdEmitterStandard>(e, PropEmitterBasics);
+    EXPECT_EQ(st->randomSeed, 0xA1B2C3D4u);
+    EXPECT_EQ(st->maxParticles, 17);
+    EXPECT_EQ(std::vector<float>({st->force.x, st->force.y, st->force.z, st->centre.x, st->centre.y, st->centre.z,
+                                  st->extent.x, st->extent.y, st->extent.z, st->emitInterval,
+                                  st->emitIntervalVariation}),
+              seq(1, 11));
+    EXPECT_EQ(st->emitCount, 12);
+    EXPECT_EQ(st->emitCountVariation, -13);
+    EXPECT_EQ(std::vector<float>({st->speed, st->speedVariation, st->life, st->lifeVariation, st->direction.x,
+                                  st->direction.y, st->direction.z, st->directionVariation.x,
+                                  st->directionVariation.y, st->directionVariation.z, st->particleSize.x,
+                                  st->particleSize.y}),
+              seq(14, 12));
+    EXPECT_EQ(0, std::memcmp(&st->particleColour, aColour, 4));  // the packed word supersedes the bytes
+    EXPECT_EQ(floats(st->texCoords, 8), seq(26, 8));
+    EXPECT_EQ(st->texture, nullptr);
+    EXPECT_EQ(st->spinSpeed, 34.0f);
+    const auto *c = LpPrtStdTestBlock<LpPrtStdEmitterPrtColor>(e, PropEmitterColourRange);
+    EXPECT_EQ(std::vector<float>({c->startColourA.red, c->startColourA.alpha, c->startColourB.red,
+                                  c->endColourA.green, c->endColourB.alpha}),
+              std::vector<float>({40, 43, 44, 49, 55}));
+    const auto *u = LpPrtStdTestBlock<LpPrtStdEmitterPrtUv>(e, PropEmitterUvRange);
+    EXPECT_EQ(std::vector<float>({u->uv0Start.x, u->uv0StartVariation.y, u->uv0End.x, u->uv0EndVariation.y,
+                                  u->uv1Start.x, u->uv1StartVariation.y, u->uv1End.x, u->uv1EndVariation.y}),
+              std::vector<float>({60, 63, 64, 67, 68, 71, 72, 75}));
+    const auto *x = LpPrtStdTestBlock<LpPrtStdEmitterPrtMatrix>(e, PropEmitterOrientation);
+    EXPECT_EQ(std::vector<float>({x->matrix.right.y, x->matrix.up.z, x->matrix.at.x, x->matrix.pos.z}),
+              std::vector<float>({1.5f, 5.5f, 6.5f, 11.5f}));
+    EXPECT_EQ(std::vector<float>({x->at.x, x->atVariation.y, x->up.z, x->upVariation.x, x->upVariation.z}),
+              std::vector<float>({80, 84, 88, 89, 91}));
+    EXPECT_EQ(x->matrixActive, 7);
+    const auto *z = LpPrtStdTestBlock<LpPrtStdEmitterPrtSize>(e, PropEmitterSizeRange);
+    EXPECT_EQ(std::vector<float>({z->size.x, z->sizeVariation.y, z->endSize.x, z->endSizeVariation.y}),
+              std::vector<float>({100, 103, 104, 107}));
+    const auto *r = LpPrtStdTestBlock<LpPrtStdEmitterPrt2DRotate>(e, PropEmitterSpinRange);
+    EXPECT_EQ(std::vector<float>({r->angle, r->angleVariation, r->endAngle, r->endAngleVariation}), seq(110, 4));
+    const auto *t = LpPrtStdTestBlock<LpPrtStdEmitterPTank>(e, PropEmitterTankLink);
+    EXPECT_EQ(std::vector<LwInt32>({LwInt32(t->rewritePieces), LwInt32(t->emitPieces), t->sourceBlend,
+                                    t->destinationBlend, t->vertexAlphaOn}),
+              std::vector<LwInt32>({0x21, 0x43, 5, 6, 1}));
+    // Written back: the same words, the colour bytes now those of the colour.
+    EXPECT_EQ(LpTestSkinWritten([&](LwStream *s2) { LpPrtStdEmitterStdStreamWriteCB(a, e, s2); }), build(aColour));
+    LwInt32 iSize = 0;
+    LpPrtStdEmitterStdStreamGetSizeCB(a, e, &iSize);
+    EXPECT_EQ(iSize, LwInt32(bytes.size()));
+    LpPrtStdTestDestroy(a);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST_F(LpPTankTest, InterleavedRecordsAndSeparateArrays) {
     EXPECT_EQ(pRecord->data.size.stride, 8);
     EXPECT_EQ(LwTestMemory::s_Live[pRecord->particleBlock].m_uSize, 176u + 112 + 16);
     EXPECT_EQ(LwTestMemory::s_Live[pRecord->particleBlock].m_uHint, 0x3012Fu);
+    ASSERT_EQ(LwTestMemory::s_Live.count(pRecord), 1u);
+    EXPECT_EQ(LwTestMemory::s_Live[pRecord].m_uHint, 0x3012Fu);
     LpPTankAtomicDestroy(pTank);
 
     // Every kind at once: layout order, 16-byte starts, maxCount + 4 entries each.
