@@ -295,6 +295,68 @@ TEST(CSGNodeTest, AttachDetachAndDestroyReportToTheHost)
                                         "detach branch leaf", "attach branch leaf 255", "destroy branch"}));
 }
 
+// The child lists as the walks follow them, each leaf listed once (a loop
+// or a leaf in two lists reads wrong).
+std::vector<std::string> NodeLists(SNodeTree& a_t)
+{
+    std::vector<std::string> lists;
+    for (CSGBranch* p : {static_cast<CSGBranch*>(&a_t.root), &a_t.a, &a_t.b, &a_t.c, &a_t.d})
+    {
+        std::string s = a_t.w.m_Host.m_Names[p] + ":";
+        int iGuard = 0;
+        for (CSGLeaf* pChild = p->m_pFirstChild; pChild && iGuard < 10; pChild = pChild->m_pNext, ++iGuard)
+        {
+            s += " " + a_t.w.m_Host.m_Names[pChild];
+        }
+        lists.push_back(s);
+    }
+    return lists;
+}
+
+TEST(CSGNodeTest, AttachingALeafThatHasAParentMovesItAndACycleIsRefused)
+{
+    // root > a > (b > c, d)
+    struct SCase
+    {
+        char const* m_szName;
+        CSGBranch* (*m_pBranch)(SNodeTree&);
+        CSGBranch* (*m_pLeaf)(SNodeTree&);
+        std::vector<std::string> m_Lists;
+        std::vector<std::string> m_Reports;
+    };
+    std::vector<SCase> const cases = {
+        {"again on its own parent", [](SNodeTree& t) { return &t.b; }, [](SNodeTree& t) { return &t.c; },
+         {"root: a", "a: b d", "b: c", "c:", "d:"},
+         {"detach b c", "attach b c 255"}},
+        {"from another branch", [](SNodeTree& t) { return &t.d; }, [](SNodeTree& t) { return &t.b; },
+         {"root: a", "a: d", "b: c", "c:", "d: b"},
+         {"detach a b", "attach d b 255"}},
+        {"under itself", [](SNodeTree& t) { return &t.b; }, [](SNodeTree& t) { return &t.b; },
+         {"root: a", "a: b d", "b: c", "c:", "d:"},
+         {}},
+        {"under its own descendant", [](SNodeTree& t) { return &t.c; }, [](SNodeTree& t) { return &t.a; },
+         {"root: a", "a: b d", "b: c", "c:", "d:"},
+         {}},
+    };
+    for (SCase const& c : cases)
+    {
+        SNodeTree t;
+        CSGBranch* pBranch = c.m_pBranch(t);
+        CSGBranch* pLeaf = c.m_pLeaf(t);
+        CSGBranch* pFormer = pLeaf->m_pParent;
+        pBranch->AttachChild(pLeaf);
+        EXPECT_EQ(NodeLists(t), c.m_Lists) << c.m_szName;
+        EXPECT_EQ(t.w.m_Host.Take(), c.m_Reports) << c.m_szName;
+        CSGBranch* pExpected = c.m_Reports.empty() ? pFormer : pBranch;
+        EXPECT_EQ(pLeaf->m_pParent, pExpected) << c.m_szName;
+        EXPECT_EQ(LwFrameGetParent(pLeaf->m_pFrame), pExpected->m_pFrame) << c.m_szName;
+        g_ui16ThisRenderFrame = 9;
+        t.root.UpdateAndExtract(nullptr, nullptr);  // ends: no list loops
+        EXPECT_EQ(t.c.m_ui16LastRenderFrame, 9) << c.m_szName;
+        g_ui16ThisRenderFrame = 1;
+    }
+}
+
 TEST(CSGNodeTest, UpdateSceneGraphRecomputesOnlyBelowAChange)
 {
     SNodeTree t;
