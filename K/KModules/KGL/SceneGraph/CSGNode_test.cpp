@@ -449,3 +449,47 @@ TEST(CSGNodeTest, AHooksSceneLeafIsSetAndClearedThroughTheHooksOwnCalls)
     EXPECT_EQ(GetSerializableFromSGLeaf(&leaf), &leaf);
     EXPECT_TRUE(w.m_Host.Take().empty());  // the host hears nothing of hooks
 }
+
+TEST(CSGNodeTest, ALocalSphereGoesToWorldSpaceByTheWorldMatrixAndItsTypeFlags)
+{
+    kgl::CGraphicWorld w;
+    struct SCase
+    {
+        char const* m_szName;
+        LwV3d m_aRows[4];  // right, up, at, position
+        uint32_t m_u32Flags;
+        CVector3 m_vCentre;
+        float m_fRadius;
+    };
+    float const c = 0.70710678f;
+    SCase const cases[] = {
+        // The identity flag copies the sphere, whatever the rows say.
+        {"identity", {{5, 0, 0}, {0, 5, 0}, {0, 0, 5}, {9, 9, 9}}, lwMATRIXINTERNALIDENTITY | lwMATRIXTYPEORTHONORMAL,
+         {1.0f, 2.0f, 3.0f}, 1.5f},
+        // A turn of 45 degrees about z and a move: the radius is kept.
+        {"rotation", {{c, c, 0}, {-c, c, 0}, {0, 0, 1}, {10, 0, 0}}, lwMATRIXTYPEORTHONORMAL,
+         {10.0f + (1.0f - 2.0f) * c, (1.0f + 2.0f) * c, 3.0f}, 1.5f},
+        // Twice as long along y: the radius by the longest row.
+        {"scaled on one axis", {{1, 0, 0}, {0, 2, 0}, {0, 0, 1}, {0, 0, 0}}, lwMATRIXTYPEORTHOGONAL,
+         {1.0f, 4.0f, 3.0f}, 3.0f},
+        // Rows of length 3 with no type known: scaled as well.
+        {"no type flags", {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {0, 0, 0}}, 0, {3.0f, 6.0f, 9.0f}, 4.5f},
+    };
+    for (SCase const& k : cases)
+    {
+        CNode node;
+        LwMatrix& m = node.WorldMatrix();
+        m.right = k.m_aRows[0];
+        m.up = k.m_aRows[1];
+        m.at = k.m_aRows[2];
+        m.pos = k.m_aRows[3];
+        m.flags = k.m_u32Flags;
+        CVector3 vCentre;
+        float fRadius = 0.0f;
+        node.ConvertLocalToWorldBoundingSphere(vCentre, fRadius, CVector3(1.0f, 2.0f, 3.0f), 1.5f);
+        EXPECT_NEAR(vCentre.x, k.m_vCentre.x, 1e-5) << k.m_szName;
+        EXPECT_NEAR(vCentre.y, k.m_vCentre.y, 1e-5) << k.m_szName;
+        EXPECT_NEAR(vCentre.z, k.m_vCentre.z, 1e-5) << k.m_szName;
+        EXPECT_NEAR(fRadius, k.m_fRadius, 1e-5) << k.m_szName;
+    }
+}
