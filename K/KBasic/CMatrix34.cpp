@@ -264,7 +264,9 @@ bool CMatrix34::GetMapRotation(CVector3 const& a_vFrom, CVector3 const& a_vTo, L
     }
     LwV3d u = Cross(vFrom, vTo);
     float k = (1.0f - c) / LwV3dDotProduct(&u, &u);
-    if (std::fabs(k) > 1000000.0f)
+    // Nearly parallel, or a direction not a number: no turn (a NaN kept in a
+    // node's matrix would never leave it).
+    if (!(std::fabs(k) <= 1000000.0f))
     {
         return false;
     }

@@ -210,6 +210,16 @@ void CCloneManager::ReleaseTeam()
         }
         LwFrameDestroyHierarchy(pTree);
     }
+    // The players go with the group: no clone keeps a sphere or a player to
+    // test or stamp (every clone slot, a clone may be named twice).
+    for (uint32_t i = 0; i < m_ui32NbClones; ++i)
+    {
+        if (auto* pLink = dynamic_cast<CCloneLink*>(GetClone(i)))
+        {
+            pLink->m_pPlayerSphere = nullptr;
+            pLink->m_pPlayer = nullptr;
+        }
+    }
     LpTeamDictionaryDestroy(LpTeamGetDictionary(m_pTeam));
     LpTeamSetDictionary(m_pTeam, nullptr);
     LpTeamDestroy(m_pTeam);

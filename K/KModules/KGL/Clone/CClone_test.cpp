@@ -673,3 +673,35 @@ TEST(CCloneManagerTest, ASkeletonAtTheRootOfItsPlayersTreeHangsUnderTheCloneItse
     moving.Destroy();
     manager.Destroy();
 }
+
+TEST(CCloneManagerTest, ClonesOutliveTheirManagersGroupWithoutItsPlayers)
+{
+    kgl::CGraphicWorld w;
+    size_t const uLive = LwTestMemory::s_Live.size();
+    {
+        CClone still;
+        CAnimatedClone moving;
+        SCloneScene scene({&still, &moving});
+        SCloneManagerBytes bytes(w, {&still, &moving}, {false, true});
+        ASSERT_TRUE(bytes.m_bWritten);
+        CCloneManager manager;
+        ASSERT_EQ(bytes.Load(manager), 1);
+        ASSERT_NE(still.m_pPlayerSphere, nullptr);
+        ASSERT_NE(moving.m_pPlayer, nullptr);
+        manager.Destroy();
+        // The group and its players are gone: no clone may reach them.
+        for (CCloneLink const* p : {static_cast<CCloneLink const*>(&still), static_cast<CCloneLink const*>(&moving)})
+        {
+            EXPECT_EQ(p->m_pPlayerSphere, nullptr);
+            EXPECT_EQ(p->m_pPlayer, nullptr);
+        }
+        g_ui16ThisRenderFrame = 5;
+        still.UpdateAndExtract(nullptr, nullptr);
+        moving.UpdateAndExtract(nullptr, nullptr);
+        EXPECT_EQ(still.m_ui16LastRenderFrame, 0) << "unlinked: not in view";
+        g_ui16ThisRenderFrame = 1;
+        moving.Destroy();
+        still.Destroy();
+    }
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}

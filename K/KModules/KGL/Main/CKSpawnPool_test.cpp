@@ -262,6 +262,20 @@ TEST(CKSpawnPoolParamsTest, LoadThenSaveGivesTheSameBytesAndBadCountsFail)
     EXPECT_EQ(params.m_ui32NbTransforms, 2u);
     EXPECT_EQ(params.m_fMaxDistanceSq, 64.0f);
     EXPECT_EQ(params.m_ui32ParamsFlags, 0x0Du);
+    EXPECT_EQ(params.m_ui32ParamsWord, 0x5A5Au);
+    EXPECT_EQ(params.m_fPeriod, 2.5f);
+    // The first step field by field: axis, curve, type, coefficients.
+    CSpawnTransform const& first = params.m_pTransforms[0];
+    EXPECT_EQ(first.m_ui32Axis, 1u);
+    ASSERT_EQ(first.m_Curve.m_ui32Count, 3u);
+    EXPECT_EQ(first.m_Curve.m_pPoints[1].x, 0.5f);
+    EXPECT_EQ(first.m_Curve.m_pPoints[1].y, 3.0f);
+    EXPECT_EQ(first.m_Curve.m_pPoints[2].y, -2.0f);
+    EXPECT_EQ(first.m_ui32Type, 3u);
+    EXPECT_EQ(first.m_afCoefficients[0], 0.5f);
+    EXPECT_EQ(first.m_afCoefficients[1], 0.25f);
+    EXPECT_EQ(first.m_afCoefficients[2], 2.0f);
+    EXPECT_EQ(params.m_pTransforms[1].m_ui32Axis, 2u);
     SSpawnBytes saved([&](IKFile* f) { return params.Save(f, eSerializationLevel) == 1; });
     EXPECT_EQ(saved.m_Bytes, bytes.m_Bytes);
     params.Destroy();

@@ -85,6 +85,7 @@ public:
     // Bones.
     unsigned GetNbBones() const;  // the skeleton's count, low 8 bits; 0 without one
     // After the first bone child on the same bone, else at the front; reported.
+    // Taken off a former parent first; never the node or a branch above it.
     void AttachToBone(unsigned a_uBone, CSGLeaf* a_pLeaf);
     void DetachFromBone(CSGLeaf* a_pLeaf);  // reported
 

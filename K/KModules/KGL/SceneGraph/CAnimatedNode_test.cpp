@@ -506,3 +506,66 @@ TEST(CAnimatedNodeTest, BoneChildrenListByBoneFollowTheirBonesAndReport)
     holder.DetachChild(&below);
     node.Destroy();
 }
+
+TEST(CAnimatedNodeTest, ALeafHungOnABoneIsFirstTakenOffItsFormerParentAndACycleIsRefused)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        void (*m_pBefore)(CAnimatedNode&, CSGBranch&, CSGLeaf&);  // where the leaf hangs before
+        bool m_bLeafIsHolder;  // the branch above the node is hung: refused
+        std::vector<std::string> m_Bones;
+        std::vector<std::string> m_Reports;
+    };
+    std::vector<SCase> const cases = {
+        {"again on the same bone", [](CAnimatedNode& n, CSGBranch&, CSGLeaf& l) { n.AttachToBone(1, &l); }, false,
+         {"other 1", "leaf 1"}, {"detach node leaf", "attach node leaf 1"}},
+        {"from another bone", [](CAnimatedNode& n, CSGBranch&, CSGLeaf& l) { n.AttachToBone(2, &l); }, false,
+         {"other 1", "leaf 1"}, {"detach node leaf", "attach node leaf 1"}},
+        {"from the node itself", [](CAnimatedNode& n, CSGBranch&, CSGLeaf& l) { n.AttachChild(&l); }, false,
+         {"other 1", "leaf 1"}, {"detach node leaf", "attach node leaf 1"}},
+        {"from another branch", [](CAnimatedNode&, CSGBranch& h, CSGLeaf& l) { h.AttachChild(&l); }, false,
+         {"other 1", "leaf 1"}, {"detach holder leaf", "attach node leaf 1"}},
+        {"the branch holding the node", nullptr, true, {"other 1"}, {}},
+    };
+    for (SCase const& c : cases)
+    {
+        SAnimatedScene s;
+        CAnimatedNode node;
+        kgl::SAnimatedNodeData data;
+        ASSERT_EQ(s.Load(node, data), 1);
+        CSGBranch holder;
+        CSGLeaf leaf, other;
+        holder.AttachChild(&node);
+        node.AttachToBone(1, &other);
+        if (c.m_pBefore)
+        {
+            c.m_pBefore(node, holder, leaf);
+        }
+        s.w.m_Host.m_Names = {{&node, "node"}, {&holder, "holder"}, {&leaf, "leaf"}, {&other, "other"}};
+        s.w.m_Host.Take();
+        CSGLeaf* pHung = c.m_bLeafIsHolder ? static_cast<CSGLeaf*>(&holder) : &leaf;
+        node.AttachToBone(1, pHung);
+        node.AttachToBone(1, &node);  // under itself: refused
+        std::vector<std::string> bones;
+        int iGuard = 0;
+        for (CSGLeaf* p = node.m_pFirstBoneChild; p && iGuard < 10; p = p->m_pNext, ++iGuard)
+        {
+            bones.push_back(s.w.m_Host.m_Names[p] + " " + std::to_string(p->m_ui8BoneIndex));
+        }
+        EXPECT_EQ(bones, c.m_Bones) << c.m_szName;
+        EXPECT_EQ(s.w.m_Host.Take(), c.m_Reports) << c.m_szName;
+        EXPECT_EQ(node.m_pParent, &holder) << c.m_szName;
+        EXPECT_EQ(node.m_pFirstChild, nullptr) << c.m_szName;
+        EXPECT_EQ(holder.m_pFirstChild, &node) << c.m_szName;
+        EXPECT_EQ(node.m_pNext, nullptr) << c.m_szName;
+        if (!c.m_bLeafIsHolder)
+        {
+            EXPECT_EQ(LwFrameGetParent(leaf.m_pFrame), nullptr) << c.m_szName;
+            node.DetachChild(&leaf);
+        }
+        node.DetachChild(&other);
+        holder.DetachChild(&node);
+        node.Destroy();
+    }
+}

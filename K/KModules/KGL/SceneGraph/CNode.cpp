@@ -93,6 +93,15 @@ int CNode::PostLoad(ESerializationType a_eType)
 
 void CNode::AttachGeometry(CGeometry* a_pGeometry)
 {
+    // Listed already, its next link would loop the list: taken off it first.
+    for (CGeometry const* p = m_pFirstGeometry; p; p = p->m_pNext)
+    {
+        if (p == a_pGeometry)
+        {
+            DetachGeometry(a_pGeometry);
+            break;
+        }
+    }
     a_pGeometry->m_pNext = m_pFirstGeometry;
     m_pFirstGeometry = a_pGeometry;
     NodeLinkAtomic(a_pGeometry, m_pFrame);

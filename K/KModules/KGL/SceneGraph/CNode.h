@@ -35,7 +35,8 @@ public:
     virtual void SetNbLods(unsigned short) {}
     virtual unsigned short GetNbLods() { return 0; }
 
-    // At the front of the list, its atomic on the node's frame; reported.
+    // At the front of the list (taken off it first when listed), its atomic on
+    // the node's frame; reported.
     void AttachGeometry(CGeometry* a_pGeometry);
     void DetachGeometry(CGeometry* a_pGeometry);  // its atomic left without frame; reported
     void DetachAllGeometries();                    // the same for each, not reported

@@ -95,6 +95,22 @@ TEST(CNodeGeometryTest, AttachingMovesTheAtomicToTheNodesFrameAndReportsDetachin
     EXPECT_TRUE(s.w.m_Host.Take().empty());
 }
 
+TEST(CNodeGeometryTest, AGeometryAttachedAgainIsListedOnceAtTheFront)
+{
+    SNodeGeometryScene s(10.0f);
+    s.w.m_Host.Take();
+    s.node.AttachGeometry(&s.withB);  // the middle one
+    s.node.AttachGeometry(&s.withB);  // and again, now at the front
+    std::vector<CGeometry*> listed;
+    for (CGeometry* p = s.node.m_pFirstGeometry; p && listed.size() < 10; p = p->m_pNext)
+    {
+        listed.push_back(p);
+    }
+    EXPECT_EQ(listed, (std::vector<CGeometry*>{&s.withB, &s.withA, &s.without}));
+    EXPECT_EQ(s.w.m_Host.Take(), (std::vector<std::string>{"remove node b", "add node b", "remove node b", "add node b"}));
+    EXPECT_EQ(LpAtomicGetFrame(s.withB.m_pAtomic), s.node.m_pFrame);
+}
+
 TEST(CNodeGeometryTest, ExtractionByModeInFrontOfAndBehindTheCamera)
 {
     struct Case

@@ -53,6 +53,21 @@ int CSGBranch::PostLoad(ESerializationType a_eType)
 
 void CSGBranch::AttachChild(CSGLeaf* a_pLeaf)
 {
+    // A branch under itself or under one of its own leaves would make the
+    // walks of the tree endless: refused, nothing changed.
+    for (CSGLeaf const* pUp = this; pUp; pUp = pUp->m_pParent)
+    {
+        if (pUp == a_pLeaf)
+        {
+            return;
+        }
+    }
+    // Still listed by a parent (this one included), the leaf's next link
+    // would tie that list into this one: taken off it first.
+    if (a_pLeaf->m_pParent)
+    {
+        a_pLeaf->m_pParent->DetachChild(a_pLeaf);
+    }
     a_pLeaf->m_pNext = m_pFirstChild;
     m_pFirstChild = a_pLeaf;
     LwFrameAddChild(m_pFrame, a_pLeaf->m_pFrame);

@@ -26,7 +26,9 @@ public:
     bool UpdateSceneGraph(bool a_bForce) override;
     bool IsBranch() const override { return true; }
 
-    virtual void AttachChild(CSGLeaf* a_pLeaf);  // at the front; bone 255; reported
+    // At the front; bone 255; reported. Taken off a former parent first; never
+    // under itself or its own leaves.
+    virtual void AttachChild(CSGLeaf* a_pLeaf);
     virtual void DetachChild(CSGLeaf* a_pLeaf);  // unlinked and reported even when not listed
     // A bone's matrix relative to the branch, for leaves hung from that
     // bone; null for none (only animated nodes have bones).

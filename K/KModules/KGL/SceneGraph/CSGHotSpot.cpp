@@ -101,10 +101,11 @@ bool CSGHotSpot::AttachToHotSpot(CSGLeaf* a_pLeaf) const
     {
         return false;
     }
-    CAnimatedNode const* pAnimated = HotSpotBoneOwner(m_pNode, m_ui8BoneIndex);
-    if (pAnimated)
+    // On its bone even when the skeleton lacks it for now (a skeleton lent
+    // later, by a clone's player or a spawn pool): placed on the node until then.
+    if (m_ui8BoneIndex != c_u8NoBone && m_pNode->IsKindOfClass(CAnimatedNode::c_uIdent))
     {
-        const_cast<CAnimatedNode*>(pAnimated)->AttachToBone(m_ui8BoneIndex, a_pLeaf);
+        static_cast<CAnimatedNode*>(m_pNode)->AttachToBone(m_ui8BoneIndex, a_pLeaf);
     }
     else
     {

@@ -252,6 +252,51 @@ TEST(CSGHotSpotTest, LoadSaveLoadKeepsTheFields)
     EXPECT_FALSE(third.IsValid());
 }
 
+TEST(CSGHotSpotTest, AHandWrittenRecordLoadsEachFieldInItsPlace)
+{
+    kgl::CGraphicWorld w;
+    kwn::Bytes bytes(8, 0);  // the node: a raw null handle, the file has no loading manager
+    auto Put = [&](void const* a_p, size_t a_u) {
+        auto const* pBytes = static_cast<uint8_t const*>(a_p);
+        bytes.insert(bytes.end(), pBytes, pBytes + a_u);
+    };
+    uint8_t const u8Bone = 7;
+    float const afFields[7] = {1.0f, -2.0f, 3.5f, 0.1f, 0.2f, 0.3f, 0.9f};  // offset, then x, y, z, w
+    Put(&u8Bone, 1);
+    Put(afFields, sizeof afFields);
+    CSGHotSpot spot;
+    ASSERT_EQ(kgl::FxRead(bytes, [&](IKFile* f) { return spot.Load(f, eSerializationLevel); }), 1);
+    EXPECT_EQ(spot.m_pNode, nullptr);
+    EXPECT_EQ(spot.m_ui8BoneIndex, 7);
+    EXPECT_EQ(spot.m_v3Offset.x, 1.0f);
+    EXPECT_EQ(spot.m_v3Offset.y, -2.0f);
+    EXPECT_EQ(spot.m_v3Offset.z, 3.5f);
+    EXPECT_EQ(spot.m_qOrientation.imaginaryPart.x, 0.1f);
+    EXPECT_EQ(spot.m_qOrientation.imaginaryPart.y, 0.2f);
+    EXPECT_EQ(spot.m_qOrientation.imaginaryPart.z, 0.3f);
+    EXPECT_EQ(spot.m_qOrientation.realPart, 0.9f);
+}
+
+TEST(CSGHotSpotTest, ABoneTheSkeletonDoesNotHaveYetStillHangsTheLeafOnThatBone)
+{
+    SHotSpotScene s;
+    ASSERT_EQ(s.LoadNode(0), 1);
+    ASSERT_LT(s.node.GetNbBones(), 9u);
+    CSGLeaf far;
+    s.w.m_Host.m_Names = {{&s.node, "node"}, {&far, "far"}};
+    s.w.m_Host.Take();
+    CSGHotSpot spot;
+    spot.m_pNode = &s.node;
+    spot.m_ui8BoneIndex = 9;
+    ASSERT_TRUE(spot.AttachToHotSpot(&far));
+    EXPECT_EQ(s.w.m_Host.Take(), (std::vector<std::string>{"attach node far 9"}));
+    EXPECT_EQ(s.node.m_pFirstBoneChild, &far);
+    EXPECT_EQ(s.node.m_pFirstChild, nullptr);
+    EXPECT_EQ(far.m_ui8BoneIndex, 9);
+    ASSERT_TRUE(spot.DetachFromHotSpot(&far));
+    EXPECT_EQ(s.node.m_pFirstBoneChild, nullptr);
+}
+
 namespace
 {
 void ZoneBox(CMultiGeometryBasic& a_rZone, CVector3 const& a_vMin, CVector3 const& a_vMax)

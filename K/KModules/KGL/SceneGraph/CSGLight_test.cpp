@@ -306,7 +306,10 @@ TEST(CSGLightTest, ItsRecordRoundTripsAndPostLoadHandsItsFrameToTheComponents)
     LightPut(bytes, uint32_t(2));
     LightPut(bytes, &first);
     LightPut(bytes, &second);
-    LightPut(bytes, CBBox{{2.0f, 2.0f, 2.0f}, {-2.0f, -1.0f, -2.0f}});
+    for (float f : {2.0f, 3.0f, 4.0f, -2.0f, -1.0f, -3.0f})  // max x, y, z, then min
+    {
+        LightPut(bytes, f);
+    }
     LightPut(bytes, &set);
     for (int i = 1; i < 16; ++i)
     {
@@ -325,7 +328,8 @@ TEST(CSGLightTest, ItsRecordRoundTripsAndPostLoadHandsItsFrameToTheComponents)
     EXPECT_EQ(light.m_apLightSets[0], &set);
     EXPECT_EQ(light.GetLightSetCount(), 1u);
     EXPECT_EQ(light.m_i32OcclusionLevel, 4);
-    EXPECT_EQ(light.m_oLocalBox.m_vMin, CVector3(-2.0f, -1.0f, -2.0f));
+    EXPECT_EQ(light.m_oLocalBox.m_vMax, CVector3(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(light.m_oLocalBox.m_vMin, CVector3(-2.0f, -1.0f, -3.0f));
     ASSERT_EQ(light.PostLoad(eSerializationLevel), 1);
     EXPECT_EQ(first.m_pFrame, light.m_pFrame);
     EXPECT_EQ(second.m_pFrame, light.m_pFrame);

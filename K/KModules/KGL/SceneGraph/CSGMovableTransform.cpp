@@ -196,16 +196,16 @@ void CSGMovable::LookAtLocalPoint(CVector3 const& a_vTarget, CVector3 const& a_v
     LwMatrix& m = m_pFrame->localMatrix;
     LwV3d d;
     LwV3dSub(&d, &a_vTarget, &m.pos);
-    if (LwV3dDotProduct(&d, &d) < 1e-10f)
+    if (!(LwV3dDotProduct(&d, &d) >= 1e-10f))
     {
-        return;
+        return;  // at the node's own position, or not a number
     }
     LwV3d vAt, vRight, vUp;
     _lwV3dNormalize(&vAt, &d);
     LwV3dCrossProduct(&vRight, &a_vUp, &vAt);
-    if (LwV3dDotProduct(&vRight, &vRight) < 0.0175f)
+    if (!(LwV3dDotProduct(&vRight, &vRight) >= 0.0175f))
     {
-        return;  // up along the line of sight
+        return;  // up along the line of sight, or not a number
     }
     _lwV3dNormalize(&vRight, &vRight);
     LwV3dCrossProduct(&vUp, &vAt, &vRight);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "K/KCore/KTestKwn.h"
@@ -70,6 +71,8 @@ TEST(CSGMovableTransformTest, EachOperationAsOneTable)
     parent.AttachChild(&leaf);
 
     CVector3 const vY(0.0f, 1.0f, 0.0f), vZ(0.0f, 0.0f, 1.0f), vX(1.0f, 0.0f, 0.0f), vPos(1.0f, 2.0f, 3.0f);
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    CVector3 const vNaN(fNaN, 0.0f, 0.0f);
     LwMatrix const start = TransformWithPos(TransformRotation(vY, 30.0f), vPos);
     LwMatrix identity = {};
     identity.right.x = identity.up.y = identity.at.z = 1.0f;
@@ -132,10 +135,17 @@ TEST(CSGMovableTransformTest, EachOperationAsOneTable)
          nullptr, false},
         {"MapFrame zero from", &start, Op([&](CSGMovable& m) { m.MapFrame(CVector3(), vY); }), nullptr, false},
         {"MapFrame zero to", &start, Op([&](CSGMovable& m) { m.MapFrame(vX, CVector3()); }), nullptr, false},
+        {"MapFrame from not a number", &start, Op([&](CSGMovable& m) { m.MapFrame(vNaN, vY); }), nullptr, false},
+        {"MapFrameAround to not a number", &start,
+         Op([&](CSGMovable& m) { m.MapFrameAround(vX, vNaN, vPos); }), nullptr, false},
         {"LookAtLocalPoint", &identityAtPos,
          Op([&](CSGMovable& m) { m.LookAtLocalPoint(CVector3(-5.0f, 2.0f, 3.0f), vY); }), &lookAt, true},
         {"LookAtLocalPoint own position", &start, Op([&](CSGMovable& m) { m.LookAtLocalPoint(vPos, vY); }), nullptr,
          false},
+        {"LookAtLocalPoint target not a number", &start, Op([&](CSGMovable& m) { m.LookAtLocalPoint(vNaN, vY); }),
+         nullptr, false},
+        {"LookAtLocalPoint up not a number", &start,
+         Op([&](CSGMovable& m) { m.LookAtLocalPoint(CVector3(-5.0f, 2.0f, 3.0f), vNaN); }), nullptr, false},
         {"LookAtLocalPoint up along sight", &start,
          Op([&](CSGMovable& m) { m.LookAtLocalPoint(CVector3(1.0f, 9.0f, 3.0f), vY); }), nullptr, false},
         {"SetLocalRightWithRespectToUp parallel", &start,

@@ -295,6 +295,68 @@ TEST(CSGNodeTest, AttachDetachAndDestroyReportToTheHost)
                                         "detach branch leaf", "attach branch leaf 255", "destroy branch"}));
 }
 
+// The child lists as the walks follow them, each leaf listed once (a loop
+// or a leaf in two lists reads wrong).
+std::vector<std::string> NodeLists(SNodeTree& a_t)
+{
+    std::vector<std::string> lists;
+    for (CSGBranch* p : {static_cast<CSGBranch*>(&a_t.root), &a_t.a, &a_t.b, &a_t.c, &a_t.d})
+    {
+        std::string s = a_t.w.m_Host.m_Names[p] + ":";
+        int iGuard = 0;
+        for (CSGLeaf* pChild = p->m_pFirstChild; pChild && iGuard < 10; pChild = pChild->m_pNext, ++iGuard)
+        {
+            s += " " + a_t.w.m_Host.m_Names[pChild];
+        }
+        lists.push_back(s);
+    }
+    return lists;
+}
+
+TEST(CSGNodeTest, AttachingALeafThatHasAParentMovesItAndACycleIsRefused)
+{
+    // root > a > (b > c, d)
+    struct SCase
+    {
+        char const* m_szName;
+        CSGBranch* (*m_pBranch)(SNodeTree&);
+        CSGBranch* (*m_pLeaf)(SNodeTree&);
+        std::vector<std::string> m_Lists;
+        std::vector<std::string> m_Reports;
+    };
+    std::vector<SCase> const cases = {
+        {"again on its own parent", [](SNodeTree& t) { return &t.b; }, [](SNodeTree& t) { return &t.c; },
+         {"root: a", "a: b d", "b: c", "c:", "d:"},
+         {"detach b c", "attach b c 255"}},
+        {"from another branch", [](SNodeTree& t) { return &t.d; }, [](SNodeTree& t) { return &t.b; },
+         {"root: a", "a: d", "b: c", "c:", "d: b"},
+         {"detach a b", "attach d b 255"}},
+        {"under itself", [](SNodeTree& t) { return &t.b; }, [](SNodeTree& t) { return &t.b; },
+         {"root: a", "a: b d", "b: c", "c:", "d:"},
+         {}},
+        {"under its own descendant", [](SNodeTree& t) { return &t.c; }, [](SNodeTree& t) { return &t.a; },
+         {"root: a", "a: b d", "b: c", "c:", "d:"},
+         {}},
+    };
+    for (SCase const& c : cases)
+    {
+        SNodeTree t;
+        CSGBranch* pBranch = c.m_pBranch(t);
+        CSGBranch* pLeaf = c.m_pLeaf(t);
+        CSGBranch* pFormer = pLeaf->m_pParent;
+        pBranch->AttachChild(pLeaf);
+        EXPECT_EQ(NodeLists(t), c.m_Lists) << c.m_szName;
+        EXPECT_EQ(t.w.m_Host.Take(), c.m_Reports) << c.m_szName;
+        CSGBranch* pExpected = c.m_Reports.empty() ? pFormer : pBranch;
+        EXPECT_EQ(pLeaf->m_pParent, pExpected) << c.m_szName;
+        EXPECT_EQ(LwFrameGetParent(pLeaf->m_pFrame), pExpected->m_pFrame) << c.m_szName;
+        g_ui16ThisRenderFrame = 9;
+        t.root.UpdateAndExtract(nullptr, nullptr);  // ends: no list loops
+        EXPECT_EQ(t.c.m_ui16LastRenderFrame, 9) << c.m_szName;
+        g_ui16ThisRenderFrame = 1;
+    }
+}
+
 TEST(CSGNodeTest, UpdateSceneGraphRecomputesOnlyBelowAChange)
 {
     SNodeTree t;
@@ -386,4 +448,48 @@ TEST(CSGNodeTest, AHooksSceneLeafIsSetAndClearedThroughTheHooksOwnCalls)
                                 {true, &leaf}, {false, &leaf}, {true, &other}, {false, &other}}));
     EXPECT_EQ(GetSerializableFromSGLeaf(&leaf), &leaf);
     EXPECT_TRUE(w.m_Host.Take().empty());  // the host hears nothing of hooks
+}
+
+TEST(CSGNodeTest, ALocalSphereGoesToWorldSpaceByTheWorldMatrixAndItsTypeFlags)
+{
+    kgl::CGraphicWorld w;
+    struct SCase
+    {
+        char const* m_szName;
+        LwV3d m_aRows[4];  // right, up, at, position
+        uint32_t m_u32Flags;
+        CVector3 m_vCentre;
+        float m_fRadius;
+    };
+    float const c = 0.70710678f;
+    SCase const cases[] = {
+        // The identity flag copies the sphere, whatever the rows say.
+        {"identity", {{5, 0, 0}, {0, 5, 0}, {0, 0, 5}, {9, 9, 9}}, lwMATRIXINTERNALIDENTITY | lwMATRIXTYPEORTHONORMAL,
+         {1.0f, 2.0f, 3.0f}, 1.5f},
+        // A turn of 45 degrees about z and a move: the radius is kept.
+        {"rotation", {{c, c, 0}, {-c, c, 0}, {0, 0, 1}, {10, 0, 0}}, lwMATRIXTYPEORTHONORMAL,
+         {10.0f + (1.0f - 2.0f) * c, (1.0f + 2.0f) * c, 3.0f}, 1.5f},
+        // Twice as long along y: the radius by the longest row.
+        {"scaled on one axis", {{1, 0, 0}, {0, 2, 0}, {0, 0, 1}, {0, 0, 0}}, lwMATRIXTYPEORTHOGONAL,
+         {1.0f, 4.0f, 3.0f}, 3.0f},
+        // Rows of length 3 with no type known: scaled as well.
+        {"no type flags", {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {0, 0, 0}}, 0, {3.0f, 6.0f, 9.0f}, 4.5f},
+    };
+    for (SCase const& k : cases)
+    {
+        CNode node;
+        LwMatrix& m = node.WorldMatrix();
+        m.right = k.m_aRows[0];
+        m.up = k.m_aRows[1];
+        m.at = k.m_aRows[2];
+        m.pos = k.m_aRows[3];
+        m.flags = k.m_u32Flags;
+        CVector3 vCentre;
+        float fRadius = 0.0f;
+        node.ConvertLocalToWorldBoundingSphere(vCentre, fRadius, CVector3(1.0f, 2.0f, 3.0f), 1.5f);
+        EXPECT_NEAR(vCentre.x, k.m_vCentre.x, 1e-5) << k.m_szName;
+        EXPECT_NEAR(vCentre.y, k.m_vCentre.y, 1e-5) << k.m_szName;
+        EXPECT_NEAR(vCentre.z, k.m_vCentre.z, 1e-5) << k.m_szName;
+        EXPECT_NEAR(fRadius, k.m_fRadius, 1e-5) << k.m_szName;
+    }
 }

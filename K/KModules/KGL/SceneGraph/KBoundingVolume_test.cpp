@@ -198,7 +198,18 @@ TEST(KBoundingVolumeTest, EveryClassReadsBackWhatItSaved)
         EXPECT_EQ(pFirst->m_ui8BVFlags, 0x3A);
         EXPECT_EQ(pFirst->m_ui16BVProperties, 0xBEEF);
         EXPECT_EQ(pFirst->m_fRadius, 2.5f);
+        EXPECT_EQ(pFirst->m_ui8BVType, 9);
         EXPECT_EQ(pFirst->m_pOwner, &owner);
+        if (!dynamic_cast<CKDynamicBoundingSphere*>(pFirst.get()))
+        {
+            // Each field where the file puts it: the common ones, no results
+            // link, then the class's own floats in their order.
+            size_t const uCommon = first.size() - 16 - c.m_uExtraBytes;
+            Bytes expected(first.begin() + long(uCommon), first.begin() + long(uCommon) + 16);
+            expected.insert(expected.end(), sizeof(void*), uint8_t(0));
+            expected.insert(expected.end(), first.end() - long(c.m_uExtraBytes), first.end());
+            EXPECT_EQ(BoundingFields(*pFirst), expected);
+        }
         if (auto* pSphere = dynamic_cast<CKDynamicBoundingSphere*>(pFirst.get()))
         {
             // No motion yet; both positions where the frame's world matrix puts it.
