@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "SceneLib/plugin/hanim/LpHAnim.h"
@@ -64,3 +65,16 @@ inline LtAnimAnimation *StandardAnimation(const std::vector<TestKey> &keys, floa
     }
     return a;
 }
+
+// Little-endian bytes written by hand, so a stored form is pinned by a file
+// that its own writer did not make.
+struct HandBytes {
+    std::vector<LwUInt8> bytes;
+    template <typename T>
+    HandBytes &Put(T value) {
+        size_t at = bytes.size();
+        bytes.resize(at + sizeof value);
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return *this;
+    }
+};

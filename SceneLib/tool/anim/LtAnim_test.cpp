@@ -13,6 +13,9 @@ namespace {
 
 using Bytes = std::vector<LwUInt8>;
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 struct Counts {
     int anim = 0, loop = 0;
     bool keepAnim = true;
@@ -102,6 +105,19 @@ TEST_F(LtAnimTest, TimeEdgeCases) {
          [](LtAnimInterpolator *i) { LtAnimInterpolatorSetCurrentTime(i, 0.5f); }, 0.5f, 0, 0},
         {"a million durations step in one go", 0.0f, -1.0f,
          [](LtAnimInterpolator *i) { LtAnimInterpolatorAddAnimTime(i, 2.0e6f + 0.5f); }, 0.5f, 0, 1},
+        {"a callback time of -1 never fires going back across 0", 0.5f, -1.0f,
+         [](LtAnimInterpolator *i) { LtAnimInterpolatorSubAnimTime(i, 1.75f); }, 0.75f, 0, 1},
+        // Steps of no finite length would leave a time no later call brings back.
+        {"adding infinity", 0.5f, 0.75f, [](LtAnimInterpolator *i) { LtAnimInterpolatorAddAnimTime(i, kInf); }, 0.5f,
+         0, 0},
+        {"going back by NaN", 0.5f, 0.25f, [](LtAnimInterpolator *i) { LtAnimInterpolatorSubAnimTime(i, kNaN); },
+         0.5f, 0, 0},
+        {"going back by minus infinity", 0.5f, 0.75f,
+         [](LtAnimInterpolator *i) { LtAnimInterpolatorSubAnimTime(i, -kInf); }, 0.5f, 0, 0},
+        {"set to infinity", 0.5f, 0.75f, [](LtAnimInterpolator *i) { LtAnimInterpolatorSetCurrentTime(i, kInf); },
+         0.5f, 0, 0},
+        {"set to minus infinity", 0.5f, 0.25f,
+         [](LtAnimInterpolator *i) { LtAnimInterpolatorSetCurrentTime(i, -kInf); }, 0.5f, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +194,55 @@ TEST_F(LtAnimTest, StreamVersions) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Write(a), written);
     LtAnimAnimationDestroy(a);
+}
+
+// Animation chunks written by hand at both versions, every field a value of
+// its own: a reader or writer that swaps two fields of the head or of a key fails.
+TEST_F(LtAnimTest, HandWrittenChunksLandFieldByField) {
+    for (LwInt32 version : {0x101, 0x100}) {
+        SCOPED_TRACE(version);
+        const LwUInt32 head = version > 0x100 ? 24 : 20;
+        HandBytes h;
+        h.Put(lwID_ANIMANIMATION).Put(head + 2 * 36).Put(lwLIBRARYSTAMP);
+        h.Put<LwInt32>(version).Put<LwInt32>(1).Put<LwInt32>(2);
+        if (version > 0x100) {
+            h.Put<LwInt32>(0x5A5A);  // reserved: read and ignored
+        }
+        h.Put<LwInt32>(0x77).Put(1.5f);
+        h.Put(0.0f).Put(0.125f).Put(0.25f).Put(0.375f).Put(0.875f).Put(4.0f).Put(5.0f).Put(6.0f).Put<LwInt32>(-1);
+        h.Put(1.5f).Put(-0.5f).Put(0.0625f).Put(-0.75f).Put(0.4375f).Put(7.0f).Put(-8.0f).Put(9.0f).Put<LwInt32>(0);
+        LtAnimAnimation *a = Read(h.bytes);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(LtAnimAnimationGetTypeID(a), 1);
+        EXPECT_EQ(a->keyFrameCount, 2);
+        EXPECT_EQ(a->flags, 0x77);
+        EXPECT_EQ(a->duration, 1.5f);
+        struct Want {
+            float time, x, y, z, w, tx, ty, tz;
+        };
+        const Want want[2] = {{0.0f, 0.125f, 0.25f, 0.375f, 0.875f, 4, 5, 6},
+                              {1.5f, -0.5f, 0.0625f, -0.75f, 0.4375f, 7, -8, 9}};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const auto *k = static_cast<const LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, i));
+            EXPECT_EQ(k->time, want[i].time);
+            EXPECT_EQ(k->q.imaginaryPart.x, want[i].x);
+            EXPECT_EQ(k->q.imaginaryPart.y, want[i].y);
+            EXPECT_EQ(k->q.imaginaryPart.z, want[i].z);
+            EXPECT_EQ(k->q.realPart, want[i].w);
+            EXPECT_EQ(k->t.x, want[i].tx);
+            EXPECT_EQ(k->t.y, want[i].ty);
+            EXPECT_EQ(k->t.z, want[i].tz);
+        }
+        EXPECT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, 0))->prevFrame, nullptr);
+        EXPECT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, 1))->prevFrame, _ltAnimKeyFrame(a, 0));
+        if (version > 0x100) {
+            Bytes rewritten = h.bytes;
+            Put(rewritten, 24, 0);  // the reserved word is written as 0
+            EXPECT_EQ(Write(a), rewritten);
+        }
+        LtAnimAnimationDestroy(a);
+    }
 }
 
 TEST_F(LtAnimTest, UnplayableAnimationsAreRefused) {
