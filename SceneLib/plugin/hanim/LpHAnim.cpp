@@ -312,6 +312,12 @@ LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy) {
     if (r->hierarchy) {
         r->hierarchy->baseFrame = nullptr;
     }
+    // A hierarchy has one base frame: the frame it leaves stops naming it, or
+    // that frame's destructor would reach it after its new base freed it.
+    if (pHierarchy && pHierarchy->baseFrame && pHierarchy->baseFrame != pFrame &&
+        Record(pHierarchy->baseFrame)->hierarchy == pHierarchy) {
+        Record(pHierarchy->baseFrame)->hierarchy = nullptr;
+    }
     r->hierarchy = pHierarchy;
     if (pHierarchy) {
         pHierarchy->baseFrame = pFrame;

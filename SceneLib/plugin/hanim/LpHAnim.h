@@ -83,7 +83,7 @@ void LpHAnimHierarchySetFreeListCreateParams(LwInt32 iEntriesPerBlock);
 LwInt32 LpHAnimFrameGetID(LwFrame *pFrame);
 LwBool LpHAnimFrameSetID(LwFrame *pFrame, LwInt32 iId);
 LpHAnimHierarchy *LpHAnimFrameGetHierarchy(LwFrame *pFrame);
-LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy);
+LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy);  // its old base frame lets it go
 
 // A maximum interpolated keyframe size below 48 is taken as 48.
 LpHAnimHierarchy *LpHAnimHierarchyCreate(LwInt32 iNumNodes, const LwInt32 *pNodeFlags, const LwInt32 *pNodeIDs,
