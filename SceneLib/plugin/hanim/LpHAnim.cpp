@@ -65,8 +65,8 @@ void LocalMatrix(const LtAnimInterpolator *pI, LwInt32 i, LwMatrixTag *pL) {
     // Without an animation the keys are still zero: applied as standard keys they give identity.
     if (!pI->applyCallBack || pI->applyCallBack == LpHAnimKeyFrameApply) {
         const auto *k = static_cast<const LpHAnimInterpKeyFrame *>(pKey);
-        LtQuatUnitConvertToMatrix(&k->q, pL);
-        pL->pos = k->t;
+        LtQuatUnitConvertToMatrix(&k->rotation, pL);
+        pL->pos = k->translation;
     } else {
         pI->applyCallBack(pL, pKey);
     }

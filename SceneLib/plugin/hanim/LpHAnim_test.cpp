@@ -178,7 +178,7 @@ TEST_F(LpHAnimTest, StreamedSkeletonAnimatesLikeTheReference) {
         ExpectNear(H->matrices[2], Mul(Local(2, time), m0), "node 2 at " + std::to_string(time));
     }
     // Node 1's third key had the opposite sign: it was negated in place.
-    const LtQuat &now = static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 7))->q, &was = m_keys[7].q;
+    const LtQuat &now = static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 7))->rotation, &was = m_keys[7].q;
     EXPECT_LT(now.imaginaryPart.x * was.imaginaryPart.x + now.imaginaryPart.y * was.imaginaryPart.y +
                   now.imaginaryPart.z * was.imaginaryPart.z + now.realPart * was.realPart,
               -0.99f);
@@ -494,6 +494,29 @@ TEST(LpHAnimBare, HandWrittenExtensionLandsFieldByField) {
     EXPECT_EQ(Bytes(written.start, written.start + written.length), bytes);
     LwFree(written.start);
     LwFrameDestroy(f);
+}
+
+}  // namespace
+
+namespace {
+
+// A dot product of exactly 0.999 is interpolated linearly, one just below it
+// spherically (halfway, the spherical weights are 1 / (2 cos(theta / 2)) each).
+TEST(LpHAnimBare, LinearFromADotProductOf0999) {
+    LtAnimTestEngine engine;  // the arc cosine takes its square roots from the engine's tables
+    ASSERT_TRUE(engine.Ready());
+    for (float c : {0.999f, 0.9989f}) {
+        SCOPED_TRACE(c);
+        LpHAnimKeyFrame a = {nullptr, 0.0f, {{0, 0, 0}, 1}, {0, 0, 0}};
+        LpHAnimKeyFrame b = {&a, 2.0f, {{std::sqrt(1.0f - c * c), 0, 0}, c}, {4, 0, 0}};
+        LpHAnimInterpKeyFrame out = {};
+        LpHAnimKeyFrameInterpolate(&out, &a, &b, 1.0f, nullptr);
+        double weight = c >= 0.999f ? 0.5 : 1.0 / (2.0 * std::cos(std::acos(double(c)) / 2.0));
+        EXPECT_NEAR(out.rotation.realPart, weight * (1.0 + c), 2e-6);
+        EXPECT_NEAR(out.rotation.imaginaryPart.x, weight * b.rotation.imaginaryPart.x, 2e-6);
+        EXPECT_FLOAT_EQ(out.translation.x, 2.0f);
+        EXPECT_EQ(out.fromKeyFrame, nullptr);  // the header is not touched
+    }
 }
 
 }  // namespace

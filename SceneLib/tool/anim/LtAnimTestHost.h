@@ -60,8 +60,8 @@ inline LtAnimAnimation *StandardAnimation(const std::vector<TestKey> &keys, floa
         auto *k = static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, LwInt32(i)));
         k->prevFrame = keys[i].prev < 0 ? nullptr : static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, keys[i].prev));
         k->time = keys[i].time;
-        k->q = keys[i].q;
-        k->t = keys[i].t;
+        k->rotation = keys[i].q;
+        k->translation = keys[i].t;
     }
     return a;
 }

@@ -31,7 +31,7 @@ LtAnimInterpolator *CountLoop(LtAnimInterpolator *i, void *p) {
     return i;
 }
 
-float X(const LtAnimInterpolator *i) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, 0))->t.x; }
+float X(const LtAnimInterpolator *i) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, 0))->translation.x; }
 
 Bytes Write(const LtAnimAnimation *a) {
     LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
@@ -226,13 +226,13 @@ TEST_F(LtAnimTest, HandWrittenChunksLandFieldByField) {
             SCOPED_TRACE(i);
             const auto *k = static_cast<const LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, i));
             EXPECT_EQ(k->time, want[i].time);
-            EXPECT_EQ(k->q.imaginaryPart.x, want[i].x);
-            EXPECT_EQ(k->q.imaginaryPart.y, want[i].y);
-            EXPECT_EQ(k->q.imaginaryPart.z, want[i].z);
-            EXPECT_EQ(k->q.realPart, want[i].w);
-            EXPECT_EQ(k->t.x, want[i].tx);
-            EXPECT_EQ(k->t.y, want[i].ty);
-            EXPECT_EQ(k->t.z, want[i].tz);
+            EXPECT_EQ(k->rotation.imaginaryPart.x, want[i].x);
+            EXPECT_EQ(k->rotation.imaginaryPart.y, want[i].y);
+            EXPECT_EQ(k->rotation.imaginaryPart.z, want[i].z);
+            EXPECT_EQ(k->rotation.realPart, want[i].w);
+            EXPECT_EQ(k->translation.x, want[i].tx);
+            EXPECT_EQ(k->translation.y, want[i].ty);
+            EXPECT_EQ(k->translation.z, want[i].tz);
         }
         EXPECT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, 0))->prevFrame, nullptr);
         EXPECT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, 1))->prevFrame, _ltAnimKeyFrame(a, 0));
@@ -316,8 +316,8 @@ TEST_F(LtAnimTest, NodeCountAndDelta) {
     EXPECT_EQ(LtAnimAnimationGetNumNodes(m_pAnim), 1);
     ASSERT_TRUE(LtAnimAnimationMakeDelta(m_pAnim, 1, 1.0f));
     // Every key now holds its offset from the pose at time 1.
-    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 0))->t.x, -1.0f);
-    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 2))->t.x, 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 0))->translation.x, -1.0f);
+    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 2))->translation.x, 1.0f);
 }
 
 TEST_F(LtAnimTest, SubInterpolatorsBlendAndAddOverTheirRange) {
@@ -336,11 +336,11 @@ TEST_F(LtAnimTest, SubInterpolatorsBlendAndAddOverTheirRange) {
     LtAnimInterpolatorSetCurrentAnim(out, three);
     LtAnimInterpolatorSetKeyFrameCallBacks(sub, 1);
     for (int j = 0; j < 2; ++j) {
-        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->t = {10, 0, 0};
-        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->q = id;
+        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->translation = {10, 0, 0};
+        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->rotation = id;
     }
     LtAnimInterpolatorBlendSubInterpolator(out, main, sub, 0.5f);
-    auto x = [](LtAnimInterpolator *i, int n) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, n))->t.x; };
+    auto x = [](LtAnimInterpolator *i, int n) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, n))->translation.x; };
     EXPECT_FLOAT_EQ(x(out, 0), 0.0f);  // copied from the whole side
     EXPECT_FLOAT_EQ(x(out, 1), 5.5f);  // (1 + 10) / 2
     EXPECT_FLOAT_EQ(x(out, 2), 6.0f);

@@ -198,13 +198,13 @@ TEST(LtCompressedKeyFrame, PlaysInWorldUnitsTheShortWay) {
     LtQuat q3 = {{_ltCompressedKeyFrameDecompressFloat(k3->rotation[0]), _ltCompressedKeyFrameDecompressFloat(k3->rotation[1]),
                   _ltCompressedKeyFrameDecompressFloat(k3->rotation[2])},
                  _ltCompressedKeyFrameDecompressFloat(k3->rotation[3])};
-    EXPECT_NEAR(node1->q.imaginaryPart.x, q3.imaginaryPart.x, 1e-3);
-    EXPECT_NEAR(node1->q.imaginaryPart.y, q3.imaginaryPart.y, 1e-3);
-    EXPECT_NEAR(node1->q.realPart, q3.realPart, 1e-3);
+    EXPECT_NEAR(node1->rotation.imaginaryPart.x, q3.imaginaryPart.x, 1e-3);
+    EXPECT_NEAR(node1->rotation.imaginaryPart.y, q3.imaginaryPart.y, 1e-3);
+    EXPECT_NEAR(node1->rotation.realPart, q3.realPart, 1e-3);
     // x: codes 0.75 and 1.25 halfway, times the scale, plus the offset.
-    EXPECT_FLOAT_EQ(node1->t.x, 1.0f * 0.5f + 1.0f);
-    EXPECT_FLOAT_EQ(node1->t.y, -0.5f * 4 + 2);
-    EXPECT_FLOAT_EQ(node1->t.z, 1.0f * -2 + 3);
+    EXPECT_FLOAT_EQ(node1->translation.x, 1.0f * 0.5f + 1.0f);
+    EXPECT_FLOAT_EQ(node1->translation.y, -0.5f * 4 + 2);
+    EXPECT_FLOAT_EQ(node1->translation.z, 1.0f * -2 + 3);
     EXPECT_EQ(Bytes(static_cast<LwUInt8 *>(a->keyFrames), static_cast<LwUInt8 *>(a->keyFrames) + 6 * 32), before);
     LpHAnimHierarchyDestroy(h);
     LtAnimAnimationDestroy(a);
