@@ -231,9 +231,9 @@ LtAnimAnimation *MakeAnimation() {
             key->prevFrame = k == 0 ? nullptr : static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, i - c_iBones));
             key->time = keys.times[size_t(b)][size_t(k)];
             const glm::quat &q = keys.rotations[size_t(b)][size_t(k)];
-            LtQuatInit(&key->q, q.x, q.y, q.z, q.w);
+            LtQuatInit(&key->rotation, q.x, q.y, q.z, q.w);
             const glm::vec3 &t = keys.translations[size_t(b)][size_t(k)];
-            key->t = {t.x, t.y, t.z};
+            key->translation = {t.x, t.y, t.z};
         }
     }
     return a;

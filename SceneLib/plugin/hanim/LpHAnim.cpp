@@ -65,8 +65,8 @@ void LocalMatrix(const LtAnimInterpolator *pI, LwInt32 i, LwMatrixTag *pL) {
     // Without an animation the keys are still zero: applied as standard keys they give identity.
     if (!pI->applyCallBack || pI->applyCallBack == LpHAnimKeyFrameApply) {
         const auto *k = static_cast<const LpHAnimInterpKeyFrame *>(pKey);
-        LtQuatUnitConvertToMatrix(&k->q, pL);
-        pL->pos = k->t;
+        LtQuatUnitConvertToMatrix(&k->rotation, pL);
+        pL->pos = k->translation;
     } else {
         pI->applyCallBack(pL, pKey);
     }
@@ -311,6 +311,12 @@ LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy) {
     LpHAnimFrameRecord *r = Record(pFrame);
     if (r->hierarchy) {
         r->hierarchy->baseFrame = nullptr;
+    }
+    // A hierarchy has one base frame: the frame it leaves stops naming it, or
+    // that frame's destructor would reach it after its new base freed it.
+    if (pHierarchy && pHierarchy->baseFrame && pHierarchy->baseFrame != pFrame &&
+        Record(pHierarchy->baseFrame)->hierarchy == pHierarchy) {
+        Record(pHierarchy->baseFrame)->hierarchy = nullptr;
     }
     r->hierarchy = pHierarchy;
     if (pHierarchy) {

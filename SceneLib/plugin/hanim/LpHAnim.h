@@ -64,17 +64,17 @@ extern LpHAnimGlobals LpHAnimAtomicGlobals;
 struct LpHAnimKeyFrame {
     LpHAnimKeyFrame *prevFrame;
     LwReal time;
-    LtQuat q;
-    LwV3d t;
+    LtQuat rotation;
+    LwV3d translation;
 };
 static_assert(sizeof(LpHAnimKeyFrame) == 40, "a standard keyframe is 40 bytes");
 
 // Interpolated keyframe, shared with the compressed scheme: the game strides 48.
 struct alignas(8) LpHAnimInterpKeyFrame {
-    LpHAnimKeyFrame *keyFrame1;
-    LpHAnimKeyFrame *keyFrame2;
-    LtQuat q;
-    LwV3d t;
+    LpHAnimKeyFrame *fromKeyFrame;
+    LpHAnimKeyFrame *toKeyFrame;
+    LtQuat rotation;
+    LwV3d translation;
 };
 static_assert(sizeof(LpHAnimInterpKeyFrame) == 48, "an interpolated keyframe is 48 bytes");
 
@@ -83,7 +83,7 @@ void LpHAnimHierarchySetFreeListCreateParams(LwInt32 iEntriesPerBlock);
 LwInt32 LpHAnimFrameGetID(LwFrame *pFrame);
 LwBool LpHAnimFrameSetID(LwFrame *pFrame, LwInt32 iId);
 LpHAnimHierarchy *LpHAnimFrameGetHierarchy(LwFrame *pFrame);
-LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy);
+LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy);  // its old base frame lets it go
 
 // A maximum interpolated keyframe size below 48 is taken as 48.
 LpHAnimHierarchy *LpHAnimHierarchyCreate(LwInt32 iNumNodes, const LwInt32 *pNodeFlags, const LwInt32 *pNodeIDs,

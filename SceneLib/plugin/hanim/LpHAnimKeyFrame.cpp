@@ -102,39 +102,39 @@ void _lpHAnimSlerp(LtQuat *pOut, const LtQuat *pA, LtQuat *pB, LwReal u) {
 void LpHAnimKeyFrameInterpolate(void *pOut, void *pA, void *pB, LwReal fTime, void * /*pSchemeData*/) {
     LpHAnimKeyFrame *a = Key(pA), *b = Key(pB);
     LwReal u = Fraction(fTime, a->time, b->time);
-    Lerp(&IKey(pOut)->t, &a->t, &b->t, u);
-    _lpHAnimSlerp(&IKey(pOut)->q, &a->q, &b->q, u);
+    Lerp(&IKey(pOut)->translation, &a->translation, &b->translation, u);
+    _lpHAnimSlerp(&IKey(pOut)->rotation, &a->rotation, &b->rotation, u);
 }
 
 void LpHAnimKeyFrameBlend(void *pOut, void *pIn1, void *pIn2, LwReal fAlpha) {
     LpHAnimInterpKeyFrame *a = IKey(pIn1), *b = IKey(pIn2);
     LwV3d t;
-    Lerp(&t, &a->t, &b->t, fAlpha);
+    Lerp(&t, &a->translation, &b->translation, fAlpha);
     LtQuat q;
-    _lpHAnimSlerp(&q, &a->q, &b->q, fAlpha);
-    IKey(pOut)->t = t;  // out may be either input
-    IKey(pOut)->q = q;
+    _lpHAnimSlerp(&q, &a->rotation, &b->rotation, fAlpha);
+    IKey(pOut)->translation = t;  // out may be either input
+    IKey(pOut)->rotation = q;
 }
 
 void LpHAnimKeyFrameAdd(void *pOut, void *pIn1, void *pIn2) {
     LpHAnimInterpKeyFrame *o = IKey(pOut), *a = IKey(pIn1), *b = IKey(pIn2);
-    LtQuatMultiply(&o->q, &a->q, &b->q);
-    LwV3dAdd(&o->t, &a->t, &b->t);
+    LtQuatMultiply(&o->rotation, &a->rotation, &b->rotation);
+    LwV3dAdd(&o->translation, &a->translation, &b->translation);
 }
 
 void LpHAnimKeyFrameApply(void *pMatrix, void *pInterpolated) {
     auto *m = static_cast<LwMatrixTag *>(pMatrix);
-    LtQuatUnitConvertToMatrix(&IKey(pInterpolated)->q, m);
-    m->pos = IKey(pInterpolated)->t;
+    LtQuatUnitConvertToMatrix(&IKey(pInterpolated)->rotation, m);
+    m->pos = IKey(pInterpolated)->translation;
 }
 
 void LpHAnimKeyFrameMulRecip(void *pKeyFrame, void *pReference) {
     LpHAnimKeyFrame *k = Key(pKeyFrame);
     LpHAnimInterpKeyFrame *r = IKey(pReference);
-    LtQuat inverse = {{0, 0, 0}, 1}, old = k->q;
-    LtQuatReciprocal(&inverse, &r->q);
-    LtQuatMultiply(&k->q, &inverse, &old);
-    LwV3dSub(&k->t, &k->t, &r->t);
+    LtQuat inverse = {{0, 0, 0}, 1}, old = k->rotation;
+    LtQuatReciprocal(&inverse, &r->rotation);
+    LtQuatMultiply(&k->rotation, &inverse, &old);
+    LwV3dSub(&k->translation, &k->translation, &r->translation);
 }
 
 LwInt32 LpHAnimKeyFrameStreamGetSize(const LtAnimAnimation *pAnimation) {
@@ -156,8 +156,8 @@ LtAnimAnimation *LpHAnimKeyFrameStreamRead(LwStream *pStream, LtAnimAnimation *p
         bOk = LwStreamReadReal(pStream, aReals, sizeof aReals) && LwStreamReadInt32(pStream, &iPrev, 4);
         if (bOk) {
             k->time = aReals[0];
-            LtQuatInit(&k->q, aReals[1], aReals[2], aReals[3], aReals[4]);
-            k->t = {aReals[5], aReals[6], aReals[7]};
+            LtQuatInit(&k->rotation, aReals[1], aReals[2], aReals[3], aReals[4]);
+            k->translation = {aReals[5], aReals[6], aReals[7]};
             pPrev[i] = _ltAnimPrevIndexOfOffset(iPrev, LwInt32(sizeof(LpHAnimKeyFrame)));
         }
     }
@@ -169,8 +169,8 @@ LtAnimAnimation *LpHAnimKeyFrameStreamRead(LwStream *pStream, LtAnimAnimation *p
 LwBool LpHAnimKeyFrameStreamWrite(const LtAnimAnimation *pAnimation, LwStream *pStream) {
     for (LwInt32 i = 0; i < pAnimation->keyFrameCount; ++i) {
         const LpHAnimKeyFrame *k = Key(_ltAnimKeyFrame(pAnimation, i));
-        LwReal aReals[8] = {k->time, k->q.imaginaryPart.x, k->q.imaginaryPart.y, k->q.imaginaryPart.z,
-                            k->q.realPart, k->t.x, k->t.y, k->t.z};
+        LwReal aReals[8] = {k->time, k->rotation.imaginaryPart.x, k->rotation.imaginaryPart.y, k->rotation.imaginaryPart.z,
+                            k->rotation.realPart, k->translation.x, k->translation.y, k->translation.z};
         LwInt32 iIndex = _ltAnimKeyFrameIndex(pAnimation, reinterpret_cast<const LtAnimKeyFrameBase *>(k->prevFrame));
         LwInt32 iPrev = iIndex < 0 ? lpHANIMNOPREV : iIndex * LwInt32(sizeof(LpHAnimKeyFrame));
         if (!LwStreamWriteReal(pStream, aReals, 32) || !LwStreamWriteInt32(pStream, &iPrev, 4)) {

@@ -178,7 +178,7 @@ TEST_F(LpHAnimTest, StreamedSkeletonAnimatesLikeTheReference) {
         ExpectNear(H->matrices[2], Mul(Local(2, time), m0), "node 2 at " + std::to_string(time));
     }
     // Node 1's third key had the opposite sign: it was negated in place.
-    const LtQuat &now = static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 7))->q, &was = m_keys[7].q;
+    const LtQuat &now = static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 7))->rotation, &was = m_keys[7].q;
     EXPECT_LT(now.imaginaryPart.x * was.imaginaryPart.x + now.imaginaryPart.y * was.imaginaryPart.y +
                   now.imaginaryPart.z * was.imaginaryPart.z + now.realPart * was.realPart,
               -0.99f);
@@ -289,6 +289,37 @@ TEST(LpHAnimBare, UnplayedAndMalformedHierarchies) {
 }
 
 const DMat kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+
+// A hierarchy given to a second frame has that frame as its only base: the
+// first no longer names it, so however the two frames and the hierarchy go,
+// none is reached after it was freed.
+TEST(LpHAnimBare, AHierarchyMovedToAnotherFrameLeavesTheFirst) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    struct Row {
+        const char *what;
+        bool destroyHierarchyFirst, newFrameFirst;
+    };
+    for (const Row &row : {Row{"the new frame first", false, true}, Row{"the old frame first", false, false},
+                           Row{"the hierarchy first", true, false}}) {
+        SCOPED_TRACE(row.what);
+        size_t live = LwTestMemory::s_Live.size();
+        LwFrame *first = LwFrameCreate(), *second = LwFrameCreate();
+        LpHAnimHierarchy *h = LpHAnimHierarchyCreate(2, nullptr, nullptr, 0, 48);
+        ASSERT_TRUE(LpHAnimFrameSetHierarchy(first, h));
+        ASSERT_TRUE(LpHAnimFrameSetHierarchy(second, h));
+        EXPECT_EQ(LpHAnimFrameGetHierarchy(first), nullptr);
+        EXPECT_EQ(LpHAnimFrameGetHierarchy(second), h);
+        EXPECT_EQ(h->baseFrame, second);
+        if (row.destroyHierarchyFirst) {
+            LpHAnimHierarchyDestroy(h);
+            EXPECT_EQ(LpHAnimFrameGetHierarchy(second), nullptr);
+        }
+        LwFrameDestroy(row.newFrameFirst ? second : first);
+        LwFrameDestroy(row.newFrameFirst ? first : second);  // the hierarchy goes with its base frame
+        EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+    }
+}
 
 TEST(LpHAnimBare, UpdatedAtTheStoredKeyframeSizeBeforeAnyAnimation) {
     LtAnimTestEngine engine;
@@ -424,6 +455,67 @@ TEST(LpHAnimBare, ExtensionStream) {
         }
         LwFrameDestroy(f);
         EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame extension written by hand, every field a value of its own: a
+// reader or writer that swaps two fields of the head or of a node fails.
+TEST(LpHAnimBare, HandWrittenExtensionLandsFieldByField) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    const Bytes bytes = Extension({0x100, 5, 2, 0x3000, 64, 11, 3, 2, 22, 4, 1});
+    LwMemory mem = {const_cast<LwUInt8 *>(bytes.data()), LwUInt32(bytes.size())};
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    LwFrame *f = LwFrameCreate();
+    ASSERT_NE(_lwPluginRegistryReadDataChunks(&frameTKList, s, f), nullptr);
+    LwStreamClose(s, nullptr);
+    EXPECT_EQ(LpHAnimFrameGetID(f), 5);
+    LpHAnimHierarchy *h = LpHAnimFrameGetHierarchy(f);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->nodeCount, 2);
+    EXPECT_EQ(h->flags, 0x3000);
+    EXPECT_EQ(h->interpolator->maxInterpolatedSize, 64);
+    const LwInt32 want[2][3] = {{11, 3, 2}, {22, 4, 1}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(h->nodes[i].id, want[i][0]);
+        EXPECT_EQ(h->nodes[i].index, want[i][1]);
+        EXPECT_EQ(h->nodes[i].flags, want[i][2]);
+        EXPECT_EQ(h->nodes[i].frame, nullptr);
+    }
+    LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    ASSERT_NE(_lwPluginRegistryWriteDataChunks(&frameTKList, out, f), nullptr);
+    LwMemory written = {nullptr, 0};
+    LwStreamClose(out, &written);
+    EXPECT_EQ(Bytes(written.start, written.start + written.length), bytes);
+    LwFree(written.start);
+    LwFrameDestroy(f);
+}
+
+}  // namespace
+
+namespace {
+
+// A dot product of exactly 0.999 is interpolated linearly, one just below it
+// spherically (halfway, the spherical weights are 1 / (2 cos(theta / 2)) each).
+TEST(LpHAnimBare, LinearFromADotProductOf0999) {
+    LtAnimTestEngine engine;  // the arc cosine takes its square roots from the engine's tables
+    ASSERT_TRUE(engine.Ready());
+    for (float c : {0.999f, 0.9989f}) {
+        SCOPED_TRACE(c);
+        LpHAnimKeyFrame a = {nullptr, 0.0f, {{0, 0, 0}, 1}, {0, 0, 0}};
+        LpHAnimKeyFrame b = {&a, 2.0f, {{std::sqrt(1.0f - c * c), 0, 0}, c}, {4, 0, 0}};
+        LpHAnimInterpKeyFrame out = {};
+        LpHAnimKeyFrameInterpolate(&out, &a, &b, 1.0f, nullptr);
+        double weight = c >= 0.999f ? 0.5 : 1.0 / (2.0 * std::cos(std::acos(double(c)) / 2.0));
+        EXPECT_NEAR(out.rotation.realPart, weight * (1.0 + c), 2e-6);
+        EXPECT_NEAR(out.rotation.imaginaryPart.x, weight * b.rotation.imaginaryPart.x, 2e-6);
+        EXPECT_FLOAT_EQ(out.translation.x, 2.0f);
+        EXPECT_EQ(out.fromKeyFrame, nullptr);  // the header is not touched
     }
 }
 

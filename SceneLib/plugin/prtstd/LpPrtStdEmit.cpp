@@ -145,6 +145,10 @@ LpPrtStdEmitter *LpPrtStdEmitterStdEmitCB(LpAtomic *, LpPrtStdEmitter *e, void *
     if (t && e->numParticles + n > t->maxCount) {
         n = t->maxCount - e->numParticles;
     }
+    // The writes go after the tank's count entries: never past its end.
+    if (t && t->count + n > t->maxCount) {
+        n = t->maxCount - t->count;
+    }
     if (n <= 0) {
         return e;
     }

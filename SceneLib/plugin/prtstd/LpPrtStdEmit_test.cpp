@@ -563,6 +563,61 @@ TEST_F(LpPrtStdEmitTest, EmissionUpdateAndTimingEdgeCases) {
              r.Emit();
              ExpectNear(*r.Block<LwV3d>(r.e->liveBatches, 0, PropParticlePosition), {5.0f, 6.0f, 7.0f}, "position");
          }},
+        {"batches dropped take their tank entries along: the next emission fills the tank from its start",
+         [] {
+             EdgeRig r(0x21, 0x02);
+             r.s->maxParticles = 8;
+             r.s->emitCount = 6;
+             r.s->emitInterval = 0.05f;
+             ASSERT_EQ(r.Update(0.1f), r.a);
+             ASSERT_EQ(_lpPTankAtomicRecord(r.Tank()->atomic)->activeCount, 6);
+             LpPrtStdEmitterDestroyParticleBatch(r.e);
+             EXPECT_EQ(r.Tank()->count, 0);
+             r.s->emitCount = 8;
+             ASSERT_EQ(r.Update(0.1f), r.a);
+             ASSERT_EQ(r.e->numParticles, 8);
+             const LpPTankAtomicData *tank = _lpPTankAtomicRecord(r.Tank()->atomic);
+             ASSERT_EQ(tank->activeCount, 8);
+             const auto *pTank = reinterpret_cast<const LwV3d *>(tank->data.position.data);
+             for (LwInt32 i = 0; i < 8; ++i) {
+                 ExpectNear(pTank[i], *r.Block<LwV3d>(r.e->liveBatches, i, PropParticlePosition),
+                            "tank entry " + std::to_string(i));
+             }
+         }},
+        {"an emission never writes past the tank's end, whatever count the tank block holds",
+         [] {
+             EdgeRig r(0x21, 0x02);
+             r.s->maxParticles = 8;
+             r.s->emitCount = 0;
+             ASSERT_EQ(r.Update(0.1f), r.a);  // makes the tank, emits nothing
+             r.Tank()->count = 7;             // the block is data its host may write
+             r.s->emitCount = 8;
+             r.s->nextEmitTime = 0.0f;
+             ASSERT_EQ(r.Update(0.1f), r.a);
+             EXPECT_EQ(r.e->numParticles, 1);
+             EXPECT_EQ(_lpPTankAtomicRecord(r.Tank()->atomic)->activeCount, 8);
+         }},
+        {"an emission alone locks the tank it writes into, after the entries it holds",
+         [] {
+             EdgeRig r(0x21, 0x02);
+             r.s->maxParticles = 8;
+             r.s->emitCount = 3;
+             r.s->extent = {1.0f, 1.0f, 1.0f};
+             r.e->flags = EmitterFlagLive | EmitterFlagTank | EmitterFlagEmits;
+             float dt = 0.1f;
+             for (LwInt32 iRound = 1; iRound <= 2; ++iRound) {
+                 r.s->nextEmitTime = r.s->time;  // due now
+                 ASSERT_EQ(LpPrtStdAtomicUpdateOnlyEmission(r.a, &dt), r.a);
+                 const LpPTankAtomicData *tank = _lpPTankAtomicRecord(r.Tank()->atomic);
+                 ASSERT_EQ(tank->activeCount, 3 * iRound);
+                 EXPECT_EQ(tank->lockFlags, 0u);
+                 const auto *pTank = reinterpret_cast<const LwV3d *>(tank->data.position.data);
+                 for (LwInt32 i = 0; i < 3 * iRound; ++i) {
+                     ExpectNear(pTank[i], *r.Block<LwV3d>(r.e->liveBatches, i, PropParticlePosition),
+                                "tank entry " + std::to_string(i));
+                 }
+             }
+         }},
     };
     for (const auto &c : aCases) {
         SCOPED_TRACE(c.m_pName);

@@ -262,6 +262,14 @@ LpPrtStdEmitter *LpPrtStdEmitterDestroyParticleBatch(LpPrtStdEmitter *pEmitter) 
     });
     pEmitter->liveBatches = pEmitter->spareBatches = nullptr;
     pEmitter->numParticles = 0;
+    // The tank's entries were those particles: the next emission writes from
+    // its start, as the emitter's count now says, not after entries gone.
+    const LwInt32 iTank = pEmitter->eClass && pEmitter->eClass->table
+                              ? LpPrtStdPropTabGetPropOffset(pEmitter->eClass->table, PropEmitterTankLink)
+                              : -1;
+    if (iTank >= 0) {
+        _lpPrtStdBlock<LpPrtStdEmitterPTank>(pEmitter, iTank)->count = 0;
+    }
     return pEmitter;
 }
 

@@ -263,6 +263,27 @@ bool PrtStdUpdateStart(LpPrtStdEmitter *e, bool &bSkip) {
     return true;
 }
 
+// Step 7: locks the tank's pieces with the write pointers after the
+// particles it already holds.
+void PrtStdUpdateLockAfterCount(LpPrtStdEmitterPTank *t) {
+    _lpPrtStdPTankGetDataPtr(t);
+    const LwInt32 n = __builtin_popcount(t->pieces);
+    for (LwInt32 k = 0; k < n && t->basePieces; ++k) {
+        t->basePieces[k] += t->count * t->strides[k];
+        t->currentPieces[k] += t->count * t->strides[k];
+    }
+}
+
+// An emission alone writes where the preceding pass left the tank locked;
+// with no such pass the piece pointers are those of an earlier lock (or were
+// never set), so it locks them first as that pass would.
+void PrtStdUpdateLockForEmission(LpPrtStdEmitter *e) {
+    LpPrtStdEmitterPTank *t = PrtStdUpdateTank(e);
+    if (t && t->atomic && _lpPTankAtomicRecord(t->atomic)->lockFlags == 0) {
+        PrtStdUpdateLockAfterCount(t);
+    }
+}
+
 // Steps 5 to 7: the particle pass and the lock. Answers whether the tank is locked.
 bool PrtStdUpdateParticles(LpPrtStdEmitter *e, void *pData, bool &bFailed) {
     bFailed = false;
@@ -306,12 +327,7 @@ bool PrtStdUpdateParticles(LpPrtStdEmitter *e, void *pData, bool &bFailed) {
         }
     }
     if (bTank && !bLocked) {
-        _lpPrtStdPTankGetDataPtr(t);
-        const LwInt32 n = __builtin_popcount(t->pieces);
-        for (LwInt32 k = 0; k < n && t->basePieces; ++k) {
-            t->basePieces[k] += t->count * t->strides[k];
-            t->currentPieces[k] += t->count * t->strides[k];
-        }
+        PrtStdUpdateLockAfterCount(t);
         bLocked = true;
     }
     return bLocked;
@@ -366,6 +382,9 @@ LpPrtStdEmitter *PrtStdUpdateEmitter(LpAtomic *a, LpPrtStdEmitter *e, void *pDat
             PrtStdUpdateRadius(a, e, true);
             return e;
         }
+    }
+    if (eMode == PrtStdUpdateOnlyEmit) {
+        PrtStdUpdateLockForEmission(e);
     }
     if ((e->flags & EmitterFlagEmits) && !PrtStdUpdateRunE(&LpPrtStdEClassCallBackSet::onEmit, a, e, pData)) {
         return nullptr;

@@ -603,8 +603,8 @@ void Pose(LpHAnimHierarchy *pHierarchy, const std::vector<Rigid> &locals) {
     for (LwInt32 i = 0; i < 3; ++i) {
         auto *k = static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(pHierarchy->interpolator, i));
         const Rigid &r = locals[size_t(i)];
-        k->q = LtQuat{{float(r.q[0]), float(r.q[1]), float(r.q[2])}, float(r.q[3])};
-        k->t = LwV3d{float(r.t[0]), float(r.t[1]), float(r.t[2])};
+        k->rotation = LtQuat{{float(r.q[0]), float(r.q[1]), float(r.q[2])}, float(r.q[3])};
+        k->translation = LwV3d{float(r.t[0]), float(r.t[1]), float(r.t[2])};
     }
     LpHAnimHierarchyUpdateMatrices(pHierarchy);
 }

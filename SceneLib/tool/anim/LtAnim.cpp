@@ -36,6 +36,13 @@ LtAnimInterpFrameHeader *Header(void *p) { return static_cast<LtAnimInterpFrameH
 
 bool PlayableDuration(LwReal f) { return f > 0.0f; }  // NaN fails too
 
+// A step of no finite length has no time to land on: taken, it would leave a
+// current time that no later step or set could bring back.
+bool FiniteStep(LwReal f) { return std::isfinite(f); }
+
+// A negative callback time (-1 by default) names no time: it never fires.
+bool CallBackTimeSet(const LtAnimInterpolator *pI) { return pI->callBackTime >= 0.0f; }
+
 void Interpolate(LtAnimInterpolator *pI, LwInt32 i) {
     LtAnimInterpFrameHeader *h = Header(_ltAnimInterpolatorFrame(pI, i));
     pI->interpolateCallBack(h, h->fromKeyFrame, h->toKeyFrame, pI->currentTime, pI->activeAnim->schemeData);
@@ -426,7 +433,7 @@ LwBool LtAnimInterpolatorCopy(LtAnimInterpolator *pDst, const LtAnimInterpolator
 
 LwBool LtAnimInterpolatorAddAnimTime(LtAnimInterpolator *pI, LwReal fTime) {
     LtAnimAnimation *pA = pI->activeAnim;
-    if (!pA || !(fTime > 0.0f)) {
+    if (!pA || !(fTime > 0.0f) || !FiniteStep(fTime)) {
         return 1;
     }
     LwReal fOld = pI->currentTime, fNew = fOld + fTime, fDuration = pA->duration;
@@ -436,7 +443,7 @@ LwBool LtAnimInterpolatorAddAnimTime(LtAnimInterpolator *pI, LwReal fTime) {
     if (fNew > fDuration) {
         // The first wrap leaves the largest time: it alone decides whether the
         // callback time was passed. A negative time (-1) means none is set.
-        bFire = bFire || (pI->callBackTime >= 0.0f && fNew - fDuration >= pI->callBackTime);
+        bFire = bFire || (CallBackTimeSet(pI) && fNew - fDuration >= pI->callBackTime);
         if (fNew > fDuration * ltANIMMAXWRAPS) {
             fNew = std::fmod(fNew, fDuration);
             if (fNew == 0.0f) {
@@ -494,12 +501,12 @@ LwBool LtAnimInterpolatorAddAnimTime(LtAnimInterpolator *pI, LwReal fTime) {
 
 LwBool LtAnimInterpolatorSubAnimTime(LtAnimInterpolator *pI, LwReal fTime) {
     LtAnimAnimation *pA = pI->activeAnim;
-    if (!pA) {
+    if (!pA || !FiniteStep(fTime)) {
         return 1;
     }
     LwReal fOld = pI->currentTime, fNew = fOld - fTime, fDuration = pA->duration;
     pI->currentTime = fNew;
-    bool bFire = fOld > pI->callBackTime && pI->callBackTime >= fNew;
+    bool bFire = CallBackTimeSet(pI) && fOld > pI->callBackTime && pI->callBackTime >= fNew;
     if (fNew < 0.0f) {
         if (fNew < -fDuration * ltANIMMAXWRAPS) {
             fNew = std::fmod(fNew, fDuration);

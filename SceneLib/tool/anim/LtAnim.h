@@ -140,7 +140,8 @@ void LtAnimInterpolatorSetAnimCallBack(LtAnimInterpolator *pInterpolator, LtAnim
 void LtAnimInterpolatorSetAnimLoopCallBack(LtAnimInterpolator *pInterpolator, LtAnimCallBack fpCallBack, void *pData);
 // False, nothing copied, when the source holds fewer keyframe bytes than the destination takes.
 LwBool LtAnimInterpolatorCopy(LtAnimInterpolator *pDst, const LtAnimInterpolator *pSrc);
-// The time calls do nothing on an interpolator without an animation.
+// The time calls do nothing on an interpolator without an animation, nor for
+// a step (or a time to set) that is not finite.
 LwBool LtAnimInterpolatorAddAnimTime(LtAnimInterpolator *pInterpolator, LwReal fTime);
 LwBool LtAnimInterpolatorSubAnimTime(LtAnimInterpolator *pInterpolator, LwReal fTime);
 LwBool LtAnimInterpolatorSetCurrentTime(LtAnimInterpolator *pInterpolator, LwReal fTime);

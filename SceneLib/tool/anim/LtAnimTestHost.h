@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "SceneLib/plugin/hanim/LpHAnim.h"
@@ -59,8 +60,21 @@ inline LtAnimAnimation *StandardAnimation(const std::vector<TestKey> &keys, floa
         auto *k = static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, LwInt32(i)));
         k->prevFrame = keys[i].prev < 0 ? nullptr : static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, keys[i].prev));
         k->time = keys[i].time;
-        k->q = keys[i].q;
-        k->t = keys[i].t;
+        k->rotation = keys[i].q;
+        k->translation = keys[i].t;
     }
     return a;
 }
+
+// Little-endian bytes written by hand, so a stored form is pinned by a file
+// that its own writer did not make.
+struct HandBytes {
+    std::vector<LwUInt8> bytes;
+    template <typename T>
+    HandBytes &Put(T value) {
+        size_t at = bytes.size();
+        bytes.resize(at + sizeof value);
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return *this;
+    }
+};

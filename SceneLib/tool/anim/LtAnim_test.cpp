@@ -13,6 +13,9 @@ namespace {
 
 using Bytes = std::vector<LwUInt8>;
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 struct Counts {
     int anim = 0, loop = 0;
     bool keepAnim = true;
@@ -28,7 +31,7 @@ LtAnimInterpolator *CountLoop(LtAnimInterpolator *i, void *p) {
     return i;
 }
 
-float X(const LtAnimInterpolator *i) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, 0))->t.x; }
+float X(const LtAnimInterpolator *i) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, 0))->translation.x; }
 
 Bytes Write(const LtAnimAnimation *a) {
     LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
@@ -102,6 +105,19 @@ TEST_F(LtAnimTest, TimeEdgeCases) {
          [](LtAnimInterpolator *i) { LtAnimInterpolatorSetCurrentTime(i, 0.5f); }, 0.5f, 0, 0},
         {"a million durations step in one go", 0.0f, -1.0f,
          [](LtAnimInterpolator *i) { LtAnimInterpolatorAddAnimTime(i, 2.0e6f + 0.5f); }, 0.5f, 0, 1},
+        {"a callback time of -1 never fires going back across 0", 0.5f, -1.0f,
+         [](LtAnimInterpolator *i) { LtAnimInterpolatorSubAnimTime(i, 1.75f); }, 0.75f, 0, 1},
+        // Steps of no finite length would leave a time no later call brings back.
+        {"adding infinity", 0.5f, 0.75f, [](LtAnimInterpolator *i) { LtAnimInterpolatorAddAnimTime(i, kInf); }, 0.5f,
+         0, 0},
+        {"going back by NaN", 0.5f, 0.25f, [](LtAnimInterpolator *i) { LtAnimInterpolatorSubAnimTime(i, kNaN); },
+         0.5f, 0, 0},
+        {"going back by minus infinity", 0.5f, 0.75f,
+         [](LtAnimInterpolator *i) { LtAnimInterpolatorSubAnimTime(i, -kInf); }, 0.5f, 0, 0},
+        {"set to infinity", 0.5f, 0.75f, [](LtAnimInterpolator *i) { LtAnimInterpolatorSetCurrentTime(i, kInf); },
+         0.5f, 0, 0},
+        {"set to minus infinity", 0.5f, 0.25f,
+         [](LtAnimInterpolator *i) { LtAnimInterpolatorSetCurrentTime(i, -kInf); }, 0.5f, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +196,55 @@ TEST_F(LtAnimTest, StreamVersions) {
     LtAnimAnimationDestroy(a);
 }
 
+// Animation chunks written by hand at both versions, every field a value of
+// its own: a reader or writer that swaps two fields of the head or of a key fails.
+TEST_F(LtAnimTest, HandWrittenChunksLandFieldByField) {
+    for (LwInt32 version : {0x101, 0x100}) {
+        SCOPED_TRACE(version);
+        const LwUInt32 head = version > 0x100 ? 24 : 20;
+        HandBytes h;
+        h.Put(lwID_ANIMANIMATION).Put(head + 2 * 36).Put(lwLIBRARYSTAMP);
+        h.Put<LwInt32>(version).Put<LwInt32>(1).Put<LwInt32>(2);
+        if (version > 0x100) {
+            h.Put<LwInt32>(0x5A5A);  // reserved: read and ignored
+        }
+        h.Put<LwInt32>(0x77).Put(1.5f);
+        h.Put(0.0f).Put(0.125f).Put(0.25f).Put(0.375f).Put(0.875f).Put(4.0f).Put(5.0f).Put(6.0f).Put<LwInt32>(-1);
+        h.Put(1.5f).Put(-0.5f).Put(0.0625f).Put(-0.75f).Put(0.4375f).Put(7.0f).Put(-8.0f).Put(9.0f).Put<LwInt32>(0);
+        LtAnimAnimation *a = Read(h.bytes);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(LtAnimAnimationGetTypeID(a), 1);
+        EXPECT_EQ(a->keyFrameCount, 2);
+        EXPECT_EQ(a->flags, 0x77);
+        EXPECT_EQ(a->duration, 1.5f);
+        struct Want {
+            float time, x, y, z, w, tx, ty, tz;
+        };
+        const Want want[2] = {{0.0f, 0.125f, 0.25f, 0.375f, 0.875f, 4, 5, 6},
+                              {1.5f, -0.5f, 0.0625f, -0.75f, 0.4375f, 7, -8, 9}};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const auto *k = static_cast<const LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, i));
+            EXPECT_EQ(k->time, want[i].time);
+            EXPECT_EQ(k->rotation.imaginaryPart.x, want[i].x);
+            EXPECT_EQ(k->rotation.imaginaryPart.y, want[i].y);
+            EXPECT_EQ(k->rotation.imaginaryPart.z, want[i].z);
+            EXPECT_EQ(k->rotation.realPart, want[i].w);
+            EXPECT_EQ(k->translation.x, want[i].tx);
+            EXPECT_EQ(k->translation.y, want[i].ty);
+            EXPECT_EQ(k->translation.z, want[i].tz);
+        }
+        EXPECT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, 0))->prevFrame, nullptr);
+        EXPECT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(a, 1))->prevFrame, _ltAnimKeyFrame(a, 0));
+        if (version > 0x100) {
+            Bytes rewritten = h.bytes;
+            Put(rewritten, 24, 0);  // the reserved word is written as 0
+            EXPECT_EQ(Write(a), rewritten);
+        }
+        LtAnimAnimationDestroy(a);
+    }
+}
+
 TEST_F(LtAnimTest, UnplayableAnimationsAreRefused) {
     Bytes written = Write(m_pAnim);
     size_t live = LwTestMemory::s_Live.size();
@@ -251,8 +316,8 @@ TEST_F(LtAnimTest, NodeCountAndDelta) {
     EXPECT_EQ(LtAnimAnimationGetNumNodes(m_pAnim), 1);
     ASSERT_TRUE(LtAnimAnimationMakeDelta(m_pAnim, 1, 1.0f));
     // Every key now holds its offset from the pose at time 1.
-    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 0))->t.x, -1.0f);
-    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 2))->t.x, 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 0))->translation.x, -1.0f);
+    EXPECT_FLOAT_EQ(static_cast<LpHAnimKeyFrame *>(_ltAnimKeyFrame(m_pAnim, 2))->translation.x, 1.0f);
 }
 
 TEST_F(LtAnimTest, SubInterpolatorsBlendAndAddOverTheirRange) {
@@ -271,11 +336,11 @@ TEST_F(LtAnimTest, SubInterpolatorsBlendAndAddOverTheirRange) {
     LtAnimInterpolatorSetCurrentAnim(out, three);
     LtAnimInterpolatorSetKeyFrameCallBacks(sub, 1);
     for (int j = 0; j < 2; ++j) {
-        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->t = {10, 0, 0};
-        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->q = id;
+        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->translation = {10, 0, 0};
+        static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(sub, j))->rotation = id;
     }
     LtAnimInterpolatorBlendSubInterpolator(out, main, sub, 0.5f);
-    auto x = [](LtAnimInterpolator *i, int n) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, n))->t.x; };
+    auto x = [](LtAnimInterpolator *i, int n) { return static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(i, n))->translation.x; };
     EXPECT_FLOAT_EQ(x(out, 0), 0.0f);  // copied from the whole side
     EXPECT_FLOAT_EQ(x(out, 1), 5.5f);  // (1 + 10) / 2
     EXPECT_FLOAT_EQ(x(out, 2), 6.0f);

@@ -101,13 +101,13 @@ void LtCompressedKeyFrameInterpolate(void *pOut, void *pA, void *pB, LwReal fTim
     LwReal ta[3], tb[3];
     DecodeTranslation(a, ta);
     DecodeTranslation(b, tb);
-    o->t.x = (ta[0] + (tb[0] - ta[0]) * u) * d->scale.x + d->offset.x;
-    o->t.y = (ta[1] + (tb[1] - ta[1]) * u) * d->scale.y + d->offset.y;
-    o->t.z = (ta[2] + (tb[2] - ta[2]) * u) * d->scale.z + d->offset.z;
+    o->translation.x = (ta[0] + (tb[0] - ta[0]) * u) * d->scale.x + d->offset.x;
+    o->translation.y = (ta[1] + (tb[1] - ta[1]) * u) * d->scale.y + d->offset.y;
+    o->translation.z = (ta[2] + (tb[2] - ta[2]) * u) * d->scale.z + d->offset.z;
     LtQuat qa, qb;
     DecodeRotation(a, &qa);
     DecodeRotation(b, &qb);  // a decoded copy: the keyframe keeps its sign
-    _lpHAnimSlerp(&o->q, &qa, &qb, u);
+    _lpHAnimSlerp(&o->rotation, &qa, &qb, u);
 }
 
 void LtCompressedKeyFrameMulRecip(void *pKeyFrame, void *pReference) {
@@ -133,8 +133,8 @@ void _ltCompressedKeyFrameFromInterpolated(LtCompressedKeyFrame *pOut, const voi
     const auto *d = static_cast<const LtCompressedKeyFrameCustomData *>(pSchemeData);
     pOut->prevFrame = nullptr;
     pOut->time = 0.0f;
-    EncodeRotation(pOut, &i->q);
-    const LwReal aWorld[3] = {i->t.x, i->t.y, i->t.z}, aOffset[3] = {d->offset.x, d->offset.y, d->offset.z},
+    EncodeRotation(pOut, &i->rotation);
+    const LwReal aWorld[3] = {i->translation.x, i->translation.y, i->translation.z}, aOffset[3] = {d->offset.x, d->offset.y, d->offset.z},
                  aScale[3] = {d->scale.x, d->scale.y, d->scale.z};
     for (int c = 0; c < 3; ++c) {
         LwReal fNormal = aScale[c] != 0.0f ? (aWorld[c] - aOffset[c]) / aScale[c] : 0.0f;

@@ -119,14 +119,14 @@ TEST(LtCompressedKeyFrame, PrevOffsetsBetweenKeysAreRefused) {
     LtAnimTestEngine engine;
     ASSERT_TRUE(engine.Ready());
     LtAnimAnimation *a = Compressed(6);
-    const Bytes written = Write(a);
+    const Bytes written = WriteCompressedKeyFrame(a);
     LtAnimAnimationDestroy(a);
     const size_t uKey3Prev = 36 + 3 * 22 + 18;
     for (LwInt32 iOffset : {24, 25, 47}) {
         SCOPED_TRACE(iOffset);
         Bytes b = written;
         std::memcpy(b.data() + uKey3Prev, &iOffset, 4);
-        LtAnimAnimation *read = Read(b);
+        LtAnimAnimation *read = ReadCompressedKeyFrame(b);
         EXPECT_EQ(read != nullptr, iOffset == 24);
         if (read) {
             LtAnimAnimationDestroy(read);
@@ -135,6 +135,53 @@ TEST(LtCompressedKeyFrame, PrevOffsetsBetweenKeysAreRefused) {
         LwErrorGet(&error);
         EXPECT_EQ(error.m_iErrorCode, iOffset == 24 ? E_LW_NOERROR : E_LW_READ);
     }
+}
+
+// Compressed keys written by hand, every code a value of its own: a reader or
+// writer that swaps two codes, or offset and scale, fails.
+TEST(LtCompressedKeyFrame, HandWrittenKeysLandFieldByField) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    const LwUInt16 codes[2][7] = {{0x7800, 0x7000, 0x0400, 0xF800, 0x7400, 0x3801, 0x8000},
+                                  {0x7801, 0xF000, 0x6C00, 0x7FFF, 0x0001, 0xFBFF, 0x7A00}};
+    HandBytes h;
+    h.Put(lwID_ANIMANIMATION).Put<LwUInt32>(24 + 2 * 22 + 24).Put(lwLIBRARYSTAMP);
+    h.Put<LwInt32>(0x101).Put<LwInt32>(ltCOMPRESSEDSCHEMEID).Put<LwInt32>(2).Put<LwInt32>(0).Put<LwInt32>(9).Put(2.5f);
+    const float times[2] = {0.0f, 2.5f};
+    const LwInt32 prev[2] = {-1, 0};
+    for (int i = 0; i < 2; ++i) {
+        h.Put(times[i]);
+        for (LwUInt16 c : codes[i]) {
+            h.Put(c);
+        }
+        h.Put(prev[i]);
+    }
+    h.Put(1.0f).Put(-2.0f).Put(3.0f).Put(0.25f).Put(5.0f).Put(-6.0f);
+    LtAnimAnimation *a = ReadCompressedKeyFrame(h.bytes);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->flags, 9);
+    EXPECT_EQ(a->duration, 2.5f);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto *k = static_cast<const LtCompressedKeyFrame *>(_ltAnimKeyFrame(a, i));
+        EXPECT_EQ(k->time, times[i]);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(k->rotation[c], codes[i][c]) << "rotation " << c;
+        }
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(k->translation[c], codes[i][4 + c]) << "translation " << c;
+        }
+    }
+    EXPECT_EQ(static_cast<LtCompressedKeyFrame *>(_ltAnimKeyFrame(a, 1))->prevFrame, _ltAnimKeyFrame(a, 0));
+    const auto *d = static_cast<const LtCompressedKeyFrameCustomData *>(a->schemeData);
+    EXPECT_EQ(d->offset.x, 1.0f);
+    EXPECT_EQ(d->offset.y, -2.0f);
+    EXPECT_EQ(d->offset.z, 3.0f);
+    EXPECT_EQ(d->scale.x, 0.25f);
+    EXPECT_EQ(d->scale.y, 5.0f);
+    EXPECT_EQ(d->scale.z, -6.0f);
+    EXPECT_EQ(WriteCompressedKeyFrame(a), h.bytes);
+    LtAnimAnimationDestroy(a);
 }
 
 TEST(LtCompressedKeyFrame, PlaysInWorldUnitsTheShortWay) {
@@ -151,13 +198,13 @@ TEST(LtCompressedKeyFrame, PlaysInWorldUnitsTheShortWay) {
     LtQuat q3 = {{_ltCompressedKeyFrameDecompressFloat(k3->rotation[0]), _ltCompressedKeyFrameDecompressFloat(k3->rotation[1]),
                   _ltCompressedKeyFrameDecompressFloat(k3->rotation[2])},
                  _ltCompressedKeyFrameDecompressFloat(k3->rotation[3])};
-    EXPECT_NEAR(node1->q.imaginaryPart.x, q3.imaginaryPart.x, 1e-3);
-    EXPECT_NEAR(node1->q.imaginaryPart.y, q3.imaginaryPart.y, 1e-3);
-    EXPECT_NEAR(node1->q.realPart, q3.realPart, 1e-3);
+    EXPECT_NEAR(node1->rotation.imaginaryPart.x, q3.imaginaryPart.x, 1e-3);
+    EXPECT_NEAR(node1->rotation.imaginaryPart.y, q3.imaginaryPart.y, 1e-3);
+    EXPECT_NEAR(node1->rotation.realPart, q3.realPart, 1e-3);
     // x: codes 0.75 and 1.25 halfway, times the scale, plus the offset.
-    EXPECT_FLOAT_EQ(node1->t.x, 1.0f * 0.5f + 1.0f);
-    EXPECT_FLOAT_EQ(node1->t.y, -0.5f * 4 + 2);
-    EXPECT_FLOAT_EQ(node1->t.z, 1.0f * -2 + 3);
+    EXPECT_FLOAT_EQ(node1->translation.x, 1.0f * 0.5f + 1.0f);
+    EXPECT_FLOAT_EQ(node1->translation.y, -0.5f * 4 + 2);
+    EXPECT_FLOAT_EQ(node1->translation.z, 1.0f * -2 + 3);
     EXPECT_EQ(Bytes(static_cast<LwUInt8 *>(a->keyFrames), static_cast<LwUInt8 *>(a->keyFrames) + 6 * 32), before);
     LpHAnimHierarchyDestroy(h);
     LtAnimAnimationDestroy(a);

@@ -44,8 +44,8 @@ struct SChainNode
         LwMatrixSetIdentity(LwFrameGetMatrix(m_Node.m_pFrame));  // the node's own frame
         for (int b = 0; b < int(a_Flags.size()); ++b)
         {
-            Key(b)->q = {{0, 0, 0}, 1};
-            Key(b)->t = {b == 0 ? 0.0f : 1.0f, 0.0f, 0.0f};
+            Key(b)->rotation = {{0, 0, 0}, 1};
+            Key(b)->translation = {b == 0 ? 0.0f : 1.0f, 0.0f, 0.0f};
         }
         LpHAnimHierarchyUpdateMatrices(m_Node.m_pHierarchy);
     }
@@ -62,7 +62,7 @@ struct SChainNode
     {
         return static_cast<LpHAnimInterpKeyFrame*>(_ltAnimInterpolatorFrame(m_Node.m_pHierarchy->interpolator, a_iBone));
     }
-    CQuaternion Rotation(int a_iBone) { return CQuaternion(Key(a_iBone)->q); }
+    CQuaternion Rotation(int a_iBone) { return CQuaternion(Key(a_iBone)->rotation); }
 
     CAnimatedNode m_Node;
 };

@@ -234,7 +234,7 @@ CQuaternion* CKAnimatedChain::BoneRotation(unsigned a_uIndex) const
 {
     auto* pFrame = static_cast<LpHAnimInterpKeyFrame*>(_ltAnimInterpolatorFrame(m_pHierarchy->interpolator,
                                                                                 LwInt32(m_Bones[a_uIndex])));
-    return static_cast<CQuaternion*>(&pFrame->q);
+    return static_cast<CQuaternion*>(&pFrame->rotation);
 }
 
 void CKAnimatedChain::FindTableIndex(std::vector<float> const& a_Table, float& a_rfAngle, unsigned& a_ruIndex,

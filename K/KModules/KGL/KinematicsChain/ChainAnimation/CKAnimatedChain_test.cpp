@@ -273,7 +273,7 @@ TEST(CKAnimatedChainTest, DeactivatedItBlendsBackUntilWithinAStepThenLeavesTheBo
         float const fDh = chain.m_afTargetAngles[0] - chain.m_afCurrentAngles[0];
         float const fDv = chain.m_afTargetAngles[1] - chain.m_afCurrentAngles[1];
         double const dDistance = std::sqrt(double(fDh) * fDh + double(fDv) * fDv) * 3.14159265358979 / 180.0;
-        rig.m_Node.Key(1)->q = animated;  // the animation's pose this frame
+        rig.m_Node.Key(1)->rotation = animated;  // the animation's pose this frame
         chain.UpdateChain(&rig.m_Clock);
         double const l = dDistance > 0.1 ? 0.1 / dDistance : 1.0;
         ExpectSameRotation(rig.m_Node.Rotation(1), RefSlerp(Ref(final0), Ref(animated), l));
@@ -283,7 +283,7 @@ TEST(CKAnimatedChainTest, DeactivatedItBlendsBackUntilWithinAStepThenLeavesTheBo
     EXPECT_EQ(iUpdates, 6);
     EXPECT_FALSE(chain.m_u16Flags & CKAnimatedChain::eFlagBlendBack);
     ExpectSameRotation(rig.m_Node.Rotation(1), Ref(animated), 1e-6);
-    rig.m_Node.Key(1)->q = AxisRotation(CVector3(1, 0, 0), 50.0f);
+    rig.m_Node.Key(1)->rotation = AxisRotation(CVector3(1, 0, 0), 50.0f);
     chain.UpdateChain(&rig.m_Clock);
     ExpectSameRotation(rig.m_Node.Rotation(1), Ref(AxisRotation(CVector3(1, 0, 0), 50.0f)), 0.0);
 }
@@ -364,7 +364,7 @@ TEST(CKAnimatedChainTest, AimAnglesOfAPointInTheReferenceBonesFrame)
         EXPECT_NEAR(chain.m_afTargetAngles[1], c.m_fV, 1e-3) << c.m_vTarget.x << " " << c.m_vTarget.y << " " << c.m_vTarget.z;
     }
     // The root turned 90 degrees about y: ahead of it is now +x, read as 0.
-    rig.m_Node.Key(0)->q = AxisRotation(CVector3(0, 1, 0), 90.0f);
+    rig.m_Node.Key(0)->rotation = AxisRotation(CVector3(0, 1, 0), 90.0f);
     LpHAnimHierarchyUpdateMatrices(rig.m_Node.m_Node.m_pHierarchy);
     chain.SetTarget(CVector3(5, 0, 0), false);
     chain.ComputeTargetAngles();

@@ -329,7 +329,7 @@ CQuaternion* CKIKChain::BoneRotation(unsigned a_uJoint) const
 {
     auto* pFrame = static_cast<LpHAnimInterpKeyFrame*>(
         _ltAnimInterpolatorFrame(m_pHierarchy->interpolator, LwInt32(m_Joints[a_uJoint].m_u32Bone)));
-    return static_cast<CQuaternion*>(&pFrame->q);
+    return static_cast<CQuaternion*>(&pFrame->rotation);
 }
 
 void CKIKChain::UpdateMatrices(unsigned a_uJoint)
@@ -360,7 +360,7 @@ void CKIKChain::UpdateEndEffector()
     SJointRecord const& end = m_Joints[Config().m_u8EndJoint];
     auto const* pFrame = static_cast<LpHAnimInterpKeyFrame const*>(
         _ltAnimInterpolatorFrame(m_pHierarchy->interpolator, LwInt32(end.m_u32Bone)));
-    CVector3 const o = Scaled(Unit(CVector3(pFrame->t)), Config().m_fEffectorLength);
+    CVector3 const o = Scaled(Unit(CVector3(pFrame->translation)), Config().m_fEffectorLength);
     CVector3 out;
     CMatrix34(*end.m_pMatrix).TransformPoints(&out, &o, 1);
     m_vEndEffector = out;

@@ -180,7 +180,7 @@ TEST(CKIKChainTest, InactivePausedOrUnsolvableChainsLeaveTheBonesAsAnimated)
     CKIKChain& chain = rig.m_Chain;
     chain.SetIKReachMode(CKIKChain::eAnimationMode0, 0.5f, 0.01f, 0.0f);
     chain.SetTarget(CVector3(2, 1, 0));
-    rig.m_Node.Key(1)->q = AxisRotation(CVector3(0, 0, 1), 10.0f);  // the animation's pose
+    rig.m_Node.Key(1)->rotation = AxisRotation(CVector3(0, 0, 1), 10.0f);  // the animation's pose
     std::vector<CQuaternion> const animated = rig.Pose();
     chain.UpdateChain(&rig.m_Clock);
     EXPECT_TRUE(SamePose(rig.Pose(), animated)) << "inactive";
@@ -382,8 +382,8 @@ TEST(CKIKChainTest, ModesCarryTheirSolutionOrStepTowardsTheOrientation)
     EXPECT_EQ(chain.m_fLastResult, 1.0f);
     EXPECT_GT(chain.m_uLastIterations, 0u);
     std::vector<CQuaternion> const solved = rig.Pose();
-    rig.m_Node.Key(1)->q = CQuaternion();  // the next frame's animation
-    rig.m_Node.Key(2)->q = CQuaternion();
+    rig.m_Node.Key(1)->rotation = CQuaternion();  // the next frame's animation
+    rig.m_Node.Key(2)->rotation = CQuaternion();
     chain.UpdateChain(&rig.m_Clock);
     EXPECT_EQ(chain.m_uLastIterations, 0u) << "already there";
     EXPECT_TRUE(SamePose(rig.Pose(), solved));
@@ -395,7 +395,7 @@ TEST(CKIKChainTest, ModesCarryTheirSolutionOrStepTowardsTheOrientation)
     turn.m_Chain.Activate(true);
     for (float fExpected : {-10.0f, -20.0f, -30.0f, -40.0f, -45.0f, -45.0f})
     {
-        turn.m_Node.Key(1)->q = CQuaternion();  // each frame's animation faces ahead
+        turn.m_Node.Key(1)->rotation = CQuaternion();  // each frame's animation faces ahead
         turn.m_Chain.UpdateChain(&turn.m_Clock);
         CVector3 euler;
         turn.m_Node.Rotation(1).QuatToEuler(&euler);
@@ -408,11 +408,11 @@ TEST(CKIKChainTest, ModesCarryTheirSolutionOrStepTowardsTheOrientation)
     aim.m_Chain.SetIKAimAtMode(CKIKChain::eAnimationMode0, 0.0f, 100.0f);
     aim.m_Chain.SetTarget(CVector3(1, 3, 0));
     aim.m_Chain.Activate(true);
-    aim.m_Node.Key(1)->q = AxisRotation(CVector3(0, 1, 0), 30.0f);  // overwritten by the finals
+    aim.m_Node.Key(1)->rotation = AxisRotation(CVector3(0, 1, 0), 30.0f);  // overwritten by the finals
     aim.m_Chain.UpdateChain(&aim.m_Clock);
     EXPECT_EQ(aim.m_Chain.m_fLastResult, 1.0f);
     for (int j = 0; j < 2; ++j)
     {
-        EXPECT_EQ(std::memcmp(&aim.m_Chain.m_Joints[size_t(j)].m_qFinal, &aim.m_Node.Key(j + 1)->q, sizeof(CQuaternion)), 0);
+        EXPECT_EQ(std::memcmp(&aim.m_Chain.m_Joints[size_t(j)].m_qFinal, &aim.m_Node.Key(j + 1)->rotation, sizeof(CQuaternion)), 0);
     }
 }
