@@ -6,6 +6,7 @@
 // whose node, frame, label or list index names nothing.
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "SceneLib/src/LwCamera.h"
@@ -421,7 +422,19 @@ Lt2dMaestro *Lt2dMaestroProcessMessages(Lt2dMaestro *pMaestro) {
     } else {
         pMaestro->mouseScaleX = pMaestro->mouseScaleY = pMaestro->mouseAspect = 0;
     }
-    while (Lt2dMessage *pMessage = _lt2dMessageQueueGetMessage(pMaestro->messageQueue)) {
+    // Lists that post themselves (directly or through others) would refill
+    // the queue for ever: a run handles at most this many messages, then
+    // drops what is left.
+    Lt2dMessageQueue *pQueue = pMaestro->messageQueue;
+    const int64_t iMost = 64 * int64_t(pQueue->capacity > 0 ? pQueue->capacity : 1);
+    int64_t iHandled = 0;
+    while (Lt2dMessage *pMessage = _lt2dMessageQueueGetMessage(pQueue)) {
+        if (++iHandled > iMost) {
+            pQueue->readIndex = pQueue->count = 0;
+            _lwdbsprintf("Lt2dMaestro messages post themselves without end: the rest of the queue is dropped");
+            pMaestro->flags &= ~lt2dMaestroProcessing;
+            return nullptr;
+        }
         // The handler gets its own copy: posts it makes may reuse the slot.
         Lt2dMessage copy = *pMessage;
         if (pMaestro->messageHandler(pMaestro, &copy) != &copy) {

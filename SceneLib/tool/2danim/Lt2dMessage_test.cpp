@@ -81,6 +81,26 @@ TEST_F(Lt2dMessageTest, AListPostedWhileTheLastMessageIsHandledRunsInTheSamePass
     EXPECT_EQ(Queue()->count, 0);
 }
 
+// A list that posts itself, directly or through another, never lets the
+// queue run empty: the run stops after a bounded number of messages and
+// drops the rest, and the next run starts from an empty queue.
+TEST_F(Lt2dMessageTest, ListsThatPostThemselvesEndTheRun) {
+    Lt2dMaestroSetMessageHandler(m_pMaestro, Lt2dMessageHandlerDefaultCallBack);
+    for (LwInt32 iCycle : {1, 2}) {
+        SCOPED_TRACE(iCycle);
+        const LwInt32 iBase = LwInt32(_lwSListGetNumEntries(m_pMaestro->messageLists));
+        for (LwInt32 k = 0; k < iCycle; ++k) {
+            const Lt2dMessage next = Lt2dTestMessage(lt2dMessagePostList, -1, iBase + (k + 1) % iCycle);
+            ASSERT_NE(Lt2dMaestroAddMessageList(m_pMaestro, &next, 1, nullptr), nullptr);
+        }
+        ASSERT_NE(Post({Lt2dTestMessage(lt2dMessagePostList, -1, iBase)}), nullptr);
+        EXPECT_EQ(Lt2dMaestroProcessMessages(m_pMaestro), nullptr);
+        EXPECT_EQ(Queue()->count, 0);
+        EXPECT_EQ(m_pMaestro->flags & lt2dMaestroProcessing, 0);
+        EXPECT_NE(Lt2dMaestroProcessMessages(m_pMaestro), nullptr);
+    }
+}
+
 TEST_F(Lt2dMessageTest, ListsPostUpToTheirTerminator) {
     const Lt2dMessage empty[] = {Lt2dTestMessage(lt2dMessageNone, -1, 5)};
     LwInt32 iEmpty;
