@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -256,6 +257,54 @@ TEST(CBillboard2d, RunTimeReplacement)
     std::remove(sLate.c_str());
     EXPECT_EQ(g_iBillboard2dReads, 1);
     EXPECT_STREQ(LwTextureGetName(pTexture), "NOPE");
+    b.RemoveTexture();
+    LwTextureDestroy(pTexture);
+}
+}  // namespace
+
+namespace
+{
+// A picture name steers only the file's name inside the data folder: a name
+// that climbs out of it, names a device or an absolute place reads nothing,
+// although a picture of that name waits just outside.
+TEST(CBillboard2d, RunTimeReplacementStaysInTheDataFolder)
+{
+    C2dWorld w(1280, 720);
+    ASSERT_TRUE(w.Ready());
+    SBillboard2dFolder folder;
+    ASSERT_FALSE(folder.m_sDir.empty());
+    std::string const sData = folder.m_sDir + "data/";
+    ASSERT_EQ(mkdir(sData.c_str(), 0700), 0);
+    std::string const sOutside = folder.m_sDir + "OUT.PNG";
+    if (FILE* f = std::fopen(sOutside.c_str(), "wb"))
+    {
+        std::fputs("picture", f);
+        std::fclose(f);
+    }
+    CFileIOManager& rFiles = w.m_W.m_World.m_Files;
+    std::snprintf(rFiles.m_szDataPath, sizeof rFiles.m_szDataPath, "%s", sData.c_str());
+    ASSERT_TRUE(LwImageRegisterImageFormat("png", Billboard2dReadPicture, nullptr));
+    CTexture* pTexture = Billboard2dTexture("face");
+    CBillboard2d b;
+    Billboard2dSetUp(b, pTexture);
+    std::string const sAbsolute = folder.m_sDir + "OUT";
+    char const* const aszNames[] = {"../OUT", "sub/../../OUT", "..\\OUT", "./../OUT", "C:OUT", sAbsolute.c_str(),
+                                    "\\OUT"};
+    for (char const* szName : aszNames)
+    {
+        g_iBillboard2dReads = 0;
+        EXPECT_FALSE(b.RunTimeReplaceTexture(szName, true)) << szName;
+        EXPECT_FALSE(g_bReplacing.load()) << szName;
+        EXPECT_EQ(g_iBillboard2dReads, 0) << szName;
+        EXPECT_STREQ(LwTextureGetName(pTexture), "face") << szName;
+    }
+    // A plain name still reads from the data folder itself.
+    std::rename(sOutside.c_str(), (sData + "OUT.PNG").c_str());
+    EXPECT_TRUE(b.RunTimeReplaceTexture("OUT", true));
+    EXPECT_EQ(g_iBillboard2dReads, 1);
+    EXPECT_STREQ(LwTextureGetName(pTexture), "OUT");
+    std::remove((sData + "OUT.PNG").c_str());
+    rmdir(sData.c_str());
     b.RemoveTexture();
     LwTextureDestroy(pTexture);
 }
