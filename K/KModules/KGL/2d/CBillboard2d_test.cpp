@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -163,6 +164,63 @@ TEST(CBillboard2d, StoredFormRoundTripsAndCutFilesFail)
     LwTextureDestroy(pTexture);
 }
 
+// The billboard part's stored order, written here with a different value in
+// each field (the brush chunk by the toolkit's writer).
+TEST(CBillboard2d, LoadsEachFieldFromItsPlace)
+{
+    C2dWorld w(1280, 720);
+    ASSERT_TRUE(w.Ready());
+    CTexture* pTexture = Billboard2dTexture("face");
+    std::vector<IKSerializable*> objects;
+    kgl::C2dTestSaving saving;
+    saving.m_pObjects = &objects;
+    kgl::C2dTestLoading loading;
+    loading.m_pObjects = &objects;
+    loading.m_Textures = {pTexture};
+    CKTestMemFile file;
+    file.m_pSavingInterface = &saving;
+    ASSERT_TRUE(kgl::WriteTestNode2d(&file, kgl::SNode2dData{}));
+    Lt2dBrush* pBrush = Lt2dBrushCreate();
+    ASSERT_TRUE(kgl::WithFileStream(&file, [pBrush](LwStream* a_pStream) {
+        return Lt2dBrushStreamWrite(pBrush, a_pStream) != nullptr;
+    }));
+    Lt2dBrushDestroy(pBrush);
+    ASSERT_EQ(saving.WriteTexture(&file, pTexture), 6u);
+    uint8_t const u8Static = 1;
+    uint8_t const au8Colour[4] = {11, 22, 33, 44};
+    uint32_t const u32Spare = 0x55667788u;
+    float const afSize[2] = {0.3f, 0.15f};
+    uint8_t const au8Bytes[2] = {1, 9};  // stretch, spare byte
+    float const afUVs[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    file.Write(&u8Static, 1);
+    file.Write(au8Colour, 4);
+    file.Write(&u32Spare, 4);
+    file.Write(afSize, 8);
+    file.Write(au8Bytes, 2);
+    file.Write(afUVs, 32);
+    {
+        CBillboard2d b;
+        ASSERT_EQ(kgl::LoadWithStream(
+                      w.m_W, file.m_Bytes, [&](IKFile* f) { return b.Load(f, eSerializationLevel); }, &loading),
+                  1);
+        EXPECT_EQ(b.GetTexture(), pTexture);
+        EXPECT_TRUE(b.m_bStaticTexture);
+        EXPECT_EQ(b.m_Color, (CColor{11, 22, 33, 44}));
+        EXPECT_EQ(b.m_u32Spare, 0x55667788u);
+        EXPECT_EQ(b.m_vSize.x, 0.3f);
+        EXPECT_EQ(b.m_vSize.y, 0.15f);
+        EXPECT_TRUE(b.m_bStretch);
+        EXPECT_EQ(b.m_u8Spare, 9);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(b.m_avUVs[i].x, afUVs[2 * i]) << i;
+            EXPECT_EQ(b.m_avUVs[i].y, afUVs[2 * i + 1]) << i;
+        }
+        EXPECT_NE(b.m_pPath, nullptr);
+    }
+    LwTextureDestroy(pTexture);
+}
+
 // ---- The run-time exchange -----------------------------------------------------------------
 
 int g_iBillboard2dReads = 0;
@@ -256,6 +314,54 @@ TEST(CBillboard2d, RunTimeReplacement)
     std::remove(sLate.c_str());
     EXPECT_EQ(g_iBillboard2dReads, 1);
     EXPECT_STREQ(LwTextureGetName(pTexture), "NOPE");
+    b.RemoveTexture();
+    LwTextureDestroy(pTexture);
+}
+}  // namespace
+
+namespace
+{
+// A picture name steers only the file's name inside the data folder: a name
+// that climbs out of it, names a device or an absolute place reads nothing,
+// although a picture of that name waits just outside.
+TEST(CBillboard2d, RunTimeReplacementStaysInTheDataFolder)
+{
+    C2dWorld w(1280, 720);
+    ASSERT_TRUE(w.Ready());
+    SBillboard2dFolder folder;
+    ASSERT_FALSE(folder.m_sDir.empty());
+    std::string const sData = folder.m_sDir + "data/";
+    ASSERT_EQ(mkdir(sData.c_str(), 0700), 0);
+    std::string const sOutside = folder.m_sDir + "OUT.PNG";
+    if (FILE* f = std::fopen(sOutside.c_str(), "wb"))
+    {
+        std::fputs("picture", f);
+        std::fclose(f);
+    }
+    CFileIOManager& rFiles = w.m_W.m_World.m_Files;
+    std::snprintf(rFiles.m_szDataPath, sizeof rFiles.m_szDataPath, "%s", sData.c_str());
+    ASSERT_TRUE(LwImageRegisterImageFormat("png", Billboard2dReadPicture, nullptr));
+    CTexture* pTexture = Billboard2dTexture("face");
+    CBillboard2d b;
+    Billboard2dSetUp(b, pTexture);
+    std::string const sAbsolute = folder.m_sDir + "OUT";
+    char const* const aszNames[] = {"../OUT", "sub/../../OUT", "..\\OUT", "./../OUT", "C:OUT", sAbsolute.c_str(),
+                                    "\\OUT"};
+    for (char const* szName : aszNames)
+    {
+        g_iBillboard2dReads = 0;
+        EXPECT_FALSE(b.RunTimeReplaceTexture(szName, true)) << szName;
+        EXPECT_FALSE(g_bReplacing.load()) << szName;
+        EXPECT_EQ(g_iBillboard2dReads, 0) << szName;
+        EXPECT_STREQ(LwTextureGetName(pTexture), "face") << szName;
+    }
+    // A plain name still reads from the data folder itself.
+    std::rename(sOutside.c_str(), (sData + "OUT.PNG").c_str());
+    EXPECT_TRUE(b.RunTimeReplaceTexture("OUT", true));
+    EXPECT_EQ(g_iBillboard2dReads, 1);
+    EXPECT_STREQ(LwTextureGetName(pTexture), "OUT");
+    std::remove((sData + "OUT.PNG").c_str());
+    rmdir(sData.c_str());
     b.RemoveTexture();
     LwTextureDestroy(pTexture);
 }

@@ -258,4 +258,75 @@ TEST(CBillboardList2d, StoredFormRoundTripsAndCutFilesFail)
             << uLength;
     }
 }
+
+// The list's stored order, written here with a different value in each field
+// (the brush chunks by the toolkit's writer): the second billboard is linked
+// to no texture, so its shown byte stays as stored.
+TEST(CBillboardList2d, LoadsEachFieldFromItsPlace)
+{
+    C2dWorld w(640, 480);
+    ASSERT_TRUE(w.Ready());
+    CTexture* pTexture = CTexture::Of(LpTestRasterlessTexture("t0", nullptr));
+    std::vector<IKSerializable*> objects;
+    kgl::C2dTestSaving saving;
+    saving.m_pObjects = &objects;
+    kgl::C2dTestLoading loading;
+    loading.m_pObjects = &objects;
+    loading.m_Textures = {pTexture};
+    CKTestMemFile file;
+    file.m_pSavingInterface = &saving;
+    ASSERT_TRUE(kgl::WriteTestNode2d(&file, kgl::SNode2dData{}));
+    auto const put = [&](auto const& a_Value) { file.Write(&a_Value, sizeof a_Value); };
+    put(uint32_t{2});
+    for (int i = 0; i < 2; ++i)
+    {
+        put(int32_t{i == 0 ? 0 : -1});
+        Lt2dBrush* pBrush = Lt2dBrushCreate();
+        ASSERT_TRUE(kgl::WithFileStream(&file, [pBrush](LwStream* a_pStream) {
+            return Lt2dBrushStreamWrite(pBrush, a_pStream) != nullptr;
+        }));
+        Lt2dBrushDestroy(pBrush);
+        put(uint8_t{static_cast<uint8_t>(i)});  // shown: 0, then 1
+        for (int k = 0; k < 8; ++k)
+        {
+            put(float(10 * i + k));
+        }
+    }
+    put(CColor{7, 8, 9, 10});
+    put(uint32_t{1});
+    ASSERT_EQ(saving.WriteTexture(&file, pTexture), 4u);
+    put(0.125f);
+    put(0.375f);
+    put(uint8_t{2});
+    put(0.0625f);
+    {
+        CBillboardList2d l;
+        ASSERT_EQ(kgl::LoadWithStream(
+                      w.m_W, file.m_Bytes, [&](IKFile* f) { return l.Load(f, eSerializationLevel); }, &loading),
+                  1);
+        ASSERT_EQ(l.BillboardsCount(), 2u);
+        EXPECT_EQ(l.GetLinkedTexture(0), 0);
+        EXPECT_EQ(l.GetLinkedTexture(1), -1);
+        EXPECT_EQ(l.m_Brushes[0]->texture, pTexture);
+        EXPECT_TRUE(l.IsBillboardShown(0)) << "linking shows it";
+        EXPECT_TRUE(l.IsBillboardShown(1));
+        for (int i = 0; i < 2; ++i)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(l.m_UVs[i].m_av[k].x, float(10 * i + 2 * k)) << i << k;
+                EXPECT_EQ(l.m_UVs[i].m_av[k].y, float(10 * i + 2 * k + 1)) << i << k;
+            }
+        }
+        EXPECT_EQ(l.GetColor(), (CColor{7, 8, 9, 10}));
+        ASSERT_EQ(l.TexturesCount(), 1u);
+        EXPECT_EQ(l.GetTexture(0), pTexture);
+        EXPECT_EQ(l.GetBillboardsSize().x, 0.125f);
+        EXPECT_EQ(l.GetBillboardsSize().y, 0.375f);
+        EXPECT_EQ(l.GetAlignType(), 2);
+        EXPECT_EQ(l.GetSpacing(), 0.0625f);
+    }
+    EXPECT_EQ(pTexture->referenceCount, 1);
+    LwTextureDestroy(pTexture);
+}
 }  // namespace

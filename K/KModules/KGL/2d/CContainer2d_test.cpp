@@ -476,4 +476,37 @@ TEST(CContainer2d, StoredFormsRoundTrip)
         });
     }
 }
+
+// The container's stored order, written here: the name, the button scene,
+// the other-node scene, the loop byte.
+TEST(CContainer2d, LoadsEachFieldFromItsPlace)
+{
+    CScene2d buttons, others;
+    std::vector<IKSerializable*> objects = {&others, &buttons};
+    CKTestSavingInterface saving;
+    saving.m_pObjects = &objects;
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    CKTestMemFile file({}, &loading);
+    file.m_pSavingInterface = &saving;
+    kgl::SNode2dData node;
+    node.m_u8Kind = 3;
+    ASSERT_TRUE(kgl::WriteTestNode2d(&file, node));
+    int16_t const i16Length = 4;
+    uint32_t const au32Scenes[2] = {1, 0};  // buttons, then others
+    uint8_t const u8Loop = 1;
+    file.Write(&i16Length, 2);
+    file.Write("Menu", 4);
+    file.Write(au32Scenes, 8);
+    file.Write(&u8Loop, 1);
+    file.m_uPosition = 0;
+    CContainer2d c;
+    ASSERT_EQ(c.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(c.m_u8Kind, 3);
+    EXPECT_STREQ(c.GetName(), "Menu");
+    EXPECT_EQ(c.m_pButtons, &buttons);
+    EXPECT_EQ(c.m_pOthers, &others);
+    EXPECT_TRUE(c.IsButtonLoop());
+    EXPECT_EQ(file.m_uPosition, file.m_Bytes.size());
+}
 }  // namespace

@@ -11,6 +11,7 @@
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKTrcManager.h"
 #include "K/KModules/KGL/2d/CMenuManager.h"
+#include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/KTestFlash.h"
 
@@ -131,6 +132,60 @@ uint16_t const* W(char16_t const* a_p)
 
 using EC = CFlashMessageBox2d::EMsgBoxCombineType;
 using EB = CFlashMessageBox2d::EMsgBoxButton;
+
+// The level record: eighteen references in their stored order, each naming a
+// different object, so that two exchanged in the reader fail; other types read
+// nothing.
+TEST(CFlashMessageBox2d, LoadsItsReferencesInOrder)
+{
+    CKFlashUI ui;
+    CScene2d second;
+    CKFlashAnimation aBackground[2];
+    CKFlashMessageOut aLayout[7];
+    CKFlashText aText[3];
+    CKFlashMessageIn aIn[3];
+    CText2d message;
+    std::vector<IKSerializable*> objects = {&ui, &second, &aBackground[0], &aBackground[1]};
+    for (CKFlashMessageOut& r : aLayout)
+    {
+        objects.push_back(&r);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        objects.push_back(&aText[i]);
+        objects.push_back(&aIn[i]);
+    }
+    objects.push_back(&message);
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    std::vector<unsigned char> bytes;
+    for (uint32_t u = 0; u < 18; ++u)
+    {
+        bytes.insert(bytes.end(), {static_cast<unsigned char>(u), 0, 0, 0});
+    }
+    CKTestMemFile file(bytes, &loading);
+    CFlashMessageBox2d box;
+    ASSERT_EQ(box.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(box.m_pInterface, &ui);
+    EXPECT_EQ(box.m_pSecond, &second);
+    EXPECT_EQ(box.m_apBackground[0], &aBackground[0]);
+    EXPECT_EQ(box.m_apBackground[1], &aBackground[1]);
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(box.m_apLayout[i], &aLayout[i]) << i;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(box.m_apButtonText[i], &aText[i]) << i;
+        EXPECT_EQ(box.m_apButtonMessage[i], &aIn[i]) << i;
+    }
+    EXPECT_EQ(box.m_pText, &message);
+    CKTestMemFile game(bytes, &loading);
+    CFlashMessageBox2d other;
+    EXPECT_EQ(other.Load(&game, eSerializationGame), 1);
+    EXPECT_EQ(game.m_uPosition, 0u);
+    EXPECT_EQ(other.m_pInterface, nullptr);
+}
 
 TEST(CFlashMessageBox2d, CombinationTable)
 {

@@ -10,6 +10,7 @@
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
 #include "K/KModules/KGL/KLwFileSystem.h"
@@ -296,5 +297,31 @@ TEST(CManager2d, LocalizedFontFile)
     EXPECT_EQ(Manager2dLoad(w.m_W, m, game, eSerializationGame), 1);
     EXPECT_EQ(m.m_u32GameWord, 0x1234u);
     CloseLwFileSystem();
+}
+
+// A level's record, bytes of the test's own: the rendable header (no priority
+// parent, no light set, flags), then menu manager, main, back and text-box
+// scenes, each a different object so that a swap shows.
+TEST(CManager2d, LevelReferencesInOrder)
+{
+    CManager2d m;
+    CMenuManager menu;
+    CScene2d main, back, boxes;
+    std::vector<IKSerializable*> objects = {&menu, &main, &back, &boxes};
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    std::vector<unsigned char> bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 17, 0, 0, 0,
+                                        0,    0,    0,    0,    1,    0,    0,    0,    2,  0, 0, 0, 3, 0, 0, 0};
+    CKTestMemFile file(bytes, &loading);
+    ASSERT_EQ(m.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(m.m_pMenuManager, &menu);
+    EXPECT_EQ(m.m_pMainScene, &main);
+    EXPECT_EQ(m.m_pBackScene, &back);
+    EXPECT_EQ(m.m_pTextBoxScene, &boxes);
+    EXPECT_TRUE(m.m_bScreenUpdate);
+    // A scene where the menu manager belongs fails the load.
+    bytes[12] = 1;
+    CKTestMemFile wrong(bytes, &loading);
+    EXPECT_EQ(CManager2d().Load(&wrong, eSerializationLevel), 0);
 }
 }  // namespace

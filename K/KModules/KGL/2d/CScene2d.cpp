@@ -91,6 +91,10 @@ unsigned CScene2d::InsertNode(IKNode2d* a_pNode, unsigned a_uIndex)
         return AddNode(a_pNode);
     }
     IKNode2d* pAt = GetNode(a_uIndex);
+    if (!pAt)
+    {
+        return c_uNone;  // a loaded count above the linked nodes
+    }
     IKNode2d* pBefore = pAt->m_pPrevious;
     a_pNode->SetPrevious(pBefore);
     a_pNode->SetNext(pAt);

@@ -210,4 +210,29 @@ TEST(CScene2d, SaveLoadRoundTrip)
     scene.RemoveNode(&a);
     scene.RemoveNode(&b);
 }
+
+// The stored order pinned by bytes of the test's own: first, last, count, enabled.
+// A count above the nodes actually linked (data the scene cannot check) makes
+// an insertion inside the missing part fail instead of following a null link.
+TEST(CScene2d, LoadsFieldsInOrder)
+{
+    CScene2dTestNode a, b, c;
+    CScene2d self;
+    std::vector<IKSerializable*> objects = {&self, &a, &b};
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    CKTestMemFile file({2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0}, &loading);
+    CScene2d loaded;
+    ASSERT_EQ(loaded.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(loaded.GetRoot(), &b);
+    EXPECT_EQ(loaded.GetLast(), &a);
+    EXPECT_EQ(loaded.Count(), 5u);
+    EXPECT_FALSE(loaded.IsEnable());
+    b.SetOwner(&loaded);
+    EXPECT_EQ(loaded.InsertNode(&c, 3), CScene2d::c_uNone);
+    EXPECT_EQ(c.GetOwner(), nullptr);
+    EXPECT_EQ(loaded.Count(), 5u);
+    b.SetOwner(nullptr);
+    loaded.Destroy();
+}
 }  // namespace

@@ -520,4 +520,80 @@ TEST(CText2d, StoredFormRoundTripsAndCutFilesFail)
     EXPECT_EQ(longText.m_HighlightColor, c_Text2dRed);
     EXPECT_EQ(longText.m_fScrollPeriod, 0.75f);
 }
+
+// The text part's stored order, written here field by field with a different
+// value in each (the brush chunk by the toolkit's writer), so that two fields
+// exchanged in the reader fail.
+TEST(CText2d, LoadsEachFieldFromItsPlace)
+{
+    C2dWorld w(1280, 720, {u"x"});
+    ASSERT_TRUE(w.Ready());
+    CScene2d scene;
+    std::vector<IKSerializable*> objects = {&scene, &w.m_Loc};
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    CKTestSavingInterface saving;
+    saving.m_pObjects = &objects;
+    CKTestMemFile file;
+    file.m_pSavingInterface = &saving;  // the node part's references as handles
+    kgl::SNode2dData node;
+    node.m_u8Kind = 1;
+    node.m_pOwner = &scene;
+    ASSERT_TRUE(kgl::WriteTestNode2d(&file, node));
+    auto const u32 = [&](uint32_t a_u) { file.Write(&a_u, 4); };
+    auto const f32 = [&](float a_f) { file.Write(&a_f, 4); };
+    u32(1);  // the dictionary
+    f32(0.5f);
+    f32(0.25f);
+    u32(7);  // visible lines
+    u32(3);  // text id
+    u32(5);
+    uint16_t const aw16Text[5] = {'a', 'b', ' ', 'c', 'd'};
+    file.Write(aw16Text, sizeof aw16Text);
+    u32(9);  // the first font id, overwritten by the second
+    Lt2dBrush* pBrush = Lt2dBrushCreate();
+    LwRGBA const green{0, 200, 0, 255};
+    Lt2dBrushSetRGBA(pBrush, &green, &green, &green, &green);
+    ASSERT_TRUE(kgl::WithFileStream(&file, [pBrush](LwStream* a_pStream) {
+        return Lt2dBrushStreamWrite(pBrush, a_pStream) != nullptr;
+    }));
+    Lt2dBrushDestroy(pBrush);
+    u32(2);  // the font id that stays
+    f32(0.06f);
+    f32(0.011f);
+    u32(0x04030201u);
+    u32(0x08070605u);
+    f32(30.5f);
+    f32(0.2f);
+    uint8_t const au8Align[3] = {5, 4, 1};
+    file.Write(au8Align, 3);
+    f32(1.25f);
+
+    CText2d t;
+    ASSERT_EQ(kgl::LoadWithStream(
+                  w.m_W, file.m_Bytes, [&](IKFile* f) { return t.Load(f, eSerializationLevel); }, &loading),
+              1);
+    EXPECT_EQ(t.m_pOwner, &scene);
+    EXPECT_EQ(t.m_pLocManager, &w.m_Loc);
+    EXPECT_EQ(t.m_vBoxSize.x, 0.5f);
+    EXPECT_EQ(t.m_vBoxSize.y, 0.25f);
+    EXPECT_EQ(t.m_u32VisibleLines, 7u);
+    EXPECT_EQ(t.m_i32TextId, 3);
+    EXPECT_EQ(Text2dWords(t), (std::vector<std::string>{"ab", "cd"}));
+    ASSERT_NE(t.m_pBrush, nullptr);
+    EXPECT_EQ(t.m_pBrush->flatColor.green, 200);
+    EXPECT_EQ(t.m_i32FontId, 2);
+    EXPECT_EQ(t.m_fFontSize, 0.06f);
+    EXPECT_EQ(t.m_fSpaceWidth, 0.011f);
+    EXPECT_EQ(t.m_Color, (CColor{1, 2, 3, 4}));
+    EXPECT_EQ(t.m_HighlightColor, (CColor{5, 6, 7, 8}));
+    EXPECT_EQ(t.m_fSizeFactor, 30.5f);
+    EXPECT_EQ(t.m_fLineSpacing, 0.2f);
+    EXPECT_EQ(t.m_u8HAlign, 5);
+    EXPECT_EQ(t.m_u8VAlign, 4);
+    EXPECT_TRUE(t.m_bAutoSize);
+    EXPECT_EQ(t.m_fScrollPeriod, 1.25f);
+    EXPECT_EQ(t.m_u32FirstVisibleLine, 0u);
+    EXPECT_EQ(t.m_fScrollTimer, 0.0f);
+}
 }  // namespace

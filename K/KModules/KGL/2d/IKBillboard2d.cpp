@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "Common/Resource/qResourceRef.h"
 #include "K/KCore/CFileIOManager.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKYellowPages.h"
@@ -255,6 +256,12 @@ bool IKBillboard2d::RunTimeReplaceTexture(char const* a_szName, bool a_bWait)
     if (strcasecmp(LwTextureGetName(pTexture), a_szName) == 0)
     {
         return true;
+    }
+    // The name comes from game data or game code: one that is absolute, names a
+    // device or climbs with ".." would read a picture outside the data folder.
+    if (!qIsSafeResourceStreamId(qCTStr<char>(a_szName)))
+    {
+        return false;
     }
     CFileIOManager const* pFiles = g_pYellowPages ? g_pYellowPages->GetFileIOManager() : nullptr;
     // A path or name that does not fit would read another file: refused.

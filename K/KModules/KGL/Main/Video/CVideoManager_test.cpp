@@ -327,3 +327,40 @@ TEST(CVideoManagerTest, TheFadeBeforeAVideoRisesFallsAndClearsTheTint)
         EXPECT_EQ(host.m_Tints, expected) << row.m_fValue1 << " " << row.m_fValue2;
     }
 }
+
+// A video deleted while it plays: the manager's later passes do not reach it,
+// the streams and sounds it held come back, and the loading video it was is
+// forgotten.
+TEST(CVideoManagerTest, AVideoDeletedWhilePlayingLeavesNothingBehind)
+{
+    CVideoWorld w;
+    CRecordingVideo other;
+    w.Ready(other);
+    w.FadeInAStream();
+    w.m_S.m_Sound.SetSoundsVolume(0.75f);
+    auto* pGone = new CRecordingVideo;
+    w.Ready(*pGone, IKVideo::eFlagMuteSounds);
+    VideoManagerList(*w.m_pManager, {&other, pGone});
+    pGone->PlayVideo(1, false);
+    other.PlayVideo(1, false);
+    EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 2u);
+    delete pGone;
+    EXPECT_EQ(w.m_pManager->GetNbRunningVideos(), 1u);
+    EXPECT_EQ(w.m_pManager->GetRunningVideo(0), &other);
+    EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 1u);
+    EXPECT_FLOAT_EQ(w.m_S.m_Sound.GetSoundsVolume(), 0.75f);
+    w.m_pManager->PreUpdate(nullptr);
+    w.m_pManager->Render(nullptr);
+    EXPECT_EQ(w.m_pManager->GetVideo(1), nullptr);
+    w.m_pManager->LaunchVideo(1);
+    other.StopVideo();
+    w.m_pManager->DestroyGame();
+    EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 0u) << "the last stop resumes the streams";
+
+    auto* pLoading = new CRecordingVideo;
+    w.m_pManager->SetLoadingVideo(pLoading);
+    w.m_pManager->StartCurrentLoadingVideo();
+    delete pLoading;
+    EXPECT_EQ(w.m_pManager->GetLoadingVideo(), nullptr);
+    EXPECT_FALSE(w.m_pManager->IsLoadingVideoRunning());
+}

@@ -47,6 +47,39 @@ constexpr int c_iVideoStateZTest = 6, c_iVideoStateZWrite = 8, c_iVideoStateRast
               c_iVideoStateVertexAlpha = 12;
 }  // namespace
 
+IKVideo::~IKVideo()
+{
+    CVideoManager* pManager = VideoManagerOfVideos();
+    if (!pManager)
+    {
+        return;
+    }
+    if (pManager->GetLoadingVideo() == this)
+    {
+        pManager->SetLoadingVideo(nullptr);
+    }
+    for (uint32_t i = 0; i < pManager->m_ui32NbVideos; ++i)
+    {
+        if (pManager->m_ppVideos[i] == this)
+        {
+            pManager->m_ppVideos[i] = nullptr;
+        }
+    }
+    // No triggers and no message: the object is going, not stopping.
+    if (IsPlaying() && !(m_ui32Flags & eFlagUnmanaged))
+    {
+        pManager->StopVideo(this);
+        if (!(m_ui32Flags & eFlagKeepStreams))
+        {
+            pManager->ResumeAllStreams();
+        }
+        if (m_ui32Flags & eFlagMuteSounds)
+        {
+            pManager->ResumeAllSounds();
+        }
+    }
+}
+
 void IKVideo::InitializeData()
 {
     m_pDecoderData = nullptr;

@@ -58,7 +58,9 @@ public:
     };
 
     IKVideo() { InitializeData(); }
-    ~IKVideo() override = default;
+    // Deleted while it plays: off the running list, its hold on the streams
+    // and sounds given back; no longer the loading video nor in the game's list.
+    ~IKVideo() override;
 
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
