@@ -132,6 +132,49 @@ TEST(CRendererTest, AFrameRunsItsManagersAroundTheWalkAndEndsEmpty)
     r.m_pRootNode = nullptr;
 }
 
+// A camera that cannot begin its update (here: no frame) draws nothing, and
+// its pass still empties its accumulators: an object left linked would be
+// pushed again next frame and its list would close on itself.
+TEST(CRendererTest, APassWhoseCameraCannotBeginStillEmptiesItsAccumulators)
+{
+    CGraphicWorld w(true);
+    ASSERT_NE(w.m_pRenderer, nullptr);
+    CRenderer& r = *w.m_pRenderer;
+    CRendererItem background(1.0f, 3), sorted(2.0f, 11), screen(3.0f, 17);
+    for (CRendererItem* pItem : {&background, &sorted, &screen})
+    {
+        r.AddRendeableObject(pItem);
+    }
+    LwCamera* apCameras[] = {w.Screen()->m_pMainCamera, w.Screen()->m_pScreenSpaceCamera};
+    LwFrame* apFrames[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        apFrames[i] = LwCameraGetFrame(apCameras[i]);
+        LwCameraSetFrame(apCameras[i], nullptr);
+    }
+    for (int iFrame = 0; iFrame < 2; ++iFrame)
+    {
+        w.m_Graphic.Update(nullptr);
+        for (uint32_t i = 0; i < c_u32AccumulatorCount; ++i)
+        {
+            ASSERT_TRUE(r.m_apAccumulators[i]->IsEmpty()) << "frame " << iFrame << ", accumulator " << i;
+        }
+        for (CRendererItem* pItem : {&background, &sorted, &screen})
+        {
+            ASSERT_EQ(pItem->m_pAccumulatorNext, nullptr);
+            EXPECT_EQ(pItem->m_iExtractions, iFrame + 1);
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        LwCameraSetFrame(apCameras[i], apFrames[i]);
+    }
+    for (CRendererItem* pItem : {&background, &sorted, &screen})
+    {
+        r.RemoveRendableObject(pItem);
+    }
+}
+
 TEST(CRendererTest, EachAccumulatorKeepsTheOrderOfItsKind)
 {
     CGraphicWorld w;
@@ -212,6 +255,16 @@ TEST(CRendererTest, PriorityChildrenGoToTheListOfTheirDepth)
     EXPECT_EQ(a.m_pPriorityParent, nullptr);
     c.SetPriorityParent(&a);
     EXPECT_EQ(c.m_pPriorityParent, &a);
+
+    // An object of no rendering properties of its own answers opaque.
+    bool bTranslucent = true, bAlphaTest = true;
+    unsigned char ucAlpha = 0;
+    auto eMode = CMaterial::eBlendAdditive;
+    static_cast<IRendableObject&>(a).GetRenderingProperties(bTranslucent, ucAlpha, bAlphaTest, eMode);
+    EXPECT_FALSE(bTranslucent);
+    EXPECT_EQ(ucAlpha, 255);
+    EXPECT_FALSE(bAlphaTest);
+    EXPECT_EQ(eMode, CMaterial::eBlendOpaque);
 }
 
 TEST(CRendererTest, TheDirtyFlushStopsAtItsLimitAndKeepsTheRestListed)
