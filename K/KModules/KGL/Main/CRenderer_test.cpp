@@ -192,7 +192,17 @@ TEST(CRendererTest, EachAccumulatorKeepsTheOrderOfItsKind)
         bool bPlain = cKind >= 'B' && cKind <= 'E';
         std::vector<IRendableObject*> expected = bPlain ? std::vector<IRendableObject*>{&z, &y, &x}
                                                         : std::vector<IRendableObject*>{&y, &x, &z};
-        EXPECT_EQ(RendererList(pp[i]->GetFirst()), expected) << i << " " << cKind;
+        // Handed over again (a node reached twice in a frame), before and
+        // after the list is read, first, middle and last: nothing changes,
+        // where a second link would close the list on itself.
+        for (int iRead = 0; iRead < 2; ++iRead)
+        {
+            for (CRendererItem* p : {&z, &y, &x})
+            {
+                KAddToAccumulator(pp, p);
+            }
+            ASSERT_EQ(RendererList(pp[i]->GetFirst()), expected) << i << " " << cKind;
+        }
         EXPECT_EQ((x.m_ui32RenderingFlags & IRendableObject::c_u32InSortedMainList) != 0, cKind == 'A') << i;
         pp[i]->Clear();
         EXPECT_TRUE(pp[i]->IsEmpty());
@@ -221,10 +231,14 @@ TEST(CRendererTest, PriorityChildrenGoToTheListOfTheirDepth)
     {
         chain[i].SetPriorityParent(&chain[i - 1]);
     }
-    for (CRendererItem& item : chain)
+    for (int iTimes = 0; iTimes < 2; ++iTimes)  // the second time changes nothing
     {
-        pA->AddRendableObject(&item);
+        for (CRendererItem& item : chain)
+        {
+            pA->AddRendableObject(&item);
+        }
     }
+    ASSERT_EQ(RendererList(pA->GetPriorityFirst(4)).size(), 3u);
     EXPECT_EQ(RendererList(pA->GetFirst()), (std::vector<IRendableObject*>{&chain[0]}));
     for (int d = 0; d < 4; ++d)
     {
