@@ -47,7 +47,7 @@ public:
     void Render(IKTime* a_pTime) override;  // render states pushed, culling off, the group rendered, popped
     bool CanBeUpdated() override;           // false while 3D extraction is suspended
     void GetRenderingProperties(bool& a_rbTranslucent, unsigned char& a_rucAlpha, bool& a_rbAlphaTest,
-                                CMaterial::EBlendMode& a_reBlendMode) override;
+                                CMaterial::EBlendMode& a_reBlendMode);
 
     // Clone i stands for the player whose hierarchy frame is a_pFrame: a
     // frame carrying a skeleton makes an animated clone posing it, under the

@@ -66,8 +66,8 @@ public:
     void Render(IKTime* a_pTime) override;
     // Blend mode and accumulator from the flags and the material's bits.
     void UpdateProperties() override;
-    void GetRenderingProperties(bool& a_rbTranslucent, unsigned char& a_rucAlpha, bool& a_rbAlphaTest,
-                                CMaterial::EBlendMode& a_reBlendMode) override;
+    virtual void GetRenderingProperties(bool& a_rbTranslucent, unsigned char& a_rucAlpha, bool& a_rbAlphaTest,
+                                        CMaterial::EBlendMode& a_reBlendMode);
     // Squared distance from the screen camera's frame to the world sphere's
     // centre, times the renderer's factor.
     void ComputeSortingCoef(ESortingOrder a_eOrder) override;

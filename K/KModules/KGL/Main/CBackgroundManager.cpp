@@ -76,6 +76,11 @@ void CBackgroundManager::InitializeManager()
     m_u8FogIn3DPass = 0;
 }
 
+int CBackgroundManager::RecursiveRegistration(ESerializationType a_eType)
+{
+    return a_eType == eSerializationLevel ? IRendableObject::RecursiveRegistration(a_eType) : 1;
+}
+
 bool CBackgroundManager::CanBeUpdated()
 {
     return !g_pRenderer || !(g_pRenderer->m_ui32Flags & CRenderer::eFlag3DSuspended);

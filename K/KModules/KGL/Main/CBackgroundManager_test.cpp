@@ -289,6 +289,16 @@ TEST(CBackgroundManagerTest, ItsRecordsLoadAndAFailedLoadKeepsTheOldOnes)
     EXPECT_EQ(l.m_Manager.m_u8NbRecords, 2) << "the old records stay";
     EXPECT_EQ(l.m_Manager.GetRootData(0)->m_fParallax, 0.25f);
 
+    // It registers itself for level data only (the renderer hands it every type).
+    {
+        kgl::CRegistrationLog saving;
+        for (ESerializationType eType : {eSerializationLevelTexts, eSerializationGame, eSerializationLevel})
+        {
+            EXPECT_EQ(l.m_Manager.RecursiveRegistration(eType), 1);
+        }
+        EXPECT_EQ(saving.m_Registered, (std::vector<IKSerializable*>{&l.m_Manager}));
+    }
+
     CBackgroundData defaults;
     EXPECT_EQ(defaults.m_fParallax, 1.0f);
     EXPECT_EQ(defaults.m_fReferenceDistance, 10000.0f);

@@ -269,16 +269,6 @@ TEST(CRendererTest, PriorityChildrenGoToTheListOfTheirDepth)
     EXPECT_EQ(a.m_pPriorityParent, nullptr);
     c.SetPriorityParent(&a);
     EXPECT_EQ(c.m_pPriorityParent, &a);
-
-    // An object of no rendering properties of its own answers opaque.
-    bool bTranslucent = true, bAlphaTest = true;
-    unsigned char ucAlpha = 0;
-    auto eMode = CMaterial::eBlendAdditive;
-    static_cast<IRendableObject&>(a).GetRenderingProperties(bTranslucent, ucAlpha, bAlphaTest, eMode);
-    EXPECT_FALSE(bTranslucent);
-    EXPECT_EQ(ucAlpha, 255);
-    EXPECT_FALSE(bAlphaTest);
-    EXPECT_EQ(eMode, CMaterial::eBlendOpaque);
 }
 
 TEST(CRendererTest, TheDirtyFlushStopsAtItsLimitAndKeepsTheRestListed)

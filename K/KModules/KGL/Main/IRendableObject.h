@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "K/KCore/IKBaseClass.h"
-#include "K/KModules/KGL/Material/CMaterial.h"
 
 class CLightSet;
 class IAccumulator;
@@ -61,16 +60,6 @@ public:
     virtual void UpdateProperties() {}
     virtual CLightSet* ChangeLightSet(CLightSet* a_pLightSet);  // the old one
     virtual void KUSetLightSet(CLightSet* a_pLightSet, bool) { m_pLightSet = a_pLightSet; }
-    // What an accumulator whose states are decided per object asks of it
-    // (draw code only): opaque, alpha 255, no alpha test, blend mode 0.
-    virtual void GetRenderingProperties(bool& a_rbTranslucent, unsigned char& a_rucAlpha, bool& a_rbAlphaTest,
-                                        CMaterial::EBlendMode& a_reBlendMode)
-    {
-        a_rbTranslucent = false;
-        a_rucAlpha = 255;
-        a_rbAlphaTest = false;
-        a_reBlendMode = CMaterial::eBlendOpaque;
-    }
     virtual bool CanBeUpdated() { return true; }
     virtual void ComputeSortingCoef(ESortingOrder) { m_fSortingCoef = 0.0f; }
 
