@@ -157,19 +157,10 @@ TEST(CBackgroundManagerTest, TheBackgroundIsScaledToTheFarClipAndFollowsTheCamer
         EXPECT_EQ(m.flags & lwMATRIXINTERNALIDENTITY, 0u);
         EXPECT_FLOAT_EQ(l.m_Manager.GetCurrentScale(), row.m_fScale);
     }
-}
 
-// A reference distance of 0 or no number, or a parallax of no number, gives
-// no placing: the background keeps where it was rather than taking an
-// infinite scale and a position of no number, and it is still shown.
-TEST(CBackgroundManagerTest, ABackgroundWithoutAUsableReferenceDistanceKeepsItsPlace)
-{
-    kgl::CGraphicWorld w;
-    ASSERT_NE(g_spCameraMovable, nullptr);
-    SBackgroundLevel l(w);
-    l.Loaded({0}, 0);
-    LwCameraSetFarClipPlane(g_spLwCamera, 500.0f);
-    g_spCameraMovable->LocalMatrix().pos = LwV3d{0.0f, 20.0f, -30.0f};
+    // A reference distance of 0 or no number, or a parallax of no number,
+    // gives no placing: the background keeps where it was rather than taking
+    // an infinite scale and a position of no number, and it is still shown.
     struct SBadRow
     {
         float m_fReference, m_fParallax;
