@@ -83,9 +83,9 @@ public:
     void CloseLwFileSystem() override;
     void PurgeAllFreeList() override;  // the library's unused free-list blocks and its resource arena
 
-    // World, skin, hierarchical animation, particle tanks, standard particles
-    // and the material back pointer, in that order, stopping at the first
-    // failure: 1, else K_Err(0x10000).
+    // World, skin, hierarchical animation, material effects, particle tanks,
+    // standard and advanced particles, team and the material back pointer, in
+    // that order, stopping at the first failure: 1, else K_Err(0x10000).
     static int PluginAttach();
     // The plug-ins, the animation toolkit and its compressed keys: what the
     // module attaches between the library's init and open.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/CKGLError.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestVideo.h"
@@ -293,6 +294,9 @@ TEST(CKGraphicTest, HandsItsSingletonsToTheLoader)
     CGraphicWorld w(true);
     ASSERT_NE(w.m_pRenderer, nullptr);
     CRenderer& r = *w.m_pRenderer;
+    CMenuManager menus;  // a level's menu manager, as the 2D manager's record names it
+    r.m_pManager2d->m_pMenuManager = &menus;
+    ASSERT_NE(w.m_Graphic.m_pAnimationManager, nullptr);
     struct Case
     {
         unsigned m_uType, m_uId;
@@ -302,7 +306,8 @@ TEST(CKGraphicTest, HandsItsSingletonsToTheLoader)
         {11, 5, w.Screen()->m_pCameraMovable}, {13, 3, r.m_pCloneManager},    {13, 16, r.m_pManager2d},
         {13, 26, r.m_pBackgroundManager},      {13, 28, r.m_pFlashManager},   {13, 36, r.m_pLightManager},
         {13, 39, r.m_pVideoManager},           {13, 46, r.m_pSpawnManager},   {11, 6, nullptr},
-        {13, 1, nullptr},
+        {13, 1, nullptr},                      {13, 17, r.m_pManager2d->GetMenuManager()},
+        {13, 8, w.m_Graphic.m_pAnimationManager},
     };
     for (Case const& c : cases)
     {
@@ -314,6 +319,7 @@ TEST(CKGraphicTest, HandsItsSingletonsToTheLoader)
     }
     EXPECT_NE(w.Screen()->m_pCameraMovable, nullptr);
     EXPECT_EQ(g_spCameraMovable, w.Screen()->m_pCameraMovable);
+    r.m_pManager2d->m_pMenuManager = nullptr;
 }
 
 TEST(CKGraphicTest, TheFrameCounterAdvancesFirstAndSkipsZeroAndFfff)

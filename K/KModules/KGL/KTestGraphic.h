@@ -15,6 +15,7 @@
 #include "Common/Resource/qResourceRef.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
@@ -447,4 +448,22 @@ inline std::vector<kwn::SLevelClass> TestRendererManagerClasses(std::vector<unsi
     }
     return classes;
 }
+
+// A saving interface that lists what registers with it; installed over the
+// yellow pages' own for its life.
+class CRegistrationLog : public CKTestSavingInterface
+{
+public:
+    CRegistrationLog() : m_pBefore(g_pYellowPages->GetSavingInterface()) { g_pYellowPages->SetSavingInterface(this); }
+    ~CRegistrationLog() override { g_pYellowPages->SetSavingInterface(m_pBefore); }
+    CRegistrationLog(CRegistrationLog const&) = delete;
+    CRegistrationLog& operator=(CRegistrationLog const&) = delete;
+    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
+    {
+        m_Registered.push_back(a_pObject);
+        return 1;
+    }
+    IKSavingInterfaces* m_pBefore;
+    std::vector<IKSerializable*> m_Registered;
+};
 }  // namespace kgl

@@ -2,6 +2,7 @@
 // placing of the loaded sectors' backgrounds.
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "K/KBasic/KReference.h"
@@ -73,6 +74,11 @@ void CBackgroundManager::InitializeManager()
     m_u8CurrentIndex = 0;
     m_u8FogInBackgroundPass = 1;
     m_u8FogIn3DPass = 0;
+}
+
+int CBackgroundManager::RecursiveRegistration(ESerializationType a_eType)
+{
+    return a_eType == eSerializationLevel ? IRendableObject::RecursiveRegistration(a_eType) : 1;
 }
 
 bool CBackgroundManager::CanBeUpdated()
@@ -176,12 +182,19 @@ void CBackgroundManager::UpdateBackgroundRootNode(CBackgroundData* a_pData, bool
     LwV3d const c = g_spCameraMovable ? g_spCameraMovable->LocalMatrix().pos : LwV3d{0.0f, 0.0f, 0.0f};
     float const fFar = g_spLwCamera ? LwCameraGetFarClipPlane(g_spLwCamera) : a_pData->m_fReferenceDistance;
     float const fScale = fFar / a_pData->m_fReferenceDistance;
-    pRoot->SetLocalScale(fScale);
     float const fFollow = a_pData->m_fParallax * fScale;
-    LwMatrix& m = pRoot->LocalMatrix();
-    m.pos = LwV3d{c.x - fFollow * c.x, c.y - fFollow * c.y, c.z - fFollow * c.z};
-    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
-    LwFrameUpdateObjects(pRoot->m_pFrame);
+    // A reference distance of 0 or no number (or a parallax of no number)
+    // gives no placing: the background keeps its place rather than an
+    // infinite scale and a position of no number, which would reach the
+    // host's scene every frame.
+    if (std::isfinite(fScale) && std::isfinite(fFollow))
+    {
+        pRoot->SetLocalScale(fScale);
+        LwMatrix& m = pRoot->LocalMatrix();
+        m.pos = LwV3d{c.x - fFollow * c.x, c.y - fFollow * c.y, c.z - fFollow * c.z};
+        m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY);
+        LwFrameUpdateObjects(pRoot->m_pFrame);
+    }
     if (auto* pLeaf = dynamic_cast<CSGLeaf*>(pRoot))
     {
         bool const bHide = !g_bEnableDrawBackground || !a_bVisible;

@@ -41,6 +41,7 @@ public:
     }
     void Destroy() override;  // the base's, then every record; current index 0
     unsigned GetClassID() const override { return 26; }
+    int RecursiveRegistration(ESerializationType a_eType) override;  // itself, for level data only; 1
     int Save(IKFile*, ESerializationType) override { return 1; }
     // The renderable part; type 0: u8 count, the records, the two fog bytes.
     // A failure keeps the records there were.

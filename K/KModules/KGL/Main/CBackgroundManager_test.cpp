@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "K/KCore/CKLevel.h"
@@ -154,6 +157,33 @@ TEST(CBackgroundManagerTest, TheBackgroundIsScaledToTheFarClipAndFollowsTheCamer
         EXPECT_EQ(m.flags & lwMATRIXINTERNALIDENTITY, 0u);
         EXPECT_FLOAT_EQ(l.m_Manager.GetCurrentScale(), row.m_fScale);
     }
+
+    // A reference distance of 0 or no number, or a parallax of no number,
+    // gives no placing: the background keeps where it was rather than taking
+    // an infinite scale and a position of no number, and it is still shown.
+    struct SBadRow
+    {
+        float m_fReference, m_fParallax;
+    };
+    for (auto [fReference, fParallax] : {SBadRow{0.0f, 0.5f}, SBadRow{NAN, 0.5f}, SBadRow{-0.0f, 0.5f},
+                                         SBadRow{1000.0f, NAN}})
+    {
+        l.Records({BackgroundRecord(&l.m_aRoots[0], 0.5f, 1000.0f)});
+        l.m_Manager.PreUpdate(nullptr);
+        LwMatrix const before = l.m_aRoots[0].LocalMatrix();
+        l.m_Manager.HideAllRootNode();
+        l.m_Manager.m_ppRecords[0]->m_fReferenceDistance = fReference;
+        l.m_Manager.m_ppRecords[0]->m_fParallax = fParallax;
+        l.m_Manager.PreUpdate(nullptr);
+        LwMatrix const& m = l.m_aRoots[0].LocalMatrix();
+        for (float f : {m.right.x, m.up.y, m.at.z, m.pos.x, m.pos.y, m.pos.z})
+        {
+            EXPECT_TRUE(std::isfinite(f)) << fReference;
+        }
+        EXPECT_EQ(m.pos.y, before.pos.y) << fReference;
+        EXPECT_EQ(m.right.x, before.right.x) << fReference;
+        EXPECT_FALSE(l.m_aRoots[0].IsHidden()) << fReference;
+    }
 }
 
 TEST(CBackgroundManagerTest, FogAndScaleFollowTheCurrentRecord)
@@ -175,6 +205,37 @@ TEST(CBackgroundManagerTest, FogAndScaleFollowTheCurrentRecord)
     EXPECT_EQ(l.m_Manager.GetRenderType(), 1u);
     EXPECT_EQ(l.m_Manager.GetCurrentRootNode(), nullptr) << "the current index is 0";
     EXPECT_EQ(l.m_Manager.GetRootNode(0), &l.m_aRoots[0]);
+}
+
+// One record as the data holds it, each field a different value: root (a
+// raw null reference), parallax, render type, the two fog quad values, the
+// reference distance.
+TEST(CBackgroundManagerTest, AHandWrittenRecordReadsFieldByField)
+{
+    std::vector<unsigned char> bytes(8, 0);
+    auto Put = [&bytes](auto a_Value) {
+        unsigned char aRaw[4];
+        std::memcpy(aRaw, &a_Value, 4);
+        bytes.insert(bytes.end(), aRaw, aRaw + 4);
+    };
+    Put(0.5f);
+    Put(uint32_t(7));
+    Put(0.125f);
+    Put(0.25f);
+    Put(640.0f);
+    bytes.push_back(0xAB);
+    CKTestMemFile file(bytes);
+    CBackgroundData data;
+    ASSERT_EQ(data.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(data.m_pRootNode, nullptr);
+    EXPECT_EQ(data.m_fParallax, 0.5f);
+    EXPECT_EQ(data.m_ui32RenderType, 7u);
+    EXPECT_EQ(data.m_afFogQuad[0], 0.125f);
+    EXPECT_EQ(data.m_afFogQuad[1], 0.25f);
+    EXPECT_EQ(data.m_fReferenceDistance, 640.0f);
+    unsigned char ucNext = 0;
+    EXPECT_EQ(file.Read(&ucNext, 1), 1u);
+    EXPECT_EQ(ucNext, 0xAB);
 }
 
 TEST(CBackgroundManagerTest, ItsRecordsLoadAndAFailedLoadKeepsTheOldOnes)
@@ -218,6 +279,16 @@ TEST(CBackgroundManagerTest, ItsRecordsLoadAndAFailedLoadKeepsTheOldOnes)
     EXPECT_EQ(l.m_Manager.Load(&cut, eSerializationLevel), 0);
     EXPECT_EQ(l.m_Manager.m_u8NbRecords, 2) << "the old records stay";
     EXPECT_EQ(l.m_Manager.GetRootData(0)->m_fParallax, 0.25f);
+
+    // It registers itself for level data only (the renderer hands it every type).
+    {
+        kgl::CRegistrationLog saving;
+        for (ESerializationType eType : {eSerializationLevelTexts, eSerializationGame, eSerializationLevel})
+        {
+            EXPECT_EQ(l.m_Manager.RecursiveRegistration(eType), 1);
+        }
+        EXPECT_EQ(saving.m_Registered, (std::vector<IKSerializable*>{&l.m_Manager}));
+    }
 
     CBackgroundData defaults;
     EXPECT_EQ(defaults.m_fParallax, 1.0f);

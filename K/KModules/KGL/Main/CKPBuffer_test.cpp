@@ -14,22 +14,6 @@
 
 namespace
 {
-// A saving interface that lists what registers with it; installed over the
-// yellow pages' own for the test's life.
-class CPBufferSaving : public CKTestSavingInterface
-{
-public:
-    CPBufferSaving() : m_pBefore(g_pYellowPages->GetSavingInterface()) { g_pYellowPages->SetSavingInterface(this); }
-    ~CPBufferSaving() override { g_pYellowPages->SetSavingInterface(m_pBefore); }
-    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
-    {
-        m_Registered.push_back(a_pObject);
-        return 1;
-    }
-    IKSavingInterfaces* m_pBefore;
-    std::vector<IKSerializable*> m_Registered;
-};
-
 class CPBufferAccumulator : public IAccumulator
 {
 public:
@@ -151,7 +135,7 @@ TEST(CKPBufferTest, AFifthExternalRasterIsRefused)
 TEST(CKPBufferTest, ItExtractsIntoThePostEffectListAndRegistersTwice)
 {
     kgl::CGraphicWorld w;
-    CPBufferSaving saving;
+    kgl::CRegistrationLog saving;
     CKPBuffer buffer;
     CPBufferAccumulator aAccumulators[21];
     IAccumulator* apAccumulators[21];

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <set>
 #include <vector>
 
@@ -168,6 +171,25 @@ TEST(CLightSetTest, TheIntersectionRatioAsATable)
     EXPECT_EQ(flat.m_Set.ComputeIntersectionRatio({{1.0f, 1.0f, 1.0f}, {-1.0f, -1.0f, -1.0f}}), 0.0f);
 }
 
+// Boxes of the data that reach infinity overlap by infinity minus infinity:
+// the ratio is no number, and such a light lights nothing rather than
+// turning the set's colours into undefined bytes.
+TEST(CLightSetTest, ALightWhoseRatioIsNoNumberLightsNothing)
+{
+    kgl::CGraphicWorld w;
+    float const fInf = INFINITY;
+    SSetFixture f(CLightSet::eModeFixedBox, {{fInf, 1.0f, 1.0f}, {-fInf, -1.0f, -1.0f}});
+    SSetLight endless({{fInf, 1.0f, 1.0f}, {0.0f, -1.0f, -1.0f}}, 0, g_opacWhite, 0, 3);
+    f.m_Set.PreUpdate(nullptr);
+    EXPECT_TRUE(std::isnan(f.m_Set.ComputeIntersectionRatio(endless.m_Light.m_oWorldBox)));
+    f.Frame({&endless.m_Light});
+    for (CLightComponent const& c : f.m_aComponents)
+    {
+        EXPECT_EQ(c.m_Color, g_opacBlack);
+        EXPECT_EQ(c.m_vDirection, CVector3(0.0f, 1.0f, 0.0f));
+    }
+}
+
 TEST(CLightSetTest, LevelsGrowOnDemandAndBadLevelsOrExtraComponentsAreLeftOut)
 {
     kgl::CGraphicWorld w;
@@ -246,6 +268,33 @@ TEST(CLightSetTest, FollowingModesMoveTheBoxWithTheLeafOrTheCamera)
     f.m_Set.m_ui32Mode = CLightSet::eModeFixedBox;
     f.m_Set.PreUpdate(nullptr);
     EXPECT_EQ(f.m_Set.m_oWorldBox.m_vMax, CVector3(1.0f, 1.0f, 1.0f));
+}
+
+// A record as the data holds it, each field a different value: mode, the
+// box's max corner then its min corner, the leaf, five components (raw null
+// references without a loading manager).
+TEST(CLightSetTest, AHandWrittenRecordReadsFieldByField)
+{
+    std::vector<unsigned char> bytes = {3, 0, 0, 0};
+    for (float f : {1.0f, 2.0f, 3.0f, -4.0f, -5.0f, -6.0f})
+    {
+        unsigned char aFloat[4];
+        std::memcpy(aFloat, &f, 4);
+        bytes.insert(bytes.end(), aFloat, aFloat + 4);
+    }
+    bytes.resize(bytes.size() + 8 + 40, 0);
+    bytes.push_back(0xAB);
+    CKTestMemFile file(bytes);
+    CLightSet set;
+    ASSERT_EQ(set.Load(&file, eSerializationLevelTexts), 1);
+    EXPECT_EQ(set.m_ui32Mode, 3u);
+    EXPECT_EQ(set.m_oLocalBox.m_vMax, CVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(set.m_oLocalBox.m_vMin, CVector3(-4.0f, -5.0f, -6.0f));
+    EXPECT_EQ(set.m_pFollowedLeaf, nullptr);
+    EXPECT_EQ(set.GetLevelCount(), 0u) << "only level data starts the levels";
+    unsigned char ucNext = 0;
+    EXPECT_EQ(file.Read(&ucNext, 1), 1u);
+    EXPECT_EQ(ucNext, 0xAB);
 }
 
 TEST(CLightSetTest, ItsRecordRoundTripsAndLevelLoadingBlackensTheComponents)

@@ -296,6 +296,12 @@ void CLightSet::AccumulateLight(CSGLight const* a_pLight)
             return;
         }
         fRatio = ComputeIntersectionRatio(l);
+        // Boxes reaching infinity overlap by infinity minus infinity: such a
+        // light is left out, its share would turn every sum into no number.
+        if (std::isnan(fRatio))
+        {
+            return;
+        }
     }
     // A negative level, or one whose lists cannot be made, is left out: it
     // would index outside the levels.

@@ -442,11 +442,12 @@ void CRenderer::ClearAccumulators(uint32_t a_u32First, uint32_t a_u32Last)
 
 void CRenderer::ExtractPass(LwCamera* a_pCamera, uint32_t a_u32First, uint32_t a_u32Last)
 {
-    // The null device draws nothing: a pass only empties its accumulators.
-    if (LwCameraBeginUpdate(a_pCamera))
-    {
-        ClearAccumulators(a_u32First, a_u32Last);
-    }
+    // The null device draws nothing: a pass only empties its accumulators,
+    // and does so even when the camera cannot begin its update. An object
+    // left linked would be pushed again at the next frame and close its
+    // list on itself.
+    LwCameraBeginUpdate(a_pCamera);
+    ClearAccumulators(a_u32First, a_u32Last);
     LwCameraEndUpdate(a_pCamera);
 }
 

@@ -132,6 +132,49 @@ TEST(CRendererTest, AFrameRunsItsManagersAroundTheWalkAndEndsEmpty)
     r.m_pRootNode = nullptr;
 }
 
+// A camera that cannot begin its update (here: no frame) draws nothing, and
+// its pass still empties its accumulators: an object left linked would be
+// pushed again next frame and its list would close on itself.
+TEST(CRendererTest, APassWhoseCameraCannotBeginStillEmptiesItsAccumulators)
+{
+    CGraphicWorld w(true);
+    ASSERT_NE(w.m_pRenderer, nullptr);
+    CRenderer& r = *w.m_pRenderer;
+    CRendererItem background(1.0f, 3), sorted(2.0f, 11), screen(3.0f, 17);
+    for (CRendererItem* pItem : {&background, &sorted, &screen})
+    {
+        r.AddRendeableObject(pItem);
+    }
+    LwCamera* apCameras[] = {w.Screen()->m_pMainCamera, w.Screen()->m_pScreenSpaceCamera};
+    LwFrame* apFrames[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        apFrames[i] = LwCameraGetFrame(apCameras[i]);
+        LwCameraSetFrame(apCameras[i], nullptr);
+    }
+    for (int iFrame = 0; iFrame < 2; ++iFrame)
+    {
+        w.m_Graphic.Update(nullptr);
+        for (uint32_t i = 0; i < c_u32AccumulatorCount; ++i)
+        {
+            ASSERT_TRUE(r.m_apAccumulators[i]->IsEmpty()) << "frame " << iFrame << ", accumulator " << i;
+        }
+        for (CRendererItem* pItem : {&background, &sorted, &screen})
+        {
+            ASSERT_EQ(pItem->m_pAccumulatorNext, nullptr);
+            EXPECT_EQ(pItem->m_iExtractions, iFrame + 1);
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        LwCameraSetFrame(apCameras[i], apFrames[i]);
+    }
+    for (CRendererItem* pItem : {&background, &sorted, &screen})
+    {
+        r.RemoveRendableObject(pItem);
+    }
+}
+
 TEST(CRendererTest, EachAccumulatorKeepsTheOrderOfItsKind)
 {
     CGraphicWorld w;
@@ -149,7 +192,17 @@ TEST(CRendererTest, EachAccumulatorKeepsTheOrderOfItsKind)
         bool bPlain = cKind >= 'B' && cKind <= 'E';
         std::vector<IRendableObject*> expected = bPlain ? std::vector<IRendableObject*>{&z, &y, &x}
                                                         : std::vector<IRendableObject*>{&y, &x, &z};
-        EXPECT_EQ(RendererList(pp[i]->GetFirst()), expected) << i << " " << cKind;
+        // Handed over again (a node reached twice in a frame), before and
+        // after the list is read, first, middle and last: nothing changes,
+        // where a second link would close the list on itself.
+        for (int iRead = 0; iRead < 2; ++iRead)
+        {
+            for (CRendererItem* p : {&z, &y, &x})
+            {
+                KAddToAccumulator(pp, p);
+            }
+            ASSERT_EQ(RendererList(pp[i]->GetFirst()), expected) << i << " " << cKind;
+        }
         EXPECT_EQ((x.m_ui32RenderingFlags & IRendableObject::c_u32InSortedMainList) != 0, cKind == 'A') << i;
         pp[i]->Clear();
         EXPECT_TRUE(pp[i]->IsEmpty());
@@ -178,10 +231,14 @@ TEST(CRendererTest, PriorityChildrenGoToTheListOfTheirDepth)
     {
         chain[i].SetPriorityParent(&chain[i - 1]);
     }
-    for (CRendererItem& item : chain)
+    for (int iTimes = 0; iTimes < 2; ++iTimes)  // the second time changes nothing
     {
-        pA->AddRendableObject(&item);
+        for (CRendererItem& item : chain)
+        {
+            pA->AddRendableObject(&item);
+        }
     }
+    ASSERT_EQ(RendererList(pA->GetPriorityFirst(4)).size(), 3u);
     EXPECT_EQ(RendererList(pA->GetFirst()), (std::vector<IRendableObject*>{&chain[0]}));
     for (int d = 0; d < 4; ++d)
     {

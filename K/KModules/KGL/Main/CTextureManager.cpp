@@ -166,7 +166,13 @@ CTexture* CTextureManager::KReferenceNewTexture(char const* a_szName, bool a_bCr
         return nullptr;
     }
     LwTextureSetName(pTexture, a_szName);
-    AddTextureToDictionnary(a_pDictionary, CTexture::Of(pTexture));
+    // The dictionary releases its members when it is destroyed: it gets a
+    // reference of its own, and the one made here stays the caller's, so a
+    // texture outlives a dictionary unloaded first.
+    if (a_pDictionary && a_pDictionary->m_pTexDictionary)
+    {
+        AddTextureToDictionnary(a_pDictionary, CTexture::Of(LwTextureAddRef(pTexture)));
+    }
     return CTexture::Of(pTexture);
 }
 
@@ -240,6 +246,7 @@ void CTextureManager::RemoveTextureFromDicoAndSetRasterToNULL(CTexture* a_pTextu
     if (a_pTexture->dictionary)
     {
         LwTexDictionaryRemoveTexture(a_pTexture);
+        LwTextureDestroy(a_pTexture);  // the dictionary's reference
     }
     LwTextureDestroy(a_pTexture);
     if (pRaster)

@@ -55,8 +55,9 @@ public:
     void PostDestroy() {}
 
     void BuildExistingDynamicTextures(CTextureDictionary* a_pDictionary);
-    // A new texture of that name (with a raster when asked) in the dictionary;
-    // null when it cannot be made.
+    // A new texture of that name (with a raster when asked) in the dictionary,
+    // which holds a reference of its own; the one returned is the caller's.
+    // Null when it cannot be made.
     static CTexture* KReferenceNewTexture(char const* a_szName, bool a_bCreateRaster, unsigned a_uWidth,
                                           unsigned a_uHeight, unsigned a_uDepth, unsigned a_uFormat,
                                           CTextureDictionary* a_pDictionary);
@@ -67,8 +68,9 @@ public:
     static void AddTextureToDictionnary(CTextureDictionary* a_pDictionary, CTexture* a_pTexture);
     static CTextureDictionary* GetCommunTextureDictionnary();  // the common sector root's
     void AutoApplyFiltering(CTexture* a_pTexture) const;
-    // Its raster detached, out of its dictionary, one reference released;
-    // the detached raster, the texture's own, is destroyed with it.
+    // Its raster detached, out of its dictionary (with the dictionary's
+    // reference), the caller's reference released; the detached raster, the
+    // texture's own, is destroyed with it.
     static void RemoveTextureFromDicoAndSetRasterToNULL(CTexture* a_pTexture);
     static LwRaster* CreateRasterFromImage(LwImage*, bool) { return nullptr; }  // the null device makes none
     static CTexture* CreateTextureFromImage(LwImage*, bool) { return nullptr; }

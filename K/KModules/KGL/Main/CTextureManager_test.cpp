@@ -273,6 +273,63 @@ TEST_F(CTextureTest, DynamicTexturesAreMadeInTheirDictionaryAndFoundByExactName)
     EXPECT_EQ(LiveAfterClosing(), uLive);
 }
 
+// One record as the data files hold it, each field a different value: a
+// reader that swapped two fields would not read these back.
+TEST(CTextureManagerRecordTest, ARecordReadsItsFieldsInTheirOrder)
+{
+    CKTestMemFile file({3, 0, 'd', 'y', 'n', 1, 0x11, 0, 0, 0, 0x22, 0, 0, 0, 0x33, 0, 0, 0, 0x00, 0x85, 0, 0, 0xAB});
+    SDynamicTextureData record;
+    ASSERT_TRUE(record.Load(&file));
+    EXPECT_STREQ(record.m_szName, "dyn");
+    EXPECT_EQ(record.m_i16NameLength, 3);
+    EXPECT_EQ(record.m_u8CreateRaster, 1);
+    EXPECT_EQ(record.m_u32Width, 0x11u);
+    EXPECT_EQ(record.m_u32Height, 0x22u);
+    EXPECT_EQ(record.m_u32Depth, 0x33u);
+    EXPECT_EQ(record.m_u32Format, 0x8500u);
+    unsigned char ucNext = 0;
+    EXPECT_EQ(file.Read(&ucNext, 1), 1u);
+    EXPECT_EQ(ucNext, 0xAB);
+}
+
+// A level's dictionary may be destroyed before the manager lets go of its
+// dynamic textures (the sector that holds it unloads, or the game unloads
+// its objects first): the manager's textures outlive it and are released by
+// the manager alone, with nothing left behind.
+TEST_F(CTextureTest, DynamicTexturesOutliveTheirDictionary)
+{
+    CTextureManager* pManager = m_W.m_Graphic.m_pTextureManager;
+    ASSERT_NE(pManager, nullptr);
+    size_t uLive = LwTestMemory::s_Live.size();
+    for (bool bDictionaryFirst : {true, false})
+    {
+        SCOPED_TRACE(bDictionaryFirst ? "dictionary destroyed first" : "manager first");
+        CTextureDictionary dictionary;
+        dictionary.m_pTexDictionary = LwTexDictionaryCreate();
+        std::vector<SDynamicTextureData> records = {TextureRecord("sky", 1), TextureRecord("fog", 0)};
+        IKFile* pFile =
+            Read(Written([&](IKFile* f) { return kgl::WriteTestDynamicTextures(f, records, &dictionary); }));
+        ASSERT_EQ(pManager->Load(pFile, eSerializationLevel), 1);
+        if (bDictionaryFirst)
+        {
+            dictionary.Destroy();
+            CTexture* pSky = pManager->GetDynamicTextureByName("sky");
+            ASSERT_NE(pSky, nullptr);
+            EXPECT_EQ(pSky->dictionary, nullptr);
+            ASSERT_NE(pSky->raster, nullptr) << "still the manager's";
+            EXPECT_EQ(pSky->raster->m_iWidth, 64);
+            pManager->Destroy();
+        }
+        else
+        {
+            pManager->Destroy();
+            EXPECT_TRUE(_lwLinkListEmpty(&dictionary.m_pTexDictionary->textureList));
+            dictionary.Destroy();
+        }
+        EXPECT_EQ(LiveAfterClosing(), uLive);
+    }
+}
+
 TEST_F(CTextureTest, LocalizedImagesAreReadAndReleasedWhetherOrNotTheirTextureExists)
 {
     CTextureManager* pManager = m_W.m_Graphic.m_pTextureManager;

@@ -75,11 +75,29 @@ void IAccumulator::Clear()
 {
     IAccumulatorEmpty(m_pHead);
     m_ppTail = &m_pHead;
+    m_pLast = nullptr;
     m_bUnsorted = false;
-    for (IRendableObject*& rpHead : m_apPriorityHeads)
+    for (int i = 0; i < c_iPriorityLists; ++i)
     {
-        IAccumulatorEmpty(rpHead);
+        IAccumulatorEmpty(m_apPriorityHeads[i]);
+        m_apPriorityLast[i] = nullptr;
     }
+}
+
+bool IAccumulator::Holds(IRendableObject const* a_pObject) const
+{
+    if (a_pObject->m_pAccumulatorNext || a_pObject == m_pLast)
+    {
+        return true;
+    }
+    for (IRendableObject const* pLast : m_apPriorityLast)
+    {
+        if (a_pObject == pLast)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IAccumulator::IsEmpty() const
@@ -102,6 +120,7 @@ IRendableObject* IAccumulator::GetFirst()
         m_ppTail = &m_pHead;
         while (*m_ppTail)
         {
+            m_pLast = *m_ppTail;
             m_ppTail = &(*m_ppTail)->m_pAccumulatorNext;
         }
         m_bUnsorted = false;
@@ -111,6 +130,7 @@ IRendableObject* IAccumulator::GetFirst()
 
 void IAccumulator::AddPlain(IRendableObject* a_pObject)
 {
+    m_pLast = m_pHead ? m_pLast : a_pObject;
     a_pObject->m_pAccumulatorNext = m_pHead;
     m_pHead = a_pObject;
 }
@@ -120,6 +140,7 @@ void IAccumulator::AddSorted(IRendableObject* a_pObject)
     a_pObject->m_pAccumulatorNext = nullptr;
     *m_ppTail = a_pObject;
     m_ppTail = &a_pObject->m_pAccumulatorNext;
+    m_pLast = a_pObject;
     m_bUnsorted = true;
 }
 
@@ -139,6 +160,10 @@ void IAccumulator::AddByPriority(IRendableObject* a_pObject)
         ++iAncestors;
     }
     IRendableObject*& rpHead = m_apPriorityHeads[iAncestors - 1];
+    if (!rpHead)
+    {
+        m_apPriorityLast[iAncestors - 1] = a_pObject;
+    }
     a_pObject->m_pAccumulatorNext = rpHead;
     rpHead = a_pObject;
 }

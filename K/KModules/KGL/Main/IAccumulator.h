@@ -4,7 +4,10 @@
 // keep larger coefficients first and equal ones in arrival order (the order
 // is made when the list is read, by a stable merge of the links); the
 // priority kind sends objects with a priority parent to list d, where d + 1
-// is their number of priority ancestors, counted to five at most.
+// is their number of priority ancestors, counted to five at most. An object
+// sits in one list at a time: handing it over again in the same frame (a
+// node reached twice) changes nothing, where a second link would close its
+// list on itself.
 #pragma once
 
 #include "K/KModules/KGL/Main/IRendableObject.h"
@@ -31,6 +34,9 @@ public:
     IRendableObject* GetPriorityFirst(int a_iList) const { return m_apPriorityHeads[a_iList]; }
 
 protected:
+    // Linked already: a link of its own, or the last of one of this
+    // accumulator's lists (an object last in another list is not told apart).
+    bool Holds(IRendableObject const* a_pObject) const;
     void AddPlain(IRendableObject* a_pObject);       // at the head
     void AddSorted(IRendableObject* a_pObject);      // appended; ordered when read
     void AddByPriority(IRendableObject* a_pObject);  // kind A
@@ -38,8 +44,10 @@ protected:
 private:
     IRendableObject* m_pHead = nullptr;
     IRendableObject** m_ppTail = &m_pHead;  // where the next sorted object is appended
+    IRendableObject* m_pLast = nullptr;     // the main list's last object
     bool m_bUnsorted = false;
     IRendableObject* m_apPriorityHeads[c_iPriorityLists] = {};
+    IRendableObject* m_apPriorityLast[c_iPriorityLists] = {};
 };
 
 // The five parameters: blend, alpha test, sorting order, sorting type, z write.
@@ -50,6 +58,10 @@ class CAccumulator final : public IAccumulator
 public:
     void AddRendableObject(IRendableObject* a_pObject) override
     {
+        if (Holds(a_pObject))
+        {
+            return;
+        }
         if constexpr (TOrder == IRendableObject::eSortingNone)
         {
             AddPlain(a_pObject);

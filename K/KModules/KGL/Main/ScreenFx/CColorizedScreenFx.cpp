@@ -153,7 +153,10 @@ bool CColorizedScreenFx::Step(float a_fDelta)
         fSquared += afTo[i] * afTo[i];
     }
     float const fStep = a_fDelta * m_fSpeed * 255.0f;
-    if (fStep * fStep > fSquared || fSquared == 0.0f)
+    // A speed of no number or below zero (a duration of no number or below
+    // zero) would never arrive and would push the channels out of 0..255:
+    // it arrives at once, as a duration of 0 does.
+    if (!(fStep >= 0.0f) || fStep * fStep > fSquared || fSquared == 0.0f)
     {
         for (int i = 0; i < 4; ++i)
         {

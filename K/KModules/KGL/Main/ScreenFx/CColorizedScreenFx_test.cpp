@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <vector>
 
 #include "K/KCore/KTestFile.h"
@@ -84,6 +87,29 @@ TEST(CColorizedScreenFxTest, AHalfSecondFadeFollowsUnscaledTimeAndEndsReportingO
     EXPECT_EQ(fx.m_CurrentColor, c_TintRed);
     EXPECT_FALSE(fx.IsActive());
     EXPECT_EQ(host.m_Tints, (std::vector<CColor>{c_TintClear}));
+}
+
+// A duration of no number or below zero (from a record of the data) gives a
+// speed of no number or a step away from the target: the fade would never
+// end, its channels leaving 0..255. Such a fade reaches its target at once.
+TEST(CColorizedScreenFxTest, AFadeOfNoNumberOrNegativeDurationEndsAtOnce)
+{
+    CTintHost host;
+    for (float fFade : {NAN, -0.5f})
+    {
+        CColorizedScreenFx fx;
+        fx.SetActive(true);
+        fx.SetColorizeParameters(g_opacBlack, CMaterial::eBlendAlpha, CColorizedScreenFx::ePriority0,
+                                 CColorizedScreenFx::eColorFadeAndBack, c_TintRed, fFade, 1.0f);
+        CTintClock clock(0.1f, 1.0f);
+        fx.UpdateAndExtract(nullptr, &clock);
+        EXPECT_EQ(fx.m_CurrentColor, c_TintRed) << fFade;
+        for (float f : fx.m_afCurrent)
+        {
+            EXPECT_TRUE(f >= 0.0f && f <= 255.0f) << fFade;
+        }
+        EXPECT_EQ(fx.m_TargetColor, g_opacBlack) << "on its way back";
+    }
 }
 
 TEST(CColorizedScreenFxTest, ModeTwoGoesThereAndBackReportingEveryFrame)
@@ -189,6 +215,31 @@ TEST(CColorizedScreenFxTest, PriorityChoosesTheAccumulatorTheUpdateRuleAndTheSor
             EXPECT_EQ(fx.m_fSortingCoef, row.m_afCoef[iOrder]) << row.m_ePriority << " " << iOrder;
         }
     }
+}
+
+// A record as the data holds it, each field a different value: the two
+// colours, the two durations, blend mode, colour blend mode, flags.
+TEST(CColorizedScreenFxTest, AHandWrittenRecordReadsFieldByField)
+{
+    std::vector<unsigned char> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (float f : {0.5f, 2.0f})
+    {
+        unsigned char aRaw[4];
+        std::memcpy(aRaw, &f, 4);
+        bytes.insert(bytes.end(), aRaw, aRaw + 4);
+    }
+    bytes.insert(bytes.end(), {3, 1, 2, 0xAB});
+    CKTestMemFile file(bytes);
+    CColorizedScreenData data;
+    ASSERT_EQ(data.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(data.m_StartColor, (CColor{1, 2, 3, 4}));
+    EXPECT_EQ(data.m_EndColor, (CColor{5, 6, 7, 8}));
+    EXPECT_EQ(data.m_fFadeDuration, 0.5f);
+    EXPECT_EQ(data.m_fReturnDuration, 2.0f);
+    EXPECT_EQ(data.m_u8BlendMode, 3);
+    EXPECT_EQ(data.m_u8ColorBlendMode, 1);
+    EXPECT_EQ(data.m_u8Flags, 2);
+    EXPECT_EQ(file.m_uPosition, bytes.size() - 1);
 }
 
 TEST(CColorizedScreenFxTest, PostLoadSwitchesOffAndTheRecordGivesItsPriorityFromItsFlags)
