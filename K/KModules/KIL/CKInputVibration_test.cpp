@@ -263,6 +263,23 @@ TEST(Q_CKPad, SendsLevelOver256ToTheFirstPad)
     EXPECT_EQ(mouse.m_au8Values[13], 0xFF);
 }
 
+TEST(CKVibrationData, ReadsAHandWrittenRecordFieldByField)
+{
+    // Pad 2, motor 1, level 200, duration 1.5 (0x3FC00000), timed 1.
+    CKTestMemFile file(Bytes{2, 1, 200, 0x00, 0x00, 0xC0, 0x3F, 1});
+    CKVibrationData read;
+    read.m_u8Key = 7;
+    ASSERT_EQ(read.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.m_uPosition, 8u);
+    EXPECT_EQ(read.m_u8Pad, 2);
+    EXPECT_EQ(read.m_u8Motor, 1);
+    EXPECT_EQ(read.m_u8Level, 200);
+    EXPECT_EQ(read.m_fDuration, 1.5f);
+    EXPECT_EQ(read.m_u8Timed, 1);
+    EXPECT_EQ(read.m_u8Key, 0);
+    EXPECT_EQ(read.m_pOwner, nullptr);
+}
+
 TEST(CKVibrationData, RoundTripsItsFiveFields)
 {
     CKTestWorld world;
