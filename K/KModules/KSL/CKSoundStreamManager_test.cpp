@@ -341,6 +341,7 @@ TEST(CStreamTable, NamesAreCutAt1023AndAShortTableLeavesNone)
     EXPECT_STREQ(streams.GetTableName(1), "next");
     EXPECT_EQ(streams.GetStreamLength(1), 8.0f);
     EXPECT_EQ(streams.GetLowVolumeFactor(), 0.5f);
+    EXPECT_EQ(streams.GetLowVolumeFadeOutTime(), 3.0f);
     EXPECT_EQ(streams.GetLowVolumeFadeInTime(), 4.0f);
     KForEachStrictPrefix(file.m_Bytes, [](std::vector<unsigned char> const& a_Prefix, size_t a_uLength) {
         CKTestMemFile in(a_Prefix);
