@@ -2,6 +2,7 @@
 // real-time clock; the pad adapter; the pads around a declared system message.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,27 @@ TEST(CKInputVibration, TimedRequestExpiresStrictlyAfterItsEnd)
     w.Frame(0.0f, 10.50001f);
     EXPECT_EQ(w.ActiveCount(), 0);
     EXPECT_EQ(w.Take(), (Sent{{1, 0.0f}}));
+}
+
+// A level's vibration data gives the duration: one that is not a number has
+// no end to wait for, and must not hold the motor running until the owner
+// stops it (a timed request's owner seldom does).
+TEST(CKInputVibration, ATimedRequestWithoutANumberForItsDurationEndsAtOnce)
+{
+    CVibrationWorld w;
+    w.m_Time.Set(0.0f, 3.0f);
+    ASSERT_EQ(w.m_Input.StartPadTimedVibration(&w.m_aOwners[0], 0, 0, 0, 200, std::nanf("")), 1);
+    w.Frame(0.0f, 3.1f);
+    EXPECT_EQ(w.ActiveCount(), 0);
+    EXPECT_TRUE(w.Take().empty()) << "never started";
+    ASSERT_EQ(w.m_Input.StartPadTimedVibration(&w.m_aOwners[0], 0, 0, 0, 200, 1.0f), 1);
+    w.Frame(0.0f, 3.2f);
+    EXPECT_EQ(w.Take(), (Sent{{0, 200 / 256.0f}}));
+    ASSERT_EQ(w.m_Input.StartPadTimedVibration(&w.m_aOwners[0], 0, 0, 0, 200, std::nanf("")), 1)
+        << "renews the running one with the same bad duration";
+    w.Frame(0.0f, 3.3f);
+    EXPECT_EQ(w.ActiveCount(), 0);
+    EXPECT_EQ(w.Take(), (Sent{{0, 0.0f}})) << "the running motor stops";
 }
 
 TEST(CKInputVibration, DisabledKeepsRequestsAndSendsNothing)
