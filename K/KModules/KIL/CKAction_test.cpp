@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "K/KModules/KIL/KTestInput.h"
@@ -151,6 +152,52 @@ TEST(CKActionConfig, RoundTripsEveryFilterKind)
     CKActionConfig cut;
     CKTestMemFile truncated(Bytes(file.m_Bytes.begin(), file.m_Bytes.begin() + 10));
     EXPECT_EQ(cut.Load(&truncated), 0);
+}
+
+// Records written by hand, a different value in every field: a reader that
+// swaps two fields fails here, where a round trip through Save would not.
+TEST(CKActionConfig, ReadsHandWrittenRecordsFieldByField)
+{
+    struct SCase
+    {
+        Bytes m_Tail;  // after the four entries: kind, filter data, continuous flag
+        uint8_t m_u8Kind;
+        uint8_t m_u8States;
+        uint8_t m_au8Thresholds[3];
+        uint8_t m_au8Values[4];
+        uint8_t m_u8Release;
+        uint8_t m_u8Continuous;
+    };
+    Bytes const entries = {0, 5, 1, 1, 77, 3, 2, 9, 2, 4, 31, 6};
+    SCase const cases[] = {
+        {{0, 101, 7, 222, 1, 1}, 0, 0, {101, 0, 0}, {7, 222, 0, 0}, 1, 1},
+        {{1, 3, 60, 11, 140, 22, 33, 0}, 1, 3, {60, 140, 0}, {11, 22, 33, 0}, 0, 0},
+        {{1, 4, 10, 1, 20, 2, 30, 3, 44, 1}, 1, 4, {10, 20, 30}, {1, 2, 3, 44}, 0, 1},
+        {{2, 45, 1}, 2, 0, {45, 0, 0}, {0, 0, 0, 0}, 0, 1},
+        {{7, 1}, 7, 0, {0, 0, 0}, {0, 0, 0, 0}, 0, 1},
+    };
+    for (SCase const& c : cases)
+    {
+        Bytes bytes = entries;
+        bytes.insert(bytes.end(), c.m_Tail.begin(), c.m_Tail.end());
+        CKTestMemFile file(bytes);
+        CKActionConfig read;
+        read.Initialize();
+        ASSERT_EQ(read.Load(&file), 1) << int(c.m_u8Kind);
+        EXPECT_EQ(file.m_uPosition, bytes.size()) << int(c.m_u8Kind);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(read.m_aEntries[i].m_u8Type, entries[3 * i]) << i;
+            EXPECT_EQ(read.m_aEntries[i].m_u8Control, entries[3 * i + 1]) << i;
+            EXPECT_EQ(read.m_aEntries[i].m_u8Device, entries[3 * i + 2]) << i;
+        }
+        EXPECT_EQ(read.m_u8FilterKind, c.m_u8Kind);
+        EXPECT_EQ(read.m_u8StateCount, c.m_u8States) << int(c.m_u8Kind);
+        EXPECT_EQ(0, std::memcmp(read.m_au8Thresholds, c.m_au8Thresholds, 3)) << int(c.m_u8Kind);
+        EXPECT_EQ(0, std::memcmp(read.m_au8Values, c.m_au8Values, 4)) << int(c.m_u8Kind);
+        EXPECT_EQ(read.m_u8Release, c.m_u8Release) << int(c.m_u8Kind);
+        EXPECT_EQ(read.m_u8Continuous, c.m_u8Continuous) << int(c.m_u8Kind);
+    }
 }
 
 TEST(CKMapping, RefusesWhatTheDevicesDoNotHave)

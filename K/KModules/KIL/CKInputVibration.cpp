@@ -235,7 +235,9 @@ void CKInput::UpdateVibrations(IKTime* a_pTime)
     for (SKVibrationRequest** pp = &m_pActiveRequests; *pp;)
     {
         SKVibrationRequest* p = *pp;
-        if (p->m_fDuration != -1.0f && p->m_fEndTime < fNow)
+        // Written as "not at or after now" so that an end that is not a
+        // number (a bad duration from a level) expires instead of never.
+        if (p->m_fDuration != -1.0f && !(p->m_fEndTime >= fNow))
         {
             *pp = p->m_pNext;
             p->m_pNext = m_pFreeRequests;

@@ -2,6 +2,7 @@
 // real-time clock; the pad adapter; the pads around a declared system message.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,27 @@ TEST(CKInputVibration, TimedRequestExpiresStrictlyAfterItsEnd)
     w.Frame(0.0f, 10.50001f);
     EXPECT_EQ(w.ActiveCount(), 0);
     EXPECT_EQ(w.Take(), (Sent{{1, 0.0f}}));
+}
+
+// A level's vibration data gives the duration: one that is not a number has
+// no end to wait for, and must not hold the motor running until the owner
+// stops it (a timed request's owner seldom does).
+TEST(CKInputVibration, ATimedRequestWithoutANumberForItsDurationEndsAtOnce)
+{
+    CVibrationWorld w;
+    w.m_Time.Set(0.0f, 3.0f);
+    ASSERT_EQ(w.m_Input.StartPadTimedVibration(&w.m_aOwners[0], 0, 0, 0, 200, std::nanf("")), 1);
+    w.Frame(0.0f, 3.1f);
+    EXPECT_EQ(w.ActiveCount(), 0);
+    EXPECT_TRUE(w.Take().empty()) << "never started";
+    ASSERT_EQ(w.m_Input.StartPadTimedVibration(&w.m_aOwners[0], 0, 0, 0, 200, 1.0f), 1);
+    w.Frame(0.0f, 3.2f);
+    EXPECT_EQ(w.Take(), (Sent{{0, 200 / 256.0f}}));
+    ASSERT_EQ(w.m_Input.StartPadTimedVibration(&w.m_aOwners[0], 0, 0, 0, 200, std::nanf("")), 1)
+        << "renews the running one with the same bad duration";
+    w.Frame(0.0f, 3.3f);
+    EXPECT_EQ(w.ActiveCount(), 0);
+    EXPECT_EQ(w.Take(), (Sent{{0, 0.0f}})) << "the running motor stops";
 }
 
 TEST(CKInputVibration, DisabledKeepsRequestsAndSendsNothing)
@@ -261,6 +283,23 @@ TEST(Q_CKPad, SendsLevelOver256ToTheFirstPad)
     Q_CKMouse mouse;
     mouse.InitializeData(nullptr);
     EXPECT_EQ(mouse.m_au8Values[13], 0xFF);
+}
+
+TEST(CKVibrationData, ReadsAHandWrittenRecordFieldByField)
+{
+    // Pad 2, motor 1, level 200, duration 1.5 (0x3FC00000), timed 1.
+    CKTestMemFile file(Bytes{2, 1, 200, 0x00, 0x00, 0xC0, 0x3F, 1});
+    CKVibrationData read;
+    read.m_u8Key = 7;
+    ASSERT_EQ(read.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.m_uPosition, 8u);
+    EXPECT_EQ(read.m_u8Pad, 2);
+    EXPECT_EQ(read.m_u8Motor, 1);
+    EXPECT_EQ(read.m_u8Level, 200);
+    EXPECT_EQ(read.m_fDuration, 1.5f);
+    EXPECT_EQ(read.m_u8Timed, 1);
+    EXPECT_EQ(read.m_u8Key, 0);
+    EXPECT_EQ(read.m_pOwner, nullptr);
 }
 
 TEST(CKVibrationData, RoundTripsItsFiveFields)

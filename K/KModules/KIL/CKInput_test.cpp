@@ -345,6 +345,46 @@ TEST(CKInputLifecycle, RegistersForSavingOnLevelAndGameFilesOnly)
     w.m_World.m_pPages->SetSavingInterface(nullptr);
 }
 
+// An entry's table holds u8 state indexes: a combo whose state index (the
+// action count plus its combo index) passes 255 cannot be named, and would
+// wrap onto an action's byte.
+TEST(CKInputDico, RefusesComboStateIndexesPastAByte)
+{
+    struct SCase
+    {
+        uint8_t m_u8Actions;  // of the module
+        uint8_t m_u8Combos;   // of the module
+        uint8_t m_u8ComboCursor;
+        uint8_t m_u8EntryCombos;
+        int m_iResult;
+        uint8_t m_u8LastIndex;
+    };
+    SCase const cases[] = {
+        {250, 6, 0, 6, 1, 255},
+        {250, 7, 0, 7, 0, 0},
+        {200, 100, 50, 6, 1, 255},
+        {200, 100, 50, 7, 0, 0},
+    };
+    for (SCase const& c : cases)
+    {
+        CKTestMemFile file(Bytes{0, c.m_u8EntryCombos});
+        CKInputDico entry;
+        uint8_t u8ActionCursor = 0;
+        uint8_t u8ComboCursor = c.m_u8ComboCursor;
+        ASSERT_EQ(entry.Load(&file, c.m_u8Actions, &u8ActionCursor, &u8ComboCursor, c.m_u8Combos), c.m_iResult)
+            << int(c.m_u8Actions) << " + " << int(c.m_u8ComboCursor) << " + " << int(c.m_u8EntryCombos);
+        if (c.m_iResult == 1)
+        {
+            EXPECT_EQ(entry.m_pIndexes[c.m_u8EntryCombos - 1], c.m_u8LastIndex);
+        }
+        else
+        {
+            EXPECT_EQ(entry.m_pIndexes, nullptr);
+            EXPECT_EQ(u8ComboCursor, c.m_u8ComboCursor) << "cursor unmoved";
+        }
+    }
+}
+
 TEST(CKInputDico, ReadsThroughLocalIndexes)
 {
     CInputWorld w;

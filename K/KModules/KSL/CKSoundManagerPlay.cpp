@@ -425,7 +425,8 @@ void CKSoundManager::Update(IKTime* a_pTime)
             {
                 ++i;
             }
-            else if (entry.m_fDelay <= 0.0f && !m_bPausedBySystem)
+            // "Not above 0": a delay that is not a number would never count down.
+            else if (!(entry.m_fDelay > 0.0f) && !m_bPausedBySystem)
             {
                 SKWaitingSound const restart = entry;
                 RemoveWaitingAt(i);  // the last entry moved in: examined next

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "K/KCore/CKCoreFactory.h"
@@ -225,6 +226,23 @@ TEST_F(CSoundManagerTest, ALoopWithAPauseRestartsAfterThePauseOfRunningGameTime)
     // The entry's own frame counted 0.5 s, three more frames 1.5 s: the
     // fourth running frame after it, 2.0 s of game time later, restarts it.
     EXPECT_EQ(iFrames, 4);
+    EXPECT_EQ(loop.GetRunFlags(), CKSound::eRunPlaying);
+    EXPECT_EQ(m_S.m_Sound.GetWaitingCount(), 0u);
+}
+
+// A pause time that is not a number (a bad level record) never counts down:
+// the loop would wait for ever, its waiting flag never clearing.
+TEST_F(CSoundManagerTest, ALoopWhosePauseIsNotANumberRestartsAtOnce)
+{
+    CKSound loop;
+    m_S.Ready(loop, 0x00000001, "loop", CKSound::eFlagLoop);
+    loop.m_fPauseTime = std::nanf("");
+    loop.Play(0.0f);
+    m_S.Frame(0.5f);
+    m_S.m_Host.Finish(loop);
+    m_S.m_Host.m_Log.clear();
+    m_S.Frame(0.5f);  // ended, waits no time: played again in the same update
+    EXPECT_FALSE(m_S.m_Host.Only("play").empty());
     EXPECT_EQ(loop.GetRunFlags(), CKSound::eRunPlaying);
     EXPECT_EQ(m_S.m_Sound.GetWaitingCount(), 0u);
 }

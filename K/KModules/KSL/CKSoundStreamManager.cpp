@@ -1,6 +1,7 @@
 // Stream slots, fades, the low-volume mode, suspension and file names.
 #include "K/KModules/KSL/CKSoundStreamManager.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -374,6 +375,11 @@ void CKSoundStreamManager::StreamFadeOut(uint8_t a_u8Slot, float a_fTarget, floa
         s.m_u32Flags = 0;
         return;
     }
+    // A target that is not a number is never reached: the fade would run for ever.
+    if (std::isnan(a_fTarget))
+    {
+        return;
+    }
     s.m_u32Flags = (s.m_u32Flags & ~uint32_t(CKSoundStream::eFlagFadingIn)) | c_u32FadeOutSets;
     s.m_fFadeTarget = a_fTarget;
     if (s.m_fVolume >= a_fTarget)
@@ -385,11 +391,12 @@ void CKSoundStreamManager::StreamFadeOut(uint8_t a_u8Slot, float a_fTarget, floa
 void CKSoundStreamManager::StreamFadeIn(CKSoundStream* a_pStream, float a_fVolume, float a_fTime)
 {
     CKSoundStream& s = *a_pStream;
-    if (a_fVolume < s.m_fVolume)
+    float const fTarget = m_bLowMode ? m_fLowFactor * a_fVolume : a_fVolume;
+    if (a_fVolume < s.m_fVolume || std::isnan(fTarget))
     {
-        return;
+        return;  // lower, or a target never reached (not a number)
     }
-    s.m_fFadeTarget = m_bLowMode ? m_fLowFactor * a_fVolume : a_fVolume;
+    s.m_fFadeTarget = fTarget;
     s.m_fBaseVolume = a_fVolume;
     if (!(s.m_u32Flags & CKSoundStream::eFlagFadingIn))
     {

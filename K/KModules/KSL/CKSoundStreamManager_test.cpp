@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "K/KCore/CKLoadingManager.h"
@@ -113,6 +114,44 @@ TEST_F(CStreamTest, FadesOfTimeZeroEndAtTheNextUpdateAndLowerVolumesAreKept)
     EXPECT_EQ(Slot(u8Slot).GetVolume(), 0.9f);
     m_p->PlayStream(u8Slot, 0.0f, false, 1.0f);
     EXPECT_EQ(Slot(u8Slot).m_fBaseVolume, 0.9f) << "volume 0 keeps the base";
+}
+
+// Volumes and the low-volume factor come from level data: a fade towards a
+// value that is not a number would never reach it, leaving the stream
+// changing for ever with a volume that is no number either.
+TEST_F(CStreamTest, AFadeTowardsAValueThatIsNotANumberIsIgnored)
+{
+    float const fNan = std::nanf("");
+    struct SCase
+    {
+        char const* m_szWhat;
+        void (*m_pFade)(CKSoundStreamManager&, uint8_t, float);
+    };
+    SCase const cases[] = {
+        {"fade in", [](CKSoundStreamManager& m, uint8_t u, float f) { m.StreamFadeIn(u, f, 1.0f); }},
+        {"fade out", [](CKSoundStreamManager& m, uint8_t u, float f) { m.StreamFadeOut(u, f, 1.0f); }},
+        {"low-volume mode", [](CKSoundStreamManager& m, uint8_t, float f) { m.StartLowStreamVolumeMode(f, 1.0f); }},
+        {"fade in while low", [](CKSoundStreamManager& m, uint8_t u, float f) {
+             m.m_fLowFactor = f;
+             m.StartLowStreamVolumeMode(0.5f, 0.0f);
+             m.StreamFadeIn(u, 0.9f, 1.0f);
+         }},
+    };
+    for (SCase const& c : cases)
+    {
+        m_p->UnloadStreams();
+        m_p->m_bLowMode = m_p->m_bLowModeLast = false;
+        uint8_t const u8Slot = m_p->LoadStream(0, true, 0, false, false);
+        m_p->PlayStream(u8Slot, 0.6f, false, 1.0f);
+        Frames(1);
+        c.m_pFade(*m_p, u8Slot, fNan);
+        Frames(30);
+        EXPECT_FALSE(std::isnan(Slot(u8Slot).m_fFadeTarget)) << c.m_szWhat;
+        EXPECT_FALSE(std::isnan(Slot(u8Slot).GetVolume())) << c.m_szWhat;
+        EXPECT_EQ(Slot(u8Slot).m_u32Flags & CKSoundStream::eFlagChanging, 0u) << c.m_szWhat;
+        EXPECT_GE(Slot(u8Slot).GetVolume(), 0.0f) << c.m_szWhat;
+        m_p->m_fLowFactor = 0.3f;
+    }
 }
 
 TEST_F(CStreamTest, AFadeOutToZeroFreesTheSlotForTheWaitingStream)
@@ -341,6 +380,7 @@ TEST(CStreamTable, NamesAreCutAt1023AndAShortTableLeavesNone)
     EXPECT_STREQ(streams.GetTableName(1), "next");
     EXPECT_EQ(streams.GetStreamLength(1), 8.0f);
     EXPECT_EQ(streams.GetLowVolumeFactor(), 0.5f);
+    EXPECT_EQ(streams.GetLowVolumeFadeOutTime(), 3.0f);
     EXPECT_EQ(streams.GetLowVolumeFadeInTime(), 4.0f);
     KForEachStrictPrefix(file.m_Bytes, [](std::vector<unsigned char> const& a_Prefix, size_t a_uLength) {
         CKTestMemFile in(a_Prefix);

@@ -301,8 +301,12 @@ TEST_F(CKSoundTest, TheLevelRecordReadsAReferenceWhenAttachedAndTwelveBytesElse)
         EXPECT_EQ(in.m_uPosition, c.m_uSize);
         EXPECT_EQ(sound.GetLeafObjectAttached(), c.m_pLeaf);
         EXPECT_EQ(sound.m_vPosition, (c.m_u32Flags & CKSound::eFlagAttached) ? CVector3() : CVector3(1, 2, 3));
+        EXPECT_EQ(sound.GetSoundId(), 2u);
+        EXPECT_EQ(sound.GetFlags(), c.m_u32Flags);
         EXPECT_EQ(sound.GetVolume(), 0.5f);
         EXPECT_EQ(sound.GetPitch(), 1.5f);
+        EXPECT_EQ(sound.GetPan(), 0.25f);
+        EXPECT_EQ(sound.GetDistanceMin(), 5.0f);
         EXPECT_EQ(sound.GetDistanceMax(), 50.0f);
         EXPECT_EQ(sound.GetPauseTime(), 2.0f);
         EXPECT_EQ(sound.m_Box.m_vMax, CVector3(10, 20, 30));

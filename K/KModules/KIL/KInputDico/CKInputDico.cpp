@@ -28,8 +28,10 @@ int CKInputDico::Load(IKFile* a_pFile, uint8_t a_u8ActionCount, uint8_t* a_pActi
     m_pInput = g_pYellowPages ? g_pYellowPages->GetInputModule() : nullptr;
     uint8_t au8Counts[2];
     if (!KFileReadExact(a_pFile, au8Counts, 2) || *a_pActionCursor + au8Counts[0] > a_u8ActionCount ||
-        *a_pComboCursor + au8Counts[1] > a_u8ComboCount)
+        *a_pComboCursor + au8Counts[1] > a_u8ComboCount ||
+        (au8Counts[1] && a_u8ActionCount + *a_pComboCursor + au8Counts[1] - 1 > 255))
     {
+        // The last: a combo state index that a byte of the table cannot hold.
         return 0;
     }
     int const iSize = au8Counts[0] + au8Counts[1];
