@@ -83,6 +83,78 @@ TEST(CKFlashText, AlignmentWidthFollowsTheClipAndTheScale)
     EXPECT_FLOAT_EQ(w.m_Text.GetTransformedWidth(), clip.w * 0.5f / fH);
 }
 
+TEST(CKFlashText, CenterBoxMeasuresTheVisibleStringsFromTheScreensMiddle)
+{
+    CFlashWorld w;
+    ASSERT_EQ(w.Load(), 1);
+    LwMatrixTag m;
+    LwMatrixSetIdentity(&m);
+    Lt2dObjectSetMTM(w.Scene(), &m);
+    m.right.x = 2.0f;  // the object's scale enters through its world right.x
+    m.pos = LwV3d{0.25f, 0.5f, 0.0f};
+    m.flags = 0;
+    Lt2dObjectSetMTM(w.Child(0), &m);
+    m.right.x = 1.0f;
+    m.pos = LwV3d{0.0f, 0.5f, 0.0f};
+    Lt2dObjectSetMTM(w.Child(1), &m);
+    Lt2dSceneUpdateLTM(w.Scene());
+    float fH = 0, fV = 0;
+    Lt2dBBox clip{};
+    w.m_UI.GetMaestroScaleWidthAndHeight(fH, fV, clip);
+    ASSERT_NE(fH, 0.0f);
+    w.m_Text.m_fBoxWidth = 0.1f;
+    w.m_Text.CenterBox();
+    EXPECT_EQ(w.m_Text.m_fBoxWidth, 0.1f) << "no string recorded visible: nothing measured";
+    // Only the first string is recorded visible: x = 0.25 x 720 = 180 pixels,
+    // |180 - 640| x 2 / 1280 = 0.71875, over (2 / horizontal scale).
+    w.m_UI.AddObjectRef(w.Child(0), &w.m_Text);
+    w.m_UI.SetRt2dObjectState(w.Child(0), true);
+    w.m_UI.AddObjectRef(w.Child(1), &w.m_Text);
+    w.m_Text.CenterBox();
+    float const fWant = 0.71875f / (2.0f / fH);
+    EXPECT_FLOAT_EQ(w.m_Text.m_fBoxWidth, fWant);
+    for (uint32_t i = 0; i < w.m_Text.m_u32Count; ++i)
+    {
+        EXPECT_FLOAT_EQ(w.m_Text.m_ppObjects[i]->string.boxWidth, clip.w * fWant / fH) << "aligned again, string " << i;
+    }
+}
+
+TEST(CKFlashText, AWrittenRecordLoadsEachFieldInItsPlace)
+{
+    kgl::CGraphicWorld g;
+    CKFlashUI ui;
+    CKFlashText text;
+    kwn::Bytes const bytes = kgl::FxWrite(
+        [&](IKFile* f) { return kgl::WriteTestFlashText(f, "SCORE", &ui, 7, 1, 0.5f, 3, 2); });
+    ASSERT_EQ(kgl::FxRead(bytes, [&](IKFile* f) { return text.Load(f, eSerializationLevel); }), 1);
+    EXPECT_STREQ(text.m_szName, "SCORE");
+    EXPECT_EQ(text.m_pInterface, &ui);
+    EXPECT_EQ(text.m_i32LabelIndex, -1);
+    EXPECT_EQ(text.m_i32TextId, 7);
+    EXPECT_EQ(text.m_u8Fixed, 1);
+    EXPECT_EQ(text.m_fBoxWidth, 0.5f);
+    EXPECT_EQ(text.m_i32Alignment, 3);
+    EXPECT_EQ(text.m_i32FontId, 2);
+    EXPECT_EQ(text.m_u32Capacity, 2u);
+    EXPECT_EQ(text.m_u32Count, 0u);
+
+    CKFlashAnimation animation;
+    kwn::Bytes const anim = kgl::FxWrite([&](IKFile* f) {
+        return kgl::WriteTestFlashAnimation(f, "Gauge", &ui, {{3, "Gauge#3"}, {9, "Other#9"}});
+    });
+    ASSERT_EQ(kgl::FxRead(anim, [&](IKFile* f) { return animation.Load(f, eSerializationLevel); }), 1);
+    EXPECT_STREQ(animation.m_szName, "Gauge");
+    ASSERT_EQ(animation.m_u32Count, 2u);
+    EXPECT_EQ(animation.m_u32Capacity, 2u);
+    EXPECT_EQ(animation.m_pInstances[1].m_u8InstanceId, 9);
+    EXPECT_EQ(animation.m_pInstances[1].m_sLabel, "Other#9");
+    EXPECT_EQ(animation.m_pInstances[0].m_pAnim, nullptr);
+    EXPECT_EQ(animation.m_pInstances[0].m_i32LabelIndex, 0xFFFF);
+    EXPECT_EQ(kgl::FxWrite([&](IKFile* f) { return animation.Save(f, eSerializationLevel) == 1; }),
+              (kwn::Bytes{2, 0, 0, 0}))
+        << "the instance count only";
+}
+
 TEST(CKFlashText, ApplyTextIdToAllSameTextIsCaseSensitive)
 {
     CFlashWorld w;
