@@ -396,3 +396,52 @@ TEST(CFlashHotSpot, AnEmitterIsSwitchedWithTheHotSpot)
     EXPECT_TRUE(has(off, "deactivate")) << "switched off when it leaves";
 }
 }  // namespace
+
+TEST(CFlashHotSpot, AWrittenRecordLoadsFromTheLastIndexDown)
+{
+    kgl::CGraphicWorld g;
+    CKFlashUI ui;
+    CKFlashText place;
+    CBillboard2d aBoards[2];
+    CNode aNodes[2];
+    // Written by hand: each list from its last record down to index 0.
+    kwn::Bytes const bytes = kgl::FxWrite([&](IKFile* f) {
+        uint32_t const u32Two = 2;
+        float const afBoard1[2] = {0.25f, 0.5f}, afBoard0[2] = {-1.0f, 2.0f};
+        float const afNode1[3] = {1.0f, 2.0f, 3.0f}, afNode0[3] = {4.0f, 5.0f, 6.0f};
+        uint32_t const au32Flags[4] = {0x100, 0x1, 0x10, 0x101};
+        return f->Write(&u32Two, 4) == 4 && KWriteReference(f, &aBoards[1]) && f->Write(afBoard1, 8) == 8 &&
+               f->Write(&au32Flags[0], 4) == 4 && KWriteReference(f, &aBoards[0]) && f->Write(afBoard0, 8) == 8 &&
+               f->Write(&au32Flags[1], 4) == 4 && f->Write(&u32Two, 4) == 4 && KWriteReference(f, &aNodes[1]) &&
+               f->Write(afNode1, 12) == 12 && f->Write(&au32Flags[2], 4) == 4 && KWriteReference(f, &aNodes[0]) &&
+               f->Write(afNode0, 12) == 12 && f->Write(&au32Flags[3], 4) == 4 && KWriteReference(f, &place) &&
+               KWriteReference(f, &ui);
+    });
+    CFlashHotSpot spot;
+    ASSERT_EQ(kgl::FxRead(bytes, [&](IKFile* f) { return spot.Load(f, eSerializationLevel); }), 1);
+    ASSERT_EQ(spot.Get2dObjectNb(), 2u);
+    ASSERT_EQ(spot.Get3dObjectNb(), 2u);
+    EXPECT_EQ(spot.m_p2d[0].m_pNode, &aBoards[0]);
+    EXPECT_EQ(spot.m_p2d[0].m_vOffset.x, -1.0f);
+    EXPECT_EQ(spot.m_p2d[0].m_vOffset.y, 2.0f);
+    EXPECT_EQ(spot.m_p2d[0].m_u32Flags, 0x1u);
+    EXPECT_EQ(spot.m_p2d[1].m_pNode, &aBoards[1]);
+    EXPECT_EQ(spot.m_p2d[1].m_u32Flags, 0x100u);
+    EXPECT_EQ(spot.m_p3d[0].m_pNode, &aNodes[0]);
+    EXPECT_EQ(spot.m_p3d[0].m_vOffset.x, 4.0f);
+    EXPECT_EQ(spot.m_p3d[0].m_vOffset.z, 6.0f);
+    EXPECT_EQ(spot.m_p3d[0].m_u32Flags, 0x101u);
+    EXPECT_EQ(spot.m_p3d[1].m_vOffset.y, 2.0f);
+    EXPECT_EQ(spot.m_p3d[1].m_u32Flags, 0x10u);
+    EXPECT_EQ(spot.m_pPlace, &place);
+    EXPECT_EQ(spot.m_pInterface, &ui);
+    for (CBillboard2d& r : aBoards)
+    {
+        r.Enable();
+    }
+    spot.PostLoad(eSerializationLevel);
+    EXPECT_FALSE(aBoards[1].IsEnabled());
+    EXPECT_TRUE(aNodes[0].IsHidden());
+    EXPECT_FALSE(spot.m_bOnScreen);
+    spot.Destroy();
+}
