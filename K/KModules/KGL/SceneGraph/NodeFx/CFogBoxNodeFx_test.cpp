@@ -267,6 +267,54 @@ TEST(CFogBoxNodeFxTest, LoadSaveLoadKeepsTheFogFieldsForBothDistributions)
         EXPECT_EQ(first.m_aColorKeys[7].m_u32Color1, 0x11223344u + 7);
         EXPECT_EQ(first.m_fBoundingRadius, 123.0f);
         EXPECT_EQ(u8Distribution == 1 ? first.m_Radii.size() : first.m_Particles.size(), 3u);
+        // Each field of the written file in its place.
+        EXPECT_EQ(first.m_ui32SubsInUse, 1u);
+        EXPECT_EQ(first.m_pSubs[1].m_pMatrix->pos.y, 2.0f);
+        EXPECT_EQ(first.m_ui8Distribution, u8Distribution);
+        EXPECT_EQ(first.m_ui8SettingByte, 4);
+        EXPECT_EQ(first.m_au8Grid[0], 2);
+        EXPECT_EQ(first.m_au8Grid[1], 3);
+        EXPECT_EQ(first.m_au8Grid[2], 1);
+        EXPECT_EQ(first.m_ui32ParticlesPerSub, 5u);
+        EXPECT_EQ(first.m_ui32ParticleCount, 3u);
+        EXPECT_EQ(first.m_ui32SettingWord1, 6u);
+        EXPECT_EQ(first.m_vHalfExtents.x, 3.0f);
+        EXPECT_EQ(first.m_vHalfExtents.y, 4.0f);
+        EXPECT_EQ(first.m_ui32SettingWord2, 8u);
+        EXPECT_EQ(first.m_afUvs[3], -1.0f);
+        EXPECT_EQ(first.m_ui8AnimColumns, 4);
+        EXPECT_EQ(first.m_ui8AnimRows, 2);
+        EXPECT_EQ(first.m_ui32SettingWord3, 13u);
+        EXPECT_EQ(first.m_aColorKeys[2].m_fKey, 2.0f);
+        EXPECT_EQ(first.m_aColorKeys[2].m_fValue, 0.5f);
+        EXPECT_EQ(first.m_aColorKeys[2].m_u32Color2, 0x55667788u);
+        if (u8Distribution == 1)
+        {
+            // Angles 0, 0.5, 1, then radii 1.5, 2, 2.5.
+            EXPECT_EQ(first.m_Angles[2], 1.0f);
+            EXPECT_EQ(first.m_Radii[0], 1.5f);
+        }
+        else
+        {
+            EXPECT_EQ(first.m_Particles[1].m_afStart[0], 3.5f);
+            EXPECT_EQ(first.m_Particles[1].m_afCurrent[0], 5.0f);
+            EXPECT_EQ(first.m_Particles[1].m_fSpeed, 6.5f);
+        }
+        EXPECT_EQ(first.m_afDistance[0], 10.0f);
+        EXPECT_EQ(first.m_afDistance[1], 2.0f);
+        EXPECT_EQ(first.m_afSecondRotation[0], 0.1f);
+        EXPECT_EQ(first.m_afSecondRotation[1], 0.2f);
+        EXPECT_EQ(first.m_afFirstRotation[0], 0.3f);
+        EXPECT_EQ(first.m_afFirstRotation[1], 0.4f);
+        EXPECT_EQ(first.m_aui32SettingWords[0], 1u);
+        EXPECT_EQ(first.m_aui32SettingWords[2], 3u);
+        EXPECT_EQ(first.m_fReferenceLevel, 9.0f);
+        EXPECT_EQ(first.m_afLevel[0], 1.0f);
+        EXPECT_EQ(first.m_afLevel[1], 2.0f);
+        EXPECT_EQ(first.m_afLevel[2], 3.0f);
+        EXPECT_EQ(first.m_afParticleSize[0], 6.0f);
+        EXPECT_EQ(first.m_afParticleSize[1], 8.0f);
+        EXPECT_EQ(first.m_fBoundingRadius, 123.0f);
         kwn::Bytes const saved = FogSaved(first);
         kwn::Bytes again = kgl::FxWrite([](IKFile* f) { return kgl::WriteTestNodePart(f, 0); });
         again.insert(again.end(), saved.begin(), saved.end());
@@ -279,68 +327,6 @@ TEST(CFogBoxNodeFxTest, LoadSaveLoadKeepsTheFogFieldsForBothDistributions)
         EXPECT_EQ(second.m_fRestartMarker, -1.0f);
         first.Destroy();
         second.Destroy();
-    }
-}
-
-TEST(CFogBoxNodeFxTest, AWrittenFileLoadsEachFieldInItsPlace)
-{
-    kgl::CGraphicWorld w;
-    for (uint8_t u8Distribution : {0, 1})
-    {
-        SFogFile data;
-        data.m_u8Distribution = u8Distribution;
-        CFogBoxNodeFx fog;
-        ASSERT_EQ(kgl::FxRead(kgl::FxWrite([&](IKFile* f) { return WriteFogFields(f, data); }),
-                              [&](IKFile* f) { return fog.Load(f, eSerializationLevel); }),
-                  1);
-        EXPECT_EQ(fog.m_ui32SubsInUse, 1u);
-        EXPECT_EQ(fog.m_pSubs[1].m_pMatrix->pos.y, 2.0f);
-        EXPECT_EQ(fog.m_ui8Distribution, u8Distribution);
-        EXPECT_EQ(fog.m_ui8SettingByte, 4);
-        EXPECT_EQ(fog.m_au8Grid[0], 2);
-        EXPECT_EQ(fog.m_au8Grid[1], 3);
-        EXPECT_EQ(fog.m_au8Grid[2], 1);
-        EXPECT_EQ(fog.m_ui32ParticlesPerSub, 5u);
-        EXPECT_EQ(fog.m_ui32ParticleCount, 3u);
-        EXPECT_EQ(fog.m_ui32SettingWord1, 6u);
-        EXPECT_EQ(fog.m_vHalfExtents.x, 3.0f);
-        EXPECT_EQ(fog.m_vHalfExtents.y, 4.0f);
-        EXPECT_EQ(fog.m_ui32SettingWord2, 8u);
-        EXPECT_EQ(fog.m_afUvs[3], -1.0f);
-        EXPECT_EQ(fog.m_ui8AnimColumns, 4);
-        EXPECT_EQ(fog.m_ui8AnimRows, 2);
-        EXPECT_EQ(fog.m_ui32SettingWord3, 13u);
-        EXPECT_EQ(fog.m_aColorKeys[2].m_fKey, 2.0f);
-        EXPECT_EQ(fog.m_aColorKeys[2].m_fValue, 0.5f);
-        EXPECT_EQ(fog.m_aColorKeys[2].m_u32Color2, 0x55667788u);
-        if (u8Distribution == 1)
-        {
-            // Angles 0, 0.5, 1, then radii 1.5, 2, 2.5.
-            EXPECT_EQ(fog.m_Angles[2], 1.0f);
-            EXPECT_EQ(fog.m_Radii[0], 1.5f);
-        }
-        else
-        {
-            EXPECT_EQ(fog.m_Particles[1].m_afStart[0], 3.5f);
-            EXPECT_EQ(fog.m_Particles[1].m_afCurrent[0], 5.0f);
-            EXPECT_EQ(fog.m_Particles[1].m_fSpeed, 6.5f);
-        }
-        EXPECT_EQ(fog.m_afDistance[0], 10.0f);
-        EXPECT_EQ(fog.m_afDistance[1], 2.0f);
-        EXPECT_EQ(fog.m_afSecondRotation[0], 0.1f);
-        EXPECT_EQ(fog.m_afSecondRotation[1], 0.2f);
-        EXPECT_EQ(fog.m_afFirstRotation[0], 0.3f);
-        EXPECT_EQ(fog.m_afFirstRotation[1], 0.4f);
-        EXPECT_EQ(fog.m_aui32SettingWords[0], 1u);
-        EXPECT_EQ(fog.m_aui32SettingWords[2], 3u);
-        EXPECT_EQ(fog.m_fReferenceLevel, 9.0f);
-        EXPECT_EQ(fog.m_afLevel[0], 1.0f);
-        EXPECT_EQ(fog.m_afLevel[1], 2.0f);
-        EXPECT_EQ(fog.m_afLevel[2], 3.0f);
-        EXPECT_EQ(fog.m_afParticleSize[0], 6.0f);
-        EXPECT_EQ(fog.m_afParticleSize[1], 8.0f);
-        EXPECT_EQ(fog.m_fBoundingRadius, 123.0f);
-        fog.Destroy();
     }
 }
 
