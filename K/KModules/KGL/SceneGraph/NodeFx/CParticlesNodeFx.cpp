@@ -187,9 +187,9 @@ int CParticlesNodeFx::PostLoad(ESerializationType a_eType)
         return iResult;
     }
     m_pEmitter = LpPrtStdAtomicGetEmitter(pAtomic);
-    LwInt32 const iOffset =
-        m_pEmitter && m_pEmitter->eClass ? LpPrtStdPropTabGetPropOffset(m_pEmitter->eClass->table, c_i32PointListCode)
-                                         : -1;
+    // A class made without a property table has no property to look up.
+    LpPrtStdPropertyTable const* pTable = m_pEmitter && m_pEmitter->eClass ? m_pEmitter->eClass->table : nullptr;
+    LwInt32 const iOffset = pTable ? LpPrtStdPropTabGetPropOffset(pTable, c_i32PointListCode) : -1;
     if (iOffset >= 0)
     {
         m_pPointListProperty = reinterpret_cast<LpPrtAdvPointList*>(reinterpret_cast<uint8_t*>(m_pEmitter) + iOffset);

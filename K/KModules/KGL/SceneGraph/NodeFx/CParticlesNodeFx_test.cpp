@@ -543,3 +543,23 @@ TEST(CParticlesNodeFxTest, LocalPointsAreCopiedFromTheListBlockNoFurtherThanItHo
     node.DetachAllGeometries();
     node.Destroy();
 }
+
+TEST(CParticlesNodeFxTest, AnEmitterClassWithoutAPropertyTableHasNoPointList)
+{
+    kgl::CGraphicWorld w;
+    LpPrtStdEClass* pClass = LpPrtStdEClassCreate();
+    CGeometry geometry;
+    geometry.m_pAtomic = LpPrtStdAtomicCreate(pClass, nullptr);
+    ASSERT_NE(geometry.m_pAtomic, nullptr);
+    CParticlesNodeFx node;
+    node.m_ui32Flags = CParticlesNodeFx::eFlagEmitting;
+    node.AttachGeometry(&geometry);
+    EXPECT_EQ(node.PostLoad(eSerializationLevel), 1);
+    EXPECT_EQ(node.m_pEmitter, LpPrtStdAtomicGetEmitter(geometry.m_pAtomic));
+    EXPECT_EQ(node.m_pPointListProperty, nullptr);
+    EXPECT_EQ(node.m_pEmitter->flags & 0xAu, 0xAu);
+    node.DetachAllGeometries();
+    node.Destroy();
+    geometry.Destroy();
+    LpPrtStdEClassDestroy(pClass);
+}
