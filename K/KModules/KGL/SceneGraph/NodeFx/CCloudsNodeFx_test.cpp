@@ -253,6 +253,24 @@ TEST(CCloudsNodeFxTest, LoadReadsTheHandleForTypeZeroOnlyAndSaveWritesNoCloudFie
         EXPECT_EQ(clouds.m_ui32SettingWord, 0x55u);
         EXPECT_TRUE(CloudsSame(clouds.m_Base, preset) && CloudsSame(clouds.m_Current, preset) &&
                     CloudsSame(clouds.m_Target, preset));
+        // Each named word where the file puts it: words 0 to 7 are 2 to 9.
+        SCloudsWeatherPreset const& b = clouds.m_Base;
+        float const afNamed[8] = {b.m_fHeight,   b.m_fCentreSpread, b.m_fSizeBase, b.m_fSizeSpread,
+                                  b.m_fSpreadXZ, b.m_fSpreadY,      b.m_fUnused,   b.m_fRotation};
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(afNamed[i], 2.0f + float(i)) << "word " << i;
+            size_t const uPreset = bytes.size() - 52 - (eType == eSerializationLevel ? 8 : 0);
+            uint8_t au8Word[4];
+            std::memcpy(au8Word, bytes.data() + uPreset + 4 * i, 4);
+            EXPECT_EQ(std::memcmp(au8Word, &afNamed[i], 4), 0) << "word " << i << " at its place in the file";
+        }
+        EXPECT_EQ(b.m_ui32Clusters, 3u);
+        EXPECT_EQ(b.m_ui32PerCluster, 4u);
+        EXPECT_EQ(b.m_ui32PerClusterSpread, 2u);
+        EXPECT_EQ(b.m_au8ColorPlusX[0], 0xC8);
+        EXPECT_EQ(b.m_au8ColorMinusX[2], 0xC8);
+        EXPECT_EQ(b.m_au8ColorMinusX[3], 0x80);
         EXPECT_EQ(clouds.m_fBlend, 1.0f);
         EXPECT_EQ(clouds.m_fBlendSpeed, 0.0f);
         EXPECT_EQ(clouds.m_ui8Flags, 0);

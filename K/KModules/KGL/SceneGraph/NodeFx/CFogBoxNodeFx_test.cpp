@@ -215,7 +215,8 @@ bool WriteFogFields(IKFile* f, SFogFile const& a_Data)
         bOk = bOk && f->Write(afUv, 8) == 8;
     }
     uint8_t const au8Anim[2] = {4, 2};
-    bOk = bOk && f->Write(au8Anim, 2) == 2 && f->Write(&u32Word2, 4) == 4 && f->Write(&a_Data.m_u32Keys, 4) == 4;
+    uint32_t const u32Word3 = 13;
+    bOk = bOk && f->Write(au8Anim, 2) == 2 && f->Write(&u32Word3, 4) == 4 && f->Write(&a_Data.m_u32Keys, 4) == 4;
     for (uint32_t i = 0; i < a_Data.m_u32Keys; ++i)
     {
         float const afKey[2] = {float(i), 0.5f};
@@ -266,6 +267,54 @@ TEST(CFogBoxNodeFxTest, LoadSaveLoadKeepsTheFogFieldsForBothDistributions)
         EXPECT_EQ(first.m_aColorKeys[7].m_u32Color1, 0x11223344u + 7);
         EXPECT_EQ(first.m_fBoundingRadius, 123.0f);
         EXPECT_EQ(u8Distribution == 1 ? first.m_Radii.size() : first.m_Particles.size(), 3u);
+        // Each field of the written file in its place.
+        EXPECT_EQ(first.m_ui32SubsInUse, 1u);
+        EXPECT_EQ(first.m_pSubs[1].m_pMatrix->pos.y, 2.0f);
+        EXPECT_EQ(first.m_ui8Distribution, u8Distribution);
+        EXPECT_EQ(first.m_ui8SettingByte, 4);
+        EXPECT_EQ(first.m_au8Grid[0], 2);
+        EXPECT_EQ(first.m_au8Grid[1], 3);
+        EXPECT_EQ(first.m_au8Grid[2], 1);
+        EXPECT_EQ(first.m_ui32ParticlesPerSub, 5u);
+        EXPECT_EQ(first.m_ui32ParticleCount, 3u);
+        EXPECT_EQ(first.m_ui32SettingWord1, 6u);
+        EXPECT_EQ(first.m_vHalfExtents.x, 3.0f);
+        EXPECT_EQ(first.m_vHalfExtents.y, 4.0f);
+        EXPECT_EQ(first.m_ui32SettingWord2, 8u);
+        EXPECT_EQ(first.m_afUvs[3], -1.0f);
+        EXPECT_EQ(first.m_ui8AnimColumns, 4);
+        EXPECT_EQ(first.m_ui8AnimRows, 2);
+        EXPECT_EQ(first.m_ui32SettingWord3, 13u);
+        EXPECT_EQ(first.m_aColorKeys[2].m_fKey, 2.0f);
+        EXPECT_EQ(first.m_aColorKeys[2].m_fValue, 0.5f);
+        EXPECT_EQ(first.m_aColorKeys[2].m_u32Color2, 0x55667788u);
+        if (u8Distribution == 1)
+        {
+            // Angles 0, 0.5, 1, then radii 1.5, 2, 2.5.
+            EXPECT_EQ(first.m_Angles[2], 1.0f);
+            EXPECT_EQ(first.m_Radii[0], 1.5f);
+        }
+        else
+        {
+            EXPECT_EQ(first.m_Particles[1].m_afStart[0], 3.5f);
+            EXPECT_EQ(first.m_Particles[1].m_afCurrent[0], 5.0f);
+            EXPECT_EQ(first.m_Particles[1].m_fSpeed, 6.5f);
+        }
+        EXPECT_EQ(first.m_afDistance[0], 10.0f);
+        EXPECT_EQ(first.m_afDistance[1], 2.0f);
+        EXPECT_EQ(first.m_afSecondRotation[0], 0.1f);
+        EXPECT_EQ(first.m_afSecondRotation[1], 0.2f);
+        EXPECT_EQ(first.m_afFirstRotation[0], 0.3f);
+        EXPECT_EQ(first.m_afFirstRotation[1], 0.4f);
+        EXPECT_EQ(first.m_aui32SettingWords[0], 1u);
+        EXPECT_EQ(first.m_aui32SettingWords[2], 3u);
+        EXPECT_EQ(first.m_fReferenceLevel, 9.0f);
+        EXPECT_EQ(first.m_afLevel[0], 1.0f);
+        EXPECT_EQ(first.m_afLevel[1], 2.0f);
+        EXPECT_EQ(first.m_afLevel[2], 3.0f);
+        EXPECT_EQ(first.m_afParticleSize[0], 6.0f);
+        EXPECT_EQ(first.m_afParticleSize[1], 8.0f);
+        EXPECT_EQ(first.m_fBoundingRadius, 123.0f);
         kwn::Bytes const saved = FogSaved(first);
         kwn::Bytes again = kgl::FxWrite([](IKFile* f) { return kgl::WriteTestNodePart(f, 0); });
         again.insert(again.end(), saved.begin(), saved.end());

@@ -35,7 +35,10 @@ float GlowSigned()
 uint8_t GlowFlickerAlpha(uint8_t a_u8Base, uint8_t a_u8Range)
 {
     uint32_t const q = KRand() & 0xFFFFu;
-    return uint8_t(int(a_u8Base) + int(a_u8Range) - int(a_u8Range) * int(q) / 32768);
+    // Runs from base + range down to base - range: kept in the byte, so a
+    // flicker towards transparent does not wrap to bright (nor above 255 to dark).
+    int const iAlpha = int(a_u8Base) + int(a_u8Range) - int(a_u8Range) * int(q) / 32768;
+    return uint8_t(iAlpha < 0 ? 0 : iAlpha > 255 ? 255 : iAlpha);
 }
 
 CVector3 GlowDirection(CVector3 const& a_vFrom, CVector3 const& a_vCamera)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "K/KModules/KGL/Geometry/CGeometry.h"
@@ -276,6 +277,101 @@ TEST(CGlowNodeFxTest, LoadReadsThePointsAndBadCountsFail)
             }
             EXPECT_EQ(kgl::FxWrite([&](IKFile* f) { return glow.Save(f, eSerializationLevel) == 1; }), kwn::Bytes());
             glow.Destroy();
+        }
+    }
+}
+
+namespace
+{
+// The glow's random draws replayed from a seed: q values in drawing order.
+struct SGlowDraws
+{
+    explicit SGlowDraws(unsigned a_uSeed)
+    {
+        std::srand(a_uSeed);
+        for (uint32_t& q : m_aq)
+        {
+            q = uint32_t(std::rand()) & 0xFFFFu;
+        }
+        std::srand(a_uSeed);
+    }
+    uint32_t Next() { return m_aq[m_uAt++]; }
+    // base + range - range q / 32768, an alpha byte.
+    uint8_t Alpha(int a_iBase, int a_iRange)
+    {
+        int const i = a_iBase + a_iRange - a_iRange * int(Next()) / 32768;
+        return uint8_t(i < 0 ? 0 : i > 255 ? 255 : i);
+    }
+    float Signed() { return 1.0f - 2.0f * float(Next()) / 65535.0f; }
+    uint32_t m_aq[8] = {};
+    unsigned m_uAt = 0;
+};
+}  // namespace
+
+TEST(CGlowNodeFxTest, FlickerDrawsTheAlphaThenTheSizeAndKeepsTheAlphaInItsByte)
+{
+    struct SCase
+    {
+        char const* m_szCase;
+        uint32_t m_u32Flags;
+        uint8_t m_u8Base, m_u8Range;
+    };
+    // Base 10, range 200 reaches -189; base 200, range 100 reaches 300.
+    SCase const aCases[] = {
+        {"single, below 0", 0x2000, 10, 200},
+        {"single, above 255, same factor on y", 0x6000, 200, 100},
+        {"per point, below 0", 0x2180, 10, 200},
+        {"per point, above 255", 0x2180, 200, 100},
+    };
+    for (SCase const& c : aCases)
+    {
+        bool const bPerPoint = (c.m_u32Flags & 0x100) != 0;
+        bool const bSameFactor = (c.m_u32Flags & 0x4000) != 0;
+        for (unsigned uSeed = 1; uSeed <= 12; ++uSeed)
+        {
+            SGlowScene s;
+            s.glow.m_ui32Flags |= c.m_u32Flags;
+            s.glow.m_fAlphaFlickerThreshold = s.glow.m_fSizeFlickerThreshold = 0.0f;  // always
+            s.glow.m_fSizeFlickerAmplitude = 0.5f;
+            s.glow.m_ui8AlphaFlickerBase = c.m_u8Base;
+            s.glow.m_ui8AlphaFlickerRange = c.m_u8Range;
+            s.SetPoints({{CVector3(0.0f, 0.0f, 5.0f), CVector3(0.0f, 0.0f, -1.0f)}});  // d = -1
+            SGlowDraws draws(uSeed);
+            draws.Next();  // u of the alpha flicker
+            uint8_t u8Alpha = draws.Alpha(c.m_u8Base, c.m_u8Range);
+            if (bPerPoint && u8Alpha < 200)
+            {
+                u8Alpha = draws.Alpha(c.m_u8Base, c.m_u8Range);  // a second candidate replaces it
+            }
+            else if (bPerPoint)
+            {
+                u8Alpha = 200;
+            }
+            draws.Next();  // u' of the size flicker
+            float const fX = 1.0f + 0.5f * draws.Signed();
+            float const fY = bSameFactor ? fX : 1.0f + 0.5f * draws.Signed();
+            s.Update();
+            LwV2d vSize = {};
+            uint8_t au8Color[4] = {};
+            if (bPerPoint)
+            {
+                s.Sprite(0, [&](LwV2d& a_Size, uint8_t* a_pColor, LwReal&) {
+                    vSize = a_Size;
+                    std::memcpy(au8Color, a_pColor, 4);
+                });
+            }
+            else
+            {
+                vSize = *LpPTankAtomicGetConstantSize(s.geometry.m_pAtomic);
+                std::memcpy(au8Color, LpPTankAtomicGetConstantColor(s.geometry.m_pAtomic), 4);
+            }
+            EXPECT_EQ(au8Color[3], u8Alpha) << c.m_szCase << " seed " << uSeed;
+            EXPECT_FLOAT_EQ(vSize.x, 8.0f * fX) << c.m_szCase << " seed " << uSeed;
+            EXPECT_FLOAT_EQ(vSize.y, 8.0f * fY) << c.m_szCase << " seed " << uSeed;
+            if (bPerPoint)
+            {
+                EXPECT_EQ(au8Color[0], 10) << c.m_szCase << ": the whole colour, without flag 0x400";
+            }
         }
     }
 }

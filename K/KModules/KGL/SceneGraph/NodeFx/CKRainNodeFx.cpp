@@ -85,7 +85,8 @@ void CKRainNodeFx::UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_p
         FrameUpdateObjects(m_pFrame);
         m_ui32StateWord = 0;
         m_fVOffset -= m_fScrollSpeed * a_pTime->GetDelta(IKTime::eGame);
-        if (m_fVOffset < -1.0f || m_fVOffset > 1.0f || m_fUOffset < -1.0f || m_fUOffset > 1.0f)
+        // Written as a negated test so that a NaN offset (or speed) starts again at 0 instead of staying.
+        if (!(m_fVOffset >= -1.0f && m_fVOffset <= 1.0f && m_fUOffset >= -1.0f && m_fUOffset <= 1.0f))
         {
             m_fVOffset = 0.0f;
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "K/KBasic/CMatrix34.h"
@@ -139,7 +140,9 @@ TEST(CKRainNodeFxTest, TheTextureOffsetWrapsWhenItLeavesTheSquare)
                             {0.0f, -0.9f, -0.95f},
                             {0.0f, 1.06f, 0.0f},  // 1.01
                             {1.5f, 0.5f, 0.0f},   // u outside
-                            {-1.0f, 0.5f, 0.45f}};
+                            {-1.0f, 0.5f, 0.45f},
+                            {0.0f, std::nanf(""), 0.0f},  // a NaN offset starts again, or it would stay
+                            {std::nanf(""), 0.5f, 0.0f}};
     for (SCase const& c : aCases)
     {
         SRainScene s;
@@ -147,7 +150,7 @@ TEST(CKRainNodeFxTest, TheTextureOffsetWrapsWhenItLeavesTheSquare)
         s.rain.m_fVOffset = c.m_fV;
         s.Update();
         EXPECT_NEAR(s.rain.m_fVOffset, c.m_fWantV, 1e-6) << c.m_fU << " " << c.m_fV;
-        EXPECT_EQ(s.texture.pos.x, c.m_fU);
+        EXPECT_EQ(std::isnan(s.texture.pos.x), std::isnan(c.m_fU));
         EXPECT_NEAR(s.texture.pos.y, c.m_fWantV, 1e-6);
         EXPECT_EQ(s.texture.pos.z, 0.0f);
     }

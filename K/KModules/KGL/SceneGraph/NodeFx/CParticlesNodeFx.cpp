@@ -1,5 +1,7 @@
 // The particle node: its file form, its emitter and point list, and the
 // mirror entities it asks the host to make, switch and place.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -185,9 +187,9 @@ int CParticlesNodeFx::PostLoad(ESerializationType a_eType)
         return iResult;
     }
     m_pEmitter = LpPrtStdAtomicGetEmitter(pAtomic);
-    LwInt32 const iOffset =
-        m_pEmitter && m_pEmitter->eClass ? LpPrtStdPropTabGetPropOffset(m_pEmitter->eClass->table, c_i32PointListCode)
-                                         : -1;
+    // A class made without a property table has no property to look up.
+    LpPrtStdPropertyTable const* pTable = m_pEmitter && m_pEmitter->eClass ? m_pEmitter->eClass->table : nullptr;
+    LwInt32 const iOffset = pTable ? LpPrtStdPropTabGetPropOffset(pTable, c_i32PointListCode) : -1;
     if (iOffset >= 0)
     {
         m_pPointListProperty = reinterpret_cast<LpPrtAdvPointList*>(reinterpret_cast<uint8_t*>(m_pEmitter) + iOffset);
@@ -491,6 +493,26 @@ void CParticlesNodeFx::RemoveEntity(qCSpawnable const* a_pEntity)
 
 // ---- Point-list queries ----
 
+// The vectors from a_pArray to the end of the point-list block, or to the
+// other array when that follows it: the node's count can exceed what the
+// emitter's block was made to hold. An array outside the block is not the
+// emitter's.
+unsigned CParticlesNodeFx::PointListRoom(LwV3d const* a_pArray, LwV3d const* a_pOther) const
+{
+    LpPrtStdPropertyTable const* pTable = m_pEmitter && m_pEmitter->eClass ? m_pEmitter->eClass->table : nullptr;
+    LwInt32 const iIndex = pTable ? LpPrtStdPropTabGetPropIndex(pTable, c_i32PointListCode) : -1;
+    if (iIndex < 0)
+    {
+        return 0;
+    }
+    uintptr_t const uStart = reinterpret_cast<uintptr_t>(m_pPointListProperty + 1);
+    uintptr_t uEnd = reinterpret_cast<uintptr_t>(m_pPointListProperty) + uintptr_t(pTable->paddedSizes[iIndex]);
+    uintptr_t const uArray = reinterpret_cast<uintptr_t>(a_pArray);
+    uintptr_t const uOther = reinterpret_cast<uintptr_t>(a_pOther);
+    uEnd = uOther > uArray && uOther < uEnd ? uOther : uEnd;
+    return uArray < uStart || uArray >= uEnd ? 0 : unsigned((uEnd - uArray) / sizeof(LwV3d));
+}
+
 uint32_t CParticlesNodeFx::GetPointListLocalPositionAndDirection(CVector3* a_pPositions, unsigned a_uMaxPositions,
                                                                  CVector3* a_pDirections,
                                                                  unsigned a_uMaxDirections) const
@@ -498,12 +520,13 @@ uint32_t CParticlesNodeFx::GetPointListLocalPositionAndDirection(CVector3* a_pPo
     LpPrtAdvPointList const* pList = m_pPointListProperty;
     if (a_pPositions && pList && pList->points)
     {
-        unsigned const n = m_ui8PointCount < a_uMaxPositions ? m_ui8PointCount : a_uMaxPositions;
+        unsigned const n = std::min({unsigned(m_ui8PointCount), a_uMaxPositions, PointListRoom(pList->points, pList->directions)});
         std::memcpy(static_cast<void*>(a_pPositions), pList->points, n * sizeof(LwV3d));
     }
     if (a_pDirections && pList && pList->directions)
     {
-        unsigned const n = m_ui8PointCount < a_uMaxDirections ? m_ui8PointCount : a_uMaxDirections;
+        unsigned const n =
+            std::min({unsigned(m_ui8PointCount), a_uMaxDirections, PointListRoom(pList->directions, pList->points)});
         std::memcpy(static_cast<void*>(a_pDirections), pList->directions, n * sizeof(LwV3d));
     }
     return a_pPositions || a_pDirections ? c_u32NoIndex : 0;

@@ -416,10 +416,12 @@ namespace
 // when asked, the point-list property.
 struct SEmitterGeometry
 {
-    explicit SEmitterGeometry(bool a_bPointList)
+    // a_iCapacity: the points (each with a direction) the list's block holds.
+    explicit SEmitterGeometry(bool a_bPointList, LwInt32 a_iCapacity = 0)
     {
         LwInt32 const aiCodes[2] = {0, CParticlesNodeFx::c_i32PointListCode};
-        LwInt32 const aiSizes[2] = {LwInt32(sizeof(LpPrtStdEmitter)), LwInt32(sizeof(LpPrtAdvPointList))};
+        LwInt32 const aiSizes[2] = {LwInt32(sizeof(LpPrtStdEmitter)),
+                                    LwInt32(sizeof(LpPrtAdvPointList)) + 24 * a_iCapacity};
         m_pTable = LpPrtStdPropTabCreate(a_bPointList ? 2 : 1, aiCodes, aiSizes);
         m_pClass = LpPrtStdEClassCreate();
         LpPrtStdEClassSetPropTab(m_pClass, m_pTable);
@@ -493,4 +495,71 @@ TEST(CParticlesNodeFxTest, PostLoadTakesTheEmitterItsPointListAndItsSphere)
         node.Destroy();
         EXPECT_EQ(node.m_pEmitter, nullptr);
     }
+}
+
+TEST(CParticlesNodeFxTest, LocalPointsAreCopiedFromTheListBlockNoFurtherThanItHolds)
+{
+    kgl::CGraphicWorld w;
+    // The block holds 2 points and 2 directions, laid out as the emitter's
+    // creation lays them: points after the head, directions after the points.
+    SEmitterGeometry g(true, 2);
+    LpPrtAdvPointList* pList = g.List();
+    ASSERT_NE(pList, nullptr);
+    pList->points = reinterpret_cast<LwV3d*>(pList + 1);
+    pList->directions = pList->points + 2;
+    for (int i = 0; i < 2; ++i)
+    {
+        pList->points[i] = {float(i + 1), 0.0f, 0.0f};
+        pList->directions[i] = {0.0f, float(i + 1), 0.0f};
+    }
+    CParticlesNodeFx node;
+    node.AttachGeometry(&g.geometry);
+    node.m_ui8PointCount = 5;
+    node.m_ui32Flags = CParticlesNodeFx::eFlagPerFramePoints;  // keeps the block's count as it is
+    node.PostLoad(eSerializationLevel);
+    ASSERT_EQ(node.m_pPointListProperty, pList);
+    node.m_ui8PointCount = 5;
+    CVector3 const vUntouched(-7.0f, -7.0f, -7.0f);
+    struct SCase
+    {
+        unsigned m_uMax;
+        unsigned m_uCopied;
+    };
+    for (SCase const& c : {SCase{1, 1}, SCase{64, 2}})
+    {
+        CVector3 avPos[8];
+        CVector3 avDir[8];
+        std::fill(std::begin(avPos), std::end(avPos), vUntouched);
+        std::fill(std::begin(avDir), std::end(avDir), vUntouched);
+        EXPECT_EQ(node.GetPointListLocalPositionAndDirection(avPos, c.m_uMax, avDir, c.m_uMax),
+                  CParticlesNodeFx::c_u32NoIndex);
+        for (unsigned i = 0; i < 8; ++i)
+        {
+            bool const bCopied = i < c.m_uCopied;
+            EXPECT_EQ(avPos[i].x, bCopied ? float(i + 1) : vUntouched.x) << c.m_uMax << " point " << i;
+            EXPECT_EQ(avDir[i].y, bCopied ? float(i + 1) : vUntouched.y) << c.m_uMax << " direction " << i;
+        }
+    }
+    node.DetachAllGeometries();
+    node.Destroy();
+}
+
+TEST(CParticlesNodeFxTest, AnEmitterClassWithoutAPropertyTableHasNoPointList)
+{
+    kgl::CGraphicWorld w;
+    LpPrtStdEClass* pClass = LpPrtStdEClassCreate();
+    CGeometry geometry;
+    geometry.m_pAtomic = LpPrtStdAtomicCreate(pClass, nullptr);
+    ASSERT_NE(geometry.m_pAtomic, nullptr);
+    CParticlesNodeFx node;
+    node.m_ui32Flags = CParticlesNodeFx::eFlagEmitting;
+    node.AttachGeometry(&geometry);
+    EXPECT_EQ(node.PostLoad(eSerializationLevel), 1);
+    EXPECT_EQ(node.m_pEmitter, LpPrtStdAtomicGetEmitter(geometry.m_pAtomic));
+    EXPECT_EQ(node.m_pPointListProperty, nullptr);
+    EXPECT_EQ(node.m_pEmitter->flags & 0xAu, 0xAu);
+    node.DetachAllGeometries();
+    node.Destroy();
+    geometry.Destroy();
+    LpPrtStdEClassDestroy(pClass);
 }

@@ -325,8 +325,8 @@ bool CTrailNodeFx::TrailUpdate(IKTime*)
         pB[0] = bB ? vB : pB[0];
         if (!bEmitting)
         {
-            // A counter past the history counts as the whole history.
-            uint32_t const c = t.m_ui8FadeCounter < uCount ? t.m_ui8FadeCounter : uCount;
+            // A counter past the history flattens nothing until it comes down to it.
+            uint32_t const c = t.m_ui8FadeCounter;
             for (uint32_t k = c; k < uCount; ++k)
             {
                 pA[k] = pA[c - 1];

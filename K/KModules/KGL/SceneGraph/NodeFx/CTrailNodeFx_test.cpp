@@ -278,7 +278,7 @@ TEST(CTrailNodeFxTest, AFadingTrailShortensByOnePointAFrame)
     };
     SCase const aCases[] = {{"N = 8, counter 3", 8, 3, 2, 2},
                             {"counter 1: collapsed", 4, 1, 0, 0},
-                            {"counter above N counts as N", 4, 200, 3, 3}};
+                            {"counter above N: nothing flattened, one less", 4, 200, 199, 4}};
     for (SCase const& c : aCases)
     {
         STrailScene s(16);
@@ -478,6 +478,10 @@ TEST(CTrailNodeFxTest, LoadSaveLoadKeepsTheTrailsAndBadFilesKeepNone)
     EXPECT_EQ(t.m_pHotSpotB, &spots[1]);
     EXPECT_EQ(t.m_ui32PointsPerSide, 4u);
     EXPECT_EQ(t.m_ui32VertexCount, 4u);
+    // The first trail's N and V differ, so the two words cannot trade places.
+    EXPECT_EQ(first.m_ppTrails[0]->m_ui32PointsPerSide, 3u);
+    EXPECT_EQ(first.m_ppTrails[0]->m_ui32VertexCount, 2u);
+    EXPECT_EQ(first.m_ppTrails[0]->m_pHotSpotA, &spots[0]);
     EXPECT_EQ(t.m_ui8Flags | t.m_ui8FadeCounter, 0);
     EXPECT_EQ(t.m_pCtrlPts, nullptr);
     EXPECT_EQ(first.GetAnchorMode(), 1u);

@@ -131,4 +131,5 @@ public:
 private:
     void SwitchOn(bool a_bImpulse);
     void FreePoints();
+    unsigned PointListRoom(LwV3d const* a_pArray, LwV3d const* a_pOther) const;
 };

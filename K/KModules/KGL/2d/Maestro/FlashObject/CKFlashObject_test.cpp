@@ -83,6 +83,78 @@ TEST(CKFlashText, AlignmentWidthFollowsTheClipAndTheScale)
     EXPECT_FLOAT_EQ(w.m_Text.GetTransformedWidth(), clip.w * 0.5f / fH);
 }
 
+TEST(CKFlashText, CenterBoxMeasuresTheVisibleStringsFromTheScreensMiddle)
+{
+    CFlashWorld w;
+    ASSERT_EQ(w.Load(), 1);
+    LwMatrixTag m;
+    LwMatrixSetIdentity(&m);
+    Lt2dObjectSetMTM(w.Scene(), &m);
+    m.right.x = 2.0f;  // the object's scale enters through its world right.x
+    m.pos = LwV3d{0.25f, 0.5f, 0.0f};
+    m.flags = 0;
+    Lt2dObjectSetMTM(w.Child(0), &m);
+    m.right.x = 1.0f;
+    m.pos = LwV3d{0.0f, 0.5f, 0.0f};
+    Lt2dObjectSetMTM(w.Child(1), &m);
+    Lt2dSceneUpdateLTM(w.Scene());
+    float fH = 0, fV = 0;
+    Lt2dBBox clip{};
+    w.m_UI.GetMaestroScaleWidthAndHeight(fH, fV, clip);
+    ASSERT_NE(fH, 0.0f);
+    w.m_Text.m_fBoxWidth = 0.1f;
+    w.m_Text.CenterBox();
+    EXPECT_EQ(w.m_Text.m_fBoxWidth, 0.1f) << "no string recorded visible: nothing measured";
+    // Only the first string is recorded visible: x = 0.25 x 720 = 180 pixels,
+    // |180 - 640| x 2 / 1280 = 0.71875, over (2 / horizontal scale).
+    w.m_UI.AddObjectRef(w.Child(0), &w.m_Text);
+    w.m_UI.SetRt2dObjectState(w.Child(0), true);
+    w.m_UI.AddObjectRef(w.Child(1), &w.m_Text);
+    w.m_Text.CenterBox();
+    float const fWant = 0.71875f / (2.0f / fH);
+    EXPECT_FLOAT_EQ(w.m_Text.m_fBoxWidth, fWant);
+    for (uint32_t i = 0; i < w.m_Text.m_u32Count; ++i)
+    {
+        EXPECT_FLOAT_EQ(w.m_Text.m_ppObjects[i]->string.boxWidth, clip.w * fWant / fH) << "aligned again, string " << i;
+    }
+}
+
+TEST(CKFlashText, AWrittenRecordLoadsEachFieldInItsPlace)
+{
+    kgl::CGraphicWorld g;
+    CKFlashUI ui;
+    CKFlashText text;
+    kwn::Bytes const bytes = kgl::FxWrite(
+        [&](IKFile* f) { return kgl::WriteTestFlashText(f, "SCORE", &ui, 7, 1, 0.5f, 3, 2); });
+    ASSERT_EQ(kgl::FxRead(bytes, [&](IKFile* f) { return text.Load(f, eSerializationLevel); }), 1);
+    EXPECT_STREQ(text.m_szName, "SCORE");
+    EXPECT_EQ(text.m_pInterface, &ui);
+    EXPECT_EQ(text.m_i32LabelIndex, -1);
+    EXPECT_EQ(text.m_i32TextId, 7);
+    EXPECT_EQ(text.m_u8Fixed, 1);
+    EXPECT_EQ(text.m_fBoxWidth, 0.5f);
+    EXPECT_EQ(text.m_i32Alignment, 3);
+    EXPECT_EQ(text.m_i32FontId, 2);
+    EXPECT_EQ(text.m_u32Capacity, 2u);
+    EXPECT_EQ(text.m_u32Count, 0u);
+
+    CKFlashAnimation animation;
+    kwn::Bytes const anim = kgl::FxWrite([&](IKFile* f) {
+        return kgl::WriteTestFlashAnimation(f, "Gauge", &ui, {{3, "Gauge#3"}, {9, "Other#9"}});
+    });
+    ASSERT_EQ(kgl::FxRead(anim, [&](IKFile* f) { return animation.Load(f, eSerializationLevel); }), 1);
+    EXPECT_STREQ(animation.m_szName, "Gauge");
+    ASSERT_EQ(animation.m_u32Count, 2u);
+    EXPECT_EQ(animation.m_u32Capacity, 2u);
+    EXPECT_EQ(animation.m_pInstances[1].m_u8InstanceId, 9);
+    EXPECT_EQ(animation.m_pInstances[1].m_sLabel, "Other#9");
+    EXPECT_EQ(animation.m_pInstances[0].m_pAnim, nullptr);
+    EXPECT_EQ(animation.m_pInstances[0].m_i32LabelIndex, 0xFFFF);
+    EXPECT_EQ(kgl::FxWrite([&](IKFile* f) { return animation.Save(f, eSerializationLevel) == 1; }),
+              (kwn::Bytes{2, 0, 0, 0}))
+        << "the instance count only";
+}
+
 TEST(CKFlashText, ApplyTextIdToAllSameTextIsCaseSensitive)
 {
     CFlashWorld w;
@@ -324,3 +396,52 @@ TEST(CFlashHotSpot, AnEmitterIsSwitchedWithTheHotSpot)
     EXPECT_TRUE(has(off, "deactivate")) << "switched off when it leaves";
 }
 }  // namespace
+
+TEST(CFlashHotSpot, AWrittenRecordLoadsFromTheLastIndexDown)
+{
+    kgl::CGraphicWorld g;
+    CKFlashUI ui;
+    CKFlashText place;
+    CBillboard2d aBoards[2];
+    CNode aNodes[2];
+    // Written by hand: each list from its last record down to index 0.
+    kwn::Bytes const bytes = kgl::FxWrite([&](IKFile* f) {
+        uint32_t const u32Two = 2;
+        float const afBoard1[2] = {0.25f, 0.5f}, afBoard0[2] = {-1.0f, 2.0f};
+        float const afNode1[3] = {1.0f, 2.0f, 3.0f}, afNode0[3] = {4.0f, 5.0f, 6.0f};
+        uint32_t const au32Flags[4] = {0x100, 0x1, 0x10, 0x101};
+        return f->Write(&u32Two, 4) == 4 && KWriteReference(f, &aBoards[1]) && f->Write(afBoard1, 8) == 8 &&
+               f->Write(&au32Flags[0], 4) == 4 && KWriteReference(f, &aBoards[0]) && f->Write(afBoard0, 8) == 8 &&
+               f->Write(&au32Flags[1], 4) == 4 && f->Write(&u32Two, 4) == 4 && KWriteReference(f, &aNodes[1]) &&
+               f->Write(afNode1, 12) == 12 && f->Write(&au32Flags[2], 4) == 4 && KWriteReference(f, &aNodes[0]) &&
+               f->Write(afNode0, 12) == 12 && f->Write(&au32Flags[3], 4) == 4 && KWriteReference(f, &place) &&
+               KWriteReference(f, &ui);
+    });
+    CFlashHotSpot spot;
+    ASSERT_EQ(kgl::FxRead(bytes, [&](IKFile* f) { return spot.Load(f, eSerializationLevel); }), 1);
+    ASSERT_EQ(spot.Get2dObjectNb(), 2u);
+    ASSERT_EQ(spot.Get3dObjectNb(), 2u);
+    EXPECT_EQ(spot.m_p2d[0].m_pNode, &aBoards[0]);
+    EXPECT_EQ(spot.m_p2d[0].m_vOffset.x, -1.0f);
+    EXPECT_EQ(spot.m_p2d[0].m_vOffset.y, 2.0f);
+    EXPECT_EQ(spot.m_p2d[0].m_u32Flags, 0x1u);
+    EXPECT_EQ(spot.m_p2d[1].m_pNode, &aBoards[1]);
+    EXPECT_EQ(spot.m_p2d[1].m_u32Flags, 0x100u);
+    EXPECT_EQ(spot.m_p3d[0].m_pNode, &aNodes[0]);
+    EXPECT_EQ(spot.m_p3d[0].m_vOffset.x, 4.0f);
+    EXPECT_EQ(spot.m_p3d[0].m_vOffset.z, 6.0f);
+    EXPECT_EQ(spot.m_p3d[0].m_u32Flags, 0x101u);
+    EXPECT_EQ(spot.m_p3d[1].m_vOffset.y, 2.0f);
+    EXPECT_EQ(spot.m_p3d[1].m_u32Flags, 0x10u);
+    EXPECT_EQ(spot.m_pPlace, &place);
+    EXPECT_EQ(spot.m_pInterface, &ui);
+    for (CBillboard2d& r : aBoards)
+    {
+        r.Enable();
+    }
+    spot.PostLoad(eSerializationLevel);
+    EXPECT_FALSE(aBoards[1].IsEnabled());
+    EXPECT_TRUE(aNodes[0].IsHidden());
+    EXPECT_FALSE(spot.m_bOnScreen);
+    spot.Destroy();
+}

@@ -179,15 +179,7 @@ void CKFlashUI::CheckAndInitializeAllFlashObjects()
             {
                 continue;
             }
-            LwInt32 const iNodes = _lt2dMaestroGetAnimNodeCount(m_pMaestro);
-            for (LwInt32 n = 0; n < iNodes; ++n)
-            {
-                if (Lt2dMaestroGetAnimationsByIndex(m_pMaestro, n) == r.m_pAnim)
-                {
-                    r.m_pProps = Lt2dMaestroGetAnimPropsByIndex(m_pMaestro, n);
-                    break;
-                }
-            }
+            SetAnimationProps(&r);
         }
     }
     auto const bindLabel = [this](IKFlashObject* a_pObject, LwInt32 a_iKind) {
@@ -227,6 +219,19 @@ void CKFlashUI::CheckAndInitializeAllFlashObjects()
         }
     };
     flashui::ForAllObjects(pScene, bindText);
+}
+
+void CKFlashUI::SetAnimationProps(CKFlashAnimation::SFlashAnimInstanceProp* a_pInstance)
+{
+    LwInt32 const iNodes = m_pMaestro && a_pInstance && a_pInstance->m_pAnim ? _lt2dMaestroGetAnimNodeCount(m_pMaestro) : 0;
+    for (LwInt32 n = 0; n < iNodes; ++n)
+    {
+        if (Lt2dMaestroGetAnimationsByIndex(m_pMaestro, n) == a_pInstance->m_pAnim)
+        {
+            a_pInstance->m_pProps = Lt2dMaestroGetAnimPropsByIndex(m_pMaestro, n);
+            return;
+        }
+    }
 }
 
 void CKFlashUI::CreateRt2dObjectMapFromAllObjects()

@@ -9,10 +9,10 @@
 
 #include "K/KBasic/TMap.h"
 #include "K/KCore/IKBaseClass.h"
+#include "K/KModules/KGL/2d/Maestro/FlashObject/CKFlashAnimation.h"
 #include "SceneLib/tool/2d/Lt2dPath.h"
 
 class CFlashHotSpot;
-class CKFlashAnimation;
 class CKFlashMessageIn;
 class CKFlashMessageOut;
 class CKFlashText;
@@ -88,6 +88,8 @@ public:
     void InitializeMaestroScenePosition();
     void GetMaestroScaleWidthAndHeight(float& a_rfHorizontal, float& a_rfVertical, Lt2dBBox& a_rClip);
     void ActivateAnimationInterpolation(bool a_bOn);
+    // The properties of the Maestro animation that is the instance's own.
+    void SetAnimationProps(CKFlashAnimation::SFlashAnimInstanceProp* a_pInstance);
 
     void TestInput();
     void TranslateMessageIn(uint32_t a_u32Label);

@@ -148,6 +148,14 @@ TEST(CKFlashUI, PostLoadBindsTheObjectsToTheScene)
     EXPECT_EQ(w.m_Text.m_ppObjects[2], Lt2dSceneGetChildByIndex(w.Child(3), 1));
     EXPECT_EQ(w.m_UI.GetState(), 0u);
     EXPECT_EQ(w.m_UI.m_ClipBox.w, -1.0f);
+
+    // The same lookup on its own: the properties follow the instance's animation.
+    CKFlashAnimation::SFlashAnimInstanceProp instance;
+    w.m_UI.SetAnimationProps(&instance);
+    EXPECT_EQ(instance.m_pProps, nullptr) << "no animation: nothing to look up";
+    instance.m_pAnim = Lt2dMaestroGetAnimationsByIndex(w.m_UI.m_pMaestro, 2);
+    w.m_UI.SetAnimationProps(&instance);
+    EXPECT_EQ(instance.m_pProps, Lt2dMaestroGetAnimPropsByIndex(w.m_UI.m_pMaestro, 2));
 }
 
 TEST(CKFlashUI, LoadClearsNotDrawnAndEmptyListsStayNull)
