@@ -51,6 +51,21 @@ int CScene2d::Load(IKFile* a_pFile, ESerializationType)
                : 0;
 }
 
+int CScene2d::PostLoad(ESerializationType)
+{
+    IKNode2d const* pLast = nullptr;
+    uint32_t u = 0;
+    for (IKNode2d const* p = m_pFirst; p; p = p->m_pNext)
+    {
+        if (++u > m_u32Count)
+        {
+            return 0;   // a loop, or more nodes than counted
+        }
+        pLast = p;
+    }
+    return u == m_u32Count && pLast == m_pLast ? 1 : 0;
+}
+
 unsigned CScene2d::AddNode(IKNode2d* a_pNode)
 {
     if (!a_pNode)

@@ -27,6 +27,9 @@ public:
     int RecursiveRegistration(ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    // The list the nodes' own links make must end, with as many nodes as the
+    // count and the last one last: every walk over the scene trusts that.
+    int PostLoad(ESerializationType a_eType) override;
 
     unsigned AddNode(IKNode2d* a_pNode);
     unsigned InsertNode(IKNode2d* a_pNode, unsigned a_uIndex);

@@ -214,6 +214,43 @@ TEST(CScene2d, SaveLoadRoundTrip)
 // The stored order pinned by bytes of the test's own: first, last, count, enabled.
 // A count above the nodes actually linked (data the scene cannot check) makes
 // an insertion inside the missing part fail instead of following a null link.
+// After the file is read, the list the nodes' own links make must end, hold
+// as many nodes as the scene counts and finish on its last node: a node that
+// names itself as its next would keep every walk over the scene for ever.
+TEST(CScene2d, AListThatLoopsOrDisagreesWithItsCountFailsThePostLoad)
+{
+    CScene2dTestNode a, b;
+    CScene2d self;
+    std::vector<IKSerializable*> objects = {&self, &a, &b};
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    struct Case
+    {
+        char const* szWhat;
+        uint8_t u8First, u8Last, u8Count;
+        IKNode2d* pAfterB;
+        int iWanted;
+    } const aCases[] = {
+        {"b then a", 2, 1, 2, &a, 1},
+        {"b names itself", 2, 1, 2, &b, 0},
+        {"more counted than linked", 2, 1, 5, &a, 0},
+        {"more linked than counted", 2, 1, 1, &a, 0},
+        {"the last is not last", 2, 2, 2, &a, 0},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        CKTestMemFile file({c.u8First, 0, 0, 0, c.u8Last, 0, 0, 0, c.u8Count, 0, 0, 0, 1}, &loading);
+        CScene2d loaded;
+        ASSERT_EQ(loaded.Load(&file, eSerializationLevel), 1);
+        b.SetNext(c.pAfterB);
+        a.SetNext(nullptr);
+        EXPECT_EQ(loaded.PostLoad(eSerializationLevel), c.iWanted);
+        b.SetNext(nullptr);
+        loaded.Destroy();
+    }
+}
+
 TEST(CScene2d, LoadsFieldsInOrder)
 {
     CScene2dTestNode a, b, c;
