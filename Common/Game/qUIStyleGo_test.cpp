@@ -2,6 +2,8 @@
 // object's name while registered (renaming, duplicates, unregistering one of
 // two, destruction while registered) and their stored forms, one of them
 // hand-written.
+#include <gtest/gtest.h>
+
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Game/qLogicGo_testutil.h"
 #include "Common/Game/qUIStyleGo.h"

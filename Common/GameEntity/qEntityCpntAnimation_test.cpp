@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Common/Animatic/qAnimatic.h"
+#include "Common/Cinematic/qFloatRampCineBloc.h"
 #include "Common/GameEntity/qActivateEntityCpntCineBloc.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityAnimationTexts_testutil.h"

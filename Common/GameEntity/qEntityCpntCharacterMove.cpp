@@ -219,7 +219,7 @@ namespace
 // position for good: it counts as no input.
 qCVec3 qFiniteOrZero(qCVec3 const& a_v)
 {
-    return std::isfinite(a_v.m_fX) && std::isfinite(a_v.m_fY) && std::isfinite(a_v.m_fZ) ? a_v : qCVec3(0.0f, 0.0f, 0.0f);
+    return qEntityIsFinite(a_v) ? a_v : qCVec3(0.0f, 0.0f, 0.0f);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Common/Engine/qGameAtom.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpntCharacterMove.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCEntityCpntLookAtSettings);
@@ -71,7 +72,7 @@ void qCEntityCpntLookAt::_UpdateLookAtTarget()
     }
     qCVec3 const vDelta = _GetTargetPos() - m_pEntity->GetPosition();
     float const fSquare = vDelta.GetSquareNorm();
-    if (fSquare > 3e-6f && std::isfinite(vDelta.m_fX) && std::isfinite(vDelta.m_fY) && std::isfinite(vDelta.m_fZ))
+    if (fSquare > 3e-6f && qEntityIsFinite(vDelta))
     {
         float const fInv = 1.0f / std::sqrt(fSquare);
         m_oCurAngle.SetTargetAngle(qEntityComputeHeadingXZ(vDelta.m_fX * fInv, vDelta.m_fZ * fInv));

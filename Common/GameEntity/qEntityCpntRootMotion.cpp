@@ -5,6 +5,7 @@
 
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Serialization/qSerializer.h"
@@ -102,7 +103,7 @@ void qCEntityCpntRootMotion::_OnRootMotionSignal(qCMatrix4 const& a_m)
     float const k = m_oMotionScaleListener.m_oValue.m_fValue;
     qCVec3 const d = qCVec3(z * f.m_fX - x * f.m_fZ, z * f.m_fY, x * f.m_fX + z * f.m_fZ) * k;
     // A step that is not a number would leave the entity nowhere for good.
-    if (!std::isfinite(d.m_fX) || !std::isfinite(d.m_fY) || !std::isfinite(d.m_fZ))
+    if (!qEntityIsFinite(d))
         return;
     m_pEntity->SetPosition(p + d);
 }

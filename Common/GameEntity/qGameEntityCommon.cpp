@@ -160,6 +160,8 @@ qCVec3 _GetDirFromInputs(qCCamera const& a_roCamera, qCInputVirtualStickState co
     return qCVec3(v.m_fX, 0.0f, v.m_fY);
 }
 
+bool qEntityIsFinite(qCVec3 const& a_v) { return std::isfinite(a_v.m_fX) && std::isfinite(a_v.m_fY) && std::isfinite(a_v.m_fZ); }
+
 bool qEntityLoadedAllFinite(qISerializer const& a_roSerializer, std::initializer_list<float> a_lValues)
 {
     if (a_roSerializer.IsSaving())

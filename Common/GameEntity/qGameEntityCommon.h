@@ -91,3 +91,5 @@ qCVec3 _GetDirFromInputs(qCCamera const& a_roCamera, qCInputVirtualStickState co
 // infinite (the binary form carries them; a speed or a distance of that kind
 // would stay in what it moves for good). Always true while saving.
 bool qEntityLoadedAllFinite(qISerializer const& a_roSerializer, std::initializer_list<float> a_lValues);
+// Each of the three components a number and not infinite.
+bool qEntityIsFinite(qCVec3 const& a_v);
