@@ -96,11 +96,7 @@ void qCPhysicEngine::SetPartitioning(qIPartitioning* a_pPartitioning)
     // through the wrong one), and the new one would never meet the object.
     bool const bMove = a_pPartitioning != m_pPartitioning;
     if (bMove)
-        _ForEachAgentHolder([this](qIPhysicalObject& a_ro) {
-            if (a_ro.m_pAgent && m_pPartitioning)
-                m_pPartitioning->DestroyAgent(*a_ro.m_pAgent);
-            a_ro.m_pAgent = nullptr;
-        });
+        _ForEachAgentHolder([this](qIPhysicalObject& a_ro) { _DestroyAgent(a_ro); });
     if (m_pTraverser && m_pPartitioning)
         m_pPartitioning->DestroyTraverser(*m_pTraverser);
     m_pTraverser = nullptr;
@@ -133,11 +129,16 @@ void qCPhysicEngine::_CreateAgent(qIPhysicalObject& a_ro)
         pAgent->Activate();
 }
 
-void qCPhysicEngine::_Unregister(qIPhysicalObject& a_ro)
+void qCPhysicEngine::_DestroyAgent(qIPhysicalObject& a_ro)
 {
     if (a_ro.m_pAgent && m_pPartitioning)
         m_pPartitioning->DestroyAgent(*a_ro.m_pAgent);
     a_ro.m_pAgent = nullptr;
+}
+
+void qCPhysicEngine::_Unregister(qIPhysicalObject& a_ro)
+{
+    _DestroyAgent(a_ro);
     a_ro.m_pEngine = nullptr;
 }
 

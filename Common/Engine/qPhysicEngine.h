@@ -131,6 +131,7 @@ public:
 private:
     void _Register(qIPhysicalObject& a_ro);
     void _CreateAgent(qIPhysicalObject& a_ro);          // bound, bounds set, active when enabled
+    void _DestroyAgent(qIPhysicalObject& a_ro);         // out of the partitioning, none held
     template <class F>
     void _ForEachAgentHolder(F const& a_fVisit);        // every registered object that may hold an agent
     void _Unregister(qIPhysicalObject& a_ro);

@@ -94,6 +94,15 @@ public:
         _AddVertexLayer(pLayer);
         return pLayer;
     }
+    // The first layer of that name and exactly class T, or a new one added
+    // under the name: a layer of another class under it is left alone.
+    template <class T>
+    T* FindOrAddVertexLayerT(char const* a_szName)
+    {
+        if (T* const pFound = qIVertexLayer::FindT<T>(m_vpVertexLayers, a_szName))
+            return pFound;
+        return AddVertexLayerT<T>(a_szName);
+    }
     void _AddVertexLayer(qIVertexLayer* a_pLayer);                 // takes ownership
     qIVertexLayer* FindVeryexLayer(char const* a_szName);          // the first of that name, or null
     qIVertexLayer const* FindVeryexLayer(char const* a_szName) const;

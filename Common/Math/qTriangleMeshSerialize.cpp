@@ -118,14 +118,6 @@ template <class T> bool _qSerializeRecords(qISerializer& a_roSerializer, qCTVect
     unsigned int uEnd = 0;
     return !bLegacy || a_roSerializer.Serialize(uEnd, "End");
 }
-
-// The layer found by name, or a new one of class T added under that name.
-template <class T> T* _qFindOrAddLayer(qSTriangleMesh& a_roMesh, char const* a_szName)
-{
-    if (T* const p = dynamic_cast<T*>(a_roMesh.FindVeryexLayer(a_szName)))
-        return p;
-    return a_roMesh.AddVertexLayerT<T>(a_szName);
-}
 } // namespace
 
 // ------------------------------------------------------------------ records
@@ -357,10 +349,11 @@ bool qCMeshStream::Run()
     {
         // The legacy skinning, tangents and binormals become layers.
         unsigned int const uCount = m_vLegacy.GetLength();
-        qCSkinningVertexLayer* const pSkin =
-            m_roMesh.m_vsBoneNames.GetLength() ? _qFindOrAddLayer<qCSkinningVertexLayer>(m_roMesh, qIVertexLayer::c_sNameSkinning) : nullptr;
-        qCVec3VertexLayer* const pTangent = _qFindOrAddLayer<qCVec3VertexLayer>(m_roMesh, qIVertexLayer::c_sNameTangent);
-        qCVec3VertexLayer* const pBinormal = _qFindOrAddLayer<qCVec3VertexLayer>(m_roMesh, qIVertexLayer::c_sNameBinormal);
+        qCSkinningVertexLayer* const pSkin = m_roMesh.m_vsBoneNames.GetLength()
+                                                 ? m_roMesh.FindOrAddVertexLayerT<qCSkinningVertexLayer>(qIVertexLayer::c_sNameSkinning)
+                                                 : nullptr;
+        qCVec3VertexLayer* const pTangent = m_roMesh.FindOrAddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameTangent);
+        qCVec3VertexLayer* const pBinormal = m_roMesh.FindOrAddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameBinormal);
         for (unsigned int v = 0; v < uCount; ++v)
         {
             if (pSkin)

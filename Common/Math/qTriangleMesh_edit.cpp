@@ -35,15 +35,6 @@ void _NormalizeAbove(qCVec3& a_rv)
         a_rv = a_rv / std::sqrt(fSquare);
 }
 
-// The first layer of that name that holds vectors, or a new one: a layer of
-// another class under the name is left alone.
-qCVec3VertexLayer* _FindOrAddVec3Layer(qSTriangleMesh& a_roMesh, char const* a_szName)
-{
-    if (qCVec3VertexLayer* const pFound = qIVertexLayer::FindT<qCVec3VertexLayer>(a_roMesh.m_vpVertexLayers, a_szName))
-        return pFound;
-    return a_roMesh.AddVertexLayerT<qCVec3VertexLayer>(a_szName);
-}
-
 // By index over the count at the start: the source may be the target itself,
 // whose block moves as it grows.
 void _AppendOffsetTriangles(qCTVector<qSTriangle>& a_rvTarget, qCTVector<qSTriangle> const& a_rvSource,
@@ -218,8 +209,8 @@ void qSTriangleMesh::GenerateNormals()
 
 void qSTriangleMesh::ComputeTangentBinormals()
 {
-    qCVec3VertexLayer* const pTangent = _FindOrAddVec3Layer(*this, qIVertexLayer::c_sNameTangent);
-    qCVec3VertexLayer* const pBinormal = _FindOrAddVec3Layer(*this, qIVertexLayer::c_sNameBinormal);
+    qCVec3VertexLayer* const pTangent = FindOrAddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameTangent);
+    qCVec3VertexLayer* const pBinormal = FindOrAddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameBinormal);
     for (unsigned int v = 0; v < GetNbVertices(); ++v)
         pTangent->m_vtData[v] = pBinormal->m_vtData[v] = qCVec3(0.0f);
     for (qSTriangle const& rT : m_vTriangles)
