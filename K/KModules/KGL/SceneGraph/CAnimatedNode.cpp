@@ -433,19 +433,11 @@ LwMatrix const* CAnimatedNode::GetNodeRelativeBoneMatrix(unsigned a_uBone) const
 
 void CAnimatedNode::AttachToBone(unsigned a_uBone, CSGLeaf* a_pLeaf)
 {
-    // As for the ordinary children: never the node or a branch above it, and
-    // a leaf still listed by a parent (a bone of this node included) is taken
-    // off that list first, its frame off its parent's.
-    for (CSGLeaf const* pUp = this; pUp; pUp = pUp->m_pParent)
+    // As for the ordinary children (a bone of this node included among the
+    // lists a leaf is taken off, its frame off its parent's).
+    if (!TakeLeaf(a_pLeaf))
     {
-        if (pUp == a_pLeaf)
-        {
-            return;
-        }
-    }
-    if (a_pLeaf->m_pParent)
-    {
-        a_pLeaf->m_pParent->DetachChild(a_pLeaf);
+        return;
     }
     CSGLeaf** ppLink = &m_pFirstBoneChild;
     for (CSGLeaf* p = m_pFirstBoneChild; p; p = p->m_pNext)

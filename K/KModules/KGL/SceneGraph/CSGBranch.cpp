@@ -51,7 +51,7 @@ int CSGBranch::PostLoad(ESerializationType a_eType)
     return CSGLeaf::PostLoad(a_eType);
 }
 
-void CSGBranch::AttachChild(CSGLeaf* a_pLeaf)
+bool CSGBranch::TakeLeaf(CSGLeaf* a_pLeaf)
 {
     // A branch under itself or under one of its own leaves would make the
     // walks of the tree endless: refused, nothing changed.
@@ -59,7 +59,7 @@ void CSGBranch::AttachChild(CSGLeaf* a_pLeaf)
     {
         if (pUp == a_pLeaf)
         {
-            return;
+            return false;
         }
     }
     // Still listed by a parent (this one included), the leaf's next link
@@ -67,6 +67,15 @@ void CSGBranch::AttachChild(CSGLeaf* a_pLeaf)
     if (a_pLeaf->m_pParent)
     {
         a_pLeaf->m_pParent->DetachChild(a_pLeaf);
+    }
+    return true;
+}
+
+void CSGBranch::AttachChild(CSGLeaf* a_pLeaf)
+{
+    if (!TakeLeaf(a_pLeaf))
+    {
+        return;
     }
     a_pLeaf->m_pNext = m_pFirstChild;
     m_pFirstChild = a_pLeaf;

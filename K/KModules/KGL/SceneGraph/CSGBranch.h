@@ -40,6 +40,12 @@ public:
     void SetBoneIndex(int a_iBone);
 
     CSGLeaf* m_pFirstChild = nullptr;
+
+protected:
+    // What every attach does first: false for the branch itself or a branch
+    // above it (nothing changed); else true, the leaf taken off the list of a
+    // parent still listing it (this one included).
+    bool TakeLeaf(CSGLeaf* a_pLeaf);
 };
 
 class CSGRootNode : public CSGBranch
