@@ -2577,18 +2577,7 @@ struct SFloorFight
         {
             return;
         }
-        CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
-        if (pCollision && m_Objects.m_pWeakPoint)
-        {
-            if (a == 1)
-            {
-                pCollision->AwakeForCoupleCollisions(m_Objects.m_pWeakPoint);
-            }
-            else
-            {
-                pCollision->AsleepForCoupleCollisions(m_Objects.m_pWeakPoint);
-            }
-        }
+        Wake(m_Objects.m_pWeakPoint, a == 1);
         uint32_t const b = Phase(11);
         if (a == 1)
         {
