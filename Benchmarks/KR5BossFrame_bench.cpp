@@ -934,13 +934,13 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
 
 // The outside objects the boss calls, which the floor calls as well: the
 // fixture's sounds, body volumes, cameras (through the camera service) and
-// the heroes' group. Only the boss's own data is copied.
+// heroes (their group is found through the game manager, as the boss finds
+// it). Only the boss's own data is copied.
 struct SFightObjects
 {
     CKSound* m_apSounds[B::eSoundCount] = {};
     IKBoundingVolume* m_apBody[B::c_uBodyVolumes] = {};
     IKCamera* m_apCameras[2] = {};
-    IKGrpHero* m_pGroup = nullptr;
     IKHkHero* m_apHeroes[2] = {};  // by index in the group
     IKSerializable* m_pOffered = nullptr;  // what the lying boss offers the leader
     IKBoundingVolume* m_pWeakPoint = nullptr;
@@ -973,7 +973,6 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     std::copy(std::begin(a_rFight.m_Boss.m_apBodyVolumes), std::end(a_rFight.m_Boss.m_apBodyVolumes), o.m_apBody);
     o.m_apCameras[0] = a_rFight.m_Boss.m_apCameras[0];
     o.m_apCameras[1] = a_rFight.m_Boss.m_apCameras[1];
-    o.m_pGroup = &a_rFight.m_Group;
     o.m_apHeroes[0] = &a_rFight.m_Hero0;
     o.m_apHeroes[1] = &a_rFight.m_Hero1;
     o.m_pOffered = &a_rFight.m_Boss;
