@@ -1146,11 +1146,11 @@ struct SFloorFight
     SR5BossVolumeSize m_DodgeBase;
     SSmoothed m_Dodge;
     bool m_bDodging = false;
-    bool m_bSleepBody = false;
+    bool m_bSleepBody = false;  // a mesh took the body's place: its volumes sleep from the next frame
     CKElectricArcNodeFx* m_apArcs[2] = {};
     CKFireBallNodeFx* m_pCharge = nullptr;
     bool m_bArcs = false;
-    float m_fArcClock = 0.0f;  // a mesh took the body's place: its volumes sleep from the next frame
+    float m_fArcClock = 0.0f;  // how long the wound's arcs have shown
     CVector3 m_vShockWave;
     uint32_t m_u32Rand = 185;
     bool m_bStepLeft = false;  // the frame's state step asked to leave
