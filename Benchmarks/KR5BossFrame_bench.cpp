@@ -934,13 +934,13 @@ void CopyValues(kr5boss::SBossFight const& a_rFight, SFightValues& a_rValues)
 
 // The outside objects the boss calls, which the floor calls as well: the
 // fixture's sounds, body volumes, cameras (through the camera service) and
-// the heroes' group. Only the boss's own data is copied.
+// heroes (their group is found through the game manager, as the boss finds
+// it). Only the boss's own data is copied.
 struct SFightObjects
 {
     CKSound* m_apSounds[B::eSoundCount] = {};
     IKBoundingVolume* m_apBody[B::c_uBodyVolumes] = {};
     IKCamera* m_apCameras[2] = {};
-    IKGrpHero* m_pGroup = nullptr;
     IKHkHero* m_apHeroes[2] = {};  // by index in the group
     IKSerializable* m_pOffered = nullptr;  // what the lying boss offers the leader
     IKBoundingVolume* m_pWeakPoint = nullptr;
@@ -973,7 +973,6 @@ SFightObjects FightObjects(kr5boss::SBossFight& a_rFight)
     std::copy(std::begin(a_rFight.m_Boss.m_apBodyVolumes), std::end(a_rFight.m_Boss.m_apBodyVolumes), o.m_apBody);
     o.m_apCameras[0] = a_rFight.m_Boss.m_apCameras[0];
     o.m_apCameras[1] = a_rFight.m_Boss.m_apCameras[1];
-    o.m_pGroup = &a_rFight.m_Group;
     o.m_apHeroes[0] = &a_rFight.m_Hero0;
     o.m_apHeroes[1] = &a_rFight.m_Hero1;
     o.m_pOffered = &a_rFight.m_Boss;
@@ -1147,11 +1146,11 @@ struct SFloorFight
     SR5BossVolumeSize m_DodgeBase;
     SSmoothed m_Dodge;
     bool m_bDodging = false;
-    bool m_bSleepBody = false;
+    bool m_bSleepBody = false;  // a mesh took the body's place: its volumes sleep from the next frame
     CKElectricArcNodeFx* m_apArcs[2] = {};
     CKFireBallNodeFx* m_pCharge = nullptr;
     bool m_bArcs = false;
-    float m_fArcClock = 0.0f;  // a mesh took the body's place: its volumes sleep from the next frame
+    float m_fArcClock = 0.0f;  // how long the wound's arcs have shown
     CVector3 m_vShockWave;
     uint32_t m_u32Rand = 185;
     bool m_bStepLeft = false;  // the frame's state step asked to leave
@@ -2577,18 +2576,7 @@ struct SFloorFight
         {
             return;
         }
-        CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
-        if (pCollision && m_Objects.m_pWeakPoint)
-        {
-            if (a == 1)
-            {
-                pCollision->AwakeForCoupleCollisions(m_Objects.m_pWeakPoint);
-            }
-            else
-            {
-                pCollision->AsleepForCoupleCollisions(m_Objects.m_pWeakPoint);
-            }
-        }
+        Wake(m_Objects.m_pWeakPoint, a == 1);
         uint32_t const b = Phase(11);
         if (a == 1)
         {
