@@ -166,15 +166,9 @@ LwInt32 sizeSectorMesh(const void *pObject, LwInt32, LwInt32) {
 // The null device keeps no native data for sectors either.
 LpWorldSector *_lpWorldSectorNativeRead(LwStream *, LpWorldSector *pSector) { return pSector; }
 
-LwStream *_lpWorldSectorNativeWrite(LwStream *pStream, const LpWorldSector *pSector) {
-    static_cast<void>(LpWorldSectorGetWorld(pSector));  // a device would write through its world
-    return pStream;
-}
+LwStream *_lpWorldSectorNativeWrite(LwStream *pStream, const LpWorldSector *) { return pStream; }
 
-LwInt32 _lpWorldSectorNativeSize(const LpWorldSector *pSector) {
-    static_cast<void>(LpWorldSectorGetWorld(pSector));
-    return 0;
-}
+LwInt32 _lpWorldSectorNativeSize(const LpWorldSector *) { return 0; }
 
 LwStream *readWorldSectorNative(LwStream *pStream, LwInt32, void *pObject, LwInt32, LwInt32) {
     return pObject && _lpWorldSectorNativeRead(pStream, static_cast<LpWorldSector *>(pObject)) ? pStream : nullptr;

@@ -340,7 +340,9 @@ LwRaster *LtCharsetPrint(LwRaster *pCharset, const LwChar *pText, LwInt32 iX, Lw
     if (!CharsetTarget()) {
         return nullptr;
     }
-    const size_t uVertexBytes = uLength * 4 * sizeof(_LwNull2DVertex), uIndexBytes = uLength * 6 * sizeof(LwUInt16);
+    // The pieces share one buffer: it holds the longest piece, not the whole text.
+    const size_t uRoom = std::min<size_t>(uLength, charsetMAXQUADSPERDRAW);
+    const size_t uVertexBytes = uRoom * 4 * sizeof(_LwNull2DVertex), uIndexBytes = uRoom * 6 * sizeof(LwUInt16);
     auto *pVertices = static_cast<_LwNull2DVertex *>(LwMalloc(uVertexBytes, charsetPRINTHINT));
     auto *pIndices = static_cast<LwUInt16 *>(LwMalloc(uIndexBytes, charsetPRINTHINT));
     if (!pVertices || !pIndices) {
