@@ -8,7 +8,8 @@
 #   fuzz targets and tools excluded. Programs get every one
 #   of its object files (see q_link): classes and init/term functions register
 #   themselves during static initialisation and nothing else references them,
-#   so an archive would drop them. Its *_test.cpp files become one GoogleTest
+#   so an archive would drop them. With Q_SHARED_LIBS it is a shared library
+#   instead, linked with its DEPS, which every program loads whole. Its *_test.cpp files become one GoogleTest
 #   program, <name>_tests, linked with TEST_DEPS too, registered with CTest by
 #   q_add_gtests (one entry per test suite, named <name>.<suite>; a suite
 #   listed in TEST_SHARDS gets <count> entries <name>.<suite>.<index>).
@@ -38,6 +39,16 @@ endif()
 # __FILE__ names a source from the root of the tree (every test records its
 # own), so objects compiled in two checkouts are the same and ccache shares them.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Shared libraries (the developer preset): every test program, fuzz replay and
+# tool links the same libraries rather than a copy of every object it needs,
+# which under the sanitizers made the build tree some twenty-six gigabytes. No
+# program references the code that only registers itself, so every library a
+# program lists must stay a dependency of it.
+option(Q_SHARED_LIBS "Build each library as a shared library" OFF)
+if(Q_SHARED_LIBS)
+  add_link_options(-Wl,--no-as-needed)
+endif()
 
 if(Q_SANITIZE)
   string(REPLACE ";" "," _q_sanitizers "${Q_SANITIZE}")
@@ -182,6 +193,12 @@ function(_q_check_layers)
       list(APPEND relative ${dir})
     endforeach()
     string(APPEND manifest "set(Q_DIRS_${lib} ${relative})\nset(Q_BELOW_${lib} ${below})\n")
+    if(Q_SHARED_LIBS AND deps)
+      get_target_property(kind ${lib} TYPE)
+      if(kind STREQUAL "SHARED_LIBRARY")
+        target_link_libraries(${lib} PRIVATE ${deps})
+      endif()
+    endif()
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/qLayers.cmake "${manifest}")
   if(Q_BUILD_TESTS)
@@ -366,7 +383,11 @@ function(q_add_library name)
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _q_check_layers)
   endif()
   if(sources)
-    add_library(${name} OBJECT ${sources} ${headers})
+    if(Q_SHARED_LIBS)
+      add_library(${name} SHARED ${sources} ${headers})
+    else()
+      add_library(${name} OBJECT ${sources} ${headers})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     q_compile_options(${name})
     _q_unity(${name})

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <link.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -15,6 +16,30 @@ namespace
 {
 // Written at static initialisation and by the start-up spine, read by any thread.
 std::atomic<uint64_t> s_uMainId{qThread::GetLocalId()};
+
+// The system carves every thread's copy of the thread-local storage of the
+// modules loaded at start out of the stack it is given. A program made of many
+// shared libraries holds tens of kilobytes of it, which would leave a small
+// stack almost nothing; the stack asked for is therefore what remains after it.
+uint64_t _qStartupTlsSize()
+{
+    static uint64_t const s_uSize = [] {
+        uint64_t uTotal = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* a_pInfo, size_t, void* a_pTotal) {
+                for (ElfW(Half) u = 0; u < a_pInfo->dlpi_phnum; ++u)
+                {
+                    ElfW(Phdr) const& roHeader = a_pInfo->dlpi_phdr[u];
+                    if (roHeader.p_type == PT_TLS)
+                        *static_cast<uint64_t*>(a_pTotal) += roHeader.p_memsz + roHeader.p_align;
+                }
+                return 0;
+            },
+            &uTotal);
+        return uTotal;
+    }();
+    return s_uSize;
+}
 
 void* _qThreadTrampoline(void* a_pSettings)
 {
@@ -59,6 +84,7 @@ qThreadHandle qThread::Start(qCThreadStart& a_roSettings, qCThreadStart::tEntry 
         uStack = qCThreadStart::c_uMinStackSize;
     if (uStack < static_cast<uint64_t>(PTHREAD_STACK_MIN))
         uStack = PTHREAD_STACK_MIN;
+    uStack += _qStartupTlsSize();
 
     pthread_attr_t oAttr;
     pthread_attr_init(&oAttr);

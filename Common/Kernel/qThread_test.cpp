@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "Common/Kernel/qMutex.h"
@@ -21,17 +22,27 @@ int64_t MillisecondsSinceThread(Clock::time_point a_o)
 struct qSStackProbe
 {
     size_t m_sStack = 0;
+    size_t m_sFree = 0;  // bytes between the entry's frame and the stack's end
     bool m_bMain = true;
     uint64_t m_uId = 0;
 };
 
+// Stands for the thread-local storage of the many libraries a program may load.
+thread_local char t_aLargeThreadLocal[32768];
+
 void ProbeStack(void* a_p)
 {
+    t_aLargeThreadLocal[0] = 1;
     qSStackProbe* const p = static_cast<qSStackProbe*>(a_p);
     pthread_attr_t oAttr;
     pthread_getattr_np(pthread_self(), &oAttr);
     pthread_attr_getstacksize(&oAttr, &p->m_sStack);
+    void* pLowest = nullptr;
+    size_t sSize = 0;
+    pthread_attr_getstack(&oAttr, &pLowest, &sSize);
     pthread_attr_destroy(&oAttr);
+    char cHere = 0;
+    p->m_sFree = static_cast<size_t>(reinterpret_cast<uintptr_t>(&cHere) - reinterpret_cast<uintptr_t>(pLowest));
     p->m_bMain = qThread::IsMain();
     p->m_uId = qThread::GetLocalId();
 }
@@ -60,6 +71,9 @@ TEST(qThread, StackSizesAreRaisedToTheMinimum)
         // refused size would give its default of megabytes instead.
         EXPECT_GE(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
         EXPECT_LT(oProbe.m_sStack, size_t(1) << 20) << c.m_uAsked;
+        // The thread-local storage of every loaded module comes out of the
+        // stack too: what the entry has left is still about what was asked.
+        EXPECT_GE(oProbe.m_sFree + 8192, c.m_sExpected) << c.m_uAsked;
         EXPECT_FALSE(oProbe.m_bMain);
         EXPECT_EQ(oProbe.m_uId, uId);
     }
