@@ -74,6 +74,9 @@ qCPhysicEngine::~qCPhysicEngine()
     while (m_vpGrindBars.GetLength())
         UnregisterObject(*m_vpGrindBars[m_vpGrindBars.GetLength() - 1]);
     SetPartitioning(nullptr);
+    for (qCRayCastAgent* p : m_vpRayCastAgents)
+        p->m_pEngine = nullptr;
+    m_vpRayCastAgents.Clear();
 }
 
 template <class F>
@@ -91,12 +94,17 @@ void qCPhysicEngine::_ForEachAgentHolder(F const& a_fVisit)
 
 void qCPhysicEngine::SetPartitioning(qIPartitioning* a_pPartitioning)
 {
-    // Registered objects move with the engine: an agent left in the previous
-    // partitioning would still name its object there (and be destroyed later
-    // through the wrong one), and the new one would never meet the object.
+    // Registered objects and ray-cast agents move with the engine: an agent
+    // left in the previous partitioning would still name its object there (and
+    // be destroyed or cast later through the wrong one, perhaps after it has
+    // gone), and the new one would never meet the object.
     bool const bMove = a_pPartitioning != m_pPartitioning;
     if (bMove)
+    {
         _ForEachAgentHolder([this](qIPhysicalObject& a_ro) { _DestroyAgent(a_ro); });
+        for (qCRayCastAgent* p : m_vpRayCastAgents)
+            _DestroyRayCastParts(*p);
+    }
     if (m_pTraverser && m_pPartitioning)
         m_pPartitioning->DestroyTraverser(*m_pTraverser);
     m_pTraverser = nullptr;
@@ -104,7 +112,11 @@ void qCPhysicEngine::SetPartitioning(qIPartitioning* a_pPartitioning)
     if (m_pPartitioning)
         m_pTraverser = m_pPartitioning->CreateTraverser();
     if (bMove)
+    {
         _ForEachAgentHolder([this](qIPhysicalObject& a_ro) { _CreateAgent(a_ro); });
+        for (qCRayCastAgent* p : m_vpRayCastAgents)
+            _CreateRayCastParts(*p);
+    }
 }
 
 // ---------------------------------------------------------------- registering
@@ -515,9 +527,9 @@ qCRayCastAgent* qCPhysicEngine::CreateRayCastAgent()
     if (!m_pPartitioning)
         return nullptr;
     qCRayCastAgent* const p = new qCRayCastAgent();
-    p->m_pAgent = m_pPartitioning->CreateAgent(qSPhysicAgentKind::RayCast, nullptr);
-    p->m_pTraverser = m_pPartitioning->CreateTraverser();
     p->m_pEngine = this;
+    _CreateRayCastParts(*p);
+    m_vpRayCastAgents.AddParam(p);
     return p;
 }
 
@@ -525,14 +537,35 @@ void qCPhysicEngine::DestroyRayCastAgent(qCRayCastAgent* a_pAgent)
 {
     if (!a_pAgent)
         return;
+    if (a_pAgent->m_pEngine && a_pAgent->m_pEngine != this)
+    {
+        a_pAgent->m_pEngine->DestroyRayCastAgent(a_pAgent);
+        return;
+    }
+    if (m_vpRayCastAgents.FindAndRemove(a_pAgent))
+        _DestroyRayCastParts(*a_pAgent);
+    delete a_pAgent;
+}
+
+void qCPhysicEngine::_CreateRayCastParts(qCRayCastAgent& a_ro)
+{
+    if (!m_pPartitioning)
+        return;
+    a_ro.m_pAgent = m_pPartitioning->CreateAgent(qSPhysicAgentKind::RayCast, nullptr);
+    a_ro.m_pTraverser = m_pPartitioning->CreateTraverser();
+}
+
+void qCPhysicEngine::_DestroyRayCastParts(qCRayCastAgent& a_ro)
+{
     if (m_pPartitioning)
     {
-        if (a_pAgent->m_pTraverser)
-            m_pPartitioning->DestroyTraverser(*a_pAgent->m_pTraverser);
-        if (a_pAgent->m_pAgent)
-            m_pPartitioning->DestroyAgent(*a_pAgent->m_pAgent);
+        if (a_ro.m_pTraverser)
+            m_pPartitioning->DestroyTraverser(*a_ro.m_pTraverser);
+        if (a_ro.m_pAgent)
+            m_pPartitioning->DestroyAgent(*a_ro.m_pAgent);
     }
-    delete a_pAgent;
+    a_ro.m_pTraverser = nullptr;
+    a_ro.m_pAgent = nullptr;
 }
 
 qIPhysicalObject* qCPhysicEngine::RayCast(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, float* a_pT)

@@ -61,6 +61,7 @@ public:
     qCTVector<bool> m_vbEnableStack;                    // one entry, true
     qIPartitioning* m_pPartitioning = nullptr;
     qIPartitioningTraverser* m_pTraverser = nullptr;
+    qCTVector<qCRayCastAgent*> m_vpRayCastAgents;       // not owned: the callers' until DestroyRayCastAgent
     bool m_bDebugDraw = true;
     bool m_bStateImRDraw = true;
     bool m_bPartitioningImRDraw = false;
@@ -71,15 +72,17 @@ public:
     // engines never unregister or free the same things.
     qCPhysicEngine(qCPhysicEngine const& a_ro);
     qCPhysicEngine& operator=(qCPhysicEngine const&) = delete;
-    ~qCPhysicEngine() override;                         // unregisters what it lists, drops its traverser
+    // Unregisters what it lists, drops its traverser; its ray-cast agents are
+    // left empty, without an engine, for their owners to delete.
+    ~qCPhysicEngine() override;
 
     virtual void Start(qSTime const&) { m_bRunning = true; }
     virtual void Update(qSTime const& a_rt);
     virtual void Stop(qSTime const&) { m_bRunning = false; }
     virtual void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
 
-    // Registered objects move their agents into the new partitioning (none
-    // without one). Ray-cast agents stay where they were made.
+    // Registered objects and ray-cast agents move into the new partitioning
+    // (hold nothing without one).
     void SetPartitioning(qIPartitioning* a_pPartitioning);
     qIPartitioning* GetPartitioning() const { return m_pPartitioning; }
 
@@ -104,6 +107,8 @@ public:
 
     // Null without a partitioning.
     qCRayCastAgent* CreateRayCastAgent();
+    // Through the partitioning that holds its parts: another engine's agent
+    // goes through that engine.
     void DestroyRayCastAgent(qCRayCastAgent* a_pAgent);
     // The nearest static box the segment enters; its entry fraction in t. Null
     // (t untouched) without a partitioning or a hit.
@@ -132,6 +137,8 @@ private:
     void _Register(qIPhysicalObject& a_ro);
     void _CreateAgent(qIPhysicalObject& a_ro);          // bound, bounds set, active when enabled
     void _DestroyAgent(qIPhysicalObject& a_ro);         // out of the partitioning, none held
+    void _CreateRayCastParts(qCRayCastAgent& a_ro);     // its agent and traverser, none without a partitioning
+    void _DestroyRayCastParts(qCRayCastAgent& a_ro);    // out of the partitioning, none held
     template <class F>
     void _ForEachAgentHolder(F const& a_fVisit);        // every registered object that may hold an agent
     void _Unregister(qIPhysicalObject& a_ro);

@@ -418,10 +418,12 @@ TEST(qCPhysicEngine, RayCastsHitOnlyStaticBoxesNearerFirst)
         float t2 = -1.0f;
         EXPECT_EQ(pAgent->RayCast(c.m_vFrom, c.m_vTo, &t2), c.m_pHit) << c.m_szName;
         EXPECT_EQ(t2, t) << c.m_szName;
-        oEngine.DestroyRayCastAgent(pAgent);
+        // Given back to another engine every other time: it goes through its own.
+        (&c - aCases) % 2 ? oPlain.DestroyRayCastAgent(pAgent) : oEngine.DestroyRayCastAgent(pAgent);
     }
     unsigned int const uAgents = oTree.GetAgentCount();
     EXPECT_EQ(uAgents, 5u);   // temporary agents all gone
+    EXPECT_EQ(oEngine.m_vpRayCastAgents.GetLength(), 0u);
 }
 
 TEST(qCPhysicEngine, UnsafeInputsAndLifetimesAreHandled)
@@ -485,12 +487,15 @@ TEST(qCPhysicEngine, UnsafeInputsAndLifetimesAreHandled)
         qCDynamicSphere oSphere;
         qCStaticOBox oBox;
         qCGrindBar oBar;
+        qCRayCastAgent* pRay = nullptr;
         {
             auto pEngine = std::make_unique<qCPhysicEngine>();
             pEngine->SetPartitioning(&oTree);
             ASSERT_TRUE(pEngine->RegisterObject(oSphere));
             pEngine->RegisterObject(oBox);
             pEngine->RegisterObject(oBar);
+            pRay = pEngine->CreateRayCastAgent();
+            ASSERT_NE(pRay, nullptr);
             qCPhysicEngine const oCopy(*pEngine);   // settings only
             EXPECT_EQ(oCopy.m_vpDynamicSpheres.GetLength(), 0u);
             EXPECT_EQ(oCopy.GetPartitioning(), nullptr);
@@ -499,7 +504,12 @@ TEST(qCPhysicEngine, UnsafeInputsAndLifetimesAreHandled)
         EXPECT_EQ(oSphere.m_pAgent, nullptr);
         EXPECT_EQ(oBox.GetEngine(), nullptr);
         EXPECT_EQ(oBar.m_pBarEngine, nullptr);
+        // A ray-cast agent too: out of the partitioning, it finds nothing and
+        // is its owner's to delete.
+        EXPECT_EQ(pRay->m_pEngine, nullptr);
+        EXPECT_EQ(pRay->RayCast(qCVec3::Null, qCVec3(1.0f, 0.0f, 0.0f), nullptr), nullptr);
         EXPECT_EQ(oTree.GetAgentCount(), 0u);
+        delete pRay;
     }
     // A static sphere without an agent: nothing to update.
     qCStaticSphere oLone;
@@ -577,16 +587,23 @@ TEST(qCPhysicEngine, ChangingThePartitioningMovesTheRegisteredObjects)
     oTouched.m_vCentre = qCVec3(0.0f, 0.0f, 0.5f);
     qCStaticOBox oDisabled = PhysicTestBox(qCVec3(0.5f, 0.0f, 0.0f), qCVec3(0.2f));
     oDisabled.SetEnabled(false);
+    qCStaticOBox oAimed = PhysicTestBox(qCVec3(5.0f, 0.0f, 0.0f), qCVec3(0.5f));   // out of the sphere's reach
     ASSERT_TRUE(oEngine.RegisterObject(oSphere));
     oEngine.RegisterObject(oTouched);
     oEngine.RegisterObject(oDisabled);
-    ASSERT_EQ(pFirst->GetAgentCount(), 3u);
-    // Into another partitioning, out of any, and back: the contacts stay the same each time.
+    oEngine.RegisterObject(oAimed);
+    // A ray-cast agent made in the first partitioning moves with the objects.
+    qCRayCastAgent* const pRay = oEngine.CreateRayCastAgent();
+    ASSERT_NE(pRay, nullptr);
+    qCVec3 const vFrom(3.0f, 0.0f, 0.0f), vTo(7.0f, 0.0f, 0.0f);
+    ASSERT_EQ(pFirst->GetAgentCount(), 5u);
+    // Into another partitioning, out of any, and back: the contacts and the
+    // casts stay the same each time.
     struct
     {
         qIPartitioning* m_pPartitioning;
         unsigned int m_uFirst, m_uSecond;
-    } const aSteps[] = {{&oSecond, 0, 3}, {nullptr, 0, 0}, {pFirst.get(), 3, 0}};
+    } const aSteps[] = {{&oSecond, 0, 5}, {nullptr, 0, 0}, {pFirst.get(), 5, 0}};
     for (auto const& c : aSteps)
     {
         oEngine.SetPartitioning(c.m_pPartitioning);
@@ -598,14 +615,22 @@ TEST(qCPhysicEngine, ChangingThePartitioningMovesTheRegisteredObjects)
         EXPECT_TRUE(oSphere.m_bCollided) << c.m_uSecond;
         EXPECT_TRUE(oTouched.m_bCollided) << c.m_uSecond;
         EXPECT_FALSE(oDisabled.m_bCollided) << c.m_uSecond;
+        float t = -1.0f;
+        EXPECT_EQ(pRay->RayCast(vFrom, vTo, &t), c.m_pPartitioning ? &oAimed : nullptr) << c.m_uSecond;
+        EXPECT_FLOAT_EQ(t, c.m_pPartitioning ? 1.5f / 4.0f : -1.0f) << c.m_uSecond;
     }
-    // Nothing of the engine's stays behind in a partitioning it left.
+    // Nothing of the engine's stays behind in a partitioning it left, which
+    // may then go.
     oEngine.SetPartitioning(&oSecond);
+    EXPECT_EQ(pFirst->GetAgentCount(), 0u);
+    pFirst.reset();
+    EXPECT_EQ(pRay->RayCast(vFrom, vTo, nullptr), &oAimed);
+    oEngine.DestroyRayCastAgent(pRay);
+    oEngine.UnregisterObject(oAimed);
     oEngine.UnregisterObject(oTouched);
     oEngine.UnregisterObject(oDisabled);
     oEngine.UnregisterObject(oSphere);
     EXPECT_EQ(oSecond.GetAgentCount(), 0u);
-    EXPECT_EQ(pFirst->GetAgentCount(), 0u);
 }
 
 TEST(qCPhysicEngine, AVelocityThatIsNotANumberStopsTheSphereWhereItIs)

@@ -40,7 +40,12 @@ void qCGoCptShadow::OnGameUnregister()
 void qCGoCptShadow::_ReleaseAgent()
 {
     if (m_pRayCastAgent)
-        m_pRayCastAgent->m_pEngine->DestroyRayCastAgent(m_pRayCastAgent);
+    {
+        if (qCPhysicEngine* const pEngine = m_pRayCastAgent->m_pEngine)
+            pEngine->DestroyRayCastAgent(m_pRayCastAgent);
+        else
+            delete m_pRayCastAgent;                     // its engine went first and left it empty
+    }
     m_pRayCastAgent = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "Common/Engine/qGame.h"
@@ -204,4 +205,42 @@ TEST_F(ShadowOnScene, WithoutAnAgentTheUpdateDoesNothing)
         EXPECT_EQ(Node().m_vScale, qCVec3(1.0f, 1.0f, 1.0f));
         m_oOwner.OnGameUnregister();
     }
+}
+
+// The engine moved to another partitioning under a registered shadow: the
+// ray follows the ground there, and the agent goes back through it. An
+// engine gone before the shadow leaves it an empty agent, which finds
+// nothing and goes with the shadow.
+TEST_F(ShadowOnScene, TheRayFollowsItsEngineAndOutlivesIt)
+{
+    qCQuadTree3 oOther{qSPhysicAgentKind::Count};
+    oOther.SetRootBounding(qCBox2(qCVec2(-64.0f, -64.0f), qCVec2(64.0f, 64.0f)));
+    Register(&m_oGame);
+    m_oEngine.SetPartitioning(&oOther);
+    m_oShadow.SetCasterPos(qCVec3(1.0f, 10.0f, 2.0f));
+    Frame();
+    EXPECT_TRUE(m_oShadow.IsVisible());
+    EXPECT_NEAR(Node().GetTranslation().m_fY, -14.95f, 1e-4f);
+    m_oOwner.OnGameUnregister();
+    EXPECT_EQ(oOther.GetAgentCount(), 1u) << "the ground's only";
+    EXPECT_EQ(m_oPartitioning.GetAgentCount(), 0u);
+    m_oEngine.SetPartitioning(&m_oPartitioning);
+
+    ShadowTestGame oGame;
+    {
+        auto pEngine = std::make_unique<qCPhysicEngine>();
+        pEngine->SetPartitioning(&oOther);
+        oGame.m_pEngine = pEngine.get();
+        Register(&oGame);
+        ASSERT_NE(m_oShadow.GetRayCastAgent(), nullptr);
+        EXPECT_EQ(oOther.GetAgentCount(), 1u);
+    }
+    oGame.m_pEngine = nullptr;
+    EXPECT_EQ(oOther.GetAgentCount(), 0u);
+    m_oShadow.SetCasterPos(qCVec3(1.0f, 10.0f, 2.5f));
+    Frame();
+    EXPECT_FALSE(m_oShadow.IsVisible());
+    m_oOwner.OnGameUnregister();
+    EXPECT_EQ(m_oShadow.GetRayCastAgent(), nullptr);
+    m_oOwner.SetGame(&m_oGame);
 }

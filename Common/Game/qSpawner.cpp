@@ -33,9 +33,14 @@ qCSpawnData* qCSpawnableSettings::NewSpawnData() { return new qCSpawnData(); }
 
 namespace qSpawnerLocal
 {
-// Busy objects of spawners that went (a spawned entity ending the entity
-// whose component held its spawner): freed by the next processing of any
-// spawner that finds them idle. Made once and never destroyed.
+// The spawner whose DespawnObject is running an object's Destroy: a spawner
+// that goes meanwhile (a component of that object holding it) hands it the
+// objects it still holds busy, to be freed at its safe points.
+qCSpawner* g_pDespawning = nullptr;
+
+// Busy objects of spawners that went outside any despawn: freed by the next
+// processing or DespawnAll of any spawner that finds them idle (the level's
+// end despawns all). Made once and never destroyed.
 qCTVector<qCSpawnable*>& Orphans()
 {
     static qCTVector<qCSpawnable*>* const s_pOrphans = new qCTVector<qCSpawnable*>();
@@ -63,8 +68,10 @@ void FreeIdle(qCTVector<qCSpawnable*>& a_rv)
 qCSpawner::~qCSpawner()
 {
     DespawnAll();
+    qCSpawner* const pHeir = qSpawnerLocal::g_pDespawning != this ? qSpawnerLocal::g_pDespawning : nullptr;
+    qCTVector<qCSpawnable*>& rvTo = pHeir ? pHeir->m_vpParked : qSpawnerLocal::Orphans();
     for (unsigned int u = 0; u < m_vpParked.GetLength(); ++u)
-        qSpawnerLocal::Orphans().AddParam(m_vpParked[u]);
+        rvTo.AddParam(m_vpParked[u]);
     m_vpParked.Clear();
     m_vpDespawnRequests.Clear();
     m_vpProcessing.Clear();
@@ -102,8 +109,6 @@ void qCSpawner::ProcessDespawnRequest()
     if (m_bProcessing)
         return;
     _FreeParked();
-    if (qSpawnerLocal::Orphans().GetLength() != 0)
-        qSpawnerLocal::FreeIdle(qSpawnerLocal::Orphans());
     m_bProcessing = true;
     m_vpProcessing.Clear();
     for (unsigned int u = 0; u < m_vpDespawnRequests.GetLength(); ++u)
@@ -128,7 +133,10 @@ void qCSpawner::DespawnObject(qCSpawnable& a_roObject)
             m_vpProcessing[u] = nullptr;
     a_roObject.m_pSpawner = nullptr;
     m_oSpawned.Remove(a_roObject);
+    qCSpawner* const pOuter = qSpawnerLocal::g_pDespawning;
+    qSpawnerLocal::g_pDespawning = this;
     a_roObject.Destroy();
+    qSpawnerLocal::g_pDespawning = pOuter;
     // Asked from inside the object's own code (a component despawning its
     // own entity): freeing it now would pull that code's object away.
     if (a_roObject.m_uBusyDepth != 0)
@@ -148,4 +156,9 @@ void qCSpawner::DespawnAll()
     _FreeParked();
 }
 
-void qCSpawner::_FreeParked() { qSpawnerLocal::FreeIdle(m_vpParked); }
+void qCSpawner::_FreeParked()
+{
+    qSpawnerLocal::FreeIdle(m_vpParked);
+    if (qSpawnerLocal::Orphans().GetLength() != 0)
+        qSpawnerLocal::FreeIdle(qSpawnerLocal::Orphans());
+}

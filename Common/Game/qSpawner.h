@@ -72,8 +72,9 @@ class qCSpawner : public qCTNodeListNode<qCSpawner, 0>
     qCSpawner() = default;
     qCSpawner(qCSpawner const&) = delete;
     qCSpawner& operator=(qCSpawner const&) = delete;
-    // Despawns what is left, newest first; a busy one left waits for any
-    // spawner's next processing.
+    // Despawns what is left, newest first. Busy ones left go to the spawner
+    // despawning this one's owner, if any, else wait for any spawner's next
+    // processing or DespawnAll.
     ~qCSpawner();
 
     // Linked at the head, counted, bound to this spawner, then Init.
@@ -103,5 +104,5 @@ private:
     bool m_bProcessing = false;
     qCTVector<qCSpawnable*> m_vpParked;                 // despawned while busy, not yet freed
 
-    void _FreeParked();                                 // the idle ones
+    void _FreeParked();                                 // the idle ones, and idle orphans
 };

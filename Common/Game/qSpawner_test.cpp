@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Common/Game/qPositionedGo.h"
@@ -153,8 +154,7 @@ TEST_F(SpawnerFixture, RequestsThatOutliveTheirObjectAreDropped)
 
 // An object despawned at once from inside its own code is destroyed then and
 // leaves the list, but is freed only by a later processing or DespawnAll
-// that finds it idle; one whose spawner goes meanwhile waits for the next
-// processing of any spawner.
+// that finds it idle.
 TEST_F(SpawnerFixture, ABusyObjectIsFreedOnceIdle)
 {
     for (bool const bByDespawnAll : {false, true})
@@ -177,21 +177,52 @@ TEST_F(SpawnerFixture, ABusyObjectIsFreedOnceIdle)
         EXPECT_EQ(g_sSpawnLog, bByDespawnAll ? "+A+B-A-B~B~A" : "+A+B-A~A");
         m_oSpawner.DespawnAll();
     }
-    g_sSpawnLog.clear();
-    qCSpawnTestObject* const p = new qCSpawnTestObject(&m_oSettings, 'C');
+    // A spawner that goes with an object still busy: inside the Destroy of an
+    // object that another spawner despawns (a component of a despawned
+    // entity), it hands the object to that spawner; outside any despawn it
+    // leaves it to any spawner. Either is freed once idle, at the latest by a
+    // DespawnAll (the level's end).
+    struct
     {
-        qCSpawner oSpawner;
-        oSpawner.AddSpawnableObject(*p, m_oData);
+        char const* m_szWhat;
+        bool m_bInsideDespawn, m_bByDespawnAll;
+    } const aGone[] = {{"inside a despawn, the heir's DespawnAll", true, true},
+                       {"outside, any processing", false, false},
+                       {"outside, any DespawnAll", false, true}};
+    for (auto const& c : aGone)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        g_sSpawnLog.clear();
+        qCSpawnTestObject* const p = new qCSpawnTestObject(&m_oSettings, 'C');
+        auto pInner = std::make_unique<qCSpawner>();
+        pInner->AddSpawnableObject(*p, m_oData);
         ++p->m_uBusyDepth;
-        oSpawner.DespawnAll();
-        EXPECT_EQ(g_sSpawnLog, "+C-C");
+        if (c.m_bInsideDespawn)
+        {
+            qCSpawnTestObject& roOwner = Add('O');
+            roOwner.m_fOnDestroy = [&pInner] { pInner.reset(); };
+            roOwner.Despawn(true);
+        }
+        else
+            pInner.reset();
+        std::string const sGone = c.m_bInsideDespawn ? "+C+O-O-C~O" : "+C-C";
+        EXPECT_EQ(g_sSpawnLog, sGone);
+        qCSpawner oOther;
+        oOther.ProcessDespawnRequest();                     // still busy
+        EXPECT_EQ(g_sSpawnLog, sGone);
+        --p->m_uBusyDepth;
+        if (c.m_bInsideDespawn)
+        {
+            oOther.ProcessDespawnRequest();
+            EXPECT_EQ(g_sSpawnLog, sGone) << "the heir's, not anyone's";
+            m_oSpawner.DespawnAll();
+        }
+        else if (c.m_bByDespawnAll)
+            oOther.DespawnAll();
+        else
+            oOther.ProcessDespawnRequest();
+        EXPECT_EQ(g_sSpawnLog, sGone + "~C");
     }
-    EXPECT_EQ(g_sSpawnLog, "+C-C");
-    m_oSpawner.ProcessDespawnRequest();                     // still busy
-    EXPECT_EQ(g_sSpawnLog, "+C-C");
-    --p->m_uBusyDepth;
-    m_oSpawner.ProcessDespawnRequest();
-    EXPECT_EQ(g_sSpawnLog, "+C-C~C");
 }
 
 TEST(qSpawner, DestroyedWithObjectsLeftDespawnsThem)

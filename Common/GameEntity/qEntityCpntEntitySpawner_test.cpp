@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace qEntityCpntEntitySpawnerTest
 {
@@ -164,34 +166,42 @@ TEST(qEntityCpntEntitySpawner, UnlinkDespawnsOwnedEntitiesInEveryOwningMode)
 
 // A spawned entity's component that despawns the entity which spawned it
 // (and so the component holding it) at once: the spawned entity, busy, is
-// destroyed with its spawner yet freed only once its code has returned.
+// destroyed with its spawner yet freed only once its code has returned, by
+// the next step or at the latest when the level ends.
 TEST(qEntityCpntEntitySpawner, ASpawnedEntityEndingItsSpawnerFromItsOwnCode)
 {
     for (bool const bAttach : {true, false})
-    {
-        SCOPED_TRACE(bAttach ? "attached" : "while active");
-        SpawnerField f(bAttach, !bAttach, 1);
-        qIEntityCpnt::SafeActivate(f.m_pCpnt);
-        std::vector<qCEntity*> const v = f.Spawned();
-        ASSERT_EQ(v.size(), 1u);
-        qCEntityTestRecorder* const pRec = qEntityTestCpnt(*v[0], "Rec");
-        ASSERT_NE(pRec, nullptr);
-        qIEntityCpnt::SafeDeactivate(pRec);
-        qCSpawner& roSpawner = f.m_oWorld.m_oScene.m_pContext->m_oSpawner;
-        pRec->m_fOnActivate = [&roSpawner](qCEntityTestRecorder& a_ro) {
-            roSpawner.DespawnAll();                         // the spawning entity, its component, its spawner
-            a_ro.Log("after");
-        };
-        qEntityTestTakeLog();
-        qIEntityCpnt::SafeActivate(pRec);
-        f.m_bSpawnerGone = true;
-        std::vector<std::string> vLog = qEntityTestTakeLog();
-        EXPECT_NE(std::find(vLog.begin(), vLog.end(), "after Rec"), vLog.end());
-        EXPECT_EQ(std::count(vLog.begin(), vLog.end(), "destroy Rec"), 0);
-        f.m_oWorld.Step();
-        vLog = qEntityTestTakeLog();
-        EXPECT_EQ(std::count(vLog.begin(), vLog.end(), "destroy Rec"), 1);
-    }
+        for (bool const bStep : {true, false})
+        {
+            SCOPED_TRACE(std::string(bAttach ? "attached" : "while active") + (bStep ? ", a step" : ", the level ends"));
+            std::vector<std::string> vLog;
+            {
+                SpawnerField f(bAttach, !bAttach, 1);
+                qIEntityCpnt::SafeActivate(f.m_pCpnt);
+                std::vector<qCEntity*> const v = f.Spawned();
+                ASSERT_EQ(v.size(), 1u);
+                qCEntityTestRecorder* const pRec = qEntityTestCpnt(*v[0], "Rec");
+                ASSERT_NE(pRec, nullptr);
+                qIEntityCpnt::SafeDeactivate(pRec);
+                qCSpawner& roSpawner = f.m_oWorld.m_oScene.m_pContext->m_oSpawner;
+                pRec->m_fOnActivate = [&roSpawner](qCEntityTestRecorder& a_ro) {
+                    roSpawner.DespawnAll();                 // the spawning entity, its component, its spawner
+                    a_ro.Log("after");
+                };
+                qEntityTestTakeLog();
+                qIEntityCpnt::SafeActivate(pRec);
+                f.m_bSpawnerGone = true;
+                vLog = qEntityTestTakeLog();
+                EXPECT_NE(std::find(vLog.begin(), vLog.end(), "after Rec"), vLog.end());
+                EXPECT_EQ(std::count(vLog.begin(), vLog.end(), "destroy Rec"), 0);
+                if (bStep)
+                    f.m_oWorld.Step();
+                vLog = qEntityTestTakeLog();
+            }
+            if (!bStep)
+                vLog = qEntityTestTakeLog();
+            EXPECT_EQ(std::count(vLog.begin(), vLog.end(), "destroy Rec"), 1);
+        }
 }
 
 TEST(qEntityCpntEntitySpawner, NothingToSpawn)
