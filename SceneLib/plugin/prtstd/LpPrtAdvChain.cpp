@@ -3,6 +3,7 @@
 // draws a ribbon behind it. The chain callbacks stand in for the standard
 // emission, timing and particle update; tank entries move with their
 // particle through compaction, and nothing is read or written past the tank.
+#include <cstdint>
 #include <cstring>
 
 #include "SceneLib/plugin/prtstd/LpPrtAdv.h"
@@ -149,14 +150,12 @@ LpPrtStdEmitter *LpPrtAdvEmitterChainEmitCB(LpAtomic *, LpPrtStdEmitter *e, void
         return nullptr;
     }
     PrtAdvChainDraw r{s->randomSeed};
-    LwInt32 n = s->emitCount + LwInt32(LwReal(s->emitCountVariation) * r.Signed());
+    int64_t iWant = _lpPrtStdEmitCount(s->emitCount, s->emitCountVariation, r.Signed());
     auto *t = _lpPrtStdBlock<LpPrtStdEmitterPTank>(e, g.emitterOffsets[4]);
-    if (t && e->numParticles + n > t->maxCount) {
-        n = t->maxCount - e->numParticles;
+    if (t && e->numParticles + iWant > t->maxCount) {
+        iWant = int64_t(t->maxCount) - e->numParticles;
     }
-    if (n > b->maxParticles) {
-        n = b->maxParticles;
-    }
+    const LwInt32 n = iWant > b->maxParticles ? b->maxParticles : iWant < 0 ? 0 : LwInt32(iWant);
     if (n <= 0) {
         s->randomSeed = r.m_uSeed;
         return e;

@@ -3,6 +3,7 @@
 // strict emission timing, and counts that do not fit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "SceneLib/plugin/prtstd/LpPrtAdv.h"
@@ -174,6 +175,11 @@ TEST_F(LpPrtStdEmitTest, ChainTimingIsStrictAndCountsThatDoNotFitStop) {
         EXPECT_EQ(r.e->numParticles, 1);
         EXPECT_EQ(r.t->count, iTank);
         EXPECT_EQ(r.Live(), 1);
+        // A count at the end of 32 bits is cut to the tank's room, never wrapping.
+        r.s->emitCount = INT32_MAX;
+        EXPECT_EQ(LpPrtAdvEmitterChainEmitCB(r.a, r.e, nullptr), r.e);
+        EXPECT_GT(r.e->numParticles, 1);
+        EXPECT_LE(r.t->count, r.t->maxCount);
     }
     {
         // Links of 0 or less still own their head.

@@ -3,6 +3,8 @@
 // streams. Particle colours are reals on the 0-255 scale of the tank's bytes.
 #pragma once
 
+#include <cstdint>
+
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/src/plcore/LwColor.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
@@ -122,6 +124,19 @@ inline LwUInt32 _lpPrtStdRandNext(LwUInt32 uSeed) { return uSeed * c_uPrtStdRand
 inline LwReal _lpPrtStdRandSigned(LwUInt32 uSeed) { return LwReal(uSeed) * 2.3283064e-10f * 2.0f - 1.0f; }
 inline LwReal _lpPrtStdRandUnsigned(LwUInt32 uSeed) { return LwReal(uSeed) * 2.3283064e-10f; }
 inline LwReal _lpPrtStdRandHalf(LwUInt32 uSeed) { return LwReal(LwInt32(uSeed)) * 2.3283064e-10f + 0.5f; }
+
+// The particles one emission asks for: the count plus the truncated
+// variation drawn with rs. In 64 bits, so that no pair of counts wraps
+// before the tank and the batch cut it down.
+inline int64_t _lpPrtStdEmitCount(LwInt32 iCount, LwInt32 iVariation, LwReal fRs) {
+    return int64_t(iCount) + int64_t(LwReal(iVariation) * fRs);
+}
+// Whether count +- variation stays within 32 bits; a stream whose pair does
+// not holds no count an emitter could have had.
+inline bool _lpPrtStdEmitCountsFit(LwInt32 iCount, LwInt32 iVariation) {
+    const int64_t iSpread = iVariation < 0 ? -int64_t(iVariation) : int64_t(iVariation);
+    return int64_t(iCount) + iSpread <= INT32_MAX && int64_t(iCount) - iSpread >= INT32_MIN;
+}
 
 // ---- Standard callbacks ------------------------------------------------------------------------
 

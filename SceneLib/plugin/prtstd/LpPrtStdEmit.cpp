@@ -4,6 +4,7 @@
 // draw comes from the block's generator in a fixed order, so a seeded
 // emitter always emits the same particles.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
@@ -140,18 +141,20 @@ LpPrtStdEmitter *LpPrtStdEmitterStdEmitCB(LpAtomic *, LpPrtStdEmitter *e, void *
         return e;
     }
     PrtStdDraw r{s->randomSeed};
-    LwInt32 n = LwInt32(LwReal(s->emitCountVariation) * r.Signed()) + s->emitCount;
+    int64_t iWant = _lpPrtStdEmitCount(s->emitCount, s->emitCountVariation, r.Signed());
     auto *t = _lpPrtStdBlock<LpPrtStdEmitterPTank>(e, off[PrtStdEOffTank]);
-    if (t && e->numParticles + n > t->maxCount) {
-        n = t->maxCount - e->numParticles;
+    if (t && e->numParticles + iWant > t->maxCount) {
+        iWant = int64_t(t->maxCount) - e->numParticles;
     }
     // The writes go after the tank's count entries: never past its end.
-    if (t && t->count + n > t->maxCount) {
-        n = t->maxCount - t->count;
+    if (t && t->count + iWant > t->maxCount) {
+        iWant = int64_t(t->maxCount) - t->count;
     }
-    if (n <= 0) {
+    if (iWant <= 0) {
         return e;
     }
+    // Beyond 32 bits every request is cut to a batch's capacity alike.
+    LwInt32 n = iWant < INT32_MAX ? LwInt32(iWant) : INT32_MAX;
     LpPrtStdParticleBatch *b = e->liveBatches;
     if (!b || b->maxParticles - b->numParticles < n) {
         b = LpPrtStdEmitterNewParticleBatch(e);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -596,6 +597,26 @@ TEST_F(LpPrtStdEmitTest, EmissionUpdateAndTimingEdgeCases) {
              ASSERT_EQ(r.Update(0.1f), r.a);
              EXPECT_EQ(r.e->numParticles, 1);
              EXPECT_EQ(_lpPTankAtomicRecord(r.Tank()->atomic)->activeCount, 8);
+         }},
+        {"counts at the ends of 32 bits fill the tank or emit nothing, never wrapping",
+         [] {
+             // Seed 1 draws rs of about -0.486: each row's sum leaves 32 bits.
+             const struct {
+                 LwInt32 iCount, iVariation, iParticles;
+             } aRows[] = {{INT32_MAX, 0, 8}, {INT32_MAX, INT32_MIN, 8}, {INT32_MIN, INT32_MAX, 1}};
+             for (const auto &w : aRows) {
+                 EdgeRig r(0x21, 0x02);
+                 r.s->maxParticles = 8;
+                 r.s->emitCount = 1;
+                 ASSERT_EQ(r.Update(0.1f), r.a);  // the tank, one particle in it
+                 r.s->emitCount = w.iCount;
+                 r.s->emitCountVariation = w.iVariation;
+                 r.s->randomSeed = 1;
+                 r.s->nextEmitTime = 0.0f;
+                 ASSERT_EQ(r.Update(0.1f), r.a);
+                 EXPECT_EQ(r.e->numParticles, w.iParticles) << w.iCount << " " << w.iVariation;
+                 EXPECT_EQ(_lpPTankAtomicRecord(r.Tank()->atomic)->activeCount, w.iParticles);
+             }
          }},
         {"an emission alone locks the tank it writes into, after the entries it holds",
          [] {

@@ -155,6 +155,9 @@ LpPrtStdPropertyTable *LpPrtStdPropTabGetProperties(LpPrtStdPropertyTable *pTabl
 }
 
 LwInt32 LpPrtStdPropTabGetPropIndex(const LpPrtStdPropertyTable *pTable, LwInt32 iCode) {
+    if (!pTable) {
+        return -1;  // no table holds no code
+    }
     for (LwInt32 i = 0; i < pTable->propertyCount; ++i) {
         if (pTable->codes[i] == iCode) {
             return i;

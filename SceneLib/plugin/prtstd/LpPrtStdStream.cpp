@@ -609,6 +609,9 @@ bool PrtStdStreamReadStd(LwStream *st, LpPrtStdEmitterStandard *s) {
         !PrtStdStreamReals(st, s->texCoords, 8) || !PrtStdStreamInts(st, &iTexture, 1)) {
         return false;
     }
+    if (!_lpPrtStdEmitCountsFit(b.emitCount, b.emitCountVariation)) {
+        return false;
+    }
     // The body holds two ints among reals: both read as raw 32-bit words.
     s->randomSeed = LwUInt32(aHead[0]);
     s->maxParticles = aHead[1];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -365,7 +366,7 @@ TEST_F(LpPrtStdEmitTest, TheStandardPayloadReadFromHandWrittenWordsFieldByField)
     m.up = {3.5f, 4.5f, 5.5f};
     m.at = {6.5f, 7.5f, 8.5f};
     m.pos = {9.5f, 10.5f, 11.5f};
-    auto build = [&](const LwUInt8 aColourBytes[4]) {
+    auto build = [&](const LwUInt8 aColourBytes[4], LwInt32 iEmitCount = 12, LwInt32 iEmitVariation = -13) {
         return LpTestSkinWritten([&](LwStream *st) {
             auto ints = [&](std::initializer_list<LwInt32> v) {
                 for (const LwInt32 i : v) {
@@ -380,7 +381,7 @@ TEST_F(LpPrtStdEmitTest, TheStandardPayloadReadFromHandWrittenWordsFieldByField)
             };
             ints({LwInt32(0xA1B2C3D4u), 17});
             reals(1, 11);    // force, centre, extent, emit interval and its variation
-            ints({12, -13});  // emit count and its variation
+            ints({iEmitCount, iEmitVariation});
             reals(14, 12);   // speed, its variation, life, its variation, direction, its variation, particle size
             LwStreamWrite(st, aColourBytes, 4);
             ints({0x11223344});
@@ -464,6 +465,23 @@ TEST_F(LpPrtStdEmitTest, TheStandardPayloadReadFromHandWrittenWordsFieldByField)
     LwInt32 iSize = 0;
     LpPrtStdEmitterStdStreamGetSizeCB(a, e, &iSize);
     EXPECT_EQ(iSize, LwInt32(bytes.size()));
+    // An emit count and variation whose draws leave 32 bits are bad data:
+    // the record fails; the ends that stay within 32 bits still read.
+    const struct {
+        LwInt32 iCount, iVariation;
+        bool bRead;
+    } aCounts[] = {{INT32_MAX, 1, false},      {INT32_MAX, -1, false}, {INT32_MIN, 1, false},
+                   {0, INT32_MIN, false},      {INT32_MAX, 0, true},   {INT32_MIN, 0, true},
+                   {-1, INT32_MIN + 1, true}, {1, INT32_MAX - 1, true}};
+    for (const auto &c : aCounts) {
+        const Bytes counted = build(aColour, c.iCount, c.iVariation);
+        lpPrtStdGlobals.readVersion = 3;
+        const bool bCounted = LpPrtStdTestRead(counted, [&](LwStream *st2) {
+            return LpPrtStdEmitterStdStreamReadCB(a, e, st2) == e && _lwStreamBytesLeft(st2) == 0;
+        });
+        lpPrtStdGlobals.readVersion = 0;
+        EXPECT_EQ(bCounted, c.bRead) << c.iCount << " " << c.iVariation;
+    }
     LpPrtStdTestDestroy(a);
 }
 

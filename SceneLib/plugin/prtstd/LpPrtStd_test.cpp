@@ -61,6 +61,9 @@ TEST_F(LpPrtStdTest, TablesAreIdentifiedSharedAndAppended) {
     EXPECT_EQ(LpPrtStdPropTabGetPropOffset(t, 1), 72);
     EXPECT_EQ(LpPrtStdPropTabGetPropOffset(t, 5), -1);
     EXPECT_EQ(LpPrtStdPropTabGetPropIndex(t, 1), 1);
+    // No table holds no code: the lookups answer absent rather than read through null.
+    EXPECT_EQ(LpPrtStdPropTabGetPropIndex(nullptr, 1), -1);
+    EXPECT_EQ(LpPrtStdPropTabGetPropOffset(nullptr, 1), -1);
     EXPECT_EQ(LpPrtStdPropTabGet(0x430), t);
     // The same properties in another order are the same table.
     const LwInt32 aSwapped[] = {1, 0}, aSwappedSizes[] = {192, 72};

@@ -337,6 +337,7 @@ LwBool LpTeamDestroy(LpTeam *pTeam) {
     LwFree(pTeam->workBlock);
     pTeam->workBlock = nullptr;
     pTeam->dictionary = nullptr;
+    _lpTeamMaterialForgetTeam(pTeam);
     TeamRemoveTeamFromList(pTeam);
     LwFree(pTeam);
     return 1;

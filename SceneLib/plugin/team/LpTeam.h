@@ -243,6 +243,7 @@ struct TeamMaterialExt {
 extern LwInt32 TeamMaterialDataOffset;
 TeamMaterialTeamExt *TeamMaterialSetupMaterial(LpMaterial *pMaterial, const LpTeam *pTeam);
 TeamMaterialExt *_lpTeamMaterialGetExt(const LpMaterial *pMaterial);
+void _lpTeamMaterialForgetTeam(const LpTeam *pTeam);  // drops the team's entries from every material
 void *_lpTeamMaterialConstructor(void *pMaterial, LwInt32 iOffset, LwInt32 iSize);
 void *_lpTeamMaterialDestructor(void *pMaterial, LwInt32 iOffset, LwInt32 iSize);
 void *_lpTeamMaterialCopy(void *pDst, const void *pSrc, LwInt32 iOffset, LwInt32 iSize);

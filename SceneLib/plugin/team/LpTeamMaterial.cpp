@@ -26,6 +26,11 @@ constexpr LwUInt32 kTeamMaterialHint = 0x30124;
 constexpr LwRGBA kTeamWhite = {255, 255, 255, 255};
 
 const PipeData *s_pLastDefinition = nullptr;
+// The materials that hold an entry for some team: destroying a team drops
+// its entries from each, so that no entry outlives the team it names.
+const void **s_ppTeamMaterials = nullptr;
+LwUInt32 s_uTeamMaterials = 0;
+LwUInt32 s_uTeamMaterialRoom = 0;
 LpTeamPlayer *s_pTeamPlayerRenderCurrent = nullptr;
 void *s_pTeamShadowRenderData = nullptr;
 
@@ -49,6 +54,57 @@ TeamMaterialTeamExt *TeamMaterialFind(const LpMaterial *pMaterial, const LpTeam 
         }
     }
     return nullptr;
+}
+
+bool TeamMaterialRemember(const void *pMaterial) {
+    if (s_uTeamMaterials == s_uTeamMaterialRoom) {
+        const LwUInt32 uRoom = s_uTeamMaterialRoom ? 2 * s_uTeamMaterialRoom : 8;
+        const size_t uBytes = sizeof(const void *) * uRoom;
+        auto *pp = static_cast<const void **>(LwMalloc(uBytes, kTeamMaterialHint));
+        if (!pp) {
+            _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+            return false;
+        }
+        if (s_uTeamMaterials) {
+            std::memcpy(pp, s_ppTeamMaterials, sizeof(const void *) * s_uTeamMaterials);
+        }
+        LwFree(s_ppTeamMaterials);
+        s_ppTeamMaterials = pp;
+        s_uTeamMaterialRoom = uRoom;
+    }
+    s_ppTeamMaterials[s_uTeamMaterials++] = pMaterial;
+    return true;
+}
+
+void TeamMaterialForgetAt(LwUInt32 uAt) {
+    s_ppTeamMaterials[uAt] = s_ppTeamMaterials[--s_uTeamMaterials];
+    if (!s_uTeamMaterials) {
+        LwFree(s_ppTeamMaterials);
+        s_ppTeamMaterials = nullptr;
+        s_uTeamMaterialRoom = 0;
+    }
+}
+
+void TeamMaterialForget(const void *pMaterial) {
+    for (LwUInt32 i = 0; i < s_uTeamMaterials; ++i) {
+        if (s_ppTeamMaterials[i] == pMaterial) {
+            TeamMaterialForgetAt(i);
+            return;
+        }
+    }
+}
+
+// Releases an entry's textures and frees its arrays.
+void TeamMaterialEntryRelease(TeamMaterialTeamExt &entry) {
+    if (entry.teamTexture) {
+        LwTextureDestroy(entry.teamTexture);
+    }
+    for (LwUInt32 i = 0; i < entry.textureCount; ++i) {
+        if (entry.playerTextures[i]) {
+            LwTextureDestroy(entry.playerTextures[i]);
+        }
+    }
+    LwFree(entry.playerTextures);
 }
 
 LwUInt32 TeamPlayerIndexOf(const LpTeamPlayer *pPlayer) { return LwUInt32(pPlayer - pPlayer->team->players); }
@@ -107,17 +163,11 @@ void *_lpTeamMaterialConstructor(void *pMaterial, LwInt32 iOffset, LwInt32) {
 
 void *_lpTeamMaterialDestructor(void *pMaterial, LwInt32 iOffset, LwInt32) {
     TeamMaterialExt *pExt = TeamExt(pMaterial, iOffset);
+    if (pExt->teamCount) {
+        TeamMaterialForget(pMaterial);
+    }
     for (LwUInt32 t = 0; t < pExt->teamCount; ++t) {
-        TeamMaterialTeamExt &entry = pExt->teams[t];
-        if (entry.teamTexture) {
-            LwTextureDestroy(entry.teamTexture);
-        }
-        for (LwUInt32 i = 0; i < entry.textureCount; ++i) {
-            if (entry.playerTextures[i]) {
-                LwTextureDestroy(entry.playerTextures[i]);
-            }
-        }
-        LwFree(entry.playerTextures);
+        TeamMaterialEntryRelease(pExt->teams[t]);
     }
     LwFree(pExt->teams);
     pExt->teams = nullptr;
@@ -167,6 +217,11 @@ TeamMaterialTeamExt *TeamMaterialSetupMaterial(LpMaterial *pMaterial, const LpTe
         _lwErrorRecord(E_LW_NOMEM, int(uBlock));
         return nullptr;
     }
+    if (!pExt->teamCount && !TeamMaterialRemember(pMaterial)) {
+        LwFree(pBlock);
+        LwFree(pTeams);
+        return nullptr;
+    }
     if (pExt->teamCount) {
         std::memcpy(pTeams, pExt->teams, sizeof(TeamMaterialTeamExt) * pExt->teamCount);
     }
@@ -182,6 +237,28 @@ TeamMaterialTeamExt *TeamMaterialSetupMaterial(LpMaterial *pMaterial, const LpTe
         entry.playerColors[i] = kTeamWhite;
     }
     return &entry;
+}
+
+void _lpTeamMaterialForgetTeam(const LpTeam *pTeam) {
+    for (LwUInt32 m = 0; m < s_uTeamMaterials;) {
+        TeamMaterialExt *pExt = _lpTeamMaterialGetExt(static_cast<const LpMaterial *>(s_ppTeamMaterials[m]));
+        LwUInt32 uKept = 0;
+        for (LwUInt32 t = 0; t < pExt->teamCount; ++t) {
+            if (pExt->teams[t].team == pTeam) {
+                TeamMaterialEntryRelease(pExt->teams[t]);
+            } else {
+                pExt->teams[uKept++] = pExt->teams[t];
+            }
+        }
+        pExt->teamCount = uKept;
+        if (uKept) {
+            ++m;
+            continue;
+        }
+        LwFree(pExt->teams);
+        pExt->teams = nullptr;
+        TeamMaterialForgetAt(m);
+    }
 }
 
 LpMaterial *LpTeamMaterialSetTeamTexture(LpMaterial *pMaterial, const LpTeam *pTeam, LwTexture *pTexture) {

@@ -316,6 +316,44 @@ TEST_F(LpTeamTest, PlayerDualTextureIndexAndFallbacks) {
     LpTeamDestroy(pTeam);
 }
 
+TEST_F(LpTeamTest, ADestroyedTeamLeavesNoEntryInTheMaterialsThatOutliveIt) {
+    LpTeam *pTeam = LpTeamCreate(2, 1), *pOther = LpTeamCreate(1, 1);
+    LwTexture *pMine = LpTestNamedTexture("mine"), *pTeamTexture = LpTestNamedTexture("team");
+    LpMaterial *pMaterial = LpMaterialCreate(), *pSecond = LpMaterialCreate();
+    const LwRGBA red = {255, 0, 0, 255};
+    ASSERT_EQ(LpTeamMaterialSetPlayerTexture(pMaterial, LpTeamGetPlayer(pTeam, 1), pMine), pMaterial);
+    ASSERT_EQ(LpTeamMaterialSetTeamTexture(pMaterial, pTeam, pTeamTexture), pMaterial);
+    ASSERT_EQ(LpTeamMaterialSetPlayerColor(pMaterial, LpTeamGetPlayer(pOther, 0), &red), pMaterial);
+    ASSERT_EQ(LpTeamMaterialSetPlayerTexture(pSecond, LpTeamGetPlayer(pTeam, 0), pMine), pSecond);
+    ASSERT_EQ(pMine->referenceCount, 3);
+    LpTeamDestroy(pTeam);
+    // Its entries go with it, and the textures they held.
+    TeamMaterialExt *pExt = _lpTeamMaterialGetExt(pMaterial);
+    ASSERT_EQ(pExt->teamCount, 1u);
+    EXPECT_EQ(pExt->teams[0].team, pOther);
+    EXPECT_EQ(_lpTeamMaterialGetExt(pSecond)->teamCount, 0u);
+    EXPECT_EQ(pMine->referenceCount, 1);
+    EXPECT_EQ(pTeamTexture->referenceCount, 1);
+    // A clone copies what is left without reading the freed team (the address
+    // sanitizer would stop here), and a new team finds no stale entry.
+    LpMaterial *pClone = LpMaterialClone(pMaterial);
+    ASSERT_NE(pClone, nullptr);
+    EXPECT_EQ(_lpTeamMaterialGetExt(pClone)->teamCount, 1u);
+    EXPECT_EQ(LpTeamMaterialGetPlayerColor(pClone, LpTeamGetPlayer(pOther, 0))->green, 0);
+    LpTeam *pNew = LpTeamCreate(4, 1);
+    EXPECT_EQ(LpTeamMaterialGetPlayerColor(pMaterial, LpTeamGetPlayer(pNew, 3)), LpMaterialGetColor(pMaterial));
+    LpTeamDestroy(pOther);
+    EXPECT_EQ(pExt->teamCount, 0u);
+    EXPECT_EQ(pExt->teams, nullptr);
+    EXPECT_EQ(_lpTeamMaterialGetExt(pClone)->teamCount, 0u);
+    for (LpMaterial *p : {pMaterial, pSecond, pClone}) {
+        LpMaterialDestroy(p);
+    }
+    LpTeamDestroy(pNew);
+    LwTextureDestroy(pMine);
+    LwTextureDestroy(pTeamTexture);
+}
+
 // ---- Render side ---------------------------------------------------------------------------
 
 LwInt32 s_iTestResult = 0;

@@ -60,7 +60,7 @@ static void BuildTables(LwUInt32* sqrtTable, LwUInt32* invTable)
 float _lwSqrt(float value)
 {
     LwUInt32 b = FloatBits(value);
-    if (b == 0)
+    if ((b & 0x7FFFFFFFu) == 0)   // negative zero is zero too
         return 0.0f;
     LwUInt32 c = b + 0x800;
     LwUInt32 index = (c >> 12) & 0xFFF;
@@ -70,7 +70,7 @@ float _lwSqrt(float value)
 float _lwInvSqrt(float value)
 {
     LwUInt32 b = FloatBits(value);
-    if (b == 0)
+    if ((b & 0x7FFFFFFFu) == 0)
         return 0.0f;
     LwUInt32 c = b + 0x800;
     LwUInt32 index = (c >> 12) & 0xFFF;

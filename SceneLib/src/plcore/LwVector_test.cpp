@@ -28,7 +28,7 @@ TEST_F(LwVectorTest, TableRootsAreExactOnSquaresAndZero) {
     ASSERT_TRUE(m_engine.m_bStart);
     struct Case { float in, root, inverse; };
     const Case cases[] = {{1.0f, 1.0f, 1.0f}, {4.0f, 2.0f, 0.5f}, {16.0f, 4.0f, 0.25f}, {0.25f, 0.5f, 2.0f},
-                          {0.0f, 0.0f, 0.0f}};
+                          {0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f}};
     for (const Case &c : cases) {
         EXPECT_EQ(_lwSqrt(c.in), c.root) << c.in;
         EXPECT_EQ(_lwInvSqrt(c.in), c.inverse) << c.in;
