@@ -15,7 +15,12 @@ qIMPLEMENT_CLASS(qCHeightMap);
 
 namespace qHeightMapImpl
 {
-constexpr uint64_t c_uMaxHeights = uint64_t(1) << 24;
+// One raw block carries at most this many (its byte size is 32-bit): the
+// save refuses more rather than write a block that reads back short.
+constexpr uint64_t c_uMaxBlockHeights = 0xFFFFFFFFull / 4;
+// A count read from an input that cannot bound itself (a text file) is not
+// allocated past this; a binary input bounds it by the bytes it has left.
+constexpr uint64_t c_uMaxUnboundedHeights = uint64_t(1) << 24;
 
 uint64_t PointCount(qCUInt2 const& a_u2Count)
 {
@@ -121,6 +126,8 @@ bool qCHeightMap::Serialize(qISerializer& a_roSerializer)
     if (a_roSerializer.IsSaving())
     {
         unsigned int uCount = m_vfHeights.GetLength();
+        if (uCount > qHeightMapImpl::c_uMaxBlockHeights)
+            return false;
         if (!m_v3Corner.Serialize(a_roSerializer, nullptr) || !m_v2Size.Serialize(a_roSerializer, nullptr)
             || !m_v2TileSize.Serialize(a_roSerializer, nullptr) || !m_u2TilesCount.Serialize(a_roSerializer, nullptr))
             return false;
@@ -145,8 +152,11 @@ bool qCHeightMap::Serialize(qISerializer& a_roSerializer)
     {
         a_roSerializer.AddDebug("typeof(qCTVector<t_Object>)");
         unsigned int uCount = 0;
-        if (!a_roSerializer.Serialize(uCount, nullptr) || uCount > qHeightMapImpl::c_uMaxHeights
-            || uint64_t(uCount) * 4 > a_roSerializer.GetRemainingInput())
+        if (!a_roSerializer.Serialize(uCount, nullptr))
+            return false;
+        unsigned long long const uLeft = a_roSerializer.GetRemainingInput();
+        if (uCount > qHeightMapImpl::c_uMaxBlockHeights || uint64_t(uCount) * 4 > uLeft
+            || (uLeft == ~0ull && uCount > qHeightMapImpl::c_uMaxUnboundedHeights))
             return false;
         vfHeights.SetLength(uCount, true);
         if (uCount && !a_roSerializer.Serialize(static_cast<void*>(vfHeights.GetData()), uCount * 4, "Bytes"))

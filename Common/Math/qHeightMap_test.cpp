@@ -276,3 +276,25 @@ TEST(qCHeightMap, AHandWrittenFileReadsFieldByField)
     // Point (2, 1) is height 5: x = 2 tiles of 2 past the corner, z = 1 tile of 4.
     EXPECT_EQ(o.GetPoint(qCUInt2(2, 1)), qCVec3(5.0f, 5.0f, 7.0f));
 }
+
+// Tiles are taken without bounds: a map past 4096 x 4096 tiles (past 2^24
+// heights) saved to a binary file loads again whole.
+TEST(qCHeightMap, ALargeMapLoadsFromABinaryFileAsItWasSaved)
+{
+    qCHeightMap oSaved(qCVec2(1.0f, 1.0f), qCUInt2(4097, 4096));
+    ASSERT_GT(oSaved.m_vfHeights.GetLength(), 1u << 24);
+    for (unsigned int u = 0; u < oSaved.m_vfHeights.GetLength(); u += 4099)
+        oSaved.m_vfHeights[u] = static_cast<float>(u);
+    unsigned int const uLast = oSaved.m_vfHeights.GetLength() - 1;
+    oSaved.m_vfHeights[uLast] = -1.0f;
+    qCMemoryBinaryStream oStream;
+    qCBinarySaver oSaver;
+    ASSERT_TRUE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(oSaved, "Object"));
+    qCHeightMap oLoaded;
+    qCBinaryLoader oLoader;
+    ASSERT_TRUE(oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+    EXPECT_EQ(oLoaded.m_u2TilesCount, qCUInt2(4097, 4096));
+    ASSERT_EQ(oLoaded.m_vfHeights.GetLength(), oSaved.m_vfHeights.GetLength());
+    EXPECT_EQ(std::memcmp(oLoaded.m_vfHeights.GetData(), oSaved.m_vfHeights.GetData(), size_t(uLast + 1) * 4), 0);
+    EXPECT_EQ(oLoaded.m_vfHeights[uLast], -1.0f);
+}

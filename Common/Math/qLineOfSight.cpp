@@ -60,6 +60,16 @@ void qCLineOfSightOccluder::UpdateOccluder()
     bool bNew = false;
     if (rvEdges.GetLength() != m_vNodes.GetLength())
     {
+        // Old nodes that the tree let go of (a tree freed first clears their
+        // tree pointers) say it is gone: the new ones stay out of it.
+        if (m_pNodeTree && m_vNodes.GetLength() != 0)
+        {
+            bool bInTree = false;
+            for (qCLineOfSightOccluderNode const& r : m_vNodes)
+                bInTree = bInTree || r.m_pTree == m_pNodeTree;
+            if (!bInTree)
+                m_pNodeTree = nullptr;
+        }
         // Nodes are relocated as bytes when the vector grows: none may be linked then.
         ClearAllNode();
         m_vNodes.SetLength(rvEdges.GetLength(), true);

@@ -338,3 +338,32 @@ TEST(qCLineOfSightOccluder, ATreeFreedFirstLeavesOccludersAndQueriesSafeToFinish
     ASSERT_EQ(oOccluder.m_vNodes.GetLength(), 4u);
     EXPECT_EQ(oOccluder.m_vNodes[0].m_pTree, &oOther);
 }
+
+// A mesh that changes its edge count after the tree went rebuilds the nodes
+// outside any tree: the occluder was left by its tree and adds nothing to it,
+// and a tree it joins later gets every node.
+TEST(qCLineOfSightOccluder, AnOccluderLeftByAFreedTreeRebuildsItsNodesOutsideIt)
+{
+    qC2dEdgeMesh oMesh;
+    oMesh.AddRec(qCVec2(2.0f, 2.0f));
+    qCLineOfSightOccluder oOccluder;
+    oOccluder.Set2dEdgeMesh(oMesh);
+    {
+        auto pTree = std::make_unique<qCLineOfSightOccluderNodeTree>();
+        pTree->SetRootBounding(qCBox2(qCVec2(-10.0f, -10.0f), qCVec2(10.0f, 10.0f)));
+        oOccluder.AddToOccluderNodeTree(*pTree);
+        oOccluder.UpdateOccluder();
+        ASSERT_EQ(pTree->m_uAgentCount, 4u);
+    }
+    oMesh.AddRec(qCVec2(4.0f, 4.0f));
+    oOccluder.UpdateOccluder();
+    ASSERT_EQ(oOccluder.m_vNodes.GetLength(), 8u);
+    EXPECT_EQ(oOccluder.m_pNodeTree, nullptr);
+    for (qCLineOfSightOccluderNode const& r : oOccluder.m_vNodes)
+        EXPECT_EQ(r.m_pTree, nullptr);
+    auto pOther = std::make_unique<qCLineOfSightOccluderNodeTree>();
+    oOccluder.AddToOccluderNodeTree(*pOther);
+    EXPECT_EQ(pOther->m_uAgentCount, 8u);
+    oOccluder.RemoveToOccluderNodeTree(*pOther);
+    EXPECT_EQ(pOther->m_uAgentCount, 0u);
+}

@@ -249,6 +249,10 @@ void qCBasicQuadTree2::_RemoveSlot(qCBasicQuadTree2Agent& a_roAgent)
 {
     qCBasicQuadTree2Cell& roCell = *a_roAgent.m_pCell;
     qCBasicQuadTree2& roTree = *roCell.m_pTree;
+    // Every agent leaving an active list comes here first, still linked.
+    for (qSBasicQuadTree2Walk* pWalk = roTree.m_pWalks; pWalk; pWalk = pWalk->m_pOuter)
+        if (pWalk->m_pNext == &a_roAgent)
+            pWalk->m_pNext = a_roAgent.GetNext();
     // The newer ones close the gap, keeping their order.
     for (uint32_t k = a_roAgent.m_uSlot + 1; k < roCell.m_uSlotCount; ++k)
     {
@@ -501,7 +505,7 @@ unsigned int qCBasicQuadTree2::_UpdateTreeForm(qCBasicQuadTree2Cell& a_roCell, u
 
 // -------------------------------------------------------------- traverser
 
-void qCBasicQuadTree2Traverser::_VisitOwn(qCBasicQuadTree2Cell& a_roCell)
+void qCBasicQuadTree2Traverser::_VisitOwn(qCBasicQuadTree2Cell& a_roCell, qSBasicQuadTree2Walk& a_roWalk)
 {
     qCBasicQuadTree2 const& roTree = *a_roCell.m_pTree;
     // The store stays where it is while no slot is edited.
@@ -518,40 +522,40 @@ void qCBasicQuadTree2Traverser::_VisitOwn(qCBasicQuadTree2Cell& a_roCell)
         qCBasicQuadTree2Agent* const p = aAgents[u];
         if (p == m_pQueryAgent)
             continue;
-        qCBasicQuadTree2Agent* const pNext = p->GetNext();
+        a_roWalk.m_pNext = p->GetNext();
         m_pCall->Call(*this, *p);
         // The callback changed the slots (took the agent out, say): go on
         // along the list from where the agent was.
         if (roTree.m_uSlotEdits != uEdits)
         {
-            _VisitOwnList(a_roCell, pNext);
+            _VisitOwnList(a_roCell, a_roWalk);
             return;
         }
         oQuery = m_oQueryBox;
     }
 }
 
-void qCBasicQuadTree2Traverser::_VisitOwnList(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent* a_pFrom)
+void qCBasicQuadTree2Traverser::_VisitOwnList(qCBasicQuadTree2Cell& a_roCell, qSBasicQuadTree2Walk& a_roWalk)
 {
     auto& roList = a_roCell.m_oActiveAgents;
-    qCBasicQuadTree2Agent* p = a_pFrom;
-    while (!roList.IsEnd(p))
+    // The next agent is read before each call, and stepped on by the tree
+    // should the callback take it out of this list.
+    while (!roList.IsEnd(a_roWalk.m_pNext))
     {
-        // Read on before the call: the callback may remove the agent.
-        qCBasicQuadTree2Agent* const pNext = p->GetNext();
+        qCBasicQuadTree2Agent* const p = a_roWalk.m_pNext;
+        a_roWalk.m_pNext = p->GetNext();
         if (p != m_pQueryAgent && qQuadTree2_Overlap(m_oQueryBox, p->m_oBounding))
             m_pCall->Call(*this, *p);
-        p = pNext;
     }
 }
 
-void qCBasicQuadTree2Traverser::_VisitSubtree(qCBasicQuadTree2Cell& a_roCell)
+void qCBasicQuadTree2Traverser::_VisitSubtree(qCBasicQuadTree2Cell& a_roCell, qSBasicQuadTree2Walk& a_roWalk)
 {
-    _VisitOwn(a_roCell);
+    _VisitOwn(a_roCell, a_roWalk);
     if (a_roCell.m_pSubCells)
         for (unsigned int u = 0; u < 4; ++u)
             if (!m_bPrune || qQuadTree2_Overlap(m_oQueryBox, a_roCell.m_pSubCells[u].m_oBox))
-                _VisitSubtree(a_roCell.m_pSubCells[u]);
+                _VisitSubtree(a_roCell.m_pSubCells[u], a_roWalk);
 }
 
 // An agent reaches its cell by quarter tests from the root (or from an
@@ -579,9 +583,14 @@ void qCBasicQuadTree2Traverser::TraverseAgentNearbies(tCall const& a_roCall, qCB
     qCBasicQuadTree2Cell const& roRoot = a_roQueryAgent.m_pTree->m_oRoot;
     m_bPrune = qQuadTree2_CanPrune(m_oQueryBox, roRoot.m_oBox, roRoot.m_pSubCells ? &roRoot.m_pSubCells[0].m_oBox : nullptr,
                                    roRoot.m_pSubCells ? &roRoot.m_pSubCells[3].m_oBox : nullptr);
-    _VisitSubtree(*pCell);
+    qCBasicQuadTree2& roTree = *a_roQueryAgent.m_pTree;
+    qSBasicQuadTree2Walk oWalk;
+    oWalk.m_pOuter = roTree.m_pWalks;
+    roTree.m_pWalks = &oWalk;
+    _VisitSubtree(*pCell, oWalk);
     for (qCBasicQuadTree2Cell* p = pCell->m_pParent; p; p = p->m_pParent)
-        _VisitOwn(*p);
+        _VisitOwn(*p, oWalk);
+    roTree.m_pWalks = oWalk.m_pOuter;
     m_oQueryBox = qCBox2::MinFloat;
     m_pCall = nullptr;
     m_pQueryAgent = nullptr;

@@ -28,6 +28,7 @@ class qCMatrix4;
 class qCBasicQuadTree2;
 class qCBasicQuadTree2Cell;
 class qCBasicQuadTree2Agent;
+struct qSBasicQuadTree2Walk;
 
 struct qSQuadTreeQuarter
 {
@@ -149,6 +150,10 @@ public:
     uint32_t m_uSpareSlotsCapacity = 0;
     uint32_t m_uSlotEdits = 0;                          // bumped when slots are added, removed or moved
     bool m_bLayOutSlots = false;                        // a slice moved or was dropped since the last lay-out
+    // The queries under way, innermost first: an agent leaving an active list
+    // steps on each walk about to visit it, so a callback may remove, move or
+    // destroy any agent, not only the one it is given.
+    qSBasicQuadTree2Walk* m_pWalks = nullptr;
 
     qCBasicQuadTree2();
     // Collapses the cells and lets go of the agents still held, clearing
@@ -206,6 +211,13 @@ inline void qCBasicQuadTree2Agent::SetBounding(qCBox2 const& a_oBox)
         m_pTree->_Relocate(*this);
 }
 
+// The list walk of one query: the agent it goes on with after a callback.
+struct qSBasicQuadTree2Walk
+{
+    qCBasicQuadTree2Agent* m_pNext = nullptr;
+    qSBasicQuadTree2Walk* m_pOuter = nullptr;
+};
+
 class qCBasicQuadTree2Traverser
 {
 public:
@@ -224,12 +236,13 @@ public:
     // Every active agent overlapping the query agent's box, but the query
     // agent: its cell's subtree depth first (own agents, then quarters 0 to
     // 3), then each ancestor's own agents up to the root; newest first in
-    // each cell. A callback may remove the agent it is given. A query agent
-    // in no cell reports nothing.
+    // each cell. A callback may remove, move or destroy agents (not cells:
+    // no tree update): the walk goes on with those still to come. A query
+    // agent in no cell reports nothing.
     void TraverseAgentNearbies(tCall const& a_roCall, qCBasicQuadTree2Agent const& a_roQueryAgent);
 
 private:
-    void _VisitOwn(qCBasicQuadTree2Cell& a_roCell);
-    void _VisitOwnList(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent* a_pFrom);
-    void _VisitSubtree(qCBasicQuadTree2Cell& a_roCell);
+    void _VisitOwn(qCBasicQuadTree2Cell& a_roCell, qSBasicQuadTree2Walk& a_roWalk);
+    void _VisitOwnList(qCBasicQuadTree2Cell& a_roCell, qSBasicQuadTree2Walk& a_roWalk);
+    void _VisitSubtree(qCBasicQuadTree2Cell& a_roCell, qSBasicQuadTree2Walk& a_roWalk);
 };

@@ -579,3 +579,77 @@ TEST(qCBasicQuadTree2, ACallbackRemovingTheReportedAgentLeavesTheRestOfTheWalkAs
             EXPECT_EQ(f.Query(rQuery), "") << bUpdatedAfterMoves << " " << uJoining;
         }
 }
+
+// Nor does a callback that takes out the agent the walk would visit next (the
+// one after the reported agent in its cell's list), by any way an agent
+// leaves an active list: the walk goes on past it, first from the slots and
+// then along the list, and touches nothing freed.
+TEST(qCBasicQuadTree2, ACallbackTakingOutTheNextAgentOfTheCellSkipsItAndTouchesNothingFreed)
+{
+    enum class EHow
+    {
+        Remove,
+        Destroy,
+        Deactivate,
+        MoveAway,
+    };
+    for (EHow eHow : {EHow::Remove, EHow::Destroy, EHow::Deactivate, EHow::MoveAway})
+    {
+        qCBasicTreeFixture f;
+        for (unsigned int u = 0; u < 9; ++u)
+            f.Add(BasicTreeTest_InQuarter(0, float(u) * 0.25f));
+        f.Update();                                     // the nine go down to quarter 0 of the root
+        qCNamedAgent& rQuery = f.Add(BasicTreeTest_Box(0.5f, 0.5f, 7.5f, 7.5f), false);
+        ASSERT_EQ(rQuery.m_pCell, &f.m_oTree.m_oRoot.m_pSubCells[0]);
+        std::string const sAll = BasicTreeTest_ListWalk(rQuery);
+        ASSERT_EQ(std::count(sAll.begin(), sAll.end(), ' '), 9);
+        std::vector<std::string> vOrder;
+        for (size_t uAt = 0; uAt < sAll.size(); uAt = sAll.find(' ', uAt) + 1)
+            vOrder.push_back(sAll.substr(uAt, sAll.find(' ', uAt) - uAt));
+        // Every other one: each reported agent takes out the one after it.
+        std::string sWant;
+        for (size_t u = 0; u < vOrder.size(); u += 2)
+            sWant += vOrder[u] + " ";
+
+        struct qCTaker
+        {
+            qCBasicTreeFixture* m_pFixture;
+            std::vector<std::string> const* m_pvOrder;
+            EHow m_eHow;
+            std::string m_s;
+            void Found(qCBasicQuadTree2Traverser&, qCBasicQuadTree2Agent& a_ro)
+            {
+                std::string const& rsName = static_cast<qCNamedAgent&>(a_ro).m_sName;
+                m_s += rsName + " ";
+                auto const it = std::find(m_pvOrder->begin(), m_pvOrder->end(), rsName);
+                if (it == m_pvOrder->end() || it + 1 == m_pvOrder->end())
+                    return;
+                std::unique_ptr<qCNamedAgent>& rp = m_pFixture->m_vAgents[std::stoul(it[1].substr(1))];
+                if (!rp)
+                    return;
+                qCNamedAgent& r = *rp;
+                switch (m_eHow)
+                {
+                    case EHow::Remove:
+                        m_pFixture->m_oTree.RemoveAgent(r);
+                        break;
+                    case EHow::Destroy:
+                        rp.reset();
+                        break;
+                    case EHow::Deactivate:
+                        r.Deactivate();
+                        break;
+                    case EHow::MoveAway:
+                        r.SetBounding(BasicTreeTest_InQuarter(3));
+                        break;
+                }
+            }
+        } oTaker{&f, &vOrder, eHow, {}};
+        qCBasicQuadTree2Traverser oTraverser;
+        oTraverser.m_pTree = &f.m_oTree;
+        oTraverser.TraverseAgentNearbies(qCBasicQuadTree2Traverser::tCall(&oTaker, &qCTaker::Found), rQuery);
+        EXPECT_EQ(oTaker.m_s, sWant) << int(eHow);
+        EXPECT_EQ(f.m_oTree.m_pWalks, nullptr) << int(eHow);
+        EXPECT_EQ(f.Query(rQuery), sWant) << int(eHow);
+    }
+}
