@@ -18,6 +18,7 @@
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKSekens.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/KTestClasses.h"
@@ -304,7 +305,7 @@ public:
     qCZ4GameScene m_oZ4Scene;
     qCZ4RecordingFrontEndHost m_oHost;
     qCZ4HooksRecordingCallback m_oCallback;
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     CKDefaultGameStructure m_oStructure;
     CKGameStage m_oKStage;

@@ -12,6 +12,7 @@
 #include "Common/Video/qVideo.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "bridge/qCZ4Bridge.h"
@@ -226,7 +227,7 @@ public:
     }
 
     qSLanguage::EType m_eSavedLanguage = qSLanguage::EN;
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     CKDefaultGameStructure m_oStructure;
     CKGameStage m_oKStage;

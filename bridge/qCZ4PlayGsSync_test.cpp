@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Audio/qAudioModule.h"
 #include "Common/Audio/qAudio_testutil.h"
 #include "Common/Basis/qCamera.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
@@ -35,19 +36,23 @@ namespace
 {
 constexpr float c_fSyncPi = 3.14159265358979f;
 
-// The audio singleton for the test's life: records the listener it is given.
-class SyncListenerModule : public qCRecordingAudioModule
+// The audio module current before the listener module makes itself current.
+struct SyncDisplacedAudio
+{
+    qIAudioModule* m_pDisplaced = qGetAudioModule();
+};
+
+// The audio singleton for the test's life: records the listener it is given,
+// then gives the singleton back to the module it displaced.
+class SyncListenerModule : private SyncDisplacedAudio, public qCRecordingAudioModule
 {
 public:
-    SyncListenerModule() : m_ppSlot(qCTSingleton<qIAudioModule>::_GrabPointer()), m_pPrevious(*m_ppSlot) { *m_ppSlot = this; }
-    ~SyncListenerModule() override { *m_ppSlot = m_pPrevious; }
+    ~SyncListenerModule() override { *qCTSingleton<qIAudioModule>::_GrabPointer() = m_pDisplaced; }
     void Set3dListenner(qCVec3 const& a_vPosition, qCVec3 const& a_vForward, qCVec3 const& a_vUp,
                         qCVec3 const& a_vVelocity) override
     {
         m_vListeners.push_back({a_vPosition, a_vForward, a_vUp, a_vVelocity});
     }
-    qIAudioModule** m_ppSlot;
-    qIAudioModule* m_pPrevious;
     std::vector<std::array<qCVec3, 4>> m_vListeners;
 };
 

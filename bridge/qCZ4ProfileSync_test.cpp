@@ -15,6 +15,7 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "bridge/qCZ4Bridge.h"
@@ -123,7 +124,7 @@ public:
         return nullptr;
     }
 
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     qCZ4CountingStructure m_oStructure;
     std::list<CKGameStage> m_lStages;
