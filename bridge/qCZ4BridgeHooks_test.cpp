@@ -18,7 +18,6 @@
 #include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKSekens.h"
 #include "K/KCore/CKYellowPages.h"
-#include "K/KCore/KTestClasses.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/KTestClasses.h"

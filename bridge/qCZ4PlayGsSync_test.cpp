@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/Audio/qAudioModule.h"
 #include "Common/Audio/qAudio_testutil.h"
 #include "Common/Basis/qCamera.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
@@ -36,18 +35,10 @@ namespace
 {
 constexpr float c_fSyncPi = 3.14159265358979f;
 
-// The audio module current before the listener module makes itself current.
-struct SyncDisplacedAudio
-{
-    qIAudioModule* m_pDisplaced = qGetAudioModule();
-};
-
-// The audio singleton for the test's life: records the listener it is given,
-// then gives the singleton back to the module it displaced.
-class SyncListenerModule : private SyncDisplacedAudio, public qCRecordingAudioModule
+// The audio singleton for the test's life: records the listener it is given.
+class SyncListenerModule : public qCScopedRecordingAudioModule
 {
 public:
-    ~SyncListenerModule() override { *qCTSingleton<qIAudioModule>::_GrabPointer() = m_pDisplaced; }
     void Set3dListenner(qCVec3 const& a_vPosition, qCVec3 const& a_vForward, qCVec3 const& a_vUp,
                         qCVec3 const& a_vVelocity) override
     {
