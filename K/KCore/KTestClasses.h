@@ -1,7 +1,8 @@
 // Test helpers for the object model: a class of a chosen ident over any base,
-// yellow pages that give back the ones they displaced, and a world of the test's own (yellow pages, factory filled with every
-// registered class, core manager with its GUID registry, file manager), made
-// current for the test and given back after. Tests only.
+// yellow pages that give back the ones they displaced, and a world of the
+// test's own (yellow pages, factory filled with every registered class, core
+// manager with its GUID registry, file manager), made current for the test and
+// given back after. Tests only.
 #pragma once
 
 #include <cstdint>
