@@ -304,7 +304,7 @@ public:
     qCZ4GameScene m_oZ4Scene;
     qCZ4RecordingFrontEndHost m_oHost;
     qCZ4HooksRecordingCallback m_oCallback;
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     CKDefaultGameStructure m_oStructure;
     CKGameStage m_oKStage;

@@ -14,6 +14,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KCore/KTestClasses.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4GameScene.h"
@@ -226,7 +227,7 @@ public:
     }
 
     qSLanguage::EType m_eSavedLanguage = qSLanguage::EN;
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     CKDefaultGameStructure m_oStructure;
     CKGameStage m_oKStage;

@@ -13,6 +13,7 @@
 #include "Common/Render/qTexture.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
+#include "K/KCore/KTestClasses.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4Game.h"
@@ -261,7 +262,7 @@ TEST_F(Z4MessageBoxHud, DisallowsNestAndGateTheSubtitleOnly)
 // game manager's variable; the text's icons follow.
 TEST_F(Z4MessageBoxHud, TheInteractionTextResolvesItsFirstVariable)
 {
-    CKYellowPages oPages;
+    CKTestYellowPages oPages;
     CLocManager* const pLoc = new CLocManager();
     SLocVar aVars[18] = {};
     for (unsigned int u = 0; u < 18; ++u)

@@ -11,6 +11,7 @@
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/KTestClasses.h"
 #include "bridge/qCZ4GameStage.h"
 #include "bridge/qCZ4MenuStates_testutil.h"
 #include "bridge/qCZ4PlayGs.h"
@@ -326,7 +327,7 @@ TEST_F(Z4PauseMenu, RestartAsksTheGameManagerToStartWithItsCurrentLevelNumber)
     for (Case const& c : aCases)
     {
         SCOPED_TRACE(c.m_szCase);
-        CKYellowPages oPages;
+        CKTestYellowPages oPages;
         CDefaultGameManager oManager;
         oManager.m_i32CurrentLevel = c.m_i32CurrentLevel;
         CKSector aoSectors[4];

@@ -17,6 +17,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KCore/KTestClasses.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Challenge.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
@@ -123,7 +124,7 @@ public:
         return nullptr;
     }
 
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     qCZ4CountingStructure m_oStructure;
     std::list<CKGameStage> m_lStages;

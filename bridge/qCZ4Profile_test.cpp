@@ -18,6 +18,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "K/KCore/KTestClasses.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Challenge.h"
 #include "bridge/qCZ4Game.h"
@@ -953,7 +954,7 @@ struct qSKStructure
         std::strncpy(a_ro.m_szName, a_sz, IKGameObject::c_iMaxName);
         a_ro.m_i16NameLength = static_cast<int16_t>(std::strlen(a_sz));
     }
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     CDefaultGameManager m_oManager;
     CKDefaultGameStructure m_oStructure;
     std::list<CKGameStage> m_lStages;

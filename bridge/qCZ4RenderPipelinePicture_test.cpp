@@ -204,11 +204,9 @@ protected:
 
         // The main window's view, where settings objects and areas find the pipeline.
         m_pOldEngine = *qIEngine::_GrabPointer();
-        m_pOldPages = g_pYellowPages;
         m_pEngine = new qCTestEngine(m_oEngineLog);
         m_oWindow.m_pView = &m_oView;
         m_pEngine->m_pMainRenderWindow = &m_oWindow;
-        CKYellowPages::SetInstance(&m_oPages);
         m_oPages.SetServiceCamera(&m_oKCamera);
         m_oView.SetSize(qCUInt2(unsigned(c_iViewWidth), unsigned(c_iViewHeight)));
         m_pView._Set(&m_oView);
@@ -221,7 +219,6 @@ protected:
             m_pEngine->m_pMainRenderWindow = nullptr;
             delete m_pEngine;
             *qIEngine::_GrabPointer() = m_pOldEngine;
-            CKYellowPages::SetInstance(m_pOldPages);
         }
         if (g_pCurrentGlStates == &m_oStates)
             g_pCurrentGlStates = nullptr;
@@ -293,12 +290,11 @@ protected:
     qCGfxView m_oView;
     qCTResourcePtr<qCGfxView> m_pView;
     qIEngine* m_pOldEngine = nullptr;
-    CKYellowPages* m_pOldPages = nullptr;
     qSEngineCallLog m_oEngineLog;
     qCTestEngine* m_pEngine = nullptr;
     qSRenderCallLog m_oWindowLog;
     qCRecordingRenderWindow m_oWindow{m_oWindowLog};
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     qCPictureTestCamera m_oKCamera;
 
 protected:

@@ -80,12 +80,10 @@ struct RenderSettingsAreaFixture : ::testing::Test
     RenderSettingsAreaFixture()
     {
         m_pOldEngine = *qIEngine::_GrabPointer();
-        m_pOldPages = g_pYellowPages;
         m_pEngine = new qCTestEngine(m_oLog);
         m_oView.SetPipeline(&m_oPipeline);
         m_oWindow.m_pView = &m_oView;
         m_pEngine->m_pMainRenderWindow = &m_oWindow;
-        CKYellowPages::SetInstance(&m_oPages);
         m_oPages.SetServiceCamera(&m_oCamera);
         for (auto& [sName, fRatio] : {std::pair<char const*, float>{"Bright", 3.0f}, {"Dark", 5.0f}, {"Off", 100.0f}})
         {
@@ -104,7 +102,6 @@ struct RenderSettingsAreaFixture : ::testing::Test
         m_pEngine->m_pMainRenderWindow = nullptr;
         delete m_pEngine;
         *qIEngine::_GrabPointer() = m_pOldEngine;
-        CKYellowPages::SetInstance(m_pOldPages);
         m_oView.m_pPipeline = nullptr;   // the fixture owns it, not the view
     }
     // An area at the origin, 10 x 3 x 10, soft radius 2, started.
@@ -138,14 +135,13 @@ struct RenderSettingsAreaFixture : ::testing::Test
     }
 
     qIEngine* m_pOldEngine = nullptr;
-    CKYellowPages* m_pOldPages = nullptr;
     qSEngineCallLog m_oLog;
     qCTestEngine* m_pEngine = nullptr;
     qSRenderCallLog m_oRenderLog;
     qCRecordingRenderWindow m_oWindow{m_oRenderLog};
     qCGfxView m_oView;
     qCRatioPipeline m_oPipeline;
-    CKYellowPages m_oPages;
+    CKTestYellowPages m_oPages;
     qCAreaTestCamera m_oCamera;
     std::map<std::string, qCRenderSettingsGo> m_amSettings;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Audio/qAudioModule.h"
 #include "Common/Audio/qSoundInstance.h"
 
 class qCRecordingAudioModule : public qIAudioModule
@@ -133,4 +134,18 @@ private:
             m_fOnPlay(a_ro);
     }
     static std::string _Channel(void* a_p) { return std::to_string(uintptr_t(a_p)); }
+};
+
+// The audio module current before a scoped module made itself current.
+struct qSDisplacedAudioModule
+{
+    qIAudioModule* m_pDisplaced = qGetAudioModule();
+};
+
+// A recording module that is the audio singleton for its life, then gives the
+// singleton back to the module it displaced (the program's, for later tests).
+class qCScopedRecordingAudioModule : private qSDisplacedAudioModule, public qCRecordingAudioModule
+{
+public:
+    ~qCScopedRecordingAudioModule() override { *qCTSingleton<qIAudioModule>::_GrabPointer() = m_pDisplaced; }
 };

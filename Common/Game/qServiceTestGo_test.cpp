@@ -33,18 +33,14 @@
 
 namespace
 {
-class ServiceTestListenerModule : public qCRecordingAudioModule
+class ServiceTestListenerModule : public qCScopedRecordingAudioModule
 {
 public:
-    ServiceTestListenerModule() : m_ppSlot(qCTSingleton<qIAudioModule>::_GrabPointer()), m_pPrevious(*m_ppSlot) { *m_ppSlot = this; }
-    ~ServiceTestListenerModule() override { *m_ppSlot = m_pPrevious; }
     void Set3dListenner(qCVec3 const& a_vPosition, qCVec3 const& a_vForward, qCVec3 const& a_vUp,
                         qCVec3 const& a_vVelocity) override
     {
         m_vListeners.push_back({a_vPosition, a_vForward, a_vUp, a_vVelocity});
     }
-    qIAudioModule** m_ppSlot;
-    qIAudioModule* m_pPrevious;
     std::vector<std::array<qCVec3, 4>> m_vListeners;
 };
 

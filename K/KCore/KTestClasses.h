@@ -1,7 +1,8 @@
 // Test helpers for the object model: a class of a chosen ident over any base,
-// and a world of the test's own (yellow pages, factory filled with every
-// registered class, core manager with its GUID registry, file manager), made
-// current for the test and given back after. Tests only.
+// yellow pages that give back the ones they displaced, and a world of the
+// test's own (yellow pages, factory filled with every registered class, core
+// manager with its GUID registry, file manager), made current for the test and
+// given back after. Tests only.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,23 @@ public:
         return 1;
     }
     CGuid m_Guid;
+};
+
+// The pages current when these were made, taken before they make themselves current.
+struct SKTestDisplacedYellowPages
+{
+    CKYellowPages* m_pDisplaced = g_pYellowPages;
+};
+
+// Yellow pages of the test's own, current for their life; the pages they
+// displaced are current again after them, so later tests find the program's.
+class CKTestYellowPages : private SKTestDisplacedYellowPages, public CKYellowPages
+{
+public:
+    CKTestYellowPages() = default;
+    ~CKTestYellowPages() { CKYellowPages::SetInstance(m_pDisplaced); }
+    CKTestYellowPages(CKTestYellowPages const&) = delete;
+    CKTestYellowPages& operator=(CKTestYellowPages const&) = delete;
 };
 
 class CKTestWorld
