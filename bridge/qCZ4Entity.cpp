@@ -1,6 +1,7 @@
 #include "bridge/qCZ4Entity.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "K/KCore/IKHook.h"
 
 qIMPLEMENT_CLASS(qCZ4EntitySpawnData);
 qIMPLEMENT_CLASS(qCZ4Entity);
@@ -29,5 +30,12 @@ void qCZ4Entity::Init(qCSpawnData const& a_roData)
 void qCZ4Entity::Destroy()
 {
     qCEntity::Destroy();
+    // An entity may end itself (its despawn component, its destroyed state)
+    // while its hook still holds it. Entities come from a pool, so the next
+    // one is often made at the same address: a hook that kept this one would
+    // take that one for it at its Stop.
+    IKHook* const pHook = dynamic_cast<IKHook*>(m_pKObject);
+    if (pHook && pHook->m_pMirrorEntity == this)
+        pHook->m_pMirrorEntity = nullptr;
     m_pKObject = nullptr;
 }

@@ -318,6 +318,32 @@ TEST_F(qCZ4MirrorEntityTest, AStopAfterTheSpawnerLetGoOfEverythingTouchesNoFreed
     m_oWorld.m_Factory.DeleteClass(pHook);
 }
 
+// An entity may end itself (its despawn component, its destroyed state): the
+// hook that made it must not keep its address, or its Stop could take another
+// entity made there later for it.
+TEST_F(qCZ4MirrorEntityTest, AnEntityThatEndsItselfIsForgottenByItsHookWhoseStopSparesTheOthers)
+{
+    CZ4TestMirrorHook* const pFirst = MakeHook<CZ4TestMirrorHook>();
+    CZ4TestMirrorHook* const pSecond = MakeHook<CZ4TestMirrorHook>();
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    pFirst->Start();
+    ASSERT_NE(pFirst->m_pMirrorEntity, nullptr);
+    pFirst->m_pMirrorEntity->Despawn(true);
+    EXPECT_EQ(pFirst->m_pMirrorEntity, nullptr) << "the hook still holds a freed entity";
+    pSecond->Start();
+    qCSpawnable* const pOthers = pSecond->m_pMirrorEntity;
+    ASSERT_NE(pOthers, nullptr);
+    pFirst->Stop();
+    ASSERT_EQ(Spawner().ComputeSpawned(), 1u);
+    EXPECT_EQ(Spawner().m_oSpawned.GetFirst(), pOthers);
+    EXPECT_EQ(pSecond->m_pMirrorEntity, pOthers);
+    pSecond->Stop();
+    EXPECT_EQ(Spawner().ComputeSpawned(), 0u);
+    m_oWorld.m_Factory.DeleteClass(pFirst);
+    m_oWorld.m_Factory.DeleteClass(pSecond);
+}
+
 TEST_F(qCZ4MirrorEntityTest, EntitiesOfOtherKindsKeepTheirComponentsInertButLiving)
 {
     CZ4TestOtherHook* const pOther = MakeHook<CZ4TestOtherHook>();
