@@ -344,6 +344,28 @@ TEST_F(qCZ4MirrorEntityTest, AnEntityThatEndsItselfIsForgottenByItsHookWhoseStop
     m_oWorld.m_Factory.DeleteClass(pSecond);
 }
 
+// The same for a fog box, whose entities carry no effect-update component to
+// tell it: its slot is emptied, and switching it off spares the others.
+TEST_F(qCZ4MirrorEntityTest, AFogBoxEntityThatEndsItselfIsForgottenAndItsSwitchOffSparesTheOthers)
+{
+    CZ4TestFogBox oFog;
+    oFog.CreateEntity(CVector3(4.0f, 5.0f, 6.0f), CVector3(1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(oFog.m_Entities.size(), 1u);
+    ASSERT_NE(oFog.m_Entities[0], nullptr);
+    oFog.m_Entities[0]->Despawn(true);
+    EXPECT_EQ(oFog.m_Entities, std::vector<qCSpawnable*>{nullptr}) << "the slot stays, emptied";
+    CZ4TestMirrorHook* const pHook = MakeHook<CZ4TestMirrorHook>();
+    ASSERT_NE(pHook, nullptr);
+    pHook->Start();
+    ASSERT_NE(pHook->m_pMirrorEntity, nullptr);
+    EXPECT_FALSE(oFog.HasEntity(pHook->m_pMirrorEntity));
+    oFog.ExternSwitchOff(0);
+    EXPECT_TRUE(oFog.m_Entities.empty());
+    EXPECT_EQ(Spawner().ComputeSpawned(), 1u) << "the hook's entity lives on";
+    pHook->Stop();
+    m_oWorld.m_Factory.DeleteClass(pHook);
+}
+
 TEST_F(qCZ4MirrorEntityTest, EntitiesOfOtherKindsKeepTheirComponentsInertButLiving)
 {
     CZ4TestOtherHook* const pOther = MakeHook<CZ4TestOtherHook>();
