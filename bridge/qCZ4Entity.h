@@ -30,7 +30,7 @@ class qCZ4Entity : public qCEntity
 
     // Takes the mirrored object from game spawn data only, then the base's Init.
     void Init(qCSpawnData const& a_roData) override;
-    void Destroy() override;                // the base's, then forgets the object
+    void Destroy() override;                // the base's; its hook or node effect lets go; forgets the object
 
     IKBaseClass* GetKObject() const { return m_pKObject; }
 

@@ -318,6 +318,54 @@ TEST_F(qCZ4MirrorEntityTest, AStopAfterTheSpawnerLetGoOfEverythingTouchesNoFreed
     m_oWorld.m_Factory.DeleteClass(pHook);
 }
 
+// An entity may end itself (its despawn component, its destroyed state): the
+// hook that made it must not keep its address, or its Stop could take another
+// entity made there later for it.
+TEST_F(qCZ4MirrorEntityTest, AnEntityThatEndsItselfIsForgottenByItsHookWhoseStopSparesTheOthers)
+{
+    CZ4TestMirrorHook* const pFirst = MakeHook<CZ4TestMirrorHook>();
+    CZ4TestMirrorHook* const pSecond = MakeHook<CZ4TestMirrorHook>();
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    pFirst->Start();
+    ASSERT_NE(pFirst->m_pMirrorEntity, nullptr);
+    pFirst->m_pMirrorEntity->Despawn(true);
+    EXPECT_EQ(pFirst->m_pMirrorEntity, nullptr) << "the hook still holds a freed entity";
+    pSecond->Start();
+    qCSpawnable* const pOthers = pSecond->m_pMirrorEntity;
+    ASSERT_NE(pOthers, nullptr);
+    pFirst->Stop();
+    ASSERT_EQ(Spawner().ComputeSpawned(), 1u);
+    EXPECT_EQ(Spawner().m_oSpawned.GetFirst(), pOthers);
+    EXPECT_EQ(pSecond->m_pMirrorEntity, pOthers);
+    pSecond->Stop();
+    EXPECT_EQ(Spawner().ComputeSpawned(), 0u);
+    m_oWorld.m_Factory.DeleteClass(pFirst);
+    m_oWorld.m_Factory.DeleteClass(pSecond);
+}
+
+// The same for a fog box, whose entities carry no effect-update component to
+// tell it: its slot is emptied, and switching it off spares the others.
+TEST_F(qCZ4MirrorEntityTest, AFogBoxEntityThatEndsItselfIsForgottenAndItsSwitchOffSparesTheOthers)
+{
+    CZ4TestFogBox oFog;
+    oFog.CreateEntity(CVector3(4.0f, 5.0f, 6.0f), CVector3(1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(oFog.m_Entities.size(), 1u);
+    ASSERT_NE(oFog.m_Entities[0], nullptr);
+    oFog.m_Entities[0]->Despawn(true);
+    EXPECT_EQ(oFog.m_Entities, std::vector<qCSpawnable*>{nullptr}) << "the slot stays, emptied";
+    CZ4TestMirrorHook* const pHook = MakeHook<CZ4TestMirrorHook>();
+    ASSERT_NE(pHook, nullptr);
+    pHook->Start();
+    ASSERT_NE(pHook->m_pMirrorEntity, nullptr);
+    EXPECT_FALSE(oFog.HasEntity(pHook->m_pMirrorEntity));
+    oFog.ExternSwitchOff(0);
+    EXPECT_TRUE(oFog.m_Entities.empty());
+    EXPECT_EQ(Spawner().ComputeSpawned(), 1u) << "the hook's entity lives on";
+    pHook->Stop();
+    m_oWorld.m_Factory.DeleteClass(pHook);
+}
+
 TEST_F(qCZ4MirrorEntityTest, EntitiesOfOtherKindsKeepTheirComponentsInertButLiving)
 {
     CZ4TestOtherHook* const pOther = MakeHook<CZ4TestOtherHook>();

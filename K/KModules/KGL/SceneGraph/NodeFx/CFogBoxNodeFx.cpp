@@ -390,6 +390,15 @@ void CFogBoxNodeFx::CreateEntity(CVector3 const& a_vPosition, CVector3 const& a_
     m_Entities.push_back(pHost->SpawnMirrorEntity(m_pEntitySettings, data));
 }
 
+void CFogBoxNodeFx::RemoveEntity(qCSpawnable const* a_pEntity)
+{
+    uint32_t const uIndex = GetEntityIndex(a_pEntity);
+    if (uIndex != c_u32NoIndex)
+    {
+        m_Entities[uIndex] = nullptr;
+    }
+}
+
 uint32_t CFogBoxNodeFx::GetEntityIndex(qCSpawnable const* a_pEntity) const
 {
     for (size_t i = 0; i < m_Entities.size(); ++i)

@@ -67,6 +67,9 @@ public:
     CVector3 GetEntityDir(qCSpawnable const* a_pEntity) const override;  // its sub's "at" row
     // Without settings nothing, asked again next time; components are not checked.
     void CreateEntity(CVector3 const& a_vPosition, CVector3 const& a_vDirection) override;
+    // An entity that ended itself: its slot kept, null, so that no later
+    // entity made at its address is taken for it.
+    void RemoveEntity(qCSpawnable const* a_pEntity) override;
 
     virtual SKMirrorEntitySettings const* GetMirrorEntitySettings();  // by the node's name
 
