@@ -61,7 +61,7 @@ public:
 class CKTestWorld
 {
 public:
-    CKTestWorld() : m_pSaved(g_pYellowPages), m_pPages(new CKYellowPages)
+    CKTestWorld() : m_pPages(new CKTestYellowPages)
     {
         InitializeFreeLists();
         CRegisterClass::RegisterAll(&m_Factory);
@@ -74,7 +74,6 @@ public:
     {
         m_Core.DestroyCoreManager();
         delete m_pPages;
-        CKYellowPages::SetInstance(m_pSaved);
         DestroyFreeLists();
     }
     CKTestWorld(CKTestWorld const&) = delete;
@@ -102,8 +101,7 @@ public:
                                 &KTDeleteClass<T>, &KTCreateArrayClass<T>, &KTDeleteArrayClass<T>);
     }
 
-    CKYellowPages* m_pSaved;
-    CKYellowPages* m_pPages;
+    CKTestYellowPages* m_pPages;
     CKCoreFactory m_Factory;
     CKCoreManager m_Core;
     CFileIOManager m_Files;
