@@ -42,7 +42,7 @@ LwInt32 _lwVectorSetMultFn(LwVectorMultFn point, LwVectorMultsFn points,
                            LwVectorMultFn direction, LwVectorMultsFn directions); // null restores a default
 
 float _lwSqrt(float value);     // 0 for either zero; table lookup otherwise
-float _lwInvSqrt(float value);  // 0 for 0, which callers use to spot zero vectors
+float _lwInvSqrt(float value);  // 0 for either zero, which callers use to spot zero vectors
 
 LwV3d* LwV3dAssign(LwV3d* out, const LwV3d* a);
 LwV3d* LwV3dAdd(LwV3d* out, const LwV3d* a, const LwV3d* b);
