@@ -195,7 +195,7 @@ TEST(CKHkDoorTest, LoadsItsRecordAndRefusesWhatCannotBeRead)
         s.m_D.m_ZoneA[0] = &s.m_Dictionary;
         ASSERT_EQ(s.Load(), 1);
         EXPECT_EQ(s.m_Door.m_ppZoneA[0], nullptr);
-        s.m_Door.MessageProc(CKHkDoor::c_usDetector, &s.m_D);  // any byte but 0
+        ASSERT_EQ(s.Send(CKHkDoor::c_usDetector, 1), 0u);
         s.Frame();  // the pair without its A detector is skipped
         EXPECT_EQ(s.m_aB[0].m_iDetections, 0);
         EXPECT_EQ(s.m_aB[1].m_iDetections, 1);
