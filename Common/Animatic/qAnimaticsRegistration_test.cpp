@@ -14,6 +14,7 @@
 #include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qMetaMember.h"
 #include "Common/Reflection/qVariant.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qSynchronizable.h"
 
@@ -24,14 +25,6 @@ qIMetaMember const* Member(qIMetaClass const* a_pClass, unsigned int a_uId)
     return static_cast<qCMetaClass const*>(a_pClass)->FindMember(a_uId, false);
 }
 
-template <class T>
-qCVariant OwnedValue(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
 } // namespace qAnimaticsRegistrationTest
 
 using namespace qAnimaticsRegistrationTest;
@@ -172,7 +165,7 @@ TEST(qCAnimaticsClasses, ReflectedWritesKeepTheirLimits)
     for (auto const& c : aCases)
     {
         SCOPED_TRACE(c.fWritten);
-        EXPECT_TRUE(c.pField->SetValue(pAlternate, OwnedValue(c.fWritten), 0xFFFFFFFFu, 0));
+        EXPECT_TRUE(c.pField->SetValue(pAlternate, qTOwnedVariant(c.fWritten), 0xFFFFFFFFu, 0));
         EXPECT_FLOAT_EQ(*c.pfTarget, c.fRead);
     }
     EXPECT_EQ(pAlternate->m_fProbability, 1.0f);

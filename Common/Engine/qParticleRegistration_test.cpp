@@ -12,6 +12,7 @@
 #include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qVariant.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qParticlesMerger.h"
 #include "Common/Render/qRenderTarget.h"
@@ -101,14 +102,6 @@ public:
     unsigned int m_uModified = 0;
 };
 
-template <class T>
-qCVariant _qParticlePropertyValue(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
 
 qIMetaField const* _qParticleFindField(qIMetaClass const& a_roClass, char const* a_szName)
 {
@@ -224,22 +217,22 @@ TEST(qParticleRegistration, EditorWritesGoThroughLimitsAndAccessors)
         unsigned int m_uNotices;
     };
     qSCase const aCases[] = {
-        {&roBase, "GetEmissionRate/UiSetEmissionRate", _qParticlePropertyValue(-5.0f),
+        {&roBase, "GetEmissionRate/UiSetEmissionRate", qTOwnedVariant(-5.0f),
          [&] { return oPoint.m_fEmissionRate == 0.0f; }, 1},
-        {&roBase, "GetEmissionRate/UiSetEmissionRate", _qParticlePropertyValue(25.0f),
+        {&roBase, "GetEmissionRate/UiSetEmissionRate", qTOwnedVariant(25.0f),
          [&] { return oPoint.m_fEmissionRate == 25.0f; }, 1},
-        {&roBase, "GetEmissionBurstBias/UiSetEmissionBurstBias", _qParticlePropertyValue(40000u),
+        {&roBase, "GetEmissionBurstBias/UiSetEmissionBurstBias", qTOwnedVariant(40000u),
          [&] { return oPoint.m_uEmissionBurstBias == 32766u; }, 1},
-        {&roBase, "GetEmissionDuration/UiSetEmissionDuration", _qParticlePropertyValue(-1.0f),
+        {&roBase, "GetEmissionDuration/UiSetEmissionDuration", qTOwnedVariant(-1.0f),
          [&] { return oPoint.m_fEmissionDuration == 0.0f; }, 1},
-        {&roBase, "IsActive/UiSetActive", _qParticlePropertyValue(false), [&] { return !oPoint.m_bActive; }, 0},
-        {&roBase, "GetLifeTime/UiSetLifeTime", _qParticlePropertyValue(qCFloatInterval{3.0f, 4.0f}),
+        {&roBase, "IsActive/UiSetActive", qTOwnedVariant(false), [&] { return !oPoint.m_bActive; }, 0},
+        {&roBase, "GetLifeTime/UiSetLifeTime", qTOwnedVariant(qCFloatInterval{3.0f, 4.0f}),
          [&] { return oPoint.m_oLife.m_fMin == 3.0f && oPoint.m_oLife.m_fMax == 4.0f; }, 1},
-        {&roPoint, "GetRandomRadius/UiSetRandomRadius", _qParticlePropertyValue(-2.0f),
+        {&roPoint, "GetRandomRadius/UiSetRandomRadius", qTOwnedVariant(-2.0f),
          [&] { return oPoint.m_fRandomRadius == 0.0f; }, 1},
-        {&roPoint, "GetSpeedBias/UiSetSpeedBias", _qParticlePropertyValue(qCVec3(-1.0f, 2.0f, -3.0f)),
+        {&roPoint, "GetSpeedBias/UiSetSpeedBias", qTOwnedVariant(qCVec3(-1.0f, 2.0f, -3.0f)),
          [&] { return oPoint.m_vSpeedBias == qCVec3(0.0f, 2.0f, 0.0f); }, 1},
-        {&roPoint, "GetInterpolate/UiSetInterpolate", _qParticlePropertyValue(true),
+        {&roPoint, "GetInterpolate/UiSetInterpolate", qTOwnedVariant(true),
          [&] { return oPoint.m_bInterpolateBetweenFrames; }, 1},
     };
     for (qSCase const& r : aCases)
@@ -263,9 +256,9 @@ TEST(qParticleRegistration, EditorWritesGoThroughLimitsAndAccessors)
     oEffect.m_pListener = &oListener;
     qIMetaClass const& roEffect = *qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass();
     EXPECT_TRUE(
-        _qParticleFindField(roEffect, "GetSeed/UiSetSeed")->SetValue(&oEffect, _qParticlePropertyValue(7u), 0, 0));
+        _qParticleFindField(roEffect, "GetSeed/UiSetSeed")->SetValue(&oEffect, qTOwnedVariant(7u), 0, 0));
     EXPECT_TRUE(_qParticleFindField(roEffect, "GetPreWarm/UiSetPreWarm")
-                    ->SetValue(&oEffect, _qParticlePropertyValue(true), 0, 0));
+                    ->SetValue(&oEffect, qTOwnedVariant(true), 0, 0));
     EXPECT_EQ(oEffect.GetSeed(), 7u);
     EXPECT_TRUE(oEffect.GetPreWarm());
     EXPECT_EQ(oListener.m_uModified, 2u);

@@ -9,6 +9,7 @@
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/Game/qTimerGo.h"
 #include "Common/Game/qToggleGo.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 // Resolves names from the game-call tests' table.
@@ -50,9 +51,7 @@ struct ExternalValuesFixture : ::testing::Test
     {
         qCExternalValue* const p = qCTRegisterClass<qCExternalValue>::ms_pMetaClass->CreateObjectPtrT<qCExternalValue>();
         p->SetMetaField(*qCTRegisterClass<qCTimerGo>::ms_pMetaClass->FindField(8111, false), false);
-        qCVariant o;
-        o.Construct(qTGetMetaType<float>()->CopyCreateObject(&a_f), *qTGetMetaType<float>(), true);
-        p->SetValue(o);
+        p->SetValue(qTOwnedVariant(a_f));
         a_roSet._AddValue(*p);
     }
 

@@ -18,6 +18,7 @@
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qSubject.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 qIMPLEMENT_CLASS(qCEntityTestRecorderSettings);
@@ -647,14 +648,6 @@ qCEnumMetaClass const& KindEnum()
     return *static_cast<qCEnumMetaClass const*>(qTGetMetaType<qCEntityValueUnion::EType>());
 }
 
-template <class T>
-qCVariant OwnedVariant(T const& a_rtValue)
-{
-    qCVariant o;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    o.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return o;
-}
 } // namespace
 
 TEST(qEntityValue, EditorShowsTheCurrentKindsFieldOnly)
@@ -728,7 +721,7 @@ TEST(qEntityValue, EnumDropDownListsTheEnumsLabels)
         EXPECT_STREQ(sShown.m_sz, r.m_szShown);
     }
     // Choosing from the drop-down writes the number and keeps the enum.
-    ASSERT_TRUE(roDropDown.SetValue(OwnedVariant(5)));
+    ASSERT_TRUE(roDropDown.SetValue(qTOwnedVariant(5)));
     EXPECT_EQ(oTree.m_oValue.m_iValue, 5);
     EXPECT_EQ(oTree.m_oValue.m_pEnum, &KindEnum());
     EXPECT_EQ(oTree.m_oValue.m_eType, qCEntityValueUnion::Int);
@@ -759,7 +752,7 @@ TEST(qEntityValue, EditingTheTextureReleasesTheOldOneAndTakesTheNew)
     ASSERT_EQ(oOld.m_iRefCount, 2);
     qCTResourceRef<qCTexture> rrNew;
     rrNew = GameUiTestSheetRef();
-    ASSERT_TRUE(oTree.Field("Ui_GetTexture/Ui_SetTexture").SetValue(OwnedVariant(rrNew)));
+    ASSERT_TRUE(oTree.Field("Ui_GetTexture/Ui_SetTexture").SetValue(qTOwnedVariant(rrNew)));
     EXPECT_EQ(oOld.m_iRefCount, 0);
     EXPECT_TRUE(oTree.m_oValue.m_rrTexture == rrNew);
     qCTexture* const pNew = oTree.m_oValue.m_rrTexture.GetResource();

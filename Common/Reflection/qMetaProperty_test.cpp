@@ -2,6 +2,7 @@
 
 #include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qReflection_testutil.h"
+#include "Common/Reflection/qVariant_testutil.h"
 
 // A value class whose objects tell their most derived class.
 class qCTestShape
@@ -72,14 +73,6 @@ qIMetaProperty* _qNewProperty(G a_pGetter, S a_pSetter)
     return new qCTMetaProperty<qCTestPropertyOwner, G, S>(a_pGetter, a_pSetter);
 }
 
-template <class T>
-qCVariant _qOwned(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
 } // namespace
 
 // Each row is one of the shapes: how a read comes back (view or owned copy,
@@ -104,18 +97,18 @@ TEST(qCTMetaProperty, TheTenShapes)
     qCTString<char> const sNew("xyz");
     Case aCases[] = {
         {"const ref, best type / const ref", _qNewProperty(&qCTestPropertyOwner::GetShape, &qCTestPropertyOwner::SetShape),
-         true, qCTRegisterClass<qCTestCircle>::ms_pMetaClass, _qOwned(qCTestCircle())},
+         true, qCTRegisterClass<qCTestCircle>::ms_pMetaClass, qTOwnedVariant(qCTestCircle())},
         {"const ref, best type / copy", _qNewProperty(&qCTestPropertyOwner::GetList, &qCTestPropertyOwner::SetList), true,
          qCTRegisterClass<qCTVector<float, qCBasicAllocator, 0>>::ms_pMetaClass,
-         _qOwned(qCTVector<float, qCBasicAllocator, 0>()), false},
+         qTOwnedVariant(qCTVector<float, qCBasicAllocator, 0>()), false},
         {"copy / const ref", _qNewProperty(&qCTestPropertyOwner::GetColor, &qCTestPropertyOwner::SetColor), true,
-         qCTRegisterClass<qCColor>::ms_pMetaClass, _qOwned(qCColor(0.5f, 0.25f, 0.0f, 1.0f))},
+         qCTRegisterClass<qCColor>::ms_pMetaClass, qTOwnedVariant(qCColor(0.5f, 0.25f, 0.0f, 1.0f))},
         {"copy / copy", _qNewProperty(&qCTestPropertyOwner::GetText, &qCTestPropertyOwner::SetText), true,
-         qCTRegisterClass<qCTString<char>>::ms_pMetaClass, _qOwned(sNew), false},
+         qCTRegisterClass<qCTString<char>>::ms_pMetaClass, qTOwnedVariant(sNew), false},
         {"native / native", _qNewProperty(&qCTestPropertyOwner::IsOn, &qCTestPropertyOwner::SetOn), true,
-         qTGetNativeMetaClass<bool>(), _qOwned(true)},
+         qTGetNativeMetaClass<bool>(), qTOwnedVariant(true)},
         {"pointer / pointer", _qNewProperty(&qCTestPropertyOwner::GetTarget, &qCTestPropertyOwner::SetTarget), true,
-         &qCTRegisterType<qCTestShape*>::MetaType(), _qOwned(&oTarget)},
+         &qCTRegisterType<qCTestShape*>::MetaType(), qTOwnedVariant(&oTarget)},
         {"native / read-only", _qNewProperty(&qCTestPropertyOwner::GetTitle, c_pNull), true,
          qTGetNativeMetaClass<char const*>(), qCVariant()},
         {"copy / read-only", _qNewProperty(&qCTestPropertyOwner::GetColour, c_pNull), true,
@@ -145,7 +138,7 @@ TEST(qCTMetaProperty, TheTenShapes)
         }
         if (bReadOnly)
         {
-            EXPECT_FALSE(roProperty.SetValue(&oOwner, _qOwned(1.0f), 0xFFFFFFFFu, 0)) << c.m_szShape;
+            EXPECT_FALSE(roProperty.SetValue(&oOwner, qTOwnedVariant(1.0f), 0xFFFFFFFFu, 0)) << c.m_szShape;
             delete c.m_pProperty;
             continue;
         }
@@ -158,7 +151,7 @@ TEST(qCTMetaProperty, TheTenShapes)
                 << c.m_szShape;
         }
         // A value of another type never reaches the setter.
-        EXPECT_FALSE(roProperty.SetValue(&oOwner, _qOwned(0.5f), 0xFFFFFFFFu, 0)) << c.m_szShape;
+        EXPECT_FALSE(roProperty.SetValue(&oOwner, qTOwnedVariant(0.5f), 0xFFFFFFFFu, 0)) << c.m_szShape;
         delete c.m_pProperty;
     }
     EXPECT_EQ(oOwner.m_pTarget, &oTarget);
@@ -198,7 +191,7 @@ TEST(qCTMetaProperty, BaseAccessorsOnADerivedOwnerAndNullSetters)
     qCVariant oRead;
     oSpeed._GetValue(&oOwner, oRead, 0xFFFFFFFFu, 0);
     EXPECT_EQ(oRead.GetValue<float>(), 1.5f);
-    EXPECT_TRUE(oSpeed.SetValue(&oOwner, _qOwned(4.0f), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(oSpeed.SetValue(&oOwner, qTOwnedVariant(4.0f), 0xFFFFFFFFu, 0));
     EXPECT_EQ(oOwner.m_fSpeed, 4.0f);
 
     // A read-write property whose setter is null cannot be written, yet has a setter type.
@@ -206,7 +199,7 @@ TEST(qCTMetaProperty, BaseAccessorsOnADerivedOwnerAndNullSetters)
         oNoSetter(&qCTestPropertyBase::GetSpeed, nullptr);
     EXPECT_TRUE(oNoSetter.HasSetter());
     EXPECT_FALSE(oNoSetter._CanSetValue());
-    EXPECT_FALSE(oNoSetter.SetValue(&oOwner, _qOwned(9.0f), 0xFFFFFFFFu, 0));
+    EXPECT_FALSE(oNoSetter.SetValue(&oOwner, qTOwnedVariant(9.0f), 0xFFFFFFFFu, 0));
     EXPECT_EQ(oOwner.m_fSpeed, 4.0f);
 }
 
@@ -247,7 +240,7 @@ TEST(qCTMetaProperty, HashIdName)
     EXPECT_TRUE(pName->GetName().Equals("GetNameString/SetNameString"));
     EXPECT_TRUE(pName->GetLabel().Equals("Name"));
     qCHashId oId("first");
-    EXPECT_TRUE(pName->SetValue(&oId, _qOwned(qCTString<char>("second")), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(pName->SetValue(&oId, qTOwnedVariant(qCTString<char>("second")), 0xFFFFFFFFu, 0));
     EXPECT_TRUE(oId.m_sName.Equals("second"));
     EXPECT_EQ(oId.m_uId, qCHashId::BuildId("second"_qs, 0));
 }
@@ -336,7 +329,7 @@ TEST(qCVariantValueMetaProperty, CopiesTheHeldValue)
     EXPECT_EQ(oRead.GetType(), qCTRegisterClass<qCColor>::ms_pMetaClass);
     EXPECT_EQ(oRead.GetValue<qCColor>().m_fB, 0.75f);
     // Any type is written; the holder then owns a copy.
-    EXPECT_TRUE(pValue->SetValue(&oHolder, _qOwned(3.5f), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(pValue->SetValue(&oHolder, qTOwnedVariant(3.5f), 0xFFFFFFFFu, 0));
     EXPECT_TRUE(oHolder.IsOwned());
     EXPECT_EQ(oHolder.GetType(), qTGetNativeMetaClass<float>());
     EXPECT_EQ(oHolder.GetValue<float>(), 3.5f);

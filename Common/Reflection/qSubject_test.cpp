@@ -11,18 +11,10 @@
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qReflectionClipboard.h"
 #include "Common/Reflection/qReflection_testutil.h"
+#include "Common/Reflection/qVariant_testutil.h"
 
 namespace
 {
-template <class T>
-qCVariant _qOwnedSubject(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
-
 // What the notification callbacks saw, in order: 'F' field, 'T' type, with the level's label.
 qCTString<char> g_sNotified;
 
@@ -170,7 +162,7 @@ TEST(qCRecSubject, AWriteIntoACopyIsWrittenBackIntoTheOwner)
     ASSERT_TRUE(oVec.m_oValue.IsOwned()) << "the getter gives a copy";
     EXPECT_EQ(oY.GetParent(), &oVec);
 
-    ASSERT_TRUE(oY.TrySetValue(_qOwnedSubject(5.0f)));
+    ASSERT_TRUE(oY.TrySetValue(qTOwnedVariant(5.0f)));
     EXPECT_EQ(oTree.m_oOwner.m_oVec.m_fY, 5.0f) << "the copy was stored back through the setter";
     EXPECT_EQ(oTree.m_oOwner.m_oVec.m_fX, 1.0f);
     EXPECT_EQ(oTree.m_oOwner.m_uVecWrites, 1u);
@@ -184,16 +176,16 @@ TEST(qCRecSubject, AWriteIntoACopyIsWrittenBackIntoTheOwner)
     oTree.m_oRoot.BuildFieldChild(oMethod);
     qCRecSubject oFixed;
     oTree.Build(oTree.m_oRoot, oFixed, 900416);
-    EXPECT_FALSE(oTree.m_oRoot.TrySetValue(_qOwnedSubject(5.0f)));
-    EXPECT_FALSE(oMethod.TrySetValue(_qOwnedSubject(5)));
-    EXPECT_FALSE(oFixed.TrySetValue(_qOwnedSubject(9u)));
+    EXPECT_FALSE(oTree.m_oRoot.TrySetValue(qTOwnedVariant(5.0f)));
+    EXPECT_FALSE(oMethod.TrySetValue(qTOwnedVariant(5)));
+    EXPECT_FALSE(oFixed.TrySetValue(qTOwnedVariant(9u)));
     EXPECT_EQ(oTree.m_oOwner.m_uFixed, 7u);
-    EXPECT_FALSE(oY.TrySetValue(_qOwnedSubject(3)));
+    EXPECT_FALSE(oY.TrySetValue(qTOwnedVariant(3)));
     EXPECT_EQ(oTree.m_oOwner.m_uVecWrites, 1u);
 
     // A method subject calls on its parent's object.
     EXPECT_EQ(oMethod.GetMethod(), _qOwnerClass().FindMethod(900417, false));
-    qCVariant aArguments[] = {_qOwnedSubject(21)};
+    qCVariant aArguments[] = {qTOwnedVariant(21)};
     qCVariant oResult;
     EXPECT_TRUE(oMethod.InvokeMethod(qCTBuffer<qCVariant>(aArguments, 1), &oResult));
     EXPECT_EQ(oResult.GetValue<int>(), 42);
@@ -309,7 +301,7 @@ TEST(qCReflectionClipboard, FloatsConvertOnlyBetweenUnitsOfOneQuantity)
     EXPECT_EQ(oTree.m_oOwner.m_uFixed, 7u);
 
     // A copy given a unit by hand, and an emptied clipboard that pastes nothing.
-    oClipboard.Copy("Length"_qs, _qOwnedSubject(3.0f), &qCUnit::M);
+    oClipboard.Copy("Length"_qs, qTOwnedVariant(3.0f), &qCUnit::M);
     oClipboard.Paste(oCentimeters);
     EXPECT_FLOAT_EQ(oTree.m_oOwner.m_fCentimeters, 300.0f);
     oClipboard.Clear();

@@ -10,20 +10,12 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qVariant.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Render/qRenderPipeline_testutil.h"
 #include "Common/Render/qSceneGraph.h"
 
 namespace
 {
-template <class T>
-qCVariant _q3dLightOwned(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
-
 template <class L>
 std::vector<L*> _q3dLightList(qCTNodeList<L, 0> const& a_roList)
 {
@@ -130,19 +122,19 @@ TEST(qC3dLight, ReflectionIdsLabelsAndTheAngleClamp)
     qC3dSpotLight* const pSpot = static_cast<qC3dSpotLight*>(aClasses[2].m_pClass->CreateObject());
     ASSERT_NE(pSpot, nullptr);
     qIMetaField const& roAngle = *aClasses[2].m_pClass->FindField(12549, false);
-    EXPECT_TRUE(roAngle.SetValue(pSpot, _q3dLightOwned(4.0f), 0, 0));
+    EXPECT_TRUE(roAngle.SetValue(pSpot, qTOwnedVariant(4.0f), 0, 0));
     EXPECT_EQ(pSpot->m_fAngleMax, 3.1415927f);
-    EXPECT_TRUE(roAngle.SetValue(pSpot, _q3dLightOwned(0.5f), 0, 0));
+    EXPECT_TRUE(roAngle.SetValue(pSpot, qTOwnedVariant(0.5f), 0, 0));
     EXPECT_EQ(pSpot->m_fAngleMax, 0.5f);
-    EXPECT_TRUE(aClasses[2].m_pClass->FindField(12547, false)->SetValue(pSpot, _q3dLightOwned(-3.0f), 0, 0));
+    EXPECT_TRUE(aClasses[2].m_pClass->FindField(12547, false)->SetValue(pSpot, qTOwnedVariant(-3.0f), 0, 0));
     EXPECT_EQ(pSpot->m_fDistMax, 0.0f) << "distances are not negative";
     aClasses[2].m_pClass->DestroyObject(pSpot);
 
     qC3dOmniLight* const pOmni = static_cast<qC3dOmniLight*>(aClasses[1].m_pClass->CreateObject());
     ASSERT_NE(pOmni, nullptr);
-    EXPECT_TRUE(aClasses[0].m_pClass->FindField(2577169, false)->SetValue(pOmni, _q3dLightOwned(0.25f), 0, 0));
+    EXPECT_TRUE(aClasses[0].m_pClass->FindField(2577169, false)->SetValue(pOmni, qTOwnedVariant(0.25f), 0, 0));
     EXPECT_EQ(pOmni->m_fDiffuseIntensity, 0.25f);
-    EXPECT_TRUE(aClasses[1].m_pClass->FindField(2577589, false)->SetValue(pOmni, _q3dLightOwned(qCVec3(1.0f, 2.0f, 3.0f)), 0, 0));
+    EXPECT_TRUE(aClasses[1].m_pClass->FindField(2577589, false)->SetValue(pOmni, qTOwnedVariant(qCVec3(1.0f, 2.0f, 3.0f)), 0, 0));
     EXPECT_EQ(pOmni->GetTranslation(), qCVec3(1.0f, 2.0f, 3.0f));
     EXPECT_TRUE(pOmni->IsWorldDirty());
     aClasses[1].m_pClass->DestroyObject(pOmni);

@@ -4,6 +4,7 @@
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qVariant.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderResource_testutil.h"
@@ -452,18 +453,6 @@ TEST_F(qCMaterialMapTest, AutoAssignFindsTheTexturesNamedAfterTheMaterial)
     o.m_pArchiveEntry = nullptr;
 }
 
-namespace
-{
-template <class T>
-qCVariant _qMaterialOwned(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
-} // namespace
-
 TEST(qCMaterial, ReflectionReachesTheShaderTheMultipliersAndTheTwoFlags)
 {
     qCMetaClass const& roClass = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCMaterial>::MetaClass());
@@ -471,7 +460,7 @@ TEST(qCMaterial, ReflectionReachesTheShaderTheMultipliersAndTheTwoFlags)
     qIMetaProperty const* const pShader = roClass.FindProperty(40131773, false);
     ASSERT_NE(pShader, nullptr);
     EXPECT_EQ(pShader->GetLabel(), "Shader"_qs);
-    EXPECT_FALSE(pShader->SetValue(&o, _qMaterialOwned<qCShader*>(nullptr), 0xFFFFFFFFu, 0));   // read-only
+    EXPECT_FALSE(pShader->SetValue(&o, qTOwnedVariant<qCShader*>(nullptr), 0xFFFFFFFFu, 0));   // read-only
 
     struct
     {
@@ -485,7 +474,7 @@ TEST(qCMaterial, ReflectionReachesTheShaderTheMultipliersAndTheTwoFlags)
         qIMetaProperty const* const p = roClass.FindProperty(r.m_uId, false);
         ASSERT_NE(p, nullptr) << r.m_szLabel;
         EXPECT_EQ(p->GetLabel(), qCTStr<char>(r.m_szLabel)) << r.m_szLabel;
-        EXPECT_TRUE(p->SetValue(&o, _qMaterialOwned(2.5f), 0xFFFFFFFFu, 0)) << r.m_szLabel;
+        EXPECT_TRUE(p->SetValue(&o, qTOwnedVariant(2.5f), 0xFFFFFFFFu, 0)) << r.m_szLabel;
         EXPECT_EQ(o.*r.m_pfMember, 2.5f) << r.m_szLabel;
     }
 
@@ -494,8 +483,8 @@ TEST(qCMaterial, ReflectionReachesTheShaderTheMultipliersAndTheTwoFlags)
     qIMetaAttribute const* const pColor = roClass.FindAttribute(127664113, false);
     ASSERT_NE(pTbn, nullptr);
     ASSERT_NE(pColor, nullptr);
-    EXPECT_TRUE(pTbn->SetValue(&o, _qMaterialOwned(true), 0xFFFFFFFFu, 0));
-    EXPECT_TRUE(pColor->SetValue(&o, _qMaterialOwned(false), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(pTbn->SetValue(&o, qTOwnedVariant(true), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(pColor->SetValue(&o, qTOwnedVariant(false), 0xFFFFFFFFu, 0));
     EXPECT_TRUE(o.m_bUsesTbnInput);
     EXPECT_FALSE(o.m_bUsesVertexColor);
     EXPECT_TRUE(o.m_bFogAllowed);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Resource/qResource_testutil.h"
 #include "Common/Script/qScriptContext.h"
 
@@ -102,9 +103,7 @@ public:
     template <class T>
     static qCVariant Value(T const& a_tValue)
     {
-        qCVariant o;
-        o.Construct(qTGetMetaType<T>()->CopyCreateObject(&a_tValue), *qTGetMetaType<T>(), true);
-        return o;
+        return qTOwnedVariant(a_tValue);
     }
     // The log's entries whose text starts with the prefix.
     std::vector<std::string> Calls(std::string const& a_sPrefix = std::string()) const

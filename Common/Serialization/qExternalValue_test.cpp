@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Common/Reflection/qVariant_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qSyncAndSignal_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
@@ -20,14 +21,6 @@ qIMetaField const& _qTargetField(unsigned int a_uId)
     return *qCTRegisterClass<qCExtTestDerived>::ms_pMetaClass->FindField(a_uId, true);
 }
 
-template <class T>
-qCVariant _qOwned(T const& a_rtValue)
-{
-    qCVariant oVariant;
-    qIMetaType const& roType = *qTGetMetaType<T>();
-    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
-    return oVariant;
-}
 
 // A new value of the set for the field.
 template <class T>
@@ -35,7 +28,7 @@ qCExternalValue& _qAdd(qCExternalValueSet& a_roSet, unsigned int a_uField, T con
 {
     qCExternalValue* const p = qCTRegisterClass<qCExternalValue>::ms_pMetaClass->CreateObjectPtrT<qCExternalValue>();
     p->SetMetaField(_qTargetField(a_uField), false);
-    p->SetValue(_qOwned(a_rtValue));
+    p->SetValue(qTOwnedVariant(a_rtValue));
     a_roSet._AddValue(*p);
     return *p;
 }
@@ -58,11 +51,11 @@ TEST(qCExternalValue, FieldsValuesAndWhatCanBeApplied)
     EXPECT_EQ(oValue.m_oValue.GetValue<int>(), 0);
     EXPECT_EQ(oValue.GetMetaFieldId(), 910352u);
     EXPECT_TRUE(oValue.CanBeApplied());
-    oValue.SetValue(_qOwned(2.5f));
+    oValue.SetValue(qTOwnedVariant(2.5f));
     EXPECT_FALSE(oValue.CanBeApplied()) << "a float for an int field";
     qCExtTestTarget oTarget;
     EXPECT_FALSE(oValue.ApplyValue(&oTarget));
-    oValue.SetValue(_qOwned(4));
+    oValue.SetValue(qTOwnedVariant(4));
     qCExternalValue oCopy;
     oCopy.CopyFrom(oValue);
     EXPECT_TRUE(oCopy.ApplyValue(&oTarget));
